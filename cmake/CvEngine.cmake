@@ -1,0 +1,41 @@
+# Shared build settings: warnings, sanitizers, and the one-library-per-folder rule.
+
+add_library(cv_settings INTERFACE)
+target_compile_options(cv_settings INTERFACE -Wall -Wextra -Werror)
+target_include_directories(cv_settings INTERFACE ${PROJECT_SOURCE_DIR})
+find_package(Threads REQUIRED)
+target_link_libraries(cv_settings INTERFACE Threads::Threads)
+
+if(CV_SANITIZE)
+    set(CV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${CV_SAN_FLAGS})
+    add_link_options(${CV_SAN_FLAGS})
+endif()
+if(CV_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# cv_library(<folder> [DEPS libs...]): a static library of every .cpp in the folder
+# (subfolders included). Sources are globbed so that adding a file needs no CMake edit.
+function(cv_library folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(cv_${folder} STATIC ${srcs})
+    target_link_libraries(cv_${folder} PUBLIC cv_settings ${ARG_DEPS})
+endfunction()
+
+# cv_test(<name> <folders...> DEPS libs...): one GoogleTest executable for all the
+# tests in the named folders under tests/.
+function(cv_test name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+    set(srcs)
+    foreach(f ${ARG_FOLDERS})
+        file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
+        list(APPEND srcs ${s})
+    endforeach()
+    add_executable(${name} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
+    target_link_libraries(${name} PRIVATE cv_settings cv_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "CV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+endfunction()
