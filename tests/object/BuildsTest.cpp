@@ -1,0 +1,4 @@
+// The object layer links into its test executable.
+#include <gtest/gtest.h>
+
+TEST(Layer_object, Links) { SUCCEED(); }
