@@ -1,4 +1,0 @@
-// The object layer links into its test executable.
-#include <gtest/gtest.h>
-
-TEST(Layer_object, Links) { SUCCEED(); }
