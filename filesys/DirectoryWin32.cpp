@@ -1,0 +1,281 @@
+// A directory over an operating-system folder.
+#include "filesys/DirectoryWin32.h"
+
+#include "filesys/FileSysBase.h"
+#include "filesys/FileWin32.h"
+#include "filesys/PathName.h"
+#include "foundation/Console.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Folder trees deeper than this are not scanned: a symbolic link that points at its own parent
+// would otherwise recurse without end.
+constexpr int kMaxScanDepth = 32;
+thread_local int tScanDepth = 0;
+
+bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && pathname::IsSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+DirectoryWin32::DirectoryWin32(const std::string& path, bool scan) { Init(path, scan, 0); }
+
+DirectoryWin32::~DirectoryWin32() { CloseFind(); }
+
+void DirectoryWin32::SetPath(const std::string& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
+
+bool DirectoryWin32::MakeOsPath(const std::string& name, std::string& osPath) const {
+    std::string full;
+    if (pathname::HasParentSegment(name)) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
+        return false;
+    }
+    if (pathname::IsAbsolute(name)) {
+        const bool inside = name.size() >= mPath.size() && pathname::SamePath(name.substr(0, mPath.size()), mPath);
+        if (!inside) {
+            ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": outside the folder " << mPath;
+            return false;
+        }
+        full = name;
+    } else {
+        full = mPath + name;
+    }
+    osPath = platform::ResolvePathCase(pathname::ToOsPath(full));
+    return true;
+}
+
+bool DirectoryWin32::IsValid() {
+    if (mPath.empty() || !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
+        return false;
+    if (FileSysBase* fs = FileSysBase::Get())
+        fs->SetCurrentDirectoryUnchecked(this);
+    return true;
+}
+
+void DirectoryWin32::ScanSubdirectories() {
+    IsValid();
+    if (tScanDepth >= kMaxScanDepth) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Folder tree too deep, not scanned below " << mPath;
+        return;
+    }
+    FileNameMap found;
+    for (std::string sub = FindFirstDirectory("*.*"); !sub.empty(); sub = FindNextDirectory("*.*"))
+        found.emplace(pathname::ToLower(sub), sub);
+    ++tScanDepth;
+    for (const auto& entry : found) {
+        DirectoryWin32* child = new DirectoryWin32;
+        child->Init(entry.second, true, mFlags);
+        AddChild(child, false);
+    }
+    --tScanDepth;
+}
+
+FileSys_Directory* DirectoryWin32::CreateSubdirectory(const std::string& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return nullptr;
+    const std::string newPath = pathname::WithTrailingSeparator(mPath + name);
+    IsValid();
+    platform::MakeFolder(osPath);
+    if (FileSys_Directory* existing = GetDirectoryByName(newPath))
+        return existing;
+    const std::string folder = FindFirstDirectory(name);
+    CloseFind();
+    if (folder.empty())
+        return nullptr;
+    DirectoryWin32* child = new DirectoryWin32(newPath, true);
+    child->SetDisabled(IsDisabled(), true, std::string());
+    child->SetFlags(static_cast<uint32_t>(GetKind()));
+    AddChild(child, false);
+    return child;
+}
+
+FileSys_Directory* DirectoryWin32::GetDirectoryByName(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    bool same;
+    if (!pathname::HasSeparator(name))
+        same = pathname::EqualsIgnoreCase(name, pathname::FileName(WithoutTrailingSeparator(mPath)));
+    else
+        same = pathname::SamePath(WithoutTrailingSeparator(name), WithoutTrailingSeparator(mPath));
+    if (same)
+        return this;
+    for (FileSys_Directory* child : mChildren)
+        if (FileSys_Directory* found = child->GetDirectoryByName(name))
+            return found;
+    return nullptr;
+}
+
+void DirectoryWin32::ClearFolder() {
+    DeleteChildren();
+    CloseFind();
+    const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(WithoutTrailingSeparator(mPath)));
+    if (!platform::RemoveTree(osPath))
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot clear " << mPath << ": " << platform::LastErrorText();
+    platform::MakeFolder(osPath);
+}
+
+bool DirectoryWin32::ExistFile(const std::string& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return false;
+    const std::string file = pathname::FileName(osPath);
+    if (!HasWildcard(file))
+        return platform::PathExists(osPath);
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(pathname::Directory(osPath), entries))
+        return false;
+    for (const platform::FolderEntry& e : entries)
+        if (pathname::MatchesFolderWildcard(e.mName, file))
+            return true;
+    return false;
+}
+
+FileInterface* DirectoryWin32::OpenFile(const std::string& name, int mode) {
+    if (IsDisabled())
+        return nullptr;
+    // The folder part of the name is dropped: the file is always this folder's own.
+    const std::string file = pathname::FileName(name);
+    std::string osPath;
+    if (file.empty() || !MakeOsPath(file, osPath))
+        return nullptr;
+    FileWin32* opened = new FileWin32;
+    if (!opened->Open(mPath + file, mode, GetKind())) {
+        opened->Close();
+        delete opened;
+        return nullptr;
+    }
+    opened->SetOwner(this);
+    return opened;
+}
+
+bool DirectoryWin32::GetFileTimes(const std::string& name, uint64_t out[2]) {
+    std::string osPath;
+    platform::PathInfo info;
+    if (!out || !MakeOsPath(name, osPath) || !platform::GetPathInfo(osPath, info))
+        return false;
+    out[0] = info.mWriteTime;
+    out[1] = info.mCreateTime;
+    return true;
+}
+
+bool DirectoryWin32::CopyOrMove(const std::string& name, const std::string& newName, FileSys_Directory* target,
+                                bool move) {
+    const char* what = move ? "move" : "copy";
+    DirectoryWin32* into = target ? dynamic_cast<DirectoryWin32*>(target) : this;
+    if (!into) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\": the target is not a folder";
+        return false;
+    }
+    std::string from, to;
+    if (name.empty() || newName.empty() || !MakeOsPath(name, from) || !into->MakeOsPath(newName, to))
+        return false;
+    const bool ok = move ? platform::MoveFile(from, to) : platform::CopyFile(from, to);
+    if (!ok)
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\" to \"" << newName
+                                                 << "\": " << platform::LastErrorText();
+    return ok;
+}
+
+bool DirectoryWin32::CopyFile(const std::string& name, const std::string& newName, FileSys_Directory* target) {
+    return CopyOrMove(name, newName, target, false);
+}
+
+bool DirectoryWin32::MoveFile(const std::string& name, const std::string& newName, FileSys_Directory* target) {
+    return CopyOrMove(name, newName, target, true);
+}
+
+bool DirectoryWin32::DeleteFile(const std::string& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return false;
+    if (platform::DeleteFile(osPath))
+        return true;
+    ConsoleLine(eConsoleError, "FileSystem") << "Cannot delete \"" << name << "\": " << platform::LastErrorText();
+    return false;
+}
+
+bool DirectoryWin32::StartFind(const std::string& pattern, bool folders) {
+    CloseFind();
+    if (IsDisabled() || pattern.empty())
+        return false;
+    std::string osPattern;
+    if (!MakeOsPath(pattern, osPattern))
+        return false;
+    const std::string filePattern = pathname::FileName(osPattern);
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(pathname::Directory(osPattern), entries))
+        return false;
+    // Listed in a stable order, names compared as the folder would compare them.
+    std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+        const std::string la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
+        return la != lb ? la < lb : a.mName < b.mName;
+    });
+    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : std::string();
+    for (const platform::FolderEntry& e : entries) {
+        if (e.mbFolder != folders || (folders && e.mbHidden))
+            continue;
+        if (pathname::MatchesFolderWildcard(e.mName, filePattern))
+            mFound.push_back(e.mName);
+    }
+    mbFinding = true;
+    mbFindingFolders = folders;
+    return true;
+}
+
+std::string DirectoryWin32::NextFound() {
+    if (!mbFinding || mFoundIndex >= mFound.size()) {
+        CloseFind();
+        return std::string();
+    }
+    const std::string& name = mFound[mFoundIndex++];
+    if (!mbFindingFolders)
+        return name;
+    const char separator = mFoundPrefix.empty() ? '/' : mFoundPrefix.back();
+    return mFoundPrefix + name + separator;
+}
+
+std::string DirectoryWin32::FindFirstDirectory(const std::string& pattern) {
+    return StartFind(pattern, true) ? NextFound() : std::string();
+}
+
+std::string DirectoryWin32::FindNextDirectory(const std::string&) {
+    return mbFinding && mbFindingFolders ? NextFound() : std::string();
+}
+
+std::string DirectoryWin32::FindFirst(const std::string& pattern) {
+    return StartFind(pattern, false) ? NextFound() : std::string();
+}
+
+std::string DirectoryWin32::FindNext(const std::string&) {
+    return mbFinding && !mbFindingFolders ? NextFound() : std::string();
+}
+
+void DirectoryWin32::CloseFind() {
+    mFound.clear();
+    mFoundIndex = 0;
+    mFoundPrefix.clear();
+    mbFinding = false;
+}
+
+int DirectoryWin32::GetPermissions(const std::string& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return 0;
+    return (platform::CanWrite(osPath) ? 1 : 0) | (platform::CanRead(osPath) ? 2 : 0);
+}
+
+bool DirectoryWin32::SetPermissions(const std::string& name, int bits) {
+    std::string osPath;
+    if (!name.empty() && MakeOsPath(name, osPath))
+        platform::SetWritable(osPath, (bits & 1) != 0);
+    return true;
+}

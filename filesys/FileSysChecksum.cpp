@@ -1,0 +1,122 @@
+// The checksum trailer of data files: content, the u32 marker 0xBEBEF00D, the u32 CRC-32 of the content.
+#include "filesys/FileSysBase.h"
+
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBaseImpl.h"
+#include "foundation/GlobalHeap.h"
+
+#include <cstring>
+
+namespace {
+
+// Reflected CRC-32 (polynomial 0xEDB88320), chained from a previous value like zlib's crc32.
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
+    static const struct Table {
+        uint32_t mValues[256];
+        Table() {
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                mValues[i] = c;
+            }
+        }
+    } table;
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table.mValues[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t LoadU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void StoreU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+} // namespace
+
+bool FileSysBase::ReadChecksumTrailer(const std::string& name, uint32_t& crc) {
+    crc = 0;
+    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FileSys_Directory* holder = FindDirectoryOfFile(name);
+    if (!holder)
+        return false;
+    FileInterface* file = holder->OpenFile(name, eFileRead);
+    if (!file)
+        return false;
+    bool found = false;
+    const int32_t size = file->GetSize();
+    unsigned char trailer[8];
+    if (size >= 8 && file->Seek(size - 8, 0) == size - 8 && file->Read(trailer, 8) == 8 &&
+        LoadU32(trailer) == kChecksumMarker) {
+        crc = LoadU32(trailer + 4);
+        found = true;
+    }
+    holder->CloseFile(file);
+    return found;
+}
+
+bool FileSysBase::HasChecksumTrailer(const std::string& name) {
+    uint32_t crc;
+    return ReadChecksumTrailer(name, crc);
+}
+
+bool FileSysBase::ComputeChecksum(const std::string& name, uint32_t& crc, bool append) {
+    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    const bool hasTrailer = HasChecksumTrailer(name);
+    FileSys_Directory* holder = FindDirectoryOfFile(name);
+    if (!holder)
+        return false;
+    FileInterface* file = holder->OpenFile(name, eFileRead);
+    if (!file)
+        return false;
+    const int32_t size = file->GetSize();
+    const int32_t length = hasTrailer ? size - 8 : size;
+    if (length < 0 || length > INT32_MAX - 8) {
+        holder->CloseFile(file);
+        return false;
+    }
+    unsigned char* block = static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
+    if (!block) {
+        holder->CloseFile(file);
+        return false;
+    }
+    file->Seek(0, 0);
+    const bool whole = length == 0 || file->Read(block, length) == length;
+    holder->CloseFile(file);
+    bool ok = false;
+    if (whole) {
+        crc = Crc32(0, block, static_cast<size_t>(length));
+        ok = true;
+        if (append) {
+            StoreU32(block + length, kChecksumMarker);
+            StoreU32(block + length + 4, crc);
+            FileInterface* out = holder->OpenFile(name, eFileWrite);
+            ok = out != nullptr;
+            if (out) {
+                out->Seek(0, 0);
+                ok = out->Write(block, length + 8) == length + 8;
+                holder->CloseFile(out);
+            }
+        }
+    }
+    GlobalHeap::Free(block);
+    return ok;
+}
+
+bool FileSysBase::AppendChecksum(const std::string& name) {
+    uint32_t crc;
+    return ComputeChecksum(name, crc, true);
+}
+
+bool FileSysBase::VerifyChecksum(const std::string& name) {
+    uint32_t stored, computed;
+    if (!ReadChecksumTrailer(name, stored))
+        return false;
+    return ComputeChecksum(name, computed, false) && stored == computed;
+}

@@ -1,0 +1,101 @@
+// The abstract directory: one node of the tree that answers for its names and asks its children.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class FileInterface;
+
+using FileNameSet = std::set<std::string>;
+using FileNameMap = std::map<std::string, std::string>;
+using FileOwnerMap = std::map<std::string, FileNameSet>;
+
+class FileSys_Directory {
+public:
+    // Flag bits: 8 disables the directory; 1, 2, 4 and 64 are kind bits (2: removable media).
+    enum : uint32_t { eKind1 = 0x1, eKindRemovable = 0x2, eKind4 = 0x4, eDisabled = 0x8, eKind64 = 0x40 };
+
+    // Creates a child directory for a mounted file (an archive or a zip file) of a folder.
+    // `path` is the folder's path followed by the file name; `kind` the folder's kind.
+    // The factory opens it; a file that cannot be opened still gives an (empty) directory.
+    using MountFactory = FileSys_Directory* (*)(const std::string& path, uint32_t kind);
+    struct MountKind {
+        const char* mpPattern;   // "*.cvarch", "*.zip"
+        bool mbSkipFolders;      // a folder whose name matches is not mounted
+        MountFactory mFactory;
+    };
+    // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
+    static void SetMountKinds(const MountKind* kinds, int count);
+
+    FileSys_Directory() = default;
+    explicit FileSys_Directory(const std::string& path) : mPath(path) {}
+    virtual ~FileSys_Directory();
+    FileSys_Directory(const FileSys_Directory&) = delete;
+    FileSys_Directory& operator=(const FileSys_Directory&) = delete;
+
+    virtual void Init(const std::string& path, bool scan, uint32_t flags);
+    virtual std::string GetPath() { return mPath; }
+    virtual void SetPath(const std::string& path) { mPath = path; }
+    virtual bool IsValid() = 0;
+    // Sets or clears the disabled bit when the filter is empty or the path contains it.
+    virtual void SetDisabled(bool disabled, bool recursive, const std::string& filter);
+    virtual bool IsDisabled() { return (mFlags & eDisabled) != 0; }
+    virtual void ScanSubdirectories() {}
+    virtual FileSys_Directory* CreateSubdirectory(const std::string& name) = 0;
+    virtual void AddChild(FileSys_Directory* child, bool atFront);
+    // Before the first child whose lower-cased path is not smaller; equal keys put the newcomer first.
+    virtual void AddChildSorted(FileSys_Directory* child);
+    virtual FileSys_Directory* GetDirectoryByName(const std::string& name) = 0;
+    virtual FileNameSet GetChildPaths();
+    virtual void ClearFolder() {}
+    virtual void MountArchives();
+    virtual void UnmountChildren();
+    virtual void Refresh();
+    virtual bool ExistFile(const std::string& name) = 0;
+    virtual FileInterface* OpenFile(const std::string& name, int mode) = 0;
+    // Null gives false; otherwise closes the file, deletes it and gives what Close gave.
+    virtual bool CloseFile(FileInterface* file);
+    // out[0] the last-write time, out[1] the creation time (100 ns units since 1601).
+    virtual bool GetFileTimes(const std::string& name, uint64_t out[2]);
+    virtual bool PrefetchFile(const std::string& name, int flag);
+    virtual bool CopyFile(const std::string& name, const std::string& newName, FileSys_Directory* target) = 0;
+    virtual bool MoveFile(const std::string& name, const std::string& newName, FileSys_Directory* target) = 0;
+    virtual bool DeleteFile(const std::string& name) = 0;
+    virtual std::string FindFirstDirectory(const std::string& pattern) = 0;
+    virtual std::string FindNextDirectory(const std::string& pattern) = 0;
+    virtual std::string FindFirst(const std::string& pattern) = 0;
+    virtual std::string FindNext(const std::string& pattern) = 0;
+    // Bits: 1 writable, 2 readable.
+    virtual int GetPermissions(const std::string& name) = 0;
+    // 1 makes the file writable, 2 read-only.
+    virtual bool SetPermissions(const std::string& name, int bits) = 0;
+    // Key: lower-cased file name; value: this directory's path and the lower-cased name. First wins.
+    virtual void CollectFilePaths(FileNameMap& out, const std::string& pattern);
+    virtual void CollectFileNames(FileNameSet& out, const std::string& pattern);
+    virtual FileSys_Directory* FindDirectoryOfFile(const std::string& name);
+    virtual void CollectFileOwners(FileOwnerMap& out, const std::string& pattern);
+    virtual int CountHolders(const std::string& name, std::vector<std::string>& paths);
+    // Rewrites name to the holder's path followed by the name.
+    virtual bool ResolvePath(std::string& name);
+    virtual void SetFlags(uint32_t flags);
+    virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
+    virtual bool HasKind4() { return (mFlags & eKind4) != 0; }
+    virtual bool HasKind64() { return (mFlags & eKind64) != 0; }
+    virtual int GetKind();
+    virtual bool IsMediaError();
+    virtual std::string GetName() { return mPath; }
+    virtual void CloseFind() {}
+
+    uint32_t GetFlags() const { return mFlags; }
+    int GetChildCount() const { return static_cast<int>(mChildren.size()); }
+    FileSys_Directory* GetChild(int index) const;
+
+protected:
+    void DeleteChildren();
+
+    std::vector<FileSys_Directory*> mChildren; // owned
+    uint32_t mFlags = 0;
+    std::string mPath;
+};
