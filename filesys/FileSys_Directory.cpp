@@ -4,10 +4,15 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/PathName.h"
+#include "foundation/Console.h"
 
 namespace {
 const FileSys_Directory::MountKind* gpMountKinds = nullptr;
 int gMountKindCount = 0;
+// Mounted files may hold mountable files themselves; a file that (through links) holds itself
+// must not mount without end.
+constexpr int kMaxMountDepth = 16;
+thread_local int tMountDepth = 0;
 } // namespace
 
 void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
@@ -88,6 +93,10 @@ FileNameSet FileSys_Directory::GetChildPaths() {
 }
 
 void FileSys_Directory::MountArchives() {
+    if (tMountDepth >= kMaxMountDepth) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Archives nested too deep, not mounted below " << GetPath();
+        return;
+    }
     IsValid();
     const std::string path = GetPath();
     for (int k = 0; k < gMountKindCount; ++k) {
@@ -104,8 +113,10 @@ void FileSys_Directory::MountArchives() {
             AddChildSorted(kind.mFactory(path + name, static_cast<uint32_t>(GetKind())));
     }
     // Index loop: mounting below may not touch this list, but stay safe if it grows.
+    ++tMountDepth;
     for (size_t i = 0; i < mChildren.size(); ++i)
         mChildren[i]->MountArchives();
+    --tMountDepth;
 }
 
 void FileSys_Directory::UnmountChildren() {
