@@ -206,8 +206,15 @@ FileInterface* FileSysBase::OpenFile(const std::string& name, int mode, int sour
     std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
     FileSys_Directory* target = nullptr;
     if (mode == eFileWrite) {
-        if (!SetCurrentDirectoryByName(pathname::Directory(name)) && GetLocation(2))
-            SetCurrentDirectory(GetLocation(2));
+        if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
+            // An absolute name must name a mounted folder; it is not quietly redirected.
+            if (pathname::IsAbsolute(name)) {
+                ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": not inside a mounted folder";
+                return nullptr;
+            }
+            if (GetLocation(2))
+                SetCurrentDirectory(GetLocation(2));
+        }
         target = GetCurrentDirectory();
     } else if (source == 6) {
         FileSys_Directory* holder = FindDirectoryOfFile(name);

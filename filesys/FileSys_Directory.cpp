@@ -6,6 +6,8 @@
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 
+#include <algorithm>
+
 namespace {
 const FileSys_Directory::MountKind* gpMountKinds = nullptr;
 int gMountKindCount = 0;
@@ -23,6 +25,10 @@ void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
 FileSys_Directory::~FileSys_Directory() {
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
+    if (mpParent) {
+        auto& siblings = mpParent->mChildren;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
     DeleteChildren();
 }
 
@@ -30,8 +36,10 @@ void FileSys_Directory::DeleteChildren() {
     // Detach first: a child's destructor must not find itself in a half-emptied list.
     std::vector<FileSys_Directory*> children;
     children.swap(mChildren);
-    for (FileSys_Directory* child : children)
+    for (FileSys_Directory* child : children) {
+        child->mpParent = nullptr;
         delete child;
+    }
 }
 
 FileSys_Directory* FileSys_Directory::GetChild(int index) const {
@@ -69,6 +77,7 @@ void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const std::st
 void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
     if (!child)
         return;
+    child->mpParent = this;
     if (atFront)
         mChildren.insert(mChildren.begin(), child);
     else
@@ -78,6 +87,7 @@ void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
 void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     if (!child)
         return;
+    child->mpParent = this;
     const std::string key = pathname::ToLower(child->GetPath());
     auto it = mChildren.begin();
     while (it != mChildren.end() && pathname::ToLower((*it)->GetPath()) < key)

@@ -98,4 +98,7 @@ protected:
     std::vector<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;
     std::string mPath;
+
+private:
+    FileSys_Directory* mpParent = nullptr; // a deleted child leaves its parent's list
 };
