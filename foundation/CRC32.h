@@ -1,0 +1,19 @@
+// CRC-32 (reflected, polynomial 0xEDB88320, zlib's value), its case-folded form and the word hash.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Chained: the first call passes 0, later calls the previous result. Null data gives 0.
+uint32_t CRC32(uint32_t crc, const void* data, size_t length);
+
+// The same, each byte first passed through the ASCII case-folding table ('A'..'Z' to 'a'..'z').
+uint32_t CRC32Folded(uint32_t crc, const void* data, size_t length);
+
+// Word hash over the CRC-32 table: hash = (hash << 8) ^ T[(hash + w) >> 24] ^ w, no inversion.
+uint32_t HashWords(uint32_t hash, const uint32_t* words, size_t count);
+
+// The 256-entry CRC-32 table (entry 1 is 0x77073096).
+const uint32_t* GetCRC32Table();
+
+// 'A'..'Z' map to 'a'..'z', every other byte to itself.
+const unsigned char* GetCaseFoldTable();
