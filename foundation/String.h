@@ -177,3 +177,8 @@ String operator+(String&& a, std::string_view b);
 
 ConsoleLine& operator<<(ConsoleLine& line, const String& text);
 ConsoleLine& operator<<(ConsoleLine&& line, const String& text);
+
+template <>
+struct std::hash<String> {
+    size_t operator()(const String& s) const noexcept { return std::hash<std::string_view>()(s.View()); }
+};
