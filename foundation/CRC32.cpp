@@ -2,9 +2,12 @@
 #include "foundation/CRC32.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
+static_assert(std::endian::native == std::endian::little, "word loads assume a little-endian host");
+
 constexpr uint32_t kPolynomial = 0xEDB88320u;
 
 using Table = std::array<uint32_t, 256>;
@@ -37,12 +40,6 @@ constexpr std::array<unsigned char, 256> MakeFold() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFold();
 
-inline uint32_t Load32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;  // little-endian host
-}
-
 template <bool kFoldCase>
 uint32_t Update(uint32_t crc, const void* data, size_t length) {
     if (!data)
@@ -50,22 +47,17 @@ uint32_t Update(uint32_t crc, const void* data, size_t length) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     uint32_t v = ~crc;
     while (length >= 8) {
-        const unsigned char* q = p;
-        unsigned char folded[8];
-        if constexpr (kFoldCase) {
-            for (int i = 0; i < 8; ++i)
-                folded[i] = kFold[p[i]];
-            q = folded;
-        }
-        {
-            const uint32_t a = Load32(q) ^ v;
-            const uint32_t b = Load32(q + 4);
-            v = kSlices[7][a & 0xFF] ^ kSlices[6][(a >> 8) & 0xFF] ^ kSlices[5][(a >> 16) & 0xFF] ^
-                kSlices[4][a >> 24] ^ kSlices[3][b & 0xFF] ^ kSlices[2][(b >> 8) & 0xFF] ^
-                kSlices[1][(b >> 16) & 0xFF] ^ kSlices[0][b >> 24];
-            p += 8;
-            length -= 8;
-        }
+        uint64_t word;
+        std::memcpy(&word, p, 8);  // little-endian host: first byte lowest
+        if constexpr (kFoldCase)
+            word = FoldCase8(word);
+        const uint32_t a = static_cast<uint32_t>(word) ^ v;
+        const uint32_t b = static_cast<uint32_t>(word >> 32);
+        v = kSlices[7][a & 0xFF] ^ kSlices[6][(a >> 8) & 0xFF] ^ kSlices[5][(a >> 16) & 0xFF] ^
+            kSlices[4][a >> 24] ^ kSlices[3][b & 0xFF] ^ kSlices[2][(b >> 8) & 0xFF] ^
+            kSlices[1][(b >> 16) & 0xFF] ^ kSlices[0][b >> 24];
+        p += 8;
+        length -= 8;
     }
     for (; length; --length, ++p) {
         const unsigned char b = kFoldCase ? kFold[*p] : *p;

@@ -5,9 +5,12 @@
 #include "foundation/String.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
+static_assert(std::endian::native == std::endian::little, "word loads assume a little-endian host");
+
 constexpr uint64_t kPolynomial = 0x42F0E1EBA9EA3693ull;
 
 using Table = std::array<uint64_t, 256>;
@@ -38,10 +41,9 @@ uint64_t CRC64Update(uint64_t crc, const void* data, size_t length) {
     const unsigned char* fold = GetCaseFoldTable();
     const unsigned char* p = static_cast<const unsigned char*>(data);
     while (length >= 8) {
-        const uint64_t x = crc ^ ((uint64_t(fold[p[0]]) << 56) | (uint64_t(fold[p[1]]) << 48) |
-                                  (uint64_t(fold[p[2]]) << 40) | (uint64_t(fold[p[3]]) << 32) |
-                                  (uint64_t(fold[p[4]]) << 24) | (uint64_t(fold[p[5]]) << 16) |
-                                  (uint64_t(fold[p[6]]) << 8) | uint64_t(fold[p[7]]));
+        uint64_t word;
+        std::memcpy(&word, p, 8);  // little-endian host; the CRC takes the first byte as the top one
+        const uint64_t x = crc ^ __builtin_bswap64(FoldCase8(word));
         crc = kSlices[7][x >> 56] ^ kSlices[6][(x >> 48) & 0xFF] ^ kSlices[5][(x >> 40) & 0xFF] ^
               kSlices[4][(x >> 32) & 0xFF] ^ kSlices[3][(x >> 24) & 0xFF] ^ kSlices[2][(x >> 16) & 0xFF] ^
               kSlices[1][(x >> 8) & 0xFF] ^ kSlices[0][x & 0xFF];

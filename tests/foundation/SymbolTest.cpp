@@ -113,3 +113,19 @@ TEST(CRC32, HashWords) {
     EXPECT_EQ(HashWords(0x5A5A5A5Au, words, 3), h);
     EXPECT_EQ(HashWords(42, words, 0), 42u);
 }
+
+// The eight-byte fold must agree with the byte table for every byte value in every lane, whatever
+// its neighbours are (a carry between lanes would fold the wrong byte).
+TEST(CRC32, WordFoldMatchesTable) {
+    const unsigned char* fold = GetCaseFoldTable();
+    const uint64_t neighbours[] = {0, ~0ull, 0x5A5A5A5A5A5A5A5Aull, 0x4040404040404040ull, 0x7B7B7B7B7B7B7B7Bull};
+    for (const uint64_t base : neighbours)
+        for (int lane = 0; lane < 8; ++lane)
+            for (int b = 0; b < 256; ++b) {
+                const uint64_t word = (base & ~(0xFFull << (8 * lane))) | (uint64_t(b) << (8 * lane));
+                uint64_t expected = 0;
+                for (int i = 0; i < 8; ++i)
+                    expected |= uint64_t(fold[(word >> (8 * i)) & 0xFF]) << (8 * i);
+                ASSERT_EQ(FoldCase8(word), expected) << lane << " " << b;
+            }
+}
