@@ -96,6 +96,12 @@ Timer& Timer::Get() {
     return sTimer;
 }
 
+namespace {
+// The engine's stopwatch takes its base readings at load, so that its first calibration already spans
+// the whole start-up.
+Timer& sTimerAtLoad = Timer::Get();
+} // namespace
+
 void Timer::TakeBaseReadings() {
     mBaseTicks = mSources.mCycleCounter();
     if (mSecondsPerCount == 0.0) {

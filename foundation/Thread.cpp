@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/GlobalHeap.h"
+#include "foundation/TlsPtr.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -79,24 +80,32 @@ int32_t Thread::Wait(uint32_t milliseconds) {
 int32_t Thread::WaitAll(Thread* const* threads, uint32_t count, uint32_t milliseconds) {
     if (count > 0 && !threads)
         return -1;
-    platform::Thread* handles[64];
+    // Waited in groups so that no list is too long for a fixed array; the time-out covers them all.
+    constexpr uint32_t kGroup = 64;
+    platform::Thread* handles[kGroup];
+    const uint32_t start = platform::GetMilliseconds();
     uint32_t n = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        Thread* const t = threads[i];
-        if (!t || !t->mHandle.IsStarted() || !t->IsRunning())
-            continue;
-        handles[n++] = &t->mHandle;
-        if (n == 64) {
-            // Longer lists wait in groups; the time-out then applies per group.
-            const platform::WaitResult r = platform::Thread::WaitAll(handles, n, milliseconds);
-            if (r != platform::WaitResult::Signalled)
-                return ToCode(r);
-            n = 0;
+    for (uint32_t i = 0; i <= count; ++i) {
+        if (i < count) {
+            Thread* const t = threads[i];
+            if (t && t->mHandle.IsStarted() && t->IsRunning())
+                handles[n++] = &t->mHandle;
+            if (n < kGroup)
+                continue;
         }
+        if (n == 0)
+            break;
+        uint32_t left = milliseconds;
+        if (milliseconds != kThreadWaitInfinite) {
+            const uint32_t spent = platform::GetMilliseconds() - start;
+            left = spent < milliseconds ? milliseconds - spent : 0;
+        }
+        const platform::WaitResult r = platform::Thread::WaitAll(handles, n, left);
+        if (r != platform::WaitResult::Signalled)
+            return ToCode(r);
+        n = 0;
     }
-    if (n == 0)
-        return 1;
-    return ToCode(platform::Thread::WaitAll(handles, n, milliseconds));
+    return 1;
 }
 
 Thread* Thread::GetCurrent() { return tCurrent; }
@@ -108,6 +117,7 @@ void Thread::SetStartGate(bool (*gate)()) { sStartGate.store(gate); }
 uint32_t Thread::ThreadTrampoline(void* p) {
     Thread* const thread = static_cast<Thread*>(p);
     tCurrent = thread;
+    TlsPtrBase::ClearAllValues();
     const uint32_t result = thread->mCallback(thread->mpUserData);
     tCurrent = nullptr;
     __atomic_store_n(&thread->mbRunning, false, __ATOMIC_RELEASE);

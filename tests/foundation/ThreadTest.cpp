@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <set>
+#include <vector>
 
 #include "foundation/Event.h"
 #include "foundation/Semaphore.h"
 #include "foundation/Thread.h"
+#include "foundation/TlsPtr.h"
 
 namespace {
 uint32_t ReturnZero(void*) { return 0; }
@@ -202,4 +204,52 @@ TEST(Win32Event, StaysSignalledUntilReset) {
     e.Reset();
     EXPECT_FALSE(e.IsSignalled());
     EXPECT_FALSE(e.Wait(1u));
+}
+
+// A new engine thread starts with every slot cleared, whatever the slots held before.
+TEST(TlsPtrBase, NewThreadsClearEverySlot) {
+    const uint32_t before = TlsPtrBase::GetSlotCount();
+    int a = 1, b = 2;
+    {
+        TlsPtrBase first, second;
+        EXPECT_EQ(TlsPtrBase::GetSlotCount(), before + 2);
+        first.SetValue(&a);
+        second.SetValue(&b);
+        {
+            TlsPtrBase third;
+            third.SetValue(&a);
+        }
+        EXPECT_EQ(TlsPtrBase::GetSlotCount(), before + 2);
+        struct Shared { TlsPtrBase* slots[2]; void* seen[2]; } shared{{&first, &second}, {&a, &a}};
+        Thread t([](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            s->seen[0] = s->slots[0]->GetValue();
+            s->seen[1] = s->slots[1]->GetValue();
+            return 0;
+        }, &shared);
+        ASSERT_TRUE(t.Start());
+        ASSERT_EQ(t.Wait(kThreadWaitInfinite), 1);
+        EXPECT_EQ(shared.seen[0], nullptr);
+        EXPECT_EQ(shared.seen[1], nullptr);
+        EXPECT_EQ(first.GetValue(), nullptr);
+    }
+    EXPECT_EQ(TlsPtrBase::GetSlotCount(), before);
+}
+
+// The time-out of WaitAll covers long lists too (more threads than one wait takes at once).
+TEST(Thread, WaitAllOverLongLists) {
+    constexpr int kCount = 70;
+    Win32Event go;
+    std::vector<Thread*> threads;
+    for (int i = 0; i < kCount; ++i) {
+        threads.push_back(Thread::Create(&WaitForEvent, &go));
+        ASSERT_TRUE(threads.back()->Start());
+    }
+    EXPECT_EQ(Thread::WaitAll(threads.data(), kCount, 1), 0);
+    go.Set();
+    EXPECT_EQ(Thread::WaitAll(threads.data(), kCount, kThreadWaitInfinite), 1);
+    for (Thread* t : threads) {
+        EXPECT_FALSE(t->IsRunning());
+        Thread::Destroy(t);
+    }
 }
