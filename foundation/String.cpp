@@ -39,7 +39,8 @@ StringBufferStats GetStringBufferStats() {
     return s;
 }
 
-const String String::EmptyString;
+// Constant-initialised, so static initialisers of other files may copy it at any time.
+constinit const String String::EmptyString;
 
 String ReturnEmptyString() { return String::EmptyString; }
 
@@ -76,8 +77,6 @@ void GrowWithRetry(String& s, size_t finalSize, Op&& op) {
             throw;
         String exact;
         exact.reserve(finalSize);
-        if (exact.capacity() > finalSize + (finalSize >> 1))
-            throw;  // the standard rule would not give us the exact size either
         exact.assign(s.data(), s.size());
         op(static_cast<StringBase&>(exact));
         s.swap(exact);
