@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <new>
 
+static_assert(sizeof(String) == sizeof(StringBase), "String adds no members to the standard string");
+
 namespace {
 std::atomic<uint64_t> gBufferAllocs{0};
 std::atomic<uint64_t> gBufferFrees{0};
