@@ -1,13 +1,13 @@
 // Shared base behaviour of every file: lock, flags, content comparison and copying.
 #include "filesys/FileInterface.h"
 
+#include "foundation/CriticalSection.h"
 #include "foundation/GlobalHeap.h"
 
 #include <cstring>
-#include <mutex>
 
 struct FileInterface::LockImpl {
-    std::recursive_mutex mMutex;
+    CriticalSection mSection;
 };
 
 FileInterface::FileInterface() : mpLock(new LockImpl) {}
@@ -19,8 +19,8 @@ FileInterface::~FileInterface() {
 
 bool FileInterface::Prefetch(int32_t, int32_t, int) { return false; }
 
-void FileInterface::Lock() { mpLock->mMutex.lock(); }
-void FileInterface::Unlock() { mpLock->mMutex.unlock(); }
+void FileInterface::Lock() { mpLock->mSection.Enter(); }
+void FileInterface::Unlock() { mpLock->mSection.Leave(); }
 
 void FileInterface::SetRepositioned(bool on) {
     if (on)

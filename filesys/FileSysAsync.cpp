@@ -5,6 +5,7 @@
 #include "filesys/FileSysBaseImpl.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
+#include "foundation/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,21 +117,6 @@ void FreeAsyncRequest(AsyncFileRequest* request) {
         ::operator delete(request);
 }
 
-void FileSysBase::Impl::Wake() {
-    {
-        std::lock_guard<std::mutex> lock(mWakeLock);
-        ++mWakeCount;
-    }
-    mWake.notify_one();
-}
-
-bool FileSysBase::Impl::WaitForWork() {
-    std::unique_lock<std::mutex> lock(mWakeLock);
-    mWake.wait(lock, [this] { return mWakeCount > 0; });
-    --mWakeCount;
-    return mbRunning.load();
-}
-
 AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
     if (!ExistFile(params.mFileName))
         return nullptr;
@@ -138,7 +124,7 @@ AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
     if (!request)
         return nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         InsertByDeadline(mpImpl->mPending, request);
     }
     mpImpl->Wake();
@@ -148,7 +134,7 @@ AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
 bool FileSysBase::RunWorkerStep() {
     AsyncFileRequest* request = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         if (mpImpl->mPending.empty())
             return false;
         request = mpImpl->mPending.front();
@@ -156,10 +142,10 @@ bool FileSysBase::RunWorkerStep() {
         mpImpl->mpInFlight = request;
     }
     {
-        std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+        FsLock io(&mpImpl->mIoLock);
         PerformAsyncRead(*this, *request);
     }
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+    FsLock lock(&mpImpl->mQueueLock);
     // Someone may have taken the request while it was read; it is theirs then.
     if (mpImpl->mpInFlight == request) {
         mpImpl->mFinished.push_back(request);
@@ -171,7 +157,7 @@ bool FileSysBase::RunWorkerStep() {
 void FileSysBase::WaitForPendingReads() {
     for (;;) {
         {
-            std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+            FsLock lock(&mpImpl->mQueueLock);
             if (mpImpl->mPending.empty() && !mpImpl->mpInFlight)
                 return;
         }
@@ -179,8 +165,8 @@ void FileSysBase::WaitForPendingReads() {
             RunWorkerStep();
         } else {
             // Taking the I/O lock waits for the read in flight; then let the worker move on.
-            { std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock); }
-            std::this_thread::yield();
+            { FsLock io(&mpImpl->mIoLock); }
+            SleepMilliseconds(0);
         }
     }
 }
@@ -193,7 +179,7 @@ void FileSysBase::DispatchAsyncResults() {
     const ClockFn clock = mpImpl->mDispatchClock ? mpImpl->mDispatchClock : &SteadySeconds;
     const double start = clock();
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         while (!mpImpl->mFinished.empty()) {
             if (clock() - start >= kDispatchBudget)
                 break;
@@ -210,9 +196,9 @@ void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
         return;
     bool found = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         if (mpImpl->mpInFlight == request) {
-            std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+            FsLock io(&mpImpl->mIoLock);
             mpImpl->mpInFlight = nullptr;
             found = true;
         } else {
@@ -228,7 +214,7 @@ void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
         request->mbOwnsBuffer = false;
     }
     {
-        std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+        FsLock io(&mpImpl->mIoLock);
         PerformAsyncRead(*this, *request);
     }
     Deliver(request, request->mbDone);
@@ -237,7 +223,7 @@ void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
 void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
     std::vector<AsyncFileRequest*> taken;
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         auto takeFrom = [&](auto& list) {
             for (auto it = list.begin(); it != list.end();) {
                 if ((*it)->mParams.mOwnerKey == ownerKey) {
@@ -251,14 +237,14 @@ void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
         takeFrom(mpImpl->mPending);
         takeFrom(mpImpl->mFinished);
         if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
-            std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+            FsLock io(&mpImpl->mIoLock);
             mpImpl->mFinished.push_back(mpImpl->mpInFlight);
             mpImpl->mpInFlight = nullptr;
         }
     }
     for (AsyncFileRequest* request : taken) {
         if (!request->mbDone) {
-            std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+            FsLock io(&mpImpl->mIoLock);
             PerformAsyncRead(*this, *request);
         }
         Deliver(request, request->mbDone);
@@ -268,9 +254,9 @@ void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
 void FileSysBase::CancelRequestsOf(uintptr_t ownerKey) {
     std::vector<AsyncFileRequest*> taken;
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+        FsLock lock(&mpImpl->mQueueLock);
         if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
-            std::lock_guard<std::recursive_mutex> io(mpImpl->mIoLock);
+            FsLock io(&mpImpl->mIoLock);
             mpImpl->mpInFlight->mbDone = false;
             taken.push_back(mpImpl->mpInFlight);
             mpImpl->mpInFlight = nullptr;
@@ -296,7 +282,7 @@ void FileSysBase::CancelRequestsOf(uintptr_t ownerKey) {
 void FileSysBase::UpdateDeadline(AsyncFileRequest* request, float deadline) {
     if (!request)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+    FsLock lock(&mpImpl->mQueueLock);
     if (!(deadline < request->mParams.mDeadline) || !Unlink(mpImpl->mPending, request))
         return;
     request->mParams.mDeadline = deadline;
@@ -304,7 +290,7 @@ void FileSysBase::UpdateDeadline(AsyncFileRequest* request, float deadline) {
 }
 
 void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+    FsLock lock(&mpImpl->mQueueLock);
     std::vector<AsyncFileRequest*> moved;
     for (auto it = mpImpl->mPending.begin(); it != mpImpl->mPending.end();) {
         if ((*it)->mParams.mOwnerKey == ownerKey && deadline < (*it)->mParams.mDeadline) {
@@ -321,18 +307,20 @@ void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
 
 void FileSysBase::Shutdown() {
     {
-        std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+        FsLock lock(&mpImpl->mMainLock);
         for (FileSys_Directory*& slot : mpImpl->mLocations)
             slot = nullptr;
         mpImpl->mpCurrent.store(nullptr);
     }
-    if (mpImpl->mWorker.joinable()) {
+    if (mpImpl->mpWorker) {
         mpImpl->mbRunning.store(false);
         mpImpl->Wake();
-        mpImpl->mWorker.join();
+        mpImpl->mpWorker->Wait(kThreadWaitInfinite);
+        Thread::Destroy(mpImpl->mpWorker);
+        mpImpl->mpWorker = nullptr;
     }
     mpImpl->mbRunning.store(false);
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mQueueLock);
+    FsLock lock(&mpImpl->mQueueLock);
     for (AsyncFileRequest* request : mpImpl->mPending)
         FreeAsyncRequest(request);
     for (AsyncFileRequest* request : mpImpl->mFinished)

@@ -5,21 +5,17 @@
 #include "filesys/FileSysBaseImpl.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/Thread.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace {
 
 std::atomic<FileSysBase*> gpFileSys{nullptr};
 std::atomic<FileSysBase::ClockFn> gFrameClock{nullptr};
-
-double SteadySeconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Names with ".." segments would climb out of every mounted folder.
 bool RefusedName(const std::string& name) {
@@ -31,15 +27,31 @@ bool RefusedName(const std::string& name) {
 
 } // namespace
 
+uint32_t FileSysBase::WorkerMain(void* self) {
+    FileSysBase* fs = static_cast<FileSysBase*>(self);
+    for (;;) {
+        fs->mpImpl->mWake.Wait();
+        if (!fs->mpImpl->mbRunning.load())
+            return 0;
+        // Drain the queue: a wake-up lost to the semaphore's maximum count strands nothing.
+        while (fs->RunWorkerStep()) {
+        }
+    }
+}
+
 FileSysBase::FileSysBase(WorkerMode mode) : mpImpl(new Impl) {
     mpImpl->mMode = mode;
     gpFileSys.store(this);
     mpImpl->mbRunning.store(true);
     if (mode == WorkerMode::Thread) {
-        mpImpl->mWorker = std::thread([this] {
-            while (mpImpl->WaitForWork())
-                RunWorkerStep();
-        });
+        mpImpl->mpWorker = Thread::Create(&FileSysBase::WorkerMain, this);
+        if (!mpImpl->mpWorker || !mpImpl->mpWorker->Start()) {
+            // Reads still happen: WaitForPendingReads and CompleteRequest perform them on the caller.
+            ConsoleLine(eConsoleError, "FileSystem") << "Cannot start the file-system worker thread";
+            Thread::Destroy(mpImpl->mpWorker);
+            mpImpl->mpWorker = nullptr;
+            mpImpl->mMode = WorkerMode::Manual;
+        }
     }
 }
 
@@ -56,7 +68,7 @@ void FileSysBase::SetFrameClock(ClockFn clock) { gFrameClock.store(clock); }
 
 double FileSysBase::GetFrameTime() {
     const ClockFn clock = gFrameClock.load();
-    return clock ? clock() : SteadySeconds();
+    return clock ? clock() : static_cast<double>(FrameClock::Get().GetTotalTime());
 }
 
 void FileSysBase::SetDispatchClock(ClockFn clock) { mpImpl->mDispatchClock = clock; }
@@ -64,7 +76,7 @@ void FileSysBase::SetDispatchClock(ClockFn clock) { mpImpl->mDispatchClock = clo
 void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
     if (!dir)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     auto& list = mpImpl->mSearchList;
     if (std::find(list.begin(), list.end(), dir) != list.end())
         return;
@@ -75,13 +87,13 @@ void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
 }
 
 void FileSysBase::RemoveDirectory(FileSys_Directory* dir) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     auto& list = mpImpl->mSearchList;
     list.erase(std::remove(list.begin(), list.end(), dir), list.end());
 }
 
 void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     // Slots do not own their directories; one that is going away must not stay behind in them.
     for (FileSys_Directory*& slot : mpImpl->mLocations)
         if (slot == dir)
@@ -96,7 +108,7 @@ void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
 bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
     if (index < 0 || index >= kLocationCount)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLocations[index] = dir;
     if (dir && index <= 4)
         ConsoleLine(eConsoleNotice, "") << "Location " << index << ": " << dir->GetPath();
@@ -113,7 +125,7 @@ std::string FileSysBase::GetLocationPath(int index) const {
 }
 
 bool FileSysBase::SetCurrentDirectory(FileSys_Directory* dir) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     if (!dir || !dir->IsValid())
         return false;
     mpImpl->mpCurrent.store(dir);
@@ -126,7 +138,7 @@ bool FileSysBase::SetCurrentDirectoryFromLocation(int index) {
 }
 
 bool FileSysBase::SetCurrentDirectoryByName(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     return SetCurrentDirectory(FindDirectoryByName(name));
 }
 
@@ -140,18 +152,18 @@ std::string FileSysBase::GetCurrentDirectoryPath() const {
 }
 
 int FileSysBase::GetDirectoryCount() const {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     return static_cast<int>(mpImpl->mSearchList.size());
 }
 
 FileSys_Directory* FileSysBase::GetDirectory(int index) const {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     const auto& list = mpImpl->mSearchList;
     return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
 }
 
 FileSys_Directory* FileSysBase::FindDirectoryByName(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (FileSys_Directory* found = dir->GetDirectoryByName(name))
             return found;
@@ -161,7 +173,7 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const std::string& name) {
 FileSys_Directory* FileSysBase::FindDirectoryOfFile(const std::string& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (FileSys_Directory* found = dir->FindDirectoryOfFile(name))
             return found;
@@ -171,7 +183,7 @@ FileSys_Directory* FileSysBase::FindDirectoryOfFile(const std::string& name) {
 FileSys_Directory* FileSysBase::CreateDirectoryPath(const std::string& path) {
     if (RefusedName(path))
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     std::string rest = path;
     FileSys_Directory* dir = FindDirectoryByName(rest);
     std::vector<std::string> missing;
@@ -203,7 +215,7 @@ bool FileSysBase::ExistFile(const std::string& name) {
 FileInterface* FileSysBase::OpenFile(const std::string& name, int mode, int source) {
     if (RefusedName(name))
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* target = nullptr;
     if (mode == eFileWrite) {
         if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
@@ -251,7 +263,7 @@ bool FileSysBase::ReleaseFile(FileInterface*& file) {
 }
 
 bool FileSysBase::DeleteFile(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->DeleteFile(name);
 }
@@ -259,32 +271,32 @@ bool FileSysBase::DeleteFile(const std::string& name) {
 bool FileSysBase::CopyFile(const std::string& name, const std::string& newName) {
     if (RefusedName(newName))
         return false;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->CopyFile(name, newName, nullptr);
 }
 
 int FileSysBase::GetFilePermissions(const std::string& name) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder ? holder->GetPermissions(name) : 0;
 }
 
 bool FileSysBase::SetFilePermissions(const std::string& name, int bits) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->SetPermissions(name, bits);
 }
 
 bool FileSysBase::GetFileTimes(const std::string& name, uint64_t out[2]) {
     const std::string file = pathname::FileName(name);
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(file);
     return holder && holder->GetFileTimes(file, out);
 }
 
 bool FileSysBase::PrefetchFile(const std::string& name, int flag) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->PrefetchFile(name, flag);
 }
@@ -297,7 +309,7 @@ bool FileSysBase::ResolvePath(std::string& name) {
         return true;
     if (name.size() > 2 && name[1] == ':')
         return true;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (dir->ResolvePath(name))
             return true;
@@ -305,7 +317,7 @@ bool FileSysBase::ResolvePath(std::string& name) {
 }
 
 bool FileSysBase::CreateEmptyFile(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* dir = CreateDirectoryPath(pathname::Directory(path));
     if (!dir)
         return false;
@@ -351,7 +363,7 @@ bool FileSysBase::EnsureFolderPath(const std::string& path) {
 }
 
 bool FileSysBase::ExportFile(const std::string& name, const std::string& destination) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     if (!ExistFile(name))
         return false;
     FileInterface* file = OpenFile(name, eFileRead, 6);
@@ -379,13 +391,13 @@ bool FileSysBase::ExportFile(const std::string& name, const std::string& destina
 }
 
 void FileSysBase::GetFiles(FileNameSet& out, const std::string& pattern) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileNames(out, pattern);
 }
 
 void FileSysBase::GetFilePaths(FileNameMap& out, const std::string& pattern) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFilePaths(out, pattern);
 }
@@ -417,7 +429,7 @@ std::string FileSysBase::FindNextDirectory(const std::string& pattern) {
 }
 
 bool FileSysBase::ExistMatchingFile(const std::string& pattern) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     const std::string filePattern = pathname::FileName(pattern);
     for (FileSys_Directory* dir : mpImpl->mSearchList) {
         FileNameMap paths;
@@ -441,7 +453,7 @@ void FileSysBase::SetMediaError(int32_t value) {
     case ENOMEDIUM: case EMEDIUMTYPE: code = 34; break;
     default: code = -platform::LastError(); break; // never one of the codes above
     }
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLastMediaError = code;
     mpImpl->mMediaErrorValue = value;
 }

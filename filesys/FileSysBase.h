@@ -29,7 +29,7 @@ public:
     FileSysBase& operator=(const FileSysBase&) = delete;
 
     static FileSysBase* Get();
-    // The frame clock that deadlines are measured on; null restores the default steady clock.
+    // The clock that deadlines are measured on; null restores the engine's frame clock (total time).
     static void SetFrameClock(ClockFn clock);
     static double GetFrameTime();
     // The clock that measures the per-frame delivery budget; null restores the default.
@@ -111,6 +111,8 @@ public:
     void Shutdown();
 
 private:
+    static uint32_t WorkerMain(void* self);
+
     struct Impl;
     Impl* mpImpl;
 };

@@ -3,12 +3,14 @@
 #include "filesys/AsyncFileRequest.h"
 #include "filesys/FileSysBase.h"
 
+#include "foundation/CriticalSection.h"
+#include "foundation/Semaphore.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+class Thread;
 
 struct FileSysBase::Impl {
     FileSys_Directory* mLocations[kLocationCount] = {};   // not owned
@@ -19,29 +21,28 @@ struct FileSysBase::Impl {
 
     // Lock order: queue, then I/O, then main. All three may be re-entered by their owner:
     // a callback run during delivery may queue another read.
-    std::recursive_mutex mQueueLock;
-    std::recursive_mutex mIoLock;
-    std::recursive_mutex mMainLock;
+    CriticalSection mQueueLock;
+    CriticalSection mIoLock;
+    CriticalSection mMainLock;
 
     std::vector<AsyncFileRequest*> mPending;   // by deadline, earliest first
     std::deque<AsyncFileRequest*> mFinished;   // in the order the worker finished them
     AsyncFileRequest* mpInFlight = nullptr;
 
-    // Wake-up count of the worker: one per queued request, one at shutdown.
-    std::mutex mWakeLock;
-    std::condition_variable mWake;
-    int mWakeCount = 0;
+    // Released once per queued request and once at shutdown.
+    Win32Semaphore mWake{0};
 
     std::atomic<bool> mbRunning{false};
-    std::thread mWorker;
+    Thread* mpWorker = nullptr;
     WorkerMode mMode = WorkerMode::Thread;
     int mDispatchDepth = 0;
     ClockFn mDispatchClock = nullptr;
 
-    void Wake();
-    // Waits for a wake-up; false when the file system is shutting down.
-    bool WaitForWork();
+    void Wake() { mWake.Release(1); }
 };
+
+// Holds a critical section for a scope.
+using FsLock = CriticalSectionLock;
 
 // Request records and their delivery.
 AsyncFileRequest* NewAsyncRequest(const AsyncFileResult& params);

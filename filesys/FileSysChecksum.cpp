@@ -3,30 +3,12 @@
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "foundation/CRC32.h"
 #include "foundation/GlobalHeap.h"
 
 #include <cstring>
 
 namespace {
-
-// Reflected CRC-32 (polynomial 0xEDB88320), chained from a previous value like zlib's crc32.
-uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
-    static const struct Table {
-        uint32_t mValues[256];
-        Table() {
-            for (uint32_t i = 0; i < 256; ++i) {
-                uint32_t c = i;
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                mValues[i] = c;
-            }
-        }
-    } table;
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table.mValues[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 uint32_t LoadU32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -42,7 +24,7 @@ void StoreU32(unsigned char* p, uint32_t v) {
 
 bool FileSysBase::ReadChecksumTrailer(const std::string& name, uint32_t& crc) {
     crc = 0;
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     if (!holder)
         return false;
@@ -67,7 +49,7 @@ bool FileSysBase::HasChecksumTrailer(const std::string& name) {
 }
 
 bool FileSysBase::ComputeChecksum(const std::string& name, uint32_t& crc, bool append) {
-    std::lock_guard<std::recursive_mutex> lock(mpImpl->mMainLock);
+    FsLock lock(&mpImpl->mMainLock);
     const bool hasTrailer = HasChecksumTrailer(name);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     if (!holder)
@@ -91,7 +73,7 @@ bool FileSysBase::ComputeChecksum(const std::string& name, uint32_t& crc, bool a
     holder->CloseFile(file);
     bool ok = false;
     if (whole) {
-        crc = Crc32(0, block, static_cast<size_t>(length));
+        crc = CRC32(0, block, static_cast<size_t>(length));
         ok = true;
         if (append) {
             StoreU32(block + length, kChecksumMarker);
