@@ -1,8 +1,9 @@
 // Asynchronous reads: the result record callbacks receive, and the queued request.
 #pragma once
+#include "foundation/String.h"
+
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 struct AsyncFileResult {
@@ -13,7 +14,7 @@ struct AsyncFileResult {
 
     uintptr_t mOwnerKey = 0;   // identifies the requester
     float mDeadline = 0.0f;    // frame-clock seconds by which the data is wanted
-    std::string mFileName;     // resolved through the search list
+    String mFileName;     // resolved through the search list
     int32_t mOffset = 0;       // where to start reading
     int32_t mSize = 0;         // bytes to read; 0 reads to the end and stores the count back
     void* mpBuffer = nullptr;  // null: the file system allocates it and frees it after the callbacks

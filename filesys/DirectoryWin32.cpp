@@ -16,9 +16,9 @@ namespace {
 constexpr int kMaxScanDepth = 32;
 thread_local int tScanDepth = 0;
 
-bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+bool HasWildcard(const String& text) { return text.find_first_of("*?") != String::npos; }
 
-std::string WithoutTrailingSeparator(std::string path) {
+String WithoutTrailingSeparator(String path) {
     while (path.size() > 1 && pathname::IsSeparator(path.back()))
         path.pop_back();
     return path;
@@ -26,14 +26,14 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 } // namespace
 
-DirectoryWin32::DirectoryWin32(const std::string& path, bool scan) { Init(path, scan, 0); }
+DirectoryWin32::DirectoryWin32(const String& path, bool scan) { Init(path, scan, 0); }
 
 DirectoryWin32::~DirectoryWin32() { CloseFind(); }
 
-void DirectoryWin32::SetPath(const std::string& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
+void DirectoryWin32::SetPath(const String& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
 
-bool DirectoryWin32::MakeOsPath(const std::string& name, std::string& osPath) const {
-    std::string full;
+bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
+    String full;
     if (pathname::HasParentSegment(name)) {
         ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
         return false;
@@ -67,7 +67,7 @@ void DirectoryWin32::ScanSubdirectories() {
         return;
     }
     FileNameMap found;
-    for (std::string sub = FindFirstDirectory("*.*"); !sub.empty(); sub = FindNextDirectory("*.*"))
+    for (String sub = FindFirstDirectory("*.*"); !sub.empty(); sub = FindNextDirectory("*.*"))
         found.emplace(pathname::ToLower(sub), sub);
     ++tScanDepth;
     for (const auto& entry : found) {
@@ -78,27 +78,27 @@ void DirectoryWin32::ScanSubdirectories() {
     --tScanDepth;
 }
 
-FileSys_Directory* DirectoryWin32::CreateSubdirectory(const std::string& name) {
+FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return nullptr;
-    const std::string newPath = pathname::WithTrailingSeparator(mPath + name);
+    const String newPath = pathname::WithTrailingSeparator(mPath + name);
     IsValid();
     platform::MakeFolder(osPath);
     if (FileSys_Directory* existing = GetDirectoryByName(newPath))
         return existing;
-    const std::string folder = FindFirstDirectory(name);
+    const String folder = FindFirstDirectory(name);
     CloseFind();
     if (folder.empty())
         return nullptr;
     DirectoryWin32* child = new DirectoryWin32(newPath, true);
-    child->SetDisabled(IsDisabled(), true, std::string());
+    child->SetDisabled(IsDisabled(), true, String());
     child->SetFlags(static_cast<uint32_t>(GetKind()));
     AddChild(child, false);
     return child;
 }
 
-FileSys_Directory* DirectoryWin32::GetDirectoryByName(const std::string& name) {
+FileSys_Directory* DirectoryWin32::GetDirectoryByName(const String& name) {
     if (name.empty())
         return nullptr;
     bool same;
@@ -123,15 +123,15 @@ void DirectoryWin32::ClearFolder() {
     platform::MakeFolder(osPath);
 }
 
-bool DirectoryWin32::ExistFile(const std::string& name) {
+bool DirectoryWin32::ExistFile(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return false;
-    const std::string file = pathname::FileName(osPath);
+    const String file = pathname::FileName(osPath);
     if (!HasWildcard(file))
         return platform::PathExists(osPath);
     std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(pathname::Directory(osPath), entries))
+    if (!platform::ListFolder(pathname::Directory(osPath).StdString(), entries))
         return false;
     for (const platform::FolderEntry& e : entries)
         if (pathname::MatchesFolderWildcard(e.mName, file))
@@ -139,11 +139,11 @@ bool DirectoryWin32::ExistFile(const std::string& name) {
     return false;
 }
 
-FileInterface* DirectoryWin32::OpenFile(const std::string& name, int mode) {
+FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     if (IsDisabled())
         return nullptr;
     // The folder part of the name is dropped: the file is always this folder's own.
-    const std::string file = pathname::FileName(name);
+    const String file = pathname::FileName(name);
     std::string osPath;
     if (file.empty() || !MakeOsPath(file, osPath))
         return nullptr;
@@ -157,7 +157,7 @@ FileInterface* DirectoryWin32::OpenFile(const std::string& name, int mode) {
     return opened;
 }
 
-bool DirectoryWin32::GetFileTimes(const std::string& name, uint64_t out[2]) {
+bool DirectoryWin32::GetFileTimes(const String& name, uint64_t out[2]) {
     std::string osPath;
     platform::PathInfo info;
     if (!out || !MakeOsPath(name, osPath) || !platform::GetPathInfo(osPath, info))
@@ -167,7 +167,7 @@ bool DirectoryWin32::GetFileTimes(const std::string& name, uint64_t out[2]) {
     return true;
 }
 
-bool DirectoryWin32::CopyOrMove(const std::string& name, const std::string& newName, FileSys_Directory* target,
+bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileSys_Directory* target,
                                 bool move) {
     const char* what = move ? "move" : "copy";
     DirectoryWin32* into = target ? dynamic_cast<DirectoryWin32*>(target) : this;
@@ -185,15 +185,15 @@ bool DirectoryWin32::CopyOrMove(const std::string& name, const std::string& newN
     return ok;
 }
 
-bool DirectoryWin32::CopyFile(const std::string& name, const std::string& newName, FileSys_Directory* target) {
+bool DirectoryWin32::CopyFile(const String& name, const String& newName, FileSys_Directory* target) {
     return CopyOrMove(name, newName, target, false);
 }
 
-bool DirectoryWin32::MoveFile(const std::string& name, const std::string& newName, FileSys_Directory* target) {
+bool DirectoryWin32::MoveFile(const String& name, const String& newName, FileSys_Directory* target) {
     return CopyOrMove(name, newName, target, true);
 }
 
-bool DirectoryWin32::DeleteFile(const std::string& name) {
+bool DirectoryWin32::DeleteFile(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return false;
@@ -203,60 +203,60 @@ bool DirectoryWin32::DeleteFile(const std::string& name) {
     return false;
 }
 
-bool DirectoryWin32::StartFind(const std::string& pattern, bool folders) {
+bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
     CloseFind();
     if (IsDisabled() || pattern.empty())
         return false;
     std::string osPattern;
     if (!MakeOsPath(pattern, osPattern))
         return false;
-    const std::string filePattern = pathname::FileName(osPattern);
+    const String filePattern = pathname::FileName(osPattern);
     std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(pathname::Directory(osPattern), entries))
+    if (!platform::ListFolder(pathname::Directory(osPattern).StdString(), entries))
         return false;
     // Listed in a stable order, names compared as the folder would compare them.
     std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
-        const std::string la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
+        const String la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
         return la != lb ? la < lb : a.mName < b.mName;
     });
-    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : std::string();
+    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : String();
     for (const platform::FolderEntry& e : entries) {
         if (e.mbFolder != folders || (folders && e.mbHidden))
             continue;
         if (pathname::MatchesFolderWildcard(e.mName, filePattern))
-            mFound.push_back(e.mName);
+            mFound.push_back(String(e.mName));
     }
     mbFinding = true;
     mbFindingFolders = folders;
     return true;
 }
 
-std::string DirectoryWin32::NextFound() {
+String DirectoryWin32::NextFound() {
     if (!mbFinding || mFoundIndex >= mFound.size()) {
         CloseFind();
-        return std::string();
+        return String();
     }
-    const std::string& name = mFound[mFoundIndex++];
+    const String& name = mFound[mFoundIndex++];
     if (!mbFindingFolders)
         return name;
     const char separator = mFoundPrefix.empty() ? '/' : mFoundPrefix.back();
     return mFoundPrefix + name + separator;
 }
 
-std::string DirectoryWin32::FindFirstDirectory(const std::string& pattern) {
-    return StartFind(pattern, true) ? NextFound() : std::string();
+String DirectoryWin32::FindFirstDirectory(const String& pattern) {
+    return StartFind(pattern, true) ? NextFound() : String();
 }
 
-std::string DirectoryWin32::FindNextDirectory(const std::string&) {
-    return mbFinding && mbFindingFolders ? NextFound() : std::string();
+String DirectoryWin32::FindNextDirectory(const String&) {
+    return mbFinding && mbFindingFolders ? NextFound() : String();
 }
 
-std::string DirectoryWin32::FindFirst(const std::string& pattern) {
-    return StartFind(pattern, false) ? NextFound() : std::string();
+String DirectoryWin32::FindFirst(const String& pattern) {
+    return StartFind(pattern, false) ? NextFound() : String();
 }
 
-std::string DirectoryWin32::FindNext(const std::string&) {
-    return mbFinding && !mbFindingFolders ? NextFound() : std::string();
+String DirectoryWin32::FindNext(const String&) {
+    return mbFinding && !mbFindingFolders ? NextFound() : String();
 }
 
 void DirectoryWin32::CloseFind() {
@@ -266,14 +266,14 @@ void DirectoryWin32::CloseFind() {
     mbFinding = false;
 }
 
-int DirectoryWin32::GetPermissions(const std::string& name) {
+int DirectoryWin32::GetPermissions(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return 0;
     return (platform::CanWrite(osPath) ? 1 : 0) | (platform::CanRead(osPath) ? 2 : 0);
 }
 
-bool DirectoryWin32::SetPermissions(const std::string& name, int bits) {
+bool DirectoryWin32::SetPermissions(const String& name, int bits) {
     std::string osPath;
     if (!name.empty() && MakeOsPath(name, osPath))
         platform::SetWritable(osPath, (bits & 1) != 0);

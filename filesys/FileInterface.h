@@ -1,7 +1,8 @@
 // The byte-stream interface every file of the engine implements, and its shared base behaviour.
 #pragma once
+#include "foundation/String.h"
+
 #include <cstdint>
-#include <string>
 
 class FileSys_Directory;
 class ArchiveHuffmanCoder;
@@ -29,7 +30,7 @@ public:
     FileInterface& operator=(const FileInterface&) = delete;
 
     // mode: eFileWrite, eFileRead or eFileAppend; kind: the opening directory's kind.
-    virtual bool Open(const std::string& path, int mode, int kind) = 0;
+    virtual bool Open(const String& path, int mode, int kind) = 0;
     virtual bool Close() = 0;
     virtual bool Reserved1() { return false; }
     virtual FileInterface* Clone() { return nullptr; }
@@ -41,8 +42,8 @@ public:
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     virtual int32_t Write(const void* buffer, int32_t count) = 0;
     virtual bool Reserved2() { return false; }
-    virtual std::string GetName() { return mName; }
-    virtual void SetName(const std::string& name) { mName = name; }
+    virtual String GetName() { return mName; }
+    virtual void SetName(const String& name) { mName = name; }
     virtual void SetFlags(uint32_t flags) { mFlags = flags; }
     virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
     virtual bool HasKind4() { return (mFlags & eKind4) != 0; }
@@ -72,7 +73,7 @@ public:
 
 protected:
     uint32_t mFlags = 0;
-    std::string mName;
+    String mName;
 
 private:
     struct LockImpl;

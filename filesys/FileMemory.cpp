@@ -18,7 +18,7 @@ FileMemory::~FileMemory() {
     mpPages = nullptr;
 }
 
-bool FileMemory::Open(const std::string&, int, int) { return true; }
+bool FileMemory::Open(const String&, int, int) { return true; }
 
 bool FileMemory::Close() {
     for (int32_t i = 0; i < mPageCount; ++i) {

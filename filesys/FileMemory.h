@@ -9,7 +9,7 @@ public:
     FileMemory();
     ~FileMemory() override;
 
-    bool Open(const std::string& path, int mode, int kind) override;
+    bool Open(const String& path, int mode, int kind) override;
     bool Close() override; // frees every page; the page table stays until destruction
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override { return mPosition; }

@@ -18,7 +18,7 @@ std::atomic<FileSysBase*> gpFileSys{nullptr};
 std::atomic<FileSysBase::ClockFn> gFrameClock{nullptr};
 
 // Names with ".." segments would climb out of every mounted folder.
-bool RefusedName(const std::string& name) {
+bool RefusedName(const String& name) {
     if (!pathname::HasParentSegment(name))
         return false;
     ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" leaves the mounted folders";
@@ -119,9 +119,9 @@ FileSys_Directory* FileSysBase::GetLocation(int index) const {
     return index >= 0 && index < kLocationCount ? mpImpl->mLocations[index] : nullptr;
 }
 
-std::string FileSysBase::GetLocationPath(int index) const {
+String FileSysBase::GetLocationPath(int index) const {
     FileSys_Directory* dir = GetLocation(index);
-    return dir ? dir->GetPath() : std::string();
+    return dir ? dir->GetPath() : String();
 }
 
 bool FileSysBase::SetCurrentDirectory(FileSys_Directory* dir) {
@@ -137,7 +137,7 @@ bool FileSysBase::SetCurrentDirectoryFromLocation(int index) {
     return dir ? SetCurrentDirectory(dir) : false;
 }
 
-bool FileSysBase::SetCurrentDirectoryByName(const std::string& name) {
+bool FileSysBase::SetCurrentDirectoryByName(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     return SetCurrentDirectory(FindDirectoryByName(name));
 }
@@ -146,9 +146,9 @@ void FileSysBase::SetCurrentDirectoryUnchecked(FileSys_Directory* dir) { mpImpl-
 
 FileSys_Directory* FileSysBase::GetCurrentDirectory() const { return mpImpl->mpCurrent.load(); }
 
-std::string FileSysBase::GetCurrentDirectoryPath() const {
+String FileSysBase::GetCurrentDirectoryPath() const {
     FileSys_Directory* dir = GetCurrentDirectory();
-    return dir ? dir->GetPath() : std::string();
+    return dir ? dir->GetPath() : String();
 }
 
 int FileSysBase::GetDirectoryCount() const {
@@ -162,7 +162,7 @@ FileSys_Directory* FileSysBase::GetDirectory(int index) const {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
 }
 
-FileSys_Directory* FileSysBase::FindDirectoryByName(const std::string& name) {
+FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (FileSys_Directory* found = dir->GetDirectoryByName(name))
@@ -170,7 +170,7 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const std::string& name) {
     return nullptr;
 }
 
-FileSys_Directory* FileSysBase::FindDirectoryOfFile(const std::string& name) {
+FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
     FsLock lock(&mpImpl->mMainLock);
@@ -180,13 +180,13 @@ FileSys_Directory* FileSysBase::FindDirectoryOfFile(const std::string& name) {
     return nullptr;
 }
 
-FileSys_Directory* FileSysBase::CreateDirectoryPath(const std::string& path) {
+FileSys_Directory* FileSysBase::CreateDirectoryPath(const String& path) {
     if (RefusedName(path))
         return nullptr;
     FsLock lock(&mpImpl->mMainLock);
-    std::string rest = path;
+    String rest = path;
     FileSys_Directory* dir = FindDirectoryByName(rest);
-    std::vector<std::string> missing;
+    std::vector<String> missing;
     while (!dir && rest.size() > 1) {
         rest.pop_back();
         missing.push_back(pathname::FileName(rest));
@@ -206,13 +206,13 @@ FileSys_Directory* FileSysBase::CreateDirectoryPath(const std::string& path) {
     return dir;
 }
 
-bool FileSysBase::ExistFile(const std::string& name) {
+bool FileSysBase::ExistFile(const String& name) {
     if (name.empty())
         return false;
     return FindDirectoryOfFile(name) != nullptr;
 }
 
-FileInterface* FileSysBase::OpenFile(const std::string& name, int mode, int source) {
+FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     if (RefusedName(name))
         return nullptr;
     FsLock lock(&mpImpl->mMainLock);
@@ -262,13 +262,13 @@ bool FileSysBase::ReleaseFile(FileInterface*& file) {
     return CloseFile(taken);
 }
 
-bool FileSysBase::DeleteFile(const std::string& name) {
+bool FileSysBase::DeleteFile(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->DeleteFile(name);
 }
 
-bool FileSysBase::CopyFile(const std::string& name, const std::string& newName) {
+bool FileSysBase::CopyFile(const String& name, const String& newName) {
     if (RefusedName(newName))
         return false;
     FsLock lock(&mpImpl->mMainLock);
@@ -276,36 +276,36 @@ bool FileSysBase::CopyFile(const std::string& name, const std::string& newName) 
     return holder && holder->CopyFile(name, newName, nullptr);
 }
 
-int FileSysBase::GetFilePermissions(const std::string& name) {
+int FileSysBase::GetFilePermissions(const String& name) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder ? holder->GetPermissions(name) : 0;
 }
 
-bool FileSysBase::SetFilePermissions(const std::string& name, int bits) {
+bool FileSysBase::SetFilePermissions(const String& name, int bits) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->SetPermissions(name, bits);
 }
 
-bool FileSysBase::GetFileTimes(const std::string& name, uint64_t out[2]) {
-    const std::string file = pathname::FileName(name);
+bool FileSysBase::GetFileTimes(const String& name, uint64_t out[2]) {
+    const String file = pathname::FileName(name);
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(file);
     return holder && holder->GetFileTimes(file, out);
 }
 
-bool FileSysBase::PrefetchFile(const std::string& name, int flag) {
+bool FileSysBase::PrefetchFile(const String& name, int flag) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     return holder && holder->PrefetchFile(name, flag);
 }
 
-bool FileSysBase::ResolvePath(std::string& name) {
+bool FileSysBase::ResolvePath(String& name) {
     if (name.empty())
         return false;
-    const std::string head = name.substr(0, name.find(';'));
-    if (head.find('\\') != std::string::npos)
+    const String head = name.substr(0, name.find(';'));
+    if (head.find('\\') != String::npos)
         return true;
     if (name.size() > 2 && name[1] == ':')
         return true;
@@ -316,7 +316,7 @@ bool FileSysBase::ResolvePath(std::string& name) {
     return false;
 }
 
-bool FileSysBase::CreateEmptyFile(const std::string& path) {
+bool FileSysBase::CreateEmptyFile(const String& path) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* dir = CreateDirectoryPath(pathname::Directory(path));
     if (!dir)
@@ -332,9 +332,9 @@ bool FileSysBase::CreateEmptyFile(const std::string& path) {
     return true;
 }
 
-bool FileSysBase::EnsureFolderPath(const std::string& path) {
+bool FileSysBase::EnsureFolderPath(const String& path) {
     std::string os = pathname::ToOsPath(path);
-    if (os.empty() || os[0] != '/' || RefusedName(os)) {
+    if (os.empty() || os[0] != '/' || RefusedName(path)) {
         ConsoleLine(eConsoleError, "FileSystem") << "Cannot make folders for \"" << path << "\": not an absolute path";
         return false;
     }
@@ -343,7 +343,7 @@ bool FileSysBase::EnsureFolderPath(const std::string& path) {
     std::string current = os;
     while (!platform::IsFolder(current)) {
         std::string parent = current.back() == '/' ? current.substr(0, current.size() - 1)
-                                                   : pathname::Directory(current);
+                                                   : pathname::Directory(current).StdString();
         while (parent.size() > 1 && parent.back() == '/')
             parent.pop_back();
         if (parent.empty() || parent == current)
@@ -362,7 +362,7 @@ bool FileSysBase::EnsureFolderPath(const std::string& path) {
     return true;
 }
 
-bool FileSysBase::ExportFile(const std::string& name, const std::string& destination) {
+bool FileSysBase::ExportFile(const String& name, const String& destination) {
     FsLock lock(&mpImpl->mMainLock);
     if (!ExistFile(name))
         return false;
@@ -390,13 +390,13 @@ bool FileSysBase::ExportFile(const std::string& name, const std::string& destina
     return ok;
 }
 
-void FileSysBase::GetFiles(FileNameSet& out, const std::string& pattern) {
+void FileSysBase::GetFiles(FileNameSet& out, const String& pattern) {
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileNames(out, pattern);
 }
 
-void FileSysBase::GetFilePaths(FileNameMap& out, const std::string& pattern) {
+void FileSysBase::GetFilePaths(FileNameMap& out, const String& pattern) {
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFilePaths(out, pattern);
@@ -405,32 +405,32 @@ void FileSysBase::GetFilePaths(FileNameMap& out, const std::string& pattern) {
 void FileSysBase::GetFilesWithExtension(FileNameSet& out, const char* extension) {
     if (!extension)
         return;
-    GetFiles(out, std::string("*.") + extension);
+    GetFiles(out, String("*.") + extension);
 }
 
-std::string FileSysBase::FindFirstFile(const std::string& pattern) {
+String FileSysBase::FindFirstFile(const String& pattern) {
     FileSys_Directory* dir = GetCurrentDirectory();
-    return dir ? dir->FindFirst(pattern) : std::string();
+    return dir ? dir->FindFirst(pattern) : String();
 }
 
-std::string FileSysBase::FindNextFile(const std::string& pattern) {
+String FileSysBase::FindNextFile(const String& pattern) {
     FileSys_Directory* dir = GetCurrentDirectory();
-    return dir ? dir->FindNext(pattern) : std::string();
+    return dir ? dir->FindNext(pattern) : String();
 }
 
-std::string FileSysBase::FindFirstDirectory(const std::string& pattern) {
+String FileSysBase::FindFirstDirectory(const String& pattern) {
     FileSys_Directory* dir = GetCurrentDirectory();
-    return dir ? dir->FindFirstDirectory(pattern) : std::string();
+    return dir ? dir->FindFirstDirectory(pattern) : String();
 }
 
-std::string FileSysBase::FindNextDirectory(const std::string& pattern) {
+String FileSysBase::FindNextDirectory(const String& pattern) {
     FileSys_Directory* dir = GetCurrentDirectory();
-    return dir ? dir->FindNextDirectory(pattern) : std::string();
+    return dir ? dir->FindNextDirectory(pattern) : String();
 }
 
-bool FileSysBase::ExistMatchingFile(const std::string& pattern) {
+bool FileSysBase::ExistMatchingFile(const String& pattern) {
     FsLock lock(&mpImpl->mMainLock);
-    const std::string filePattern = pathname::FileName(pattern);
+    const String filePattern = pathname::FileName(pattern);
     for (FileSys_Directory* dir : mpImpl->mSearchList) {
         FileNameMap paths;
         dir->CollectFilePaths(paths, filePattern);

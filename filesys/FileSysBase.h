@@ -3,8 +3,9 @@
 #pragma once
 #include "filesys/FileSys_Directory.h"
 
+#include "foundation/String.h"
+
 #include <cstdint>
-#include <string>
 
 class FileInterface;
 struct AsyncFileResult;
@@ -40,54 +41,54 @@ public:
     void RemoveDirectory(FileSys_Directory* dir);
     bool SetLocation(int index, FileSys_Directory* dir);
     FileSys_Directory* GetLocation(int index) const;
-    std::string GetLocationPath(int index) const;
+    String GetLocationPath(int index) const;
     bool SetCurrentDirectory(FileSys_Directory* dir);
     bool SetCurrentDirectoryFromLocation(int index);
-    bool SetCurrentDirectoryByName(const std::string& name);
+    bool SetCurrentDirectoryByName(const String& name);
     void SetCurrentDirectoryUnchecked(FileSys_Directory* dir);
     FileSys_Directory* GetCurrentDirectory() const;
-    std::string GetCurrentDirectoryPath() const;
-    FileSys_Directory* FindDirectoryByName(const std::string& name);
-    FileSys_Directory* FindDirectoryOfFile(const std::string& name);
-    FileSys_Directory* CreateDirectoryPath(const std::string& path);
+    String GetCurrentDirectoryPath() const;
+    FileSys_Directory* FindDirectoryByName(const String& name);
+    FileSys_Directory* FindDirectoryOfFile(const String& name);
+    FileSys_Directory* CreateDirectoryPath(const String& path);
     int GetDirectoryCount() const;
     FileSys_Directory* GetDirectory(int index) const; // in search order
     // A directory being destroyed: out of the slots, the search list and "current".
     void ForgetDirectory(FileSys_Directory* dir);
 
     // Files. Modes: 1 write, 2 read, 4 append; source 6 reads only from archives.
-    bool ExistFile(const std::string& name);
-    FileInterface* OpenFile(const std::string& name, int mode, int source);
+    bool ExistFile(const String& name);
+    FileInterface* OpenFile(const String& name, int mode, int source);
     bool CloseFile(FileInterface* file);
     bool ReleaseFile(FileInterface*& file);
-    bool DeleteFile(const std::string& name);
-    bool CopyFile(const std::string& name, const std::string& newName);
-    int GetFilePermissions(const std::string& name);
-    bool SetFilePermissions(const std::string& name, int bits);
-    bool GetFileTimes(const std::string& name, uint64_t out[2]);
-    bool PrefetchFile(const std::string& name, int flag);
-    bool ResolvePath(std::string& name);
-    bool CreateEmptyFile(const std::string& path);
+    bool DeleteFile(const String& name);
+    bool CopyFile(const String& name, const String& newName);
+    int GetFilePermissions(const String& name);
+    bool SetFilePermissions(const String& name, int bits);
+    bool GetFileTimes(const String& name, uint64_t out[2]);
+    bool PrefetchFile(const String& name, int flag);
+    bool ResolvePath(String& name);
+    bool CreateEmptyFile(const String& path);
     // Makes sure the folder that would hold `path` exists (the last component is a file name).
-    bool EnsureFolderPath(const std::string& path);
-    bool ExportFile(const std::string& name, const std::string& destination);
+    bool EnsureFolderPath(const String& path);
+    bool ExportFile(const String& name, const String& destination);
 
     // Enumeration over the search list.
-    void GetFiles(FileNameSet& out, const std::string& pattern);
-    void GetFilePaths(FileNameMap& out, const std::string& pattern);
+    void GetFiles(FileNameSet& out, const String& pattern);
+    void GetFilePaths(FileNameMap& out, const String& pattern);
     void GetFilesWithExtension(FileNameSet& out, const char* extension);
-    std::string FindFirstFile(const std::string& pattern);
-    std::string FindNextFile(const std::string& pattern);
-    std::string FindFirstDirectory(const std::string& pattern);
-    std::string FindNextDirectory(const std::string& pattern);
-    bool ExistMatchingFile(const std::string& pattern);
+    String FindFirstFile(const String& pattern);
+    String FindNextFile(const String& pattern);
+    String FindFirstDirectory(const String& pattern);
+    String FindNextDirectory(const String& pattern);
+    bool ExistMatchingFile(const String& pattern);
 
     // Checksum trailer: content, then the u32 marker 0xBEBEF00D, then the u32 CRC-32 of the content.
-    bool ReadChecksumTrailer(const std::string& name, uint32_t& crc);
-    bool HasChecksumTrailer(const std::string& name);
-    bool ComputeChecksum(const std::string& name, uint32_t& crc, bool append);
-    bool AppendChecksum(const std::string& name);
-    bool VerifyChecksum(const std::string& name);
+    bool ReadChecksumTrailer(const String& name, uint32_t& crc);
+    bool HasChecksumTrailer(const String& name);
+    bool ComputeChecksum(const String& name, uint32_t& crc, bool append);
+    bool AppendChecksum(const String& name);
+    bool VerifyChecksum(const String& name);
 
     // Asynchronous reads. The requester attaches callbacks to the returned request right away;
     // results are delivered on the main thread by DispatchAsyncResults only.

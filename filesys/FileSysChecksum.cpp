@@ -22,7 +22,7 @@ void StoreU32(unsigned char* p, uint32_t v) {
 
 } // namespace
 
-bool FileSysBase::ReadChecksumTrailer(const std::string& name, uint32_t& crc) {
+bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
     crc = 0;
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
@@ -43,12 +43,12 @@ bool FileSysBase::ReadChecksumTrailer(const std::string& name, uint32_t& crc) {
     return found;
 }
 
-bool FileSysBase::HasChecksumTrailer(const std::string& name) {
+bool FileSysBase::HasChecksumTrailer(const String& name) {
     uint32_t crc;
     return ReadChecksumTrailer(name, crc);
 }
 
-bool FileSysBase::ComputeChecksum(const std::string& name, uint32_t& crc, bool append) {
+bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append) {
     FsLock lock(&mpImpl->mMainLock);
     const bool hasTrailer = HasChecksumTrailer(name);
     FileSys_Directory* holder = FindDirectoryOfFile(name);
@@ -91,12 +91,12 @@ bool FileSysBase::ComputeChecksum(const std::string& name, uint32_t& crc, bool a
     return ok;
 }
 
-bool FileSysBase::AppendChecksum(const std::string& name) {
+bool FileSysBase::AppendChecksum(const String& name) {
     uint32_t crc;
     return ComputeChecksum(name, crc, true);
 }
 
-bool FileSysBase::VerifyChecksum(const std::string& name) {
+bool FileSysBase::VerifyChecksum(const String& name) {
     uint32_t stored, computed;
     if (!ReadChecksumTrailer(name, stored))
         return false;

@@ -46,7 +46,7 @@ FileSys_Directory* FileSys_Directory::GetChild(int index) const {
     return index >= 0 && index < GetChildCount() ? mChildren[static_cast<size_t>(index)] : nullptr;
 }
 
-void FileSys_Directory::Init(const std::string& path, bool scan, uint32_t flags) {
+void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
     SetPath(path);
     const uint32_t disabled = mFlags & eDisabled;
     mFlags = (flags & ~static_cast<uint32_t>(eDisabled)) | disabled;
@@ -62,7 +62,7 @@ void FileSys_Directory::SetFlags(uint32_t flags) {
         child->SetFlags(flags);
 }
 
-void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const std::string& filter) {
+void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String& filter) {
     if (filter.empty() || pathname::ContainsIgnoreCase(GetPath(), filter)) {
         if (disabled)
             mFlags |= eDisabled;
@@ -88,7 +88,7 @@ void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     if (!child)
         return;
     child->mpParent = this;
-    const std::string key = pathname::ToLower(child->GetPath());
+    const String key = pathname::ToLower(child->GetPath());
     auto it = mChildren.begin();
     while (it != mChildren.end() && pathname::ToLower((*it)->GetPath()) < key)
         ++it;
@@ -108,18 +108,18 @@ void FileSys_Directory::MountArchives() {
         return;
     }
     IsValid();
-    const std::string path = GetPath();
+    const String path = GetPath();
     for (int k = 0; k < gMountKindCount; ++k) {
         const MountKind& kind = gpMountKinds[k];
         if (!kind.mFactory)
             continue;
         FileNameSet names;
-        for (std::string name = FindFirst(kind.mpPattern); !name.empty(); name = FindNext(kind.mpPattern)) {
+        for (String name = FindFirst(kind.mpPattern); !name.empty(); name = FindNext(kind.mpPattern)) {
             if (kind.mbSkipFolders && GetDirectoryByName(path + name + "\\"))
                 continue;
             names.insert(name);
         }
-        for (const std::string& name : names)
+        for (const String& name : names)
             AddChildSorted(kind.mFactory(path + name, static_cast<uint32_t>(GetKind())));
     }
     // Index loop: mounting below may not touch this list, but stay safe if it grows.
@@ -148,42 +148,42 @@ bool FileSys_Directory::CloseFile(FileInterface* file) {
     return closed;
 }
 
-bool FileSys_Directory::GetFileTimes(const std::string&, uint64_t[2]) { return false; }
+bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) { return false; }
 
-bool FileSys_Directory::PrefetchFile(const std::string&, int) { return false; }
+bool FileSys_Directory::PrefetchFile(const String&, int) { return false; }
 
-void FileSys_Directory::CollectFileNames(FileNameSet& out, const std::string& pattern) {
+void FileSys_Directory::CollectFileNames(FileNameSet& out, const String& pattern) {
     if (IsDisabled())
         return;
-    for (std::string name = FindFirst(pattern); !name.empty(); name = FindNext(pattern))
+    for (String name = FindFirst(pattern); !name.empty(); name = FindNext(pattern))
         out.insert(pathname::FileName(pathname::ToLower(name)));
     for (FileSys_Directory* child : mChildren)
         child->CollectFileNames(out, pattern);
 }
 
-void FileSys_Directory::CollectFilePaths(FileNameMap& out, const std::string& pattern) {
+void FileSys_Directory::CollectFilePaths(FileNameMap& out, const String& pattern) {
     if (IsDisabled())
         return;
-    const std::string path = GetPath();
-    for (std::string name = FindFirst(pattern); !name.empty(); name = FindNext(pattern)) {
-        const std::string lower = pathname::ToLower(name);
+    const String path = GetPath();
+    for (String name = FindFirst(pattern); !name.empty(); name = FindNext(pattern)) {
+        const String lower = pathname::ToLower(name);
         out.emplace(pathname::FileName(lower), path + lower);
     }
     for (FileSys_Directory* child : mChildren)
         child->CollectFilePaths(out, pattern);
 }
 
-void FileSys_Directory::CollectFileOwners(FileOwnerMap& out, const std::string& pattern) {
+void FileSys_Directory::CollectFileOwners(FileOwnerMap& out, const String& pattern) {
     if (IsDisabled())
         return;
-    const std::string name = GetName();
-    for (std::string file = FindFirst(pattern); !file.empty(); file = FindNext(pattern))
+    const String name = GetName();
+    for (String file = FindFirst(pattern); !file.empty(); file = FindNext(pattern))
         out[pathname::ToLower(file)].insert(name);
     for (FileSys_Directory* child : mChildren)
         child->CollectFileOwners(out, pattern);
 }
 
-FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const std::string& name) {
+FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const String& name) {
     if (IsDisabled())
         return nullptr;
     if (ExistFile(name))
@@ -198,7 +198,7 @@ FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const std::string& nam
     return nullptr;
 }
 
-int FileSys_Directory::CountHolders(const std::string& name, std::vector<std::string>& paths) {
+int FileSys_Directory::CountHolders(const String& name, std::vector<String>& paths) {
     if (ExistFile(name)) {
         paths.push_back(GetPath());
         return 1;
@@ -209,7 +209,7 @@ int FileSys_Directory::CountHolders(const std::string& name, std::vector<std::st
     return count;
 }
 
-bool FileSys_Directory::ResolvePath(std::string& name) {
+bool FileSys_Directory::ResolvePath(String& name) {
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     if (!holder)
         return false;

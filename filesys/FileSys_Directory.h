@@ -1,16 +1,17 @@
 // The abstract directory: one node of the tree that answers for its names and asks its children.
 #pragma once
+#include "foundation/String.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
-#include <string>
 #include <vector>
 
 class FileInterface;
 
-using FileNameSet = std::set<std::string>;
-using FileNameMap = std::map<std::string, std::string>;
-using FileOwnerMap = std::map<std::string, FileNameSet>;
+using FileNameSet = std::set<String, StringLess>;
+using FileNameMap = std::map<String, String, StringLess>;
+using FileOwnerMap = std::map<String, FileNameSet, StringLess>;
 
 class FileSys_Directory {
 public:
@@ -20,7 +21,7 @@ public:
     // Creates a child directory for a mounted file (an archive or a zip file) of a folder.
     // `path` is the folder's path followed by the file name; `kind` the folder's kind.
     // The factory opens it; a file that cannot be opened still gives an (empty) directory.
-    using MountFactory = FileSys_Directory* (*)(const std::string& path, uint32_t kind);
+    using MountFactory = FileSys_Directory* (*)(const String& path, uint32_t kind);
     struct MountKind {
         const char* mpPattern;   // "*.cvarch", "*.zip"
         bool mbSkipFolders;      // a folder whose name matches is not mounted
@@ -30,62 +31,62 @@ public:
     static void SetMountKinds(const MountKind* kinds, int count);
 
     FileSys_Directory() = default;
-    explicit FileSys_Directory(const std::string& path) : mPath(path) {}
+    explicit FileSys_Directory(const String& path) : mPath(path) {}
     virtual ~FileSys_Directory();
     FileSys_Directory(const FileSys_Directory&) = delete;
     FileSys_Directory& operator=(const FileSys_Directory&) = delete;
 
-    virtual void Init(const std::string& path, bool scan, uint32_t flags);
-    virtual std::string GetPath() { return mPath; }
-    virtual void SetPath(const std::string& path) { mPath = path; }
+    virtual void Init(const String& path, bool scan, uint32_t flags);
+    virtual String GetPath() { return mPath; }
+    virtual void SetPath(const String& path) { mPath = path; }
     virtual bool IsValid() = 0;
     // Sets or clears the disabled bit when the filter is empty or the path contains it.
-    virtual void SetDisabled(bool disabled, bool recursive, const std::string& filter);
+    virtual void SetDisabled(bool disabled, bool recursive, const String& filter);
     virtual bool IsDisabled() { return (mFlags & eDisabled) != 0; }
     virtual void ScanSubdirectories() {}
-    virtual FileSys_Directory* CreateSubdirectory(const std::string& name) = 0;
+    virtual FileSys_Directory* CreateSubdirectory(const String& name) = 0;
     virtual void AddChild(FileSys_Directory* child, bool atFront);
     // Before the first child whose lower-cased path is not smaller; equal keys put the newcomer first.
     virtual void AddChildSorted(FileSys_Directory* child);
-    virtual FileSys_Directory* GetDirectoryByName(const std::string& name) = 0;
+    virtual FileSys_Directory* GetDirectoryByName(const String& name) = 0;
     virtual FileNameSet GetChildPaths();
     virtual void ClearFolder() {}
     virtual void MountArchives();
     virtual void UnmountChildren();
     virtual void Refresh();
-    virtual bool ExistFile(const std::string& name) = 0;
-    virtual FileInterface* OpenFile(const std::string& name, int mode) = 0;
+    virtual bool ExistFile(const String& name) = 0;
+    virtual FileInterface* OpenFile(const String& name, int mode) = 0;
     // Null gives false; otherwise closes the file, deletes it and gives what Close gave.
     virtual bool CloseFile(FileInterface* file);
     // out[0] the last-write time, out[1] the creation time (100 ns units since 1601).
-    virtual bool GetFileTimes(const std::string& name, uint64_t out[2]);
-    virtual bool PrefetchFile(const std::string& name, int flag);
-    virtual bool CopyFile(const std::string& name, const std::string& newName, FileSys_Directory* target) = 0;
-    virtual bool MoveFile(const std::string& name, const std::string& newName, FileSys_Directory* target) = 0;
-    virtual bool DeleteFile(const std::string& name) = 0;
-    virtual std::string FindFirstDirectory(const std::string& pattern) = 0;
-    virtual std::string FindNextDirectory(const std::string& pattern) = 0;
-    virtual std::string FindFirst(const std::string& pattern) = 0;
-    virtual std::string FindNext(const std::string& pattern) = 0;
+    virtual bool GetFileTimes(const String& name, uint64_t out[2]);
+    virtual bool PrefetchFile(const String& name, int flag);
+    virtual bool CopyFile(const String& name, const String& newName, FileSys_Directory* target) = 0;
+    virtual bool MoveFile(const String& name, const String& newName, FileSys_Directory* target) = 0;
+    virtual bool DeleteFile(const String& name) = 0;
+    virtual String FindFirstDirectory(const String& pattern) = 0;
+    virtual String FindNextDirectory(const String& pattern) = 0;
+    virtual String FindFirst(const String& pattern) = 0;
+    virtual String FindNext(const String& pattern) = 0;
     // Bits: 1 writable, 2 readable.
-    virtual int GetPermissions(const std::string& name) = 0;
+    virtual int GetPermissions(const String& name) = 0;
     // 1 makes the file writable, 2 read-only.
-    virtual bool SetPermissions(const std::string& name, int bits) = 0;
+    virtual bool SetPermissions(const String& name, int bits) = 0;
     // Key: lower-cased file name; value: this directory's path and the lower-cased name. First wins.
-    virtual void CollectFilePaths(FileNameMap& out, const std::string& pattern);
-    virtual void CollectFileNames(FileNameSet& out, const std::string& pattern);
-    virtual FileSys_Directory* FindDirectoryOfFile(const std::string& name);
-    virtual void CollectFileOwners(FileOwnerMap& out, const std::string& pattern);
-    virtual int CountHolders(const std::string& name, std::vector<std::string>& paths);
+    virtual void CollectFilePaths(FileNameMap& out, const String& pattern);
+    virtual void CollectFileNames(FileNameSet& out, const String& pattern);
+    virtual FileSys_Directory* FindDirectoryOfFile(const String& name);
+    virtual void CollectFileOwners(FileOwnerMap& out, const String& pattern);
+    virtual int CountHolders(const String& name, std::vector<String>& paths);
     // Rewrites name to the holder's path followed by the name.
-    virtual bool ResolvePath(std::string& name);
+    virtual bool ResolvePath(String& name);
     virtual void SetFlags(uint32_t flags);
     virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
     virtual bool HasKind4() { return (mFlags & eKind4) != 0; }
     virtual bool HasKind64() { return (mFlags & eKind64) != 0; }
     virtual int GetKind();
     virtual bool IsMediaError();
-    virtual std::string GetName() { return mPath; }
+    virtual String GetName() { return mPath; }
     virtual void CloseFind() {}
 
     uint32_t GetFlags() const { return mFlags; }
@@ -97,7 +98,7 @@ protected:
 
     std::vector<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;
-    std::string mPath;
+    String mPath;
 
 private:
     FileSys_Directory* mpParent = nullptr; // a deleted child leaves its parent's list

@@ -10,7 +10,7 @@ FileWin32::FileWin32() = default;
 
 FileWin32::~FileWin32() { Close(); }
 
-bool FileWin32::Open(const std::string& path, int mode, int kind) {
+bool FileWin32::Open(const String& path, int mode, int kind) {
     Close();
     mName = path;
     SetFlags(static_cast<uint32_t>(kind));

@@ -10,7 +10,7 @@ public:
     ~FileWin32() override;
 
     // path: absolute, with '\' or '/'; each component is matched against the disk ignoring case.
-    bool Open(const std::string& path, int mode, int kind) override;
+    bool Open(const String& path, int mode, int kind) override;
     bool Close() override;
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override;

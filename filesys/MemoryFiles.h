@@ -7,7 +7,7 @@ class FileInterface_MemBuffer : public FileInterface {
 public:
     void SetBuffer(void* data, int32_t size, int32_t baseOffset, bool writable);
 
-    bool Open(const std::string&, int, int) override { return false; }
+    bool Open(const String&, int, int) override { return false; }
     bool Close() override { return false; }
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override { return mPosition; }
@@ -30,7 +30,7 @@ private:
 // Measures how many bytes a writer produces without storing them.
 class DummyFile : public FileInterface {
 public:
-    bool Open(const std::string&, int, int) override { return true; }
+    bool Open(const String&, int, int) override { return true; }
     bool Close() override { return true; }
     int32_t Seek(int32_t, int) override { return 0; }
     int32_t GetPosition() override { return mCount; }

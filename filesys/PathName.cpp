@@ -38,28 +38,28 @@ bool HasSeparator(std::string_view name) {
     return false;
 }
 
-std::string FileName(std::string_view name) {
+String FileName(std::string_view name) {
     for (size_t i = name.size(); i > 0; --i)
         if (IsSeparator(name[i - 1]))
-            return std::string(name.substr(i));
-    return std::string(name);
+            return String(name.substr(i));
+    return String(name);
 }
 
-std::string Directory(std::string_view name) {
+String Directory(std::string_view name) {
     for (size_t i = name.size(); i > 0; --i)
         if (IsSeparator(name[i - 1]))
-            return std::string(name.substr(0, i));
-    return std::string();
+            return String(name.substr(0, i));
+    return String();
 }
 
-std::string Extension(std::string_view name) {
-    const std::string file = FileName(name);
+String Extension(std::string_view name) {
+    const String file = FileName(name);
     const size_t dot = file.rfind('.');
-    return dot == std::string::npos ? std::string() : file.substr(dot + 1);
+    return dot == String::npos ? String() : file.substr(dot + 1);
 }
 
-std::string ToLower(std::string_view text) {
-    std::string out(text);
+String ToLower(std::string_view text) {
+    String out(text);
     for (char& c : out)
         c = Lower(c);
     return out;
@@ -85,8 +85,8 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
     return false;
 }
 
-std::string WithTrailingSeparator(std::string_view path) {
-    std::string out(path);
+String WithTrailingSeparator(std::string_view path) {
+    String out(path);
     if (!out.empty() && !IsSeparator(out.back()))
         out.push_back('/');
     return out;

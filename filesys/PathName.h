@@ -1,5 +1,7 @@
 // Name and path text of the file system: separators, folder and file parts, case folding, wildcards.
 #pragma once
+#include "foundation/String.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,17 +11,17 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool HasSeparator(std::string_view name);
 
 // The part after the last separator ("a\b.lua" -> "b.lua").
-std::string FileName(std::string_view name);
+String FileName(std::string_view name);
 // Everything up to and including the last separator; empty for a bare name.
-std::string Directory(std::string_view name);
+String Directory(std::string_view name);
 // The text after the last '.' of the file part; empty when there is none.
-std::string Extension(std::string_view name);
-std::string ToLower(std::string_view text);
+String Extension(std::string_view name);
+String ToLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool ContainsIgnoreCase(std::string_view text, std::string_view part);
 
 // Folder paths end with one separator; adds '/' when missing (an empty path stays empty).
-std::string WithTrailingSeparator(std::string_view path);
+String WithTrailingSeparator(std::string_view path);
 // Every '\' becomes '/': the form the operating system takes.
 std::string ToOsPath(std::string_view name);
 // Separator-insensitive, case-insensitive comparison of two paths or names.

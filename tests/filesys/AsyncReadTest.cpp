@@ -5,9 +5,10 @@
 #include "filesys/FileSysBase.h"
 #include "tests/support/TempDir.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -23,9 +24,9 @@ double SteppingClock() {
 double FixedFrameClock() { return 100.0; }
 
 struct Delivery {
-    std::string mName;
+    String mName;
     bool mbDone;
-    std::string mData;
+    String mData;
     int32_t mSize;
 };
 
@@ -38,7 +39,7 @@ struct Fixture {
     explicit Fixture(FileSysBase::WorkerMode mode) : mFs(mode) {
         for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"})
             mTemp.WriteFile(name, std::string("data of ") + name);
-        mDir = new DirectoryWin32(mTemp.Path(), false);
+        mDir = new DirectoryWin32(String(mTemp.Path()), false);
         mFs.AddDirectory(mDir, false);
         gDispatchNow = 0.0;
         gDispatchStep = 0.0;
@@ -51,7 +52,7 @@ struct Fixture {
         FileSysBase::SetFrameClock(nullptr);
     }
 
-    AsyncFileRequest* Queue(const std::string& name, float deadline, uintptr_t key = 1, int32_t offset = 0,
+    AsyncFileRequest* Queue(const String& name, float deadline, uintptr_t key = 1, int32_t offset = 0,
                             int32_t size = 0) {
         AsyncFileResult params;
         params.mFileName = name;
@@ -67,12 +68,12 @@ struct Fixture {
 
     void Record(const AsyncFileResult& r) {
         const char* bytes = static_cast<const char*>(r.mpBuffer);
-        mDelivered.push_back({r.mFileName, r.mbDone, bytes && r.mbDone ? std::string(bytes, static_cast<size_t>(r.mSize)) : "",
+        mDelivered.push_back({r.mFileName, r.mbDone, bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "",
                               r.mSize});
     }
 
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
+    std::vector<String> Names() const {
+        std::vector<String> out;
         for (const Delivery& d : mDelivered)
             out.push_back(d.mName);
         return out;
@@ -100,10 +101,10 @@ TEST(AsyncRead, DeadlineOrder) {
     f.RunWorker();
     EXPECT_TRUE(f.mDelivered.empty());
     f.mFs.DispatchAsyncResults();
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"D.BIN", "b.bin", "e.bin", "c.bin", "a.bin"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"D.BIN", "b.bin", "e.bin", "c.bin", "a.bin"}));
     for (const Delivery& d : f.mDelivered) {
         EXPECT_TRUE(d.mbDone) << d.mName;
-        EXPECT_EQ(d.mData, "data of " + std::string(d.mName == "D.BIN" ? "d.bin" : d.mName)) << d.mName;
+        EXPECT_EQ(d.mData, "data of " + String(d.mName == "D.BIN" ? "d.bin" : d.mName)) << d.mName;
     }
     // The default deadline is the frame clock plus one second.
     EXPECT_FLOAT_EQ(AsyncFileResult().mDeadline, 101.0f);
@@ -122,14 +123,14 @@ TEST(AsyncRead, PerFrameBudget) {
         f.mFs.DispatchAsyncResults();
         EXPECT_EQ(f.mDelivered.size(), expected[frame]) << "frame " << frame;
     }
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
 }
 
 // A callback that dispatches again delivers nothing from inside; one that queues a new read
 // (re-entering the queue lock) gets it delivered in a later frame.
 TEST(AsyncRead, ReentrantCallbacks) {
     Fixture f(FileSysBase::WorkerMode::Manual);
-    std::vector<std::string> events;
+    std::vector<String> events;
     AsyncFileRequest* first = f.Queue("a.bin", 1.0f);
     first->AddCallback([&](const AsyncFileResult&) {
         events.push_back("a begins");
@@ -140,11 +141,11 @@ TEST(AsyncRead, ReentrantCallbacks) {
     f.Queue("b.bin", 2.0f)->AddCallback([&](const AsyncFileResult&) { events.push_back("b"); });
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
-    EXPECT_EQ(events, (std::vector<std::string>{"a begins", "a ends", "b"}));
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(events, (std::vector<String>{"a begins", "a ends", "b"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin"}));
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin"}));
 }
 
 // Offsets, sizes and failures: a short read is not done; size 0 reads what lies after the offset.
@@ -179,12 +180,12 @@ TEST(AsyncRead, SizesAndFailures) {
     ASSERT_NE(f.mFs.QueueAsyncRead(params), nullptr);
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
-    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(String(buffer, 4), "0123");
 
     // The file disappeared between queueing and reading: delivered, not done.
     f.mDelivered.clear();
     f.Queue("e.bin", 1.0f);
-    std::remove((f.mTemp.Path() + "/e.bin").c_str());
+    std::remove((String(f.mTemp.Path()) + "/e.bin").c_str());
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
     ASSERT_EQ(f.mDelivered.size(), 1u);
@@ -200,19 +201,19 @@ TEST(AsyncRead, CompleteAndCancel) {
     f.Queue("c.bin", 3.0f, 8);
     f.Queue("d.bin", 4.0f, 9);
     f.mFs.CompleteRequest(a);
-    ASSERT_EQ(f.Names(), (std::vector<std::string>{"a.bin"}));
+    ASSERT_EQ(f.Names(), (std::vector<String>{"a.bin"}));
     EXPECT_TRUE(f.mDelivered[0].mbDone);
     EXPECT_EQ(f.mDelivered[0].mData, "data of a.bin");
     f.mFs.CompleteRequest(nullptr);
 
     f.mFs.CancelRequestsOf(7);
-    ASSERT_EQ(f.Names(), (std::vector<std::string>{"a.bin", "b.bin"}));
+    ASSERT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin"}));
     EXPECT_FALSE(f.mDelivered[1].mbDone);
 
     ASSERT_TRUE(f.mFs.RunWorkerStep()); // c is read and waits for the frame
     f.mFs.CompleteRequestsOf(8);
     f.mFs.CompleteRequestsOf(9);
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "d.bin"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin"}));
     EXPECT_TRUE(f.mDelivered[2].mbDone && f.mDelivered[3].mbDone);
     EXPECT_FALSE(f.mFs.RunWorkerStep());
     f.mFs.DispatchAsyncResults();

@@ -5,29 +5,30 @@
 #include "foundation/Console.h"
 #include "tests/support/TempDir.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> FindAll(FileSys_Directory& dir, const std::string& pattern, bool folders) {
-    std::vector<std::string> out;
-    for (std::string n = folders ? dir.FindFirstDirectory(pattern) : dir.FindFirst(pattern); !n.empty();
+std::vector<String> FindAll(FileSys_Directory& dir, const String& pattern, bool folders) {
+    std::vector<String> out;
+    for (String n = folders ? dir.FindFirstDirectory(pattern) : dir.FindFirst(pattern); !n.empty();
          n = folders ? dir.FindNextDirectory(pattern) : dir.FindNext(pattern))
         out.push_back(n);
     return out;
 }
 
-std::string ReadAll(FileSys_Directory& dir, const std::string& name) {
+String ReadAll(FileSys_Directory& dir, const String& name) {
     FileInterface* f = dir.OpenFile(name, eFileRead);
     if (!f)
         return "<cannot open>";
-    std::string text(static_cast<size_t>(f->GetSize()), '\0');
+    String text(static_cast<size_t>(f->GetSize()), '\0');
     f->Read(text.data(), f->GetSize());
     dir.CloseFile(f);
     return text;
@@ -44,7 +45,7 @@ struct GameFolder {
         mTemp.WriteFile(".git/config", "x");
         mTemp.WriteFile("aSub/deep/leaf.txt", "leaf");
     }
-    std::string Path() const { return mTemp.Path() + "/"; }
+    String Path() const { return String(mTemp.Path()) + "/"; }
 };
 
 } // namespace
@@ -54,7 +55,7 @@ struct GameFolder {
 TEST(DirectoryWin32, Enumeration) {
     GameFolder g;
     DirectoryWin32 dir(g.Path(), false);
-    struct Case { const char* pattern; bool folders; std::vector<std::string> expect; };
+    struct Case { const char* pattern; bool folders; std::vector<String> expect; };
     const Case cases[] = {
         {"*.*", false, {".hidden", "Boot.lua", "Data.LUA", "readme"}},
         {"*.lua", false, {"Boot.lua", "Data.LUA"}},
@@ -73,7 +74,7 @@ TEST(DirectoryWin32, Enumeration) {
 // against the disk, the folder's own path included.
 TEST(DirectoryWin32, CaseInsensitiveLookups) {
     GameFolder g;
-    std::string shouting = g.mTemp.Path();
+    String shouting = String(g.mTemp.Path());
     for (char& ch : shouting)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     DirectoryWin32 dir(shouting, false);
@@ -104,7 +105,7 @@ TEST(DirectoryWin32, CopyMoveDelete) {
     temp.WriteFile("a.txt", "first");
     temp.WriteFile("b.txt", "second");
     temp.WriteFile("other/keep.txt", "keep");
-    DirectoryWin32 dir(temp.Path(), true);
+    DirectoryWin32 dir(String(temp.Path()), true);
     FileSys_Directory* other = dir.GetDirectoryByName("other");
     ASSERT_NE(other, nullptr);
 
@@ -129,7 +130,7 @@ TEST(DirectoryWin32, CopyMoveDelete) {
     const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
     EXPECT_EQ(line.mChannel, "FileSystem");
     EXPECT_EQ(line.mLevel, eConsoleError);
-    EXPECT_NE(line.mText.find("a.txt"), std::string::npos);
+    EXPECT_NE(line.mText.find("a.txt"), String::npos);
     EXPECT_FALSE(dir.CopyFile("gone.txt", "x.txt", nullptr));
 }
 
@@ -137,7 +138,7 @@ TEST(DirectoryWin32, CopyMoveDelete) {
 TEST(DirectoryWin32, PermissionsAndTimes) {
     cvtest::TempDir temp;
     temp.WriteFile("save.dat", "x");
-    DirectoryWin32 dir(temp.Path(), false);
+    DirectoryWin32 dir(String(temp.Path()), false);
     EXPECT_EQ(dir.GetPermissions("save.dat"), 3);
     EXPECT_TRUE(dir.SetPermissions("SAVE.DAT", 2));
     EXPECT_EQ(dir.GetPermissions("save.dat"), 2);
@@ -158,7 +159,7 @@ TEST(DirectoryWin32, RefusesEscapingNames) {
     cvtest::TempDir temp;
     temp.WriteFile("game/inside.txt", "in");
     temp.WriteFile("secret.txt", "s");
-    DirectoryWin32 dir(temp.Path() + "/game", false);
+    DirectoryWin32 dir(String(temp.Path()) + "/game", false);
     const char* const names[] = {"../secret.txt", "..\\secret.txt", "/etc/passwd", "C:\\windows\\x", "a/../../secret.txt"};
     for (const char* name : names) {
         ConsoleBase::Get().Clear();
@@ -170,21 +171,21 @@ TEST(DirectoryWin32, RefusesEscapingNames) {
     }
     EXPECT_EQ(temp.ReadFile("secret.txt"), "s");
     // An absolute name inside the folder is fine.
-    EXPECT_TRUE(dir.ExistFile(temp.Path() + "/game/inside.txt"));
+    EXPECT_TRUE(dir.ExistFile(String(temp.Path()) + "/game/inside.txt"));
 }
 
 // Missing folders and unreadable files fail cleanly.
 TEST(DirectoryWin32, BadInput) {
     cvtest::TempDir temp;
     temp.WriteFile("folder/x.txt", "x");
-    DirectoryWin32 missing(temp.Path() + "/nowhere", true);
+    DirectoryWin32 missing(String(temp.Path()) + "/nowhere", true);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_EQ(missing.FindFirst("*.*"), "");
     EXPECT_EQ(missing.FindFirstDirectory("*.*"), "");
     EXPECT_EQ(missing.OpenFile("x.txt", eFileRead), nullptr);
     EXPECT_EQ(missing.GetChildCount(), 0);
 
-    DirectoryWin32 dir(temp.Path(), false);
+    DirectoryWin32 dir(String(temp.Path()), false);
     ConsoleBase::Get().Clear();
     EXPECT_EQ(dir.OpenFile("folder", eFileRead), nullptr); // a folder is not a file
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
@@ -197,7 +198,7 @@ TEST(DirectoryWin32, BadInput) {
 TEST(DirectoryWin32, OpenModes) {
     cvtest::TempDir temp;
     temp.WriteFile("log.txt", "abc");
-    DirectoryWin32 dir(temp.Path(), false);
+    DirectoryWin32 dir(String(temp.Path()), false);
     struct Case { const char* name; int mode; int32_t position; const char* write; const char* after; };
     const Case cases[] = {
         {"log.txt", eFileAppend, 3, "de", "abcde"},
@@ -225,7 +226,7 @@ TEST(DirectoryWin32, ScanAndNames) {
     temp.WriteFile("A/y", "");
     temp.WriteFile("c/Deep/z", "");
     temp.WriteFile(".hid/w", "");
-    const std::string root = temp.Path() + "/";
+    const String root = String(temp.Path()) + "/";
     DirectoryWin32 dir(root, true);
     ASSERT_EQ(dir.GetChildCount(), 3);
     EXPECT_EQ(dir.GetChild(0)->GetPath(), root + "A/");
@@ -233,7 +234,7 @@ TEST(DirectoryWin32, ScanAndNames) {
     EXPECT_EQ(dir.GetChild(2)->GetPath(), root + "c/");
     EXPECT_EQ(dir.GetChild(2)->GetChildCount(), 1);
 
-    struct Case { std::string name; std::string found; };
+    struct Case { String name; String found; };
     const Case cases[] = {
         {"deep", root + "c/Deep/"}, {"DEEP", root + "c/Deep/"}, {"a", root + "A/"},
         {root + "C/deep/", root + "c/Deep/"}, {root + "c\\deep", root + "c/Deep/"},
@@ -241,12 +242,12 @@ TEST(DirectoryWin32, ScanAndNames) {
     };
     for (const Case& c : cases) {
         FileSys_Directory* found = dir.GetDirectoryByName(c.name);
-        EXPECT_EQ(found ? found->GetPath() : std::string(), c.found) << c.name;
+        EXPECT_EQ(found ? found->GetPath() : String(), c.found) << c.name;
     }
 
     FileSys_Directory* made = dir.CreateSubdirectory("New");
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory(root + "New"));
+    EXPECT_TRUE(std::filesystem::is_directory((root + "New").StdString()));
     EXPECT_EQ(dir.CreateSubdirectory("New"), made);
     EXPECT_EQ(dir.CreateSubdirectory("../out"), nullptr);
 }

@@ -5,6 +5,8 @@
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,9 +93,9 @@ TEST(DirectoryTree, LookupsAndCurrentDirectory) {
         EXPECT_EQ(fs.GetCurrentDirectory(), c.current) << c.name;
     }
 
-    std::vector<std::string> holders;
+    std::vector<String> holders;
     EXPECT_EQ(t.mRoot->CountHolders("shared.txt", holders), 2); // a's branch counts once
-    EXPECT_EQ(holders, (std::vector<std::string>{"a\\", "b\\"}));
+    EXPECT_EQ(holders, (std::vector<String>{"a\\", "b\\"}));
 
     FileNameMap paths;
     t.mRoot->CollectFilePaths(paths, "*.txt");
@@ -104,7 +106,7 @@ TEST(DirectoryTree, LookupsAndCurrentDirectory) {
     t.mRoot->CollectFileOwners(owners, "shared*");
     EXPECT_EQ(owners["shared.txt"], (FileNameSet{"a\\", "a1\\", "b\\"}));
 
-    std::string name = "deep.txt";
+    String name = "deep.txt";
     EXPECT_TRUE(t.mRoot->ResolvePath(name));
     EXPECT_EQ(name, "a1\\deep.txt");
 }
@@ -126,7 +128,7 @@ TEST(DirectoryTree, AddChildSorted) {
 
 namespace {
 
-FileSys_Directory* MountFake(const std::string& path, uint32_t kind) {
+FileSys_Directory* MountFake(const String& path, uint32_t kind) {
     FakeDirectory* d = new FakeDirectory(pathname::FileName(path) + "\\");
     d->SetFlags(kind);
     d->Add(pathname::ToLower(pathname::FileName(path)) + ".txt");
@@ -150,7 +152,7 @@ struct MountKindsScope {
 // folder's kind and their files are found through the folder.
 TEST(DirectoryTree, MountArchivesInNameOrder) {
     MountKindsScope kinds;
-    struct Case { std::vector<std::string> files; std::vector<std::string> children; };
+    struct Case { std::vector<String> files; std::vector<String> children; };
     const Case cases[] = {
         {{"b.zip", "a.cvarch"}, {"a.cvarch\\", "b.zip\\"}},
         {{"a.zip", "b.cvarch"}, {"a.zip\\", "b.cvarch\\"}},
@@ -158,13 +160,13 @@ TEST(DirectoryTree, MountArchivesInNameOrder) {
     };
     for (const Case& c : cases) {
         cvtest::TempDir temp;
-        for (const std::string& f : c.files)
-            temp.WriteFile(f, "");
+        for (const String& f : c.files)
+            temp.WriteFile(f.StdString(), "");
         temp.WriteFile("folder.cvarch/x", "");
-        DirectoryWin32 dir(temp.Path(), false);
+        DirectoryWin32 dir(String(temp.Path()), false);
         dir.SetFlags(2);
         dir.MountArchives();
-        std::vector<std::string> children;
+        std::vector<String> children;
         for (int i = 0; i < dir.GetChildCount(); ++i) {
             children.push_back(dir.GetChild(i)->GetPath());
             EXPECT_EQ(dir.GetChild(i)->GetKind(), 2);

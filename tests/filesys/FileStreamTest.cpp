@@ -5,11 +5,12 @@
 #include "filesys/MemoryFiles.h"
 #include "tests/support/TempDir.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -32,7 +33,7 @@ struct Streams {
     std::unique_ptr<FileInterface> mFiles[kKindCount];
 
     Streams() {
-        const std::string content = "0123456789";
+        const String content = "0123456789";
         auto memory = std::make_unique<FileMemory>();
         memory->Write(content.data(), 10);
         memory->Seek(0, 0);
@@ -43,7 +44,7 @@ struct Streams {
         buffer->SetBuffer(mBuffer, 10, 0, true);
         mFiles[kBuffer] = std::move(buffer);
 
-        const std::string path = mTemp.WriteFile("stream.bin", content);
+        const String path(mTemp.WriteFile("stream.bin", content.StdString()));
         auto os = std::make_unique<FileWin32>();
         EXPECT_TRUE(os->Open(path, eFileAppend, 1));
         os->Seek(0, 0);
@@ -97,7 +98,7 @@ TEST(FileStreams, SeekReadWriteSize) {
             }
             EXPECT_EQ(got, op.mExpect[k]) << kKindNames[k] << " op " << line;
             if (op.mOp == eRead && op.mText && k != kDummy) {
-                EXPECT_EQ(std::string(bytes.data(), static_cast<size_t>(got > 0 ? got : 0)), op.mText)
+                EXPECT_EQ(String(bytes.data(), static_cast<size_t>(got > 0 ? got : 0)), op.mText)
                     << kKindNames[k] << " op " << line;
             }
         }
@@ -107,7 +108,7 @@ TEST(FileStreams, SeekReadWriteSize) {
     FileInterface_MemBuffer readOnly;
     readOnly.SetBuffer(data, 4, 0, false);
     EXPECT_EQ(readOnly.Write("ab", 2), 0);
-    EXPECT_EQ(std::string(data, 4), "wxyz");
+    EXPECT_EQ(String(data, 4), "wxyz");
 }
 
 // Writes and reads that cross page boundaries must land at the right offsets, also once the
@@ -204,7 +205,7 @@ TEST(FileInterface, CopyToAndCounting) {
 TEST(FileInterface, FlagsFromOpeningDirectory) {
     cvtest::TempDir temp;
     temp.WriteFile("a.txt", "x");
-    DirectoryWin32 dir(temp.Path(), false);
+    DirectoryWin32 dir(String(temp.Path()), false);
     dir.SetFlags(FileSys_Directory::eKindRemovable);
     FileInterface* f = dir.OpenFile("a.txt", eFileRead);
     ASSERT_NE(f, nullptr);

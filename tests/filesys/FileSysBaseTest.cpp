@@ -7,24 +7,25 @@
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 
 namespace {
 
-std::string ReadName(FileSysBase& fs, const std::string& name) {
+String ReadName(FileSysBase& fs, const String& name) {
     FileInterface* f = fs.OpenFile(name, eFileRead, 1);
     if (!f)
         return "<none>";
-    std::string text(static_cast<size_t>(f->GetSize()), '\0');
+    String text(static_cast<size_t>(f->GetSize()), '\0');
     f->Read(text.data(), f->GetSize());
     fs.CloseFile(f);
     return text;
 }
 
-bool WriteName(FileSysBase& fs, const std::string& name, const std::string& text, int mode = eFileWrite) {
+bool WriteName(FileSysBase& fs, const String& name, const String& text, int mode = eFileWrite) {
     FileInterface* f = fs.OpenFile(name, mode, 1);
     if (!f)
         return false;
@@ -44,8 +45,8 @@ struct TwoFolders {
         mTemp.WriteFile("two/Shared.txt", "two");
         mTemp.WriteFile("two/only2.lua", "2");
         mTemp.WriteFile("two/sub/deep.lua", "deep");
-        mFirst = new DirectoryWin32(mTemp.Path() + "/one", true);
-        mSecond = new DirectoryWin32(mTemp.Path() + "/two", true);
+        mFirst = new DirectoryWin32(String(mTemp.Path()) + "/one", true);
+        mSecond = new DirectoryWin32(String(mTemp.Path()) + "/two", true);
         mFs.AddDirectory(mFirst, false);
         mFs.AddDirectory(mSecond, false);
     }
@@ -94,7 +95,7 @@ TEST(FileSysBase, LocationSlots) {
     EXPECT_TRUE(t.mFs.SetLocation(2, t.mFirst));
     const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
     EXPECT_EQ(line.mLevel, eConsoleNotice);
-    EXPECT_NE(line.mText.find(t.mFirst->GetPath()), std::string::npos);
+    EXPECT_NE(line.mText.find(t.mFirst->GetPath()), String::npos);
     const uint64_t before = ConsoleBase::Get().GetTotalLines();
     EXPECT_TRUE(t.mFs.SetLocation(3, nullptr));
     EXPECT_TRUE(t.mFs.SetLocation(5, t.mSecond));
@@ -122,8 +123,8 @@ TEST(FileSysBase, DestroyedDirectory) {
     temp.WriteFile("res/a.txt", "a");
     temp.WriteFile("tmp/b.txt", "b");
     FileSysBase fs(FileSysBase::WorkerMode::Manual);
-    DirectoryWin32 res(temp.Path() + "/res", false);
-    DirectoryWin32* doomed = new DirectoryWin32(temp.Path() + "/tmp", false);
+    DirectoryWin32 res(String(temp.Path()) + "/res", false);
+    DirectoryWin32* doomed = new DirectoryWin32(String(temp.Path()) + "/tmp", false);
     fs.AddDirectory(&res, false);
     fs.AddDirectory(doomed, true);
     fs.SetLocation(2, &res);
@@ -179,9 +180,9 @@ TEST(FileSysBase, RefusesEscapingNames) {
     TwoFolders t;
     t.mTemp.WriteFile("outside.txt", "secret");
     t.mFs.SetLocation(2, t.mFirst);
-    const std::string outside = t.mTemp.Path() + "/outside.txt";
-    const std::string names[] = {"../outside.txt", "..\\outside.txt", outside, "sub/../../outside.txt"};
-    for (const std::string& name : names) {
+    const String outside = String(t.mTemp.Path()) + "/outside.txt";
+    const String names[] = {"../outside.txt", "..\\outside.txt", outside, "sub/../../outside.txt"};
+    for (const String& name : names) {
         for (const int mode : {eFileRead, eFileWrite, eFileAppend}) {
             ConsoleBase::Get().Clear();
             EXPECT_EQ(t.mFs.OpenFile(name, mode, 1), nullptr) << name << " mode " << mode;
@@ -224,7 +225,7 @@ TEST(FileSysBase, HolderOperations) {
 // Names that already carry a folder or a drive are kept; others get their holder's path.
 TEST(FileSysBase, ResolvePath) {
     TwoFolders t;
-    struct Case { std::string name; bool result; std::string after; };
+    struct Case { String name; bool result; String after; };
     const Case cases[] = {
         {"", false, ""},
         {"a\\b.txt", true, "a\\b.txt"},
@@ -235,7 +236,7 @@ TEST(FileSysBase, ResolvePath) {
         {"only1.lua;x\\y", false, "only1.lua;x\\y"},
     };
     for (const Case& c : cases) {
-        std::string name = c.name;
+        String name = c.name;
         EXPECT_EQ(t.mFs.ResolvePath(name), c.result) << c.name;
         EXPECT_EQ(name, c.after) << c.name;
     }
@@ -244,7 +245,7 @@ TEST(FileSysBase, ResolvePath) {
 // Missing folders are made below the deepest one a directory answers for.
 TEST(FileSysBase, CreatingFoldersAndFiles) {
     TwoFolders t;
-    const std::string base = t.mSecond->GetPath();
+    const String base = t.mSecond->GetPath();
     FileSys_Directory* made = t.mFs.CreateDirectoryPath(base + "Sub/new/deeper/");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetPath(), base + "sub/new/deeper/"); // spelled as the disk spells it
@@ -255,15 +256,15 @@ TEST(FileSysBase, CreatingFoldersAndFiles) {
     EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/two/made/empty.txt"));
     EXPECT_FALSE(t.mFs.CreateEmptyFile(base + "made/EMPTY.TXT"));
 
-    const std::string target = t.mTemp.Path() + "/export/a/b/file.bin";
+    const String target = String(t.mTemp.Path()) + "/export/a/b/file.bin";
     EXPECT_TRUE(t.mFs.EnsureFolderPath(target));
     EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/export/a/b"));
-    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(target.StdString()));
     EXPECT_TRUE(t.mFs.EnsureFolderPath(target)); // already there
     EXPECT_FALSE(t.mFs.EnsureFolderPath("relative/x.bin"));
-    EXPECT_FALSE(t.mFs.EnsureFolderPath(t.mTemp.Path() + "/../escape/x.bin"));
+    EXPECT_FALSE(t.mFs.EnsureFolderPath(String(t.mTemp.Path()) + "/../escape/x.bin"));
     // Only archives export; plain folders are not a source.
-    EXPECT_FALSE(t.mFs.ExportFile("only1.lua", t.mTemp.Path() + "/export/only1.lua"));
+    EXPECT_FALSE(t.mFs.ExportFile("only1.lua", String(t.mTemp.Path()) + "/export/only1.lua"));
 }
 
 // The trailer is content, marker, CRC-32 of the content; appending twice replaces, never doubles.
@@ -273,7 +274,7 @@ TEST(FileSysBase, ChecksumTrailer) {
     temp.WriteFile("tiny.bin", "1234567");
     temp.WriteFile("empty.bin", "");
     FileSysBase fs(FileSysBase::WorkerMode::Manual);
-    DirectoryWin32 dir(temp.Path(), false);
+    DirectoryWin32 dir(String(temp.Path()), false);
     fs.AddDirectory(&dir, false);
 
     uint32_t crc = 1;

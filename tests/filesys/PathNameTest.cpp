@@ -1,6 +1,8 @@
 // Path text: folder and file parts, escaping names, and both wildcard dialects.
 #include "filesys/PathName.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 // Both separators split a name; a mistake here sends files to the wrong folder.
