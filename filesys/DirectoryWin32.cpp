@@ -5,6 +5,7 @@
 #include "filesys/FileWin32.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
+#include "foundation/CriticalSection.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -15,6 +16,16 @@ namespace {
 // would otherwise recurse without end.
 constexpr int kMaxScanDepth = 32;
 thread_local int tScanDepth = 0;
+
+// The last successful Symbol lookup of any folder directory.
+struct SymbolCache {
+    CriticalSection mLock;
+    FileSys_Directory::SymbolRecord mRecord;
+};
+SymbolCache& GetSymbolCache() {
+    static SymbolCache cache;
+    return cache;
+}
 
 bool HasWildcard(const String& text) { return text.find_first_of("*?") != String::npos; }
 
@@ -28,7 +39,14 @@ String WithoutTrailingSeparator(String path) {
 
 DirectoryWin32::DirectoryWin32(const String& path, bool scan) { Init(path, scan, 0); }
 
-DirectoryWin32::~DirectoryWin32() { CloseFind(); }
+DirectoryWin32::~DirectoryWin32() {
+    CloseFind();
+    // A directory that goes away must not stay the answer of the remembered lookup.
+    SymbolCache& cache = GetSymbolCache();
+    CriticalSectionLock lock(&cache.mLock);
+    if (cache.mRecord.mpDirectory == this)
+        cache.mRecord = SymbolRecord();
+}
 
 void DirectoryWin32::SetPath(const String& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
 
@@ -155,6 +173,54 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     }
     opened->SetOwner(this);
     return opened;
+}
+
+bool DirectoryWin32::ResolveSymbol(SymbolRecord& record) {
+    if (IsDisabled())
+        return false;
+    SymbolCache& cache = GetSymbolCache();
+    {
+        CriticalSectionLock lock(&cache.mLock);
+        if (!record.mSymbol.IsEmpty() && cache.mRecord.mSymbol == record.mSymbol) {
+            record.mbFound = cache.mRecord.mbFound;
+            record.mpDirectory = cache.mRecord.mpDirectory;
+            record.mName = cache.mRecord.mName;
+            return record.mbFound;
+        }
+        cache.mRecord = SymbolRecord();
+    }
+    if (mNameIndex.empty()) {
+        // The empty Symbol keeps the index from looking unbuilt when the folder is empty.
+        mNameIndex.emplace(Symbol(), String());
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath)), entries);
+        for (const platform::FolderEntry& e : entries)
+            if (!e.mbFolder && !e.mbHidden)
+                mNameIndex.emplace(Symbol(e.mName.c_str()), String(e.mName));
+    }
+    const auto it = record.mSymbol.IsEmpty() ? mNameIndex.end() : mNameIndex.find(record.mSymbol);
+    if (it != mNameIndex.end()) {
+        record.mbFound = true;
+        record.mpDirectory = this;
+        record.mName = it->second;
+        CriticalSectionLock lock(&cache.mLock);
+        cache.mRecord = record;
+        return true;
+    }
+    for (FileSys_Directory* child : mChildren)
+        if (child->ResolveSymbol(record))
+            return true;
+    return false;
+}
+
+FileInterface* DirectoryWin32::OpenFileBySymbol(const Symbol& symbol, int mode) {
+    if (IsDisabled())
+        return nullptr;
+    SymbolRecord record;
+    record.mSymbol = symbol;
+    if (!ResolveSymbol(record) || !record.mpDirectory)
+        return nullptr;
+    return record.mpDirectory->OpenFile(record.mName, mode);
 }
 
 bool DirectoryWin32::GetFileTimes(const String& name, uint64_t out[2]) {

@@ -20,6 +20,10 @@ public:
     void ClearFolder() override;
     bool ExistFile(const String& name) override;
     FileInterface* OpenFile(const String& name, int mode) override;
+    FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode) override;
+    // The folder's names are indexed by Symbol on the first lookup and not refreshed; the last hit
+    // is remembered process-wide and answers whichever directory asks next.
+    bool ResolveSymbol(SymbolRecord& record) override;
     bool GetFileTimes(const String& name, uint64_t out[2]) override;
     bool CopyFile(const String& name, const String& newName, FileSys_Directory* target) override;
     bool MoveFile(const String& name, const String& newName, FileSys_Directory* target) override;
@@ -47,4 +51,5 @@ private:
     String mFoundPrefix; // folders: the pattern's folder part
     bool mbFinding = false;
     bool mbFindingFolders = false;
+    std::map<Symbol, String, SymbolLess> mNameIndex;
 };

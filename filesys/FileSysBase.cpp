@@ -246,6 +246,32 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     return nullptr;
 }
 
+FileInterface* FileSysBase::OpenFileBySymbol(const Symbol& symbol, int mode) {
+    FsLock lock(&mpImpl->mMainLock);
+    for (FileSys_Directory* dir : mpImpl->mSearchList) {
+        FileSys_Directory::SymbolRecord record;
+        record.mSymbol = symbol;
+        if (!dir->ResolveSymbol(record) || !record.mpDirectory)
+            continue;
+        FileSys_Directory* holder = record.mpDirectory;
+        FileInterface* file = holder->OpenFileBySymbol(symbol, mode);
+        if (file) {
+            file->SetOwner(holder);
+            SetCurrentDirectory(holder);
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+bool FileSysBase::ResolveSymbol(FileSys_Directory::SymbolRecord& record) {
+    FsLock lock(&mpImpl->mMainLock);
+    for (FileSys_Directory* dir : mpImpl->mSearchList)
+        if (dir->ResolveSymbol(record))
+            return true;
+    return false;
+}
+
 bool FileSysBase::CloseFile(FileInterface* file) {
     if (!file)
         return false;
@@ -400,6 +426,12 @@ void FileSysBase::GetFilePaths(FileNameMap& out, const String& pattern) {
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFilePaths(out, pattern);
+}
+
+void FileSysBase::GetFileSymbols(FileSymbolMap& out, const String& pattern) {
+    FsLock lock(&mpImpl->mMainLock);
+    for (FileSys_Directory* dir : mpImpl->mSearchList)
+        dir->CollectFileSymbols(out, pattern);
 }
 
 void FileSysBase::GetFilesWithExtension(FileNameSet& out, const char* extension) {

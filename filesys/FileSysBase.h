@@ -59,6 +59,10 @@ public:
     // Files. Modes: 1 write, 2 read, 4 append; source 6 reads only from archives.
     bool ExistFile(const String& name);
     FileInterface* OpenFile(const String& name, int mode, int source);
+    // The first directory in search order that knows the Symbol opens it (or fails: the search
+    // stops there either way).
+    FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode);
+    bool ResolveSymbol(FileSys_Directory::SymbolRecord& record);
     bool CloseFile(FileInterface* file);
     bool ReleaseFile(FileInterface*& file);
     bool DeleteFile(const String& name);
@@ -76,6 +80,7 @@ public:
     // Enumeration over the search list.
     void GetFiles(FileNameSet& out, const String& pattern);
     void GetFilePaths(FileNameMap& out, const String& pattern);
+    void GetFileSymbols(FileSymbolMap& out, const String& pattern);
     void GetFilesWithExtension(FileNameSet& out, const char* extension);
     String FindFirstFile(const String& pattern);
     String FindNextFile(const String& pattern);

@@ -148,6 +148,10 @@ bool FileSys_Directory::CloseFile(FileInterface* file) {
     return closed;
 }
 
+FileInterface* FileSys_Directory::OpenFileBySymbol(const Symbol&, int) { return nullptr; }
+
+bool FileSys_Directory::ResolveSymbol(SymbolRecord&) { return false; }
+
 bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) { return false; }
 
 bool FileSys_Directory::PrefetchFile(const String&, int) { return false; }
@@ -171,6 +175,20 @@ void FileSys_Directory::CollectFilePaths(FileNameMap& out, const String& pattern
     }
     for (FileSys_Directory* child : mChildren)
         child->CollectFilePaths(out, pattern);
+}
+
+void FileSys_Directory::CollectFileSymbols(FileSymbolMap& out, const String& pattern) {
+    if (IsDisabled())
+        return;
+    const String path = GetPath();
+    for (String name = FindFirst(pattern); !name.empty(); name = FindNext(pattern)) {
+        const String lower = pathname::ToLower(name);
+        Symbol& value = out[Symbol(pathname::FileName(lower))];
+        if (value.IsEmpty())
+            value = Symbol(path + lower);
+    }
+    for (FileSys_Directory* child : mChildren)
+        child->CollectFileSymbols(out, pattern);
 }
 
 void FileSys_Directory::CollectFileOwners(FileOwnerMap& out, const String& pattern) {

@@ -1,6 +1,7 @@
 // The abstract directory: one node of the tree that answers for its names and asks its children.
 #pragma once
 #include "foundation/String.h"
+#include "foundation/Symbol.h"
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@ class FileInterface;
 using FileNameSet = std::set<String, StringLess>;
 using FileNameMap = std::map<String, String, StringLess>;
 using FileOwnerMap = std::map<String, FileNameSet, StringLess>;
+using FileSymbolMap = std::map<Symbol, Symbol, SymbolLess>;
 
 class FileSys_Directory {
 public:
@@ -29,6 +31,15 @@ public:
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
     static void SetMountKinds(const MountKind* kinds, int count);
+
+    // What a lookup by Symbol fills in: whether a directory holds the name, which one, and the
+    // name as that directory spells it.
+    struct SymbolRecord {
+        Symbol mSymbol;
+        bool mbFound = false;
+        FileSys_Directory* mpDirectory = nullptr;
+        String mName;
+    };
 
     FileSys_Directory() = default;
     explicit FileSys_Directory(const String& path) : mPath(path) {}
@@ -56,6 +67,7 @@ public:
     virtual void Refresh();
     virtual bool ExistFile(const String& name) = 0;
     virtual FileInterface* OpenFile(const String& name, int mode) = 0;
+    virtual FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode);
     // Null gives false; otherwise closes the file, deletes it and gives what Close gave.
     virtual bool CloseFile(FileInterface* file);
     // out[0] the last-write time, out[1] the creation time (100 ns units since 1601).
@@ -75,9 +87,12 @@ public:
     // Key: lower-cased file name; value: this directory's path and the lower-cased name. First wins.
     virtual void CollectFilePaths(FileNameMap& out, const String& pattern);
     virtual void CollectFileNames(FileNameSet& out, const String& pattern);
+    // Key: Symbol of the lower-cased file name; value: Symbol of this directory's path and that name.
+    virtual void CollectFileSymbols(FileSymbolMap& out, const String& pattern);
     virtual FileSys_Directory* FindDirectoryOfFile(const String& name);
     virtual void CollectFileOwners(FileOwnerMap& out, const String& pattern);
     virtual int CountHolders(const String& name, std::vector<String>& paths);
+    virtual bool ResolveSymbol(SymbolRecord& record);
     // Rewrites name to the holder's path followed by the name.
     virtual bool ResolvePath(String& name);
     virtual void SetFlags(uint32_t flags);

@@ -307,3 +307,70 @@ TEST(FileSysBase, ChecksumTrailer) {
     EXPECT_TRUE(fs.VerifyChecksum("empty.bin"));
     EXPECT_FALSE(fs.AppendChecksum("absent.bin"));
 }
+
+// Lookups by Symbol: the first folder that knows the name opens it; the folder's index is built
+// once; the remembered last hit answers any folder but never outlives its directory.
+TEST(FileSysBase, SymbolLookups) {
+    cvtest::TempDir temp;
+    temp.WriteFile("a/Boot.lua", "boot");
+    temp.WriteFile("a/.secret", "s");
+    temp.WriteFile("b/Other.lua", "other");
+    temp.WriteFile("b/sub/Deep.lua", "deep");
+    temp.WriteFile("c/Gone.lua", "gone");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 a(String(temp.Path()) + "/a", false);
+    DirectoryWin32 b(String(temp.Path()) + "/b", true);
+    fs.AddDirectory(&a, false);
+    fs.AddDirectory(&b, false);
+
+    struct Case { const char* name; const char* content; FileSys_Directory* holder; };
+    const Case cases[] = {
+        {"BOOT.LUA", "boot", &a}, {"other.lua", "other", &b}, {"deep.lua", "deep", b.GetDirectoryByName("sub")},
+        {"missing.lua", nullptr, nullptr}, {".secret", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        FileInterface* f = fs.OpenFileBySymbol(Symbol(c.name), eFileRead);
+        if (!c.content) {
+            EXPECT_EQ(f, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << c.name;
+        String text(static_cast<size_t>(f->GetSize()), '\0');
+        f->Read(text.data(), f->GetSize());
+        EXPECT_EQ(text, c.content) << c.name;
+        EXPECT_EQ(f->GetOwner(), c.holder) << c.name;
+        EXPECT_EQ(fs.GetCurrentDirectory(), c.holder) << c.name;
+        fs.CloseFile(f);
+    }
+
+    // Files added later are found by name, not by Symbol.
+    temp.WriteFile("a/late.lua", "late");
+    EXPECT_TRUE(fs.ExistFile("late.lua"));
+    EXPECT_EQ(fs.OpenFileBySymbol(Symbol("late.lua"), eFileRead), nullptr);
+
+    // The remembered hit answers whichever folder asks.
+    FileSys_Directory::SymbolRecord record;
+    record.mSymbol = Symbol("boot.lua");
+    EXPECT_TRUE(a.ResolveSymbol(record));
+    FileSys_Directory::SymbolRecord again;
+    again.mSymbol = Symbol("boot.lua");
+    EXPECT_TRUE(b.ResolveSymbol(again));
+    EXPECT_EQ(again.mpDirectory, &a);
+    EXPECT_EQ(again.mName, "Boot.lua");
+
+    // ... but not once its directory is gone.
+    DirectoryWin32* c = new DirectoryWin32(String(temp.Path()) + "/c", false);
+    FileSys_Directory::SymbolRecord gone;
+    gone.mSymbol = Symbol("gone.lua");
+    EXPECT_TRUE(c->ResolveSymbol(gone));
+    delete c;
+    FileSys_Directory::SymbolRecord stale;
+    stale.mSymbol = Symbol("gone.lua");
+    EXPECT_FALSE(a.ResolveSymbol(stale));
+    EXPECT_EQ(stale.mpDirectory, nullptr);
+
+    FileSymbolMap symbols;
+    fs.GetFileSymbols(symbols, "*.lua");
+    EXPECT_EQ(symbols[Symbol("boot.lua")], Symbol(a.GetPath() + "boot.lua"));
+    EXPECT_EQ(symbols[Symbol("deep.lua")], Symbol(b.GetPath() + "sub/deep.lua"));
+}
