@@ -15,7 +15,10 @@ int gMountKindCount = 0;
 // must not mount without end.
 constexpr int kMaxMountDepth = 16;
 thread_local int tMountDepth = 0;
+FileSys_Directory::UnmountHook gUnmountHook = nullptr;
 } // namespace
+
+void FileSys_Directory::SetUnmountHook(UnmountHook hook) { gUnmountHook = hook; }
 
 void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
     gpMountKinds = count > 0 ? kinds : nullptr;
@@ -130,9 +133,17 @@ void FileSys_Directory::MountArchives() {
 }
 
 void FileSys_Directory::UnmountChildren() {
-    // Resources loaded from the children stay with their owners; the object cache is asked to
-    // drop them through its own hook once that layer exists.
-    DeleteChildren();
+    while (!mChildren.empty()) {
+        FileSys_Directory* child = mChildren.front();
+        if (gUnmountHook) {
+            FileNameSet names;
+            child->CollectFileNames(names, "*.*");
+            for (const String& name : names)
+                gUnmountHook(name);
+        }
+        // The child leaves this list itself as it is destroyed.
+        delete child;
+    }
 }
 
 void FileSys_Directory::Refresh() {

@@ -31,6 +31,10 @@ public:
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
     static void SetMountKinds(const MountKind* kinds, int count);
+    // Called by UnmountChildren for every file name of a child before the child goes, so that the
+    // resource cache can drop what it loaded from there. Null: nothing is called.
+    using UnmountHook = void (*)(const String& fileName);
+    static void SetUnmountHook(UnmountHook hook);
 
     // What a lookup by Symbol fills in: whether a directory holds the name, which one, and the
     // name as that directory spells it.

@@ -175,3 +175,20 @@ TEST(DirectoryTree, MountArchivesInNameOrder) {
         EXPECT_EQ(dir.FindDirectoryOfFile(c.files[0] + ".txt"), dir.GetDirectoryByName(c.files[0] + "\\"));
     }
 }
+
+namespace {
+std::vector<String> gUnmounted;
+void RecordUnmounted(const String& name) { gUnmounted.push_back(name); }
+} // namespace
+
+// Unmounting tells the resource cache every file name of each child before the child goes.
+TEST(DirectoryTree, UnmountChildren) {
+    Tree t;
+    gUnmounted.clear();
+    FileSys_Directory::SetUnmountHook(&RecordUnmounted);
+    t.mRoot->UnmountChildren();
+    FileSys_Directory::SetUnmountHook(nullptr);
+    EXPECT_EQ(t.mRoot->GetChildCount(), 0);
+    EXPECT_EQ(gUnmounted, (std::vector<String>{"deep.txt", "shared.txt", "onlyb.lua", "shared.txt"}));
+    EXPECT_EQ(t.mRoot->FindDirectoryOfFile("deep.txt"), nullptr);
+}
