@@ -120,11 +120,11 @@ protected:
         static_assert(sizeof(Method) == sizeof(AnyMethod), "member pointers must share one size");
         std::memcpy(mMethod, &method, sizeof method);
     }
+    // Copies the stored method into `method`. (Returning a member pointer by value from here
+    // miscompiles under AddressSanitizer with this compiler, so the caller owns the variable.)
     template <class Method>
-    Method GetMethod() const {
-        Method method;
+    void LoadMethod(Method& method) const {
         std::memcpy(&method, mMethod, sizeof method);
-        return method;
     }
 
     void* mpObject;
@@ -146,8 +146,13 @@ public:
     const void* GetTargetObject() const override { return this->mpObject; }
     CV_CALLBACK_FORWARD_CALLS
     void Call(const void* value1, MetaClassDescription*) override {
-        if (value1)
-            (static_cast<Class*>(this->mpObject)->*this->template GetMethod<Method>())(callback_detail::ArgFrom<Arg>(value1));
+        if (!value1)
+            return;
+        Method method;
+        this->LoadMethod(method);
+        Class* const object = static_cast<Class*>(this->mpObject);
+        Arg&& argument = callback_detail::ArgFrom<Arg>(value1);
+        (object->*method)(static_cast<Arg&&>(argument));
     }
 
     static void* operator new(std::size_t bytes) noexcept {
@@ -173,9 +178,13 @@ public:
     const void* GetTargetObject() const override { return mpTarget; }
     CV_CALLBACK_FORWARD_CALLS
     void Call(const void* value1, MetaClassDescription*) override {
-        if (value1)
-            (static_cast<Declaring*>(this->mpObject)->*this->template GetMethod<Method>())(
-                callback_detail::ArgFrom<Arg>(value1));
+        if (!value1)
+            return;
+        Method method;
+        this->LoadMethod(method);
+        Declaring* const object = static_cast<Declaring*>(this->mpObject);
+        Arg&& argument = callback_detail::ArgFrom<Arg>(value1);
+        (object->*method)(static_cast<Arg&&>(argument));
     }
 
     static void* operator new(std::size_t bytes) noexcept {

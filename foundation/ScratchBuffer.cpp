@@ -4,7 +4,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
-#include "foundation/MainThread.h"
+#include "foundation/Thread.h"
 
 FastTempBuffer::~FastTempBuffer() {
     if (mpPoolMemory)

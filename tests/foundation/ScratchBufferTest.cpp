@@ -2,7 +2,7 @@
 // the heap fallback of scoped buffers, and refusal off the main thread.
 #include "foundation/ScratchBuffer.h"
 
-#include "foundation/MainThread.h"
+#include "foundation/Thread.h"
 
 #include <gtest/gtest.h>
 
