@@ -6,14 +6,20 @@
 
 namespace std_allocator_detail {
 
-SizeClassPool* FindPool(std::size_t bytes) noexcept {
-    return bytes > 0x7FFFFFFF ? nullptr : SizeClassPool::FindForSize(static_cast<int>(bytes));
+SizeClassPool* FindPool(std::size_t bytes, std::size_t alignment) noexcept {
+    if (bytes > 0x7FFFFFFF)
+        return nullptr;
+    SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
+    // Chunk storage is 32-byte aligned, so block i sits at i * element size from an aligned base.
+    if (!pool || alignment > 32 || pool->GetElementSize() % static_cast<int>(alignment) != 0)
+        return nullptr;
+    return pool;
 }
 
 // A node too large for every pool (no pool) comes from the global heap.
 void* PoolAlloc(SizeClassPool* pool, std::size_t bytes) {
     void* const p = pool ? pool->Alloc(static_cast<int>(bytes), nullptr)
-                                   : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 16);
+                                   : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 32);
     if (!p)
         throw std::bad_alloc();
     return p;

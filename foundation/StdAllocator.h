@@ -8,17 +8,18 @@
 class SizeClassPool;
 
 namespace std_allocator_detail {
-// The general pool serving a node size, null above the largest (such nodes use the global heap).
-SizeClassPool* FindPool(std::size_t bytes) noexcept;
+// The general pool serving a node size; null above the largest, or when the pool's blocks would not
+// keep the node's alignment (such nodes use the global heap).
+SizeClassPool* FindPool(std::size_t bytes, std::size_t alignment) noexcept;
 void* PoolAlloc(SizeClassPool* pool, std::size_t bytes);   // throws std::bad_alloc on exhaustion
 void PoolFree(SizeClassPool* pool, void* p) noexcept;
 void* HeapAlloc(std::size_t count, std::size_t elementBytes, std::size_t alignment); // throws
 void HeapFree(void* p) noexcept;
 
 // Looked up once per node size. Threads racing through the first use each store the same pool.
-template <std::size_t Bytes>
+template <std::size_t Bytes, std::size_t Alignment>
 SizeClassPool* PoolForSize() noexcept {
-    static SizeClassPool* const pool = FindPool(Bytes);
+    static SizeClassPool* const pool = FindPool(Bytes, Alignment);
     return pool;
 }
 } // namespace std_allocator_detail
@@ -38,7 +39,7 @@ public:
             return nullptr;
         if (n == 1)
             return static_cast<T*>(
-                std_allocator_detail::PoolAlloc(std_allocator_detail::PoolForSize<sizeof(T)>(), sizeof(T)));
+                std_allocator_detail::PoolAlloc(std_allocator_detail::PoolForSize<sizeof(T), alignof(T)>(), sizeof(T)));
         return static_cast<T*>(std_allocator_detail::HeapAlloc(n, sizeof(T), alignof(T)));
     }
 
@@ -46,7 +47,7 @@ public:
         if (!p)
             return;
         if (n == 1)
-            std_allocator_detail::PoolFree(std_allocator_detail::PoolForSize<sizeof(T)>(), p);
+            std_allocator_detail::PoolFree(std_allocator_detail::PoolForSize<sizeof(T), alignof(T)>(), p);
         else
             std_allocator_detail::HeapFree(p);
     }
