@@ -155,9 +155,7 @@ public:
         (object->*method)(static_cast<Arg&&>(argument));
     }
 
-    static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::AllocFunctionBase(bytes, "MethodOptimizedImpl");
-    }
+    static void* operator new(std::size_t bytes) noexcept;
     static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
 };
 
@@ -197,6 +195,23 @@ private:
 };
 
 #undef CV_CALLBACK_FORWARD_CALLS
+
+namespace callback_detail {
+struct SizeProbe {
+    void Method(int);
+};
+} // namespace callback_detail
+// Bytes of every method callback on this platform, whatever its class and signature: the element
+// size that the "FunctionBase" pool needs to serve them (a smaller pool is passed over for a
+// general one).
+inline constexpr int kMethodCallbackBytes =
+    static_cast<int>(sizeof(MethodOptimizedImpl<callback_detail::SizeProbe, void(int)>));
+
+template <class Class, class Arg>
+void* MethodOptimizedImpl<Class, void(Arg)>::operator new(std::size_t bytes) noexcept {
+    static_assert(sizeof(MethodOptimizedImpl) == kMethodCallbackBytes, "method callbacks share one size");
+    return callback_detail::AllocFunctionBase(bytes, "MethodOptimizedImpl");
+}
 
 // Shorthands; each answers null when the pool is exhausted.
 template <class Arg>

@@ -8,6 +8,8 @@
 #include "foundation/SArray.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +47,8 @@ struct Kind {
     bool keyed;
 };
 void Fill(ContainerInterface& c, std::initializer_list<int> values) {
-    int i = 0;
-    for (int v : values) {
+    for (int v : values)
         c.AddElement(c.GetNumElements(), &v, &v, nullptr); // maps take the value as the key too
-        ++i;
-    }
 }
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
@@ -388,6 +387,28 @@ TEST(DArray, GrowthAndAssignment) {
     EXPECT_EQ(small.GetCapacity(), 16);
     EXPECT_EQ(small.GetSize(), 9);
     EXPECT_EQ(small[8], 8);
+}
+
+// Symbols order by their unsigned 64-bit value: a signed order would put the high half first.
+TEST(Containers, KeyOrderOfSymbolsAndPointers) {
+    Set<Symbol> symbols;
+    for (uint64_t v : {0x8000000000000000ull, 1ull, 0xFFFFFFFF00000000ull, 0x00000001FFFFFFFFull})
+        symbols.insert(Symbol(v));
+    std::vector<uint64_t> order;
+    for (const Symbol& s : symbols)
+        order.push_back(s.GetCRC());
+    EXPECT_EQ(order, (std::vector<uint64_t>{1ull, 0x00000001FFFFFFFFull, 0x8000000000000000ull, 0xFFFFFFFF00000000ull}));
+
+    int objects[3];
+    Map<Ptr<int>, float> byPointer;
+    byPointer[Ptr<int>(&objects[2])] = 2.f;
+    byPointer[Ptr<int>(&objects[0])] = 0.f;
+    byPointer[Ptr<int>(&objects[1])] = 1.f;
+    float expected = 0.f;
+    for (const auto& [key, value] : byPointer) {
+        EXPECT_EQ(value, expected);
+        expected += 1.f;
+    }
 }
 
 TEST(SArray, HoldsExactlyNElements) {
