@@ -1,6 +1,8 @@
 // Callback objects: equality across kinds and signatures, argument passing, and the target object.
 #include "foundation/Callbacks.h"
 
+#include "foundation/SizeClassPool.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -138,6 +140,23 @@ TEST(Callbacks, ArgumentTypesComeFromTheTypeSeam) {
     EXPECT_EQ(f->GetArg1Type(), fake);
     EXPECT_EQ(f->GetArg2Type(), nullptr);
     MetaTypeSeam<float>::spGetDescription = nullptr;
+}
+
+// The typed pool's listed element size is a 32-bit figure; a method callback must never be carved
+// out of blocks smaller than itself.
+TEST(Callbacks, NeverPlacedInATooSmallPool) {
+    SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
+    ASSERT_NE(typed, nullptr);
+    if (typed->GetElementSize() >= kMethodCallbackBytes)
+        GTEST_SKIP() << "the typed pool fits this platform's callbacks";
+    Widget w;
+    const int before = typed->UsedBytes();
+    const auto m = Own(NewCallback(&w, &Widget::SetSize));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(typed->UsedBytes(), before);
+    const int v = 4;
+    m->Call(&v, nullptr);
+    EXPECT_EQ(w.mSize, 4);
 }
 
 } // namespace

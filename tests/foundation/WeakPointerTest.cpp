@@ -1,6 +1,8 @@
 // Weak pointers: a dead object yields null, slots are shared and freed by whichever lets go last.
 #include "foundation/WeakPointer.h"
 
+#include "foundation/SizeClassPool.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,6 +85,19 @@ TEST(WeakPtr, CopiedObjectHasItsOwnWeakPointers) {
     Camera copy(original);
     EXPECT_EQ(copy.GetWeakPointerSlot(), nullptr);
     EXPECT_EQ(weak.get(), &original);
+}
+
+// Slots are twice the listed 8 bytes with 64-bit pointers; a smaller typed pool is passed over.
+TEST(WeakPtr, SlotNeverPlacedInATooSmallPool) {
+    SizeClassPool* const typed = SizeClassPool::FindByName("WeakPointerSlot");
+    ASSERT_NE(typed, nullptr);
+    if (typed->GetElementSize() >= static_cast<int>(sizeof(WeakPointerSlot)))
+        GTEST_SKIP() << "the typed pool fits this platform's slots";
+    const int before = typed->UsedBytes();
+    Camera camera;
+    WeakPtr<Camera> weak(&camera);
+    ASSERT_NE(weak.GetSlot(), nullptr);
+    EXPECT_EQ(typed->UsedBytes(), before);
 }
 
 } // namespace
