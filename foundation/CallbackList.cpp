@@ -39,6 +39,25 @@ void CallbackList::SetLuaFunctionFactories(LuaByName byName, LuaByStackIndex byS
     gLuaByStackIndex = byStackIndex;
 }
 
+CallbackList::CallbackList(CallbackList&& other) noexcept : mpLast(other.mpLast) {
+    other.mpLast = nullptr;
+    for (ActiveWalk* w = tpInnermostWalk; w; w = w->mpOuter)
+        if (w->mpList == &other)
+            w->mpList = this;
+}
+
+CallbackList& CallbackList::operator=(CallbackList&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        mpLast = other.mpLast;
+        other.mpLast = nullptr;
+        for (ActiveWalk* w = tpInnermostWalk; w; w = w->mpOuter)
+            if (w->mpList == &other)
+                w->mpList = this;
+    }
+    return *this;
+}
+
 bool CallbackList::Add(FunctionBase* callback) {
     if (!callback)
         return false;

@@ -11,6 +11,9 @@ public:
     CallbackList() = default;
     CallbackList(const CallbackList&) = delete;
     CallbackList& operator=(const CallbackList&) = delete;
+    // Takes over the other list's callbacks (and any walk running over them); the other is empty.
+    CallbackList(CallbackList&& other) noexcept;
+    CallbackList& operator=(CallbackList&& other) noexcept;
     ~CallbackList() { Clear(); }
 
     // Appends a callback; the list owns it from now on. False (nothing added) for null.

@@ -188,6 +188,27 @@ TEST_F(CallbackListTest, ListDestroyedDuringItsWalk) {
     EXPECT_EQ(list, nullptr);
 }
 
+// Moving a list hands over its callbacks, even to a walk that runs over them right now.
+TEST_F(CallbackListTest, MovedListKeepsItsCallbacks) {
+    Recorder a('A'), b('B'), c('C');
+    mList.Add(CallbackOf(a));
+    mList.Add(CallbackOf(b));
+    mList.Add(CallbackOf(c));
+    CallbackList moved;
+    a.mAction = [this, &moved, &c] {
+        moved = std::move(mList);
+        moved.RemoveByTarget(&c); // the running walk must skip the deleted callback
+    };
+    EXPECT_EQ(Fire(), 2);
+    EXPECT_EQ(gCalls, "AB");
+    EXPECT_TRUE(mList.IsEmpty());
+    EXPECT_EQ(moved.GetCount(), 2);
+    a.mAction = nullptr;
+    CallbackList again(std::move(moved));
+    EXPECT_EQ(again.GetCount(), 2);
+    EXPECT_EQ(moved.GetCount(), 0);
+}
+
 TEST_F(CallbackListTest, CallForTargets) {
     Recorder a('A'), b('B'), c('C');
     mList.Add(CallbackOf(a));
