@@ -1,0 +1,28 @@
+// The private heap over malloc, realloc, free and malloc_usable_size.
+#include "platform/Heap.h"
+
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+
+namespace platform {
+
+Heap* Heap::Create() {
+    void* memory = std::malloc(sizeof(Heap));
+    if (!memory)
+        return nullptr;
+    return new (memory) Heap();
+}
+
+void* Heap::AllocNoLock(size_t bytes) { return std::malloc(bytes ? bytes : 1); }
+
+void* Heap::ReallocNoLock(void* p, size_t bytes) {
+    // realloc to 0 would free the block; callers always want a live block back.
+    return std::realloc(p, bytes ? bytes : 1);
+}
+
+void Heap::FreeNoLock(void* p) { std::free(p); }
+
+size_t Heap::SizeNoLock(const void* p) const { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
+
+} // namespace platform
