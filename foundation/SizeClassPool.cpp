@@ -101,7 +101,8 @@ uint32_t BlockPool::GetGuardWord(const void* block) { return ReadWord(block, 1);
 
 // ---------------------------------------------------------------------------------------------
 // The two global lists. They change only while pools are built or destroyed; the lock keeps a pool
-// made at run time (a test's, say) from racing with readers.
+// made at run time (a test's, say) from racing with the release pass. Pools of the size list are
+// built during static construction only, so size lookups read that list without the lock.
 
 namespace {
 
@@ -295,7 +296,8 @@ void SizeClassPool::ReleaseEmptyChunks() {
 
 SizeClassPool* SizeClassPool::FindForSize(int bytes) {
     EnsurePoolTable();
-    platform::HeapLockGuard lists(gListLock);
+    // The size list is complete once the pool table is built and only read afterwards, so the
+    // lookup takes no lock.
     for (SizeClassPool* pool = gLists.mpSizeHead; pool; pool = pool->mpNextBySize)
         if (pool->mElementSize >= bytes)
             return pool;

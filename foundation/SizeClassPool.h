@@ -50,6 +50,7 @@ private:
 class SizeClassPool {
 public:
     // The name is not kept. An element size below 8 is raised to 8 so that a free block's two words fit.
+    // A pool that joins the size list must be built before other threads look up pools by size.
     SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
                   int heapTag);
     ~SizeClassPool();
