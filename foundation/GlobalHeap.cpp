@@ -82,6 +82,18 @@ bool Refused(uint64_t rawBytes) {
     return threshold != 0 && rawBytes >= threshold;
 }
 
+// Everything of the raw block outside the header and the caller's bytes is padding: keep it off limits
+// so that sanitizer builds still catch small overruns.
+void PoisonPadding(const platform::Heap& heap, void* raw, const uint8_t* p, uint32_t bytes) {
+    uint8_t* const r = static_cast<uint8_t*>(raw);
+    const size_t lead = static_cast<size_t>(p - r) - GlobalHeap::kHeaderSize;
+    platform::Heap::PoisonNoLock(r, lead);
+    const size_t end = heap.SizeNoLock(raw);
+    const size_t used = static_cast<size_t>(p - r) + bytes;
+    if (end > used)
+        platform::Heap::PoisonNoLock(p + bytes, end - used);
+}
+
 int64_t Measure(const platform::Heap& heap, const void* raw) {
     return static_cast<int64_t>(heap.SizeNoLock(raw)) + GlobalHeap::kHeaderSize;
 }
@@ -137,6 +149,7 @@ void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
         return nullptr;
     uint8_t* p = PlaceBlock(raw, alignment);
     WriteHeader(p, raw, alignment, rawSize);
+    PoisonPadding(locked.mHeap, raw, p, bytes);
     gUsedBytes += Measure(locked.mHeap, raw);
     return p;
 }
@@ -155,10 +168,17 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
     platform::Heap& heap = locked.mHeap;
     const int64_t oldMeasure = Measure(heap, old.mpRaw);
     const size_t oldOffset = static_cast<size_t>(static_cast<uint8_t*>(p) - static_cast<uint8_t*>(old.mpRaw));
-    const size_t oldBytes = heap.SizeNoLock(old.mpRaw) - oldOffset;
+    // What the caller asked for last time, from the header's raw request size.
+    const uint64_t slack = uint64_t(alignment) + (GlobalHeap::kHeaderSize - 1);
+    const size_t oldBytes = old.mRawSize != 0xFFFFFFFFu && old.mRawSize >= slack
+                                ? static_cast<size_t>(old.mRawSize - slack)
+                                : heap.SizeNoLock(old.mpRaw) - oldOffset;
+    platform::Heap::UnpoisonNoLock(old.mpRaw, heap.SizeNoLock(old.mpRaw));
     void* raw = heap.ReallocNoLock(old.mpRaw, rawSize);
-    if (!raw)
+    if (!raw) {
+        PoisonPadding(heap, old.mpRaw, static_cast<uint8_t*>(p), static_cast<uint32_t>(oldBytes));
         return nullptr;
+    }
     uint8_t* np = PlaceBlock(raw, alignment);
     const size_t newOffset = static_cast<size_t>(np - static_cast<uint8_t*>(raw));
     // The platform kept the raw bytes; when the aligned position moved within the new raw block,
@@ -168,6 +188,7 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
         std::memmove(np, static_cast<uint8_t*>(raw) + oldOffset, keep);
     }
     WriteHeader(np, raw, alignment, rawSize);
+    PoisonPadding(heap, raw, np, bytes);
     gUsedBytes += Measure(heap, raw) - oldMeasure;
     return np;
 }

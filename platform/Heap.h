@@ -23,6 +23,14 @@ public:
     // The usable size the platform gave the block (at least what was asked).
     size_t SizeNoLock(const void* p) const;
 
+    // Under AddressSanitizer, marks bytes inside a live raw block as off limits (or usable again), so
+    // that overruns into alignment padding are caught; does nothing otherwise.
+    static void PoisonNoLock(const void* p, size_t bytes);
+    static void UnpoisonNoLock(const void* p, size_t bytes);
+    // Whether poisoning is in force in this build, and whether a byte is poisoned now.
+    static bool PoisoningActive();
+    static bool IsPoisoned(const void* p);
+
 private:
     Heap() = default;
     HeapLock mLock;

@@ -1,5 +1,6 @@
 // The global heap: block headers and alignment, accounting, reallocation, budget and clean failure.
 #include "foundation/GlobalHeap.h"
+#include "platform/Heap.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,26 @@ TEST(GlobalHeap, PlainFunctionWrappers) {
     void* b = GlobalHeap::Alloc(40, 8);
     GlobalHeapFreeCallback(b);
     EXPECT_EQ(GlobalHeap::GetUsedBytes(), start);
+}
+
+// With the engine's own allocation operators in place, sanitizer builds rely on the heap to keep the
+// padding around each block off limits; otherwise small overruns of engine buffers go unseen.
+TEST(GlobalHeap, PaddingIsPoisonedInSanitizerBuilds) {
+    if (!platform::Heap::PoisoningActive())
+        GTEST_SKIP() << "no address sanitizer in this build";
+    struct Case { uint32_t bytes; uint32_t alignment; };
+    const Case cases[] = {{5, 64}, {16, 16}, {100, 4}, {1, 256}};
+    for (const Case& c : cases) {
+        uint8_t* p = static_cast<uint8_t*>(GlobalHeap::Alloc(c.bytes, c.alignment));
+        EXPECT_FALSE(platform::Heap::IsPoisoned(p + c.bytes - 1));
+        EXPECT_TRUE(platform::Heap::IsPoisoned(p + c.bytes)) << c.bytes << "/" << c.alignment;
+        const uint8_t* raw = static_cast<const uint8_t*>(HeaderOf(p).mpRaw);
+        if (p - raw > static_cast<ptrdiff_t>(GlobalHeap::kHeaderSize)) {
+            EXPECT_TRUE(platform::Heap::IsPoisoned(raw));
+        }
+        uint8_t* q = static_cast<uint8_t*>(GlobalHeap::Realloc(p, c.bytes + 40));
+        EXPECT_FALSE(platform::Heap::IsPoisoned(q + c.bytes + 39));
+        EXPECT_TRUE(platform::Heap::IsPoisoned(q + c.bytes + 40));
+        GlobalHeap::Free(q);
+    }
 }
