@@ -225,5 +225,6 @@ uint32_t GlobalHeap::GetBlockSize(void* p) {
 uint32_t GlobalHeap::GetBlockAlignment(const void* p) { return p ? ReadHeader(p).mAlignment : 0; }
 
 void GlobalHeapFreeCallback(void* p) { GlobalHeap::Free(p); }
+void EngineOperatorDelete(void* p) { GlobalHeap::Free(p); }
 void* GlobalHeapAllocWrapper(uint32_t bytes) { return GlobalHeap::Alloc(bytes, GlobalHeap::kDefaultAlignment); }
 void GlobalHeapFreeWrapper(void* p) { GlobalHeap::Free(p); }

@@ -46,5 +46,7 @@ public:
 
 // Plain functions over the heap, for code that stores allocation and release functions.
 void GlobalHeapFreeCallback(void* p);
+// The release behind the engine's global delete operators.
+void EngineOperatorDelete(void* p);
 void* GlobalHeapAllocWrapper(uint32_t bytes);
 void GlobalHeapFreeWrapper(void* p);

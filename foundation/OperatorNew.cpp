@@ -55,15 +55,15 @@ void* operator new[](std::size_t n, std::align_val_t a) { return Take(n, AlignOf
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return TakeNoThrow(n, AlignOf(a)); }
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return TakeNoThrow(n, AlignOf(a)); }
 
-void operator delete(void* p) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p) noexcept { GlobalHeap::Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { GlobalHeap::Free(p); }
-void operator delete(void* p, std::size_t) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { GlobalHeap::Free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { GlobalHeap::Free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { GlobalHeap::Free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { GlobalHeap::Free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { GlobalHeap::Free(p); }
+void operator delete(void* p) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p, std::size_t) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p, std::size_t) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }

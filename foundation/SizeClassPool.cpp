@@ -1,6 +1,7 @@
 // Size-class pools: chunks with intrusive free lists, the global pool lists and the pool table.
 #include "foundation/SizeClassPool.h"
 
+#include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
 
 #include <cstring>
@@ -211,7 +212,14 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
     return chunk;
 }
 
-void* SizeClassPool::Alloc(int, const char*) {
+void* SizeClassPool::Alloc(int size, const char* label) {
+    // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
+    // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
+    if (size > mElementSize) {
+        ConsoleLine(eConsoleError, "Memory") << "SizeClassPool: " << (label ? label : "") << " needs " << size
+                                             << " bytes, pool element is " << mElementSize;
+        return nullptr;
+    }
     platform::HeapLockGuard guard(mLock);
     for (;;) {
         for (BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)

@@ -65,7 +65,8 @@ public:
     // Every pool gives back the chunks that are entirely free, except its head chunk.
     static void ReleaseEmptyChunks();
 
-    // Size and label are ignored: every element has the pool's element size. Null when no storage.
+    // Every element has the pool's element size. Null when no storage can be had, and null (with a
+    // console line naming the label) when size is larger than the element size.
     void* Alloc(int size, const char* label);
     // False when p is not the pool's (a growing pool changes nothing then).
     bool Free(void* p);

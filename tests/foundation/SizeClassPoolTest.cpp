@@ -198,3 +198,13 @@ TEST(SizeClassPool, DestructionReleasesChunks) {
     }
     EXPECT_EQ(GlobalHeap::GetUsedBytes(), start);
 }
+
+// A request larger than the element (a class that outgrew its pool) is refused instead of overrunning.
+TEST(SizeClassPool, OversizedRequestRefused) {
+    SizeClassPool pool(false, "small", 16, 4, 4, -2);
+    EXPECT_EQ(pool.Alloc(17, "TooBig"), nullptr);
+    EXPECT_EQ(pool.UsedBytes(), 0);
+    void* p = pool.Alloc(16, "Fits");
+    EXPECT_NE(p, nullptr);
+    pool.Free(p);
+}
