@@ -1,7 +1,5 @@
-// Tiny helpers shared across the engine: the empty body, the word reset and the engine delete.
+// Tiny helpers shared across the engine: the empty body and the word reset.
 #include "foundation/EngineHelpers.h"
-
-#include "foundation/GlobalHeap.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,9 +9,4 @@ void EmptyFunction() {}
 void ResetWord(void* object) {
     const uint32_t zero = 0;
     std::memcpy(object, &zero, sizeof zero);
-}
-
-void EngineOperatorDelete(void* block) {
-    if (block)
-        GlobalHeap::Free(block);
 }
