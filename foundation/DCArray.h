@@ -100,6 +100,7 @@ public:
     MetaClassDescription* GetElementType() const override { return MetaTypeSeam<T>::Get(); }
     int GetNumElements() const override { return mSize; }
     String GetElementName(int index) const override { return IndexName(index); }
+    using ContainerInterface::GetElement;
     void* GetElement(int index) override { return InRange(index) ? mpStorage + index : nullptr; }
 
     // Grows the capacity by delta, then makes delta the size: new elements are default-constructed,

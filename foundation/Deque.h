@@ -18,6 +18,7 @@ public:
     MetaClassDescription* GetElementType() const override { return MetaTypeSeam<T>::Get(); }
     int GetNumElements() const override { return static_cast<int>(this->size()); }
     String GetElementName(int index) const override { return IndexName(index); }
+    using ContainerInterface::GetElement;
     void* GetElement(int index) override {
         const std::size_t i = index < 0 ? 0 : static_cast<std::size_t>(index);
         return i < this->size() ? &(*this)[i] : nullptr;

@@ -26,6 +26,7 @@ public:
         const auto node = const_cast<Map*>(this)->At(index < 0 ? 0 : index);
         return node == this->end() ? String() : KeyText(&node->first, GetKeyType());
     }
+    using ContainerInterface::GetElement;
     void* GetElement(int index) override {
         const Iter node = At(index < 0 ? 0 : index);
         return node == this->end() ? nullptr : &node->second;

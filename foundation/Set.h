@@ -22,6 +22,7 @@ public:
     MetaClassDescription* GetElementType() const override { return MetaTypeSeam<T>::Get(); }
     int GetNumElements() const override { return static_cast<int>(this->size()); }
     String GetElementName(int index) const override { return IndexName(index); }
+    using ContainerInterface::GetElement;
     void* GetElement(int index) override {
         const Iter node = At(index < 0 ? 0 : index);
         return node == this->end() ? nullptr : const_cast<T*>(&*node);

@@ -231,6 +231,8 @@ TEST(DCArray, CopyKeepsTheSourceCapacityAndOwnsItsElements) {
     c = b;
     c = c;
     EXPECT_EQ(c[3], String("delta"));
+    const DCArray<String>& constant = c;
+    EXPECT_EQ(static_cast<const String*>(constant.GetElement(0)), &c[0]);
     const DCArray<String> empty;
     const DCArray<String> emptyCopy(empty);
     EXPECT_EQ(emptyCopy.GetCapacity(), 0);
