@@ -128,6 +128,23 @@ TEST(Ptr, PointerIsEmptyWhenTheDeletingHookRuns) {
     EXPECT_TRUE(gSawEmpty);
 }
 
+// A type known only by a forward declaration counts through the hook declared beside it.
+struct OnlyDeclared;
+int gDeclaredSum = 0;
+void PtrModifyRefCount(OnlyDeclared*, int delta) { gDeclaredSum += delta; }
+
+TEST(Ptr, IncompleteTypeUsesItsDeclaredHook) {
+    alignas(8) static unsigned char storage[8];
+    OnlyDeclared* const object = reinterpret_cast<OnlyDeclared*>(storage);
+    gDeclaredSum = 0;
+    {
+        Ptr<OnlyDeclared> a(object);
+        Ptr<OnlyDeclared> b(a);
+        EXPECT_EQ(gDeclaredSum, 2);
+    }
+    EXPECT_EQ(gDeclaredSum, 0);
+}
+
 TEST(Ptr, NullReleaseDoesNothing) {
     Ptr<Owned> p;
     p.Clear();
