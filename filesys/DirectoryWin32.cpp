@@ -7,6 +7,8 @@
 #include "foundation/Console.h"
 #include "foundation/CriticalSection.h"
 #include "platform/FileSystem.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
 
 #include <algorithm>
 

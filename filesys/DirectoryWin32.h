@@ -1,6 +1,7 @@
 // A directory over an operating-system folder; sub-folders become child directories.
 #pragma once
 #include "filesys/FileSys_Directory.h"
+#include "foundation/Map.h"
 
 class DirectoryWin32 : public FileSys_Directory {
 public:
@@ -51,5 +52,5 @@ private:
     String mFoundPrefix; // folders: the pattern's folder part
     bool mbFinding = false;
     bool mbFindingFolders = false;
-    std::map<Symbol, String, SymbolLess> mNameIndex;
+    Map<Symbol, String> mNameIndex;
 };

@@ -8,6 +8,8 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/Thread.h"
 #include "platform/FileSystem.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,6 +5,8 @@
 #include "filesys/FileSysBase.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
 
 #include <algorithm>
 

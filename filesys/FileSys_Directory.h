@@ -1,19 +1,18 @@
 // The abstract directory: one node of the tree that answers for its names and asks its children.
 #pragma once
+#include "foundation/ContainersFwd.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <vector>
 
 class FileInterface;
 
-using FileNameSet = std::set<String, StringLess>;
-using FileNameMap = std::map<String, String, StringLess>;
-using FileOwnerMap = std::map<String, FileNameSet, StringLess>;
-using FileSymbolMap = std::map<Symbol, Symbol, SymbolLess>;
+using FileNameSet = Set<String>;
+using FileNameMap = Map<String, String>;
+using FileOwnerMap = Map<String, FileNameSet>;
+using FileSymbolMap = Map<Symbol, Symbol>;
 
 class FileSys_Directory {
 public:

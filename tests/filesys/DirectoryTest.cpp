@@ -6,6 +6,8 @@
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 #include "filesys/PathName.h"
 
 #include "foundation/String.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
 
 #include <gtest/gtest.h>
 
