@@ -2,9 +2,9 @@
 #pragma once
 #include "foundation/String.h"
 
+#include "foundation/CallbackList.h"
+
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 struct AsyncFileResult {
     AsyncFileResult(); // deadline: the frame clock's current time plus one second
@@ -22,15 +22,14 @@ struct AsyncFileResult {
     bool mbDone = false;       // true only when every asked byte was read
 };
 
-using AsyncFileCallback = std::function<void(const AsyncFileResult&)>;
-
 struct AsyncFileRequest {
-    // Runs on the main thread when the request is delivered.
-    void AddCallback(AsyncFileCallback callback) { mCallbacks.push_back(std::move(callback)); }
+    // Functions taking `const AsyncFileResult&`; they run on the main thread when the request is
+    // delivered. The list owns them.
+    bool AddCallback(FunctionBase* callback) { return mCallbacks.Add(callback); }
 
     int32_t mRefCount = 0; // for the requester's own pointers; the file system never reads it
     AsyncFileResult mParams;
-    std::vector<AsyncFileCallback> mCallbacks;
+    CallbackList mCallbacks;
     bool mbDone = false;
     bool mbOwnsBuffer = false;
 };

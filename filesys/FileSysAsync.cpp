@@ -4,6 +4,7 @@
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSysBaseImpl.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/MetaTypeSeam.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
 
@@ -54,12 +55,7 @@ void PerformAsyncRead(FileSysBase& fs, AsyncFileRequest& request) {
 void Deliver(AsyncFileRequest* request, bool done) {
     AsyncFileResult result = request->mParams;
     result.mbDone = done;
-    // Callbacks may add to the list while it runs; index it rather than iterate it.
-    for (size_t i = 0; i < request->mCallbacks.size(); ++i) {
-        const AsyncFileCallback callback = request->mCallbacks[i];
-        if (callback)
-            callback(result);
-    }
+    request->mCallbacks.Call(&result, MetaTypeSeam<AsyncFileResult>::Get());
     FreeAsyncRequest(request);
 }
 

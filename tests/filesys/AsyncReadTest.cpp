@@ -1,6 +1,7 @@
 // Asynchronous reads: deadline order, per-frame delivery budget, re-entrant callbacks, completion
 // and cancellation, and the worker thread.
 #include "filesys/AsyncFileRequest.h"
+#include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "tests/support/TempDir.h"
@@ -64,7 +65,7 @@ struct Fixture {
         params.mSize = size;
         AsyncFileRequest* request = mFs.QueueAsyncRead(params);
         if (request)
-            request->AddCallback([this](const AsyncFileResult& r) { Record(r); });
+            request->AddCallback(NewCallback(this, &Fixture::Record));
         return request;
     }
 
@@ -132,18 +133,22 @@ TEST(AsyncRead, PerFrameBudget) {
 // (re-entering the queue lock) gets it delivered in a later frame.
 TEST(AsyncRead, ReentrantCallbacks) {
     Fixture f(FileSysBase::WorkerMode::Manual);
-    std::vector<String> events;
-    AsyncFileRequest* first = f.Queue("a.bin", 1.0f);
-    first->AddCallback([&](const AsyncFileResult&) {
-        events.push_back("a begins");
-        f.mFs.DispatchAsyncResults();
-        EXPECT_NE(f.Queue("c.bin", 0.5f), nullptr);
-        events.push_back("a ends");
-    });
-    f.Queue("b.bin", 2.0f)->AddCallback([&](const AsyncFileResult&) { events.push_back("b"); });
+    struct Listener {
+        Fixture* mpFixture;
+        std::vector<String> mEvents;
+        void OnFirst(const AsyncFileResult&) {
+            mEvents.push_back("a begins");
+            mpFixture->mFs.DispatchAsyncResults();
+            EXPECT_NE(mpFixture->Queue("c.bin", 0.5f), nullptr);
+            mEvents.push_back("a ends");
+        }
+        void OnSecond(const AsyncFileResult&) { mEvents.push_back("b"); }
+    } listener{&f, {}};
+    f.Queue("a.bin", 1.0f)->AddCallback(NewCallback(&listener, &Listener::OnFirst));
+    f.Queue("b.bin", 2.0f)->AddCallback(NewCallback(&listener, &Listener::OnSecond));
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
-    EXPECT_EQ(events, (std::vector<String>{"a begins", "a ends", "b"}));
+    EXPECT_EQ(listener.mEvents, (std::vector<String>{"a begins", "a ends", "b"}));
     EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin"}));
     f.RunWorker();
     f.mFs.DispatchAsyncResults();
