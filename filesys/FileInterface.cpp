@@ -3,6 +3,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/ScratchBuffer.h"
 
 #include <cstring>
 
@@ -36,7 +37,15 @@ bool FileInterface::ContentEquals(FileInterface* other) {
     if (size != other->GetSize())
         return false;
     constexpr int32_t kStep = 8192;
-    char* block = static_cast<char*>(GlobalHeap::Alloc(2 * kStep + 16, 32));
+    // The main thread's scratch buffer when it is free, else a heap block.
+    char* block = nullptr;
+    bool scratch = false;
+    if (FastTempBuffer::GetFreeBytes() >= 2 * kStep && !FastTempBuffer::IsLocked()) {
+        block = static_cast<char*>(FastTempBuffer::Lock());
+        scratch = block != nullptr;
+    }
+    if (!block)
+        block = static_cast<char*>(GlobalHeap::Alloc(2 * kStep + 16, 32));
     if (!block)
         return false;
     const int32_t mine = GetPosition();
@@ -58,7 +67,10 @@ bool FileInterface::ContentEquals(FileInterface* other) {
     }
     Seek(mine, 0);
     other->Seek(theirs, 0);
-    GlobalHeap::Free(block);
+    if (scratch)
+        FastTempBuffer::Unlock();
+    else
+        GlobalHeap::Free(block);
     return equal;
 }
 

@@ -107,13 +107,15 @@ int32_t FileMemory::Write(const void* buffer, int32_t count) {
         const int32_t page = mPosition / kPageSize;
         if (page >= mPageCount && !AppendPageEntry())
             break;
+        const int32_t inPage = mPosition % kPageSize;
         if (!mpPages[page]) {
             mpPages[page] = static_cast<char*>(GlobalHeap::Alloc(kPageSize, 32));
             if (!mpPages[page])
                 break;
-            std::memset(mpPages[page], 0, kPageSize);
+            // Bytes past the size are never read before they are written; only a gap in front of
+            // the write could be, and it reads as zeros.
+            std::memset(mpPages[page], 0, static_cast<size_t>(inPage));
         }
-        const int32_t inPage = mPosition % kPageSize;
         int32_t n = kPageSize - inPage;
         if (n > count - done)
             n = count - done;
