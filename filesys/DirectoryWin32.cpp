@@ -54,6 +54,11 @@ void DirectoryWin32::SetPath(const String& path) { FileSys_Directory::SetPath(pa
 
 bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     String full;
+    // Folders are absolute: the process never changes its working folder, so nothing is relative.
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
+        return false;
+    }
     if (pathname::HasParentSegment(name)) {
         ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
         return false;
@@ -73,7 +78,7 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
 }
 
 bool DirectoryWin32::IsValid() {
-    if (mPath.empty() || !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) || !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
         return false;
     if (FileSysBase* fs = FileSysBase::Get())
         fs->SetCurrentDirectoryUnchecked(this);

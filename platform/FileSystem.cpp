@@ -322,6 +322,8 @@ std::string ResolvePathCase(const std::string& path) {
         if (part.empty())
             continue;
         std::string chosen = part;
+        if (resolved.back() != '/')
+            resolved.push_back('/');
         if (diskKnown && part != "." && part != "..") {
             struct stat st;
             if (::lstat((resolved + part).c_str(), &st) != 0) {
@@ -341,8 +343,6 @@ std::string ResolvePathCase(const std::string& path) {
                     diskKnown = false;
             }
         }
-        if (resolved.back() != '/')
-            resolved.push_back('/');
         resolved += chosen;
     }
     if (path.size() > 1 && path.back() == '/' && resolved.back() != '/')
