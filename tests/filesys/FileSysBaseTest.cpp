@@ -264,6 +264,10 @@ TEST(FileSysBase, CreatingFoldersAndFiles) {
     EXPECT_FALSE(std::filesystem::exists(target.StdString()));
     EXPECT_TRUE(t.mFs.EnsureFolderPath(target)); // already there
     EXPECT_FALSE(t.mFs.EnsureFolderPath("relative/x.bin"));
+    // A file where a folder should be: the climb ends, nothing is made, the failure is reported.
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(t.mFs.EnsureFolderPath(String(t.mTemp.Path()) + "/one/shared.txt/x/y.bin"));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_FALSE(t.mFs.EnsureFolderPath(String(t.mTemp.Path()) + "/../escape/x.bin"));
     // Only archives export; plain folders are not a source.
     EXPECT_FALSE(t.mFs.ExportFile("only1.lua", String(t.mTemp.Path()) + "/export/only1.lua"));
