@@ -1,0 +1,103 @@
+// The engine's clocks: the frame clock (clamped, scaled frame time and its averages), the engine frame
+// counter, and the cycle-counter stopwatch `Timer` with its periodic recalibration.
+#pragma once
+#include <cstdint>
+
+// Milliseconds of a clock that wraps at 2^32.
+using MillisecondClock = uint32_t (*)();
+// True while the game must not advance.
+using PauseQuery = bool (*)();
+
+class FrameClock {
+public:
+    static constexpr int32_t kHistorySize = 64;
+    // A stall longer than this does not advance the game at all.
+    static constexpr float kStallSeconds = 5.0f;
+    // Otherwise no frame advances the game by more than this.
+    static constexpr float kMaxFrameSeconds = 0.2f;
+    static constexpr float kMaxTimeScale = 10.0f;
+
+    // clock null: the operating system's millisecond clock.
+    explicit FrameClock(MillisecondClock clock = nullptr);
+
+    // The engine's one frame clock.
+    static FrameClock& Get();
+
+    void SetClock(MillisecondClock clock);
+    void SetPauseQuery(PauseQuery query) { mPauseQuery = query; }
+
+    // The first update measures from here.
+    void RecordStartTime();
+    // Once per frame: frame number, measured and clamped time, scale, pause, history and total.
+    void UpdateFrameTime();
+    // Clamped to 0..10; the next positive frame starts the averages afresh.
+    void SetTimeScale(float scale);
+
+    int32_t GetFrameNumber() const { return mFrameNumber; }
+    float GetFrameTime() const { return mFrameTime; }
+    float GetUnscaledFrameTime() const { return mUnscaledFrameTime; }
+    float GetAverageFrameTime() const { return mAverageFrameTime; }
+    float GetTotalTime() const { return mTotalTime; }
+    float GetTimeScale() const { return mTimeScale; }
+
+private:
+    MillisecondClock mClock;
+    PauseQuery mPauseQuery = nullptr;
+    int32_t mFrameNumber = 0;
+    float mFrameTime = 0.0f;
+    float mUnscaledFrameTime = 0.0f;
+    float mAverageFrameTime = 0.0f;
+    float mHistory[kHistorySize] = {};
+    float mTotalTime = 0.0f;
+    float mTimeScale = 1.0f;
+    bool mbRestart = true;
+    uint32_t mLastReading = 0;
+};
+
+// The engine clock's operations, as the start-up and the main loop call them.
+void RecordStartTime();
+void UpdateFrameTime();
+
+// The engine frame counter: raised once per engine frame by the main loop; resource records keep the
+// value of their last use.
+int32_t GetFrameCounter();
+void AdvanceFrameCounter();
+
+// Converts cycle-counter ticks to seconds, calibrated against the high-resolution counter over the
+// whole time since the last reset and recalibrated on every 64th query.
+class Timer {
+public:
+    struct Sources {
+        uint64_t (*mCycleCounter)();
+        uint64_t (*mCounter)();
+        uint64_t (*mCounterFrequency)();
+    };
+    static constexpr uint32_t kCalibrationPeriod = 64;
+
+    // Takes the base readings from the operating system's counters.
+    Timer();
+    // Takes them from injected counters (a null entry falls back to the operating system's).
+    explicit Timer(const Sources& sources);
+
+    // The engine's one stopwatch.
+    static Timer& Get();
+
+    // New base readings, then a calibration: after the application was paused.
+    void Reset();
+    void Calibrate();
+    // Recalibrates on the first and then every 64th call.
+    double GetSecondsPerTick();
+    uint64_t ReadTicks() const { return mSources.mCycleCounter(); }
+    // Seconds since startTicks (the tick difference is taken unsigned).
+    double SecondsSince(uint64_t startTicks) { return static_cast<double>(ReadTicks() - startTicks) * GetSecondsPerTick(); }
+
+private:
+    void TakeBaseReadings();
+
+    Sources mSources;
+    uint64_t mBaseTicks = 0;
+    double mBaseSeconds = 0.0;
+    double mSecondsPerCount = 0.0;
+    double mSecondsPerTick = 0.0;
+    uint32_t mCallCount = 0;
+};

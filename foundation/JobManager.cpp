@@ -1,0 +1,205 @@
+// The job manager: a FIFO of job nodes under one lock, a semaphore per queued job, one worker per processor.
+#include "foundation/JobManager.h"
+
+#include <atomic>
+#include <new>
+
+#include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/Thread.h"
+#include "platform/SystemInfo.h"
+
+struct JobManager_Async::JobNode {
+    JobNode* mpNext;
+    JobNode* mpPrev;
+    int32_t mKind; // 0: decompress
+    JobSet_Async* mpSet;
+    const void* mpSource;
+    uint32_t mSourceLength;
+    void* mpDestination;
+    uint32_t mDestinationCapacity;
+};
+
+namespace {
+
+std::atomic<JobDecompressFunction> sDecompress{nullptr};
+std::atomic<ProcessorCountQuery> sProcessorCount{nullptr};
+
+int32_t OsProcessorCount() { return static_cast<int32_t>(platform::GetProcessorCount()); }
+
+void RunJob(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
+    if (JobDecompressFunction f = sDecompress.load())
+        f(source, sourceLength, destination, capacity);
+}
+
+} // namespace
+
+void JobManager::SetDecompressFunction(JobDecompressFunction function) { sDecompress.store(function); }
+void JobManager::SetProcessorCountQuery(ProcessorCountQuery query) { sProcessorCount.store(query); }
+
+void JobManager::DestroyJobSet(JobSet* set) {
+    if (!set)
+        return;
+    set->~JobSet();
+    GlobalHeap::Free(set);
+}
+
+JobManager_Async::JobManager_Async(ProcessorCountQuery query) {
+    if (!query)
+        query = sProcessorCount.load();
+    int32_t processors = query ? query() : OsProcessorCount();
+    if (processors < 1)
+        processors = 1;
+    mpWorkers = static_cast<Thread**>(GlobalHeap::Alloc(static_cast<uint32_t>(processors * sizeof(Thread*)), alignof(Thread*)));
+    if (!mpWorkers) {
+        ConsoleLine(eConsoleError, "JobManager") << "out of memory creating the workers";
+        return;
+    }
+    __atomic_store_n(&mbRunning, true, __ATOMIC_RELEASE);
+    for (int32_t i = 0; i < processors; ++i) {
+        Thread* const thread = Thread::Create(&JobManager_Async::JobManagerAsyncWorker, this);
+        if (!thread)
+            break;
+        if (!thread->Start()) {
+            // Not retried: the other workers take its share (or submitters run jobs when none exists).
+            Thread::Destroy(thread);
+            continue;
+        }
+        mpWorkers[mWorkerCount++] = thread;
+    }
+    if (mWorkerCount < processors)
+        ConsoleLine(eConsoleError, "JobManager") << "started " << mWorkerCount << " of " << processors << " workers";
+}
+
+JobManager_Async::~JobManager_Async() {
+    __atomic_store_n(&mbRunning, false, __ATOMIC_RELEASE);
+    if (mWorkerCount > 0)
+        mWorkSemaphore.Release(static_cast<uint32_t>(mWorkerCount));
+    Thread::WaitAll(mpWorkers, static_cast<uint32_t>(mWorkerCount), kThreadWaitInfinite);
+    for (int32_t i = 0; i < mWorkerCount; ++i)
+        Thread::Destroy(mpWorkers[i]);
+    GlobalHeap::Free(mpWorkers);
+    mpWorkers = nullptr;
+    mWorkerCount = 0;
+    // Jobs left in the queue do not run, but their sets count them finished so no waiter hangs.
+    while (JobNode* node = PopFront()) {
+        JobSet_Async* const set = node->mpSet;
+        GlobalHeap::Free(node);
+        set->FinishOne();
+    }
+}
+
+bool JobManager_Async::IsRunning() const { return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE); }
+
+JobSet* JobManager_Async::CreateJobSet() {
+    void* const memory = GlobalHeap::Alloc(sizeof(JobSet_Async), alignof(JobSet_Async));
+    if (!memory) {
+        ConsoleLine(eConsoleError, "JobManager") << "out of memory creating a job set";
+        return nullptr;
+    }
+    return new (memory) JobSet_Async(this);
+}
+
+JobManager_Async::JobNode* JobManager_Async::PopFront() {
+    CriticalSectionLock lock(&mQueueLock);
+    JobNode* const node = mpFront;
+    if (!node)
+        return nullptr;
+    mpFront = node->mpNext;
+    if (mpFront)
+        mpFront->mpPrev = nullptr;
+    else
+        mpBack = nullptr;
+    --mQueueCount;
+    return node;
+}
+
+void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
+                              uint32_t destinationCapacity) {
+    JobNode* node = nullptr;
+    if (mWorkerCount > 0) {
+        if (void* const memory = GlobalHeap::Alloc(sizeof(JobNode), alignof(JobNode)))
+            node = new (memory) JobNode{nullptr, nullptr, 0, set, source, sourceLength, destination, destinationCapacity};
+    }
+    if (!node) {
+        // No worker to take it (or no memory for the node): the job runs on the submitting thread.
+        RunJob(source, sourceLength, destination, destinationCapacity);
+        set->FinishOne();
+        return;
+    }
+    {
+        CriticalSectionLock lock(&mQueueLock);
+        node->mpPrev = mpBack;
+        if (mpBack)
+            mpBack->mpNext = node;
+        else
+            mpFront = node;
+        mpBack = node;
+        ++mQueueCount;
+    }
+    if (!mWorkSemaphore.Release(1)) {
+        // The semaphore is at its maximum, so no worker would wake for this job: run the oldest here.
+        if (JobNode* const oldest = PopFront()) {
+            const JobNode job = *oldest;
+            GlobalHeap::Free(oldest);
+            RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity);
+            job.mpSet->FinishOne();
+        }
+    }
+}
+
+uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
+    JobManager_Async* const manager = static_cast<JobManager_Async*>(p);
+    while (manager->IsRunning()) {
+        manager->mWorkSemaphore.Wait();
+        if (!manager->IsRunning())
+            return 0;
+        JobNode* const node = manager->PopFront();
+        if (!node)
+            continue;
+        const JobNode job = *node;
+        GlobalHeap::Free(node);
+        RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity);
+        job.mpSet->FinishOne();
+    }
+    return 0;
+}
+
+void JobSet_Async::Begin(uint32_t count) {
+    mDoneEvent.Reset();
+    mExpected = count;
+    __atomic_store_n(&mOutstanding, static_cast<int32_t>(count), __ATOMIC_RELEASE);
+    mAdded = 0;
+}
+
+void JobSet_Async::FinishOne() {
+    if (__atomic_sub_fetch(&mOutstanding, 1, __ATOMIC_ACQ_REL) == 0)
+        mDoneEvent.Set();
+}
+
+void JobSet_Async::MarkJobDone() {
+    ++mAdded;
+    FinishOne();
+}
+
+void JobSet_Async::AddJob(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) {
+    ++mAdded;
+    mpManager->Submit(this, source, sourceLength, destination, destinationCapacity);
+}
+
+bool JobSet_Async::Wait() {
+    if (mAdded < mExpected) {
+        // Part of the batch is still to come: wait only for what was submitted, by polling, since the
+        // done event fires for the whole batch alone.
+        for (;;) {
+            const int32_t outstanding = __atomic_load_n(&mOutstanding, __ATOMIC_ACQUIRE);
+            const int64_t finished = static_cast<int64_t>(mExpected) - outstanding;
+            if (finished >= static_cast<int64_t>(mAdded))
+                return true;
+            SleepMilliseconds(5);
+        }
+    }
+    if (mExpected != 0)
+        mDoneEvent.Wait();
+    return true;
+}
