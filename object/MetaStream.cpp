@@ -5,13 +5,36 @@
 #include <type_traits>
 
 #include "foundation/Console.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "object/MetaClassDescription.h"
+#include "object/SerializedVersionInfo.h"
 #include "object/MetaStreamCompression.h"
 #include "object/MetaStreamFile.h"
 
 namespace {
 
-MetaStream::LayoutChecksumLookup gLayoutLookup = nullptr;
-MetaStream::ClassNameResolver gNameResolver = nullptr;
+// Older streams name their classes: the name as written, then normalised, then with old renderer names
+// replaced. False when none is registered; `symbol` then holds the last form tried.
+bool ResolveClassName(const std::string& name, uint64_t& symbol) {
+    String form(name);
+    symbol = Symbol(form).GetCRC();
+    if (MetaClassDescription::FindBySymbol(symbol))
+        return true;
+    form = MetaClassDescription::NormalizeTypeName(form.c_str());
+    symbol = Symbol(form).GetCRC();
+    if (MetaClassDescription::FindBySymbol(symbol))
+        return true;
+    form = MetaClassDescription::TranslateLegacyTypeName(form);
+    symbol = Symbol(form).GetCRC();
+    return MetaClassDescription::FindBySymbol(symbol) != nullptr;
+}
+
+// A class-table entry matches when its type is registered with the same layout checksum.
+bool LayoutMatches(uint64_t symbol, uint32_t checksum) {
+    MetaClassDescription* desc = MetaClassDescription::FindBySymbol(symbol);
+    return desc && desc->GetVersionInfo()->mVersionCrc == checksum;
+}
 
 struct MagicInfo {
     uint32_t mMagic;
@@ -44,9 +67,6 @@ inline void PutU64(uint8_t* p, uint64_t v) {
 }
 
 } // namespace
-
-void MetaStream::SetLayoutChecksumLookup(LayoutChecksumLookup lookup) { gLayoutLookup = lookup; }
-void MetaStream::SetClassNameResolver(ClassNameResolver resolver) { gNameResolver = resolver; }
 
 MetaStream::MetaStream() {
     mBlockStack.reserve(64);
@@ -191,12 +211,11 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         } else {
             std::string name;
             SerializeStdString(name);
-            if (!gNameResolver || !gNameResolver(name, e.mTypeSymbol))
+            if (!HasError() && !ResolveClassName(name, e.mTypeSymbol))
                 ConsoleLine(eConsoleInfo, "MetaStream") << "unknown class " << name << " in " << mFileName;
         }
         Serialize(e.mLayoutChecksum);
-        uint32_t running = 0;
-        if (!gLayoutLookup || !gLayoutLookup(e.mTypeSymbol, running) || running != e.mLayoutChecksum)
+        if (!LayoutMatches(e.mTypeSymbol, e.mLayoutChecksum))
             allMatch = false;
         mClassTable.push_back(e);
     }
@@ -636,6 +655,25 @@ void MetaStream::SerializeStdString(std::string& s) {
         text.resize(zero);
     s = std::move(text);
 }
+
+void MetaStream::SerializeString(String& s) {
+    if (IsWrite()) {
+        if (s.size() > 0xFFFFFFFFull) {
+            mFlags |= eStreamFlag_Error;
+            return;
+        }
+        uint32_t length = uint32_t(s.size());
+        Serialize(length);
+        WriteData(s.data(), s.size());
+        return;
+    }
+    std::string text;
+    SerializeStdString(text);
+    if (!text.empty() && !HasError())
+        s.assign(text.data(), text.size());
+}
+
+void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }
 
 void MetaStream::SerializeSymbolValue(uint64_t& crc64) {
     Serialize(crc64);

@@ -8,6 +8,8 @@
 #include "filesys/ArchiveBlockCipher.h"
 
 class MetaStreamFile;
+class String;
+class Symbol;
 class MetaStreamMemoryFile;
 
 class MetaStream {
@@ -35,14 +37,6 @@ public:
         uint64_t mTypeSymbol;
         uint32_t mLayoutChecksum;
     };
-
-    // Answers whether a type with this symbol is registered and, if so, its layout checksum.
-    using LayoutChecksumLookup = bool (*)(uint64_t typeSymbol, uint32_t& checksum);
-    // Older streams name their classes: turns a name into the type symbol to look up (false: unknown name,
-    // `typeSymbol` then holds the symbol of the last form tried).
-    using ClassNameResolver = bool (*)(const std::string& name, uint64_t& typeSymbol);
-    static void SetLayoutChecksumLookup(LayoutChecksumLookup lookup);
-    static void SetClassNameResolver(ClassNameResolver resolver);
 
     MetaStream();
     ~MetaStream();
@@ -106,8 +100,10 @@ public:
     void SerializeBool(bool& v);
     // u32 length then the bytes; reading is bounded by the stream and stops the text at a zero byte.
     void SerializeStdString(std::string& s);
+    void SerializeString(String& s);
     // 8 bytes then an (empty) debug string, unless the file declares none.
     void SerializeSymbolValue(uint64_t& crc64);
+    void SerializeSymbol(Symbol& symbol);
 
     // Class table.
     void AddVersionInfo(uint64_t typeSymbol, uint32_t layoutChecksum);
