@@ -27,7 +27,8 @@ void FrameClock::SetTimeScale(float scale) {
 }
 
 void FrameClock::UpdateFrameTime() {
-    ++mFrameNumber;
+    // Wraps instead of overflowing after 2^31 frames.
+    mFrameNumber = static_cast<int32_t>(static_cast<uint32_t>(mFrameNumber) + 1u);
     const uint32_t now = mClock();
     // Unsigned difference: the 32-bit wrap of the millisecond clock costs nothing.
     const float elapsed = static_cast<float>(now - mLastReading) * 0.001f;
@@ -52,7 +53,6 @@ void FrameClock::UpdateFrameTime() {
             h = 0.0f;
         mbRestart = false;
     } else {
-        // Frame numbers stay positive until 2^31 frames; the mask keeps the slot in range regardless.
         mHistory[static_cast<uint32_t>(mFrameNumber) % kHistorySize] = mFrameTime;
         float sum = 0.0f;
         int32_t n = 0;

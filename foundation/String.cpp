@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <new>
 
+static_assert(sizeof(String) == sizeof(StringBase), "String adds no members to the standard string");
+
 namespace {
 std::atomic<uint64_t> gBufferAllocs{0};
 std::atomic<uint64_t> gBufferFrees{0};
@@ -39,7 +41,8 @@ StringBufferStats GetStringBufferStats() {
     return s;
 }
 
-const String String::EmptyString;
+// Constant-initialised, so static initialisers of other files may copy it at any time.
+constinit const String String::EmptyString;
 
 String ReturnEmptyString() { return String::EmptyString; }
 
@@ -76,8 +79,6 @@ void GrowWithRetry(String& s, size_t finalSize, Op&& op) {
             throw;
         String exact;
         exact.reserve(finalSize);
-        if (exact.capacity() > finalSize + (finalSize >> 1))
-            throw;  // the standard rule would not give us the exact size either
         exact.assign(s.data(), s.size());
         op(static_cast<StringBase&>(exact));
         s.swap(exact);

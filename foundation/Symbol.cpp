@@ -61,7 +61,7 @@ uint64_t CRC64Update(uint64_t crc, const char* text) {
 
 const uint64_t* GetCRC64Table() { return kSlices[0].data(); }
 
-const Symbol Symbol::EmptySymbol;
+constinit const Symbol Symbol::EmptySymbol;
 
 Symbol::Symbol(const char* text) : mCrc64(CRC64Update(0, text)) {}
 

@@ -73,18 +73,18 @@ ThreadPool_Default::~ThreadPool_Default() {
         item.mCallback(item.mpUserData);
 }
 
+// The settings may be read and changed from any thread.
 int32_t ThreadPool_Default::GetIdleCount() {
-    return mMaxThreads - __atomic_load_n(&mBusy, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(&mMaxThreads, __ATOMIC_ACQUIRE) - __atomic_load_n(&mBusy, __ATOMIC_ACQUIRE);
 }
-int32_t ThreadPool_Default::GetThreadCountSetting() { return mThreadCountSetting; }
-int32_t ThreadPool_Default::GetMaxThreads() { return mMaxThreads; }
+int32_t ThreadPool_Default::GetThreadCountSetting() { return __atomic_load_n(&mThreadCountSetting, __ATOMIC_ACQUIRE); }
+int32_t ThreadPool_Default::GetMaxThreads() { return __atomic_load_n(&mMaxThreads, __ATOMIC_ACQUIRE); }
 bool ThreadPool_Default::SetThreadCountSetting(int32_t count) {
-    mThreadCountSetting = count;
+    __atomic_store_n(&mThreadCountSetting, count, __ATOMIC_RELEASE);
     return true;
 }
 bool ThreadPool_Default::SetMaxThreads(int32_t count) {
-    CriticalSectionLock lock(&mLock);
-    mMaxThreads = count;
+    __atomic_store_n(&mMaxThreads, count, __ATOMIC_RELEASE);
     return true;
 }
 
@@ -161,7 +161,7 @@ bool ThreadPool_Default::QueueWorkItem(WorkItemCallback callback, void* userData
         mpTail = node;
         // Every existing worker is busy (or there is none yet): one more, up to the maximum. Decided
         // under the lock so that two queuing threads never grow the worker array at once.
-        if (mWorkerCount < mMaxThreads && mWorkerCount == __atomic_load_n(&mBusy, __ATOMIC_ACQUIRE))
+        if (mWorkerCount < GetMaxThreads() && mWorkerCount == __atomic_load_n(&mBusy, __ATOMIC_ACQUIRE))
             AddThread();
         workers = mWorkerCount;
     }

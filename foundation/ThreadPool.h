@@ -59,8 +59,8 @@ private:
     bool TakeFront(WorkItem* item);      // under mLock inside
     void FreeNode(WorkNode* node);
 
-    int32_t mThreadCountSetting = 1;
-    int32_t mMaxThreads = 1;
+    int32_t mThreadCountSetting = 1;     // atomic
+    int32_t mMaxThreads = 1;             // atomic
     bool mbClosing = false;              // under mLock
     int32_t mBusy = 0;                   // atomic
     Thread** mpWorkers = nullptr;        // under mLock

@@ -178,6 +178,12 @@ MetaClassDescription* MetaClassDescription::FindBySymbol(uint64_t value) {
     return nullptr;
 }
 
+MetaClassDescription* MetaClassDescription::FindByName(const char* typeName) {
+    if (!typeName || !*typeName)
+        return nullptr;
+    return FindBySymbol(Symbol(NormalizeTypeName(typeName)).GetCRC());
+}
+
 MetaClassDescription* MetaClassDescription::FindByExtension(const char* extension) {
     if (!extension || !*extension)
         return nullptr;

@@ -98,6 +98,9 @@ public:
     // Registry lookups; null when absent. A hit moves the description to the head.
     static MetaClassDescription* FindBySymbol(uint64_t value);
     static MetaClassDescription* FindBySymbolRef(const Symbol& symbol) { return FindBySymbol(symbol.GetCRC()); }
+    // By type name, spelled either way ("class Handle<class Animation>" or "Handle<Animation>");
+    // names compare as symbols, so without regard to ASCII case.
+    static MetaClassDescription* FindByName(const char* typeName);
     static MetaClassDescription* FindByExtension(const char* extension);
     static MetaClassDescription* FindByExtension(const String& extension);
     static MetaClassDescription* GetRegistryHead();

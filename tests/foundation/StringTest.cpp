@@ -40,6 +40,18 @@ TEST(String, ShortStaysInlineLongUsesArena) {
     EXPECT_EQ(after.mFrees - mid.mFrees, 1u);
 }
 
+// Moving leaves the source empty whether the text was inline or in a heap buffer.
+TEST(String, MoveLeavesSourceEmpty) {
+    for (const char* text : {"short", "a text that needs a heap buffer"}) {
+        String src(text);
+        String dst("previous contents of the target");
+        dst = std::move(src);
+        EXPECT_EQ(dst, text);
+        EXPECT_TRUE(src.empty());
+        EXPECT_EQ(src.c_str()[0], '\0');
+    }
+}
+
 TEST(String, NullAndRangeConstruction) {
     const char* none = nullptr;
     EXPECT_TRUE(String(none).empty());

@@ -186,6 +186,21 @@ TEST(MetaClassDescription, FindBySymbolMovesToFront) {
     EXPECT_EQ(MetaClassDescription::GetRegistryHead(), other);
 }
 
+TEST(MetaClassDescription, FindByName) {
+    MetaClassDescription* derived = DerivedDesc();
+    struct Case { const char* name; MetaClassDescription* want; };
+    const Case cases[] = {
+        {"registrytest::TDerived", derived},
+        {"struct registrytest::TDerived", derived},
+        {"REGISTRYTEST::TDERIVED", derived},
+        {"registrytest::TDerived2", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MetaClassDescription::FindByName(c.name), c.want) << (c.name ? c.name : "(null)");
+}
+
 TEST(MetaClassDescription, PhonemeMapAlias) {
     const uint64_t alias = Symbol::FromHalves(0x58A0278Bu, 0x864794AAu).GetCRC();
     static MetaClassDescription map;
