@@ -4,7 +4,7 @@
 #include <cstring>
 
 uint64_t MetaStreamMemoryFile::Read(void* dst, uint64_t count) {
-    const uint64_t left = mBytes.size() - mPosition;
+    const uint64_t left = mSize - mPosition;
     const uint64_t n = count < left ? count : left;
     if (n)
         std::memcpy(dst, mBytes.data() + mPosition, n);
@@ -15,15 +15,18 @@ uint64_t MetaStreamMemoryFile::Read(void* dst, uint64_t count) {
 uint64_t MetaStreamMemoryFile::Write(const void* src, uint64_t count) {
     if (count == 0)
         return 0;
-    if (mPosition + count > mBytes.size())
-        mBytes.resize(mPosition + count);
+    const uint64_t end = mPosition + count;
+    if (end > mBytes.size())
+        mBytes.resize(end > 2 * mBytes.size() ? end : 2 * mBytes.size()); // geometric: many small writes
     std::memcpy(mBytes.data() + mPosition, src, count);
-    mPosition += count;
+    mPosition = end;
+    if (end > mSize)
+        mSize = end;
     return count;
 }
 
 bool MetaStreamMemoryFile::Seek(uint64_t position) {
-    if (position > mBytes.size())
+    if (position > mSize)
         return false;
     mPosition = position;
     return true;

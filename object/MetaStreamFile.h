@@ -26,25 +26,29 @@ class MetaStreamMemoryFile final : public MetaStreamFile {
 public:
     explicit MetaStreamMemoryFile(std::string name = {}) : mName(std::move(name)) {}
     MetaStreamMemoryFile(std::string name, std::vector<uint8_t> bytes)
-        : mName(std::move(name)), mBytes(std::move(bytes)) {}
+        : mName(std::move(name)), mBytes(std::move(bytes)), mSize(mBytes.size()) {}
 
     uint64_t Read(void* dst, uint64_t count) override;
     uint64_t Write(const void* src, uint64_t count) override;
     bool Seek(uint64_t position) override;
     uint64_t GetPosition() const override { return mPosition; }
-    uint64_t GetSize() const override { return mBytes.size(); }
+    uint64_t GetSize() const override { return mSize; }
     bool HasMemberBlocks() const override { return mMemberBlocks; }
     bool HasDebugStrings() const override { return mDebugStrings; }
     const std::string& GetName() const override { return mName; }
 
     void SetMemberBlocks(bool on) { mMemberBlocks = on; }
     void SetDebugStrings(bool on) { mDebugStrings = on; }
-    std::vector<uint8_t>& Bytes() { return mBytes; }
-    const std::vector<uint8_t>& Bytes() const { return mBytes; }
+    // The file's bytes (the spare room kept for appending is dropped first).
+    std::vector<uint8_t>& Bytes() {
+        mBytes.resize(mSize);
+        return mBytes;
+    }
 
 private:
     std::string mName;
-    std::vector<uint8_t> mBytes;
+    std::vector<uint8_t> mBytes; // storage; may run past mSize while appending
+    uint64_t mSize = 0;
     uint64_t mPosition = 0;
     bool mMemberBlocks = true;
     bool mDebugStrings = true;
