@@ -6,7 +6,11 @@
 
 #include "filesys/ArchiveBlockCipher.h"
 #include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "object/SerializedVersionInfo.h"
 #include "tests/object/StreamTestSupport.h"
 
 using cvtest::Format;
@@ -367,4 +371,95 @@ TEST(MetaStream, DamagedStreamsFailCleanly) {
             ReadRecord(bad, out); // may succeed with other values: raw deflate and the body carry no checksum
         }
     }
+}
+
+namespace {
+
+// Frames a stream body the way older writers did: magic, then the class table and body cut into blocks
+// of the given parameter set (enciphered, inverted or left plain by block number), a short tail plain.
+std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& content, const MetaStreamCipherParams* p) {
+    std::vector<uint8_t> out;
+    PutU32(out, magic);
+    if (!p) {
+        out.insert(out.end(), content.begin(), content.end());
+        return out;
+    }
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    size_t off = 0;
+    for (uint64_t k = 0; off + p->mBlockSize <= content.size(); ++k, off += p->mBlockSize) {
+        std::vector<uint8_t> block(content.begin() + off, content.begin() + off + p->mBlockSize);
+        if (k % p->mCipherPeriod == 0)
+            cipher.Encrypt(block.data(), block.size());
+        else if (k % p->mInversionPeriod != 0)
+            for (uint8_t& b : block)
+                b = uint8_t(~b);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    out.insert(out.end(), content.begin() + off, content.end());
+    return out;
+}
+
+} // namespace
+
+// Older magics: header version 1 and 2 name their classes (resolved through normalisation; an unknown
+// name keeps the stream open with flag 0x8 clear) and use their own cipher parameter sets, plain blocks
+// included.
+TEST(MetaStream, LegacyMagics) {
+    const ArchiveBlockCipherSettings& cs = GetArchiveBlockCipherSettings();
+    struct Case { uint32_t magic; int version; const MetaStreamCipherParams* params; };
+    const Case cases[] = {
+        {MetaStream::kMagicNIBM, 1, nullptr},
+        {MetaStream::kMagicSEBM, 1, &cs.mStreamParams[0]},
+        {MetaStream::kMagicV2a, 2, &cs.mStreamParams[1]},
+        {MetaStream::kMagicV2c, 2, &cs.mStreamParams[1]},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> content;
+        PutU32(content, 1);
+        const std::string name = "class NoSuchLegacyType";
+        PutU32(content, uint32_t(name.size()));
+        content.insert(content.end(), name.begin(), name.end());
+        PutU32(content, 0x1234);
+        // Long enough to pass the plain blocks of every set (block numbers multiple of the inversion period).
+        for (uint32_t i = 0; i < 4000; ++i)
+            PutU32(content, i * 7919u);
+        content.push_back(0xEE);
+        std::vector<uint8_t> bytes = LegacyStream(c.magic, content, c.params);
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes)) << std::hex << c.magic;
+        EXPECT_EQ(r.GetHeaderVersion(), c.version);
+        EXPECT_EQ(r.IsEnciphered(), c.params != nullptr);
+        EXPECT_FALSE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
+        ASSERT_EQ(r.GetClassTable().size(), 1u);
+        EXPECT_EQ(r.GetClassTable()[0].mLayoutChecksum, 0x1234u);
+        bool same = true;
+        for (uint32_t i = 0; i < 4000; ++i) {
+            uint32_t v = 0;
+            r.Serialize(v);
+            same = same && v == i * 7919u;
+        }
+        uint8_t tail = 0;
+        r.Serialize(tail);
+        EXPECT_TRUE(same) << std::hex << c.magic;
+        EXPECT_EQ(tail, 0xEE);
+        EXPECT_FALSE(r.HasError());
+    }
+
+    // A platform spelling resolves through normalisation to the registered type: all classes match.
+    RegisterMetaClassDescriptions();
+    std::vector<uint8_t> content;
+    PutU32(content, 2);
+    for (const char* name : {"unsigned int", "class String"}) {
+        PutU32(content, uint32_t(std::strlen(name)));
+        content.insert(content.end(), name, name + std::strlen(name));
+        MetaClassDescription* d = std::strcmp(name, "class String") == 0 ? GetMetaClassDescription_String()
+                                                                          : GetMetaClassDescription_unsignedint();
+        PutU32(content, d->GetVersionInfo()->mVersionCrc);
+    }
+    std::vector<uint8_t> bytes = LegacyStream(MetaStream::kMagicNIBM, content, nullptr);
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    EXPECT_TRUE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
+    EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol, GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
 }
