@@ -2,9 +2,25 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+class HeapLock;
+}
+
 class StringArena {
 public:
+    static constexpr uint32_t kRegionBytes = 0x200000;
+
+    // From the region while it has room, else from the global heap. The region is taken on first use.
     static void* Alloc(uint32_t bytes);
+    // Null does nothing; a block of the region goes back to it, any other to the global heap.
+    // The size argument is ignored.
     static void Free(void* p, uint32_t bytes = 0);
+    // Releases the region and clears the arena; blocks still inside it become invalid.
     static void Destroy();
+    static platform::HeapLock& GetLock();
+
+    // Sum of the live region blocks' sizes, and the largest the sum has been.
+    static uint32_t GetUsedBytes();
+    static uint32_t GetPeakBytes();
+    static bool InRegion(const void* p);
 };

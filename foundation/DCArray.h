@@ -1,0 +1,214 @@
+// DCArray<T>: the engine's growable array over ContainerInterface, storage from the global heap.
+#pragma once
+#include "foundation/ContainerInterface.h"
+#include "foundation/String.h"
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace dcarray_detail {
+void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment); // throws std::bad_alloc
+void FreeStorage(void* p) noexcept;
+} // namespace dcarray_detail
+
+// Elements [0, mSize) are constructed, slots [mSize, mCapacity) are raw. Appending to a full
+// array grows the capacity by max(4, capacity): 0, 4, 8, 16 ...
+template <class T>
+class DCArray : public ContainerInterface {
+public:
+    DCArray() = default;
+    DCArray(const DCArray& other) : ContainerInterface(other) {
+        Reallocate(other.mCapacity, other.mpStorage, other.mSize);
+    }
+    DCArray(DCArray&& other) noexcept
+        : mSize(std::exchange(other.mSize, 0)), mCapacity(std::exchange(other.mCapacity, 0)),
+          mpStorage(std::exchange(other.mpStorage, nullptr)) {}
+    DCArray& operator=(const DCArray& other) {
+        if (this != &other) {
+            DCArray copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    DCArray& operator=(DCArray&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    ~DCArray() override {
+        DestroyRange(0, mSize);
+        dcarray_detail::FreeStorage(mpStorage);
+    }
+
+    void Swap(DCArray& other) noexcept {
+        std::swap(mSize, other.mSize);
+        std::swap(mCapacity, other.mCapacity);
+        std::swap(mpStorage, other.mpStorage);
+    }
+
+    int GetSize() const { return mSize; }
+    int GetCapacity() const { return mCapacity; }
+    bool IsEmpty() const { return mSize == 0; }
+    T* GetData() { return mpStorage; }
+    const T* GetData() const { return mpStorage; }
+    T& operator[](int i) { return mpStorage[i]; }
+    const T& operator[](int i) const { return mpStorage[i]; }
+    T* begin() { return mpStorage; }
+    T* end() { return mpStorage + mSize; }
+    const T* begin() const { return mpStorage; }
+    const T* end() const { return mpStorage + mSize; }
+
+    T& PushBack(const T& value) {
+        if (mSize == mCapacity) {
+            const T copy(value); // value may live in the storage that growth frees
+            Grow();
+            return *new (mpStorage + mSize++) T(copy);
+        }
+        return *new (mpStorage + mSize++) T(value);
+    }
+    // Appends a default element (as readers do before reading into it).
+    T& PushBackDefault() {
+        if (mSize == mCapacity)
+            Grow();
+        return *new (mpStorage + mSize++) T();
+    }
+    void PopBack() {
+        if (mSize > 0) {
+            --mSize;
+            DestroyRange(mSize, mSize + 1);
+        }
+    }
+    // Grows the capacity to at least `capacity` in one reallocation.
+    void Reserve(int capacity) {
+        if (capacity > mCapacity)
+            Reallocate(capacity, mpStorage, mSize);
+    }
+    // Destroys every element; the storage stays for reuse.
+    void Clear() {
+        DestroyRange(0, mSize);
+        mSize = 0;
+    }
+    int Find(const T& value) const {
+        for (int i = 0; i < mSize; ++i)
+            if (mpStorage[i] == value)
+                return i;
+        return -1;
+    }
+
+    // ContainerInterface
+    MetaClassDescription* GetElementType() const override { return MetaTypeSeam<T>::Get(); }
+    int GetNumElements() const override { return mSize; }
+    String GetElementName(int index) const override { return IndexName(index); }
+    using ContainerInterface::GetElement;
+    void* GetElement(int index) override { return InRange(index) ? mpStorage + index : nullptr; }
+
+    // Grows the capacity by delta, then makes delta the size: new elements are default-constructed,
+    // elements beyond it destroyed. A negative delta shrinks the capacity (never below 0).
+    void Resize(int delta) override {
+        if (delta != 0) {
+            const int64_t wanted = static_cast<int64_t>(mCapacity) + delta;
+            Reallocate(wanted < 0 ? 0 : static_cast<int>(wanted), mpStorage, mSize);
+        }
+        const int target = delta < 0 ? 0 : (delta > mCapacity ? mCapacity : delta);
+        if (target < mSize) {
+            DestroyRange(target, mSize);
+            mSize = target;
+        }
+        while (mSize < target) {
+            new (mpStorage + mSize) T();
+            ++mSize;
+        }
+    }
+    void ClearElements() override { Clear(); }
+
+    // Shifts the later elements down; an index at or past the last removes the last.
+    void RemoveElement(int index) override {
+        if (mSize == 0 || index < 0)
+            return;
+        for (int j = index; j < mSize - 1; ++j)
+            mpStorage[j] = mpStorage[j + 1];
+        PopBack();
+    }
+
+    // Inserts at index (clamped into [0, size]); the new element takes *value, or a default.
+    void AddElement(int index, const void* key, const void* value, MetaClassDescription* type) override {
+        if (value && PointsInside(value)) {
+            const T copy(*static_cast<const T*>(value)); // growth and shifting move what value points at
+            AddElement(index, key, &copy, type);
+            return;
+        }
+        const int oldSize = mSize;
+        if (index < 0)
+            index = 0;
+        if (index > oldSize)
+            index = oldSize;
+        PushBackDefault();
+        ShiftUp(index, oldSize);
+        SetElement(index, key, value, type);
+    }
+
+    void SetElement(int index, const void*, const void* value, MetaClassDescription*) override {
+        if (!InRange(index))
+            return;
+        if (value)
+            mpStorage[index] = *static_cast<const T*>(value);
+        else
+            mpStorage[index] = T();
+    }
+
+private:
+    bool InRange(int index) const { return index >= 0 && index < mSize; }
+    bool PointsInside(const void* p) const {
+        const auto a = reinterpret_cast<uintptr_t>(p);
+        return mpStorage && a >= reinterpret_cast<uintptr_t>(mpStorage) &&
+               a < reinterpret_cast<uintptr_t>(mpStorage + mCapacity);
+    }
+
+    void ShiftUp(int index, int oldSize) {
+        for (int j = oldSize; j > index; --j)
+            mpStorage[j] = mpStorage[j - 1];
+    }
+
+    void Grow() { Reallocate(mCapacity + (mCapacity > 4 ? mCapacity : 4), mpStorage, mSize); }
+
+    void DestroyRange(int from, int to) {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (int i = from; i < to; ++i)
+                mpStorage[i].~T();
+    }
+
+    // New storage for `capacity` slots holding the first min(count, capacity) elements of source;
+    // the old elements are destroyed and the old storage freed. On an exception nothing changes.
+    void Reallocate(int capacity, T* source, int count) {
+        T* const block = capacity > 0 ? static_cast<T*>(dcarray_detail::AllocStorage(
+                                            capacity, sizeof(T), alignof(T) < 4 ? 4 : alignof(T)))
+                                      : nullptr;
+        const int keep = count < capacity ? count : capacity;
+        int built = 0;
+        try {
+            for (; built < keep; ++built) {
+                if (source == mpStorage)
+                    new (block + built) T(std::move_if_noexcept(source[built]));
+                else
+                    new (block + built) T(source[built]);
+            }
+        } catch (...) {
+            for (int i = 0; i < built; ++i)
+                block[i].~T();
+            dcarray_detail::FreeStorage(block);
+            throw;
+        }
+        if (source == mpStorage) {
+            DestroyRange(0, mSize);
+            dcarray_detail::FreeStorage(mpStorage);
+        }
+        mpStorage = block;
+        mSize = keep;
+        mCapacity = capacity;
+    }
+
+    int32_t mSize = 0;
+    int32_t mCapacity = 0;
+    T* mpStorage = nullptr;
+};

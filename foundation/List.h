@@ -1,0 +1,91 @@
+// List<T>: a doubly linked list over ContainerInterface, every node from the size-class pools.
+#pragma once
+#include "foundation/ContainerInterface.h"
+#include "foundation/ContainerNodeIterator.h"
+#include "foundation/StdAllocator.h"
+#include "foundation/String.h"
+
+#include <list>
+
+template <class T>
+class List : public ContainerInterface, public std::list<T, StdAllocator<T>> {
+    using Base = std::list<T, StdAllocator<T>>;
+    using Iter = typename Base::iterator;
+
+public:
+    using Base::Base;
+    List() = default;
+
+    // ContainerInterface; a negative index acts as 0.
+    MetaClassDescription* GetElementType() const override { return MetaTypeSeam<T>::Get(); }
+    int GetNumElements() const override { return static_cast<int>(this->size()); }
+    String GetElementName(int index) const override { return IndexName(index); }
+    using ContainerInterface::GetElement;
+    void* GetElement(int index) override {
+        const Iter node = At(index);
+        return node == this->end() ? nullptr : &*node;
+    }
+
+    // Iteration by node: each step is constant time.
+    void* IteratorReset(ContainerIterator* it) override {
+        ContainerInterface::IteratorReset(it);
+        container_detail::StoreNode(it, this->begin());
+        return it->mpState;
+    }
+    bool IteratorIsAtEnd(ContainerIterator* it) override {
+        return !it->mpState || container_detail::LoadNode<Iter>(it) == this->end();
+    }
+    bool IteratorNext(ContainerIterator* it) override {
+        if (IteratorIsAtEnd(it))
+            return false;
+        Iter node = container_detail::LoadNode<Iter>(it);
+        container_detail::StoreNode(it, ++node);
+        return node != this->end();
+    }
+    String IteratorGetName(ContainerIterator* it) override {
+        if (IteratorIsAtEnd(it))
+            return String();
+        int position = 0;
+        for (Iter n = this->begin(), stop = container_detail::LoadNode<Iter>(it); n != stop; ++n)
+            ++position;
+        return IndexName(position);
+    }
+    void* IteratorGetElement(ContainerIterator* it) override {
+        return IteratorIsAtEnd(it) ? nullptr : &*container_detail::LoadNode<Iter>(it);
+    }
+    void* IteratorGetKey(ContainerIterator*) override { return nullptr; }
+
+    void ClearElements() override { this->clear(); }
+    // An index at or past the end erases nothing.
+    void RemoveElement(int index) override {
+        const Iter node = At(index);
+        if (node != this->end())
+            this->erase(node);
+    }
+    // Before the index-th node, or at the end for an index at or past the count.
+    void AddElement(int index, const void*, const void* value, MetaClassDescription*) override {
+        const Iter node = At(index);
+        if (value)
+            this->insert(node, *static_cast<const T*>(value));
+        else
+            this->insert(node, T());
+    }
+    // Replaces the index-th element; an index at or past the count changes nothing.
+    void SetElement(int index, const void*, const void* value, MetaClassDescription*) override {
+        const Iter node = At(index);
+        if (node == this->end())
+            return;
+        if (value)
+            *node = *static_cast<const T*>(value);
+        else
+            *node = T();
+    }
+
+private:
+    Iter At(int index) {
+        Iter node = this->begin();
+        for (; index > 0 && node != this->end(); --index)
+            ++node;
+        return node;
+    }
+};

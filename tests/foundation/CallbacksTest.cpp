@@ -1,0 +1,162 @@
+// Callback objects: equality across kinds and signatures, argument passing, and the target object.
+#include "foundation/Callbacks.h"
+
+#include "foundation/SizeClassPool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+int gLastInt = 0;
+void SetInt(int v) { gLastInt = v; }
+void OtherSetInt(int v) { gLastInt = -v; }
+float gLastFloat = 0;
+void SetFloat(float v) { gLastFloat = v; }
+
+struct Value {
+    int mN = 0;
+};
+void Bump(Value& v) { ++v.mN; }
+
+struct Widget {
+    void SetSize(int v) { mSize = v; }
+    void SetOther(int v) { mSize = -v; }
+    void SetName(const std::string& s) { mName = s; }
+    int mSize = 0;
+    std::string mName;
+};
+
+struct Base1 {
+    int mPad = 0;
+};
+struct Declaring {
+    void Take(int v) { mGot = v; }
+    int mGot = 0;
+};
+struct Complex : Base1, Declaring {};
+
+template <class T>
+std::unique_ptr<FunctionBase> Own(T* callback) {
+    return std::unique_ptr<FunctionBase>(callback);
+}
+
+TEST(Callbacks, EqualityOfKinds) {
+    Widget w1, w2;
+    const auto f = Own(NewCallback(&SetInt));
+    struct Case {
+        const char* what;
+        std::unique_ptr<FunctionBase> other;
+        bool equalsFunction;
+    };
+    Case cases[] = {
+        {"same function", Own(NewCallback(&SetInt)), true},
+        {"other function, same signature", Own(NewCallback(&OtherSetInt)), false},
+        {"other signature", Own(NewCallback(&SetFloat)), false},
+        {"a method", Own(NewCallback(&w1, &Widget::SetSize)), false},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(f->Equals(c.other.get()), c.equalsFunction) << c.what;
+        EXPECT_EQ(c.other->Equals(f.get()), c.equalsFunction) << c.what;
+    }
+
+    const auto m = Own(NewCallback(&w1, &Widget::SetSize));
+    struct MethodCase {
+        const char* what;
+        std::unique_ptr<FunctionBase> other;
+        bool equal;
+    };
+    MethodCase methodCases[] = {
+        {"same object and method", Own(NewCallback(&w1, &Widget::SetSize)), true},
+        {"other object", Own(NewCallback(&w2, &Widget::SetSize)), false},
+        {"other method", Own(NewCallback(&w1, &Widget::SetOther)), false},
+        {"other signature", Own(NewCallback(&w1, &Widget::SetName)), false},
+        {"free function", Own(NewCallback(&SetInt)), false},
+    };
+    for (MethodCase& c : methodCases)
+        EXPECT_EQ(m->Equals(c.other.get()), c.equal) << c.what;
+}
+
+TEST(Callbacks, OnlyTheFirstArgumentReachesTheTarget) {
+    const auto f = Own(NewCallback(&SetInt));
+    const int first = 11, second = 22, third = 33, fourth = 44;
+    gLastInt = 0;
+    f->Call(&first, nullptr, &second, nullptr, &third, nullptr, &fourth, nullptr);
+    EXPECT_EQ(gLastInt, 11);
+    f->Call(&second, nullptr, &first, nullptr, &third, nullptr);
+    EXPECT_EQ(gLastInt, 22);
+    f->Call(&third, nullptr, &first, nullptr);
+    EXPECT_EQ(gLastInt, 33);
+    f->Call(&fourth, nullptr);
+    EXPECT_EQ(gLastInt, 44);
+    f->Call(nullptr, nullptr); // nothing to pass: not called
+    EXPECT_EQ(gLastInt, 44);
+}
+
+TEST(Callbacks, ByReferenceParametersReceiveTheObjectItself) {
+    Value v;
+    const auto f = Own(NewCallback(&Bump));
+    f->Call(&v, nullptr);
+    f->Call(&v, nullptr);
+    EXPECT_EQ(v.mN, 2);
+
+    Widget w;
+    const auto m = Own(NewCallback(&w, &Widget::SetName));
+    const std::string name = "Hero";
+    m->Call(&name, nullptr);
+    EXPECT_EQ(w.mName, "Hero");
+}
+
+TEST(Callbacks, TargetObjects) {
+    Widget w;
+    const auto f = Own(NewCallback(&SetInt));
+    const auto m = Own(NewCallback(&w, &Widget::SetSize));
+    EXPECT_EQ(f->GetTargetObject(), nullptr);
+    EXPECT_EQ(m->GetTargetObject(), &w);
+    const int v = 5;
+    m->Call(&v, nullptr);
+    EXPECT_EQ(w.mSize, 5);
+}
+
+// A method of a second base: called on the base part, while the target stays the whole object.
+TEST(Callbacks, ComplexMethodCallsTheDeclaringBase) {
+    Complex c;
+    const auto m = Own(new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take));
+    const int v = 9;
+    m->Call(&v, nullptr);
+    EXPECT_EQ(c.mGot, 9);
+    EXPECT_EQ(m->GetTargetObject(), &c);
+    const auto same = Own(new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take));
+    EXPECT_TRUE(m->Equals(same.get()));
+}
+
+TEST(Callbacks, ArgumentTypesComeFromTheTypeSeam) {
+    const auto f = Own(NewCallback(&SetFloat));
+    EXPECT_EQ(f->GetArg1Type(), nullptr); // no description installed
+    static MetaClassDescription* const fake = reinterpret_cast<MetaClassDescription*>(0x1000);
+    MetaTypeSeam<float>::spGetDescription = [] { return fake; };
+    EXPECT_EQ(f->GetArg1Type(), fake);
+    EXPECT_EQ(f->GetArg2Type(), nullptr);
+    MetaTypeSeam<float>::spGetDescription = nullptr;
+}
+
+// The typed pool's listed element size is a 32-bit figure; a method callback must never be carved
+// out of blocks smaller than itself.
+TEST(Callbacks, NeverPlacedInATooSmallPool) {
+    SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
+    ASSERT_NE(typed, nullptr);
+    if (typed->GetElementSize() >= kMethodCallbackBytes)
+        GTEST_SKIP() << "the typed pool fits this platform's callbacks";
+    Widget w;
+    const int before = typed->UsedBytes();
+    const auto m = Own(NewCallback(&w, &Widget::SetSize));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(typed->UsedBytes(), before);
+    const int v = 4;
+    m->Call(&v, nullptr);
+    EXPECT_EQ(w.mSize, 4);
+}
+
+} // namespace

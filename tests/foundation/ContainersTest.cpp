@@ -1,0 +1,425 @@
+// The engine containers through ContainerInterface: growth, copies, element access, iteration,
+// removal and clearing, with a table per container kind.
+#include "foundation/DArray.h"
+#include "foundation/DCArray.h"
+#include "foundation/Deque.h"
+#include "foundation/List.h"
+#include "foundation/Map.h"
+#include "foundation/SArray.h"
+#include "foundation/Set.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Ptr.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts live objects so that a missed construction or destruction shows.
+struct Tracked {
+    static int sLive;
+    Tracked() : mValue(-1) { ++sLive; }
+    explicit Tracked(int v) : mValue(v) { ++sLive; }
+    Tracked(const Tracked& o) : mValue(o.mValue) { ++sLive; }
+    Tracked& operator=(const Tracked&) = default;
+    ~Tracked() { --sLive; }
+    int mValue;
+};
+int Tracked::sLive = 0;
+
+std::vector<int> Ints(ContainerInterface& c) {
+    std::vector<int> out;
+    for (int i = 0; i < c.GetNumElements(); ++i)
+        out.push_back(*static_cast<const int*>(c.GetElement(i)));
+    return out;
+}
+
+// One row per container kind, each holding ints and filled through the interface.
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<ContainerInterface>()> make;
+    bool keyed;
+};
+void Fill(ContainerInterface& c, std::initializer_list<int> values) {
+    for (int v : values)
+        c.AddElement(c.GetNumElements(), &v, &v, nullptr); // maps take the value as the key too
+}
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        {"DCArray", [] { return std::make_unique<DCArray<int>>(); }, false},
+        {"List", [] { return std::make_unique<List<int>>(); }, false},
+        {"Set", [] { return std::make_unique<Set<int>>(); }, false},
+        {"Map", [] { return std::make_unique<Map<int, int>>(); }, true},
+        {"Deque", [] { return std::make_unique<Deque<int>>(); }, false},
+    };
+    return kinds;
+}
+
+TEST(Containers, EmptyContainersAnswerNullAndRemoveNothing) {
+    for (const Kind& k : Kinds()) {
+        auto c = k.make();
+        EXPECT_EQ(c->GetNumElements(), 0) << k.name;
+        EXPECT_EQ(c->GetElement(0), nullptr) << k.name;
+        EXPECT_EQ(c->GetElement(-1), nullptr) << k.name;
+        EXPECT_EQ(c->GetKey(0), nullptr) << k.name;
+        EXPECT_TRUE(c->GetElementName(0).empty() || !k.keyed) << k.name;
+        c->RemoveElement(0);
+        EXPECT_EQ(c->GetNumElements(), 0) << k.name;
+        EXPECT_EQ(c->IsKeyed(), k.keyed) << k.name;
+        EXPECT_TRUE(c->IsContainer()) << k.name;
+        ContainerIterator it;
+        c->IteratorBegin(&it);
+        EXPECT_TRUE(c->IteratorIsAtEnd(&it)) << k.name;
+        EXPECT_FALSE(c->IteratorNext(&it)) << k.name;
+        EXPECT_EQ(c->IteratorGetElement(&it), nullptr) << k.name;
+    }
+}
+
+// A generic clear that leaves elements behind would keep stale data in reused objects.
+TEST(Containers, ClearElementsEmptiesEveryKind) {
+    for (const Kind& k : Kinds()) {
+        auto c = k.make();
+        Fill(*c, {3, 1, 2});
+        ASSERT_EQ(c->GetNumElements(), 3) << k.name;
+        c->ClearElements();
+        EXPECT_EQ(c->GetNumElements(), 0) << k.name;
+        EXPECT_EQ(c->GetElement(0), nullptr) << k.name;
+        Fill(*c, {5});
+        EXPECT_EQ(Ints(*c), std::vector<int>{5}) << k.name;
+    }
+}
+
+TEST(Containers, ElementAccessAndIterationOrder) {
+    struct Row {
+        const char* kind;
+        std::vector<int> expected; // after filling 3, 1, 2
+    };
+    const Row rows[] = {
+        {"DCArray", {3, 1, 2}}, {"List", {3, 1, 2}}, {"Set", {1, 2, 3}}, {"Map", {1, 2, 3}}, {"Deque", {3, 1, 2}},
+    };
+    for (const Kind& k : Kinds()) {
+        const Row* row = nullptr;
+        for (const Row& r : rows)
+            if (std::string(r.kind) == k.name)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        auto c = k.make();
+        Fill(*c, {3, 1, 2});
+        EXPECT_EQ(Ints(*c), row->expected) << k.name;
+        EXPECT_EQ(c->GetElement(3), nullptr) << k.name;
+        EXPECT_EQ(c->GetElement(1000), nullptr) << k.name;
+
+        std::vector<int> iterated;
+        ContainerIterator it;
+        for (c->IteratorBegin(&it); !c->IteratorIsAtEnd(&it); c->IteratorNext(&it))
+            iterated.push_back(*static_cast<const int*>(c->IteratorGetElement(&it)));
+        EXPECT_EQ(iterated, row->expected) << k.name;
+        c->IteratorReset(&it);
+        EXPECT_EQ(*static_cast<const int*>(c->IteratorGetElement(&it)), row->expected[0]) << k.name;
+        if (!k.keyed) {
+            EXPECT_EQ(c->GetElementName(2), String("2")) << k.name;
+            c->IteratorNext(&it);
+            EXPECT_EQ(c->IteratorGetName(&it), String("1")) << k.name;
+        }
+    }
+}
+
+TEST(Containers, RemoveElementByIndex) {
+    struct Case {
+        const char* kind;
+        int index;
+        std::vector<int> left; // from 3, 1, 2 (sets and maps hold 1, 2, 3)
+    };
+    const Case cases[] = {
+        {"DCArray", 0, {1, 2}}, {"DCArray", 1, {3, 2}}, {"DCArray", 3, {3, 1}}, {"DCArray", 9, {3, 1}},
+        {"DCArray", -1, {3, 1, 2}},
+        {"List", 1, {3, 2}}, {"List", 3, {3, 1, 2}}, {"List", -1, {1, 2}},
+        {"Set", 0, {2, 3}}, {"Set", 3, {1, 2, 3}}, {"Set", -1, {1, 2, 3}},
+        {"Map", 2, {1, 2}}, {"Map", 3, {1, 2, 3}}, {"Map", -1, {1, 2, 3}},
+        {"Deque", 1, {3, 2}}, {"Deque", 3, {3, 1, 2}}, {"Deque", -1, {3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        for (const Kind& k : Kinds()) {
+            if (std::string(k.name) != c.kind)
+                continue;
+            auto container = k.make();
+            Fill(*container, {3, 1, 2});
+            container->RemoveElement(c.index);
+            EXPECT_EQ(Ints(*container), c.left) << c.kind << " index " << c.index;
+        }
+    }
+}
+
+TEST(Containers, AddAndSetElementByKind) {
+    const int nine = 9;
+    struct Case {
+        const char* kind;
+        int addIndex;
+        std::vector<int> afterAdd; // 9 added to 3, 1, 2
+        std::vector<int> afterSet; // then element 0 set to 9 again... to 7
+    };
+    const Case cases[] = {
+        {"DCArray", 0, {9, 3, 1, 2}, {7, 3, 1, 2}},
+        {"DCArray", 2, {3, 1, 9, 2}, {7, 1, 9, 2}},
+        {"DCArray", 3, {3, 1, 2, 9}, {7, 1, 2, 9}},
+        {"DCArray", 50, {3, 1, 2, 9}, {7, 1, 2, 9}},
+        {"List", 1, {3, 9, 1, 2}, {7, 9, 1, 2}},
+        {"List", -4, {9, 3, 1, 2}, {7, 3, 1, 2}},
+        {"List", 50, {3, 1, 2, 9}, {7, 1, 2, 9}},
+        {"Set", 0, {1, 2, 3, 9}, {1, 2, 3, 9}}, // position ignored; set changes nothing
+        {"Deque", 0, {3, 1, 2, 9}, {3, 1, 2, 9}}, // appends; set changes nothing
+    };
+    for (const Case& c : cases) {
+        for (const Kind& k : Kinds()) {
+            if (std::string(k.name) != c.kind)
+                continue;
+            auto container = k.make();
+            Fill(*container, {3, 1, 2});
+            container->AddElement(c.addIndex, nullptr, &nine, nullptr);
+            EXPECT_EQ(Ints(*container), c.afterAdd) << c.kind << " at " << c.addIndex;
+            const int seven = 7;
+            container->SetElement(0, nullptr, &seven, nullptr);
+            EXPECT_EQ(Ints(*container), c.afterSet) << c.kind << " at " << c.addIndex;
+        }
+    }
+}
+
+// Adding a copy of an element of the same array must survive the growth that moves it.
+TEST(DCArray, AddingAnElementOfItselfWhileGrowing) {
+    DCArray<String> a;
+    for (const char* s : {"one", "two", "three", "four"})
+        a.PushBack(String(s));
+    ASSERT_EQ(a.GetSize(), a.GetCapacity());
+    a.AddElement(0, nullptr, &a[3], nullptr);
+    a.PushBack(a[0]);
+    EXPECT_EQ(a[0], String("four"));
+    EXPECT_EQ(a[4], String("four"));
+    EXPECT_EQ(a[5], String("four"));
+}
+
+TEST(DCArray, GrowthDoublesWithAMinimumOfFour) {
+    const int expected[] = {4, 4, 4, 4, 8, 8, 8, 8, 16};
+    DCArray<int> a;
+    EXPECT_EQ(a.GetCapacity(), 0);
+    for (int i = 0; i < 9; ++i) {
+        a.AddElement(i, nullptr, &i, nullptr);
+        EXPECT_EQ(a.GetCapacity(), expected[i]) << "after " << i + 1;
+    }
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(a[i], i);
+}
+
+TEST(DCArray, CopyKeepsTheSourceCapacityAndOwnsItsElements) {
+    DCArray<String> a;
+    for (const char* s : {"alpha", "a string long enough for the heap", "gamma", "delta", "epsilon"})
+        a.PushBack(String(s));
+    a.RemoveElement(4);
+    ASSERT_EQ(a.GetSize(), 4);
+    ASSERT_EQ(a.GetCapacity(), 8);
+    DCArray<String> b(a);
+    EXPECT_EQ(b.GetSize(), 4);
+    EXPECT_EQ(b.GetCapacity(), 8);
+    a[1] = "changed";
+    EXPECT_EQ(b[1], String("a string long enough for the heap"));
+    DCArray<String> c;
+    c = b;
+    c = c;
+    EXPECT_EQ(c[3], String("delta"));
+    const DCArray<String>& constant = c;
+    EXPECT_EQ(static_cast<const String*>(constant.GetElement(0)), &c[0]);
+    const DCArray<String> empty;
+    const DCArray<String> emptyCopy(empty);
+    EXPECT_EQ(emptyCopy.GetCapacity(), 0);
+    EXPECT_EQ(emptyCopy.GetData(), nullptr);
+}
+
+TEST(DCArray, NullValueSetsADefaultElement) {
+    DCArray<String> a;
+    a.PushBack(String("text"));
+    a.SetElement(0, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(a[0].empty());
+    a.AddElement(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(a.GetSize(), 2);
+    EXPECT_TRUE(a[0].empty());
+}
+
+TEST(DCArray, RemovedAndClearedElementsAreDestroyed) {
+    Tracked::sLive = 0;
+    {
+        DCArray<Tracked> a;
+        for (int i = 0; i < 5; ++i)
+            a.PushBack(Tracked(i));
+        EXPECT_EQ(Tracked::sLive, 5);
+        a.RemoveElement(0);
+        EXPECT_EQ(Tracked::sLive, 4);
+        EXPECT_EQ(a[0].mValue, 1);
+        a.ClearElements();
+        EXPECT_EQ(Tracked::sLive, 0);
+        EXPECT_EQ(a.GetCapacity(), 8); // storage kept for reuse
+        a.PushBack(Tracked(1));
+    }
+    EXPECT_EQ(Tracked::sLive, 0);
+}
+
+// Resize grows the capacity by delta and makes delta the size, constructing and destroying.
+TEST(DCArray, ResizeConstructsAndDestroys) {
+    struct Case {
+        int startSize;
+        int delta;
+        int size;
+        int capacity;
+    };
+    const Case cases[] = {
+        {0, 3, 3, 3},  // fresh array: three default elements
+        {3, 2, 2, 6},  // shrinking the size destroys one (capacity 4 + 2)
+        {3, 0, 0, 4},  // 0 empties, storage kept
+        {3, -2, 0, 2}, // a negative delta shrinks the capacity
+        {2, 5, 5, 9},
+    };
+    for (const Case& c : cases) {
+        Tracked::sLive = 0;
+        {
+            DCArray<Tracked> a;
+            for (int i = 0; i < c.startSize; ++i)
+                a.PushBack(Tracked(i));
+            a.Resize(c.delta);
+            EXPECT_EQ(a.GetSize(), c.size) << c.startSize << " by " << c.delta;
+            EXPECT_EQ(a.GetCapacity(), c.capacity) << c.startSize << " by " << c.delta;
+            EXPECT_EQ(Tracked::sLive, c.size) << c.startSize << " by " << c.delta;
+            for (int i = c.startSize; i < c.size; ++i)
+                EXPECT_EQ(a[i].mValue, -1);
+        }
+        EXPECT_EQ(Tracked::sLive, 0);
+    }
+}
+
+TEST(Map, KeysNamesAndDefaultValues) {
+    Map<String, bool> m;
+    const String key("Visible");
+    const bool yes = true;
+    m.SetElement(0, &key, &yes, nullptr);
+    EXPECT_TRUE(m[key]);
+    m.SetElement(0, &key, nullptr, nullptr); // null stores the default
+    EXPECT_FALSE(m[key]);
+    const String other("Hidden");
+    m.AddElement(5, &other, nullptr, nullptr);
+    EXPECT_EQ(m.size(), 2u);
+    m.SetElement(0, nullptr, &yes, nullptr); // no key: no change
+    EXPECT_EQ(m.size(), 2u);
+    EXPECT_EQ(*static_cast<String*>(m.GetKey(0)), other);
+    EXPECT_EQ(m.GetKey(2), nullptr);
+
+    // Without the registry's to-text operation, names are empty.
+    EXPECT_TRUE(m.GetElementName(0).empty());
+    MetaTypeSeam<String>::spGetDescription = [] { return reinterpret_cast<MetaClassDescription*>(0x10); };
+    ContainerInterface::SetKeyToTextHook([](const void* k, MetaClassDescription*) {
+        return String("key:") + *static_cast<const String*>(k);
+    });
+    EXPECT_EQ(m.GetElementName(1), String("key:Visible"));
+    EXPECT_TRUE(m.GetElementName(2).empty());
+    ContainerIterator it;
+    m.IteratorBegin(&it);
+    EXPECT_EQ(m.IteratorGetName(&it), String("key:Hidden"));
+    EXPECT_EQ(*static_cast<String*>(m.IteratorGetKey(&it)), other);
+    ContainerInterface::SetKeyToTextHook(nullptr);
+    MetaTypeSeam<String>::spGetDescription = nullptr;
+}
+
+TEST(Set, AddIgnoresDuplicatesAndDefaultsOnNull) {
+    Set<String> s;
+    const String a("a");
+    s.AddElement(0, nullptr, &a, nullptr);
+    s.AddElement(7, nullptr, &a, nullptr);
+    s.AddElement(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s.Contains(String()));
+    EXPECT_EQ(*static_cast<String*>(s.GetElement(-3)), String()); // negative reads the first
+}
+
+TEST(Containers, CopiesAreDeep) {
+    List<String> l;
+    l.push_back(String("a long string that lives in a heap buffer"));
+    List<String> lc(l);
+    l.front() = "x";
+    EXPECT_EQ(lc.front(), String("a long string that lives in a heap buffer"));
+    Map<int, String> m;
+    m[1] = "one";
+    Map<int, String> mc;
+    mc = m;
+    m[1] = "uno";
+    EXPECT_EQ(mc[1], String("one"));
+    EXPECT_EQ(mc.GetNumElements(), 1);
+}
+
+TEST(StdAllocator, ManyElementPathAndOverflow) {
+    StdAllocator<int> alloc;
+    EXPECT_EQ(alloc.allocate(0), nullptr);
+    int* const block = alloc.allocate(10);
+    ASSERT_NE(block, nullptr);
+    block[9] = 1;
+    alloc.deallocate(block, 10);
+    alloc.deallocate(nullptr, 1);
+    StdAllocator<uint64_t> wide;
+    EXPECT_THROW(wide.allocate(std::size_t(1) << 31), std::bad_alloc); // beyond 32-bit sizes
+}
+
+TEST(DArray, GrowthAndAssignment) {
+    DArray<int> a;
+    const int expected[] = {8, 8, 8, 8, 8, 8, 8, 8, 16};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(a.PushBack(i));
+        EXPECT_EQ(a.GetCapacity(), expected[i]);
+    }
+    DArray<int> small;
+    small.PushBack(42);
+    a = small; // a keeps its larger capacity
+    EXPECT_EQ(a.GetSize(), 1);
+    EXPECT_EQ(a.GetCapacity(), 16);
+    EXPECT_EQ(a[0], 42);
+    DArray<int> big;
+    for (int i = 0; i < 9; ++i)
+        big.PushBack(i);
+    small = big; // takes the source's capacity
+    EXPECT_EQ(small.GetCapacity(), 16);
+    EXPECT_EQ(small.GetSize(), 9);
+    EXPECT_EQ(small[8], 8);
+}
+
+// Symbols order by their unsigned 64-bit value: a signed order would put the high half first.
+TEST(Containers, KeyOrderOfSymbolsAndPointers) {
+    Set<Symbol> symbols;
+    for (uint64_t v : {0x8000000000000000ull, 1ull, 0xFFFFFFFF00000000ull, 0x00000001FFFFFFFFull})
+        symbols.insert(Symbol(v));
+    std::vector<uint64_t> order;
+    for (const Symbol& s : symbols)
+        order.push_back(s.GetCRC());
+    EXPECT_EQ(order, (std::vector<uint64_t>{1ull, 0x00000001FFFFFFFFull, 0x8000000000000000ull, 0xFFFFFFFF00000000ull}));
+
+    int objects[3];
+    Map<Ptr<int>, float> byPointer;
+    byPointer[Ptr<int>(&objects[2])] = 2.f;
+    byPointer[Ptr<int>(&objects[0])] = 0.f;
+    byPointer[Ptr<int>(&objects[1])] = 1.f;
+    float expected = 0.f;
+    for (const auto& [key, value] : byPointer) {
+        EXPECT_EQ(value, expected);
+        expected += 1.f;
+    }
+}
+
+TEST(SArray, HoldsExactlyNElements) {
+    SArray<int, 3> s;
+    EXPECT_EQ(sizeof(s), 3 * sizeof(int));
+    EXPECT_EQ(s[2], 0);
+    s[1] = 4;
+    SArray<int, 3> t = s;
+    EXPECT_TRUE(s == t);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Intrusive sets: key order, lookup, unlinking by the node alone, and copies that hold nothing.
+#include "foundation/IntrusiveSet.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TagTest {};
+
+struct KeyInfo : IntrusiveSetHook<TagTest> {
+    explicit KeyInfo(int key) : mKey(key) {}
+    const int& GetKey() const { return mKey; }
+    int mKey;
+};
+
+using KeySet = IntrusiveSet<int, KeyInfo, TagTest>;
+
+std::vector<int> Keys(const KeySet& set) {
+    std::vector<int> keys;
+    for (const KeyInfo& k : set)
+        keys.push_back(k.mKey);
+    return keys;
+}
+
+TEST(IntrusiveSet, OrdersByKeyAndRefusesDuplicates) {
+    KeyInfo a(5), b(1), c(3), dup(3);
+    KeySet set;
+    EXPECT_TRUE(set.Insert(a));
+    EXPECT_TRUE(set.Insert(b));
+    EXPECT_TRUE(set.Insert(c));
+    EXPECT_FALSE(set.Insert(dup));
+    EXPECT_FALSE(dup.IsLinked());
+    EXPECT_EQ(Keys(set), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(set.GetSize(), 3);
+    EXPECT_EQ(set.Find(3), &c);
+    EXPECT_EQ(set.Find(4), nullptr);
+}
+
+TEST(IntrusiveSet, EraseNodeAndDestructionUnlink) {
+    KeySet set;
+    KeyInfo a(1), b(2);
+    set.Insert(a);
+    set.Insert(b);
+    {
+        KeyInfo temporary(3);
+        set.Insert(temporary);
+        EXPECT_EQ(set.GetSize(), 3);
+    } // the dying node leaves the set by itself
+    EXPECT_EQ(Keys(set), (std::vector<int>{1, 2}));
+    KeySet::EraseNode(a);
+    EXPECT_FALSE(a.IsLinked());
+    EXPECT_EQ(Keys(set), (std::vector<int>{2}));
+    b.Unlink();
+    EXPECT_TRUE(set.IsEmpty());
+    b.Unlink(); // unlinking a node in no set does nothing
+}
+
+TEST(IntrusiveSet, CopyIsEmptyAndClearFreesNothing) {
+    KeySet set;
+    KeyInfo a(1), b(2);
+    set.Insert(a);
+    set.Insert(b);
+    const KeySet copy(set);
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(set.GetSize(), 2);
+    set.Clear();
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_FALSE(a.IsLinked());
+    EXPECT_EQ(a.mKey, 1); // the objects stay their owners'
+    EXPECT_TRUE(set.Insert(a));
+}
+
+} // namespace
