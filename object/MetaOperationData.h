@@ -61,3 +61,25 @@ void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperatio
 // Operations that the builders of these types add when the description is first built.
 enum MetaBuilderKind { eMetaBuilder_Vector2, eMetaBuilder_Vector3, eMetaBuilder_Quaternion, eMetaBuilder_Symbol };
 void AddBuilderOperations(MetaClassDescription* desc, MetaBuilderKind kind);
+
+// 28: collects the objects of one type (and, with flag 0x2, of types derived from it) inside an object.
+struct CollectTypedArray {
+    enum : uint32_t { eCollectDerived = 0x2 };
+    struct Items {
+        int32_t mCount = 0;
+        int32_t mCapacity = 0;
+        void** mpItems = nullptr;
+    };
+    Items* mpArray = nullptr;
+    MetaClassDescription* mpWanted = nullptr;
+    uint32_t mFlags = 0;
+
+    explicit CollectTypedArray(MetaClassDescription* wanted);
+    ~CollectTypedArray() { Destroy(); }
+    CollectTypedArray(const CollectTypedArray&) = delete;
+    CollectTypedArray& operator=(const CollectTypedArray&) = delete;
+    // Appends one object pointer; false when memory ran out.
+    bool Append(void* obj);
+    void Destroy();
+};
+int DefaultMetaOperation_CollectTyped(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);

@@ -98,5 +98,6 @@ void InstallObjectOperationDefaults() {
     SetMetaOperationDefault(eMetaOp_ConvertFrom, DefaultMetaOperation_ConvertFrom);
     SetMetaOperationDefault(eMetaOp_Comparison, DefaultMetaOperation_Comparison);
     SetMetaOperationDefault(eMetaOp_Arithmetic, DefaultMetaOperation_Arithmetic);
+    SetMetaOperationDefault(eMetaOp_CollectTyped, DefaultMetaOperation_CollectTyped);
     InstallObjectShutdownHooks();
 }

@@ -342,3 +342,36 @@ TEST_F(MetaOperationsIntrinsic, CheckState) {
     expect = CRC32(expect, &two.b, 4);
     EXPECT_EQ(c.mChecksum, expect);
 }
+
+// Collecting by type walks members recursively and stops at a hit: the Vector3 members of an object,
+// but not the floats inside them.
+TEST_F(MetaOperationsIntrinsic, CollectTyped) {
+    struct Holder { Vector3 a; int32_t n; Vector3 b; };
+    static MetaClassDescription d;
+    static MetaMemberDescription m[3];
+    if (!d.IsInitialized()) {
+        d.Initialize("collecttest::Holder");
+        d.mClassSize = sizeof(Holder);
+        const char* names[3] = {"a", "n", "b"};
+        const uint32_t offsets[3] = {offsetof(Holder, a), offsetof(Holder, n), offsetof(Holder, b)};
+        MetaClassDescriptionGetter types[3] = {GetMetaClassDescription_Vector3, GetMetaClassDescription_int,
+                                               GetMetaClassDescription_Vector3};
+        for (int i = 0; i < 3; ++i) {
+            m[i] = MetaMemberDescription{};
+            m[i].mpName = names[i];
+            m[i].mOffset = offsets[i];
+            m[i].mpGetMemberType = types[i];
+            m[i].mpNextMember = i < 2 ? &m[i + 1] : nullptr;
+        }
+        d.mpFirstMember = &m[0];
+    }
+    Holder h{};
+    CollectTypedArray vectors(GetMetaClassDescription_Vector3());
+    EXPECT_EQ(RunOp(&d, eMetaOp_CollectTyped, &h, &vectors), 1);
+    ASSERT_EQ(vectors.mpArray->mCount, 2);
+    EXPECT_EQ(vectors.mpArray->mpItems[0], &h.a);
+    EXPECT_EQ(vectors.mpArray->mpItems[1], &h.b);
+    CollectTypedArray floats(GetMetaClassDescription_float());
+    RunOp(&d, eMetaOp_CollectTyped, &h, &floats);
+    EXPECT_EQ(floats.mpArray->mCount, 6);
+}
