@@ -5,11 +5,13 @@
 #include <new>
 
 #include "foundation/GlobalHeap.h"
+#include "foundation/MetaTypeSeam.h"
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 
 namespace {
@@ -41,35 +43,8 @@ struct ScalarFns {
     static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
 
-// Class types: their own constructors and destructor on global-heap storage.
 template <class T>
-struct ClassFns {
-    static void* New() {
-        void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
-        if (!p)
-            return nullptr;
-        return new (p) T();
-    }
-    static void Delete(void* p) {
-        if (!p)
-            return;
-        static_cast<T*>(p)->~T();
-        GlobalHeap::Free(p);
-    }
-    static void Construct(void* p) {
-        if (p)
-            new (p) T();
-    }
-    static void CopyConstruct(void* p, const void* s) {
-        if (p && s)
-            new (p) T(*static_cast<const T*>(s));
-    }
-    static void Destroy(void* p) {
-        if (p)
-            static_cast<T*>(p)->~T();
-    }
-    static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
-};
+using ClassFns = MetaClassObjectFunctions<T>;
 
 void Begin(MetaClassDescription& d, uint32_t flags, const char* name, uint32_t size, const MetaObjectFunctionTable* fns) {
     d.mFlags |= flags;
@@ -93,26 +68,31 @@ void LinkMembers(MetaClassDescription& d, MetaMemberDescription* members, const 
 
 } // namespace
 
-#define CV_SCALAR_DESCRIPTION(fnName, cppType, typeName)                                   \
+// "long" and "unsigned long" share their C++ types with int and unsigned int, whose descriptions
+// containers of those C++ types name.
+#define CV_SCALAR_DESCRIPTION(fnName, cppType, typeName, seam)                                \
     MetaClassDescription* fnName() {                                                        \
         static MetaClassDescription d;                                                      \
-        if (!d.IsInitialized())                                                             \
+        if (!d.IsInitialized()) {                                                           \
             Begin(d, kIntrinsicFlags, typeName, sizeof(cppType), &ScalarFns<cppType>::kTable); \
+            if (seam)                                                                       \
+                MetaTypeSeam<cppType>::spGetDescription = fnName;                           \
+        }                                                                                   \
         return &d;                                                                          \
     }
 
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_bool, bool, "bool")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_char, char, "char")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedchar, uint8_t, "unsigned char")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_short, int16_t, "short")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedshort, uint16_t, "unsigned short")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_int, int32_t, "int")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedint, uint32_t, "unsigned int")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_long, int32_t, "long")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedlong, uint32_t, "unsigned long")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsigned__int64, uint64_t, "unsigned __int64")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_float, float, "float")
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_double, double, "double")
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_bool, bool, "bool", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_char, char, "char", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedchar, uint8_t, "unsigned char", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_short, int16_t, "short", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedshort, uint16_t, "unsigned short", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_int, int32_t, "int", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedint, uint32_t, "unsigned int", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_long, int32_t, "long", false)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedlong, uint32_t, "unsigned long", false)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsigned__int64, uint64_t, "unsigned __int64", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_float, float, "float", true)
+CV_SCALAR_DESCRIPTION(GetMetaClassDescription_double, double, "double", true)
 
 #undef CV_SCALAR_DESCRIPTION
 
@@ -120,6 +100,7 @@ MetaClassDescription* GetMetaClassDescription_String() {
     static MetaClassDescription d;
     if (!d.IsInitialized())
         Begin(d, eMetaFlag_PlainValue, "class String", sizeof(String), &ClassFns<String>::kTable);
+    MetaTypeSeam<String>::spGetDescription = GetMetaClassDescription_String;
     return &d;
 }
 
@@ -134,6 +115,7 @@ MetaClassDescription* GetMetaClassDescription_Symbol() {
         LinkMembers(d, members, names, offsets, 1, GetMetaClassDescription_unsigned__int64);
         AddBuilderOperations(&d, eMetaBuilder_Symbol);
     }
+    MetaTypeSeam<Symbol>::spGetDescription = GetMetaClassDescription_Symbol;
     return &d;
 }
 
@@ -148,6 +130,7 @@ MetaClassDescription* GetMetaClassDescription_Vector2() {
         LinkMembers(d, members, names, offsets, 2, GetMetaClassDescription_float);
         AddBuilderOperations(&d, eMetaBuilder_Vector2);
     }
+    MetaTypeSeam<Vector2>::spGetDescription = GetMetaClassDescription_Vector2;
     return &d;
 }
 
@@ -163,6 +146,7 @@ MetaClassDescription* GetMetaClassDescription_Vector3() {
         LinkMembers(d, members, names, offsets, 3, GetMetaClassDescription_float);
         AddBuilderOperations(&d, eMetaBuilder_Vector3);
     }
+    MetaTypeSeam<Vector3>::spGetDescription = GetMetaClassDescription_Vector3;
     return &d;
 }
 
@@ -178,5 +162,6 @@ MetaClassDescription* GetMetaClassDescription_Quaternion() {
         LinkMembers(d, members, names, offsets, 4, GetMetaClassDescription_float);
         AddBuilderOperations(&d, eMetaBuilder_Quaternion);
     }
+    MetaTypeSeam<Quaternion>::spGetDescription = GetMetaClassDescription_Quaternion;
     return &d;
 }
