@@ -667,10 +667,22 @@ void MetaStream::SerializeString(String& s) {
         WriteData(s.data(), s.size());
         return;
     }
-    std::string text;
-    SerializeStdString(text);
-    if (!text.empty() && !HasError())
-        s.assign(text.data(), text.size());
+    uint32_t length = 0;
+    Serialize(length);
+    if (length == 0 || HasError())
+        return;
+    if (length > GetRemaining()) {
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    // Read into a fresh String: a failed read leaves the caller's text as it was.
+    String text(length, '\0');
+    if (ReadData(text.data(), length) != length)
+        return;
+    const size_t zero = text.find('\0');
+    if (zero != String::npos)
+        text.resize(zero);
+    s = std::move(text);
 }
 
 void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }

@@ -5,6 +5,7 @@
 
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
 #include "tests/object/DescribedTypes.h"
@@ -148,4 +149,42 @@ TEST(MetaSerialize, DamagedStreams) {
                 ReadOuters(bad, in.size(), out);
             }
     }
+}
+
+// Files that declare no member blocks or no debug strings (archive entries) are read without them.
+TEST(MetaSerialize, FilesWithoutBlocksOrDebugStrings) {
+    RegisterMetaClassDescriptions();
+    MetaClassDescription* inner = cvtest::GetInnerDescription();
+    std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 1, 0, 0, 0};
+    const uint64_t sym = inner->GetTypeSymbol().GetCRC();
+    const uint32_t crc = inner->GetVersionInfo()->mVersionCrc;
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(uint8_t(sym >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(crc >> (8 * i)));
+    for (uint8_t b : {7, 0, 0, 0, 2, 0, 0, 0})
+        bytes.push_back(b);
+    bytes.push_back('a');
+    bytes.push_back('b');
+    const uint64_t symbolValue = 0x1122334455667788ull;
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(uint8_t(symbolValue >> (8 * i)));
+    bytes.push_back('Z');
+
+    MetaStreamMemoryFile file("entry.bin", bytes);
+    file.SetMemberBlocks(false);
+    file.SetDebugStrings(false);
+    MetaStream s;
+    ASSERT_TRUE(s.OpenFromFile(&file, MetaStream::eMetaStream_Read));
+    cvtest::Inner out;
+    ASSERT_TRUE(PerformMetaSerialize(s, &out, inner));
+    EXPECT_EQ(out.mCount, 7);
+    EXPECT_EQ(out.mLabel, "ab");
+    Symbol sy;
+    s.SerializeSymbol(sy);
+    EXPECT_EQ(sy.GetCRC(), symbolValue);
+    char z = 0;
+    s.Serialize(z);
+    EXPECT_EQ(z, 'Z');
+    EXPECT_FALSE(s.HasError());
 }
