@@ -14,6 +14,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/SerializedVersionInfo.h"
 
 namespace {
 
@@ -41,8 +42,12 @@ int SerializeString(void* obj, Desc*, Member*, void* ud) {
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-int SerializeSymbol(void* obj, Desc*, Member*, void* ud) {
+int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
+    if (s->IsWrite() && desc) {
+        const SerializedVersionInfo* info = desc->GetVersionInfo();
+        s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
+    }
     s->SerializeSymbol(*static_cast<Symbol*>(obj));
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
@@ -76,6 +81,26 @@ int EquivalentString(void* obj, Desc*, Member*, void* ud) {
     auto* e = static_cast<MetaEquivalence*>(ud);
     e->mbEqual = e->mpOther && *static_cast<const String*>(obj) == *static_cast<const String*>(e->mpOther);
     return eMetaOp_Succeed;
+}
+
+int SymbolFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<Symbol*>(obj) = ud ? Symbol(*static_cast<const String*>(ud)) : Symbol::EmptySymbol;
+    return eMetaOp_Succeed;
+}
+
+// A Symbol keeps no text.
+int SymbolToString(void*, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = String();
+    return eMetaOp_Succeed;
+}
+
+int SymbolConvertFrom(void* obj, Desc* desc, Member* member, void* ud) {
+    const auto* c = static_cast<const MetaConvertFrom*>(ud);
+    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_String()) {
+        *static_cast<Symbol*>(obj) = Symbol(*static_cast<const String*>(c->mpFromObject));
+        return eMetaOp_Succeed;
+    }
+    return DefaultMetaOperation_ConvertFrom(obj, desc, member, ud);
 }
 
 int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
@@ -364,8 +389,11 @@ void AddBuilderOperations(MetaClassDescription* d, MetaBuilderKind kind) {
         AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Quaternion>);
         break;
     case eMetaBuilder_Symbol:
-        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeSymbol);
         AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentSymbol);
+        AddStaticMetaOperation(d, eMetaOp_ConvertFrom, SymbolConvertFrom);
+        AddStaticMetaOperation(d, eMetaOp_ToString, SymbolToString);
+        AddStaticMetaOperation(d, eMetaOp_FromString, SymbolFromString);
+        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeSymbol);
         break;
     }
 }

@@ -375,3 +375,32 @@ TEST_F(MetaOperationsIntrinsic, CollectTyped) {
     RunOp(&d, eMetaOp_CollectTyped, &h, &floats);
     EXPECT_EQ(floats.mpArray->mCount, 6);
 }
+
+// A Symbol is written as its 8 bytes and an empty debug string, records its type in the class table,
+// reads from text and has no text form of its own.
+TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
+    MetaClassDescription* d = GetMetaClassDescription_Symbol();
+    Symbol sym(0x0123456789ABCDEFull);
+    std::vector<uint8_t> bytes;
+    MetaStream w;
+    ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &sym, &w), 1);
+    ASSERT_TRUE(w.Close());
+    ASSERT_EQ(bytes.size(), 8u + 12u + 12u);
+    const std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
+    const std::vector<uint8_t> expect = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0, 0, 0, 0};
+    EXPECT_EQ(tail, expect);
+    EXPECT_EQ(bytes[4], 1) << "one class entry";
+
+    Symbol fromText;
+    String text = "ABC";
+    EXPECT_EQ(RunOp(d, eMetaOp_FromString, &fromText, &text), 1);
+    EXPECT_EQ(fromText.GetCRC(), 0x66501A349A0E0855ull);
+    String out = "x";
+    EXPECT_EQ(RunOp(d, eMetaOp_ToString, &fromText, &out), 1);
+    EXPECT_TRUE(out.empty());
+    Symbol converted;
+    MetaConvertFrom c{&text, GetMetaClassDescription_String()};
+    EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &converted, &c), 1);
+    EXPECT_EQ(converted, fromText);
+}
