@@ -292,7 +292,9 @@ bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
         const String la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
         return la != lb ? la < lb : a.mName < b.mName;
     });
-    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : String();
+    // Folders come back under the searched folder: the pattern's folder part, taken below this
+    // folder unless the pattern is absolute.
+    mFoundPrefix = folders ? pathname::Directory(pathname::IsAbsolute(pattern) ? pattern : mPath + pattern) : String();
     for (const platform::FolderEntry& e : entries) {
         if (e.mbFolder != folders || (folders && e.mbHidden))
             continue;

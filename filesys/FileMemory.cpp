@@ -131,13 +131,16 @@ int32_t FileMemory::Write(const void* buffer, int32_t count) {
 int32_t FileMemory::CopyTo(FileInterface* target) {
     if (!target || mPageCount == 0)
         return 0;
-    // Gaps are written as zeros rather than skipped with a seek: a target that clamps its seeks
-    // (another memory file) would otherwise shift every later page.
-    for (int32_t i = 0; i + 1 < mPageCount; ++i)
-        target->Write(mpPages[i] ? mpPages[i] : kZeroPage, kPageSize);
-    const int32_t last = mSize - kPageSize * (mPageCount - 1);
-    if (last > 0)
-        target->Write(mpPages[mPageCount - 1] ? mpPages[mPageCount - 1] : kZeroPage, last);
+    // Exactly the file's bytes, page by page. Gaps are written as zeros rather than skipped with a
+    // seek: a target that clamps its seeks (another memory file) would otherwise shift every later
+    // page. Page entries past the size (left by a failed allocation) are not copied.
+    for (int32_t i = 0; i < mPageCount; ++i) {
+        const int32_t start = i * kPageSize;
+        if (start >= mSize)
+            break;
+        const int32_t n = mSize - start < kPageSize ? mSize - start : kPageSize;
+        target->Write(mpPages[i] ? mpPages[i] : kZeroPage, n);
+    }
     return mSize;
 }
 

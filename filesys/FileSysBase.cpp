@@ -238,14 +238,51 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
         target = FindDirectoryOfFile(name);
     }
     if (target) {
-        if (FileInterface* file = target->OpenFile(name, mode)) {
-            file->SetOwner(target);
-            SetCurrentDirectory(target);
+        // Writing goes to the current directory as chosen above; reading and appending open the
+        // file that the holder answered for.
+        FileInterface* file = mode == eFileWrite ? target->OpenFile(name, mode) : OpenHeldFile(target, name, mode);
+        if (file) {
+            FileSys_Directory* opener = file->GetOwner() ? file->GetOwner() : target;
+            file->SetOwner(opener);
+            SetCurrentDirectory(opener);
             return file;
         }
     }
     ConsoleLine(eConsoleError, "") << "Cannot open file \"" << name << "\"";
     return nullptr;
+}
+
+FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String& name, int mode) {
+    if (!holder)
+        return nullptr;
+    FsLock lock(&mpImpl->mMainLock);
+    FileSys_Directory* opener = holder;
+    const String folder = pathname::Directory(name);
+    if (!folder.empty()) {
+        // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
+        // part: "sub\x" would become the holder's "x", a missing or a different file.
+        const String folderPath = pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder;
+        if (FileSys_Directory* sub = holder->GetDirectoryByName(folderPath))
+            opener = sub;
+    }
+    FileInterface* file = opener->OpenFile(name, mode);
+    if (file)
+        file->SetOwner(opener);
+    return file;
+}
+
+FileInterface* OpenFileByMode(const char* name, const char* modeText) {
+    FileSysBase* fs = FileSysBase::Get();
+    if (!fs || !modeText)
+        return nullptr;
+    int mode;
+    switch (modeText[0]) {
+    case 'r': mode = eFileRead; break;
+    case 'w': mode = eFileWrite; break;
+    case 'a': mode = eFileAppend; break;
+    default: return nullptr;
+    }
+    return fs->OpenFile(String(name ? name : ""), mode, 1);
 }
 
 FileInterface* FileSysBase::OpenFileBySymbol(const Symbol& symbol, int mode) {
@@ -332,8 +369,9 @@ bool FileSysBase::PrefetchFile(const String& name, int flag) {
 bool FileSysBase::ResolvePath(String& name) {
     if (name.empty())
         return false;
+    // A name that already carries a folder is kept; either separator counts.
     const String head = name.substr(0, name.find(';'));
-    if (head.find('\\') != String::npos)
+    if (pathname::HasSeparator(head))
         return true;
     if (name.size() > 2 && name[1] == ':')
         return true;

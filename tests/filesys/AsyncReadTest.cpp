@@ -129,6 +129,19 @@ TEST(AsyncRead, PerFrameBudget) {
     EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
 }
 
+// Without an injected clock the budget is measured on the engine's stopwatch: every result still
+// arrives, in order, over as many frames as it takes.
+TEST(AsyncRead, EngineStopwatchBudget) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    f.mFs.SetDispatchClock(nullptr);
+    for (const char* name : {"e.bin", "d.bin", "c.bin", "b.bin", "a.bin"})
+        f.Queue(name, static_cast<float>(name[0]));
+    f.RunWorker();
+    for (int frame = 0; frame < 1000 && f.mDelivered.size() < 5; ++frame)
+        f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
+}
+
 // A callback that dispatches again delivers nothing from inside; one that queues a new read
 // (re-entering the queue lock) gets it delivered in a later frame.
 TEST(AsyncRead, ReentrantCallbacks) {

@@ -67,6 +67,7 @@ TEST(DirectoryWin32, Enumeration) {
         {"*.*", true, {g.Path() + "aSub/", g.Path() + "Sub/"}},
         {"SUB", true, {g.Path() + "Sub/"}},
         {"Sub/*.lua", false, {"inner.lua"}},
+        {"asub/*.*", true, {g.Path() + "asub/deep/"}}, // under the searched folder, not bare
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindAll(dir, c.pattern, c.folders), c.expect) << c.pattern;

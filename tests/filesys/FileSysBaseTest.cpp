@@ -1,5 +1,6 @@
 // The file-system front end: search order, location slots, opening by mode, names, checksums.
 #include "filesys/AsyncFileRequest.h"
+#include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
@@ -176,6 +177,78 @@ TEST(FileSysBase, OpenModes) {
     EXPECT_TRUE(t.mFs.CloseFile(new FileMemory));
 }
 
+// A name with a folder part is answered for by the folder that holds "folder\\file"; opening it
+// must give that file, not the holder's own file of the same name (or a failure). Reads, appends,
+// asynchronous reads and checksums all open through the same rule.
+TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
+    TwoFolders t;
+    t.mTemp.WriteFile("two/deep.lua", "top"); // same file name one folder up
+    const String sub = t.mSecond->GetPath() + "sub/";
+    struct Case { String name; const char* content; };
+    const Case cases[] = {
+        {"sub/deep.lua", "deep"},
+        {"SUB\\Deep.lua", "deep"},
+        {sub + "deep.lua", "deep"},
+        {"deep.lua", "top"},
+        {"sub/only2.lua", "<none>"}, // "two/sub/only2.lua" does not exist
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadName(t.mFs, c.name), c.content) << c.name;
+    }
+    FileInterface* f = t.mFs.OpenFile("sub/deep.lua", eFileRead, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetOwner(), t.mSecond->GetDirectoryByName("sub"));
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), f->GetOwner());
+    t.mFs.CloseFile(f);
+
+    EXPECT_TRUE(WriteName(t.mFs, "sub\\deep.lua", "+", eFileAppend));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua"), "deep+");
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+
+    EXPECT_TRUE(t.mFs.AppendChecksum("sub/deep.lua"));
+    EXPECT_TRUE(t.mFs.VerifyChecksum("sub/deep.lua"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua").size(), 13u);
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+
+    struct Got { bool mbDone = false; String mData; } got;
+    struct Sink {
+        Got* mpGot;
+        void On(const AsyncFileResult& r) {
+            mpGot->mbDone = r.mbDone;
+            mpGot->mData = String(static_cast<const char*>(r.mpBuffer), 5);
+        }
+    } sink{&got};
+    AsyncFileResult params;
+    params.mFileName = "sub/deep.lua";
+    params.mSize = 5;
+    AsyncFileRequest* request = t.mFs.QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    while (t.mFs.RunWorkerStep()) {
+    }
+    t.mFs.DispatchAsyncResults();
+    EXPECT_TRUE(got.mbDone);
+    EXPECT_EQ(got.mData, "deep+");
+}
+
+// The script-style open takes its mode from the first letter of a text.
+TEST(FileSysBase, OpenFileByMode) {
+    TwoFolders t;
+    t.mFs.SetLocation(2, t.mFirst);
+    struct Case { const char* name; const char* mode; bool opens; };
+    const Case cases[] = {
+        {"only1.lua", "r", true}, {"only1.lua", "rb", true}, {"made.txt", "w", true}, {"made.txt", "a+", true},
+        {"absent.lua", "r", false}, {"only1.lua", "x", false}, {"only1.lua", "", false}, {"only1.lua", nullptr, false},
+        {nullptr, "r", false},
+    };
+    for (const Case& c : cases) {
+        FileInterface* f = OpenFileByMode(c.name, c.mode);
+        EXPECT_EQ(f != nullptr, c.opens) << (c.name ? c.name : "null") << " " << (c.mode ? c.mode : "null");
+        t.mFs.CloseFile(f);
+    }
+    EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/one/made.txt"));
+}
+
 // Names from data stay inside the mounted folders: ".." and foreign absolute paths are refused
 // with a console line on the file-system channel.
 TEST(FileSysBase, RefusesEscapingNames) {
@@ -231,6 +304,7 @@ TEST(FileSysBase, ResolvePath) {
     const Case cases[] = {
         {"", false, ""},
         {"a\\b.txt", true, "a\\b.txt"},
+        {"a/b.txt", true, "a/b.txt"},
         {"C:\\x.txt", true, "C:\\x.txt"},
         {"C:", false, "C:"},
         {"only2.lua", true, t.mSecond->GetPath() + "only2.lua"},
