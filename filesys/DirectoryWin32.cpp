@@ -59,6 +59,11 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
         ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
         return false;
     }
+    // The operating system would stop reading the name at a 0 byte and open something else.
+    if (name.find('\0') != String::npos) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Refused a name with a 0 byte in the folder " << mPath;
+        return false;
+    }
     if (pathname::HasParentSegment(name)) {
         ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
         return false;

@@ -1,6 +1,8 @@
 // Shared base behaviour of every file: lock, flags, content comparison and copying.
 #include "filesys/FileInterface.h"
 
+#include "filesys/FileSys_Directory.h"
+
 #include "foundation/CriticalSection.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScratchBuffer.h"
@@ -17,6 +19,9 @@ FileInterface::~FileInterface() {
     mpOwner = nullptr;
     delete mpLock;
 }
+
+void FileInterface::SetOwner(FileSys_Directory* owner) { mpOwner = owner; }
+FileSys_Directory* FileInterface::GetOwner() const { return mpOwner.get(); }
 
 bool FileInterface::Prefetch(int32_t, int32_t, int) { return false; }
 

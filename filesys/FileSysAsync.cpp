@@ -308,7 +308,7 @@ void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
 void FileSysBase::Shutdown() {
     {
         FsLock lock(&mpImpl->mMainLock);
-        for (FileSys_Directory*& slot : mpImpl->mLocations)
+        for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
             slot = nullptr;
         mpImpl->mpCurrent.store(nullptr);
     }

@@ -97,7 +97,7 @@ void FileSysBase::RemoveDirectory(FileSys_Directory* dir) {
 void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
     FsLock lock(&mpImpl->mMainLock);
     // Slots do not own their directories; one that is going away must not stay behind in them.
-    for (FileSys_Directory*& slot : mpImpl->mLocations)
+    for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
         if (slot == dir)
             slot = nullptr;
     if (mpImpl->mpCurrent.load() == dir) {
@@ -118,7 +118,7 @@ bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
 }
 
 FileSys_Directory* FileSysBase::GetLocation(int index) const {
-    return index >= 0 && index < kLocationCount ? mpImpl->mLocations[index] : nullptr;
+    return index >= 0 && index < kLocationCount ? mpImpl->mLocations[index].get() : nullptr;
 }
 
 String FileSysBase::GetLocationPath(int index) const {

@@ -8,7 +8,7 @@
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace {
 const FileSys_Directory::MountKind* gpMountKinds = nullptr;
@@ -31,15 +31,14 @@ FileSys_Directory::~FileSys_Directory() {
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
     if (mpParent) {
-        auto& siblings = mpParent->mChildren;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        mpParent->mChildren.remove(this);
     }
     DeleteChildren();
 }
 
 void FileSys_Directory::DeleteChildren() {
     // Detach first: a child's destructor must not find itself in a half-emptied list.
-    std::vector<FileSys_Directory*> children;
+    List<FileSys_Directory*> children;
     children.swap(mChildren);
     for (FileSys_Directory* child : children) {
         child->mpParent = nullptr;
@@ -48,7 +47,11 @@ void FileSys_Directory::DeleteChildren() {
 }
 
 FileSys_Directory* FileSys_Directory::GetChild(int index) const {
-    return index >= 0 && index < GetChildCount() ? mChildren[static_cast<size_t>(index)] : nullptr;
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    auto it = mChildren.begin();
+    std::advance(it, index);
+    return *it;
 }
 
 void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
@@ -84,7 +87,7 @@ void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
         return;
     child->mpParent = this;
     if (atFront)
-        mChildren.insert(mChildren.begin(), child);
+        mChildren.push_front(child);
     else
         mChildren.push_back(child);
 }
@@ -127,10 +130,10 @@ void FileSys_Directory::MountArchives() {
         for (const String& name : names)
             AddChildSorted(kind.mFactory(path + name, static_cast<uint32_t>(GetKind())));
     }
-    // Index loop: mounting below may not touch this list, but stay safe if it grows.
+    // List nodes stay put while the children mount their own children.
     ++tMountDepth;
-    for (size_t i = 0; i < mChildren.size(); ++i)
-        mChildren[i]->MountArchives();
+    for (FileSys_Directory* child : mChildren)
+        child->MountArchives();
     --tMountDepth;
 }
 

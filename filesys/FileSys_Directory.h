@@ -1,6 +1,7 @@
 // The abstract directory: one node of the tree that answers for its names and asks its children.
 #pragma once
 #include "foundation/ContainersFwd.h"
+#include "foundation/List.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
@@ -116,7 +117,7 @@ public:
 protected:
     void DeleteChildren();
 
-    std::vector<FileSys_Directory*> mChildren; // owned
+    List<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;
     String mPath;
 

@@ -4,6 +4,8 @@
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Event.h"
+#include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -244,6 +247,55 @@ TEST(AsyncRead, CompleteAndCancel) {
     f.mFs.Shutdown();
     f.mFs.DispatchAsyncResults();
     EXPECT_EQ(f.mDelivered.size(), 4u);
+}
+
+namespace {
+// The first open waits until released, so the main thread can act while the worker is inside
+// that read.
+struct GatedDirectory : FakeDirectory {
+    GatedDirectory() : FakeDirectory("gated\\") {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        if (mOpens.fetch_add(1) == 0) {
+            mEntered.Set();
+            mRelease.Wait();
+        }
+        return FakeDirectory::OpenFile(name, mode);
+    }
+    Win32Event mEntered, mRelease;
+    std::atomic<int> mOpens{0};
+};
+} // namespace
+
+// A request completed while the worker reads it is read again on the calling thread and delivered
+// once, right there; the worker's own result is dropped.
+TEST(AsyncRead, CompleteWhileInFlight) {
+    FileSysBase fs(FileSysBase::WorkerMode::Thread);
+    GatedDirectory dir;
+    dir.Add("x.bin", "payload");
+    fs.AddDirectory(&dir, false);
+    struct Sink {
+        std::vector<String> mData;
+        std::vector<bool> mDone;
+        void On(const AsyncFileResult& r) {
+            mDone.push_back(r.mbDone);
+            mData.push_back(r.mbDone ? String(static_cast<const char*>(r.mpBuffer), static_cast<size_t>(r.mSize)) : "");
+        }
+    } sink;
+    AsyncFileResult params;
+    params.mFileName = "x.bin";
+    AsyncFileRequest* request = fs.QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    ASSERT_TRUE(dir.mEntered.Wait());
+    dir.mRelease.Set();
+    fs.CompleteRequest(request);
+    EXPECT_EQ(dir.mOpens.load(), 2);
+    EXPECT_EQ(sink.mData, (std::vector<String>{"payload"}));
+    EXPECT_EQ(sink.mDone, (std::vector<bool>{true}));
+    fs.WaitForPendingReads();
+    fs.DispatchAsyncResults();
+    EXPECT_EQ(sink.mData.size(), 1u);
+    fs.Shutdown();
 }
 
 // The worker thread reads while the main thread queues, cancels and delivers; every request is

@@ -163,8 +163,9 @@ TEST(DirectoryWin32, RefusesEscapingNames) {
     temp.WriteFile("game/inside.txt", "in");
     temp.WriteFile("secret.txt", "s");
     DirectoryWin32 dir(String(temp.Path()) + "/game", false);
-    const char* const names[] = {"../secret.txt", "..\\secret.txt", "/etc/passwd", "C:\\windows\\x", "a/../../secret.txt"};
-    for (const char* name : names) {
+    const String names[] = {"../secret.txt", "..\\secret.txt", "/etc/passwd", "C:\\windows\\x", "a/../../secret.txt",
+                            String("inside.txt\0.bak", 15)};
+    for (const String& name : names) {
         ConsoleBase::Get().Clear();
         EXPECT_FALSE(dir.ExistFile(name)) << name;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
