@@ -38,6 +38,9 @@ void FileInterface::SetRepositioned(bool on) {
 bool FileInterface::ContentEquals(FileInterface* other) {
     if (!other)
         return false;
+    // Reading one stream as both sides would compare its first half with its second.
+    if (other == this)
+        return true;
     const int32_t size = GetSize();
     if (size != other->GetSize())
         return false;

@@ -190,7 +190,9 @@ FileSys_Directory* FileSysBase::CreateDirectoryPath(const String& path) {
     FileSys_Directory* dir = FindDirectoryByName(rest);
     std::vector<String> missing;
     while (!dir && rest.size() > 1) {
-        rest.pop_back();
+        // Only a trailing separator is dropped: "a\\new" asks for "new", not "ne".
+        if (pathname::IsSeparator(rest.back()))
+            rest.pop_back();
         missing.push_back(pathname::FileName(rest));
         rest = pathname::Directory(rest);
         dir = FindDirectoryByName(rest);

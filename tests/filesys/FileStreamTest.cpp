@@ -195,6 +195,8 @@ TEST(FileInterface, ContentEquals) {
         EXPECT_EQ(a.ContentEquals(&b), c.equal) << c.sizeA << "/" << c.sizeB << " flip " << c.flipAt;
         EXPECT_EQ(a.GetPosition(), c.sizeA / 3);
         EXPECT_EQ(b.GetPosition(), c.sizeB / 2);
+        EXPECT_TRUE(a.ContentEquals(&a));
+        EXPECT_EQ(a.GetPosition(), c.sizeA / 3);
     }
 }
 

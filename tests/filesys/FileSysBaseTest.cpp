@@ -327,6 +327,10 @@ TEST(FileSysBase, CreatingFoldersAndFiles) {
     EXPECT_EQ(made->GetPath(), base + "sub/new/deeper/"); // spelled as the disk spells it
     EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/two/sub/new/deeper"));
     EXPECT_EQ(t.mFs.CreateDirectoryPath("/nowhere-known/x/"), nullptr);
+    FileSys_Directory* plain = t.mFs.CreateDirectoryPath(base + "sub\\plain"); // no trailing separator
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPath(), base + "sub/plain/");
+    EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/two/sub/plain"));
 
     EXPECT_TRUE(t.mFs.CreateEmptyFile(base + "made/empty.txt"));
     EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/two/made/empty.txt"));
