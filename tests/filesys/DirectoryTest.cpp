@@ -195,7 +195,9 @@ TEST(DirectoryWin32, BadInput) {
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_EQ(dir.OpenFile("", eFileRead), nullptr);
     EXPECT_EQ(dir.OpenFile("x.txt", 3), nullptr); // no such mode
-    EXPECT_EQ(dir.OpenFile("new.txt", eFileAppend) != nullptr, true);
+    FileInterface* fresh = dir.OpenFile("new.txt", eFileAppend);
+    EXPECT_NE(fresh, nullptr);
+    dir.CloseFile(fresh);
 }
 
 // Opening for append creates a missing file and starts at its end; write mode empties a file.
