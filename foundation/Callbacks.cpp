@@ -26,51 +26,22 @@ void FunctionBase::operator delete(void* p) {
 }
 
 namespace callback_detail {
-namespace {
-// Every callback kind of one family has the same size on a platform, so one cached pool per
-// family serves all its instantiations; a differing size looks its pool up afresh.
-struct PoolCache {
-    std::size_t mBytes = 0;
-    SizeClassPool* mpPool = nullptr;
-};
+SizeClassPool* FindSizedPool(std::size_t bytes) noexcept { return SizeClassPool::FindForSize(static_cast<int>(bytes)); }
 
-SizeClassPool* SizedPool(std::size_t bytes) {
-    static PoolCache cache;
-    if (cache.mBytes != bytes || !cache.mpPool) {
-        cache.mpPool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-        cache.mBytes = bytes;
-    }
-    return cache.mpPool;
+SizeClassPool* FindFunctionBasePool(std::size_t bytes) noexcept {
+    SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
+    // The typed pool was sized for the callbacks of another pointer width; never overrun it.
+    if (typed && typed->GetElementSize() >= static_cast<int>(bytes))
+        return typed;
+    return SizeClassPool::FindForSize(static_cast<int>(bytes));
 }
 
-SizeClassPool* FunctionBasePool(std::size_t bytes) {
-    static PoolCache cache;
-    if (cache.mBytes != bytes || !cache.mpPool) {
-        SizeClassPool* pool = SizeClassPool::FindByName("FunctionBase");
-        // The typed pool was sized for the callbacks of another pointer width; never overrun it.
-        if (!pool || pool->GetElementSize() < static_cast<int>(bytes))
-            pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-        cache.mpPool = pool;
-        cache.mBytes = bytes;
-    }
-    return cache.mpPool;
-}
-} // namespace
-
-void* AllocSized(std::size_t bytes, const char* label) noexcept {
-    SizeClassPool* const pool = SizedPool(bytes);
+void* PoolAlloc(SizeClassPool* pool, std::size_t bytes, const char* label) noexcept {
     return pool ? pool->Alloc(static_cast<int>(bytes), label) : nullptr;
 }
-void FreeSized(void* p, std::size_t bytes) noexcept {
-    if (p)
-        SizedPool(bytes)->Free(p);
-}
-void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept {
-    SizeClassPool* const pool = FunctionBasePool(bytes);
-    return pool ? pool->Alloc(static_cast<int>(bytes), label) : nullptr;
-}
-void FreeFunctionBase(void* p, std::size_t bytes) noexcept {
-    if (p)
-        FunctionBasePool(bytes)->Free(p);
+
+void PoolFree(SizeClassPool* pool, void* p) noexcept {
+    if (p && pool)
+        pool->Free(p);
 }
 } // namespace callback_detail

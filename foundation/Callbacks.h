@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+class SizeClassPool;
+
 // One callable target. Arguments arrive as {pointer to the value, description of its type}; every
 // kind in the engine takes one argument and returns nothing.
 class FunctionBase {
@@ -38,11 +40,24 @@ public:
 
 namespace callback_detail {
 // The general pool serving `bytes` (free-function and complex-method callbacks).
-void* AllocSized(std::size_t bytes, const char* label) noexcept;
-void FreeSized(void* p, std::size_t bytes) noexcept;
+SizeClassPool* FindSizedPool(std::size_t bytes) noexcept;
 // The "FunctionBase" pool (method callbacks); a general pool when the typed one is too small.
-void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept;
-void FreeFunctionBase(void* p, std::size_t bytes) noexcept;
+SizeClassPool* FindFunctionBasePool(std::size_t bytes) noexcept;
+void* PoolAlloc(SizeClassPool* pool, std::size_t bytes, const char* label) noexcept; // null when exhausted
+void PoolFree(SizeClassPool* pool, void* p) noexcept;
+
+// Looked up once per size: every instantiation of one size shares the slot, and callbacks of
+// different sizes never disturb each other's (threads may create callbacks concurrently).
+template <std::size_t Bytes>
+SizeClassPool* SizedPool() noexcept {
+    static SizeClassPool* const pool = FindSizedPool(Bytes);
+    return pool;
+}
+template <std::size_t Bytes>
+SizeClassPool* FunctionBasePool() noexcept {
+    static SizeClassPool* const pool = FindFunctionBasePool(Bytes);
+    return pool;
+}
 
 // A by-value parameter receives a copy of *value, a by-reference one receives the object itself.
 template <class Arg>
@@ -91,8 +106,10 @@ public:
             mpFunction(callback_detail::ArgFrom<Arg>(value1));
     }
 
-    static void* operator new(std::size_t bytes) noexcept { return callback_detail::AllocSized(bytes, "FunctionImpl"); }
-    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
+    static void* operator new(std::size_t bytes) noexcept {
+        return callback_detail::PoolAlloc(callback_detail::SizedPool<sizeof(FunctionImpl)>(), bytes, "FunctionImpl");
+    }
+    static void operator delete(void* p) { callback_detail::PoolFree(callback_detail::SizedPool<sizeof(FunctionImpl)>(), p); }
 
 private:
     Function mpFunction;
@@ -156,7 +173,9 @@ public:
     }
 
     static void* operator new(std::size_t bytes) noexcept;
-    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
+    static void operator delete(void* p) {
+        callback_detail::PoolFree(callback_detail::FunctionBasePool<sizeof(MethodOptimizedImpl)>(), p);
+    }
 };
 
 // A method declared in a base (Declaring) of the target's class: the call goes to the object as
@@ -186,9 +205,12 @@ public:
     }
 
     static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::AllocSized(bytes, "MethodComplexImpl");
+        return callback_detail::PoolAlloc(callback_detail::SizedPool<sizeof(MethodComplexImpl)>(), bytes,
+                                          "MethodComplexImpl");
     }
-    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
+    static void operator delete(void* p) {
+        callback_detail::PoolFree(callback_detail::SizedPool<sizeof(MethodComplexImpl)>(), p);
+    }
 
 private:
     Class* mpTarget;
@@ -210,7 +232,8 @@ inline constexpr int kMethodCallbackBytes =
 template <class Class, class Arg>
 void* MethodOptimizedImpl<Class, void(Arg)>::operator new(std::size_t bytes) noexcept {
     static_assert(sizeof(MethodOptimizedImpl) == kMethodCallbackBytes, "method callbacks share one size");
-    return callback_detail::AllocFunctionBase(bytes, "MethodOptimizedImpl");
+    return callback_detail::PoolAlloc(callback_detail::FunctionBasePool<sizeof(MethodOptimizedImpl)>(), bytes,
+                                      "MethodOptimizedImpl");
 }
 
 // Shorthands; each answers null when the pool is exhausted.

@@ -1,10 +1,12 @@
 // String: inline and arena buffers, number forms, concatenation, search, case and the console bridge.
 #include "foundation/Console.h"
 #include "foundation/String.h"
+#include "foundation/StringArena.h"
 #include "tests/foundation/StringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 
 namespace {
 bool IsInline(const String& s) {
@@ -38,6 +40,40 @@ TEST(String, ShortStaysInlineLongUsesArena) {
     const StringBufferStats after = GetStringBufferStats();
     EXPECT_EQ(after.mAllocs - mid.mAllocs, 1u);
     EXPECT_EQ(after.mFrees - mid.mFrees, 1u);
+}
+
+// Long texts fill the arena's region; once it is full, further buffers come from the global heap.
+// Both kinds must hold their text, grow, move and go back to where they came from (a heap buffer
+// handed to the region, or the reverse, corrupts one of the two), leaving the region as it was.
+TEST(String, FullArenaFallsBackToTheGlobalHeap) {
+    const uint32_t usedBefore = StringArena::GetUsedBytes();
+    std::vector<String> texts;
+    texts.reserve(128);
+    size_t firstOutside = 0;
+    for (size_t i = 0; i < 128 && !firstOutside; ++i) {
+        texts.emplace_back(60000, static_cast<char>('a' + i % 26));
+        if (!StringArena::InRegion(texts.back().data()))
+            firstOutside = i;
+    }
+    ASSERT_NE(firstOutside, 0u) << "the region never filled";
+    EXPECT_TRUE(StringArena::InRegion(texts.front().data()));
+
+    String& outside = texts[firstOutside];
+    outside.Append("tail");                       // growing a heap-served text stays correct
+    EXPECT_EQ(outside.size(), 60004u);
+    EXPECT_TRUE(outside.EndsWith("tail"));
+    String moved = std::move(outside);            // the buffer changes owner, not place
+    EXPECT_FALSE(StringArena::InRegion(moved.data()));
+    EXPECT_EQ(moved[0], static_cast<char>('a' + firstOutside % 26));
+
+    for (size_t i = 0; i < firstOutside; ++i)
+        ASSERT_EQ(texts[i][59999], static_cast<char>('a' + i % 26)) << i;
+    texts.clear();
+    moved = String();
+    EXPECT_EQ(StringArena::GetUsedBytes(), usedBefore);
+
+    const String again(60000, 'z');               // room again: back in the region
+    EXPECT_TRUE(StringArena::InRegion(again.data()));
 }
 
 // Moving leaves the source empty whether the text was inline or in a heap buffer.
