@@ -1,0 +1,208 @@
+// MetaStream throughput: 1,000,000 Vector3 and 100,000 short Strings written and read through their type
+// operations, plain, enciphered and compressed, beside raw deflate and inflate of the same body bytes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamCompression.h"
+#include "object/MetaStreamFile.h"
+#include "object/RegisterMetaClassDescriptions.h"
+
+namespace {
+
+constexpr size_t kVectors = 1000000;
+constexpr size_t kStrings = 100000;
+
+// A file over bytes the benchmark keeps, so the stream may own and close it.
+class BytesFile final : public MetaStreamFile {
+public:
+    explicit BytesFile(std::vector<uint8_t>& b) : mBytes(b) {}
+    uint64_t Read(void* dst, uint64_t n) override {
+        n = std::min<uint64_t>(n, mBytes.size() - mPos);
+        std::copy_n(mBytes.data() + mPos, n, static_cast<uint8_t*>(dst));
+        mPos += n;
+        return n;
+    }
+    uint64_t Write(const void* src, uint64_t n) override {
+        if (mPos + n > mBytes.size())
+            mBytes.resize(mPos + n);
+        std::copy_n(static_cast<const uint8_t*>(src), n, mBytes.data() + mPos);
+        mPos += n;
+        return n;
+    }
+    bool Seek(uint64_t p) override {
+        if (p > mBytes.size())
+            return false;
+        mPos = p;
+        return true;
+    }
+    uint64_t GetPosition() const override { return mPos; }
+    uint64_t GetSize() const override { return mBytes.size(); }
+    const std::string& GetName() const override { return mName; }
+
+private:
+    std::vector<uint8_t>& mBytes;
+    std::string mName = "bench.bin";
+    uint64_t mPos = 0;
+};
+
+enum Format { kPlain, kEnciphered, kCompressed, kEncipheredCompressed };
+
+const char* const kFormatNames[] = {"plain", "enciphered", "compressed", "enciphered+compressed"};
+
+std::vector<Vector3>& Vectors() {
+    static std::vector<Vector3> v = [] {
+        std::vector<Vector3> out(kVectors);
+        uint32_t seed = 1;
+        Vector3 p(0, 0, 0);
+        for (Vector3& x : out) {
+            seed = seed * 1664525u + 1013904223u;
+            // A random walk, as animation and path data look: neighbours close, few repeated floats.
+            p += Vector3(float(int(seed % 201) - 100) * 0.01f, float(int((seed >> 8) % 21) - 10) * 0.001f,
+                         float(int((seed >> 16) % 201) - 100) * 0.01f);
+            x = p;
+        }
+        return out;
+    }();
+    return v;
+}
+
+std::vector<String>& Strings() {
+    static std::vector<String> s = [] {
+        static const char* const words[] = {"agent", "chore", "scene", "dialog", "walkbox", "mesh", "voice", "light"};
+        std::vector<String> out(kStrings);
+        for (size_t i = 0; i < kStrings; ++i)
+            out[i] = String(words[i % 8]) + String("_") + String(int(i));
+        return out;
+    }();
+    return s;
+}
+
+template <class T>
+void WriteAll(std::vector<uint8_t>& bytes, Format f, std::vector<T>& values, MetaClassDescription* d) {
+    bytes.clear();
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<BytesFile>(bytes), MetaStream::eMetaStream_Write, 0,
+                    f == kCompressed || f == kEncipheredCompressed);
+    s.SetWriteEnciphered(f == kEnciphered || f == kEncipheredCompressed);
+    MetaOperationFn fn = d->GetOperation(eMetaOp_Serialize);
+    for (T& v : values)
+        fn(&v, d, nullptr, &s);
+    s.Close();
+}
+
+template <class T>
+bool ReadAll(std::vector<uint8_t>& bytes, std::vector<T>& values, MetaClassDescription* d) {
+    MetaStream s;
+    if (!s.OpenOwnedFile(std::make_unique<BytesFile>(bytes), MetaStream::eMetaStream_Read))
+        return false;
+    MetaOperationFn fn = d->GetOperation(eMetaOp_Serialize);
+    for (T& v : values)
+        fn(&v, d, nullptr, &s);
+    return !s.HasError();
+}
+
+template <class T>
+uint64_t BodyBytes(const std::vector<T>& values);
+template <>
+uint64_t BodyBytes(const std::vector<Vector3>& v) { return v.size() * 12; }
+template <>
+uint64_t BodyBytes(const std::vector<String>& v) {
+    uint64_t n = 0;
+    for (const String& s : v)
+        n += 4 + s.size();
+    return n;
+}
+
+template <class T>
+void Write(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+    RegisterMetaClassDescriptions();
+    const Format f = Format(state.range(0));
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        WriteAll(bytes, f, values, d);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * BodyBytes(values)));
+    state.SetLabel(std::string(kFormatNames[f]) + ", file " + std::to_string(bytes.size()) + " bytes");
+}
+
+template <class T>
+void Read(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+    RegisterMetaClassDescriptions();
+    const Format f = Format(state.range(0));
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, f, values, d);
+    std::vector<T> back(values.size());
+    for (auto _ : state) {
+        if (!ReadAll(bytes, back, d))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * BodyBytes(values)));
+    state.SetLabel(kFormatNames[f]);
+}
+
+// The body bytes alone (a plain stream after its 8-byte header), for the zlib baselines.
+template <class T>
+std::vector<uint8_t> PlainBody(std::vector<T>& values, MetaClassDescription* d) {
+    RegisterMetaClassDescriptions();
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, kPlain, values, d);
+    return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
+}
+
+template <class T>
+void Deflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+    const std::vector<uint8_t> body = PlainBody(values, d);
+    std::vector<uint8_t> packed;
+    for (auto _ : state) {
+        packed.clear();
+        DeflateRaw(body.data(), body.size(), packed);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * body.size()));
+    state.SetLabel("zlib raw deflate level 9, " + std::to_string(packed.size()) + " bytes");
+}
+
+template <class T>
+void Inflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+    const std::vector<uint8_t> body = PlainBody(values, d);
+    std::vector<uint8_t> packed;
+    DeflateRaw(body.data(), body.size(), packed);
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        InflateRaw(packed.data(), packed.size(), body.size(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * body.size()));
+    state.SetLabel("zlib raw inflate");
+}
+
+void BM_MetaStreamWriteVector3(benchmark::State& s) { Write(s, Vectors(), GetMetaClassDescription_Vector3()); }
+void BM_MetaStreamReadVector3(benchmark::State& s) { Read(s, Vectors(), GetMetaClassDescription_Vector3()); }
+void BM_MetaStreamWriteString(benchmark::State& s) { Write(s, Strings(), GetMetaClassDescription_String()); }
+void BM_MetaStreamReadString(benchmark::State& s) { Read(s, Strings(), GetMetaClassDescription_String()); }
+void BM_ZlibDeflateVector3Body(benchmark::State& s) { Deflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
+void BM_ZlibInflateVector3Body(benchmark::State& s) { Inflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
+void BM_ZlibDeflateStringBody(benchmark::State& s) { Deflate(s, Strings(), GetMetaClassDescription_String()); }
+void BM_ZlibInflateStringBody(benchmark::State& s) { Inflate(s, Strings(), GetMetaClassDescription_String()); }
+
+} // namespace
+
+BENCHMARK(BM_MetaStreamWriteVector3)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadVector3)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateVector3Body)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateVector3Body)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamWriteString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateStringBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateStringBody)->Unit(benchmark::kMillisecond);

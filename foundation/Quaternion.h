@@ -1,0 +1,58 @@
+// Quaternion: rotations (x, y, z vector part, w scalar part), interpolation, Euler angles and text forms.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "foundation/Vector.h"
+
+struct Quaternion {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 1.0f;
+
+    Quaternion() = default;
+    constexpr Quaternion(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+
+    static const Quaternion Identity;
+
+    bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+    Quaternion operator*(const Quaternion& o) const; // Hamilton product: o is applied first
+    Quaternion operator-() const { return {-x, -y, -z, -w}; }
+    float Dot(const Quaternion& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
+    float LengthSquared() const { return Dot(*this); }
+    float Length() const;
+    // Unit length when the squared length minus 1e-20 is not negative; else becomes (0, 0, 0, 1).
+    Quaternion& Normalize();
+    Quaternion Conjugate() const { return {-x, -y, -z, w}; }
+
+    // Spherical interpolation from this towards `other`; t is not clamped, the result not normalised.
+    Quaternion& Slerp(const Quaternion& other, float t, Quaternion& out) const;
+    static Vector3& RotateVector(Vector3& out, const Vector3& v, const Quaternion& q);
+    Vector3 Rotate(const Vector3& v) const { Vector3 out; return RotateVector(out, v, *this); }
+
+    // Rz(c) * Ry(b) * Rx(a): x first, then y, then z (radians).
+    void SetEuler(float xAngle, float yAngle, float zAngle);
+    // Angles of q = Ry(y) * Rz(z) * Rx(x): not the inverse of SetEuler in general.
+    void GetEuler(float& xAngle, float& yAngle, float& zAngle) const;
+    // Yaw and pitch turning +z onto `direction`; a direction not of unit length leaves this unchanged.
+    void SetDirection(const Vector3& direction);
+    void GetAxisAngle(Vector3& axis, float& angle) const;
+    Quaternion& SetRotationVector(const Vector3& v);
+    Vector3& GetRotationVector(Vector3& out) const;
+    bool IsUnit() const;
+    bool IsClose(const Quaternion& other) const;
+    bool IsCloseWithin(const Quaternion& other, float tolerance) const;
+
+    // Uniform Catmull-Rom through four consecutive keys, the segment running from p1 to p2.
+    static Quaternion& CatmullRom(const Quaternion& p0, const Quaternion& p1, const Quaternion& p2,
+                                  const Quaternion& p3, float t, Quaternion& out);
+
+    // Equal only when all four components are exactly equal.
+    bool IsEquivalent(const Quaternion& o) const { return *this == o; }
+    std::string ToString() const; // "%f,%f,%f,%f"
+    static Quaternion FromString(std::string_view text);
+};
+
+// The free form of Quaternion::Slerp.
+Quaternion& Slerp(Quaternion& out, const Quaternion& from, const Quaternion& to, float t);

@@ -1,0 +1,155 @@
+// Type descriptions and operations of the engine containers: serialise, state check, equivalence, text.
+#include "object/MetaContainers.h"
+
+#include <cstring>
+
+#include "foundation/CRC32.h"
+#include "object/MetaSerialize.h"
+
+namespace meta_container {
+
+bool Serialize(void* obj, MetaClassDescription* type, MetaStream& s) {
+    if (!type) {
+        s.SetError();
+        return false;
+    }
+    MetaOperationFn fn = type->GetOperation(eMetaOp_Serialize);
+    if (!fn)
+        fn = DefaultMetaOperation_Serialize;
+    return fn(obj, type, nullptr, &s) != eMetaOp_Fail;
+}
+
+bool CheckState(void* obj, MetaClassDescription* type, MetaCheckState& c) {
+    if (!type)
+        return false;
+    MetaOperationFn fn = type->GetOperation(eMetaOp_CheckState);
+    if (!fn)
+        fn = DefaultMetaOperation_CheckState;
+    return fn(obj, type, nullptr, &c) != eMetaOp_Fail;
+}
+
+bool Equivalent(const void* a, const void* b, MetaClassDescription* type) {
+    if (!type)
+        return false;
+    MetaOperationFn fn = type->GetOperation(eMetaOp_Equivalence);
+    if (!fn)
+        fn = DefaultMetaOperation_Equivalence;
+    MetaEquivalence e{false, b};
+    fn(const_cast<void*>(a), type, nullptr, &e);
+    return e.mbEqual;
+}
+
+bool FromString(void* obj, MetaClassDescription* type, const String& text) {
+    MetaOperationFn fn = type ? type->GetOperation(eMetaOp_FromString) : nullptr;
+    return fn && fn(obj, type, nullptr, const_cast<String*>(&text)) == eMetaOp_Succeed;
+}
+
+bool ReadCount(MetaStream& s, uint32_t& count) {
+    s.Serialize(count);
+    if (s.HasError() || count > s.GetRemaining()) {
+        s.SetError();
+        return false;
+    }
+    return true;
+}
+
+std::string ArgumentName(MetaClassDescription* d) {
+    return d && d->mpTypeInfoName ? std::string(d->mpTypeInfoName) : std::string("?");
+}
+
+int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
+void Build(MetaClassDescription& d, MetaMemberDescription* members, const Spec& spec) {
+    d.mFlags |= spec.mContainerBase ? uint32_t(eMetaFlag_Container) : 0u;
+    d.Initialize(spec.mName);
+    d.mClassSize = spec.mSize;
+    d.mpVTable = spec.mpFunctions;
+    int n = 0;
+    if (spec.mContainerBase) {
+        members[n] = MetaMemberDescription{};
+        members[n].mpName = "Baseclass_ContainerInterface";
+        members[n].mOffset = 0;
+        members[n].mFlags = eMemberFlag_BaseClass;
+        members[n].mpGetMemberType = GetMetaClassDescription_ContainerInterface;
+        ++n;
+    }
+    if (spec.mSizeMembers) {
+        for (const char* name : {"mSize", "mCapacity"}) {
+            members[n] = MetaMemberDescription{};
+            members[n].mpName = name;
+            members[n].mOffset = spec.mSizeOffset + (std::strcmp(name, "mCapacity") == 0 ? 4 : 0);
+            members[n].mpGetMemberType = GetMetaClassDescription_int;
+            ++n;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        members[i].mpHostClass = &d;
+        members[i].mpNextMember = i + 1 < n ? &members[i + 1] : nullptr;
+    }
+    d.mpFirstMember = n ? &members[0] : nullptr;
+}
+
+} // namespace meta_container
+
+namespace {
+
+void ContainerDelete(void* p) {
+    if (!p)
+        return;
+    static_cast<ContainerInterface*>(p)->~ContainerInterface();
+    GlobalHeap::Free(p);
+}
+void ContainerDestroy(void* p) {
+    if (p)
+        static_cast<ContainerInterface*>(p)->~ContainerInterface();
+}
+constexpr MetaObjectFunctionTable kContainerInterfaceFunctions{nullptr, ContainerDelete, nullptr, nullptr,
+                                                               ContainerDestroy, nullptr};
+
+int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
+int ContainerCollectTyped(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    auto* c = static_cast<ContainerInterface*>(obj);
+    MetaClassDescription* type = c->GetElementType();
+    if (!type)
+        return eMetaOp_Succeed;
+    ContainerIterator it;
+    c->IteratorBegin(&it);
+    for (bool more = !c->IteratorIsAtEnd(&it); more; more = c->IteratorNext(&it)) {
+        void* e = c->IteratorGetElement(&it);
+        MetaOperationFn fn = type->GetOperation(eMetaOp_CollectTyped);
+        if (!fn)
+            fn = DefaultMetaOperation_CollectTyped;
+        if (e)
+            fn(e, type, nullptr, ud);
+    }
+    return eMetaOp_Succeed;
+}
+
+// The base's state check folds the first four bytes of every element.
+int ContainerCheckState(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    auto* c = static_cast<ContainerInterface*>(obj);
+    auto* cs = static_cast<MetaCheckState*>(ud);
+    MetaClassDescription* type = c->GetElementType();
+    const uint32_t bytes = type && type->mClassSize < 4 ? type->mClassSize : 4;
+    for (int i = 0; i < c->GetNumElements(); ++i)
+        if (const void* e = c->GetElement(i))
+            cs->mChecksum = CRC32(cs->mChecksum, e, bytes);
+    return eMetaOp_Succeed;
+}
+
+} // namespace
+
+MetaClassDescription* GetMetaClassDescription_ContainerInterface() {
+    static MetaClassDescription d;
+    if (!d.IsInitialized()) {
+        d.Initialize("class ContainerInterface");
+        d.mClassSize = sizeof(ContainerInterface);
+        d.mpVTable = &kContainerInterfaceFunctions;
+        AddStaticMetaOperation(&d, eMetaOp_ScriptLock, AnswerDone);
+        AddStaticMetaOperation(&d, eMetaOp_ScriptUnlock, AnswerDone);
+        AddStaticMetaOperation(&d, eMetaOp_CollectTyped, ContainerCollectTyped);
+        AddStaticMetaOperation(&d, eMetaOp_CheckState, ContainerCheckState);
+    }
+    return &d;
+}

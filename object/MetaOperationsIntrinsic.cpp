@@ -1,0 +1,507 @@
+// Operations of the intrinsic value types, String, Symbol and the vector types, and their registration.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "foundation/CRC32.h"
+#include "foundation/Quaternion.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaOperationData.h"
+#include "object/MetaStream.h"
+#include "object/SerializedVersionInfo.h"
+
+namespace {
+
+using Desc = MetaClassDescription;
+using Member = MetaMemberDescription;
+
+// ---- serialise (20) ----
+
+template <class T>
+int SerializeScalar(void* obj, Desc*, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    s->Serialize(*static_cast<T*>(obj));
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+int SerializeBool(void* obj, Desc*, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    s->SerializeBool(*static_cast<bool*>(obj));
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+int SerializeString(void* obj, Desc*, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    s->SerializeString(*static_cast<String*>(obj));
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    if (s->IsWrite() && desc) {
+        const SerializedVersionInfo* info = desc->GetVersionInfo();
+        s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
+    }
+    s->SerializeSymbol(*static_cast<Symbol*>(obj));
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+template <int N>
+int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    float* f = static_cast<float*>(obj);
+    for (int i = 0; i < N; ++i)
+        s->Serialize(f[i]);
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+// ---- equivalence (9) ----
+
+template <size_t N>
+int EquivalentBytes(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && std::memcmp(obj, e->mpOther, N) == 0;
+    return eMetaOp_Succeed;
+}
+
+template <class T>
+int EquivalentValue(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && static_cast<const T*>(obj)->IsEquivalent(*static_cast<const T*>(e->mpOther));
+    return eMetaOp_Succeed;
+}
+
+int EquivalentString(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && *static_cast<const String*>(obj) == *static_cast<const String*>(e->mpOther);
+    return eMetaOp_Succeed;
+}
+
+int SymbolFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<Symbol*>(obj) = ud ? Symbol(*static_cast<const String*>(ud)) : Symbol::EmptySymbol;
+    return eMetaOp_Succeed;
+}
+
+// A Symbol keeps no text.
+int SymbolToString(void*, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = String();
+    return eMetaOp_Succeed;
+}
+
+int SymbolConvertFrom(void* obj, Desc* desc, Member* member, void* ud) {
+    const auto* c = static_cast<const MetaConvertFrom*>(ud);
+    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_String()) {
+        *static_cast<Symbol*>(obj) = Symbol(*static_cast<const String*>(c->mpFromObject));
+        return eMetaOp_Succeed;
+    }
+    return DefaultMetaOperation_ConvertFrom(obj, desc, member, ud);
+}
+
+int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && *static_cast<const Symbol*>(obj) == *static_cast<const Symbol*>(e->mpOther);
+    return eMetaOp_Succeed;
+}
+
+// ---- from text (10) ----
+
+const char* Text(void* ud) { return static_cast<const String*>(ud)->c_str(); }
+
+int BoolFromString(void* obj, Desc*, Member*, void* ud) {
+    const String& t = *static_cast<const String*>(ud);
+    static const char* const kTrue[] = {"true", "1", "True", "TRUE", "t", "T"};
+    bool v = false;
+    for (const char* k : kTrue)
+        v = v || t == k;
+    *static_cast<bool*>(obj) = v;
+    return eMetaOp_Succeed;
+}
+
+int IntFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<int32_t*>(obj) = std::atoi(Text(ud));
+    return eMetaOp_Succeed;
+}
+
+int UnsignedIntFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<uint32_t*>(obj) = uint32_t(std::atoi(Text(ud)));
+    return eMetaOp_Succeed;
+}
+
+int UnsignedLongFromString(void* obj, Desc*, Member*, void* ud) {
+    // Kept to 32 bits like the platform's unsigned long: the text of a negative number gives its bits.
+    *static_cast<uint32_t*>(obj) = uint32_t(std::strtoul(Text(ud), nullptr, 10));
+    return eMetaOp_Succeed;
+}
+
+int UInt64FromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<uint64_t*>(obj) = std::strtoull(Text(ud), nullptr, 10);
+    return eMetaOp_Succeed;
+}
+
+int FloatFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<float*>(obj) = float(std::atof(Text(ud)));
+    return eMetaOp_Succeed;
+}
+
+int StringFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<String*>(obj) = *static_cast<const String*>(ud);
+    return eMetaOp_Succeed;
+}
+
+int Vector3FromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<Vector3*>(obj) = Vector3::FromString(static_cast<const String*>(ud)->View());
+    return eMetaOp_Succeed;
+}
+
+int QuaternionFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<Quaternion*>(obj) = Quaternion::FromString(static_cast<const String*>(ud)->View());
+    return eMetaOp_Succeed;
+}
+
+// ---- to text (23) ----
+
+template <class T, class Print>
+int ToStringWith(void* obj, Desc*, Member*, void* ud) {
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), Print::kFormat, Print::Value(*static_cast<const T*>(obj)));
+    *static_cast<String*>(ud) = buf;
+    return eMetaOp_Succeed;
+}
+
+struct PrintSigned32 {
+    static constexpr const char* kFormat = "%d";
+    template <class T>
+    static int Value(T v) { return int(int32_t(v)); }
+};
+struct PrintUInt64 {
+    static constexpr const char* kFormat = "%llu";
+    static unsigned long long Value(uint64_t v) { return v; }
+};
+struct PrintFloat {
+    static constexpr const char* kFormat = "%f";
+    static double Value(float v) { return v; }
+};
+
+int BoolToString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = *static_cast<const bool*>(obj) ? "True" : "False";
+    return eMetaOp_Succeed;
+}
+
+int StringToString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = *static_cast<const String*>(obj);
+    return eMetaOp_Succeed;
+}
+
+template <class T>
+int ValueToString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = static_cast<const T*>(obj)->ToString();
+    return eMetaOp_Succeed;
+}
+
+// ---- interpolate (12) ----
+
+int InterpolateInt(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    int32_t& a = *static_cast<int32_t*>(obj);
+    const int32_t b = *static_cast<const int32_t*>(d->mpOther);
+    const int32_t diff = int32_t(uint32_t(b) - uint32_t(a)); // 32-bit signed, wrapping
+    const float step = float(diff) * d->mFactor;
+    a = int32_t(uint32_t(a) + uint32_t(int32_t(std::trunc(step))));
+    return eMetaOp_Succeed;
+}
+
+int InterpolateUnsignedLong(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    uint32_t& a = *static_cast<uint32_t*>(obj);
+    const uint32_t b = *static_cast<const uint32_t*>(d->mpOther);
+    const int64_t diff = int64_t(b) - int64_t(a);
+    a = uint32_t(int64_t(a) + int64_t(std::trunc(double(diff) * d->mFactor)));
+    return eMetaOp_Succeed;
+}
+
+int InterpolateFloat(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    float& a = *static_cast<float*>(obj);
+    a = a + (*static_cast<const float*>(d->mpOther) - a) * d->mFactor;
+    return eMetaOp_Succeed;
+}
+
+template <class T>
+int InterpolateStep(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    if (d->mFactor >= 0.5f)
+        *static_cast<T*>(obj) = *static_cast<const T*>(d->mpOther);
+    return eMetaOp_Succeed;
+}
+
+int InterpolateVector3(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    Vector3& a = *static_cast<Vector3*>(obj);
+    a = a + (*static_cast<const Vector3*>(d->mpOther) - a) * d->mFactor;
+    return eMetaOp_Succeed;
+}
+
+int InterpolateQuaternion(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    Quaternion& a = *static_cast<Quaternion*>(obj);
+    Quaternion out;
+    a.Slerp(*static_cast<const Quaternion*>(d->mpOther), d->mFactor, out);
+    a = out;
+    return eMetaOp_Succeed;
+}
+
+// ---- check state (15) ----
+
+template <size_t N>
+int CheckStateBytes(void* obj, Desc*, Member*, void* ud) {
+    auto* c = static_cast<MetaCheckState*>(ud);
+    c->mChecksum = CRC32(c->mChecksum, obj, N);
+    return eMetaOp_Succeed;
+}
+
+int CheckStateString(void* obj, Desc*, Member*, void* ud) {
+    auto* c = static_cast<MetaCheckState*>(ud);
+    const String& s = *static_cast<const String*>(obj);
+    c->mChecksum = CRC32(c->mChecksum, s.data(), s.size());
+    return eMetaOp_Succeed;
+}
+
+// ---- comparison (41) and arithmetic (42) ----
+
+template <class T>
+int Compare(void* obj, Desc*, Member*, void* ud) {
+    auto* c = static_cast<MetaComparison*>(ud);
+    const T a = *static_cast<const T*>(obj);
+    const T b = *static_cast<const T*>(c->mpOther);
+    c->mbEqual = a == b;
+    c->mbGreater = a > b;
+    c->mbLess = a < b;
+    return eMetaOp_Succeed;
+}
+
+// Integers wrap in their own width; the sum is taken unsigned so overflow is defined.
+template <class T>
+int Arithmetic(void* obj, Desc*, Member*, void* ud) {
+    auto* c = static_cast<MetaArithmetic*>(ud);
+    const T a = *static_cast<const T*>(obj);
+    const T b = *static_cast<const T*>(c->mpOther);
+    T* r = static_cast<T*>(c->mpResult);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (c->mMode == 0)
+            *r = a + b;
+        else if (c->mMode == 1)
+            *r = a - b;
+    } else {
+        using U = std::make_unsigned_t<T>;
+        if (c->mMode == 0)
+            *r = T(U(U(a) + U(b)));
+        else if (c->mMode == 1)
+            *r = T(U(U(a) - U(b)));
+    }
+    return eMetaOp_Succeed;
+}
+
+// ---- convert from (6) ----
+
+int IntConvertFrom(void* obj, Desc*, Member*, void* ud) {
+    const auto* c = static_cast<const MetaConvertFrom*>(ud);
+    if (!c->mpFromObject || !c->mpFromDesc)
+        return eMetaOp_Fail;
+    const Desc* from = c->mpFromDesc;
+    if (from == GetMetaClassDescription_unsignedint() || from->MatchesSymbol(Symbol("Flags").GetCRC())) {
+        std::memcpy(obj, c->mpFromObject, 4);
+        return eMetaOp_Succeed;
+    }
+    if (from == GetMetaClassDescription_bool()) {
+        *static_cast<int32_t*>(obj) = *static_cast<const bool*>(c->mpFromObject) ? 1 : 0;
+        return eMetaOp_Succeed;
+    }
+    return eMetaOp_Fail;
+}
+
+int UnsignedLongConvertFrom(void* obj, Desc*, Member*, void* ud) {
+    const auto* c = static_cast<const MetaConvertFrom*>(ud);
+    if (c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_int()) {
+        std::memcpy(obj, c->mpFromObject, 4);
+        return eMetaOp_Succeed;
+    }
+    return eMetaOp_Fail;
+}
+
+int NotConvertible(void*, Desc*, Member*, void*) { return eMetaOp_Fail; }
+
+// ---- records ----
+
+struct OwnedRecord {
+    Desc* mDesc;
+    MetaOperation mRecord;
+};
+
+std::deque<OwnedRecord>& Records() {
+    static std::deque<OwnedRecord> records;
+    return records;
+}
+
+} // namespace
+
+void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperationFn fn) {
+    if (!desc || !fn)
+        return;
+    OwnedRecord* slot = nullptr;
+    for (OwnedRecord& r : Records())
+        if (r.mDesc == desc && r.mRecord.id == id)
+            slot = &r;
+    if (!slot) {
+        Records().push_back({desc, MetaOperation{}});
+        slot = &Records().back();
+    }
+    // A record already linked into the type's list is left as it is (first registration wins).
+    for (const MetaOperation* o = desc->mpFirstOperation; o; o = o->mpNext)
+        if (o->id == id)
+            return;
+    slot->mRecord.id = id;
+    slot->mRecord.mpOpFn = fn;
+    slot->mRecord.mpNext = nullptr;
+    desc->AddOperation(&slot->mRecord);
+}
+
+void AddBuilderOperations(MetaClassDescription* d, MetaBuilderKind kind) {
+    switch (kind) {
+    case eMetaBuilder_Vector2:
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Vector2>);
+        break;
+    case eMetaBuilder_Vector3:
+        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<3>);
+        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Vector3>);
+        AddStaticMetaOperation(d, eMetaOp_FromString, Vector3FromString);
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Vector3>);
+        break;
+    case eMetaBuilder_Quaternion:
+        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<4>);
+        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Quaternion>);
+        AddStaticMetaOperation(d, eMetaOp_FromString, QuaternionFromString);
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Quaternion>);
+        break;
+    case eMetaBuilder_Symbol:
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentSymbol);
+        AddStaticMetaOperation(d, eMetaOp_ConvertFrom, SymbolConvertFrom);
+        AddStaticMetaOperation(d, eMetaOp_ToString, SymbolToString);
+        AddStaticMetaOperation(d, eMetaOp_FromString, SymbolFromString);
+        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeSymbol);
+        break;
+    }
+}
+
+void RegisterCheckStateOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_CheckState, CheckStateBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_CheckState, CheckStateBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_CheckState, CheckStateBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_CheckState, CheckStateBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_CheckState, CheckStateString);
+}
+
+void RegisterEquivalenceOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Equivalence, EquivalentBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Equivalence, EquivalentBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Equivalence, EquivalentBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Equivalence, EquivalentString);
+}
+
+void RegisterSerializeOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Serialize, SerializeBool);
+    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Serialize, SerializeScalar<char>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Serialize, SerializeScalar<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Serialize, SerializeScalar<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Serialize, SerializeScalar<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Serialize, SerializeScalar<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Serialize, SerializeScalar<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_Serialize, SerializeScalar<uint64_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Serialize, SerializeScalar<float>);
+    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Serialize, SerializeScalar<double>);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Serialize, SerializeString);
+}
+
+void RegisterConvertFromOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, IntConvertFrom);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom, UnsignedLongConvertFrom);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ConvertFrom, NotConvertible);
+}
+
+void RegisterToStringOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_ToString, BoolToString);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_ToString, ToStringWith<uint8_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_ToString, ToStringWith<uint16_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString, ToStringWith<uint64_t, PrintUInt64>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString, ToStringWith<float, PrintFloat>);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ToString, StringToString);
+}
+
+void RegisterFromStringOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_FromString, BoolFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_FromString, IntFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, UnsignedIntFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, UnsignedLongFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, UInt64FromString);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_FromString, FloatFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_FromString, StringFromString);
+}
+
+void RegisterArithmeticOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Arithmetic, Arithmetic<int8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Arithmetic, Arithmetic<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Arithmetic, Arithmetic<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Arithmetic, Arithmetic<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Arithmetic, Arithmetic<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Arithmetic, Arithmetic<float>);
+    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Arithmetic, Arithmetic<double>);
+}
+
+void RegisterComparisonOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Comparison, Compare<int8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Comparison, Compare<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Comparison, Compare<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Comparison, Compare<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Comparison, Compare<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Comparison, Compare<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Comparison, Compare<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Comparison, Compare<float>);
+    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Comparison, Compare<double>);
+}
+
+void RegisterInterpolateOperations() {
+    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Interpolate, InterpolateStep<bool>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Interpolate, InterpolateInt);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate, InterpolateUnsignedLong);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Interpolate, InterpolateFloat);
+    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Interpolate, InterpolateStep<String>);
+    AddStaticMetaOperation(GetMetaClassDescription_Vector3(), eMetaOp_Interpolate, InterpolateVector3);
+    AddStaticMetaOperation(GetMetaClassDescription_Quaternion(), eMetaOp_Interpolate, InterpolateQuaternion);
+}

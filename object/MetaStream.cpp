@@ -1,0 +1,716 @@
+// MetaStream: the binary serialisation stream (magic, class table, cipher framing, compression, blocks).
+#include "object/MetaStream.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "foundation/Console.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "object/MetaClassDescription.h"
+#include "object/SerializedVersionInfo.h"
+#include "object/MetaStreamCompression.h"
+#include "object/MetaStreamFile.h"
+
+namespace {
+
+// Older streams name their classes: the name as written, then normalised, then with old renderer names
+// replaced. False when none is registered; `symbol` then holds the last form tried.
+bool ResolveClassName(const std::string& name, uint64_t& symbol) {
+    String form(name);
+    symbol = Symbol(form).GetCRC();
+    if (MetaClassDescription::FindBySymbol(symbol))
+        return true;
+    form = MetaClassDescription::NormalizeTypeName(form.c_str());
+    symbol = Symbol(form).GetCRC();
+    if (MetaClassDescription::FindBySymbol(symbol))
+        return true;
+    form = MetaClassDescription::TranslateLegacyTypeName(form);
+    symbol = Symbol(form).GetCRC();
+    return MetaClassDescription::FindBySymbol(symbol) != nullptr;
+}
+
+// A class-table entry matches when its type is registered with the same layout checksum.
+bool LayoutMatches(uint64_t symbol, uint32_t checksum) {
+    MetaClassDescription* desc = MetaClassDescription::FindBySymbol(symbol);
+    return desc && desc->GetVersionInfo()->mVersionCrc == checksum;
+}
+
+struct MagicInfo {
+    uint32_t mMagic;
+    int mVersion;
+    bool mCompressed;
+    int mParamSet; // -1: not enciphered
+};
+
+constexpr MagicInfo kMagics[] = {
+    {MetaStream::kMagicNIBM, 1, false, -1},
+    {MetaStream::kMagicSEBM, 1, false, 0},
+    {MetaStream::kMagicV2a, 2, false, 1},
+    {MetaStream::kMagicV2b, 2, false, 1},
+    {MetaStream::kMagicV2c, 2, false, 1},
+    {MetaStream::kMagicERTM, 3, false, -1},
+    {MetaStream::kMagicMOCM, 3, true, -1},
+    {MetaStream::kMagicEnciphered, 3, false, 2},
+    {MetaStream::kMagicEncipheredCompressed, 3, true, 2},
+};
+
+inline void PutU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline void PutU64(uint8_t* p, uint64_t v) {
+    PutU32(p, uint32_t(v));
+    PutU32(p + 4, uint32_t(v >> 32));
+}
+
+} // namespace
+
+MetaStream::MetaStream() {
+    mBlockStack.reserve(64);
+    mParams = GetArchiveBlockCipherSettings().mStreamParams[0];
+    std::memset(mBlockBuffer, 0, sizeof(mBlockBuffer));
+}
+
+MetaStream::~MetaStream() { Close(); }
+
+bool MetaStream::HasMemberBlocks() const { return !(IsRead() && mFile && !mFile->HasMemberBlocks()); }
+bool MetaStream::HasDebugStrings() const { return !(IsRead() && mFile && !mFile->HasDebugStrings()); }
+
+void MetaStream::FailFileSystem(const char* what) {
+    ConsoleLine(eConsoleError, "FileSystem") << what << ": " << mFileName;
+}
+
+void MetaStream::ResetCipher() {
+    mCipher.SetKey();
+    std::memset(mBlockBuffer, 0, sizeof(mBlockBuffer));
+    mBlockCounter = 0;
+    mBlockFill = 0;
+    mBlockLength = 0;
+    mBlockPosition = 0;
+}
+
+void MetaStream::TransformBlock(uint8_t* block, uint32_t length, uint64_t number, bool encipher) const {
+    if (number % mParams.mCipherPeriod == 0) {
+        if (encipher)
+            mCipher.Encrypt(block, length);
+        else
+            mCipher.Decrypt(block, length);
+    } else if (number % mParams.mInversionPeriod != 0) {
+        for (uint32_t i = 0; i < length; ++i)
+            block[i] = uint8_t(~block[i]);
+    }
+}
+
+// ---- opening -------------------------------------------------------------------------------------------
+
+bool MetaStream::OpenFromFile(MetaStreamFile* file, Mode mode) {
+    Close();
+    if (!file)
+        return false;
+    mFileName = file->GetName();
+    if (mode == eMetaStream_Write) {
+        mMode = eMetaStream_Write;
+        mExternalFile = file;
+        mCompressed = false;
+        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
+        mFlags = 0;
+        return true;
+    }
+    mExternalFile = file;
+    return OpenRead(file, false, 0, false);
+}
+
+bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset,
+                               bool compress) {
+    Close();
+    if (!file)
+        return false;
+    mFileName = file->GetName();
+    if (mode == eMetaStream_Write) {
+        if (startOffset != 0 && compress)
+            return false;
+        mMode = eMetaStream_Write;
+        mOwnedFile = std::move(file);
+        mCompressed = compress;
+        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
+        mFlags = 0;
+        return true;
+    }
+    MetaStreamFile* raw = file.get();
+    mOwnedFile = std::move(file);
+    return OpenRead(raw, true, startOffset, true);
+}
+
+bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOffset, bool allowCompressed) {
+    mMode = eMetaStream_Read;
+    mFlags = 0;
+    mClassTable.clear();
+    mBlockStack.clear();
+    mFile = file;
+    if (!ReadHeader(startOffset, allowCompressed)) {
+        mFlags |= eStreamFlag_Error;
+        return false;
+    }
+    return true;
+}
+
+bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
+    if (startOffset > 0 && !mFile->Seek(startOffset)) {
+        FailFileSystem("MetaStream start offset beyond the file");
+        ReleaseFiles();
+        return false;
+    }
+    uint8_t raw[4];
+    const MagicInfo* info = nullptr;
+    if (mFile->Read(raw, 4) == 4) {
+        const uint32_t magic = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+        for (const MagicInfo& m : kMagics)
+            if (m.mMagic == magic)
+                info = &m;
+    }
+    if (!info || (info->mCompressed && !allowCompressed)) {
+        FailFileSystem("MetaStream unknown magic");
+        ReleaseFiles();
+        return false;
+    }
+    mHeaderVersion = info->mVersion;
+    mCompressed = info->mCompressed;
+    mEnciphered = info->mParamSet >= 0;
+    if (mEnciphered)
+        mParams = GetArchiveBlockCipherSettings().mStreamParams[info->mParamSet];
+    if (mCompressed) {
+        uint8_t len[4];
+        if (mFile->Read(len, 4) != 4) {
+            FailFileSystem("MetaStream truncated header");
+            ReleaseFiles();
+            return false;
+        }
+        mUncompressedSize = int64_t(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 | uint32_t(len[3]) << 24);
+    }
+    if (mEnciphered)
+        ResetCipher();
+
+    uint32_t count = 0;
+    Serialize(count);
+    if (HasError())
+        return false;
+    if (count > kMaxClasses)
+        return false;
+    // Each entry holds at least 8 bytes: a count the stream cannot hold is damage, not a reason to allocate.
+    if (uint64_t(count) * 8 > GetRemaining())
+        return false;
+    mClassTable.reserve(count);
+    bool allMatch = true;
+    for (uint32_t i = 0; i < count && !HasError(); ++i) {
+        ClassEntry e{0, 0};
+        if (mHeaderVersion >= 3) {
+            Serialize(e.mTypeSymbol);
+        } else {
+            std::string name;
+            SerializeStdString(name);
+            if (!HasError() && !ResolveClassName(name, e.mTypeSymbol))
+                ConsoleLine(eConsoleInfo, "MetaStream") << "unknown class " << name << " in " << mFileName;
+        }
+        Serialize(e.mLayoutChecksum);
+        if (!LayoutMatches(e.mTypeSymbol, e.mLayoutChecksum))
+            allMatch = false;
+        mClassTable.push_back(e);
+    }
+    if (HasError())
+        return false;
+
+    if (mCompressed) {
+        if (mEnciphered && mBlockFill > 0) {
+            // The body starts on the next block boundary: the writer padded the last header block.
+            if (!mFile->Seek(mBlockPosition + mParams.mBlockSize)) {
+                FailFileSystem("MetaStream truncated header block");
+                ReleaseFiles();
+                return false;
+            }
+            mBlockFill = 0;
+            mBlockLength = 0;
+        }
+        if (startOffset != 0 || !DecompressBody()) {
+            FailFileSystem("MetaStream cannot decompress");
+            ReleaseFiles();
+            return false;
+        }
+    }
+    if (allMatch)
+        mFlags |= eStreamFlag_LayoutsMatch;
+    else
+        mFlags &= ~uint32_t(eStreamFlag_LayoutsMatch);
+    return true;
+}
+
+bool MetaStream::DecompressBody() {
+    const uint64_t headerLength = mFile->GetPosition();
+    const uint64_t size = mFile->GetSize();
+    if (mUncompressedSize < 0 || headerLength > size)
+        return false;
+    std::vector<uint8_t> packed(size - headerLength);
+    if (mFile->Read(packed.data(), packed.size()) != packed.size())
+        return false;
+    std::vector<uint8_t> bytes(headerLength);
+    if (!mFile->Seek(0) || mFile->Read(bytes.data(), headerLength) != headerLength)
+        return false;
+    // The declared length only caps the output: the buffer grows with what inflate really produces.
+    if (!InflateRaw(packed.data(), packed.size(), uint64_t(mUncompressedSize), bytes))
+        return false;
+    auto memory = std::make_unique<MetaStreamMemoryFile>(mFileName, std::move(bytes));
+    memory->SetMemberBlocks(mFile->HasMemberBlocks());
+    memory->SetDebugStrings(mFile->HasDebugStrings());
+    memory->Seek(headerLength);
+    if (mOwnedFile)
+        mOwnedFile->Close();
+    mOwnedFile = std::move(memory);
+    mFile = mOwnedFile.get();
+    return true;
+}
+
+// ---- closing -------------------------------------------------------------------------------------------
+
+void MetaStream::ReleaseFiles() {
+    if (mOwnedFile)
+        mOwnedFile->Close();
+    mOwnedFile.reset();
+    mFile = nullptr;
+    mExternalFile = nullptr;
+    mBody.reset();
+    mBlockStack.clear();
+}
+
+bool MetaStream::Close() {
+    bool ok = true;
+    if (mMode == eMetaStream_Write && mBody)
+        ok = CloseWrite();
+    ReleaseFiles();
+    mEncipherWrites = false;
+    mMode = eMetaStream_Read;
+    return ok;
+}
+
+bool MetaStream::WriteOut(MetaStreamFile& out, const uint8_t* bytes, uint64_t count) {
+    if (!mEncipherWrites)
+        return out.Write(bytes, count) == count;
+    while (count > 0) {
+        const uint32_t room = mParams.mBlockSize - mBlockFill;
+        const uint32_t n = count < room ? uint32_t(count) : room;
+        std::memcpy(mBlockBuffer + mBlockFill, bytes, n);
+        mBlockFill += n;
+        bytes += n;
+        count -= n;
+        if (mBlockFill == mParams.mBlockSize) {
+            TransformBlock(mBlockBuffer, mParams.mBlockSize, mBlockCounter, true);
+            mBlockPosition = out.GetPosition();
+            if (out.Write(mBlockBuffer, mParams.mBlockSize) != mParams.mBlockSize)
+                return false;
+            ++mBlockCounter;
+            mBlockFill = 0;
+            std::memset(mBlockBuffer, 0, mParams.mBlockSize);
+        }
+    }
+    return true;
+}
+
+// Writes a partly filled block as a whole enciphered block (its unused rest zero), so the next data starts
+// on a block boundary. An empty buffer writes nothing: a reader that ends its header exactly on a boundary
+// has nothing to skip.
+bool MetaStream::FlushPartialBlockPadded(MetaStreamFile& out) {
+    if (mBlockFill == 0)
+        return true;
+    TransformBlock(mBlockBuffer, mParams.mBlockSize, mBlockCounter, true);
+    if (out.Write(mBlockBuffer, mParams.mBlockSize) != mParams.mBlockSize)
+        return false;
+    ++mBlockCounter;
+    mBlockFill = 0;
+    std::memset(mBlockBuffer, 0, mParams.mBlockSize);
+    return true;
+}
+
+bool MetaStream::CloseWrite() {
+    MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
+    if (!out || HasError()) {
+        if (out)
+            FailFileSystem("MetaStream not written");
+        return false;
+    }
+    const uint64_t bodyLength = mBody->GetSize();
+    if (bodyLength > 0xFFFFFFFFull) {
+        FailFileSystem("MetaStream body too large");
+        return false;
+    }
+    const bool encipher = mWriteEnciphered;
+    uint32_t magic;
+    if (mCompressed)
+        magic = encipher ? kMagicEncipheredCompressed : kMagicMOCM;
+    else
+        magic = encipher ? kMagicEnciphered : kMagicERTM;
+    uint8_t head[8];
+    PutU32(head, magic);
+    PutU32(head + 4, uint32_t(bodyLength));
+    bool ok = out->Write(head, mCompressed ? 8 : 4) == (mCompressed ? 8u : 4u);
+
+    if (encipher) {
+        mParams = GetArchiveBlockCipherSettings().mStreamParams[2];
+        ResetCipher();
+        mEncipherWrites = true;
+    }
+    std::vector<uint8_t> table(4 + 12 * mClassTable.size());
+    PutU32(table.data(), uint32_t(mClassTable.size()));
+    for (size_t i = 0; i < mClassTable.size(); ++i) {
+        PutU64(table.data() + 4 + 12 * i, mClassTable[i].mTypeSymbol);
+        PutU32(table.data() + 12 + 12 * i, mClassTable[i].mLayoutChecksum);
+    }
+    ok = ok && WriteOut(*out, table.data(), table.size());
+
+    std::vector<uint8_t>& body = mBody->Bytes();
+    if (!mCompressed) {
+        ok = ok && WriteOut(*out, body.data(), body.size());
+        mEncipherWrites = false;
+        // The tail shorter than a block is stored as it is.
+        ok = ok && out->Write(mBlockBuffer, mBlockFill) == mBlockFill;
+        mBlockFill = 0;
+    } else {
+        if (encipher) {
+            ok = ok && FlushPartialBlockPadded(*out);
+            const uint64_t whole = body.size() - body.size() % mParams.mBlockSize;
+            for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
+                TransformBlock(body.data() + off, mParams.mBlockSize, mBlockCounter++, true);
+        }
+        mEncipherWrites = false;
+        std::vector<uint8_t> packed;
+        if (ok && !DeflateRaw(body.data(), body.size(), packed)) {
+            FailFileSystem("MetaStream compression failed");
+            ok = false;
+        }
+        ok = ok && out->Write(packed.data(), packed.size()) == packed.size();
+    }
+    mEncipherWrites = false;
+    if (!ok)
+        FailFileSystem("MetaStream write failed");
+    if (out == mOwnedFile.get())
+        ok = mOwnedFile->Close() && ok;
+    return ok;
+}
+
+// ---- raw bytes -----------------------------------------------------------------------------------------
+
+uint64_t MetaStream::WriteData(const void* bytes, uint64_t count) {
+    if (count == 0 || !IsWrite() || !mBody)
+        return 0;
+    return mBody->Write(bytes, count);
+}
+
+uint64_t MetaStream::ReadEnciphered(uint8_t* dst, uint64_t count) {
+    uint64_t done = 0;
+    while (done < count) {
+        if (mBlockFill == 0) {
+            mBlockPosition = mFile->GetPosition();
+            mBlockLength = uint32_t(mFile->Read(mBlockBuffer, mParams.mBlockSize));
+            if (mBlockLength == 0)
+                break;
+            // A short block at the end of the file is stored plain.
+            if (mBlockLength == mParams.mBlockSize)
+                TransformBlock(mBlockBuffer, mBlockLength, mBlockCounter, false);
+            ++mBlockCounter;
+        }
+        const uint64_t avail = mBlockLength - mBlockFill;
+        const uint64_t want = count - done;
+        if (want < avail) {
+            std::memcpy(dst + done, mBlockBuffer + mBlockFill, want);
+            mBlockFill += uint32_t(want);
+            return count;
+        }
+        std::memcpy(dst + done, mBlockBuffer + mBlockFill, avail);
+        done += avail;
+        mBlockFill = 0;
+        if (mBlockLength < mParams.mBlockSize) {
+            mBlockLength = 0;
+            break; // that was the last block
+        }
+    }
+    return done;
+}
+
+uint64_t MetaStream::ReadData(void* bytes, uint64_t count) {
+    if (count == 0)
+        return 0;
+    uint64_t got = 0;
+    if (IsRead() && mFile && !HasError())
+        got = mEnciphered ? ReadEnciphered(static_cast<uint8_t*>(bytes), count) : mFile->Read(bytes, count);
+    if (got < count) {
+        std::memset(static_cast<uint8_t*>(bytes) + got, 0, count - got);
+        mFlags |= eStreamFlag_Error;
+    }
+    return got;
+}
+
+uint64_t MetaStream::GetPosition() const {
+    if (IsWrite())
+        return mBody ? mBody->GetPosition() : 0;
+    if (!mFile)
+        return 0;
+    if (mEnciphered && mBlockFill > 0)
+        return mBlockPosition + mBlockFill;
+    return mFile->GetPosition();
+}
+
+uint64_t MetaStream::GetRemaining() const {
+    if (!IsRead() || !mFile)
+        return 0;
+    const uint64_t size = mFile->GetSize();
+    const uint64_t pos = GetPosition();
+    return pos < size ? size - pos : 0;
+}
+
+bool MetaStream::Seek(uint64_t position) {
+    if (IsWrite())
+        return mBody && mBody->Seek(position);
+    if (!mFile || mEnciphered)
+        return false;
+    return mFile->Seek(position);
+}
+
+// An enciphered stream cannot seek: moving forward reads and drops the bytes, which keeps the block
+// numbering and the reader aligned with what follows.
+void MetaStream::SkipForward(uint64_t count) {
+    if (!mEnciphered) {
+        if (!mFile->Seek(mFile->GetPosition() + count))
+            mFlags |= eStreamFlag_Error;
+        return;
+    }
+    if (count > GetRemaining()) {
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    uint8_t scratch[256];
+    while (count > 0 && !HasError()) {
+        const uint64_t n = count < sizeof(scratch) ? count : sizeof(scratch);
+        ReadData(scratch, n);
+        count -= n;
+    }
+}
+
+void MetaStream::SkipBytes(uint64_t count) {
+    if (count == 0)
+        return;
+    if (IsWrite()) {
+        if (mBody)
+            mBody->Seek(mBody->GetPosition() + count < mBody->GetSize() ? mBody->GetPosition() + count : mBody->GetSize());
+        return;
+    }
+    if (mFile)
+        SkipForward(count);
+}
+
+void MetaStream::SkipToBlockEnd() {
+    if (mBlockStack.empty())
+        return;
+    const uint64_t target = mBlockStack.back();
+    if (IsWrite()) {
+        if (mBody)
+            mBody->Seek(target);
+        return;
+    }
+    const uint64_t pos = GetPosition();
+    if (mFile && target > pos)
+        SkipForward(target - pos);
+}
+
+// ---- blocks --------------------------------------------------------------------------------------------
+
+void MetaStream::BeginBlock() {
+    const uint64_t start = GetPosition();
+    if (IsWrite()) {
+        mBlockStack.push_back(start);
+        uint32_t placeholder = 0;
+        Serialize(placeholder);
+        return;
+    }
+    uint32_t length = 0;
+    Serialize(length);
+    const uint64_t end = start + length;
+    // The length counts its own four bytes, and a block ends inside the stream and inside its parent.
+    const uint64_t limit = mBlockStack.empty() ? (mFile ? mFile->GetSize() : 0) : mBlockStack.back();
+    if (HasError() || length < 4 || end > limit)
+        mFlags |= eStreamFlag_Error;
+    mBlockStack.push_back(end);
+}
+
+void MetaStream::EndBlock() {
+    if (mBlockStack.empty()) {
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    const uint64_t mark = mBlockStack.back();
+    mBlockStack.pop_back();
+    if (IsWrite()) {
+        if (!mBody)
+            return;
+        const uint64_t end = mBody->GetPosition();
+        const uint64_t length = end - mark;
+        if (length > 0xFFFFFFFFull) {
+            mFlags |= eStreamFlag_Error;
+            return;
+        }
+        uint8_t raw[4];
+        PutU32(raw, uint32_t(length));
+        mBody->Seek(mark);
+        mBody->Write(raw, 4);
+        mBody->Seek(end);
+        return;
+    }
+    if (HasError() || !mFile)
+        return;
+    const uint64_t pos = GetPosition();
+    if (pos > mark) {
+        // The reader took bytes that belong to what follows the block: the data is not what it expects.
+        mFlags |= eStreamFlag_Error;
+    } else if (pos < mark) {
+        SkipForward(mark - pos);
+    }
+}
+
+// ---- typed values --------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+void SerializeLittleEndian(MetaStream& s, T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    uint8_t raw[sizeof(T)];
+    uint64_t bits = 0;
+    if (s.IsWrite()) {
+        std::memcpy(&bits, &v, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            raw[i] = uint8_t(bits >> (8 * i));
+        s.WriteData(raw, sizeof(T));
+    } else {
+        s.ReadData(raw, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bits |= uint64_t(raw[i]) << (8 * i);
+        std::memcpy(&v, &bits, sizeof(T));
+    }
+}
+
+} // namespace
+
+void MetaStream::Serialize(uint8_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(int8_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(char& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(uint16_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(int16_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(uint32_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(int32_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(uint64_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(int64_t& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(float& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(double& v) { SerializeLittleEndian(*this, v); }
+
+void MetaStream::SerializeBool(bool& v) {
+    if (IsWrite()) {
+        char c = v ? '1' : '0';
+        WriteData(&c, 1);
+        return;
+    }
+    uint8_t b[4] = {};
+    ReadData(b, 1);
+    if (b[0] == '1' || b[0] == '0') {
+        v = b[0] == '1';
+        return;
+    }
+    // The older form: four bytes, true when any is non-zero.
+    ReadData(b + 1, 3);
+    v = (b[0] | b[1] | b[2] | b[3]) != 0;
+}
+
+void MetaStream::SerializeStdString(std::string& s) {
+    if (IsWrite()) {
+        if (s.size() > 0xFFFFFFFFull) {
+            mFlags |= eStreamFlag_Error;
+            return;
+        }
+        uint32_t length = uint32_t(s.size());
+        Serialize(length);
+        WriteData(s.data(), s.size());
+        return;
+    }
+    uint32_t length = 0;
+    Serialize(length);
+    if (length == 0 || HasError())
+        return;
+    if (length > GetRemaining()) {
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    std::string text(length, '\0');
+    if (ReadData(text.data(), length) != length)
+        return;
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    s = std::move(text);
+}
+
+void MetaStream::SerializeString(String& s) {
+    if (IsWrite()) {
+        if (s.size() > 0xFFFFFFFFull) {
+            mFlags |= eStreamFlag_Error;
+            return;
+        }
+        uint32_t length = uint32_t(s.size());
+        Serialize(length);
+        WriteData(s.data(), s.size());
+        return;
+    }
+    uint32_t length = 0;
+    Serialize(length);
+    if (length == 0 || HasError())
+        return;
+    if (length > GetRemaining()) {
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    // Read into a fresh String: a failed read leaves the caller's text as it was.
+    String text(length, '\0');
+    if (ReadData(text.data(), length) != length)
+        return;
+    const size_t zero = text.find('\0');
+    if (zero != String::npos)
+        text.resize(zero);
+    s = std::move(text);
+}
+
+void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }
+
+void MetaStream::SerializeSymbolValue(uint64_t& crc64) {
+    Serialize(crc64);
+    if (IsWrite() || HasDebugStrings()) {
+        std::string debug;
+        SerializeStdString(debug);
+    }
+}
+
+// ---- class table ---------------------------------------------------------------------------------------
+
+void MetaStream::AddVersionInfo(uint64_t typeSymbol, uint32_t layoutChecksum) {
+    if (!IsWrite() || FindVersionInfo(typeSymbol))
+        return;
+    if (mClassTable.size() >= kMaxClasses) {
+        // A reader refuses such a table: fail now rather than write an unreadable stream.
+        mFlags |= eStreamFlag_Error;
+        return;
+    }
+    mClassTable.push_back({typeSymbol, layoutChecksum});
+}
+
+const MetaStream::ClassEntry* MetaStream::FindVersionInfo(uint64_t typeSymbol) const {
+    for (const ClassEntry& e : mClassTable)
+        if (e.mTypeSymbol == typeSymbol)
+            return &e;
+    return nullptr;
+}

@@ -1,0 +1,151 @@
+// MetaStream: the binary serialisation stream (magic, class table, cipher framing, compression, blocks).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filesys/ArchiveBlockCipher.h"
+
+class MetaStreamFile;
+class String;
+class Symbol;
+class MetaStreamMemoryFile;
+
+class MetaStream {
+public:
+    enum Mode : int { eMetaStream_Read = 0, eMetaStream_Write = 1 };
+    enum StreamFlags : uint32_t {
+        eStreamFlag_Error = 0x2,        // any failure; callers test it after serialising
+        eStreamFlag_LayoutsMatch = 0x8, // reading: every class of the table has the running layout
+    };
+    static constexpr uint32_t kMaxClasses = 1000;
+    static constexpr uint32_t kBlockBufferSize = 512;
+
+    // Magics (little-endian u32 at the start of a stream).
+    static constexpr uint32_t kMagicNIBM = 0x4D42494E;
+    static constexpr uint32_t kMagicSEBM = 0x4D424553;
+    static constexpr uint32_t kMagicV2a = 0x64AFDEFB;
+    static constexpr uint32_t kMagicV2b = 0xEB794091;
+    static constexpr uint32_t kMagicV2c = 0xFB4A1764;
+    static constexpr uint32_t kMagicERTM = 0x4D545245;
+    static constexpr uint32_t kMagicMOCM = 0x4D434F4D;
+    static constexpr uint32_t kMagicEnciphered = 0x64AFDEAA;
+    static constexpr uint32_t kMagicEncipheredCompressed = 0x64AFDEBB;
+
+    struct ClassEntry {
+        uint64_t mTypeSymbol;
+        uint32_t mLayoutChecksum;
+    };
+
+    MetaStream();
+    ~MetaStream();
+    MetaStream(const MetaStream&) = delete;
+    MetaStream& operator=(const MetaStream&) = delete;
+
+    // Over a file the caller keeps (never closed by the stream). Reading accepts only uncompressed magics;
+    // writing produces the final stream in `file` at Close.
+    bool OpenFromFile(MetaStreamFile* file, Mode mode);
+    // Over a file the stream takes over (closed and deleted by the stream); reading accepts every magic,
+    // writing may compress. A start offset skips bytes before the stream (reading only, never compressed).
+    bool OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset = 0,
+                       bool compress = false);
+    // Writing: produces the file (nothing is written before). Safe to call twice.
+    bool Close();
+
+    // Writing: every stream is enciphered unless a tool turns this off before Close (older plain magics).
+    void SetWriteEnciphered(bool on) { mWriteEnciphered = on; }
+
+    bool IsRead() const { return mMode == eMetaStream_Read; }
+    bool IsWrite() const { return mMode == eMetaStream_Write; }
+    uint32_t GetFlags() const { return mFlags; }
+    bool HasError() const { return (mFlags & eStreamFlag_Error) != 0; }
+    void SetError() { mFlags |= eStreamFlag_Error; }
+    int GetHeaderVersion() const { return mHeaderVersion; }
+    bool IsCompressed() const { return mCompressed; }
+    bool IsEnciphered() const { return mEnciphered; }
+    const std::string& GetFileName() const { return mFileName; }
+    bool HasMemberBlocks() const;
+    bool HasDebugStrings() const;
+
+    // Raw bytes in the current direction. A read that cannot be served in full sets the error flag and
+    // returns the bytes delivered (the rest of `bytes` is zeroed).
+    uint64_t WriteData(const void* bytes, uint64_t count);
+    uint64_t ReadData(void* bytes, uint64_t count);
+    // Position in the stream's own bytes; bytes left to read.
+    uint64_t GetPosition() const;
+    uint64_t GetRemaining() const;
+    bool Seek(uint64_t position);
+    void SkipBytes(uint64_t count);
+    void SkipToBlockEnd();
+
+    // Sized blocks: u32 length counted from the length field itself, then the content; blocks nest.
+    void BeginBlock();
+    void EndBlock();
+    uint32_t GetBlockDepth() const { return uint32_t(mBlockStack.size()); }
+
+    // Both directions: little-endian at the natural width.
+    void Serialize(uint8_t& v);
+    void Serialize(int8_t& v);
+    void Serialize(char& v);
+    void Serialize(uint16_t& v);
+    void Serialize(int16_t& v);
+    void Serialize(uint32_t& v);
+    void Serialize(int32_t& v);
+    void Serialize(uint64_t& v);
+    void Serialize(int64_t& v);
+    void Serialize(float& v);
+    void Serialize(double& v);
+    // '1' or '0'; reading also takes the older four-byte form.
+    void SerializeBool(bool& v);
+    // u32 length then the bytes; reading is bounded by the stream and stops the text at a zero byte.
+    void SerializeStdString(std::string& s);
+    void SerializeString(String& s);
+    // 8 bytes then an (empty) debug string, unless the file declares none.
+    void SerializeSymbolValue(uint64_t& crc64);
+    void SerializeSymbol(Symbol& symbol);
+
+    // Class table.
+    void AddVersionInfo(uint64_t typeSymbol, uint32_t layoutChecksum);
+    const ClassEntry* FindVersionInfo(uint64_t typeSymbol) const;
+    const std::vector<ClassEntry>& GetClassTable() const { return mClassTable; }
+
+private:
+    bool OpenRead(MetaStreamFile* file, bool owned, uint64_t startOffset, bool allowCompressed);
+    bool ReadHeader(uint64_t startOffset, bool allowCompressed);
+    bool DecompressBody();
+    bool CloseWrite();
+    void ReleaseFiles();
+    void ResetCipher();
+    void TransformBlock(uint8_t* block, uint32_t length, uint64_t number, bool encipher) const;
+    uint64_t ReadEnciphered(uint8_t* dst, uint64_t count);
+    bool WriteOut(MetaStreamFile& out, const uint8_t* bytes, uint64_t count);
+    bool FlushPartialBlockPadded(MetaStreamFile& out);
+    void SkipForward(uint64_t count);
+    void FailFileSystem(const char* what);
+
+    int mMode = eMetaStream_Read;
+    uint32_t mFlags = 0;
+    int mHeaderVersion = 0;
+    std::string mFileName;
+    MetaStreamFile* mFile = nullptr;            // read from; null when closed
+    std::unique_ptr<MetaStreamFile> mOwnedFile; // set when the stream owns mFile
+    MetaStreamFile* mExternalFile = nullptr;    // the caller's file (OpenFromFile)
+    std::unique_ptr<MetaStreamMemoryFile> mBody; // writing: the body collected in memory
+    std::vector<uint64_t> mBlockStack;
+    std::vector<ClassEntry> mClassTable;
+    bool mCompressed = false;
+    bool mWriteEnciphered = true;
+    int64_t mUncompressedSize = -1;
+
+    // Cipher framing.
+    bool mEnciphered = false;
+    bool mEncipherWrites = false; // on only while Close writes an enciphered file
+    ArchiveBlockCipher mCipher;
+    MetaStreamCipherParams mParams{};
+    uint64_t mBlockCounter = 0;
+    uint64_t mBlockPosition = 0;
+    uint32_t mBlockFill = 0;   // writing: bytes in the buffer; reading: bytes consumed
+    uint32_t mBlockLength = 0; // reading: bytes in the current block (short at the end of a file)
+    uint8_t mBlockBuffer[kBlockBufferSize];
+};

@@ -1,0 +1,68 @@
+// Raw deflate (window bits -15, level 9) and bounded raw inflate for compressed streams.
+#include "object/MetaStreamCompression.h"
+
+#include <zlib.h>
+
+#include <climits>
+
+bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out) {
+    if (length > UINT_MAX)
+        return false;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const size_t base = out.size();
+    const uLong bound = deflateBound(&z, uLong(length));
+    out.resize(base + bound);
+    z.next_in = const_cast<Bytef*>(src);
+    z.avail_in = uInt(length);
+    z.next_out = out.data() + base;
+    z.avail_out = uInt(bound);
+    const int rc = deflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) {
+        out.resize(base);
+        return false;
+    }
+    out.resize(base + produced);
+    return true;
+}
+
+bool InflateRaw(const uint8_t* src, uint64_t length, uint64_t expected, std::vector<uint8_t>& out) {
+    if (length > UINT_MAX || expected > UINT_MAX)
+        return false;
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    const size_t base = out.size();
+    z.next_in = const_cast<Bytef*>(src);
+    z.avail_in = uInt(length);
+    uint64_t produced = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        // Grow by what the input could plausibly hold, never past the declared length.
+        const uint64_t left = expected - produced;
+        uint64_t step = left < (1u << 16) ? left : (1u << 16);
+        if (produced > step)
+            step = produced < left ? produced : left; // doubling
+        if (step == 0)
+            step = 1; // room to find out whether the stream ends here or holds more
+        out.resize(base + produced + step);
+        z.next_out = out.data() + base + produced;
+        z.avail_out = uInt(step);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced = z.total_out;
+        if (rc == Z_OK && z.avail_out != 0 && z.avail_in == 0)
+            rc = Z_DATA_ERROR; // input ran out before the end of the stream
+        if (produced > expected)
+            rc = Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != expected) {
+        out.resize(base);
+        return false;
+    }
+    out.resize(base + produced);
+    return true;
+}

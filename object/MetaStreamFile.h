@@ -1,0 +1,55 @@
+// Byte files under a MetaStream: the small interface it reads and writes through, and an in-memory file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MetaStreamFile {
+public:
+    virtual ~MetaStreamFile() = default;
+    // Both return the bytes actually moved; a read stops at the end of the file.
+    virtual uint64_t Read(void* dst, uint64_t count) = 0;
+    virtual uint64_t Write(const void* src, uint64_t count) = 0;
+    // Absolute position; false (position unchanged) beyond the end of the file.
+    virtual bool Seek(uint64_t position) = 0;
+    virtual uint64_t GetPosition() const = 0;
+    virtual uint64_t GetSize() const = 0;
+    // Archive entries may declare that their objects carry no member blocks or no debug strings.
+    virtual bool HasMemberBlocks() const { return true; }
+    virtual bool HasDebugStrings() const { return true; }
+    virtual const std::string& GetName() const = 0;
+    virtual bool Close() { return true; }
+};
+
+// A growable byte buffer with a position. Writing past the end extends it.
+class MetaStreamMemoryFile final : public MetaStreamFile {
+public:
+    explicit MetaStreamMemoryFile(std::string name = {}) : mName(std::move(name)) {}
+    MetaStreamMemoryFile(std::string name, std::vector<uint8_t> bytes)
+        : mName(std::move(name)), mBytes(std::move(bytes)), mSize(mBytes.size()) {}
+
+    uint64_t Read(void* dst, uint64_t count) override;
+    uint64_t Write(const void* src, uint64_t count) override;
+    bool Seek(uint64_t position) override;
+    uint64_t GetPosition() const override { return mPosition; }
+    uint64_t GetSize() const override { return mSize; }
+    bool HasMemberBlocks() const override { return mMemberBlocks; }
+    bool HasDebugStrings() const override { return mDebugStrings; }
+    const std::string& GetName() const override { return mName; }
+
+    void SetMemberBlocks(bool on) { mMemberBlocks = on; }
+    void SetDebugStrings(bool on) { mDebugStrings = on; }
+    // The file's bytes (the spare room kept for appending is dropped first).
+    std::vector<uint8_t>& Bytes() {
+        mBytes.resize(mSize);
+        return mBytes;
+    }
+
+private:
+    std::string mName;
+    std::vector<uint8_t> mBytes; // storage; may run past mSize while appending
+    uint64_t mSize = 0;
+    uint64_t mPosition = 0;
+    bool mMemberBlocks = true;
+    bool mDebugStrings = true;
+};

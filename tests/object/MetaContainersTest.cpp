@@ -1,0 +1,193 @@
+// Containers through type descriptions: names, layout checksums, serialise in every kind, equivalence,
+// state check, text, and counts from damaged streams.
+#include <gtest/gtest.h>
+
+#include "foundation/CRC32.h"
+#include "foundation/Vector.h"
+#include "object/MetaContainers.h"
+#include "object/MetaSerialize.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "object/SerializedVersionInfo.h"
+#include "tests/object/StreamTestSupport.h"
+
+namespace {
+
+using StringArray = DCArray<String>;
+using StringIntMap = Map<String, int32_t>;
+using NestedMap = Map<int32_t, DCArray<String>>;
+using SymbolMap = Map<Symbol, Symbol>;
+
+template <class C>
+bool RoundTrip(C& in, C& out, cvtest::Format f) {
+    std::vector<uint8_t> bytes;
+    MetaClassDescription* d = MetaClassDescriptionOf<C>::Get();
+    {
+        MetaStream w;
+        cvtest::OpenWrite(w, bytes, f);
+        if (!PerformMetaSerialize(w, &in, d) || !w.Close())
+            return false;
+    }
+    MetaStream r;
+    return cvtest::OpenRead(r, bytes) && PerformMetaSerialize(r, &out, d);
+}
+
+} // namespace
+
+class MetaContainers : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterMetaClassDescriptions(); }
+};
+
+// Names normalise to the spellings stored data refers to.
+TEST_F(MetaContainers, NormalisedNames) {
+    struct Case { MetaClassDescription* d; const char* name; };
+    const Case cases[] = {
+        {MetaClassDescriptionOf<StringArray>::Get(), "DCArray<String>"},
+        {MetaClassDescriptionOf<DArray<int32_t>>::Get(), "DArray<int>"},
+        {MetaClassDescriptionOf<List<String>>::Get(), "List<String>"},
+        {MetaClassDescriptionOf<Set<String>>::Get(), "Set<String,less<String>>"},
+        {MetaClassDescriptionOf<StringIntMap>::Get(), "Map<String,int,less<String>>"},
+        {MetaClassDescriptionOf<NestedMap>::Get(), "Map<int,DCArray<String>,less<int>>"},
+        {MetaClassDescriptionOf<SymbolMap>::Get(), "Map<Symbol,Symbol,less<Symbol>>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.d->GetTypeName(), c.name);
+    EXPECT_EQ(MetaClassDescriptionOf<StringArray>::Get(), MetaClassDescriptionOf<StringArray>::Get());
+    EXPECT_TRUE(MetaClassDescriptionOf<StringArray>::Get()->mFlags & eMetaFlag_Container);
+}
+
+// A container's checksum depends on its members, not its element type.
+TEST_F(MetaContainers, ChecksumIgnoresElementType) {
+    EXPECT_EQ(MetaClassDescriptionOf<DCArray<int32_t>>::Get()->GetVersionInfo()->mVersionCrc,
+              MetaClassDescriptionOf<StringArray>::Get()->GetVersionInfo()->mVersionCrc);
+    using IntFloatMap = Map<int32_t, float>;
+    EXPECT_EQ(MetaClassDescriptionOf<StringIntMap>::Get()->GetVersionInfo()->mVersionCrc,
+              MetaClassDescriptionOf<IntFloatMap>::Get()->GetVersionInfo()->mVersionCrc);
+    EXPECT_NE(MetaClassDescriptionOf<DCArray<int32_t>>::Get()->GetVersionInfo()->mVersionCrc,
+              MetaClassDescriptionOf<StringIntMap>::Get()->GetVersionInfo()->mVersionCrc);
+}
+
+// Every container kind comes back equal through every stream format.
+TEST_F(MetaContainers, RoundTrips) {
+    for (cvtest::Format f : cvtest::kAllFormats) {
+        const char* fn = cvtest::FormatName(f);
+        StringArray a, a2;
+        for (int i = 0; i < 300; ++i)
+            a.PushBack(String("item ") + String(i));
+        ASSERT_TRUE(RoundTrip(a, a2, f)) << fn;
+        ASSERT_EQ(a2.GetSize(), 300);
+        EXPECT_EQ(a2[299], "item 299");
+
+        DArray<int32_t> da, da2;
+        for (int i = 0; i < 20; ++i)
+            da.PushBack(i * i);
+        ASSERT_TRUE(RoundTrip(da, da2, f)) << fn;
+        ASSERT_EQ(da2.GetSize(), 20);
+        EXPECT_EQ(da2[19], 361);
+
+        List<String> l, l2;
+        l.push_back("one");
+        l.push_back("");
+        l.push_back("three");
+        ASSERT_TRUE(RoundTrip(l, l2, f)) << fn;
+        EXPECT_TRUE(std::equal(l.begin(), l.end(), l2.begin(), l2.end())) << fn;
+
+        Set<String> s, s2;
+        s.insert("b");
+        s.insert("a");
+        ASSERT_TRUE(RoundTrip(s, s2, f)) << fn;
+        EXPECT_TRUE(std::equal(s.begin(), s.end(), s2.begin(), s2.end())) << fn;
+
+        NestedMap m, m2;
+        m[3].PushBack("x");
+        m[-1];
+        m[7].PushBack("y");
+        m[7].PushBack("z");
+        ASSERT_TRUE(RoundTrip(m, m2, f)) << fn;
+        ASSERT_EQ(m2.size(), 3u);
+        EXPECT_EQ(m2[7].GetSize(), 2);
+        EXPECT_EQ(m2[7][1], "z");
+        EXPECT_EQ(m2[-1].GetSize(), 0);
+
+        DCArray<Vector3> v, v2;
+        v.PushBack(Vector3(1, 2, 3));
+        v.PushBack(Vector3(-4, 5.5f, 0));
+        ASSERT_TRUE(RoundTrip(v, v2, f)) << fn;
+        EXPECT_EQ(v2[1], Vector3(-4, 5.5f, 0));
+    }
+}
+
+// Wire form: an empty container is one count of 0; a map writes count, then key, value in key order.
+TEST_F(MetaContainers, WireForm) {
+    Map<int32_t, int32_t> m;
+    m[5] = 50;
+    m[2] = 20;
+    std::vector<uint8_t> bytes;
+    MetaStream w;
+    ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+    ASSERT_TRUE(PerformMetaSerialize(w, &m, MetaClassDescriptionOf<Map<int32_t, int32_t>>::Get()));
+    DCArray<int32_t> empty;
+    ASSERT_TRUE(PerformMetaSerialize(w, &empty, MetaClassDescriptionOf<DCArray<int32_t>>::Get()));
+    ASSERT_TRUE(w.Close());
+    const std::vector<uint8_t> body(bytes.begin() + 8, bytes.end());
+    const std::vector<uint8_t> expect = {2, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(body, expect);
+}
+
+// Counts a stream cannot hold fail at once, without growing the container.
+TEST_F(MetaContainers, DamagedCounts) {
+    for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 1000u}) {
+        std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(count >> (8 * i)));
+        bytes.push_back(1);
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        StringArray a;
+        EXPECT_FALSE(PerformMetaSerialize(r, &a, MetaClassDescriptionOf<StringArray>::Get())) << count;
+        EXPECT_EQ(a.GetCapacity(), 0) << count;
+        EXPECT_TRUE(r.HasError());
+    }
+}
+
+// Arrays and maps compare element-wise; arrays add 1 per element to the state checksum.
+TEST_F(MetaContainers, EquivalenceAndCheckState) {
+    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<float>>::Get();
+    DCArray<float> a, b;
+    a.PushBack(1.0f);
+    a.PushBack(0.0f);
+    b.PushBack(1.0f);
+    b.PushBack(-0.0f);
+    MetaEquivalence e{true, &b};
+    d->GetOperation(eMetaOp_Equivalence)(&a, d, nullptr, &e);
+    EXPECT_FALSE(e.mbEqual);
+    b[1] = 0.0f;
+    e = {false, &b};
+    d->GetOperation(eMetaOp_Equivalence)(&a, d, nullptr, &e);
+    EXPECT_TRUE(e.mbEqual);
+    b.PushBack(2.0f);
+    e = {true, &b};
+    d->GetOperation(eMetaOp_Equivalence)(&a, d, nullptr, &e);
+    EXPECT_FALSE(e.mbEqual);
+
+    MetaCheckState c{0, false};
+    d->GetOperation(eMetaOp_CheckState)(&a, d, nullptr, &c);
+    uint32_t expect = CRC32(0, &a[0], 4) + 1;
+    expect = CRC32(expect, &a[1], 4) + 1;
+    EXPECT_EQ(c.mChecksum, expect);
+}
+
+// Arrays from text: one element per comma-separated piece; the split ends for any text.
+TEST_F(MetaContainers, ArrayFromText) {
+    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<int32_t>>::Get();
+    DCArray<int32_t> a;
+    a.PushBack(99);
+    String text = "1,2,,30";
+    EXPECT_EQ(d->GetOperation(eMetaOp_FromString)(&a, d, nullptr, &text), 1);
+    ASSERT_EQ(a.GetSize(), 4);
+    EXPECT_EQ(a[3], 30);
+    EXPECT_EQ(a[2], 0);
+    String none = ",,,";
+    d->GetOperation(eMetaOp_FromString)(&a, d, nullptr, &none);
+    EXPECT_EQ(a.GetSize(), 4);
+}

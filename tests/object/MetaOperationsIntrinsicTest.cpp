@@ -1,0 +1,406 @@
+// Operations of the intrinsic types: text forms, bools, interpolation, equivalence, comparison,
+// arithmetic, conversion and the once-only reports of missing operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/CRC32.h"
+#include "foundation/Console.h"
+#include "foundation/Quaternion.h"
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaOperationData.h"
+#include "object/MetaStream.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/object/StreamTestSupport.h"
+
+namespace {
+
+int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
+    MetaOperationFn fn = d->GetOperation(id);
+    if (!fn)
+        fn = GetMetaOperationDefault(id);
+    return fn ? fn(obj, d, nullptr, ud) : -1;
+}
+
+template <class T>
+String ToText(MetaClassDescription* d, T v) {
+    String out = "untouched";
+    EXPECT_EQ(RunOp(d, eMetaOp_ToString, &v, &out), 1);
+    return out;
+}
+
+} // namespace
+
+class MetaOperationsIntrinsic : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterMetaClassDescriptions(); }
+};
+
+// The C formats per type: unsigned 32-bit types print as signed numbers and parse back to the same bits.
+TEST_F(MetaOperationsIntrinsic, ToStringForms) {
+    EXPECT_EQ(ToText(GetMetaClassDescription_bool(), true), "True");
+    EXPECT_EQ(ToText(GetMetaClassDescription_bool(), false), "False");
+    EXPECT_EQ(ToText(GetMetaClassDescription_int(), int32_t(-42)), "-42");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedint(), uint32_t(3000000000u)), "-1294967296");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedlong(), uint32_t(4294967295u)), "-1");
+    EXPECT_EQ(ToText(GetMetaClassDescription_long(), int32_t(-5)), "-5");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedchar(), uint8_t(200)), "200");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedshort(), uint16_t(65535)), "65535");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsigned__int64(), uint64_t(18446744073709551615ull)), "18446744073709551615");
+    EXPECT_EQ(ToText(GetMetaClassDescription_float(), 1.5f), "1.500000");
+    EXPECT_EQ(ToText(GetMetaClassDescription_String(), String("copy")), "copy");
+    EXPECT_EQ(ToText(GetMetaClassDescription_Vector3(), Vector3(1, 2, 3)), "1.000000,2.000000,3.000000");
+    EXPECT_EQ(ToText(GetMetaClassDescription_Quaternion(), Quaternion()), "0.000000,0.000000,0.000000,1.000000");
+    // No text form: the default answers 0 and leaves the output alone.
+    String out = "untouched";
+    double d = 1.0;
+    EXPECT_EQ(RunOp(GetMetaClassDescription_double(), eMetaOp_ToString, &d, &out), 0);
+    EXPECT_EQ(out, "untouched");
+
+    uint32_t back = 0;
+    String text = "-1294967296";
+    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(back, 3000000000u);
+    text = "-1";
+    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(back, 4294967295u);
+}
+
+// Only the six exact texts are true.
+TEST_F(MetaOperationsIntrinsic, BoolFromText) {
+    struct Case { const char* text; bool value; };
+    const Case cases[] = {{"true", true}, {"1", true}, {"True", true}, {"TRUE", true}, {"t", true}, {"T", true},
+                          {"yes", false}, {"tRUE", false}, {"", false}, {"true ", false}, {"0", false}};
+    for (const Case& c : cases) {
+        bool v = !c.value;
+        String text = c.text;
+        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_FromString, &v, &text), 1);
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    struct NumCase { const char* text; int32_t i; float f; uint64_t u64; };
+    const NumCase nums[] = {{"12abc", 12, 12.0f, 12}, {"garbage", 0, 0.0f, 0}, {"-7.5", -7, -7.5f, 0},
+                            {"18446744073709551615", -1, 1.8446744e19f, 18446744073709551615ull}};
+    for (const NumCase& c : nums) {
+        String text = c.text;
+        int32_t i = 99;
+        float f = 99;
+        uint64_t u = 99;
+        RunOp(GetMetaClassDescription_int(), eMetaOp_FromString, &i, &text);
+        RunOp(GetMetaClassDescription_float(), eMetaOp_FromString, &f, &text);
+        RunOp(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, &u, &text);
+        EXPECT_EQ(f, c.f) << c.text;
+        if (c.u64 || std::strcmp(c.text, "garbage") == 0) {
+            EXPECT_EQ(u, c.u64) << c.text;
+        }
+        if (c.i != -1) {
+            EXPECT_EQ(i, c.i) << c.text;
+        }
+    }
+}
+
+// Bools are written as one character and read from the one-character and the older four-byte forms,
+// through the type's serialise operation.
+TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
+    for (bool value : {true, false}) {
+        std::vector<uint8_t> bytes;
+        MetaStream w;
+        ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+        bool v = value;
+        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_Serialize, &v, &w), 1);
+        ASSERT_TRUE(w.Close());
+        ASSERT_EQ(bytes.size(), 9u);
+        EXPECT_EQ(bytes[8], value ? '1' : '0');
+    }
+    struct Case { std::vector<uint8_t> body; bool value; };
+    const Case cases[] = {{{0, 0, 0, 0}, false}, {{1, 0, 0, 0}, true}, {{'1'}, true}, {{'0'}, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        for (uint8_t b : {uint8_t('E'), uint8_t('R'), uint8_t('T'), uint8_t('M'), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+            bytes.push_back(b);
+        for (uint8_t b : c.body)
+            bytes.push_back(b);
+        bytes.push_back('X');
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        bool v = !c.value;
+        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_Serialize, &v, &r), 1);
+        char next = 0;
+        r.Serialize(next);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(next, 'X') << "the old form consumes four bytes";
+    }
+}
+
+// Integer interpolation truncates the scaled difference; steps switch at 0.5.
+TEST_F(MetaOperationsIntrinsic, Interpolation) {
+    struct IntCase { int32_t a, b; float t; int32_t r; };
+    const IntCase ints[] = {{10, 0, 0.25f, 8}, {0, 10, 0.25f, 2}, {-10, 10, 0.5f, 0}, {5, 5, 0.7f, 5},
+                            {INT32_MIN, INT32_MAX, 0.0f, INT32_MIN}};
+    for (const IntCase& c : ints) {
+        int32_t a = c.a;
+        MetaInterpolate d{c.t, &c.b};
+        EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(a, c.r) << c.a << "->" << c.b << " by " << c.t;
+    }
+    struct ULongCase { uint32_t a, b; float t; uint32_t r; };
+    const ULongCase ulongs[] = {{10, 5, 0.5f, 8}, {0, 4000000000u, 0.5f, 2000000000u}, {4000000000u, 0, 1.0f, 0}};
+    for (const ULongCase& c : ulongs) {
+        uint32_t a = c.a;
+        MetaInterpolate d{c.t, &c.b};
+        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(a, c.r) << c.a << "->" << c.b;
+    }
+    float f = 1.0f;
+    const float fb = 3.0f;
+    MetaInterpolate df{0.25f, &fb};
+    RunOp(GetMetaClassDescription_float(), eMetaOp_Interpolate, &f, &df);
+    EXPECT_FLOAT_EQ(f, 1.5f);
+
+    for (float t : {0.49f, 0.5f}) {
+        bool b = false;
+        const bool other = true;
+        MetaInterpolate db{t, &other};
+        RunOp(GetMetaClassDescription_bool(), eMetaOp_Interpolate, &b, &db);
+        EXPECT_EQ(b, t >= 0.5f);
+        String s = "mine";
+        const String os = "theirs";
+        MetaInterpolate ds{t, &os};
+        RunOp(GetMetaClassDescription_String(), eMetaOp_Interpolate, &s, &ds);
+        EXPECT_EQ(s, t >= 0.5f ? "theirs" : "mine");
+    }
+    Vector3 v(0, 0, 0);
+    const Vector3 vb(2, 4, -8);
+    MetaInterpolate dv{0.25f, &vb};
+    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Interpolate, &v, &dv);
+    EXPECT_EQ(v, Vector3(0.5f, 1.0f, -2.0f));
+    Quaternion q;
+    Quaternion qb;
+    qb.SetEuler(0, 1.0f, 0);
+    MetaInterpolate dq{0.5f, &qb};
+    RunOp(GetMetaClassDescription_Quaternion(), eMetaOp_Interpolate, &q, &dq);
+    Quaternion expect;
+    expect.SetEuler(0, 0.5f, 0);
+    EXPECT_NEAR(q.y, expect.y, 1e-5f);
+    EXPECT_NEAR(q.w, expect.w, 1e-5f);
+}
+
+// Scalars compare their bytes: 0.0 and -0.0 differ, the same NaN bits are equal; vectors use distance.
+TEST_F(MetaOperationsIntrinsic, Equivalence) {
+    const float nan = std::nanf("1");
+    struct Case { float a, b; bool equal; };
+    const Case cases[] = {{0.0f, -0.0f, false}, {nan, nan, true}, {1.0f, 1.0f, true}, {1.0f, 1.0000001f, false}};
+    for (const Case& c : cases) {
+        float a = c.a;
+        MetaEquivalence e{!c.equal, &c.b};
+        EXPECT_EQ(RunOp(GetMetaClassDescription_float(), eMetaOp_Equivalence, &a, &e), 1);
+        EXPECT_EQ(e.mbEqual, c.equal) << c.a << " " << c.b;
+    }
+    String s1 = "abc", s2 = "abc", s3 = "abd";
+    MetaEquivalence es{false, &s2};
+    RunOp(GetMetaClassDescription_String(), eMetaOp_Equivalence, &s1, &es);
+    EXPECT_TRUE(es.mbEqual);
+    es = {true, &s3};
+    RunOp(GetMetaClassDescription_String(), eMetaOp_Equivalence, &s1, &es);
+    EXPECT_FALSE(es.mbEqual);
+    Vector3 v(0, 0, 0);
+    const Vector3 near(0.00005f, 0, 0), far(0.0002f, 0, 0);
+    MetaEquivalence ev{false, &near};
+    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Equivalence, &v, &ev);
+    EXPECT_TRUE(ev.mbEqual);
+    ev = {true, &far};
+    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Equivalence, &v, &ev);
+    EXPECT_FALSE(ev.mbEqual);
+}
+
+// Comparison by kind (NaN: all false) and arithmetic that wraps in the type's width.
+TEST_F(MetaOperationsIntrinsic, ComparisonAndArithmetic) {
+    const float nan = std::nanf("");
+    float a = nan;
+    MetaComparison c{true, true, true, &a};
+    EXPECT_EQ(RunOp(GetMetaClassDescription_float(), eMetaOp_Comparison, &a, &c), 1);
+    EXPECT_FALSE(c.mbEqual || c.mbGreater || c.mbLess);
+
+    uint8_t u = 200;
+    const uint8_t u2 = 100;
+    uint8_t ur = 0;
+    MetaArithmetic add{0, &u2, &ur};
+    RunOp(GetMetaClassDescription_unsignedchar(), eMetaOp_Arithmetic, &u, &add);
+    EXPECT_EQ(ur, 44);
+    int32_t i = INT32_MAX;
+    const int32_t one = 1;
+    int32_t ir = 0;
+    MetaArithmetic iadd{0, &one, &ir};
+    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &iadd);
+    EXPECT_EQ(ir, INT32_MIN);
+    MetaArithmetic isub{1, &one, &ir};
+    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &isub);
+    EXPECT_EQ(ir, INT32_MAX - 1);
+    ir = 5;
+    MetaArithmetic other{7, &one, &ir};
+    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &other);
+    EXPECT_EQ(ir, 5);
+    uint8_t a8 = 250, b8 = 5;
+    MetaComparison c8{false, false, false, &b8};
+    RunOp(GetMetaClassDescription_unsignedchar(), eMetaOp_Comparison, &a8, &c8);
+    EXPECT_TRUE(c8.mbGreater) << "unsigned bytes compare unsigned";
+}
+
+// A missing comparison or arithmetic is reported once per type however often it runs.
+TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
+    static MetaClassDescription d;
+    if (!d.IsInitialized()) {
+        d.Initialize("struct reporttest::Thing");
+        d.mClassSize = 4;
+    }
+    int32_t value = 3, result = 11;
+    MetaArithmetic a{0, &value, &result};
+    MetaComparison c{};
+    c.mpOther = &value;
+    struct Case { int32_t id; void* data; const char* text; };
+    const Case cases[] = {
+        {eMetaOp_Arithmetic, &a, "Need to implement MetaOperation_Arithmetic for \"reporttest::Thing\""},
+        {eMetaOp_Comparison, &c, "Need to implement MetaOperation_Comparison for \"reporttest::Thing\""},
+    };
+    for (const Case& k : cases) {
+        const uint64_t before = ConsoleBase::Get().GetTotalLines();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(RunOp(&d, k.id, &value, k.data), 0);
+        EXPECT_EQ(ConsoleBase::Get().GetTotalLines() - before, 1u) << k.text;
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mText, k.text);
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 0);
+    }
+    EXPECT_EQ(result, 11);
+}
+
+// Scalar conversions: int from bool and unsigned int; unsigned long from int; String from nothing;
+// the generic default takes short and long from int.
+TEST_F(MetaOperationsIntrinsic, ConvertFrom) {
+    int32_t i = 0;
+    bool t = true;
+    MetaConvertFrom fromBool{&t, GetMetaClassDescription_bool()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromBool), 1);
+    EXPECT_EQ(i, 1);
+    uint32_t big = 0xFFFFFFFEu;
+    MetaConvertFrom fromUInt{&big, GetMetaClassDescription_unsignedint()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromUInt), 1);
+    EXPECT_EQ(i, -2);
+    float f = 2.0f;
+    MetaConvertFrom fromFloat{&f, GetMetaClassDescription_float()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromFloat), 0);
+    int32_t src = 0x12345;
+    MetaConvertFrom fromInt{&src, GetMetaClassDescription_int()};
+    int16_t sh = 0;
+    EXPECT_EQ(RunOp(GetMetaClassDescription_short(), eMetaOp_ConvertFrom, &sh, &fromInt), 1);
+    EXPECT_EQ(sh, 0x2345);
+    uint32_t ul = 0;
+    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom, &ul, &fromInt), 1);
+    EXPECT_EQ(ul, 0x12345u);
+    String s;
+    EXPECT_EQ(RunOp(GetMetaClassDescription_String(), eMetaOp_ConvertFrom, &s, &fromInt), 0);
+}
+
+// Registration runs again without adding a second record for any id.
+TEST_F(MetaOperationsIntrinsic, RegisteringTwiceIsHarmless) {
+    RegisterMetaClassDescriptions();
+    MetaClassDescription* d = GetMetaClassDescription_int();
+    bool seen[64] = {};
+    for (const MetaOperation* o = d->mpFirstOperation; o; o = o->mpNext) {
+        ASSERT_LT(o->id, 64);
+        EXPECT_FALSE(seen[o->id]) << "id " << o->id << " twice";
+        seen[o->id] = true;
+    }
+    EXPECT_TRUE(seen[eMetaOp_Serialize] && seen[eMetaOp_Interpolate] && seen[eMetaOp_ToString]);
+}
+
+// The state check folds each scalar's bytes and String's text with CRC-32 through the member walk.
+TEST_F(MetaOperationsIntrinsic, CheckState) {
+    struct Two { int32_t a; float b; };
+    static MetaClassDescription d;
+    static MetaMemberDescription m[2];
+    if (!d.IsInitialized()) {
+        d.Initialize("checktest::Two");
+        d.mClassSize = sizeof(Two);
+        m[0] = MetaMemberDescription{};
+        m[0].mpName = "a";
+        m[0].mOffset = 0;
+        m[0].mpGetMemberType = GetMetaClassDescription_int;
+        m[0].mpNextMember = &m[1];
+        m[1] = MetaMemberDescription{};
+        m[1].mpName = "b";
+        m[1].mOffset = 4;
+        m[1].mpGetMemberType = GetMetaClassDescription_float;
+        d.mpFirstMember = &m[0];
+    }
+    Two two{7, 2.5f};
+    MetaCheckState c{0, false};
+    EXPECT_EQ(RunOp(&d, eMetaOp_CheckState, &two, &c), 1);
+    uint32_t expect = CRC32(0, &two.a, 4);
+    expect = CRC32(expect, &two.b, 4);
+    EXPECT_EQ(c.mChecksum, expect);
+}
+
+// Collecting by type walks members recursively and stops at a hit: the Vector3 members of an object,
+// but not the floats inside them.
+TEST_F(MetaOperationsIntrinsic, CollectTyped) {
+    struct Holder { Vector3 a; int32_t n; Vector3 b; };
+    static MetaClassDescription d;
+    static MetaMemberDescription m[3];
+    if (!d.IsInitialized()) {
+        d.Initialize("collecttest::Holder");
+        d.mClassSize = sizeof(Holder);
+        const char* names[3] = {"a", "n", "b"};
+        const uint32_t offsets[3] = {offsetof(Holder, a), offsetof(Holder, n), offsetof(Holder, b)};
+        MetaClassDescriptionGetter types[3] = {GetMetaClassDescription_Vector3, GetMetaClassDescription_int,
+                                               GetMetaClassDescription_Vector3};
+        for (int i = 0; i < 3; ++i) {
+            m[i] = MetaMemberDescription{};
+            m[i].mpName = names[i];
+            m[i].mOffset = offsets[i];
+            m[i].mpGetMemberType = types[i];
+            m[i].mpNextMember = i < 2 ? &m[i + 1] : nullptr;
+        }
+        d.mpFirstMember = &m[0];
+    }
+    Holder h{};
+    CollectTypedArray vectors(GetMetaClassDescription_Vector3());
+    EXPECT_EQ(RunOp(&d, eMetaOp_CollectTyped, &h, &vectors), 1);
+    ASSERT_EQ(vectors.mpArray->mCount, 2);
+    EXPECT_EQ(vectors.mpArray->mpItems[0], &h.a);
+    EXPECT_EQ(vectors.mpArray->mpItems[1], &h.b);
+    CollectTypedArray floats(GetMetaClassDescription_float());
+    RunOp(&d, eMetaOp_CollectTyped, &h, &floats);
+    EXPECT_EQ(floats.mpArray->mCount, 6);
+}
+
+// A Symbol is written as its 8 bytes and an empty debug string, records its type in the class table,
+// reads from text and has no text form of its own.
+TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
+    MetaClassDescription* d = GetMetaClassDescription_Symbol();
+    Symbol sym(0x0123456789ABCDEFull);
+    std::vector<uint8_t> bytes;
+    MetaStream w;
+    ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &sym, &w), 1);
+    ASSERT_TRUE(w.Close());
+    ASSERT_EQ(bytes.size(), 8u + 12u + 12u);
+    const std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
+    const std::vector<uint8_t> expect = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0, 0, 0, 0};
+    EXPECT_EQ(tail, expect);
+    EXPECT_EQ(bytes[4], 1) << "one class entry";
+
+    Symbol fromText;
+    String text = "ABC";
+    EXPECT_EQ(RunOp(d, eMetaOp_FromString, &fromText, &text), 1);
+    EXPECT_EQ(fromText.GetCRC(), 0x66501A349A0E0855ull);
+    String out = "x";
+    EXPECT_EQ(RunOp(d, eMetaOp_ToString, &fromText, &out), 1);
+    EXPECT_TRUE(out.empty());
+    Symbol converted;
+    MetaConvertFrom c{&text, GetMetaClassDescription_String()};
+    EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &converted, &c), 1);
+    EXPECT_EQ(converted, fromText);
+}

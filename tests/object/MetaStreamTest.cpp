@@ -1,0 +1,465 @@
+// MetaStream layer: formats, cipher framing, blocks, strings, class table limits and damaged input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "filesys/ArchiveBlockCipher.h"
+#include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaStream.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "object/SerializedVersionInfo.h"
+#include "tests/object/StreamTestSupport.h"
+
+using cvtest::Format;
+
+namespace {
+
+// A record with every primitive, nested blocks and strings: enough to misalign on any framing fault.
+struct Record {
+    uint8_t u8 = 0;
+    int16_t i16 = 0;
+    uint32_t u32 = 0;
+    int64_t i64 = 0;
+    float f = 0;
+    double d = 0;
+    bool b = false;
+    std::string text;
+    std::string empty;
+    uint64_t symbol = 0;
+    std::vector<int32_t> values;
+
+    bool operator==(const Record&) const = default;
+};
+
+void SerializeRecord(MetaStream& s, Record& r) {
+    s.Serialize(r.u8);
+    s.BeginBlock();
+    s.Serialize(r.i16);
+    s.Serialize(r.u32);
+    s.BeginBlock();
+    s.Serialize(r.i64);
+    s.Serialize(r.f);
+    s.EndBlock();
+    s.Serialize(r.d);
+    s.EndBlock();
+    s.SerializeBool(r.b);
+    s.SerializeStdString(r.text);
+    s.SerializeStdString(r.empty);
+    s.SerializeSymbolValue(r.symbol);
+    uint32_t n = uint32_t(r.values.size());
+    s.Serialize(n);
+    if (s.IsRead()) {
+        if (uint64_t(n) * 4 > s.GetRemaining()) {
+            s.SetError();
+            return;
+        }
+        r.values.resize(n);
+    }
+    for (int32_t& v : r.values)
+        s.Serialize(v);
+}
+
+Record Sample(size_t values) {
+    Record r;
+    r.u8 = 0xAB;
+    r.i16 = -1234;
+    r.u32 = 0xDEADBEEF;
+    r.i64 = -0x123456789ALL;
+    r.f = -0.0f;
+    r.d = 3.5e300;
+    r.b = true;
+    r.text = "A readable text that must not show in enciphered files";
+    r.symbol = 0x0123456789ABCDEFull;
+    for (size_t i = 0; i < values; ++i)
+        r.values.push_back(int32_t(i * 2654435761u));
+    return r;
+}
+
+std::vector<uint8_t> WriteRecord(Record r, Format f, uint32_t classes = 1) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    EXPECT_TRUE(cvtest::OpenWrite(s, bytes, f));
+    for (uint32_t i = 0; i < classes; ++i)
+        s.AddVersionInfo(0x1000 + i, 0x55AA0000 + i);
+    SerializeRecord(s, r);
+    EXPECT_FALSE(s.HasError());
+    EXPECT_TRUE(s.Close());
+    return bytes;
+}
+
+// Reads a record; true only when the stream opened and had no error.
+bool ReadRecord(std::vector<uint8_t>& bytes, Record& out) {
+    MetaStream s;
+    if (!cvtest::OpenRead(s, bytes))
+        return false;
+    SerializeRecord(s, out);
+    const bool ok = !s.HasError();
+    s.Close();
+    return ok;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+} // namespace
+
+// Every format gives back what was written, sizes across several cipher blocks included; the magic
+// tells the format and enciphered files do not show their text.
+TEST(MetaStream, RoundTripFormats) {
+    // textVisible: 1 shown, 0 hidden, -1 either (deflate may store small inputs as they are).
+    struct Case { Format f; uint32_t magic; int textVisible; };
+    const Case cases[] = {
+        {Format::Enciphered, MetaStream::kMagicEnciphered, 0},
+        {Format::EncipheredCompressed, MetaStream::kMagicEncipheredCompressed, 0},
+        {Format::Plain, MetaStream::kMagicERTM, 1},
+        {Format::PlainCompressed, MetaStream::kMagicMOCM, -1},
+    };
+    for (const Case& c : cases)
+        for (size_t n : {size_t(0), size_t(1), size_t(37), size_t(5000)}) {
+            const Record in = Sample(n);
+            std::vector<uint8_t> bytes = WriteRecord(in, c.f, 3);
+            ASSERT_GE(bytes.size(), 4u);
+            EXPECT_EQ(U32At(bytes, 0), c.magic) << cvtest::FormatName(c.f);
+            if (c.textVisible >= 0) {
+                EXPECT_EQ(Contains(bytes, in.text), c.textVisible == 1) << cvtest::FormatName(c.f);
+            }
+            Record out;
+            MetaStream s;
+            ASSERT_TRUE(cvtest::OpenRead(s, bytes)) << cvtest::FormatName(c.f);
+            EXPECT_EQ(s.GetClassTable().size(), 3u);
+            EXPECT_EQ(s.GetClassTable()[2].mTypeSymbol, 0x1002u);
+            EXPECT_EQ(s.GetClassTable()[2].mLayoutChecksum, 0x55AA0002u);
+            SerializeRecord(s, out);
+            EXPECT_FALSE(s.HasError()) << cvtest::FormatName(c.f) << " " << n;
+            EXPECT_EQ(s.GetRemaining(), 0u) << cvtest::FormatName(c.f) << " " << n;
+            EXPECT_TRUE(out == in) << cvtest::FormatName(c.f) << " " << n;
+        }
+}
+
+// A body that ends on a cipher block boundary has no plain tail; one byte more is stored plain.
+TEST(MetaStream, PlainTailOfEncipheredStream) {
+    const uint32_t block = GetArchiveBlockCipherSettings().mStreamParams[2].mBlockSize;
+    for (uint32_t extra : {0u, 1u}) {
+        std::vector<uint8_t> bytes;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenWrite(s, bytes, Format::Enciphered));
+        // Class count (4) + no entries + body fills two whole blocks.
+        std::vector<uint8_t> body(2 * block - 4 + extra, 0x5C);
+        s.WriteData(body.data(), body.size());
+        ASSERT_TRUE(s.Close());
+        ASSERT_EQ(bytes.size(), 4 + 2 * block + extra);
+        if (extra) {
+            EXPECT_EQ(bytes.back(), 0x5C);
+        }
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        std::vector<uint8_t> back(body.size());
+        EXPECT_EQ(r.ReadData(back.data(), back.size()), back.size());
+        EXPECT_EQ(back, body);
+        uint8_t more;
+        EXPECT_EQ(r.ReadData(&more, 1), 0u);
+        EXPECT_TRUE(r.HasError());
+    }
+}
+
+// The compressed enciphered header is padded to a block boundary only when it does not end on one:
+// a table whose size fills whole blocks must not get an empty padding block the reader would not skip.
+TEST(MetaStream, CompressedHeaderOnBlockBoundary) {
+    const uint32_t block = GetArchiveBlockCipherSettings().mStreamParams[2].mBlockSize;
+    uint32_t boundary = 0;
+    for (uint32_t n = 1; n < 200 && !boundary; ++n)
+        if ((4 + 12 * n) % block == 0)
+            boundary = n;
+    ASSERT_NE(boundary, 0u);
+    for (uint32_t classes : {boundary - 1, boundary, boundary + 1}) {
+        const Record in = Sample(100);
+        std::vector<uint8_t> bytes = WriteRecord(in, Format::EncipheredCompressed, classes);
+        Record out;
+        EXPECT_TRUE(ReadRecord(bytes, out)) << classes;
+        EXPECT_TRUE(out == in) << classes;
+    }
+}
+
+// A reader that leaves bytes of a block unread continues after the block, enciphered or not; a reader
+// that runs past a block's end fails.
+TEST(MetaStream, BlockEndAlignment) {
+    for (Format f : cvtest::kAllFormats) {
+        std::vector<uint8_t> bytes;
+        {
+            MetaStream s;
+            ASSERT_TRUE(cvtest::OpenWrite(s, bytes, f));
+            int32_t a = 11, b = 22, c = 33;
+            s.BeginBlock();
+            s.Serialize(a);
+            s.Serialize(b);
+            s.EndBlock();
+            s.Serialize(c);
+            ASSERT_TRUE(s.Close());
+        }
+        {
+            MetaStream r;
+            ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+            int32_t a = 0, c = 0;
+            r.BeginBlock();
+            r.Serialize(a);
+            r.EndBlock();
+            r.Serialize(c);
+            EXPECT_EQ(a, 11) << cvtest::FormatName(f);
+            EXPECT_EQ(c, 33) << cvtest::FormatName(f);
+            EXPECT_FALSE(r.HasError()) << cvtest::FormatName(f);
+        }
+        {
+            MetaStream r;
+            ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+            int64_t wide[2] = {};
+            r.BeginBlock();
+            r.Serialize(wide[0]);
+            r.Serialize(wide[1]);
+            r.EndBlock();
+            EXPECT_TRUE(r.HasError()) << cvtest::FormatName(f);
+        }
+    }
+}
+
+// Sized blocks count their own length field; strings of length 0 are four zero bytes.
+TEST(MetaStream, PlainBodyBytes) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    ASSERT_TRUE(cvtest::OpenWrite(s, bytes, Format::Plain));
+    std::string empty;
+    std::string abc = "abc";
+    bool t = true, f = false;
+    s.BeginBlock();
+    s.SerializeStdString(empty);
+    s.EndBlock();
+    s.SerializeStdString(abc);
+    s.SerializeBool(t);
+    s.SerializeBool(f);
+    ASSERT_TRUE(s.Close());
+    const std::vector<uint8_t> expect = {'E', 'R', 'T', 'M', 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
+                                         3, 0, 0, 0, 'a', 'b', 'c', '1', '0'};
+    EXPECT_EQ(bytes, expect);
+}
+
+// Bools read the one-character form and the older four-byte form, which consumes four bytes.
+TEST(MetaStream, BoolForms) {
+    struct Case { std::vector<uint8_t> body; bool value; };
+    const Case cases[] = {
+        {{'1', 'X'}, true},
+        {{'0', 'X'}, false},
+        {{0, 0, 0, 0, 'X'}, false},
+        {{1, 0, 0, 0, 'X'}, true},
+        {{0, 0, 0, 2, 'X'}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, 0);
+        bytes.insert(bytes.end(), c.body.begin(), c.body.end());
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        bool v = !c.value;
+        r.SerializeBool(v);
+        char next = 0;
+        r.Serialize(next);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(next, 'X');
+    }
+}
+
+// At most 1000 classes: 1000 read, 1001 fail; a writer refuses the 1001st instead of writing a stream
+// no reader accepts.
+TEST(MetaStream, ClassTableLimit) {
+    for (uint32_t count : {1000u, 1001u}) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            PutU32(bytes, i);
+            PutU32(bytes, 0);
+            PutU32(bytes, 7);
+        }
+        MetaStream r;
+        EXPECT_EQ(cvtest::OpenRead(r, bytes), count <= 1000) << count;
+        EXPECT_EQ(r.HasError(), count > 1000) << count;
+    }
+    std::vector<uint8_t> bytes;
+    MetaStream w;
+    ASSERT_TRUE(cvtest::OpenWrite(w, bytes, Format::Enciphered));
+    for (uint32_t i = 0; i < 1000; ++i)
+        w.AddVersionInfo(i, 0);
+    w.AddVersionInfo(5, 0); // already present: no new entry
+    EXPECT_FALSE(w.HasError());
+    w.AddVersionInfo(5000, 0);
+    EXPECT_TRUE(w.HasError());
+    EXPECT_FALSE(w.Close());
+}
+
+// Without an owner that can close it, a caller's file cannot hold a compressed stream.
+TEST(MetaStream, CallerFileRefusesCompressedMagic) {
+    std::vector<uint8_t> bytes = WriteRecord(Sample(3), Format::EncipheredCompressed);
+    cvtest::SharedBytesFile file(bytes);
+    MetaStream r;
+    EXPECT_FALSE(r.OpenFromFile(&file, MetaStream::eMetaStream_Read));
+    EXPECT_TRUE(r.HasError());
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 0);
+
+    std::vector<uint8_t> plain = WriteRecord(Sample(3), Format::Enciphered);
+    cvtest::SharedBytesFile plainFile(plain);
+    Record out;
+    MetaStream r2;
+    ASSERT_TRUE(r2.OpenFromFile(&plainFile, MetaStream::eMetaStream_Read));
+    SerializeRecord(r2, out);
+    EXPECT_FALSE(r2.HasError());
+    EXPECT_TRUE(out == Sample(3));
+}
+
+// Lengths and counts read from a stream never reach past its end: the string stays untouched.
+TEST(MetaStream, OversizedLengthsFail) {
+    struct Case { uint32_t length; };
+    for (const Case& c : {Case{0xFFFFFFF0u}, Case{5}, Case{0x7FFFFFFFu}}) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, 0);
+        PutU32(bytes, c.length);
+        bytes.push_back('a');
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        std::string s = "kept";
+        r.SerializeStdString(s);
+        EXPECT_TRUE(r.HasError());
+        EXPECT_EQ(s, "kept");
+    }
+    // A compressed header that claims a huge body.
+    std::vector<uint8_t> bytes = WriteRecord(Sample(10), Format::PlainCompressed);
+    bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0xFF;
+    Record out;
+    EXPECT_FALSE(ReadRecord(bytes, out));
+}
+
+// Damaged copies of valid streams: every truncation fails; corruption never crashes or over-allocates.
+TEST(MetaStream, DamagedStreamsFailCleanly) {
+    for (Format f : cvtest::kAllFormats) {
+        const Record in = Sample(300);
+        const std::vector<uint8_t> good = WriteRecord(in, f, 2);
+        for (size_t len = 0; len < good.size(); len += (len < 600 ? 1 : 97)) {
+            std::vector<uint8_t> cut(good.begin(), good.begin() + len);
+            Record out;
+            EXPECT_FALSE(ReadRecord(cut, out)) << cvtest::FormatName(f) << " cut at " << len;
+        }
+        uint32_t seed = 12345;
+        for (int trial = 0; trial < 400; ++trial) {
+            std::vector<uint8_t> bad = good;
+            seed = seed * 1103515245u + 12345u;
+            const size_t at = (seed >> 8) % bad.size();
+            bad[at] ^= uint8_t(1u << (seed % 8)) | 0x80;
+            Record out;
+            ReadRecord(bad, out); // may succeed with other values: raw deflate and the body carry no checksum
+        }
+    }
+}
+
+namespace {
+
+// Frames a stream body the way older writers did: magic, then the class table and body cut into blocks
+// of the given parameter set (enciphered, inverted or left plain by block number), a short tail plain.
+std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& content, const MetaStreamCipherParams* p) {
+    std::vector<uint8_t> out;
+    PutU32(out, magic);
+    if (!p) {
+        out.insert(out.end(), content.begin(), content.end());
+        return out;
+    }
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    size_t off = 0;
+    for (uint64_t k = 0; off + p->mBlockSize <= content.size(); ++k, off += p->mBlockSize) {
+        std::vector<uint8_t> block(content.begin() + off, content.begin() + off + p->mBlockSize);
+        if (k % p->mCipherPeriod == 0)
+            cipher.Encrypt(block.data(), block.size());
+        else if (k % p->mInversionPeriod != 0)
+            for (uint8_t& b : block)
+                b = uint8_t(~b);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    out.insert(out.end(), content.begin() + off, content.end());
+    return out;
+}
+
+} // namespace
+
+// Older magics: header version 1 and 2 name their classes (resolved through normalisation; an unknown
+// name keeps the stream open with flag 0x8 clear) and use their own cipher parameter sets, plain blocks
+// included.
+TEST(MetaStream, LegacyMagics) {
+    const ArchiveBlockCipherSettings& cs = GetArchiveBlockCipherSettings();
+    struct Case { uint32_t magic; int version; const MetaStreamCipherParams* params; };
+    const Case cases[] = {
+        {MetaStream::kMagicNIBM, 1, nullptr},
+        {MetaStream::kMagicSEBM, 1, &cs.mStreamParams[0]},
+        {MetaStream::kMagicV2a, 2, &cs.mStreamParams[1]},
+        {MetaStream::kMagicV2c, 2, &cs.mStreamParams[1]},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> content;
+        PutU32(content, 1);
+        const std::string name = "class NoSuchLegacyType";
+        PutU32(content, uint32_t(name.size()));
+        content.insert(content.end(), name.begin(), name.end());
+        PutU32(content, 0x1234);
+        // Long enough to pass the plain blocks of every set (block numbers multiple of the inversion period).
+        for (uint32_t i = 0; i < 4000; ++i)
+            PutU32(content, i * 7919u);
+        content.push_back(0xEE);
+        std::vector<uint8_t> bytes = LegacyStream(c.magic, content, c.params);
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes)) << std::hex << c.magic;
+        EXPECT_EQ(r.GetHeaderVersion(), c.version);
+        EXPECT_EQ(r.IsEnciphered(), c.params != nullptr);
+        EXPECT_FALSE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
+        ASSERT_EQ(r.GetClassTable().size(), 1u);
+        EXPECT_EQ(r.GetClassTable()[0].mLayoutChecksum, 0x1234u);
+        bool same = true;
+        for (uint32_t i = 0; i < 4000; ++i) {
+            uint32_t v = 0;
+            r.Serialize(v);
+            same = same && v == i * 7919u;
+        }
+        uint8_t tail = 0;
+        r.Serialize(tail);
+        EXPECT_TRUE(same) << std::hex << c.magic;
+        EXPECT_EQ(tail, 0xEE);
+        EXPECT_FALSE(r.HasError());
+    }
+
+    // A platform spelling resolves through normalisation to the registered type: all classes match.
+    RegisterMetaClassDescriptions();
+    std::vector<uint8_t> content;
+    PutU32(content, 2);
+    for (const char* name : {"unsigned int", "class String"}) {
+        PutU32(content, uint32_t(std::strlen(name)));
+        content.insert(content.end(), name, name + std::strlen(name));
+        MetaClassDescription* d = std::strcmp(name, "class String") == 0 ? GetMetaClassDescription_String()
+                                                                          : GetMetaClassDescription_unsignedint();
+        PutU32(content, d->GetVersionInfo()->mVersionCrc);
+    }
+    std::vector<uint8_t> bytes = LegacyStream(MetaStream::kMagicNIBM, content, nullptr);
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    EXPECT_TRUE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
+    EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol, GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
+}
