@@ -18,7 +18,7 @@ void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaCla
 void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaClassDescription*) {}
 
 void* FunctionBase::operator new(std::size_t bytes) noexcept {
-    return GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 4);
+    return GlobalHeap::Alloc(static_cast<uint32_t>(bytes), GlobalHeap::kDefaultAlignment);
 }
 void FunctionBase::operator delete(void* p) {
     if (p)
@@ -26,22 +26,32 @@ void FunctionBase::operator delete(void* p) {
 }
 
 namespace callback_detail {
-SizeClassPool* FindSizedPool(std::size_t bytes) noexcept { return SizeClassPool::FindForSize(static_cast<int>(bytes)); }
+namespace {
+// The general pool for a callback's size. Looked up on every call (a walk over ten pools that takes
+// no lock): a cache shared by the kinds of different sizes would race between threads.
+SizeClassPool* SizedPool(std::size_t bytes) { return SizeClassPool::FindForSize(static_cast<int>(bytes)); }
 
-SizeClassPool* FindFunctionBasePool(std::size_t bytes) noexcept {
-    SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
-    // The typed pool was sized for the callbacks of another pointer width; never overrun it.
-    if (typed && typed->GetElementSize() >= static_cast<int>(bytes))
-        return typed;
-    return SizeClassPool::FindForSize(static_cast<int>(bytes));
+// Method callbacks all have the pool's element size (asserted with the class), so they always fit.
+SizeClassPool* FunctionBasePool(std::size_t) {
+    static SizeClassPool* const pool = SizeClassPool::FindByName("FunctionBase");
+    return pool;
 }
+} // namespace
 
-void* PoolAlloc(SizeClassPool* pool, std::size_t bytes, const char* label) noexcept {
+void* AllocSized(std::size_t bytes, const char* label) noexcept {
+    SizeClassPool* const pool = SizedPool(bytes);
     return pool ? pool->Alloc(static_cast<int>(bytes), label) : nullptr;
 }
-
-void PoolFree(SizeClassPool* pool, void* p) noexcept {
-    if (p && pool)
-        pool->Free(p);
+void FreeSized(void* p, std::size_t bytes) noexcept {
+    if (p)
+        SizedPool(bytes)->Free(p);
+}
+void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept {
+    SizeClassPool* const pool = FunctionBasePool(bytes);
+    return pool ? pool->Alloc(static_cast<int>(bytes), label) : nullptr;
+}
+void FreeFunctionBase(void* p, std::size_t bytes) noexcept {
+    if (p)
+        FunctionBasePool(bytes)->Free(p);
 }
 } // namespace callback_detail

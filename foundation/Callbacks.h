@@ -1,12 +1,11 @@
 // Callback objects: one callable target (free function or method) taking one argument, pooled.
 #pragma once
 #include "foundation/MetaTypeSeam.h"
+#include "foundation/PoolElementSizes.h"
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
-
-class SizeClassPool;
 
 // One callable target. Arguments arrive as {pointer to the value, description of its type}; every
 // kind in the engine takes one argument and returns nothing.
@@ -40,24 +39,11 @@ public:
 
 namespace callback_detail {
 // The general pool serving `bytes` (free-function and complex-method callbacks).
-SizeClassPool* FindSizedPool(std::size_t bytes) noexcept;
-// The "FunctionBase" pool (method callbacks); a general pool when the typed one is too small.
-SizeClassPool* FindFunctionBasePool(std::size_t bytes) noexcept;
-void* PoolAlloc(SizeClassPool* pool, std::size_t bytes, const char* label) noexcept; // null when exhausted
-void PoolFree(SizeClassPool* pool, void* p) noexcept;
-
-// Looked up once per size: every instantiation of one size shares the slot, and callbacks of
-// different sizes never disturb each other's (threads may create callbacks concurrently).
-template <std::size_t Bytes>
-SizeClassPool* SizedPool() noexcept {
-    static SizeClassPool* const pool = FindSizedPool(Bytes);
-    return pool;
-}
-template <std::size_t Bytes>
-SizeClassPool* FunctionBasePool() noexcept {
-    static SizeClassPool* const pool = FindFunctionBasePool(Bytes);
-    return pool;
-}
+void* AllocSized(std::size_t bytes, const char* label) noexcept;
+void FreeSized(void* p, std::size_t bytes) noexcept;
+// The "FunctionBase" pool (method callbacks).
+void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept;
+void FreeFunctionBase(void* p, std::size_t bytes) noexcept;
 
 // A by-value parameter receives a copy of *value, a by-reference one receives the object itself.
 template <class Arg>
@@ -106,10 +92,8 @@ public:
             mpFunction(callback_detail::ArgFrom<Arg>(value1));
     }
 
-    static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::PoolAlloc(callback_detail::SizedPool<sizeof(FunctionImpl)>(), bytes, "FunctionImpl");
-    }
-    static void operator delete(void* p) { callback_detail::PoolFree(callback_detail::SizedPool<sizeof(FunctionImpl)>(), p); }
+    static void* operator new(std::size_t bytes) noexcept { return callback_detail::AllocSized(bytes, "FunctionImpl"); }
+    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
 
 private:
     Function mpFunction;
@@ -173,9 +157,7 @@ public:
     }
 
     static void* operator new(std::size_t bytes) noexcept;
-    static void operator delete(void* p) {
-        callback_detail::PoolFree(callback_detail::FunctionBasePool<sizeof(MethodOptimizedImpl)>(), p);
-    }
+    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
 };
 
 // A method declared in a base (Declaring) of the target's class: the call goes to the object as
@@ -205,12 +187,9 @@ public:
     }
 
     static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::PoolAlloc(callback_detail::SizedPool<sizeof(MethodComplexImpl)>(), bytes,
-                                          "MethodComplexImpl");
+        return callback_detail::AllocSized(bytes, "MethodComplexImpl");
     }
-    static void operator delete(void* p) {
-        callback_detail::PoolFree(callback_detail::SizedPool<sizeof(MethodComplexImpl)>(), p);
-    }
+    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
 
 private:
     Class* mpTarget;
@@ -224,16 +203,16 @@ struct SizeProbe {
 };
 } // namespace callback_detail
 // Bytes of every method callback on this platform, whatever its class and signature: the element
-// size that the "FunctionBase" pool needs to serve them (a smaller pool is passed over for a
-// general one).
+// size of the "FunctionBase" pool.
 inline constexpr int kMethodCallbackBytes =
     static_cast<int>(sizeof(MethodOptimizedImpl<callback_detail::SizeProbe, void(int)>));
+static_assert(kMethodCallbackBytes == kFunctionBasePoolElementBytes,
+              "the \"FunctionBase\" pool's element is exactly one method callback");
 
 template <class Class, class Arg>
 void* MethodOptimizedImpl<Class, void(Arg)>::operator new(std::size_t bytes) noexcept {
     static_assert(sizeof(MethodOptimizedImpl) == kMethodCallbackBytes, "method callbacks share one size");
-    return callback_detail::PoolAlloc(callback_detail::FunctionBasePool<sizeof(MethodOptimizedImpl)>(), bytes,
-                                      "MethodOptimizedImpl");
+    return callback_detail::AllocFunctionBase(bytes, "MethodOptimizedImpl");
 }
 
 // Shorthands; each answers null when the pool is exhausted.

@@ -144,21 +144,31 @@ TEST(Callbacks, ArgumentTypesComeFromTheTypeSeam) {
     MetaTypeSeam<float>::spGetDescription = nullptr;
 }
 
-// The typed pool's listed element size is a 32-bit figure; a method callback must never be carved
-// out of blocks smaller than itself.
-TEST(Callbacks, NeverPlacedInATooSmallPool) {
+// Method callbacks are carved from the "FunctionBase" pool, one element each, and go back there;
+// free-function callbacks come from the general pool of their size.
+TEST(Callbacks, MethodCallbacksUseTheTypedPool) {
     SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
     ASSERT_NE(typed, nullptr);
-    if (typed->GetElementSize() >= kMethodCallbackBytes)
-        GTEST_SKIP() << "the typed pool fits this platform's callbacks";
+    ASSERT_EQ(typed->GetElementSize(), kMethodCallbackBytes);
     Widget w;
     const int before = typed->UsedBytes();
-    const auto m = Own(NewCallback(&w, &Widget::SetSize));
-    ASSERT_NE(m, nullptr);
+    {
+        const auto m = Own(NewCallback(&w, &Widget::SetSize));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+        const int v = 4;
+        m->Call(&v, nullptr);
+        EXPECT_EQ(w.mSize, 4);
+
+        SizeClassPool* const general = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(float)>)));
+        ASSERT_NE(general, nullptr);
+        const int generalBefore = general->UsedBytes();
+        const auto f = Own(NewCallback(&SetFloat));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(general->UsedBytes(), generalBefore + general->GetElementSize());
+        EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+    }
     EXPECT_EQ(typed->UsedBytes(), before);
-    const int v = 4;
-    m->Call(&v, nullptr);
-    EXPECT_EQ(w.mSize, 4);
 }
 
 // Callbacks of different sizes made and deleted on several threads at once: each must go back to
