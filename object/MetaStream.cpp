@@ -149,6 +149,7 @@ bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOf
     mFlags = 0;
     mClassTable.clear();
     mBlockStack.clear();
+    mObjectDepth = 0;
     mFile = file;
     if (!ReadHeader(startOffset, allowCompressed)) {
         mFlags |= eStreamFlag_Error;
@@ -281,6 +282,7 @@ void MetaStream::ReleaseFiles() {
     mExternalFile = nullptr;
     mBody.reset();
     mBlockStack.clear();
+    mObjectDepth = 0;
 }
 
 bool MetaStream::Close() {
@@ -519,6 +521,15 @@ void MetaStream::SkipToBlockEnd() {
     const uint64_t pos = GetPosition();
     if (mFile && target > pos)
         SkipForward(target - pos);
+}
+
+bool MetaStream::EnterObject() {
+    if (mObjectDepth >= kMaxObjectDepth) {
+        mFlags |= eStreamFlag_Error;
+        return false;
+    }
+    ++mObjectDepth;
+    return true;
 }
 
 // ---- blocks --------------------------------------------------------------------------------------------

@@ -84,6 +84,12 @@ public:
     void EndBlock();
     uint32_t GetBlockDepth() const { return uint32_t(mBlockStack.size()); }
 
+    // Objects nest (a type holding a container of itself): a stream cannot make the reader recurse
+    // deeper than this. Entering past it fails the stream.
+    static constexpr uint32_t kMaxObjectDepth = 256;
+    bool EnterObject();
+    void LeaveObject() { mObjectDepth -= mObjectDepth > 0 ? 1 : 0; }
+
     // Both directions: little-endian at the natural width.
     void Serialize(uint8_t& v);
     void Serialize(int8_t& v);
@@ -133,6 +139,7 @@ private:
     MetaStreamFile* mExternalFile = nullptr;    // the caller's file (OpenFromFile)
     std::unique_ptr<MetaStreamMemoryFile> mBody; // writing: the body collected in memory
     std::vector<uint64_t> mBlockStack;
+    uint32_t mObjectDepth = 0;
     std::vector<ClassEntry> mClassTable;
     bool mCompressed = false;
     bool mWriteEnciphered = true;
