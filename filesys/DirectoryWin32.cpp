@@ -1,0 +1,354 @@
+// A directory over an operating-system folder.
+#include "filesys/DirectoryWin32.h"
+
+#include "filesys/FileSysBase.h"
+#include "filesys/FileWin32.h"
+#include "filesys/PathName.h"
+#include "foundation/Console.h"
+#include "foundation/CriticalSection.h"
+#include "platform/FileSystem.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+
+#include <algorithm>
+
+namespace {
+
+// Folder trees deeper than this are not scanned: a symbolic link that points at its own parent
+// would otherwise recurse without end.
+constexpr int kMaxScanDepth = 32;
+thread_local int tScanDepth = 0;
+
+// The last successful Symbol lookup of any folder directory.
+struct SymbolCache {
+    CriticalSection mLock;
+    FileSys_Directory::SymbolRecord mRecord;
+};
+SymbolCache& GetSymbolCache() {
+    static SymbolCache cache;
+    return cache;
+}
+
+bool HasWildcard(const String& text) { return text.find_first_of("*?") != String::npos; }
+
+String WithoutTrailingSeparator(String path) {
+    while (path.size() > 1 && pathname::IsSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+DirectoryWin32::DirectoryWin32(const String& path, bool scan) { Init(path, scan, 0); }
+
+DirectoryWin32::~DirectoryWin32() {
+    CloseFind();
+    // A directory that goes away must not stay the answer of the remembered lookup.
+    SymbolCache& cache = GetSymbolCache();
+    CriticalSectionLock lock(&cache.mLock);
+    if (cache.mRecord.mpDirectory == this)
+        cache.mRecord = SymbolRecord();
+}
+
+void DirectoryWin32::SetPath(const String& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
+
+bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
+    String full;
+    // Folders are absolute: the process never changes its working folder, so nothing is relative.
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
+        return false;
+    }
+    if (pathname::HasParentSegment(name)) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
+        return false;
+    }
+    if (pathname::IsAbsolute(name)) {
+        const bool inside = name.size() >= mPath.size() && pathname::SamePath(name.substr(0, mPath.size()), mPath);
+        if (!inside) {
+            ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": outside the folder " << mPath;
+            return false;
+        }
+        full = name;
+    } else {
+        full = mPath + name;
+    }
+    osPath = platform::ResolvePathCase(pathname::ToOsPath(full));
+    return true;
+}
+
+bool DirectoryWin32::IsValid() {
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) || !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
+        return false;
+    if (FileSysBase* fs = FileSysBase::Get())
+        fs->SetCurrentDirectoryUnchecked(this);
+    return true;
+}
+
+void DirectoryWin32::ScanSubdirectories() {
+    IsValid();
+    if (tScanDepth >= kMaxScanDepth) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Folder tree too deep, not scanned below " << mPath;
+        return;
+    }
+    FileNameMap found;
+    for (String sub = FindFirstDirectory("*.*"); !sub.empty(); sub = FindNextDirectory("*.*"))
+        found.emplace(pathname::ToLower(sub), sub);
+    ++tScanDepth;
+    for (const auto& entry : found) {
+        DirectoryWin32* child = new DirectoryWin32;
+        child->Init(entry.second, true, mFlags);
+        AddChild(child, false);
+    }
+    --tScanDepth;
+}
+
+FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return nullptr;
+    const String newPath = pathname::WithTrailingSeparator(mPath + name);
+    IsValid();
+    platform::MakeFolder(osPath);
+    if (FileSys_Directory* existing = GetDirectoryByName(newPath))
+        return existing;
+    const String folder = FindFirstDirectory(name);
+    CloseFind();
+    if (folder.empty())
+        return nullptr;
+    DirectoryWin32* child = new DirectoryWin32(newPath, true);
+    child->SetDisabled(IsDisabled(), true, String());
+    child->SetFlags(static_cast<uint32_t>(GetKind()));
+    AddChild(child, false);
+    return child;
+}
+
+FileSys_Directory* DirectoryWin32::GetDirectoryByName(const String& name) {
+    if (name.empty())
+        return nullptr;
+    bool same;
+    if (!pathname::HasSeparator(name))
+        same = pathname::EqualsIgnoreCase(name, pathname::FileName(WithoutTrailingSeparator(mPath)));
+    else
+        same = pathname::SamePath(WithoutTrailingSeparator(name), WithoutTrailingSeparator(mPath));
+    if (same)
+        return this;
+    for (FileSys_Directory* child : mChildren)
+        if (FileSys_Directory* found = child->GetDirectoryByName(name))
+            return found;
+    return nullptr;
+}
+
+void DirectoryWin32::ClearFolder() {
+    DeleteChildren();
+    CloseFind();
+    const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(WithoutTrailingSeparator(mPath)));
+    if (!platform::RemoveTree(osPath))
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot clear " << mPath << ": " << platform::LastErrorText();
+    platform::MakeFolder(osPath);
+}
+
+bool DirectoryWin32::ExistFile(const String& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return false;
+    const String file = pathname::FileName(osPath);
+    if (!HasWildcard(file))
+        return platform::PathExists(osPath);
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(pathname::Directory(osPath).StdString(), entries))
+        return false;
+    for (const platform::FolderEntry& e : entries)
+        if (pathname::MatchesFolderWildcard(e.mName, file))
+            return true;
+    return false;
+}
+
+FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
+    if (IsDisabled())
+        return nullptr;
+    // The folder part of the name is dropped: the file is always this folder's own.
+    const String file = pathname::FileName(name);
+    std::string osPath;
+    if (file.empty() || !MakeOsPath(file, osPath))
+        return nullptr;
+    FileWin32* opened = new FileWin32;
+    if (!opened->Open(mPath + file, mode, GetKind())) {
+        opened->Close();
+        delete opened;
+        return nullptr;
+    }
+    opened->SetOwner(this);
+    return opened;
+}
+
+bool DirectoryWin32::ResolveSymbol(SymbolRecord& record) {
+    if (IsDisabled())
+        return false;
+    SymbolCache& cache = GetSymbolCache();
+    {
+        CriticalSectionLock lock(&cache.mLock);
+        if (!record.mSymbol.IsEmpty() && cache.mRecord.mSymbol == record.mSymbol) {
+            record.mbFound = cache.mRecord.mbFound;
+            record.mpDirectory = cache.mRecord.mpDirectory;
+            record.mName = cache.mRecord.mName;
+            return record.mbFound;
+        }
+        cache.mRecord = SymbolRecord();
+    }
+    if (mNameIndex.empty()) {
+        // The empty Symbol keeps the index from looking unbuilt when the folder is empty.
+        mNameIndex.emplace(Symbol(), String());
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath)), entries);
+        for (const platform::FolderEntry& e : entries)
+            if (!e.mbFolder && !e.mbHidden)
+                mNameIndex.emplace(Symbol(e.mName.c_str()), String(e.mName));
+    }
+    const auto it = record.mSymbol.IsEmpty() ? mNameIndex.end() : mNameIndex.find(record.mSymbol);
+    if (it != mNameIndex.end()) {
+        record.mbFound = true;
+        record.mpDirectory = this;
+        record.mName = it->second;
+        CriticalSectionLock lock(&cache.mLock);
+        cache.mRecord = record;
+        return true;
+    }
+    for (FileSys_Directory* child : mChildren)
+        if (child->ResolveSymbol(record))
+            return true;
+    return false;
+}
+
+FileInterface* DirectoryWin32::OpenFileBySymbol(const Symbol& symbol, int mode) {
+    if (IsDisabled())
+        return nullptr;
+    SymbolRecord record;
+    record.mSymbol = symbol;
+    if (!ResolveSymbol(record) || !record.mpDirectory)
+        return nullptr;
+    return record.mpDirectory->OpenFile(record.mName, mode);
+}
+
+bool DirectoryWin32::GetFileTimes(const String& name, uint64_t out[2]) {
+    std::string osPath;
+    platform::PathInfo info;
+    if (!out || !MakeOsPath(name, osPath) || !platform::GetPathInfo(osPath, info))
+        return false;
+    out[0] = info.mWriteTime;
+    out[1] = info.mCreateTime;
+    return true;
+}
+
+bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileSys_Directory* target,
+                                bool move) {
+    const char* what = move ? "move" : "copy";
+    DirectoryWin32* into = target ? dynamic_cast<DirectoryWin32*>(target) : this;
+    if (!into) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\": the target is not a folder";
+        return false;
+    }
+    std::string from, to;
+    if (name.empty() || newName.empty() || !MakeOsPath(name, from) || !into->MakeOsPath(newName, to))
+        return false;
+    const bool ok = move ? platform::MoveFile(from, to) : platform::CopyFile(from, to);
+    if (!ok)
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\" to \"" << newName
+                                                 << "\": " << platform::LastErrorText();
+    return ok;
+}
+
+bool DirectoryWin32::CopyFile(const String& name, const String& newName, FileSys_Directory* target) {
+    return CopyOrMove(name, newName, target, false);
+}
+
+bool DirectoryWin32::MoveFile(const String& name, const String& newName, FileSys_Directory* target) {
+    return CopyOrMove(name, newName, target, true);
+}
+
+bool DirectoryWin32::DeleteFile(const String& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return false;
+    if (platform::DeleteFile(osPath))
+        return true;
+    ConsoleLine(eConsoleError, "FileSystem") << "Cannot delete \"" << name << "\": " << platform::LastErrorText();
+    return false;
+}
+
+bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
+    CloseFind();
+    if (IsDisabled() || pattern.empty())
+        return false;
+    std::string osPattern;
+    if (!MakeOsPath(pattern, osPattern))
+        return false;
+    const String filePattern = pathname::FileName(osPattern);
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(pathname::Directory(osPattern).StdString(), entries))
+        return false;
+    // Listed in a stable order, names compared as the folder would compare them.
+    std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+        const String la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
+        return la != lb ? la < lb : a.mName < b.mName;
+    });
+    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : String();
+    for (const platform::FolderEntry& e : entries) {
+        if (e.mbFolder != folders || (folders && e.mbHidden))
+            continue;
+        if (pathname::MatchesFolderWildcard(e.mName, filePattern))
+            mFound.push_back(String(e.mName));
+    }
+    mbFinding = true;
+    mbFindingFolders = folders;
+    return true;
+}
+
+String DirectoryWin32::NextFound() {
+    if (!mbFinding || mFoundIndex >= mFound.size()) {
+        CloseFind();
+        return String();
+    }
+    const String& name = mFound[mFoundIndex++];
+    if (!mbFindingFolders)
+        return name;
+    const char separator = mFoundPrefix.empty() ? '/' : mFoundPrefix.back();
+    return mFoundPrefix + name + separator;
+}
+
+String DirectoryWin32::FindFirstDirectory(const String& pattern) {
+    return StartFind(pattern, true) ? NextFound() : String();
+}
+
+String DirectoryWin32::FindNextDirectory(const String&) {
+    return mbFinding && mbFindingFolders ? NextFound() : String();
+}
+
+String DirectoryWin32::FindFirst(const String& pattern) {
+    return StartFind(pattern, false) ? NextFound() : String();
+}
+
+String DirectoryWin32::FindNext(const String&) {
+    return mbFinding && !mbFindingFolders ? NextFound() : String();
+}
+
+void DirectoryWin32::CloseFind() {
+    mFound.clear();
+    mFoundIndex = 0;
+    mFoundPrefix.clear();
+    mbFinding = false;
+}
+
+int DirectoryWin32::GetPermissions(const String& name) {
+    std::string osPath;
+    if (name.empty() || !MakeOsPath(name, osPath))
+        return 0;
+    return (platform::CanWrite(osPath) ? 1 : 0) | (platform::CanRead(osPath) ? 2 : 0);
+}
+
+bool DirectoryWin32::SetPermissions(const String& name, int bits) {
+    std::string osPath;
+    if (!name.empty() && MakeOsPath(name, osPath))
+        platform::SetWritable(osPath, (bits & 1) != 0);
+    return true;
+}

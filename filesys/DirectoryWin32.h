@@ -1,0 +1,56 @@
+// A directory over an operating-system folder; sub-folders become child directories.
+#pragma once
+#include "filesys/FileSys_Directory.h"
+#include "foundation/Map.h"
+
+class DirectoryWin32 : public FileSys_Directory {
+public:
+    DirectoryWin32() = default;
+    // The base Init with flags 0; scans the sub-folders when `scan` is set.
+    DirectoryWin32(const String& path, bool scan);
+    ~DirectoryWin32() override;
+
+    // Folder paths keep one trailing separator.
+    void SetPath(const String& path) override;
+    // True when the folder exists; it then becomes the current directory. The process's working
+    // folder is never changed.
+    bool IsValid() override;
+    void ScanSubdirectories() override;
+    FileSys_Directory* CreateSubdirectory(const String& name) override;
+    FileSys_Directory* GetDirectoryByName(const String& name) override;
+    void ClearFolder() override;
+    bool ExistFile(const String& name) override;
+    FileInterface* OpenFile(const String& name, int mode) override;
+    FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode) override;
+    // The folder's names are indexed by Symbol on the first lookup and not refreshed; the last hit
+    // is remembered process-wide and answers whichever directory asks next.
+    bool ResolveSymbol(SymbolRecord& record) override;
+    bool GetFileTimes(const String& name, uint64_t out[2]) override;
+    bool CopyFile(const String& name, const String& newName, FileSys_Directory* target) override;
+    bool MoveFile(const String& name, const String& newName, FileSys_Directory* target) override;
+    bool DeleteFile(const String& name) override;
+    String FindFirstDirectory(const String& pattern) override;
+    String FindNextDirectory(const String& pattern) override;
+    String FindFirst(const String& pattern) override;
+    String FindNext(const String& pattern) override;
+    int GetPermissions(const String& name) override;
+    bool SetPermissions(const String& name, int bits) override;
+    void CloseFind() override;
+
+    // The operating-system path of a name of this folder. Absolute names must lie inside the
+    // folder; names with ".." segments are refused. A refusal writes a console line.
+    bool MakeOsPath(const String& name, std::string& osPath) const;
+
+private:
+    bool StartFind(const String& pattern, bool folders);
+    String NextFound();
+    bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);
+
+    // The running enumeration: a snapshot of the matching entries, sorted like the folder lists them.
+    std::vector<String> mFound;
+    size_t mFoundIndex = 0;
+    String mFoundPrefix; // folders: the pattern's folder part
+    bool mbFinding = false;
+    bool mbFindingFolders = false;
+    Map<Symbol, String> mNameIndex;
+};

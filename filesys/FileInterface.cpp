@@ -1,0 +1,93 @@
+// Shared base behaviour of every file: lock, flags, content comparison and copying.
+#include "filesys/FileInterface.h"
+
+#include "foundation/CriticalSection.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/ScratchBuffer.h"
+
+#include <cstring>
+
+struct FileInterface::LockImpl {
+    CriticalSection mSection;
+};
+
+FileInterface::FileInterface() : mpLock(new LockImpl) {}
+
+FileInterface::~FileInterface() {
+    mpOwner = nullptr;
+    delete mpLock;
+}
+
+bool FileInterface::Prefetch(int32_t, int32_t, int) { return false; }
+
+void FileInterface::Lock() { mpLock->mSection.Enter(); }
+void FileInterface::Unlock() { mpLock->mSection.Leave(); }
+
+void FileInterface::SetRepositioned(bool on) {
+    if (on)
+        mFlags |= eRepositioned;
+    else
+        mFlags &= ~static_cast<uint32_t>(eRepositioned);
+}
+
+bool FileInterface::ContentEquals(FileInterface* other) {
+    if (!other)
+        return false;
+    const int32_t size = GetSize();
+    if (size != other->GetSize())
+        return false;
+    constexpr int32_t kStep = 8192;
+    // The main thread's scratch buffer when it is free, else a heap block.
+    char* block = nullptr;
+    bool scratch = false;
+    if (FastTempBuffer::GetFreeBytes() >= 2 * kStep && !FastTempBuffer::IsLocked()) {
+        block = static_cast<char*>(FastTempBuffer::Lock());
+        scratch = block != nullptr;
+    }
+    if (!block)
+        block = static_cast<char*>(GlobalHeap::Alloc(2 * kStep + 16, 32));
+    if (!block)
+        return false;
+    const int32_t mine = GetPosition();
+    const int32_t theirs = other->GetPosition();
+    Seek(0, 0);
+    other->Seek(0, 0);
+    bool equal = true;
+    int32_t compared = 0;
+    while (compared < size) {
+        const int32_t want = size - compared < kStep ? size - compared : kStep;
+        const int32_t a = Read(block, want);
+        const int32_t b = other->Read(block + kStep, want);
+        // Streams that stop giving bytes before their size cannot be proven equal.
+        if (a != b || a <= 0 || std::memcmp(block, block + kStep, static_cast<size_t>(a)) != 0) {
+            equal = false;
+            break;
+        }
+        compared += a;
+    }
+    Seek(mine, 0);
+    other->Seek(theirs, 0);
+    if (scratch)
+        FastTempBuffer::Unlock();
+    else
+        GlobalHeap::Free(block);
+    return equal;
+}
+
+int32_t FileInterface::CopyTo(FileInterface* target) {
+    if (!target)
+        return 0;
+    const int32_t size = GetSize();
+    if (size <= 0)
+        return 0;
+    const int32_t position = GetPosition();
+    void* block = GlobalHeap::Alloc(static_cast<uint32_t>(size), 32);
+    if (!block)
+        return 0;
+    Seek(0, 0);
+    const int32_t got = Read(block, size);
+    Seek(position, 0);
+    const int32_t written = got > 0 ? target->Write(block, got) : 0;
+    GlobalHeap::Free(block);
+    return written;
+}

@@ -1,0 +1,330 @@
+// Asynchronous reads: the deadline-ordered queue, the worker's reads and the per-frame delivery.
+#include "filesys/AsyncFileRequest.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "filesys/FileSysBaseImpl.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/MetaTypeSeam.h"
+#include "foundation/SizeClassPool.h"
+#include "foundation/Thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+SizeClassPool* RequestPool() {
+    static SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(sizeof(AsyncFileRequest)));
+    return pool;
+}
+
+// Performs the read of one request on the calling thread.
+void PerformAsyncRead(FileSysBase& fs, AsyncFileRequest& request) {
+    request.mbDone = false;
+    AsyncFileResult& p = request.mParams;
+    FileSys_Directory* holder = fs.FindDirectoryOfFile(p.mFileName);
+    if (!holder || p.mOffset < 0 || p.mSize < 0)
+        return;
+    FileInterface* file = holder->OpenFile(p.mFileName, eFileRead);
+    if (!file)
+        return;
+    bool ok = true;
+    if (p.mOffset != 0)
+        ok = file->Seek(p.mOffset, 0) == p.mOffset;
+    if (ok && p.mSize == 0) {
+        // "Everything from the offset on": the bytes that exist, so the read can complete.
+        const int32_t size = file->GetSize();
+        p.mSize = size > p.mOffset ? size - p.mOffset : 0;
+    }
+    if (ok && !p.mpBuffer && p.mSize > 0) {
+        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
+        request.mbOwnsBuffer = p.mpBuffer != nullptr;
+        ok = p.mpBuffer != nullptr;
+    }
+    // A short read is not done: the caller would otherwise take missing bytes for data.
+    if (ok)
+        request.mbDone = p.mSize == 0 || file->Read(p.mpBuffer, p.mSize) == p.mSize;
+    holder->CloseFile(file);
+}
+
+void Deliver(AsyncFileRequest* request, bool done) {
+    AsyncFileResult result = request->mParams;
+    result.mbDone = done;
+    request->mCallbacks.Call(&result, MetaTypeSeam<AsyncFileResult>::Get());
+    FreeAsyncRequest(request);
+}
+
+bool Unlink(std::vector<AsyncFileRequest*>& list, AsyncFileRequest* request) {
+    auto it = std::find(list.begin(), list.end(), request);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+bool Unlink(std::deque<AsyncFileRequest*>& list, AsyncFileRequest* request) {
+    auto it = std::find(list.begin(), list.end(), request);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+// Earliest deadline first; a newcomer goes ahead of requests with an equal deadline.
+void InsertByDeadline(std::vector<AsyncFileRequest*>& pending, AsyncFileRequest* request) {
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const AsyncFileRequest* other) {
+        return !(other->mParams.mDeadline < request->mParams.mDeadline);
+    });
+    pending.insert(it, request);
+}
+
+} // namespace
+
+AsyncFileResult::AsyncFileResult() : mDeadline(static_cast<float>(FileSysBase::GetFrameTime() + 1.0)) {}
+
+void AsyncFileResult::SetDelay(float seconds) { mDeadline = static_cast<float>(FileSysBase::GetFrameTime() + seconds); }
+
+AsyncFileRequest* NewAsyncRequest(const AsyncFileResult& params) {
+    SizeClassPool* pool = RequestPool();
+    void* block = pool ? pool->Alloc(static_cast<int>(sizeof(AsyncFileRequest)), "AsyncFileRequest")
+                       : ::operator new(sizeof(AsyncFileRequest), std::nothrow);
+    if (!block)
+        return nullptr;
+    AsyncFileRequest* request = new (block) AsyncFileRequest;
+    request->mParams = params;
+    request->mParams.mbDone = false;
+    return request;
+}
+
+void FreeAsyncRequest(AsyncFileRequest* request) {
+    if (!request)
+        return;
+    if (request->mbOwnsBuffer && request->mParams.mpBuffer)
+        GlobalHeap::Free(request->mParams.mpBuffer);
+    request->~AsyncFileRequest();
+    if (SizeClassPool* pool = RequestPool())
+        pool->Free(request);
+    else
+        ::operator delete(request);
+}
+
+AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
+    if (!ExistFile(params.mFileName))
+        return nullptr;
+    AsyncFileRequest* request = NewAsyncRequest(params);
+    if (!request)
+        return nullptr;
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        InsertByDeadline(mpImpl->mPending, request);
+    }
+    mpImpl->Wake();
+    return request;
+}
+
+bool FileSysBase::RunWorkerStep() {
+    AsyncFileRequest* request = nullptr;
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        if (mpImpl->mPending.empty())
+            return false;
+        request = mpImpl->mPending.front();
+        mpImpl->mPending.erase(mpImpl->mPending.begin());
+        mpImpl->mpInFlight = request;
+    }
+    {
+        FsLock io(&mpImpl->mIoLock);
+        PerformAsyncRead(*this, *request);
+    }
+    FsLock lock(&mpImpl->mQueueLock);
+    // Someone may have taken the request while it was read; it is theirs then.
+    if (mpImpl->mpInFlight == request) {
+        mpImpl->mFinished.push_back(request);
+        mpImpl->mpInFlight = nullptr;
+    }
+    return true;
+}
+
+void FileSysBase::WaitForPendingReads() {
+    for (;;) {
+        {
+            FsLock lock(&mpImpl->mQueueLock);
+            if (mpImpl->mPending.empty() && !mpImpl->mpInFlight)
+                return;
+        }
+        if (mpImpl->mMode == WorkerMode::Manual) {
+            RunWorkerStep();
+        } else {
+            // Taking the I/O lock waits for the read in flight; then let the worker move on.
+            { FsLock io(&mpImpl->mIoLock); }
+            SleepMilliseconds(0);
+        }
+    }
+}
+
+void FileSysBase::DispatchAsyncResults() {
+    if (++mpImpl->mDispatchDepth != 1) {
+        --mpImpl->mDispatchDepth;
+        return;
+    }
+    const ClockFn clock = mpImpl->mDispatchClock ? mpImpl->mDispatchClock : &SteadySeconds;
+    const double start = clock();
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        while (!mpImpl->mFinished.empty()) {
+            if (clock() - start >= kDispatchBudget)
+                break;
+            AsyncFileRequest* request = mpImpl->mFinished.front();
+            mpImpl->mFinished.pop_front();
+            Deliver(request, request->mbDone);
+        }
+    }
+    --mpImpl->mDispatchDepth;
+}
+
+void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
+    if (!request)
+        return;
+    bool found = false;
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        if (mpImpl->mpInFlight == request) {
+            FsLock io(&mpImpl->mIoLock);
+            mpImpl->mpInFlight = nullptr;
+            found = true;
+        } else {
+            found = Unlink(mpImpl->mPending, request) || Unlink(mpImpl->mFinished, request);
+        }
+    }
+    if (!found)
+        return;
+    if (request->mbOwnsBuffer && request->mParams.mpBuffer) {
+        // Read again below into a fresh buffer: the first one is given back now.
+        GlobalHeap::Free(request->mParams.mpBuffer);
+        request->mParams.mpBuffer = nullptr;
+        request->mbOwnsBuffer = false;
+    }
+    {
+        FsLock io(&mpImpl->mIoLock);
+        PerformAsyncRead(*this, *request);
+    }
+    Deliver(request, request->mbDone);
+}
+
+void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
+    std::vector<AsyncFileRequest*> taken;
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        auto takeFrom = [&](auto& list) {
+            for (auto it = list.begin(); it != list.end();) {
+                if ((*it)->mParams.mOwnerKey == ownerKey) {
+                    taken.push_back(*it);
+                    it = list.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        takeFrom(mpImpl->mPending);
+        takeFrom(mpImpl->mFinished);
+        if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
+            FsLock io(&mpImpl->mIoLock);
+            mpImpl->mFinished.push_back(mpImpl->mpInFlight);
+            mpImpl->mpInFlight = nullptr;
+        }
+    }
+    for (AsyncFileRequest* request : taken) {
+        if (!request->mbDone) {
+            FsLock io(&mpImpl->mIoLock);
+            PerformAsyncRead(*this, *request);
+        }
+        Deliver(request, request->mbDone);
+    }
+}
+
+void FileSysBase::CancelRequestsOf(uintptr_t ownerKey) {
+    std::vector<AsyncFileRequest*> taken;
+    {
+        FsLock lock(&mpImpl->mQueueLock);
+        if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
+            FsLock io(&mpImpl->mIoLock);
+            mpImpl->mpInFlight->mbDone = false;
+            taken.push_back(mpImpl->mpInFlight);
+            mpImpl->mpInFlight = nullptr;
+        }
+        auto takeFrom = [&](auto& list) {
+            for (auto it = list.begin(); it != list.end();) {
+                if ((*it)->mParams.mOwnerKey == ownerKey) {
+                    (*it)->mbDone = false;
+                    taken.push_back(*it);
+                    it = list.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        takeFrom(mpImpl->mPending);
+        takeFrom(mpImpl->mFinished);
+    }
+    for (AsyncFileRequest* request : taken)
+        Deliver(request, false);
+}
+
+void FileSysBase::UpdateDeadline(AsyncFileRequest* request, float deadline) {
+    if (!request)
+        return;
+    FsLock lock(&mpImpl->mQueueLock);
+    if (!(deadline < request->mParams.mDeadline) || !Unlink(mpImpl->mPending, request))
+        return;
+    request->mParams.mDeadline = deadline;
+    InsertByDeadline(mpImpl->mPending, request);
+}
+
+void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
+    FsLock lock(&mpImpl->mQueueLock);
+    std::vector<AsyncFileRequest*> moved;
+    for (auto it = mpImpl->mPending.begin(); it != mpImpl->mPending.end();) {
+        if ((*it)->mParams.mOwnerKey == ownerKey && deadline < (*it)->mParams.mDeadline) {
+            (*it)->mParams.mDeadline = deadline;
+            moved.push_back(*it);
+            it = mpImpl->mPending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (AsyncFileRequest* request : moved)
+        InsertByDeadline(mpImpl->mPending, request);
+}
+
+void FileSysBase::Shutdown() {
+    {
+        FsLock lock(&mpImpl->mMainLock);
+        for (FileSys_Directory*& slot : mpImpl->mLocations)
+            slot = nullptr;
+        mpImpl->mpCurrent.store(nullptr);
+    }
+    if (mpImpl->mpWorker) {
+        mpImpl->mbRunning.store(false);
+        mpImpl->Wake();
+        mpImpl->mpWorker->Wait(kThreadWaitInfinite);
+        Thread::Destroy(mpImpl->mpWorker);
+        mpImpl->mpWorker = nullptr;
+    }
+    mpImpl->mbRunning.store(false);
+    FsLock lock(&mpImpl->mQueueLock);
+    for (AsyncFileRequest* request : mpImpl->mPending)
+        FreeAsyncRequest(request);
+    for (AsyncFileRequest* request : mpImpl->mFinished)
+        FreeAsyncRequest(request);
+    mpImpl->mPending.clear();
+    mpImpl->mFinished.clear();
+    if (mpImpl->mpInFlight) {
+        FreeAsyncRequest(mpImpl->mpInFlight);
+        mpImpl->mpInFlight = nullptr;
+    }
+}

@@ -1,0 +1,124 @@
+// The one file-system object: location slots, the ordered search list, lookups by name,
+// opening and closing files, and the asynchronous-read worker with its per-frame delivery.
+#pragma once
+#include "filesys/FileSys_Directory.h"
+
+#include "foundation/String.h"
+
+#include <cstdint>
+
+class FileInterface;
+struct AsyncFileResult;
+struct AsyncFileRequest;
+
+class FileSysBase {
+public:
+    static constexpr int kLocationCount = 7;
+    // Results are delivered for at most this many seconds per frame.
+    static constexpr double kDispatchBudget = 0.05;
+    static constexpr uint32_t kChecksumMarker = 0xBEBEF00Du;
+
+    // Seconds on some monotonic scale.
+    using ClockFn = double (*)();
+    // Thread: a worker thread performs the queued reads. Manual: nothing reads until
+    // RunWorkerStep is called, which tools and tests use to step the worker by hand.
+    enum class WorkerMode { Thread, Manual };
+
+    explicit FileSysBase(WorkerMode mode = WorkerMode::Thread);
+    ~FileSysBase(); // runs Shutdown when the application did not
+    FileSysBase(const FileSysBase&) = delete;
+    FileSysBase& operator=(const FileSysBase&) = delete;
+
+    static FileSysBase* Get();
+    // The clock that deadlines are measured on; null restores the engine's frame clock (total time).
+    static void SetFrameClock(ClockFn clock);
+    static double GetFrameTime();
+    // The clock that measures the per-frame delivery budget; null restores the default.
+    void SetDispatchClock(ClockFn clock);
+
+    // Directory management.
+    void AddDirectory(FileSys_Directory* dir, bool atFront);
+    void RemoveDirectory(FileSys_Directory* dir);
+    bool SetLocation(int index, FileSys_Directory* dir);
+    FileSys_Directory* GetLocation(int index) const;
+    String GetLocationPath(int index) const;
+    bool SetCurrentDirectory(FileSys_Directory* dir);
+    bool SetCurrentDirectoryFromLocation(int index);
+    bool SetCurrentDirectoryByName(const String& name);
+    void SetCurrentDirectoryUnchecked(FileSys_Directory* dir);
+    FileSys_Directory* GetCurrentDirectory() const;
+    String GetCurrentDirectoryPath() const;
+    FileSys_Directory* FindDirectoryByName(const String& name);
+    FileSys_Directory* FindDirectoryOfFile(const String& name);
+    FileSys_Directory* CreateDirectoryPath(const String& path);
+    int GetDirectoryCount() const;
+    FileSys_Directory* GetDirectory(int index) const; // in search order
+    // A directory being destroyed: out of the slots, the search list and "current".
+    void ForgetDirectory(FileSys_Directory* dir);
+
+    // Files. Modes: 1 write, 2 read, 4 append; source 6 reads only from archives.
+    bool ExistFile(const String& name);
+    FileInterface* OpenFile(const String& name, int mode, int source);
+    // The first directory in search order that knows the Symbol opens it (or fails: the search
+    // stops there either way).
+    FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode);
+    bool ResolveSymbol(FileSys_Directory::SymbolRecord& record);
+    bool CloseFile(FileInterface* file);
+    bool ReleaseFile(FileInterface*& file);
+    bool DeleteFile(const String& name);
+    bool CopyFile(const String& name, const String& newName);
+    int GetFilePermissions(const String& name);
+    bool SetFilePermissions(const String& name, int bits);
+    bool GetFileTimes(const String& name, uint64_t out[2]);
+    bool PrefetchFile(const String& name, int flag);
+    bool ResolvePath(String& name);
+    bool CreateEmptyFile(const String& path);
+    // Makes sure the folder that would hold `path` exists (the last component is a file name).
+    bool EnsureFolderPath(const String& path);
+    bool ExportFile(const String& name, const String& destination);
+
+    // Enumeration over the search list.
+    void GetFiles(FileNameSet& out, const String& pattern);
+    void GetFilePaths(FileNameMap& out, const String& pattern);
+    void GetFileSymbols(FileSymbolMap& out, const String& pattern);
+    void GetFilesWithExtension(FileNameSet& out, const char* extension);
+    String FindFirstFile(const String& pattern);
+    String FindNextFile(const String& pattern);
+    String FindFirstDirectory(const String& pattern);
+    String FindNextDirectory(const String& pattern);
+    bool ExistMatchingFile(const String& pattern);
+
+    // Checksum trailer: content, then the u32 marker 0xBEBEF00D, then the u32 CRC-32 of the content.
+    bool ReadChecksumTrailer(const String& name, uint32_t& crc);
+    bool HasChecksumTrailer(const String& name);
+    bool ComputeChecksum(const String& name, uint32_t& crc, bool append);
+    bool AppendChecksum(const String& name);
+    bool VerifyChecksum(const String& name);
+
+    // Asynchronous reads. The requester attaches callbacks to the returned request right away;
+    // results are delivered on the main thread by DispatchAsyncResults only.
+    AsyncFileRequest* QueueAsyncRead(const AsyncFileResult& params);
+    void DispatchAsyncResults();
+    void CompleteRequest(AsyncFileRequest* request);
+    void CompleteRequestsOf(uintptr_t ownerKey);
+    void CancelRequestsOf(uintptr_t ownerKey);
+    void UpdateDeadline(AsyncFileRequest* request, float deadline);
+    void UpdateDeadlinesOf(uintptr_t ownerKey, float deadline);
+    // Manual mode: performs the earliest pending read as the worker would; false when none waits.
+    bool RunWorkerStep();
+    // Blocks until no read is pending or in flight (the results may still wait for delivery).
+    void WaitForPendingReads();
+
+    void SetMediaError(int32_t value);
+    int32_t GetMediaError() const;
+    int32_t GetMediaErrorValue() const;
+    static bool IsMediaErrorCode(int32_t code);
+
+    void Shutdown();
+
+private:
+    static uint32_t WorkerMain(void* self);
+
+    struct Impl;
+    Impl* mpImpl;
+};

@@ -1,0 +1,104 @@
+// The checksum trailer of data files: content, the u32 marker 0xBEBEF00D, the u32 CRC-32 of the content.
+#include "filesys/FileSysBase.h"
+
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBaseImpl.h"
+#include "foundation/CRC32.h"
+#include "foundation/GlobalHeap.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t LoadU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void StoreU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+} // namespace
+
+bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
+    crc = 0;
+    FsLock lock(&mpImpl->mMainLock);
+    FileSys_Directory* holder = FindDirectoryOfFile(name);
+    if (!holder)
+        return false;
+    FileInterface* file = holder->OpenFile(name, eFileRead);
+    if (!file)
+        return false;
+    bool found = false;
+    const int32_t size = file->GetSize();
+    unsigned char trailer[8];
+    if (size >= 8 && file->Seek(size - 8, 0) == size - 8 && file->Read(trailer, 8) == 8 &&
+        LoadU32(trailer) == kChecksumMarker) {
+        crc = LoadU32(trailer + 4);
+        found = true;
+    }
+    holder->CloseFile(file);
+    return found;
+}
+
+bool FileSysBase::HasChecksumTrailer(const String& name) {
+    uint32_t crc;
+    return ReadChecksumTrailer(name, crc);
+}
+
+bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append) {
+    FsLock lock(&mpImpl->mMainLock);
+    const bool hasTrailer = HasChecksumTrailer(name);
+    FileSys_Directory* holder = FindDirectoryOfFile(name);
+    if (!holder)
+        return false;
+    FileInterface* file = holder->OpenFile(name, eFileRead);
+    if (!file)
+        return false;
+    const int32_t size = file->GetSize();
+    const int32_t length = hasTrailer ? size - 8 : size;
+    if (length < 0 || length > INT32_MAX - 8) {
+        holder->CloseFile(file);
+        return false;
+    }
+    unsigned char* block = static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
+    if (!block) {
+        holder->CloseFile(file);
+        return false;
+    }
+    file->Seek(0, 0);
+    const bool whole = length == 0 || file->Read(block, length) == length;
+    holder->CloseFile(file);
+    bool ok = false;
+    if (whole) {
+        crc = CRC32(0, block, static_cast<size_t>(length));
+        ok = true;
+        if (append) {
+            StoreU32(block + length, kChecksumMarker);
+            StoreU32(block + length + 4, crc);
+            FileInterface* out = holder->OpenFile(name, eFileWrite);
+            ok = out != nullptr;
+            if (out) {
+                out->Seek(0, 0);
+                ok = out->Write(block, length + 8) == length + 8;
+                holder->CloseFile(out);
+            }
+        }
+    }
+    GlobalHeap::Free(block);
+    return ok;
+}
+
+bool FileSysBase::AppendChecksum(const String& name) {
+    uint32_t crc;
+    return ComputeChecksum(name, crc, true);
+}
+
+bool FileSysBase::VerifyChecksum(const String& name) {
+    uint32_t stored, computed;
+    if (!ReadChecksumTrailer(name, stored))
+        return false;
+    return ComputeChecksum(name, computed, false) && stored == computed;
+}

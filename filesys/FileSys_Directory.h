@@ -1,0 +1,123 @@
+// The abstract directory: one node of the tree that answers for its names and asks its children.
+#pragma once
+#include "foundation/ContainersFwd.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+
+#include <cstdint>
+#include <vector>
+
+class FileInterface;
+
+using FileNameSet = Set<String>;
+using FileNameMap = Map<String, String>;
+using FileOwnerMap = Map<String, FileNameSet>;
+using FileSymbolMap = Map<Symbol, Symbol>;
+
+class FileSys_Directory {
+public:
+    // Flag bits: 8 disables the directory; 1, 2, 4 and 64 are kind bits (2: removable media).
+    enum : uint32_t { eKind1 = 0x1, eKindRemovable = 0x2, eKind4 = 0x4, eDisabled = 0x8, eKind64 = 0x40 };
+
+    // Creates a child directory for a mounted file (an archive or a zip file) of a folder.
+    // `path` is the folder's path followed by the file name; `kind` the folder's kind.
+    // The factory opens it; a file that cannot be opened still gives an (empty) directory.
+    using MountFactory = FileSys_Directory* (*)(const String& path, uint32_t kind);
+    struct MountKind {
+        const char* mpPattern;   // "*.cvarch", "*.zip"
+        bool mbSkipFolders;      // a folder whose name matches is not mounted
+        MountFactory mFactory;
+    };
+    // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
+    static void SetMountKinds(const MountKind* kinds, int count);
+    // Called by UnmountChildren for every file name of a child before the child goes, so that the
+    // resource cache can drop what it loaded from there. Null: nothing is called.
+    using UnmountHook = void (*)(const String& fileName);
+    static void SetUnmountHook(UnmountHook hook);
+
+    // What a lookup by Symbol fills in: whether a directory holds the name, which one, and the
+    // name as that directory spells it.
+    struct SymbolRecord {
+        Symbol mSymbol;
+        bool mbFound = false;
+        FileSys_Directory* mpDirectory = nullptr;
+        String mName;
+    };
+
+    FileSys_Directory() = default;
+    explicit FileSys_Directory(const String& path) : mPath(path) {}
+    virtual ~FileSys_Directory();
+    FileSys_Directory(const FileSys_Directory&) = delete;
+    FileSys_Directory& operator=(const FileSys_Directory&) = delete;
+
+    virtual void Init(const String& path, bool scan, uint32_t flags);
+    virtual String GetPath() { return mPath; }
+    virtual void SetPath(const String& path) { mPath = path; }
+    virtual bool IsValid() = 0;
+    // Sets or clears the disabled bit when the filter is empty or the path contains it.
+    virtual void SetDisabled(bool disabled, bool recursive, const String& filter);
+    virtual bool IsDisabled() { return (mFlags & eDisabled) != 0; }
+    virtual void ScanSubdirectories() {}
+    virtual FileSys_Directory* CreateSubdirectory(const String& name) = 0;
+    virtual void AddChild(FileSys_Directory* child, bool atFront);
+    // Before the first child whose lower-cased path is not smaller; equal keys put the newcomer first.
+    virtual void AddChildSorted(FileSys_Directory* child);
+    virtual FileSys_Directory* GetDirectoryByName(const String& name) = 0;
+    virtual FileNameSet GetChildPaths();
+    virtual void ClearFolder() {}
+    virtual void MountArchives();
+    virtual void UnmountChildren();
+    virtual void Refresh();
+    virtual bool ExistFile(const String& name) = 0;
+    virtual FileInterface* OpenFile(const String& name, int mode) = 0;
+    virtual FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode);
+    // Null gives false; otherwise closes the file, deletes it and gives what Close gave.
+    virtual bool CloseFile(FileInterface* file);
+    // out[0] the last-write time, out[1] the creation time (100 ns units since 1601).
+    virtual bool GetFileTimes(const String& name, uint64_t out[2]);
+    virtual bool PrefetchFile(const String& name, int flag);
+    virtual bool CopyFile(const String& name, const String& newName, FileSys_Directory* target) = 0;
+    virtual bool MoveFile(const String& name, const String& newName, FileSys_Directory* target) = 0;
+    virtual bool DeleteFile(const String& name) = 0;
+    virtual String FindFirstDirectory(const String& pattern) = 0;
+    virtual String FindNextDirectory(const String& pattern) = 0;
+    virtual String FindFirst(const String& pattern) = 0;
+    virtual String FindNext(const String& pattern) = 0;
+    // Bits: 1 writable, 2 readable.
+    virtual int GetPermissions(const String& name) = 0;
+    // 1 makes the file writable, 2 read-only.
+    virtual bool SetPermissions(const String& name, int bits) = 0;
+    // Key: lower-cased file name; value: this directory's path and the lower-cased name. First wins.
+    virtual void CollectFilePaths(FileNameMap& out, const String& pattern);
+    virtual void CollectFileNames(FileNameSet& out, const String& pattern);
+    // Key: Symbol of the lower-cased file name; value: Symbol of this directory's path and that name.
+    virtual void CollectFileSymbols(FileSymbolMap& out, const String& pattern);
+    virtual FileSys_Directory* FindDirectoryOfFile(const String& name);
+    virtual void CollectFileOwners(FileOwnerMap& out, const String& pattern);
+    virtual int CountHolders(const String& name, std::vector<String>& paths);
+    virtual bool ResolveSymbol(SymbolRecord& record);
+    // Rewrites name to the holder's path followed by the name.
+    virtual bool ResolvePath(String& name);
+    virtual void SetFlags(uint32_t flags);
+    virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
+    virtual bool HasKind4() { return (mFlags & eKind4) != 0; }
+    virtual bool HasKind64() { return (mFlags & eKind64) != 0; }
+    virtual int GetKind();
+    virtual bool IsMediaError();
+    virtual String GetName() { return mPath; }
+    virtual void CloseFind() {}
+
+    uint32_t GetFlags() const { return mFlags; }
+    int GetChildCount() const { return static_cast<int>(mChildren.size()); }
+    FileSys_Directory* GetChild(int index) const;
+
+protected:
+    void DeleteChildren();
+
+    std::vector<FileSys_Directory*> mChildren; // owned
+    uint32_t mFlags = 0;
+    String mPath;
+
+private:
+    FileSys_Directory* mpParent = nullptr; // a deleted child leaves its parent's list
+};

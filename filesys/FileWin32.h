@@ -1,0 +1,25 @@
+// A file of an operating-system folder, opened by absolute path.
+#pragma once
+#include "filesys/FileInterface.h"
+
+namespace platform { class File; }
+
+class FileWin32 : public FileInterface {
+public:
+    FileWin32();
+    ~FileWin32() override;
+
+    // path: absolute, with '\' or '/'; each component is matched against the disk ignoring case.
+    bool Open(const String& path, int mode, int kind) override;
+    bool Close() override;
+    int32_t Seek(int32_t offset, int origin) override;
+    int32_t GetPosition() override;
+    int32_t GetSize() override;
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    bool IsMediaError() override;
+
+private:
+    platform::File* mpHandle = nullptr; // null when closed
+    int32_t mPosition = 0;
+};

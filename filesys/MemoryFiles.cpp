@@ -1,0 +1,57 @@
+// Small in-memory file kinds.
+#include "filesys/MemoryFiles.h"
+
+#include <cstring>
+
+void FileInterface_MemBuffer::SetBuffer(void* data, int32_t size, int32_t baseOffset, bool writable) {
+    mpData = static_cast<char*>(data);
+    mSize = size < 0 ? 0 : size;
+    mBaseOffset = baseOffset;
+    mbWritable = writable;
+    mPosition = 0;
+}
+
+int32_t FileInterface_MemBuffer::Seek(int32_t offset, int origin) {
+    if (origin == 0)
+        mPosition = offset;
+    else if (origin == 1)
+        mPosition += offset;
+    else if (origin == 2)
+        mPosition = mSize - offset;
+    return mPosition;
+}
+
+int32_t FileInterface_MemBuffer::Available(int32_t count) const {
+    const int64_t end = static_cast<int64_t>(mBaseOffset) + mSize;
+    if (!mpData || count <= 0 || mPosition < mBaseOffset || mPosition >= end)
+        return 0;
+    const int64_t room = end - mPosition;
+    return static_cast<int32_t>(count < room ? count : room);
+}
+
+int32_t FileInterface_MemBuffer::Read(void* buffer, int32_t count) {
+    const int32_t n = buffer ? Available(count) : 0;
+    if (n > 0) {
+        std::memcpy(buffer, mpData + (mPosition - mBaseOffset), static_cast<size_t>(n));
+        mPosition += n;
+    }
+    return n;
+}
+
+int32_t FileInterface_MemBuffer::Write(const void* buffer, int32_t count) {
+    if (!mbWritable || !buffer)
+        return 0;
+    const int32_t n = Available(count);
+    if (n > 0) {
+        std::memcpy(mpData + (mPosition - mBaseOffset), buffer, static_cast<size_t>(n));
+        mPosition += n;
+    }
+    return n;
+}
+
+int32_t DummyFile::Write(const void*, int32_t count) {
+    if (count <= 0)
+        return 0;
+    mCount += count;
+    return count;
+}

@@ -1,0 +1,42 @@
+// Name and path text of the file system: separators, folder and file parts, case folding, wildcards.
+#pragma once
+#include "foundation/String.h"
+
+#include <string>
+#include <string_view>
+
+namespace pathname {
+
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool HasSeparator(std::string_view name);
+
+// The part after the last separator ("a\b.lua" -> "b.lua").
+String FileName(std::string_view name);
+// Everything up to and including the last separator; empty for a bare name.
+String Directory(std::string_view name);
+// The text after the last '.' of the file part; empty when there is none.
+String Extension(std::string_view name);
+String ToLower(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool ContainsIgnoreCase(std::string_view text, std::string_view part);
+
+// Folder paths end with one separator; adds '/' when missing (an empty path stays empty).
+String WithTrailingSeparator(std::string_view path);
+// Every '\' becomes '/': the form the operating system takes.
+std::string ToOsPath(std::string_view name);
+// Separator-insensitive, case-insensitive comparison of two paths or names.
+bool SamePath(std::string_view a, std::string_view b);
+
+// True when the name is absolute ("/x", "\x", "C:...") or has a ".." segment: such a name would
+// reach outside the folder it is given to.
+bool IsAbsolute(std::string_view name);
+bool HasParentSegment(std::string_view name);
+
+// The folder-enumeration wildcards: '*' any run, '?' any one character, case ignored; a pattern
+// ending in ".*" also matches names without an extension, so "*.*" matches every name.
+bool MatchesFolderWildcard(std::string_view name, std::string_view pattern);
+// The engine's own wildcards (archives, zip files, name lists): '*' any run, '?' one character
+// other than '.', case ignored.
+bool MatchesWildcard(std::string_view name, std::string_view pattern);
+
+} // namespace pathname

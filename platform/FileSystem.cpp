@@ -1,0 +1,353 @@
+// Files and folders of the operating system over POSIX calls.
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+thread_local int tLastError = 0;
+
+bool Fail() {
+    tLastError = errno;
+    return false;
+}
+
+uint64_t ToFileTime(const struct timespec& ts) {
+    // Seconds between 1601-01-01 and 1970-01-01.
+    constexpr int64_t kEpochShift = 11644473600LL;
+    const int64_t ticks = (static_cast<int64_t>(ts.tv_sec) + kEpochShift) * 10000000LL + ts.tv_nsec / 100;
+    return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+File::~File() { Close(); }
+
+bool File::Open(const std::string& path, FileOpenMode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case FileOpenMode::Write: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileOpenMode::Read: flags |= O_RDONLY; break;
+    case FileOpenMode::Append: flags |= O_RDWR | O_CREAT; break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return Fail();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        tLastError = err;
+        return false;
+    }
+    mFd = fd;
+    return true;
+}
+
+bool File::Close() {
+    if (mFd < 0)
+        return false;
+    const int r = ::close(mFd);
+    mFd = -1;
+    return r == 0 ? true : Fail();
+}
+
+int64_t File::Seek(int64_t offset, int origin) {
+    if (mFd < 0)
+        return -1;
+    const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    const off_t r = ::lseek(mFd, static_cast<off_t>(offset), whence);
+    if (r < 0) {
+        Fail();
+        return -1;
+    }
+    return static_cast<int64_t>(r);
+}
+
+int64_t File::Read(void* buffer, int64_t count) {
+    if (mFd < 0 || count < 0)
+        return -1;
+    int64_t done = 0;
+    char* dst = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t r = ::read(mFd, dst + done, static_cast<size_t>(count - done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail();
+            return done > 0 ? done : -1;
+        }
+        if (r == 0)
+            break;
+        done += r;
+    }
+    return done;
+}
+
+int64_t File::Write(const void* buffer, int64_t count) {
+    if (mFd < 0 || count < 0)
+        return -1;
+    int64_t done = 0;
+    const char* src = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t r = ::write(mFd, src + done, static_cast<size_t>(count - done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail();
+            return done > 0 ? done : -1;
+        }
+        done += r;
+    }
+    return done;
+}
+
+int64_t File::GetSize() const {
+    if (mFd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(mFd, &st) != 0) {
+        Fail();
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return Fail();
+    std::string base = path;
+    if (!base.empty() && base.back() != '/')
+        base.push_back('/');
+    while (const struct dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        FolderEntry entry;
+        entry.mName = name;
+        entry.mbHidden = name[0] == '.';
+        if (e->d_type == DT_DIR) {
+            entry.mbFolder = true;
+        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            entry.mbFolder = ::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        out.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool GetPathInfo(const std::string& path, PathInfo& out) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return Fail();
+    out.mbFolder = S_ISDIR(sx.stx_mode);
+    out.mSize = static_cast<int64_t>(sx.stx_size);
+    const struct timespec write{static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+    out.mWriteTime = ToFileTime(write);
+    const struct statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+    const struct timespec create{static_cast<time_t>(born.tv_sec), static_cast<long>(born.tv_nsec)};
+    out.mCreateTime = ToFileTime(create);
+    return true;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? true : Fail();
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail();
+    return S_ISDIR(st.st_mode);
+}
+
+bool CanWrite(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail();
+    return (st.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool CanRead(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail();
+    return (st.st_mode & S_IRUSR) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool SetWritable(const std::string& path, bool writable) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail();
+    mode_t mode = st.st_mode & 07777;
+    if (writable)
+        mode |= S_IRUSR | S_IWUSR;
+    else
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return ::chmod(path.c_str(), mode) == 0 ? true : Fail();
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    File src;
+    if (!src.Open(from, FileOpenMode::Read))
+        return false;
+    struct stat st;
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0666;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+    if (fd < 0)
+        return Fail();
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const int64_t got = src.Read(buffer, sizeof buffer);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        int64_t put = 0;
+        while (put < got) {
+            const ssize_t w = ::write(fd, buffer + put, static_cast<size_t>(got - put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                ok = Fail();
+                break;
+            }
+            put += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (::close(fd) != 0 && ok)
+        ok = Fail();
+    // The copy carries the source's permissions, read-only included.
+    if (ok)
+        ::chmod(to.c_str(), mode);
+    return ok;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+        return Fail();
+    // The file system cannot rename without replacing, or the target lies on another one.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        tLastError = EEXIST;
+        return false;
+    }
+    if (errno != EXDEV && ::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? true : Fail();
+    if (!CopyFile(from, to))
+        return false;
+    return ::unlink(from.c_str()) == 0 ? true : Fail();
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        tLastError = EISDIR;
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0 ? true : Fail();
+}
+
+bool MakeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    if (errno == EEXIST && IsFolder(path))
+        return true;
+    return Fail();
+}
+
+bool RemoveTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (ec) {
+        tLastError = ec.value();
+        return false;
+    }
+    return true;
+}
+
+int LastError() { return tLastError; }
+
+std::string LastErrorText() {
+    char buffer[256];
+    const char* text = ::strerror_r(tLastError, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string();
+}
+
+std::string ResolvePathCase(const std::string& path) {
+    if (path.empty() || path[0] != '/')
+        return path;
+    std::string resolved = "/";
+    size_t pos = 1;
+    bool diskKnown = true; // false once a component is missing: the rest is kept as given
+    while (pos <= path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty())
+            continue;
+        std::string chosen = part;
+        if (resolved.back() != '/')
+            resolved.push_back('/');
+        if (diskKnown && part != "." && part != "..") {
+            struct stat st;
+            if (::lstat((resolved + part).c_str(), &st) != 0) {
+                std::vector<FolderEntry> entries;
+                std::string best;
+                bool found = false;
+                if (ListFolder(resolved, entries)) {
+                    for (const FolderEntry& e : entries)
+                        if (EqualsIgnoreCase(e.mName, part) && (!found || e.mName < best)) {
+                            best = e.mName;
+                            found = true;
+                        }
+                }
+                if (found)
+                    chosen = best;
+                else
+                    diskKnown = false;
+            }
+        }
+        resolved += chosen;
+    }
+    if (path.size() > 1 && path.back() == '/' && resolved.back() != '/')
+        resolved.push_back('/');
+    return resolved;
+}
+
+} // namespace platform

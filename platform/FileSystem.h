@@ -1,0 +1,80 @@
+// Files and folders of the operating system: plain calls over absolute POSIX paths, no engine types.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// How a file is opened: Write creates or empties it, Read needs it to exist,
+// Append opens it for reading and writing and creates it when it is missing.
+enum class FileOpenMode { Write, Read, Append };
+
+// An open operating-system file. Positions and sizes are 64-bit here; callers narrow them.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Fails for folders as well as for missing or inaccessible files.
+    bool Open(const std::string& path, FileOpenMode mode);
+    bool Close();
+    bool IsOpen() const { return mFd >= 0; }
+    // origin 0 from the start, 1 from the current position, 2 from the end; -1 on failure.
+    int64_t Seek(int64_t offset, int origin);
+    // Bytes moved, -1 on failure. Read loops until the count or the end of the file.
+    int64_t Read(void* buffer, int64_t count);
+    int64_t Write(const void* buffer, int64_t count);
+    int64_t GetSize() const;
+
+private:
+    int mFd = -1;
+};
+
+struct FolderEntry {
+    std::string mName;      // as the folder spells it
+    bool mbFolder = false;  // symbolic links count as what they point at
+    bool mbHidden = false;  // dot-files and dot-folders
+};
+
+// Every entry of a folder except "." and "..", in the folder's own order. False when the folder
+// cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out);
+
+struct PathInfo {
+    bool mbFolder = false;
+    int64_t mSize = 0;
+    // Times in 100-nanosecond units since 1601-01-01 (the file-time scale saved games compare).
+    uint64_t mWriteTime = 0;
+    uint64_t mCreateTime = 0; // birth time where the file system keeps it, else the change time
+};
+
+bool GetPathInfo(const std::string& path, PathInfo& out);
+bool PathExists(const std::string& path);
+bool IsFolder(const std::string& path);
+
+// Whether the current user may write (or read) the file: the access check and the owner's mode bit,
+// so that a read-only file reads as read-only even for a privileged user.
+bool CanWrite(const std::string& path);
+bool CanRead(const std::string& path);
+// Writable adds the owner's read and write bits; read-only removes every write bit.
+bool SetWritable(const std::string& path, bool writable);
+
+bool CopyFile(const std::string& from, const std::string& to);  // replaces an existing target
+bool MoveFile(const std::string& from, const std::string& to);  // fails when the target exists
+bool DeleteFile(const std::string& path);
+bool MakeFolder(const std::string& path);                      // an existing folder is success
+bool RemoveTree(const std::string& path);
+
+// The error of the calling thread's last failed call above, and its text.
+int LastError();
+std::string LastErrorText();
+
+// Resolves each component of an absolute path against the disk without regard to ASCII case:
+// an exact match wins, else the first case-insensitive match in byte order. Components that do
+// not exist are kept as given, so the result also names files about to be created.
+std::string ResolvePathCase(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,266 @@
+// Asynchronous reads: deadline order, per-frame delivery budget, re-entrant callbacks, completion
+// and cancellation, and the worker thread.
+#include "filesys/AsyncFileRequest.h"
+#include "foundation/Callbacks.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
+#include "tests/support/TempDir.h"
+
+#include "foundation/String.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+double gDispatchNow = 0.0;
+double gDispatchStep = 0.0;
+// Each reading advances by the step: a callback "costs" one step of frame time.
+double SteppingClock() {
+    const double now = gDispatchNow;
+    gDispatchNow += gDispatchStep;
+    return now;
+}
+double FixedFrameClock() { return 100.0; }
+
+struct Delivery {
+    String mName;
+    bool mbDone;
+    String mData;
+    int32_t mSize;
+};
+
+struct Fixture {
+    cvtest::TempDir mTemp;
+    FileSysBase mFs;
+    DirectoryWin32* mDir;
+    std::vector<Delivery> mDelivered;
+
+    explicit Fixture(FileSysBase::WorkerMode mode) : mFs(mode) {
+        for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"})
+            mTemp.WriteFile(name, std::string("data of ") + name);
+        mDir = new DirectoryWin32(String(mTemp.Path()), false);
+        mFs.AddDirectory(mDir, false);
+        gDispatchNow = 0.0;
+        gDispatchStep = 0.0;
+        mFs.SetDispatchClock(&SteppingClock);
+        FileSysBase::SetFrameClock(&FixedFrameClock);
+    }
+    ~Fixture() {
+        mFs.Shutdown();
+        delete mDir;
+        FileSysBase::SetFrameClock(nullptr);
+    }
+
+    AsyncFileRequest* Queue(const String& name, float deadline, uintptr_t key = 1, int32_t offset = 0,
+                            int32_t size = 0) {
+        AsyncFileResult params;
+        params.mFileName = name;
+        params.mDeadline = deadline;
+        params.mOwnerKey = key;
+        params.mOffset = offset;
+        params.mSize = size;
+        AsyncFileRequest* request = mFs.QueueAsyncRead(params);
+        if (request)
+            request->AddCallback(NewCallback(this, &Fixture::Record));
+        return request;
+    }
+
+    void Record(const AsyncFileResult& r) {
+        const char* bytes = static_cast<const char*>(r.mpBuffer);
+        mDelivered.push_back({r.mFileName, r.mbDone, bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "",
+                              r.mSize});
+    }
+
+    std::vector<String> Names() const {
+        std::vector<String> out;
+        for (const Delivery& d : mDelivered)
+            out.push_back(d.mName);
+        return out;
+    }
+
+    void RunWorker() {
+        while (mFs.RunWorkerStep()) {
+        }
+    }
+};
+
+} // namespace
+
+// The worker reads the earliest deadline first, a later request ahead of an equal deadline, and
+// nothing is delivered before the frame call.
+TEST(AsyncRead, DeadlineOrder) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    f.Queue("a.bin", 3.0f);
+    f.Queue("b.bin", 1.0f);
+    f.Queue("c.bin", 2.0f);
+    f.Queue("D.BIN", 1.0f);
+    AsyncFileRequest* e = f.Queue("e.bin", 5.0f);
+    f.mFs.UpdateDeadline(e, 9.0f); // later: ignored
+    f.mFs.UpdateDeadline(e, 1.5f); // earlier: moves between b and c
+    f.RunWorker();
+    EXPECT_TRUE(f.mDelivered.empty());
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.Names(), (std::vector<String>{"D.BIN", "b.bin", "e.bin", "c.bin", "a.bin"}));
+    for (const Delivery& d : f.mDelivered) {
+        EXPECT_TRUE(d.mbDone) << d.mName;
+        EXPECT_EQ(d.mData, "data of " + String(d.mName == "D.BIN" ? "d.bin" : d.mName)) << d.mName;
+    }
+    // The default deadline is the frame clock plus one second.
+    EXPECT_FLOAT_EQ(AsyncFileResult().mDeadline, 101.0f);
+}
+
+// Delivery stops once the frame's time is used up; the rest follows in order in later frames.
+TEST(AsyncRead, PerFrameBudget) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"})
+        f.Queue(name, 1.0f + static_cast<float>(f.mFs.GetDirectoryCount()) + static_cast<float>(name[0]));
+    f.RunWorker();
+    gDispatchStep = 0.02; // checks at 0.02, 0.04 pass; 0.06 is over the 0.05 budget
+    const size_t expected[] = {2, 4, 5, 5};
+    for (size_t frame = 0; frame < 4; ++frame) {
+        gDispatchNow = 0.0;
+        f.mFs.DispatchAsyncResults();
+        EXPECT_EQ(f.mDelivered.size(), expected[frame]) << "frame " << frame;
+    }
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
+}
+
+// A callback that dispatches again delivers nothing from inside; one that queues a new read
+// (re-entering the queue lock) gets it delivered in a later frame.
+TEST(AsyncRead, ReentrantCallbacks) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    struct Listener {
+        Fixture* mpFixture;
+        std::vector<String> mEvents;
+        void OnFirst(const AsyncFileResult&) {
+            mEvents.push_back("a begins");
+            mpFixture->mFs.DispatchAsyncResults();
+            EXPECT_NE(mpFixture->Queue("c.bin", 0.5f), nullptr);
+            mEvents.push_back("a ends");
+        }
+        void OnSecond(const AsyncFileResult&) { mEvents.push_back("b"); }
+    } listener{&f, {}};
+    f.Queue("a.bin", 1.0f)->AddCallback(NewCallback(&listener, &Listener::OnFirst));
+    f.Queue("b.bin", 2.0f)->AddCallback(NewCallback(&listener, &Listener::OnSecond));
+    f.RunWorker();
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(listener.mEvents, (std::vector<String>{"a begins", "a ends", "b"}));
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin"}));
+    f.RunWorker();
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin"}));
+}
+
+// Offsets, sizes and failures: a short read is not done; size 0 reads what lies after the offset.
+TEST(AsyncRead, SizesAndFailures) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    f.mTemp.WriteFile("ten.bin", "0123456789");
+    EXPECT_EQ(f.Queue("absent.bin", 1.0f), nullptr);
+    EXPECT_EQ(f.Queue("", 1.0f), nullptr);
+    struct Case { int32_t offset; int32_t size; bool done; const char* data; int32_t sizeAfter; };
+    const Case cases[] = {
+        {0, 0, true, "0123456789", 10}, {4, 0, true, "456789", 6},   {2, 3, true, "234", 3},
+        {0, 11, false, "", 11},         {8, 5, false, "", 5},         {20, 1, false, "", 1},
+        {-1, 2, false, "", 2},          {10, 0, true, "", 0},
+    };
+    for (const Case& c : cases) {
+        f.mDelivered.clear();
+        ASSERT_NE(f.Queue("ten.bin", 1.0f, 1, c.offset, c.size), nullptr);
+        f.RunWorker();
+        f.mFs.DispatchAsyncResults();
+        ASSERT_EQ(f.mDelivered.size(), 1u);
+        EXPECT_EQ(f.mDelivered[0].mbDone, c.done) << c.offset << "/" << c.size;
+        EXPECT_EQ(f.mDelivered[0].mData, c.data) << c.offset << "/" << c.size;
+        EXPECT_EQ(f.mDelivered[0].mSize, c.sizeAfter) << c.offset << "/" << c.size;
+    }
+
+    // A caller's buffer is filled in place and left to the caller.
+    char buffer[4] = {};
+    AsyncFileResult params;
+    params.mFileName = "ten.bin";
+    params.mSize = 4;
+    params.mpBuffer = buffer;
+    ASSERT_NE(f.mFs.QueueAsyncRead(params), nullptr);
+    f.RunWorker();
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(String(buffer, 4), "0123");
+
+    // The file disappeared between queueing and reading: delivered, not done.
+    f.mDelivered.clear();
+    f.Queue("e.bin", 1.0f);
+    std::remove((String(f.mTemp.Path()) + "/e.bin").c_str());
+    f.RunWorker();
+    f.mFs.DispatchAsyncResults();
+    ASSERT_EQ(f.mDelivered.size(), 1u);
+    EXPECT_FALSE(f.mDelivered[0].mbDone);
+}
+
+// Completing reads on the calling thread delivers at once; cancelling delivers "not done";
+// requests of other owners stay queued.
+TEST(AsyncRead, CompleteAndCancel) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    AsyncFileRequest* a = f.Queue("a.bin", 1.0f, 7);
+    f.Queue("b.bin", 2.0f, 7);
+    f.Queue("c.bin", 3.0f, 8);
+    f.Queue("d.bin", 4.0f, 9);
+    f.mFs.CompleteRequest(a);
+    ASSERT_EQ(f.Names(), (std::vector<String>{"a.bin"}));
+    EXPECT_TRUE(f.mDelivered[0].mbDone);
+    EXPECT_EQ(f.mDelivered[0].mData, "data of a.bin");
+    f.mFs.CompleteRequest(nullptr);
+
+    f.mFs.CancelRequestsOf(7);
+    ASSERT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin"}));
+    EXPECT_FALSE(f.mDelivered[1].mbDone);
+
+    ASSERT_TRUE(f.mFs.RunWorkerStep()); // c is read and waits for the frame
+    f.mFs.CompleteRequestsOf(8);
+    f.mFs.CompleteRequestsOf(9);
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin"}));
+    EXPECT_TRUE(f.mDelivered[2].mbDone && f.mDelivered[3].mbDone);
+    EXPECT_FALSE(f.mFs.RunWorkerStep());
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.mDelivered.size(), 4u);
+
+    // Shutdown frees what is left without delivering it.
+    f.Queue("e.bin", 1.0f, 3);
+    f.mFs.Shutdown();
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.mDelivered.size(), 4u);
+}
+
+// The worker thread reads while the main thread queues, cancels and delivers; every request is
+// delivered exactly once, with the right bytes when it was read.
+TEST(AsyncRead, WorkerThread) {
+    Fixture f(FileSysBase::WorkerMode::Thread);
+    const char* const names[] = {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"};
+    int queued = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_NE(f.Queue(names[i], static_cast<float>(round), static_cast<uintptr_t>(i + 1)), nullptr);
+            ++queued;
+        }
+        if (round % 4 == 0)
+            f.mFs.CancelRequestsOf(static_cast<uintptr_t>(round % 5 + 1));
+        f.mFs.DispatchAsyncResults();
+    }
+    // A last batch after every cancellation, with the latest deadline: read and delivered last.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(f.Queue(names[i], 1000.0f, 99), nullptr);
+        ++queued;
+    }
+    f.mFs.WaitForPendingReads();
+    f.mFs.DispatchAsyncResults();
+    ASSERT_EQ(static_cast<int>(f.mDelivered.size()), queued);
+    for (const Delivery& d : f.mDelivered) {
+        if (d.mbDone) {
+            EXPECT_EQ(d.mData, "data of " + d.mName);
+        }
+    }
+    for (size_t i = f.mDelivered.size() - 5; i < f.mDelivered.size(); ++i)
+        EXPECT_TRUE(f.mDelivered[i].mbDone) << f.mDelivered[i].mName;
+}

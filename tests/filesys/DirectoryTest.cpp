@@ -1,0 +1,255 @@
+// Folder directories on a real temporary folder: enumeration, lookups, copy, move, delete, mounting.
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
+#include "tests/support/TempDir.h"
+
+#include "foundation/String.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::vector<String> FindAll(FileSys_Directory& dir, const String& pattern, bool folders) {
+    std::vector<String> out;
+    for (String n = folders ? dir.FindFirstDirectory(pattern) : dir.FindFirst(pattern); !n.empty();
+         n = folders ? dir.FindNextDirectory(pattern) : dir.FindNext(pattern))
+        out.push_back(n);
+    return out;
+}
+
+String ReadAll(FileSys_Directory& dir, const String& name) {
+    FileInterface* f = dir.OpenFile(name, eFileRead);
+    if (!f)
+        return "<cannot open>";
+    String text(static_cast<size_t>(f->GetSize()), '\0');
+    f->Read(text.data(), f->GetSize());
+    dir.CloseFile(f);
+    return text;
+}
+
+struct GameFolder {
+    cvtest::TempDir mTemp;
+    GameFolder() {
+        mTemp.WriteFile("Boot.lua", "boot");
+        mTemp.WriteFile("Data.LUA", "data");
+        mTemp.WriteFile("readme", "text");
+        mTemp.WriteFile(".hidden", "h");
+        mTemp.WriteFile("Sub/inner.lua", "inner");
+        mTemp.WriteFile(".git/config", "x");
+        mTemp.WriteFile("aSub/deep/leaf.txt", "leaf");
+    }
+    String Path() const { return String(mTemp.Path()) + "/"; }
+};
+
+} // namespace
+
+// Patterns follow the folder rules: "*.*" takes names without a dot, folders never come back from
+// the file enumeration, hidden folders never from the folder enumeration. Order is stable.
+TEST(DirectoryWin32, Enumeration) {
+    GameFolder g;
+    DirectoryWin32 dir(g.Path(), false);
+    struct Case { const char* pattern; bool folders; std::vector<String> expect; };
+    const Case cases[] = {
+        {"*.*", false, {".hidden", "Boot.lua", "Data.LUA", "readme"}},
+        {"*.lua", false, {"Boot.lua", "Data.LUA"}},
+        {"?eadme", false, {"readme"}},
+        {"B??t.*", false, {"Boot.lua"}},
+        {"*.none", false, {}},
+        {"*.*", true, {g.Path() + "aSub/", g.Path() + "Sub/"}},
+        {"SUB", true, {g.Path() + "Sub/"}},
+        {"Sub/*.lua", false, {"inner.lua"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindAll(dir, c.pattern, c.folders), c.expect) << c.pattern;
+}
+
+// Linux folders are case-sensitive; the engine's names are not. Every component is resolved
+// against the disk, the folder's own path included.
+TEST(DirectoryWin32, CaseInsensitiveLookups) {
+    GameFolder g;
+    String shouting = String(g.mTemp.Path());
+    for (char& ch : shouting)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    DirectoryWin32 dir(shouting, false);
+    struct Case { const char* name; bool exists; const char* content; };
+    const Case cases[] = {
+        {"boot.lua", true, "boot"}, {"BOOT.LUA", true, "boot"}, {"data.lua", true, "data"},
+        {"sub/INNER.lua", true, nullptr}, {"SUB\\Inner.LUA", true, nullptr}, {"missing.lua", false, nullptr},
+        {"*.LUA", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dir.ExistFile(c.name), c.exists) << c.name;
+        if (c.content) {
+            EXPECT_EQ(ReadAll(dir, c.name), c.content) << c.name;
+        }
+    }
+    // The folder part of an opened name is dropped: the file comes from the folder itself.
+    EXPECT_EQ(ReadAll(dir, "Sub\\boot.lua"), "boot");
+    EXPECT_EQ(ReadAll(dir, "Sub\\inner.lua"), "<cannot open>");
+
+    DirectoryWin32 sub(g.Path() + "SUB", false);
+    EXPECT_TRUE(sub.IsValid());
+    EXPECT_EQ(ReadAll(sub, "Inner.Lua"), "inner");
+}
+
+// Copy replaces its target; move refuses to; delete removes; every failure says why on the console.
+TEST(DirectoryWin32, CopyMoveDelete) {
+    cvtest::TempDir temp;
+    temp.WriteFile("a.txt", "first");
+    temp.WriteFile("b.txt", "second");
+    temp.WriteFile("other/keep.txt", "keep");
+    DirectoryWin32 dir(String(temp.Path()), true);
+    FileSys_Directory* other = dir.GetDirectoryByName("other");
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_TRUE(dir.CopyFile("A.TXT", "b.txt", nullptr));
+    EXPECT_EQ(temp.ReadFile("b.txt"), "first");
+    EXPECT_TRUE(dir.CopyFile("a.txt", "copied.txt", other));
+    EXPECT_EQ(temp.ReadFile("other/copied.txt"), "first");
+
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(dir.MoveFile("b.txt", "a.txt", nullptr));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
+    EXPECT_EQ(temp.ReadFile("a.txt"), "first");
+    EXPECT_EQ(temp.ReadFile("b.txt"), "first");
+    EXPECT_TRUE(dir.MoveFile("b.txt", "moved.txt", other));
+    EXPECT_FALSE(dir.ExistFile("b.txt"));
+    EXPECT_TRUE(other->ExistFile("moved.txt"));
+
+    EXPECT_TRUE(dir.DeleteFile("a.txt"));
+    EXPECT_FALSE(dir.ExistFile("a.txt"));
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(dir.DeleteFile("a.txt"));
+    const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+    EXPECT_EQ(line.mChannel, "FileSystem");
+    EXPECT_EQ(line.mLevel, eConsoleError);
+    EXPECT_NE(line.mText.find("a.txt"), String::npos);
+    EXPECT_FALSE(dir.CopyFile("gone.txt", "x.txt", nullptr));
+}
+
+// Read-only and writable round-trip, and file times come from the disk.
+TEST(DirectoryWin32, PermissionsAndTimes) {
+    cvtest::TempDir temp;
+    temp.WriteFile("save.dat", "x");
+    DirectoryWin32 dir(String(temp.Path()), false);
+    EXPECT_EQ(dir.GetPermissions("save.dat"), 3);
+    EXPECT_TRUE(dir.SetPermissions("SAVE.DAT", 2));
+    EXPECT_EQ(dir.GetPermissions("save.dat"), 2);
+    EXPECT_TRUE(dir.SetPermissions("save.dat", 1));
+    EXPECT_EQ(dir.GetPermissions("save.dat"), 3);
+    EXPECT_EQ(dir.GetPermissions("missing"), 0);
+
+    uint64_t times[2] = {0, 0};
+    EXPECT_TRUE(dir.GetFileTimes("save.dat", times));
+    // After 2020-01-01 in file-time units: a wrong epoch or unit shows up here.
+    EXPECT_GT(times[0], 132223104000000000ull);
+    EXPECT_GT(times[1], 132223104000000000ull);
+    EXPECT_FALSE(dir.GetFileTimes("missing", times));
+}
+
+// Names from data cannot reach outside the folder; the refusal is a console line, not a crash.
+TEST(DirectoryWin32, RefusesEscapingNames) {
+    cvtest::TempDir temp;
+    temp.WriteFile("game/inside.txt", "in");
+    temp.WriteFile("secret.txt", "s");
+    DirectoryWin32 dir(String(temp.Path()) + "/game", false);
+    const char* const names[] = {"../secret.txt", "..\\secret.txt", "/etc/passwd", "C:\\windows\\x", "a/../../secret.txt"};
+    for (const char* name : names) {
+        ConsoleBase::Get().Clear();
+        EXPECT_FALSE(dir.ExistFile(name)) << name;
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
+        EXPECT_FALSE(dir.DeleteFile(name)) << name;
+        EXPECT_FALSE(dir.CopyFile("inside.txt", name, nullptr)) << name;
+        EXPECT_EQ(dir.GetPermissions(name), 0) << name;
+    }
+    EXPECT_EQ(temp.ReadFile("secret.txt"), "s");
+    // An absolute name inside the folder is fine.
+    EXPECT_TRUE(dir.ExistFile(String(temp.Path()) + "/game/inside.txt"));
+}
+
+// Missing folders and unreadable files fail cleanly.
+TEST(DirectoryWin32, BadInput) {
+    cvtest::TempDir temp;
+    temp.WriteFile("folder/x.txt", "x");
+    DirectoryWin32 missing(String(temp.Path()) + "/nowhere", true);
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_EQ(missing.FindFirst("*.*"), "");
+    EXPECT_EQ(missing.FindFirstDirectory("*.*"), "");
+    EXPECT_EQ(missing.OpenFile("x.txt", eFileRead), nullptr);
+    EXPECT_EQ(missing.GetChildCount(), 0);
+
+    DirectoryWin32 dir(String(temp.Path()), false);
+    ConsoleBase::Get().Clear();
+    EXPECT_EQ(dir.OpenFile("folder", eFileRead), nullptr); // a folder is not a file
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
+    EXPECT_EQ(dir.OpenFile("", eFileRead), nullptr);
+    EXPECT_EQ(dir.OpenFile("x.txt", 3), nullptr); // no such mode
+    EXPECT_EQ(dir.OpenFile("new.txt", eFileAppend) != nullptr, true);
+}
+
+// Opening for append creates a missing file and starts at its end; write mode empties a file.
+TEST(DirectoryWin32, OpenModes) {
+    cvtest::TempDir temp;
+    temp.WriteFile("log.txt", "abc");
+    DirectoryWin32 dir(String(temp.Path()), false);
+    struct Case { const char* name; int mode; int32_t position; const char* write; const char* after; };
+    const Case cases[] = {
+        {"log.txt", eFileAppend, 3, "de", "abcde"},
+        {"LOG.TXT", eFileWrite, 0, "x", "x"},
+        {"fresh.txt", eFileAppend, 0, "y", "y"},
+        {"fresh2.txt", eFileWrite, 0, "z", "z"},
+    };
+    for (const Case& c : cases) {
+        FileInterface* f = dir.OpenFile(c.name, c.mode);
+        ASSERT_NE(f, nullptr) << c.name;
+        EXPECT_EQ(f->GetPosition(), c.position) << c.name;
+        EXPECT_TRUE(f->IsWritable());
+        f->Write(c.write, static_cast<int32_t>(std::strlen(c.write)));
+        dir.CloseFile(f);
+        EXPECT_EQ(ReadAll(dir, c.name), c.after) << c.name;
+    }
+    EXPECT_EQ(dir.OpenFile("absent.txt", eFileRead), nullptr);
+}
+
+// Scanning builds the folder tree with children in lower-cased name order; lookups by name
+// accept a bare folder name in any case or a whole path.
+TEST(DirectoryWin32, ScanAndNames) {
+    cvtest::TempDir temp;
+    temp.WriteFile("b/x", "");
+    temp.WriteFile("A/y", "");
+    temp.WriteFile("c/Deep/z", "");
+    temp.WriteFile(".hid/w", "");
+    const String root = String(temp.Path()) + "/";
+    DirectoryWin32 dir(root, true);
+    ASSERT_EQ(dir.GetChildCount(), 3);
+    EXPECT_EQ(dir.GetChild(0)->GetPath(), root + "A/");
+    EXPECT_EQ(dir.GetChild(1)->GetPath(), root + "b/");
+    EXPECT_EQ(dir.GetChild(2)->GetPath(), root + "c/");
+    EXPECT_EQ(dir.GetChild(2)->GetChildCount(), 1);
+
+    struct Case { String name; String found; };
+    const Case cases[] = {
+        {"deep", root + "c/Deep/"}, {"DEEP", root + "c/Deep/"}, {"a", root + "A/"},
+        {root + "C/deep/", root + "c/Deep/"}, {root + "c\\deep", root + "c/Deep/"},
+        {"c/deep", ""}, {"", ""}, {"nothing", ""},
+    };
+    for (const Case& c : cases) {
+        FileSys_Directory* found = dir.GetDirectoryByName(c.name);
+        EXPECT_EQ(found ? found->GetPath() : String(), c.found) << c.name;
+    }
+
+    FileSys_Directory* made = dir.CreateSubdirectory("New");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory((root + "New").StdString()));
+    EXPECT_EQ(dir.CreateSubdirectory("New"), made);
+    EXPECT_EQ(dir.CreateSubdirectory("../out"), nullptr);
+}

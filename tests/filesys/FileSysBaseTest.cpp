@@ -1,0 +1,382 @@
+// The file-system front end: search order, location slots, opening by mode, names, checksums.
+#include "filesys/AsyncFileRequest.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
+#include "tests/filesys/FakeDirectory.h"
+#include "tests/support/TempDir.h"
+
+#include "foundation/String.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+String ReadName(FileSysBase& fs, const String& name) {
+    FileInterface* f = fs.OpenFile(name, eFileRead, 1);
+    if (!f)
+        return "<none>";
+    String text(static_cast<size_t>(f->GetSize()), '\0');
+    f->Read(text.data(), f->GetSize());
+    fs.CloseFile(f);
+    return text;
+}
+
+bool WriteName(FileSysBase& fs, const String& name, const String& text, int mode = eFileWrite) {
+    FileInterface* f = fs.OpenFile(name, mode, 1);
+    if (!f)
+        return false;
+    f->Write(text.data(), static_cast<int32_t>(text.size()));
+    return fs.ReleaseFile(f) && f == nullptr;
+}
+
+// Two game folders that both hold "shared.txt"; the second also holds a sub-folder.
+struct TwoFolders {
+    cvtest::TempDir mTemp;
+    FileSysBase mFs{FileSysBase::WorkerMode::Manual};
+    DirectoryWin32* mFirst;
+    DirectoryWin32* mSecond;
+    TwoFolders() {
+        mTemp.WriteFile("one/shared.txt", "one");
+        mTemp.WriteFile("one/only1.lua", "1");
+        mTemp.WriteFile("two/Shared.txt", "two");
+        mTemp.WriteFile("two/only2.lua", "2");
+        mTemp.WriteFile("two/sub/deep.lua", "deep");
+        mFirst = new DirectoryWin32(String(mTemp.Path()) + "/one", true);
+        mSecond = new DirectoryWin32(String(mTemp.Path()) + "/two", true);
+        mFs.AddDirectory(mFirst, false);
+        mFs.AddDirectory(mSecond, false);
+    }
+    ~TwoFolders() {
+        delete mFirst;
+        delete mSecond;
+    }
+};
+
+} // namespace
+
+// Lookups take the first holder in search order; adding a listed directory again changes nothing.
+TEST(FileSysBase, SearchOrder) {
+    TwoFolders t;
+    EXPECT_EQ(ReadName(t.mFs, "SHARED.TXT"), "one");
+    t.mFs.AddDirectory(t.mSecond, true); // already listed: stays second
+    t.mFs.AddDirectory(t.mFirst, false);
+    EXPECT_EQ(t.mFs.GetDirectory(0), t.mFirst);
+    EXPECT_EQ(t.mFs.GetDirectoryCount(), 2);
+    EXPECT_EQ(ReadName(t.mFs, "shared.txt"), "one");
+    t.mFs.RemoveDirectory(t.mSecond);
+    t.mFs.AddDirectory(t.mSecond, true);
+    EXPECT_EQ(ReadName(t.mFs, "shared.txt"), "two");
+
+    // A file found below a top directory makes its holder current.
+    EXPECT_EQ(ReadName(t.mFs, "deep.lua"), "deep");
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mSecond->GetDirectoryByName("sub"));
+    EXPECT_TRUE(t.mFs.ExistFile("only1.lua"));
+    EXPECT_FALSE(t.mFs.ExistFile(""));
+    EXPECT_FALSE(t.mFs.ExistFile("absent.lua"));
+
+    FileNameSet names;
+    t.mFs.GetFilesWithExtension(names, "lua");
+    EXPECT_EQ(names, (FileNameSet{"deep.lua", "only1.lua", "only2.lua"}));
+    FileNameMap paths;
+    t.mFs.GetFilePaths(paths, "*.txt");
+    EXPECT_EQ(paths["shared.txt"], t.mSecond->GetPath() + "shared.txt");
+    EXPECT_TRUE(t.mFs.ExistMatchingFile("only?.lua"));
+    EXPECT_FALSE(t.mFs.ExistMatchingFile("*.dat"));
+}
+
+// Slots are plain pointers; storing a folder in slots 0-4 names it on the console.
+TEST(FileSysBase, LocationSlots) {
+    TwoFolders t;
+    ConsoleBase::Get().Clear();
+    EXPECT_TRUE(t.mFs.SetLocation(2, t.mFirst));
+    const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+    EXPECT_EQ(line.mLevel, eConsoleNotice);
+    EXPECT_NE(line.mText.find(t.mFirst->GetPath()), String::npos);
+    const uint64_t before = ConsoleBase::Get().GetTotalLines();
+    EXPECT_TRUE(t.mFs.SetLocation(3, nullptr));
+    EXPECT_TRUE(t.mFs.SetLocation(5, t.mSecond));
+    EXPECT_EQ(ConsoleBase::Get().GetTotalLines(), before);
+    EXPECT_FALSE(t.mFs.SetLocation(7, t.mFirst));
+    EXPECT_FALSE(t.mFs.SetLocation(-1, t.mFirst));
+    EXPECT_EQ(t.mFs.GetLocation(2), t.mFirst);
+    EXPECT_EQ(t.mFs.GetLocationPath(3), "");
+    EXPECT_EQ(t.mFs.GetLocationPath(2), t.mFirst->GetPath());
+    EXPECT_FALSE(t.mFs.SetCurrentDirectoryFromLocation(3));
+    EXPECT_TRUE(t.mFs.SetCurrentDirectoryFromLocation(5));
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mSecond);
+    EXPECT_TRUE(t.mFs.SetCurrentDirectoryByName("SUB"));
+    EXPECT_FALSE(t.mFs.SetCurrentDirectory(nullptr));
+
+    // A child that goes away leaves its parent's list and "current".
+    delete t.mSecond->GetDirectoryByName("sub");
+    EXPECT_EQ(t.mSecond->GetChildCount(), 0);
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mFirst); // back to slot 2
+}
+
+// Destroying the current directory hands "current" back to slot 2; its slots are emptied.
+TEST(FileSysBase, DestroyedDirectory) {
+    cvtest::TempDir temp;
+    temp.WriteFile("res/a.txt", "a");
+    temp.WriteFile("tmp/b.txt", "b");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 res(String(temp.Path()) + "/res", false);
+    DirectoryWin32* doomed = new DirectoryWin32(String(temp.Path()) + "/tmp", false);
+    fs.AddDirectory(&res, false);
+    fs.AddDirectory(doomed, true);
+    fs.SetLocation(2, &res);
+    fs.SetLocation(4, doomed);
+    fs.SetCurrentDirectory(doomed);
+    delete doomed;
+    EXPECT_EQ(fs.GetCurrentDirectory(), &res);
+    EXPECT_EQ(fs.GetLocation(4), nullptr);
+    EXPECT_EQ(fs.GetDirectoryCount(), 1);
+    EXPECT_EQ(ReadName(fs, "b.txt"), "<none>");
+}
+
+// Write mode goes to the folder the name asks for, else slot 2, else the current directory;
+// append and read need a holder; source 6 reads only from archives.
+TEST(FileSysBase, OpenModes) {
+    TwoFolders t;
+    t.mFs.SetCurrentDirectoryUnchecked(nullptr);
+    EXPECT_FALSE(WriteName(t.mFs, "new.txt", "x")); // no slot 2, nothing current
+    t.mFs.SetCurrentDirectory(t.mSecond);
+    EXPECT_TRUE(WriteName(t.mFs, "new.txt", "cur"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/new.txt"), "cur");
+
+    t.mFs.SetLocation(2, t.mFirst);
+    EXPECT_TRUE(WriteName(t.mFs, "bare.txt", "slot2"));
+    EXPECT_EQ(t.mTemp.ReadFile("one/bare.txt"), "slot2");
+    // A folder part must name a directory's whole path; a bare folder name does not count.
+    EXPECT_TRUE(WriteName(t.mFs, t.mSecond->GetPath() + "SUB\\into.txt", "sub"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/into.txt"), "sub");
+    EXPECT_TRUE(WriteName(t.mFs, "Sub\\into.txt", "slot2"));
+    EXPECT_EQ(t.mTemp.ReadFile("one/into.txt"), "slot2");
+
+    EXPECT_FALSE(WriteName(t.mFs, "nobody.txt", "x", eFileAppend));
+    EXPECT_TRUE(WriteName(t.mFs, "bare.txt", "+", eFileAppend));
+    EXPECT_EQ(t.mTemp.ReadFile("one/bare.txt"), "slot2+");
+
+    ConsoleBase::Get().Clear();
+    EXPECT_EQ(t.mFs.OpenFile("shared.txt", eFileRead, 6), nullptr);
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
+    FileInterface* f = t.mFs.OpenFile("only2.lua", eFileRead, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetOwner(), t.mSecond);
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), t.mSecond);
+    EXPECT_TRUE(t.mFs.CloseFile(f));
+    EXPECT_FALSE(t.mFs.CloseFile(nullptr));
+
+    // A file made directly has no owner: the front end closes and deletes it itself.
+    EXPECT_TRUE(t.mFs.CloseFile(new FileMemory));
+}
+
+// Names from data stay inside the mounted folders: ".." and foreign absolute paths are refused
+// with a console line on the file-system channel.
+TEST(FileSysBase, RefusesEscapingNames) {
+    TwoFolders t;
+    t.mTemp.WriteFile("outside.txt", "secret");
+    t.mFs.SetLocation(2, t.mFirst);
+    const String outside = String(t.mTemp.Path()) + "/outside.txt";
+    const String names[] = {"../outside.txt", "..\\outside.txt", outside, "sub/../../outside.txt"};
+    for (const String& name : names) {
+        for (const int mode : {eFileRead, eFileWrite, eFileAppend}) {
+            ConsoleBase::Get().Clear();
+            EXPECT_EQ(t.mFs.OpenFile(name, mode, 1), nullptr) << name << " mode " << mode;
+            bool sawChannel = false;
+            for (uint32_t i = 0; i < ConsoleBase::Get().GetLineCount(); ++i)
+                sawChannel = sawChannel || ConsoleBase::Get().GetLine(i).mChannel == "FileSystem";
+            EXPECT_TRUE(sawChannel) << name << " mode " << mode;
+        }
+        EXPECT_FALSE(t.mFs.ExistFile(name)) << name;
+        EXPECT_FALSE(t.mFs.DeleteFile(name)) << name;
+        EXPECT_EQ(t.mFs.QueueAsyncRead([&] { AsyncFileResult r; r.mFileName = name; return r; }()), nullptr);
+    }
+    EXPECT_EQ(t.mTemp.ReadFile("outside.txt"), "secret");
+    EXPECT_FALSE(t.mFs.CopyFile("shared.txt", "../stolen.txt"));
+    EXPECT_FALSE(std::filesystem::exists(t.mTemp.Path() + "/stolen.txt"));
+}
+
+// Operations that need a holder give nothing without one.
+TEST(FileSysBase, HolderOperations) {
+    TwoFolders t;
+    EXPECT_TRUE(t.mFs.CopyFile("only2.lua", "copy.lua"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/copy.lua"), "2");
+    EXPECT_EQ(t.mFs.GetFilePermissions("copy.lua"), 3);
+    EXPECT_TRUE(t.mFs.SetFilePermissions("copy.lua", 2));
+    EXPECT_EQ(t.mFs.GetFilePermissions("copy.lua"), 2);
+    uint64_t times[2] = {};
+    EXPECT_TRUE(t.mFs.GetFileTimes("some\\folder\\copy.lua", times)); // only the file part counts
+    EXPECT_GT(times[0], 0u);
+    EXPECT_TRUE(t.mFs.DeleteFile("copy.lua"));
+    EXPECT_FALSE(t.mFs.ExistFile("copy.lua"));
+
+    EXPECT_FALSE(t.mFs.DeleteFile("absent"));
+    EXPECT_FALSE(t.mFs.CopyFile("absent", "b"));
+    EXPECT_EQ(t.mFs.GetFilePermissions("absent"), 0);
+    EXPECT_FALSE(t.mFs.SetFilePermissions("absent", 1));
+    EXPECT_FALSE(t.mFs.GetFileTimes("absent", times));
+    EXPECT_FALSE(t.mFs.PrefetchFile("absent", 0));
+}
+
+// Names that already carry a folder or a drive are kept; others get their holder's path.
+TEST(FileSysBase, ResolvePath) {
+    TwoFolders t;
+    struct Case { String name; bool result; String after; };
+    const Case cases[] = {
+        {"", false, ""},
+        {"a\\b.txt", true, "a\\b.txt"},
+        {"C:\\x.txt", true, "C:\\x.txt"},
+        {"C:", false, "C:"},
+        {"only2.lua", true, t.mSecond->GetPath() + "only2.lua"},
+        {"absent.lua", false, "absent.lua"},
+        {"only1.lua;x\\y", false, "only1.lua;x\\y"},
+    };
+    for (const Case& c : cases) {
+        String name = c.name;
+        EXPECT_EQ(t.mFs.ResolvePath(name), c.result) << c.name;
+        EXPECT_EQ(name, c.after) << c.name;
+    }
+}
+
+// Missing folders are made below the deepest one a directory answers for.
+TEST(FileSysBase, CreatingFoldersAndFiles) {
+    TwoFolders t;
+    const String base = t.mSecond->GetPath();
+    FileSys_Directory* made = t.mFs.CreateDirectoryPath(base + "Sub/new/deeper/");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetPath(), base + "sub/new/deeper/"); // spelled as the disk spells it
+    EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/two/sub/new/deeper"));
+    EXPECT_EQ(t.mFs.CreateDirectoryPath("/nowhere-known/x/"), nullptr);
+
+    EXPECT_TRUE(t.mFs.CreateEmptyFile(base + "made/empty.txt"));
+    EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/two/made/empty.txt"));
+    EXPECT_FALSE(t.mFs.CreateEmptyFile(base + "made/EMPTY.TXT"));
+
+    const String target = String(t.mTemp.Path()) + "/export/a/b/file.bin";
+    EXPECT_TRUE(t.mFs.EnsureFolderPath(target));
+    EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/export/a/b"));
+    EXPECT_FALSE(std::filesystem::exists(target.StdString()));
+    EXPECT_TRUE(t.mFs.EnsureFolderPath(target)); // already there
+    EXPECT_FALSE(t.mFs.EnsureFolderPath("relative/x.bin"));
+    // A file where a folder should be: the climb ends, nothing is made, the failure is reported.
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(t.mFs.EnsureFolderPath(String(t.mTemp.Path()) + "/one/shared.txt/x/y.bin"));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
+    EXPECT_FALSE(t.mFs.EnsureFolderPath(String(t.mTemp.Path()) + "/../escape/x.bin"));
+    // Only archives export; plain folders are not a source.
+    EXPECT_FALSE(t.mFs.ExportFile("only1.lua", String(t.mTemp.Path()) + "/export/only1.lua"));
+}
+
+// The trailer is content, marker, CRC-32 of the content; appending twice replaces, never doubles.
+TEST(FileSysBase, ChecksumTrailer) {
+    cvtest::TempDir temp;
+    temp.WriteFile("check.txt", "123456789");
+    temp.WriteFile("tiny.bin", "1234567");
+    temp.WriteFile("empty.bin", "");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 dir(String(temp.Path()), false);
+    fs.AddDirectory(&dir, false);
+
+    uint32_t crc = 1;
+    EXPECT_FALSE(fs.HasChecksumTrailer("check.txt"));
+    EXPECT_TRUE(fs.ComputeChecksum("check.txt", crc, false));
+    EXPECT_EQ(crc, 0xCBF43926u); // the standard check value of CRC-32
+    EXPECT_FALSE(fs.VerifyChecksum("check.txt"));
+
+    EXPECT_TRUE(fs.AppendChecksum("check.txt"));
+    EXPECT_TRUE(fs.AppendChecksum("CHECK.TXT"));
+    const std::string bytes = temp.ReadFile("check.txt");
+    ASSERT_EQ(bytes.size(), 17u);
+    EXPECT_EQ(bytes.substr(0, 9), "123456789");
+    EXPECT_EQ(bytes.substr(9), std::string("\x0D\xF0\xBE\xBE\x26\x39\xF4\xCB", 8));
+    EXPECT_TRUE(fs.ReadChecksumTrailer("check.txt", crc));
+    EXPECT_EQ(crc, 0xCBF43926u);
+    EXPECT_TRUE(fs.VerifyChecksum("check.txt"));
+
+    // A changed content byte no longer verifies.
+    std::string damaged = bytes;
+    damaged[3] = 'x';
+    temp.WriteFile("check.txt", damaged);
+    EXPECT_TRUE(fs.HasChecksumTrailer("check.txt"));
+    EXPECT_FALSE(fs.VerifyChecksum("check.txt"));
+
+    EXPECT_FALSE(fs.ReadChecksumTrailer("tiny.bin", crc));
+    EXPECT_EQ(crc, 0u);
+    EXPECT_FALSE(fs.HasChecksumTrailer("empty.bin"));
+    EXPECT_TRUE(fs.AppendChecksum("empty.bin"));
+    EXPECT_TRUE(fs.VerifyChecksum("empty.bin"));
+    EXPECT_FALSE(fs.AppendChecksum("absent.bin"));
+}
+
+// Lookups by Symbol: the first folder that knows the name opens it; the folder's index is built
+// once; the remembered last hit answers any folder but never outlives its directory.
+TEST(FileSysBase, SymbolLookups) {
+    cvtest::TempDir temp;
+    temp.WriteFile("a/Boot.lua", "boot");
+    temp.WriteFile("a/.secret", "s");
+    temp.WriteFile("b/Other.lua", "other");
+    temp.WriteFile("b/sub/Deep.lua", "deep");
+    temp.WriteFile("c/Gone.lua", "gone");
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32 a(String(temp.Path()) + "/a", false);
+    DirectoryWin32 b(String(temp.Path()) + "/b", true);
+    fs.AddDirectory(&a, false);
+    fs.AddDirectory(&b, false);
+
+    struct Case { const char* name; const char* content; FileSys_Directory* holder; };
+    const Case cases[] = {
+        {"BOOT.LUA", "boot", &a}, {"other.lua", "other", &b}, {"deep.lua", "deep", b.GetDirectoryByName("sub")},
+        {"missing.lua", nullptr, nullptr}, {".secret", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        FileInterface* f = fs.OpenFileBySymbol(Symbol(c.name), eFileRead);
+        if (!c.content) {
+            EXPECT_EQ(f, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << c.name;
+        String text(static_cast<size_t>(f->GetSize()), '\0');
+        f->Read(text.data(), f->GetSize());
+        EXPECT_EQ(text, c.content) << c.name;
+        EXPECT_EQ(f->GetOwner(), c.holder) << c.name;
+        EXPECT_EQ(fs.GetCurrentDirectory(), c.holder) << c.name;
+        fs.CloseFile(f);
+    }
+
+    // Files added later are found by name, not by Symbol.
+    temp.WriteFile("a/late.lua", "late");
+    EXPECT_TRUE(fs.ExistFile("late.lua"));
+    EXPECT_EQ(fs.OpenFileBySymbol(Symbol("late.lua"), eFileRead), nullptr);
+
+    // The remembered hit answers whichever folder asks.
+    FileSys_Directory::SymbolRecord record;
+    record.mSymbol = Symbol("boot.lua");
+    EXPECT_TRUE(a.ResolveSymbol(record));
+    FileSys_Directory::SymbolRecord again;
+    again.mSymbol = Symbol("boot.lua");
+    EXPECT_TRUE(b.ResolveSymbol(again));
+    EXPECT_EQ(again.mpDirectory, &a);
+    EXPECT_EQ(again.mName, "Boot.lua");
+
+    // ... but not once its directory is gone.
+    DirectoryWin32* c = new DirectoryWin32(String(temp.Path()) + "/c", false);
+    FileSys_Directory::SymbolRecord gone;
+    gone.mSymbol = Symbol("gone.lua");
+    EXPECT_TRUE(c->ResolveSymbol(gone));
+    delete c;
+    FileSys_Directory::SymbolRecord stale;
+    stale.mSymbol = Symbol("gone.lua");
+    EXPECT_FALSE(a.ResolveSymbol(stale));
+    EXPECT_EQ(stale.mpDirectory, nullptr);
+
+    FileSymbolMap symbols;
+    fs.GetFileSymbols(symbols, "*.lua");
+    EXPECT_EQ(symbols[Symbol("boot.lua")], Symbol(a.GetPath() + "boot.lua"));
+    EXPECT_EQ(symbols[Symbol("deep.lua")], Symbol(b.GetPath() + "sub/deep.lua"));
+}

@@ -1,0 +1,62 @@
+// Operating-system files and folders: case-insensitive path resolution, copy, move and delete.
+#include "platform/FileSystem.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Each component resolves against the disk: an exact spelling wins over a case-insensitive one,
+// missing components are kept as given so that new files can be named.
+TEST(PlatformFileSystem, ResolvePathCase) {
+    cvtest::TempDir temp;
+    temp.WriteFile("Data/Scripts/Boot.lua", "");
+    temp.WriteFile("Data/scripts/exact.lua", "");
+    temp.WriteFile("Music/a.ogg", "");
+    const std::string root = temp.Path();
+    struct Case { std::string in; std::string out; };
+    const Case cases[] = {
+        {root + "/data/SCRIPTS/boot.LUA", root + "/Data/Scripts/Boot.lua"},
+        {root + "/Data/scripts/exact.lua", root + "/Data/scripts/exact.lua"}, // exact folder kept
+        {root + "/DATA/Scripts/", root + "/Data/Scripts/"},
+        {root + "/music/New/file.txt", root + "/Music/New/file.txt"},
+        {root + "//music//A.OGG", root + "/Music/a.ogg"},
+        {"relative/Path", "relative/Path"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ResolvePathCase(c.in), c.out) << c.in;
+}
+
+// Copy overwrites, move never does, delete refuses folders; failures leave an error text.
+TEST(PlatformFileSystem, CopyMoveDelete) {
+    cvtest::TempDir temp;
+    const std::string a = temp.WriteFile("a.txt", "aaa");
+    const std::string b = temp.WriteFile("b.txt", "bbb");
+    EXPECT_TRUE(platform::CopyFile(a, b));
+    EXPECT_EQ(temp.ReadFile("b.txt"), "aaa");
+    EXPECT_FALSE(platform::MoveFile(b, a));
+    EXPECT_FALSE(platform::LastErrorText().empty());
+    EXPECT_TRUE(platform::MoveFile(b, temp.Path() + "/c.txt"));
+    EXPECT_FALSE(platform::PathExists(b));
+    EXPECT_FALSE(platform::DeleteFile(temp.Path()));
+    EXPECT_TRUE(platform::DeleteFile(a));
+    EXPECT_FALSE(platform::DeleteFile(a));
+
+    platform::File file;
+    EXPECT_FALSE(file.Open(temp.Path(), platform::FileOpenMode::Read)); // a folder
+    EXPECT_FALSE(file.Open(a, platform::FileOpenMode::Read));           // gone
+    ASSERT_TRUE(file.Open(temp.Path() + "/c.txt", platform::FileOpenMode::Append));
+    EXPECT_EQ(file.GetSize(), 3);
+    EXPECT_EQ(file.Seek(0, 2), 3);
+    EXPECT_EQ(file.Write("d", 1), 1);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(temp.ReadFile("c.txt"), "aaad");
+
+    std::vector<platform::FolderEntry> entries;
+    EXPECT_FALSE(platform::ListFolder(temp.Path() + "/none", entries));
+    EXPECT_TRUE(platform::MakeFolder(temp.Path() + "/sub"));
+    EXPECT_TRUE(platform::MakeFolder(temp.Path() + "/sub"));
+    EXPECT_TRUE(platform::ListFolder(temp.Path(), entries));
+    EXPECT_EQ(entries.size(), 2u);
+}
