@@ -99,5 +99,7 @@ void InstallObjectOperationDefaults() {
     SetMetaOperationDefault(eMetaOp_Comparison, DefaultMetaOperation_Comparison);
     SetMetaOperationDefault(eMetaOp_Arithmetic, DefaultMetaOperation_Arithmetic);
     SetMetaOperationDefault(eMetaOp_CollectTyped, DefaultMetaOperation_CollectTyped);
+    SetMetaOperationDefault(eMetaOp_Load, DefaultMetaOperation_Load);
+    SetMetaOperationDefault(eMetaOp_Locate, DefaultMetaOperation_Locate);
     InstallObjectShutdownHooks();
 }

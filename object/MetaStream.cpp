@@ -11,6 +11,11 @@
 #include "object/SerializedVersionInfo.h"
 #include "object/MetaStreamCompression.h"
 #include "object/MetaStreamFile.h"
+#include "object/MetaStreamFileInterface.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "filesys/FileSys_Directory.h"
+#include "filesys/PathName.h"
 
 namespace {
 
@@ -80,7 +85,7 @@ bool MetaStream::HasMemberBlocks() const { return !(IsRead() && mFile && !mFile-
 bool MetaStream::HasDebugStrings() const { return !(IsRead() && mFile && !mFile->HasDebugStrings()); }
 
 void MetaStream::FailFileSystem(const char* what) {
-    ConsoleLine(eConsoleError, "FileSystem") << what << ": " << mFileName;
+    ConsoleLine(eConsoleError, "FileSystem") << what << ": " << GetPath();
 }
 
 void MetaStream::ResetCipher() {
@@ -108,18 +113,29 @@ void MetaStream::TransformBlock(uint8_t* block, uint32_t length, uint64_t number
 
 bool MetaStream::OpenFromFile(MetaStreamFile* file, Mode mode) {
     Close();
+    return OpenExternal(file, mode);
+}
+
+bool MetaStream::OpenFromFile(FileInterface* file, Mode mode) {
+    Close();
+    if (!file)
+        return false;
+    mExternalAdapter = std::make_unique<MetaStreamFileInterface>(file, false);
+    return OpenExternal(mExternalAdapter.get(), mode);
+}
+
+bool MetaStream::OpenExternal(MetaStreamFile* file, Mode mode) {
     if (!file)
         return false;
     mFileName = file->GetName();
+    mExternalFile = file;
     if (mode == eMetaStream_Write) {
         mMode = eMetaStream_Write;
-        mExternalFile = file;
         mCompressed = false;
         mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
         mFlags = 0;
         return true;
     }
-    mExternalFile = file;
     return OpenRead(file, false, 0, false);
 }
 
@@ -129,6 +145,10 @@ bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, 
     if (!file)
         return false;
     mFileName = file->GetName();
+    return OpenOwned(std::move(file), mode, startOffset, compress);
+}
+
+bool MetaStream::OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset, bool compress) {
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
@@ -142,6 +162,56 @@ bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, 
     MetaStreamFile* raw = file.get();
     mOwnedFile = std::move(file);
     return OpenRead(raw, true, startOffset, true);
+}
+
+bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, bool compress) {
+    Close();
+    FileSysBase* fs = FileSysBase::Get();
+    const String bare = pathname::FileName(name.View());
+    mFileName = bare.StdString();
+    if (!fs) {
+        ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: no file system for " << mFileName;
+        return false;
+    }
+    if (mode == eMetaStream_Write) {
+        if (startOffset != 0 && compress)
+            return false;
+        const String folder = pathname::Directory(name.View());
+        if (folder.empty() || !fs->SetCurrentDirectoryByName(folder))
+            fs->SetCurrentDirectoryFromLocation(2);
+        mOutputDirectoryPath = fs->GetCurrentDirectoryPath().StdString();
+        mPath = mOutputDirectoryPath + mFileName;
+        mMode = eMetaStream_Write;
+        mCompressed = compress;
+        mWriteByName = true;
+        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
+        mFlags = 0;
+        return true;
+    }
+    FileInterface* file = fs->OpenFile(bare, eFileRead, 1);
+    if (!file) {
+        ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: cannot open " << mFileName;
+        return false;
+    }
+    mPath = (fs->GetCurrentDirectoryPath() + bare).StdString();
+    return OpenOwned(std::make_unique<MetaStreamFileInterface>(file, true), eMetaStream_Read, startOffset, false);
+}
+
+MetaStreamFile* MetaStream::OpenOutputByName() {
+    FileSysBase* fs = FileSysBase::Get();
+    FileSys_Directory* dir = fs ? fs->FindDirectoryByName(String(mOutputDirectoryPath)) : nullptr;
+    if (!dir || dir->IsDisabled()) {
+        FailFileSystem("MetaStream: no folder to write");
+        return nullptr;
+    }
+    fs->SetCurrentDirectory(dir);
+    FileInterface* file = dir->OpenFile(String(mFileName), eFileWrite);
+    if (!file) {
+        FailFileSystem("MetaStream: cannot create");
+        return nullptr;
+    }
+    mOwnedFile = std::make_unique<MetaStreamFileInterface>(file, true);
+    return mOwnedFile.get();
 }
 
 bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOffset, bool allowCompressed) {
@@ -280,6 +350,8 @@ void MetaStream::ReleaseFiles() {
     mOwnedFile.reset();
     mFile = nullptr;
     mExternalFile = nullptr;
+    mExternalAdapter.reset();
+    mWriteByName = false;
     mBody.reset();
     mBlockStack.clear();
     mObjectDepth = 0;
@@ -292,6 +364,8 @@ bool MetaStream::Close() {
     ReleaseFiles();
     mEncipherWrites = false;
     mMode = eMetaStream_Read;
+    mPath.clear();
+    mOutputDirectoryPath.clear();
     return ok;
 }
 
@@ -335,6 +409,8 @@ bool MetaStream::FlushPartialBlockPadded(MetaStreamFile& out) {
 
 bool MetaStream::CloseWrite() {
     MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
+    if (!out && mWriteByName && !HasError())
+        out = OpenOutputByName();
     if (!out || HasError()) {
         if (out)
             FailFileSystem("MetaStream not written");
