@@ -65,6 +65,9 @@ int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, Meta
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
     if (!obj || !desc || !c || !c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
+    const int containers = ContainerConvertFrom(obj, desc, *c);
+    if (containers >= 0)
+        return containers;
     if (c->mpFromDesc != GetMetaClassDescription_int())
         return eMetaOp_Fail;
     const int32_t v = *static_cast<const int32_t*>(c->mpFromObject);
