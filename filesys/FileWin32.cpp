@@ -6,6 +6,8 @@
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+
 FileWin32::FileWin32() = default;
 
 FileWin32::~FileWin32() { Close(); }
@@ -99,7 +101,7 @@ int32_t FileWin32::Read(void* buffer, int32_t count) {
     }
     if (got <= 0)
         return 0;
-    mPosition += static_cast<int32_t>(got);
+    mPosition = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(mPosition) + got));
     return static_cast<int32_t>(got);
 }
 
@@ -109,7 +111,7 @@ int32_t FileWin32::Write(const void* buffer, int32_t count) {
     const int64_t put = mpHandle->Write(buffer, count);
     if (put <= 0)
         return 0;
-    mPosition += static_cast<int32_t>(put);
+    mPosition = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(mPosition) + put));
     return static_cast<int32_t>(put);
 }
 

@@ -11,13 +11,18 @@ void FileInterface_MemBuffer::SetBuffer(void* data, int32_t size, int32_t baseOf
     mPosition = 0;
 }
 
+namespace {
+// Positions stay 32-bit; sums that would leave the range stop at its ends.
+int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+} // namespace
+
 int32_t FileInterface_MemBuffer::Seek(int32_t offset, int origin) {
     if (origin == 0)
         mPosition = offset;
     else if (origin == 1)
-        mPosition += offset;
+        mPosition = Clamp32(static_cast<int64_t>(mPosition) + offset);
     else if (origin == 2)
-        mPosition = mSize - offset;
+        mPosition = Clamp32(static_cast<int64_t>(mSize) - offset);
     return mPosition;
 }
 
@@ -52,6 +57,6 @@ int32_t FileInterface_MemBuffer::Write(const void* buffer, int32_t count) {
 int32_t DummyFile::Write(const void*, int32_t count) {
     if (count <= 0)
         return 0;
-    mCount += count;
+    mCount = Clamp32(static_cast<int64_t>(mCount) + count);
     return count;
 }

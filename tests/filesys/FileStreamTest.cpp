@@ -105,6 +105,19 @@ TEST(FileStreams, SeekReadWriteSize) {
             }
         }
     }
+    // Seeks from untrusted offsets never wrap around.
+    FileInterface_MemBuffer far;
+    char one = 'x';
+    far.SetBuffer(&one, 1, 0, true);
+    EXPECT_EQ(far.Seek(INT32_MAX, 0), INT32_MAX);
+    EXPECT_EQ(far.Seek(INT32_MAX, 1), INT32_MAX);
+    EXPECT_EQ(far.Seek(INT32_MIN, 2), INT32_MAX);
+    EXPECT_EQ(far.Read(&one, 1), 0);
+    EXPECT_EQ(far.Write(&one, 1), 0);
+    FileMemory memory;
+    EXPECT_EQ(memory.Seek(INT32_MIN, 2), 0);
+    EXPECT_EQ(memory.Seek(INT32_MIN, 1), 0);
+
     // A read-only buffer takes no bytes.
     char data[4] = {'w', 'x', 'y', 'z'};
     FileInterface_MemBuffer readOnly;
