@@ -18,7 +18,7 @@ void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaCla
 void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaClassDescription*) {}
 
 void* FunctionBase::operator new(std::size_t bytes) noexcept {
-    return GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 4);
+    return GlobalHeap::Alloc(static_cast<uint32_t>(bytes), GlobalHeap::kDefaultAlignment);
 }
 void FunctionBase::operator delete(void* p) {
     if (p)
@@ -27,33 +27,14 @@ void FunctionBase::operator delete(void* p) {
 
 namespace callback_detail {
 namespace {
-// Every callback kind of one family has the same size on a platform, so one cached pool per
-// family serves all its instantiations; a differing size looks its pool up afresh.
-struct PoolCache {
-    std::size_t mBytes = 0;
-    SizeClassPool* mpPool = nullptr;
-};
+// The general pool for a callback's size. Looked up on every call (a walk over ten pools that takes
+// no lock): a cache shared by the kinds of different sizes would race between threads.
+SizeClassPool* SizedPool(std::size_t bytes) { return SizeClassPool::FindForSize(static_cast<int>(bytes)); }
 
-SizeClassPool* SizedPool(std::size_t bytes) {
-    static PoolCache cache;
-    if (cache.mBytes != bytes || !cache.mpPool) {
-        cache.mpPool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-        cache.mBytes = bytes;
-    }
-    return cache.mpPool;
-}
-
-SizeClassPool* FunctionBasePool(std::size_t bytes) {
-    static PoolCache cache;
-    if (cache.mBytes != bytes || !cache.mpPool) {
-        SizeClassPool* pool = SizeClassPool::FindByName("FunctionBase");
-        // The typed pool was sized for the callbacks of another pointer width; never overrun it.
-        if (!pool || pool->GetElementSize() < static_cast<int>(bytes))
-            pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
-        cache.mpPool = pool;
-        cache.mBytes = bytes;
-    }
-    return cache.mpPool;
+// Method callbacks all have the pool's element size (asserted with the class), so they always fit.
+SizeClassPool* FunctionBasePool(std::size_t) {
+    static SizeClassPool* const pool = SizeClassPool::FindByName("FunctionBase");
+    return pool;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Callback objects: one callable target (free function or method) taking one argument, pooled.
 #pragma once
 #include "foundation/MetaTypeSeam.h"
+#include "foundation/PoolElementSizes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -40,7 +41,7 @@ namespace callback_detail {
 // The general pool serving `bytes` (free-function and complex-method callbacks).
 void* AllocSized(std::size_t bytes, const char* label) noexcept;
 void FreeSized(void* p, std::size_t bytes) noexcept;
-// The "FunctionBase" pool (method callbacks); a general pool when the typed one is too small.
+// The "FunctionBase" pool (method callbacks).
 void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept;
 void FreeFunctionBase(void* p, std::size_t bytes) noexcept;
 
@@ -202,10 +203,11 @@ struct SizeProbe {
 };
 } // namespace callback_detail
 // Bytes of every method callback on this platform, whatever its class and signature: the element
-// size that the "FunctionBase" pool needs to serve them (a smaller pool is passed over for a
-// general one).
+// size of the "FunctionBase" pool.
 inline constexpr int kMethodCallbackBytes =
     static_cast<int>(sizeof(MethodOptimizedImpl<callback_detail::SizeProbe, void(int)>));
+static_assert(kMethodCallbackBytes == kFunctionBasePoolElementBytes,
+              "the \"FunctionBase\" pool's element is exactly one method callback");
 
 template <class Class, class Arg>
 void* MethodOptimizedImpl<Class, void(Arg)>::operator new(std::size_t bytes) noexcept {

@@ -87,6 +87,7 @@ JobManager_Async::~JobManager_Async() {
         GlobalHeap::Free(node);
         set->FinishOne();
     }
+    mWorkSemaphore.Close();
 }
 
 bool JobManager_Async::IsRunning() const { return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE); }

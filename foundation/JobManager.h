@@ -80,6 +80,8 @@ private:
 class JobSet_Async : public JobSet {
 public:
     explicit JobSet_Async(JobManager_Async* manager) : mpManager(manager) {}
+    // Closes the done event; the batch must be over (Wait returned, or nothing was begun).
+    ~JobSet_Async() override { mDoneEvent.Close(); }
 
     void Begin(uint32_t count) override;
     bool Wait() override;

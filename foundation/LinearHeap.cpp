@@ -73,3 +73,18 @@ void LinearHeap::FreeAll() {
         page = next;
     }
 }
+
+LinearHeap& LinearHeap::GetTypeRegistryHeap() {
+    static LinearHeap heap(4096, 1);
+    return heap;
+}
+
+LinearHeap& LinearHeap::GetMeshLoadingHeap() {
+    static LinearHeap heap(524288, -2);
+    return heap;
+}
+
+LinearHeap& LinearHeap::GetFrameRenderingHeap() {
+    static LinearHeap heap(131072, 0);
+    return heap;
+}

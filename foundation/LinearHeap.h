@@ -58,6 +58,16 @@ public:
     int GetPageCount() const { return mPageCount; }
     int GetObjectCount() const { return mObjectCount; }
     int GetTotalBytes() const { return mTotalBytes; }
+    uint32_t GetPageSize() const { return mPageSize; }
+    int GetHeapTag() const { return mHeapTag; }
+
+    // The engine's three linear heaps, each made on first use and emptied (FreeAll) at exit:
+    // the type registry's serialisation plans (4 KB pages, tag 1; also emptied at engine shutdown),
+    // mesh loading (512 KB pages, tag -2; emptied after each mesh) and frame rendering (128 KB pages,
+    // tag 0; Reset once per frame).
+    static LinearHeap& GetTypeRegistryHeap();
+    static LinearHeap& GetMeshLoadingHeap();
+    static LinearHeap& GetFrameRenderingHeap();
 
 private:
     Page* mpPages = nullptr;

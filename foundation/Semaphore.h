@@ -2,17 +2,20 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Win32Handle.h"
 #include "platform/Semaphore.h"
 
-class Win32Semaphore {
+class Win32Semaphore : public Win32Handle {
 public:
     static constexpr uint32_t kMaximumCount = 0xFFFF;
 
-    explicit Win32Semaphore(uint32_t initialCount) : mSemaphore(initialCount, kMaximumCount) {}
+    explicit Win32Semaphore(uint32_t initialCount)
+        : Win32Handle(&mSemaphore), mSemaphore(initialCount, kMaximumCount) {}
     Win32Semaphore(const Win32Semaphore&) = delete;
     Win32Semaphore& operator=(const Win32Semaphore&) = delete;
 
-    // Takes one count, waiting as long as it takes; false only when the semaphore could not be created.
+    // Takes one count, waiting as long as it takes; false only when the semaphore could not be created
+    // or was closed.
     bool Wait() { return mSemaphore.Wait(platform::kWaitInfinite) == platform::WaitResult::Signalled; }
     // Takes one count when one arrives within milliseconds.
     bool Wait(uint32_t milliseconds) { return mSemaphore.Wait(milliseconds) == platform::WaitResult::Signalled; }

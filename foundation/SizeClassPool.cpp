@@ -3,6 +3,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolElementSizes.h"
 
 #include <cstring>
 #include <new>
@@ -314,8 +315,8 @@ SizeClassPool* SizeClassPool::FindForSize(int bytes) {
 
 // ---------------------------------------------------------------------------------------------
 // The pool table: built right after the global heap, in this order, destroyed in reverse.
-// Typed pools keep their listed element size until their class exists; the class then asserts
-// that its size is its pool's element size.
+// Typed pools keep their listed element size until their class exists; from then on the element
+// size is the class's size on this platform (PoolElementSizes.h), and the class asserts that it fits.
 
 namespace {
 
@@ -339,7 +340,7 @@ constexpr PoolRow kPoolRows[] = {
     {"Block192", 192, 512, 512, -2, true},
     {"Block384", 384, 512, 512, -2, true},
     {"Block768", 768, 32, 16, -2, true},
-    {"FunctionBase", 16, 32768, 8192, -2, false},
+    {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2, false},
     {"Agent", 184, 1024, 256, -3, false},
     {"AnimationMixerBase", 56, 4096, 1024, -3, false},
     {"AnimationMixerValueInfo", 32, 6144, 2048, -2, false},
@@ -358,7 +359,7 @@ constexpr PoolRow kPoolRows[] = {
     {"Node", 120, 2048, 512, -3, false},
     {"LightGroup", 96, 128, 32, -2, false},
     {"C3VertexSampleDataBase", 20, 512, 512, -2, false},
-    {"WeakPointerSlot", 8, 512, 256, -2, false},
+    {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2, false},
 };
 constexpr int kPoolCount = static_cast<int>(sizeof(kPoolRows) / sizeof(kPoolRows[0]));
 static_assert(kPoolCount == 30, "the pool table has 30 rows");

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <new>
 
+#include "foundation/DCArray.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/Ptr.h"
 #include "foundation/TlsPtr.h"
 #include "platform/Clock.h"
 
@@ -104,6 +106,27 @@ int32_t Thread::WaitAll(Thread* const* threads, uint32_t count, uint32_t millise
         if (r != platform::WaitResult::Signalled)
             return ToCode(r);
         n = 0;
+    }
+    return 1;
+}
+
+int32_t Thread::WaitAll(const DCArray<Ptr<Thread>>& threads, uint32_t milliseconds) {
+    constexpr int kGroup = 64;
+    Thread* list[kGroup];
+    const uint32_t start = platform::GetMilliseconds();
+    const int size = threads.GetSize();
+    for (int first = 0; first < size; first += kGroup) {
+        const int n = size - first < kGroup ? size - first : kGroup;
+        for (int i = 0; i < n; ++i)
+            list[i] = threads[first + i].get();
+        uint32_t left = milliseconds;
+        if (milliseconds != kThreadWaitInfinite) {
+            const uint32_t spent = platform::GetMilliseconds() - start;
+            left = spent < milliseconds ? milliseconds - spent : 0;
+        }
+        const int32_t r = WaitAll(list, static_cast<uint32_t>(n), left);
+        if (r != 1)
+            return r;
     }
     return 1;
 }

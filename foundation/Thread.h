@@ -4,6 +4,12 @@
 
 #include "platform/Thread.h"
 
+template <class T>
+class DCArray;
+template <class T>
+class Ptr;
+class Thread;
+
 // Time-out of the waits below that never expires.
 constexpr uint32_t kThreadWaitInfinite = platform::kWaitInfinite;
 
@@ -33,6 +39,8 @@ public:
     int32_t Wait(uint32_t milliseconds);
     // The same over a list of threads (null entries skipped), with one time-out for the whole wait.
     static int32_t WaitAll(Thread* const* threads, uint32_t count, uint32_t milliseconds);
+    // The same over the workers array that owners keep.
+    static int32_t WaitAll(const DCArray<Ptr<Thread>>& threads, uint32_t milliseconds);
 
     void SetIndex(int32_t index) { mIndex = index; }
     int32_t GetIndex() const { return mIndex; }

@@ -71,6 +71,7 @@ ThreadPool_Default::~ThreadPool_Default() {
     WorkItem item;
     while (TakeFront(&item))
         item.mCallback(item.mpUserData);
+    mWorkSemaphore.Close();
 }
 
 // The settings may be read and changed from any thread.

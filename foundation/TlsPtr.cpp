@@ -2,40 +2,40 @@
 #include "foundation/TlsPtr.h"
 
 namespace {
-// The list of slots: count, head, tail.
-uint32_t sCount = 0;
-TlsPtrBase* sHead = nullptr;
-TlsPtrBase* sTail = nullptr;
+// Not locked: slots come and go while no engine thread is starting (see TlsPtrBase). Constant-
+// initialised, so slots that are statics themselves find it whatever the order of construction.
+constinit LinkedList<TlsPtrBase, 0> gSlots;
+LinkedList<TlsPtrBase, 0>& Slots() { return gSlots; }
 } // namespace
 
-TlsPtrBase::TlsPtrBase() {
-    mpPrev = sTail;
-    if (sTail)
-        sTail->mpNext = this;
-    else
-        sHead = this;
-    sTail = this;
-    ++sCount;
-}
+TlsPtrBase::TlsPtrBase() { Slots().PushTail(this); }
 
-TlsPtrBase::~TlsPtrBase() {
-    if (mpPrev)
-        mpPrev->mpNext = mpNext;
-    else
-        sHead = mpNext;
-    if (mpNext)
-        mpNext->mpPrev = mpPrev;
-    else
-        sTail = mpPrev;
-    --sCount;
-}
+TlsPtrBase::~TlsPtrBase() { Slots().Remove(this); }
+
+void* TlsPtrBase::CreateValue() { return nullptr; }
+void TlsPtrBase::DestroyValue(void*) {}
 
 void* TlsPtrBase::GetValue() const { return __atomic_load_n(&mpValue, __ATOMIC_ACQUIRE); }
 void TlsPtrBase::SetValue(void* value) { __atomic_store_n(&mpValue, value, __ATOMIC_RELEASE); }
 
-uint32_t TlsPtrBase::GetSlotCount() { return sCount; }
+void* TlsPtrBase::Acquire() {
+    void* value = GetValue();
+    if (!value) {
+        value = CreateValue();
+        SetValue(value);
+    }
+    return value;
+}
+
+void TlsPtrBase::Release() {
+    void* const value = __atomic_exchange_n(&mpValue, nullptr, __ATOMIC_ACQ_REL);
+    if (value)
+        DestroyValue(value);
+}
+
+uint32_t TlsPtrBase::GetSlotCount() { return static_cast<uint32_t>(Slots().GetCount()); }
 
 void TlsPtrBase::ClearAllValues() {
-    for (TlsPtrBase* slot = sHead; slot; slot = slot->mpNext)
+    for (TlsPtrBase* slot = Slots().GetHead(); slot; slot = LinkedList<TlsPtrBase, 0>::GetNext(slot))
         slot->SetValue(nullptr);
 }

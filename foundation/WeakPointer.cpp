@@ -6,14 +6,9 @@
 #include <new>
 
 namespace {
+// The slot's size is the pool's element size (asserted with the class).
 SizeClassPool* SlotPool() {
-    static SizeClassPool* const pool = [] {
-        SizeClassPool* typed = SizeClassPool::FindByName("WeakPointerSlot");
-        // A table whose typed pool is too small for this platform's slot must not be overrun.
-        if (typed && typed->GetElementSize() >= static_cast<int>(sizeof(WeakPointerSlot)))
-            return typed;
-        return SizeClassPool::FindForSize(static_cast<int>(sizeof(WeakPointerSlot)));
-    }();
+    static SizeClassPool* const pool = SizeClassPool::FindByName("WeakPointerSlot");
     return pool;
 }
 } // namespace

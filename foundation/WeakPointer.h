@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/PoolElementSizes.h"
+
 class WeakPointerID;
 
 // One per referenced object, from the "WeakPointerSlot" pool.
@@ -12,6 +14,8 @@ struct WeakPointerSlot {
     static WeakPointerSlot* Create(WeakPointerID* object); // null when the pool gives nothing
     static void Destroy(WeakPointerSlot* slot);
 };
+static_assert(sizeof(WeakPointerSlot) == kWeakPointerSlotPoolElementBytes,
+              "the \"WeakPointerSlot\" pool's element is exactly one slot");
 
 // Base of the objects that weak pointers may refer to.
 class WeakPointerID {

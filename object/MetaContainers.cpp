@@ -153,3 +153,64 @@ MetaClassDescription* GetMetaClassDescription_ContainerInterface() {
     }
     return &d;
 }
+
+namespace {
+
+// A value of `toType` made from `from` of `fromType`: a copy when the types agree (a conversion of a
+// type into itself is not registered for most types), else the destination type's conversion.
+void* ConvertedCopy(const void* from, MetaClassDescription* fromType, MetaClassDescription* toType) {
+    if (!toType)
+        return nullptr;
+    void* made = toType->New();
+    if (!made || !from)
+        return made;
+    if (fromType == toType) {
+        toType->Destroy(made);
+        toType->CopyConstruct(made, from);
+        return made;
+    }
+    MetaOperationFn fn = toType->GetOperation(eMetaOp_ConvertFrom);
+    if (!fn)
+        fn = DefaultMetaOperation_ConvertFrom;
+    MetaConvertFrom request{from, fromType};
+    fn(made, toType, nullptr, &request);
+    return made;
+}
+
+} // namespace
+
+int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConvertFrom& c) {
+    MetaClassDescription* base = GetMetaClassDescription_ContainerInterface();
+    auto* dst = static_cast<ContainerInterface*>(desc->FindBaseSubobject(obj, base));
+    auto* src = static_cast<ContainerInterface*>(
+        c.mpFromDesc->FindBaseSubobject(const_cast<void*>(c.mpFromObject), base));
+    if (!dst || !src)
+        return -1;
+    MetaClassDescription* dstValueType = dst->GetElementType();
+    MetaClassDescription* srcValueType = src->GetElementType();
+    MetaClassDescription* dstKeyType = dst->GetKeyType();
+    MetaClassDescription* srcKeyType = src->GetKeyType();
+    // A container converted into itself is already what it would become; and the walk covers the
+    // elements there were at the start, so adding to the destination can never make it run on.
+    if (dst == src)
+        return eMetaOp_Succeed;
+    const int count = src->GetNumElements();
+    for (int i = 0; i < count && i < src->GetNumElements(); ++i) {
+        void* key = src->GetKey(i);
+        void* madeKey = nullptr;
+        if (src->IsKeyed() && dst->IsKeyed() && srcKeyType != dstKeyType)
+            key = madeKey = ConvertedCopy(key, srcKeyType, dstKeyType);
+        else if (!src->IsKeyed() && dst->IsKeyed())
+            key = madeKey = ConvertedCopy(&i, GetMetaClassDescription_int(), dstKeyType);
+        void* value = src->GetElement(i);
+        void* madeValue = nullptr;
+        if (srcValueType != dstValueType)
+            value = madeValue = ConvertedCopy(value, srcValueType, dstValueType);
+        dst->AddElement(i, key, value, dstValueType);
+        if (madeKey)
+            dstKeyType->Delete(madeKey);
+        if (madeValue)
+            dstValueType->Delete(madeValue);
+    }
+    return eMetaOp_Succeed;
+}

@@ -1,5 +1,6 @@
 // Object-function tables for described class types: global-heap storage and the type's own constructors.
 #pragma once
+#include <cstdint>
 #include <new>
 
 #include "foundation/GlobalHeap.h"
@@ -33,3 +34,11 @@ struct MetaClassObjectFunctions {
     }
     static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
+
+// Byte offset of a member, also for types that are not standard-layout (those with containers or
+// virtual functions), measured on a default-constructed object.
+template <class T, class M>
+uint32_t MetaMemberOffset(M T::*member) {
+    const T probe{};
+    return uint32_t(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
+}

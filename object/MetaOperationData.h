@@ -52,6 +52,9 @@ int DefaultMetaOperation_ToString(void* obj, MetaClassDescription* desc, MetaMem
 int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 int DefaultMetaOperation_Comparison(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 int DefaultMetaOperation_Arithmetic(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+// The container part of the conversion default: element-wise between two containers (keys and values
+// converted where their types differ); -1 when either side is not a container.
+int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConvertFrom& from);
 // Installs the defaults above (and serialise and version info) in the operation table.
 void InstallObjectOperationDefaults();
 

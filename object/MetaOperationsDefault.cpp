@@ -65,6 +65,9 @@ int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, Meta
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
     if (!obj || !desc || !c || !c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
+    const int containers = ContainerConvertFrom(obj, desc, *c);
+    if (containers >= 0)
+        return containers;
     if (c->mpFromDesc != GetMetaClassDescription_int())
         return eMetaOp_Fail;
     const int32_t v = *static_cast<const int32_t*>(c->mpFromObject);
@@ -99,5 +102,7 @@ void InstallObjectOperationDefaults() {
     SetMetaOperationDefault(eMetaOp_Comparison, DefaultMetaOperation_Comparison);
     SetMetaOperationDefault(eMetaOp_Arithmetic, DefaultMetaOperation_Arithmetic);
     SetMetaOperationDefault(eMetaOp_CollectTyped, DefaultMetaOperation_CollectTyped);
+    SetMetaOperationDefault(eMetaOp_Load, DefaultMetaOperation_Load);
+    SetMetaOperationDefault(eMetaOp_Locate, DefaultMetaOperation_Locate);
     InstallObjectShutdownHooks();
 }

@@ -81,6 +81,10 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
     const MetaSerializeAccel* plan = GetMetaSerializePlan(desc);
     if (!plan)
         return eMetaOp_Succeed;
+    if (!stream->EnterObject()) {
+        ConsoleLine(eConsoleError, "MetaStream") << "objects nested too deeply in " << stream->GetFileName();
+        return eMetaOp_Fail;
+    }
     const bool blocks = stream->HasMemberBlocks();
     for (const MetaSerializeAccel* step = plan; step->mpFunctionMain && !stream->HasError(); ++step) {
         MetaMemberDescription* m = step->mpMemberDesc;
@@ -92,6 +96,7 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
         if (block)
             stream->EndBlock();
     }
+    stream->LeaveObject();
     // A short read or a damaged block fails the object too, never reported as done.
     return stream->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }

@@ -1,5 +1,7 @@
 // Serialisation through type descriptions: the default member-wise operation and the entry for callers.
 #pragma once
+#include <cstdint>
+
 #include "object/MetaOperation.h"
 
 class MetaStream;
@@ -12,3 +14,22 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
 
 // Runs the type's operation 20 (or the default) on a root object; true when the stream has no error.
 bool PerformMetaSerialize(MetaStream& stream, void* obj, MetaClassDescription* desc);
+
+class String;
+
+// A named resource to load (operation 25) or to find (operation 44).
+struct MetaLoadRequest {
+    const String* mpName = nullptr;   // the resource name
+    const void* mpSource = nullptr;   // optional bytes to read instead of the file system
+    uint32_t mSourceSize = 0;
+    uint32_t mBytesConsumed = 0;      // out
+    void* mpObject = nullptr;         // out: the new object (owned by the caller), null on failure
+    bool mbLoaded = false;            // out
+    bool mbFound = false;             // out (operation 44)
+};
+
+// Default of operation 25: a new object of the type read from a stream over the named file (or the
+// in-memory source). True when the stream had no error; a failed load keeps no half-read object.
+int DefaultMetaOperation_Load(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+// Default of operation 44: found when the name holds no wildcard and the file system has the file.
+int DefaultMetaOperation_Locate(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);

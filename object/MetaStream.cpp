@@ -11,6 +11,11 @@
 #include "object/SerializedVersionInfo.h"
 #include "object/MetaStreamCompression.h"
 #include "object/MetaStreamFile.h"
+#include "object/MetaStreamFileInterface.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "filesys/FileSys_Directory.h"
+#include "filesys/PathName.h"
 
 namespace {
 
@@ -80,7 +85,7 @@ bool MetaStream::HasMemberBlocks() const { return !(IsRead() && mFile && !mFile-
 bool MetaStream::HasDebugStrings() const { return !(IsRead() && mFile && !mFile->HasDebugStrings()); }
 
 void MetaStream::FailFileSystem(const char* what) {
-    ConsoleLine(eConsoleError, "FileSystem") << what << ": " << mFileName;
+    ConsoleLine(eConsoleError, "FileSystem") << what << ": " << GetPath();
 }
 
 void MetaStream::ResetCipher() {
@@ -108,18 +113,29 @@ void MetaStream::TransformBlock(uint8_t* block, uint32_t length, uint64_t number
 
 bool MetaStream::OpenFromFile(MetaStreamFile* file, Mode mode) {
     Close();
+    return OpenExternal(file, mode);
+}
+
+bool MetaStream::OpenFromFile(FileInterface* file, Mode mode) {
+    Close();
+    if (!file)
+        return false;
+    mExternalAdapter = std::make_unique<MetaStreamFileInterface>(file, false);
+    return OpenExternal(mExternalAdapter.get(), mode);
+}
+
+bool MetaStream::OpenExternal(MetaStreamFile* file, Mode mode) {
     if (!file)
         return false;
     mFileName = file->GetName();
+    mExternalFile = file;
     if (mode == eMetaStream_Write) {
         mMode = eMetaStream_Write;
-        mExternalFile = file;
         mCompressed = false;
         mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
         mFlags = 0;
         return true;
     }
-    mExternalFile = file;
     return OpenRead(file, false, 0, false);
 }
 
@@ -129,6 +145,10 @@ bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, 
     if (!file)
         return false;
     mFileName = file->GetName();
+    return OpenOwned(std::move(file), mode, startOffset, compress);
+}
+
+bool MetaStream::OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset, bool compress) {
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
@@ -144,11 +164,62 @@ bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, 
     return OpenRead(raw, true, startOffset, true);
 }
 
+bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, bool compress) {
+    Close();
+    FileSysBase* fs = FileSysBase::Get();
+    const String bare = pathname::FileName(name.View());
+    mFileName = bare.StdString();
+    if (!fs) {
+        ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: no file system for " << mFileName;
+        return false;
+    }
+    if (mode == eMetaStream_Write) {
+        if (startOffset != 0 && compress)
+            return false;
+        const String folder = pathname::Directory(name.View());
+        if (folder.empty() || !fs->SetCurrentDirectoryByName(folder))
+            fs->SetCurrentDirectoryFromLocation(2);
+        mOutputDirectoryPath = fs->GetCurrentDirectoryPath().StdString();
+        mPath = mOutputDirectoryPath + mFileName;
+        mMode = eMetaStream_Write;
+        mCompressed = compress;
+        mWriteByName = true;
+        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
+        mFlags = 0;
+        return true;
+    }
+    FileInterface* file = fs->OpenFile(bare, eFileRead, 1);
+    if (!file) {
+        ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: cannot open " << mFileName;
+        return false;
+    }
+    mPath = (fs->GetCurrentDirectoryPath() + bare).StdString();
+    return OpenOwned(std::make_unique<MetaStreamFileInterface>(file, true), eMetaStream_Read, startOffset, false);
+}
+
+MetaStreamFile* MetaStream::OpenOutputByName() {
+    FileSysBase* fs = FileSysBase::Get();
+    FileSys_Directory* dir = fs ? fs->FindDirectoryByName(String(mOutputDirectoryPath)) : nullptr;
+    if (!dir || dir->IsDisabled()) {
+        FailFileSystem("MetaStream: no folder to write");
+        return nullptr;
+    }
+    fs->SetCurrentDirectory(dir);
+    FileInterface* file = dir->OpenFile(String(mFileName), eFileWrite);
+    if (!file) {
+        FailFileSystem("MetaStream: cannot create");
+        return nullptr;
+    }
+    mOwnedFile = std::make_unique<MetaStreamFileInterface>(file, true);
+    return mOwnedFile.get();
+}
+
 bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOffset, bool allowCompressed) {
     mMode = eMetaStream_Read;
     mFlags = 0;
     mClassTable.clear();
     mBlockStack.clear();
+    mObjectDepth = 0;
     mFile = file;
     if (!ReadHeader(startOffset, allowCompressed)) {
         mFlags |= eStreamFlag_Error;
@@ -279,8 +350,11 @@ void MetaStream::ReleaseFiles() {
     mOwnedFile.reset();
     mFile = nullptr;
     mExternalFile = nullptr;
+    mExternalAdapter.reset();
+    mWriteByName = false;
     mBody.reset();
     mBlockStack.clear();
+    mObjectDepth = 0;
 }
 
 bool MetaStream::Close() {
@@ -290,6 +364,8 @@ bool MetaStream::Close() {
     ReleaseFiles();
     mEncipherWrites = false;
     mMode = eMetaStream_Read;
+    mPath.clear();
+    mOutputDirectoryPath.clear();
     return ok;
 }
 
@@ -333,6 +409,8 @@ bool MetaStream::FlushPartialBlockPadded(MetaStreamFile& out) {
 
 bool MetaStream::CloseWrite() {
     MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
+    if (!out && mWriteByName && !HasError())
+        out = OpenOutputByName();
     if (!out || HasError()) {
         if (out)
             FailFileSystem("MetaStream not written");
@@ -521,6 +599,15 @@ void MetaStream::SkipToBlockEnd() {
         SkipForward(target - pos);
 }
 
+bool MetaStream::EnterObject() {
+    if (mObjectDepth >= kMaxObjectDepth) {
+        mFlags |= eStreamFlag_Error;
+        return false;
+    }
+    ++mObjectDepth;
+    return true;
+}
+
 // ---- blocks --------------------------------------------------------------------------------------------
 
 void MetaStream::BeginBlock() {
@@ -572,126 +659,6 @@ void MetaStream::EndBlock() {
         mFlags |= eStreamFlag_Error;
     } else if (pos < mark) {
         SkipForward(mark - pos);
-    }
-}
-
-// ---- typed values --------------------------------------------------------------------------------------
-
-namespace {
-
-template <class T>
-void SerializeLittleEndian(MetaStream& s, T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    uint8_t raw[sizeof(T)];
-    uint64_t bits = 0;
-    if (s.IsWrite()) {
-        std::memcpy(&bits, &v, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i)
-            raw[i] = uint8_t(bits >> (8 * i));
-        s.WriteData(raw, sizeof(T));
-    } else {
-        s.ReadData(raw, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bits |= uint64_t(raw[i]) << (8 * i);
-        std::memcpy(&v, &bits, sizeof(T));
-    }
-}
-
-} // namespace
-
-void MetaStream::Serialize(uint8_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int8_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(char& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint16_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int16_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint32_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int32_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint64_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int64_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(float& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(double& v) { SerializeLittleEndian(*this, v); }
-
-void MetaStream::SerializeBool(bool& v) {
-    if (IsWrite()) {
-        char c = v ? '1' : '0';
-        WriteData(&c, 1);
-        return;
-    }
-    uint8_t b[4] = {};
-    ReadData(b, 1);
-    if (b[0] == '1' || b[0] == '0') {
-        v = b[0] == '1';
-        return;
-    }
-    // The older form: four bytes, true when any is non-zero.
-    ReadData(b + 1, 3);
-    v = (b[0] | b[1] | b[2] | b[3]) != 0;
-}
-
-void MetaStream::SerializeStdString(std::string& s) {
-    if (IsWrite()) {
-        if (s.size() > 0xFFFFFFFFull) {
-            mFlags |= eStreamFlag_Error;
-            return;
-        }
-        uint32_t length = uint32_t(s.size());
-        Serialize(length);
-        WriteData(s.data(), s.size());
-        return;
-    }
-    uint32_t length = 0;
-    Serialize(length);
-    if (length == 0 || HasError())
-        return;
-    if (length > GetRemaining()) {
-        mFlags |= eStreamFlag_Error;
-        return;
-    }
-    std::string text(length, '\0');
-    if (ReadData(text.data(), length) != length)
-        return;
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    s = std::move(text);
-}
-
-void MetaStream::SerializeString(String& s) {
-    if (IsWrite()) {
-        if (s.size() > 0xFFFFFFFFull) {
-            mFlags |= eStreamFlag_Error;
-            return;
-        }
-        uint32_t length = uint32_t(s.size());
-        Serialize(length);
-        WriteData(s.data(), s.size());
-        return;
-    }
-    uint32_t length = 0;
-    Serialize(length);
-    if (length == 0 || HasError())
-        return;
-    if (length > GetRemaining()) {
-        mFlags |= eStreamFlag_Error;
-        return;
-    }
-    // Read into a fresh String: a failed read leaves the caller's text as it was.
-    String text(length, '\0');
-    if (ReadData(text.data(), length) != length)
-        return;
-    const size_t zero = text.find('\0');
-    if (zero != String::npos)
-        text.resize(zero);
-    s = std::move(text);
-}
-
-void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }
-
-void MetaStream::SerializeSymbolValue(uint64_t& crc64) {
-    Serialize(crc64);
-    if (IsWrite() || HasDebugStrings()) {
-        std::string debug;
-        SerializeStdString(debug);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "filesys/ArchiveBlockCipher.h"
 
+class FileInterface;
 class MetaStreamFile;
 class String;
 class Symbol;
@@ -43,9 +44,14 @@ public:
     MetaStream(const MetaStream&) = delete;
     MetaStream& operator=(const MetaStream&) = delete;
 
+    // Through the file system. Reading opens the bare file name where the search list finds it. Writing
+    // keeps the folder that the name's folder part resolves to (location slot 2 when none) and creates
+    // the file there at Close. A start offset skips bytes before the stream (reading, uncompressed only).
+    bool Open(const String& name, Mode mode, uint64_t startOffset = 0, int unused = 0, bool compress = false);
     // Over a file the caller keeps (never closed by the stream). Reading accepts only uncompressed magics;
     // writing produces the final stream in `file` at Close.
     bool OpenFromFile(MetaStreamFile* file, Mode mode);
+    bool OpenFromFile(FileInterface* file, Mode mode);
     // Over a file the stream takes over (closed and deleted by the stream); reading accepts every magic,
     // writing may compress. A start offset skips bytes before the stream (reading only, never compressed).
     bool OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset = 0,
@@ -65,6 +71,8 @@ public:
     bool IsCompressed() const { return mCompressed; }
     bool IsEnciphered() const { return mEnciphered; }
     const std::string& GetFileName() const { return mFileName; }
+    // Directory path + file name (streams opened by name), else the file name.
+    const std::string& GetPath() const { return mPath.empty() ? mFileName : mPath; }
     bool HasMemberBlocks() const;
     bool HasDebugStrings() const;
 
@@ -83,6 +91,12 @@ public:
     void BeginBlock();
     void EndBlock();
     uint32_t GetBlockDepth() const { return uint32_t(mBlockStack.size()); }
+
+    // Objects nest (a type holding a container of itself): a stream cannot make the reader recurse
+    // deeper than this. Entering past it fails the stream.
+    static constexpr uint32_t kMaxObjectDepth = 256;
+    bool EnterObject();
+    void LeaveObject() { mObjectDepth -= mObjectDepth > 0 ? 1 : 0; }
 
     // Both directions: little-endian at the natural width.
     void Serialize(uint8_t& v);
@@ -115,6 +129,9 @@ private:
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);
     bool DecompressBody();
     bool CloseWrite();
+    MetaStreamFile* OpenOutputByName();
+    bool OpenExternal(MetaStreamFile* file, Mode mode);
+    bool OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset, bool compress);
     void ReleaseFiles();
     void ResetCipher();
     void TransformBlock(uint8_t* block, uint32_t length, uint64_t number, bool encipher) const;
@@ -128,11 +145,16 @@ private:
     uint32_t mFlags = 0;
     int mHeaderVersion = 0;
     std::string mFileName;
+    std::string mPath;
+    std::string mOutputDirectoryPath;  // writing by name: where Close creates the file
+    bool mWriteByName = false;
+    std::unique_ptr<MetaStreamFile> mExternalAdapter; // over a caller's FileInterface
     MetaStreamFile* mFile = nullptr;            // read from; null when closed
     std::unique_ptr<MetaStreamFile> mOwnedFile; // set when the stream owns mFile
     MetaStreamFile* mExternalFile = nullptr;    // the caller's file (OpenFromFile)
     std::unique_ptr<MetaStreamMemoryFile> mBody; // writing: the body collected in memory
     std::vector<uint64_t> mBlockStack;
+    uint32_t mObjectDepth = 0;
     std::vector<ClassEntry> mClassTable;
     bool mCompressed = false;
     bool mWriteEnciphered = true;

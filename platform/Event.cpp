@@ -27,12 +27,16 @@ Event::Event(bool manualReset, bool initiallySignalled) {
     mpImpl->signalled = initiallySignalled;
 }
 
-Event::~Event() {
+Event::~Event() { Close(); }
+
+bool Event::Close() {
     if (!mpImpl)
-        return;
+        return false;
     pthread_cond_destroy(&mpImpl->cond);
     pthread_mutex_destroy(&mpImpl->mutex);
     delete mpImpl;
+    mpImpl = nullptr;
+    return true;
 }
 
 bool Event::Set() {

@@ -2,18 +2,20 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Handle.h"
 #include "platform/Wait.h"
 
 namespace platform {
 
-class Event {
+class Event final : public Handle {
 public:
     Event(bool manualReset, bool initiallySignalled);
     ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    bool IsValid() const { return mpImpl != nullptr; }
+    bool IsValid() const override { return mpImpl != nullptr; }
+    bool Close() override;
     bool Set();
     bool Reset();
     // Signalled when the event was or became set within ms (an auto-reset event is then cleared).

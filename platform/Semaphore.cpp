@@ -27,12 +27,16 @@ Semaphore::Semaphore(uint32_t initialCount, uint32_t maximumCount) {
     mpImpl->count = initialCount < maximumCount ? initialCount : maximumCount;
 }
 
-Semaphore::~Semaphore() {
+Semaphore::~Semaphore() { Close(); }
+
+bool Semaphore::Close() {
     if (!mpImpl)
-        return;
+        return false;
     pthread_cond_destroy(&mpImpl->cond);
     pthread_mutex_destroy(&mpImpl->mutex);
     delete mpImpl;
+    mpImpl = nullptr;
+    return true;
 }
 
 bool Semaphore::Release(uint32_t count) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,21 +144,74 @@ TEST(Callbacks, ArgumentTypesComeFromTheTypeSeam) {
     MetaTypeSeam<float>::spGetDescription = nullptr;
 }
 
-// The typed pool's listed element size is a 32-bit figure; a method callback must never be carved
-// out of blocks smaller than itself.
-TEST(Callbacks, NeverPlacedInATooSmallPool) {
+// Method callbacks are carved from the "FunctionBase" pool, one element each, and go back there;
+// free-function callbacks come from the general pool of their size.
+TEST(Callbacks, MethodCallbacksUseTheTypedPool) {
     SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
     ASSERT_NE(typed, nullptr);
-    if (typed->GetElementSize() >= kMethodCallbackBytes)
-        GTEST_SKIP() << "the typed pool fits this platform's callbacks";
+    ASSERT_EQ(typed->GetElementSize(), kMethodCallbackBytes);
     Widget w;
     const int before = typed->UsedBytes();
-    const auto m = Own(NewCallback(&w, &Widget::SetSize));
-    ASSERT_NE(m, nullptr);
+    {
+        const auto m = Own(NewCallback(&w, &Widget::SetSize));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+        const int v = 4;
+        m->Call(&v, nullptr);
+        EXPECT_EQ(w.mSize, 4);
+
+        SizeClassPool* const general = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(float)>)));
+        ASSERT_NE(general, nullptr);
+        const int generalBefore = general->UsedBytes();
+        const auto f = Own(NewCallback(&SetFloat));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(general->UsedBytes(), generalBefore + general->GetElementSize());
+        EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+    }
     EXPECT_EQ(typed->UsedBytes(), before);
-    const int v = 4;
-    m->Call(&v, nullptr);
-    EXPECT_EQ(w.mSize, 4);
+}
+
+// Callbacks of different sizes made and deleted on several threads at once: each must go back to
+// the pool it came from (a shared lookup slot for two sizes could hand one the other's pool).
+TEST(Callbacks, ThreadsMakeCallbacksOfEverySizeTogether) {
+    SizeClassPool* const small = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(int)>)));
+    SizeClassPool* const large = SizeClassPool::FindForSize(
+        static_cast<int>(sizeof(MethodComplexImpl<Complex, void(int), Declaring>)));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, large);
+    const int smallBefore = small->UsedBytes();
+    const int largeBefore = large->UsedBytes();
+
+    std::vector<std::thread> threads;
+    std::vector<int> sums(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &sums] {
+            Complex c;
+            for (int i = 0; i < 2000; ++i) {
+                FunctionBase* a = (t + i) % 2 ? static_cast<FunctionBase*>(new FunctionImpl<void(float)>(&SetFloat))
+                                              : new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take);
+                FunctionBase* b = (t + i) % 2 ? static_cast<FunctionBase*>(new MethodComplexImpl<Complex, void(int), Declaring>(
+                                                    &c, &Declaring::Take))
+                                              : new FunctionImpl<void(float)>(&SetFloat);
+                if (!a || !b) {
+                    sums[t] = -1;
+                    return;
+                }
+                c.mGot = 0;
+                (dynamic_cast<MethodComplexImpl<Complex, void(int), Declaring>*>(a) ? a : b)->Call(&i, nullptr);
+                sums[t] += c.mGot == i;
+                delete a;
+                delete b;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(sums[t], 2000) << t;
+    EXPECT_EQ(small->UsedBytes(), smallBefore);
+    EXPECT_EQ(large->UsedBytes(), largeBefore);
 }
 
 } // namespace

@@ -97,3 +97,18 @@ TEST(LinearHeap, PageFailure) {
     EXPECT_EQ(heap.GetPageCount(), 0);
     EXPECT_NE(heap.Alloc(10, 4), nullptr);
 }
+
+// The engine's three linear heaps carry their page sizes and tags, and each is one object.
+TEST(LinearHeap, EngineHeaps) {
+    struct Case { LinearHeap& heap; uint32_t pageSize; int tag; };
+    const Case cases[] = {
+        {LinearHeap::GetTypeRegistryHeap(), 4096, 1},
+        {LinearHeap::GetMeshLoadingHeap(), 524288, -2},
+        {LinearHeap::GetFrameRenderingHeap(), 131072, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.heap.GetPageSize(), c.pageSize);
+        EXPECT_EQ(c.heap.GetHeapTag(), c.tag);
+    }
+    EXPECT_EQ(&LinearHeap::GetMeshLoadingHeap(), &cases[1].heap);
+}

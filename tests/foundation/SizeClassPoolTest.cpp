@@ -1,5 +1,6 @@
 // Size-class pools: the pool table, size lookup, chunk growth and release, free-block words, failures.
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,10 @@ TEST(SizeClassPool, TableRows) {
     struct Case { const char* name; int element; int first; int growth; int tag; };
     const Case cases[] = {
         {"Block8", 8, 256, 128, -2},         {"Block12", 12, 24576, 4096, -2},
-        {"Block768", 768, 32, 16, -2},       {"FunctionBase", 16, 32768, 8192, -2},
+        {"Block768", 768, 32, 16, -2},       {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
         {"Agent", 184, 1024, 256, -3},       {"LightInstance", 208, 32, 64, -3},
         {"PropertySet::KeyInfo", 56, 32768, 4096, -2}, {"RenderObject_Mesh", 1128, 1024, 64, -2},
-        {"Node", 120, 2048, 512, -3},        {"WeakPointerSlot", 8, 512, 256, -2},
+        {"Node", 120, 2048, 512, -3},        {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2},
     };
     for (const Case& c : cases) {
         const SizeClassPool* pool = SizeClassPool::FindByName(c.name);

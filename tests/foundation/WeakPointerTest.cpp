@@ -87,16 +87,24 @@ TEST(WeakPtr, CopiedObjectHasItsOwnWeakPointers) {
     EXPECT_EQ(weak.get(), &original);
 }
 
-// Slots are twice the listed 8 bytes with 64-bit pointers; a smaller typed pool is passed over.
-TEST(WeakPtr, SlotNeverPlacedInATooSmallPool) {
+// Slots come from the "WeakPointerSlot" pool, one element each, and go back when the last holder
+// (object or weak pointer) lets go.
+TEST(WeakPtr, SlotsUseTheTypedPool) {
     SizeClassPool* const typed = SizeClassPool::FindByName("WeakPointerSlot");
     ASSERT_NE(typed, nullptr);
-    if (typed->GetElementSize() >= static_cast<int>(sizeof(WeakPointerSlot)))
-        GTEST_SKIP() << "the typed pool fits this platform's slots";
+    ASSERT_EQ(typed->GetElementSize(), static_cast<int>(sizeof(WeakPointerSlot)));
     const int before = typed->UsedBytes();
-    Camera camera;
-    WeakPtr<Camera> weak(&camera);
-    ASSERT_NE(weak.GetSlot(), nullptr);
+    {
+        WeakPtr<Camera> weak;
+        {
+            Camera camera;
+            weak = &camera;
+            ASSERT_NE(weak.GetSlot(), nullptr);
+            EXPECT_EQ(typed->UsedBytes(), before + typed->GetElementSize());
+        }
+        EXPECT_EQ(weak.get(), nullptr);
+        EXPECT_EQ(typed->UsedBytes(), before + typed->GetElementSize());
+    }
     EXPECT_EQ(typed->UsedBytes(), before);
 }
 

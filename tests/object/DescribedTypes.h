@@ -9,6 +9,7 @@
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
+#include "object/MetaObjectFunctions.h"
 
 namespace cvtest {
 
@@ -50,12 +51,14 @@ struct MemberSpec {
 // Fills a static description once: flags, name, size and the member list.
 template <size_t N>
 MetaClassDescription* Describe(MetaClassDescription& d, MetaMemberDescription (&members)[N], const char* name,
-                               uint32_t size, uint32_t flags, const MemberSpec (&specs)[N]) {
+                               uint32_t size, uint32_t flags, const MemberSpec (&specs)[N],
+                               const MetaObjectFunctionTable* functions = nullptr) {
     if (d.IsInitialized())
         return &d;
     d.mFlags |= flags;
     d.Initialize(name);
     d.mClassSize = size;
+    d.mpVTable = functions;
     for (size_t i = 0; i < N; ++i) {
         members[i] = MetaMemberDescription{};
         members[i].mpName = specs[i].mName;
@@ -76,7 +79,7 @@ inline MetaClassDescription* GetInnerDescription() {
         {"mCount", offsetof(Inner, mCount), 0, GetMetaClassDescription_int},
         {"mLabel", offsetof(Inner, mLabel), 0, GetMetaClassDescription_String},
     };
-    return Describe(d, m, "struct cvtest::Inner", sizeof(Inner), 0, specs);
+    return Describe(d, m, "struct cvtest::Inner", sizeof(Inner), 0, specs, &MetaClassObjectFunctions<Inner>::kTable);
 }
 
 inline MetaClassDescription* GetOuterDescription() {
@@ -96,7 +99,7 @@ inline MetaClassDescription* GetOuterDescription() {
         {"mShortNoBlock", offsetof(Outer, mShortNoBlock), 0x2, GetMetaClassDescription_short},
         {"mTransient", offsetof(Outer, mTransient), 0x1, GetMetaClassDescription_int},
     };
-    return Describe(d, m, "struct cvtest::Outer", sizeof(Outer), 0, specs);
+    return Describe(d, m, "struct cvtest::Outer", sizeof(Outer), 0, specs, &MetaClassObjectFunctions<Outer>::kTable);
 }
 
 inline Outer SampleOuter(int seed) {

@@ -191,3 +191,45 @@ TEST_F(MetaContainers, ArrayFromText) {
     d->GetOperation(eMetaOp_FromString)(&a, d, nullptr, &none);
     EXPECT_EQ(a.GetSize(), 4);
 }
+
+// Converting between containers goes element by element: values converted where the types differ,
+// keys made from indices for a keyed destination, keys dropped for an unkeyed one.
+TEST_F(MetaContainers, ConvertBetweenContainers) {
+    DCArray<int32_t> ints;
+    for (int32_t v : {0x10005, -2, 7})
+        ints.PushBack(v);
+    MetaConvertFrom fromInts{&ints, MetaClassDescriptionOf<DCArray<int32_t>>::Get()};
+
+    DCArray<int16_t> shorts;
+    MetaClassDescription* shortsDesc = MetaClassDescriptionOf<DCArray<int16_t>>::Get();
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&shorts, shortsDesc, nullptr, &fromInts), 1);
+    ASSERT_EQ(shorts.GetSize(), 3);
+    EXPECT_EQ(shorts[0], 5);
+    EXPECT_EQ(shorts[1], -2);
+
+    Map<int32_t, int32_t> byIndex;
+    MetaClassDescription* mapDesc = MetaClassDescriptionOf<Map<int32_t, int32_t>>::Get();
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&byIndex, mapDesc, nullptr, &fromInts), 1);
+    ASSERT_EQ(byIndex.size(), 3u);
+    EXPECT_EQ(byIndex[2], 7);
+
+    MetaConvertFrom fromMap{&byIndex, mapDesc};
+    DCArray<int32_t> back;
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&back, MetaClassDescriptionOf<DCArray<int32_t>>::Get(), nullptr, &fromMap), 1);
+    ASSERT_EQ(back.GetSize(), 3);
+    EXPECT_EQ(back[0], 0x10005);
+
+    int32_t notContainer = 0;
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&notContainer, GetMetaClassDescription_float(), nullptr, &fromInts), 0);
+}
+
+// A container converted into itself stays as it is (adding while walking it must not run forever).
+TEST_F(MetaContainers, ConvertIntoItself) {
+    DCArray<int32_t> ints;
+    ints.PushBack(1);
+    ints.PushBack(2);
+    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<int32_t>>::Get();
+    MetaConvertFrom self{&ints, d};
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&ints, d, nullptr, &self), 1);
+    EXPECT_EQ(ints.GetSize(), 2);
+}

@@ -463,3 +463,28 @@ TEST(MetaStream, LegacyMagics) {
     EXPECT_TRUE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
     EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol, GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
 }
+
+// An enciphered reader cannot seek, but skipping forward keeps it aligned with what follows.
+TEST(MetaStream, SeekAndSkip) {
+    for (Format f : {Format::Enciphered, Format::Plain}) {
+        std::vector<uint8_t> bytes;
+        {
+            MetaStream w;
+            ASSERT_TRUE(cvtest::OpenWrite(w, bytes, f));
+            for (uint32_t i = 0; i < 200; ++i)
+                w.Serialize(i);
+            ASSERT_TRUE(w.Close());
+        }
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        EXPECT_EQ(r.Seek(8), f == Format::Plain) << cvtest::FormatName(f);
+        if (f == Format::Plain)
+            r.Seek(8); // back to the first value
+        r.SkipBytes(4 * 150);
+        uint32_t v = 0;
+        r.Serialize(v);
+        EXPECT_EQ(v, 150u) << cvtest::FormatName(f);
+        r.SkipBytes(4 * 100); // past the end
+        EXPECT_TRUE(r.HasError()) << cvtest::FormatName(f);
+    }
+}

@@ -1,0 +1,9 @@
+// Element sizes of the typed pools whose classes exist, worked out for this platform's pointer width.
+#pragma once
+
+// A method callback: table pointer, ring link, object pointer and a two-word member pointer. Every
+// pooled callback kind (the method callbacks) has this size; the class asserts that it fits.
+inline constexpr int kFunctionBasePoolElementBytes = static_cast<int>(5 * sizeof(void*));
+
+// A weak-pointer slot: object pointer and a 32-bit count, padded to pointer alignment.
+inline constexpr int kWeakPointerSlotPoolElementBytes = static_cast<int>(2 * sizeof(void*));

@@ -1,0 +1,125 @@
+// Streams through the file system: writing by name into a folder, reading back by name, loading and
+// locating resources, and the refusals (missing file, disabled folder, compressed caller file).
+#include <gtest/gtest.h>
+
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/object/DescribedTypes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// One game folder, searched and set as the default output location.
+struct GameFolder {
+    cvtest::TempDir mTemp;
+    FileSysBase mFs{FileSysBase::WorkerMode::Manual};
+    DirectoryWin32* mDir;
+    GameFolder() {
+        mTemp.WriteFile("game/readme.txt", "x");
+        mDir = new DirectoryWin32(String(mTemp.Path()) + "/game", true);
+        mFs.AddDirectory(mDir, false);
+        mFs.SetLocation(2, mDir);
+        RegisterMetaClassDescriptions();
+    }
+    ~GameFolder() {
+        mFs.Shutdown();
+        delete mDir;
+    }
+};
+
+bool WriteByName(const char* name, cvtest::Outer o, bool compress) {
+    MetaStream s;
+    if (!s.Open(name, MetaStream::eMetaStream_Write, 0, 0, compress))
+        return false;
+    return PerformMetaSerialize(s, &o, cvtest::GetOuterDescription()) && s.Close();
+}
+
+} // namespace
+
+// Written by name (plain folder part or none), found again by the search list, loaded by the default
+// load operation; the consumed byte count covers the body.
+TEST(MetaStreamFileSystem, WriteAndLoadByName) {
+    GameFolder g;
+    for (bool compress : {false, true}) {
+        const char* name = compress ? "saved_c.bin" : "saved.bin";
+        const cvtest::Outer in = cvtest::SampleOuter(compress ? 5 : 4);
+        ASSERT_TRUE(WriteByName(name, in, compress)) << name;
+        EXPECT_FALSE(g.mTemp.ReadFile(std::string("game/") + name).empty());
+
+        const String n(name);
+        MetaLoadRequest req;
+        req.mpName = &n;
+        ASSERT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), 1) << name;
+        ASSERT_TRUE(req.mbLoaded);
+        ASSERT_NE(req.mpObject, nullptr);
+        EXPECT_TRUE(*static_cast<cvtest::Outer*>(req.mpObject) == in);
+        EXPECT_GT(req.mBytesConsumed, 40u);
+        cvtest::GetOuterDescription()->Delete(req.mpObject);
+    }
+}
+
+// Loading from bytes in memory: accepted for uncompressed streams; a compressed one is refused with a
+// "FileSystem" report, and a damaged one leaves no object behind.
+TEST(MetaStreamFileSystem, LoadFromMemory) {
+    GameFolder g;
+    ASSERT_TRUE(WriteByName("a.bin", cvtest::SampleOuter(2), false));
+    ASSERT_TRUE(WriteByName("b.bin", cvtest::SampleOuter(2), true));
+    const std::string plain = g.mTemp.ReadFile("game/a.bin");
+    const std::string packed = g.mTemp.ReadFile("game/b.bin");
+    struct Case { const std::string* bytes; size_t cut; bool ok; };
+    const Case cases[] = {{&plain, 0, true}, {&packed, 0, false}, {&plain, 3, false}};
+    for (const Case& c : cases) {
+        const String n("memory.bin");
+        MetaLoadRequest req;
+        req.mpName = &n;
+        req.mpSource = c.bytes->data();
+        req.mSourceSize = uint32_t(c.bytes->size() - c.cut);
+        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), c.ok ? 1 : 0);
+        EXPECT_EQ(req.mbLoaded, c.ok);
+        EXPECT_EQ(req.mpObject != nullptr, c.ok);
+        if (c.bytes == &packed) {
+            EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
+        }
+        if (req.mpObject) {
+            EXPECT_TRUE(*static_cast<cvtest::Outer*>(req.mpObject) == cvtest::SampleOuter(2));
+            cvtest::GetOuterDescription()->Delete(req.mpObject);
+        }
+    }
+}
+
+// A missing file fails quietly at level 1; a disabled output folder keeps the file from being written.
+TEST(MetaStreamFileSystem, Refusals) {
+    GameFolder g;
+    MetaStream r;
+    EXPECT_FALSE(r.Open("nothing_here.bin", MetaStream::eMetaStream_Read));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 1);
+    EXPECT_FALSE(r.HasError());
+
+    MetaStream w;
+    ASSERT_TRUE(w.Open("blocked.bin", MetaStream::eMetaStream_Write));
+    int32_t v = 5;
+    w.Serialize(v);
+    g.mDir->SetDisabled(true, false, String());
+    EXPECT_FALSE(w.Close());
+    g.mDir->SetDisabled(false, false, String());
+    EXPECT_FALSE(g.mFs.ExistFile("blocked.bin"));
+}
+
+// Locating: a name with a wildcard is never found, an existing file is.
+TEST(MetaStreamFileSystem, Locate) {
+    GameFolder g;
+    struct Case { const char* name; bool found; };
+    const Case cases[] = {{"readme.txt", true}, {"README.TXT", true}, {"read*.txt", false}, {"readme.tx?", false},
+                          {"missing.txt", false}};
+    for (const Case& c : cases) {
+        const String n(c.name);
+        MetaLoadRequest req;
+        req.mpName = &n;
+        EXPECT_EQ(DefaultMetaOperation_Locate(nullptr, nullptr, nullptr, &req), 1);
+        EXPECT_EQ(req.mbFound, c.found) << c.name;
+    }
+}
