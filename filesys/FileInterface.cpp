@@ -20,13 +20,23 @@ FileInterface::~FileInterface() {
     delete mpLock;
 }
 
-void FileInterface::SetOwner(FileSys_Directory* owner) { mpOwner = owner; }
-FileSys_Directory* FileInterface::GetOwner() const { return mpOwner.get(); }
+void FileInterface::SetOwner(FileSys_Directory* owner) {
+    mpOwner = owner;
+}
+FileSys_Directory* FileInterface::GetOwner() const {
+    return mpOwner.get();
+}
 
-bool FileInterface::Prefetch(int32_t, int32_t, int) { return false; }
+bool FileInterface::Prefetch(int32_t, int32_t, int) {
+    return false;
+}
 
-void FileInterface::Lock() { mpLock->mSection.Enter(); }
-void FileInterface::Unlock() { mpLock->mSection.Leave(); }
+void FileInterface::Lock() {
+    mpLock->mSection.Enter();
+}
+void FileInterface::Unlock() {
+    mpLock->mSection.Leave();
+}
 
 void FileInterface::SetRepositioned(bool on) {
     if (on)

@@ -9,7 +9,9 @@ namespace {
 const char kZeroPage[FileMemory::kPageSize] = {};
 }
 
-FileMemory::FileMemory() { mFlags = eReadable | eWritable; }
+FileMemory::FileMemory() {
+    mFlags = eReadable | eWritable;
+}
 
 FileMemory::~FileMemory() {
     Close();
@@ -18,7 +20,9 @@ FileMemory::~FileMemory() {
     mpPages = nullptr;
 }
 
-bool FileMemory::Open(const String&, int, int) { return true; }
+bool FileMemory::Open(const String&, int, int) {
+    return true;
+}
 
 bool FileMemory::Close() {
     for (int32_t i = 0; i < mPageCount; ++i) {
@@ -55,7 +59,8 @@ bool FileMemory::IsPageWritten(int32_t index) const {
 bool FileMemory::AppendPageEntry() {
     if (mPageCount == mPageCapacity) {
         const int32_t capacity = mPageCapacity == 0 ? 8 : mPageCapacity * 2;
-        char** table = static_cast<char**>(GlobalHeap::Alloc(static_cast<uint32_t>(capacity * sizeof(char*)), 32));
+        char** table =
+            static_cast<char**>(GlobalHeap::Alloc(static_cast<uint32_t>(capacity * sizeof(char*)), 32));
         if (!table)
             return false;
         for (int32_t i = 0; i < mPageCount; ++i)

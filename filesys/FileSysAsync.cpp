@@ -87,7 +87,9 @@ void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
 
 AsyncFileResult::AsyncFileResult() : mDeadline(static_cast<float>(FileSysBase::GetFrameTime() + 1.0)) {}
 
-void AsyncFileResult::SetDelay(float seconds) { mDeadline = static_cast<float>(FileSysBase::GetFrameTime() + seconds); }
+void AsyncFileResult::SetDelay(float seconds) {
+    mDeadline = static_cast<float>(FileSysBase::GetFrameTime() + seconds);
+}
 
 AsyncFileRequest* NewAsyncRequest(const AsyncFileResult& params) {
     SizeClassPool* pool = RequestPool();

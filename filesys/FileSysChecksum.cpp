@@ -11,8 +11,8 @@
 namespace {
 
 uint32_t LoadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void StoreU32(unsigned char* p, uint32_t v) {
@@ -65,7 +65,8 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         CloseFile(file);
         return false;
     }
-    unsigned char* block = static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
+    unsigned char* block =
+        static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
     if (!block) {
         CloseFile(file);
         return false;

@@ -20,7 +20,9 @@ thread_local int tMountDepth = 0;
 FileSys_Directory::UnmountHook gUnmountHook = nullptr;
 } // namespace
 
-void FileSys_Directory::SetUnmountHook(UnmountHook hook) { gUnmountHook = hook; }
+void FileSys_Directory::SetUnmountHook(UnmountHook hook) {
+    gUnmountHook = hook;
+}
 
 void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
     gpMountKinds = count > 0 ? kinds : nullptr;
@@ -112,7 +114,8 @@ FileNameSet FileSys_Directory::GetChildPaths() {
 
 void FileSys_Directory::MountArchives() {
     if (tMountDepth >= kMaxMountDepth) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Archives nested too deep, not mounted below " << GetPath();
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Archives nested too deep, not mounted below " << GetPath();
         return;
     }
     IsValid();
@@ -164,13 +167,21 @@ bool FileSys_Directory::CloseFile(FileInterface* file) {
     return closed;
 }
 
-FileInterface* FileSys_Directory::OpenFileBySymbol(const Symbol&, int) { return nullptr; }
+FileInterface* FileSys_Directory::OpenFileBySymbol(const Symbol&, int) {
+    return nullptr;
+}
 
-bool FileSys_Directory::ResolveSymbol(SymbolRecord&) { return false; }
+bool FileSys_Directory::ResolveSymbol(SymbolRecord&) {
+    return false;
+}
 
-bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) { return false; }
+bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) {
+    return false;
+}
 
-bool FileSys_Directory::PrefetchFile(const String&, int) { return false; }
+bool FileSys_Directory::PrefetchFile(const String&, int) {
+    return false;
+}
 
 void FileSys_Directory::CollectFileNames(FileNameSet& out, const String& pattern) {
     if (IsDisabled())

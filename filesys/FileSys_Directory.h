@@ -25,8 +25,8 @@ public:
     // The factory opens it; a file that cannot be opened still gives an (empty) directory.
     using MountFactory = FileSys_Directory* (*)(const String& path, uint32_t kind);
     struct MountKind {
-        const char* mpPattern;   // "*.cvarch", "*.zip"
-        bool mbSkipFolders;      // a folder whose name matches is not mounted
+        const char* mpPattern; // "*.cvarch", "*.zip"
+        bool mbSkipFolders;    // a folder whose name matches is not mounted
         MountFactory mFactory;
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.

@@ -27,7 +27,9 @@ double SteppingClock() {
     gDispatchNow += gDispatchStep;
     return now;
 }
-double FixedFrameClock() { return 100.0; }
+double FixedFrameClock() {
+    return 100.0;
+}
 
 struct Delivery {
     String mName;
@@ -74,8 +76,8 @@ struct Fixture {
 
     void Record(const AsyncFileResult& r) {
         const char* bytes = static_cast<const char*>(r.mpBuffer);
-        mDelivered.push_back({r.mFileName, r.mbDone, bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "",
-                              r.mSize});
+        mDelivered.push_back({r.mFileName, r.mbDone,
+                              bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "", r.mSize});
     }
 
     std::vector<String> Names() const {
@@ -177,10 +179,16 @@ TEST(AsyncRead, SizesAndFailures) {
     f.mTemp.WriteFile("ten.bin", "0123456789");
     EXPECT_EQ(f.Queue("absent.bin", 1.0f), nullptr);
     EXPECT_EQ(f.Queue("", 1.0f), nullptr);
-    struct Case { int32_t offset; int32_t size; bool done; const char* data; int32_t sizeAfter; };
+    struct Case {
+        int32_t offset;
+        int32_t size;
+        bool done;
+        const char* data;
+        int32_t sizeAfter;
+    };
     const Case cases[] = {
-        {0, 0, true, "0123456789", 10}, {4, 0, true, "456789", 6},   {2, 3, true, "234", 3},
-        {0, 11, false, "", 11},         {8, 5, false, "", 5},         {20, 1, false, "", 1},
+        {0, 0, true, "0123456789", 10}, {4, 0, true, "456789", 6}, {2, 3, true, "234", 3},
+        {0, 11, false, "", 11},         {8, 5, false, "", 5},      {20, 1, false, "", 1},
         {-1, 2, false, "", 2},          {10, 0, true, "", 0},
     };
     for (const Case& c : cases) {
@@ -278,7 +286,8 @@ TEST(AsyncRead, CompleteWhileInFlight) {
         std::vector<bool> mDone;
         void On(const AsyncFileResult& r) {
             mDone.push_back(r.mbDone);
-            mData.push_back(r.mbDone ? String(static_cast<const char*>(r.mpBuffer), static_cast<size_t>(r.mSize)) : "");
+            mData.push_back(
+                r.mbDone ? String(static_cast<const char*>(r.mpBuffer), static_cast<size_t>(r.mSize)) : "");
         }
     } sink;
     AsyncFileResult params;

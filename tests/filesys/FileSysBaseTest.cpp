@@ -184,13 +184,13 @@ TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
     TwoFolders t;
     t.mTemp.WriteFile("two/deep.lua", "top"); // same file name one folder up
     const String sub = t.mSecond->GetPath() + "sub/";
-    struct Case { String name; const char* content; };
+    struct Case {
+        String name;
+        const char* content;
+    };
     const Case cases[] = {
-        {"sub/deep.lua", "deep"},
-        {"SUB\\Deep.lua", "deep"},
-        {sub + "deep.lua", "deep"},
-        {"deep.lua", "top"},
-        {"sub/only2.lua", "<none>"}, // "two/sub/only2.lua" does not exist
+        {"sub/deep.lua", "deep"}, {"SUB\\Deep.lua", "deep"},   {sub + "deep.lua", "deep"},
+        {"deep.lua", "top"},      {"sub/only2.lua", "<none>"}, // "two/sub/only2.lua" does not exist
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadName(t.mFs, c.name), c.content) << c.name;
@@ -210,7 +210,10 @@ TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
     EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua").size(), 13u);
     EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
 
-    struct Got { bool mbDone = false; String mData; } got;
+    struct Got {
+        bool mbDone = false;
+        String mData;
+    } got;
     struct Sink {
         Got* mpGot;
         void On(const AsyncFileResult& r) {
@@ -235,11 +238,15 @@ TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
 TEST(FileSysBase, OpenFileByMode) {
     TwoFolders t;
     t.mFs.SetLocation(2, t.mFirst);
-    struct Case { const char* name; const char* mode; bool opens; };
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    };
     const Case cases[] = {
-        {"only1.lua", "r", true}, {"only1.lua", "rb", true}, {"made.txt", "w", true}, {"made.txt", "a+", true},
-        {"absent.lua", "r", false}, {"only1.lua", "x", false}, {"only1.lua", "", false}, {"only1.lua", nullptr, false},
-        {nullptr, "r", false},
+        {"only1.lua", "r", true}, {"only1.lua", "rb", true},     {"made.txt", "w", true},
+        {"made.txt", "a+", true}, {"absent.lua", "r", false},    {"only1.lua", "x", false},
+        {"only1.lua", "", false}, {"only1.lua", nullptr, false}, {nullptr, "r", false},
     };
     for (const Case& c : cases) {
         FileInterface* f = OpenFileByMode(c.name, c.mode);
@@ -268,7 +275,12 @@ TEST(FileSysBase, RefusesEscapingNames) {
         }
         EXPECT_FALSE(t.mFs.ExistFile(name)) << name;
         EXPECT_FALSE(t.mFs.DeleteFile(name)) << name;
-        EXPECT_EQ(t.mFs.QueueAsyncRead([&] { AsyncFileResult r; r.mFileName = name; return r; }()), nullptr);
+        EXPECT_EQ(t.mFs.QueueAsyncRead([&] {
+            AsyncFileResult r;
+            r.mFileName = name;
+            return r;
+        }()),
+                  nullptr);
     }
     EXPECT_EQ(t.mTemp.ReadFile("outside.txt"), "secret");
     EXPECT_FALSE(t.mFs.CopyFile("shared.txt", "../stolen.txt"));
@@ -300,7 +312,11 @@ TEST(FileSysBase, HolderOperations) {
 // Names that already carry a folder or a drive are kept; others get their holder's path.
 TEST(FileSysBase, ResolvePath) {
     TwoFolders t;
-    struct Case { String name; bool result; String after; };
+    struct Case {
+        String name;
+        bool result;
+        String after;
+    };
     const Case cases[] = {
         {"", false, ""},
         {"a\\b.txt", true, "a\\b.txt"},
@@ -407,10 +423,17 @@ TEST(FileSysBase, SymbolLookups) {
     fs.AddDirectory(&a, false);
     fs.AddDirectory(&b, false);
 
-    struct Case { const char* name; const char* content; FileSys_Directory* holder; };
+    struct Case {
+        const char* name;
+        const char* content;
+        FileSys_Directory* holder;
+    };
     const Case cases[] = {
-        {"BOOT.LUA", "boot", &a}, {"other.lua", "other", &b}, {"deep.lua", "deep", b.GetDirectoryByName("sub")},
-        {"missing.lua", nullptr, nullptr}, {".secret", nullptr, nullptr},
+        {"BOOT.LUA", "boot", &a},
+        {"other.lua", "other", &b},
+        {"deep.lua", "deep", b.GetDirectoryByName("sub")},
+        {"missing.lua", nullptr, nullptr},
+        {".secret", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         FileInterface* f = fs.OpenFileBySymbol(Symbol(c.name), eFileRead);
