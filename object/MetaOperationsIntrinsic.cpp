@@ -10,7 +10,9 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "object/DebugString.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
@@ -48,7 +50,11 @@ int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
         const SerializedVersionInfo* info = desc->GetVersionInfo();
         s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
     }
-    s->SerializeSymbol(*static_cast<Symbol*>(obj));
+    s->Serialize(static_cast<Symbol*>(obj)->mCrc64);
+    // The text slot that follows is the debug string type's own business (written empty, skipped on
+    // reading when the file carries one).
+    DebugString debug;
+    RunMetaOperation(&debug, GetMetaClassDescription_DebugString(), nullptr, eMetaOp_Serialize, s);
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
@@ -314,7 +320,7 @@ int IntConvertFrom(void* obj, Desc*, Member*, void* ud) {
     if (!c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
     const Desc* from = c->mpFromDesc;
-    if (from == GetMetaClassDescription_unsignedint() || from->MatchesSymbol(Symbol("Flags").GetCRC())) {
+    if (from == GetMetaClassDescription_unsignedint() || from == GetMetaClassDescription_Flags()) {
         std::memcpy(obj, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
@@ -460,6 +466,7 @@ void RegisterToStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString, ToStringWith<uint64_t, PrintUInt64>);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString, ToStringWith<float, PrintFloat>);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ToString, StringToString);
+    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_ToString, DebugStringToString);
 }
 
 void RegisterFromStringOperations() {
@@ -470,6 +477,7 @@ void RegisterFromStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, UInt64FromString);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_FromString, FloatFromString);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_FromString, StringFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_FromString, DebugStringFromString);
 }
 
 void RegisterArithmeticOperations() {

@@ -12,12 +12,16 @@
 
 namespace {
 
+MetaLoadHeartbeatFn gLoadHeartbeat = nullptr;
+
 std::vector<MetaSerializeAccel*>& Plans() {
     static std::vector<MetaSerializeAccel*> plans;
     return plans;
 }
 
 } // namespace
+
+void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn) { gLoadHeartbeat = fn; }
 
 void ReleaseMetaSerializePlans() {
     for (MetaSerializeAccel* p : Plans())
@@ -52,6 +56,8 @@ const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc) {
 
 int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                                    void* userData) {
+    if (gLoadHeartbeat)
+        gLoadHeartbeat(false);
     auto* stream = static_cast<MetaStream*>(userData);
     if (!desc || !stream)
         return eMetaOp_Fail;
