@@ -1,4 +1,7 @@
 // Operations of the intrinsic value types, String, Symbol and the vector types, and their registration.
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +122,48 @@ int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
 
 const char* Text(void* ud) { return static_cast<const String*>(ud)->c_str(); }
 
+// The C library's conversions with the platform's 32-bit int and long: a number out of range saturates
+// (atoi at the int limits, strtoul at 0xFFFFFFFF) instead of wrapping through a wider type.
+int32_t TextToInt32(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+uint32_t TextToUnsigned32(const char* text) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return 0;
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(p, nullptr, 10);
+    if (errno == ERANGE || magnitude > UINT32_MAX)
+        return UINT32_MAX;
+    // A leading minus negates in the unsigned width, as strtoul does.
+    return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+}
+
+// Float to integer truncation as the processor does it: a value out of range (or NaN) gives the
+// "indefinite" integer, the most negative one, instead of undefined behaviour.
+int32_t TruncateToInt32(float v) {
+    if (!(v > -2147483904.0f && v < 2147483648.0f))
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+int64_t TruncateToInt64(double v) {
+    if (!(v > -9223372036854777856.0 && v < 9223372036854775808.0))
+        return INT64_MIN;
+    return int64_t(v);
+}
+
 int BoolFromString(void* obj, Desc*, Member*, void* ud) {
     const String& t = *static_cast<const String*>(ud);
     static const char* const kTrue[] = {"true", "1", "True", "TRUE", "t", "T"};
@@ -130,18 +175,18 @@ int BoolFromString(void* obj, Desc*, Member*, void* ud) {
 }
 
 int IntFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<int32_t*>(obj) = std::atoi(Text(ud));
+    *static_cast<int32_t*>(obj) = TextToInt32(Text(ud));
     return eMetaOp_Succeed;
 }
 
 int UnsignedIntFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<uint32_t*>(obj) = uint32_t(std::atoi(Text(ud)));
+    *static_cast<uint32_t*>(obj) = uint32_t(TextToInt32(Text(ud)));
     return eMetaOp_Succeed;
 }
 
 int UnsignedLongFromString(void* obj, Desc*, Member*, void* ud) {
     // Kept to 32 bits like the platform's unsigned long: the text of a negative number gives its bits.
-    *static_cast<uint32_t*>(obj) = uint32_t(std::strtoul(Text(ud), nullptr, 10));
+    *static_cast<uint32_t*>(obj) = TextToUnsigned32(Text(ud));
     return eMetaOp_Succeed;
 }
 
@@ -218,7 +263,7 @@ int InterpolateInt(void* obj, Desc*, Member*, void* ud) {
     const int32_t b = *static_cast<const int32_t*>(d->mpOther);
     const int32_t diff = int32_t(uint32_t(b) - uint32_t(a)); // 32-bit signed, wrapping
     const float step = float(diff) * d->mFactor;
-    a = int32_t(uint32_t(a) + uint32_t(int32_t(std::trunc(step))));
+    a = int32_t(uint32_t(a) + uint32_t(TruncateToInt32(step)));
     return eMetaOp_Succeed;
 }
 
@@ -227,7 +272,7 @@ int InterpolateUnsignedLong(void* obj, Desc*, Member*, void* ud) {
     uint32_t& a = *static_cast<uint32_t*>(obj);
     const uint32_t b = *static_cast<const uint32_t*>(d->mpOther);
     const int64_t diff = int64_t(b) - int64_t(a);
-    a = uint32_t(int64_t(a) + int64_t(std::trunc(double(diff) * d->mFactor)));
+    a = uint32_t(uint64_t(a) + uint64_t(TruncateToInt64(double(diff) * d->mFactor)));
     return eMetaOp_Succeed;
 }
 
