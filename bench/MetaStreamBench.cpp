@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
+#include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
@@ -191,6 +193,26 @@ void BM_MetaStreamWriteVector3(benchmark::State& s) { Write(s, Vectors(), GetMet
 void BM_MetaStreamReadVector3(benchmark::State& s) { Read(s, Vectors(), GetMetaClassDescription_Vector3()); }
 void BM_MetaStreamWriteString(benchmark::State& s) { Write(s, Strings(), GetMetaClassDescription_String()); }
 void BM_MetaStreamReadString(benchmark::State& s) { Read(s, Strings(), GetMetaClassDescription_String()); }
+// String reads borrow the main thread's scratch buffer; with it locked they take the heap instead.
+void BM_MetaStreamReadStringScratch(benchmark::State& state) {
+    RegisterMetaClassDescriptions();
+    RecordMainThread();
+    const bool locked = state.range(0) != 0;
+    std::vector<String>& values = Strings();
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, kPlain, values, GetMetaClassDescription_String());
+    std::vector<String> back(values.size());
+    if (locked)
+        FastTempBuffer::Lock();
+    for (auto _ : state) {
+        if (!ReadAll(bytes, back, GetMetaClassDescription_String()))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(back.data());
+    }
+    FastTempBuffer::Unlock();
+    state.SetBytesProcessed(int64_t(state.iterations() * BodyBytes(values)));
+    state.SetLabel(locked ? "plain, scratch locked (heap)" : "plain, scratch free");
+}
 void BM_ZlibDeflateVector3Body(benchmark::State& s) { Deflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
 void BM_ZlibInflateVector3Body(benchmark::State& s) { Inflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
 void BM_ZlibDeflateStringBody(benchmark::State& s) { Deflate(s, Strings(), GetMetaClassDescription_String()); }
@@ -204,5 +226,6 @@ BENCHMARK(BM_ZlibDeflateVector3Body)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateVector3Body)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamWriteString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadStringScratch)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateStringBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateStringBody)->Unit(benchmark::kMillisecond);
