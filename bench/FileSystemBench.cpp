@@ -1,10 +1,17 @@
-// File-system speeds: memory-file writes and reads across pages, content comparison, folder lookups.
+// File-system speeds: memory-file writes and reads across pages, content comparison, folder lookups,
+// and the queue-read-deliver round of asynchronous reads.
+#include "filesys/AsyncFileRequest.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
 #include "filesys/FileMemory.h"
 #include "filesys/PathName.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <random>
 #include <vector>
 
 namespace {
@@ -43,5 +50,32 @@ void BM_FolderWildcard(benchmark::State& state) {
             benchmark::DoNotOptimize(pathname::MatchesFolderWildcard(n, "*.lua"));
 }
 BENCHMARK(BM_FolderWildcard);
+
+// Queueing takes a pooled record per read; delivery frees it and the buffer the read allocated.
+void BM_AsyncQueueDeliver(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cv_bench_async_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "small.bin") << std::string(4096, 'z');
+    {
+        FileSysBase fs(FileSysBase::WorkerMode::Manual);
+        DirectoryWin32 dir(String(folder.string()), false);
+        fs.AddDirectory(&dir, false);
+        const int32_t count = static_cast<int32_t>(state.range(0));
+        AsyncFileResult params;
+        params.mFileName = "small.bin";
+        for (auto _ : state) {
+            for (int32_t i = 0; i < count; ++i)
+                benchmark::DoNotOptimize(fs.QueueAsyncRead(params));
+            while (fs.RunWorkerStep()) {
+            }
+            fs.DispatchAsyncResults();
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+        fs.Shutdown();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_AsyncQueueDeliver)->Arg(16);
 
 } // namespace

@@ -12,14 +12,14 @@ struct AsyncFileResult {
     // Sets the deadline to the frame clock's current time plus `seconds`.
     void SetDelay(float seconds);
 
-    uintptr_t mOwnerKey = 0;   // identifies the requester
-    float mDeadline = 0.0f;    // frame-clock seconds by which the data is wanted
-    String mFileName;     // resolved through the search list
-    int32_t mOffset = 0;       // where to start reading
-    int32_t mSize = 0;         // bytes to read; 0 reads to the end and stores the count back
-    void* mpBuffer = nullptr;  // null: the file system allocates it and frees it after the callbacks
+    uintptr_t mOwnerKey = 0;  // identifies the requester
+    float mDeadline = 0.0f;   // frame-clock seconds by which the data is wanted
+    String mFileName;         // resolved through the search list
+    int32_t mOffset = 0;      // where to start reading
+    int32_t mSize = 0;        // bytes to read; 0 reads to the end and stores the count back
+    void* mpBuffer = nullptr; // null: the file system allocates it and frees it after the callbacks
     uint64_t mUserData[4] = {};
-    bool mbDone = false;       // true only when every asked byte was read
+    bool mbDone = false; // true only when every asked byte was read
 };
 
 struct AsyncFileRequest {

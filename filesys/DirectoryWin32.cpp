@@ -29,7 +29,9 @@ SymbolCache& GetSymbolCache() {
     return cache;
 }
 
-bool HasWildcard(const String& text) { return text.find_first_of("*?") != String::npos; }
+bool HasWildcard(const String& text) {
+    return text.find_first_of("*?") != String::npos;
+}
 
 String WithoutTrailingSeparator(String path) {
     while (path.size() > 1 && pathname::IsSeparator(path.back()))
@@ -39,7 +41,9 @@ String WithoutTrailingSeparator(String path) {
 
 } // namespace
 
-DirectoryWin32::DirectoryWin32(const String& path, bool scan) { Init(path, scan, 0); }
+DirectoryWin32::DirectoryWin32(const String& path, bool scan) {
+    Init(path, scan, 0);
+}
 
 DirectoryWin32::~DirectoryWin32() {
     CloseFind();
@@ -50,7 +54,9 @@ DirectoryWin32::~DirectoryWin32() {
         cache.mRecord = SymbolRecord();
 }
 
-void DirectoryWin32::SetPath(const String& path) { FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path)); }
+void DirectoryWin32::SetPath(const String& path) {
+    FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path));
+}
 
 bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     String full;
@@ -59,14 +65,22 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
         ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
         return false;
     }
+    // The operating system would stop reading the name at a 0 byte and open something else.
+    if (name.find('\0') != String::npos) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Refused a name with a 0 byte in the folder " << mPath;
+        return false;
+    }
     if (pathname::HasParentSegment(name)) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
         return false;
     }
     if (pathname::IsAbsolute(name)) {
-        const bool inside = name.size() >= mPath.size() && pathname::SamePath(name.substr(0, mPath.size()), mPath);
+        const bool inside =
+            name.size() >= mPath.size() && pathname::SamePath(name.substr(0, mPath.size()), mPath);
         if (!inside) {
-            ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": outside the folder " << mPath;
+            ConsoleLine(eConsoleError, "FileSystem")
+                << "Refused \"" << name << "\": outside the folder " << mPath;
             return false;
         }
         full = name;
@@ -78,7 +92,8 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
 }
 
 bool DirectoryWin32::IsValid() {
-    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) || !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) ||
+        !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
         return false;
     if (FileSysBase* fs = FileSysBase::Get())
         fs->SetCurrentDirectoryUnchecked(this);
@@ -144,7 +159,8 @@ void DirectoryWin32::ClearFolder() {
     CloseFind();
     const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(WithoutTrailingSeparator(mPath)));
     if (!platform::RemoveTree(osPath))
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot clear " << mPath << ": " << platform::LastErrorText();
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot clear " << mPath << ": " << platform::LastErrorText();
     platform::MakeFolder(osPath);
 }
 
@@ -245,7 +261,8 @@ bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileS
     const char* what = move ? "move" : "copy";
     DirectoryWin32* into = target ? dynamic_cast<DirectoryWin32*>(target) : this;
     if (!into) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\": the target is not a folder";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot " << what << " \"" << name << "\": the target is not a folder";
         return false;
     }
     std::string from, to;
@@ -253,8 +270,8 @@ bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileS
         return false;
     const bool ok = move ? platform::MoveFile(from, to) : platform::CopyFile(from, to);
     if (!ok)
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\" to \"" << newName
-                                                 << "\": " << platform::LastErrorText();
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\" to \""
+                                                 << newName << "\": " << platform::LastErrorText();
     return ok;
 }
 
@@ -272,7 +289,8 @@ bool DirectoryWin32::DeleteFile(const String& name) {
         return false;
     if (platform::DeleteFile(osPath))
         return true;
-    ConsoleLine(eConsoleError, "FileSystem") << "Cannot delete \"" << name << "\": " << platform::LastErrorText();
+    ConsoleLine(eConsoleError, "FileSystem")
+        << "Cannot delete \"" << name << "\": " << platform::LastErrorText();
     return false;
 }
 
@@ -288,11 +306,15 @@ bool DirectoryWin32::StartFind(const String& pattern, bool folders) {
     if (!platform::ListFolder(pathname::Directory(osPattern).StdString(), entries))
         return false;
     // Listed in a stable order, names compared as the folder would compare them.
-    std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
-        const String la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
-        return la != lb ? la < lb : a.mName < b.mName;
-    });
-    mFoundPrefix = folders ? pathname::Directory(pathname::HasSeparator(pattern) ? pattern : mPath + pattern) : String();
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+                  const String la = pathname::ToLower(a.mName), lb = pathname::ToLower(b.mName);
+                  return la != lb ? la < lb : a.mName < b.mName;
+              });
+    // Folders come back under the searched folder: the pattern's folder part, taken below this
+    // folder unless the pattern is absolute.
+    mFoundPrefix =
+        folders ? pathname::Directory(pathname::IsAbsolute(pattern) ? pattern : mPath + pattern) : String();
     for (const platform::FolderEntry& e : entries) {
         if (e.mbFolder != folders || (folders && e.mbHidden))
             continue;

@@ -1,6 +1,8 @@
 // Shared base behaviour of every file: lock, flags, content comparison and copying.
 #include "filesys/FileInterface.h"
 
+#include "filesys/FileSys_Directory.h"
+
 #include "foundation/CriticalSection.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScratchBuffer.h"
@@ -18,10 +20,23 @@ FileInterface::~FileInterface() {
     delete mpLock;
 }
 
-bool FileInterface::Prefetch(int32_t, int32_t, int) { return false; }
+void FileInterface::SetOwner(FileSys_Directory* owner) {
+    mpOwner = owner;
+}
+FileSys_Directory* FileInterface::GetOwner() const {
+    return mpOwner.get();
+}
 
-void FileInterface::Lock() { mpLock->mSection.Enter(); }
-void FileInterface::Unlock() { mpLock->mSection.Leave(); }
+bool FileInterface::Prefetch(int32_t, int32_t, int) {
+    return false;
+}
+
+void FileInterface::Lock() {
+    mpLock->mSection.Enter();
+}
+void FileInterface::Unlock() {
+    mpLock->mSection.Leave();
+}
 
 void FileInterface::SetRepositioned(bool on) {
     if (on)
@@ -33,6 +48,9 @@ void FileInterface::SetRepositioned(bool on) {
 bool FileInterface::ContentEquals(FileInterface* other) {
     if (!other)
         return false;
+    // Reading one stream as both sides would compare its first half with its second.
+    if (other == this)
+        return true;
     const int32_t size = GetSize();
     if (size != other->GetSize())
         return false;

@@ -1,5 +1,6 @@
 // The byte-stream interface every file of the engine implements, and its shared base behaviour.
 #pragma once
+#include "foundation/Ptr.h"
 #include "foundation/String.h"
 
 #include <cstdint>
@@ -67,8 +68,9 @@ public:
     virtual bool IsAvailable() { return true; }
     virtual bool IsMediaError() { return false; }
 
-    void SetOwner(FileSys_Directory* owner) { mpOwner = owner; }
-    FileSys_Directory* GetOwner() const { return mpOwner; }
+    // The directory that opened the file (null for files made directly); it closes and deletes it.
+    void SetOwner(FileSys_Directory* owner);
+    FileSys_Directory* GetOwner() const;
     uint32_t GetFlags() const { return mFlags; }
 
 protected:
@@ -78,5 +80,5 @@ protected:
 private:
     struct LockImpl;
     LockImpl* mpLock;
-    FileSys_Directory* mpOwner = nullptr; // not owned
+    Ptr<FileSys_Directory> mpOwner; // not owned (directories are uncounted)
 };

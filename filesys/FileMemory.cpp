@@ -9,7 +9,9 @@ namespace {
 const char kZeroPage[FileMemory::kPageSize] = {};
 }
 
-FileMemory::FileMemory() { mFlags = eReadable | eWritable; }
+FileMemory::FileMemory() {
+    mFlags = eReadable | eWritable;
+}
 
 FileMemory::~FileMemory() {
     Close();
@@ -18,7 +20,9 @@ FileMemory::~FileMemory() {
     mpPages = nullptr;
 }
 
-bool FileMemory::Open(const String&, int, int) { return true; }
+bool FileMemory::Open(const String&, int, int) {
+    return true;
+}
 
 bool FileMemory::Close() {
     for (int32_t i = 0; i < mPageCount; ++i) {
@@ -55,7 +59,8 @@ bool FileMemory::IsPageWritten(int32_t index) const {
 bool FileMemory::AppendPageEntry() {
     if (mPageCount == mPageCapacity) {
         const int32_t capacity = mPageCapacity == 0 ? 8 : mPageCapacity * 2;
-        char** table = static_cast<char**>(GlobalHeap::Alloc(static_cast<uint32_t>(capacity * sizeof(char*)), 32));
+        char** table =
+            static_cast<char**>(GlobalHeap::Alloc(static_cast<uint32_t>(capacity * sizeof(char*)), 32));
         if (!table)
             return false;
         for (int32_t i = 0; i < mPageCount; ++i)
@@ -131,13 +136,16 @@ int32_t FileMemory::Write(const void* buffer, int32_t count) {
 int32_t FileMemory::CopyTo(FileInterface* target) {
     if (!target || mPageCount == 0)
         return 0;
-    // Gaps are written as zeros rather than skipped with a seek: a target that clamps its seeks
-    // (another memory file) would otherwise shift every later page.
-    for (int32_t i = 0; i + 1 < mPageCount; ++i)
-        target->Write(mpPages[i] ? mpPages[i] : kZeroPage, kPageSize);
-    const int32_t last = mSize - kPageSize * (mPageCount - 1);
-    if (last > 0)
-        target->Write(mpPages[mPageCount - 1] ? mpPages[mPageCount - 1] : kZeroPage, last);
+    // Exactly the file's bytes, page by page. Gaps are written as zeros rather than skipped with a
+    // seek: a target that clamps its seeks (another memory file) would otherwise shift every later
+    // page. Page entries past the size (left by a failed allocation) are not copied.
+    for (int32_t i = 0; i < mPageCount; ++i) {
+        const int32_t start = i * kPageSize;
+        if (start >= mSize)
+            break;
+        const int32_t n = mSize - start < kPageSize ? mSize - start : kPageSize;
+        target->Write(mpPages[i] ? mpPages[i] : kZeroPage, n);
+    }
     return mSize;
 }
 

@@ -3,53 +3,20 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/MetaTypeSeam.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 
 namespace {
 
-double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 SizeClassPool* RequestPool() {
     static SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(sizeof(AsyncFileRequest)));
     return pool;
-}
-
-// Performs the read of one request on the calling thread.
-void PerformAsyncRead(FileSysBase& fs, AsyncFileRequest& request) {
-    request.mbDone = false;
-    AsyncFileResult& p = request.mParams;
-    FileSys_Directory* holder = fs.FindDirectoryOfFile(p.mFileName);
-    if (!holder || p.mOffset < 0 || p.mSize < 0)
-        return;
-    FileInterface* file = holder->OpenFile(p.mFileName, eFileRead);
-    if (!file)
-        return;
-    bool ok = true;
-    if (p.mOffset != 0)
-        ok = file->Seek(p.mOffset, 0) == p.mOffset;
-    if (ok && p.mSize == 0) {
-        // "Everything from the offset on": the bytes that exist, so the read can complete.
-        const int32_t size = file->GetSize();
-        p.mSize = size > p.mOffset ? size - p.mOffset : 0;
-    }
-    if (ok && !p.mpBuffer && p.mSize > 0) {
-        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
-        request.mbOwnsBuffer = p.mpBuffer != nullptr;
-        ok = p.mpBuffer != nullptr;
-    }
-    // A short read is not done: the caller would otherwise take missing bytes for data.
-    if (ok)
-        request.mbDone = p.mSize == 0 || file->Read(p.mpBuffer, p.mSize) == p.mSize;
-    holder->CloseFile(file);
 }
 
 void Deliver(AsyncFileRequest* request, bool done) {
@@ -85,9 +52,44 @@ void InsertByDeadline(std::vector<AsyncFileRequest*>& pending, AsyncFileRequest*
 
 } // namespace
 
+void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
+    request.mbDone = false;
+    AsyncFileResult& p = request.mParams;
+    if (p.mOffset < 0 || p.mSize < 0)
+        return;
+    FileInterface* file = nullptr;
+    {
+        // Directories are consulted under the main lock, like every front-end lookup; the bytes
+        // are read outside it.
+        FsLock lock(&mpImpl->mMainLock);
+        file = OpenHeldFile(FindDirectoryOfFile(p.mFileName), p.mFileName, eFileRead);
+    }
+    if (!file)
+        return;
+    bool ok = true;
+    if (p.mOffset != 0)
+        ok = file->Seek(p.mOffset, 0) == p.mOffset;
+    if (ok && p.mSize == 0) {
+        // "Everything from the offset on": the bytes that exist, so the read can complete.
+        const int32_t size = file->GetSize();
+        p.mSize = size > p.mOffset ? size - p.mOffset : 0;
+    }
+    if (ok && !p.mpBuffer && p.mSize > 0) {
+        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
+        request.mbOwnsBuffer = p.mpBuffer != nullptr;
+        ok = p.mpBuffer != nullptr;
+    }
+    // A short read is not done: the caller would otherwise take missing bytes for data.
+    if (ok)
+        request.mbDone = p.mSize == 0 || file->Read(p.mpBuffer, p.mSize) == p.mSize;
+    CloseFile(file);
+}
+
 AsyncFileResult::AsyncFileResult() : mDeadline(static_cast<float>(FileSysBase::GetFrameTime() + 1.0)) {}
 
-void AsyncFileResult::SetDelay(float seconds) { mDeadline = static_cast<float>(FileSysBase::GetFrameTime() + seconds); }
+void AsyncFileResult::SetDelay(float seconds) {
+    mDeadline = static_cast<float>(FileSysBase::GetFrameTime() + seconds);
+}
 
 AsyncFileRequest* NewAsyncRequest(const AsyncFileResult& params) {
     SizeClassPool* pool = RequestPool();
@@ -139,7 +141,7 @@ bool FileSysBase::RunWorkerStep() {
     }
     {
         FsLock io(&mpImpl->mIoLock);
-        PerformAsyncRead(*this, *request);
+        PerformAsyncRead(*request);
     }
     FsLock lock(&mpImpl->mQueueLock);
     // Someone may have taken the request while it was read; it is theirs then.
@@ -172,12 +174,16 @@ void FileSysBase::DispatchAsyncResults() {
         --mpImpl->mDispatchDepth;
         return;
     }
-    const ClockFn clock = mpImpl->mDispatchClock ? mpImpl->mDispatchClock : &SteadySeconds;
-    const double start = clock();
+    // The budget is measured on the engine's cycle-counter stopwatch unless a clock was injected.
+    const ClockFn clock = mpImpl->mDispatchClock;
+    Timer& timer = Timer::Get();
+    const uint64_t startTicks = clock ? 0 : timer.ReadTicks();
+    const double start = clock ? clock() : 0.0;
     {
         FsLock lock(&mpImpl->mQueueLock);
         while (!mpImpl->mFinished.empty()) {
-            if (clock() - start >= kDispatchBudget)
+            const double elapsed = clock ? clock() - start : timer.SecondsSince(startTicks);
+            if (elapsed >= kDispatchBudget)
                 break;
             AsyncFileRequest* request = mpImpl->mFinished.front();
             mpImpl->mFinished.pop_front();
@@ -211,7 +217,7 @@ void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
     }
     {
         FsLock io(&mpImpl->mIoLock);
-        PerformAsyncRead(*this, *request);
+        PerformAsyncRead(*request);
     }
     Deliver(request, request->mbDone);
 }
@@ -241,7 +247,7 @@ void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
     for (AsyncFileRequest* request : taken) {
         if (!request->mbDone) {
             FsLock io(&mpImpl->mIoLock);
-            PerformAsyncRead(*this, *request);
+            PerformAsyncRead(*request);
         }
         Deliver(request, request->mbDone);
     }
@@ -304,7 +310,7 @@ void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
 void FileSysBase::Shutdown() {
     {
         FsLock lock(&mpImpl->mMainLock);
-        for (FileSys_Directory*& slot : mpImpl->mLocations)
+        for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
             slot = nullptr;
         mpImpl->mpCurrent.store(nullptr);
     }

@@ -23,7 +23,8 @@ std::atomic<FileSysBase::ClockFn> gFrameClock{nullptr};
 bool RefusedName(const String& name) {
     if (!pathname::HasParentSegment(name))
         return false;
-    ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": \"..\" leaves the mounted folders";
+    ConsoleLine(eConsoleError, "FileSystem")
+        << "Refused \"" << name << "\": \"..\" leaves the mounted folders";
     return true;
 }
 
@@ -64,16 +65,22 @@ FileSysBase::~FileSysBase() {
     delete mpImpl;
 }
 
-FileSysBase* FileSysBase::Get() { return gpFileSys.load(); }
+FileSysBase* FileSysBase::Get() {
+    return gpFileSys.load();
+}
 
-void FileSysBase::SetFrameClock(ClockFn clock) { gFrameClock.store(clock); }
+void FileSysBase::SetFrameClock(ClockFn clock) {
+    gFrameClock.store(clock);
+}
 
 double FileSysBase::GetFrameTime() {
     const ClockFn clock = gFrameClock.load();
     return clock ? clock() : static_cast<double>(FrameClock::Get().GetTotalTime());
 }
 
-void FileSysBase::SetDispatchClock(ClockFn clock) { mpImpl->mDispatchClock = clock; }
+void FileSysBase::SetDispatchClock(ClockFn clock) {
+    mpImpl->mDispatchClock = clock;
+}
 
 void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
     if (!dir)
@@ -97,7 +104,7 @@ void FileSysBase::RemoveDirectory(FileSys_Directory* dir) {
 void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
     FsLock lock(&mpImpl->mMainLock);
     // Slots do not own their directories; one that is going away must not stay behind in them.
-    for (FileSys_Directory*& slot : mpImpl->mLocations)
+    for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
         if (slot == dir)
             slot = nullptr;
     if (mpImpl->mpCurrent.load() == dir) {
@@ -118,7 +125,7 @@ bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
 }
 
 FileSys_Directory* FileSysBase::GetLocation(int index) const {
-    return index >= 0 && index < kLocationCount ? mpImpl->mLocations[index] : nullptr;
+    return index >= 0 && index < kLocationCount ? mpImpl->mLocations[index].get() : nullptr;
 }
 
 String FileSysBase::GetLocationPath(int index) const {
@@ -144,9 +151,13 @@ bool FileSysBase::SetCurrentDirectoryByName(const String& name) {
     return SetCurrentDirectory(FindDirectoryByName(name));
 }
 
-void FileSysBase::SetCurrentDirectoryUnchecked(FileSys_Directory* dir) { mpImpl->mpCurrent.store(dir); }
+void FileSysBase::SetCurrentDirectoryUnchecked(FileSys_Directory* dir) {
+    mpImpl->mpCurrent.store(dir);
+}
 
-FileSys_Directory* FileSysBase::GetCurrentDirectory() const { return mpImpl->mpCurrent.load(); }
+FileSys_Directory* FileSysBase::GetCurrentDirectory() const {
+    return mpImpl->mpCurrent.load();
+}
 
 String FileSysBase::GetCurrentDirectoryPath() const {
     FileSys_Directory* dir = GetCurrentDirectory();
@@ -190,7 +201,9 @@ FileSys_Directory* FileSysBase::CreateDirectoryPath(const String& path) {
     FileSys_Directory* dir = FindDirectoryByName(rest);
     std::vector<String> missing;
     while (!dir && rest.size() > 1) {
-        rest.pop_back();
+        // Only a trailing separator is dropped: "a\\new" asks for "new", not "ne".
+        if (pathname::IsSeparator(rest.back()))
+            rest.pop_back();
         missing.push_back(pathname::FileName(rest));
         rest = pathname::Directory(rest);
         dir = FindDirectoryByName(rest);
@@ -223,7 +236,8 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
         if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
             // An absolute name must name a mounted folder; it is not quietly redirected.
             if (pathname::IsAbsolute(name)) {
-                ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << name << "\": not inside a mounted folder";
+                ConsoleLine(eConsoleError, "FileSystem")
+                    << "Refused \"" << name << "\": not inside a mounted folder";
                 return nullptr;
             }
             if (GetLocation(2))
@@ -238,14 +252,59 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
         target = FindDirectoryOfFile(name);
     }
     if (target) {
-        if (FileInterface* file = target->OpenFile(name, mode)) {
-            file->SetOwner(target);
-            SetCurrentDirectory(target);
+        // Writing goes to the current directory as chosen above; reading and appending open the
+        // file that the holder answered for.
+        FileInterface* file =
+            mode == eFileWrite ? target->OpenFile(name, mode) : OpenHeldFile(target, name, mode);
+        if (file) {
+            FileSys_Directory* opener = file->GetOwner() ? file->GetOwner() : target;
+            file->SetOwner(opener);
+            SetCurrentDirectory(opener);
             return file;
         }
     }
     ConsoleLine(eConsoleError, "") << "Cannot open file \"" << name << "\"";
     return nullptr;
+}
+
+FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String& name, int mode) {
+    if (!holder)
+        return nullptr;
+    FsLock lock(&mpImpl->mMainLock);
+    FileSys_Directory* opener = holder;
+    const String folder = pathname::Directory(name);
+    if (!folder.empty()) {
+        // The holder found "sub\x" as its own path plus the name, but opening keeps only the file
+        // part: "sub\x" would become the holder's "x", a missing or a different file.
+        const String folderPath = pathname::IsAbsolute(name) ? folder : holder->GetPath() + folder;
+        if (FileSys_Directory* sub = holder->GetDirectoryByName(folderPath))
+            opener = sub;
+    }
+    FileInterface* file = opener->OpenFile(name, mode);
+    if (file)
+        file->SetOwner(opener);
+    return file;
+}
+
+FileInterface* OpenFileByMode(const char* name, const char* modeText) {
+    FileSysBase* fs = FileSysBase::Get();
+    if (!fs || !modeText)
+        return nullptr;
+    int mode;
+    switch (modeText[0]) {
+    case 'r':
+        mode = eFileRead;
+        break;
+    case 'w':
+        mode = eFileWrite;
+        break;
+    case 'a':
+        mode = eFileAppend;
+        break;
+    default:
+        return nullptr;
+    }
+    return fs->OpenFile(String(name ? name : ""), mode, 1);
 }
 
 FileInterface* FileSysBase::OpenFileBySymbol(const Symbol& symbol, int mode) {
@@ -332,8 +391,9 @@ bool FileSysBase::PrefetchFile(const String& name, int flag) {
 bool FileSysBase::ResolvePath(String& name) {
     if (name.empty())
         return false;
+    // A name that already carries a folder is kept; either separator counts.
     const String head = name.substr(0, name.find(';'));
-    if (head.find('\\') != String::npos)
+    if (pathname::HasSeparator(head))
         return true;
     if (name.size() > 2 && name[1] == ':')
         return true;
@@ -363,7 +423,8 @@ bool FileSysBase::CreateEmptyFile(const String& path) {
 bool FileSysBase::EnsureFolderPath(const String& path) {
     std::string os = pathname::ToOsPath(path);
     if (os.empty() || os[0] != '/' || RefusedName(path)) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot make folders for \"" << path << "\": not an absolute path";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot make folders for \"" << path << "\": not an absolute path";
         return false;
     }
     // The folders to create, deepest first; the climb ends at the first existing folder or the root.
@@ -383,7 +444,8 @@ bool FileSysBase::EnsureFolderPath(const String& path) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         const std::string resolved = platform::ResolvePathCase(*it);
         if (!platform::MakeFolder(resolved)) {
-            ConsoleLine(eConsoleError, "FileSystem") << "Cannot make folder " << *it << ": " << platform::LastErrorText();
+            ConsoleLine(eConsoleError, "FileSystem")
+                << "Cannot make folder " << *it << ": " << platform::LastErrorText();
             return false;
         }
     }
@@ -410,8 +472,8 @@ bool FileSysBase::ExportFile(const String& name, const String& destination) {
             ok = out.Open(osPath, platform::FileOpenMode::Write) && out.Write(bytes.data(), size) == size;
             out.Close();
             if (!ok)
-                ConsoleLine(eConsoleError, "FileSystem") << "Cannot export to " << destination << ": "
-                                                         << platform::LastErrorText();
+                ConsoleLine(eConsoleError, "FileSystem")
+                    << "Cannot export to " << destination << ": " << platform::LastErrorText();
         }
     }
     CloseFile(file);
@@ -469,7 +531,8 @@ bool FileSysBase::ExistMatchingFile(const String& pattern) {
         FileNameMap paths;
         dir->CollectFilePaths(paths, filePattern);
         for (const auto& entry : paths)
-            if (pathname::MatchesWildcard(entry.first, pattern) || pathname::MatchesWildcard(entry.second, pattern))
+            if (pathname::MatchesWildcard(entry.first, pattern) ||
+                pathname::MatchesWildcard(entry.second, pattern))
                 return true;
     }
     return false;
@@ -479,25 +542,55 @@ void FileSysBase::SetMediaError(int32_t value) {
     // Kept in the removable-media error codes the directories compare against.
     int32_t code;
     switch (platform::LastError()) {
-    case ENOTDIR: case ENOENT: code = 3; break;
-    case EBADF: code = 6; break;
-    case ENODEV: case ENXIO: code = 20; break;
-    case EBUSY: case EAGAIN: code = 21; break;
-    case EIO: code = 30; break;
-    case ENOMEDIUM: case EMEDIUMTYPE: code = 34; break;
-    default: code = -platform::LastError(); break; // never one of the codes above
+    case ENOTDIR:
+    case ENOENT:
+        code = 3;
+        break;
+    case EBADF:
+        code = 6;
+        break;
+    case ENODEV:
+    case ENXIO:
+        code = 20;
+        break;
+    case EBUSY:
+    case EAGAIN:
+        code = 21;
+        break;
+    case EIO:
+        code = 30;
+        break;
+    case ENOMEDIUM:
+    case EMEDIUMTYPE:
+        code = 34;
+        break;
+    default:
+        code = -platform::LastError();
+        break; // never one of the codes above
     }
     FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLastMediaError = code;
     mpImpl->mMediaErrorValue = value;
 }
 
-int32_t FileSysBase::GetMediaError() const { return mpImpl->mLastMediaError; }
-int32_t FileSysBase::GetMediaErrorValue() const { return mpImpl->mMediaErrorValue; }
+int32_t FileSysBase::GetMediaError() const {
+    return mpImpl->mLastMediaError;
+}
+int32_t FileSysBase::GetMediaErrorValue() const {
+    return mpImpl->mMediaErrorValue;
+}
 
 bool FileSysBase::IsMediaErrorCode(int32_t code) {
     switch (code) {
-    case 3: case 6: case 20: case 21: case 30: case 34: case 110: return true;
-    default: return false;
+    case 3:
+    case 6:
+    case 20:
+    case 21:
+    case 30:
+    case 34:
+    case 110:
+        return true;
+    default:
+        return false;
     }
 }

@@ -11,6 +11,10 @@ class FileInterface;
 struct AsyncFileResult;
 struct AsyncFileRequest;
 
+// The script-style open: a mode text starting with 'r' reads, 'w' writes, 'a' appends; anything
+// else, or no file system, gives null. A null name is the empty name.
+FileInterface* OpenFileByMode(const char* name, const char* modeText);
+
 class FileSysBase {
 public:
     static constexpr int kLocationCount = 7;
@@ -33,7 +37,8 @@ public:
     // The clock that deadlines are measured on; null restores the engine's frame clock (total time).
     static void SetFrameClock(ClockFn clock);
     static double GetFrameTime();
-    // The clock that measures the per-frame delivery budget; null restores the default.
+    // The clock that measures the per-frame delivery budget; null restores the engine's cycle-counter
+    // stopwatch (Timer).
     void SetDispatchClock(ClockFn clock);
 
     // Directory management.
@@ -118,6 +123,12 @@ public:
 
 private:
     static uint32_t WorkerMain(void* self);
+    // Performs the read of one request on the calling thread.
+    void PerformAsyncRead(AsyncFileRequest& request);
+    // Opens a file that `holder` answered for. A directory opens only its own files, so a name
+    // whose folder part names one of the holder's sub-folders is opened by that sub-folder; the
+    // file's owner is the directory that opened it.
+    FileInterface* OpenHeldFile(FileSys_Directory* holder, const String& name, int mode);
 
     struct Impl;
     Impl* mpImpl;

@@ -4,6 +4,7 @@
 #include "filesys/FileSysBase.h"
 
 #include "foundation/CriticalSection.h"
+#include "foundation/Ptr.h"
 #include "foundation/Semaphore.h"
 
 #include <atomic>
@@ -13,10 +14,11 @@
 class Thread;
 
 struct FileSysBase::Impl {
-    FileSys_Directory* mLocations[kLocationCount] = {};   // not owned
-    std::vector<FileSys_Directory*> mSearchList;          // not owned, in search order
+    Ptr<FileSys_Directory> mLocations[kLocationCount]; // not owned (directories are uncounted)
+    std::vector<FileSys_Directory*> mSearchList;       // not owned, in search order
     std::atomic<int32_t> mLastMediaError{0};
     std::atomic<int32_t> mMediaErrorValue{1};
+    // Read and set without the main lock, from the worker too (lookups make their holder current).
     std::atomic<FileSys_Directory*> mpCurrent{nullptr};
 
     // Lock order: queue, then I/O, then main. All three may be re-entered by their owner:
@@ -25,8 +27,8 @@ struct FileSysBase::Impl {
     CriticalSection mIoLock;
     CriticalSection mMainLock;
 
-    std::vector<AsyncFileRequest*> mPending;   // by deadline, earliest first
-    std::deque<AsyncFileRequest*> mFinished;   // in the order the worker finished them
+    std::vector<AsyncFileRequest*> mPending; // by deadline, earliest first
+    std::deque<AsyncFileRequest*> mFinished; // in the order the worker finished them
     AsyncFileRequest* mpInFlight = nullptr;
 
     // Released once per queued request and once at shutdown.

@@ -11,8 +11,8 @@
 namespace {
 
 uint32_t LoadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void StoreU32(unsigned char* p, uint32_t v) {
@@ -28,7 +28,7 @@ bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     if (!holder)
         return false;
-    FileInterface* file = holder->OpenFile(name, eFileRead);
+    FileInterface* file = OpenHeldFile(holder, name, eFileRead);
     if (!file)
         return false;
     bool found = false;
@@ -39,7 +39,7 @@ bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
         crc = LoadU32(trailer + 4);
         found = true;
     }
-    holder->CloseFile(file);
+    CloseFile(file);
     return found;
 }
 
@@ -54,23 +54,26 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
     FileSys_Directory* holder = FindDirectoryOfFile(name);
     if (!holder)
         return false;
-    FileInterface* file = holder->OpenFile(name, eFileRead);
+    FileInterface* file = OpenHeldFile(holder, name, eFileRead);
     if (!file)
         return false;
+    // The rewrite goes to the directory that opened the file.
+    FileSys_Directory* opener = file->GetOwner();
     const int32_t size = file->GetSize();
     const int32_t length = hasTrailer ? size - 8 : size;
     if (length < 0 || length > INT32_MAX - 8) {
-        holder->CloseFile(file);
+        CloseFile(file);
         return false;
     }
-    unsigned char* block = static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
+    unsigned char* block =
+        static_cast<unsigned char*>(GlobalHeap::Alloc(static_cast<uint32_t>(length) + 8, 32));
     if (!block) {
-        holder->CloseFile(file);
+        CloseFile(file);
         return false;
     }
     file->Seek(0, 0);
     const bool whole = length == 0 || file->Read(block, length) == length;
-    holder->CloseFile(file);
+    CloseFile(file);
     bool ok = false;
     if (whole) {
         crc = CRC32(0, block, static_cast<size_t>(length));
@@ -78,12 +81,13 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         if (append) {
             StoreU32(block + length, kChecksumMarker);
             StoreU32(block + length + 4, crc);
-            FileInterface* out = holder->OpenFile(name, eFileWrite);
+            FileInterface* out = opener->OpenFile(name, eFileWrite);
             ok = out != nullptr;
             if (out) {
+                out->SetOwner(opener);
                 out->Seek(0, 0);
                 ok = out->Write(block, length + 8) == length + 8;
-                holder->CloseFile(out);
+                CloseFile(out);
             }
         }
     }

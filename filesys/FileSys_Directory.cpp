@@ -8,7 +8,7 @@
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace {
 const FileSys_Directory::MountKind* gpMountKinds = nullptr;
@@ -20,7 +20,9 @@ thread_local int tMountDepth = 0;
 FileSys_Directory::UnmountHook gUnmountHook = nullptr;
 } // namespace
 
-void FileSys_Directory::SetUnmountHook(UnmountHook hook) { gUnmountHook = hook; }
+void FileSys_Directory::SetUnmountHook(UnmountHook hook) {
+    gUnmountHook = hook;
+}
 
 void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
     gpMountKinds = count > 0 ? kinds : nullptr;
@@ -31,15 +33,14 @@ FileSys_Directory::~FileSys_Directory() {
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
     if (mpParent) {
-        auto& siblings = mpParent->mChildren;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        mpParent->mChildren.remove(this);
     }
     DeleteChildren();
 }
 
 void FileSys_Directory::DeleteChildren() {
     // Detach first: a child's destructor must not find itself in a half-emptied list.
-    std::vector<FileSys_Directory*> children;
+    List<FileSys_Directory*> children;
     children.swap(mChildren);
     for (FileSys_Directory* child : children) {
         child->mpParent = nullptr;
@@ -48,7 +49,11 @@ void FileSys_Directory::DeleteChildren() {
 }
 
 FileSys_Directory* FileSys_Directory::GetChild(int index) const {
-    return index >= 0 && index < GetChildCount() ? mChildren[static_cast<size_t>(index)] : nullptr;
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    auto it = mChildren.begin();
+    std::advance(it, index);
+    return *it;
 }
 
 void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
@@ -84,7 +89,7 @@ void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
         return;
     child->mpParent = this;
     if (atFront)
-        mChildren.insert(mChildren.begin(), child);
+        mChildren.push_front(child);
     else
         mChildren.push_back(child);
 }
@@ -109,7 +114,8 @@ FileNameSet FileSys_Directory::GetChildPaths() {
 
 void FileSys_Directory::MountArchives() {
     if (tMountDepth >= kMaxMountDepth) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Archives nested too deep, not mounted below " << GetPath();
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Archives nested too deep, not mounted below " << GetPath();
         return;
     }
     IsValid();
@@ -127,10 +133,10 @@ void FileSys_Directory::MountArchives() {
         for (const String& name : names)
             AddChildSorted(kind.mFactory(path + name, static_cast<uint32_t>(GetKind())));
     }
-    // Index loop: mounting below may not touch this list, but stay safe if it grows.
+    // List nodes stay put while the children mount their own children.
     ++tMountDepth;
-    for (size_t i = 0; i < mChildren.size(); ++i)
-        mChildren[i]->MountArchives();
+    for (FileSys_Directory* child : mChildren)
+        child->MountArchives();
     --tMountDepth;
 }
 
@@ -161,13 +167,21 @@ bool FileSys_Directory::CloseFile(FileInterface* file) {
     return closed;
 }
 
-FileInterface* FileSys_Directory::OpenFileBySymbol(const Symbol&, int) { return nullptr; }
+FileInterface* FileSys_Directory::OpenFileBySymbol(const Symbol&, int) {
+    return nullptr;
+}
 
-bool FileSys_Directory::ResolveSymbol(SymbolRecord&) { return false; }
+bool FileSys_Directory::ResolveSymbol(SymbolRecord&) {
+    return false;
+}
 
-bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) { return false; }
+bool FileSys_Directory::GetFileTimes(const String&, uint64_t[2]) {
+    return false;
+}
 
-bool FileSys_Directory::PrefetchFile(const String&, int) { return false; }
+bool FileSys_Directory::PrefetchFile(const String&, int) {
+    return false;
+}
 
 void FileSys_Directory::CollectFileNames(FileNameSet& out, const String& pattern) {
     if (IsDisabled())

@@ -1,6 +1,7 @@
 // The abstract directory: one node of the tree that answers for its names and asks its children.
 #pragma once
 #include "foundation/ContainersFwd.h"
+#include "foundation/List.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
@@ -24,8 +25,8 @@ public:
     // The factory opens it; a file that cannot be opened still gives an (empty) directory.
     using MountFactory = FileSys_Directory* (*)(const String& path, uint32_t kind);
     struct MountKind {
-        const char* mpPattern;   // "*.cvarch", "*.zip"
-        bool mbSkipFolders;      // a folder whose name matches is not mounted
+        const char* mpPattern; // "*.cvarch", "*.zip"
+        bool mbSkipFolders;    // a folder whose name matches is not mounted
         MountFactory mFactory;
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
@@ -98,6 +99,8 @@ public:
     virtual bool ResolveSymbol(SymbolRecord& record);
     // Rewrites name to the holder's path followed by the name.
     virtual bool ResolvePath(String& name);
+    // Kept in its place among the operations; nothing calls it and every kind answers true.
+    virtual bool ReservedQuery(const String&, int, int) { return true; }
     virtual void SetFlags(uint32_t flags);
     virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
     virtual bool HasKind4() { return (mFlags & eKind4) != 0; }
@@ -114,7 +117,7 @@ public:
 protected:
     void DeleteChildren();
 
-    std::vector<FileSys_Directory*> mChildren; // owned
+    List<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;
     String mPath;
 

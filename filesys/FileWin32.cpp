@@ -10,7 +10,9 @@
 
 FileWin32::FileWin32() = default;
 
-FileWin32::~FileWin32() { Close(); }
+FileWin32::~FileWin32() {
+    Close();
+}
 
 bool FileWin32::Open(const String& path, int mode, int kind) {
     Close();
@@ -81,7 +83,9 @@ int32_t FileWin32::Seek(int32_t offset, int origin) {
     return mPosition;
 }
 
-int32_t FileWin32::GetPosition() { return mpHandle ? mPosition : 0; }
+int32_t FileWin32::GetPosition() {
+    return mpHandle ? mPosition : 0;
+}
 
 int32_t FileWin32::GetSize() {
     if (!mpHandle)

@@ -2,7 +2,9 @@
 #pragma once
 #include "filesys/FileInterface.h"
 
-namespace platform { class File; }
+namespace platform {
+class File;
+}
 
 class FileWin32 : public FileInterface {
 public:

@@ -13,7 +13,9 @@ void FileInterface_MemBuffer::SetBuffer(void* data, int32_t size, int32_t baseOf
 
 namespace {
 // Positions stay 32-bit; sums that would leave the range stop at its ends.
-int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+int32_t Clamp32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 } // namespace
 
 int32_t FileInterface_MemBuffer::Seek(int32_t offset, int origin) {

@@ -5,7 +5,9 @@ namespace pathname {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool MatchFrom(std::string_view name, std::string_view pattern, bool questionMatchesDot = true) {
     // Iterative matcher with one backtrack point for the last '*'.
@@ -14,7 +16,8 @@ bool MatchFrom(std::string_view name, std::string_view pattern, bool questionMat
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && ((pattern[p] == '?' && (questionMatchesDot || name[n] != '.')) || Lower(pattern[p]) == Lower(name[n]))) {
+        } else if (p < pattern.size() && ((pattern[p] == '?' && (questionMatchesDot || name[n] != '.')) ||
+                                          Lower(pattern[p]) == Lower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -134,7 +137,8 @@ bool HasParentSegment(std::string_view name) {
 bool MatchesFolderWildcard(std::string_view name, std::string_view pattern) {
     if (MatchFrom(name, pattern))
         return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
         return MatchFrom(name, pattern.substr(0, pattern.size() - 2));
     return false;
 }
@@ -143,6 +147,8 @@ bool MatchesFolderWildcard(std::string_view name, std::string_view pattern) {
 
 namespace pathname {
 
-bool MatchesWildcard(std::string_view name, std::string_view pattern) { return MatchFrom(name, pattern, false); }
+bool MatchesWildcard(std::string_view name, std::string_view pattern) {
+    return MatchFrom(name, pattern, false);
+}
 
 } // namespace pathname

@@ -7,7 +7,9 @@
 
 namespace pathname {
 
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 bool HasSeparator(std::string_view name);
 
 // The part after the last separator ("a\b.lua" -> "b.lua").

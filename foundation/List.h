@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 
 #include <list>
+#include <type_traits>
 
 template <class T>
 class List : public ContainerInterface, public std::list<T, StdAllocator<T>> {
@@ -54,6 +55,19 @@ public:
         return IteratorIsAtEnd(it) ? nullptr : &*container_detail::LoadNode<Iter>(it);
     }
     void* IteratorGetKey(ContainerIterator*) override { return nullptr; }
+
+    // Lists of Ptr<U> or of plain pointers: erases every node that holds `object` (each held Ptr is
+    // released as its node goes back to the pool) and answers how many went. No Ptr is made from
+    // `object` to compare with, so a counted object is never released by the probe itself.
+    template <class U>
+    int RemovePointer(const U* object) {
+        return static_cast<int>(this->remove_if([object](const T& held) {
+            if constexpr (std::is_pointer_v<T>)
+                return static_cast<const void*>(held) == static_cast<const void*>(object);
+            else
+                return static_cast<const void*>(held.get()) == static_cast<const void*>(object);
+        }));
+    }
 
     void ClearElements() override { this->clear(); }
     // An index at or past the end erases nothing.

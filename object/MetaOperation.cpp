@@ -1,6 +1,7 @@
 // The table of operation ids: names and the defaults that callers run for types without a callback.
 #include "object/MetaOperation.h"
 
+#include "foundation/ContainerInterface.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 
@@ -81,3 +82,16 @@ int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescriptio
         fn = GetMetaOperationDefault(id);
     return fn ? fn(obj, desc, member, userData) : eMetaOp_Fail;
 }
+
+String MetaKeyToText(const void* key, MetaClassDescription* keyType) {
+    String text;
+    if (key && keyType)
+        RunMetaOperation(const_cast<void*>(key), keyType, nullptr, eMetaOp_ToString, &text);
+    return text;
+}
+
+namespace {
+// Map element names are their keys' text; containers live below the registry, so it hands them
+// the conversion as soon as this unit is part of the program.
+const bool gKeyTextInstalled = (ContainerInterface::SetKeyToTextHook(&MetaKeyToText), true);
+} // namespace

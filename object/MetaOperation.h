@@ -4,6 +4,7 @@
 
 class MetaClassDescription;
 class MetaMemberDescription;
+class String;
 
 // Ids of the operations this layer knows by name; other subsystems use further ids (2, 4, 16, 17,
 // 29-32, 34, 39, 53, 54, 59), which are stored and found like these.
@@ -60,6 +61,10 @@ MetaOperationFn GetMetaOperationDefault(int32_t id);
 void SetMetaOperationDefault(int32_t id, MetaOperationFn fn);
 // The readable name of a known id ("MetaOperation_Serialize"), null for others.
 const char* GetMetaOperationName(int32_t id);
+
+// The text of a map key: its type's to-text operation (23) into a fresh String; empty when the type
+// has none or it writes nothing. Installed as the containers' key-text hook.
+String MetaKeyToText(const void* key, MetaClassDescription* keyType);
 
 // Runs the type's callback for `id`, or the default when it has none; answers 0 when neither exists.
 int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int32_t id, void* userData);

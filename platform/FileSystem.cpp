@@ -29,7 +29,9 @@ uint64_t ToFileTime(const struct timespec& ts) {
     return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -42,15 +44,23 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 bool File::Open(const std::string& path, FileOpenMode mode) {
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
-    case FileOpenMode::Write: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case FileOpenMode::Read: flags |= O_RDONLY; break;
-    case FileOpenMode::Append: flags |= O_RDWR | O_CREAT; break;
+    case FileOpenMode::Write:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case FileOpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+    case FileOpenMode::Append:
+        flags |= O_RDWR | O_CREAT;
+        break;
     }
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
@@ -167,10 +177,12 @@ bool GetPathInfo(const std::string& path, PathInfo& out) {
         return Fail();
     out.mbFolder = S_ISDIR(sx.stx_mode);
     out.mSize = static_cast<int64_t>(sx.stx_size);
-    const struct timespec write{static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+    const struct timespec write {
+        static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)
+    };
     out.mWriteTime = ToFileTime(write);
     const struct statx_timestamp& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-    const struct timespec create{static_cast<time_t>(born.tv_sec), static_cast<long>(born.tv_nsec)};
+    const struct timespec create { static_cast<time_t>(born.tv_sec), static_cast<long>(born.tv_nsec) };
     out.mCreateTime = ToFileTime(create);
     return true;
 }
@@ -299,7 +311,9 @@ bool RemoveTree(const std::string& path) {
     return true;
 }
 
-int LastError() { return tLastError; }
+int LastError() {
+    return tLastError;
+}
 
 std::string LastErrorText() {
     char buffer[256];

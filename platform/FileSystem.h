@@ -34,9 +34,9 @@ private:
 };
 
 struct FolderEntry {
-    std::string mName;      // as the folder spells it
-    bool mbFolder = false;  // symbolic links count as what they point at
-    bool mbHidden = false;  // dot-files and dot-folders
+    std::string mName;     // as the folder spells it
+    bool mbFolder = false; // symbolic links count as what they point at
+    bool mbHidden = false; // dot-files and dot-folders
 };
 
 // Every entry of a folder except "." and "..", in the folder's own order. False when the folder
@@ -62,10 +62,10 @@ bool CanRead(const std::string& path);
 // Writable adds the owner's read and write bits; read-only removes every write bit.
 bool SetWritable(const std::string& path, bool writable);
 
-bool CopyFile(const std::string& from, const std::string& to);  // replaces an existing target
-bool MoveFile(const std::string& from, const std::string& to);  // fails when the target exists
+bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target
+bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
 bool DeleteFile(const std::string& path);
-bool MakeFolder(const std::string& path);                      // an existing folder is success
+bool MakeFolder(const std::string& path); // an existing folder is success
 bool RemoveTree(const std::string& path);
 
 // The error of the calling thread's last failed call above, and its text.

@@ -4,6 +4,8 @@
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Event.h"
+#include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
 #include "foundation/String.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -24,7 +27,9 @@ double SteppingClock() {
     gDispatchNow += gDispatchStep;
     return now;
 }
-double FixedFrameClock() { return 100.0; }
+double FixedFrameClock() {
+    return 100.0;
+}
 
 struct Delivery {
     String mName;
@@ -71,8 +76,8 @@ struct Fixture {
 
     void Record(const AsyncFileResult& r) {
         const char* bytes = static_cast<const char*>(r.mpBuffer);
-        mDelivered.push_back({r.mFileName, r.mbDone, bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "",
-                              r.mSize});
+        mDelivered.push_back({r.mFileName, r.mbDone,
+                              bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "", r.mSize});
     }
 
     std::vector<String> Names() const {
@@ -129,6 +134,19 @@ TEST(AsyncRead, PerFrameBudget) {
     EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
 }
 
+// Without an injected clock the budget is measured on the engine's stopwatch: every result still
+// arrives, in order, over as many frames as it takes.
+TEST(AsyncRead, EngineStopwatchBudget) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    f.mFs.SetDispatchClock(nullptr);
+    for (const char* name : {"e.bin", "d.bin", "c.bin", "b.bin", "a.bin"})
+        f.Queue(name, static_cast<float>(name[0]));
+    f.RunWorker();
+    for (int frame = 0; frame < 1000 && f.mDelivered.size() < 5; ++frame)
+        f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.Names(), (std::vector<String>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
+}
+
 // A callback that dispatches again delivers nothing from inside; one that queues a new read
 // (re-entering the queue lock) gets it delivered in a later frame.
 TEST(AsyncRead, ReentrantCallbacks) {
@@ -161,10 +179,16 @@ TEST(AsyncRead, SizesAndFailures) {
     f.mTemp.WriteFile("ten.bin", "0123456789");
     EXPECT_EQ(f.Queue("absent.bin", 1.0f), nullptr);
     EXPECT_EQ(f.Queue("", 1.0f), nullptr);
-    struct Case { int32_t offset; int32_t size; bool done; const char* data; int32_t sizeAfter; };
+    struct Case {
+        int32_t offset;
+        int32_t size;
+        bool done;
+        const char* data;
+        int32_t sizeAfter;
+    };
     const Case cases[] = {
-        {0, 0, true, "0123456789", 10}, {4, 0, true, "456789", 6},   {2, 3, true, "234", 3},
-        {0, 11, false, "", 11},         {8, 5, false, "", 5},         {20, 1, false, "", 1},
+        {0, 0, true, "0123456789", 10}, {4, 0, true, "456789", 6}, {2, 3, true, "234", 3},
+        {0, 11, false, "", 11},         {8, 5, false, "", 5},      {20, 1, false, "", 1},
         {-1, 2, false, "", 2},          {10, 0, true, "", 0},
     };
     for (const Case& c : cases) {
@@ -231,6 +255,56 @@ TEST(AsyncRead, CompleteAndCancel) {
     f.mFs.Shutdown();
     f.mFs.DispatchAsyncResults();
     EXPECT_EQ(f.mDelivered.size(), 4u);
+}
+
+namespace {
+// The first open waits until released, so the main thread can act while the worker is inside
+// that read.
+struct GatedDirectory : FakeDirectory {
+    GatedDirectory() : FakeDirectory("gated\\") {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        if (mOpens.fetch_add(1) == 0) {
+            mEntered.Set();
+            mRelease.Wait();
+        }
+        return FakeDirectory::OpenFile(name, mode);
+    }
+    Win32Event mEntered, mRelease;
+    std::atomic<int> mOpens{0};
+};
+} // namespace
+
+// A request completed while the worker reads it is read again on the calling thread and delivered
+// once, right there; the worker's own result is dropped.
+TEST(AsyncRead, CompleteWhileInFlight) {
+    FileSysBase fs(FileSysBase::WorkerMode::Thread);
+    GatedDirectory dir;
+    dir.Add("x.bin", "payload");
+    fs.AddDirectory(&dir, false);
+    struct Sink {
+        std::vector<String> mData;
+        std::vector<bool> mDone;
+        void On(const AsyncFileResult& r) {
+            mDone.push_back(r.mbDone);
+            mData.push_back(
+                r.mbDone ? String(static_cast<const char*>(r.mpBuffer), static_cast<size_t>(r.mSize)) : "");
+        }
+    } sink;
+    AsyncFileResult params;
+    params.mFileName = "x.bin";
+    AsyncFileRequest* request = fs.QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    ASSERT_TRUE(dir.mEntered.Wait());
+    dir.mRelease.Set();
+    fs.CompleteRequest(request);
+    EXPECT_EQ(dir.mOpens.load(), 2);
+    EXPECT_EQ(sink.mData, (std::vector<String>{"payload"}));
+    EXPECT_EQ(sink.mDone, (std::vector<bool>{true}));
+    fs.WaitForPendingReads();
+    fs.DispatchAsyncResults();
+    EXPECT_EQ(sink.mData.size(), 1u);
+    fs.Shutdown();
 }
 
 // The worker thread reads while the main thread queues, cancels and delivers; every request is

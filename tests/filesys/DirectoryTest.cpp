@@ -57,7 +57,11 @@ struct GameFolder {
 TEST(DirectoryWin32, Enumeration) {
     GameFolder g;
     DirectoryWin32 dir(g.Path(), false);
-    struct Case { const char* pattern; bool folders; std::vector<String> expect; };
+    struct Case {
+        const char* pattern;
+        bool folders;
+        std::vector<String> expect;
+    };
     const Case cases[] = {
         {"*.*", false, {".hidden", "Boot.lua", "Data.LUA", "readme"}},
         {"*.lua", false, {"Boot.lua", "Data.LUA"}},
@@ -67,6 +71,7 @@ TEST(DirectoryWin32, Enumeration) {
         {"*.*", true, {g.Path() + "aSub/", g.Path() + "Sub/"}},
         {"SUB", true, {g.Path() + "Sub/"}},
         {"Sub/*.lua", false, {"inner.lua"}},
+        {"asub/*.*", true, {g.Path() + "asub/deep/"}}, // under the searched folder, not bare
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindAll(dir, c.pattern, c.folders), c.expect) << c.pattern;
@@ -80,9 +85,13 @@ TEST(DirectoryWin32, CaseInsensitiveLookups) {
     for (char& ch : shouting)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     DirectoryWin32 dir(shouting, false);
-    struct Case { const char* name; bool exists; const char* content; };
+    struct Case {
+        const char* name;
+        bool exists;
+        const char* content;
+    };
     const Case cases[] = {
-        {"boot.lua", true, "boot"}, {"BOOT.LUA", true, "boot"}, {"data.lua", true, "data"},
+        {"boot.lua", true, "boot"},       {"BOOT.LUA", true, "boot"},        {"data.lua", true, "data"},
         {"sub/INNER.lua", true, nullptr}, {"SUB\\Inner.LUA", true, nullptr}, {"missing.lua", false, nullptr},
         {"*.LUA", true, nullptr},
     };
@@ -162,8 +171,9 @@ TEST(DirectoryWin32, RefusesEscapingNames) {
     temp.WriteFile("game/inside.txt", "in");
     temp.WriteFile("secret.txt", "s");
     DirectoryWin32 dir(String(temp.Path()) + "/game", false);
-    const char* const names[] = {"../secret.txt", "..\\secret.txt", "/etc/passwd", "C:\\windows\\x", "a/../../secret.txt"};
-    for (const char* name : names) {
+    const String names[] = {"../secret.txt",  "..\\secret.txt",     "/etc/passwd",
+                            "C:\\windows\\x", "a/../../secret.txt", String("inside.txt\0.bak", 15)};
+    for (const String& name : names) {
         ConsoleBase::Get().Clear();
         EXPECT_FALSE(dir.ExistFile(name)) << name;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
@@ -193,7 +203,9 @@ TEST(DirectoryWin32, BadInput) {
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_EQ(dir.OpenFile("", eFileRead), nullptr);
     EXPECT_EQ(dir.OpenFile("x.txt", 3), nullptr); // no such mode
-    EXPECT_EQ(dir.OpenFile("new.txt", eFileAppend) != nullptr, true);
+    FileInterface* fresh = dir.OpenFile("new.txt", eFileAppend);
+    EXPECT_NE(fresh, nullptr);
+    dir.CloseFile(fresh);
 }
 
 // Opening for append creates a missing file and starts at its end; write mode empties a file.
@@ -201,7 +213,13 @@ TEST(DirectoryWin32, OpenModes) {
     cvtest::TempDir temp;
     temp.WriteFile("log.txt", "abc");
     DirectoryWin32 dir(String(temp.Path()), false);
-    struct Case { const char* name; int mode; int32_t position; const char* write; const char* after; };
+    struct Case {
+        const char* name;
+        int mode;
+        int32_t position;
+        const char* write;
+        const char* after;
+    };
     const Case cases[] = {
         {"log.txt", eFileAppend, 3, "de", "abcde"},
         {"LOG.TXT", eFileWrite, 0, "x", "x"},
@@ -236,11 +254,19 @@ TEST(DirectoryWin32, ScanAndNames) {
     EXPECT_EQ(dir.GetChild(2)->GetPath(), root + "c/");
     EXPECT_EQ(dir.GetChild(2)->GetChildCount(), 1);
 
-    struct Case { String name; String found; };
+    struct Case {
+        String name;
+        String found;
+    };
     const Case cases[] = {
-        {"deep", root + "c/Deep/"}, {"DEEP", root + "c/Deep/"}, {"a", root + "A/"},
-        {root + "C/deep/", root + "c/Deep/"}, {root + "c\\deep", root + "c/Deep/"},
-        {"c/deep", ""}, {"", ""}, {"nothing", ""},
+        {"deep", root + "c/Deep/"},
+        {"DEEP", root + "c/Deep/"},
+        {"a", root + "A/"},
+        {root + "C/deep/", root + "c/Deep/"},
+        {root + "c\\deep", root + "c/Deep/"},
+        {"c/deep", ""},
+        {"", ""},
+        {"nothing", ""},
     };
     for (const Case& c : cases) {
         FileSys_Directory* found = dir.GetDirectoryByName(c.name);

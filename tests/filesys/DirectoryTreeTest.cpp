@@ -38,7 +38,10 @@ struct Tree {
 // The kind is the first of 2, 4, 64 that is set, and a whole tree takes the kind of its top while
 // keeping each directory's own disabled bit.
 TEST(DirectoryTree, FlagsAndKinds) {
-    struct Case { uint32_t flags; int kind; };
+    struct Case {
+        uint32_t flags;
+        int kind;
+    };
     const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {4, 4}, {6, 2}, {64, 64}, {68, 4}, {8, 1}};
     for (const Case& c : cases) {
         FakeDirectory d("x\\");
@@ -82,13 +85,14 @@ TEST(DirectoryTree, LookupsAndCurrentDirectory) {
     Tree t;
     FakeDirectory other("other\\");
     fs.SetCurrentDirectoryUnchecked(&other);
-    struct Case { const char* name; FileSys_Directory* holder; FileSys_Directory* current; };
+    struct Case {
+        const char* name;
+        FileSys_Directory* holder;
+        FileSys_Directory* current;
+    };
     const Case cases[] = {
-        {"top.txt", t.mRoot, &other},
-        {"SHARED.TXT", t.mA, t.mA},
-        {"deep.txt", t.mA1, t.mA1},
-        {"onlyb.lua", t.mB, t.mB},
-        {"none.txt", nullptr, t.mB},
+        {"top.txt", t.mRoot, &other}, {"SHARED.TXT", t.mA, t.mA},  {"deep.txt", t.mA1, t.mA1},
+        {"onlyb.lua", t.mB, t.mB},    {"none.txt", nullptr, t.mB},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t.mRoot->FindDirectoryOfFile(c.name), c.holder) << c.name;
@@ -154,7 +158,10 @@ struct MountKindsScope {
 // folder's kind and their files are found through the folder.
 TEST(DirectoryTree, MountArchivesInNameOrder) {
     MountKindsScope kinds;
-    struct Case { std::vector<String> files; std::vector<String> children; };
+    struct Case {
+        std::vector<String> files;
+        std::vector<String> children;
+    };
     const Case cases[] = {
         {{"b.zip", "a.cvarch"}, {"a.cvarch\\", "b.zip\\"}},
         {{"a.zip", "b.cvarch"}, {"a.zip\\", "b.cvarch\\"}},
@@ -180,7 +187,9 @@ TEST(DirectoryTree, MountArchivesInNameOrder) {
 
 namespace {
 std::vector<String> gUnmounted;
-void RecordUnmounted(const String& name) { gUnmounted.push_back(name); }
+void RecordUnmounted(const String& name) {
+    gUnmounted.push_back(name);
+}
 } // namespace
 
 // Unmounting tells the resource cache every file name of each child before the child goes.

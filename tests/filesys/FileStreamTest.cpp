@@ -18,14 +18,15 @@
 namespace {
 
 enum Kind { kMemory, kBuffer, kOsFile, kDummy, kKindCount };
-const char* const kKindNames[kKindCount] = {"FileMemory", "FileInterface_MemBuffer", "FileWin32", "DummyFile"};
+const char* const kKindNames[kKindCount] = {"FileMemory", "FileInterface_MemBuffer", "FileWin32",
+                                            "DummyFile"};
 
 enum OpKind { eSeek, eRead, eWrite, eSize, ePosition };
 struct Op {
     OpKind mOp;
-    int32_t mArg;        // seek offset, read count
-    int mOrigin;         // seek origin
-    const char* mText;   // bytes to write, or bytes a read gives (null: not checked)
+    int32_t mArg;      // seek offset, read count
+    int mOrigin;       // seek origin
+    const char* mText; // bytes to write, or bytes a read gives (null: not checked)
     int32_t mExpect[kKindCount];
 };
 
@@ -63,25 +64,25 @@ struct Streams {
 TEST(FileStreams, SeekReadWriteSize) {
     const Op ops[] = {
         // op       arg  org text      Memory Buffer OsFile Dummy
-        {eSize,      0,  0, nullptr,   {10,   10,    10,    0}},
-        {eSeek,      0,  2, nullptr,   {10,   10,    10,    0}},
-        {eSeek,      3,  2, nullptr,   {7,    7,     13,    0}},  // from the end: back for memory kinds
-        {eSeek,      2,  0, nullptr,   {2,    2,     2,     0}},
-        {eRead,      3,  0, "234",     {3,    3,     3,     0}},
-        {ePosition,  0,  0, nullptr,   {5,    5,     5,     0}},
-        {eSeek,     -2,  1, nullptr,   {3,    3,     3,     0}},
-        {eRead,    100,  0, "3456789", {7,    7,     7,     0}},  // cut at the end
-        {eRead,      4,  0, nullptr,   {0,    0,     0,     0}},
-        {eSeek,     -5,  0, nullptr,   {0,    -5,    -1,    0}},  // OS refuses, buffer keeps it as is
-        {eRead,      2,  0, nullptr,   {2,    0,     0,     0}},  // outside the window: nothing
-        {eSeek,    100,  0, nullptr,   {10,   100,   100,   0}},
-        {eRead,      2,  0, nullptr,   {0,    0,     0,     0}},
-        {eSeek,      8,  0, nullptr,   {8,    8,     8,     0}},
-        {eWrite,     0,  0, "abcd",    {4,    2,     4,     4}},  // the buffer cuts at its end
-        {eSize,      0,  0, nullptr,   {12,   10,    12,    0}},
-        {ePosition,  0,  0, nullptr,   {12,   10,    12,    4}},
-        {eSeek,      6,  0, nullptr,   {6,    6,     6,     0}},
-        {eRead,     10,  0, nullptr,   {6,    4,     6,     0}},
+        {eSize, 0, 0, nullptr, {10, 10, 10, 0}},
+        {eSeek, 0, 2, nullptr, {10, 10, 10, 0}},
+        {eSeek, 3, 2, nullptr, {7, 7, 13, 0}}, // from the end: back for memory kinds
+        {eSeek, 2, 0, nullptr, {2, 2, 2, 0}},
+        {eRead, 3, 0, "234", {3, 3, 3, 0}},
+        {ePosition, 0, 0, nullptr, {5, 5, 5, 0}},
+        {eSeek, -2, 1, nullptr, {3, 3, 3, 0}},
+        {eRead, 100, 0, "3456789", {7, 7, 7, 0}}, // cut at the end
+        {eRead, 4, 0, nullptr, {0, 0, 0, 0}},
+        {eSeek, -5, 0, nullptr, {0, -5, -1, 0}}, // OS refuses, buffer keeps it as is
+        {eRead, 2, 0, nullptr, {2, 0, 0, 0}},    // outside the window: nothing
+        {eSeek, 100, 0, nullptr, {10, 100, 100, 0}},
+        {eRead, 2, 0, nullptr, {0, 0, 0, 0}},
+        {eSeek, 8, 0, nullptr, {8, 8, 8, 0}},
+        {eWrite, 0, 0, "abcd", {4, 2, 4, 4}}, // the buffer cuts at its end
+        {eSize, 0, 0, nullptr, {12, 10, 12, 0}},
+        {ePosition, 0, 0, nullptr, {12, 10, 12, 4}},
+        {eSeek, 6, 0, nullptr, {6, 6, 6, 0}},
+        {eRead, 10, 0, nullptr, {6, 4, 6, 0}},
     };
     Streams s;
     for (int k = 0; k < kKindCount; ++k) {
@@ -92,11 +93,21 @@ TEST(FileStreams, SeekReadWriteSize) {
             int32_t got = 0;
             std::vector<char> bytes(200, '?');
             switch (op.mOp) {
-            case eSeek: got = f->Seek(op.mArg, op.mOrigin); break;
-            case eRead: got = f->Read(bytes.data(), op.mArg); break;
-            case eWrite: got = f->Write(op.mText, static_cast<int32_t>(std::strlen(op.mText))); break;
-            case eSize: got = f->GetSize(); break;
-            case ePosition: got = f->GetPosition(); break;
+            case eSeek:
+                got = f->Seek(op.mArg, op.mOrigin);
+                break;
+            case eRead:
+                got = f->Read(bytes.data(), op.mArg);
+                break;
+            case eWrite:
+                got = f->Write(op.mText, static_cast<int32_t>(std::strlen(op.mText)));
+                break;
+            case eSize:
+                got = f->GetSize();
+                break;
+            case ePosition:
+                got = f->GetPosition();
+                break;
             }
             EXPECT_EQ(got, op.mExpect[k]) << kKindNames[k] << " op " << line;
             if (op.mOp == eRead && op.mText && k != kDummy) {
@@ -135,21 +146,25 @@ TEST(FileMemory, PageBoundaries) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7 + i / P);
     EXPECT_EQ(f.Write(data.data(), 10), 10);
-    EXPECT_EQ(f.Write(data.data() + 10, P - 20), P - 20);  // ends 10 bytes before the boundary
-    EXPECT_EQ(f.Write(data.data() + P - 10, 30), 30);      // across it
+    EXPECT_EQ(f.Write(data.data() + 10, P - 20), P - 20); // ends 10 bytes before the boundary
+    EXPECT_EQ(f.Write(data.data() + P - 10, 30), 30);     // across it
     EXPECT_EQ(f.Write(data.data() + P + 20, static_cast<int32_t>(data.size()) - P - 20),
               static_cast<int32_t>(data.size()) - P - 20);
     EXPECT_EQ(f.GetSize(), static_cast<int32_t>(data.size()));
     EXPECT_EQ(f.GetPageCount(), 10);
 
-    struct Window { int32_t start; int32_t count; };
+    struct Window {
+        int32_t start;
+        int32_t count;
+    };
     const Window windows[] = {{0, 5}, {P - 3, 6}, {P, 1}, {2 * P - 1, P + 2}, {9 * P + 90, 50}, {0, 10 * P}};
     for (const Window& w : windows) {
         std::vector<char> got(static_cast<size_t>(w.count), 0);
         EXPECT_EQ(f.Seek(w.start, 0), w.start);
         const int32_t expected = std::min<int32_t>(w.count, f.GetSize() - w.start);
         ASSERT_EQ(f.Read(got.data(), w.count), expected) << w.start;
-        EXPECT_EQ(0, std::memcmp(got.data(), data.data() + w.start, static_cast<size_t>(expected))) << w.start;
+        EXPECT_EQ(0, std::memcmp(got.data(), data.data() + w.start, static_cast<size_t>(expected)))
+            << w.start;
     }
 
     // Overwriting in the middle keeps the size; the flat copy sees the new bytes.
@@ -178,10 +193,16 @@ TEST(FileInterface, ContentEquals) {
     std::vector<char> bytes(20000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i % 251);
-    struct Case { int32_t sizeA; int32_t sizeB; int32_t flipAt; bool equal; };
+    struct Case {
+        int32_t sizeA;
+        int32_t sizeB;
+        int32_t flipAt;
+        bool equal;
+    };
     const Case cases[] = {
-        {0, 0, -1, true}, {20000, 20000, -1, true}, {20000, 19999, -1, false},
-        {20000, 20000, 15000, false}, {20000, 20000, 0, false}, {20000, 20000, 19999, false},
+        {0, 0, -1, true},          {20000, 20000, -1, true},
+        {20000, 19999, -1, false}, {20000, 20000, 15000, false},
+        {20000, 20000, 0, false},  {20000, 20000, 19999, false},
     };
     for (const Case& c : cases) {
         FileMemory a, b;
@@ -195,6 +216,8 @@ TEST(FileInterface, ContentEquals) {
         EXPECT_EQ(a.ContentEquals(&b), c.equal) << c.sizeA << "/" << c.sizeB << " flip " << c.flipAt;
         EXPECT_EQ(a.GetPosition(), c.sizeA / 3);
         EXPECT_EQ(b.GetPosition(), c.sizeB / 2);
+        EXPECT_TRUE(a.ContentEquals(&a));
+        EXPECT_EQ(a.GetPosition(), c.sizeA / 3);
     }
 }
 

@@ -1,5 +1,6 @@
 // The file-system front end: search order, location slots, opening by mode, names, checksums.
 #include "filesys/AsyncFileRequest.h"
+#include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
@@ -176,6 +177,85 @@ TEST(FileSysBase, OpenModes) {
     EXPECT_TRUE(t.mFs.CloseFile(new FileMemory));
 }
 
+// A name with a folder part is answered for by the folder that holds "folder\\file"; opening it
+// must give that file, not the holder's own file of the same name (or a failure). Reads, appends,
+// asynchronous reads and checksums all open through the same rule.
+TEST(FileSysBase, FolderPartOpensTheFileThatExists) {
+    TwoFolders t;
+    t.mTemp.WriteFile("two/deep.lua", "top"); // same file name one folder up
+    const String sub = t.mSecond->GetPath() + "sub/";
+    struct Case {
+        String name;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"sub/deep.lua", "deep"}, {"SUB\\Deep.lua", "deep"},   {sub + "deep.lua", "deep"},
+        {"deep.lua", "top"},      {"sub/only2.lua", "<none>"}, // "two/sub/only2.lua" does not exist
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadName(t.mFs, c.name), c.content) << c.name;
+    }
+    FileInterface* f = t.mFs.OpenFile("sub/deep.lua", eFileRead, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetOwner(), t.mSecond->GetDirectoryByName("sub"));
+    EXPECT_EQ(t.mFs.GetCurrentDirectory(), f->GetOwner());
+    t.mFs.CloseFile(f);
+
+    EXPECT_TRUE(WriteName(t.mFs, "sub\\deep.lua", "+", eFileAppend));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua"), "deep+");
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+
+    EXPECT_TRUE(t.mFs.AppendChecksum("sub/deep.lua"));
+    EXPECT_TRUE(t.mFs.VerifyChecksum("sub/deep.lua"));
+    EXPECT_EQ(t.mTemp.ReadFile("two/sub/deep.lua").size(), 13u);
+    EXPECT_EQ(t.mTemp.ReadFile("two/deep.lua"), "top");
+
+    struct Got {
+        bool mbDone = false;
+        String mData;
+    } got;
+    struct Sink {
+        Got* mpGot;
+        void On(const AsyncFileResult& r) {
+            mpGot->mbDone = r.mbDone;
+            mpGot->mData = String(static_cast<const char*>(r.mpBuffer), 5);
+        }
+    } sink{&got};
+    AsyncFileResult params;
+    params.mFileName = "sub/deep.lua";
+    params.mSize = 5;
+    AsyncFileRequest* request = t.mFs.QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&sink, &Sink::On));
+    while (t.mFs.RunWorkerStep()) {
+    }
+    t.mFs.DispatchAsyncResults();
+    EXPECT_TRUE(got.mbDone);
+    EXPECT_EQ(got.mData, "deep+");
+}
+
+// The script-style open takes its mode from the first letter of a text.
+TEST(FileSysBase, OpenFileByMode) {
+    TwoFolders t;
+    t.mFs.SetLocation(2, t.mFirst);
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"only1.lua", "r", true}, {"only1.lua", "rb", true},     {"made.txt", "w", true},
+        {"made.txt", "a+", true}, {"absent.lua", "r", false},    {"only1.lua", "x", false},
+        {"only1.lua", "", false}, {"only1.lua", nullptr, false}, {nullptr, "r", false},
+    };
+    for (const Case& c : cases) {
+        FileInterface* f = OpenFileByMode(c.name, c.mode);
+        EXPECT_EQ(f != nullptr, c.opens) << (c.name ? c.name : "null") << " " << (c.mode ? c.mode : "null");
+        t.mFs.CloseFile(f);
+    }
+    EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/one/made.txt"));
+}
+
 // Names from data stay inside the mounted folders: ".." and foreign absolute paths are refused
 // with a console line on the file-system channel.
 TEST(FileSysBase, RefusesEscapingNames) {
@@ -195,7 +275,12 @@ TEST(FileSysBase, RefusesEscapingNames) {
         }
         EXPECT_FALSE(t.mFs.ExistFile(name)) << name;
         EXPECT_FALSE(t.mFs.DeleteFile(name)) << name;
-        EXPECT_EQ(t.mFs.QueueAsyncRead([&] { AsyncFileResult r; r.mFileName = name; return r; }()), nullptr);
+        EXPECT_EQ(t.mFs.QueueAsyncRead([&] {
+            AsyncFileResult r;
+            r.mFileName = name;
+            return r;
+        }()),
+                  nullptr);
     }
     EXPECT_EQ(t.mTemp.ReadFile("outside.txt"), "secret");
     EXPECT_FALSE(t.mFs.CopyFile("shared.txt", "../stolen.txt"));
@@ -227,10 +312,15 @@ TEST(FileSysBase, HolderOperations) {
 // Names that already carry a folder or a drive are kept; others get their holder's path.
 TEST(FileSysBase, ResolvePath) {
     TwoFolders t;
-    struct Case { String name; bool result; String after; };
+    struct Case {
+        String name;
+        bool result;
+        String after;
+    };
     const Case cases[] = {
         {"", false, ""},
         {"a\\b.txt", true, "a\\b.txt"},
+        {"a/b.txt", true, "a/b.txt"},
         {"C:\\x.txt", true, "C:\\x.txt"},
         {"C:", false, "C:"},
         {"only2.lua", true, t.mSecond->GetPath() + "only2.lua"},
@@ -253,6 +343,10 @@ TEST(FileSysBase, CreatingFoldersAndFiles) {
     EXPECT_EQ(made->GetPath(), base + "sub/new/deeper/"); // spelled as the disk spells it
     EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/two/sub/new/deeper"));
     EXPECT_EQ(t.mFs.CreateDirectoryPath("/nowhere-known/x/"), nullptr);
+    FileSys_Directory* plain = t.mFs.CreateDirectoryPath(base + "sub\\plain"); // no trailing separator
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPath(), base + "sub/plain/");
+    EXPECT_TRUE(std::filesystem::is_directory(t.mTemp.Path() + "/two/sub/plain"));
 
     EXPECT_TRUE(t.mFs.CreateEmptyFile(base + "made/empty.txt"));
     EXPECT_TRUE(std::filesystem::exists(t.mTemp.Path() + "/two/made/empty.txt"));
@@ -329,10 +423,17 @@ TEST(FileSysBase, SymbolLookups) {
     fs.AddDirectory(&a, false);
     fs.AddDirectory(&b, false);
 
-    struct Case { const char* name; const char* content; FileSys_Directory* holder; };
+    struct Case {
+        const char* name;
+        const char* content;
+        FileSys_Directory* holder;
+    };
     const Case cases[] = {
-        {"BOOT.LUA", "boot", &a}, {"other.lua", "other", &b}, {"deep.lua", "deep", b.GetDirectoryByName("sub")},
-        {"missing.lua", nullptr, nullptr}, {".secret", nullptr, nullptr},
+        {"BOOT.LUA", "boot", &a},
+        {"other.lua", "other", &b},
+        {"deep.lua", "deep", b.GetDirectoryByName("sub")},
+        {"missing.lua", nullptr, nullptr},
+        {".secret", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         FileInterface* f = fs.OpenFileBySymbol(Symbol(c.name), eFileRead);

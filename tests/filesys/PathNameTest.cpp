@@ -9,7 +9,12 @@
 
 // Both separators split a name; a mistake here sends files to the wrong folder.
 TEST(PathName, Parts) {
-    struct Case { const char* name; const char* file; const char* folder; const char* ext; };
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* folder;
+        const char* ext;
+    };
     const Case cases[] = {
         {"boot.lua", "boot.lua", "", "lua"},
         {"a\\b\\Boot.LUA", "Boot.LUA", "a\\b\\", "LUA"},
@@ -26,10 +31,14 @@ TEST(PathName, Parts) {
 
 // Names that would climb out of a mounted folder must be recognised in every spelling.
 TEST(PathName, EscapingNames) {
-    struct Case { const char* name; bool absolute; bool parent; };
+    struct Case {
+        const char* name;
+        bool absolute;
+        bool parent;
+    };
     const Case cases[] = {
-        {"scripts/boot.lua", false, false}, {"/etc/passwd", true, false}, {"\\etc\\passwd", true, false},
-        {"C:\\game\\x", true, false},       {"..", false, true},          {"a/../../b", false, true},
+        {"scripts/boot.lua", false, false}, {"/etc/passwd", true, false},  {"\\etc\\passwd", true, false},
+        {"C:\\game\\x", true, false},       {"..", false, true},           {"a/../../b", false, true},
         {"a\\..\\b", false, true},          {"..foo/bar..", false, false}, {"x/..", false, true},
     };
     for (const Case& c : cases) {
@@ -41,16 +50,27 @@ TEST(PathName, EscapingNames) {
 // Folder matching lets "*.*" take names without a dot and lets '?' take a dot; the engine's own
 // matching never lets '?' take a dot.
 TEST(PathName, Wildcards) {
-    struct Case { const char* name; const char* pattern; bool folder; bool engine; };
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool folder;
+        bool engine;
+    };
     const Case cases[] = {
-        {"Boot.LUA", "*.lua", true, true},   {"boot.lu", "*.lua", false, false},
-        {"README", "*.*", true, false},      {"a.b.c", "*.*", true, true},
-        {"abc", "a?c", true, true},          {"a.c", "a?c", true, false},
-        {"x.lua", "?.lua", true, true},      {"xy.lua", "?.lua", false, false},
-        {"save01.dat", "SAVE*.DAT", true, true}, {"", "*", true, true},
+        {"Boot.LUA", "*.lua", true, true},
+        {"boot.lu", "*.lua", false, false},
+        {"README", "*.*", true, false},
+        {"a.b.c", "*.*", true, true},
+        {"abc", "a?c", true, true},
+        {"a.c", "a?c", true, false},
+        {"x.lua", "?.lua", true, true},
+        {"xy.lua", "?.lua", false, false},
+        {"save01.dat", "SAVE*.DAT", true, true},
+        {"", "*", true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pathname::MatchesFolderWildcard(c.name, c.pattern), c.folder) << c.name << " / " << c.pattern;
+        EXPECT_EQ(pathname::MatchesFolderWildcard(c.name, c.pattern), c.folder)
+            << c.name << " / " << c.pattern;
         EXPECT_EQ(pathname::MatchesWildcard(c.name, c.pattern), c.engine) << c.name << " / " << c.pattern;
     }
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -167,6 +169,49 @@ TEST(Callbacks, MethodCallbacksUseTheTypedPool) {
         EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
     }
     EXPECT_EQ(typed->UsedBytes(), before);
+}
+
+// Callbacks of different sizes made and deleted on several threads at once: each must go back to
+// the pool it came from (a shared lookup slot for two sizes could hand one the other's pool).
+TEST(Callbacks, ThreadsMakeCallbacksOfEverySizeTogether) {
+    SizeClassPool* const small = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(int)>)));
+    SizeClassPool* const large = SizeClassPool::FindForSize(
+        static_cast<int>(sizeof(MethodComplexImpl<Complex, void(int), Declaring>)));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, large);
+    const int smallBefore = small->UsedBytes();
+    const int largeBefore = large->UsedBytes();
+
+    std::vector<std::thread> threads;
+    std::vector<int> sums(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &sums] {
+            Complex c;
+            for (int i = 0; i < 2000; ++i) {
+                FunctionBase* a = (t + i) % 2 ? static_cast<FunctionBase*>(new FunctionImpl<void(float)>(&SetFloat))
+                                              : new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take);
+                FunctionBase* b = (t + i) % 2 ? static_cast<FunctionBase*>(new MethodComplexImpl<Complex, void(int), Declaring>(
+                                                    &c, &Declaring::Take))
+                                              : new FunctionImpl<void(float)>(&SetFloat);
+                if (!a || !b) {
+                    sums[t] = -1;
+                    return;
+                }
+                c.mGot = 0;
+                (dynamic_cast<MethodComplexImpl<Complex, void(int), Declaring>*>(a) ? a : b)->Call(&i, nullptr);
+                sums[t] += c.mGot == i;
+                delete a;
+                delete b;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(sums[t], 2000) << t;
+    EXPECT_EQ(small->UsedBytes(), smallBefore);
+    EXPECT_EQ(large->UsedBytes(), largeBefore);
 }
 
 } // namespace

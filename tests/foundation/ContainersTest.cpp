@@ -413,6 +413,44 @@ TEST(Containers, KeyOrderOfSymbolsAndPointers) {
     }
 }
 
+// A counted object held by a list: removing it by address releases exactly the list's holds
+// (the last one deletes it) and leaves the other nodes in order; a probe never counts.
+struct CountedNode : PtrCountedOwning {
+    static int sDeleted;
+    ~CountedNode() override { ++sDeleted; }
+};
+int CountedNode::sDeleted = 0;
+
+TEST(List, RemovePointerReleasesEveryNodeHoldingIt) {
+    CountedNode::sDeleted = 0;
+    CountedNode* const a = new CountedNode;
+    CountedNode* const b = new CountedNode;
+    Ptr<CountedNode> keepB(b);
+    List<Ptr<CountedNode>> list;
+    for (CountedNode* p : {a, b, a, b, a})
+        list.push_back(Ptr<CountedNode>(p));
+    EXPECT_EQ(a->GetRefCount(), 3);
+
+    EXPECT_EQ(list.RemovePointer(b), 2);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    EXPECT_EQ(list.GetNumElements(), 3);
+    EXPECT_EQ(list.RemovePointer(static_cast<CountedNode*>(nullptr)), 0);
+    EXPECT_EQ(list.RemovePointer(b), 0);
+    EXPECT_EQ(CountedNode::sDeleted, 0);
+
+    EXPECT_EQ(list.RemovePointer(a), 3);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(CountedNode::sDeleted, 1); // a went with its last node; b is still held
+
+    int values[2];
+    List<int*> plain;
+    plain.push_back(&values[0]);
+    plain.push_back(&values[1]);
+    plain.push_back(&values[0]);
+    EXPECT_EQ(plain.RemovePointer(&values[0]), 2);
+    EXPECT_EQ(plain.front(), &values[1]);
+}
+
 TEST(SArray, HoldsExactlyNElements) {
     SArray<int, 3> s;
     EXPECT_EQ(sizeof(s), 3 * sizeof(int));

@@ -1,10 +1,14 @@
 // String: inline and arena buffers, number forms, concatenation, search, case and the console bridge.
 #include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/String.h"
+#include "foundation/StringArena.h"
 #include "tests/foundation/StringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 bool IsInline(const String& s) {
@@ -38,6 +42,73 @@ TEST(String, ShortStaysInlineLongUsesArena) {
     const StringBufferStats after = GetStringBufferStats();
     EXPECT_EQ(after.mAllocs - mid.mAllocs, 1u);
     EXPECT_EQ(after.mFrees - mid.mFrees, 1u);
+}
+
+// Long texts fill the arena's region; once it is full, further buffers come from the global heap.
+// Both kinds must hold their text, grow, move and go back to where they came from (a heap buffer
+// handed to the region, or the reverse, corrupts one of the two), leaving the region as it was.
+namespace {
+// Fills the arena's region with 60000-byte texts until one comes from elsewhere; answers its index
+// (0 when the region never filled).
+size_t FillArena(std::vector<String>& texts) {
+    texts.reserve(128);
+    for (size_t i = 0; i < 128; ++i) {
+        texts.emplace_back(60000, static_cast<char>('a' + i % 26));
+        if (!StringArena::InRegion(texts.back().data()))
+            return i;
+    }
+    return 0;
+}
+} // namespace
+
+TEST(String, FullArenaFallsBackToTheGlobalHeap) {
+    const uint32_t usedBefore = StringArena::GetUsedBytes();
+    std::vector<String> texts;
+    const size_t firstOutside = FillArena(texts);
+    ASSERT_NE(firstOutside, 0u) << "the region never filled";
+    EXPECT_TRUE(StringArena::InRegion(texts.front().data()));
+
+    String& outside = texts[firstOutside];
+    outside.Append("tail");                       // growing a heap-served text stays correct
+    EXPECT_EQ(outside.size(), 60004u);
+    EXPECT_TRUE(outside.EndsWith("tail"));
+    String moved = std::move(outside);            // the buffer changes owner, not place
+    EXPECT_FALSE(StringArena::InRegion(moved.data()));
+    EXPECT_EQ(moved[0], static_cast<char>('a' + firstOutside % 26));
+
+    for (size_t i = 0; i < firstOutside; ++i)
+        ASSERT_EQ(texts[i][59999], static_cast<char>('a' + i % 26)) << i;
+    texts.clear();
+    moved = String();
+    EXPECT_EQ(StringArena::GetUsedBytes(), usedBefore);
+
+    const String again(60000, 'z');               // room again: back in the region
+    EXPECT_TRUE(StringArena::InRegion(again.data()));
+}
+
+// Growth first asks for more than it needs; when that is refused, the exact size must still be
+// tried, and when even that fails the text must stay as it was.
+TEST(String, FailedGrowthRetriesWithTheExactSize) {
+    std::vector<String> texts;
+    ASSERT_NE(FillArena(texts), 0u) << "the region never filled";
+    String s(300000, 'a');
+    ASSERT_FALSE(StringArena::InRegion(s.data()));
+    struct Reset {
+        ~Reset() { GlobalHeap::SetRefusalThresholdForTest(0); }
+    } reset;
+    GlobalHeap::SetRefusalThresholdForTest(450000); // doubling (600000) is refused, exact is not
+
+    const String more(1000, 'b');
+    s.Append(more.View());
+    EXPECT_EQ(s.size(), 301000u);
+    EXPECT_EQ(s[300000], 'b');
+
+    const String tooMuch(200000, 'c');
+    EXPECT_THROW(s.Append(tooMuch.View()), std::bad_alloc);
+    EXPECT_EQ(s.size(), 301000u);
+    EXPECT_EQ(s.back(), 'b');
+    EXPECT_THROW(s.Insert(0, tooMuch.View()), std::bad_alloc);
+    EXPECT_EQ(s.front(), 'a');
 }
 
 // Moving leaves the source empty whether the text was inline or in a heap buffer.

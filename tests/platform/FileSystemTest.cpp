@@ -15,7 +15,10 @@ TEST(PlatformFileSystem, ResolvePathCase) {
     temp.WriteFile("Data/scripts/exact.lua", "");
     temp.WriteFile("Music/a.ogg", "");
     const std::string root = temp.Path();
-    struct Case { std::string in; std::string out; };
+    struct Case {
+        std::string in;
+        std::string out;
+    };
     const Case cases[] = {
         {root + "/data/SCRIPTS/boot.LUA", root + "/Data/Scripts/Boot.lua"},
         {root + "/Data/scripts/exact.lua", root + "/Data/scripts/exact.lua"}, // exact folder kept
