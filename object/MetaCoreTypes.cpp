@@ -20,7 +20,9 @@ constexpr int32_t kFlagsOperation4 = 4;
 
 ToolPropsPropertySetSkipper gPropertySetSkipper = nullptr;
 
-int AnswerDone(void*, Desc*, Member*, void*) { return eMetaOp_Succeed; }
+int AnswerDone(void*, Desc*, Member*, void*) {
+    return eMetaOp_Succeed;
+}
 
 // Only an int converts into a flag word; other sources are refused.
 int FlagsConvertFrom(void* obj, Desc* desc, Member*, void* ud) {
@@ -31,8 +33,9 @@ int FlagsConvertFrom(void* obj, Desc* desc, Member*, void* ud) {
         std::memcpy(&static_cast<Flags*>(obj)->mFlags, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
-    ConsoleLine(eConsoleDebug, "") << "Don't know how to convert from \"" << c->mpFromDesc->GetTypeName().View()
-                                   << "\" to \"" << (desc ? desc->GetTypeName().View() : std::string_view("Flags"))
+    ConsoleLine(eConsoleDebug, "") << "Don't know how to convert from \""
+                                   << c->mpFromDesc->GetTypeName().View() << "\" to \""
+                                   << (desc ? desc->GetTypeName().View() : std::string_view("Flags"))
                                    << "\".";
     return eMetaOp_Fail;
 }
@@ -51,7 +54,8 @@ int SerializeToolProps(void* obj, Desc*, Member*, void* ud) {
     props->mbHasProps = has;
     if (has && !s->HasError()) {
         if (!gPropertySetSkipper) {
-            ConsoleLine(eConsoleError, "MetaStream") << "tool properties cannot be read in " << s->GetFileName();
+            ConsoleLine(eConsoleError, "MetaStream")
+                << "tool properties cannot be read in " << s->GetFileName();
             s->SetError();
         } else if (!gPropertySetSkipper(*s)) {
             s->SetError();
@@ -71,7 +75,9 @@ void LinkOneMember(Desc& d, MetaMemberDescription& m, const char* name, MetaClas
 
 } // namespace
 
-void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper) { gPropertySetSkipper = skipper; }
+void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper) {
+    gPropertySetSkipper = skipper;
+}
 
 MetaClassDescription* GetMetaClassDescription_Flags() {
     static MetaClassDescription d;

@@ -10,7 +10,8 @@
 #include "foundation/String.h"
 #include "foundation/Thread.h"
 #include "foundation/Symbol.h"
-#include "object/DebugString.h"
+#include "foundation/DebugString.h"
+#include "object/MetaDebugString.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
@@ -27,7 +28,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) { return RunMetaOperation(obj, d, nullptr, id, ud); }
+int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
+    return RunMetaOperation(obj, d, nullptr, id, ud);
+}
 
 // The body a plain stream holds after its class table.
 Bytes WriteBody(const std::function<void(MetaStream&)>& write) {
@@ -54,7 +57,9 @@ void ReadBody(const Bytes& body, bool debugStrings, const std::function<void(Met
     read(s);
 }
 
-Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -63,8 +68,12 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-uint32_t Crc(uint32_t crc, const Bytes& b) { return CRC32(crc, b.data(), b.size()); }
-uint32_t Crc(uint32_t crc, const char* text) { return CRC32(crc, text, std::strlen(text)); }
+uint32_t Crc(uint32_t crc, const Bytes& b) {
+    return CRC32(crc, b.data(), b.size());
+}
+uint32_t Crc(uint32_t crc, const char* text) {
+    return CRC32(crc, text, std::strlen(text));
+}
 
 // An enumeration holder as the engine describes them: "mVal" and the empty base at the same place.
 struct TestEnum {
@@ -78,8 +87,9 @@ MetaClassDescription* GetTestEnumDescription() {
         {"mVal", 0, eMemberFlag_Enum, GetMetaClassDescription_int},
         {"Baseclass_EnumBase", 0, eMemberFlag_BaseClass, GetMetaClassDescription_EnumBase},
     };
-    return cvtest::Describe(d, m, "class TestEnum", sizeof(TestEnum), eMetaFlag_EnumWrapper | eMetaFlag_EnumKind,
-                            specs, &MetaClassObjectFunctions<TestEnum>::kTable);
+    return cvtest::Describe(d, m, "class TestEnum", sizeof(TestEnum),
+                            eMetaFlag_EnumWrapper | eMetaFlag_EnumKind, specs,
+                            &MetaClassObjectFunctions<TestEnum>::kTable);
 }
 
 struct Holder {
@@ -96,7 +106,8 @@ MetaClassDescription* GetHolderDescription() {
         {"mToolProps", offsetof(Holder, mToolProps), 0, GetMetaClassDescription_ToolProps},
         {"mMode", offsetof(Holder, mMode), 0, GetTestEnumDescription},
     };
-    return cvtest::Describe(d, m, "class Holder", sizeof(Holder), 0, specs, &MetaClassObjectFunctions<Holder>::kTable);
+    return cvtest::Describe(d, m, "class Holder", sizeof(Holder), 0, specs,
+                            &MetaClassObjectFunctions<Holder>::kTable);
 }
 
 } // namespace
@@ -295,7 +306,8 @@ TEST_F(MetaCoreTypes, EnumerationsThroughTheirBase) {
     EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&out, GetMetaClassDescription_int(), nullptr, &fromEnum), 1);
     EXPECT_EQ(out, -3);
     int16_t narrow = 0;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription_short(), nullptr, &fromEnum), 0);
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription_short(), nullptr, &fromEnum),
+              0);
 }
 
 // A holder of all three comes back equal from every format (the tool flag always false).
@@ -386,7 +398,8 @@ TEST_F(MetaCoreTypes, LoadHeartbeat) {
         anyTrue = anyTrue || flag;
     });
     cvtest::Inner in;
-    WriteBody([&](MetaStream& s) { EXPECT_TRUE(PerformMetaSerialize(s, &in, cvtest::GetInnerDescription())); });
+    WriteBody(
+        [&](MetaStream& s) { EXPECT_TRUE(PerformMetaSerialize(s, &in, cvtest::GetInnerDescription())); });
     EXPECT_GE(calls, 1);
     EXPECT_FALSE(anyTrue);
 }

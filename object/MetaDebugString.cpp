@@ -1,25 +1,14 @@
-// DebugString: its description and operations (serialise, conversion, state check, text).
-#include "object/DebugString.h"
+// Type description and operations of DebugString, the text slot that serialised Symbols carry.
+#include "object/MetaDebugString.h"
 
 #include "foundation/CRC32.h"
-#include "foundation/GlobalHeap.h"
+#include "foundation/DebugString.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
-
-void* DebugStringAllocate(std::size_t bytes) {
-    if (bytes > 0xFFFFFFFFull)
-        return nullptr;
-    return GlobalHeap::Alloc(uint32_t(bytes), 4);
-}
-
-void DebugStringFree(void* p) noexcept {
-    if (p)
-        GlobalHeap::Free(p);
-}
 
 namespace {
 
