@@ -403,3 +403,36 @@ TEST_F(MetaCoreTypes, LoadHeartbeat) {
     EXPECT_GE(calls, 1);
     EXPECT_FALSE(anyTrue);
 }
+
+// The default serialiser and version operation answer 2 for a type or a member marked not serialised:
+// nothing is written, no class-table entry is made, the version record stays empty.
+TEST_F(MetaCoreTypes, NotSerialisedAnswersTwo) {
+    MetaMemberDescription skipped;
+    skipped.mpName = "mSkipped";
+    skipped.mFlags = eMemberFlag_NotSerialized;
+    MetaMemberDescription plain;
+    plain.mpName = "mPlain";
+    struct Case {
+        const char* what;
+        MetaClassDescription* type;
+        MetaMemberDescription* member;
+        int result;
+    };
+    const Case cases[] = {
+        {"type marked", GetMetaClassDescription_EnumBase(), nullptr, 2},
+        {"member marked", cvtest::GetInnerDescription(), &skipped, 2},
+        {"neither", cvtest::GetInnerDescription(), &plain, 1},
+    };
+    for (const Case& c : cases) {
+        cvtest::Inner storage; // large enough for either type
+        Bytes bytes;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenWrite(s, bytes, cvtest::Format::Plain));
+        EXPECT_EQ(DefaultMetaOperation_Serialize(&storage, c.type, c.member, &s), c.result) << c.what;
+        EXPECT_EQ(s.GetClassTable().empty(), c.result == 2) << c.what;
+        EXPECT_EQ(s.GetPosition() == 0, c.result == 2) << c.what;
+        SerializedVersionInfo info;
+        EXPECT_EQ(DefaultMetaOperation_GetVersionInfo(nullptr, c.type, c.member, &info), c.result) << c.what;
+        EXPECT_EQ(info.mVersionCrc == 0 && info.mTypeSymbol == 0, c.result == 2) << c.what;
+    }
+}
