@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
+#include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
@@ -76,7 +78,8 @@ std::vector<Vector3>& Vectors() {
 
 std::vector<String>& Strings() {
     static std::vector<String> s = [] {
-        static const char* const words[] = {"agent", "chore", "scene", "dialog", "walkbox", "mesh", "voice", "light"};
+        static const char* const words[] = {"agent",   "chore", "scene", "dialog",
+                                            "walkbox", "mesh",  "voice", "light"};
         std::vector<String> out(kStrings);
         for (size_t i = 0; i < kStrings; ++i)
             out[i] = String(words[i % 8]) + String("_") + String(int(i));
@@ -109,20 +112,18 @@ bool ReadAll(std::vector<uint8_t>& bytes, std::vector<T>& values, MetaClassDescr
     return !s.HasError();
 }
 
-template <class T>
-uint64_t BodyBytes(const std::vector<T>& values);
-template <>
-uint64_t BodyBytes(const std::vector<Vector3>& v) { return v.size() * 12; }
-template <>
-uint64_t BodyBytes(const std::vector<String>& v) {
+template <class T> uint64_t BodyBytes(const std::vector<T>& values);
+template <> uint64_t BodyBytes(const std::vector<Vector3>& v) {
+    return v.size() * 12;
+}
+template <> uint64_t BodyBytes(const std::vector<String>& v) {
     uint64_t n = 0;
     for (const String& s : v)
         n += 4 + s.size();
     return n;
 }
 
-template <class T>
-void Write(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+template <class T> void Write(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
     RegisterMetaClassDescriptions();
     const Format f = Format(state.range(0));
     std::vector<uint8_t> bytes;
@@ -134,8 +135,7 @@ void Write(benchmark::State& state, std::vector<T>& values, MetaClassDescription
     state.SetLabel(std::string(kFormatNames[f]) + ", file " + std::to_string(bytes.size()) + " bytes");
 }
 
-template <class T>
-void Read(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+template <class T> void Read(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
     RegisterMetaClassDescriptions();
     const Format f = Format(state.range(0));
     std::vector<uint8_t> bytes;
@@ -151,16 +151,14 @@ void Read(benchmark::State& state, std::vector<T>& values, MetaClassDescription*
 }
 
 // The body bytes alone (a plain stream after its 8-byte header), for the zlib baselines.
-template <class T>
-std::vector<uint8_t> PlainBody(std::vector<T>& values, MetaClassDescription* d) {
+template <class T> std::vector<uint8_t> PlainBody(std::vector<T>& values, MetaClassDescription* d) {
     RegisterMetaClassDescriptions();
     std::vector<uint8_t> bytes;
     WriteAll(bytes, kPlain, values, d);
     return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
 }
 
-template <class T>
-void Deflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+template <class T> void Deflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
     const std::vector<uint8_t> body = PlainBody(values, d);
     std::vector<uint8_t> packed;
     for (auto _ : state) {
@@ -172,8 +170,7 @@ void Deflate(benchmark::State& state, std::vector<T>& values, MetaClassDescripti
     state.SetLabel("zlib raw deflate level 9, " + std::to_string(packed.size()) + " bytes");
 }
 
-template <class T>
-void Inflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+template <class T> void Inflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
     const std::vector<uint8_t> body = PlainBody(values, d);
     std::vector<uint8_t> packed;
     DeflateRaw(body.data(), body.size(), packed);
@@ -187,22 +184,61 @@ void Inflate(benchmark::State& state, std::vector<T>& values, MetaClassDescripti
     state.SetLabel("zlib raw inflate");
 }
 
-void BM_MetaStreamWriteVector3(benchmark::State& s) { Write(s, Vectors(), GetMetaClassDescription_Vector3()); }
-void BM_MetaStreamReadVector3(benchmark::State& s) { Read(s, Vectors(), GetMetaClassDescription_Vector3()); }
-void BM_MetaStreamWriteString(benchmark::State& s) { Write(s, Strings(), GetMetaClassDescription_String()); }
-void BM_MetaStreamReadString(benchmark::State& s) { Read(s, Strings(), GetMetaClassDescription_String()); }
-void BM_ZlibDeflateVector3Body(benchmark::State& s) { Deflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
-void BM_ZlibInflateVector3Body(benchmark::State& s) { Inflate(s, Vectors(), GetMetaClassDescription_Vector3()); }
-void BM_ZlibDeflateStringBody(benchmark::State& s) { Deflate(s, Strings(), GetMetaClassDescription_String()); }
-void BM_ZlibInflateStringBody(benchmark::State& s) { Inflate(s, Strings(), GetMetaClassDescription_String()); }
+void BM_MetaStreamWriteVector3(benchmark::State& s) {
+    Write(s, Vectors(), GetMetaClassDescription_Vector3());
+}
+void BM_MetaStreamReadVector3(benchmark::State& s) {
+    Read(s, Vectors(), GetMetaClassDescription_Vector3());
+}
+void BM_MetaStreamWriteString(benchmark::State& s) {
+    Write(s, Strings(), GetMetaClassDescription_String());
+}
+void BM_MetaStreamReadString(benchmark::State& s) {
+    Read(s, Strings(), GetMetaClassDescription_String());
+}
+// String reads borrow the main thread's scratch buffer; with it locked they take the heap instead.
+void BM_MetaStreamReadStringScratch(benchmark::State& state) {
+    RegisterMetaClassDescriptions();
+    RecordMainThread();
+    const bool locked = state.range(0) != 0;
+    std::vector<String>& values = Strings();
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, kPlain, values, GetMetaClassDescription_String());
+    std::vector<String> back(values.size());
+    if (locked)
+        FastTempBuffer::Lock();
+    for (auto _ : state) {
+        if (!ReadAll(bytes, back, GetMetaClassDescription_String()))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(back.data());
+    }
+    FastTempBuffer::Unlock();
+    state.SetBytesProcessed(int64_t(state.iterations() * BodyBytes(values)));
+    state.SetLabel(locked ? "plain, scratch locked (heap)" : "plain, scratch free");
+}
+void BM_ZlibDeflateVector3Body(benchmark::State& s) {
+    Deflate(s, Vectors(), GetMetaClassDescription_Vector3());
+}
+void BM_ZlibInflateVector3Body(benchmark::State& s) {
+    Inflate(s, Vectors(), GetMetaClassDescription_Vector3());
+}
+void BM_ZlibDeflateStringBody(benchmark::State& s) {
+    Deflate(s, Strings(), GetMetaClassDescription_String());
+}
+void BM_ZlibInflateStringBody(benchmark::State& s) {
+    Inflate(s, Strings(), GetMetaClassDescription_String());
+}
 
 } // namespace
 
-BENCHMARK(BM_MetaStreamWriteVector3)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamWriteVector3)
+    ->DenseRange(kPlain, kEncipheredCompressed)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadVector3)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateVector3Body)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateVector3Body)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamWriteString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadStringScratch)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateStringBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateStringBody)->Unit(benchmark::kMillisecond);

@@ -50,8 +50,12 @@ inline void StoreLE(uint8_t* p, uint32_t v) {
 
 } // namespace
 
-const ArchiveBlockCipherSettings& GetArchiveBlockCipherSettings() { return Current(); }
-const ArchiveBlockCipherSettings& GetDefaultArchiveBlockCipherSettings() { return Defaults(); }
+const ArchiveBlockCipherSettings& GetArchiveBlockCipherSettings() {
+    return Current();
+}
+const ArchiveBlockCipherSettings& GetDefaultArchiveBlockCipherSettings() {
+    return Defaults();
+}
 
 bool SetArchiveBlockCipherSettings(const ArchiveBlockCipherSettings& settings) {
     const char* fault = nullptr;
@@ -85,7 +89,9 @@ bool SetArchiveBlockCipherSettings(const ArchiveBlockCipherSettings& settings) {
     return true;
 }
 
-void ResetArchiveBlockCipherSettings() { Current() = Defaults(); }
+void ResetArchiveBlockCipherSettings() {
+    Current() = Defaults();
+}
 
 inline uint32_t ArchiveBlockCipher::F(uint32_t x) const {
     return ((mS[1][(x >> 16) & 0xFF] + mS[0][x >> 24]) ^ mS[2][(x >> 8) & 0xFF]) + mS[3][x & 0xFF];

@@ -13,8 +13,8 @@ struct MetaStreamCipherParams {
 // The engine's one set of cipher constants: every writer and reader of its data must agree on them.
 struct ArchiveBlockCipherSettings {
     static constexpr uint32_t kKeyLength = 55;
-    uint8_t mKey[kKeyLength + 1];          // NUL-terminated; the 55 bytes before it are never 0
-    uint8_t mSubkeyOrder[18];              // the buffer routines' order of the 18 subkeys
+    uint8_t mKey[kKeyLength + 1];            // NUL-terminated; the 55 bytes before it are never 0
+    uint8_t mSubkeyOrder[18];                // the buffer routines' order of the 18 subkeys
     MetaStreamCipherParams mStreamParams[3]; // the first, second and third stream parameter sets
 };
 

@@ -39,7 +39,9 @@ Quaternion Quaternion::operator*(const Quaternion& o) const {
             w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
 }
 
-float Quaternion::Length() const { return std::sqrt(LengthSquared()); }
+float Quaternion::Length() const {
+    return std::sqrt(LengthSquared());
+}
 
 Quaternion& Quaternion::Normalize() {
     const float s = LengthSquared();
@@ -71,7 +73,8 @@ Quaternion& Slerp(Quaternion& out, const Quaternion& from, const Quaternion& toI
         k0 = std::sin((1.0f - t) * theta) / s;
         k1 = std::sin(t * theta) / s;
     }
-    out = {k0 * from.x + k1 * to.x, k0 * from.y + k1 * to.y, k0 * from.z + k1 * to.z, k0 * from.w + k1 * to.w};
+    out = {k0 * from.x + k1 * to.x, k0 * from.y + k1 * to.y, k0 * from.z + k1 * to.z,
+           k0 * from.w + k1 * to.w};
     return out;
 }
 
@@ -133,7 +136,8 @@ void Quaternion::GetAxisAngle(Vector3& axis, float& angle) const {
 Quaternion& Quaternion::SetRotationVector(const Vector3& v) {
     const float theta = v.Length();
     w = std::cos(theta * 0.5f);
-    const float s = theta < 0.06499675f ? 0.5f - theta * theta * 0.020833334f : std::sin(theta * 0.5f) / theta;
+    const float s =
+        theta < 0.06499675f ? 0.5f - theta * theta * 0.020833334f : std::sin(theta * 0.5f) / theta;
     x = s * v.x;
     y = s * v.y;
     z = s * v.z;
@@ -157,7 +161,9 @@ bool Quaternion::IsUnit() const {
     return len >= 0.95f && len <= 1.05f;
 }
 
-bool Quaternion::IsClose(const Quaternion& other) const { return AxesWithin(*this, other, 89.0f); }
+bool Quaternion::IsClose(const Quaternion& other) const {
+    return AxesWithin(*this, other, 89.0f);
+}
 
 bool Quaternion::IsCloseWithin(const Quaternion& other, float tolerance) const {
     return AxesWithin(*this, other, 0.015f * tolerance);

@@ -29,7 +29,10 @@ struct Quaternion {
     // Spherical interpolation from this towards `other`; t is not clamped, the result not normalised.
     Quaternion& Slerp(const Quaternion& other, float t, Quaternion& out) const;
     static Vector3& RotateVector(Vector3& out, const Vector3& v, const Quaternion& q);
-    Vector3 Rotate(const Vector3& v) const { Vector3 out; return RotateVector(out, v, *this); }
+    Vector3 Rotate(const Vector3& v) const {
+        Vector3 out;
+        return RotateVector(out, v, *this);
+    }
 
     // Rz(c) * Ry(b) * Rx(a): x first, then y, then z (radians).
     void SetEuler(float xAngle, float yAngle, float zAngle);

@@ -12,9 +12,13 @@ const Vector3 Vector3::Right{1.0f, 0.0f, 0.0f};
 const Vector3 Vector3::Forward{0.0f, 0.0f, 1.0f};
 const Vector3 Vector3::Backward{0.0f, 0.0f, -1.0f};
 
-bool Vector2::IsEquivalent(const Vector2& o) const { return (*this - o).LengthSquared() < 1e-6f; }
+bool Vector2::IsEquivalent(const Vector2& o) const {
+    return (*this - o).LengthSquared() < 1e-6f;
+}
 
-float Vector3::Length() const { return std::sqrt(LengthSquared()); }
+float Vector3::Length() const {
+    return std::sqrt(LengthSquared());
+}
 
 Vector3& Vector3::Normalize() {
     const float s = LengthSquared();
@@ -23,7 +27,9 @@ Vector3& Vector3::Normalize() {
     return *this;
 }
 
-bool Vector3::IsEquivalent(const Vector3& o) const { return (*this - o).LengthSquared() < 1e-8f; }
+bool Vector3::IsEquivalent(const Vector3& o) const {
+    return (*this - o).LengthSquared() < 1e-8f;
+}
 
 std::string Vector3::ToString() const {
     char buf[256];

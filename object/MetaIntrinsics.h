@@ -1,10 +1,15 @@
-// Type descriptions of the intrinsic value types, String, Symbol and the vector types.
+// Type descriptions of the intrinsic value types, String, Symbol, DebugString, Flags, ToolProps,
+// EnumBase and the vector types.
 #pragma once
 #include <cstdint>
 
 class MetaClassDescription;
 class String;
 class Symbol;
+class DebugString;
+struct Flags;
+struct ToolProps;
+struct EnumBase;
 struct Vector2;
 struct Vector3;
 struct Quaternion;
@@ -25,6 +30,10 @@ MetaClassDescription* GetMetaClassDescription_float();
 MetaClassDescription* GetMetaClassDescription_double();
 MetaClassDescription* GetMetaClassDescription_String();
 MetaClassDescription* GetMetaClassDescription_Symbol();
+MetaClassDescription* GetMetaClassDescription_DebugString();
+MetaClassDescription* GetMetaClassDescription_Flags();
+MetaClassDescription* GetMetaClassDescription_ToolProps();
+MetaClassDescription* GetMetaClassDescription_EnumBase();
 MetaClassDescription* GetMetaClassDescription_Vector2();
 MetaClassDescription* GetMetaClassDescription_Vector3();
 MetaClassDescription* GetMetaClassDescription_Quaternion();
@@ -45,6 +54,10 @@ template <> inline MetaClassDescription* GetMetaClassDescription<float>() { retu
 template <> inline MetaClassDescription* GetMetaClassDescription<double>() { return GetMetaClassDescription_double(); }
 template <> inline MetaClassDescription* GetMetaClassDescription<String>() { return GetMetaClassDescription_String(); }
 template <> inline MetaClassDescription* GetMetaClassDescription<Symbol>() { return GetMetaClassDescription_Symbol(); }
+template <> inline MetaClassDescription* GetMetaClassDescription<DebugString>() { return GetMetaClassDescription_DebugString(); }
+template <> inline MetaClassDescription* GetMetaClassDescription<Flags>() { return GetMetaClassDescription_Flags(); }
+template <> inline MetaClassDescription* GetMetaClassDescription<ToolProps>() { return GetMetaClassDescription_ToolProps(); }
+template <> inline MetaClassDescription* GetMetaClassDescription<EnumBase>() { return GetMetaClassDescription_EnumBase(); }
 template <> inline MetaClassDescription* GetMetaClassDescription<Vector2>() { return GetMetaClassDescription_Vector2(); }
 template <> inline MetaClassDescription* GetMetaClassDescription<Vector3>() { return GetMetaClassDescription_Vector3(); }
 template <> inline MetaClassDescription* GetMetaClassDescription<Quaternion>() { return GetMetaClassDescription_Quaternion(); }

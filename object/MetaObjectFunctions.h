@@ -12,7 +12,7 @@ struct MetaClassObjectFunctions {
         void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
         if (!p)
             return nullptr;
-        return new (p) T();
+        return ::new (p) T();
     }
     static void Delete(void* p) {
         if (!p)
@@ -22,11 +22,11 @@ struct MetaClassObjectFunctions {
     }
     static void Construct(void* p) {
         if (p)
-            new (p) T();
+            ::new (p) T();
     }
     static void CopyConstruct(void* p, const void* s) {
         if (p && s)
-            new (p) T(*static_cast<const T*>(s));
+            ::new (p) T(*static_cast<const T*>(s));
     }
     static void Destroy(void* p) {
         if (p)

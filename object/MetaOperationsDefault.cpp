@@ -68,6 +68,16 @@ int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, Meta
     const int containers = ContainerConvertFrom(obj, desc, *c);
     if (containers >= 0)
         return containers;
+    if (desc == GetMetaClassDescription_int()) {
+        // An enumeration holds its value where its empty base sits.
+        const char* from = static_cast<const char*>(c->mpFromObject);
+        const char* e = static_cast<const char*>(
+            c->mpFromDesc->FindBaseSubobject(const_cast<char*>(from), GetMetaClassDescription_EnumBase()));
+        if (e && uint64_t(e - from) + 4 <= c->mpFromDesc->mClassSize) {
+            std::memcpy(obj, e, 4);
+            return eMetaOp_Succeed;
+        }
+    }
     if (c->mpFromDesc != GetMetaClassDescription_int())
         return eMetaOp_Fail;
     const int32_t v = *static_cast<const int32_t*>(c->mpFromObject);

@@ -1,4 +1,7 @@
 // Operations of the intrinsic value types, String, Symbol and the vector types, and their registration.
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +13,10 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "foundation/DebugString.h"
+#include "object/MetaDebugString.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
@@ -48,7 +54,11 @@ int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
         const SerializedVersionInfo* info = desc->GetVersionInfo();
         s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
     }
-    s->SerializeSymbol(*static_cast<Symbol*>(obj));
+    s->Serialize(static_cast<Symbol*>(obj)->mCrc64);
+    // The text slot that follows is the debug string type's own business (written empty, skipped on
+    // reading when the file carries one).
+    DebugString debug;
+    RunMetaOperation(&debug, GetMetaClassDescription_DebugString(), nullptr, eMetaOp_Serialize, s);
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
@@ -113,6 +123,48 @@ int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
 
 const char* Text(void* ud) { return static_cast<const String*>(ud)->c_str(); }
 
+// The C library's conversions with the platform's 32-bit int and long: a number out of range saturates
+// (atoi at the int limits, strtoul at 0xFFFFFFFF) instead of wrapping through a wider type.
+int32_t TextToInt32(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+uint32_t TextToUnsigned32(const char* text) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return 0;
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(p, nullptr, 10);
+    if (errno == ERANGE || magnitude > UINT32_MAX)
+        return UINT32_MAX;
+    // A leading minus negates in the unsigned width, as strtoul does.
+    return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
+}
+
+// Float to integer truncation as the processor does it: a value out of range (or NaN) gives the
+// "indefinite" integer, the most negative one, instead of undefined behaviour.
+int32_t TruncateToInt32(float v) {
+    if (!(v > -2147483904.0f && v < 2147483648.0f))
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+int64_t TruncateToInt64(double v) {
+    if (!(v > -9223372036854777856.0 && v < 9223372036854775808.0))
+        return INT64_MIN;
+    return int64_t(v);
+}
+
 int BoolFromString(void* obj, Desc*, Member*, void* ud) {
     const String& t = *static_cast<const String*>(ud);
     static const char* const kTrue[] = {"true", "1", "True", "TRUE", "t", "T"};
@@ -124,18 +176,18 @@ int BoolFromString(void* obj, Desc*, Member*, void* ud) {
 }
 
 int IntFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<int32_t*>(obj) = std::atoi(Text(ud));
+    *static_cast<int32_t*>(obj) = TextToInt32(Text(ud));
     return eMetaOp_Succeed;
 }
 
 int UnsignedIntFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<uint32_t*>(obj) = uint32_t(std::atoi(Text(ud)));
+    *static_cast<uint32_t*>(obj) = uint32_t(TextToInt32(Text(ud)));
     return eMetaOp_Succeed;
 }
 
 int UnsignedLongFromString(void* obj, Desc*, Member*, void* ud) {
     // Kept to 32 bits like the platform's unsigned long: the text of a negative number gives its bits.
-    *static_cast<uint32_t*>(obj) = uint32_t(std::strtoul(Text(ud), nullptr, 10));
+    *static_cast<uint32_t*>(obj) = TextToUnsigned32(Text(ud));
     return eMetaOp_Succeed;
 }
 
@@ -212,7 +264,7 @@ int InterpolateInt(void* obj, Desc*, Member*, void* ud) {
     const int32_t b = *static_cast<const int32_t*>(d->mpOther);
     const int32_t diff = int32_t(uint32_t(b) - uint32_t(a)); // 32-bit signed, wrapping
     const float step = float(diff) * d->mFactor;
-    a = int32_t(uint32_t(a) + uint32_t(int32_t(std::trunc(step))));
+    a = int32_t(uint32_t(a) + uint32_t(TruncateToInt32(step)));
     return eMetaOp_Succeed;
 }
 
@@ -221,7 +273,7 @@ int InterpolateUnsignedLong(void* obj, Desc*, Member*, void* ud) {
     uint32_t& a = *static_cast<uint32_t*>(obj);
     const uint32_t b = *static_cast<const uint32_t*>(d->mpOther);
     const int64_t diff = int64_t(b) - int64_t(a);
-    a = uint32_t(int64_t(a) + int64_t(std::trunc(double(diff) * d->mFactor)));
+    a = uint32_t(uint64_t(a) + uint64_t(TruncateToInt64(double(diff) * d->mFactor)));
     return eMetaOp_Succeed;
 }
 
@@ -314,7 +366,7 @@ int IntConvertFrom(void* obj, Desc*, Member*, void* ud) {
     if (!c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
     const Desc* from = c->mpFromDesc;
-    if (from == GetMetaClassDescription_unsignedint() || from->MatchesSymbol(Symbol("Flags").GetCRC())) {
+    if (from == GetMetaClassDescription_unsignedint() || from == GetMetaClassDescription_Flags()) {
         std::memcpy(obj, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
@@ -460,6 +512,7 @@ void RegisterToStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString, ToStringWith<uint64_t, PrintUInt64>);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString, ToStringWith<float, PrintFloat>);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ToString, StringToString);
+    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_ToString, DebugStringToString);
 }
 
 void RegisterFromStringOperations() {
@@ -470,6 +523,7 @@ void RegisterFromStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, UInt64FromString);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_FromString, FloatFromString);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_FromString, StringFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_FromString, DebugStringFromString);
 }
 
 void RegisterArithmeticOperations() {

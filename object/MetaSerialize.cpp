@@ -1,9 +1,10 @@
 // Serialisation through type descriptions: the default member-wise operation and the entry for callers.
 #include "object/MetaSerialize.h"
 
-#include <vector>
+#include <new>
 
 #include "foundation/Console.h"
+#include "foundation/LinearHeap.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerializePlan.h"
@@ -12,23 +13,37 @@
 
 namespace {
 
-std::vector<MetaSerializeAccel*>& Plans() {
-    static std::vector<MetaSerializeAccel*> plans;
-    return plans;
-}
+MetaLoadHeartbeatFn gLoadHeartbeat = nullptr;
 
 } // namespace
 
-void ReleaseMetaSerializePlans() {
-    for (MetaSerializeAccel* p : Plans())
-        delete[] p;
-    Plans().clear();
-}
+void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn) { gLoadHeartbeat = fn; }
 
-const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc) {
+// Plans live in the type registry's linear heap, which the registry's shutdown empties in one go.
+void ReleaseMetaSerializePlans() { LinearHeap::GetTypeRegistryHeap().FreeAll(); }
+
+const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool* outOfMemory) {
+    if (outOfMemory)
+        *outOfMemory = false;
     if (desc->mpSerializeAccel)
         return desc->mpSerializeAccel;
-    std::vector<MetaSerializeAccel> steps;
+    uint32_t count = 0;
+    for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember) {
+        MetaClassDescription* type = (m->mFlags & eMemberFlag_NotSerialized) ? nullptr : m->GetMemberType();
+        count += type && !(type->mFlags & eMetaFlag_NotSerialized) ? 1 : 0;
+    }
+    if (count == 0)
+        return nullptr;
+    InstallObjectShutdownHooks();
+    void* storage = LinearHeap::GetTypeRegistryHeap().Alloc(uint32_t(sizeof(MetaSerializeAccel) * (count + 1)),
+                                                            alignof(MetaSerializeAccel));
+    if (!storage) {
+        if (outOfMemory)
+            *outOfMemory = true;
+        return nullptr;
+    }
+    auto* plan = static_cast<MetaSerializeAccel*>(storage);
+    uint32_t n = 0;
     for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember) {
         if (m->mFlags & eMemberFlag_NotSerialized)
             continue;
@@ -36,22 +51,17 @@ const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc) {
         if (!type || (type->mFlags & eMetaFlag_NotSerialized))
             continue;
         MetaOperationFn fn = type->GetOperation(eMetaOp_Serialize);
-        steps.push_back({fn ? fn : DefaultMetaOperation_Serialize, m});
+        new (&plan[n++]) MetaSerializeAccel{fn ? fn : DefaultMetaOperation_Serialize, m};
     }
-    if (steps.empty())
-        return nullptr;
-    InstallObjectShutdownHooks();
-    auto* plan = new MetaSerializeAccel[steps.size() + 1];
-    for (size_t i = 0; i < steps.size(); ++i)
-        plan[i] = steps[i];
-    plan[steps.size()] = MetaSerializeAccel{};
-    Plans().push_back(plan);
+    new (&plan[n]) MetaSerializeAccel{};
     desc->mpSerializeAccel = plan;
     return plan;
 }
 
 int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                                    void* userData) {
+    if (gLoadHeartbeat)
+        gLoadHeartbeat(false);
     auto* stream = static_cast<MetaStream*>(userData);
     if (!desc || !stream)
         return eMetaOp_Fail;
@@ -78,7 +88,13 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
     }
     if (stream->HasError())
         return eMetaOp_Fail;
-    const MetaSerializeAccel* plan = GetMetaSerializePlan(desc);
+    bool outOfMemory = false;
+    const MetaSerializeAccel* plan = GetMetaSerializePlan(desc, &outOfMemory);
+    if (outOfMemory) {
+        stream->SetError();
+        ConsoleLine(eConsoleError, "MetaStream") << "no memory for the plan of " << desc->GetTypeName().View();
+        return eMetaOp_Fail;
+    }
     if (!plan)
         return eMetaOp_Succeed;
     if (!stream->EnterObject()) {

@@ -12,6 +12,11 @@ class MetaStream;
 int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                                    void* userData);
 
+// The object cache's load heartbeat: the default serialiser calls it (with false) first thing, so that a
+// long load keeps the cache's housekeeping going. Null (the start) calls nothing.
+using MetaLoadHeartbeatFn = void (*)(bool);
+void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn);
+
 // Runs the type's operation 20 (or the default) on a root object; true when the stream has no error.
 bool PerformMetaSerialize(MetaStream& stream, void* obj, MetaClassDescription* desc);
 

@@ -8,8 +8,9 @@ struct MetaSerializeAccel {
     MetaMemberDescription* mpMemberDesc = nullptr;
 };
 
-// The plan of a type (built on first use), or null when it has no serialisable member.
-const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc);
+// The plan of a type (built on first use), or null when it has no serialisable member or (with
+// *outOfMemory set) when no memory could be had for it.
+const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool* outOfMemory = nullptr);
 // Frees every plan; the registry's shutdown calls it.
 void ReleaseMetaSerializePlans();
 // Tells the registry how to free version records and plans at shutdown.

@@ -12,6 +12,7 @@
 #include "object/MetaStreamCompression.h"
 #include "object/MetaStreamFile.h"
 #include "object/MetaStreamFileInterface.h"
+#include "object/StreamTempBuffer.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSys_Directory.h"
@@ -322,15 +323,17 @@ bool MetaStream::DecompressBody() {
     const uint64_t size = mFile->GetSize();
     if (mUncompressedSize < 0 || headerLength > size)
         return false;
-    std::vector<uint8_t> packed(size - headerLength);
-    if (mFile->Read(packed.data(), packed.size()) != packed.size())
+    const uint64_t packedLength = size - headerLength;
+    StreamTempBuffer packed(packedLength, packedLength);
+    if (!packed.Data() || mFile->Read(packed.Data(), packedLength) != packedLength)
         return false;
     std::vector<uint8_t> bytes(headerLength);
     if (!mFile->Seek(0) || mFile->Read(bytes.data(), headerLength) != headerLength)
         return false;
     // The declared length only caps the output: the buffer grows with what inflate really produces.
-    if (!InflateRaw(packed.data(), packed.size(), uint64_t(mUncompressedSize), bytes))
+    if (!InflateRaw(packed.Data(), packedLength, uint64_t(mUncompressedSize), bytes))
         return false;
+    packed.Release();
     auto memory = std::make_unique<MetaStreamMemoryFile>(mFileName, std::move(bytes));
     memory->SetMemberBlocks(mFile->HasMemberBlocks());
     memory->SetDebugStrings(mFile->HasDebugStrings());
@@ -460,12 +463,15 @@ bool MetaStream::CloseWrite() {
                 TransformBlock(body.data() + off, mParams.mBlockSize, mBlockCounter++, true);
         }
         mEncipherWrites = false;
-        std::vector<uint8_t> packed;
-        if (ok && !DeflateRaw(body.data(), body.size(), packed)) {
+        const uint64_t bound = DeflateRawBound(body.size());
+        StreamTempBuffer packed(bound, bound);
+        uint64_t produced = 0;
+        if (ok && (bound == 0 || !packed.Data() ||
+                   !DeflateRawInto(body.data(), body.size(), packed.Data(), bound, produced))) {
             FailFileSystem("MetaStream compression failed");
             ok = false;
         }
-        ok = ok && out->Write(packed.data(), packed.size()) == packed.size();
+        ok = ok && out->Write(packed.Data(), produced) == produced;
     }
     mEncipherWrites = false;
     if (!ok)

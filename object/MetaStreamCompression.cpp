@@ -5,23 +5,43 @@
 
 #include <climits>
 
-bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out) {
-    if (length > UINT_MAX)
+bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t capacity, uint64_t& produced) {
+    produced = 0;
+    if (length > UINT_MAX || capacity > UINT_MAX || !out)
         return false;
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    const size_t base = out.size();
-    const uLong bound = deflateBound(&z, uLong(length));
-    out.resize(base + bound);
     z.next_in = const_cast<Bytef*>(src);
     z.avail_in = uInt(length);
-    z.next_out = out.data() + base;
-    z.avail_out = uInt(bound);
+    z.next_out = out;
+    z.avail_out = uInt(capacity);
+    // Z_OK here means the output did not fit: that is a failure, not a partial success.
     const int rc = deflate(&z, Z_FINISH);
-    const uLong produced = z.total_out;
+    produced = z.total_out;
     deflateEnd(&z);
-    if (rc != Z_STREAM_END) {
+    return rc == Z_STREAM_END;
+}
+
+uint64_t DeflateRawBound(uint64_t length) {
+    if (length > UINT_MAX)
+        return 0;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    const uLong bound = deflateBound(&z, uLong(length));
+    deflateEnd(&z);
+    return bound;
+}
+
+bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out) {
+    const uint64_t bound = DeflateRawBound(length);
+    if (bound == 0)
+        return false;
+    const size_t base = out.size();
+    out.resize(base + bound);
+    uint64_t produced = 0;
+    if (!DeflateRawInto(src, length, out.data() + base, bound, produced)) {
         out.resize(base);
         return false;
     }

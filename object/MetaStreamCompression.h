@@ -5,6 +5,10 @@
 
 // Appends the compressed bytes to `out`; false when zlib fails.
 bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out);
+// The most bytes DeflateRawInto can produce for `length` input bytes (0 when the input is too large).
+uint64_t DeflateRawBound(uint64_t length);
+// Compresses into a caller's buffer; false when zlib fails or the output does not fit.
+bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t capacity, uint64_t& produced);
 // Appends exactly `expected` inflated bytes to `out`. False (out restored) unless the data is one complete
 // deflate stream of exactly that length. The buffer grows with the output, so a false length in a header
 // cannot make it allocate more than the data really holds.

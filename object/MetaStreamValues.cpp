@@ -1,10 +1,12 @@
 // MetaStream values: integers, floats, bools, strings and symbols in both directions, little-endian.
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/MetaStream.h"
+#include "object/StreamTempBuffer.h"
 
 // ---- typed values --------------------------------------------------------------------------------------
 
@@ -59,61 +61,61 @@ void MetaStream::SerializeBool(bool& v) {
     v = (b[0] | b[1] | b[2] | b[3]) != 0;
 }
 
+namespace {
+
+// Reading a text: a u32 length, then the bytes through a zeroed buffer of length + 1 from the scratch
+// buffer (when it is free with room to spare) or the heap; the text ends at the first zero byte. A
+// length of 0, or a read that fails, leaves the caller's text as it was.
+template <class Assign>
+void ReadText(MetaStream& s, Assign&& assign) {
+    uint32_t length = 0;
+    s.Serialize(length);
+    if (length == 0 || s.HasError())
+        return;
+    if (length > s.GetRemaining()) {
+        s.SetError();
+        return;
+    }
+    StreamTempBuffer buffer(uint64_t(length) + 1, uint64_t(length) + 2);
+    if (!buffer.Data()) {
+        s.SetError();
+        return;
+    }
+    std::memset(buffer.Data(), 0, uint64_t(length) + 1);
+    if (s.ReadData(buffer.Data(), length) != length)
+        return;
+    const char* text = reinterpret_cast<const char*>(buffer.Data());
+    assign(std::string_view(text, std::strlen(text)));
+}
+
+template <class Text>
+bool WriteText(MetaStream& s, const Text& text) {
+    if (text.size() > 0xFFFFFFFFull)
+        return false;
+    uint32_t length = uint32_t(text.size());
+    s.Serialize(length);
+    s.WriteData(text.data(), text.size());
+    return true;
+}
+
+} // namespace
+
 void MetaStream::SerializeStdString(std::string& s) {
     if (IsWrite()) {
-        if (s.size() > 0xFFFFFFFFull) {
+        if (!WriteText(*this, s))
             mFlags |= eStreamFlag_Error;
-            return;
-        }
-        uint32_t length = uint32_t(s.size());
-        Serialize(length);
-        WriteData(s.data(), s.size());
         return;
     }
-    uint32_t length = 0;
-    Serialize(length);
-    if (length == 0 || HasError())
-        return;
-    if (length > GetRemaining()) {
-        mFlags |= eStreamFlag_Error;
-        return;
-    }
-    std::string text(length, '\0');
-    if (ReadData(text.data(), length) != length)
-        return;
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    s = std::move(text);
+    ReadText(*this, [&s](std::string_view text) { s.assign(text.data(), text.size()); });
 }
 
 void MetaStream::SerializeString(String& s) {
     if (IsWrite()) {
-        if (s.size() > 0xFFFFFFFFull) {
+        if (!WriteText(*this, s))
             mFlags |= eStreamFlag_Error;
-            return;
-        }
-        uint32_t length = uint32_t(s.size());
-        Serialize(length);
-        WriteData(s.data(), s.size());
         return;
     }
-    uint32_t length = 0;
-    Serialize(length);
-    if (length == 0 || HasError())
-        return;
-    if (length > GetRemaining()) {
-        mFlags |= eStreamFlag_Error;
-        return;
-    }
-    // Read into a fresh String: a failed read leaves the caller's text as it was.
-    String text(length, '\0');
-    if (ReadData(text.data(), length) != length)
-        return;
-    const size_t zero = text.find('\0');
-    if (zero != String::npos)
-        text.resize(zero);
-    s = std::move(text);
+    ReadText(*this, [&s](std::string_view text) { s = String(text); });
 }
 
 void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }

@@ -38,7 +38,9 @@ TEST(ArchiveBlockCipher, InitialTablesArePiDigits) {
 // The standard key schedule and block functions: binary 8-byte keys (zero bytes included) and the
 // published text-key vectors, halves passed as 32-bit values.
 TEST(ArchiveBlockCipher, PublishedVectors) {
-    struct Case { uint64_t key, plain, cipher; };
+    struct Case {
+        uint64_t key, plain, cipher;
+    };
     const Case cases[] = {
         {0x0000000000000000ull, 0x0000000000000000ull, 0x4EF997456198DD78ull},
         {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0x51866FD5B85ECB8Aull},
@@ -60,7 +62,10 @@ TEST(ArchiveBlockCipher, PublishedVectors) {
         EXPECT_EQ((uint64_t(l) << 32) | r, k.plain) << std::hex << k.key;
     }
 
-    struct TextCase { const char* key; uint32_t l, r, cl, cr; };
+    struct TextCase {
+        const char* key;
+        uint32_t l, r, cl, cr;
+    };
     const TextCase texts[] = {
         {"TESTKEY", 1, 2, 0xDF333FD2u, 0x30A71BB4u},
         {"abcdefghijklmnopqrstuvwxyz", 0x424C4F57u, 0x46495348u, 0x324ED0FEu, 0xF413A203u},
@@ -93,8 +98,12 @@ TEST(ArchiveBlockCipher, BufferRoutinesDifferFromPublishedOrder) {
 TEST(ArchiveBlockCipher, BufferLengths) {
     ArchiveBlockCipher c;
     c.SetKey();
-    struct Case { size_t length; bool changes; };
-    const Case cases[] = {{0, false}, {7, false}, {12, false}, {8, true}, {16, true}, {512, true}, {4104, true}};
+    struct Case {
+        size_t length;
+        bool changes;
+    };
+    const Case cases[] = {{0, false}, {7, false},  {12, false}, {8, true},
+                          {16, true}, {512, true}, {4104, true}};
     for (const Case& k : cases) {
         const std::vector<uint8_t> orig = Pattern(k.length, uint8_t(k.length));
         std::vector<uint8_t> buf = orig;
@@ -133,18 +142,36 @@ TEST(ArchiveBlockCipher, KeyTextOnTopOfDefaultKey) {
 // Settings are validated as a whole; an accepted replacement changes the cipher, and reset restores it.
 TEST(ArchiveBlockCipher, SettingsValidation) {
     const ArchiveBlockCipherSettings& def = GetDefaultArchiveBlockCipherSettings();
-    struct Case { const char* what; void (*mutate)(ArchiveBlockCipherSettings&); bool accepted; };
+    struct Case {
+        const char* what;
+        void (*mutate)(ArchiveBlockCipherSettings&);
+        bool accepted;
+    };
     const Case cases[] = {
-        {"identity order", [](ArchiveBlockCipherSettings& s) { for (uint8_t i = 0; i < 18; ++i) s.mSubkeyOrder[i] = i; }, false},
-        {"repeated subkey", [](ArchiveBlockCipherSettings& s) { s.mSubkeyOrder[1] = s.mSubkeyOrder[0]; }, false},
+        {"identity order",
+         [](ArchiveBlockCipherSettings& s) {
+             for (uint8_t i = 0; i < 18; ++i)
+                 s.mSubkeyOrder[i] = i;
+         },
+         false},
+        {"repeated subkey", [](ArchiveBlockCipherSettings& s) { s.mSubkeyOrder[1] = s.mSubkeyOrder[0]; },
+         false},
         {"out of range subkey", [](ArchiveBlockCipherSettings& s) { s.mSubkeyOrder[0] = 18; }, false},
         {"zero key byte", [](ArchiveBlockCipherSettings& s) { s.mKey[10] = 0; }, false},
-        {"block size not whole blocks", [](ArchiveBlockCipherSettings& s) { s.mStreamParams[0].mBlockSize = 60; }, false},
-        {"block size above buffer", [](ArchiveBlockCipherSettings& s) { s.mStreamParams[1].mBlockSize = 520; }, false},
-        {"written set leaves plain blocks", [](ArchiveBlockCipherSettings& s) { s.mStreamParams[2].mInversionPeriod = 3; s.mStreamParams[2].mCipherPeriod = 2; }, false},
+        {"block size not whole blocks",
+         [](ArchiveBlockCipherSettings& s) { s.mStreamParams[0].mBlockSize = 60; }, false},
+        {"block size above buffer",
+         [](ArchiveBlockCipherSettings& s) { s.mStreamParams[1].mBlockSize = 520; }, false},
+        {"written set leaves plain blocks",
+         [](ArchiveBlockCipherSettings& s) {
+             s.mStreamParams[2].mInversionPeriod = 3;
+             s.mStreamParams[2].mCipherPeriod = 2;
+         },
+         false},
         {"zero period", [](ArchiveBlockCipherSettings& s) { s.mStreamParams[0].mCipherPeriod = 0; }, false},
         {"other key", [](ArchiveBlockCipherSettings& s) { s.mKey[0] = 'X'; }, true},
-        {"swapped order", [](ArchiveBlockCipherSettings& s) { std::swap(s.mSubkeyOrder[2], s.mSubkeyOrder[3]); }, true},
+        {"swapped order",
+         [](ArchiveBlockCipherSettings& s) { std::swap(s.mSubkeyOrder[2], s.mSubkeyOrder[3]); }, true},
     };
     const std::vector<uint8_t> orig = Pattern(16, 3);
     std::vector<uint8_t> before = orig;

@@ -52,7 +52,10 @@ TEST(Vector, NormalisationGuard) {
 
 // Equivalence thresholds are strict and differ per type; quaternions compare exactly.
 TEST(Vector, Equivalence) {
-    struct Case { Vector3 a, b; bool equal; };
+    struct Case {
+        Vector3 a, b;
+        bool equal;
+    };
     const Case cases[] = {
         {{0, 0, 0}, {0.00005f, 0, 0}, true},
         {{0, 0, 0}, {0.0002f, 0, 0}, false},
@@ -68,7 +71,10 @@ TEST(Vector, Equivalence) {
 
 // Missing components re-read the last text; an empty text gives zeros.
 TEST(Vector, TextForms) {
-    struct Case { const char* text; Vector3 v; };
+    struct Case {
+        const char* text;
+        Vector3 v;
+    };
     const Case cases[] = {
         {"1,2,3", {1, 2, 3}},
         {"1,2", {1, 2, 2}},
@@ -91,7 +97,11 @@ TEST(Vector, TextForms) {
 
 // Right-handed rotations, x applied first in SetEuler, and the product order (the right factor first).
 TEST(Quaternion, RotationConventions) {
-    struct Case { Vector3 axis; float angle; Vector3 in, out; };
+    struct Case {
+        Vector3 axis;
+        float angle;
+        Vector3 in, out;
+    };
     const Case cases[] = {
         {Vector3::Up, kPi / 2, Vector3::Forward, Vector3::Right},
         {Vector3::Right, kPi / 2, Vector3::Up, Vector3::Forward},
@@ -103,13 +113,18 @@ TEST(Quaternion, RotationConventions) {
     const float a = 0.3f, b = -0.7f, c = 1.1f;
     Quaternion e;
     e.SetEuler(a, b, c);
-    const Quaternion product = AxisAngle(Vector3::Forward, c) * AxisAngle(Vector3::Up, b) * AxisAngle(Vector3::Right, a);
+    const Quaternion product =
+        AxisAngle(Vector3::Forward, c) * AxisAngle(Vector3::Up, b) * AxisAngle(Vector3::Right, a);
     ExpectNear(e, product);
 }
 
-// GetEuler inverts SetEuler only when the y or z angle is zero; the pole branches need strictly more than 0.499.
+// GetEuler inverts SetEuler only when the y or z angle is zero; the pole branches need strictly more than
+// 0.499.
 TEST(Quaternion, EulerAngles) {
-    struct Case { float a, b, c; bool inverse; };
+    struct Case {
+        float a, b, c;
+        bool inverse;
+    };
     const Case cases[] = {
         {0.4f, 0.9f, 0.0f, true},
         {0.4f, 0.0f, -0.6f, true},
@@ -121,7 +136,8 @@ TEST(Quaternion, EulerAngles) {
         q.SetEuler(k.a, k.b, k.c);
         float x, y, z;
         q.GetEuler(x, y, z);
-        const bool same = std::fabs(x - k.a) < 1e-4f && std::fabs(y - k.b) < 1e-4f && std::fabs(z - k.c) < 1e-4f;
+        const bool same =
+            std::fabs(x - k.a) < 1e-4f && std::fabs(y - k.b) < 1e-4f && std::fabs(z - k.c) < 1e-4f;
         EXPECT_EQ(same, k.inverse) << k.a << " " << k.b << " " << k.c;
     }
     // x*y + z*w = 0.499 exactly takes the general formulas (z angle asin(0.998), not pi/2).
@@ -170,7 +186,9 @@ TEST(Quaternion, AxisAngleAndRotationVector) {
     ExpectNear(axis, Vector3::Up);
     EXPECT_NEAR(angle, 1.2f, 1e-5f);
 
-    struct Case { Vector3 v; };
+    struct Case {
+        Vector3 v;
+    };
     const Case cases[] = {{{0.3f, -0.2f, 0.9f}}, {{0.01f, 0.02f, 0.0f}}, {{0, 0, 0}}};
     for (const Case& c : cases) {
         Quaternion q;
@@ -184,7 +202,11 @@ TEST(Quaternion, AxisAngleAndRotationVector) {
 
 // Opposite rotations are far apart even when rounding pushes a dot product past -1.
 TEST(Quaternion, Closeness) {
-    struct Case { Quaternion other; float tolerance; bool close, closeWithin; };
+    struct Case {
+        Quaternion other;
+        float tolerance;
+        bool close, closeWithin;
+    };
     const Case cases[] = {
         {AxisAngle(Vector3::Up, 10.0f * kPi / 180), 1000.0f, true, true},
         {AxisAngle(Vector3::Up, 10.0f * kPi / 180), 100.0f, true, false},
@@ -194,7 +216,8 @@ TEST(Quaternion, Closeness) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Quaternion::Identity.IsClose(c.other), c.close) << c.other.ToString();
-        EXPECT_EQ(Quaternion::Identity.IsCloseWithin(c.other, c.tolerance), c.closeWithin) << c.other.ToString();
+        EXPECT_EQ(Quaternion::Identity.IsCloseWithin(c.other, c.tolerance), c.closeWithin)
+            << c.other.ToString();
     }
     EXPECT_TRUE(Quaternion(0, 0, 0, 0.95f).IsUnit());
     EXPECT_TRUE(Quaternion(0, 0, 0, 1.05f).IsUnit());

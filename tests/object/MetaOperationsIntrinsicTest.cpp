@@ -139,7 +139,9 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
 TEST_F(MetaOperationsIntrinsic, Interpolation) {
     struct IntCase { int32_t a, b; float t; int32_t r; };
     const IntCase ints[] = {{10, 0, 0.25f, 8}, {0, 10, 0.25f, 2}, {-10, 10, 0.5f, 0}, {5, 5, 0.7f, 5},
-                            {INT32_MIN, INT32_MAX, 0.0f, INT32_MIN}};
+                            {INT32_MIN, INT32_MAX, 0.0f, INT32_MIN},
+                            // A step out of the int range truncates to the most negative int.
+                            {0, 10, 1e30f, INT32_MIN}, {0, 10, std::nanf(""), INT32_MIN}, {7, 10, -1e30f, INT32_MIN + 7}};
     for (const IntCase& c : ints) {
         int32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
@@ -147,7 +149,8 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b << " by " << c.t;
     }
     struct ULongCase { uint32_t a, b; float t; uint32_t r; };
-    const ULongCase ulongs[] = {{10, 5, 0.5f, 8}, {0, 4000000000u, 0.5f, 2000000000u}, {4000000000u, 0, 1.0f, 0}};
+    const ULongCase ulongs[] = {{10, 5, 0.5f, 8}, {0, 4000000000u, 0.5f, 2000000000u}, {4000000000u, 0, 1.0f, 0},
+                                {3, 10, 1e30f, 3}, {3, 10, std::nanf(""), 3}};
     for (const ULongCase& c : ulongs) {
         uint32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
@@ -403,4 +406,35 @@ TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
     MetaConvertFrom c{&text, GetMetaClassDescription_String()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &converted, &c), 1);
     EXPECT_EQ(converted, fromText);
+}
+
+// Texts of numbers beyond 32 bits saturate as the platform's 32-bit conversions do; a minus sign
+// before an unsigned long negates in 32 bits.
+TEST_F(MetaOperationsIntrinsic, OutOfRangeNumberTexts) {
+    struct Case { const char* text; int32_t asInt; uint32_t asULong; };
+    const Case cases[] = {
+        {"2147483647", 2147483647, 2147483647u},
+        {"2147483648", INT32_MAX, 2147483648u},
+        {"-2147483649", INT32_MIN, 2147483647u},
+        {"99999999999", INT32_MAX, 0xFFFFFFFFu},
+        {"-99999999999", INT32_MIN, 0xFFFFFFFFu},
+        {"4294967295", INT32_MAX, 0xFFFFFFFFu},
+        {"4294967296", INT32_MAX, 0xFFFFFFFFu},
+        {"  -1", -1, 0xFFFFFFFFu},
+        {"+12x", 12, 12u},
+        {"-", 0, 0u},
+        {"- 5", 0, 0u},
+    };
+    for (const Case& c : cases) {
+        String text = c.text;
+        int32_t i = 99;
+        uint32_t ui = 99;
+        uint32_t ul = 99;
+        EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_FromString, &i, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, &ui, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, &ul, &text), 1);
+        EXPECT_EQ(i, c.asInt) << c.text;
+        EXPECT_EQ(ui, uint32_t(c.asInt)) << c.text;
+        EXPECT_EQ(ul, c.asULong) << c.text;
+    }
 }

@@ -1,0 +1,25 @@
+// Small described types of the object model: the Flags word, tool properties and the enumeration base.
+#pragma once
+#include <cstdint>
+
+class MetaStream;
+
+// A 32-bit flag word stored without a block of its own.
+struct Flags {
+    uint32_t mFlags = 0;
+};
+
+// Whether authoring properties follow in a stream. Streams are always written without them; a reader
+// passes over a property set that an authoring tool left behind.
+struct ToolProps {
+    bool mbHasProps = false;
+};
+
+// The empty base of enumeration holders: an enumeration is one 32-bit value "mVal" with this base at
+// the same position. Its description is marked not serialised, so the base never reaches a stream.
+struct EnumBase {};
+
+// Reads one property set from the stream and throws it away; false when the stream failed. The
+// property-set unit installs it; without it a stream that carries tool properties cannot be read.
+using ToolPropsPropertySetSkipper = bool (*)(MetaStream& stream);
+void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper);
