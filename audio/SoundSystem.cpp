@@ -22,7 +22,9 @@ AudioMemory& Memory() {
     return memory;
 }
 
-int32_t Measure(const void* p) { return static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge; }
+int32_t Measure(const void* p) {
+    return static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge;
+}
 
 void Count(AudioMemory& m, int32_t delta) {
     m.mBytes += delta;
@@ -131,4 +133,6 @@ void SoundSystem::ClearOutOfMemory() {
     m.mbOutOfMemory = false;
 }
 
-const FixedRangeHeap& SoundSystem::GetAudioHeap() { return Memory().mHeap; }
+const FixedRangeHeap& SoundSystem::GetAudioHeap() {
+    return Memory().mHeap;
+}

@@ -25,8 +25,9 @@ struct Chunk {
 // as well as game data and inflating it costs real work.
 std::vector<Chunk>& Chunks() {
     static std::vector<Chunk> chunks = [] {
-        static const char* const words[] = {"agent ", "chore ", "scene ", "dialog ", "walkbox ", "mesh ",
-                                            "texture ", "voice ", "lipsync ", "camera ", "light ", "prop\n"};
+        static const char* const words[] = {"agent ",   "chore ",  "scene ",   "dialog ",
+                                            "walkbox ", "mesh ",   "texture ", "voice ",
+                                            "lipsync ", "camera ", "light ",   "prop\n"};
         std::vector<Chunk> out(kChunkCount);
         uint32_t seed = 12345;
         for (Chunk& c : out) {
@@ -69,7 +70,9 @@ void InflateRaw(const void* source, uint32_t sourceLength, void* destination, ui
 }
 
 int32_t gWorkers = 1;
-int32_t BenchWorkers() { return gWorkers; }
+int32_t BenchWorkers() {
+    return gWorkers;
+}
 
 void InflateAllThroughJobs(JobSet* set) {
     std::vector<Chunk>& chunks = Chunks();
@@ -102,7 +105,8 @@ void Report(benchmark::State& state, double seconds, int64_t batches) {
     const double bytes = static_cast<double>(batches) * kChunkCount * kChunkBytes;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["MB/s"] = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
-    state.counters["speedup_vs_1_worker"] = seconds > 0 ? OneWorkerSecondsPerBatch() / (seconds / static_cast<double>(batches)) : 0.0;
+    state.counters["speedup_vs_1_worker"] =
+        seconds > 0 ? OneWorkerSecondsPerBatch() / (seconds / static_cast<double>(batches)) : 0.0;
 }
 
 void BM_InflateChunks_PlainLoop(benchmark::State& state) {
@@ -112,7 +116,8 @@ void BM_InflateChunks_PlainLoop(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (Chunk& c : chunks)
-            InflateRaw(c.packed.data(), static_cast<uint32_t>(c.packed.size()), c.unpacked.data(), kChunkBytes);
+            InflateRaw(c.packed.data(), static_cast<uint32_t>(c.packed.size()), c.unpacked.data(),
+                       kChunkBytes);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(chunks.back().unpacked.data());
     }
@@ -124,7 +129,8 @@ BENCHMARK(BM_InflateChunks_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_InflateChunks_JobManager(benchmark::State& state) {
     OneWorkerSecondsPerBatch();
     JobManager::SetDecompressFunction(&InflateRaw);
-    gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0)) : static_cast<int32_t>(platform::GetProcessorCount());
+    gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
+                                  : static_cast<int32_t>(platform::GetProcessorCount());
     JobManager_Async manager(&BenchWorkers);
     JobSet* set = manager.CreateJobSet();
     double seconds = 0;
@@ -137,6 +143,12 @@ void BM_InflateChunks_JobManager(benchmark::State& state) {
     state.counters["workers"] = manager.GetWorkerCount();
     Report(state, seconds, state.iterations());
 }
-BENCHMARK(BM_InflateChunks_JobManager)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflateChunks_JobManager)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

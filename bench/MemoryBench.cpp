@@ -16,14 +16,18 @@ namespace {
 constexpr int kBatch = 256;
 
 // Sizes cycle through small object sizes so that several general pools are used.
-inline uint32_t SizeAt(int i) { return 8u + static_cast<uint32_t>((i * 24) % 180); }
+inline uint32_t SizeAt(int i) {
+    return 8u + static_cast<uint32_t>((i * 24) % 180);
+}
 
 struct SystemSource {
     static void* Take(uint32_t n) { return std::malloc(n); }
     static void Give(void* p, uint32_t) { std::free(p); }
 };
 struct PoolSource {
-    static void* Take(uint32_t n) { return SizeClassPool::FindForSize(static_cast<int>(n))->Alloc(static_cast<int>(n), "bench"); }
+    static void* Take(uint32_t n) {
+        return SizeClassPool::FindForSize(static_cast<int>(n))->Alloc(static_cast<int>(n), "bench");
+    }
     static void Give(void* p, uint32_t n) { SizeClassPool::FindForSize(static_cast<int>(n))->Free(p); }
 };
 struct ArenaSource {
@@ -40,8 +44,7 @@ struct HeapSource {
 };
 
 // One batch: kBatch blocks taken, then given back in an interleaved order.
-template <typename Source>
-void RunBatch(void** blocks) {
+template <typename Source> void RunBatch(void** blocks) {
     for (int i = 0; i < kBatch; ++i)
         blocks[i] = Source::Take(SizeAt(i));
     benchmark::DoNotOptimize(blocks[kBatch - 1]);
@@ -51,8 +54,7 @@ void RunBatch(void** blocks) {
         Source::Give(blocks[i], SizeAt(i));
 }
 
-template <typename Source>
-void BM_SmallObjects(benchmark::State& state) {
+template <typename Source> void BM_SmallObjects(benchmark::State& state) {
     if (state.thread_index() == 0)
         SoundSystem::Initialize();
     void* blocks[kBatch];
@@ -79,8 +81,7 @@ void BM_SmallObjects_FixedRangeHeap(benchmark::State& state) {
     GlobalHeap::Free(block);
 }
 
-template <typename Source>
-double SecondsFor(int batches) {
+template <typename Source> double SecondsFor(int batches) {
     void* blocks[kBatch];
     const auto start = std::chrono::steady_clock::now();
     for (int b = 0; b < batches; ++b)

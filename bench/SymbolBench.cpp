@@ -13,8 +13,14 @@ namespace {
 const std::vector<std::string>& ShortNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        const char* stems[] = {"Walk Animation - Fade In Time", "mesh.d3dmesh", "Scene Audio Reverb", "prefs.prop",
-                               "Hero_Face_DIFFUSE.d3dtx", "mFlags", "Map<Symbol,Symbol,less<Symbol>>", "_boot.lua"};
+        const char* stems[] = {"Walk Animation - Fade In Time",
+                               "mesh.d3dmesh",
+                               "Scene Audio Reverb",
+                               "prefs.prop",
+                               "Hero_Face_DIFFUSE.d3dtx",
+                               "mFlags",
+                               "Map<Symbol,Symbol,less<Symbol>>",
+                               "_boot.lua"};
         for (int i = 0; i < 64; ++i)
             v.push_back(std::string(stems[i % 8]) + std::to_string(i));
         return v;
@@ -62,7 +68,8 @@ static void BM_ZlibCrc32ShortNames(benchmark::State& state) {
     const auto& names = ShortNames();
     for (auto _ : state)
         for (const auto& s : names)
-            benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+            benchmark::DoNotOptimize(
+                crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ShortBytes()));
 }
 BENCHMARK(BM_ZlibCrc32ShortNames);

@@ -40,15 +40,14 @@ constexpr std::array<unsigned char, 256> MakeFold() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFold();
 
-template <bool kFoldCase>
-uint32_t Update(uint32_t crc, const void* data, size_t length) {
+template <bool kFoldCase> uint32_t Update(uint32_t crc, const void* data, size_t length) {
     if (!data)
         return 0;
     const unsigned char* p = static_cast<const unsigned char*>(data);
     uint32_t v = ~crc;
     while (length >= 8) {
         uint64_t word;
-        std::memcpy(&word, p, 8);  // little-endian host: first byte lowest
+        std::memcpy(&word, p, 8); // little-endian host: first byte lowest
         if constexpr (kFoldCase)
             word = FoldCase8(word);
         const uint32_t a = static_cast<uint32_t>(word) ^ v;
@@ -67,9 +66,13 @@ uint32_t Update(uint32_t crc, const void* data, size_t length) {
 }
 } // namespace
 
-uint32_t CRC32(uint32_t crc, const void* data, size_t length) { return Update<false>(crc, data, length); }
+uint32_t CRC32(uint32_t crc, const void* data, size_t length) {
+    return Update<false>(crc, data, length);
+}
 
-uint32_t CRC32Folded(uint32_t crc, const void* data, size_t length) { return Update<true>(crc, data, length); }
+uint32_t CRC32Folded(uint32_t crc, const void* data, size_t length) {
+    return Update<true>(crc, data, length);
+}
 
 uint32_t HashWords(uint32_t hash, const uint32_t* words, size_t count) {
     if (!words)
@@ -81,6 +84,10 @@ uint32_t HashWords(uint32_t hash, const uint32_t* words, size_t count) {
     return hash;
 }
 
-const uint32_t* GetCRC32Table() { return kSlices[0].data(); }
+const uint32_t* GetCRC32Table() {
+    return kSlices[0].data();
+}
 
-const unsigned char* GetCaseFoldTable() { return kFold.data(); }
+const unsigned char* GetCaseFoldTable() {
+    return kFold.data();
+}

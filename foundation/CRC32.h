@@ -22,7 +22,7 @@ const unsigned char* GetCaseFoldTable();
 inline uint64_t FoldCase8(uint64_t x) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t low7 = x & (0x7F * kOnes);
-    const uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // top bit set where byte >= 'A'
+    const uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;   // top bit set where byte >= 'A'
     const uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes; // top bit set where byte > 'Z'
     const uint64_t upper = atLeastA & ~aboveZ & ~x & (0x80 * kOnes);
     return x | (upper >> 2);

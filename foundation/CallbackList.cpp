@@ -26,9 +26,12 @@ struct CallbackList::Filter {
 
     bool Accepts(const FunctionBase* callback) const {
         switch (mKind) {
-        case eAll: return true;
-        case eTarget: return callback->GetTargetObject() == mpTarget;
-        case eTargets: return mpTargets->contains(callback->GetTargetObject());
+        case eAll:
+            return true;
+        case eTarget:
+            return callback->GetTargetObject() == mpTarget;
+        case eTargets:
+            return mpTargets->contains(callback->GetTargetObject());
         }
         return false;
     }
@@ -71,9 +74,13 @@ bool CallbackList::Add(FunctionBase* callback) {
     return true;
 }
 
-bool CallbackList::AddLuaFunction(const String& name) { return gLuaByName && Add(gLuaByName(name)); }
+bool CallbackList::AddLuaFunction(const String& name) {
+    return gLuaByName && Add(gLuaByName(name));
+}
 
-bool CallbackList::AddLuaFunction(int stackIndex) { return gLuaByStackIndex && Add(gLuaByStackIndex(stackIndex)); }
+bool CallbackList::AddLuaFunction(int stackIndex) {
+    return gLuaByStackIndex && Add(gLuaByStackIndex(stackIndex));
+}
 
 void CallbackList::Unlink(FunctionBase* previous, FunctionBase* callback) {
     FunctionBase* const next = callback->mpNext;
@@ -186,13 +193,16 @@ int CallbackList::Call(const void* value, MetaClassDescription* type) {
     return Walk(Filter{Filter::eAll, nullptr, nullptr}, value, type);
 }
 
-int CallbackList::Call(const int* value) { return Call(value, MetaTypeSeam<int>::Get()); }
+int CallbackList::Call(const int* value) {
+    return Call(value, MetaTypeSeam<int>::Get());
+}
 
 int CallbackList::CallForTarget(const void* object, const void* value, MetaClassDescription* type) {
     return Walk(Filter{Filter::eTarget, object, nullptr}, value, type);
 }
 
-int CallbackList::CallForTargets(const Set<const void*>& objects, const void* value, MetaClassDescription* type) {
+int CallbackList::CallForTargets(const Set<const void*>& objects, const void* value,
+                                 MetaClassDescription* type) {
     return Walk(Filter{Filter::eTargets, nullptr, &objects}, value, type);
 }
 

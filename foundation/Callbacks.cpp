@@ -6,11 +6,21 @@
 
 FunctionBase::~FunctionBase() = default;
 
-const void* FunctionBase::GetTargetObject() const { return nullptr; }
-MetaClassDescription* FunctionBase::GetArg1Type() const { return nullptr; }
-MetaClassDescription* FunctionBase::GetArg2Type() const { return nullptr; }
-MetaClassDescription* FunctionBase::GetArg3Type() const { return nullptr; }
-MetaClassDescription* FunctionBase::GetArg4Type() const { return nullptr; }
+const void* FunctionBase::GetTargetObject() const {
+    return nullptr;
+}
+MetaClassDescription* FunctionBase::GetArg1Type() const {
+    return nullptr;
+}
+MetaClassDescription* FunctionBase::GetArg2Type() const {
+    return nullptr;
+}
+MetaClassDescription* FunctionBase::GetArg3Type() const {
+    return nullptr;
+}
+MetaClassDescription* FunctionBase::GetArg4Type() const {
+    return nullptr;
+}
 void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaClassDescription*, const void*,
                         MetaClassDescription*, const void*, MetaClassDescription*) {}
 void FunctionBase::Call(const void*, MetaClassDescription*, const void*, MetaClassDescription*, const void*,
@@ -29,7 +39,9 @@ namespace callback_detail {
 namespace {
 // The general pool for a callback's size. Looked up on every call (a walk over ten pools that takes
 // no lock): a cache shared by the kinds of different sizes would race between threads.
-SizeClassPool* SizedPool(std::size_t bytes) { return SizeClassPool::FindForSize(static_cast<int>(bytes)); }
+SizeClassPool* SizedPool(std::size_t bytes) {
+    return SizeClassPool::FindForSize(static_cast<int>(bytes));
+}
 
 // Method callbacks all have the pool's element size (asserted with the class), so they always fit.
 SizeClassPool* FunctionBasePool(std::size_t) {

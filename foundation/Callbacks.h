@@ -22,11 +22,13 @@ public:
     virtual MetaClassDescription* GetArg2Type() const;
     virtual MetaClassDescription* GetArg3Type() const;
     virtual MetaClassDescription* GetArg4Type() const;
-    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2, MetaClassDescription* type2,
-                      const void* value3, MetaClassDescription* type3, const void* value4, MetaClassDescription* type4);
-    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2, MetaClassDescription* type2,
-                      const void* value3, MetaClassDescription* type3);
-    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2, MetaClassDescription* type2);
+    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2,
+                      MetaClassDescription* type2, const void* value3, MetaClassDescription* type3,
+                      const void* value4, MetaClassDescription* type4);
+    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2,
+                      MetaClassDescription* type2, const void* value3, MetaClassDescription* type3);
+    virtual void Call(const void* value1, MetaClassDescription* type1, const void* value2,
+                      MetaClassDescription* type2);
     virtual void Call(const void* value1, MetaClassDescription* type1) = 0;
 
     // Kinds without a pool of their own live on the global heap; null when it is exhausted.
@@ -46,8 +48,7 @@ void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept;
 void FreeFunctionBase(void* p, std::size_t bytes) noexcept;
 
 // A by-value parameter receives a copy of *value, a by-reference one receives the object itself.
-template <class Arg>
-Arg ArgFrom(const void* value) {
+template <class Arg> Arg ArgFrom(const void* value) {
     using Plain = std::remove_cvref_t<Arg>;
     if constexpr (std::is_reference_v<Arg>)
         return *static_cast<Plain*>(const_cast<void*>(value));
@@ -56,26 +57,24 @@ Arg ArgFrom(const void* value) {
 }
 } // namespace callback_detail
 
-#define CV_CALLBACK_FORWARD_CALLS                                                                        \
-    using FunctionBase::Call;                                                                            \
-    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*, const void*, \
-              MetaClassDescription*, const void*, MetaClassDescription*) override {                      \
-        Call(v1, t1);                                                                                    \
-    }                                                                                                    \
-    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*, const void*, \
-              MetaClassDescription*) override {                                                          \
-        Call(v1, t1);                                                                                    \
-    }                                                                                                    \
-    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*) override {   \
-        Call(v1, t1);                                                                                    \
+#define CV_CALLBACK_FORWARD_CALLS                                                                            \
+    using FunctionBase::Call;                                                                                \
+    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*, const void*,     \
+              MetaClassDescription*, const void*, MetaClassDescription*) override {                          \
+        Call(v1, t1);                                                                                        \
+    }                                                                                                        \
+    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*, const void*,     \
+              MetaClassDescription*) override {                                                              \
+        Call(v1, t1);                                                                                        \
+    }                                                                                                        \
+    void Call(const void* v1, MetaClassDescription* t1, const void*, MetaClassDescription*) override {       \
+        Call(v1, t1);                                                                                        \
     }
 
-template <class Signature>
-class FunctionImpl;
+template <class Signature> class FunctionImpl;
 
 // A free function.
-template <class Arg>
-class FunctionImpl<void(Arg)> final : public FunctionBase {
+template <class Arg> class FunctionImpl<void(Arg)> final : public FunctionBase {
 public:
     using Function = void (*)(Arg);
     explicit FunctionImpl(Function function) : mpFunction(function) {}
@@ -84,7 +83,9 @@ public:
         const FunctionImpl* const o = dynamic_cast<const FunctionImpl*>(other);
         return o && o->mpFunction == mpFunction;
     }
-    MetaClassDescription* GetArg1Type() const override { return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get(); }
+    MetaClassDescription* GetArg1Type() const override {
+        return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get();
+    }
     CV_CALLBACK_FORWARD_CALLS
     // A null value has nothing to pass: the target is not called.
     void Call(const void* value1, MetaClassDescription*) override {
@@ -92,19 +93,19 @@ public:
             mpFunction(callback_detail::ArgFrom<Arg>(value1));
     }
 
-    static void* operator new(std::size_t bytes) noexcept { return callback_detail::AllocSized(bytes, "FunctionImpl"); }
+    static void* operator new(std::size_t bytes) noexcept {
+        return callback_detail::AllocSized(bytes, "FunctionImpl");
+    }
     static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
 
 private:
     Function mpFunction;
 };
 
-template <class Signature>
-class MethodImplBase;
+template <class Signature> class MethodImplBase;
 
 // The common part of method callbacks: equal when object and method match, whatever the class.
-template <class Arg>
-class MethodImplBase<void(Arg)> : public FunctionBase {
+template <class Arg> class MethodImplBase<void(Arg)> : public FunctionBase {
     struct Probe {};
     using AnyMethod = void (Probe::*)();
 
@@ -113,18 +114,18 @@ public:
         const MethodImplBase* const o = dynamic_cast<const MethodImplBase*>(other);
         return o && o->mpObject == mpObject && std::memcmp(o->mMethod, mMethod, sizeof mMethod) == 0;
     }
-    MetaClassDescription* GetArg1Type() const override { return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get(); }
+    MetaClassDescription* GetArg1Type() const override {
+        return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get();
+    }
 
 protected:
-    template <class Method>
-    MethodImplBase(void* object, Method method) : mpObject(object) {
+    template <class Method> MethodImplBase(void* object, Method method) : mpObject(object) {
         static_assert(sizeof(Method) == sizeof(AnyMethod), "member pointers must share one size");
         std::memcpy(mMethod, &method, sizeof method);
     }
     // Copies the stored method into `method`. (Returning a member pointer by value from here
     // miscompiles under AddressSanitizer with this compiler, so the caller owns the variable.)
-    template <class Method>
-    void LoadMethod(Method& method) const {
+    template <class Method> void LoadMethod(Method& method) const {
         std::memcpy(&method, mMethod, sizeof method);
     }
 
@@ -133,8 +134,7 @@ protected:
 };
 
 // A method of an object.
-template <class Class, class Signature>
-class MethodOptimizedImpl;
+template <class Class, class Signature> class MethodOptimizedImpl;
 
 template <class Class, class Arg>
 class MethodOptimizedImpl<Class, void(Arg)> final : public MethodImplBase<void(Arg)> {
@@ -162,8 +162,7 @@ public:
 
 // A method declared in a base (Declaring) of the target's class: the call goes to the object as
 // Declaring, while the target object stays the object as given.
-template <class Class, class Signature, class Declaring = Class>
-class MethodComplexImpl;
+template <class Class, class Signature, class Declaring = Class> class MethodComplexImpl;
 
 template <class Class, class Arg, class Declaring>
 class MethodComplexImpl<Class, void(Arg), Declaring> final : public MethodImplBase<void(Arg)> {
@@ -216,11 +215,9 @@ void* MethodOptimizedImpl<Class, void(Arg)>::operator new(std::size_t bytes) noe
 }
 
 // Shorthands; each answers null when the pool is exhausted.
-template <class Arg>
-FunctionBase* NewCallback(void (*function)(Arg)) {
+template <class Arg> FunctionBase* NewCallback(void (*function)(Arg)) {
     return new FunctionImpl<void(Arg)>(function);
 }
-template <class Class, class Arg>
-FunctionBase* NewCallback(Class* object, void (Class::*method)(Arg)) {
+template <class Class, class Arg> FunctionBase* NewCallback(Class* object, void (Class::*method)(Arg)) {
     return new MethodOptimizedImpl<Class, void(Arg)>(object, method);
 }

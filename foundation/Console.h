@@ -22,10 +22,10 @@ public:
     // Thread-safe: the whole line is committed at once.
     void Report(int level, std::string_view channel, std::string_view text);
 
-    uint32_t GetLineCount() const;                 // lines kept now
+    uint32_t GetLineCount() const;                   // lines kept now
     ConsoleLineRecord GetLine(uint32_t index) const; // 0 = oldest kept line
-    ConsoleLineRecord GetLastLine() const;          // empty record when there is none
-    uint64_t GetTotalLines() const;                // lines ever reported
+    ConsoleLineRecord GetLastLine() const;           // empty record when there is none
+    uint64_t GetTotalLines() const;                  // lines ever reported
     void Clear();
 };
 
@@ -38,9 +38,18 @@ public:
     ConsoleLine(const ConsoleLine&) = delete;
     ConsoleLine& operator=(const ConsoleLine&) = delete;
 
-    ConsoleLine& operator<<(std::string_view text) { mText.append(text); return *this; }
-    ConsoleLine& operator<<(const char* text) { mText.append(text ? text : "(null)"); return *this; }
-    ConsoleLine& operator<<(char c) { mText.push_back(c); return *this; }
+    ConsoleLine& operator<<(std::string_view text) {
+        mText.append(text);
+        return *this;
+    }
+    ConsoleLine& operator<<(const char* text) {
+        mText.append(text ? text : "(null)");
+        return *this;
+    }
+    ConsoleLine& operator<<(char c) {
+        mText.push_back(c);
+        return *this;
+    }
     ConsoleLine& operator<<(int64_t v);
     ConsoleLine& operator<<(uint64_t v);
     ConsoleLine& operator<<(int v) { return *this << static_cast<int64_t>(v); }

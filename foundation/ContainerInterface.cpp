@@ -9,7 +9,9 @@
 namespace {
 ContainerInterface::KeyToText gKeyToText = nullptr;
 
-void FreeStateCell(void* cell) { GlobalHeap::Free(cell); }
+void FreeStateCell(void* cell) {
+    GlobalHeap::Free(cell);
+}
 } // namespace
 
 void ContainerIterator::Release() {
@@ -21,7 +23,9 @@ void ContainerIterator::Release() {
 
 ContainerInterface::~ContainerInterface() = default;
 
-void ContainerInterface::SetKeyToTextHook(KeyToText hook) { gKeyToText = hook; }
+void ContainerInterface::SetKeyToTextHook(KeyToText hook) {
+    gKeyToText = hook;
+}
 
 String ContainerInterface::KeyText(const void* key, MetaClassDescription* keyType) {
     if (!key || !keyType || !gKeyToText)
@@ -29,7 +33,9 @@ String ContainerInterface::KeyText(const void* key, MetaClassDescription* keyTyp
     return gKeyToText(key, keyType);
 }
 
-String ContainerInterface::IndexName(int index) { return String(index); }
+String ContainerInterface::IndexName(int index) {
+    return String(index);
+}
 
 void* ContainerInterface::NewStateCell() {
     void* const cell = GlobalHeap::Alloc(sizeof(intptr_t), alignof(intptr_t));
@@ -72,9 +78,17 @@ void* ContainerInterface::IteratorGetKey(ContainerIterator* it) {
     return IteratorIsAtEnd(it) ? nullptr : GetKey(static_cast<int>(StateWord(it)));
 }
 
-bool ContainerInterface::IsKeyed() const { return false; }
-void* ContainerInterface::GetKey(int) { return nullptr; }
-MetaClassDescription* ContainerInterface::GetKeyType() const { return nullptr; }
-bool ContainerInterface::IsContainer() const { return true; }
+bool ContainerInterface::IsKeyed() const {
+    return false;
+}
+void* ContainerInterface::GetKey(int) {
+    return nullptr;
+}
+MetaClassDescription* ContainerInterface::GetKeyType() const {
+    return nullptr;
+}
+bool ContainerInterface::IsContainer() const {
+    return true;
+}
 void ContainerInterface::Resize(int) {}
 void ContainerInterface::ClearElements() {}

@@ -49,10 +49,14 @@ public:
     // Empties the container (every kind).
     virtual void ClearElements();
     virtual void RemoveElement(int index) = 0;
-    virtual void AddElement(int index, const void* key, const void* value, MetaClassDescription* valueType) = 0;
-    virtual void SetElement(int index, const void* key, const void* value, MetaClassDescription* valueType) = 0;
+    virtual void AddElement(int index, const void* key, const void* value,
+                            MetaClassDescription* valueType) = 0;
+    virtual void SetElement(int index, const void* key, const void* value,
+                            MetaClassDescription* valueType) = 0;
 
-    const void* GetElement(int index) const { return const_cast<ContainerInterface*>(this)->GetElement(index); }
+    const void* GetElement(int index) const {
+        return const_cast<ContainerInterface*>(this)->GetElement(index);
+    }
 
     // The text of a map key comes from its type's to-text operation, which the type registry
     // supplies; without it (or for a type without one) the name is empty.

@@ -11,8 +11,7 @@ void FreeStorage(void* p) noexcept;
 } // namespace darray_detail
 
 // Appending to a full array grows its capacity by its current value (from 0 to 8).
-template <class T>
-class DArray {
+template <class T> class DArray {
     static_assert(std::is_trivially_copyable_v<T>, "DArray holds plain elements");
 
 public:
@@ -40,7 +39,8 @@ public:
         if (this == &other)
             return true;
         if (mCapacity < other.mCapacity) {
-            T* const block = static_cast<T*>(darray_detail::AllocStorage(other.mCapacity, sizeof(T), Align()));
+            T* const block =
+                static_cast<T*>(darray_detail::AllocStorage(other.mCapacity, sizeof(T), Align()));
             if (!block)
                 return false;
             darray_detail::FreeStorage(mpStorage);

@@ -15,8 +15,7 @@ void FreeStorage(void* p) noexcept;
 
 // Elements [0, mSize) are constructed, slots [mSize, mCapacity) are raw. Appending to a full
 // array grows the capacity by max(4, capacity): 0, 4, 8, 16 ...
-template <class T>
-class DCArray : public ContainerInterface {
+template <class T> class DCArray : public ContainerInterface {
 public:
     DCArray() = default;
     DCArray(const DCArray& other) : ContainerInterface(other) {

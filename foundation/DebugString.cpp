@@ -22,10 +22,14 @@ void* AllocBuffer(std::size_t bytes) {
 } // namespace debug_string_detail
 
 void* DebugString::operator new(std::size_t bytes) {
-    void* const p = bytes <= 0xFFFFFFF0u ? GlobalHeap::Alloc(static_cast<uint32_t>(bytes), alignof(DebugString)) : nullptr;
+    void* const p = bytes <= 0xFFFFFFF0u
+                        ? GlobalHeap::Alloc(static_cast<uint32_t>(bytes), alignof(DebugString))
+                        : nullptr;
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
-void DebugString::operator delete(void* p) noexcept { FreeHeapString(p); }
+void DebugString::operator delete(void* p) noexcept {
+    FreeHeapString(p);
+}

@@ -12,22 +12,19 @@ namespace debug_string_detail {
 void* AllocBuffer(std::size_t bytes); // global heap; throws std::bad_alloc when it has nothing
 } // namespace debug_string_detail
 
-template <class T>
-struct HeapStringAllocator {
+template <class T> struct HeapStringAllocator {
     using value_type = T;
     using is_always_equal = std::true_type;
     using propagate_on_container_move_assignment = std::true_type;
 
     HeapStringAllocator() noexcept = default;
-    template <class U>
-    HeapStringAllocator(const HeapStringAllocator<U>&) noexcept {}
+    template <class U> HeapStringAllocator(const HeapStringAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) { return static_cast<T*>(debug_string_detail::AllocBuffer(n * sizeof(T))); }
     void deallocate(T* p, std::size_t) noexcept { FreeHeapString(p); }
     std::size_t max_size() const noexcept { return 0x7FFFFFF0u / sizeof(T); }
 
-    template <class U>
-    bool operator==(const HeapStringAllocator<U>&) const noexcept { return true; }
+    template <class U> bool operator==(const HeapStringAllocator<U>&) const noexcept { return true; }
 };
 
 // A standard byte string, deliberately not a String: it never touches the String arena. The engine

@@ -6,8 +6,7 @@
 
 #include <deque>
 
-template <class T>
-class Deque : public ContainerInterface, public std::deque<T, StdAllocator<T>> {
+template <class T> class Deque : public ContainerInterface, public std::deque<T, StdAllocator<T>> {
     using Base = std::deque<T, StdAllocator<T>>;
 
 public:

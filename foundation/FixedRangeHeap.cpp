@@ -62,7 +62,9 @@ bool FixedRangeHeap::Contains(const void* p) const {
     return mpFirst && q >= mpFirst && q <= mpLast - 1;
 }
 
-uint32_t FixedRangeHeap::GetBlockSize(const void* p) const { return TlsfPool::BlockSize(p); }
+uint32_t FixedRangeHeap::GetBlockSize(const void* p) const {
+    return TlsfPool::BlockSize(p);
+}
 
 float FixedRangeHeap::GetFillRatio() const {
     return mSize > 0 ? static_cast<float>(mUsedBytes) / static_cast<float>(mSize) : 0.0f;

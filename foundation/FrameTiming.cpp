@@ -12,9 +12,13 @@ FrameClock& FrameClock::Get() {
     return sClock;
 }
 
-void FrameClock::SetClock(MillisecondClock clock) { mClock = clock ? clock : &platform::GetMilliseconds; }
+void FrameClock::SetClock(MillisecondClock clock) {
+    mClock = clock ? clock : &platform::GetMilliseconds;
+}
 
-void FrameClock::RecordStartTime() { mLastReading = mClock(); }
+void FrameClock::RecordStartTime() {
+    mLastReading = mClock();
+}
 
 void FrameClock::SetTimeScale(float scale) {
     // Written so that NaN also lands on 0.
@@ -67,15 +71,23 @@ void FrameClock::UpdateFrameTime() {
     mTotalTime += mFrameTime;
 }
 
-void RecordStartTime() { FrameClock::Get().RecordStartTime(); }
-void UpdateFrameTime() { FrameClock::Get().UpdateFrameTime(); }
+void RecordStartTime() {
+    FrameClock::Get().RecordStartTime();
+}
+void UpdateFrameTime() {
+    FrameClock::Get().UpdateFrameTime();
+}
 
 namespace {
 std::atomic<int32_t> sFrameCounter{0};
 } // namespace
 
-int32_t GetFrameCounter() { return sFrameCounter.load(std::memory_order_relaxed); }
-void AdvanceFrameCounter() { sFrameCounter.fetch_add(1, std::memory_order_relaxed); }
+int32_t GetFrameCounter() {
+    return sFrameCounter.load(std::memory_order_relaxed);
+}
+void AdvanceFrameCounter() {
+    sFrameCounter.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 Timer::Sources Complete(const Timer::Sources& s) {
@@ -89,7 +101,9 @@ Timer::Sources Complete(const Timer::Sources& s) {
 
 Timer::Timer() : Timer(Sources{nullptr, nullptr, nullptr}) {}
 
-Timer::Timer(const Sources& sources) : mSources(Complete(sources)) { TakeBaseReadings(); }
+Timer::Timer(const Sources& sources) : mSources(Complete(sources)) {
+    TakeBaseReadings();
+}
 
 Timer& Timer::Get() {
     static Timer sTimer;

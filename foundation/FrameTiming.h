@@ -89,7 +89,9 @@ public:
     double GetSecondsPerTick();
     uint64_t ReadTicks() const { return mSources.mCycleCounter(); }
     // Seconds since startTicks (the tick difference is taken unsigned).
-    double SecondsSince(uint64_t startTicks) { return static_cast<double>(ReadTicks() - startTicks) * GetSecondsPerTick(); }
+    double SecondsSince(uint64_t startTicks) {
+        return static_cast<double>(ReadTicks() - startTicks) * GetSecondsPerTick();
+    }
 
 private:
     void TakeBaseReadings();

@@ -113,7 +113,9 @@ HeapStartup gHeapStartup __attribute__((init_priority(101)));
 
 } // namespace
 
-void GlobalHeap::EnsureCreated() { TheHeap(); }
+void GlobalHeap::EnsureCreated() {
+    TheHeap();
+}
 
 uint32_t GlobalHeap::ComputeBudget(uint64_t physicalBytes) {
     if (physicalBytes < kOneGB)
@@ -154,7 +156,9 @@ void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     return p;
 }
 
-void* GlobalHeap::AllocTagged(int32_t, uint32_t bytes, uint32_t alignment) { return Alloc(bytes, alignment); }
+void* GlobalHeap::AllocTagged(int32_t, uint32_t bytes, uint32_t alignment) {
+    return Alloc(bytes, alignment);
+}
 
 void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
     if (!p)
@@ -222,9 +226,19 @@ uint32_t GlobalHeap::GetBlockSize(void* p) {
     return measure > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(measure);
 }
 
-uint32_t GlobalHeap::GetBlockAlignment(const void* p) { return p ? ReadHeader(p).mAlignment : 0; }
+uint32_t GlobalHeap::GetBlockAlignment(const void* p) {
+    return p ? ReadHeader(p).mAlignment : 0;
+}
 
-void GlobalHeapFreeCallback(void* p) { GlobalHeap::Free(p); }
-void EngineOperatorDelete(void* p) { GlobalHeap::Free(p); }
-void* GlobalHeapAllocWrapper(uint32_t bytes) { return GlobalHeap::Alloc(bytes, GlobalHeap::kDefaultAlignment); }
-void GlobalHeapFreeWrapper(void* p) { GlobalHeap::Free(p); }
+void GlobalHeapFreeCallback(void* p) {
+    GlobalHeap::Free(p);
+}
+void EngineOperatorDelete(void* p) {
+    GlobalHeap::Free(p);
+}
+void* GlobalHeapAllocWrapper(uint32_t bytes) {
+    return GlobalHeap::Alloc(bytes, GlobalHeap::kDefaultAlignment);
+}
+void GlobalHeapFreeWrapper(void* p) {
+    GlobalHeap::Free(p);
+}

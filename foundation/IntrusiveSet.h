@@ -17,21 +17,20 @@ public:
 
 // How an IntrusiveSet finds the key of an element: by default T::GetKey(); specialise for types
 // whose key has another name.
-template <class T, class Tag>
-struct IntrusiveSetKeyOf {
+template <class T, class Tag> struct IntrusiveSetKeyOf {
     using type = std::remove_cvref_t<decltype(std::declval<const T&>().GetKey())>;
     const type& operator()(const T& element) const { return element.GetKey(); }
 };
 
-template <class K, class T, class Tag, class Less = std::less<K>>
-class IntrusiveSet {
+template <class K, class T, class Tag, class Less = std::less<K>> class IntrusiveSet {
     struct KeyOf {
         using type = K;
         const K& operator()(const T& element) const { return IntrusiveSetKeyOf<T, Tag>()(element); }
     };
-    using Tree = boost::intrusive::set<T, boost::intrusive::base_hook<IntrusiveSetHook<Tag>>,
-                                       boost::intrusive::constant_time_size<false>,
-                                       boost::intrusive::key_of_value<KeyOf>, boost::intrusive::compare<Less>>;
+    using Tree =
+        boost::intrusive::set<T, boost::intrusive::base_hook<IntrusiveSetHook<Tag>>,
+                              boost::intrusive::constant_time_size<false>,
+                              boost::intrusive::key_of_value<KeyOf>, boost::intrusive::compare<Less>>;
 
 public:
     using iterator = typename Tree::iterator;

@@ -25,7 +25,9 @@ namespace {
 std::atomic<JobDecompressFunction> sDecompress{nullptr};
 std::atomic<ProcessorCountQuery> sProcessorCount{nullptr};
 
-int32_t OsProcessorCount() { return static_cast<int32_t>(platform::GetProcessorCount()); }
+int32_t OsProcessorCount() {
+    return static_cast<int32_t>(platform::GetProcessorCount());
+}
 
 void RunJob(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
     if (JobDecompressFunction f = sDecompress.load())
@@ -34,8 +36,12 @@ void RunJob(const void* source, uint32_t sourceLength, void* destination, uint32
 
 } // namespace
 
-void JobManager::SetDecompressFunction(JobDecompressFunction function) { sDecompress.store(function); }
-void JobManager::SetProcessorCountQuery(ProcessorCountQuery query) { sProcessorCount.store(query); }
+void JobManager::SetDecompressFunction(JobDecompressFunction function) {
+    sDecompress.store(function);
+}
+void JobManager::SetProcessorCountQuery(ProcessorCountQuery query) {
+    sProcessorCount.store(query);
+}
 
 void JobManager::DestroyJobSet(JobSet* set) {
     if (!set)
@@ -50,7 +56,8 @@ JobManager_Async::JobManager_Async(ProcessorCountQuery query) {
     int32_t processors = query ? query() : OsProcessorCount();
     if (processors < 1)
         processors = 1;
-    mpWorkers = static_cast<Thread**>(GlobalHeap::Alloc(static_cast<uint32_t>(processors * sizeof(Thread*)), alignof(Thread*)));
+    mpWorkers = static_cast<Thread**>(
+        GlobalHeap::Alloc(static_cast<uint32_t>(processors * sizeof(Thread*)), alignof(Thread*)));
     if (!mpWorkers) {
         ConsoleLine(eConsoleError, "JobManager") << "out of memory creating the workers";
         return;
@@ -68,7 +75,8 @@ JobManager_Async::JobManager_Async(ProcessorCountQuery query) {
         mpWorkers[mWorkerCount++] = thread;
     }
     if (mWorkerCount < processors)
-        ConsoleLine(eConsoleError, "JobManager") << "started " << mWorkerCount << " of " << processors << " workers";
+        ConsoleLine(eConsoleError, "JobManager")
+            << "started " << mWorkerCount << " of " << processors << " workers";
 }
 
 JobManager_Async::~JobManager_Async() {
@@ -90,7 +98,9 @@ JobManager_Async::~JobManager_Async() {
     mWorkSemaphore.Close();
 }
 
-bool JobManager_Async::IsRunning() const { return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE); }
+bool JobManager_Async::IsRunning() const {
+    return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE);
+}
 
 JobSet* JobManager_Async::CreateJobSet() {
     void* const memory = GlobalHeap::Alloc(sizeof(JobSet_Async), alignof(JobSet_Async));
@@ -120,7 +130,8 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
     JobNode* node = nullptr;
     if (mWorkerCount > 0) {
         if (void* const memory = GlobalHeap::Alloc(sizeof(JobNode), alignof(JobNode)))
-            node = new (memory) JobNode{nullptr, nullptr, 0, set, source, sourceLength, destination, destinationCapacity};
+            node = new (memory)
+                JobNode{nullptr, nullptr, 0, set, source, sourceLength, destination, destinationCapacity};
     }
     if (!node) {
         // No worker to take it (or no memory for the node): the job runs on the submitting thread.
@@ -183,7 +194,8 @@ void JobSet_Async::MarkJobDone() {
     FinishOne();
 }
 
-void JobSet_Async::AddJob(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) {
+void JobSet_Async::AddJob(const void* source, uint32_t sourceLength, void* destination,
+                          uint32_t destinationCapacity) {
     ++mAdded;
     mpManager->Submit(this, source, sourceLength, destination, destinationCapacity);
 }

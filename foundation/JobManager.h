@@ -40,7 +40,8 @@ public:
     virtual bool Wait() = 0;
     // A piece of the batch the caller finished itself.
     virtual void MarkJobDone() = 0;
-    virtual void AddJob(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) = 0;
+    virtual void AddJob(const void* source, uint32_t sourceLength, void* destination,
+                        uint32_t destinationCapacity) = 0;
 };
 
 class JobManager_Async : public JobManager {
@@ -67,12 +68,12 @@ private:
                 uint32_t destinationCapacity);
     JobNode* PopFront(); // takes the oldest node (null when empty), under the queue lock
 
-    bool mbRunning = false;           // atomic
+    bool mbRunning = false; // atomic
     Thread** mpWorkers = nullptr;
     int32_t mWorkerCount = 0;
     CriticalSection mQueueLock;
-    JobNode* mpFront = nullptr;       // oldest
-    JobNode* mpBack = nullptr;        // newest
+    JobNode* mpFront = nullptr; // oldest
+    JobNode* mpBack = nullptr;  // newest
     int32_t mQueueCount = 0;
     Win32Semaphore mWorkSemaphore{0};
 };
@@ -86,7 +87,8 @@ public:
     void Begin(uint32_t count) override;
     bool Wait() override;
     void MarkJobDone() override;
-    void AddJob(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationCapacity) override;
+    void AddJob(const void* source, uint32_t sourceLength, void* destination,
+                uint32_t destinationCapacity) override;
 
     // One finished piece: the thread whose decrement reaches 0 sets the done event.
     void FinishOne();

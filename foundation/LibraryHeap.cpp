@@ -14,8 +14,12 @@ std::atomic<SpeexReallocHook> gSpeexRealloc{nullptr};
 std::atomic<SpeexFreeHook> gSpeexFree{nullptr};
 } // namespace
 
-void* LibraryHeapAlloc(uint32_t bytes) { return GlobalHeap::Alloc(bytes, GlobalHeap::kDefaultAlignment); }
-void LibraryHeapFree(void* p) { GlobalHeap::Free(p); }
+void* LibraryHeapAlloc(uint32_t bytes) {
+    return GlobalHeap::Alloc(bytes, GlobalHeap::kDefaultAlignment);
+}
+void LibraryHeapFree(void* p) {
+    GlobalHeap::Free(p);
+}
 
 void* ZlibHeapAlloc(void*, unsigned items, unsigned size) {
     const uint64_t bytes = uint64_t(items) * size;
@@ -29,9 +33,15 @@ void ZlibHeapFree(void*, void* p) {
         LibraryHeapFree(p);
 }
 
-void SetSpeexAllocHooks(SpeexAllocHook hook) { gSpeexAlloc.store(hook); }
-void SetSpeexReallocHooks(SpeexReallocHook hook) { gSpeexRealloc.store(hook); }
-void SetSpeexFreeHooks(SpeexFreeHook hook) { gSpeexFree.store(hook); }
+void SetSpeexAllocHooks(SpeexAllocHook hook) {
+    gSpeexAlloc.store(hook);
+}
+void SetSpeexReallocHooks(SpeexReallocHook hook) {
+    gSpeexRealloc.store(hook);
+}
+void SetSpeexFreeHooks(SpeexFreeHook hook) {
+    gSpeexFree.store(hook);
+}
 
 void* SpeexHookedAlloc(int bytes) {
     if (const SpeexAllocHook hook = gSpeexAlloc.load())
@@ -61,9 +71,13 @@ void* SpeexEngineAlloc(int bytes) {
     return p;
 }
 
-void* SpeexEngineRealloc(void*, int) { return nullptr; }
+void* SpeexEngineRealloc(void*, int) {
+    return nullptr;
+}
 
-void SpeexEngineFree(void* p) { GlobalHeap::Free(p); }
+void SpeexEngineFree(void* p) {
+    GlobalHeap::Free(p);
+}
 
 void InstallEngineSpeexHooks() {
     SetSpeexAllocHooks(&SpeexEngineAlloc);

@@ -9,7 +9,8 @@ void* LinearHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     for (Page* page = mpPages; page; page = page->mpNext) {
         // Aligned on the real address, so alignments beyond the page's 32 hold too.
         const uintptr_t data = reinterpret_cast<uintptr_t>(page->Data());
-        const uint64_t offset = ((data + page->mUsedBytes + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
+        const uint64_t offset =
+            ((data + page->mUsedBytes + alignment - 1) & ~uintptr_t(alignment - 1)) - data;
         if (offset + bytes <= page->mUsableBytes) {
             page->mUsedBytes = static_cast<uint32_t>(offset + bytes);
             return page->Data() + offset;

@@ -27,8 +27,7 @@ public:
     protected:
         ~ObjWrapperBase() = default;
     };
-    template <typename T>
-    class ObjWrapper final : public ObjWrapperBase {
+    template <typename T> class ObjWrapper final : public ObjWrapperBase {
     public:
         template <typename... Args>
         explicit ObjWrapper(Args&&... args) : mObject(std::forward<Args>(args)...) {}
@@ -45,8 +44,7 @@ public:
     void* Alloc(uint32_t bytes, uint32_t alignment);
     Page* AllocPage(uint32_t bytes);
     // Places one object and registers it for destruction; null when there is no memory.
-    template <typename T, typename... Args>
-    T* New(Args&&... args);
+    template <typename T, typename... Args> T* New(Args&&... args);
     // Destroys the objects (newest first) and keeps the pages for reuse.
     void Reset();
     // Destroys the objects and releases the pages.
@@ -79,14 +77,12 @@ private:
     int mHeapTag;
 };
 
-template <typename T>
-void LinearHeap::ObjWrapper<T>::Destroy(bool) {
+template <typename T> void LinearHeap::ObjWrapper<T>::Destroy(bool) {
     // The record lives inside a page, so there is never a record to free singly.
     mObject.~T();
 }
 
-template <typename T, typename... Args>
-T* LinearHeap::New(Args&&... args) {
+template <typename T, typename... Args> T* LinearHeap::New(Args&&... args) {
     constexpr uint32_t align = alignof(ObjWrapper<T>) < 8 ? 8 : alignof(ObjWrapper<T>);
     void* memory = Alloc(sizeof(ObjWrapper<T>), align);
     if (!memory)

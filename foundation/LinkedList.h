@@ -3,8 +3,7 @@
 #include <cstdint>
 
 // A base of T holding its links for hook number N; both are null while T is in no list.
-template <class T, int N = 0>
-class ListNode {
+template <class T, int N = 0> class ListNode {
 public:
     ListNode() = default;
     // Links belong to the list an object is in; a copy starts unlinked.
@@ -15,8 +14,7 @@ public:
     T* mpNext = nullptr;
 };
 
-template <class T, int N = 0>
-class LinkedList {
+template <class T, int N = 0> class LinkedList {
 public:
     using Node = ListNode<T, N>;
 

@@ -8,8 +8,7 @@
 #include <list>
 #include <type_traits>
 
-template <class T>
-class List : public ContainerInterface, public std::list<T, StdAllocator<T>> {
+template <class T> class List : public ContainerInterface, public std::list<T, StdAllocator<T>> {
     using Base = std::list<T, StdAllocator<T>>;
     using Iter = typename Base::iterator;
 
@@ -59,8 +58,7 @@ public:
     // Lists of Ptr<U> or of plain pointers: erases every node that holds `object` (each held Ptr is
     // released as its node goes back to the pool) and answers how many went. No Ptr is made from
     // `object` to compare with, so a counted object is never released by the probe itself.
-    template <class U>
-    int RemovePointer(const U* object) {
+    template <class U> int RemovePointer(const U* object) {
         return static_cast<int>(this->remove_if([object](const T& held) {
             if constexpr (std::is_pointer_v<T>)
                 return static_cast<const void*>(held) == static_cast<const void*>(object);

@@ -53,7 +53,8 @@ public:
         return node != this->end();
     }
     String IteratorGetName(ContainerIterator* it) override {
-        return IteratorIsAtEnd(it) ? String() : KeyText(&container_detail::LoadNode<Iter>(it)->first, GetKeyType());
+        return IteratorIsAtEnd(it) ? String()
+                                   : KeyText(&container_detail::LoadNode<Iter>(it)->first, GetKeyType());
     }
     void* IteratorGetElement(ContainerIterator* it) override {
         return IteratorIsAtEnd(it) ? nullptr : &container_detail::LoadNode<Iter>(it)->second;

@@ -42,28 +42,70 @@ void* TakeNoThrow(std::size_t bytes, std::size_t alignment) noexcept {
     }
 }
 
-std::size_t AlignOf(std::align_val_t a) { return static_cast<std::size_t>(a); }
+std::size_t AlignOf(std::align_val_t a) {
+    return static_cast<std::size_t>(a);
+}
 
 } // namespace
 
-void* operator new(std::size_t n) { return Take(n, 0); }
-void* operator new[](std::size_t n) { return Take(n, 0); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return TakeNoThrow(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return TakeNoThrow(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return Take(n, AlignOf(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return Take(n, AlignOf(a)); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return TakeNoThrow(n, AlignOf(a)); }
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return TakeNoThrow(n, AlignOf(a)); }
+void* operator new(std::size_t n) {
+    return Take(n, 0);
+}
+void* operator new[](std::size_t n) {
+    return Take(n, 0);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return TakeNoThrow(n, 0);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return TakeNoThrow(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return Take(n, AlignOf(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return Take(n, AlignOf(a));
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return TakeNoThrow(n, AlignOf(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return TakeNoThrow(n, AlignOf(a));
+}
 
-void operator delete(void* p) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p) noexcept { EngineOperatorDelete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
-void operator delete(void* p, std::size_t) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p, std::size_t) noexcept { EngineOperatorDelete(p); }
-void operator delete(void* p, std::align_val_t) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { EngineOperatorDelete(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { EngineOperatorDelete(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { EngineOperatorDelete(p); }
+void operator delete(void* p) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    EngineOperatorDelete(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    EngineOperatorDelete(p);
+}

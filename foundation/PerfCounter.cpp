@@ -50,7 +50,9 @@ constinit CounterStack gStack;
 
 PerfCounter::ChildCallInfo::ChildCallInfo() : mStartTick(platform::ReadCycleCounter()) {}
 
-PerfCounter::PerfCounter(const char* name) : mName(name ? name : "") { gCounters.PushTail(this); }
+PerfCounter::PerfCounter(const char* name) : mName(name ? name : "") {
+    gCounters.PushTail(this);
+}
 
 PerfCounter::~PerfCounter() {
     gCounters.Remove(this);
@@ -69,7 +71,9 @@ PerfCounter::ChildCallInfo* PerfCounter::GetChildInfo(PerfCounter* child) {
     }
 }
 
-void PerfCounter::RemoveChild(PerfCounter* child) { mChildren.erase(child); }
+void PerfCounter::RemoveChild(PerfCounter* child) {
+    mChildren.erase(child);
+}
 
 struct PerfCounter::PathEntry {
     const PerfCounter* mpCounter;
@@ -98,7 +102,9 @@ void PerfCounter::PrintTreeAt(float value, int32_t indent, const PathEntry* path
     }
 }
 
-const LinkedList<PerfCounter>& PerfCounter::GetAll() { return gCounters; }
+const LinkedList<PerfCounter>& PerfCounter::GetAll() {
+    return gCounters;
+}
 
 PerfCounter& PerfCounter::GetTop() {
     // Made on first use (at the latest by the static below) and placed at the bottom of the stack.

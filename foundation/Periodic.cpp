@@ -16,7 +16,9 @@ LinkedList<Periodic, 0>& Periodic::GetList() {
     return list;
 }
 
-Periodic::Periodic() { GetList().PushHead(this); }
+Periodic::Periodic() {
+    GetList().PushHead(this);
+}
 
 Periodic::~Periodic() {
     for (WalkCursor* c = gpInnermostWalk; c; c = c->mpOuter)

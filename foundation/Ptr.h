@@ -58,8 +58,7 @@ private:
 };
 
 namespace ptr_detail {
-template <class T>
-inline void ModifyRefCount(T* object, int delta) {
+template <class T> inline void ModifyRefCount(T* object, int delta) {
     if constexpr (requires { PtrModifyRefCount(object, delta); }) {
         PtrModifyRefCount(object, delta);
     } else {
@@ -70,20 +69,27 @@ inline void ModifyRefCount(T* object, int delta) {
 }
 } // namespace ptr_detail
 
-template <class T>
-class Ptr {
+template <class T> class Ptr {
 public:
     Ptr() = default;
     Ptr(std::nullptr_t) {}
     Ptr(T* object) { Assign(object); }
     Ptr(const Ptr& other) { Assign(other.mpObject); }
-    template <class U>
-    Ptr(const Ptr<U>& other) { Assign(other.get()); }
+    template <class U> Ptr(const Ptr<U>& other) { Assign(other.get()); }
     ~Ptr() { Clear(); }
 
-    Ptr& operator=(const Ptr& other) { Assign(other.mpObject); return *this; }
-    Ptr& operator=(T* object) { Assign(object); return *this; }
-    Ptr& operator=(std::nullptr_t) { Clear(); return *this; }
+    Ptr& operator=(const Ptr& other) {
+        Assign(other.mpObject);
+        return *this;
+    }
+    Ptr& operator=(T* object) {
+        Assign(object);
+        return *this;
+    }
+    Ptr& operator=(std::nullptr_t) {
+        Clear();
+        return *this;
+    }
 
     // Add before release: assigning a pointer to itself keeps the object alive.
     void Assign(T* object) {

@@ -1,8 +1,7 @@
 // SArray<T, N>: exactly N elements stored in place.
 #pragma once
 
-template <class T, int N>
-class SArray {
+template <class T, int N> class SArray {
 public:
     static constexpr int GetSize() { return N; }
     T& operator[](int i) { return mData[i]; }

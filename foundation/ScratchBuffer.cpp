@@ -48,9 +48,15 @@ void FastTempBuffer::Unlock() {
         Current().mbLocked = false;
 }
 
-bool FastTempBuffer::IsLocked() { return Current().mbLocked; }
-bool FastTempBuffer::IsAllocated() { return Current().mpMain != nullptr; }
-int FastTempBuffer::GetFreeBytes() { return kMainBytes - Current().mMainUsed; }
+bool FastTempBuffer::IsLocked() {
+    return Current().mbLocked;
+}
+bool FastTempBuffer::IsAllocated() {
+    return Current().mpMain != nullptr;
+}
+int FastTempBuffer::GetFreeBytes() {
+    return kMainBytes - Current().mMainUsed;
+}
 
 void* FastTempBuffer::GetPos() {
     if (!IsMainThread())
@@ -73,7 +79,9 @@ void* FastTempBuffer::Alloc(int bytes, int alignment) {
     return r.mpMain + offset;
 }
 
-int FastTempBuffer::GetMark() { return Current().mMainUsed; }
+int FastTempBuffer::GetMark() {
+    return Current().mMainUsed;
+}
 
 void FastTempBuffer::Release(int mark) {
     // A mark outside the buffer can only come from a caller's mistake; it would corrupt the top.
@@ -92,14 +100,17 @@ void* FastTempBuffer::AllocSmall(int bytes) {
     return p;
 }
 
-int FastTempBuffer::GetSmallMark() { return Current().mSmallUsed; }
+int FastTempBuffer::GetSmallMark() {
+    return Current().mSmallUsed;
+}
 
 void FastTempBuffer::ReleaseSmall(int mark) {
     if (IsMainThread() && mark >= 0 && mark <= kSmallBytes)
         Current().mSmallUsed = mark;
 }
 
-ScopedTempBuffer::ScopedTempBuffer(int length, int alignment) : mpBuffer(nullptr), mLength(length), mMark(-1) {
+ScopedTempBuffer::ScopedTempBuffer(int length, int alignment)
+    : mpBuffer(nullptr), mLength(length), mMark(-1) {
     if (IsMainThread()) {
         mMark = FastTempBuffer::GetMark();
         mpBuffer = FastTempBuffer::Alloc(length, alignment);
@@ -108,7 +119,8 @@ ScopedTempBuffer::ScopedTempBuffer(int length, int alignment) : mpBuffer(nullptr
     }
     mMark = -1;
     mpBuffer = length >= 0 ? GlobalHeap::AllocTagged(-1, static_cast<uint32_t>(length), 32) : nullptr;
-    ConsoleBase::Get().Report(eConsoleDebug, "", "scratch buffer unavailable: temporary buffer from the heap");
+    ConsoleBase::Get().Report(eConsoleDebug, "",
+                              "scratch buffer unavailable: temporary buffer from the heap");
 }
 
 void ScopedTempBuffer::Release() {
@@ -125,7 +137,9 @@ C3HeapAllocator& C3HeapAllocator::Get() {
     static C3HeapAllocator instance;
     return instance;
 }
-void* C3HeapAllocator::Alloc(int bytes) { return bytes < 0 ? nullptr : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 4); }
+void* C3HeapAllocator::Alloc(int bytes) {
+    return bytes < 0 ? nullptr : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 4);
+}
 void C3HeapAllocator::Free(void* p) {
     if (p)
         GlobalHeap::Free(p);
@@ -147,5 +161,7 @@ C3NullAllocator& C3NullAllocator::Get() {
     static C3NullAllocator instance;
     return instance;
 }
-void* C3NullAllocator::Alloc(int) { return nullptr; }
+void* C3NullAllocator::Alloc(int) {
+    return nullptr;
+}
 void C3NullAllocator::Free(void*) {}

@@ -40,7 +40,7 @@ private:
     bool EnsureMain();
     bool EnsureSmall();
 
-    void* mpPool = nullptr;       // a pool over mpPoolMemory, when one was ever set up
+    void* mpPool = nullptr; // a pool over mpPoolMemory, when one was ever set up
     void* mpPoolMemory = nullptr;
     uint8_t* mpMain = nullptr;
     uint8_t* mpSmall = nullptr;

@@ -42,12 +42,30 @@ void ScriptHeap::Destroy() {
     s.mHeap.Init(-1, nullptr, nullptr);
 }
 
-bool ScriptHeap::IsCreated() { return State().mpBlock != nullptr; }
-void* ScriptHeap::Alloc(uint32_t bytes) { return State().mHeap.Alloc(bytes); }
-void* ScriptHeap::Memalign(uint32_t alignment, uint32_t bytes) { return State().mHeap.Memalign(alignment, bytes); }
-void* ScriptHeap::Realloc(void* p, uint32_t bytes) { return State().mHeap.Realloc(p, bytes); }
-void ScriptHeap::Free(void* p) { State().mHeap.Free(p); }
-bool ScriptHeap::Contains(const void* p) { return State().mHeap.Contains(p); }
-int ScriptHeap::GetUsedBytes() { return State().mHeap.GetUsedBytes(); }
-uint32_t ScriptHeap::GetBlockSize(const void* p) { return State().mHeap.GetBlockSize(p); }
-float ScriptHeap::GetFillRatio() { return State().mHeap.GetFillRatio(); }
+bool ScriptHeap::IsCreated() {
+    return State().mpBlock != nullptr;
+}
+void* ScriptHeap::Alloc(uint32_t bytes) {
+    return State().mHeap.Alloc(bytes);
+}
+void* ScriptHeap::Memalign(uint32_t alignment, uint32_t bytes) {
+    return State().mHeap.Memalign(alignment, bytes);
+}
+void* ScriptHeap::Realloc(void* p, uint32_t bytes) {
+    return State().mHeap.Realloc(p, bytes);
+}
+void ScriptHeap::Free(void* p) {
+    State().mHeap.Free(p);
+}
+bool ScriptHeap::Contains(const void* p) {
+    return State().mHeap.Contains(p);
+}
+int ScriptHeap::GetUsedBytes() {
+    return State().mHeap.GetUsedBytes();
+}
+uint32_t ScriptHeap::GetBlockSize(const void* p) {
+    return State().mHeap.GetBlockSize(p);
+}
+float ScriptHeap::GetFillRatio() {
+    return State().mHeap.GetFillRatio();
+}

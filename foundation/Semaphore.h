@@ -18,7 +18,9 @@ public:
     // or was closed.
     bool Wait() { return mSemaphore.Wait(platform::kWaitInfinite) == platform::WaitResult::Signalled; }
     // Takes one count when one arrives within milliseconds.
-    bool Wait(uint32_t milliseconds) { return mSemaphore.Wait(milliseconds) == platform::WaitResult::Signalled; }
+    bool Wait(uint32_t milliseconds) {
+        return mSemaphore.Wait(milliseconds) == platform::WaitResult::Signalled;
+    }
     // Takes one count only when one is there now.
     bool TryWait() { return Wait(0u); }
     // Adds count; false (nothing added) when count is 0 or would pass the maximum.

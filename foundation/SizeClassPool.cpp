@@ -20,7 +20,9 @@ uint32_t ReadWord(const void* block, int word) {
     return v;
 }
 
-void WriteWord(void* block, int word, uint32_t v) { std::memcpy(static_cast<uint8_t*>(block) + 4 * word, &v, 4); }
+void WriteWord(void* block, int word, uint32_t v) {
+    std::memcpy(static_cast<uint8_t*>(block) + 4 * word, &v, 4);
+}
 
 } // namespace
 
@@ -33,7 +35,8 @@ bool BlockPool::Init(int n) {
         const uint64_t bytes = uint64_t(n) * uint64_t(mElementSize);
         if (bytes > 0xFFFFFFFFull)
             return false;
-        mpStorage = static_cast<uint8_t*>(GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), 32));
+        mpStorage =
+            static_cast<uint8_t*>(GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), 32));
         if (!mpStorage)
             return false;
     }
@@ -58,7 +61,8 @@ void* BlockPool::Pop() {
 }
 
 void BlockPool::Push(void* block) {
-    const uint32_t link = mpFreeHead ? static_cast<uint32_t>((mpFreeHead - mpStorage) / mElementSize + 1) : 0u;
+    const uint32_t link =
+        mpFreeHead ? static_cast<uint32_t>((mpFreeHead - mpStorage) / mElementSize + 1) : 0u;
     WriteWord(block, 0, link);
     WriteWord(block, 1, kFreeGuard);
     mpFreeHead = static_cast<uint8_t*>(block);
@@ -99,7 +103,9 @@ void* BlockPool::GetNextFree(const void* block) const {
     return link ? Block(static_cast<int>(link - 1)) : nullptr;
 }
 
-uint32_t BlockPool::GetGuardWord(const void* block) { return ReadWord(block, 1); }
+uint32_t BlockPool::GetGuardWord(const void* block) {
+    return ReadWord(block, 1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The two global lists. They change only while pools are built or destroyed; the lock keeps a pool
@@ -129,9 +135,7 @@ void EnsurePoolTable();
 
 SizeClassPool::SizeClassPool(bool inSizeList, const char*, int elementSize, int firstChunk, int growthChunk,
                              int heapTag)
-    : mElementSize(elementSize < 8 ? 8 : elementSize),
-      mFirstChunk(firstChunk),
-      mGrowthChunk(growthChunk),
+    : mElementSize(elementSize < 8 ? 8 : elementSize), mFirstChunk(firstChunk), mGrowthChunk(growthChunk),
       mHeapTag(heapTag) {
     {
         platform::HeapLockGuard lists(gListLock);
@@ -241,7 +245,8 @@ bool SizeClassPool::Free(void* p) {
     for (BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext) {
         if (chunk->Contains(p)) {
             // A pointer into the middle of a block is not one the pool handed out.
-            const auto offset = static_cast<const uint8_t*>(p) - static_cast<const uint8_t*>(chunk->GetStorage());
+            const auto offset =
+                static_cast<const uint8_t*>(p) - static_cast<const uint8_t*>(chunk->GetStorage());
             if (offset % mElementSize != 0)
                 return false;
             chunk->Push(p);
@@ -364,16 +369,14 @@ constexpr PoolRow kPoolRows[] = {
 constexpr int kPoolCount = static_cast<int>(sizeof(kPoolRows) / sizeof(kPoolRows[0]));
 static_assert(kPoolCount == 30, "the pool table has 30 rows");
 
-template <size_t... I>
-struct PoolArray {
+template <size_t... I> struct PoolArray {
     // Array elements are built first to last and destroyed last to first.
     SizeClassPool mPools[sizeof...(I)] = {SizeClassPool(kPoolRows[I].mbSizeList, kPoolRows[I].mName,
                                                         kPoolRows[I].mElementSize, kPoolRows[I].mFirstChunk,
                                                         kPoolRows[I].mGrowthChunk, kPoolRows[I].mHeapTag)...};
 };
 
-template <size_t... I>
-PoolArray<I...> MakePoolArrayType(std::index_sequence<I...>);
+template <size_t... I> PoolArray<I...> MakePoolArrayType(std::index_sequence<I...>);
 using PoolTable = decltype(MakePoolArrayType(std::make_index_sequence<kPoolCount>()));
 
 PoolTable& Table() {
@@ -382,7 +385,9 @@ PoolTable& Table() {
     return table;
 }
 
-void EnsurePoolTable() { Table(); }
+void EnsurePoolTable() {
+    Table();
+}
 
 struct PoolStartup {
     PoolStartup() { EnsurePoolTable(); }

@@ -19,7 +19,7 @@ SizeClassPool* FindPool(std::size_t bytes, std::size_t alignment) noexcept {
 // A node too large for every pool (no pool) comes from the global heap.
 void* PoolAlloc(SizeClassPool* pool, std::size_t bytes) {
     void* const p = pool ? pool->Alloc(static_cast<int>(bytes), nullptr)
-                                   : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 32);
+                         : GlobalHeap::Alloc(static_cast<uint32_t>(bytes), 32);
     if (!p)
         throw std::bad_alloc();
     return p;

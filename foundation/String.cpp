@@ -44,11 +44,12 @@ StringBufferStats GetStringBufferStats() {
 // Constant-initialised, so static initialisers of other files may copy it at any time.
 constinit const String String::EmptyString;
 
-String ReturnEmptyString() { return String::EmptyString; }
+String ReturnEmptyString() {
+    return String::EmptyString;
+}
 
 namespace {
-template <class... Args>
-String Formatted(const char* format, Args... args) {
+template <class... Args> String Formatted(const char* format, Args... args) {
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, format, args...);
     if (n < 0)
@@ -70,8 +71,7 @@ String::String(float value) : StringBase(Formatted("%f", static_cast<double>(val
 namespace {
 // The standard growth may ask for more than needed; when that fails, build once with the exact
 // size and swap it in, so that a failure leaves the String as it was.
-template <class Op>
-void GrowWithRetry(String& s, size_t finalSize, Op&& op) {
+template <class Op> void GrowWithRetry(String& s, size_t finalSize, Op&& op) {
     try {
         op(static_cast<StringBase&>(s));
     } catch (const std::bad_alloc&) {
@@ -145,7 +145,9 @@ String operator+(const String& a, const String& b) {
     r.append(a).append(b);
     return r;
 }
-String operator+(String&& a, const String& b) { return std::move(a.Append(b.View())); }
+String operator+(String&& a, const String& b) {
+    return std::move(a.Append(b.View()));
+}
 String operator+(const String& a, String&& b) {
     if (b.capacity() >= a.size() + b.size()) {
         b.Insert(0, a.View());
@@ -160,8 +162,12 @@ String operator+(String&& a, String&& b) {
     }
     return std::move(a.Append(b.View()));
 }
-String operator+(const String& a, const char* b) { return a + std::string_view(b ? b : ""); }
-String operator+(String&& a, const char* b) { return std::move(a.Append(std::string_view(b ? b : ""))); }
+String operator+(const String& a, const char* b) {
+    return a + std::string_view(b ? b : "");
+}
+String operator+(String&& a, const char* b) {
+    return std::move(a.Append(std::string_view(b ? b : "")));
+}
 String operator+(const char* a, const String& b) {
     const std::string_view av(a ? a : "");
     String r;
@@ -196,7 +202,13 @@ String operator+(const String& a, std::string_view b) {
     r.append(a).append(b.data(), b.size());
     return r;
 }
-String operator+(String&& a, std::string_view b) { return std::move(a.Append(b)); }
+String operator+(String&& a, std::string_view b) {
+    return std::move(a.Append(b));
+}
 
-ConsoleLine& operator<<(ConsoleLine& line, const String& text) { return line << text.View(); }
-ConsoleLine& operator<<(ConsoleLine&& line, const String& text) { return line << text.View(); }
+ConsoleLine& operator<<(ConsoleLine& line, const String& text) {
+    return line << text.View();
+}
+ConsoleLine& operator<<(ConsoleLine&& line, const String& text) {
+    return line << text.View();
+}

@@ -1,4 +1,5 @@
-// String: the engine's byte string (15 bytes inline, heap buffers from the String arena) and its text helpers.
+// String: the engine's byte string (15 bytes inline, heap buffers from the String arena) and its text
+// helpers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@ class ConsoleLine;
 
 // Heap buffers of every String pass through these two (String arena); kept out of line so that this
 // header stays light and the arena stays replaceable.
-void* StringBufferAlloc(size_t bytes);          // throws std::bad_alloc when the arena has nothing
+void* StringBufferAlloc(size_t bytes); // throws std::bad_alloc when the arena has nothing
 void StringBufferFree(void* p, size_t bytes) noexcept;
 
 // Counters of heap-buffer traffic, for statistics: every String buffer that did not fit inline.
@@ -18,23 +19,20 @@ struct StringBufferStats {
 };
 StringBufferStats GetStringBufferStats();
 
-template <class T>
-struct StringAllocator {
+template <class T> struct StringAllocator {
     using value_type = T;
     using is_always_equal = std::true_type;
     using propagate_on_container_move_assignment = std::true_type;
 
     StringAllocator() noexcept = default;
-    template <class U>
-    StringAllocator(const StringAllocator<U>&) noexcept {}
+    template <class U> StringAllocator(const StringAllocator<U>&) noexcept {}
 
     T* allocate(size_t n) { return static_cast<T*>(StringBufferAlloc(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { StringBufferFree(p, n * sizeof(T)); }
     // The arena counts in 32 bits.
     size_t max_size() const noexcept { return 0x7FFFFFF0u / sizeof(T); }
 
-    template <class U>
-    bool operator==(const StringAllocator<U>&) const noexcept { return true; }
+    template <class U> bool operator==(const StringAllocator<U>&) const noexcept { return true; }
 };
 
 using StringBase = std::basic_string<char, std::char_traits<char>, StringAllocator<char>>;
@@ -49,8 +47,8 @@ bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd
 
 class String : public StringBase {
 public:
-    using StringBase::StringBase;
     using StringBase::npos;
+    using StringBase::StringBase;
 
     String() noexcept = default;
     String(const String&) = default;
@@ -61,7 +59,7 @@ public:
 
     String(const StringBase& s) : StringBase(s) {}
     String(StringBase&& s) noexcept : StringBase(std::move(s)) {}
-    String(const char* text) : StringBase(text ? text : "") {}  // null gives an empty String
+    String(const char* text) : StringBase(text ? text : "") {} // null gives an empty String
     String(const char* begin, const char* end) : StringBase(begin, end) {}
     explicit String(std::string_view text) : StringBase(text.data(), text.size()) {}
     explicit String(const std::string& text) : StringBase(text.data(), text.size()) {}
@@ -72,9 +70,18 @@ public:
     explicit String(uint64_t value);
     explicit String(float value);
 
-    String& operator=(const char* text) { StringBase::assign(text ? text : ""); return *this; }
-    String& operator=(std::string_view text) { StringBase::assign(text.data(), text.size()); return *this; }
-    String& operator=(char c) { StringBase::assign(1, c); return *this; }
+    String& operator=(const char* text) {
+        StringBase::assign(text ? text : "");
+        return *this;
+    }
+    String& operator=(std::string_view text) {
+        StringBase::assign(text.data(), text.size());
+        return *this;
+    }
+    String& operator=(char c) {
+        StringBase::assign(1, c);
+        return *this;
+    }
 
     static const String EmptyString;
     static String MakeEmpty() { return EmptyString; }
@@ -89,10 +96,19 @@ public:
     String& Assign(std::string_view s);
     String& Assign(const char* bytes, size_t count) { return Assign(std::string_view(bytes, count)); }
     String& Insert(size_t pos, std::string_view s);
-    String& Insert(size_t pos, const char* bytes, size_t count) { return Insert(pos, std::string_view(bytes, count)); }
-    String& Erase(size_t pos = 0, size_t count = npos) { StringBase::erase(pos, count); return *this; }
-    String Substr(size_t pos = 0, size_t count = npos) const { return String(StringBase::substr(pos, count)); }
-    String substr(size_t pos = 0, size_t count = npos) const { return String(StringBase::substr(pos, count)); }
+    String& Insert(size_t pos, const char* bytes, size_t count) {
+        return Insert(pos, std::string_view(bytes, count));
+    }
+    String& Erase(size_t pos = 0, size_t count = npos) {
+        StringBase::erase(pos, count);
+        return *this;
+    }
+    String Substr(size_t pos = 0, size_t count = npos) const {
+        return String(StringBase::substr(pos, count));
+    }
+    String substr(size_t pos = 0, size_t count = npos) const {
+        return String(StringBase::substr(pos, count));
+    }
     size_t Find(std::string_view s, size_t pos = 0) const noexcept { return View().find(s, pos); }
     size_t FindLast(std::string_view s, size_t pos = npos) const noexcept { return View().rfind(s, pos); }
 
@@ -147,7 +163,7 @@ public:
     String& SetExtension(std::string_view extension);
 
 private:
-    size_t FileNameStart() const noexcept;  // position after the last separator, 0 when none
+    size_t FileNameStart() const noexcept; // position after the last separator, 0 when none
 };
 
 // Byte-wise, case-sensitive order of the standard string; every String-keyed map uses it.
@@ -178,7 +194,6 @@ String operator+(String&& a, std::string_view b);
 ConsoleLine& operator<<(ConsoleLine& line, const String& text);
 ConsoleLine& operator<<(ConsoleLine&& line, const String& text);
 
-template <>
-struct std::hash<String> {
+template <> struct std::hash<String> {
     size_t operator()(const String& s) const noexcept { return std::hash<std::string_view>()(s.View()); }
 };

@@ -25,7 +25,9 @@ bool InRegionLocked(const void* p) {
 
 } // namespace
 
-platform::HeapLock& StringArena::GetLock() { return gArenaLock; }
+platform::HeapLock& StringArena::GetLock() {
+    return gArenaLock;
+}
 
 void* StringArena::Alloc(uint32_t bytes) {
     platform::HeapLockGuard guard(gArenaLock);

@@ -5,9 +5,15 @@
 #include <cstring>
 
 namespace {
-constexpr char Lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-constexpr char Upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-constexpr bool IsTrimSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr char Lower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+constexpr char Upper(char c) noexcept {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+constexpr bool IsTrimSpace(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Replaces every byte `from` by `to`.
 void MapByte(String& s, char from, char to) noexcept {
@@ -141,7 +147,9 @@ String& String::TrimTrailingNewlines() {
     return *this;
 }
 
-String& String::RemoveSpaces() { return RemoveChars(" "); }
+String& String::RemoveSpaces() {
+    return RemoveChars(" ");
+}
 
 String& String::RemoveChars(std::string_view set) {
     if (set.empty())
@@ -160,7 +168,7 @@ String& String::ReplaceAll(std::string_view from, std::string_view to) {
     // An empty `from` occurs everywhere and would never end.
     if (from.empty())
         return *this;
-    const String fromCopy(from), toCopy(to);  // either may point into this String
+    const String fromCopy(from), toCopy(to); // either may point into this String
     for (size_t pos = Find(fromCopy.View()); pos != npos; pos = Find(fromCopy.View(), pos + toCopy.size()))
         StringBase::replace(pos, fromCopy.size(), toCopy.data(), toCopy.size());
     return *this;

@@ -80,7 +80,7 @@ String& String::SetExtension(const char* extension) {
 }
 
 String& String::SetExtension(std::string_view extension) {
-    const String ext(extension);  // may point into this String
+    const String ext(extension); // may point into this String
     const size_t dot = View().rfind('.');
     if (dot != npos && dot >= FileNameStart()) {
         StringBase::erase(dot + 1);

@@ -42,7 +42,7 @@ uint64_t CRC64Update(uint64_t crc, const void* data, size_t length) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     while (length >= 8) {
         uint64_t word;
-        std::memcpy(&word, p, 8);  // little-endian host; the CRC takes the first byte as the top one
+        std::memcpy(&word, p, 8); // little-endian host; the CRC takes the first byte as the top one
         const uint64_t x = crc ^ __builtin_bswap64(FoldCase8(word));
         crc = kSlices[7][x >> 56] ^ kSlices[6][(x >> 48) & 0xFF] ^ kSlices[5][(x >> 40) & 0xFF] ^
               kSlices[4][(x >> 32) & 0xFF] ^ kSlices[3][(x >> 24) & 0xFF] ^ kSlices[2][(x >> 16) & 0xFF] ^
@@ -59,7 +59,9 @@ uint64_t CRC64Update(uint64_t crc, const char* text) {
     return text ? CRC64Update(crc, text, std::strlen(text)) : crc;
 }
 
-const uint64_t* GetCRC64Table() { return kSlices[0].data(); }
+const uint64_t* GetCRC64Table() {
+    return kSlices[0].data();
+}
 
 constinit const Symbol Symbol::EmptySymbol;
 

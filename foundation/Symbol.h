@@ -16,7 +16,7 @@ const uint64_t* GetCRC64Table();
 class Symbol {
 public:
     constexpr Symbol() noexcept = default;
-    Symbol(const char* text);        // null or empty text gives the empty Symbol
+    Symbol(const char* text); // null or empty text gives the empty Symbol
     Symbol(const String& text);
     constexpr explicit Symbol(uint64_t crc) noexcept : mCrc64(crc) {}
     constexpr Symbol(const Symbol&) noexcept = default;
@@ -38,8 +38,12 @@ public:
     Symbol& Concat(const char* text);
     Symbol& Concat(const String& text);
 
-    friend constexpr bool operator==(const Symbol& a, const Symbol& b) noexcept { return a.mCrc64 == b.mCrc64; }
-    friend constexpr bool operator!=(const Symbol& a, const Symbol& b) noexcept { return a.mCrc64 != b.mCrc64; }
+    friend constexpr bool operator==(const Symbol& a, const Symbol& b) noexcept {
+        return a.mCrc64 == b.mCrc64;
+    }
+    friend constexpr bool operator!=(const Symbol& a, const Symbol& b) noexcept {
+        return a.mCrc64 != b.mCrc64;
+    }
     friend constexpr bool operator<(const Symbol& a, const Symbol& b) noexcept { return a.mCrc64 < b.mCrc64; }
 
     static const Symbol EmptySymbol;

@@ -1,4 +1,5 @@
-// Symbol-text hooks: the engine keeps no table of Symbol texts, so these only mark where one would load and save.
+// Symbol-text hooks: the engine keeps no table of Symbol texts, so these only mark where one would load and
+// save.
 #pragma once
 
 class String;

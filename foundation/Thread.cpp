@@ -20,12 +20,15 @@ thread_local Thread* tCurrent = nullptr;
 
 int32_t TakeIndex() {
     int32_t index = sNextIndex.load(std::memory_order_relaxed);
-    while (!sNextIndex.compare_exchange_weak(index, (index + 1) % Thread::kIndexCount, std::memory_order_relaxed)) {
+    while (!sNextIndex.compare_exchange_weak(index, (index + 1) % Thread::kIndexCount,
+                                             std::memory_order_relaxed)) {
     }
     return index;
 }
 
-int32_t ToCode(platform::WaitResult r) { return static_cast<int32_t>(r); }
+int32_t ToCode(platform::WaitResult r) {
+    return static_cast<int32_t>(r);
+}
 
 } // namespace
 
@@ -69,7 +72,9 @@ bool Thread::Start() {
     return true;
 }
 
-bool Thread::IsRunning() const { return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE); }
+bool Thread::IsRunning() const {
+    return __atomic_load_n(&mbRunning, __ATOMIC_ACQUIRE);
+}
 
 int32_t Thread::Wait(uint32_t milliseconds) {
     if (!mHandle.IsStarted() || !IsRunning())
@@ -131,11 +136,17 @@ int32_t Thread::WaitAll(const DCArray<Ptr<Thread>>& threads, uint32_t millisecon
     return 1;
 }
 
-Thread* Thread::GetCurrent() { return tCurrent; }
+Thread* Thread::GetCurrent() {
+    return tCurrent;
+}
 
-void Thread::SetScratchReleaseHook(void (*release)(void*)) { sScratchRelease.store(release); }
+void Thread::SetScratchReleaseHook(void (*release)(void*)) {
+    sScratchRelease.store(release);
+}
 
-void Thread::SetStartGate(bool (*gate)()) { sStartGate.store(gate); }
+void Thread::SetStartGate(bool (*gate)()) {
+    sStartGate.store(gate);
+}
 
 uint32_t Thread::ThreadTrampoline(void* p) {
     Thread* const thread = static_cast<Thread*>(p);
@@ -147,11 +158,15 @@ uint32_t Thread::ThreadTrampoline(void* p) {
     return result;
 }
 
-void RecordMainThread() { sMainThreadId.store(platform::GetCurrentThreadId()); }
+void RecordMainThread() {
+    sMainThreadId.store(platform::GetCurrentThreadId());
+}
 
 bool IsMainThread() {
     const uint64_t id = sMainThreadId.load();
     return id != 0 && id == platform::GetCurrentThreadId();
 }
 
-void SleepMilliseconds(uint32_t milliseconds) { platform::SleepMilliseconds(milliseconds); }
+void SleepMilliseconds(uint32_t milliseconds) {
+    platform::SleepMilliseconds(milliseconds);
+}

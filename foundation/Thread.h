@@ -4,10 +4,8 @@
 
 #include "platform/Thread.h"
 
-template <class T>
-class DCArray;
-template <class T>
-class Ptr;
+template <class T> class DCArray;
+template <class T> class Ptr;
 class Thread;
 
 // Time-out of the waits below that never expires.

@@ -26,7 +26,9 @@ SizeClassPool* NodePool(int nodeSize) {
 
 } // namespace
 
-ThreadPool* ThreadPool::GetDefault() { return sDefaultPool.load(); }
+ThreadPool* ThreadPool::GetDefault() {
+    return sDefaultPool.load();
+}
 
 void ThreadPool::DestroyDefault() {
     ThreadPool* const pool = sDefaultPool.exchange(nullptr);
@@ -78,8 +80,12 @@ ThreadPool_Default::~ThreadPool_Default() {
 int32_t ThreadPool_Default::GetIdleCount() {
     return __atomic_load_n(&mMaxThreads, __ATOMIC_ACQUIRE) - __atomic_load_n(&mBusy, __ATOMIC_ACQUIRE);
 }
-int32_t ThreadPool_Default::GetThreadCountSetting() { return __atomic_load_n(&mThreadCountSetting, __ATOMIC_ACQUIRE); }
-int32_t ThreadPool_Default::GetMaxThreads() { return __atomic_load_n(&mMaxThreads, __ATOMIC_ACQUIRE); }
+int32_t ThreadPool_Default::GetThreadCountSetting() {
+    return __atomic_load_n(&mThreadCountSetting, __ATOMIC_ACQUIRE);
+}
+int32_t ThreadPool_Default::GetMaxThreads() {
+    return __atomic_load_n(&mMaxThreads, __ATOMIC_ACQUIRE);
+}
 bool ThreadPool_Default::SetThreadCountSetting(int32_t count) {
     __atomic_store_n(&mThreadCountSetting, count, __ATOMIC_RELEASE);
     return true;
@@ -99,7 +105,8 @@ bool ThreadPool_Default::AddThread() {
         return false;
     if (mWorkerCount == mWorkerCapacity) {
         const int32_t grow = mWorkerCapacity > 10 ? mWorkerCapacity : 10;
-        void* const grown = GlobalHeap::Realloc(mpWorkers, static_cast<uint32_t>((mWorkerCapacity + grow) * sizeof(Thread*)));
+        void* const grown =
+            GlobalHeap::Realloc(mpWorkers, static_cast<uint32_t>((mWorkerCapacity + grow) * sizeof(Thread*)));
         if (!grown)
             return false;
         mpWorkers = static_cast<Thread**>(grown);
@@ -146,7 +153,8 @@ bool ThreadPool_Default::QueueWorkItem(WorkItemCallback callback, void* userData
     if (!callback)
         return false;
     SizeClassPool* const pool = NodePool(sizeof(WorkNode));
-    void* const memory = pool ? pool->Alloc(sizeof(WorkNode), "ThreadPool") : GlobalHeap::Alloc(sizeof(WorkNode), alignof(WorkNode));
+    void* const memory = pool ? pool->Alloc(sizeof(WorkNode), "ThreadPool")
+                              : GlobalHeap::Alloc(sizeof(WorkNode), alignof(WorkNode));
     if (!memory) {
         ConsoleLine(eConsoleError, "ThreadPool") << "out of memory queuing a work item";
         return false;

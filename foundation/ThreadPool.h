@@ -55,18 +55,18 @@ private:
     struct WorkNode;
 
     static uint32_t WorkerLoop(void* pool);
-    bool AddThread();                    // under mLock
-    bool TakeFront(WorkItem* item);      // under mLock inside
+    bool AddThread();               // under mLock
+    bool TakeFront(WorkItem* item); // under mLock inside
     void FreeNode(WorkNode* node);
 
-    int32_t mThreadCountSetting = 1;     // atomic
-    int32_t mMaxThreads = 1;             // atomic
-    bool mbClosing = false;              // under mLock
-    int32_t mBusy = 0;                   // atomic
-    Thread** mpWorkers = nullptr;        // under mLock
+    int32_t mThreadCountSetting = 1; // atomic
+    int32_t mMaxThreads = 1;         // atomic
+    bool mbClosing = false;          // under mLock
+    int32_t mBusy = 0;               // atomic
+    Thread** mpWorkers = nullptr;    // under mLock
     int32_t mWorkerCount = 0;
     int32_t mWorkerCapacity = 0;
-    WorkNode* mpHead = nullptr;          // the work list, oldest first, under mLock
+    WorkNode* mpHead = nullptr; // the work list, oldest first, under mLock
     WorkNode* mpTail = nullptr;
     Win32Semaphore mWorkSemaphore{0};
     CriticalSection mLock;

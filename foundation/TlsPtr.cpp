@@ -5,18 +5,30 @@ namespace {
 // Not locked: slots come and go while no engine thread is starting (see TlsPtrBase). Constant-
 // initialised, so slots that are statics themselves find it whatever the order of construction.
 constinit LinkedList<TlsPtrBase, 0> gSlots;
-LinkedList<TlsPtrBase, 0>& Slots() { return gSlots; }
+LinkedList<TlsPtrBase, 0>& Slots() {
+    return gSlots;
+}
 } // namespace
 
-TlsPtrBase::TlsPtrBase() { Slots().PushTail(this); }
+TlsPtrBase::TlsPtrBase() {
+    Slots().PushTail(this);
+}
 
-TlsPtrBase::~TlsPtrBase() { Slots().Remove(this); }
+TlsPtrBase::~TlsPtrBase() {
+    Slots().Remove(this);
+}
 
-void* TlsPtrBase::CreateValue() { return nullptr; }
+void* TlsPtrBase::CreateValue() {
+    return nullptr;
+}
 void TlsPtrBase::DestroyValue(void*) {}
 
-void* TlsPtrBase::GetValue() const { return __atomic_load_n(&mpValue, __ATOMIC_ACQUIRE); }
-void TlsPtrBase::SetValue(void* value) { __atomic_store_n(&mpValue, value, __ATOMIC_RELEASE); }
+void* TlsPtrBase::GetValue() const {
+    return __atomic_load_n(&mpValue, __ATOMIC_ACQUIRE);
+}
+void TlsPtrBase::SetValue(void* value) {
+    __atomic_store_n(&mpValue, value, __ATOMIC_RELEASE);
+}
 
 void* TlsPtrBase::Acquire() {
     void* value = GetValue();
@@ -33,7 +45,9 @@ void TlsPtrBase::Release() {
         DestroyValue(value);
 }
 
-uint32_t TlsPtrBase::GetSlotCount() { return static_cast<uint32_t>(Slots().GetCount()); }
+uint32_t TlsPtrBase::GetSlotCount() {
+    return static_cast<uint32_t>(Slots().GetCount());
+}
 
 void TlsPtrBase::ClearAllValues() {
     for (TlsPtrBase* slot = Slots().GetHead(); slot; slot = LinkedList<TlsPtrBase, 0>::GetNext(slot))

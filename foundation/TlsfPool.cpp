@@ -50,23 +50,47 @@ constinit Block gNullBlock = {nullptr, 0, &gNullBlock, &gNullBlock};
 
 constexpr size_t kPoolOverhead = sizeof(Control) + 2 * kOverhead;
 
-int Fls(size_t v) { return v ? 63 - __builtin_clzll(v) : -1; }
-int Ffs(uint32_t v) { return v ? __builtin_ctz(v) : -1; }
+int Fls(size_t v) {
+    return v ? 63 - __builtin_clzll(v) : -1;
+}
+int Ffs(uint32_t v) {
+    return v ? __builtin_ctz(v) : -1;
+}
 
-size_t SizeOf(const Block* b) { return b->mSize & ~(kFreeBit | kPrevFreeBit); }
-void SetSize(Block* b, size_t size) { b->mSize = size | (b->mSize & (kFreeBit | kPrevFreeBit)); }
-bool IsLast(const Block* b) { return SizeOf(b) == 0; }
-bool IsFree(const Block* b) { return b->mSize & kFreeBit; }
-bool IsPrevFree(const Block* b) { return b->mSize & kPrevFreeBit; }
-void SetFreeBit(Block* b) { b->mSize |= kFreeBit; }
-void ClearFreeBit(Block* b) { b->mSize &= ~kFreeBit; }
-void SetPrevFree(Block* b) { b->mSize |= kPrevFreeBit; }
-void SetPrevUsed(Block* b) { b->mSize &= ~kPrevFreeBit; }
+size_t SizeOf(const Block* b) {
+    return b->mSize & ~(kFreeBit | kPrevFreeBit);
+}
+void SetSize(Block* b, size_t size) {
+    b->mSize = size | (b->mSize & (kFreeBit | kPrevFreeBit));
+}
+bool IsLast(const Block* b) {
+    return SizeOf(b) == 0;
+}
+bool IsFree(const Block* b) {
+    return b->mSize & kFreeBit;
+}
+bool IsPrevFree(const Block* b) {
+    return b->mSize & kPrevFreeBit;
+}
+void SetFreeBit(Block* b) {
+    b->mSize |= kFreeBit;
+}
+void ClearFreeBit(Block* b) {
+    b->mSize &= ~kFreeBit;
+}
+void SetPrevFree(Block* b) {
+    b->mSize |= kPrevFreeBit;
+}
+void SetPrevUsed(Block* b) {
+    b->mSize &= ~kPrevFreeBit;
+}
 
 Block* FromPtr(const void* p) {
     return reinterpret_cast<Block*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kStartOffset);
 }
-void* ToPtr(Block* b) { return reinterpret_cast<uint8_t*>(b) + kStartOffset; }
+void* ToPtr(Block* b) {
+    return reinterpret_cast<uint8_t*>(b) + kStartOffset;
+}
 Block* OffsetToBlock(const void* p, ptrdiff_t offset) {
     return reinterpret_cast<Block*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) + offset);
 }
@@ -89,7 +113,9 @@ void MarkAsUsed(Block* b) {
     ClearFreeBit(b);
 }
 
-size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
+size_t AlignUp(size_t x, size_t align) {
+    return (x + (align - 1)) & ~(align - 1);
+}
 
 // 0 for a request of 0 bytes or of 1 GB or more.
 size_t AdjustRequest(size_t size, size_t align) {
@@ -172,11 +198,14 @@ void BlockInsert(Control* c, Block* b) {
     InsertFree(c, b, fl, sl);
 }
 
-bool CanSplit(const Block* b, size_t size) { return SizeOf(b) >= sizeof(Block) + size; }
+bool CanSplit(const Block* b, size_t size) {
+    return SizeOf(b) >= sizeof(Block) + size;
+}
 
 // Cuts b to size; the rest becomes a new block (flags clear) right after it.
 Block* Split(Block* b, size_t size) {
-    Block* remaining = OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(kOverhead));
+    Block* remaining =
+        OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(kOverhead));
     const size_t remainSize = SizeOf(b) - (size + kOverhead);
     remaining->mSize = remainSize;
     SetSize(b, size);
@@ -258,24 +287,31 @@ void* PrepareUsed(Control* c, Block* b, size_t size) {
     return ToPtr(b);
 }
 
-Control* ControlOf(TlsfPool* pool) { return reinterpret_cast<Control*>(pool); }
+Control* ControlOf(TlsfPool* pool) {
+    return reinterpret_cast<Control*>(pool);
+}
 Block* FirstBlock(TlsfPool* pool) {
-    return OffsetToBlock(reinterpret_cast<uint8_t*>(pool) + sizeof(Control), -static_cast<ptrdiff_t>(kOverhead));
+    return OffsetToBlock(reinterpret_cast<uint8_t*>(pool) + sizeof(Control),
+                         -static_cast<ptrdiff_t>(kOverhead));
 }
 
 void PrintBlock(void* p, size_t size, int used, void*) {
     char line[96];
-    std::snprintf(line, sizeof(line), "\t%p %s size: %x", p, used ? "used" : "free", static_cast<unsigned>(size));
+    std::snprintf(line, sizeof(line), "\t%p %s size: %x", p, used ? "used" : "free",
+                  static_cast<unsigned>(size));
     ConsoleBase::Get().Report(eConsoleInfo, "Memory", line);
 }
 
 } // namespace
 
-uint32_t TlsfPool::Overhead() { return static_cast<uint32_t>(kPoolOverhead); }
+uint32_t TlsfPool::Overhead() {
+    return static_cast<uint32_t>(kPoolOverhead);
+}
 
 TlsfPool* TlsfPool::Create(void* memory, size_t bytes) {
     if (!memory || reinterpret_cast<uintptr_t>(memory) % kAlign != 0) {
-        ConsoleLine(eConsoleError, "Memory") << "tlsf_create: Memory must be aligned to " << kAlign << " bytes.";
+        ConsoleLine(eConsoleError, "Memory")
+            << "tlsf_create: Memory must be aligned to " << kAlign << " bytes.";
         return nullptr;
     }
     const size_t rounded = bytes & ~size_t(kAlign - 1);
@@ -386,7 +422,9 @@ void* TlsfPool::Realloc(TlsfPool* pool, void* p, uint32_t bytes) {
     return moved;
 }
 
-uint32_t TlsfPool::BlockSize(const void* p) { return p ? static_cast<uint32_t>(SizeOf(FromPtr(p))) : 0; }
+uint32_t TlsfPool::BlockSize(const void* p) {
+    return p ? static_cast<uint32_t>(SizeOf(FromPtr(p))) : 0;
+}
 
 void TlsfPool::WalkPool(TlsfPool* pool, Walker walker, void* user) {
     if (!walker)

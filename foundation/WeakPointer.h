@@ -54,8 +54,7 @@ private:
     WeakPointerSlot* mpSlot = nullptr;
 };
 
-template <class T>
-class WeakPtr {
+template <class T> class WeakPtr {
 public:
     WeakPtr() = default;
     WeakPtr(T* object) { mWeak.Assign(object); }

@@ -42,7 +42,7 @@ bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd
                 continue;
             }
         } else if (mode == 1) {
-            return true;  // the whole pattern matched inside the text
+            return true; // the whole pattern matched inside the text
         }
         if (!starP)
             return false;

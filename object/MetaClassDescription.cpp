@@ -15,7 +15,8 @@ constexpr uint64_t kPhonemeMapAlias = (uint64_t(0x864794AAu) << 32) | 0x58A0278B
 constexpr const char* kPhonemeMapName = "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>";
 
 // Sound files of every kind resolve to one type; matched as written, lower case only.
-constexpr const char* kSoundExtensions[] = {"wav", "vox", "aud", "mp3", "ogg", "aif", "wma", "wmv", "mid", "mod"};
+constexpr const char* kSoundExtensions[] = {"wav", "vox", "aud", "mp3", "ogg",
+                                            "aif", "wma", "wmv", "mid", "mod"};
 
 void MoveToFront(MetaClassDescription* prev, MetaClassDescription* hit) {
     if (!prev)
@@ -49,7 +50,9 @@ void MetaClassDescription::Initialize(const char* typeName) {
     gRegistryHead = this;
 }
 
-String MetaClassDescription::GetTypeName() const { return NormalizeTypeName(mpTypeInfoName); }
+String MetaClassDescription::GetTypeName() const {
+    return NormalizeTypeName(mpTypeInfoName);
+}
 
 void MetaClassDescription::AddOperation(MetaOperation* op) {
     if (!op)
@@ -76,8 +79,9 @@ MetaOperationFn MetaClassDescription::GetOperation(int32_t id) {
     return nullptr;
 }
 
-bool MetaClassDescription::PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription*,
-                                                     int32_t id, MetaOperationFn fallback, void* userData) {
+bool MetaClassDescription::PerformOperationOnMembers(void* obj, MetaClassDescription* desc,
+                                                     MetaMemberDescription*, int32_t id,
+                                                     MetaOperationFn fallback, void* userData) {
     if (!desc)
         return false;
     bool allDone = true;
@@ -159,7 +163,8 @@ void MetaClassDescription::Destroy(void* obj) const {
         mpVTable->Destroy(obj);
 }
 
-MetaClassDescription* MetaClassDescription::CastToConcrete(void** pObj, MetaClassDescription** outDesc) const {
+MetaClassDescription* MetaClassDescription::CastToConcrete(void** pObj,
+                                                           MetaClassDescription** outDesc) const {
     if (mpVTable && mpVTable->CastToConcrete)
         return mpVTable->CastToConcrete(pObj, outDesc);
     return nullptr;
@@ -207,7 +212,9 @@ MetaClassDescription* MetaClassDescription::FindByExtension(const String& extens
     return FindByExtension(extension.c_str());
 }
 
-MetaClassDescription* MetaClassDescription::GetRegistryHead() { return gRegistryHead; }
+MetaClassDescription* MetaClassDescription::GetRegistryHead() {
+    return gRegistryHead;
+}
 
 MetaClassDescription* MetaClassDescription::CreateOnHeap(const char* typeName) {
     auto* d = new MetaClassDescription;

@@ -12,21 +12,21 @@ struct MetaSerializeAccel;
 
 // Description flag bits. Bits without a consumer in this layer are carried unchanged.
 enum MetaFlag : uint32_t {
-    eMetaFlag_NotSerialized = 0x1,        // default serialiser and version operation answer 2
-    eMetaFlag_NoBlock = 0x2,              // members of this type carry no sized block
-    eMetaFlag_PlainValue = 0x4,           // intrinsic values, String, every Handle<T>
-    eMetaFlag_EnumWrapper = 0x8,          // with 0x8000 on enumeration wrappers
-    eMetaFlag_EnumBase = 0x20,            // with 0x1 on EnumBase
-    eMetaFlag_Container = 0x100,          // DCArray, List, Map, Set...
-    eMetaFlag_ScriptEnum = 0x200,         // with 0x400, 0x8000, 0x8, 0x4 on script enumerations
-    eMetaFlag_HeapAllocated = 0x400,      // description and name made at run time
+    eMetaFlag_NotSerialized = 0x1,   // default serialiser and version operation answer 2
+    eMetaFlag_NoBlock = 0x2,         // members of this type carry no sized block
+    eMetaFlag_PlainValue = 0x4,      // intrinsic values, String, every Handle<T>
+    eMetaFlag_EnumWrapper = 0x8,     // with 0x8000 on enumeration wrappers
+    eMetaFlag_EnumBase = 0x20,       // with 0x1 on EnumBase
+    eMetaFlag_Container = 0x100,     // DCArray, List, Map, Set...
+    eMetaFlag_ScriptEnum = 0x200,    // with 0x400, 0x8000, 0x8, 0x4 on script enumerations
+    eMetaFlag_HeapAllocated = 0x400, // description and name made at run time
     eMetaFlag_RuleKind = 0x800,
-    eMetaFlag_SkipStateCheck = 0x2000,    // skipped by the state check (operation 15)
+    eMetaFlag_SkipStateCheck = 0x2000, // skipped by the state check (operation 15)
     eMetaFlag_EnumKind = 0x8000,
-    eMetaFlag_Handle = 0x20000,           // Handle<T>
-    eMetaFlag_RenderResource = 0x200000,  // texture, mesh, font, precompiled effects
-    eMetaFlag_SymbolKind = 0x400000,      // Symbol (and ToolProps)
-    eMetaFlag_Initialized = 0x20000000,   // Initialize has run
+    eMetaFlag_Handle = 0x20000,          // Handle<T>
+    eMetaFlag_RenderResource = 0x200000, // texture, mesh, font, precompiled effects
+    eMetaFlag_SymbolKind = 0x400000,     // Symbol (and ToolProps)
+    eMetaFlag_Initialized = 0x20000000,  // Initialize has run
 };
 
 // The six object functions of a type; any may be null.
@@ -75,8 +75,9 @@ public:
     // Runs operation `id` on every member (object + offset) with the member's type and record;
     // a member type without it gets `fallback`, or counts as 2 when that is null. True when
     // every call answered non-zero.
-    static bool PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
-                                          int32_t id, MetaOperationFn fallback, void* userData);
+    static bool PerformOperationOnMembers(void* obj, MetaClassDescription* desc,
+                                          MetaMemberDescription* member, int32_t id, MetaOperationFn fallback,
+                                          void* userData);
 
     void* FindBaseSubobject(void* obj, const MetaClassDescription* wanted);
     bool IsDerivedFrom(const MetaClassDescription* desc);
@@ -97,7 +98,9 @@ public:
 
     // Registry lookups; null when absent. A hit moves the description to the head.
     static MetaClassDescription* FindBySymbol(uint64_t value);
-    static MetaClassDescription* FindBySymbolRef(const Symbol& symbol) { return FindBySymbol(symbol.GetCRC()); }
+    static MetaClassDescription* FindBySymbolRef(const Symbol& symbol) {
+        return FindBySymbol(symbol.GetCRC());
+    }
     // By type name, spelled either way ("class Handle<class Animation>" or "Handle<Animation>");
     // names compare as symbols, so without regard to ASCII case.
     static MetaClassDescription* FindByName(const char* typeName);
@@ -117,5 +120,6 @@ public:
     // names are freed, static records cleared to zero, the registry emptied.
     static void ShutdownAll();
     // Hooks of the units that own the version records and the serialise plans.
-    static void SetShutdownHooks(void (*releaseVersionInfo)(SerializedVersionInfo*), void (*releaseSerializePlans)());
+    static void SetShutdownHooks(void (*releaseVersionInfo)(SerializedVersionInfo*),
+                                 void (*releaseSerializePlans)());
 };

@@ -57,7 +57,9 @@ std::string ArgumentName(MetaClassDescription* d) {
     return d && d->mpTypeInfoName ? std::string(d->mpTypeInfoName) : std::string("?");
 }
 
-int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
 
 void Build(MetaClassDescription& d, MetaMemberDescription* members, const Spec& spec) {
     d.mFlags |= spec.mContainerBase ? uint32_t(eMetaFlag_Container) : 0u;
@@ -103,10 +105,12 @@ void ContainerDestroy(void* p) {
     if (p)
         static_cast<ContainerInterface*>(p)->~ContainerInterface();
 }
-constexpr MetaObjectFunctionTable kContainerInterfaceFunctions{nullptr, ContainerDelete, nullptr, nullptr,
-                                                               ContainerDestroy, nullptr};
+constexpr MetaObjectFunctionTable kContainerInterfaceFunctions{nullptr, ContainerDelete,  nullptr,
+                                                               nullptr, ContainerDestroy, nullptr};
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
 
 int ContainerCollectTyped(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     auto* c = static_cast<ContainerInterface*>(obj);

@@ -20,8 +20,7 @@
 MetaClassDescription* GetMetaClassDescription_ContainerInterface();
 
 // Descriptions by C++ type: intrinsic and user types through GetMetaClassDescription<T>, containers below.
-template <class T>
-struct MetaClassDescriptionOf {
+template <class T> struct MetaClassDescriptionOf {
     static MetaClassDescription* Get() { return GetMetaClassDescription<T>(); }
 };
 
@@ -52,8 +51,7 @@ std::string ArgumentName(MetaClassDescription* d);
 
 int ToStringNothing(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
-template <class C>
-int SerializeSequence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class C> int SerializeSequence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& s = *static_cast<MetaStream*>(ud);
     C& c = *static_cast<C*>(obj);
     using T = typename C::value_type;
@@ -71,7 +69,10 @@ int SerializeSequence(void* obj, MetaClassDescription*, MetaMemberDescription*, 
             if (!ReadCount(s, count))
                 return eMetaOp_Fail;
             for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
-                if constexpr (requires { c.insert(std::declval<T>()); c.key_comp(); }) {
+                if constexpr (requires {
+                                  c.insert(std::declval<T>());
+                                  c.key_comp();
+                              }) {
                     T temp{};
                     ok = Serialize(&temp, type, s) && ok;
                     c.insert(temp);
@@ -87,8 +88,7 @@ int SerializeSequence(void* obj, MetaClassDescription*, MetaMemberDescription*, 
     return ok && !s.HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-template <class A>
-int SerializeArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& s = *static_cast<MetaStream*>(ud);
     A& a = *static_cast<A*>(obj);
     using T = std::remove_reference_t<decltype(a[0])>;
@@ -121,8 +121,7 @@ int SerializeArray(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
     return ok && !s.HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-template <class M>
-int SerializeMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class M> int SerializeMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& s = *static_cast<MetaStream*>(ud);
     M& m = *static_cast<M*>(obj);
     using K = typename M::key_type;
@@ -171,8 +170,7 @@ int CheckStateSequence(void* obj, MetaClassDescription*, MetaMemberDescription*,
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-template <class M>
-int CheckStateMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class M> int CheckStateMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaCheckState& cs = *static_cast<MetaCheckState*>(ud);
     M& m = *static_cast<M*>(obj);
     MetaClassDescription* kt = MetaClassDescriptionOf<typename M::key_type>::Get();
@@ -186,8 +184,7 @@ int CheckStateMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-template <class A>
-int EquivalenceArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class A> int EquivalenceArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaEquivalence& e = *static_cast<MetaEquivalence*>(ud);
     const A& a = *static_cast<const A*>(obj);
     const A& b = *static_cast<const A*>(e.mpOther);
@@ -199,8 +196,7 @@ int EquivalenceArray(void* obj, MetaClassDescription*, MetaMemberDescription*, v
     return eMetaOp_Succeed;
 }
 
-template <class M>
-int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class M> int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaEquivalence& e = *static_cast<MetaEquivalence*>(ud);
     const M& a = *static_cast<const M*>(obj);
     const M& b = *static_cast<const M*>(e.mpOther);
@@ -214,8 +210,7 @@ int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
 
 // Arrays from text: emptied, then one element per comma-separated piece through the element's
 // operation 10 (pieces it cannot read are dropped).
-template <class A>
-int FromStringArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     A& a = *static_cast<A*>(obj);
     const String& text = *static_cast<const String*>(ud);
     using T = std::remove_reference_t<decltype(a[0])>;
@@ -240,19 +235,20 @@ int FromStringArray(void* obj, MetaClassDescription*, MetaMemberDescription*, vo
 
 } // namespace meta_container
 
-template <class T>
-struct MetaClassDescriptionOf<DCArray<T>> {
+template <class T> struct MetaClassDescriptionOf<DCArray<T>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[3];
         static std::string name;
         if (!d.IsInitialized()) {
             name = "class DCArray<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(DCArray<T>)),
-                                               &MetaClassObjectFunctions<DCArray<T>>::kTable, true, true,
-                                               uint32_t(sizeof(ContainerInterface))});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(DCArray<T>)),
+                                   &MetaClassObjectFunctions<DCArray<T>>::kTable, true, true,
+                                   uint32_t(sizeof(ContainerInterface))});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeArray<DCArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateSequence<DCArray<T>, true>);
+            AddStaticMetaOperation(&d, eMetaOp_CheckState,
+                                   meta_container::CheckStateSequence<DCArray<T>, true>);
             AddStaticMetaOperation(&d, eMetaOp_Equivalence, meta_container::EquivalenceArray<DCArray<T>>);
             AddStaticMetaOperation(&d, eMetaOp_FromString, meta_container::FromStringArray<DCArray<T>>);
             AddStaticMetaOperation(&d, eMetaOp_ToString, meta_container::ToStringNothing);
@@ -262,62 +258,64 @@ struct MetaClassDescriptionOf<DCArray<T>> {
     }
 };
 
-template <class T>
-struct MetaClassDescriptionOf<DArray<T>> {
+template <class T> struct MetaClassDescriptionOf<DArray<T>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[2];
         static std::string name;
         if (!d.IsInitialized()) {
             name = "class DArray<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(DArray<T>)),
-                                               &MetaClassObjectFunctions<DArray<T>>::kTable, false, true, 0});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(DArray<T>)),
+                                   &MetaClassObjectFunctions<DArray<T>>::kTable, false, true, 0});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeArray<DArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateSequence<DArray<T>, false>);
+            AddStaticMetaOperation(&d, eMetaOp_CheckState,
+                                   meta_container::CheckStateSequence<DArray<T>, false>);
             MetaTypeSeam<DArray<T>>::spGetDescription = &Get;
         }
         return &d;
     }
 };
 
-template <class T>
-struct MetaClassDescriptionOf<List<T>> {
+template <class T> struct MetaClassDescriptionOf<List<T>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[1];
         static std::string name;
         if (!d.IsInitialized()) {
             name = "class List<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(List<T>)),
-                                               &MetaClassObjectFunctions<List<T>>::kTable, true, false, 0});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(List<T>)),
+                                   &MetaClassObjectFunctions<List<T>>::kTable, true, false, 0});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<List<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateSequence<List<T>, false>);
+            AddStaticMetaOperation(&d, eMetaOp_CheckState,
+                                   meta_container::CheckStateSequence<List<T>, false>);
             MetaTypeSeam<List<T>>::spGetDescription = &Get;
         }
         return &d;
     }
 };
 
-template <class T>
-struct MetaClassDescriptionOf<Deque<T>> {
+template <class T> struct MetaClassDescriptionOf<Deque<T>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[1];
         static std::string name;
         if (!d.IsInitialized()) {
             name = "class Deque<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(Deque<T>)),
-                                               &MetaClassObjectFunctions<Deque<T>>::kTable, true, false, 0});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(Deque<T>)),
+                                   &MetaClassObjectFunctions<Deque<T>>::kTable, true, false, 0});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<Deque<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateSequence<Deque<T>, false>);
+            AddStaticMetaOperation(&d, eMetaOp_CheckState,
+                                   meta_container::CheckStateSequence<Deque<T>, false>);
             MetaTypeSeam<Deque<T>>::spGetDescription = &Get;
         }
         return &d;
     }
 };
 
-template <class T, class L>
-struct MetaClassDescriptionOf<Set<T, L>> {
+template <class T, class L> struct MetaClassDescriptionOf<Set<T, L>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[1];
@@ -325,18 +323,19 @@ struct MetaClassDescriptionOf<Set<T, L>> {
         if (!d.IsInitialized()) {
             const std::string t = meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get());
             name = "class Set<" + t + ",struct std::less<" + t + "> >";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(Set<T, L>)),
-                                               &MetaClassObjectFunctions<Set<T, L>>::kTable, true, false, 0});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(Set<T, L>)),
+                                   &MetaClassObjectFunctions<Set<T, L>>::kTable, true, false, 0});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<Set<T, L>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateSequence<Set<T, L>, false>);
+            AddStaticMetaOperation(&d, eMetaOp_CheckState,
+                                   meta_container::CheckStateSequence<Set<T, L>, false>);
             MetaTypeSeam<Set<T, L>>::spGetDescription = &Get;
         }
         return &d;
     }
 };
 
-template <class K, class V, class L>
-struct MetaClassDescriptionOf<Map<K, V, L>> {
+template <class K, class V, class L> struct MetaClassDescriptionOf<Map<K, V, L>> {
     static MetaClassDescription* Get() {
         static MetaClassDescription d;
         static MetaMemberDescription members[1];
@@ -345,8 +344,9 @@ struct MetaClassDescriptionOf<Map<K, V, L>> {
             const std::string k = meta_container::ArgumentName(MetaClassDescriptionOf<K>::Get());
             const std::string v = meta_container::ArgumentName(MetaClassDescriptionOf<V>::Get());
             name = "class Map<" + k + "," + v + ",struct std::less<" + k + "> >";
-            meta_container::Build(d, members, {name.c_str(), uint32_t(sizeof(Map<K, V, L>)),
-                                               &MetaClassObjectFunctions<Map<K, V, L>>::kTable, true, false, 0});
+            meta_container::Build(d, members,
+                                  {name.c_str(), uint32_t(sizeof(Map<K, V, L>)),
+                                   &MetaClassObjectFunctions<Map<K, V, L>>::kTable, true, false, 0});
             AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeMap<Map<K, V, L>>);
             AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateMap<Map<K, V, L>>);
             AddStaticMetaOperation(&d, eMetaOp_Equivalence, meta_container::EquivalenceMap<Map<K, V, L>>);

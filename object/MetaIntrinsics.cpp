@@ -19,8 +19,7 @@ namespace {
 constexpr uint32_t kIntrinsicFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
 
 // Scalars: zero-filled storage, byte copies, nothing to destroy.
-template <class T>
-struct ScalarFns {
+template <class T> struct ScalarFns {
     static void* New() {
         void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
         if (p)
@@ -43,10 +42,10 @@ struct ScalarFns {
     static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
 
-template <class T>
-using ClassFns = MetaClassObjectFunctions<T>;
+template <class T> using ClassFns = MetaClassObjectFunctions<T>;
 
-void Begin(MetaClassDescription& d, uint32_t flags, const char* name, uint32_t size, const MetaObjectFunctionTable* fns) {
+void Begin(MetaClassDescription& d, uint32_t flags, const char* name, uint32_t size,
+           const MetaObjectFunctionTable* fns) {
     d.mFlags |= flags;
     d.Initialize(name);
     d.mClassSize = size;
@@ -70,15 +69,15 @@ void LinkMembers(MetaClassDescription& d, MetaMemberDescription* members, const 
 
 // "long" and "unsigned long" share their C++ types with int and unsigned int, whose descriptions
 // containers of those C++ types name.
-#define CV_SCALAR_DESCRIPTION(fnName, cppType, typeName, seam)                                \
-    MetaClassDescription* fnName() {                                                        \
-        static MetaClassDescription d;                                                      \
-        if (!d.IsInitialized()) {                                                           \
-            Begin(d, kIntrinsicFlags, typeName, sizeof(cppType), &ScalarFns<cppType>::kTable); \
-            if (seam)                                                                       \
-                MetaTypeSeam<cppType>::spGetDescription = fnName;                           \
-        }                                                                                   \
-        return &d;                                                                          \
+#define CV_SCALAR_DESCRIPTION(fnName, cppType, typeName, seam)                                               \
+    MetaClassDescription* fnName() {                                                                         \
+        static MetaClassDescription d;                                                                       \
+        if (!d.IsInitialized()) {                                                                            \
+            Begin(d, kIntrinsicFlags, typeName, sizeof(cppType), &ScalarFns<cppType>::kTable);               \
+            if (seam)                                                                                        \
+                MetaTypeSeam<cppType>::spGetDescription = fnName;                                            \
+        }                                                                                                    \
+        return &d;                                                                                           \
     }
 
 CV_SCALAR_DESCRIPTION(GetMetaClassDescription_bool, bool, "bool", true)
@@ -157,8 +156,9 @@ MetaClassDescription* GetMetaClassDescription_Quaternion() {
         Begin(d, 0, "class Quaternion", sizeof(Quaternion), &ClassFns<Quaternion>::kTable);
         d.mFlags |= kIntrinsicFlags;
         static const char* const names[] = {"x", "y", "z", "w"};
-        static const uint32_t offsets[] = {uint32_t(offsetof(Quaternion, x)), uint32_t(offsetof(Quaternion, y)),
-                                           uint32_t(offsetof(Quaternion, z)), uint32_t(offsetof(Quaternion, w))};
+        static const uint32_t offsets[] = {
+            uint32_t(offsetof(Quaternion, x)), uint32_t(offsetof(Quaternion, y)),
+            uint32_t(offsetof(Quaternion, z)), uint32_t(offsetof(Quaternion, w))};
         LinkMembers(d, members, names, offsets, 4, GetMetaClassDescription_float);
         AddBuilderOperations(&d, eMetaBuilder_Quaternion);
     }

@@ -7,21 +7,21 @@ class String;
 
 // Member flag bits.
 enum MetaMemberFlag : uint32_t {
-    eMemberFlag_NotSerialized = 0x1,        // left out of serialise plans and layout checksums
-    eMemberFlag_NoBlock = 0x2,              // serialised without a sized block around it
-    eMemberFlag_BaseClass = 0x10,           // the base-class sub-object at the offset
-    eMemberFlag_Enum = 0x40,                // values list holds MetaEnumDescription records
-    eMemberFlag_ScriptEnumValues = 0x80,    // values of a script enumeration (released like 0x40)
-    eMemberFlag_HeapAllocated = 0x400,      // the record was made on the heap
-    eMemberFlag_SkipStateCheck = 0x2000,    // skipped by the state check (operation 15)
-    eMemberFlag_FlagWord = 0x40000,         // values list holds MetaFlagDescription records
-    eMemberFlag_TypeResolved = 0x10000000,  // the type getter has run and its answer is cached
+    eMemberFlag_NotSerialized = 0x1,       // left out of serialise plans and layout checksums
+    eMemberFlag_NoBlock = 0x2,             // serialised without a sized block around it
+    eMemberFlag_BaseClass = 0x10,          // the base-class sub-object at the offset
+    eMemberFlag_Enum = 0x40,               // values list holds MetaEnumDescription records
+    eMemberFlag_ScriptEnumValues = 0x80,   // values of a script enumeration (released like 0x40)
+    eMemberFlag_HeapAllocated = 0x400,     // the record was made on the heap
+    eMemberFlag_SkipStateCheck = 0x2000,   // skipped by the state check (operation 15)
+    eMemberFlag_FlagWord = 0x40000,        // values list holds MetaFlagDescription records
+    eMemberFlag_TypeResolved = 0x10000000, // the type getter has run and its answer is cached
 };
 
 // One named value of an enumeration member; builders link each new record at the head.
 struct MetaEnumDescription {
     const char* mpEnumName = nullptr;
-    uint32_t mFlags = 0;  // 0x400: made on the heap with its name
+    uint32_t mFlags = 0; // 0x400: made on the heap with its name
     int32_t mEnumIntValue = 0;
     MetaEnumDescription* mpNext = nullptr;
 };
@@ -37,15 +37,15 @@ using MetaClassDescriptionGetter = MetaClassDescription* (*)();
 
 class MetaMemberDescription {
 public:
-    const char* mpName = nullptr;      // "mName"; a base class is "Baseclass_" + the base's name
-    uint32_t mOffset = 0;              // byte offset inside the host object
+    const char* mpName = nullptr; // "mName"; a base class is "Baseclass_" + the base's name
+    uint32_t mOffset = 0;         // byte offset inside the host object
     uint32_t mFlags = 0;
     MetaClassDescription* mpHostClass = nullptr;
     MetaMemberDescription* mpNextMember = nullptr;
-    MetaEnumDescription* mpEnumDescriptions = nullptr;  // with eMemberFlag_Enum / ScriptEnumValues
-    MetaFlagDescription* mpFlagDescriptions = nullptr;  // with eMemberFlag_FlagWord
+    MetaEnumDescription* mpEnumDescriptions = nullptr; // with eMemberFlag_Enum / ScriptEnumValues
+    MetaFlagDescription* mpFlagDescriptions = nullptr; // with eMemberFlag_FlagWord
     MetaClassDescriptionGetter mpGetMemberType = nullptr;
-    MetaClassDescription* mpMemberDesc = nullptr;       // cached answer of mpGetMemberType
+    MetaClassDescription* mpMemberDesc = nullptr; // cached answer of mpGetMemberType
 
     // The member's type, asking the getter once and caching the answer.
     MetaClassDescription* GetMemberType();

@@ -6,8 +6,7 @@
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
 
-template <class T>
-struct MetaClassObjectFunctions {
+template <class T> struct MetaClassObjectFunctions {
     static void* New() {
         void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
         if (!p)
@@ -37,8 +36,7 @@ struct MetaClassObjectFunctions {
 
 // Byte offset of a member, also for types that are not standard-layout (those with containers or
 // virtual functions), measured on a default-constructed object.
-template <class T, class M>
-uint32_t MetaMemberOffset(M T::*member) {
+template <class T, class M> uint32_t MetaMemberOffset(M T::*member) {
     const T probe{};
     return uint32_t(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
 }

@@ -6,8 +6,12 @@
 #include "object/MetaClassDescription.h"
 
 namespace {
-int AnswerNotApplicable(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Invalid; }
-int AnswerFailed(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Fail; }
+int AnswerNotApplicable(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Invalid;
+}
+int AnswerFailed(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Fail;
+}
 
 // Objects without a name of their own answer with the engine's generic one.
 int DefaultGetObjectName(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
@@ -76,7 +80,8 @@ const char* GetMetaOperationName(int32_t id) {
     return info ? info->name : nullptr;
 }
 
-int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int32_t id, void* userData) {
+int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int32_t id,
+                     void* userData) {
     MetaOperationFn fn = desc ? desc->GetOperation(id) : nullptr;
     if (!fn)
         fn = GetMetaOperationDefault(id);

@@ -34,19 +34,20 @@ enum MetaOperationId : int32_t {
     eMetaOp_Arithmetic = 42,
     eMetaOp_Locate = 44,
     eMetaOp_CreateComputedValue = 48,
-    eMetaOp_PropertyKeyDefault = 54,  // property sets run a default that answers 2
+    eMetaOp_PropertyKeyDefault = 54, // property sets run a default that answers 2
 };
 
 // What a callback answers.
 enum MetaOpResult : int {
-    eMetaOp_Fail = 0,        // failed or not handled
-    eMetaOp_Succeed = 1,     // done
-    eMetaOp_Invalid = 2,     // not applicable to this type
+    eMetaOp_Fail = 0,    // failed or not handled
+    eMetaOp_Succeed = 1, // done
+    eMetaOp_Invalid = 2, // not applicable to this type
 };
 
 // Every operation: (object or first operand, its description, the member it was reached through or
 // null at top level, operation-specific user data).
-using MetaOperationFn = int (*)(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+using MetaOperationFn = int (*)(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                void* userData);
 
 // One caller-owned record per (type, id); linked into the type's list by AddOperation.
 struct MetaOperation {
@@ -67,4 +68,5 @@ const char* GetMetaOperationName(int32_t id);
 String MetaKeyToText(const void* key, MetaClassDescription* keyType);
 
 // Runs the type's callback for `id`, or the default when it has none; answers 0 when neither exists.
-int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int32_t id, void* userData);
+int RunMetaOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int32_t id,
+                     void* userData);

@@ -6,29 +6,29 @@
 
 class MetaClassDescription;
 
-struct MetaConvertFrom {          // 6: the object is the destination
+struct MetaConvertFrom { // 6: the object is the destination
     const void* mpFromObject = nullptr;
     MetaClassDescription* mpFromDesc = nullptr;
 };
-struct MetaEquivalence {          // 9
+struct MetaEquivalence { // 9
     bool mbEqual = false;
     const void* mpOther = nullptr;
 };
-struct MetaInterpolate {          // 12: the object becomes the blend of itself and the other
+struct MetaInterpolate { // 12: the object becomes the blend of itself and the other
     float mFactor = 0.0f;
     const void* mpOther = nullptr;
 };
-struct MetaCheckState {           // 15
+struct MetaCheckState { // 15
     uint32_t mChecksum = 0;
     bool mbReport = false;
 };
-struct MetaComparison {           // 41
+struct MetaComparison { // 41
     bool mbEqual = false;
     bool mbGreater = false;
     bool mbLess = false;
     const void* mpOther = nullptr;
 };
-struct MetaArithmetic {           // 42: mode 0 adds, 1 subtracts
+struct MetaArithmetic { // 42: mode 0 adds, 1 subtracts
     int32_t mMode = 0;
     const void* mpOther = nullptr;
     void* mpResult = nullptr;
@@ -46,12 +46,18 @@ void RegisterComparisonOperations();
 void RegisterInterpolateOperations();
 
 // Defaults run when a type has no callback of its own.
-int DefaultMetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int DefaultMetaOperation_CheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int DefaultMetaOperation_ToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int DefaultMetaOperation_Comparison(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int DefaultMetaOperation_Arithmetic(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+int DefaultMetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                     void* userData);
+int DefaultMetaOperation_CheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                    void* userData);
+int DefaultMetaOperation_ToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                  void* userData);
+int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                     void* userData);
+int DefaultMetaOperation_Comparison(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                    void* userData);
+int DefaultMetaOperation_Arithmetic(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                    void* userData);
 // The container part of the conversion default: element-wise between two containers (keys and values
 // converted where their types differ); -1 when either side is not a container.
 int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConvertFrom& from);
@@ -62,7 +68,12 @@ void InstallObjectOperationDefaults();
 void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperationFn fn);
 
 // Operations that the builders of these types add when the description is first built.
-enum MetaBuilderKind { eMetaBuilder_Vector2, eMetaBuilder_Vector3, eMetaBuilder_Quaternion, eMetaBuilder_Symbol };
+enum MetaBuilderKind {
+    eMetaBuilder_Vector2,
+    eMetaBuilder_Vector3,
+    eMetaBuilder_Quaternion,
+    eMetaBuilder_Symbol
+};
 void AddBuilderOperations(MetaClassDescription* desc, MetaBuilderKind kind);
 
 // 28: collects the objects of one type (and, with flag 0x2, of types derived from it) inside an object.
@@ -85,4 +96,5 @@ struct CollectTypedArray {
     bool Append(void* obj);
     void Destroy();
 };
-int DefaultMetaOperation_CollectTyped(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+int DefaultMetaOperation_CollectTyped(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                      void* userData);

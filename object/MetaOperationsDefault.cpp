@@ -29,7 +29,8 @@ void ReportMissingOnce(const char* prefix, MetaClassDescription* desc) {
 
 } // namespace
 
-int DefaultMetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
+int DefaultMetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription*,
+                                     void* ud) {
     auto* e = static_cast<MetaEquivalence*>(ud);
     if (!e)
         return eMetaOp_Fail;
@@ -37,12 +38,14 @@ int DefaultMetaOperation_Equivalence(void* obj, MetaClassDescription* desc, Meta
     return eMetaOp_Succeed;
 }
 
-int DefaultMetaOperation_CheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
+int DefaultMetaOperation_CheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                    void* ud) {
     auto* c = static_cast<MetaCheckState*>(ud);
     if (!desc || !c)
         return eMetaOp_Fail;
     bool result = true;
-    if ((desc->mFlags & eMetaFlag_SkipStateCheck) || (member && (member->mFlags & eMemberFlag_SkipStateCheck)))
+    if ((desc->mFlags & eMetaFlag_SkipStateCheck) ||
+        (member && (member->mFlags & eMemberFlag_SkipStateCheck)))
         return eMetaOp_Succeed;
     if (c->mbReport)
         ConsoleLine(eConsoleError, "") << "state check of " << desc->GetTypeName().View();
@@ -58,10 +61,13 @@ int DefaultMetaOperation_CheckState(void* obj, MetaClassDescription* desc, MetaM
     return result ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-int DefaultMetaOperation_ToString(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Fail; }
+int DefaultMetaOperation_ToString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Fail;
+}
 
 // The scalar conversions of the generic default; containers add their element-wise conversion later.
-int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
+int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*,
+                                     void* ud) {
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
     if (!obj || !desc || !c || !c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;

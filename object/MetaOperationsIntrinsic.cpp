@@ -29,8 +29,7 @@ using Member = MetaMemberDescription;
 
 // ---- serialise (20) ----
 
-template <class T>
-int SerializeScalar(void* obj, Desc*, Member*, void* ud) {
+template <class T> int SerializeScalar(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
     s->Serialize(*static_cast<T*>(obj));
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
@@ -62,8 +61,7 @@ int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-template <int N>
-int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
+template <int N> int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
     float* f = static_cast<float*>(obj);
     for (int i = 0; i < N; ++i)
@@ -73,15 +71,13 @@ int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
 
 // ---- equivalence (9) ----
 
-template <size_t N>
-int EquivalentBytes(void* obj, Desc*, Member*, void* ud) {
+template <size_t N> int EquivalentBytes(void* obj, Desc*, Member*, void* ud) {
     auto* e = static_cast<MetaEquivalence*>(ud);
     e->mbEqual = e->mpOther && std::memcmp(obj, e->mpOther, N) == 0;
     return eMetaOp_Succeed;
 }
 
-template <class T>
-int EquivalentValue(void* obj, Desc*, Member*, void* ud) {
+template <class T> int EquivalentValue(void* obj, Desc*, Member*, void* ud) {
     auto* e = static_cast<MetaEquivalence*>(ud);
     e->mbEqual = e->mpOther && static_cast<const T*>(obj)->IsEquivalent(*static_cast<const T*>(e->mpOther));
     return eMetaOp_Succeed;
@@ -121,7 +117,9 @@ int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
 
 // ---- from text (10) ----
 
-const char* Text(void* ud) { return static_cast<const String*>(ud)->c_str(); }
+const char* Text(void* ud) {
+    return static_cast<const String*>(ud)->c_str();
+}
 
 // The C library's conversions with the platform's 32-bit int and long: a number out of range saturates
 // (atoi at the int limits, strtoul at 0xFFFFFFFF) instead of wrapping through a wider type.
@@ -218,8 +216,7 @@ int QuaternionFromString(void* obj, Desc*, Member*, void* ud) {
 
 // ---- to text (23) ----
 
-template <class T, class Print>
-int ToStringWith(void* obj, Desc*, Member*, void* ud) {
+template <class T, class Print> int ToStringWith(void* obj, Desc*, Member*, void* ud) {
     char buf[64];
     std::snprintf(buf, sizeof(buf), Print::kFormat, Print::Value(*static_cast<const T*>(obj)));
     *static_cast<String*>(ud) = buf;
@@ -228,8 +225,7 @@ int ToStringWith(void* obj, Desc*, Member*, void* ud) {
 
 struct PrintSigned32 {
     static constexpr const char* kFormat = "%d";
-    template <class T>
-    static int Value(T v) { return int(int32_t(v)); }
+    template <class T> static int Value(T v) { return int(int32_t(v)); }
 };
 struct PrintUInt64 {
     static constexpr const char* kFormat = "%llu";
@@ -250,8 +246,7 @@ int StringToString(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-template <class T>
-int ValueToString(void* obj, Desc*, Member*, void* ud) {
+template <class T> int ValueToString(void* obj, Desc*, Member*, void* ud) {
     *static_cast<String*>(ud) = static_cast<const T*>(obj)->ToString();
     return eMetaOp_Succeed;
 }
@@ -284,8 +279,7 @@ int InterpolateFloat(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-template <class T>
-int InterpolateStep(void* obj, Desc*, Member*, void* ud) {
+template <class T> int InterpolateStep(void* obj, Desc*, Member*, void* ud) {
     const auto* d = static_cast<const MetaInterpolate*>(ud);
     if (d->mFactor >= 0.5f)
         *static_cast<T*>(obj) = *static_cast<const T*>(d->mpOther);
@@ -310,8 +304,7 @@ int InterpolateQuaternion(void* obj, Desc*, Member*, void* ud) {
 
 // ---- check state (15) ----
 
-template <size_t N>
-int CheckStateBytes(void* obj, Desc*, Member*, void* ud) {
+template <size_t N> int CheckStateBytes(void* obj, Desc*, Member*, void* ud) {
     auto* c = static_cast<MetaCheckState*>(ud);
     c->mChecksum = CRC32(c->mChecksum, obj, N);
     return eMetaOp_Succeed;
@@ -326,8 +319,7 @@ int CheckStateString(void* obj, Desc*, Member*, void* ud) {
 
 // ---- comparison (41) and arithmetic (42) ----
 
-template <class T>
-int Compare(void* obj, Desc*, Member*, void* ud) {
+template <class T> int Compare(void* obj, Desc*, Member*, void* ud) {
     auto* c = static_cast<MetaComparison*>(ud);
     const T a = *static_cast<const T*>(obj);
     const T b = *static_cast<const T*>(c->mpOther);
@@ -338,8 +330,7 @@ int Compare(void* obj, Desc*, Member*, void* ud) {
 }
 
 // Integers wrap in their own width; the sum is taken unsigned so overflow is defined.
-template <class T>
-int Arithmetic(void* obj, Desc*, Member*, void* ud) {
+template <class T> int Arithmetic(void* obj, Desc*, Member*, void* ud) {
     auto* c = static_cast<MetaArithmetic*>(ud);
     const T a = *static_cast<const T*>(obj);
     const T b = *static_cast<const T*>(c->mpOther);
@@ -386,7 +377,9 @@ int UnsignedLongConvertFrom(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Fail;
 }
 
-int NotConvertible(void*, Desc*, Member*, void*) { return eMetaOp_Fail; }
+int NotConvertible(void*, Desc*, Member*, void*) {
+    return eMetaOp_Fail;
+}
 
 // ---- records ----
 
@@ -482,14 +475,19 @@ void RegisterEquivalenceOperations() {
 void RegisterSerializeOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Serialize, SerializeBool);
     AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Serialize, SerializeScalar<char>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Serialize, SerializeScalar<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Serialize,
+                           SerializeScalar<uint8_t>);
     AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Serialize, SerializeScalar<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Serialize, SerializeScalar<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Serialize,
+                           SerializeScalar<uint16_t>);
     AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_Serialize,
+                           SerializeScalar<uint32_t>);
     AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_Serialize, SerializeScalar<uint64_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Serialize,
+                           SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_Serialize,
+                           SerializeScalar<uint64_t>);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Serialize, SerializeScalar<float>);
     AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Serialize, SerializeScalar<double>);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Serialize, SerializeString);
@@ -497,20 +495,29 @@ void RegisterSerializeOperations() {
 
 void RegisterConvertFromOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, IntConvertFrom);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom, UnsignedLongConvertFrom);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom,
+                           UnsignedLongConvertFrom);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ConvertFrom, NotConvertible);
 }
 
 void RegisterToStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_ToString, BoolToString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_ToString, ToStringWith<uint8_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_ToString, ToStringWith<uint16_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString, ToStringWith<uint64_t, PrintUInt64>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString, ToStringWith<float, PrintFloat>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_ToString,
+                           ToStringWith<uint8_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_ToString,
+                           ToStringWith<uint16_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ToString,
+                           ToStringWith<int32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_ToString,
+                           ToStringWith<uint32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_ToString,
+                           ToStringWith<int32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ToString,
+                           ToStringWith<uint32_t, PrintSigned32>);
+    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString,
+                           ToStringWith<uint64_t, PrintUInt64>);
+    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString,
+                           ToStringWith<float, PrintFloat>);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ToString, StringToString);
     AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_ToString, DebugStringToString);
 }
@@ -519,7 +526,8 @@ void RegisterFromStringOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_FromString, BoolFromString);
     AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_FromString, IntFromString);
     AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, UnsignedIntFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, UnsignedLongFromString);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString,
+                           UnsignedLongFromString);
     AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, UInt64FromString);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_FromString, FloatFromString);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_FromString, StringFromString);
@@ -553,7 +561,8 @@ void RegisterComparisonOperations() {
 void RegisterInterpolateOperations() {
     AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Interpolate, InterpolateStep<bool>);
     AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Interpolate, InterpolateInt);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate, InterpolateUnsignedLong);
+    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate,
+                           InterpolateUnsignedLong);
     AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Interpolate, InterpolateFloat);
     AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Interpolate, InterpolateStep<String>);
     AddStaticMetaOperation(GetMetaClassDescription_Vector3(), eMetaOp_Interpolate, InterpolateVector3);

@@ -17,10 +17,14 @@ MetaLoadHeartbeatFn gLoadHeartbeat = nullptr;
 
 } // namespace
 
-void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn) { gLoadHeartbeat = fn; }
+void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn) {
+    gLoadHeartbeat = fn;
+}
 
 // Plans live in the type registry's linear heap, which the registry's shutdown empties in one go.
-void ReleaseMetaSerializePlans() { LinearHeap::GetTypeRegistryHeap().FreeAll(); }
+void ReleaseMetaSerializePlans() {
+    LinearHeap::GetTypeRegistryHeap().FreeAll();
+}
 
 const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool* outOfMemory) {
     if (outOfMemory)
@@ -35,8 +39,8 @@ const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool*
     if (count == 0)
         return nullptr;
     InstallObjectShutdownHooks();
-    void* storage = LinearHeap::GetTypeRegistryHeap().Alloc(uint32_t(sizeof(MetaSerializeAccel) * (count + 1)),
-                                                            alignof(MetaSerializeAccel));
+    void* storage = LinearHeap::GetTypeRegistryHeap().Alloc(
+        uint32_t(sizeof(MetaSerializeAccel) * (count + 1)), alignof(MetaSerializeAccel));
     if (!storage) {
         if (outOfMemory)
             *outOfMemory = true;
@@ -75,14 +79,16 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
         if (!entry) {
             stream->SetError();
             ConsoleLine(eConsoleError, "MetaStream")
-                << "type " << desc->GetTypeName().View() << " missing from the class table of " << stream->GetFileName();
+                << "type " << desc->GetTypeName().View() << " missing from the class table of "
+                << stream->GetFileName();
             return eMetaOp_Fail;
         }
         if (entry->mLayoutChecksum != info->mVersionCrc) {
             // The stream never converts between layouts.
             stream->SetError();
             ConsoleLine(eConsoleError, "MetaStream")
-                << "layout of " << desc->GetTypeName().View() << " changed since " << stream->GetFileName() << " was written";
+                << "layout of " << desc->GetTypeName().View() << " changed since " << stream->GetFileName()
+                << " was written";
             return eMetaOp_Fail;
         }
     }
@@ -92,7 +98,8 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
     const MetaSerializeAccel* plan = GetMetaSerializePlan(desc, &outOfMemory);
     if (outOfMemory) {
         stream->SetError();
-        ConsoleLine(eConsoleError, "MetaStream") << "no memory for the plan of " << desc->GetTypeName().View();
+        ConsoleLine(eConsoleError, "MetaStream")
+            << "no memory for the plan of " << desc->GetTypeName().View();
         return eMetaOp_Fail;
     }
     if (!plan)
@@ -105,7 +112,8 @@ int DefaultMetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
     for (const MetaSerializeAccel* step = plan; step->mpFunctionMain && !stream->HasError(); ++step) {
         MetaMemberDescription* m = step->mpMemberDesc;
         MetaClassDescription* type = m->GetMemberType();
-        const bool block = blocks && !(type->mFlags & eMetaFlag_NoBlock) && !(m->mFlags & eMemberFlag_NoBlock);
+        const bool block =
+            blocks && !(type->mFlags & eMetaFlag_NoBlock) && !(m->mFlags & eMemberFlag_NoBlock);
         if (block)
             stream->BeginBlock();
         step->mpFunctionMain(static_cast<char*>(obj) + m->mOffset, type, m, stream);

@@ -24,17 +24,19 @@ class String;
 
 // A named resource to load (operation 25) or to find (operation 44).
 struct MetaLoadRequest {
-    const String* mpName = nullptr;   // the resource name
-    const void* mpSource = nullptr;   // optional bytes to read instead of the file system
+    const String* mpName = nullptr; // the resource name
+    const void* mpSource = nullptr; // optional bytes to read instead of the file system
     uint32_t mSourceSize = 0;
-    uint32_t mBytesConsumed = 0;      // out
-    void* mpObject = nullptr;         // out: the new object (owned by the caller), null on failure
-    bool mbLoaded = false;            // out
-    bool mbFound = false;             // out (operation 44)
+    uint32_t mBytesConsumed = 0; // out
+    void* mpObject = nullptr;    // out: the new object (owned by the caller), null on failure
+    bool mbLoaded = false;       // out
+    bool mbFound = false;        // out (operation 44)
 };
 
 // Default of operation 25: a new object of the type read from a stream over the named file (or the
 // in-memory source). True when the stream had no error; a failed load keeps no half-read object.
-int DefaultMetaOperation_Load(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+int DefaultMetaOperation_Load(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                              void* userData);
 // Default of operation 44: found when the name holds no wildcard and the file system has the file.
-int DefaultMetaOperation_Locate(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+int DefaultMetaOperation_Locate(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                void* userData);

@@ -80,10 +80,16 @@ MetaStream::MetaStream() {
     std::memset(mBlockBuffer, 0, sizeof(mBlockBuffer));
 }
 
-MetaStream::~MetaStream() { Close(); }
+MetaStream::~MetaStream() {
+    Close();
+}
 
-bool MetaStream::HasMemberBlocks() const { return !(IsRead() && mFile && !mFile->HasMemberBlocks()); }
-bool MetaStream::HasDebugStrings() const { return !(IsRead() && mFile && !mFile->HasDebugStrings()); }
+bool MetaStream::HasMemberBlocks() const {
+    return !(IsRead() && mFile && !mFile->HasMemberBlocks());
+}
+bool MetaStream::HasDebugStrings() const {
+    return !(IsRead() && mFile && !mFile->HasDebugStrings());
+}
 
 void MetaStream::FailFileSystem(const char* what) {
     ConsoleLine(eConsoleError, "FileSystem") << what << ": " << GetPath();
@@ -149,7 +155,8 @@ bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, 
     return OpenOwned(std::move(file), mode, startOffset, compress);
 }
 
-bool MetaStream::OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset, bool compress) {
+bool MetaStream::OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset,
+                           bool compress) {
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
@@ -195,7 +202,8 @@ bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, 
         return false;
     }
     mPath = (fs->GetCurrentDirectoryPath() + bare).StdString();
-    return OpenOwned(std::make_unique<MetaStreamFileInterface>(file, true), eMetaStream_Read, startOffset, false);
+    return OpenOwned(std::make_unique<MetaStreamFileInterface>(file, true), eMetaStream_Read, startOffset,
+                     false);
 }
 
 MetaStreamFile* MetaStream::OpenOutputByName() {
@@ -238,7 +246,8 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
     uint8_t raw[4];
     const MagicInfo* info = nullptr;
     if (mFile->Read(raw, 4) == 4) {
-        const uint32_t magic = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+        const uint32_t magic =
+            uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
         for (const MagicInfo& m : kMagics)
             if (m.mMagic == magic)
                 info = &m;
@@ -260,7 +269,8 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
             ReleaseFiles();
             return false;
         }
-        mUncompressedSize = int64_t(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 | uint32_t(len[3]) << 24);
+        mUncompressedSize = int64_t(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
+                                    uint32_t(len[3]) << 24);
     }
     if (mEnciphered)
         ResetCipher();
@@ -584,7 +594,8 @@ void MetaStream::SkipBytes(uint64_t count) {
         return;
     if (IsWrite()) {
         if (mBody)
-            mBody->Seek(mBody->GetPosition() + count < mBody->GetSize() ? mBody->GetPosition() + count : mBody->GetSize());
+            mBody->Seek(mBody->GetPosition() + count < mBody->GetSize() ? mBody->GetPosition() + count
+                                                                        : mBody->GetSize());
         return;
     }
     if (mFile)

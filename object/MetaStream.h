@@ -146,13 +146,13 @@ private:
     int mHeaderVersion = 0;
     std::string mFileName;
     std::string mPath;
-    std::string mOutputDirectoryPath;  // writing by name: where Close creates the file
+    std::string mOutputDirectoryPath; // writing by name: where Close creates the file
     bool mWriteByName = false;
     std::unique_ptr<MetaStreamFile> mExternalAdapter; // over a caller's FileInterface
-    MetaStreamFile* mFile = nullptr;            // read from; null when closed
-    std::unique_ptr<MetaStreamFile> mOwnedFile; // set when the stream owns mFile
-    MetaStreamFile* mExternalFile = nullptr;    // the caller's file (OpenFromFile)
-    std::unique_ptr<MetaStreamMemoryFile> mBody; // writing: the body collected in memory
+    MetaStreamFile* mFile = nullptr;                  // read from; null when closed
+    std::unique_ptr<MetaStreamFile> mOwnedFile;       // set when the stream owns mFile
+    MetaStreamFile* mExternalFile = nullptr;          // the caller's file (OpenFromFile)
+    std::unique_ptr<MetaStreamMemoryFile> mBody;      // writing: the body collected in memory
     std::vector<uint64_t> mBlockStack;
     uint32_t mObjectDepth = 0;
     std::vector<ClassEntry> mClassTable;

@@ -5,7 +5,8 @@
 
 #include <climits>
 
-bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t capacity, uint64_t& produced) {
+bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t capacity,
+                    uint64_t& produced) {
     produced = 0;
     if (length > UINT_MAX || capacity > UINT_MAX || !out)
         return false;

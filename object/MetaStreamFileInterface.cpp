@@ -8,12 +8,15 @@ namespace {
 constexpr uint64_t kChunk = 1u << 30; // FileInterface counts in 32-bit signed values
 }
 
-MetaStreamFileInterface::MetaStreamFileInterface(FileInterface* file, bool owned) : mpFile(file), mOwned(owned) {
+MetaStreamFileInterface::MetaStreamFileInterface(FileInterface* file, bool owned)
+    : mpFile(file), mOwned(owned) {
     if (mpFile)
         mName = mpFile->GetName().StdString();
 }
 
-MetaStreamFileInterface::~MetaStreamFileInterface() { Close(); }
+MetaStreamFileInterface::~MetaStreamFileInterface() {
+    Close();
+}
 
 uint64_t MetaStreamFileInterface::Read(void* dst, uint64_t count) {
     uint64_t done = 0;
@@ -59,8 +62,12 @@ uint64_t MetaStreamFileInterface::GetSize() const {
     return s > 0 ? uint64_t(s) : 0;
 }
 
-bool MetaStreamFileInterface::HasMemberBlocks() const { return !mpFile || mpFile->HasMemberBlocks(); }
-bool MetaStreamFileInterface::HasDebugStrings() const { return !mpFile || mpFile->HasDebugStrings(); }
+bool MetaStreamFileInterface::HasMemberBlocks() const {
+    return !mpFile || mpFile->HasMemberBlocks();
+}
+bool MetaStreamFileInterface::HasDebugStrings() const {
+    return !mpFile || mpFile->HasDebugStrings();
+}
 
 bool MetaStreamFileInterface::Close() {
     FileInterface* file = mpFile;

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <class T>
-void SerializeLittleEndian(MetaStream& s, T& v) {
+template <class T> void SerializeLittleEndian(MetaStream& s, T& v) {
     static_assert(std::is_trivially_copyable_v<T>);
     uint8_t raw[sizeof(T)];
     uint64_t bits = 0;
@@ -32,17 +31,39 @@ void SerializeLittleEndian(MetaStream& s, T& v) {
 
 } // namespace
 
-void MetaStream::Serialize(uint8_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int8_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(char& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint16_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int16_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint32_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int32_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(uint64_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(int64_t& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(float& v) { SerializeLittleEndian(*this, v); }
-void MetaStream::Serialize(double& v) { SerializeLittleEndian(*this, v); }
+void MetaStream::Serialize(uint8_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(int8_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(char& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(uint16_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(int16_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(uint32_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(int32_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(uint64_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(int64_t& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(float& v) {
+    SerializeLittleEndian(*this, v);
+}
+void MetaStream::Serialize(double& v) {
+    SerializeLittleEndian(*this, v);
+}
 
 void MetaStream::SerializeBool(bool& v) {
     if (IsWrite()) {
@@ -66,8 +87,7 @@ namespace {
 // Reading a text: a u32 length, then the bytes through a zeroed buffer of length + 1 from the scratch
 // buffer (when it is free with room to spare) or the heap; the text ends at the first zero byte. A
 // length of 0, or a read that fails, leaves the caller's text as it was.
-template <class Assign>
-void ReadText(MetaStream& s, Assign&& assign) {
+template <class Assign> void ReadText(MetaStream& s, Assign&& assign) {
     uint32_t length = 0;
     s.Serialize(length);
     if (length == 0 || s.HasError())
@@ -88,8 +108,7 @@ void ReadText(MetaStream& s, Assign&& assign) {
     assign(std::string_view(text, std::strlen(text)));
 }
 
-template <class Text>
-bool WriteText(MetaStream& s, const Text& text) {
+template <class Text> bool WriteText(MetaStream& s, const Text& text) {
     if (text.size() > 0xFFFFFFFFull)
         return false;
     uint32_t length = uint32_t(text.size());
@@ -118,7 +137,9 @@ void MetaStream::SerializeString(String& s) {
     ReadText(*this, [&s](std::string_view text) { s = String(text); });
 }
 
-void MetaStream::SerializeSymbol(Symbol& symbol) { SerializeSymbolValue(symbol.mCrc64); }
+void MetaStream::SerializeSymbol(Symbol& symbol) {
+    SerializeSymbolValue(symbol.mCrc64);
+}
 
 void MetaStream::SerializeSymbolValue(uint64_t& crc64) {
     Serialize(crc64);
@@ -127,4 +148,3 @@ void MetaStream::SerializeSymbolValue(uint64_t& crc64) {
         SerializeStdString(debug);
     }
 }
-

@@ -18,7 +18,8 @@ constexpr LegacyName kLegacyNames[] = {
     {"D3DVertexBuffer", "C3VertexBuffer"},
     {"D3DIndexBuffer", "C3IndexBuffer"},
     {"D3DPixelShader", "C3PixelShader"},
-    {"C3VertexBufferSample<C3PositionSampleData>", "C3VertexBufferSample<C3PositionSampleData,C3HeapAllocator>"},
+    {"C3VertexBufferSample<C3PositionSampleData>",
+     "C3VertexBufferSample<C3PositionSampleData,C3HeapAllocator>"},
     {"C3VertexBufferSample<C3NormalSampleData>", "C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>"},
 };
 } // namespace

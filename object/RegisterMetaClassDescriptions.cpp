@@ -10,13 +10,17 @@ void RegisterMetaClassDescriptions() {
     InstallObjectOperationDefaults();
     // Built eagerly so that streams naming these types find them before anything else asks.
     MetaClassDescriptionGetter const getters[] = {
-        GetMetaClassDescription_bool, GetMetaClassDescription_char, GetMetaClassDescription_unsignedchar,
-        GetMetaClassDescription_short, GetMetaClassDescription_unsignedshort, GetMetaClassDescription_int,
-        GetMetaClassDescription_unsignedint, GetMetaClassDescription_long, GetMetaClassDescription_unsignedlong,
-        GetMetaClassDescription_unsigned__int64, GetMetaClassDescription_float, GetMetaClassDescription_double,
-        GetMetaClassDescription_String, GetMetaClassDescription_Symbol, GetMetaClassDescription_DebugString,
-        GetMetaClassDescription_Flags, GetMetaClassDescription_ToolProps, GetMetaClassDescription_EnumBase, GetMetaClassDescription_Vector2,
-        GetMetaClassDescription_Vector3, GetMetaClassDescription_Quaternion,
+        GetMetaClassDescription_bool,          GetMetaClassDescription_char,
+        GetMetaClassDescription_unsignedchar,  GetMetaClassDescription_short,
+        GetMetaClassDescription_unsignedshort, GetMetaClassDescription_int,
+        GetMetaClassDescription_unsignedint,   GetMetaClassDescription_long,
+        GetMetaClassDescription_unsignedlong,  GetMetaClassDescription_unsigned__int64,
+        GetMetaClassDescription_float,         GetMetaClassDescription_double,
+        GetMetaClassDescription_String,        GetMetaClassDescription_Symbol,
+        GetMetaClassDescription_DebugString,   GetMetaClassDescription_Flags,
+        GetMetaClassDescription_ToolProps,     GetMetaClassDescription_EnumBase,
+        GetMetaClassDescription_Vector2,       GetMetaClassDescription_Vector3,
+        GetMetaClassDescription_Quaternion,
     };
     for (MetaClassDescriptionGetter get : getters)
         get();

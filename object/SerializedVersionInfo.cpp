@@ -12,7 +12,9 @@ uint32_t FoldU32(uint32_t crc, uint32_t value) {
     return CRC32(crc, raw, 4);
 }
 
-void ReleaseVersionInfo(SerializedVersionInfo* info) { delete info; }
+void ReleaseVersionInfo(SerializedVersionInfo* info) {
+    delete info;
+}
 
 } // namespace
 

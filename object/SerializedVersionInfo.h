@@ -11,9 +11,9 @@ class MetaMemberDescription;
 struct SerializedVersionInfo {
     struct MemberDesc {
         String mName;
-        String mTypeName;        // the member type's registered (platform) name
+        String mTypeName; // the member type's registered (platform) name
         uint64_t mTypeSymbol = 0;
-        bool mbBlocked = false;  // neither the member type nor the member record has flag 0x2
+        bool mbBlocked = false; // neither the member type nor the member record has flag 0x2
         uint32_t mSize = 0;
         uint32_t mVersionCrc = 0; // the member type's layout checksum
     };

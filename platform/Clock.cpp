@@ -24,9 +24,13 @@ uint32_t GetMilliseconds() {
     return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000ull);
 }
 
-uint64_t GetHighResCounter() { return MonotonicNanoseconds(); }
+uint64_t GetHighResCounter() {
+    return MonotonicNanoseconds();
+}
 
-uint64_t GetHighResFrequency() { return 1000000000ull; }
+uint64_t GetHighResFrequency() {
+    return 1000000000ull;
+}
 
 uint64_t ReadCycleCounter() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -44,6 +48,8 @@ void SleepMilliseconds(uint32_t ms) {
     }
 }
 
-void YieldThread() { sched_yield(); }
+void YieldThread() {
+    sched_yield();
+}
 
 } // namespace platform

@@ -27,7 +27,9 @@ Event::Event(bool manualReset, bool initiallySignalled) {
     mpImpl->signalled = initiallySignalled;
 }
 
-Event::~Event() { Close(); }
+Event::~Event() {
+    Close();
+}
 
 bool Event::Close() {
     if (!mpImpl)

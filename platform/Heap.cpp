@@ -18,17 +18,22 @@ Heap* Heap::Create() {
     return new (memory) Heap();
 }
 
-void* Heap::AllocNoLock(size_t bytes) { return std::malloc(bytes ? bytes : 1); }
+void* Heap::AllocNoLock(size_t bytes) {
+    return std::malloc(bytes ? bytes : 1);
+}
 
 void* Heap::ReallocNoLock(void* p, size_t bytes) {
     // realloc to 0 would free the block; callers always want a live block back.
     return std::realloc(p, bytes ? bytes : 1);
 }
 
-void Heap::FreeNoLock(void* p) { std::free(p); }
+void Heap::FreeNoLock(void* p) {
+    std::free(p);
+}
 
-size_t Heap::SizeNoLock(const void* p) const { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
-
+size_t Heap::SizeNoLock(const void* p) const {
+    return p ? malloc_usable_size(const_cast<void*>(p)) : 0;
+}
 
 void Heap::PoisonNoLock(const void* p, size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)

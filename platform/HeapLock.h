@@ -14,12 +14,14 @@ public:
 
     void Lock() {
         int expected = 0;
-        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
             LockContended();
     }
     bool TryLock() {
         int expected = 0;
-        return mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+        return mState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
     }
     void Unlock() {
         // 2 means a thread may be asleep on the lock.

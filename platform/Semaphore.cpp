@@ -27,7 +27,9 @@ Semaphore::Semaphore(uint32_t initialCount, uint32_t maximumCount) {
     mpImpl->count = initialCount < maximumCount ? initialCount : maximumCount;
 }
 
-Semaphore::~Semaphore() { Close(); }
+Semaphore::~Semaphore() {
+    Close();
+}
 
 bool Semaphore::Close() {
     if (!mpImpl)

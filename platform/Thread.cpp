@@ -122,7 +122,8 @@ WaitResult Thread::Wait(uint32_t ms) {
         return WaitResult::Failed;
     }
     Impl* const impl = mpImpl;
-    const WaitResult r = posix::WaitUntil(&impl->finishedCond, &impl->mutex, ms, [impl] { return impl->finished; });
+    const WaitResult r =
+        posix::WaitUntil(&impl->finishedCond, &impl->mutex, ms, [impl] { return impl->finished; });
     // Join once, under the mutex so that two waiters never join the same thread. The thread has
     // already left its last use of the mutex, so the join ends at once.
     if (r == WaitResult::Signalled && !impl->joined) {
@@ -138,7 +139,8 @@ WaitResult Thread::WaitAll(Thread* const* threads, uint32_t count, uint32_t ms) 
         return WaitResult::Failed;
     if (ms == kWaitInfinite) {
         for (uint32_t i = 0; i < count; ++i)
-            if (threads[i] && threads[i]->IsStarted() && threads[i]->Wait(kWaitInfinite) != WaitResult::Signalled)
+            if (threads[i] && threads[i]->IsStarted() &&
+                threads[i]->Wait(kWaitInfinite) != WaitResult::Signalled)
                 return WaitResult::Failed;
         return WaitResult::Signalled;
     }

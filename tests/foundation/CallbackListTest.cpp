@@ -25,7 +25,9 @@ struct Recorder {
     std::function<void()> mAction;
 };
 
-FunctionBase* CallbackOf(Recorder& r) { return NewCallback(&r, &Recorder::OnCall); }
+FunctionBase* CallbackOf(Recorder& r) {
+    return NewCallback(&r, &Recorder::OnCall);
+}
 
 class CallbackListTest : public ::testing::Test {
 protected:
@@ -50,7 +52,9 @@ TEST_F(CallbackListTest, CallsInTheOrderAdded) {
 }
 
 int gFreeCalls = 0;
-void FreeTarget(int) { ++gFreeCalls; }
+void FreeTarget(int) {
+    ++gFreeCalls;
+}
 void OtherFreeTarget(int) {}
 
 TEST_F(CallbackListTest, RemoveDeletesTheFirstEqualAndLeavesTheProbe) {
@@ -83,9 +87,8 @@ TEST_F(CallbackListTest, RemoveByTargetKeepsTheRing) {
         const char* calledAfter;
     };
     const Case cases[] = {
-        {"xAB", 1, "AB"}, {"AxB", 1, "AB"}, {"ABx", 1, "AB"},
-        {"xAx", 2, "A"},  {"xxx", 3, ""},   {"x", 1, ""},
-        {"AB", 0, "AB"},
+        {"xAB", 1, "AB"}, {"AxB", 1, "AB"}, {"ABx", 1, "AB"}, {"xAx", 2, "A"},
+        {"xxx", 3, ""},   {"x", 1, ""},     {"AB", 0, "AB"},
     };
     for (const Case& c : cases) {
         gCalls.clear();
@@ -126,14 +129,10 @@ TEST_F(CallbackListTest, ChangesDuringTheWalk) {
         const char* left;
     };
     const Case cases[] = {
-        {"itself", "B", false, "ABCD", 4, "ACD"},
-        {"the next", "C", false, "ABD", 3, "ABD"},
-        {"the last", "D", false, "ABC", 3, "ABC"},
-        {"the next two", "CD", false, "AB", 2, "AB"},
-        {"an earlier one", "A", false, "ABCD", 4, "BCD"},
-        {"itself and the rest", "BCD", false, "AB", 2, "A"},
-        {"everything", "ABCD", false, "AB", 2, ""},
-        {"cleared", "", true, "AB", 2, ""},
+        {"itself", "B", false, "ABCD", 4, "ACD"},         {"the next", "C", false, "ABD", 3, "ABD"},
+        {"the last", "D", false, "ABC", 3, "ABC"},        {"the next two", "CD", false, "AB", 2, "AB"},
+        {"an earlier one", "A", false, "ABCD", 4, "BCD"}, {"itself and the rest", "BCD", false, "AB", 2, "A"},
+        {"everything", "ABCD", false, "AB", 2, ""},       {"cleared", "", true, "AB", 2, ""},
     };
     for (const Case& c : cases) {
         gCalls.clear();
@@ -230,9 +229,8 @@ TEST_F(CallbackListTest, CallForTargets) {
 TEST_F(CallbackListTest, ScriptCallbacksComeFromTheInstalledFactory) {
     const int none = 0;
     EXPECT_FALSE(mList.AddLuaFunction(3)); // no script host: nothing added
-    CallbackList::SetLuaFunctionFactories(nullptr, [](int index) -> FunctionBase* {
-        return index > 0 ? NewCallback(&FreeTarget) : nullptr;
-    });
+    CallbackList::SetLuaFunctionFactories(
+        nullptr, [](int index) -> FunctionBase* { return index > 0 ? NewCallback(&FreeTarget) : nullptr; });
     EXPECT_TRUE(mList.AddLuaFunction(2));
     EXPECT_FALSE(mList.AddLuaFunction(-1)); // the host made nothing
     gFreeCalls = 0;

@@ -13,15 +13,23 @@
 namespace {
 
 int gLastInt = 0;
-void SetInt(int v) { gLastInt = v; }
-void OtherSetInt(int v) { gLastInt = -v; }
+void SetInt(int v) {
+    gLastInt = v;
+}
+void OtherSetInt(int v) {
+    gLastInt = -v;
+}
 float gLastFloat = 0;
-void SetFloat(float v) { gLastFloat = v; }
+void SetFloat(float v) {
+    gLastFloat = v;
+}
 
 struct Value {
     int mN = 0;
 };
-void Bump(Value& v) { ++v.mN; }
+void Bump(Value& v) {
+    ++v.mN;
+}
 
 struct Widget {
     void SetSize(int v) { mSize = v; }
@@ -40,8 +48,7 @@ struct Declaring {
 };
 struct Complex : Base1, Declaring {};
 
-template <class T>
-std::unique_ptr<FunctionBase> Own(T* callback) {
+template <class T> std::unique_ptr<FunctionBase> Own(T* callback) {
     return std::unique_ptr<FunctionBase>(callback);
 }
 
@@ -160,7 +167,8 @@ TEST(Callbacks, MethodCallbacksUseTheTypedPool) {
         m->Call(&v, nullptr);
         EXPECT_EQ(w.mSize, 4);
 
-        SizeClassPool* const general = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(float)>)));
+        SizeClassPool* const general =
+            SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(float)>)));
         ASSERT_NE(general, nullptr);
         const int generalBefore = general->UsedBytes();
         const auto f = Own(NewCallback(&SetFloat));
@@ -174,7 +182,8 @@ TEST(Callbacks, MethodCallbacksUseTheTypedPool) {
 // Callbacks of different sizes made and deleted on several threads at once: each must go back to
 // the pool it came from (a shared lookup slot for two sizes could hand one the other's pool).
 TEST(Callbacks, ThreadsMakeCallbacksOfEverySizeTogether) {
-    SizeClassPool* const small = SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(int)>)));
+    SizeClassPool* const small =
+        SizeClassPool::FindForSize(static_cast<int>(sizeof(FunctionImpl<void(int)>)));
     SizeClassPool* const large = SizeClassPool::FindForSize(
         static_cast<int>(sizeof(MethodComplexImpl<Complex, void(int), Declaring>)));
     ASSERT_NE(small, nullptr);
@@ -189,17 +198,21 @@ TEST(Callbacks, ThreadsMakeCallbacksOfEverySizeTogether) {
         threads.emplace_back([t, &sums] {
             Complex c;
             for (int i = 0; i < 2000; ++i) {
-                FunctionBase* a = (t + i) % 2 ? static_cast<FunctionBase*>(new FunctionImpl<void(float)>(&SetFloat))
-                                              : new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take);
-                FunctionBase* b = (t + i) % 2 ? static_cast<FunctionBase*>(new MethodComplexImpl<Complex, void(int), Declaring>(
-                                                    &c, &Declaring::Take))
-                                              : new FunctionImpl<void(float)>(&SetFloat);
+                FunctionBase* a =
+                    (t + i) % 2 ? static_cast<FunctionBase*>(new FunctionImpl<void(float)>(&SetFloat))
+                                : new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take);
+                FunctionBase* b =
+                    (t + i) % 2
+                        ? static_cast<FunctionBase*>(
+                              new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take))
+                        : new FunctionImpl<void(float)>(&SetFloat);
                 if (!a || !b) {
                     sums[t] = -1;
                     return;
                 }
                 c.mGot = 0;
-                (dynamic_cast<MethodComplexImpl<Complex, void(int), Declaring>*>(a) ? a : b)->Call(&i, nullptr);
+                (dynamic_cast<MethodComplexImpl<Complex, void(int), Declaring>*>(a) ? a : b)
+                    ->Call(&i, nullptr);
                 sums[t] += c.mGot == i;
                 delete a;
                 delete b;

@@ -7,7 +7,8 @@
 
 TEST(Console, LineKeepsLevelAndChannel) {
     ConsoleBase::Get().Clear();
-    ConsoleLine(eConsoleError, "FileSystem") << "cannot open " << "a.lua" << ' ' << 42;
+    ConsoleLine(eConsoleError, "FileSystem") << "cannot open "
+                                             << "a.lua" << ' ' << 42;
     const ConsoleLineRecord last = ConsoleBase::Get().GetLastLine();
     EXPECT_EQ(last.mLevel, 0);
     EXPECT_EQ(last.mChannel, "FileSystem");

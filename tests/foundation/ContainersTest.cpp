@@ -101,7 +101,8 @@ TEST(Containers, ElementAccessAndIterationOrder) {
         std::vector<int> expected; // after filling 3, 1, 2
     };
     const Row rows[] = {
-        {"DCArray", {3, 1, 2}}, {"List", {3, 1, 2}}, {"Set", {1, 2, 3}}, {"Map", {1, 2, 3}}, {"Deque", {3, 1, 2}},
+        {"DCArray", {3, 1, 2}}, {"List", {3, 1, 2}},  {"Set", {1, 2, 3}},
+        {"Map", {1, 2, 3}},     {"Deque", {3, 1, 2}},
     };
     for (const Kind& k : Kinds()) {
         const Row* row = nullptr;
@@ -137,12 +138,11 @@ TEST(Containers, RemoveElementByIndex) {
         std::vector<int> left; // from 3, 1, 2 (sets and maps hold 1, 2, 3)
     };
     const Case cases[] = {
-        {"DCArray", 0, {1, 2}}, {"DCArray", 1, {3, 2}}, {"DCArray", 3, {3, 1}}, {"DCArray", 9, {3, 1}},
-        {"DCArray", -1, {3, 1, 2}},
-        {"List", 1, {3, 2}}, {"List", 3, {3, 1, 2}}, {"List", -1, {1, 2}},
-        {"Set", 0, {2, 3}}, {"Set", 3, {1, 2, 3}}, {"Set", -1, {1, 2, 3}},
-        {"Map", 2, {1, 2}}, {"Map", 3, {1, 2, 3}}, {"Map", -1, {1, 2, 3}},
-        {"Deque", 1, {3, 2}}, {"Deque", 3, {3, 1, 2}}, {"Deque", -1, {3, 1, 2}},
+        {"DCArray", 0, {1, 2}},     {"DCArray", 1, {3, 2}}, {"DCArray", 3, {3, 1}}, {"DCArray", 9, {3, 1}},
+        {"DCArray", -1, {3, 1, 2}}, {"List", 1, {3, 2}},    {"List", 3, {3, 1, 2}}, {"List", -1, {1, 2}},
+        {"Set", 0, {2, 3}},         {"Set", 3, {1, 2, 3}},  {"Set", -1, {1, 2, 3}}, {"Map", 2, {1, 2}},
+        {"Map", 3, {1, 2, 3}},      {"Map", -1, {1, 2, 3}}, {"Deque", 1, {3, 2}},   {"Deque", 3, {3, 1, 2}},
+        {"Deque", -1, {3, 1, 2}},
     };
     for (const Case& c : cases) {
         for (const Kind& k : Kinds()) {
@@ -172,7 +172,7 @@ TEST(Containers, AddAndSetElementByKind) {
         {"List", 1, {3, 9, 1, 2}, {7, 9, 1, 2}},
         {"List", -4, {9, 3, 1, 2}, {7, 3, 1, 2}},
         {"List", 50, {3, 1, 2, 9}, {7, 1, 2, 9}},
-        {"Set", 0, {1, 2, 3, 9}, {1, 2, 3, 9}}, // position ignored; set changes nothing
+        {"Set", 0, {1, 2, 3, 9}, {1, 2, 3, 9}},   // position ignored; set changes nothing
         {"Deque", 0, {3, 1, 2, 9}, {3, 1, 2, 9}}, // appends; set changes nothing
     };
     for (const Case& c : cases) {
@@ -318,9 +318,8 @@ TEST(Map, KeysNamesAndDefaultValues) {
     // Without the registry's to-text operation, names are empty.
     EXPECT_TRUE(m.GetElementName(0).empty());
     MetaTypeSeam<String>::spGetDescription = [] { return reinterpret_cast<MetaClassDescription*>(0x10); };
-    ContainerInterface::SetKeyToTextHook([](const void* k, MetaClassDescription*) {
-        return String("key:") + *static_cast<const String*>(k);
-    });
+    ContainerInterface::SetKeyToTextHook(
+        [](const void* k, MetaClassDescription*) { return String("key:") + *static_cast<const String*>(k); });
     EXPECT_EQ(m.GetElementName(1), String("key:Visible"));
     EXPECT_TRUE(m.GetElementName(2).empty());
     ContainerIterator it;
@@ -399,7 +398,8 @@ TEST(Containers, KeyOrderOfSymbolsAndPointers) {
     std::vector<uint64_t> order;
     for (const Symbol& s : symbols)
         order.push_back(s.GetCRC());
-    EXPECT_EQ(order, (std::vector<uint64_t>{1ull, 0x00000001FFFFFFFFull, 0x8000000000000000ull, 0xFFFFFFFF00000000ull}));
+    EXPECT_EQ(order, (std::vector<uint64_t>{1ull, 0x00000001FFFFFFFFull, 0x8000000000000000ull,
+                                            0xFFFFFFFF00000000ull}));
 
     int objects[3];
     Map<Ptr<int>, float> byPointer;

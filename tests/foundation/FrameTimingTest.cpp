@@ -9,9 +9,13 @@
 namespace {
 
 uint32_t gNowMs = 0;
-uint32_t FakeMilliseconds() { return gNowMs; }
+uint32_t FakeMilliseconds() {
+    return gNowMs;
+}
 bool gPaused = false;
-bool FakePaused() { return gPaused; }
+bool FakePaused() {
+    return gPaused;
+}
 
 // A clock started at start whose first frame ends at start + elapsed.
 struct Frame {
@@ -30,7 +34,13 @@ struct Frame {
 // Stalls above 5 s do not advance the game, long frames are capped at 0.2 s, then the scale applies;
 // the millisecond clock's wrap must not look like a 49-day stall.
 TEST(FrameClock, FrameTimeClampsScalesAndSurvivesTheWrap) {
-    struct Case { uint32_t start; uint32_t elapsedMs; float scale; float frameTime; float unscaled; };
+    struct Case {
+        uint32_t start;
+        uint32_t elapsedMs;
+        float scale;
+        float frameTime;
+        float unscaled;
+    };
     const Case cases[] = {
         {0, 16, 1.0f, 0.016f, 0.016f},
         {1000, 1000, 1.0f, 0.2f, 1.0f},
@@ -46,7 +56,8 @@ TEST(FrameClock, FrameTimeClampsScalesAndSurvivesTheWrap) {
     };
     for (const Case& c : cases) {
         Frame f(c.start, c.elapsedMs, c.scale);
-        EXPECT_NEAR(f.clock.GetFrameTime(), c.frameTime, 1e-6) << c.start << "+" << c.elapsedMs << " x" << c.scale;
+        EXPECT_NEAR(f.clock.GetFrameTime(), c.frameTime, 1e-6)
+            << c.start << "+" << c.elapsedMs << " x" << c.scale;
         EXPECT_NEAR(f.clock.GetUnscaledFrameTime(), c.unscaled, 1e-6) << c.start << "+" << c.elapsedMs;
         EXPECT_NEAR(f.clock.GetTotalTime(), c.frameTime, 1e-6) << c.start << "+" << c.elapsedMs;
         EXPECT_EQ(f.clock.GetFrameNumber(), 1);
@@ -54,10 +65,19 @@ TEST(FrameClock, FrameTimeClampsScalesAndSurvivesTheWrap) {
 }
 
 TEST(FrameClock, TimeScaleIsLimitedToZeroToTen) {
-    struct Case { float requested; float stored; };
+    struct Case {
+        float requested;
+        float stored;
+    };
     const Case cases[] = {
-        {25.0f, 10.0f}, {10.0f, 10.0f}, {9.5f, 9.5f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {std::numeric_limits<float>::infinity(), 10.0f},
+        {25.0f, 10.0f},
+        {10.0f, 10.0f},
+        {9.5f, 9.5f},
+        {1.0f, 1.0f},
+        {0.0f, 0.0f},
+        {-3.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {std::numeric_limits<float>::infinity(), 10.0f},
     };
     for (const Case& c : cases) {
         FrameClock clock(&FakeMilliseconds);
@@ -139,9 +159,15 @@ TEST(FrameCounter, AdvancesByOne) {
 namespace {
 uint64_t gCycles = 0;
 uint64_t gCounter = 0;
-uint64_t FakeCycles() { return gCycles; }
-uint64_t FakeCounter() { return gCounter; }
-uint64_t FakeFrequency() { return 1000; }
+uint64_t FakeCycles() {
+    return gCycles;
+}
+uint64_t FakeCounter() {
+    return gCounter;
+}
+uint64_t FakeFrequency() {
+    return 1000;
+}
 } // namespace
 
 // The rate comes from the whole span since the last reset and is refreshed only on the first and every

@@ -38,9 +38,12 @@ struct HookReset {
 TEST(GlobalHeap, BudgetFollowsPhysicalMemory) {
     HookReset reset;
     const uint64_t MB = 1ull << 20;
-    struct Case { uint64_t physical; uint32_t budget; };
+    struct Case {
+        uint64_t physical;
+        uint32_t budget;
+    };
     const Case cases[] = {
-        {768 * MB, 512 * MB},  {1024 * MB - 1, 512 * MB}, {1280 * MB, 512 * MB}, {1536 * MB, 512 * MB},
+        {768 * MB, 512 * MB},  {1024 * MB - 1, 512 * MB}, {1280 * MB, 512 * MB},  {1536 * MB, 512 * MB},
         {1792 * MB, 768 * MB}, {2048 * MB, 1024 * MB},    {3072 * MB, 1024 * MB}, {8192 * MB, 1024 * MB},
     };
     for (const Case& c : cases) {
@@ -200,7 +203,10 @@ TEST(GlobalHeap, PlainFunctionWrappers) {
 TEST(GlobalHeap, PaddingIsPoisonedInSanitizerBuilds) {
     if (!platform::Heap::PoisoningActive())
         GTEST_SKIP() << "no address sanitizer in this build";
-    struct Case { uint32_t bytes; uint32_t alignment; };
+    struct Case {
+        uint32_t bytes;
+        uint32_t alignment;
+    };
     const Case cases[] = {{5, 64}, {16, 16}, {100, 4}, {1, 256}};
     for (const Case& c : cases) {
         uint8_t* p = static_cast<uint8_t*>(GlobalHeap::Alloc(c.bytes, c.alignment));

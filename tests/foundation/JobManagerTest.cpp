@@ -33,11 +33,21 @@ void CopyJob(const void* source, uint32_t length, void* destination, uint32_t ca
     gOrder.push_back(source);
 }
 
-int32_t OneProcessor() { return 1; }
-int32_t NoProcessor() { return 0; }
-int32_t NegativeProcessors() { return -4; }
-int32_t FourProcessors() { return 4; }
-bool RefuseStart() { return false; }
+int32_t OneProcessor() {
+    return 1;
+}
+int32_t NoProcessor() {
+    return 0;
+}
+int32_t NegativeProcessors() {
+    return -4;
+}
+int32_t FourProcessors() {
+    return 4;
+}
+bool RefuseStart() {
+    return false;
+}
 
 class JobManagerTest : public ::testing::Test {
 protected:
@@ -94,7 +104,8 @@ TEST_F(JobManagerTest, OneWorkerRunsJobsInQueueOrder) {
         for (size_t i = 0; i < pieces.size(); ++i) {
             for (uint32_t& w : pieces[i].source)
                 w = static_cast<uint32_t>(i * 1000 + 7);
-            set->AddJob(pieces[i].source, sizeof(pieces[i].source), pieces[i].destination, sizeof(pieces[i].destination));
+            set->AddJob(pieces[i].source, sizeof(pieces[i].source), pieces[i].destination,
+                        sizeof(pieces[i].destination));
             expected.push_back(pieces[i].source);
         }
         EXPECT_TRUE(set->Wait());
@@ -152,7 +163,8 @@ TEST_F(JobManagerTest, TwoSetsOnTwoThreadsSeeOnlyTheirOwnBatch) {
             set->Wait();
             sub->allDone = true;
             for (const Piece& piece : sub->pieces)
-                sub->allDone = sub->allDone && std::memcmp(piece.source, piece.destination, sizeof(piece.source)) == 0;
+                sub->allDone =
+                    sub->allDone && std::memcmp(piece.source, piece.destination, sizeof(piece.source)) == 0;
             if (!sub->allDone)
                 break;
         }

@@ -10,10 +10,19 @@
 
 // An off-by-one in the table shifts every name.
 TEST(MemoryCategory, Names) {
-    struct Case { int value; const char* name; };
+    struct Case {
+        int value;
+        const char* name;
+    };
     const Case cases[] = {
-        {-2, "Unknown alloc type"}, {-1, "eErrorAlloc"}, {0, "eLuaAlloc"},       {7, "eStringAlloc"},
-        {10, "eAudio"},             {13, "eDlgAlloc"},   {21, "eOverhead"},      {22, "Unknown alloc type"},
+        {-2, "Unknown alloc type"},
+        {-1, "eErrorAlloc"},
+        {0, "eLuaAlloc"},
+        {7, "eStringAlloc"},
+        {10, "eAudio"},
+        {13, "eDlgAlloc"},
+        {21, "eOverhead"},
+        {22, "Unknown alloc type"},
         {1000, "Unknown alloc type"},
     };
     for (const Case& c : cases)

@@ -100,7 +100,11 @@ TEST(LinearHeap, PageFailure) {
 
 // The engine's three linear heaps carry their page sizes and tags, and each is one object.
 TEST(LinearHeap, EngineHeaps) {
-    struct Case { LinearHeap& heap; uint32_t pageSize; int tag; };
+    struct Case {
+        LinearHeap& heap;
+        uint32_t pageSize;
+        int tag;
+    };
     const Case cases[] = {
         {LinearHeap::GetTypeRegistryHeap(), 4096, 1},
         {LinearHeap::GetMeshLoadingHeap(), 524288, -2},

@@ -13,15 +13,13 @@ struct Item : ListNode<Item, 0>, ListNode<Item, 1> {
     int mId;
 };
 
-template <int N>
-std::vector<int> Forward(const LinkedList<Item, N>& list) {
+template <int N> std::vector<int> Forward(const LinkedList<Item, N>& list) {
     std::vector<int> ids;
     for (Item* i = list.GetHead(); i; i = LinkedList<Item, N>::GetNext(i))
         ids.push_back(i->mId);
     return ids;
 }
-template <int N>
-std::vector<int> Backward(const LinkedList<Item, N>& list) {
+template <int N> std::vector<int> Backward(const LinkedList<Item, N>& list) {
     std::vector<int> ids;
     for (Item* i = list.GetTail(); i; i = LinkedList<Item, N>::GetPrev(i))
         ids.push_back(i->mId);
@@ -43,7 +41,8 @@ TEST(LinkedList, PushAndInsertKeepBothDirectionsConsistent) {
     list.InsertBefore(&a, &f); // before the head: the new head
     EXPECT_EQ(list.GetHead(), &f);
     EXPECT_EQ(Backward(list).back(), 0);
-    while (list.PopHead()) {}
+    while (list.PopHead()) {
+    }
 }
 
 TEST(LinkedList, RemoveCases) {
@@ -73,7 +72,8 @@ TEST(LinkedList, RemoveCases) {
         EXPECT_EQ(gone.Links::mpNext, nullptr) << c.what;
         EXPECT_FALSE(list.Remove(&gone)) << c.what << ": second removal";
         EXPECT_EQ(list.GetCount(), 2) << c.what;
-        while (list.PopHead()) {}
+        while (list.PopHead()) {
+        }
     }
 }
 
@@ -102,8 +102,10 @@ TEST(LinkedList, OneObjectInTwoListsThroughTwoHooks) {
     EXPECT_TRUE(second.Remove(&b));
     EXPECT_EQ(Forward(first), (std::vector<int>{1, 2}));
     EXPECT_EQ(Forward(second), (std::vector<int>{1}));
-    while (first.PopHead()) {}
-    while (second.PopHead()) {}
+    while (first.PopHead()) {
+    }
+    while (second.PopHead()) {
+    }
 }
 
 TEST(LinkedList, DeleteAllDeletesEveryElement) {

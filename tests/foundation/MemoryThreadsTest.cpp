@@ -65,7 +65,8 @@ TEST(MemoryThreads, PoolsArenaAndHeapTogether) {
                     case eGeneralPool:
                         h.mBytes = 1 + rng() % 768;
                         h.mpPool = SizeClassPool::FindForSize(static_cast<int>(h.mBytes));
-                        h.mpBlock = static_cast<uint8_t*>(h.mpPool->Alloc(static_cast<int>(h.mBytes), "test"));
+                        h.mpBlock =
+                            static_cast<uint8_t*>(h.mpPool->Alloc(static_cast<int>(h.mBytes), "test"));
                         break;
                     case ePrivatePool:
                         h.mBytes = 48;

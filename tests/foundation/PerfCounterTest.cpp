@@ -110,14 +110,14 @@ TEST(PerfCounter, TreeWalk) {
     root.GetChildInfo(&b)->mTime = 0.00005f; // below the threshold: no value line for b
     root.GetChildInfo(&a)->mTime = 0.25f;
     a.GetChildInfo(&c)->mTime = 0.125f;
-    b.GetChildInfo(&c);                     // time 0: no value line for c below b
-    c.GetChildInfo(&a)->mTime = 1.0f;       // a cycle: a -> c -> a
+    b.GetChildInfo(&c);               // time 0: no value line for c below b
+    c.GetChildInfo(&a)->mTime = 1.0f; // a cycle: a -> c -> a
 
     std::vector<std::string> lines;
     root.PrintTree(2.0f, &Collect, &lines);
     const std::vector<std::string> expected = {
-        "=2000", "a", "    =250", "    c", "        =125", "        a",
-        "b",     "    c",       "        a",     "            =1000", "            c",
+        "=2000", "a",         "    =250",          "    c",         "        =125", "        a", "b",
+        "    c", "        a", "            =1000", "            c",
     };
     EXPECT_EQ(lines, expected);
 

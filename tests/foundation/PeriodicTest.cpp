@@ -51,12 +51,8 @@ TEST_F(PeriodicTest, DestroyingUpdatersDuringTheWalk) {
         const char* expected;
     };
     const Case cases[] = {
-        {"itself", "C", "DCBA"},
-        {"the next one", "B", "DCA"},
-        {"the next two", "BA", "DC"},
-        {"an earlier one", "D", "DCBA"},
-        {"itself and the next", "CB", "DCA"},
-        {"everyone", "ABCD", "DC"},
+        {"itself", "C", "DCBA"},         {"the next one", "B", "DCA"},         {"the next two", "BA", "DC"},
+        {"an earlier one", "D", "DCBA"}, {"itself and the next", "CB", "DCA"}, {"everyone", "ABCD", "DC"},
     };
     for (const Case& c : cases) {
         gOrder.clear();
@@ -73,7 +69,8 @@ TEST_F(PeriodicTest, DestroyingUpdatersDuringTheWalk) {
         };
         Periodic::UpdateAll();
         EXPECT_EQ(gOrder, c.expected) << c.what;
-        EXPECT_EQ(Periodic::GetList().GetCount(), mBaseCount + 4 - static_cast<int>(victims.size())) << c.what;
+        EXPECT_EQ(Periodic::GetList().GetCount(), mBaseCount + 4 - static_cast<int>(victims.size()))
+            << c.what;
     }
 }
 

@@ -131,7 +131,9 @@ TEST(Ptr, PointerIsEmptyWhenTheDeletingHookRuns) {
 // A type known only by a forward declaration counts through the hook declared beside it.
 struct OnlyDeclared;
 int gDeclaredSum = 0;
-void PtrModifyRefCount(OnlyDeclared*, int delta) { gDeclaredSum += delta; }
+void PtrModifyRefCount(OnlyDeclared*, int delta) {
+    gDeclaredSum += delta;
+}
 
 TEST(Ptr, IncompleteTypeUsesItsDeclaredHook) {
     alignas(8) static unsigned char storage[8];

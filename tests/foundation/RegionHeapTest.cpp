@@ -96,8 +96,13 @@ TEST(FixedRangeHeap, Accounting) {
     heap.Free(nullptr);
     EXPECT_EQ(heap.GetUsedBytes(), 6000);
 
-    struct Case { ptrdiff_t offset; bool inside; };
-    const Case cases[] = {{-1, false}, {0, true}, {static_cast<ptrdiff_t>(bytes) - 1, true},
+    struct Case {
+        ptrdiff_t offset;
+        bool inside;
+    };
+    const Case cases[] = {{-1, false},
+                          {0, true},
+                          {static_cast<ptrdiff_t>(bytes) - 1, true},
                           {static_cast<ptrdiff_t>(bytes), false}};
     for (const Case& k : cases)
         EXPECT_EQ(heap.Contains(block + k.offset), k.inside) << k.offset;

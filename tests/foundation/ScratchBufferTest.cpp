@@ -43,13 +43,10 @@ TEST_F(ScratchBufferTest, AlignmentAndTheEndOfTheBuffer) {
     };
     const int end = FastTempBuffer::kMainBytes;
     const Case cases[] = {
-        {13, 8, 16, 16, 24},
-        {0, 8, 16, 0, 8},
-        {16, 1, 16, 16, 17},
-        {17, 4, 1, 17, 21},
-        {end - 4, 4, 4, end - 4, end}, // filling exactly to the end is allowed
-        {end - 4, 8, 4, -1, end - 4},
-        {end - 3, 1, 4, -1, end - 3}, // the rounding alone passes the end
+        {13, 8, 16, 16, 24},           {0, 8, 16, 0, 8},
+        {16, 1, 16, 16, 17},           {17, 4, 1, 17, 21},
+        {end - 4, 4, 4, end - 4, end},                               // filling exactly to the end is allowed
+        {end - 4, 8, 4, -1, end - 4},  {end - 3, 1, 4, -1, end - 3}, // the rounding alone passes the end
     };
     for (const Case& c : cases) {
         FastTempBuffer::Release(c.used);

@@ -10,12 +10,15 @@
 
 // A wrong comparison or list order would hand out blocks too small for the request.
 TEST(SizeClassPool, FindForSizeBoundaries) {
-    struct Case { int bytes; const char* pool; };
+    struct Case {
+        int bytes;
+        const char* pool;
+    };
     const Case cases[] = {
-        {-4, "Block8"},    {0, "Block8"},     {1, "Block8"},     {8, "Block8"},       {9, "Block12"},
-        {12, "Block12"},   {13, "Block16"},   {20, "Block20"},   {21, "Block32"},     {33, "Block56"},
-        {57, "Block96"},   {97, "Block192"},  {193, "Block384"}, {385, "Block768"},   {768, "Block768"},
-        {769, nullptr},    {100000, nullptr},
+        {-4, "Block8"},  {0, "Block8"},     {1, "Block8"},     {8, "Block8"},     {9, "Block12"},
+        {12, "Block12"}, {13, "Block16"},   {20, "Block20"},   {21, "Block32"},   {33, "Block56"},
+        {57, "Block96"}, {97, "Block192"},  {193, "Block384"}, {385, "Block768"}, {768, "Block768"},
+        {769, nullptr},  {100000, nullptr},
     };
     for (const Case& c : cases) {
         SizeClassPool* expected = c.pool ? SizeClassPool::FindByName(c.pool) : nullptr;
@@ -28,13 +31,24 @@ TEST(SizeClassPool, FindForSizeBoundaries) {
 
 // Typed pools are found by their table name with their table figures; unknown names find nothing.
 TEST(SizeClassPool, TableRows) {
-    struct Case { const char* name; int element; int first; int growth; int tag; };
+    struct Case {
+        const char* name;
+        int element;
+        int first;
+        int growth;
+        int tag;
+    };
     const Case cases[] = {
-        {"Block8", 8, 256, 128, -2},         {"Block12", 12, 24576, 4096, -2},
-        {"Block768", 768, 32, 16, -2},       {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
-        {"Agent", 184, 1024, 256, -3},       {"LightInstance", 208, 32, 64, -3},
-        {"PropertySet::KeyInfo", 56, 32768, 4096, -2}, {"RenderObject_Mesh", 1128, 1024, 64, -2},
-        {"Node", 120, 2048, 512, -3},        {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2},
+        {"Block8", 8, 256, 128, -2},
+        {"Block12", 12, 24576, 4096, -2},
+        {"Block768", 768, 32, 16, -2},
+        {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
+        {"Agent", 184, 1024, 256, -3},
+        {"LightInstance", 208, 32, 64, -3},
+        {"PropertySet::KeyInfo", 56, 32768, 4096, -2},
+        {"RenderObject_Mesh", 1128, 1024, 64, -2},
+        {"Node", 120, 2048, 512, -3},
+        {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2},
     };
     for (const Case& c : cases) {
         const SizeClassPool* pool = SizeClassPool::FindByName(c.name);

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 TEST(StringEdit, Trim) {
-    struct Case { const char* in; const char* trimmed; const char* noNewlines; };
+    struct Case {
+        const char* in;
+        const char* trimmed;
+        const char* noNewlines;
+    };
     const Case cases[] = {
         {"", "", ""},
         {" \t\r\n", "", " \t"},
         {"  a b \n", "a b", "  a b "},
         {"x\r\n\r\n", "x", "x"},
         {"\na\n", "a", "\na"},
-        {"\v a", "\v a", "\v a"},  // only " \t\r\n" are white space
+        {"\v a", "\v a", "\v a"}, // only " \t\r\n" are white space
     };
     for (const Case& c : cases) {
         EXPECT_EQ(String(c.in).Trim(), c.trimmed) << '"' << c.in << '"';
@@ -22,23 +26,32 @@ TEST(StringEdit, Trim) {
 
 // A replacement containing the searched text must not be replaced again (no endless growth).
 TEST(StringEdit, ReplaceAll) {
-    struct Case { const char* in; const char* from; const char* to; const char* out; };
+    struct Case {
+        const char* in;
+        const char* from;
+        const char* to;
+        const char* out;
+    };
     const Case cases[] = {
-        {"aba", "a", "aa", "aabaa"},
-        {"aaaa", "aa", "b", "bb"},
-        {"abc", "", "x", "abc"},  // nothing to find: unchanged, and no endless loop
-        {"abc", "b", "", "ac"},
-        {"xyz", "q", "r", "xyz"},
+        {"aba", "a", "aa", "aabaa"}, {"aaaa", "aa", "b", "bb"},
+        {"abc", "", "x", "abc"}, // nothing to find: unchanged, and no endless loop
+        {"abc", "b", "", "ac"},      {"xyz", "q", "r", "xyz"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(c.in).ReplaceAll(c.from, c.to), c.out) << c.in;
 }
 
 TEST(StringEdit, ReplaceWholeWords) {
-    struct Case { const char* in; const char* from; const char* to; const char* extra; const char* out; };
+    struct Case {
+        const char* in;
+        const char* from;
+        const char* to;
+        const char* extra;
+        const char* out;
+    };
     const Case cases[] = {
         {"cat cats cat", "cat", "dog", nullptr, "dog cats dog"},
-        {"catcat cat", "cat", "x", nullptr, "catcat x"},  // the rest of a longer word is skipped
+        {"catcat cat", "cat", "x", nullptr, "catcat x"}, // the rest of a longer word is skipped
         {"cat-a cat", "cat", "x", "-", "cat-a x"},
         {"a+b a+", "a+", "c", nullptr, "cb c"},
         {"cat", "cat", "cat cat", nullptr, "cat cat"},
@@ -60,7 +73,10 @@ TEST(StringEdit, CharacterEditors) {
 }
 
 TEST(StringEdit, StripScopePrefix) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"Ns::Name", "Name"}, {"a|b", "b"}, {"A::B|c", "c"}, {"a|B::c", "c"}, {"plain", "plain"}, {"x:", ""},
     };
@@ -71,18 +87,17 @@ TEST(StringEdit, StripScopePrefix) {
 // Bracketed remarks leave dialog text; tidy mode keeps one space (two after a full stop), and a
 // close marker before the first open marker stops the whole pass.
 TEST(StringEdit, RemoveEnclosed) {
-    struct Case { const char* in; bool tidy; const char* out; };
+    struct Case {
+        const char* in;
+        bool tidy;
+        const char* out;
+    };
     const Case cases[] = {
-        {"Go [x] now", true, "Go now"},
-        {"Done. [x] Next", true, "Done.  Next"},
-        {"[x]Text", true, "Text"},
-        {"Go [x] now", false, "Go  now"},
-        {"] [x]", true, "] [x]"},
-        {"a [x] b [y] c", true, "a b c"},
-        {"a   [x]   b", true, "a b"},
-        {"a [x", true, "a [x"},
-        {"[a][b]c", false, "c"},
-        {"end [x]", true, "end "},
+        {"Go [x] now", true, "Go now"}, {"Done. [x] Next", true, "Done.  Next"},
+        {"[x]Text", true, "Text"},      {"Go [x] now", false, "Go  now"},
+        {"] [x]", true, "] [x]"},       {"a [x] b [y] c", true, "a b c"},
+        {"a   [x]   b", true, "a b"},   {"a [x", true, "a [x"},
+        {"[a][b]c", false, "c"},        {"end [x]", true, "end "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(c.in).RemoveEnclosed("[", "]", c.tidy), c.out) << c.in;

@@ -4,4 +4,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const String& s, std::ostream* os) { *os << '"' << s.View() << '"'; }
+inline void PrintTo(const String& s, std::ostream* os) {
+    *os << '"' << s.View() << '"';
+}

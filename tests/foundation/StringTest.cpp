@@ -35,7 +35,7 @@ TEST(String, ShortStaysInlineLongUsesArena) {
         String s16("1234567890123456");
         EXPECT_FALSE(IsInline(s16));
         EXPECT_EQ(s16.c_str()[16], '\0');
-        String moved = std::move(s16);  // takes the buffer over, no new allocation
+        String moved = std::move(s16); // takes the buffer over, no new allocation
         EXPECT_TRUE(s16.empty());
         EXPECT_EQ(moved, "1234567890123456");
     }
@@ -69,10 +69,10 @@ TEST(String, FullArenaFallsBackToTheGlobalHeap) {
     EXPECT_TRUE(StringArena::InRegion(texts.front().data()));
 
     String& outside = texts[firstOutside];
-    outside.Append("tail");                       // growing a heap-served text stays correct
+    outside.Append("tail"); // growing a heap-served text stays correct
     EXPECT_EQ(outside.size(), 60004u);
     EXPECT_TRUE(outside.EndsWith("tail"));
-    String moved = std::move(outside);            // the buffer changes owner, not place
+    String moved = std::move(outside); // the buffer changes owner, not place
     EXPECT_FALSE(StringArena::InRegion(moved.data()));
     EXPECT_EQ(moved[0], static_cast<char>('a' + firstOutside % 26));
 
@@ -82,7 +82,7 @@ TEST(String, FullArenaFallsBackToTheGlobalHeap) {
     moved = String();
     EXPECT_EQ(StringArena::GetUsedBytes(), usedBefore);
 
-    const String again(60000, 'z');               // room again: back in the region
+    const String again(60000, 'z'); // room again: back in the region
     EXPECT_TRUE(StringArena::InRegion(again.data()));
 }
 
@@ -143,7 +143,7 @@ TEST(String, NumberForms) {
     EXPECT_EQ(String(static_cast<uint64_t>(18446744073709551615ull)), "18446744073709551615");
     EXPECT_EQ(String(1.5f), "1.500000");
     EXPECT_EQ(String(-0.25f), "-0.250000");
-    EXPECT_EQ(String(3.0e38f).size(), 46u);  // "%f" of a huge float needs more than a small buffer
+    EXPECT_EQ(String(3.0e38f).size(), 46u); // "%f" of a huge float needs more than a small buffer
 }
 
 TEST(String, BytesToHex) {
@@ -187,14 +187,15 @@ TEST(String, Concatenation) {
 
 // Prefix and suffix tests with the empty text: an empty suffix is no match on an empty String.
 TEST(String, StartsEndsContains) {
-    struct Case { const char* s; const char* probe; bool starts, ends, contains; };
+    struct Case {
+        const char* s;
+        const char* probe;
+        bool starts, ends, contains;
+    };
     const Case cases[] = {
-        {"", "", true, false, true},
-        {"x", "", true, true, true},
-        {"abc", "ab", true, false, true},
-        {"abc", "bc", false, true, true},
-        {"abcabc", "abc", true, true, true},
-        {"ab", "abc", false, false, false},
+        {"", "", true, false, true},         {"x", "", true, true, true},
+        {"abc", "ab", true, false, true},    {"abc", "bc", false, true, true},
+        {"abcabc", "abc", true, true, true}, {"ab", "abc", false, false, false},
         {"abab", "ba", false, false, true},
     };
     for (const Case& c : cases) {
@@ -213,12 +214,17 @@ TEST(String, CaseIsAsciiOnly) {
     s.ToUpper();
     EXPECT_EQ(s, "AB\xC4Z_9");
     EXPECT_EQ(String("MiXeD").LowerCopy(), "mixed");
-    struct Case { const char* a; const char* b; bool equal; bool contains; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+        bool contains;
+    };
     const Case cases[] = {
         {"Boot.LUA", "boot.lua", true, true},
         {"Boot.LUA", "boot.lu", false, true},
         {"boot", "BOOTS", false, false},
-        {"\xC4x", "\xE4X", false, false},  // non-ASCII letters are not folded
+        {"\xC4x", "\xE4X", false, false}, // non-ASCII letters are not folded
         {"", "", true, true},
     };
     for (const Case& c : cases) {
@@ -230,16 +236,21 @@ TEST(String, CaseIsAsciiOnly) {
 // Whole-word search: only the byte after an occurrence is tested, and only for words ending in a
 // word character; the extra set widens what counts as part of a word.
 TEST(String, ContainsWholeWord) {
-    struct Case { const char* s; const char* word; const char* extra; bool found; };
+    struct Case {
+        const char* s;
+        const char* word;
+        const char* extra;
+        bool found;
+    };
     const Case cases[] = {
         {"the cat sat", "cat", nullptr, true},
         {"the cats sat", "cat", nullptr, false},
-        {"the cats cat", "cat", nullptr, true},   // a later occurrence counts
-        {"concat", "cat", nullptr, true},         // the byte before is never tested
+        {"the cats cat", "cat", nullptr, true}, // a later occurrence counts
+        {"concat", "cat", nullptr, true},       // the byte before is never tested
         {"cat_x", "cat", nullptr, false},
         {"cat-x", "cat", nullptr, true},
         {"cat-x", "cat", "-", false},
-        {"a+b", "a+", nullptr, true},             // word ends in '+': any occurrence counts
+        {"a+b", "a+", nullptr, true}, // word ends in '+': any occurrence counts
         {"cat", "dog", nullptr, false},
     };
     for (const Case& c : cases)

@@ -12,7 +12,10 @@
 
 // A wrong table, a reflected walk or a missing case fold each change these values.
 TEST(Symbol, KnownValues) {
-    struct Case { const char* text; uint64_t crc; };
+    struct Case {
+        const char* text;
+        uint64_t crc;
+    };
     const Case cases[] = {
         {"123456789", 0x6C40DF5F0B497347ull},
         {"ABC", 0x66501A349A0E0855ull},
@@ -100,8 +103,10 @@ TEST(CRC32, StringFoldFlag) {
     EXPECT_EQ(String("").CRC32(true), 0u);
     const String longName("Textures\\Characters\\Hero_Face_DIFFUSE.d3dtx");
     String lower = longName.LowerCopy();
-    EXPECT_EQ(longName.CRC32(false), crc32(0, reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
-    EXPECT_EQ(longName.CRC32(true), crc32(0, reinterpret_cast<const Bytef*>(longName.data()), static_cast<uInt>(longName.size())));
+    EXPECT_EQ(longName.CRC32(false),
+              crc32(0, reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
+    EXPECT_EQ(longName.CRC32(true),
+              crc32(0, reinterpret_cast<const Bytef*>(longName.data()), static_cast<uInt>(longName.size())));
 }
 
 TEST(CRC32, HashWords) {
@@ -118,7 +123,8 @@ TEST(CRC32, HashWords) {
 // its neighbours are (a carry between lanes would fold the wrong byte).
 TEST(CRC32, WordFoldMatchesTable) {
     const unsigned char* fold = GetCaseFoldTable();
-    const uint64_t neighbours[] = {0, ~0ull, 0x5A5A5A5A5A5A5A5Aull, 0x4040404040404040ull, 0x7B7B7B7B7B7B7B7Bull};
+    const uint64_t neighbours[] = {0, ~0ull, 0x5A5A5A5A5A5A5A5Aull, 0x4040404040404040ull,
+                                   0x7B7B7B7B7B7B7B7Bull};
     for (const uint64_t base : neighbours)
         for (int lane = 0; lane < 8; ++lane)
             for (int b = 0; b < 256; ++b) {

@@ -36,7 +36,9 @@ void RecordItem(void* p) {
     item->recorder->order.push_back(item->number);
 }
 
-bool RefuseStart() { return false; }
+bool RefuseStart() {
+    return false;
+}
 
 } // namespace
 
@@ -92,18 +94,24 @@ TEST(ThreadPool, GrowsToTheMaximumOnly) {
 
 // Items that queue further items during destruction are still drained.
 TEST(ThreadPool, ItemsQueuedByItemsRunBeforeDestructionEnds) {
-    struct Chain { ThreadPool* pool; std::atomic<int> left; std::atomic<int> ran{0}; };
+    struct Chain {
+        ThreadPool* pool;
+        std::atomic<int> left;
+        std::atomic<int> ran{0};
+    };
     ThreadPool_Default* pool = new ThreadPool_Default;
     Chain chain{pool, 50};
-    ASSERT_TRUE(pool->QueueWorkItem([](void* p) {
-        static void (*const step)(void*) = [](void* q) {
-            Chain* const c = static_cast<Chain*>(q);
-            c->ran.fetch_add(1);
-            if (c->left.fetch_sub(1) > 1)
-                c->pool->QueueWorkItem(step, c);
-        };
-        step(p);
-    }, &chain));
+    ASSERT_TRUE(pool->QueueWorkItem(
+        [](void* p) {
+            static void (*const step)(void*) = [](void* q) {
+                Chain* const c = static_cast<Chain*>(q);
+                c->ran.fetch_add(1);
+                if (c->left.fetch_sub(1) > 1)
+                    c->pool->QueueWorkItem(step, c);
+            };
+            step(p);
+        },
+        &chain));
     delete pool;
     EXPECT_EQ(chain.ran.load(), 50);
 }
@@ -111,7 +119,11 @@ TEST(ThreadPool, ItemsQueuedByItemsRunBeforeDestructionEnds) {
 // When no worker can exist (maximum 0, or every start refused) the item runs on the caller instead of
 // waiting forever.
 TEST(ThreadPool, RunsInlineWhenNoWorkerExists) {
-    struct Case { const char* name; int32_t maxThreads; bool refuseStarts; };
+    struct Case {
+        const char* name;
+        int32_t maxThreads;
+        bool refuseStarts;
+    };
     const Case cases[] = {{"maximum 0", 0, false}, {"start refused", 1, true}};
     for (const Case& c : cases) {
         Recorder recorder;

@@ -11,7 +11,9 @@
 #include "foundation/TlsPtr.h"
 
 namespace {
-uint32_t ReturnZero(void*) { return 0; }
+uint32_t ReturnZero(void*) {
+    return 0;
+}
 
 uint32_t WaitForEvent(void* p) {
     static_cast<Win32Event*>(p)->Wait();
@@ -38,13 +40,18 @@ TEST(Thread, IndicesRepeatAfter32) {
 
 // A second Start must not create a second OS thread running the same body.
 TEST(Thread, StartsAtMostOnce) {
-    struct Shared { std::atomic<int> runs{0}; Win32Event go; } shared;
-    Thread t([](void* p) -> uint32_t {
-        auto* s = static_cast<Shared*>(p);
-        s->runs.fetch_add(1);
-        s->go.Wait();
-        return 0;
-    }, &shared);
+    struct Shared {
+        std::atomic<int> runs{0};
+        Win32Event go;
+    } shared;
+    Thread t(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            s->runs.fetch_add(1);
+            s->go.Wait();
+            return 0;
+        },
+        &shared);
     EXPECT_FALSE(t.HasHandle());
     ASSERT_TRUE(t.Start());
     EXPECT_TRUE(t.HasHandle());
@@ -92,13 +99,18 @@ TEST(Thread, WaitAllOverNothingRunningReturnsAtOnce) {
 
 // Destroying a started Thread waits for its body: the body reads state that dies with its owner.
 TEST(Thread, DestroyJoinsTheRunningBody) {
-    struct Shared { Win32Event go; std::atomic<int> finished{0}; } shared;
-    Thread* t = Thread::Create([](void* p) -> uint32_t {
-        auto* s = static_cast<Shared*>(p);
-        s->go.Wait();
-        s->finished.store(1);
-        return 0;
-    }, &shared);
+    struct Shared {
+        Win32Event go;
+        std::atomic<int> finished{0};
+    } shared;
+    Thread* t = Thread::Create(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            s->go.Wait();
+            s->finished.store(1);
+            return 0;
+        },
+        &shared);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Start());
     shared.go.Set();
@@ -110,13 +122,18 @@ TEST(Thread, CurrentThreadAndMainThread) {
     RecordMainThread();
     EXPECT_TRUE(IsMainThread());
     EXPECT_EQ(Thread::GetCurrent(), nullptr);
-    struct Shared { Thread* current = nullptr; bool main = true; } shared;
-    Thread t([](void* p) -> uint32_t {
-        auto* s = static_cast<Shared*>(p);
-        s->current = Thread::GetCurrent();
-        s->main = IsMainThread();
-        return 0;
-    }, &shared);
+    struct Shared {
+        Thread* current = nullptr;
+        bool main = true;
+    } shared;
+    Thread t(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            s->current = Thread::GetCurrent();
+            s->main = IsMainThread();
+            return 0;
+        },
+        &shared);
     ASSERT_TRUE(t.Start());
     ASSERT_EQ(t.Wait(kThreadWaitInfinite), 1);
     EXPECT_EQ(shared.current, &t);
@@ -125,7 +142,9 @@ TEST(Thread, CurrentThreadAndMainThread) {
 
 namespace {
 std::atomic<void*> gReleasedRecord{nullptr};
-bool RefuseStart() { return false; }
+bool RefuseStart() {
+    return false;
+}
 } // namespace
 
 // Whatever scratch record a thread holds is handed back when the Thread goes.
@@ -155,7 +174,12 @@ TEST(Thread, RefusedStartLeavesTheThreadIdle) {
 
 // n releases give exactly n successful takes; the counts persist across threads.
 TEST(Win32Semaphore, ReleaseCountsAndTimeouts) {
-    struct Case { uint32_t initial; uint32_t release; bool releaseOk; uint32_t takes; };
+    struct Case {
+        uint32_t initial;
+        uint32_t release;
+        bool releaseOk;
+        uint32_t takes;
+    };
     const Case cases[] = {
         {0, 1, true, 1},
         {0, 5, true, 5},
@@ -176,15 +200,20 @@ TEST(Win32Semaphore, ReleaseCountsAndTimeouts) {
 }
 
 TEST(Win32Semaphore, WaiterInAnotherThreadTakesTheRelease) {
-    struct Shared { Win32Semaphore work{0}; Win32Semaphore done{0}; } shared;
-    Thread t([](void* p) -> uint32_t {
-        auto* s = static_cast<Shared*>(p);
-        for (int i = 0; i < 3; ++i) {
-            s->work.Wait();
-            s->done.Release(1);
-        }
-        return 0;
-    }, &shared);
+    struct Shared {
+        Win32Semaphore work{0};
+        Win32Semaphore done{0};
+    } shared;
+    Thread t(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            for (int i = 0; i < 3; ++i) {
+                s->work.Wait();
+                s->done.Release(1);
+            }
+            return 0;
+        },
+        &shared);
     ASSERT_TRUE(t.Start());
     shared.work.Release(3);
     for (int i = 0; i < 3; ++i)
@@ -220,13 +249,18 @@ TEST(TlsPtrBase, NewThreadsClearEverySlot) {
             third.SetValue(&a);
         }
         EXPECT_EQ(TlsPtrBase::GetSlotCount(), before + 2);
-        struct Shared { TlsPtrBase* slots[2]; void* seen[2]; } shared{{&first, &second}, {&a, &a}};
-        Thread t([](void* p) -> uint32_t {
-            auto* s = static_cast<Shared*>(p);
-            s->seen[0] = s->slots[0]->GetValue();
-            s->seen[1] = s->slots[1]->GetValue();
-            return 0;
-        }, &shared);
+        struct Shared {
+            TlsPtrBase* slots[2];
+            void* seen[2];
+        } shared{{&first, &second}, {&a, &a}};
+        Thread t(
+            [](void* p) -> uint32_t {
+                auto* s = static_cast<Shared*>(p);
+                s->seen[0] = s->slots[0]->GetValue();
+                s->seen[1] = s->slots[1]->GetValue();
+                return 0;
+            },
+            &shared);
         ASSERT_TRUE(t.Start());
         ASSERT_EQ(t.Wait(kThreadWaitInfinite), 1);
         EXPECT_EQ(shared.seen[0], nullptr);

@@ -68,7 +68,10 @@ TEST(TlsfPool, CreateSizeRange) {
     EXPECT_EQ(TlsfPool::Create(region.Get(), 6000 + (size_t(1) << 30)), nullptr);
     EXPECT_EQ(ConsoleBase::Get().GetLineCount(), 1u);
 
-    struct Case { size_t bytes; size_t freeBlock; };
+    struct Case {
+        size_t bytes;
+        size_t freeBlock;
+    };
     const Case cases[] = {{6024, 24}, {6031, 24}, {6032, 32}, {8192, 2192}};
     for (const Case& c : cases) {
         TlsfPool* pool = TlsfPool::Create(region.Get(), c.bytes);
@@ -93,7 +96,10 @@ TEST(TlsfPool, RequestRounding) {
     Region region(64 * 1024);
     TlsfPool* pool = TlsfPool::Create(region.Get(), 64 * 1024);
     ASSERT_NE(pool, nullptr);
-    struct Case { uint32_t bytes; uint32_t blockSize; };
+    struct Case {
+        uint32_t bytes;
+        uint32_t blockSize;
+    };
     const Case cases[] = {{1, 24}, {24, 24}, {25, 32}, {100, 104}, {257, 264}, {4000, 4000}};
     for (const Case& c : cases) {
         void* p = TlsfPool::Malloc(pool, c.bytes);
@@ -118,7 +124,8 @@ TEST(TlsfPool, NeighboursMergeInAnyOrder) {
     do {
         TlsfPool* pool = TlsfPool::Create(region.Get(), 16 * 1024);
         const size_t whole = Walk(pool).mFreeBytes;
-        void* blocks[3] = {TlsfPool::Malloc(pool, 100), TlsfPool::Malloc(pool, 200), TlsfPool::Malloc(pool, 300)};
+        void* blocks[3] = {TlsfPool::Malloc(pool, 100), TlsfPool::Malloc(pool, 200),
+                           TlsfPool::Malloc(pool, 300)};
         for (const int i : order) {
             TlsfPool::Free(pool, blocks[i]);
             EXPECT_EQ(TlsfPool::Check(pool), 0);
@@ -181,7 +188,8 @@ TEST(TlsfPool, Memalign) {
         for (const uint32_t bytes : {1u, 40u, 333u}) {
             void* p = TlsfPool::Memalign(pool, alignment, bytes);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % std::max(alignment, TlsfPool::kAlignment), 0u) << alignment;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % std::max(alignment, TlsfPool::kAlignment), 0u)
+                << alignment;
             EXPECT_GE(TlsfPool::BlockSize(p), bytes);
             std::memset(p, 0x33, bytes);
             blocks.push_back(p);
@@ -199,7 +207,11 @@ TEST(TlsfPool, MixedRunKeepsStructure) {
     Region region(512 * 1024);
     TlsfPool* pool = TlsfPool::Create(region.Get(), 512 * 1024);
     const size_t whole = Walk(pool).mFreeBytes;
-    struct Live { uint8_t* p; uint32_t size; uint8_t fill; };
+    struct Live {
+        uint8_t* p;
+        uint32_t size;
+        uint8_t fill;
+    };
     std::vector<Live> live;
     std::mt19937 rng(1234);
     auto verify = [](const Live& l) {

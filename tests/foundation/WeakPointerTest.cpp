@@ -40,7 +40,8 @@ TEST(WeakPtr, SlotLifetimeAcrossObjectAndHolders) {
         const char* what;
         bool objectDiesFirst;
     };
-    const Step steps[] = {{"object dies, then weak pointer", true}, {"weak pointer lets go, then object", false}};
+    const Step steps[] = {{"object dies, then weak pointer", true},
+                          {"weak pointer lets go, then object", false}};
     for (const Step& s : steps) {
         auto camera = std::make_unique<Camera>();
         auto weak = std::make_unique<WeakPtr<Camera>>(camera.get());

@@ -7,7 +7,11 @@
 
 // A wrong backtrack, a '?' that swallows a dot or case-sensitive letters each flip one of these.
 TEST(Wildcard, FullMatch) {
-    struct Case { const char* pattern; const char* text; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
     const Case cases[] = {
         {"*.lua", "Boot.LUA", true},
         {"*.lua", "boot.lu", false},
@@ -28,14 +32,20 @@ TEST(Wildcard, FullMatch) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(String(c.pattern).MatchesWildcard(c.text), c.match) << c.pattern << " / " << c.text;
-        EXPECT_EQ(String(c.pattern).WildcardCompare(String(c.text)), !c.match) << c.pattern << " / " << c.text;
+        EXPECT_EQ(String(c.pattern).WildcardCompare(String(c.text)), !c.match)
+            << c.pattern << " / " << c.text;
     }
 }
 
 TEST(Wildcard, MatchInside) {
-    struct Case { const char* pattern; const char* text; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
     const Case cases[] = {
-        {"ab", "xaby", true}, {"ab", "xayb", false}, {"a?c", "zzabcz", true}, {"", "x", true}, {"b*d", "abcde", true},
+        {"ab", "xaby", true}, {"ab", "xayb", false},  {"a?c", "zzabcz", true},
+        {"", "x", true},      {"b*d", "abcde", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.text, nullptr, 1), c.match) << c.pattern << " / " << c.text;

@@ -35,9 +35,9 @@ struct Outer {
     int16_t mShortNoBlock = 0;
     int32_t mTransient = 0; // not serialised
     bool operator==(const Outer& o) const {
-        return mInt == o.mInt && mbFlag == o.mbFlag && mFloat == o.mFloat && mDouble == o.mDouble && mWide == o.mWide &&
-               mName == o.mName && mSymbol == o.mSymbol && mPosition == o.mPosition && mRotation == o.mRotation &&
-               mInner == o.mInner && mShortNoBlock == o.mShortNoBlock;
+        return mInt == o.mInt && mbFlag == o.mbFlag && mFloat == o.mFloat && mDouble == o.mDouble &&
+               mWide == o.mWide && mName == o.mName && mSymbol == o.mSymbol && mPosition == o.mPosition &&
+               mRotation == o.mRotation && mInner == o.mInner && mShortNoBlock == o.mShortNoBlock;
     }
 };
 
@@ -79,7 +79,8 @@ inline MetaClassDescription* GetInnerDescription() {
         {"mCount", offsetof(Inner, mCount), 0, GetMetaClassDescription_int},
         {"mLabel", offsetof(Inner, mLabel), 0, GetMetaClassDescription_String},
     };
-    return Describe(d, m, "struct cvtest::Inner", sizeof(Inner), 0, specs, &MetaClassObjectFunctions<Inner>::kTable);
+    return Describe(d, m, "struct cvtest::Inner", sizeof(Inner), 0, specs,
+                    &MetaClassObjectFunctions<Inner>::kTable);
 }
 
 inline MetaClassDescription* GetOuterDescription() {
@@ -99,7 +100,8 @@ inline MetaClassDescription* GetOuterDescription() {
         {"mShortNoBlock", offsetof(Outer, mShortNoBlock), 0x2, GetMetaClassDescription_short},
         {"mTransient", offsetof(Outer, mTransient), 0x1, GetMetaClassDescription_int},
     };
-    return Describe(d, m, "struct cvtest::Outer", sizeof(Outer), 0, specs, &MetaClassObjectFunctions<Outer>::kTable);
+    return Describe(d, m, "struct cvtest::Outer", sizeof(Outer), 0, specs,
+                    &MetaClassObjectFunctions<Outer>::kTable);
 }
 
 inline Outer SampleOuter(int seed) {

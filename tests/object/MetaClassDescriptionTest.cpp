@@ -96,12 +96,28 @@ MetaClassDescription* DerivedDesc() {
         const char* at = reinterpret_cast<const char*>(&probe);
         base = {"Baseclass_registrytest::TBase",
                 static_cast<uint32_t>(reinterpret_cast<const char*>(static_cast<const TBase*>(&probe)) - at),
-                eMemberFlag_BaseClass, &d, &other, nullptr, nullptr, BaseDesc, nullptr};
-        other = {"Baseclass_registrytest::TOther",
-                 static_cast<uint32_t>(reinterpret_cast<const char*>(static_cast<const TOther*>(&probe)) - at),
-                 eMemberFlag_BaseClass, &d, &b, nullptr, nullptr, OtherDesc, nullptr};
-        b = {"mB", static_cast<uint32_t>(reinterpret_cast<const char*>(&probe.mB) - at), 0, &d, nullptr, nullptr,
-             nullptr, IntDesc, nullptr};
+                eMemberFlag_BaseClass,
+                &d,
+                &other,
+                nullptr,
+                nullptr,
+                BaseDesc,
+                nullptr};
+        other = {
+            "Baseclass_registrytest::TOther",
+            static_cast<uint32_t>(reinterpret_cast<const char*>(static_cast<const TOther*>(&probe)) - at),
+            eMemberFlag_BaseClass,
+            &d,
+            &b,
+            nullptr,
+            nullptr,
+            OtherDesc,
+            nullptr};
+        b = {"mB",    static_cast<uint32_t>(reinterpret_cast<const char*>(&probe.mB) - at),
+             0,       &d,
+             nullptr, nullptr,
+             nullptr, IntDesc,
+             nullptr};
         d.mpFirstMember = &base;
     }
     return &d;
@@ -114,8 +130,12 @@ std::vector<int32_t> OperationIds(const MetaClassDescription& d) {
     return ids;
 }
 
-int Answer1(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return 1; }
-int Answer0(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return 0; }
+int Answer1(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return 1;
+}
+int Answer0(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return 0;
+}
 
 // Adds the int it reaches to the running sum in the user data.
 int SumInt(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData) {
@@ -126,7 +146,10 @@ int SumInt(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userD
 
 // Stored data names types only by the symbols of these spellings: any drift breaks every load.
 TEST(MetaTypeName, Normalisation) {
-    struct Case { const char* platform; const char* normalised; };
+    struct Case {
+        const char* platform;
+        const char* normalised;
+    };
     const Case cases[] = {
         {"class Map<class Symbol,struct PhonemeTable::PhonemeEntry,struct std::less<class Symbol> >",
          "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"},
@@ -145,10 +168,13 @@ TEST(MetaTypeName, Normalisation) {
 }
 
 TEST(MetaTypeName, LegacyTranslation) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"Handle<D3DTexture>", "Handle<C3Texture>"},
-        {"D3DTexture,D3DTexture", "C3Texture,D3DTexture"},  // only the first occurrence per pair
+        {"D3DTexture,D3DTexture", "C3Texture,D3DTexture"}, // only the first occurrence per pair
         {"DCArray<C3VertexBufferSample<C3NormalSampleData>>",
          "DCArray<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"},
         {"Map<D3DIndexBuffer,D3DPixelShader>", "Map<C3IndexBuffer,C3PixelShader>"},
@@ -161,14 +187,15 @@ TEST(MetaTypeName, LegacyTranslation) {
 TEST(MetaClassDescription, InitializeLinksOnceAndSymbolIsOfNormalisedName) {
     static MetaClassDescription d;
     d.Initialize("class registrytest::Once< class registrytest::X >");
-    d.Initialize("class registrytest::Once< class registrytest::X >");  // must not link a cycle
+    d.Initialize("class registrytest::Once< class registrytest::X >"); // must not link a cycle
     EXPECT_EQ(d.GetTypeName(), "registrytest::Once<registrytest::X>");
     EXPECT_EQ(d.GetTypeSymbol(), Symbol("REGISTRYTEST::ONCE<REGISTRYTEST::X>"));
     EXPECT_TRUE(d.MatchesSymbol(Symbol("registrytest::once<registrytest::x>").GetCRC()));
     EXPECT_TRUE(d.mFlags & eMetaFlag_Initialized);
     int seen = 0;
     size_t walked = 0;
-    for (const MetaClassDescription* r = MetaClassDescription::GetRegistryHead(); r && walked < 100000; r = r->mpNext, ++walked)
+    for (const MetaClassDescription* r = MetaClassDescription::GetRegistryHead(); r && walked < 100000;
+         r = r->mpNext, ++walked)
         seen += (r == &d);
     EXPECT_EQ(seen, 1);
 }
@@ -188,7 +215,10 @@ TEST(MetaClassDescription, FindBySymbolMovesToFront) {
 
 TEST(MetaClassDescription, FindByName) {
     MetaClassDescription* derived = DerivedDesc();
-    struct Case { const char* name; MetaClassDescription* want; };
+    struct Case {
+        const char* name;
+        MetaClassDescription* want;
+    };
     const Case cases[] = {
         {"registrytest::TDerived", derived},
         {"struct registrytest::TDerived", derived},
@@ -204,9 +234,11 @@ TEST(MetaClassDescription, FindByName) {
 TEST(MetaClassDescription, PhonemeMapAlias) {
     const uint64_t alias = Symbol::FromHalves(0x58A0278Bu, 0x864794AAu).GetCRC();
     static MetaClassDescription map;
-    if (!MetaClassDescription::FindBySymbolRef(Symbol("Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"))) {
+    if (!MetaClassDescription::FindBySymbolRef(
+            Symbol("Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"))) {
         EXPECT_EQ(MetaClassDescription::FindBySymbol(alias), nullptr);
-        map.Initialize("class Map<class Symbol,struct PhonemeTable::PhonemeEntry,struct std::less<class Symbol> >");
+        map.Initialize(
+            "class Map<class Symbol,struct PhonemeTable::PhonemeEntry,struct std::less<class Symbol> >");
     }
     MetaClassDescription* found = MetaClassDescription::FindBySymbol(alias);
     ASSERT_NE(found, nullptr);
@@ -226,11 +258,13 @@ TEST(MetaClassDescription, FindByExtension) {
         sound.Initialize("SoundData");
         soundData = &sound;
     }
-    struct Case { const char* ext; MetaClassDescription* want; };
+    struct Case {
+        const char* ext;
+        MetaClassDescription* want;
+    };
     const Case cases[] = {
-        {"tstprop", &prop}, {"TSTPROP", &prop}, {"TstProp", &prop}, {"tstpro", nullptr},
-        {"wav", soundData}, {"ogg", soundData}, {"mod", soundData}, {"WAV", nullptr}, {"Ogg", nullptr},
-        {"", nullptr},
+        {"tstprop", &prop}, {"TSTPROP", &prop}, {"TstProp", &prop}, {"tstpro", nullptr}, {"wav", soundData},
+        {"ogg", soundData}, {"mod", soundData}, {"WAV", nullptr},   {"Ogg", nullptr},    {"", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MetaClassDescription::FindByExtension(c.ext), c.want) << c.ext;
@@ -269,14 +303,18 @@ TEST(MetaClassDescription, PerformOperationOnMembers) {
     TBase base;
     base.mA = 41;
     int64_t sum = 0;
-    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&base, BaseDesc(), nullptr, eMetaOp_CheckState, nullptr, &sum));
+    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&base, BaseDesc(), nullptr,
+                                                                eMetaOp_CheckState, nullptr, &sum));
     EXPECT_EQ(sum, 41);
     // TOther's float lacks the operation: with no fallback it counts as not applicable (success).
     TOther other;
-    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&other, OtherDesc(), nullptr, eMetaOp_CheckState, nullptr, &sum));
-    EXPECT_FALSE(MetaClassDescription::PerformOperationOnMembers(&other, OtherDesc(), nullptr, eMetaOp_CheckState, Answer0, &sum));
+    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&other, OtherDesc(), nullptr,
+                                                                eMetaOp_CheckState, nullptr, &sum));
+    EXPECT_FALSE(MetaClassDescription::PerformOperationOnMembers(&other, OtherDesc(), nullptr,
+                                                                 eMetaOp_CheckState, Answer0, &sum));
     MetaClassDescription empty;
-    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&other, &empty, nullptr, eMetaOp_CheckState, Answer0, &sum));
+    EXPECT_TRUE(MetaClassDescription::PerformOperationOnMembers(&other, &empty, nullptr, eMetaOp_CheckState,
+                                                                Answer0, &sum));
 }
 
 // Base sub-objects are found at their offsets, depth-first, and unrelated types give null.
@@ -286,7 +324,7 @@ TEST(MetaClassDescription, BaseClassesAndMembers) {
     EXPECT_EQ(derived->FindBaseSubobject(&obj, derived), &obj);
     EXPECT_EQ(derived->FindBaseSubobject(&obj, BaseDesc()), static_cast<TBase*>(&obj));
     EXPECT_EQ(derived->FindBaseSubobject(&obj, OtherDesc()), static_cast<TOther*>(&obj));
-    EXPECT_EQ(derived->FindBaseSubobject(&obj, IntDesc()), nullptr);  // a member, not a base
+    EXPECT_EQ(derived->FindBaseSubobject(&obj, IntDesc()), nullptr); // a member, not a base
     EXPECT_TRUE(derived->IsDerivedFrom(OtherDesc()));
     EXPECT_TRUE(derived->IsDerivedFrom(derived));
     EXPECT_FALSE(derived->IsDerivedFrom(nullptr));
@@ -296,8 +334,8 @@ TEST(MetaClassDescription, BaseClassesAndMembers) {
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(mb->GetMemberType(), IntDesc());
     EXPECT_TRUE(mb->mFlags & eMemberFlag_TypeResolved);
-    EXPECT_EQ(derived->GetMemberDescription("mb"), nullptr);   // exact bytes
-    EXPECT_EQ(derived->GetMemberDescription("mB "), nullptr);  // length included
+    EXPECT_EQ(derived->GetMemberDescription("mb"), nullptr);  // exact bytes
+    EXPECT_EQ(derived->GetMemberDescription("mB "), nullptr); // length included
 }
 
 TEST(MetaClassDescription, ObjectFunctions) {
@@ -317,7 +355,7 @@ TEST(MetaClassDescription, ObjectFunctions) {
     EXPECT_EQ(derived->CastToConcrete(&obj, &out), nullptr);
     MetaClassDescription bare;
     EXPECT_EQ(bare.New(), nullptr);
-    bare.Construct(storage);  // no table: nothing happens
+    bare.Construct(storage); // no table: nothing happens
     bare.Destroy(storage);
 }
 
@@ -347,11 +385,22 @@ TEST(MetaOperation, Defaults) {
     String name("x");
     EXPECT_EQ(RunMetaOperation(nullptr, &d, nullptr, eMetaOp_GetObjectName, &name), eMetaOp_Succeed);
     EXPECT_EQ(name, "C3 Object");
-    struct Case { int32_t id; int answer; };
+    struct Case {
+        int32_t id;
+        int answer;
+    };
     const Case cases[] = {
-        {eMetaOp_SetObjectInfo, 2}, {eMetaOp_PlayOnController, 0}, {eMetaOp_FromString, 0},
-        {eMetaOp_LoadDependentResources, 2}, {eMetaOp_ScriptLock, 2}, {eMetaOp_Unlock, 2}, {eMetaOp_Lock, 2},
-        {eMetaOp_ToString, 0}, {eMetaOp_SetObjectName, 2}, {eMetaOp_PropertyKeyDefault, 2}, {999, 0},
+        {eMetaOp_SetObjectInfo, 2},
+        {eMetaOp_PlayOnController, 0},
+        {eMetaOp_FromString, 0},
+        {eMetaOp_LoadDependentResources, 2},
+        {eMetaOp_ScriptLock, 2},
+        {eMetaOp_Unlock, 2},
+        {eMetaOp_Lock, 2},
+        {eMetaOp_ToString, 0},
+        {eMetaOp_SetObjectName, 2},
+        {eMetaOp_PropertyKeyDefault, 2},
+        {999, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunMetaOperation(nullptr, &d, nullptr, c.id, nullptr), c.answer) << c.id;
@@ -382,9 +431,10 @@ TEST(MetaClassDescriptionDeathTest, ShutdownAllReleasesEverything) {
                             derived->mpFirstMember == nullptr && derived->mpNext == nullptr &&
                             !derived->GetTypeSymbol().GetCRC();
             // A getter finds the cleared record and builds it again.
-            const bool rebuilt = DerivedDesc()->IsInitialized() &&
-                                 MetaClassDescription::FindBySymbolRef(Symbol("registrytest::TDerived")) == derived &&
-                                 derived->GetMemberDescription("mB") != nullptr;
+            const bool rebuilt =
+                DerivedDesc()->IsInitialized() &&
+                MetaClassDescription::FindBySymbolRef(Symbol("registrytest::TDerived")) == derived &&
+                derived->GetMemberDescription("mB") != nullptr;
             std::exit(ok && rebuilt ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -17,8 +17,7 @@ using StringIntMap = Map<String, int32_t>;
 using NestedMap = Map<int32_t, DCArray<String>>;
 using SymbolMap = Map<Symbol, Symbol>;
 
-template <class C>
-bool RoundTrip(C& in, C& out, cvtest::Format f) {
+template <class C> bool RoundTrip(C& in, C& out, cvtest::Format f) {
     std::vector<uint8_t> bytes;
     MetaClassDescription* d = MetaClassDescriptionOf<C>::Get();
     {
@@ -40,7 +39,10 @@ protected:
 
 // Names normalise to the spellings stored data refers to.
 TEST_F(MetaContainers, NormalisedNames) {
-    struct Case { MetaClassDescription* d; const char* name; };
+    struct Case {
+        MetaClassDescription* d;
+        const char* name;
+    };
     const Case cases[] = {
         {MetaClassDescriptionOf<StringArray>::Get(), "DCArray<String>"},
         {MetaClassDescriptionOf<DArray<int32_t>>::Get(), "DArray<int>"},
@@ -130,7 +132,8 @@ TEST_F(MetaContainers, WireForm) {
     ASSERT_TRUE(PerformMetaSerialize(w, &empty, MetaClassDescriptionOf<DCArray<int32_t>>::Get()));
     ASSERT_TRUE(w.Close());
     const std::vector<uint8_t> body(bytes.begin() + 8, bytes.end());
-    const std::vector<uint8_t> expect = {2, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> expect = {2, 0, 0, 0, 2,  0, 0, 0, 20, 0, 0, 0,
+                                         5, 0, 0, 0, 50, 0, 0, 0, 0,  0, 0, 0};
     EXPECT_EQ(body, expect);
 }
 
@@ -215,12 +218,16 @@ TEST_F(MetaContainers, ConvertBetweenContainers) {
 
     MetaConvertFrom fromMap{&byIndex, mapDesc};
     DCArray<int32_t> back;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&back, MetaClassDescriptionOf<DCArray<int32_t>>::Get(), nullptr, &fromMap), 1);
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&back, MetaClassDescriptionOf<DCArray<int32_t>>::Get(),
+                                               nullptr, &fromMap),
+              1);
     ASSERT_EQ(back.GetSize(), 3);
     EXPECT_EQ(back[0], 0x10005);
 
     int32_t notContainer = 0;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&notContainer, GetMetaClassDescription_float(), nullptr, &fromInts), 0);
+    EXPECT_EQ(
+        DefaultMetaOperation_ConvertFrom(&notContainer, GetMetaClassDescription_float(), nullptr, &fromInts),
+        0);
 }
 
 // A container converted into itself stays as it is (adding while walking it must not run forever).

@@ -14,8 +14,7 @@ struct Node {
 };
 } // namespace nesttest
 
-template <>
-MetaClassDescription* GetMetaClassDescription<nesttest::Node>() {
+template <> MetaClassDescription* GetMetaClassDescription<nesttest::Node>() {
     static MetaClassDescription d;
     static MetaMemberDescription m[2];
     if (!d.IsInitialized()) {
@@ -50,7 +49,9 @@ Node Chain(int depth) {
     return n;
 }
 
-int Depth(const Node& n) { return 1 + (n.mChildren.GetSize() ? Depth(n.mChildren[0]) : 0); }
+int Depth(const Node& n) {
+    return 1 + (n.mChildren.GetSize() ? Depth(n.mChildren[0]) : 0);
+}
 
 void PutU32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i)

@@ -26,8 +26,7 @@ int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
     return fn ? fn(obj, d, nullptr, ud) : -1;
 }
 
-template <class T>
-String ToText(MetaClassDescription* d, T v) {
+template <class T> String ToText(MetaClassDescription* d, T v) {
     String out = "untouched";
     EXPECT_EQ(RunOp(d, eMetaOp_ToString, &v, &out), 1);
     return out;
@@ -50,11 +49,13 @@ TEST_F(MetaOperationsIntrinsic, ToStringForms) {
     EXPECT_EQ(ToText(GetMetaClassDescription_long(), int32_t(-5)), "-5");
     EXPECT_EQ(ToText(GetMetaClassDescription_unsignedchar(), uint8_t(200)), "200");
     EXPECT_EQ(ToText(GetMetaClassDescription_unsignedshort(), uint16_t(65535)), "65535");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsigned__int64(), uint64_t(18446744073709551615ull)), "18446744073709551615");
+    EXPECT_EQ(ToText(GetMetaClassDescription_unsigned__int64(), uint64_t(18446744073709551615ull)),
+              "18446744073709551615");
     EXPECT_EQ(ToText(GetMetaClassDescription_float(), 1.5f), "1.500000");
     EXPECT_EQ(ToText(GetMetaClassDescription_String(), String("copy")), "copy");
     EXPECT_EQ(ToText(GetMetaClassDescription_Vector3(), Vector3(1, 2, 3)), "1.000000,2.000000,3.000000");
-    EXPECT_EQ(ToText(GetMetaClassDescription_Quaternion(), Quaternion()), "0.000000,0.000000,0.000000,1.000000");
+    EXPECT_EQ(ToText(GetMetaClassDescription_Quaternion(), Quaternion()),
+              "0.000000,0.000000,0.000000,1.000000");
     // No text form: the default answers 0 and leaves the output alone.
     String out = "untouched";
     double d = 1.0;
@@ -72,17 +73,28 @@ TEST_F(MetaOperationsIntrinsic, ToStringForms) {
 
 // Only the six exact texts are true.
 TEST_F(MetaOperationsIntrinsic, BoolFromText) {
-    struct Case { const char* text; bool value; };
-    const Case cases[] = {{"true", true}, {"1", true}, {"True", true}, {"TRUE", true}, {"t", true}, {"T", true},
-                          {"yes", false}, {"tRUE", false}, {"", false}, {"true ", false}, {"0", false}};
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    const Case cases[] = {{"true", true}, {"1", true},      {"True", true}, {"TRUE", true},
+                          {"t", true},    {"T", true},      {"yes", false}, {"tRUE", false},
+                          {"", false},    {"true ", false}, {"0", false}};
     for (const Case& c : cases) {
         bool v = !c.value;
         String text = c.text;
         EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_FromString, &v, &text), 1);
         EXPECT_EQ(v, c.value) << c.text;
     }
-    struct NumCase { const char* text; int32_t i; float f; uint64_t u64; };
-    const NumCase nums[] = {{"12abc", 12, 12.0f, 12}, {"garbage", 0, 0.0f, 0}, {"-7.5", -7, -7.5f, 0},
+    struct NumCase {
+        const char* text;
+        int32_t i;
+        float f;
+        uint64_t u64;
+    };
+    const NumCase nums[] = {{"12abc", 12, 12.0f, 12},
+                            {"garbage", 0, 0.0f, 0},
+                            {"-7.5", -7, -7.5f, 0},
                             {"18446744073709551615", -1, 1.8446744e19f, 18446744073709551615ull}};
     for (const NumCase& c : nums) {
         String text = c.text;
@@ -115,11 +127,15 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
         ASSERT_EQ(bytes.size(), 9u);
         EXPECT_EQ(bytes[8], value ? '1' : '0');
     }
-    struct Case { std::vector<uint8_t> body; bool value; };
+    struct Case {
+        std::vector<uint8_t> body;
+        bool value;
+    };
     const Case cases[] = {{{0, 0, 0, 0}, false}, {{1, 0, 0, 0}, true}, {{'1'}, true}, {{'0'}, false}};
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
-        for (uint8_t b : {uint8_t('E'), uint8_t('R'), uint8_t('T'), uint8_t('M'), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+        for (uint8_t b : {uint8_t('E'), uint8_t('R'), uint8_t('T'), uint8_t('M'), uint8_t(0), uint8_t(0),
+                          uint8_t(0), uint8_t(0)})
             bytes.push_back(b);
         for (uint8_t b : c.body)
             bytes.push_back(b);
@@ -137,20 +153,36 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
 
 // Integer interpolation truncates the scaled difference; steps switch at 0.5.
 TEST_F(MetaOperationsIntrinsic, Interpolation) {
-    struct IntCase { int32_t a, b; float t; int32_t r; };
-    const IntCase ints[] = {{10, 0, 0.25f, 8}, {0, 10, 0.25f, 2}, {-10, 10, 0.5f, 0}, {5, 5, 0.7f, 5},
+    struct IntCase {
+        int32_t a, b;
+        float t;
+        int32_t r;
+    };
+    const IntCase ints[] = {{10, 0, 0.25f, 8},
+                            {0, 10, 0.25f, 2},
+                            {-10, 10, 0.5f, 0},
+                            {5, 5, 0.7f, 5},
                             {INT32_MIN, INT32_MAX, 0.0f, INT32_MIN},
                             // A step out of the int range truncates to the most negative int.
-                            {0, 10, 1e30f, INT32_MIN}, {0, 10, std::nanf(""), INT32_MIN}, {7, 10, -1e30f, INT32_MIN + 7}};
+                            {0, 10, 1e30f, INT32_MIN},
+                            {0, 10, std::nanf(""), INT32_MIN},
+                            {7, 10, -1e30f, INT32_MIN + 7}};
     for (const IntCase& c : ints) {
         int32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
         EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_Interpolate, &a, &d), 1);
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b << " by " << c.t;
     }
-    struct ULongCase { uint32_t a, b; float t; uint32_t r; };
-    const ULongCase ulongs[] = {{10, 5, 0.5f, 8}, {0, 4000000000u, 0.5f, 2000000000u}, {4000000000u, 0, 1.0f, 0},
-                                {3, 10, 1e30f, 3}, {3, 10, std::nanf(""), 3}};
+    struct ULongCase {
+        uint32_t a, b;
+        float t;
+        uint32_t r;
+    };
+    const ULongCase ulongs[] = {{10, 5, 0.5f, 8},
+                                {0, 4000000000u, 0.5f, 2000000000u},
+                                {4000000000u, 0, 1.0f, 0},
+                                {3, 10, 1e30f, 3},
+                                {3, 10, std::nanf(""), 3}};
     for (const ULongCase& c : ulongs) {
         uint32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
@@ -194,8 +226,12 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
 // Scalars compare their bytes: 0.0 and -0.0 differ, the same NaN bits are equal; vectors use distance.
 TEST_F(MetaOperationsIntrinsic, Equivalence) {
     const float nan = std::nanf("1");
-    struct Case { float a, b; bool equal; };
-    const Case cases[] = {{0.0f, -0.0f, false}, {nan, nan, true}, {1.0f, 1.0f, true}, {1.0f, 1.0000001f, false}};
+    struct Case {
+        float a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {0.0f, -0.0f, false}, {nan, nan, true}, {1.0f, 1.0f, true}, {1.0f, 1.0000001f, false}};
     for (const Case& c : cases) {
         float a = c.a;
         MetaEquivalence e{!c.equal, &c.b};
@@ -263,7 +299,11 @@ TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
     MetaArithmetic a{0, &value, &result};
     MetaComparison c{};
     c.mpOther = &value;
-    struct Case { int32_t id; void* data; const char* text; };
+    struct Case {
+        int32_t id;
+        void* data;
+        const char* text;
+    };
     const Case cases[] = {
         {eMetaOp_Arithmetic, &a, "Need to implement MetaOperation_Arithmetic for \"reporttest::Thing\""},
         {eMetaOp_Comparison, &c, "Need to implement MetaOperation_Comparison for \"reporttest::Thing\""},
@@ -321,7 +361,10 @@ TEST_F(MetaOperationsIntrinsic, RegisteringTwiceIsHarmless) {
 
 // The state check folds each scalar's bytes and String's text with CRC-32 through the member walk.
 TEST_F(MetaOperationsIntrinsic, CheckState) {
-    struct Two { int32_t a; float b; };
+    struct Two {
+        int32_t a;
+        float b;
+    };
     static MetaClassDescription d;
     static MetaMemberDescription m[2];
     if (!d.IsInitialized()) {
@@ -349,7 +392,11 @@ TEST_F(MetaOperationsIntrinsic, CheckState) {
 // Collecting by type walks members recursively and stops at a hit: the Vector3 members of an object,
 // but not the floats inside them.
 TEST_F(MetaOperationsIntrinsic, CollectTyped) {
-    struct Holder { Vector3 a; int32_t n; Vector3 b; };
+    struct Holder {
+        Vector3 a;
+        int32_t n;
+        Vector3 b;
+    };
     static MetaClassDescription d;
     static MetaMemberDescription m[3];
     if (!d.IsInitialized()) {
@@ -411,7 +458,11 @@ TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
 // Texts of numbers beyond 32 bits saturate as the platform's 32-bit conversions do; a minus sign
 // before an unsigned long negates in 32 bits.
 TEST_F(MetaOperationsIntrinsic, OutOfRangeNumberTexts) {
-    struct Case { const char* text; int32_t asInt; uint32_t asULong; };
+    struct Case {
+        const char* text;
+        int32_t asInt;
+        uint32_t asULong;
+    };
     const Case cases[] = {
         {"2147483647", 2147483647, 2147483647u},
         {"2147483648", INT32_MAX, 2147483648u},

@@ -30,7 +30,8 @@ std::vector<uint8_t> WriteOuters(const std::vector<Outer>& objects, Format f) {
 }
 
 // Reads `count` objects; false when the stream did not open or any object failed.
-bool ReadOuters(std::vector<uint8_t>& bytes, size_t count, std::vector<Outer>& out, uint32_t* flags = nullptr) {
+bool ReadOuters(std::vector<uint8_t>& bytes, size_t count, std::vector<Outer>& out,
+                uint32_t* flags = nullptr) {
     MetaStream s;
     if (!cvtest::OpenRead(s, bytes))
         return false;
@@ -108,7 +109,11 @@ TEST(MetaSerialize, MemberBlocks) {
 // from the table fails the same way. The stream never converts.
 TEST(MetaSerialize, ChangedLayoutRefused) {
     std::vector<uint8_t> good = WriteOuters({cvtest::SampleOuter(1)}, Format::Plain);
-    struct Case { const char* what; uint64_t symbol; bool patchSymbol; };
+    struct Case {
+        const char* what;
+        uint64_t symbol;
+        bool patchSymbol;
+    };
     const Case cases[] = {
         {"outer checksum", cvtest::GetOuterDescription()->GetTypeSymbol().GetCRC(), false},
         {"inner checksum", cvtest::GetInnerDescription()->GetTypeSymbol().GetCRC(), false},

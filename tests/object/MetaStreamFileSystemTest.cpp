@@ -53,7 +53,8 @@ TEST(MetaStreamFileSystem, WriteAndLoadByName) {
         const String n(name);
         MetaLoadRequest req;
         req.mpName = &n;
-        ASSERT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), 1) << name;
+        ASSERT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), 1)
+            << name;
         ASSERT_TRUE(req.mbLoaded);
         ASSERT_NE(req.mpObject, nullptr);
         EXPECT_TRUE(*static_cast<cvtest::Outer*>(req.mpObject) == in);
@@ -70,7 +71,11 @@ TEST(MetaStreamFileSystem, LoadFromMemory) {
     ASSERT_TRUE(WriteByName("b.bin", cvtest::SampleOuter(2), true));
     const std::string plain = g.mTemp.ReadFile("game/a.bin");
     const std::string packed = g.mTemp.ReadFile("game/b.bin");
-    struct Case { const std::string* bytes; size_t cut; bool ok; };
+    struct Case {
+        const std::string* bytes;
+        size_t cut;
+        bool ok;
+    };
     const Case cases[] = {{&plain, 0, true}, {&packed, 0, false}, {&plain, 3, false}};
     for (const Case& c : cases) {
         const String n("memory.bin");
@@ -78,7 +83,8 @@ TEST(MetaStreamFileSystem, LoadFromMemory) {
         req.mpName = &n;
         req.mpSource = c.bytes->data();
         req.mSourceSize = uint32_t(c.bytes->size() - c.cut);
-        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), c.ok ? 1 : 0);
+        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req),
+                  c.ok ? 1 : 0);
         EXPECT_EQ(req.mbLoaded, c.ok);
         EXPECT_EQ(req.mpObject != nullptr, c.ok);
         if (c.bytes == &packed) {
@@ -112,8 +118,14 @@ TEST(MetaStreamFileSystem, Refusals) {
 // Locating: a name with a wildcard is never found, an existing file is.
 TEST(MetaStreamFileSystem, Locate) {
     GameFolder g;
-    struct Case { const char* name; bool found; };
-    const Case cases[] = {{"readme.txt", true}, {"README.TXT", true}, {"read*.txt", false}, {"readme.tx?", false},
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {{"readme.txt", true},
+                          {"README.TXT", true},
+                          {"read*.txt", false},
+                          {"readme.tx?", false},
                           {"missing.txt", false}};
     for (const Case& c : cases) {
         const String n(c.name);

@@ -120,7 +120,11 @@ void PutU32(std::vector<uint8_t>& b, uint32_t v) {
 // tells the format and enciphered files do not show their text.
 TEST(MetaStream, RoundTripFormats) {
     // textVisible: 1 shown, 0 hidden, -1 either (deflate may store small inputs as they are).
-    struct Case { Format f; uint32_t magic; int textVisible; };
+    struct Case {
+        Format f;
+        uint32_t magic;
+        int textVisible;
+    };
     const Case cases[] = {
         {Format::Enciphered, MetaStream::kMagicEnciphered, 0},
         {Format::EncipheredCompressed, MetaStream::kMagicEncipheredCompressed, 0},
@@ -249,20 +253,20 @@ TEST(MetaStream, PlainBodyBytes) {
     s.SerializeBool(t);
     s.SerializeBool(f);
     ASSERT_TRUE(s.Close());
-    const std::vector<uint8_t> expect = {'E', 'R', 'T', 'M', 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
-                                         3, 0, 0, 0, 'a', 'b', 'c', '1', '0'};
+    const std::vector<uint8_t> expect = {'E', 'R', 'T', 'M', 0, 0, 0, 0,   8,   0,   0,   0,  0,
+                                         0,   0,   0,   3,   0, 0, 0, 'a', 'b', 'c', '1', '0'};
     EXPECT_EQ(bytes, expect);
 }
 
 // Bools read the one-character form and the older four-byte form, which consumes four bytes.
 TEST(MetaStream, BoolForms) {
-    struct Case { std::vector<uint8_t> body; bool value; };
+    struct Case {
+        std::vector<uint8_t> body;
+        bool value;
+    };
     const Case cases[] = {
-        {{'1', 'X'}, true},
-        {{'0', 'X'}, false},
-        {{0, 0, 0, 0, 'X'}, false},
-        {{1, 0, 0, 0, 'X'}, true},
-        {{0, 0, 0, 2, 'X'}, true},
+        {{'1', 'X'}, true},        {{'0', 'X'}, false},       {{0, 0, 0, 0, 'X'}, false},
+        {{1, 0, 0, 0, 'X'}, true}, {{0, 0, 0, 2, 'X'}, true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -330,7 +334,9 @@ TEST(MetaStream, CallerFileRefusesCompressedMagic) {
 
 // Lengths and counts read from a stream never reach past its end: the string stays untouched.
 TEST(MetaStream, OversizedLengthsFail) {
-    struct Case { uint32_t length; };
+    struct Case {
+        uint32_t length;
+    };
     for (const Case& c : {Case{0xFFFFFFF0u}, Case{5}, Case{0x7FFFFFFFu}}) {
         std::vector<uint8_t> bytes;
         PutU32(bytes, MetaStream::kMagicERTM);
@@ -377,7 +383,8 @@ namespace {
 
 // Frames a stream body the way older writers did: magic, then the class table and body cut into blocks
 // of the given parameter set (enciphered, inverted or left plain by block number), a short tail plain.
-std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& content, const MetaStreamCipherParams* p) {
+std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& content,
+                                  const MetaStreamCipherParams* p) {
     std::vector<uint8_t> out;
     PutU32(out, magic);
     if (!p) {
@@ -407,7 +414,11 @@ std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& co
 // included.
 TEST(MetaStream, LegacyMagics) {
     const ArchiveBlockCipherSettings& cs = GetArchiveBlockCipherSettings();
-    struct Case { uint32_t magic; int version; const MetaStreamCipherParams* params; };
+    struct Case {
+        uint32_t magic;
+        int version;
+        const MetaStreamCipherParams* params;
+    };
     const Case cases[] = {
         {MetaStream::kMagicNIBM, 1, nullptr},
         {MetaStream::kMagicSEBM, 1, &cs.mStreamParams[0]},
@@ -453,15 +464,17 @@ TEST(MetaStream, LegacyMagics) {
     for (const char* name : {"unsigned int", "class String"}) {
         PutU32(content, uint32_t(std::strlen(name)));
         content.insert(content.end(), name, name + std::strlen(name));
-        MetaClassDescription* d = std::strcmp(name, "class String") == 0 ? GetMetaClassDescription_String()
-                                                                          : GetMetaClassDescription_unsignedint();
+        MetaClassDescription* d = std::strcmp(name, "class String") == 0
+                                      ? GetMetaClassDescription_String()
+                                      : GetMetaClassDescription_unsignedint();
         PutU32(content, d->GetVersionInfo()->mVersionCrc);
     }
     std::vector<uint8_t> bytes = LegacyStream(MetaStream::kMagicNIBM, content, nullptr);
     MetaStream r;
     ASSERT_TRUE(cvtest::OpenRead(r, bytes));
     EXPECT_TRUE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
-    EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol, GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
+    EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol,
+              GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
 }
 
 // An enciphered reader cannot seek, but skipping forward keeps it aligned with what follows.

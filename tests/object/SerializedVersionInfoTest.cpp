@@ -9,7 +9,9 @@
 
 namespace {
 
-uint32_t Crc(uint32_t crc, const void* data, size_t n) { return CRC32(crc, data, n); }
+uint32_t Crc(uint32_t crc, const void* data, size_t n) {
+    return CRC32(crc, data, n);
+}
 
 const uint8_t kZero[4] = {0, 0, 0, 0};
 const uint8_t kOnes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -22,7 +24,8 @@ struct Named {
 MetaClassDescription* NamedDesc(bool withHidden) {
     static MetaClassDescription plain, hidden;
     static MetaMemberDescription m1[1], m2[2];
-    static const cvtest::MemberSpec one[1] = {{"mName", offsetof(Named, mName), 0, GetMetaClassDescription_String}};
+    static const cvtest::MemberSpec one[1] = {
+        {"mName", offsetof(Named, mName), 0, GetMetaClassDescription_String}};
     static const cvtest::MemberSpec two[2] = {
         {"mName", offsetof(Named, mName), 0, GetMetaClassDescription_String},
         {"mHidden", offsetof(Named, mHidden), 0x1, GetMetaClassDescription_int},
@@ -39,8 +42,9 @@ TEST(SerializedVersionInfo, MemberlessTypes) {
     RegisterMetaClassDescriptions();
     const uint32_t scalar = Crc(0, kZero, 4);
     MetaClassDescription* scalars[] = {
-        GetMetaClassDescription_bool(), GetMetaClassDescription_int(), GetMetaClassDescription_float(),
-        GetMetaClassDescription_double(), GetMetaClassDescription_unsignedlong(), GetMetaClassDescription_unsigned__int64(),
+        GetMetaClassDescription_bool(),         GetMetaClassDescription_int(),
+        GetMetaClassDescription_float(),        GetMetaClassDescription_double(),
+        GetMetaClassDescription_unsignedlong(), GetMetaClassDescription_unsigned__int64(),
     };
     for (MetaClassDescription* d : scalars) {
         SerializedVersionInfo* info = d->GetVersionInfo();
@@ -80,24 +84,37 @@ TEST(SerializedVersionInfo, BlockedTypeWithStringMember) {
 // The checksum follows member names, order and member layouts, and nested types' changes propagate.
 TEST(SerializedVersionInfo, LayoutChanges) {
     RegisterMetaClassDescriptions();
-    struct Pair { int32_t a; float b; };
+    struct Pair {
+        int32_t a;
+        float b;
+    };
     static MetaClassDescription base, renamed, reordered, retyped, holderA, holderB;
     static MetaMemberDescription m0[2], m1[2], m2[2], m3[2], h0[1], h1[1];
-    static const cvtest::MemberSpec s0[2] = {{"a", 0, 0, GetMetaClassDescription_int}, {"b", 4, 0, GetMetaClassDescription_float}};
-    static const cvtest::MemberSpec s1[2] = {{"a", 0, 0, GetMetaClassDescription_int}, {"c", 4, 0, GetMetaClassDescription_float}};
-    static const cvtest::MemberSpec s2[2] = {{"b", 4, 0, GetMetaClassDescription_float}, {"a", 0, 0, GetMetaClassDescription_int}};
-    static const cvtest::MemberSpec s3[2] = {{"a", 0, 0, GetMetaClassDescription_int}, {"b", 4, 0, GetMetaClassDescription_String}};
-    const uint32_t b0 = cvtest::Describe(base, m0, "versiontest::P0", sizeof(Pair), 0, s0)->GetVersionInfo()->mVersionCrc;
-    const uint32_t b1 = cvtest::Describe(renamed, m1, "versiontest::P1", sizeof(Pair), 0, s1)->GetVersionInfo()->mVersionCrc;
-    const uint32_t b2 = cvtest::Describe(reordered, m2, "versiontest::P2", sizeof(Pair), 0, s2)->GetVersionInfo()->mVersionCrc;
-    const uint32_t b3 = cvtest::Describe(retyped, m3, "versiontest::P3", sizeof(Pair), 0, s3)->GetVersionInfo()->mVersionCrc;
+    static const cvtest::MemberSpec s0[2] = {{"a", 0, 0, GetMetaClassDescription_int},
+                                             {"b", 4, 0, GetMetaClassDescription_float}};
+    static const cvtest::MemberSpec s1[2] = {{"a", 0, 0, GetMetaClassDescription_int},
+                                             {"c", 4, 0, GetMetaClassDescription_float}};
+    static const cvtest::MemberSpec s2[2] = {{"b", 4, 0, GetMetaClassDescription_float},
+                                             {"a", 0, 0, GetMetaClassDescription_int}};
+    static const cvtest::MemberSpec s3[2] = {{"a", 0, 0, GetMetaClassDescription_int},
+                                             {"b", 4, 0, GetMetaClassDescription_String}};
+    const uint32_t b0 =
+        cvtest::Describe(base, m0, "versiontest::P0", sizeof(Pair), 0, s0)->GetVersionInfo()->mVersionCrc;
+    const uint32_t b1 =
+        cvtest::Describe(renamed, m1, "versiontest::P1", sizeof(Pair), 0, s1)->GetVersionInfo()->mVersionCrc;
+    const uint32_t b2 = cvtest::Describe(reordered, m2, "versiontest::P2", sizeof(Pair), 0, s2)
+                            ->GetVersionInfo()
+                            ->mVersionCrc;
+    const uint32_t b3 =
+        cvtest::Describe(retyped, m3, "versiontest::P3", sizeof(Pair), 0, s3)->GetVersionInfo()->mVersionCrc;
     EXPECT_NE(b0, b1);
     EXPECT_NE(b0, b2);
     EXPECT_NE(b0, b3);
     // Offsets and the type's own name are not covered: the same members under another name match.
     static MetaClassDescription twin;
     static MetaMemberDescription mt[2];
-    static const cvtest::MemberSpec st[2] = {{"a", 8, 0, GetMetaClassDescription_int}, {"b", 12, 0, GetMetaClassDescription_float}};
+    static const cvtest::MemberSpec st[2] = {{"a", 8, 0, GetMetaClassDescription_int},
+                                             {"b", 12, 0, GetMetaClassDescription_float}};
     EXPECT_EQ(cvtest::Describe(twin, mt, "versiontest::Twin", 16, 0, st)->GetVersionInfo()->mVersionCrc, b0);
 
     static const cvtest::MemberSpec hs0[1] = {{"mPair", 0, 0, [] { return &base; }}};

@@ -13,7 +13,8 @@ namespace cvtest {
 // A file the stream may own and close while the bytes stay with the test.
 class SharedBytesFile final : public MetaStreamFile {
 public:
-    SharedBytesFile(std::vector<uint8_t>& bytes, std::string name = "test.bin") : mBytes(bytes), mName(std::move(name)) {}
+    SharedBytesFile(std::vector<uint8_t>& bytes, std::string name = "test.bin")
+        : mBytes(bytes), mName(std::move(name)) {}
     uint64_t Read(void* dst, uint64_t count) override {
         const uint64_t left = mBytes.size() - mPos;
         const uint64_t n = count < left ? count : left;
@@ -25,7 +26,8 @@ public:
     uint64_t Write(const void* src, uint64_t count) override {
         if (mPos + count > mBytes.size())
             mBytes.resize(mPos + count);
-        std::copy(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count, mBytes.begin() + mPos);
+        std::copy(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count,
+                  mBytes.begin() + mPos);
         mPos += count;
         return count;
     }
@@ -49,19 +51,26 @@ enum class Format { Enciphered, EncipheredCompressed, Plain, PlainCompressed };
 
 inline const char* FormatName(Format f) {
     switch (f) {
-    case Format::Enciphered: return "enciphered";
-    case Format::EncipheredCompressed: return "enciphered+compressed";
-    case Format::Plain: return "plain";
-    case Format::PlainCompressed: return "plain+compressed";
+    case Format::Enciphered:
+        return "enciphered";
+    case Format::EncipheredCompressed:
+        return "enciphered+compressed";
+    case Format::Plain:
+        return "plain";
+    case Format::PlainCompressed:
+        return "plain+compressed";
     }
     return "?";
 }
 
-inline bool IsCompressed(Format f) { return f == Format::EncipheredCompressed || f == Format::PlainCompressed; }
+inline bool IsCompressed(Format f) {
+    return f == Format::EncipheredCompressed || f == Format::PlainCompressed;
+}
 
 inline bool OpenWrite(MetaStream& s, std::vector<uint8_t>& bytes, Format f) {
     bytes.clear();
-    const bool ok = s.OpenOwnedFile(std::make_unique<SharedBytesFile>(bytes), MetaStream::eMetaStream_Write, 0, IsCompressed(f));
+    const bool ok = s.OpenOwnedFile(std::make_unique<SharedBytesFile>(bytes), MetaStream::eMetaStream_Write,
+                                    0, IsCompressed(f));
     s.SetWriteEnciphered(f == Format::Enciphered || f == Format::EncipheredCompressed);
     return ok;
 }

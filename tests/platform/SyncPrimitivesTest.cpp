@@ -14,15 +14,17 @@ using platform::WaitResult;
 // A release that passes the maximum must change nothing; a lost or invented count would let a worker
 // run without work or sleep with work queued.
 TEST(PlatformSemaphore, ReleaseRespectsTheMaximum) {
-    struct Case { uint32_t initial; uint32_t maximum; uint32_t release; bool ok; uint32_t countAfter; };
+    struct Case {
+        uint32_t initial;
+        uint32_t maximum;
+        uint32_t release;
+        bool ok;
+        uint32_t countAfter;
+    };
     const Case cases[] = {
-        {0, 10, 3, true, 3},
-        {0, 10, 10, true, 10},
-        {0, 10, 11, false, 0},
-        {7, 10, 4, false, 7},
-        {7, 10, 3, true, 10},
-        {0, 10, 0, false, 0},
-        {20, 10, 1, false, 10}, // an initial count above the maximum is cut to it
+        {0, 10, 3, true, 3},  {0, 10, 10, true, 10}, {0, 10, 11, false, 0},  {7, 10, 4, false, 7},
+        {7, 10, 3, true, 10}, {0, 10, 0, false, 0},  {20, 10, 1, false, 10}, // an initial count above the
+                                                                             // maximum is cut to it
     };
     for (const Case& c : cases) {
         platform::Semaphore s(c.initial, c.maximum);
@@ -42,14 +44,19 @@ TEST(PlatformSemaphore, WaitTakesOneCountOrTimesOut) {
 
 // A waiter blocked without time-out must wake for a release from another thread.
 TEST(PlatformSemaphore, ReleaseWakesABlockedWaiter) {
-    struct Shared { platform::Semaphore sem{0, 10}; std::atomic<int> woke{0}; } shared;
+    struct Shared {
+        platform::Semaphore sem{0, 10};
+        std::atomic<int> woke{0};
+    } shared;
     platform::Thread t;
-    ASSERT_TRUE(t.Start([](void* p) -> uint32_t {
-        auto* s = static_cast<Shared*>(p);
-        s->sem.Wait(platform::kWaitInfinite);
-        s->woke.store(1);
-        return 7;
-    }, &shared));
+    ASSERT_TRUE(t.Start(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<Shared*>(p);
+            s->sem.Wait(platform::kWaitInfinite);
+            s->woke.store(1);
+            return 7;
+        },
+        &shared));
     EXPECT_EQ(t.Wait(0), WaitResult::TimedOut);
     EXPECT_TRUE(shared.sem.Release(1));
     EXPECT_EQ(t.Wait(platform::kWaitInfinite), WaitResult::Signalled);
@@ -95,44 +102,53 @@ TEST(PlatformCriticalSection, ReentrantForTheHolderExclusiveForOthers) {
     shared.section.Leave();
     // Still held once: another thread must be refused.
     platform::Thread other;
-    ASSERT_TRUE(other.Start([](void* p) -> uint32_t {
-        auto* s = static_cast<SectionShared*>(p);
-        s->otherGotIt = s->section.TryEnter();
-        if (s->otherGotIt)
-            s->section.Leave();
-        return 0;
-    }, &shared));
+    ASSERT_TRUE(other.Start(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<SectionShared*>(p);
+            s->otherGotIt = s->section.TryEnter();
+            if (s->otherGotIt)
+                s->section.Leave();
+            return 0;
+        },
+        &shared));
     ASSERT_EQ(other.Wait(platform::kWaitInfinite), WaitResult::Signalled);
     EXPECT_FALSE(shared.otherGotIt);
     shared.section.Leave();
 
     platform::Thread again;
-    ASSERT_TRUE(again.Start([](void* p) -> uint32_t {
-        auto* s = static_cast<SectionShared*>(p);
-        s->otherGotIt = s->section.TryEnter();
-        if (s->otherGotIt)
-            s->section.Leave();
-        return 0;
-    }, &shared));
+    ASSERT_TRUE(again.Start(
+        [](void* p) -> uint32_t {
+            auto* s = static_cast<SectionShared*>(p);
+            s->otherGotIt = s->section.TryEnter();
+            if (s->otherGotIt)
+                s->section.Leave();
+            return 0;
+        },
+        &shared));
     ASSERT_EQ(again.Wait(platform::kWaitInfinite), WaitResult::Signalled);
     EXPECT_TRUE(shared.otherGotIt);
 }
 
 // Plain increments under the section from several threads must all survive.
 TEST(PlatformCriticalSection, ExcludesConcurrentWriters) {
-    struct Shared { platform::CriticalSection section{4000}; int counter = 0; } shared;
+    struct Shared {
+        platform::CriticalSection section{4000};
+        int counter = 0;
+    } shared;
     constexpr int kThreads = 4, kRounds = 20000;
     platform::Thread threads[kThreads];
     for (platform::Thread& t : threads)
-        ASSERT_TRUE(t.Start([](void* p) -> uint32_t {
-            auto* s = static_cast<Shared*>(p);
-            for (int i = 0; i < kRounds; ++i) {
-                s->section.Enter();
-                ++s->counter;
-                s->section.Leave();
-            }
-            return 0;
-        }, &shared));
+        ASSERT_TRUE(t.Start(
+            [](void* p) -> uint32_t {
+                auto* s = static_cast<Shared*>(p);
+                for (int i = 0; i < kRounds; ++i) {
+                    s->section.Enter();
+                    ++s->counter;
+                    s->section.Leave();
+                }
+                return 0;
+            },
+            &shared));
     platform::Thread* list[kThreads] = {&threads[0], &threads[1], &threads[2], &threads[3]};
     EXPECT_EQ(platform::Thread::WaitAll(list, kThreads, platform::kWaitInfinite), WaitResult::Signalled);
     EXPECT_EQ(shared.counter, kThreads * kRounds);
@@ -144,10 +160,12 @@ TEST(PlatformThread, StartsOnceAndWaitsReportState) {
 
     platform::Event go(true, false);
     platform::Thread t;
-    ASSERT_TRUE(t.Start([](void* p) -> uint32_t {
-        static_cast<platform::Event*>(p)->Wait(platform::kWaitInfinite);
-        return 3;
-    }, &go));
+    ASSERT_TRUE(t.Start(
+        [](void* p) -> uint32_t {
+            static_cast<platform::Event*>(p)->Wait(platform::kWaitInfinite);
+            return 3;
+        },
+        &go));
     EXPECT_FALSE(t.Start([](void*) -> uint32_t { return 0; }, nullptr));
     EXPECT_EQ(t.Wait(0), WaitResult::TimedOut);
     EXPECT_EQ(t.Wait(1), WaitResult::TimedOut);
@@ -164,12 +182,16 @@ TEST(PlatformThread, StartsOnceAndWaitsReportState) {
 TEST(PlatformThread, CurrentThreadIdIsStableAndDistinct) {
     const uint64_t mine = platform::GetCurrentThreadId();
     EXPECT_EQ(platform::GetCurrentThreadId(), mine);
-    struct Shared { uint64_t id = 0; } shared;
+    struct Shared {
+        uint64_t id = 0;
+    } shared;
     platform::Thread t;
-    ASSERT_TRUE(t.Start([](void* p) -> uint32_t {
-        static_cast<Shared*>(p)->id = platform::GetCurrentThreadId();
-        return 0;
-    }, &shared));
+    ASSERT_TRUE(t.Start(
+        [](void* p) -> uint32_t {
+            static_cast<Shared*>(p)->id = platform::GetCurrentThreadId();
+            return 0;
+        },
+        &shared));
     ASSERT_EQ(t.Wait(platform::kWaitInfinite), WaitResult::Signalled);
     EXPECT_NE(shared.id, 0u);
     EXPECT_NE(shared.id, mine);
