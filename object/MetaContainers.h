@@ -104,7 +104,10 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
             uint32_t count = 0;
             if (!ReadCount(s, count) || count > 0x7FFFFFFFu - uint32_t(a.GetCapacity()))
                 return (s.SetError(), eMetaOp_Fail);
-            a.Reserve(a.GetCapacity() + int(count));
+            // A damaged count within the file's size could still ask for (bytes left x element size):
+            // reserve no more than the bytes left can hold, and let real elements grow the rest.
+            const uint64_t affordable = (uint64_t(s.GetRemaining()) + 4096) / sizeof(T);
+            a.Reserve(a.GetCapacity() + int(count < affordable ? count : affordable));
             for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
                 if constexpr (requires { a.PushBackDefault(); }) {
                     ok = Serialize(&a.PushBackDefault(), type, s) && ok;

@@ -153,6 +153,22 @@ TEST_F(MetaContainers, DamagedCounts) {
     }
 }
 
+// A damaged count that the file's size still allows must not reserve (bytes left x element size) at
+// once: 100,000 zero bytes hold only 25,000 empty strings, so an array of 100,000 is a lie.
+TEST_F(MetaContainers, DamagedCountWithinFileSizeReservesOnlyWhatTheBytesHold) {
+    const uint32_t count = 100000;
+    std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(count >> (8 * i)));
+    bytes.resize(bytes.size() + count, 0);
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    StringArray a;
+    EXPECT_FALSE(PerformMetaSerialize(r, &a, MetaClassDescriptionOf<StringArray>::Get()));
+    EXPECT_TRUE(r.HasError());
+    EXPECT_LT(a.GetCapacity(), int(count));
+}
+
 // Arrays and maps compare element-wise; arrays add 1 per element to the state checksum.
 TEST_F(MetaContainers, EquivalenceAndCheckState) {
     MetaClassDescription* d = MetaClassDescriptionOf<DCArray<float>>::Get();
