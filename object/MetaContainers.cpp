@@ -61,13 +61,13 @@ int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*)
     return eMetaOp_Succeed;
 }
 
-void Build(MetaClassDescription& d, MetaMemberDescription* members, const Spec& spec) {
-    d.mFlags |= spec.mContainerBase ? uint32_t(eMetaFlag_Container) : 0u;
-    d.Initialize(spec.mName);
-    d.mClassSize = spec.mSize;
-    d.mpVTable = spec.mpFunctions;
+void Build(MetaClassDescription& d, MetaMemberDescription* members, const ContainerLayout& layout) {
+    d.mFlags |= layout.mContainerBase ? uint32_t(eMetaFlag_Container) : 0u;
+    d.Initialize(layout.mName);
+    d.mClassSize = layout.mSize;
+    d.mpVTable = layout.mpFunctions;
     int n = 0;
-    if (spec.mContainerBase) {
+    if (layout.mContainerBase) {
         members[n] = MetaMemberDescription{};
         members[n].mpName = "Baseclass_ContainerInterface";
         members[n].mOffset = 0;
@@ -75,11 +75,11 @@ void Build(MetaClassDescription& d, MetaMemberDescription* members, const Spec& 
         members[n].mpGetMemberType = GetMetaClassDescription_ContainerInterface;
         ++n;
     }
-    if (spec.mSizeMembers) {
+    if (layout.mSizeMembers) {
         for (const char* name : {"mSize", "mCapacity"}) {
             members[n] = MetaMemberDescription{};
             members[n].mpName = name;
-            members[n].mOffset = spec.mSizeOffset + (std::strcmp(name, "mCapacity") == 0 ? 4 : 0);
+            members[n].mOffset = layout.mSizeOffset + (std::strcmp(name, "mCapacity") == 0 ? 4 : 0);
             members[n].mpGetMemberType = GetMetaClassDescription_int;
             ++n;
         }

@@ -36,7 +36,7 @@ bool ReadCount(MetaStream& s, uint32_t& count);
 
 // Fills a container description: kind flags, name, size, object functions, the container base member
 // and, for arrays, "mSize" and "mCapacity".
-struct Spec {
+struct ContainerLayout {
     const char* mName;
     uint32_t mSize;
     const MetaObjectFunctionTable* mpFunctions;
@@ -44,7 +44,7 @@ struct Spec {
     bool mSizeMembers;
     uint32_t mSizeOffset; // of mSize; mCapacity follows
 };
-void Build(MetaClassDescription& d, MetaMemberDescription* members, const Spec& spec);
+void Build(MetaClassDescription& d, MetaMemberDescription* members, const ContainerLayout& layout);
 
 // "class String" inside a template argument list.
 std::string ArgumentName(MetaClassDescription* d);
