@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <new>
 
 #include "platform/Wait.h"
 
@@ -20,6 +21,42 @@ inline bool InitMonotonicCond(pthread_cond_t* cond) {
     pthread_condattr_destroy(&attr);
     return ok;
 }
+
+// A mutex and a monotonic condition variable: the base of every waitable object's state.
+struct Monitor {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond;
+};
+
+// Allocates the state T (derived from Monitor) with its condition ready; nullptr when either fails.
+template <class T> T* NewMonitor() {
+    T* const state = new (std::nothrow) T;
+    if (state && !InitMonotonicCond(&state->cond)) {
+        delete state;
+        return nullptr;
+    }
+    return state;
+}
+
+// Releases state from NewMonitor and clears the pointer; no one may hold or wait on it.
+template <class T> void DeleteMonitor(T*& state) {
+    pthread_cond_destroy(&state->cond);
+    pthread_mutex_destroy(&state->mutex);
+    delete state;
+    state = nullptr;
+}
+
+// Holds a mutex for the scope.
+class MutexLock {
+public:
+    explicit MutexLock(pthread_mutex_t* mutex) : mpMutex(mutex) { pthread_mutex_lock(mpMutex); }
+    ~MutexLock() { pthread_mutex_unlock(mpMutex); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    pthread_mutex_t* const mpMutex;
+};
 
 inline timespec DeadlineAfter(uint32_t ms) {
     timespec t;

@@ -1,11 +1,9 @@
 // OS threads over pthreads: a finished flag under a mutex gives waits with time-outs; joins are guarded.
 #include "platform/Thread.h"
 
-#include <errno.h>
 #include <pthread.h>
 
 #include <atomic>
-#include <new>
 
 #include "platform/PosixWait.h"
 
@@ -17,10 +15,9 @@ uint64_t GetCurrentThreadId() {
     return sId;
 }
 
-struct Thread::Impl {
+// cond is broadcast once the thread has finished.
+struct Thread::Impl : posix::Monitor {
     pthread_t handle{};
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t finishedCond;
     Entry entry = nullptr;
     void* arg = nullptr;
     uint32_t exitCode = 0;
@@ -35,102 +32,81 @@ void* Trampoline(void* p) {
     Thread::Entry entry;
     void* arg;
     auto* impl = static_cast<Thread::Impl*>(p);
-    pthread_mutex_lock(&impl->mutex);
-    entry = impl->entry;
-    arg = impl->arg;
-    pthread_mutex_unlock(&impl->mutex);
+    {
+        const posix::MutexLock lock(&impl->mutex);
+        entry = impl->entry;
+        arg = impl->arg;
+    }
 
     const uint32_t code = entry(arg);
 
-    pthread_mutex_lock(&impl->mutex);
+    const posix::MutexLock lock(&impl->mutex);
     impl->exitCode = code;
     impl->finished = true;
-    pthread_cond_broadcast(&impl->finishedCond);
-    pthread_mutex_unlock(&impl->mutex);
+    pthread_cond_broadcast(&impl->cond);
     return nullptr;
 }
 
 } // namespace
 
-Thread::Thread() {
-    mpImpl = new (std::nothrow) Impl;
-    if (mpImpl && !posix::InitMonotonicCond(&mpImpl->finishedCond)) {
-        delete mpImpl;
-        mpImpl = nullptr;
-    }
-}
+Thread::Thread() : mpImpl(posix::NewMonitor<Impl>()) {}
 
 Thread::~Thread() {
     if (!mpImpl)
         return;
     if (mpImpl->started)
         Wait(kWaitInfinite);
-    pthread_cond_destroy(&mpImpl->finishedCond);
-    pthread_mutex_destroy(&mpImpl->mutex);
-    delete mpImpl;
+    posix::DeleteMonitor(mpImpl);
 }
 
 bool Thread::Start(Entry entry, void* arg) {
     if (!mpImpl || !entry)
         return false;
-    pthread_mutex_lock(&mpImpl->mutex);
-    bool ok = false;
-    if (!mpImpl->started) {
-        mpImpl->entry = entry;
-        mpImpl->arg = arg;
-        // The new thread reads entry and arg under the mutex, after this unlock.
-        ok = pthread_create(&mpImpl->handle, nullptr, Trampoline, mpImpl) == 0;
-        mpImpl->started = ok;
-    }
-    pthread_mutex_unlock(&mpImpl->mutex);
-    return ok;
+    const posix::MutexLock lock(&mpImpl->mutex);
+    if (mpImpl->started)
+        return false;
+    mpImpl->entry = entry;
+    mpImpl->arg = arg;
+    // The new thread reads entry and arg under the mutex, after this scope unlocks it.
+    mpImpl->started = pthread_create(&mpImpl->handle, nullptr, Trampoline, mpImpl) == 0;
+    return mpImpl->started;
 }
 
 bool Thread::IsStarted() const {
     if (!mpImpl)
         return false;
-    pthread_mutex_lock(&mpImpl->mutex);
-    const bool started = mpImpl->started;
-    pthread_mutex_unlock(&mpImpl->mutex);
-    return started;
+    const posix::MutexLock lock(&mpImpl->mutex);
+    return mpImpl->started;
 }
 
 bool Thread::HasFinished() const {
     if (!mpImpl)
         return false;
-    pthread_mutex_lock(&mpImpl->mutex);
-    const bool finished = mpImpl->finished;
-    pthread_mutex_unlock(&mpImpl->mutex);
-    return finished;
+    const posix::MutexLock lock(&mpImpl->mutex);
+    return mpImpl->finished;
 }
 
 uint32_t Thread::GetExitCode() const {
     if (!mpImpl)
         return 0;
-    pthread_mutex_lock(&mpImpl->mutex);
-    const uint32_t code = mpImpl->exitCode;
-    pthread_mutex_unlock(&mpImpl->mutex);
-    return code;
+    const posix::MutexLock lock(&mpImpl->mutex);
+    return mpImpl->exitCode;
 }
 
 WaitResult Thread::Wait(uint32_t ms) {
     if (!mpImpl)
         return WaitResult::Failed;
-    pthread_mutex_lock(&mpImpl->mutex);
-    if (!mpImpl->started) {
-        pthread_mutex_unlock(&mpImpl->mutex);
-        return WaitResult::Failed;
-    }
     Impl* const impl = mpImpl;
-    const WaitResult r =
-        posix::WaitUntil(&impl->finishedCond, &impl->mutex, ms, [impl] { return impl->finished; });
+    const posix::MutexLock lock(&impl->mutex);
+    if (!impl->started)
+        return WaitResult::Failed;
+    const WaitResult r = posix::WaitUntil(&impl->cond, &impl->mutex, ms, [impl] { return impl->finished; });
     // Join once, under the mutex so that two waiters never join the same thread. The thread has
     // already left its last use of the mutex, so the join ends at once.
     if (r == WaitResult::Signalled && !impl->joined) {
         pthread_join(impl->handle, nullptr);
         impl->joined = true;
     }
-    pthread_mutex_unlock(&impl->mutex);
     return r;
 }
 
