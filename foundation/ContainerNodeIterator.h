@@ -1,4 +1,5 @@
-// Storing a standard container's node iterator in a ContainerIterator's one-word state cell.
+// Node walking shared by the node-based containers: reaching the n-th node and keeping a standard
+// container's node iterator in a ContainerIterator's one-word state cell.
 #pragma once
 #include "foundation/ContainerInterface.h"
 
@@ -15,5 +16,26 @@ template <class It> It LoadNode(const ContainerIterator* it) {
     It node;
     std::memcpy(&node, it->mpState, sizeof node);
     return node;
+}
+
+// The index-th node from first, or last when there are fewer; an index below 1 gives first.
+template <class It> It NthNode(It first, It last, int index) {
+    for (; index > 0 && first != last; --index)
+        ++first;
+    return first;
+}
+
+// True when the iteration has no state or stands on last.
+template <class It> bool NodeAtEnd(const ContainerIterator* it, It last) {
+    return !it->mpState || LoadNode<It>(it) == last;
+}
+
+// Steps the iteration one node on; false when it was already at the end or has now reached it.
+template <class It> bool NextNode(ContainerIterator* it, It last) {
+    if (NodeAtEnd(it, last))
+        return false;
+    It node = LoadNode<It>(it);
+    StoreNode(it, ++node);
+    return node != last;
 }
 } // namespace container_detail

@@ -33,22 +33,14 @@ public:
         return it->mpState;
     }
     bool IteratorIsAtEnd(ContainerIterator* it) override {
-        return !it->mpState || container_detail::LoadNode<Iter>(it) == this->end();
+        return container_detail::NodeAtEnd(it, this->end());
     }
-    bool IteratorNext(ContainerIterator* it) override {
-        if (IteratorIsAtEnd(it))
-            return false;
-        Iter node = container_detail::LoadNode<Iter>(it);
-        container_detail::StoreNode(it, ++node);
-        return node != this->end();
-    }
+    bool IteratorNext(ContainerIterator* it) override { return container_detail::NextNode(it, this->end()); }
     String IteratorGetName(ContainerIterator* it) override {
         if (IteratorIsAtEnd(it))
             return String();
-        int position = 0;
-        for (Iter n = this->begin(), stop = container_detail::LoadNode<Iter>(it); n != stop; ++n)
-            ++position;
-        return IndexName(position);
+        return IndexName(
+            static_cast<int>(std::distance(this->begin(), container_detail::LoadNode<Iter>(it))));
     }
     void* IteratorGetElement(ContainerIterator* it) override {
         return IteratorIsAtEnd(it) ? nullptr : &*container_detail::LoadNode<Iter>(it);
@@ -94,10 +86,5 @@ public:
     }
 
 private:
-    Iter At(int index) {
-        Iter node = this->begin();
-        for (; index > 0 && node != this->end(); --index)
-            ++node;
-        return node;
-    }
+    Iter At(int index) { return container_detail::NthNode(this->begin(), this->end(), index); }
 };

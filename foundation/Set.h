@@ -1,6 +1,7 @@
 // Set<T, Less>: an ordered set over ContainerInterface, every node from the size-class pools.
 #pragma once
 #include "foundation/ContainerInterface.h"
+#include "foundation/ContainerNodeIterator.h"
 #include "foundation/StdAllocator.h"
 #include "foundation/String.h"
 
@@ -46,10 +47,5 @@ public:
     void SetElement(int, const void*, const void*, MetaClassDescription*) override {}
 
 private:
-    Iter At(int index) {
-        Iter node = this->begin();
-        for (; index > 0 && node != this->end(); --index)
-            ++node;
-        return node;
-    }
+    Iter At(int index) { return container_detail::NthNode(this->begin(), this->end(), index); }
 };
