@@ -2,7 +2,6 @@
 // operations, plain, enciphered and compressed, beside raw deflate and inflate of the same body bytes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,39 +20,6 @@ namespace {
 
 constexpr size_t kVectors = 1000000;
 constexpr size_t kStrings = 100000;
-
-// A file over bytes the benchmark keeps, so the stream may own and close it.
-class BytesFile final : public MetaStreamFile {
-public:
-    explicit BytesFile(std::vector<uint8_t>& b) : mBytes(b) {}
-    uint64_t Read(void* dst, uint64_t n) override {
-        n = std::min<uint64_t>(n, mBytes.size() - mPos);
-        std::copy_n(mBytes.data() + mPos, n, static_cast<uint8_t*>(dst));
-        mPos += n;
-        return n;
-    }
-    uint64_t Write(const void* src, uint64_t n) override {
-        if (mPos + n > mBytes.size())
-            mBytes.resize(mPos + n);
-        std::copy_n(static_cast<const uint8_t*>(src), n, mBytes.data() + mPos);
-        mPos += n;
-        return n;
-    }
-    bool Seek(uint64_t p) override {
-        if (p > mBytes.size())
-            return false;
-        mPos = p;
-        return true;
-    }
-    uint64_t GetPosition() const override { return mPos; }
-    uint64_t GetSize() const override { return mBytes.size(); }
-    const std::string& GetName() const override { return mName; }
-
-private:
-    std::vector<uint8_t>& mBytes;
-    std::string mName = "bench.bin";
-    uint64_t mPos = 0;
-};
 
 enum Format { kPlain, kEnciphered, kCompressed, kEncipheredCompressed };
 
@@ -92,8 +58,8 @@ template <class T>
 void WriteAll(std::vector<uint8_t>& bytes, Format f, std::vector<T>& values, MetaClassDescription* d) {
     bytes.clear();
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<BytesFile>(bytes), MetaStream::eMetaStream_Write, 0,
-                    f == kCompressed || f == kEncipheredCompressed);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.bin", &bytes),
+                    MetaStream::eMetaStream_Write, 0, f == kCompressed || f == kEncipheredCompressed);
     s.SetWriteEnciphered(f == kEnciphered || f == kEncipheredCompressed);
     MetaOperationFn fn = d->GetOperation(eMetaOp_Serialize);
     for (T& v : values)
@@ -104,7 +70,8 @@ void WriteAll(std::vector<uint8_t>& bytes, Format f, std::vector<T>& values, Met
 template <class T>
 bool ReadAll(std::vector<uint8_t>& bytes, std::vector<T>& values, MetaClassDescription* d) {
     MetaStream s;
-    if (!s.OpenOwnedFile(std::make_unique<BytesFile>(bytes), MetaStream::eMetaStream_Read))
+    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.bin", &bytes),
+                         MetaStream::eMetaStream_Read))
         return false;
     MetaOperationFn fn = d->GetOperation(eMetaOp_Serialize);
     for (T& v : values)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 uint64_t MetaStreamMemoryFile::Read(void* dst, uint64_t count) {
-    const uint64_t left = mSize - mPosition;
+    const uint64_t left = mBytes.size() - mPosition;
     const uint64_t n = count < left ? count : left;
     if (n)
         std::memcpy(dst, mBytes.data() + mPosition, n);
@@ -17,16 +17,14 @@ uint64_t MetaStreamMemoryFile::Write(const void* src, uint64_t count) {
         return 0;
     const uint64_t end = mPosition + count;
     if (end > mBytes.size())
-        mBytes.resize(end > 2 * mBytes.size() ? end : 2 * mBytes.size()); // geometric: many small writes
+        mBytes.resize(end); // the vector grows its room geometrically: many small writes stay cheap
     std::memcpy(mBytes.data() + mPosition, src, count);
     mPosition = end;
-    if (end > mSize)
-        mSize = end;
     return count;
 }
 
 bool MetaStreamMemoryFile::Seek(uint64_t position) {
-    if (position > mSize)
+    if (position > mBytes.size())
         return false;
     mPosition = position;
     return true;

@@ -21,34 +21,36 @@ public:
     virtual bool Close() { return true; }
 };
 
-// A growable byte buffer with a position. Writing past the end extends it.
+// A growable byte buffer with a position. Writing past the end extends it. The bytes are the file's
+// own, or a vector the caller keeps (so that a stream may own and delete the file while the bytes stay).
 class MetaStreamMemoryFile final : public MetaStreamFile {
 public:
     explicit MetaStreamMemoryFile(std::string name = {}) : mName(std::move(name)) {}
     MetaStreamMemoryFile(std::string name, std::vector<uint8_t> bytes)
-        : mName(std::move(name)), mBytes(std::move(bytes)), mSize(mBytes.size()) {}
+        : mName(std::move(name)), mOwnBytes(std::move(bytes)) {}
+    // Over the caller's bytes, which must outlive the file.
+    MetaStreamMemoryFile(std::string name, std::vector<uint8_t>* bytes)
+        : mName(std::move(name)), mBytes(*bytes) {}
+    MetaStreamMemoryFile(const MetaStreamMemoryFile&) = delete;
+    MetaStreamMemoryFile& operator=(const MetaStreamMemoryFile&) = delete;
 
     uint64_t Read(void* dst, uint64_t count) override;
     uint64_t Write(const void* src, uint64_t count) override;
     bool Seek(uint64_t position) override;
     uint64_t GetPosition() const override { return mPosition; }
-    uint64_t GetSize() const override { return mSize; }
+    uint64_t GetSize() const override { return mBytes.size(); }
     bool HasMemberBlocks() const override { return mMemberBlocks; }
     bool HasDebugStrings() const override { return mDebugStrings; }
     const std::string& GetName() const override { return mName; }
 
     void SetMemberBlocks(bool on) { mMemberBlocks = on; }
     void SetDebugStrings(bool on) { mDebugStrings = on; }
-    // The file's bytes (the spare room kept for appending is dropped first).
-    std::vector<uint8_t>& Bytes() {
-        mBytes.resize(mSize);
-        return mBytes;
-    }
+    std::vector<uint8_t>& Bytes() { return mBytes; }
 
 private:
     std::string mName;
-    std::vector<uint8_t> mBytes; // storage; may run past mSize while appending
-    uint64_t mSize = 0;
+    std::vector<uint8_t> mOwnBytes;
+    std::vector<uint8_t>& mBytes = mOwnBytes;
     uint64_t mPosition = 0;
     bool mMemberBlocks = true;
     bool mDebugStrings = true;

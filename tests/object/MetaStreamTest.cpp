@@ -315,7 +315,7 @@ TEST(MetaStream, ClassTableLimit) {
 // Without an owner that can close it, a caller's file cannot hold a compressed stream.
 TEST(MetaStream, CallerFileRefusesCompressedMagic) {
     std::vector<uint8_t> bytes = WriteRecord(Sample(3), Format::EncipheredCompressed);
-    cvtest::SharedBytesFile file(bytes);
+    MetaStreamMemoryFile file("test.bin", &bytes);
     MetaStream r;
     EXPECT_FALSE(r.OpenFromFile(&file, MetaStream::eMetaStream_Read));
     EXPECT_TRUE(r.HasError());
@@ -323,7 +323,7 @@ TEST(MetaStream, CallerFileRefusesCompressedMagic) {
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 0);
 
     std::vector<uint8_t> plain = WriteRecord(Sample(3), Format::Enciphered);
-    cvtest::SharedBytesFile plainFile(plain);
+    MetaStreamMemoryFile plainFile("test.bin", &plain);
     Record out;
     MetaStream r2;
     ASSERT_TRUE(r2.OpenFromFile(&plainFile, MetaStream::eMetaStream_Read));
