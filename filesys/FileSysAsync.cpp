@@ -26,7 +26,7 @@ void Deliver(AsyncFileRequest* request, bool done) {
     FreeAsyncRequest(request);
 }
 
-bool Unlink(std::vector<AsyncFileRequest*>& list, AsyncFileRequest* request) {
+template <class Queue> bool Unlink(Queue& list, AsyncFileRequest* request) {
     auto it = std::find(list.begin(), list.end(), request);
     if (it == list.end())
         return false;
@@ -34,12 +34,17 @@ bool Unlink(std::vector<AsyncFileRequest*>& list, AsyncFileRequest* request) {
     return true;
 }
 
-bool Unlink(std::deque<AsyncFileRequest*>& list, AsyncFileRequest* request) {
-    auto it = std::find(list.begin(), list.end(), request);
-    if (it == list.end())
-        return false;
-    list.erase(it);
-    return true;
+// Moves every request that pick accepts from list to the end of taken, keeping their order.
+template <class Queue, class Pick>
+void TakeIf(Queue& list, std::vector<AsyncFileRequest*>& taken, Pick pick) {
+    for (auto it = list.begin(); it != list.end();) {
+        if (pick(*it)) {
+            taken.push_back(*it);
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // Earliest deadline first; a newcomer goes ahead of requests with an equal deadline.
@@ -226,18 +231,11 @@ void FileSysBase::CompleteRequestsOf(uintptr_t ownerKey) {
     std::vector<AsyncFileRequest*> taken;
     {
         FsLock lock(&mpImpl->mQueueLock);
-        auto takeFrom = [&](auto& list) {
-            for (auto it = list.begin(); it != list.end();) {
-                if ((*it)->mParams.mOwnerKey == ownerKey) {
-                    taken.push_back(*it);
-                    it = list.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+        const auto ofOwner = [ownerKey](const AsyncFileRequest* r) {
+            return r->mParams.mOwnerKey == ownerKey;
         };
-        takeFrom(mpImpl->mPending);
-        takeFrom(mpImpl->mFinished);
+        TakeIf(mpImpl->mPending, taken, ofOwner);
+        TakeIf(mpImpl->mFinished, taken, ofOwner);
         if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
             FsLock io(&mpImpl->mIoLock);
             mpImpl->mFinished.push_back(mpImpl->mpInFlight);
@@ -259,23 +257,16 @@ void FileSysBase::CancelRequestsOf(uintptr_t ownerKey) {
         FsLock lock(&mpImpl->mQueueLock);
         if (mpImpl->mpInFlight && mpImpl->mpInFlight->mParams.mOwnerKey == ownerKey) {
             FsLock io(&mpImpl->mIoLock);
-            mpImpl->mpInFlight->mbDone = false;
             taken.push_back(mpImpl->mpInFlight);
             mpImpl->mpInFlight = nullptr;
         }
-        auto takeFrom = [&](auto& list) {
-            for (auto it = list.begin(); it != list.end();) {
-                if ((*it)->mParams.mOwnerKey == ownerKey) {
-                    (*it)->mbDone = false;
-                    taken.push_back(*it);
-                    it = list.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+        const auto ofOwner = [ownerKey](const AsyncFileRequest* r) {
+            return r->mParams.mOwnerKey == ownerKey;
         };
-        takeFrom(mpImpl->mPending);
-        takeFrom(mpImpl->mFinished);
+        TakeIf(mpImpl->mPending, taken, ofOwner);
+        TakeIf(mpImpl->mFinished, taken, ofOwner);
+        for (AsyncFileRequest* request : taken)
+            request->mbDone = false;
     }
     for (AsyncFileRequest* request : taken)
         Deliver(request, false);
@@ -294,17 +285,13 @@ void FileSysBase::UpdateDeadline(AsyncFileRequest* request, float deadline) {
 void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
     FsLock lock(&mpImpl->mQueueLock);
     std::vector<AsyncFileRequest*> moved;
-    for (auto it = mpImpl->mPending.begin(); it != mpImpl->mPending.end();) {
-        if ((*it)->mParams.mOwnerKey == ownerKey && deadline < (*it)->mParams.mDeadline) {
-            (*it)->mParams.mDeadline = deadline;
-            moved.push_back(*it);
-            it = mpImpl->mPending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (AsyncFileRequest* request : moved)
+    TakeIf(mpImpl->mPending, moved, [&](const AsyncFileRequest* r) {
+        return r->mParams.mOwnerKey == ownerKey && deadline < r->mParams.mDeadline;
+    });
+    for (AsyncFileRequest* request : moved) {
+        request->mParams.mDeadline = deadline;
         InsertByDeadline(mpImpl->mPending, request);
+    }
 }
 
 void FileSysBase::Shutdown() {
