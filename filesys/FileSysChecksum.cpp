@@ -20,25 +20,26 @@ void StoreU32(unsigned char* p, uint32_t v) {
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+// The CRC of an open file's trailer; false (crc unchanged) when the file ends without one.
+bool ReadTrailer(FileInterface* file, uint32_t& crc) {
+    const int32_t size = file->GetSize();
+    unsigned char trailer[8];
+    if (size < 8 || file->Seek(size - 8, 0) != size - 8 || file->Read(trailer, 8) != 8 ||
+        LoadU32(trailer) != FileSysBase::kChecksumMarker)
+        return false;
+    crc = LoadU32(trailer + 4);
+    return true;
+}
+
 } // namespace
 
 bool FileSysBase::ReadChecksumTrailer(const String& name, uint32_t& crc) {
     crc = 0;
     FsLock lock(&mpImpl->mMainLock);
-    FileSys_Directory* holder = FindDirectoryOfFile(name);
-    if (!holder)
-        return false;
-    FileInterface* file = OpenHeldFile(holder, name, eFileRead);
+    FileInterface* file = OpenHeldFile(FindDirectoryOfFile(name), name, eFileRead);
     if (!file)
         return false;
-    bool found = false;
-    const int32_t size = file->GetSize();
-    unsigned char trailer[8];
-    if (size >= 8 && file->Seek(size - 8, 0) == size - 8 && file->Read(trailer, 8) == 8 &&
-        LoadU32(trailer) == kChecksumMarker) {
-        crc = LoadU32(trailer + 4);
-        found = true;
-    }
+    const bool found = ReadTrailer(file, crc);
     CloseFile(file);
     return found;
 }
@@ -50,13 +51,11 @@ bool FileSysBase::HasChecksumTrailer(const String& name) {
 
 bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append) {
     FsLock lock(&mpImpl->mMainLock);
-    const bool hasTrailer = HasChecksumTrailer(name);
-    FileSys_Directory* holder = FindDirectoryOfFile(name);
-    if (!holder)
-        return false;
-    FileInterface* file = OpenHeldFile(holder, name, eFileRead);
+    FileInterface* file = OpenHeldFile(FindDirectoryOfFile(name), name, eFileRead);
     if (!file)
         return false;
+    uint32_t stored;
+    const bool hasTrailer = ReadTrailer(file, stored);
     // The rewrite goes to the directory that opened the file.
     FileSys_Directory* opener = file->GetOwner();
     const int32_t size = file->GetSize();
