@@ -173,13 +173,8 @@ void ArchiveBlockCipher::DecipherBlock(uint32_t& left, uint32_t& right) const {
     RunRounds(left, right, k, [this](uint32_t x) { return F(x); });
 }
 
-void ArchiveBlockCipher::Encrypt(uint8_t* buffer, size_t length) const {
-    if (!buffer || length % 8 != 0)
-        return;
-    uint32_t k[18];
-    for (uint32_t i = 0; i < 18; ++i)
-        k[i] = mP[mOrder[i]];
-    const auto f = [this](uint32_t x) { return F(x); };
+// Every 8-byte block of the buffer through the rounds (little-endian halves).
+template <class Round> void RunBuffer(uint8_t* buffer, size_t length, const uint32_t* k, const Round& f) {
     for (size_t off = 0; off < length; off += 8) {
         uint32_t l = LoadLE(buffer + off);
         uint32_t r = LoadLE(buffer + off + 4);
@@ -189,18 +184,20 @@ void ArchiveBlockCipher::Encrypt(uint8_t* buffer, size_t length) const {
     }
 }
 
+void ArchiveBlockCipher::Encrypt(uint8_t* buffer, size_t length) const {
+    if (!buffer || length % 8 != 0)
+        return;
+    uint32_t k[18];
+    for (uint32_t i = 0; i < 18; ++i)
+        k[i] = mP[mOrder[i]];
+    RunBuffer(buffer, length, k, [this](uint32_t x) { return F(x); });
+}
+
 void ArchiveBlockCipher::Decrypt(uint8_t* buffer, size_t length) const {
     if (!buffer || length % 8 != 0)
         return;
     uint32_t k[18];
     for (uint32_t i = 0; i < 18; ++i)
         k[i] = mP[mOrder[17 - i]];
-    const auto f = [this](uint32_t x) { return F(x); };
-    for (size_t off = 0; off < length; off += 8) {
-        uint32_t l = LoadLE(buffer + off);
-        uint32_t r = LoadLE(buffer + off + 4);
-        RunRounds(l, r, k, f);
-        StoreLE(buffer + off, l);
-        StoreLE(buffer + off + 4, r);
-    }
+    RunBuffer(buffer, length, k, [this](uint32_t x) { return F(x); });
 }
