@@ -392,23 +392,16 @@ bool MetaStream::WriteOut(MetaStreamFile& out, const uint8_t* bytes, uint64_t co
         mBlockFill += n;
         bytes += n;
         count -= n;
-        if (mBlockFill == mParams.mBlockSize) {
-            TransformBlock(mBlockBuffer, mParams.mBlockSize, mBlockCounter, true);
-            mBlockPosition = out.GetPosition();
-            if (out.Write(mBlockBuffer, mParams.mBlockSize) != mParams.mBlockSize)
-                return false;
-            ++mBlockCounter;
-            mBlockFill = 0;
-            std::memset(mBlockBuffer, 0, mParams.mBlockSize);
-        }
+        if (mBlockFill == mParams.mBlockSize && !FlushBlock(out))
+            return false;
     }
     return true;
 }
 
-// Writes a partly filled block as a whole enciphered block (its unused rest zero), so the next data starts
-// on a block boundary. An empty buffer writes nothing: a reader that ends its header exactly on a boundary
-// has nothing to skip.
-bool MetaStream::FlushPartialBlockPadded(MetaStreamFile& out) {
+// Writes the block buffer as one whole enciphered block; a partly filled one goes out with its unused rest
+// zero, so the next data starts on a block boundary. An empty buffer writes nothing: a reader that ends its
+// header exactly on a boundary has nothing to skip.
+bool MetaStream::FlushBlock(MetaStreamFile& out) {
     if (mBlockFill == 0)
         return true;
     TransformBlock(mBlockBuffer, mParams.mBlockSize, mBlockCounter, true);
@@ -467,7 +460,7 @@ bool MetaStream::CloseWrite() {
         mBlockFill = 0;
     } else {
         if (encipher) {
-            ok = ok && FlushPartialBlockPadded(*out);
+            ok = ok && FlushBlock(*out);
             const uint64_t whole = body.size() - body.size() % mParams.mBlockSize;
             for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
                 TransformBlock(body.data() + off, mParams.mBlockSize, mBlockCounter++, true);

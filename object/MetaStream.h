@@ -137,7 +137,7 @@ private:
     void TransformBlock(uint8_t* block, uint32_t length, uint64_t number, bool encipher) const;
     uint64_t ReadEnciphered(uint8_t* dst, uint64_t count);
     bool WriteOut(MetaStreamFile& out, const uint8_t* bytes, uint64_t count);
-    bool FlushPartialBlockPadded(MetaStreamFile& out);
+    bool FlushBlock(MetaStreamFile& out);
     void SkipForward(uint64_t count);
     void FailFileSystem(const char* what);
 
@@ -166,8 +166,8 @@ private:
     ArchiveBlockCipher mCipher;
     MetaStreamCipherParams mParams{};
     uint64_t mBlockCounter = 0;
-    uint64_t mBlockPosition = 0;
-    uint32_t mBlockFill = 0;   // writing: bytes in the buffer; reading: bytes consumed
-    uint32_t mBlockLength = 0; // reading: bytes in the current block (short at the end of a file)
+    uint64_t mBlockPosition = 0; // reading: the file position of the current block
+    uint32_t mBlockFill = 0;     // writing: bytes in the buffer; reading: bytes consumed
+    uint32_t mBlockLength = 0;   // reading: bytes in the current block (short at the end of a file)
     uint8_t mBlockBuffer[kBlockBufferSize];
 };
