@@ -1,6 +1,8 @@
 // Member records: type resolution on first use, value-name lookups and run-time records.
 #include "object/MetaMemberDescription.h"
 
+#include "object/MetaClassDescription.h"
+
 #include <cstring>
 
 MetaClassDescription* MetaMemberDescription::GetMemberType() {
@@ -11,6 +13,13 @@ MetaClassDescription* MetaMemberDescription::GetMemberType() {
             mFlags |= eMemberFlag_TypeResolved;
     }
     return mpMemberDesc;
+}
+
+MetaClassDescription* MetaMemberDescription::GetSerializedType() {
+    if (mFlags & eMemberFlag_NotSerialized)
+        return nullptr;
+    MetaClassDescription* const type = GetMemberType();
+    return type && !(type->mFlags & eMetaFlag_NotSerialized) ? type : nullptr;
 }
 
 const char* MetaMemberDescription::FindEnumName(int32_t value) const {

@@ -49,6 +49,9 @@ public:
 
     // The member's type, asking the getter once and caching the answer.
     MetaClassDescription* GetMemberType();
+    // The member's type when streams carry the member; null when the member or its type is marked not
+    // serialised, or the type is unknown.
+    MetaClassDescription* GetSerializedType();
 
     // Value names: the name of `value` (null when unnamed) and the value of `name`.
     const char* FindEnumName(int32_t value) const;

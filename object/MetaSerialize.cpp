@@ -32,10 +32,8 @@ const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool*
     if (desc->mpSerializeAccel)
         return desc->mpSerializeAccel;
     uint32_t count = 0;
-    for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember) {
-        MetaClassDescription* type = (m->mFlags & eMemberFlag_NotSerialized) ? nullptr : m->GetMemberType();
-        count += type && !(type->mFlags & eMetaFlag_NotSerialized) ? 1 : 0;
-    }
+    for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember)
+        count += m->GetSerializedType() ? 1 : 0;
     if (count == 0)
         return nullptr;
     InstallObjectShutdownHooks();
@@ -49,10 +47,8 @@ const MetaSerializeAccel* GetMetaSerializePlan(MetaClassDescription* desc, bool*
     auto* plan = static_cast<MetaSerializeAccel*>(storage);
     uint32_t n = 0;
     for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember) {
-        if (m->mFlags & eMemberFlag_NotSerialized)
-            continue;
-        MetaClassDescription* type = m->GetMemberType();
-        if (!type || (type->mFlags & eMetaFlag_NotSerialized))
+        MetaClassDescription* type = m->GetSerializedType();
+        if (!type)
             continue;
         MetaOperationFn fn = type->GetOperation(eMetaOp_Serialize);
         new (&plan[n++]) MetaSerializeAccel{fn ? fn : DefaultMetaOperation_Serialize, m};

@@ -48,10 +48,8 @@ int DefaultMetaOperation_GetVersionInfo(void*, MetaClassDescription* desc, MetaM
     info->mbBlocked = (desc->mFlags & eMetaFlag_NoBlock) == 0;
     info->mVersionCrc = FoldU32(info->mVersionCrc, info->mbBlocked ? 0xFFFFFFFFu : 0u);
     for (MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember) {
-        if (m->mFlags & eMemberFlag_NotSerialized)
-            continue;
-        MetaClassDescription* type = m->GetMemberType();
-        if (!type || (type->mFlags & eMetaFlag_NotSerialized))
+        MetaClassDescription* type = m->GetSerializedType();
+        if (!type)
             continue;
         SerializedVersionInfo::MemberDesc e;
         e.mName = m->mpName;
