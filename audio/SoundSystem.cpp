@@ -26,6 +26,13 @@ int32_t Measure(const void* p) {
     return static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge;
 }
 
+// One field of the audio memory, read under its lock.
+template <class T> T ReadLocked(T AudioMemory::*field) {
+    AudioMemory& m = Memory();
+    platform::HeapLockGuard guard(m.mLock);
+    return m.*field;
+}
+
 void Count(AudioMemory& m, int32_t delta) {
     m.mBytes += delta;
     if (m.mBytes > m.mPeak)
@@ -61,9 +68,7 @@ void SoundSystem::Shutdown() {
 }
 
 bool SoundSystem::IsInitialized() {
-    AudioMemory& m = Memory();
-    platform::HeapLockGuard guard(m.mLock);
-    return m.mpBlock != nullptr;
+    return ReadLocked(&AudioMemory::mpBlock) != nullptr;
 }
 
 void* SoundSystem::AudioAlloc(uint32_t bytes) {
@@ -110,21 +115,15 @@ void SoundSystem::AudioFree(void* p) {
 }
 
 int32_t SoundSystem::GetAudioBytes() {
-    AudioMemory& m = Memory();
-    platform::HeapLockGuard guard(m.mLock);
-    return m.mBytes;
+    return ReadLocked(&AudioMemory::mBytes);
 }
 
 int32_t SoundSystem::GetAudioPeakBytes() {
-    AudioMemory& m = Memory();
-    platform::HeapLockGuard guard(m.mLock);
-    return m.mPeak;
+    return ReadLocked(&AudioMemory::mPeak);
 }
 
 bool SoundSystem::IsOutOfMemory() {
-    AudioMemory& m = Memory();
-    platform::HeapLockGuard guard(m.mLock);
-    return m.mbOutOfMemory;
+    return ReadLocked(&AudioMemory::mbOutOfMemory);
 }
 
 void SoundSystem::ClearOutOfMemory() {
