@@ -123,10 +123,17 @@ protected:
         static_assert(sizeof(Method) == sizeof(AnyMethod), "member pointers must share one size");
         std::memcpy(mMethod, &method, sizeof method);
     }
-    // Copies the stored method into `method`. (Returning a member pointer by value from here
-    // miscompiles under AddressSanitizer with this compiler, so the caller owns the variable.)
-    template <class Method> void LoadMethod(Method& method) const {
+    // Calls the stored method, a `void (Target::*)(Arg)`, on the stored object taken as Target; a null
+    // value has nothing to pass. (The method is copied into a local here: returning a member pointer
+    // by value from a helper miscompiles under AddressSanitizer with this compiler.)
+    template <class Target> void CallAs(const void* value1) const {
+        if (!value1)
+            return;
+        void (Target::*method)(Arg);
         std::memcpy(&method, mMethod, sizeof method);
+        Target* const object = static_cast<Target*>(mpObject);
+        Arg&& argument = callback_detail::ArgFrom<Arg>(value1);
+        (object->*method)(static_cast<Arg&&>(argument));
     }
 
     void* mpObject;
@@ -146,15 +153,7 @@ public:
 
     const void* GetTargetObject() const override { return this->mpObject; }
     CV_CALLBACK_FORWARD_CALLS
-    void Call(const void* value1, MetaClassDescription*) override {
-        if (!value1)
-            return;
-        Method method;
-        this->LoadMethod(method);
-        Class* const object = static_cast<Class*>(this->mpObject);
-        Arg&& argument = callback_detail::ArgFrom<Arg>(value1);
-        (object->*method)(static_cast<Arg&&>(argument));
-    }
+    void Call(const void* value1, MetaClassDescription*) override { this->template CallAs<Class>(value1); }
 
     static void* operator new(std::size_t bytes) noexcept;
     static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
@@ -176,13 +175,7 @@ public:
     const void* GetTargetObject() const override { return mpTarget; }
     CV_CALLBACK_FORWARD_CALLS
     void Call(const void* value1, MetaClassDescription*) override {
-        if (!value1)
-            return;
-        Method method;
-        this->LoadMethod(method);
-        Declaring* const object = static_cast<Declaring*>(this->mpObject);
-        Arg&& argument = callback_detail::ArgFrom<Arg>(value1);
-        (object->*method)(static_cast<Arg&&>(argument));
+        this->template CallAs<Declaring>(value1);
     }
 
     static void* operator new(std::size_t bytes) noexcept {
