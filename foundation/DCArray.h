@@ -1,6 +1,7 @@
 // DCArray<T>: the engine's growable array over ContainerInterface, storage from the global heap.
 #pragma once
 #include "foundation/ContainerInterface.h"
+#include "foundation/DArray.h"
 #include "foundation/String.h"
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <utility>
 
 namespace dcarray_detail {
-void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment); // throws std::bad_alloc
-void FreeStorage(void* p) noexcept;
+// As the plain array's storage, but throws std::bad_alloc instead of answering null.
+void* AllocStorage(int64_t count, std::size_t elementBytes, std::size_t alignment);
 } // namespace dcarray_detail
 
 // Elements [0, mSize) are constructed, slots [mSize, mCapacity) are raw. Appending to a full
@@ -37,7 +38,7 @@ public:
     }
     ~DCArray() override {
         DestroyRange(0, mSize);
-        dcarray_detail::FreeStorage(mpStorage);
+        darray_detail::FreeStorage(mpStorage);
     }
 
     void Swap(DCArray& other) noexcept {
@@ -195,12 +196,12 @@ private:
         } catch (...) {
             for (int i = 0; i < built; ++i)
                 block[i].~T();
-            dcarray_detail::FreeStorage(block);
+            darray_detail::FreeStorage(block);
             throw;
         }
         if (source == mpStorage) {
             DestroyRange(0, mSize);
-            dcarray_detail::FreeStorage(mpStorage);
+            darray_detail::FreeStorage(mpStorage);
         }
         mpStorage = block;
         mSize = keep;
