@@ -25,6 +25,15 @@ template <class It> It NthNode(It first, It last, int index) {
     return first;
 }
 
+// Erases the index-th element of a node container when there is one; a negative index erases nothing.
+template <class C> void EraseNth(C& c, int index) {
+    if (index < 0)
+        return;
+    const auto node = NthNode(c.begin(), c.end(), index);
+    if (node != c.end())
+        c.erase(node);
+}
+
 // True when the iteration has no state or stands on last.
 template <class It> bool NodeAtEnd(const ContainerIterator* it, It last) {
     return !it->mpState || LoadNode<It>(it) == last;

@@ -23,16 +23,16 @@ public:
     bool IsKeyed() const override { return true; }
     int GetNumElements() const override { return static_cast<int>(this->size()); }
     String GetElementName(int index) const override {
-        const auto node = const_cast<Map*>(this)->At(index < 0 ? 0 : index);
+        const auto node = const_cast<Map*>(this)->At(index);
         return node == this->end() ? String() : KeyText(&node->first, GetKeyType());
     }
     using ContainerInterface::GetElement;
     void* GetElement(int index) override {
-        const Iter node = At(index < 0 ? 0 : index);
+        const Iter node = At(index);
         return node == this->end() ? nullptr : &node->second;
     }
     void* GetKey(int index) override {
-        const Iter node = At(index < 0 ? 0 : index);
+        const Iter node = At(index);
         return node == this->end() ? nullptr : const_cast<K*>(&node->first);
     }
 
@@ -58,13 +58,7 @@ public:
     }
 
     void ClearElements() override { this->clear(); }
-    void RemoveElement(int index) override {
-        if (index < 0)
-            return;
-        const Iter node = At(index);
-        if (node != this->end())
-            this->erase(node);
-    }
+    void RemoveElement(int index) override { container_detail::EraseNth<Base>(*this, index); }
     // map[*key] = *value (a default value for a null value); the index is ignored. No key, no change.
     void AddElement(int index, const void* key, const void* value, MetaClassDescription* type) override {
         SetElement(index, key, value, type);

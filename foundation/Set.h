@@ -25,17 +25,11 @@ public:
     String GetElementName(int index) const override { return IndexName(index); }
     using ContainerInterface::GetElement;
     void* GetElement(int index) override {
-        const Iter node = At(index < 0 ? 0 : index);
+        const Iter node = At(index);
         return node == this->end() ? nullptr : const_cast<T*>(&*node);
     }
     void ClearElements() override { this->clear(); }
-    void RemoveElement(int index) override {
-        if (index < 0)
-            return;
-        const Iter node = At(index);
-        if (node != this->end())
-            this->erase(node);
-    }
+    void RemoveElement(int index) override { container_detail::EraseNth<Base>(*this, index); }
     // Inserts unless an equal element is present; the position is ignored.
     void AddElement(int, const void*, const void* value, MetaClassDescription*) override {
         if (value)
