@@ -60,6 +60,18 @@ const std::vector<Kind>& Kinds() {
     };
     return kinds;
 }
+// A container of the named kind holding 3, 1, 2 (sets and maps: 1, 2, 3).
+std::unique_ptr<ContainerInterface> MakeFilled(const char* kind) {
+    for (const Kind& k : Kinds()) {
+        if (std::string(k.name) == kind) {
+            auto c = k.make();
+            Fill(*c, {3, 1, 2});
+            return c;
+        }
+    }
+    ADD_FAILURE() << "no container kind " << kind;
+    return nullptr;
+}
 
 TEST(Containers, EmptyContainersAnswerNullAndRemoveNothing) {
     for (const Kind& k : Kinds()) {
@@ -145,14 +157,10 @@ TEST(Containers, RemoveElementByIndex) {
         {"Deque", -1, {3, 1, 2}},
     };
     for (const Case& c : cases) {
-        for (const Kind& k : Kinds()) {
-            if (std::string(k.name) != c.kind)
-                continue;
-            auto container = k.make();
-            Fill(*container, {3, 1, 2});
-            container->RemoveElement(c.index);
-            EXPECT_EQ(Ints(*container), c.left) << c.kind << " index " << c.index;
-        }
+        const auto container = MakeFilled(c.kind);
+        ASSERT_TRUE(container);
+        container->RemoveElement(c.index);
+        EXPECT_EQ(Ints(*container), c.left) << c.kind << " index " << c.index;
     }
 }
 
@@ -176,17 +184,13 @@ TEST(Containers, AddAndSetElementByKind) {
         {"Deque", 0, {3, 1, 2, 9}, {3, 1, 2, 9}}, // appends; set changes nothing
     };
     for (const Case& c : cases) {
-        for (const Kind& k : Kinds()) {
-            if (std::string(k.name) != c.kind)
-                continue;
-            auto container = k.make();
-            Fill(*container, {3, 1, 2});
-            container->AddElement(c.addIndex, nullptr, &nine, nullptr);
-            EXPECT_EQ(Ints(*container), c.afterAdd) << c.kind << " at " << c.addIndex;
-            const int seven = 7;
-            container->SetElement(0, nullptr, &seven, nullptr);
-            EXPECT_EQ(Ints(*container), c.afterSet) << c.kind << " at " << c.addIndex;
-        }
+        const auto container = MakeFilled(c.kind);
+        ASSERT_TRUE(container);
+        container->AddElement(c.addIndex, nullptr, &nine, nullptr);
+        EXPECT_EQ(Ints(*container), c.afterAdd) << c.kind << " at " << c.addIndex;
+        const int seven = 7;
+        container->SetElement(0, nullptr, &seven, nullptr);
+        EXPECT_EQ(Ints(*container), c.afterSet) << c.kind << " at " << c.addIndex;
     }
 }
 

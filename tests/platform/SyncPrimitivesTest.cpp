@@ -100,32 +100,25 @@ TEST(PlatformCriticalSection, ReentrantForTheHolderExclusiveForOthers) {
     ASSERT_TRUE(shared.section.TryEnter());
     shared.section.Leave();
     shared.section.Leave();
+    // Another thread tries the section once and records whether it got in.
+    const auto otherTries = [&shared] {
+        platform::Thread other;
+        const bool started = other.Start(
+            [](void* p) -> uint32_t {
+                auto* s = static_cast<SectionShared*>(p);
+                s->otherGotIt = s->section.TryEnter();
+                if (s->otherGotIt)
+                    s->section.Leave();
+                return 0;
+            },
+            &shared);
+        return started && other.Wait(platform::kWaitInfinite) == WaitResult::Signalled;
+    };
     // Still held once: another thread must be refused.
-    platform::Thread other;
-    ASSERT_TRUE(other.Start(
-        [](void* p) -> uint32_t {
-            auto* s = static_cast<SectionShared*>(p);
-            s->otherGotIt = s->section.TryEnter();
-            if (s->otherGotIt)
-                s->section.Leave();
-            return 0;
-        },
-        &shared));
-    ASSERT_EQ(other.Wait(platform::kWaitInfinite), WaitResult::Signalled);
+    ASSERT_TRUE(otherTries());
     EXPECT_FALSE(shared.otherGotIt);
     shared.section.Leave();
-
-    platform::Thread again;
-    ASSERT_TRUE(again.Start(
-        [](void* p) -> uint32_t {
-            auto* s = static_cast<SectionShared*>(p);
-            s->otherGotIt = s->section.TryEnter();
-            if (s->otherGotIt)
-                s->section.Leave();
-            return 0;
-        },
-        &shared));
-    ASSERT_EQ(again.Wait(platform::kWaitInfinite), WaitResult::Signalled);
+    ASSERT_TRUE(otherTries());
     EXPECT_TRUE(shared.otherGotIt);
 }
 
