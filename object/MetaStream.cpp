@@ -23,17 +23,14 @@ namespace {
 // Older streams name their classes: the name as written, then normalised, then with old renderer names
 // replaced. False when none is registered; `symbol` then holds the last form tried.
 bool ResolveClassName(const std::string& name, uint64_t& symbol) {
-    String form(name);
-    symbol = Symbol(form).GetCRC();
-    if (MetaClassDescription::FindBySymbol(symbol))
+    const auto registered = [&symbol](const String& form) {
+        symbol = Symbol(form).GetCRC();
+        return MetaClassDescription::FindBySymbol(symbol) != nullptr;
+    };
+    if (registered(String(name)))
         return true;
-    form = MetaClassDescription::NormalizeTypeName(form.c_str());
-    symbol = Symbol(form).GetCRC();
-    if (MetaClassDescription::FindBySymbol(symbol))
-        return true;
-    form = MetaClassDescription::TranslateLegacyTypeName(form);
-    symbol = Symbol(form).GetCRC();
-    return MetaClassDescription::FindBySymbol(symbol) != nullptr;
+    const String normalized = MetaClassDescription::NormalizeTypeName(name.c_str());
+    return registered(normalized) || registered(MetaClassDescription::TranslateLegacyTypeName(normalized));
 }
 
 // A class-table entry matches when its type is registered with the same layout checksum.
@@ -61,6 +58,9 @@ constexpr MagicInfo kMagics[] = {
     {MetaStream::kMagicEncipheredCompressed, 3, true, 2},
 };
 
+inline uint32_t GetU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 inline void PutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -89,6 +89,12 @@ bool MetaStream::HasMemberBlocks() const {
 }
 bool MetaStream::HasDebugStrings() const {
     return !(IsRead() && mFile && !mFile->HasDebugStrings());
+}
+
+bool MetaStream::FailOpen(const char* what) {
+    FailFileSystem(what);
+    ReleaseFiles();
+    return false;
 }
 
 void MetaStream::FailFileSystem(const char* what) {
@@ -137,13 +143,18 @@ bool MetaStream::OpenExternal(MetaStreamFile* file, Mode mode) {
     mFileName = file->GetName();
     mExternalFile = file;
     if (mode == eMetaStream_Write) {
-        mMode = eMetaStream_Write;
-        mCompressed = false;
-        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
-        mFlags = 0;
-        return true;
+        return BeginWrite(false);
     }
-    return OpenRead(file, false, 0, false);
+    return OpenRead(file, 0, false);
+}
+
+// Writing collects the body in memory; Close produces the file.
+bool MetaStream::BeginWrite(bool compress) {
+    mMode = eMetaStream_Write;
+    mCompressed = compress;
+    mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
+    mFlags = 0;
+    return true;
 }
 
 bool MetaStream::OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset,
@@ -160,16 +171,12 @@ bool MetaStream::OpenOwned(std::unique_ptr<MetaStreamFile> file, Mode mode, uint
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
-        mMode = eMetaStream_Write;
         mOwnedFile = std::move(file);
-        mCompressed = compress;
-        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
-        mFlags = 0;
-        return true;
+        return BeginWrite(compress);
     }
     MetaStreamFile* raw = file.get();
     mOwnedFile = std::move(file);
-    return OpenRead(raw, true, startOffset, true);
+    return OpenRead(raw, startOffset, true);
 }
 
 bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, bool compress) {
@@ -189,12 +196,8 @@ bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, 
             fs->SetCurrentDirectoryFromLocation(2);
         mOutputDirectoryPath = fs->GetCurrentDirectoryPath().StdString();
         mPath = mOutputDirectoryPath + mFileName;
-        mMode = eMetaStream_Write;
-        mCompressed = compress;
         mWriteByName = true;
-        mBody = std::make_unique<MetaStreamMemoryFile>(mFileName);
-        mFlags = 0;
-        return true;
+        return BeginWrite(compress);
     }
     FileInterface* file = fs->OpenFile(bare, eFileRead, 1);
     if (!file) {
@@ -223,7 +226,7 @@ MetaStreamFile* MetaStream::OpenOutputByName() {
     return mOwnedFile.get();
 }
 
-bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOffset, bool allowCompressed) {
+bool MetaStream::OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed) {
     mMode = eMetaStream_Read;
     mFlags = 0;
     mClassTable.clear();
@@ -239,23 +242,18 @@ bool MetaStream::OpenRead(MetaStreamFile* file, bool /*owned*/, uint64_t startOf
 
 bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
     if (startOffset > 0 && !mFile->Seek(startOffset)) {
-        FailFileSystem("MetaStream start offset beyond the file");
-        ReleaseFiles();
-        return false;
+        return FailOpen("MetaStream start offset beyond the file");
     }
     uint8_t raw[4];
     const MagicInfo* info = nullptr;
     if (mFile->Read(raw, 4) == 4) {
-        const uint32_t magic =
-            uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+        const uint32_t magic = GetU32(raw);
         for (const MagicInfo& m : kMagics)
             if (m.mMagic == magic)
                 info = &m;
     }
     if (!info || (info->mCompressed && !allowCompressed)) {
-        FailFileSystem("MetaStream unknown magic");
-        ReleaseFiles();
-        return false;
+        return FailOpen("MetaStream unknown magic");
     }
     mHeaderVersion = info->mVersion;
     mCompressed = info->mCompressed;
@@ -265,12 +263,9 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
     if (mCompressed) {
         uint8_t len[4];
         if (mFile->Read(len, 4) != 4) {
-            FailFileSystem("MetaStream truncated header");
-            ReleaseFiles();
-            return false;
+            return FailOpen("MetaStream truncated header");
         }
-        mUncompressedSize = int64_t(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
-                                    uint32_t(len[3]) << 24);
+        mUncompressedSize = int64_t(GetU32(len));
     }
     if (mEnciphered)
         ResetCipher();
@@ -308,17 +303,13 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         if (mEnciphered && mBlockFill > 0) {
             // The body starts on the next block boundary: the writer padded the last header block.
             if (!mFile->Seek(mBlockPosition + mParams.mBlockSize)) {
-                FailFileSystem("MetaStream truncated header block");
-                ReleaseFiles();
-                return false;
+                return FailOpen("MetaStream truncated header block");
             }
             mBlockFill = 0;
             mBlockLength = 0;
         }
         if (startOffset != 0 || !DecompressBody()) {
-            FailFileSystem("MetaStream cannot decompress");
-            ReleaseFiles();
-            return false;
+            return FailOpen("MetaStream cannot decompress");
         }
     }
     if (allMatch)

@@ -125,7 +125,8 @@ public:
     const std::vector<ClassEntry>& GetClassTable() const { return mClassTable; }
 
 private:
-    bool OpenRead(MetaStreamFile* file, bool owned, uint64_t startOffset, bool allowCompressed);
+    bool BeginWrite(bool compress);
+    bool OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed);
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);
     bool DecompressBody();
     bool CloseWrite();
@@ -140,6 +141,8 @@ private:
     bool FlushBlock(MetaStreamFile& out);
     void SkipForward(uint64_t count);
     void FailFileSystem(const char* what);
+    // Reports a failed open, lets the files go and answers false.
+    bool FailOpen(const char* what);
 
     int mMode = eMetaStream_Read;
     uint32_t mFlags = 0;
