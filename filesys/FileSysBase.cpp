@@ -240,8 +240,7 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
                     << "Refused \"" << name << "\": not inside a mounted folder";
                 return nullptr;
             }
-            if (GetLocation(2))
-                SetCurrentDirectory(GetLocation(2));
+            SetCurrentDirectoryFromLocation(2);
         }
         target = GetCurrentDirectory();
     } else if (source == 6) {
