@@ -22,36 +22,20 @@ void MapByte(String& s, char from, char to) noexcept {
             c = to;
 }
 
-// Inserts `add` before every byte `before` (one pass, one allocation).
-void InsertBefore(String& s, char before, std::string_view add) {
+// Puts `text` at every byte `at` (one pass, one allocation); the byte itself stays after the text when
+// keepByte is set, otherwise the text replaces it.
+void SpliceAtByte(String& s, char at, std::string_view text, bool keepByte) {
     size_t hits = 0;
     for (const char c : s)
-        hits += (c == before);
+        hits += (c == at);
     if (hits == 0)
         return;
     String out;
-    out.reserve(s.size() + hits * add.size());
+    out.reserve(s.size() + hits * (text.size() - (keepByte ? 0 : 1)));
     for (const char c : s) {
-        if (c == before)
-            out.append(add.data(), add.size());
-        out.push_back(c);
-    }
-    s.swap(out);
-}
-
-// Replaces every byte `what` by the text `with`.
-void ExpandByte(String& s, char what, std::string_view with) {
-    size_t hits = 0;
-    for (const char c : s)
-        hits += (c == what);
-    if (hits == 0)
-        return;
-    String out;
-    out.reserve(s.size() + hits * (with.size() - 1));
-    for (const char c : s) {
-        if (c == what)
-            out.append(with.data(), with.size());
-        else
+        if (c == at)
+            out.append(text.data(), text.size());
+        if (c != at || keepByte)
             out.push_back(c);
     }
     s.swap(out);
@@ -217,17 +201,17 @@ String& String::ReplaceReservedFileNameChars() noexcept {
 }
 
 String& String::EscapeSpacesForUrl() {
-    ExpandByte(*this, ' ', "%20");
+    SpliceAtByte(*this, ' ', "%20", false);
     return *this;
 }
 
 String& String::DoubleBackslashes() {
-    InsertBefore(*this, '\\', "\\");
+    SpliceAtByte(*this, '\\', "\\", true);
     return *this;
 }
 
 String& String::EscapeQuotes() {
-    InsertBefore(*this, '"', "\\");
+    SpliceAtByte(*this, '"', "\\", true);
     return *this;
 }
 
