@@ -30,6 +30,14 @@ int32_t ToCode(platform::WaitResult r) {
     return static_cast<int32_t>(r);
 }
 
+// What remains of a time-out of ms that began at start (platform milliseconds); an infinite one stays so.
+uint32_t TimeLeft(uint32_t start, uint32_t ms) {
+    if (ms == kThreadWaitInfinite)
+        return ms;
+    const uint32_t spent = platform::GetMilliseconds() - start;
+    return spent < ms ? ms - spent : 0;
+}
+
 } // namespace
 
 Thread::Thread(ThreadCallback callback, void* userData)
@@ -102,11 +110,7 @@ int32_t Thread::WaitAll(Thread* const* threads, uint32_t count, uint32_t millise
         }
         if (n == 0)
             break;
-        uint32_t left = milliseconds;
-        if (milliseconds != kThreadWaitInfinite) {
-            const uint32_t spent = platform::GetMilliseconds() - start;
-            left = spent < milliseconds ? milliseconds - spent : 0;
-        }
+        const uint32_t left = TimeLeft(start, milliseconds);
         const platform::WaitResult r = platform::Thread::WaitAll(handles, n, left);
         if (r != platform::WaitResult::Signalled)
             return ToCode(r);
@@ -124,11 +128,7 @@ int32_t Thread::WaitAll(const DCArray<Ptr<Thread>>& threads, uint32_t millisecon
         const int n = size - first < kGroup ? size - first : kGroup;
         for (int i = 0; i < n; ++i)
             list[i] = threads[first + i].get();
-        uint32_t left = milliseconds;
-        if (milliseconds != kThreadWaitInfinite) {
-            const uint32_t spent = platform::GetMilliseconds() - start;
-            left = spent < milliseconds ? milliseconds - spent : 0;
-        }
+        const uint32_t left = TimeLeft(start, milliseconds);
         const int32_t r = WaitAll(list, static_cast<uint32_t>(n), left);
         if (r != 1)
             return r;
