@@ -235,15 +235,20 @@ void MetaClassDescription::SetShutdownHooks(void (*releaseVersionInfo)(Serialize
 }
 
 namespace {
+// A record made at run time goes with its copied name; a static one is reset for a fresh registration.
+template <class Record> void FreeOrReset(Record* record, bool onHeap, const char* name) {
+    if (onHeap) {
+        delete[] name;
+        delete record;
+    } else {
+        *record = Record{};
+    }
+}
+
 void ReleaseValues(MetaMemberDescription* m) {
     for (MetaEnumDescription* e = m->mpEnumDescriptions; e;) {
         MetaEnumDescription* next = e->mpNext;
-        if (e->mFlags & eMemberFlag_HeapAllocated) {
-            delete[] e->mpEnumName;
-            delete e;
-        } else {
-            *e = MetaEnumDescription{};
-        }
+        FreeOrReset(e, e->mFlags & eMemberFlag_HeapAllocated, e->mpEnumName);
         e = next;
     }
     for (MetaFlagDescription* f = m->mpFlagDescriptions; f;) {
@@ -263,20 +268,10 @@ void MetaClassDescription::ShutdownAll() {
         for (MetaMemberDescription* m = d->mpFirstMember; m;) {
             MetaMemberDescription* nextMember = m->mpNextMember;
             ReleaseValues(m);
-            if (m->mFlags & eMemberFlag_HeapAllocated) {
-                delete[] m->mpName;
-                delete m;
-            } else {
-                *m = MetaMemberDescription{};
-            }
+            FreeOrReset(m, m->mFlags & eMemberFlag_HeapAllocated, m->mpName);
             m = nextMember;
         }
-        if (d->mFlags & eMetaFlag_HeapAllocated) {
-            delete[] d->mpTypeInfoName;
-            delete d;
-        } else {
-            *d = MetaClassDescription{};
-        }
+        FreeOrReset(d, d->mFlags & eMetaFlag_HeapAllocated, d->mpTypeInfoName);
         d = nextDesc;
     }
     gRegistryHead = nullptr;
