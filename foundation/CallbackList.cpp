@@ -4,6 +4,8 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Set.h"
 
+#include <utility>
+
 namespace {
 // A walk in progress. The list stays one pointer wide, so running walks are kept on a per-thread
 // chain instead; unlinking a callback moves the cursors of the walks over its list past it.
@@ -42,11 +44,8 @@ void CallbackList::SetLuaFunctionFactories(LuaByName byName, LuaByStackIndex byS
     gLuaByStackIndex = byStackIndex;
 }
 
-CallbackList::CallbackList(CallbackList&& other) noexcept : mpLast(other.mpLast) {
-    other.mpLast = nullptr;
-    for (ActiveWalk* w = tpInnermostWalk; w; w = w->mpOuter)
-        if (w->mpList == &other)
-            w->mpList = this;
+CallbackList::CallbackList(CallbackList&& other) noexcept {
+    *this = std::move(other);
 }
 
 CallbackList& CallbackList::operator=(CallbackList&& other) noexcept {
