@@ -143,11 +143,12 @@ bool FileSysBase::RunWorkerStep() {
         request = mpImpl->mPending.front();
         mpImpl->mPending.erase(mpImpl->mPending.begin());
         mpImpl->mpInFlight = request;
+        // The read's lock is taken before the queue is let go: whoever takes the request out of flight
+        // in between would otherwise deliver and free it while this thread is about to read into it.
+        mpImpl->mIoLock.Enter();
     }
-    {
-        FsLock io(&mpImpl->mIoLock);
-        PerformAsyncRead(*request);
-    }
+    PerformAsyncRead(*request);
+    mpImpl->mIoLock.Leave();
     FsLock lock(&mpImpl->mQueueLock);
     // Someone may have taken the request while it was read; it is theirs then.
     if (mpImpl->mpInFlight == request) {
