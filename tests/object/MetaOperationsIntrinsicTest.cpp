@@ -2,6 +2,8 @@
 // arithmetic, conversion and the once-only reports of missing operations.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <cstring>
 
@@ -290,11 +292,13 @@ TEST_F(MetaOperationsIntrinsic, ComparisonAndArithmetic) {
 
 // A missing comparison or arithmetic is reported once per type however often it runs.
 TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("struct reporttest::Thing");
-        d.mClassSize = 4;
-    }
+    // A fresh type each time the test runs (the report is once per process), kept registered for good.
+    static int run = 0;
+    const std::string name = "reporttest::Thing" + std::to_string(run++);
+    const std::string* const typeName = new std::string("struct " + name);
+    MetaClassDescription& d = *new MetaClassDescription;
+    d.Initialize(typeName->c_str());
+    d.mClassSize = 4;
     int32_t value = 3, result = 11;
     MetaArithmetic a{0, &value, &result};
     MetaComparison c{};
@@ -302,11 +306,11 @@ TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
     struct Case {
         int32_t id;
         void* data;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
-        {eMetaOp_Arithmetic, &a, "Need to implement MetaOperation_Arithmetic for \"reporttest::Thing\""},
-        {eMetaOp_Comparison, &c, "Need to implement MetaOperation_Comparison for \"reporttest::Thing\""},
+        {eMetaOp_Arithmetic, &a, "Need to implement MetaOperation_Arithmetic for \"" + name + "\""},
+        {eMetaOp_Comparison, &c, "Need to implement MetaOperation_Comparison for \"" + name + "\""},
     };
     for (const Case& k : cases) {
         const uint64_t before = ConsoleBase::Get().GetTotalLines();
