@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "filesys/ArchiveBlockCipherTables.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 
 namespace {
@@ -36,16 +37,6 @@ ArchiveBlockCipherSettings& Current() {
 bool ValidParams(const MetaStreamCipherParams& p) {
     return p.mBlockSize >= 8 && p.mBlockSize <= 512 && p.mBlockSize % 8 == 0 && p.mCipherPeriod > 0 &&
            p.mInversionPeriod > 0;
-}
-
-inline uint32_t LoadLE(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void StoreLE(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 } // namespace
@@ -176,11 +167,11 @@ void ArchiveBlockCipher::DecipherBlock(uint32_t& left, uint32_t& right) const {
 // Every 8-byte block of the buffer through the rounds (little-endian halves).
 template <class Round> void RunBuffer(uint8_t* buffer, size_t length, const uint32_t* k, const Round& f) {
     for (size_t off = 0; off < length; off += 8) {
-        uint32_t l = LoadLE(buffer + off);
-        uint32_t r = LoadLE(buffer + off + 4);
+        uint32_t l = LoadLE32(buffer + off);
+        uint32_t r = LoadLE32(buffer + off + 4);
         RunRounds(l, r, k, f);
-        StoreLE(buffer + off, l);
-        StoreLE(buffer + off + 4, r);
+        StoreLE32(buffer + off, l);
+        StoreLE32(buffer + off + 4, r);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
 #include "foundation/GlobalHeap.h"
 
@@ -10,24 +11,14 @@
 
 namespace {
 
-uint32_t LoadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreU32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // The CRC of an open file's trailer; false (crc unchanged) when the file ends without one.
 bool ReadTrailer(FileInterface* file, uint32_t& crc) {
     const int32_t size = file->GetSize();
     unsigned char trailer[8];
     if (size < 8 || file->Seek(size - 8, 0) != size - 8 || file->Read(trailer, 8) != 8 ||
-        LoadU32(trailer) != FileSysBase::kChecksumMarker)
+        LoadLE32(trailer) != FileSysBase::kChecksumMarker)
         return false;
-    crc = LoadU32(trailer + 4);
+    crc = LoadLE32(trailer + 4);
     return true;
 }
 
@@ -78,8 +69,8 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         crc = CRC32(0, block, static_cast<size_t>(length));
         ok = true;
         if (append) {
-            StoreU32(block + length, kChecksumMarker);
-            StoreU32(block + length + 4, crc);
+            StoreLE32(block + length, kChecksumMarker);
+            StoreLE32(block + length + 4, crc);
             FileInterface* out = opener->OpenFile(name, eFileWrite);
             ok = out != nullptr;
             if (out) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -57,20 +58,6 @@ constexpr MagicInfo kMagics[] = {
     {MetaStream::kMagicEnciphered, 3, false, 2},
     {MetaStream::kMagicEncipheredCompressed, 3, true, 2},
 };
-
-inline uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-    PutU32(p, uint32_t(v));
-    PutU32(p + 4, uint32_t(v >> 32));
-}
 
 } // namespace
 
@@ -247,7 +234,7 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
     uint8_t raw[4];
     const MagicInfo* info = nullptr;
     if (mFile->Read(raw, 4) == 4) {
-        const uint32_t magic = GetU32(raw);
+        const uint32_t magic = LoadLE32(raw);
         for (const MagicInfo& m : kMagics)
             if (m.mMagic == magic)
                 info = &m;
@@ -265,7 +252,7 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         if (mFile->Read(len, 4) != 4) {
             return FailOpen("MetaStream truncated header");
         }
-        mUncompressedSize = int64_t(GetU32(len));
+        mUncompressedSize = int64_t(LoadLE32(len));
     }
     if (mEnciphered)
         ResetCipher();
@@ -425,8 +412,8 @@ bool MetaStream::CloseWrite() {
     else
         magic = encipher ? kMagicEnciphered : kMagicERTM;
     uint8_t head[8];
-    PutU32(head, magic);
-    PutU32(head + 4, uint32_t(bodyLength));
+    StoreLE32(head, magic);
+    StoreLE32(head + 4, uint32_t(bodyLength));
     bool ok = out->Write(head, mCompressed ? 8 : 4) == (mCompressed ? 8u : 4u);
 
     if (encipher) {
@@ -435,10 +422,10 @@ bool MetaStream::CloseWrite() {
         mEncipherWrites = true;
     }
     std::vector<uint8_t> table(4 + 12 * mClassTable.size());
-    PutU32(table.data(), uint32_t(mClassTable.size()));
+    StoreLE32(table.data(), uint32_t(mClassTable.size()));
     for (size_t i = 0; i < mClassTable.size(); ++i) {
-        PutU64(table.data() + 4 + 12 * i, mClassTable[i].mTypeSymbol);
-        PutU32(table.data() + 12 + 12 * i, mClassTable[i].mLayoutChecksum);
+        StoreLE64(table.data() + 4 + 12 * i, mClassTable[i].mTypeSymbol);
+        StoreLE32(table.data() + 12 + 12 * i, mClassTable[i].mLayoutChecksum);
     }
     ok = ok && WriteOut(*out, table.data(), table.size());
 
@@ -646,7 +633,7 @@ void MetaStream::EndBlock() {
             return;
         }
         uint8_t raw[4];
-        PutU32(raw, uint32_t(length));
+        StoreLE32(raw, uint32_t(length));
         mBody->Seek(mark);
         mBody->Write(raw, 4);
         mBody->Seek(end);

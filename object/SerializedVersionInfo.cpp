@@ -1,6 +1,7 @@
 // SerializedVersionInfo: a type's serialised layout summary and its 32-bit layout checksum.
 #include "object/SerializedVersionInfo.h"
 
+#include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerializePlan.h"
@@ -8,7 +9,8 @@
 namespace {
 
 uint32_t FoldU32(uint32_t crc, uint32_t value) {
-    const uint8_t raw[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t raw[4];
+    StoreLE32(raw, value);
     return CRC32(crc, raw, 4);
 }
 
