@@ -1,5 +1,7 @@
 // Test zip files built at run time with minizip's writing side.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
