@@ -233,6 +233,10 @@ FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const String& name) {
         return nullptr;
     if (ExistFile(name))
         return this;
+    return FindInChildren(name);
+}
+
+FileSys_Directory* FileSys_Directory::FindInChildren(const String& name) {
     for (FileSys_Directory* child : mChildren) {
         if (FileSys_Directory* holder = child->FindDirectoryOfFile(name)) {
             if (FileSysBase* fs = FileSysBase::Get())

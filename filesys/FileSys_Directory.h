@@ -116,6 +116,8 @@ public:
 
 protected:
     void DeleteChildren();
+    // The first child, in list order and depth first, that holds the name; it becomes current.
+    FileSys_Directory* FindInChildren(const String& name);
 
     List<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;

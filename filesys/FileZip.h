@@ -1,0 +1,38 @@
+// One entry of a zip directory as a read-only stream, read through a reader lent by its pool.
+#pragma once
+#include "filesys/DirectoryZip.h"
+#include "filesys/FileInterface.h"
+
+#include <cstdint>
+
+class ZipEntryHandlePool;
+
+// Reads go forward only: Seek does not move and gives the position, so a caller that checks
+// where it landed sees the refusal. Reading gives 0 at the end of the entry and on damaged data
+// (never a negative count). One entry must not be read by two threads at once; different entries may.
+class FileZip : public FileInterface {
+public:
+    FileZip() = default;
+    ~FileZip() override;
+
+    // Takes a reader of the pool and opens the entry on it; false, with a console line, when every
+    // reader is in use or the entry cannot be opened. The pool must outlive the file.
+    bool OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInfo& record);
+
+    // Entries are opened by their directory (OpenEntry) only.
+    bool Open(const String&, int, int) override { return false; }
+    // Gives the reader back. False when the entry was read to its end and its bytes do not match
+    // the zip's checksum.
+    bool Close() override;
+    int32_t Seek(int32_t offset, int origin) override;
+    int32_t GetPosition() override { return mPosition; }
+    int32_t GetSize() override { return mSize; }
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+
+private:
+    int32_t mSize = 0;
+    ZipEntryHandlePool* mpPool = nullptr;
+    int mSlot = -1; // the pool's reader this entry holds, -1 for none
+    int32_t mPosition = 0;
+};
