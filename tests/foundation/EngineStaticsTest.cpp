@@ -39,8 +39,9 @@ std::vector<std::string> Entries(const std::vector<std::string>& lines, const st
 // The probe process builds statics of several kinds and exits normally. Its trace must show every other
 // static torn down in the reverse order of construction (a lock made on first use after what was built
 // after that use), then the 30 pools in reverse table order, then the heap; memory given back after
-// the heap's exit function must still be safe. Under the sanitizers (leak checking on) any use after
-// free, touch of a destroyed static or leak at exit fails the process.
+// the heap's exit function must still be safe, and by then every String buffer is back in the arena.
+// Under the sanitizers (leak checking on) any use after free, touch of a destroyed static or leak at
+// exit fails the process.
 TEST(EngineStatics, ExitOrderInAProcess) {
     cvtest::TempDir dir;
     const std::string trace = dir.Path() + "/trace.txt";

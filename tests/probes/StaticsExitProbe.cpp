@@ -20,6 +20,7 @@
 #include "foundation/SizeClassPool.h"
 #include "foundation/StdAllocator.h"
 #include "foundation/String.h"
+#include "foundation/StringArena.h"
 #include "foundation/Thread.h"
 #include "foundation/WeakPointer.h"
 
@@ -128,9 +129,9 @@ void* gLatePoolElement = nullptr;
 FunctionBase* gLateCallback = nullptr;
 
 void LateExit() {
-    // A String destroyed this late still finds the String arena.
+    // A String destroyed this late still finds the String arena; with it, every String buffer is back.
     delete gLateString;
-    Trace("late", "string");
+    Trace("late", StringArena::GetUsedBytes() == 0 ? "string" : "string-buffers-left");
     // The pool kept the element's chunk: the memory is still there to write and to give back.
     std::memset(gLatePoolElement, 0x5A, 32);
     Trace("late", SizeClassPool::FindForSize(32)->Free(gLatePoolElement) ? "pool-element" : "pool-refused");
