@@ -1,6 +1,7 @@
 // The global heap over the platform's private heap: block headers, alignment, accounting and the budget.
 #include "foundation/GlobalHeap.h"
 
+#include "foundation/EngineStatics.h"
 #include "platform/Heap.h"
 #include "platform/SystemInfo.h"
 
@@ -28,6 +29,12 @@ constexpr uint64_t kOneGB = 0x40000000ull;
 int64_t gUsedBytes = 0; // guarded by the platform heap's lock
 std::atomic<uint32_t> gBudget{0};
 std::atomic<uint64_t> gRefusalThreshold{0};
+
+// The heap's exit function, the last engine exit function to run. The platform heap is never
+// destroyed: memory given back after this point (by the run-time's own exit handlers, or a late
+// release) still goes home, and blocks alive at exit stay with the process.
+void HeapExit(void*) {}
+constinit EngineExitRecord gHeapExit{&HeapExit, nullptr, "GlobalHeap", nullptr};
 
 platform::Heap* CreateHeap() {
     const uint64_t physical = platform::GetPhysicalMemoryBytes();
@@ -115,6 +122,9 @@ HeapStartup gHeapStartup __attribute__((init_priority(101)));
 
 void GlobalHeap::EnsureCreated() {
     TheHeap();
+    // The heap's early initialiser gets here first, and the pool table does before it builds a pool:
+    // the heap's exit function precedes every other engine exit function.
+    [[maybe_unused]] static const bool registered = RegisterEngineExit(&gHeapExit);
 }
 
 uint32_t GlobalHeap::ComputeBudget(uint64_t physicalBytes) {

@@ -3,6 +3,7 @@
 #include "foundation/ScratchBuffer.h"
 
 #include "foundation/Console.h"
+#include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/Thread.h"
 
@@ -16,8 +17,8 @@ FastTempBuffer::~FastTempBuffer() {
 }
 
 FastTempBuffer& FastTempBuffer::Current() {
-    static FastTempBuffer mainRecord;
-    return mainRecord;
+    static EngineStatic<FastTempBuffer> mainRecord("FastTempBuffer");
+    return *mainRecord;
 }
 
 bool FastTempBuffer::EnsureMain() {

@@ -1,6 +1,7 @@
 // The script heap: its 5 MB block from the global heap and a FixedRangeHeap over it.
 #include "foundation/ScriptHeap.h"
 
+#include "foundation/EngineStatics.h"
 #include "foundation/FixedRangeHeap.h"
 #include "foundation/GlobalHeap.h"
 
@@ -15,8 +16,8 @@ struct ScriptHeapState {
 };
 
 ScriptHeapState& State() {
-    static ScriptHeapState state;
-    return state;
+    static EngineStatic<ScriptHeapState> state("ScriptHeap");
+    return *state;
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 #include "foundation/SizeClassPool.h"
 
 #include "foundation/Console.h"
+#include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/PoolElementSizes.h"
 
 #include <cstring>
 #include <new>
-#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // BlockPool
@@ -250,6 +250,8 @@ bool SizeClassPool::Free(void* p) {
             if (offset % mElementSize != 0)
                 return false;
             chunk->Push(p);
+            if (mbReleasedAtExit && chunk->GetFreeCount() == chunk->GetBlockCount())
+                ReleaseChunk(chunk);
             return true;
         }
     }
@@ -281,6 +283,15 @@ int SizeClassPool::GetChunkCount() const {
     return mChunkCount;
 }
 
+void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
+    (chunk->mpPrev ? chunk->mpPrev->mpNext : mpChunkHead) = chunk->mpNext;
+    (chunk->mpNext ? chunk->mpNext->mpPrev : mpChunkTail) = chunk->mpPrev;
+    --mChunkCount;
+    chunk->Release();
+    chunk->~BlockPool();
+    GlobalHeap::Free(chunk);
+}
+
 void SizeClassPool::ReleaseEmptyChunksOfPool() {
     platform::HeapLockGuard guard(mLock);
     if (!mpChunkHead)
@@ -288,14 +299,20 @@ void SizeClassPool::ReleaseEmptyChunksOfPool() {
     BlockPool* chunk = mpChunkHead->mpNext;
     while (chunk) {
         BlockPool* const next = chunk->mpNext;
-        if (chunk->GetFreeCount() == chunk->GetBlockCount()) {
-            chunk->mpPrev->mpNext = next;
-            (next ? next->mpPrev : mpChunkTail) = chunk->mpPrev;
-            --mChunkCount;
-            chunk->Release();
-            chunk->~BlockPool();
-            GlobalHeap::Free(chunk);
-        }
+        if (chunk->GetFreeCount() == chunk->GetBlockCount())
+            ReleaseChunk(chunk);
+        chunk = next;
+    }
+}
+
+void SizeClassPool::ReleaseAtExit() {
+    platform::HeapLockGuard guard(mLock);
+    mbReleasedAtExit = true;
+    BlockPool* chunk = mpChunkHead;
+    while (chunk) {
+        BlockPool* const next = chunk->mpNext;
+        if (chunk->GetFreeCount() == chunk->GetBlockCount())
+            ReleaseChunk(chunk);
         chunk = next;
     }
 }
@@ -319,7 +336,7 @@ SizeClassPool* SizeClassPool::FindForSize(int bytes) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The pool table: built right after the global heap, in this order, destroyed in reverse.
+// The pool table: built right after the global heap, in this order, released at exit in reverse.
 // Typed pools keep their listed element size until their class exists; from then on the element
 // size is the class's size on this platform (PoolElementSizes.h), and the class asserts that it fits.
 
@@ -369,24 +386,37 @@ constexpr PoolRow kPoolRows[] = {
 constexpr int kPoolCount = static_cast<int>(sizeof(kPoolRows) / sizeof(kPoolRows[0]));
 static_assert(kPoolCount == 30, "the pool table has 30 rows");
 
-template <size_t... I> struct PoolArray {
-    // Array elements are built first to last and destroyed last to first.
-    SizeClassPool mPools[sizeof...(I)] = {SizeClassPool(kPoolRows[I].mbSizeList, kPoolRows[I].mName,
-                                                        kPoolRows[I].mElementSize, kPoolRows[I].mFirstChunk,
-                                                        kPoolRows[I].mGrowthChunk, kPoolRows[I].mHeapTag)...};
+// The table's pools live in static storage that the run-time never destroys; each pool's exit function
+// is its ReleaseAtExit, registered as the pool is built (EngineStatics.h gives the order).
+struct PoolTableStorage {
+    alignas(SizeClassPool) unsigned char mPools[kPoolCount][sizeof(SizeClassPool)];
+    EngineExitRecord mExits[kPoolCount];
 };
+constinit PoolTableStorage gTable{};
 
-template <size_t... I> PoolArray<I...> MakePoolArrayType(std::index_sequence<I...>);
-using PoolTable = decltype(MakePoolArrayType(std::make_index_sequence<kPoolCount>()));
+SizeClassPool& TablePool(int index) {
+    return *std::launder(reinterpret_cast<SizeClassPool*>(gTable.mPools[index]));
+}
 
-PoolTable& Table() {
+void ReleasePoolAtExit(void* pool) {
+    static_cast<SizeClassPool*>(pool)->ReleaseAtExit();
+}
+
+bool BuildPoolTable() {
+    // The heap's exit function goes on the exit list ahead of the pools'.
     GlobalHeap::EnsureCreated();
-    static PoolTable table;
-    return table;
+    for (int i = 0; i < kPoolCount; ++i) {
+        const PoolRow& row = kPoolRows[i];
+        SizeClassPool* const pool = ::new (static_cast<void*>(gTable.mPools[i])) SizeClassPool(
+            row.mbSizeList, row.mName, row.mElementSize, row.mFirstChunk, row.mGrowthChunk, row.mHeapTag);
+        gTable.mExits[i] = EngineExitRecord{&ReleasePoolAtExit, pool, row.mName, nullptr};
+        RegisterEngineExit(&gTable.mExits[i]);
+    }
+    return true;
 }
 
 void EnsurePoolTable() {
-    Table();
+    [[maybe_unused]] static const bool built = BuildPoolTable();
 }
 
 struct PoolStartup {
@@ -400,9 +430,9 @@ PoolStartup gPoolStartup __attribute__((init_priority(102)));
 SizeClassPool* SizeClassPool::FindByName(const char* name) {
     if (!name)
         return nullptr;
-    PoolTable& table = Table();
+    EnsurePoolTable();
     for (int i = 0; i < kPoolCount; ++i)
         if (std::strcmp(kPoolRows[i].mName, name) == 0)
-            return &table.mPools[i];
+            return &TablePool(i);
     return nullptr;
 }

@@ -70,6 +70,11 @@ public:
     void* Alloc(int size, const char* label);
     // False when p is not the pool's (a growing pool changes nothing then).
     bool Free(void* p);
+    // The exit function of a pool of the table, which is never destroyed: every chunk whose blocks are
+    // all free goes back to the global heap, and a chunk that still holds elements stays until its last
+    // element comes back, so an object released late in the exit still finds its memory. The pool
+    // stays in both lists, so late look-ups by size or name still find it.
+    void ReleaseAtExit();
     int TotalBytes() const;
     int UsedBytes() const;
     int GetElementSize() const { return mElementSize; }
@@ -83,6 +88,8 @@ public:
 private:
     static void InsertBySize(SizeClassPool* pool);
     BlockPool* NewChunk(int blocks);
+    // Caller holds the pool's lock: unlinks the chunk, releases its storage and frees its record.
+    void ReleaseChunk(BlockPool* chunk);
     void ReleaseEmptyChunksOfPool();
 
     SizeClassPool* mpPrev = nullptr;
@@ -99,4 +106,5 @@ private:
     int mHeapTag;
     bool mbInAllList = false;
     bool mbInSizeList = false;
+    bool mbReleasedAtExit = false;
 };
