@@ -1,0 +1,69 @@
+// Bringing the engine up for one cycle, and the game window with its render device.
+#include "app/GameEngine.h"
+
+#include "app/EngineStatics.h"
+#include "app/LaunchOptions.h"
+#include "app/seams/Seams.h"
+#include "app/window/GameWindow.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/ScratchBuffer.h"
+#include "foundation/Thread.h"
+#include "foundation/ThreadPool.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "platform/Process.h"
+
+bool GameEngine::Initialize(const char* commandLine) {
+    EngineStatics& statics = GetEngineStatics();
+    RecordMainThread();
+    RecordStartTime();
+    SetGameName("");
+    SetFriendlyName("");
+    // Allocates the main thread's scratch buffer now rather than in the middle of a frame.
+    FastTempBuffer::Lock();
+    FastTempBuffer::Unlock();
+    if (statics.mpEngine)
+        return true;
+
+    GameEngine* const engine = new GameEngine;
+    statics.mpEngine = engine;
+    engine->mpFileSys = new FileSysBase;
+    engine->mbChoreAgentGroupFilterIncludesNonskeleton = true;
+    engine->mpCommandString = commandLine;
+    CreateDefaultThreadPool();
+    RegisterMetaClassDescriptions();
+
+    // The start folder is the first start's: a restart keeps it.
+    if (!statics.mbRestartRequested) {
+        const String& gameFolder = GetLaunchOptions().mGameFolder;
+        statics.mWorkingDirectory = gameFolder.empty() ? String(platform::GetCurrentFolder()) : gameFolder;
+    }
+
+    CreateWindowAndDevice();
+    gScriptSeams.RunProjectScript();
+
+    statics.mResetCode &= ~kResetReasonMask;
+    statics.mbRestartRequested = false;
+    return true;
+}
+
+void GameEngine::CreateWindowAndDevice() {
+    EngineStatics& statics = GetEngineStatics();
+    if (statics.mpGameWindow && statics.mpGameWindow->GetWindowHandle()) {
+        // A restart: the window and its device stay; what depends on the new cycle is rebuilt.
+        gRenderSeams.DestroyAfterEffects();
+        gRenderSeams.CreateAfterEffects();
+        gRenderSeams.UpdateFixedRenderTargetSizes();
+        return;
+    }
+    DestroyGameWindow();
+    statics.mpGameWindow = gWindowSeams.CreateGameWindow();
+    if (!gRenderSeams.CreateDevice(statics.mpGameWindow))
+        gPlatformSeams.ShowFatalError(PlatformSeams::kFatalErrorDirect3D);
+}
+
+void GameEngine::DestroyGameWindow() {
+    EngineStatics& statics = GetEngineStatics();
+    delete statics.mpGameWindow;
+    statics.mpGameWindow = nullptr;
+}

@@ -1,0 +1,19 @@
+// The engine statics shared by the engine's own files; everyone else goes through GameEngine.
+#pragma once
+#include <cstdint>
+
+#include "app/GameEngine.h"
+#include "foundation/String.h"
+
+struct EngineStatics {
+    GameEngine* mpEngine = nullptr;
+    GameWindow* mpGameWindow = nullptr;
+    bool mbRestartRequested = false;
+    bool mbPaused = false;
+    bool mbApplicationActive = false;
+    uint32_t mResetCode = GameEngine::kResetCodeAtStart;
+    String mExecutablePath;
+    String mWorkingDirectory;
+};
+
+EngineStatics& GetEngineStatics();

@@ -1,0 +1,34 @@
+// The Linux build's own command-line options. They configure the process and never become the
+// engine's command string.
+#pragma once
+#include <cstdint>
+
+#include "foundation/String.h"
+
+struct LaunchOptions {
+    // The start folder, absolute; empty: the folder the process started in. The process never
+    // changes its current folder.
+    String mGameFolder;
+    // Overrides of the user's save and settings folders, absolute; empty: the platform's own.
+    String mSaveFolder;
+    String mSettingsFolder;
+    // Ends the run with exit code 0 once this many frames have run; 0: no cap.
+    int32_t mFrameCap = 0;
+    // No window system: the headless window and message boxes.
+    bool mbHeadless = false;
+    bool mbHelp = false;
+};
+
+// Reads the options after the program name. hasDisplay false makes the run headless whatever the
+// options say. False with a one-line reason in `error` for an unknown option, a missing or bad value,
+// or a game folder that is not a folder.
+bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, LaunchOptions& out,
+                        String& error);
+// The options' summary for --help and for errors.
+const char* GetLaunchOptionsUsage();
+// Whether a display server is named in the environment (X11 or Wayland).
+bool HasDisplay();
+
+// The options of this process, set once by the process entry.
+const LaunchOptions& GetLaunchOptions();
+void SetLaunchOptions(const LaunchOptions& options);

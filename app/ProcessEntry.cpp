@@ -1,0 +1,65 @@
+// The process entry: single instance, library probe, executable path, frame cap, restart loop.
+#include "app/ProcessEntry.h"
+
+#include "app/Application.h"
+#include "app/GameEngine.h"
+#include "app/LaunchOptions.h"
+#include "app/seams/SubsystemSeams.h"
+#include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
+#include "platform/InstanceLock.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+
+namespace {
+// Ends the run once the engine has run the capped number of frames (tests and CI).
+class FrameCapIdleHandler final : public IdleHandler {
+public:
+    explicit FrameCapIdleHandler(int32_t cap) : mCap(cap) {}
+    bool OnIdle() override {
+        if (GetFrameCounter() >= mCap)
+            Application::RequestQuit();
+        return false;
+    }
+
+private:
+    int32_t mCap;
+};
+
+// Held until the process ends; the kernel drops it then, however the process ends.
+platform::InstanceLock gInstanceLock;
+} // namespace
+
+int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
+    SetLaunchOptions(options);
+
+    const std::string path = platform::GetExecutablePath();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string name = path.substr(slash + 1);
+        switch (gInstanceLock.Acquire(runtimeFolder, name)) {
+        case platform::InstanceLockResult::eAcquired:
+            break;
+        case platform::InstanceLockResult::eHeldElsewhere:
+            // Another copy of this executable runs: leave silently.
+            return 0;
+        case platform::InstanceLockResult::eFailed:
+            ConsoleLine(eConsoleNotice, "")
+                << "cannot take the single-instance lock in " << runtimeFolder << "; starting anyway";
+            break;
+        }
+    }
+
+    if (!gRenderSeams.CanLoadRenderLibrary()) {
+        platform::ShowMessageBox(kEngineMessageCaption, "Please install Direct3D.\n");
+        return 0;
+    }
+    SetExecutablePath(path.c_str());
+
+    if (options.mFrameCap > 0) {
+        static FrameCapIdleHandler frameCap(options.mFrameCap);
+        Application::GetMessageLoop().AddIdleHandler(&frameCap);
+    }
+    // The process's own options never become the engine's command string.
+    GameEngine::Main("");
+}

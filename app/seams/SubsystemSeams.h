@@ -1,0 +1,118 @@
+// Seams to the subsystems above the application (renderer, scenes, animation, audio, chores,
+// dialogs, game state, network): the calls the main entry, the frame step and the engine statics
+// make into them. One struct per owning library; the owner installs its functions at start-up.
+//
+// Defaults do nothing (or give the answer written beside them), so the spine runs before its upper
+// floors exist. Tests assign recorders and restore the defaults with ResetAllSeams.
+#pragma once
+
+class GameWindow;
+class Symbol;
+
+// render/: the render device, the frame driver, post effects, fixed targets and splash screens.
+struct RenderSeams {
+    // Whether the rendering library can be loaded at all; asked once by the process entry before
+    // the engine starts. Default: true.
+    bool (*CanLoadRenderLibrary)() = [] { return true; };
+    // RenderDevice::CreateDevice for the window's native handle. Default: true (nothing to create).
+    bool (*CreateDevice)(GameWindow* window) = [](GameWindow*) { return true; };
+    // RenderDevice::Shutdown: the whole device goes (a shutdown without restart).
+    void (*ShutdownDevice)() = [] {};
+    // C3AfterEffect::DestroyAll and RenderDevice::CreateAfterEffects: the post-effect nodes.
+    void (*DestroyAfterEffects)() = [] {};
+    void (*CreateAfterEffects)() = [] {};
+    // FixedRenderTargets::UpdateSizes (for the current size) and FixedRenderTargets::Destroy.
+    void (*UpdateFixedRenderTargetSizes)() = [] {};
+    void (*DestroyFixedRenderTargets)() = [] {};
+    // ShowSplashScreens: the first frame's splash textures; it keeps dispatching the hardware exits
+    // (GameEngine::DispatchHardwareExits) while each one shows.
+    void (*ShowSplashScreens)() = [] {};
+    // RenderFrame: the frame driver draws every visible scene with its passes.
+    void (*RenderFrame)() = [] {};
+    // RenderDevice::Present and RenderDevice::ResetIfNeeded.
+    void (*Present)() = [] {};
+    void (*ResetIfNeeded)() = [] {};
+    // Raises the render device's texture frame counter, beside the engine's render frame counter.
+    void (*AdvanceTextureFrameCounter)() = [] {};
+};
+
+// scene/: scenes and agents, and the navigation and interaction modules.
+struct SceneSeams {
+    // Scene::UpdateAll: every open scene, then a pending scene switch or additions.
+    void (*SceneUpdateAll)() = [] {};
+    // Agent::ProcessPendingAgents: agents whose scene is open complete their set-up.
+    void (*AgentProcessPendingAgents)() = [] {};
+    // Scene::PrepareToRender of every open scene whose hidden flag is clear, in list order.
+    void (*ScenePrepareToRender)() = [] {};
+    // Scene::RemoveAll: closes every open scene.
+    void (*SceneRemoveAll)() = [] {};
+    // NavCam::UpdateAll and Trigger::UpdateAll.
+    void (*NavCamUpdateAll)() = [] {};
+    void (*TriggerUpdateAll)() = [] {};
+    // The float key of the run-time properties of the bottom scene's agent (Scene::GetBottomScene):
+    // true and the value when there is such a scene and it holds the key. Default: false.
+    bool (*GetBottomSceneFloat)(const Symbol& key, float& value) = [](const Symbol&, float&) {
+        return false;
+    };
+};
+
+// anim/: playback controllers, agent animation, walk animators.
+struct AnimSeams {
+    // PlaybackController::UpdateAll (frame time, unscaled frame time): advances every controller and
+    // releases those without holders.
+    void (*PlaybackControllerUpdateAll)(float frameTime, float unscaledFrameTime) = [](float, float) {};
+    // UpdateAgentAnimation (kind mask): skeleton poses, meshes and the other per-agent objects.
+    void (*UpdateAgentAnimation)(int kinds) = [](int) {};
+    // WalkAnimator::UpdateAll (frame time).
+    void (*WalkAnimatorUpdateAll)(float frameTime) = [](float) {};
+    // Marks the top-level controller of every playback controller (PlaybackController::
+    // GetTopController, flag 0x100000) so that its sound is set to the controller's time again at the
+    // next audio update (resuming from pause).
+    void (*MarkTopControllersForSoundResync)() = [] {};
+};
+
+// audio/: the sound system.
+struct AudioSeams {
+    // SoundSystem::Update: volumes (the scene audio levels among them) and reverb.
+    void (*SoundSystemUpdate)() = [] {};
+    // SoundSystem::PauseChannels and SoundSystem::SetMasterMute.
+    void (*SoundSystemPauseChannels)(bool pause) = [](bool) {};
+    void (*SoundSystemSetMasterMute)(bool mute) = [](bool) {};
+};
+
+// chore/: chore instances and movers.
+struct ChoreSeams {
+    // ChoreInst::UpdateAll: every playing chore instance updates its chore agents.
+    void (*ChoreInstUpdateAll)() = [] {};
+    // Mover::UpdateAll (frame time).
+    void (*MoverUpdateAll)(float frameTime) = [](float) {};
+};
+
+// dialog/: the legacy dialog manager.
+struct DialogSeams {
+    // DialogManager::Update: pending dialogs start, running ones advance.
+    void (*DialogManagerUpdate)() = [] {};
+};
+
+// game/: save games.
+struct GameSeams {
+    // SaveGame::Update: a pending save or load is carried out.
+    void (*SaveGameUpdate)() = [] {};
+};
+
+// net/: remote sync and the Steam client.
+struct NetSeams {
+    // SyncFs::Manager::Update: the next queued request starts when the running one has finished.
+    void (*SyncFsManagerUpdate)() = [] {};
+    // SteamAchievement::RunFrame: the Steam client runs its callbacks.
+    void (*SteamAchievementRunFrame)() = [] {};
+};
+
+extern RenderSeams gRenderSeams;
+extern SceneSeams gSceneSeams;
+extern AnimSeams gAnimSeams;
+extern AudioSeams gAudioSeams;
+extern ChoreSeams gChoreSeams;
+extern DialogSeams gDialogSeams;
+extern GameSeams gGameSeams;
+extern NetSeams gNetSeams;

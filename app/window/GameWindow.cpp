@@ -1,0 +1,4 @@
+// The game window's common part.
+#include "app/window/GameWindow.h"
+
+GameWindow::~GameWindow() = default;

@@ -1,0 +1,55 @@
+// The single-instance lock over flock(2): the kernel releases it with the last descriptor, so a
+// killed or crashed copy never blocks the next start.
+#include "platform/InstanceLock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string GetRuntimeFolder() {
+    const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/')
+        return runtime;
+    const char* const tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
+    folder += "/runtime-" + std::to_string(static_cast<unsigned long>(getuid()));
+    // An existing folder is fine; a failure shows when the lock file cannot be opened.
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+InstanceLock::~InstanceLock() {
+    Release();
+}
+
+InstanceLockResult InstanceLock::Acquire(const std::string& folder, const std::string& name) {
+    Release();
+    if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
+        return InstanceLockResult::eFailed;
+    const std::string path = folder + "/" + name + ".lock";
+    // No symbolic link is followed: in a shared folder it could point the lock anywhere.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return InstanceLockResult::eFailed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        return error == EWOULDBLOCK ? InstanceLockResult::eHeldElsewhere : InstanceLockResult::eFailed;
+    }
+    mFd = fd;
+    return InstanceLockResult::eAcquired;
+}
+
+void InstanceLock::Release() {
+    if (mFd >= 0) {
+        close(mFd);
+        mFd = -1;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+// One running copy per executable name: an exclusive lock on a file in the user's runtime folder,
+// which the kernel drops when the holder ends, however it ends.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// $XDG_RUNTIME_DIR; without it a private folder "runtime-<uid>" in the temporary folder, made on
+// demand with owner-only access.
+std::string GetRuntimeFolder();
+
+enum class InstanceLockResult {
+    eAcquired,      // this object holds the lock now
+    eHeldElsewhere, // another open of the same file (another process) holds it
+    eFailed,        // the folder or the file cannot be had: nothing is known about other copies
+};
+
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    // Releases the lock.
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Locks "<folder>/<name>.lock", creating the file (owner-only) when missing. Never waits. The
+    // descriptor is not inherited by child processes.
+    InstanceLockResult Acquire(const std::string& folder, const std::string& name);
+    void Release();
+    bool IsHeld() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,109 @@
+// The process and its children over POSIX: /proc/self/exe, getcwd, _exit, posix_spawn and waitpid.
+#include "platform/Process.h"
+
+#include "platform/Clock.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+std::string GetExecutablePath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string GetCurrentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+void EndProcess(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+ChildProcess::~ChildProcess() {
+    Kill();
+}
+
+bool ChildProcess::Start(const std::string& path, const std::vector<std::string>& args,
+                         const Environment& env) {
+    if (mPid > 0)
+        return false;
+    std::vector<std::string> argText;
+    argText.push_back(path);
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const char* const eq = std::strchr(*e, '=');
+        const std::string name(*e, eq ? static_cast<size_t>(eq - *e) : std::strlen(*e));
+        bool replaced = false;
+        for (const auto& [key, value] : env)
+            replaced = replaced || key == name;
+        if (!replaced)
+            envText.emplace_back(*e);
+    }
+    for (const auto& [key, value] : env)
+        envText.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    mPid = pid;
+    return true;
+}
+
+bool ChildProcess::Wait(uint32_t ms, int& exitCode) {
+    if (mPid <= 0)
+        return false;
+    constexpr uint32_t kPollMilliseconds = 5;
+    for (uint32_t waited = 0;; waited += kPollMilliseconds) {
+        int status = 0;
+        const pid_t r = waitpid(mPid, &status, WNOHANG);
+        if (r == mPid) {
+            mPid = -1;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (r < 0 && errno != EINTR) {
+            mPid = -1;
+            return false;
+        }
+        if (waited >= ms)
+            return false;
+        SleepMilliseconds(kPollMilliseconds);
+    }
+}
+
+void ChildProcess::Kill() {
+    if (mPid <= 0)
+        return;
+    kill(mPid, SIGKILL);
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    mPid = -1;
+}
+
+} // namespace platform

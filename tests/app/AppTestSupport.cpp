@@ -1,0 +1,140 @@
+// Recording seams, the stepped frame clock and the engine fixture.
+#include "tests/app/AppTestSupport.h"
+
+#include "app/Application.h"
+#include "app/GameEngine.h"
+#include "app/MessageQueue.h"
+#include "app/seams/Seams.h"
+#include "app/window/GameWindow_Headless.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/String.h"
+
+namespace cvtest {
+
+namespace {
+bool gbRecording = false;
+uint32_t gNow = 0;
+uint32_t gStep = 16;
+
+uint32_t SteppedClock() {
+    if (gbRecording)
+        Calls().push_back("UpdateFrameTime");
+    gNow += gStep;
+    return gNow;
+}
+
+void Record(const char* name) {
+    Calls().push_back(name);
+}
+} // namespace
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void SetFrameStep(uint32_t milliseconds) {
+    gStep = milliseconds;
+}
+
+void InstallRecordingSeams() {
+    gbRecording = true;
+    gObjectSeams.ProcessModifiedSets = [] { Record("Drain"); };
+    gObjectSeams.ObjCacheManagerUpdate = [] { Record("ObjCacheManager::Update"); };
+    gObjectSeams.ObjCacheManagerBeginRenderFrame = [] { Record("ObjCacheManager::BeginRenderFrame"); };
+    gScriptSeams.SetBootScript = [](const String& name, bool loaded) {
+        Calls().push_back("ScriptManager::SetBootScript " + std::string(name.c_str()) +
+                          (loaded ? " true" : " false"));
+    };
+    gScriptSeams.Update = [] { Record("ScriptManager::Update"); };
+    gScriptSeams.RunProjectScript = [] { Record("ScriptManager::RunProjectScript"); };
+    gScriptSeams.CallGlobalFunction = [](const String& name) { Calls().push_back(name.c_str()); };
+
+    gRenderSeams.CreateDevice = [](GameWindow*) {
+        Record("RenderDevice::CreateDevice");
+        return true;
+    };
+    gRenderSeams.ShutdownDevice = [] { Record("RenderDevice::Shutdown"); };
+    gRenderSeams.DestroyAfterEffects = [] { Record("C3AfterEffect::DestroyAll"); };
+    gRenderSeams.CreateAfterEffects = [] { Record("RenderDevice::CreateAfterEffects"); };
+    gRenderSeams.UpdateFixedRenderTargetSizes = [] { Record("FixedRenderTargets::UpdateSizes"); };
+    gRenderSeams.DestroyFixedRenderTargets = [] { Record("FixedRenderTargets::Destroy"); };
+    gRenderSeams.ShowSplashScreens = [] { Record("ShowSplashScreens"); };
+    gRenderSeams.RenderFrame = [] { Record("RenderFrame"); };
+    gRenderSeams.Present = [] { Record("RenderDevice::Present"); };
+    gRenderSeams.ResetIfNeeded = [] { Record("RenderDevice::ResetIfNeeded"); };
+    gRenderSeams.AdvanceTextureFrameCounter = [] { Record("AdvanceTextureFrameCounter"); };
+
+    gSceneSeams.SceneUpdateAll = [] { Record("Scene::UpdateAll"); };
+    gSceneSeams.AgentProcessPendingAgents = [] { Record("Agent::ProcessPendingAgents"); };
+    gSceneSeams.ScenePrepareToRender = [] { Record("Scene::PrepareToRender"); };
+    gSceneSeams.SceneRemoveAll = [] { Record("Scene::RemoveAll"); };
+    gSceneSeams.NavCamUpdateAll = [] { Record("NavCam::UpdateAll"); };
+    gSceneSeams.TriggerUpdateAll = [] { Record("Trigger::UpdateAll"); };
+
+    gAnimSeams.PlaybackControllerUpdateAll = [](float, float) { Record("PlaybackController::UpdateAll"); };
+    gAnimSeams.UpdateAgentAnimation = [](int kinds) {
+        Calls().push_back("UpdateAgentAnimation " + std::to_string(kinds));
+    };
+    gAnimSeams.WalkAnimatorUpdateAll = [](float) { Record("WalkAnimator::UpdateAll"); };
+    gAnimSeams.MarkTopControllersForSoundResync = [] { Record("MarkTopControllersForSoundResync"); };
+
+    gAudioSeams.SoundSystemUpdate = [] { Record("SoundSystem::Update"); };
+    gAudioSeams.SoundSystemPauseChannels = [](bool pause) {
+        Record(pause ? "SoundSystem::PauseChannels true" : "SoundSystem::PauseChannels false");
+    };
+    gAudioSeams.SoundSystemSetMasterMute = [](bool mute) {
+        Record(mute ? "SoundSystem::SetMasterMute true" : "SoundSystem::SetMasterMute false");
+    };
+    gChoreSeams.ChoreInstUpdateAll = [] { Record("ChoreInst::UpdateAll"); };
+    gChoreSeams.MoverUpdateAll = [](float) { Record("Mover::UpdateAll"); };
+    gDialogSeams.DialogManagerUpdate = [] { Record("DialogManager::Update"); };
+    gGameSeams.SaveGameUpdate = [] { Record("SaveGame::Update"); };
+    gNetSeams.SyncFsManagerUpdate = [] { Record("SyncFs::Manager::Update"); };
+    gNetSeams.SteamAchievementRunFrame = [] { Record("SteamAchievement::RunFrame"); };
+
+    gWindowSeams.SetWindowed = [](bool windowed) {
+        Record(windowed ? "SetWindowed true" : "SetWindowed false");
+    };
+    gInputSeams.InputMapperUpdateAll = [] { Record("InputMapper::UpdateAll"); };
+    gPlatformSeams.Tick = [] { Record("Platform::Tick"); };
+}
+
+void EngineTest::SetUp() {
+    ResetAllSeams();
+    Calls().clear();
+    gbRecording = false;
+    gStep = 16;
+    FrameClock::Get().SetClock(&SteppedClock);
+    MessageQueue::Clear();
+    mSavedResetCode = GameEngine::GetResetCode();
+}
+
+void EngineTest::TearDown() {
+    if (GameEngine::Get())
+        GameEngine::Shutdown();
+    GameEngine::DestroyGameWindow();
+    GameEngine::SetPaused(false);
+    GameEngine::SetRenderEnabled(true);
+    GameEngine::SetRenderDelay(0);
+    GameEngine::SetDoPostUpdateScriptCall(false);
+    GameEngine::SetApplicationActive(false);
+    GameEngine::SetResetCode(mSavedResetCode);
+    Application::Shutdown();
+    MessageQueue::Clear();
+    ResetAllSeams();
+    gbRecording = false;
+    FrameClock::Get().SetClock(nullptr);
+}
+
+void EngineTest::StartEngine() {
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    ASSERT_NE(Window(), nullptr);
+    Window()->Show(GameWindow::kShowNormal);
+}
+
+GameWindow_Headless* EngineTest::Window() {
+    return dynamic_cast<GameWindow_Headless*>(GameEngine::GetGameWindow());
+}
+
+} // namespace cvtest

@@ -1,0 +1,77 @@
+// The executable's own options: folders made absolute, the frame cap, headless chosen when no display
+// exists, and clean refusals of what cannot be used.
+#include "app/LaunchOptions.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Parse(const std::vector<std::string>& args, bool hasDisplay, LaunchOptions& out, String& error) {
+    std::vector<const char*> argv{"cvengine"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return ParseLaunchOptions(static_cast<int>(argv.size()), argv.data(), hasDisplay, out, error);
+}
+
+TEST(LaunchOptions, Accepted) {
+    cvtest::TempDir tmp;
+    LaunchOptions o;
+    String error;
+    ASSERT_TRUE(
+        Parse({"--game", tmp.Path(), "--frames", "12", "--save-folder", "/s", "--settings-folder", "/c"},
+              true, o, error))
+        << error;
+    EXPECT_EQ(std::string(o.mGameFolder.c_str()), tmp.Path());
+    EXPECT_EQ(o.mFrameCap, 12);
+    EXPECT_EQ(std::string(o.mSaveFolder.c_str()), "/s");
+    EXPECT_EQ(std::string(o.mSettingsFolder.c_str()), "/c");
+    EXPECT_FALSE(o.mbHeadless);
+
+    ASSERT_TRUE(Parse({}, true, o, error));
+    EXPECT_TRUE(o.mGameFolder.empty());
+    EXPECT_EQ(o.mFrameCap, 0);
+    EXPECT_FALSE(o.mbHeadless);
+
+    // No display: headless whatever the options say.
+    ASSERT_TRUE(Parse({}, false, o, error));
+    EXPECT_TRUE(o.mbHeadless);
+    ASSERT_TRUE(Parse({"--headless", "--help"}, true, o, error));
+    EXPECT_TRUE(o.mbHeadless);
+    EXPECT_TRUE(o.mbHelp);
+
+    // A relative folder is taken from the start folder.
+    ASSERT_TRUE(Parse({"--save-folder", "saves"}, true, o, error));
+    EXPECT_EQ(o.mSaveFolder[0], '/');
+    EXPECT_EQ(o.mSaveFolder.substr(o.mSaveFolder.size() - 6), "/saves");
+}
+
+// Each refusal names what was wrong; nothing half-parsed is used.
+TEST(LaunchOptions, Refused) {
+    cvtest::TempDir tmp;
+    const std::string file = tmp.WriteFile("not-a-folder", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--frames"},
+        {"--frames", "0"},
+        {"--frames", "-3"},
+        {"--frames", "12x"},
+        {"--frames", "2147483648"},
+        {"--game"},
+        {"--game", ""},
+        {"--game", tmp.Path() + "/missing"},
+        {"--game", file},
+        {"game-folder-without-option"},
+    };
+    for (const auto& args : cases) {
+        LaunchOptions o;
+        String error;
+        EXPECT_FALSE(Parse(args, true, o, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The process entry: one running copy per executable name, a renamed copy unaffected, a killed copy
+// not blocking the next start, the frame cap ending the run with 0, and the library probe's box.
+#include "app/LaunchOptions.h"
+#include "app/ProcessEntry.h"
+#include "app/seams/Seams.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Generous: the sanitizer build starts slowly on a busy machine.
+constexpr uint32_t kStartMilliseconds = 20000;
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Waits until some process holds the lock of that executable name.
+bool WaitUntilLocked(const std::string& folder, const std::string& name) {
+    for (uint32_t waited = 0; waited < kStartMilliseconds; waited += 10) {
+        platform::InstanceLock probe;
+        if (probe.Acquire(folder, name) == platform::InstanceLockResult::eHeldElsewhere)
+            return true;
+        probe.Release();
+        platform::SleepMilliseconds(10);
+    }
+    return false;
+}
+
+struct EngineCopies {
+    cvtest::TempDir mTmp;
+    std::string mFirst = mTmp.Path() + "/cvengine-first";
+    std::string mRenamed = mTmp.Path() + "/cvengine-renamed";
+    // The runtime folder is the temporary one: the user's own is never touched.
+    platform::ChildProcess::Environment mEnv{{"XDG_RUNTIME_DIR", mTmp.Path()}};
+    std::vector<std::string> mArgs{"--headless",
+                                   "--game",
+                                   mTmp.Path(),
+                                   "--save-folder",
+                                   mTmp.Path() + "/save",
+                                   "--settings-folder",
+                                   mTmp.Path() + "/settings"};
+
+    EngineCopies() {
+        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mFirst));
+        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mRenamed));
+    }
+    std::vector<std::string> WithFrames(const char* frames) const {
+        std::vector<std::string> args = mArgs;
+        args.insert(args.end(), {"--frames", frames});
+        return args;
+    }
+};
+
+TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
+    EngineCopies copies;
+    platform::ChildProcess first;
+    ASSERT_TRUE(first.Start(copies.mFirst, copies.mArgs, copies.mEnv));
+    ASSERT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mFirst)));
+
+    // A second start of the same file name ends at once with 0 (without a frame cap it would run on).
+    platform::ChildProcess second;
+    ASSERT_TRUE(second.Start(copies.mFirst, copies.mArgs, copies.mEnv));
+    int code = -1;
+    ASSERT_TRUE(second.Wait(kStartMilliseconds, code));
+    EXPECT_EQ(code, 0);
+
+    // A copy under another name runs beside it, and a frame cap ends it with 0.
+    platform::ChildProcess renamed;
+    ASSERT_TRUE(renamed.Start(copies.mRenamed, copies.mArgs, copies.mEnv));
+    EXPECT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mRenamed)));
+    renamed.Kill();
+    platform::ChildProcess capped;
+    ASSERT_TRUE(capped.Start(copies.mRenamed, copies.WithFrames("5"), copies.mEnv));
+    ASSERT_TRUE(capped.Wait(kStartMilliseconds, code));
+    EXPECT_EQ(code, 0);
+
+    // A killed copy leaves no lock behind: the next start of that name runs.
+    int firstCode = -1;
+    EXPECT_FALSE(first.Wait(0, firstCode)) << "the first copy ended by itself";
+    first.Kill();
+    platform::ChildProcess next;
+    ASSERT_TRUE(next.Start(copies.mFirst, copies.mArgs, copies.mEnv));
+    EXPECT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mFirst)));
+    EXPECT_FALSE(next.Wait(0, code)) << "the next start ended at once with " << code;
+}
+
+// Unusable options end the executable with 2 and a reason on stderr, before anything starts.
+TEST(ProcessEntry, BadOptionsExitWithUsageError) {
+    EngineCopies copies;
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start(copies.mFirst, {"--frames", "none"}, copies.mEnv));
+    int code = -1;
+    ASSERT_TRUE(child.Wait(kStartMilliseconds, code));
+    EXPECT_EQ(code, 2);
+}
+
+// In this process: a held lock stops the entry before the probe; a failed probe shows the box and
+// stops with 0. Neither reaches the engine (which would end the test process).
+TEST(ProcessEntry, StopsEarlyWithZero) {
+    cvtest::TempDir tmp;
+    static int probes = 0;
+    probes = 0;
+    gRenderSeams.CanLoadRenderLibrary = [] {
+        ++probes;
+        return false;
+    };
+    platform::GetHeadlessMessageBox().ClearShown();
+
+    platform::InstanceLock held;
+    ASSERT_EQ(held.Acquire(tmp.Path(), FileName(platform::GetExecutablePath())),
+              platform::InstanceLockResult::eAcquired);
+    EXPECT_EQ(RunProcess(LaunchOptions(), tmp.Path()), 0);
+    EXPECT_EQ(probes, 0);
+    EXPECT_TRUE(platform::GetHeadlessMessageBox().GetShown().empty());
+
+    held.Release();
+    EXPECT_EQ(RunProcess(LaunchOptions(), tmp.Path()), 0);
+    EXPECT_EQ(probes, 1);
+    const auto shown = platform::GetHeadlessMessageBox().GetShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].mCaption, "Corvalen Games");
+    EXPECT_EQ(shown[0].mText, "Please install Direct3D.\n");
+    ResetAllSeams();
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The restart loop: two cycles in one process, the second seeing nothing of the first that it should
+// not (engine object, reason bits, names, the render device's state), the window kept between them.
+#include "tests/app/AppTestSupport.h"
+
+#include "app/Application.h"
+#include "app/GameEngine.h"
+#include "app/HardwareExit.h"
+#include "app/seams/Seams.h"
+#include "app/window/GameWindow_Headless.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/ThreadPool.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace cvtest {
+namespace {
+
+using RestartCycleTest = EngineTest;
+
+// What each cycle's project script saw when it ran during the initialisation.
+struct CycleView {
+    const GameEngine* mpEngine;
+    uint32_t mResetReason;
+    std::string mGameName;
+    bool mHasCommandLine;
+};
+std::vector<CycleView> gCycles;
+int gFramesThisCycle = 0;
+bool gCommandLineDuringRun = false;
+int gWindowsCreated = 0;
+
+TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
+    gCycles.clear();
+    gFramesThisCycle = 0;
+    gCommandLineDuringRun = false;
+    gWindowsCreated = 0;
+    GameEngine::SetResetCode(GameEngine::kResetCodeAtStart);
+    InstallRecordingSeams();
+    gScriptSeams.RunProjectScript = [] {
+        Calls().push_back("ScriptManager::RunProjectScript");
+        gCycles.push_back(CycleView{GameEngine::Get(),
+                                    GameEngine::GetResetCode() & GameEngine::kResetReasonMask,
+                                    GameEngine::GetGameName(), GameEngine::HasCommandLine()});
+        gFramesThisCycle = 0;
+    };
+    gWindowSeams.CreateGameWindow = []() -> GameWindow* {
+        ++gWindowsCreated;
+        return new GameWindow_Headless;
+    };
+    // The first cycle asks for a hardware reset on its third frame (as "ResetSystemHardware" does)
+    // and names the game; the second hides its window on its third frame, which ends the game.
+    gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
+        gCommandLineDuringRun = gCommandLineDuringRun || GameEngine::HasCommandLine();
+        if (++gFramesThisCycle != 3)
+            return;
+        if (gCycles.size() == 1) {
+            GameEngine::SetGameName("Harbor");
+            GameEngine::SetResetReason(GameEngine::kResetReasonHardwareReset, true);
+            GameEngine::GetHardwareExit()->Request();
+        } else {
+            GameEngine::GetGameWindow()->Show(0);
+        }
+    };
+
+    EXPECT_EQ(GameEngine::RunCycles("-some command line"), 0);
+
+    ASSERT_EQ(gCycles.size(), 2u);
+    EXPECT_EQ(gCycles[0].mResetReason, 0x10u);
+    EXPECT_EQ(gCycles[1].mResetReason, GameEngine::kResetReasonHardwareReset);
+    EXPECT_EQ(GameEngine::GetResetCode() & GameEngine::kResetReasonMask, 0u);
+    EXPECT_EQ(gCycles[1].mGameName, "");
+    EXPECT_TRUE(gCycles[0].mHasCommandLine);
+    EXPECT_TRUE(gCycles[1].mHasCommandLine);
+    EXPECT_FALSE(gCommandLineDuringRun);
+    EXPECT_EQ(gWindowsCreated, 1);
+
+    // Each cycle queues the boot script; the restart keeps the device and rebuilds what depends on
+    // the cycle; only the last shutdown takes the device down.
+    const auto count = [](const char* name) { return std::count(Calls().begin(), Calls().end(), name); };
+    EXPECT_EQ(count("ScriptManager::SetBootScript _boot.lua false"), 2);
+    EXPECT_EQ(count("RenderDevice::CreateDevice"), 1);
+    EXPECT_EQ(count("RenderDevice::CreateAfterEffects"), 1);
+    EXPECT_EQ(count("FixedRenderTargets::UpdateSizes"), 1);
+    EXPECT_EQ(count("FixedRenderTargets::Destroy"), 1);
+    EXPECT_EQ(count("RenderDevice::Shutdown"), 1);
+    EXPECT_EQ(count("Scene::RemoveAll"), 2);
+    const auto at = [](const char* name) {
+        return std::find(Calls().begin(), Calls().end(), name) - Calls().begin();
+    };
+    EXPECT_LT(at("FixedRenderTargets::Destroy"), at("RenderDevice::CreateAfterEffects"));
+    EXPECT_LT(at("RenderDevice::CreateAfterEffects"), at("RenderDevice::Shutdown"));
+
+    // Nothing of the engine is left behind.
+    EXPECT_EQ(GameEngine::Get(), nullptr);
+    EXPECT_EQ(GameEngine::GetGameWindow(), nullptr);
+    EXPECT_EQ(FileSysBase::Get(), nullptr);
+    EXPECT_EQ(ThreadPool::GetDefault(), nullptr);
+    EXPECT_FALSE(GameEngine::IsRestartRequested());
+    EXPECT_FALSE(Application::IsInitialized());
+}
+
+// An initialisation while the engine object exists only refreshes the per-cycle basics.
+TEST_F(RestartCycleTest, InitializeWithEngineAliveDoesNothingMore) {
+    InstallRecordingSeams();
+    StartEngine();
+    const GameEngine* const engine = GameEngine::Get();
+    Calls().clear();
+    EXPECT_TRUE(GameEngine::Initialize("again"));
+    EXPECT_EQ(GameEngine::Get(), engine);
+    EXPECT_FALSE(GameEngine::HasCommandLine());
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "ScriptManager::RunProjectScript"), 0);
+}
+
+// A window closed by the user ends the game normally: exit code 0, no restart.
+TEST_F(RestartCycleTest, ClosedWindowEndsWithZero) {
+    gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
+        static_cast<GameWindow_Headless*>(GameEngine::GetGameWindow())->Close();
+    };
+    EXPECT_EQ(GameEngine::RunCycles(""), 0);
+    EXPECT_EQ(GameEngine::Get(), nullptr);
+}
+
+} // namespace
+} // namespace cvtest

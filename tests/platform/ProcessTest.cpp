@@ -1,0 +1,53 @@
+// The process and its children: executable path, start folder, exit codes of children, environment
+// passed on, a killed child reaped.
+#include "platform/Process.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Process, ExecutableAndFolder) {
+    const std::string exe = platform::GetExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], '/');
+    EXPECT_NE(exe.find("cv_test_"), std::string::npos);
+    const std::string folder = platform::GetCurrentFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder[0], '/');
+}
+
+TEST(Process, ChildExitCodesAndEnvironment) {
+    struct Case {
+        std::string mScript;
+        int mCode;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 7", 7},
+        {"test \"$CV_PROCESS_TEST\" = passed", 0},
+        {"kill -9 $$", 128 + 9},
+    };
+    for (const Case& c : cases) {
+        platform::ChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.mScript}, {{"CV_PROCESS_TEST", "passed"}}));
+        int code = -1;
+        ASSERT_TRUE(child.Wait(10000, code)) << c.mScript;
+        EXPECT_EQ(code, c.mCode) << c.mScript;
+        EXPECT_FALSE(child.IsRunning());
+    }
+}
+
+TEST(Process, KillEndsARunningChild) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "sleep 30"}));
+    int code = -1;
+    EXPECT_FALSE(child.Wait(20, code));
+    EXPECT_TRUE(child.IsRunning());
+    child.Kill();
+    EXPECT_FALSE(child.IsRunning());
+    EXPECT_FALSE(child.Start("/nonexistent/program", {}) && child.Wait(10000, code) && code == 0);
+}
+
+} // namespace
