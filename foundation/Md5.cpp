@@ -6,18 +6,38 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace {
 
-// The per-step additive constants are defined as floor(|sin(i + 1)| * 2^32); the compiler derives them
-// from that definition (GCC folds the sine at compile time).
+// sin(x) for 0 < x <= 64, at compile time in plain C++ (the library's sine is no constant expression):
+// x is brought into [-pi, pi], then the Taylor series runs until its terms vanish. The result is good to
+// about 1e-14; every constant below lies at least 0.015 away from an integer before it is truncated,
+// i.e. the sine would have to be off by 3.6e-12 to change one.
+constexpr double CompileTimeSine(double x) {
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    x -= kTwoPi * static_cast<double>(static_cast<int>(x / kTwoPi + 0.5));
+    double term = x;
+    double sum = x;
+    for (int k = 1; k <= 20; ++k) { // the last term, pi^41 / 41!, is below 1e-29
+        term *= -x * x / static_cast<double>((2 * k) * (2 * k + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+// The per-step additive constants are defined as floor(|sin(i + 1)| * 2^32); they are derived from
+// that definition rather than written out.
 constexpr std::array<uint32_t, 64> MakeSineTable() {
+    constexpr double kTwoTo32 = static_cast<double>(uint64_t(1) << 32);
     std::array<uint32_t, 64> t{};
-    for (int i = 0; i < 64; ++i)
-        t[i] = static_cast<uint32_t>(std::floor(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
+    for (int i = 0; i < 64; ++i) {
+        const double s = CompileTimeSine(static_cast<double>(i + 1));
+        // Truncation is the floor of a positive value.
+        t[i] = static_cast<uint32_t>((s < 0 ? -s : s) * kTwoTo32);
+    }
     return t;
 }
 constexpr std::array<uint32_t, 64> kSine = MakeSineTable();

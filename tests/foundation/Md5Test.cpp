@@ -1,4 +1,5 @@
-// MD5: the published test suite, piecewise feeding, the cleared context and the bit-count carry.
+// MD5: the published test suite, padding edges, piecewise feeding, the cleared context and the bit-count
+// carry.
 #include "foundation/Md5.h"
 #include "foundation/String.h"
 #include "tests/foundation/StringPrinting.h"
@@ -65,10 +66,26 @@ TEST(Md5, PiecesGiveTheSameDigest) {
         pieces.push_back(1); // at least one non-empty piece per cycle; the empty ones must change nothing
         EXPECT_EQ(DigestInPieces(data, pieces), whole) << "random run " << run;
     }
-    // Lengths around the padding limit of 56 bytes in the last block.
-    for (const size_t n : {55u, 56u, 57u, 63u, 64u, 119u, 120u}) {
-        const std::vector<uint8_t> part(data.begin(), data.begin() + n);
-        EXPECT_EQ(DigestInPieces(part, {1}), Md5HexDigest(part.data(), n)) << n;
+}
+
+// Lengths around the padding limit: up to 55 bytes the 0x80 byte and the bit count share the last block,
+// from 56 on they need one more. Known digests, since a padding fault gives the same wrong digest
+// whether the bytes come in pieces or at once.
+TEST(Md5, PaddingEdges) {
+    struct Case {
+        size_t length; // of a run of 'a'
+        const char* digest;
+    };
+    const Case cases[] = {
+        {55, "ef1772b6dff9a122358552954ad0df65"},  {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {57, "652b906d60af96844ebd21b674f35e93"},  {63, "b06521f39153d618550606be297466d5"},
+        {64, "014842d480b571495a4a0363793f7367"},  {65, "c743a45e0d2e6a95cb859adae0248435"},
+        {119, "8a7bd0732ed6a28ce75f6dabc90e1613"}, {120, "5f61c0ccad4cac44c75ff505e1f1e537"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> run(c.length, 'a');
+        EXPECT_EQ(Md5HexDigest(run.data(), run.size()), c.digest) << c.length;
+        EXPECT_EQ(DigestInPieces(run, {1}), c.digest) << c.length << " in single bytes";
     }
 }
 
@@ -91,7 +108,7 @@ TEST(Md5, FinalClearsTheContext) {
 
 // The bit count is 64 bits wide: past 512 MB of input the low word carries into the high word.
 TEST(Md5, BitCountCarries) {
-    Md5Context context;
+    Md5Context context{};
     Md5Init(&context);
     context.mCount[0] = 0xFFFFFFF8u; // one byte short of 2^29 bytes: 63 bytes wait in the buffer
     Md5Update(&context, "x", 1);

@@ -295,9 +295,13 @@ TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
     // A fresh type each time the test runs (the report is once per process), kept registered for good.
     static int run = 0;
     const std::string name = "reporttest::Thing" + std::to_string(run++);
-    const std::string* const typeName = new std::string("struct " + name);
+    // The description keeps its name by the pointer it is given, so that pointer must be the start of
+    // the name's own block: a std::string kept alive only through its c_str() would be a leak.
+    const std::string fullName = "struct " + name;
+    char* const typeName = new char[fullName.size() + 1];
+    std::memcpy(typeName, fullName.c_str(), fullName.size() + 1);
     MetaClassDescription& d = *new MetaClassDescription;
-    d.Initialize(typeName->c_str());
+    d.Initialize(typeName);
     d.mClassSize = 4;
     int32_t value = 3, result = 11;
     MetaArithmetic a{0, &value, &result};
