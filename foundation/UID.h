@@ -6,15 +6,14 @@ class MetaClassDescription;
 
 namespace UID {
 
-// Valid ids run from 1 to 0x7FFFFFFE; 0 and negative values are never handed out.
-constexpr int32_t kFirstID = 1;
-constexpr int32_t kNoID = -1;
-// The counter wraps back to 1 when it reaches this (lazily, at the next request).
-constexpr int32_t kWrapID = 0x7FFFFFFF;
-
 // Lives inside the object whose parts it numbers and is saved with it, so ids stay unique across saves.
+// Valid ids run from 1 to 0x7FFFFFFE; 0 and negative values are never handed out.
 class Generator {
 public:
+    static constexpr int32_t kFirstID = 1;
+    // The counter wraps back to 1 when it reaches this (lazily, at the next request).
+    static constexpr int32_t kWrapID = 0x7FFFFFFF;
+
     Generator() = default;
     Generator(const Generator&) = default;
     Generator& operator=(const Generator&) = default;
@@ -25,7 +24,7 @@ public:
     void Reset() { miNextUniqueID = kFirstID; }
     // The id the next part gets; taken (the counter advanced) when advance is true. Restarts at 1 once
     // the counter stands at 0x7FFFFFFF (or below 1), even if low ids are still in use.
-    int32_t GetNextUniqueID(bool advance);
+    int32_t GetNextUniqueID(bool advance = true);
     // 0 < id < next id.
     bool IsValidID(int32_t id) const { return id > 0 && id < miNextUniqueID; }
 
@@ -34,6 +33,8 @@ public:
 
 class Owner {
 public:
+    static constexpr int32_t kNoID = -1;
+
     Owner() = default;
     // Takes the generator's next id.
     explicit Owner(Generator& generator) : miUniqueID(generator.GetNextUniqueID(true)) {}

@@ -10,7 +10,7 @@ TEST(UID, GeneratorHandsOutInOrder) {
     EXPECT_EQ(g.GetNextUniqueID(false), 1);
     EXPECT_EQ(g.GetNextUniqueID(true), 1);
     EXPECT_EQ(g.GetNextUniqueID(true), 2);
-    EXPECT_EQ(g.GetNextUniqueID(true), 3);
+    EXPECT_EQ(g.GetNextUniqueID(), 3); // advancing is the default
     g.Reset();
     EXPECT_EQ(g.GetNextUniqueID(true), 1);
 }
@@ -50,7 +50,7 @@ TEST(UID, IsValidID) {
 
 // An owner holds -1 until a generator gives it the next id; copies keep the id and the counter.
 TEST(UID, Owner) {
-    EXPECT_EQ(UID::Owner().miUniqueID, UID::kNoID);
+    EXPECT_EQ(UID::Owner().miUniqueID, UID::Owner::kNoID);
     UID::Generator g;
     const UID::Owner first(g), second(g);
     EXPECT_EQ(first.miUniqueID, 1);
