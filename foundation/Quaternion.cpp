@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/ScalarMath.h"
+
 const Quaternion Quaternion::Identity{0.0f, 0.0f, 0.0f, 1.0f};
 
 namespace {
-
-constexpr float kRadToDeg = 57.2957763671875f;
 
 // Linear blend on the shorter arc, normalised.
 Quaternion Blend(const Quaternion& a, const Quaternion& b, float s) {
@@ -105,11 +105,11 @@ void Quaternion::GetEuler(float& xAngle, float& yAngle, float& zAngle) const {
     if (test > 0.499f) {
         xAngle = 0.0f;
         yAngle = 2.0f * std::atan2(x, w);
-        zAngle = 1.5707964f;
+        zAngle = kHalfPi;
     } else if (test < -0.499f) {
         xAngle = 0.0f;
         yAngle = -2.0f * std::atan2(x, w);
-        zAngle = -1.5707964f;
+        zAngle = -kHalfPi;
     } else {
         xAngle = std::atan2(2.0f * x * w - 2.0f * y * z, 1.0f - 2.0f * x * x - 2.0f * z * z);
         yAngle = std::atan2(2.0f * y * w - 2.0f * x * z, 1.0f - 2.0f * y * y - 2.0f * z * z);

@@ -1,5 +1,6 @@
 // Quaternion: rotations (x, y, z vector part, w scalar part), interpolation, Euler angles and text forms.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,14 @@ struct Quaternion {
     bool IsEquivalent(const Quaternion& o) const { return *this == o; }
     std::string ToString() const; // "%f,%f,%f,%f"
     static Quaternion FromString(std::string_view text);
+
+    // A unit rotation in 32 bits: the signs of x, y, z, an 11-bit code of w and an 18-bit index of the
+    // axis direction. Stored in files. Normalises this in place; w < 0 encodes the negation.
+    uint32_t Pack32();
+    Quaternion& Unpack32(uint32_t word);
+    // 64 bits (a 12-bit code of w, a 32-bit direction index); keeps all four signs; this is unchanged.
+    uint64_t Pack64() const;
+    Quaternion& Unpack64(uint64_t word);
 };
 
 // The free form of Quaternion::Slerp.

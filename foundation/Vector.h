@@ -1,5 +1,6 @@
 // Vector2, Vector3 and Vector4: plain float value types with +y up, and their text forms.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ struct Vector2 {
     float LengthSquared() const { return x * x + y * y; }
     // Equal when the squared distance is below 1e-6 (strictly).
     bool IsEquivalent(const Vector2& o) const;
+
+    // 16 bits per axis relative to a rectangle (x in bits 0-15); see the box forms of Vector3.
+    uint32_t QuantizeInBox16(const Vector2& min, const Vector2& max) const;
+    Vector2& DequantizeInBox16(uint32_t word, const Vector2& min, const Vector2& max);
 };
 
 struct Vector3 {
@@ -79,6 +84,15 @@ struct Vector3 {
     std::string ToString() const;
     // Three comma-separated numbers; with fewer commas the last text is read again ("1,2" gives 1,2,2).
     static Vector3 FromString(std::string_view text);
+
+    // Packed relative to a box: each axis as a fraction of the box's extent (0 on a flat axis), truncated
+    // to its field. 10/11/11 bits (x low), 8/8/8 bits, or 5/6/5 bits.
+    uint32_t QuantizeInBox(const Vector3& min, const Vector3& max) const;
+    uint32_t QuantizeInBox8(const Vector3& min, const Vector3& max) const;
+    uint16_t QuantizeInBox565(const Vector3& min, const Vector3& max) const;
+    Vector3& DequantizeInBox(uint32_t word, const Vector3& min, const Vector3& max);
+    Vector3& DequantizeInBox8(uint32_t word, const Vector3& min, const Vector3& max);
+    Vector3& DequantizeInBox565(uint16_t word, const Vector3& min, const Vector3& max);
 };
 
 struct Vector4 {

@@ -72,7 +72,9 @@ enum MetaBuilderKind {
     eMetaBuilder_Vector2,
     eMetaBuilder_Vector3,
     eMetaBuilder_Quaternion,
-    eMetaBuilder_Symbol
+    eMetaBuilder_Symbol,
+    eMetaBuilder_Color,
+    eMetaBuilder_Polar
 };
 void AddBuilderOperations(MetaClassDescription* desc, MetaBuilderKind kind);
 

@@ -1,4 +1,5 @@
-// Operations of the intrinsic value types, String, Symbol and the vector types, and their registration.
+// Operations of the intrinsic value types, String, Symbol, the vector types, Color and Polar, and their
+// registration.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,10 @@
 #include <deque>
 
 #include "foundation/CRC32.h"
+#include "foundation/Color.h"
+#include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
+#include "foundation/ScalarMath.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -149,20 +153,6 @@ uint32_t TextToUnsigned32(const char* text) {
     return negative ? uint32_t(0u - uint32_t(magnitude)) : uint32_t(magnitude);
 }
 
-// Float to integer truncation as the processor does it: a value out of range (or NaN) gives the
-// "indefinite" integer, the most negative one, instead of undefined behaviour.
-int32_t TruncateToInt32(float v) {
-    if (!(v > -2147483904.0f && v < 2147483648.0f))
-        return INT32_MIN;
-    return int32_t(v);
-}
-
-int64_t TruncateToInt64(double v) {
-    if (!(v > -9223372036854777856.0 && v < 9223372036854775808.0))
-        return INT64_MIN;
-    return int64_t(v);
-}
-
 int BoolFromString(void* obj, Desc*, Member*, void* ud) {
     const String& t = *static_cast<const String*>(ud);
     static const char* const kTrue[] = {"true", "1", "True", "TRUE", "t", "T"};
@@ -204,13 +194,9 @@ int StringFromString(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-int Vector3FromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<Vector3*>(obj) = Vector3::FromString(static_cast<const String*>(ud)->View());
-    return eMetaOp_Succeed;
-}
-
-int QuaternionFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<Quaternion*>(obj) = Quaternion::FromString(static_cast<const String*>(ud)->View());
+// The value types' own comma-separated text forms.
+template <class T> int ValueFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<T*>(obj) = T::FromString(static_cast<const String*>(ud)->View());
     return eMetaOp_Succeed;
 }
 
@@ -424,14 +410,24 @@ void AddBuilderOperations(MetaClassDescription* d, MetaBuilderKind kind) {
     case eMetaBuilder_Vector3:
         AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<3>);
         AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Vector3>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, Vector3FromString);
+        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Vector3>);
         AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Vector3>);
         break;
     case eMetaBuilder_Quaternion:
         AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<4>);
         AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Quaternion>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, QuaternionFromString);
+        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Quaternion>);
         AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Quaternion>);
+        break;
+    case eMetaBuilder_Color:
+        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Color>);
+        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Color>);
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Color>);
+        break;
+    case eMetaBuilder_Polar:
+        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Polar>);
+        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Polar>);
+        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Polar>);
         break;
     case eMetaBuilder_Symbol:
         AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentSymbol);

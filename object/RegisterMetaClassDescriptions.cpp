@@ -1,6 +1,7 @@
 // Start-up registration of the type descriptions and the intrinsic types' operations.
 #include "object/RegisterMetaClassDescriptions.h"
 
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaMemberDescription.h"
 #include "object/MetaOperationData.h"
@@ -20,7 +21,9 @@ void RegisterMetaClassDescriptions() {
         GetMetaClassDescription_DebugString,   GetMetaClassDescription_Flags,
         GetMetaClassDescription_ToolProps,     GetMetaClassDescription_EnumBase,
         GetMetaClassDescription_Vector2,       GetMetaClassDescription_Vector3,
-        GetMetaClassDescription_Quaternion,
+        GetMetaClassDescription_Quaternion,    GetMetaClassDescription_Color,
+        GetMetaClassDescription_Polar,         GetMetaClassDescription_UIDGenerator,
+        GetMetaClassDescription_UIDOwner,      GetMetaClassDescription_DateStamp,
     };
     for (MetaClassDescriptionGetter get : getters)
         get();

@@ -1,0 +1,51 @@
+// BoundingBox: an axis-aligned box in its own frame, its face codes, and its tests against points,
+// spheres, triangles and rays.
+#pragma once
+#include "foundation/Vector.h"
+
+struct Sphere;
+
+// One bit per face: the results of GetFace and IntersectRay and the arguments of MoveFace,
+// GetFaceCenter and NextFace.
+enum BoundingBoxFace : int {
+    eFaceNone = 0,
+    eFaceMaxY = 1, // top
+    eFaceMinY = 2, // bottom
+    eFaceMaxX = 4,
+    eFaceMinX = 8,
+    eFaceMaxZ = 16,
+    eFaceMinZ = 32,
+};
+
+// mMin <= mMax per axis as long as the box is made by SetToPoint and Extend; nothing enforces it.
+struct BoundingBox {
+    Vector3 mMin;
+    Vector3 mMax;
+
+    BoundingBox() = default;
+    constexpr BoundingBox(const Vector3& min, const Vector3& max) : mMin(min), mMax(max) {}
+
+    void SetToPoint(const Vector3& p) { mMin = mMax = p; }
+    void Extend(const Vector3& p);
+    Vector3& ClosestPoint(Vector3& out, const Vector3& p) const;
+    Vector3 GetCenter() const { return (mMin + mMax) * 0.5f; }
+
+    // The face a surface point lies on (1e-6 tolerance; z faces first, then x, then y); eFaceMinY for
+    // a point on no face.
+    int GetFace(const Vector3& p) const;
+    // Moves one face along its axis by that axis's component of v; other codes change nothing.
+    void MoveFace(int face, const Vector3& v);
+    Vector3& GetFaceCenter(Vector3& out, int face) const;
+    // The neighbour in the cycle top, max z, min x, min z, max x, bottom (forward) or the reverse;
+    // 0 for a code that is not one face.
+    static int NextFace(int face, bool forward);
+
+    Sphere& GetBoundingSphere(Sphere& out) const;
+    // Touching counts as intersecting.
+    bool IntersectsSphere(const Sphere& s) const;
+    bool IntersectsTriangle(const Vector3& a, const Vector3& b, const Vector3& c) const;
+    // The ray is the segment origin .. origin + 1000 direction. Returns the face it enters through
+    // (GetFace of the origin when the origin is in the box: eFaceMinY inside), 0 for a miss. The hit
+    // point goes to out when out is not null; a miss leaves it untouched.
+    int IntersectRay(const Vector3& origin, const Vector3& direction, Vector3* out) const;
+};
