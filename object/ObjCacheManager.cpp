@@ -2,6 +2,8 @@
 // walk over the registered records, and the cache's life from construction to shutdown.
 #include "object/ObjCacheManager.h"
 
+#include <vector>
+
 #include "filesys/FileSys_Directory.h"
 #include "foundation/Console.h"
 #include "foundation/Set.h"
@@ -250,19 +252,24 @@ void ObjCacheManager::Shutdown() {
     FlushUnused();
 
     // What is left is held elsewhere. The cache's own references go with the cache (a record kept
-    // only by them would never be freed); the holders free the rest when they let go.
-    gObjCacheManager = nullptr;
-    ForEachRecord([this](HandleObjectInfo* r) {
+    // only by them would never be freed); the holders free the rest when they let go. Each record is
+    // pinned while the list is taken apart: freeing one may destroy an object whose handles release
+    // others.
+    std::vector<HandleObjectInfo*> remaining;
+    ForEachRecord([&](HandleObjectInfo* r) { remaining.push_back(r); });
+    for (HandleObjectInfo* r : remaining) {
+        ++r->mHandleCount;
         HandleObjectInfo::GetList().Remove(r);
         if (r->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
             r->mFlags &= ~uint32_t(HandleObjectInfo::eObjInfo_InCache);
             UnlinkFromBucket(r);
             --mObjectCount;
-            r->ModifyHandleCount(-1);
-        } else if (r->mHandleCount == 0) {
-            HandleObjectInfo::Free(r);
+            --r->mHandleCount;
         }
-    });
+    }
+    gObjCacheManager = nullptr;
+    for (HandleObjectInfo* r : remaining)
+        r->ModifyHandleCount(-1);
     FileSys_Directory::SetUnmountHook(nullptr);
     SetMetaLoadHeartbeat(nullptr);
     delete mpBuckets;

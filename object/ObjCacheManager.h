@@ -16,6 +16,8 @@ class MetaClassDescription;
 class ObjCacheManager {
 public:
     static constexpr int kBucketCount = 256;
+    // The heap tag of an unload that needs room in any heap.
+    static constexpr int32_t kAnyHeap = -1;
     // The memory check acts when less than this is free...
     static constexpr int64_t kLowMemoryBytes = 0x2000000; // 32 MB
     // ...unloading this much per attempt until this much is free.

@@ -129,7 +129,7 @@ void ObjCacheManager::CheckMemory() {
             const int64_t before = GetUsedMemory();
             if (before < kUnloadStepBytes)
                 break;
-            if (UnloadToFree(uint64_t(kUnloadStepBytes), -1, nullptr, false))
+            if (UnloadToFree(uint64_t(kUnloadStepBytes), kAnyHeap, nullptr, false))
                 break;
             if (GetUsedMemory() == before || GetFreeMemory() >= kEnoughFreeBytes)
                 break;

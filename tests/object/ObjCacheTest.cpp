@@ -8,6 +8,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/Set.h"
+#include "foundation/SizeClassPool.h"
 #include "tests/object/CacheTestSupport.h"
 
 using cvtest::CacheWorld;
@@ -262,4 +263,40 @@ TEST(ObjCache, ShutdownLeavesHeldRecordsToTheirHolders) {
     held.Clear();
     locked.SetObjectInfo(nullptr);
     EXPECT_EQ(TestResource::sLive, live);
+}
+
+namespace {
+// An object that holds a handle, as a scene holds its meshes.
+struct HandleHolder {
+    HandleBase mHeld;
+};
+MetaClassDescription* HandleHolderType() {
+    static MetaClassDescription d;
+    if (!d.IsInitialized()) {
+        d.Initialize("struct HandleHolder");
+        d.mClassSize = sizeof(HandleHolder);
+        d.mpVTable = &MetaClassObjectFunctions<HandleHolder>::kTable;
+    }
+    return &d;
+}
+} // namespace
+
+// Records left at shutdown go one by one; destroying one's object may release the last hold on a
+// record further down the list, which must not be freed under the walk.
+TEST(ObjCache, ShutdownSurvivesObjectsReleasingOtherRecords) {
+    const int records = Record::GetList().GetCount();
+    // Records live in their pool, out of the address checker's sight: count what the pool gets back.
+    const SizeClassPool* pool = SizeClassPool::FindByName("HandleObjectInfo");
+    const int used = pool->UsedBytes();
+    {
+        CacheWorld w;
+        auto* holder = static_cast<HandleHolder*>(HandleHolderType()->New());
+        Record* a = w.mCache.AddObject("a.hold", holder, HandleHolderType());
+        Record* c = Record::Create("c.tres", cvtest::GetTestResourceDescription(), nullptr);
+        holder->mHeld.SetObject(c);
+        a->ModifyLockCount(1); // kept through the flush
+        w.mCache.Shutdown();
+    }
+    EXPECT_EQ(Record::GetList().GetCount(), records);
+    EXPECT_EQ(pool->UsedBytes(), used);
 }
