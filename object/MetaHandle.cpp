@@ -119,6 +119,12 @@ int AnswerFalse(void*, Desc*, Member*, void*) {
     return eMetaOp_Fail;
 }
 
+HandleComputedValueMaker gComputedValueMaker = nullptr;
+
+int HandleCreateComputedValue(void* obj, Desc* desc, Member*, void* ud) {
+    return gComputedValueMaker ? gComputedValueMaker(obj, desc, ud) : int(eMetaOp_Fail);
+}
+
 void AddSharedOperations(Desc& d) {
     AddStaticMetaOperation(&d, eMetaOp_CheckState, HandleCheckState);
     AddStaticMetaOperation(&d, eMetaOp_Equivalence, HandleEquivalence);
@@ -129,6 +135,10 @@ void AddSharedOperations(Desc& d) {
 }
 
 } // namespace
+
+void SetHandleComputedValueMaker(HandleComputedValueMaker maker) {
+    gComputedValueMaker = maker;
+}
 
 int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boundType) {
     if (stream.IsWrite()) {
@@ -173,6 +183,7 @@ void meta_handle::Build(MetaClassDescription& d, MetaMemberDescription& base, co
     base.mpGetMemberType = GetMetaClassDescription_HandleBase;
     d.mpFirstMember = &base;
     AddSharedOperations(d);
+    AddStaticMetaOperation(&d, eMetaOp_CreateComputedValue, HandleCreateComputedValue);
 }
 
 MetaClassDescription* GetMetaClassDescription_HandleBase() {

@@ -8,6 +8,11 @@
 MetaClassDescription* GetMetaClassDescription_HandleObjectInfo();
 MetaClassDescription* GetMetaClassDescription_HandleBase();
 
+// Operation 48 of every Handle<T>: the animation mixers make the computed value of a handle-valued
+// property. The mixers install the maker when they start; until then the operation answers 0.
+using HandleComputedValueMaker = int (*)(void* handle, MetaClassDescription* handleType, void* userData);
+void SetHandleComputedValueMaker(HandleComputedValueMaker maker);
+
 namespace meta_handle {
 
 // Serialise (20) with the type that names read from the stream are bound with: T's for Handle<T>,
@@ -16,8 +21,8 @@ int Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boun
 // Convert from (6) of Handle<T>: a String or another handle binds by name with T's type.
 int ConvertFrom(HandleBase& handle, MetaClassDescription* desc, const MetaConvertFrom& from,
                 MetaClassDescription* boundType);
-// Flags 0x20004, the member "Baseclass_HandleBase" and the callbacks every handle type shares (15, 9,
-// 13, 24, 10, 54); the caller adds its typed 20 and 6.
+// Flags 0x20004, the member "Baseclass_HandleBase", the callbacks every handle type shares (15, 9, 13,
+// 24, 10, 54) and operation 48; the caller adds its typed 20 and 6.
 void Build(MetaClassDescription& d, MetaMemberDescription& base, const char* name, uint32_t size,
            const MetaObjectFunctionTable* functions);
 

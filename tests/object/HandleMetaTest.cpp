@@ -64,6 +64,8 @@ TEST(HandleMeta, Descriptions) {
         EXPECT_NE(typed->GetOperation(id), nullptr) << id;
         EXPECT_NE(GetMetaClassDescription_HandleBase()->GetOperation(id), nullptr) << id;
     }
+    EXPECT_NE(typed->GetOperation(eMetaOp_CreateComputedValue), nullptr);
+    EXPECT_EQ(GetMetaClassDescription_HandleBase()->GetOperation(eMetaOp_CreateComputedValue), nullptr);
     const char* const members[] = {"mObjectName", "mFlags", "mHandleCount", "mLockCount"};
     const MetaMemberDescription* m = GetMetaClassDescription_HandleObjectInfo()->mpFirstMember;
     for (const char* name : members) {
@@ -235,4 +237,26 @@ TEST(HandleMeta, ConvertFrom) {
     EXPECT_EQ(RunOp(&other, d, eMetaOp_ConvertFrom, &fromInt), eMetaOp_Fail);
     EXPECT_EQ(RunOp(&base, GetMetaClassDescription_HandleBase(), eMetaOp_ConvertFrom, &fromInt),
               eMetaOp_Fail);
+}
+
+namespace {
+MetaClassDescription* gMadeFor = nullptr;
+int MakeComputedValue(void*, MetaClassDescription* handleType, void* out) {
+    gMadeFor = handleType;
+    *static_cast<int*>(out) = 1;
+    return eMetaOp_Succeed;
+}
+} // namespace
+
+// Computed values of handles are made by the animation mixers once they installed their maker.
+TEST(HandleMeta, ComputedValueWaitsForTheMixers) {
+    CacheWorld w;
+    ResourceHandle h;
+    int made = 0;
+    EXPECT_EQ(RunOp(&h, HandleType(), eMetaOp_CreateComputedValue, &made), eMetaOp_Fail);
+    SetHandleComputedValueMaker(&MakeComputedValue);
+    EXPECT_EQ(RunOp(&h, HandleType(), eMetaOp_CreateComputedValue, &made), eMetaOp_Succeed);
+    SetHandleComputedValueMaker(nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(gMadeFor, HandleType());
 }
