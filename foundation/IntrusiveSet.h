@@ -53,6 +53,12 @@ public:
         const const_iterator it = mTree.find(key);
         return it == mTree.end() ? nullptr : &*it;
     }
+    // The first element whose key orders after `key` (which need not be present); null when none does.
+    // A walk that resumes from a key survives the removal of the element it stopped at.
+    T* FindAfter(const K& key) {
+        const iterator it = mTree.upper_bound(key);
+        return it == mTree.end() ? nullptr : &*it;
+    }
     // The set keeps no count: this walks every node.
     int GetSize() const { return static_cast<int>(mTree.size()); }
     bool IsEmpty() const { return mTree.empty(); }

@@ -366,7 +366,7 @@ constexpr PoolRow kPoolRows[] = {
     {"Agent", 184, 1024, 256, -3, false},
     {"AnimationMixerBase", 56, 4096, 1024, -3, false},
     {"AnimationMixerValueInfo", 32, 6144, 2048, -2, false},
-    {"HandleObjectInfo", 84, 8192, 1024, -2, false},
+    {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2, false},
     {"LightInstance", 208, 32, 64, -3, false},
     {"LUAFunction", 20, 512, 32, -2, false},
     {"LUAPropertyKeyCallback", 40, 1024, 1024, -2, false},

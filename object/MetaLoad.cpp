@@ -26,8 +26,10 @@ int DefaultMetaOperation_Load(void*, MetaClassDescription* desc, MetaMemberDescr
     } else {
         opened = stream.Open(*req->mpName, MetaStream::eMetaStream_Read, 0);
     }
+    // A stream that did not open without damage (no file by that name, no file system) loads nothing
+    // and is no failure; a damaged header set the error flag.
     if (!opened)
-        return 0;
+        return stream.HasError() ? 0 : 1;
     const uint64_t before = stream.GetPosition();
     void* obj = desc->New();
     if (!obj) {

@@ -34,7 +34,8 @@ struct MetaLoadRequest {
 };
 
 // Default of operation 25: a new object of the type read from a stream over the named file (or the
-// in-memory source). True when the stream had no error; a failed load keeps no half-read object.
+// in-memory source). True when the stream had no error: a name that no folder holds answers true with
+// nothing loaded (mbLoaded false), a damaged stream false. A failed load keeps no half-read object.
 int DefaultMetaOperation_Load(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                               void* userData);
 // Default of operation 44: found when the name holds no wildcard and the file system has the file.

@@ -2,6 +2,7 @@
 #include "object/RegisterMetaClassDescriptions.h"
 
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaMemberDescription.h"
 #include "object/MetaOperationData.h"
@@ -24,6 +25,7 @@ void RegisterMetaClassDescriptions() {
         GetMetaClassDescription_Quaternion,    GetMetaClassDescription_Color,
         GetMetaClassDescription_Polar,         GetMetaClassDescription_UIDGenerator,
         GetMetaClassDescription_UIDOwner,      GetMetaClassDescription_DateStamp,
+        GetMetaClassDescription_HandleBase,    GetMetaClassDescription_HandleObjectInfo,
     };
     for (MetaClassDescriptionGetter get : getters)
         get();

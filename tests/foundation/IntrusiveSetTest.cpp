@@ -38,6 +38,22 @@ TEST(IntrusiveSet, OrdersByKeyAndRefusesDuplicates) {
     EXPECT_EQ(set.Find(4), nullptr);
 }
 
+// A walk resumes after a key whether or not that key is still present.
+TEST(IntrusiveSet, FindAfter) {
+    KeyInfo a(2), b(4), c(6);
+    KeySet set;
+    set.Insert(a);
+    set.Insert(b);
+    set.Insert(c);
+    struct Case {
+        int key;
+        const KeyInfo* next;
+    };
+    const Case cases[] = {{0, &a}, {2, &b}, {3, &b}, {4, &c}, {6, nullptr}, {7, nullptr}};
+    for (const Case& k : cases)
+        EXPECT_EQ(set.FindAfter(k.key), k.next) << k.key;
+}
+
 TEST(IntrusiveSet, EraseNodeAndDestructionUnlink) {
     KeySet set;
     KeyInfo a(1), b(2);

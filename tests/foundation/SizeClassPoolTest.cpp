@@ -44,6 +44,7 @@ TEST(SizeClassPool, TableRows) {
         {"Block768", 768, 32, 16, -2},
         {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
         {"Agent", 184, 1024, 256, -3},
+        {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2},
         {"LightInstance", 208, 32, 64, -3},
         {"PropertySet::KeyInfo", 56, 32768, 4096, -2},
         {"RenderObject_Mesh", 1128, 1024, 64, -2},

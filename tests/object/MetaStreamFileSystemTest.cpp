@@ -115,6 +115,28 @@ TEST(MetaStreamFileSystem, Refusals) {
     EXPECT_FALSE(g.mFs.ExistFile("blocked.bin"));
 }
 
+// A name that no folder holds is not a failed load: the load answers success with nothing loaded, so
+// that the cache can tell a missing resource from one that could not be read.
+TEST(MetaStreamFileSystem, MissingFileIsNotAFailedLoad) {
+    GameFolder g;
+    g.mTemp.WriteFile("game/damaged.bin", "not a stream at all");
+    struct Case {
+        const char* name;
+        int result;
+    };
+    const Case cases[] = {{"not_there.bin", 1}, {"damaged.bin", 0}};
+    for (const Case& c : cases) {
+        const String n(c.name);
+        MetaLoadRequest req;
+        req.mpName = &n;
+        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), c.result)
+            << c.name;
+        EXPECT_FALSE(req.mbLoaded) << c.name;
+        EXPECT_EQ(req.mpObject, nullptr) << c.name;
+        EXPECT_EQ(req.mBytesConsumed, 0u) << c.name;
+    }
+}
+
 // Locating: a name with a wildcard is never found, an existing file is.
 TEST(MetaStreamFileSystem, Locate) {
     GameFolder g;

@@ -1,0 +1,94 @@
+// Handles: HandleBase (one pointer to a resource record), Handle<T> (bound by name with T's type) and
+// HandleLock<T> (a handle that also keeps its record locked, so the cache cannot unload the object).
+#pragma once
+#include "foundation/String.h"
+#include "object/MetaIntrinsics.h"
+
+class HandleObjectInfo;
+class MetaClassDescription;
+template <class T> class Ptr;
+
+// Every copy and release adjusts the record's handle count: new record first, old one after. Used on
+// the main thread only.
+class HandleBase {
+public:
+    HandleBase() = default;
+    explicit HandleBase(HandleObjectInfo* info) { InitFromInfo(info); }
+    explicit HandleBase(const Ptr<HandleObjectInfo>& info) { InitFromPtr(info); }
+    HandleBase(const HandleBase& other) { InitFromInfo(other.mpHandleObjectInfo); }
+    HandleBase& operator=(const HandleBase& other) {
+        AssignInfo(other.mpHandleObjectInfo);
+        return *this;
+    }
+    ~HandleBase() { Release(); }
+
+    void InitFromInfo(HandleObjectInfo* info);
+    void InitFromPtr(const Ptr<HandleObjectInfo>& info);
+    void SetObject(HandleObjectInfo* info) { AssignInfo(info); }
+    void AssignInfo(HandleObjectInfo* info);
+    void AssignPtr(const Ptr<HandleObjectInfo>& info);
+    void Clear() { Release(); }
+    void Release();
+    // Binds to the cache's record of the name and type (the null record when the name fits no type);
+    // empty when there is no cache yet.
+    void SetObjectByName(const String& name, MetaClassDescription* description);
+
+    HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo; }
+    bool IsEmpty() const { return mpHandleObjectInfo == nullptr; }
+    // The object, loaded on first use (a failed load is not retried until Reload); null when empty.
+    // Stamps the record's last use.
+    void* GetObject() const;
+    bool HasObject() const { return GetObject() != nullptr; }
+    // Whether the object is there or can be had without a failed load; never loads.
+    bool IsLoaded() const;
+    const String& GetObjectName() const;
+    MetaClassDescription* GetTypeDescription() const;
+    // Writes the object back under its name; false when empty.
+    bool SaveObject() const;
+    // Loads the object again (from alternateName when given); false when empty.
+    bool Reload(const String& alternateName = String()) const;
+
+    // Equal when both are empty, or both records have objects and they are the same object, or the
+    // records are the same.
+    bool operator==(const HandleBase& other) const;
+    bool operator!=(const HandleBase& other) const { return !(*this == other); }
+    // By name, byte-wise; an empty handle orders as the empty name (Set<Handle<T>> uses it).
+    bool operator<(const HandleBase& other) const;
+
+    // Lock counts of a record, null ignored (for HandleLock).
+    static void ModifyLockCount(HandleObjectInfo* info, int delta);
+
+private:
+    HandleObjectInfo* mpHandleObjectInfo = nullptr;
+};
+
+template <class T> class Handle : public HandleBase {
+public:
+    Handle() = default;
+    explicit Handle(HandleObjectInfo* info) : HandleBase(info) {}
+    explicit Handle(const String& name) { SetObjectByName(name, GetMetaClassDescription<T>()); }
+
+    T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
+};
+
+template <class T> class HandleLock : public Handle<T> {
+public:
+    HandleLock() = default;
+    explicit HandleLock(HandleObjectInfo* info) { SetObjectInfo(info); }
+    HandleLock(const HandleLock& other) : Handle<T>() { SetObjectInfo(other.GetHandleObjectInfo()); }
+    HandleLock& operator=(const HandleLock& other) {
+        SetObjectInfo(other.GetHandleObjectInfo());
+        return *this;
+    }
+    ~HandleLock() { HandleBase::ModifyLockCount(this->GetHandleObjectInfo(), -1); }
+
+    // Unlocks the old record, takes the new one as a handle does, locks it.
+    void SetObjectInfo(HandleObjectInfo* info) {
+        HandleObjectInfo* const old = this->GetHandleObjectInfo();
+        if (old == info)
+            return;
+        HandleBase::ModifyLockCount(old, -1);
+        this->AssignInfo(info);
+        HandleBase::ModifyLockCount(info, 1);
+    }
+};

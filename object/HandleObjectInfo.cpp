@@ -1,0 +1,276 @@
+// HandleObjectInfo: records from their pool, counts and locks, and loading, unloading and saving the
+// object of one record.
+#include "object/HandleObjectInfo.h"
+
+#include <new>
+
+#include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
+#include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/PoolElementSizes.h"
+#include "foundation/SizeClassPool.h"
+#include "object/CacheServices.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/ObjCacheManager.h"
+
+static_assert(sizeof(HandleObjectInfo) <= kHandleObjectInfoPoolElementBytes,
+              "a resource record must fit the elements of its pool");
+
+namespace {
+constexpr const char* kCacheChannel = "Cache";
+
+SizeClassPool* RecordPool() {
+    static SizeClassPool* const pool = SizeClassPool::FindByName("HandleObjectInfo");
+    return pool;
+}
+
+// Runs a lock or unlock operation only where the type has one: neither has a default worth running.
+void RunIfPresent(void* object, MetaClassDescription* description, int32_t id) {
+    if (!object || !description)
+        return;
+    if (MetaOperationFn fn = description->GetOperation(id))
+        fn(object, description, nullptr, nullptr);
+}
+} // namespace
+
+LinkedList<HandleObjectInfo>& HandleObjectInfo::GetList() {
+    static LinkedList<HandleObjectInfo> list;
+    return list;
+}
+
+HandleObjectInfo* HandleObjectInfo::Create(const String& name, MetaClassDescription* description,
+                                           void* object) {
+    void* storage = RecordPool()->Alloc(static_cast<int>(sizeof(HandleObjectInfo)), "HandleObjectInfo");
+    if (!storage) {
+        ConsoleLine(eConsoleError, kCacheChannel) << "no room for the record of " << name;
+        return nullptr;
+    }
+    auto* record = ::new (storage) HandleObjectInfo();
+    record->mpObjDescription = description;
+    record->mpObject = object;
+    record->SetName(name);
+    GetList().PushTail(record);
+    return record;
+}
+
+void HandleObjectInfo::Free(HandleObjectInfo* record) {
+    if (!record)
+        return;
+    GetList().Remove(record);
+    record->Unlink();
+    // Only a load or a cache insert gives the record its object; a record made outside the cache
+    // points at an object that its maker owns.
+    if (record->HasFlags(eObjInfo_Loaded))
+        record->DeleteObject();
+    record->~HandleObjectInfo();
+    RecordPool()->Free(record);
+}
+
+void HandleObjectInfo::ModifyHandleCount(int32_t delta) {
+    mHandleCount += delta;
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (mHandleCount == 0) {
+        // The cache's clean-up frees what is on the list; a record no list holds (there is no cache,
+        // or a cache that is gone let go of it) has nobody else to free it.
+        const bool listed = mpPrev || mpNext || GetList().GetHead() == this;
+        if (cache && listed)
+            cache->NoteDeadRecord();
+        else
+            Free(this);
+        return;
+    }
+    if (delta < 0 && mHandleCount == 1 && cache && HasFlags(eObjInfo_InCache) &&
+        !HasFlags(eObjInfo_Loaded | eObjInfo_NonPurgeable))
+        cache->NotePrunable();
+}
+
+void HandleObjectInfo::ModifyLockCount(int32_t delta) {
+    const int32_t before = mLockCount;
+    mLockCount += delta;
+    if (before == 0 && mLockCount > 0)
+        RunIfPresent(mpObject, mpObjDescription, eMetaOp_Lock);
+    else if (before > 0 && mLockCount == 0)
+        RunIfPresent(mpObject, mpObjDescription, eMetaOp_Unlock);
+}
+
+namespace {
+uint16_t ToKB(uint64_t bytes) {
+    const uint64_t kb = (bytes + 1023) / 1024;
+    return static_cast<uint16_t>(kb < HandleObjectInfo::kMaxKB ? kb : HandleObjectInfo::kMaxKB);
+}
+} // namespace
+
+void HandleObjectInfo::SetMemorySize(uint64_t bytes) {
+    mMemoryKB = ToKB(bytes);
+}
+
+void HandleObjectInfo::SetGraphicsMemorySize(uint64_t bytes) {
+    mGraphicsMemoryKB = ToKB(bytes);
+}
+
+void HandleObjectInfo::SetObject(void* object) {
+    if (object == mpObject)
+        return;
+    if (object && HasFlags(eObjInfo_InCache)) {
+        RunMetaOperation(object, mpObjDescription, nullptr, eMetaOp_SetObjectInfo, this);
+        if (mLockCount > 0)
+            RunIfPresent(object, mpObjDescription, eMetaOp_Lock);
+    }
+    mpObject = object;
+}
+
+void HandleObjectInfo::ResetLocateState() {
+    mFlags = (mFlags & ~kLocateStateFlags) | eObjInfo_LoadPending;
+}
+
+void HandleObjectInfo::SetNonPurgeable(bool on) {
+    mFlags = on ? (mFlags | eObjInfo_NonPurgeable) : (mFlags & ~uint32_t(eObjInfo_NonPurgeable));
+}
+
+void HandleObjectInfo::SetName(const String& name) {
+    mObjectName = name;
+    mFlags = (mFlags & ~kBucketMask) | (mObjectName.CRC32(true) & kBucketMask);
+}
+
+void HandleObjectInfo::StampLastUsed() {
+    mLastUsedFrame = GetFrameCounter();
+}
+
+bool HandleObjectInfo::IsDrawnInCurrentPass() const {
+    return mLastRenderFrame == GetRenderPassCounter();
+}
+
+bool HandleObjectInfo::IsBareResourceName(const String& name) {
+    const std::string_view text = name.View();
+    if (!pathname::IsAbsolute(text) && !pathname::HasParentSegment(text) &&
+        text.find('\0') == std::string_view::npos)
+        return true;
+    ConsoleLine(eConsoleError, kCacheChannel)
+        << "not a resource name: " << String(text.substr(0, text.find('\0')));
+    return false;
+}
+
+bool HandleObjectInfo::Locate() {
+    if (mObjectName.empty())
+        return false;
+    MetaLoadRequest request;
+    request.mpName = &mObjectName;
+    if (IsBareResourceName(mObjectName))
+        RunMetaOperation(nullptr, mpObjDescription, nullptr, eMetaOp_Locate, &request);
+    if (request.mbFound) {
+        mFlags |= eObjInfo_Located;
+        return true;
+    }
+    mFlags = (mFlags & ~uint32_t(eObjInfo_Located)) | eObjInfo_LoadFailed;
+    return false;
+}
+
+void HandleObjectInfo::DeleteObject() {
+    void* const object = mpObject;
+    mpObject = nullptr;
+    if (object && mpObjDescription)
+        mpObjDescription->Delete(object);
+}
+
+bool HandleObjectInfo::EnsureLoaded(const String& alternateName) {
+    if (HasFlags(eObjInfo_Loading))
+        return false; // a load of this record is already running further up the stack
+    if (!HasFlags(eObjInfo_InCache))
+        return true; // an object made in memory: nothing to load
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (!HasFlags(eObjInfo_LoadFailed | eObjInfo_Loaded) && cache)
+        cache->CheckMemory();
+    if (HasFlags(eObjInfo_LoadFailed))
+        return false;
+    StampLastUsed();
+    if (HasFlags(eObjInfo_Loaded))
+        return true;
+
+    const String& name = alternateName.empty() ? mObjectName : alternateName;
+    if (!IsBareResourceName(name)) {
+        mFlags = (mFlags & ~kLoadStartClearedFlags) | eObjInfo_LoadFailed;
+        return false;
+    }
+    mFlags |= eObjInfo_Loading;
+    if (cache)
+        cache->LoadHeartbeat(false);
+    mFlags &= ~kLoadStartClearedFlags;
+    DeleteObject();
+
+    MetaLoadRequest request;
+    request.mpName = &name;
+    const int result = RunMetaOperation(nullptr, mpObjDescription, nullptr, eMetaOp_Load, &request);
+    return FinishLoad(result, request.mpObject, request.mBytesConsumed, alternateName);
+}
+
+bool HandleObjectInfo::FinishLoad(int result, void* object, uint32_t bytes, const String& alternateName) {
+    // A load that answers success without an object found no file: the record fails like a damaged one
+    // rather than counting as loaded with nothing in it.
+    if (result != eMetaOp_Fail && object) {
+        mFlags |= eObjInfo_Loaded | eObjInfo_Located;
+        SetMemorySize(bytes);
+        SetGraphicsMemorySize(0);
+        SetObject(object);
+        if (!alternateName.empty())
+            RunMetaOperation(object, mpObjDescription, nullptr, eMetaOp_SetObjectName, &mObjectName);
+        ConsoleLine(eConsoleInfo, kCacheChannel) << "loaded " << mObjectName;
+    } else {
+        // A failed load keeps no half-read object.
+        if (object && mpObjDescription)
+            mpObjDescription->Delete(object);
+        mFlags |= eObjInfo_LoadFailed;
+        ConsoleLine(eConsoleNotice, kCacheChannel)
+            << (result == eMetaOp_Fail ? "cannot load " : "not found: ")
+            << (alternateName.empty() ? mObjectName : alternateName);
+    }
+    mFlags &= ~uint32_t(eObjInfo_Loading);
+    return !HasFlags(eObjInfo_LoadFailed);
+}
+
+bool HandleObjectInfo::Reload(const String& alternateName) {
+    // The null record stays failed: clearing its states would make it count as loaded.
+    if (mObjectName.empty())
+        return false;
+    mFlags = (mFlags & ~kLocateStateFlags) | eObjInfo_LoadPending;
+    return EnsureLoaded(alternateName);
+}
+
+bool HandleObjectInfo::Unload() {
+    if (!mpObject || mLockCount >= 1 || IsDrawnInCurrentPass() || HasFlags(kUnloadBlockingFlags))
+        return false;
+    ConsoleLine(eConsoleInfo, kCacheChannel) << "unloading " << mObjectName;
+    mFlags = (mFlags & ~kUnloadClearedFlags) | eObjInfo_LoadPending | eObjInfo_Unloaded;
+    StampLastUsed();
+    DeleteObject();
+    return true;
+}
+
+void* HandleObjectInfo::FetchObject() {
+    StampLastUsed();
+    if (!mpObject && !mObjectName.empty() && HasFlags(kLoadOnDemandFlags))
+        EnsureLoaded(String());
+    return mpObject;
+}
+
+bool HandleObjectInfo::Save() {
+    void* const object = FetchObject();
+    if (!object || !IsBareResourceName(mObjectName))
+        return false;
+    FileSysBase* const fs = FileSysBase::Get();
+    String path = mObjectName;
+    if (!fs || !fs->ResolvePath(path)) {
+        ConsoleLine(eConsoleError, "FileSystem") << "no folder to save " << mObjectName;
+        return false;
+    }
+    const PreferenceCalls& prefs = GetPreferenceCalls();
+    if (prefs.mGetPrefsRecord && prefs.mGetPrefsRecord() == this)
+        return prefs.mSavePreferences && prefs.mSavePreferences(true);
+    MetaStream stream;
+    if (!stream.Open(path, MetaStream::eMetaStream_Write))
+        return false;
+    PerformMetaSerialize(stream, object, mpObjDescription);
+    return stream.Close();
+}
