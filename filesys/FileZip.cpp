@@ -14,6 +14,7 @@ bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInf
     Close();
     mSize = static_cast<int32_t>(record.mUncompressedSize);
     mPosition = 0;
+    mbDamaged = false;
     const int slot = pool.Take(mName);
     if (slot < 0)
         return false;
@@ -45,7 +46,7 @@ bool FileZip::Close() {
             << "\"" << mName << "\" of " << mpPool->GetZipName() << " does not match its checksum";
         return false;
     }
-    return true;
+    return !mbDamaged;
 }
 
 int32_t FileZip::Seek(int32_t, int) {
@@ -53,15 +54,24 @@ int32_t FileZip::Seek(int32_t, int) {
 }
 
 int32_t FileZip::Read(void* buffer, int32_t count) {
-    if (mSlot < 0 || !buffer || count <= 0)
+    if (mSlot < 0 || mbDamaged || !buffer || count <= 0)
         return 0;
     const int got = unzReadCurrentFile(mpPool->GetHandle(mSlot), buffer, static_cast<unsigned>(count));
     if (got < 0) {
+        mbDamaged = true;
         ConsoleLine(eConsoleError, "FileSystem")
             << "Cannot read \"" << mName << "\" of " << mpPool->GetZipName() << ": damaged data (error "
             << got << ")";
         return 0;
     }
     mPosition = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(mPosition) + got));
+    // The reader stops short of what was asked only at the end of the data; before the size, the
+    // data is cut short (its checksum then goes unchecked), which a caller must not take as whole.
+    if (got < count && mPosition < mSize) {
+        mbDamaged = true;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "\"" << mName << "\" of " << mpPool->GetZipName() << " ends after " << mPosition << " of its "
+            << mSize << " bytes";
+    }
     return got;
 }
