@@ -114,7 +114,7 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     FileZip* file = new FileZip;
     file->SetName(name);
     file->SetOwner(this);
-    if (!file->OpenEntry(mpIndex->mPool, it->second)) {
+    if (!file->OpenEntry(mpIndex->mPool, it->first, it->second)) {
         delete file;
         return nullptr;
     }

@@ -10,7 +10,19 @@ FileZip::~FileZip() {
     Close();
 }
 
-bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInfo& record) {
+namespace {
+// The readers open the zip by name on first use, which may find a file other than the one indexed
+// (rewritten since, or another of that name now earlier in the search list). Its record at the
+// indexed position must still be this entry, or another entry's bytes would be read under its name.
+bool StillHolds(unzFile reader, const String& key, const DirectoryZip::zipFileInfo& record) {
+    ZipEntryRecord entry;
+    return ReadCurrentZipEntry(reader, entry) == UNZ_OK && !ZipEntryRefusal(entry) &&
+           ZipEntryKey(entry) == key && entry.mInfo.uncompressed_size == record.mUncompressedSize;
+}
+} // namespace
+
+bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const String& key,
+                        const DirectoryZip::zipFileInfo& record) {
     Close();
     mSize = static_cast<int32_t>(record.mUncompressedSize);
     mPosition = 0;
@@ -21,6 +33,12 @@ bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInf
     unzFile reader = pool.GetHandle(slot);
     unz_file_pos position = record.mPosition;
     const int moved = unzGoToFilePos(reader, &position);
+    if (moved == UNZ_OK && !StillHolds(reader, key, record)) {
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << mName << "\": the zip file "
+                                                 << pool.GetZipName() << " changed since it was mounted";
+        pool.Give(slot);
+        return false;
+    }
     // No password is ever given; the index leaves enciphered entries out.
     const int opened = moved == UNZ_OK ? unzOpenCurrentFile(reader) : moved;
     if (opened != UNZ_OK) {

@@ -17,9 +17,10 @@ public:
     FileZip() = default;
     ~FileZip() override;
 
-    // Takes a reader of the pool and opens the entry on it; false, with a console line, when every
-    // reader is in use or the entry cannot be opened. The pool must outlive the file.
-    bool OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInfo& record);
+    // Takes a reader of the pool and opens the entry filed under `key` on it; false, with a console
+    // line, when every reader is in use, the entry cannot be opened, or the zip the reader finds no
+    // longer holds that entry where it was indexed. The pool must outlive the file.
+    bool OpenEntry(ZipEntryHandlePool& pool, const String& key, const DirectoryZip::zipFileInfo& record);
 
     // Entries are opened by their directory (OpenEntry) only.
     bool Open(const String&, int, int) override { return false; }

@@ -276,6 +276,19 @@ TEST(DirectoryZip, EntriesReadOnSeveralThreads) {
     }
 }
 
+// The readers open the zip file by name on first use. When the name then finds a zip whose
+// records differ from the index (rewritten since the mount), an entry fails to open with a console
+// line instead of reading another entry's bytes under its name.
+TEST(DirectoryZip, ZipReplacedAfterMount) {
+    MountedGame g({{"a.txt", "AAAA", false, ""}, {"b.txt", "BBBB", false, ""}});
+    // Same layout, entries swapped: the indexed position of "a.txt" now holds "b.txt".
+    ASSERT_TRUE(cvtest::WriteZipFile(g.mTemp.Path() + "/data.zip",
+                                     {{"b.txt", "bbbb", false, ""}, {"a.txt", "aaaa", false, ""}}));
+    ConsoleBase::Get().Clear();
+    EXPECT_EQ(g.Read("a.txt"), "<none>");
+    EXPECT_EQ(FileSystemErrors(), 1);
+}
+
 // Zip files of a folder are mounted among its children in the order of their lower-cased names,
 // whatever case they are written in; one that is no zip stays mounted, empty.
 TEST(DirectoryZip, MountsEveryZipOfAFolder) {
