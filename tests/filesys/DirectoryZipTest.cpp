@@ -254,26 +254,29 @@ TEST(DirectoryZip, EightReadersPerZip) {
         g.mFs.CloseFile(file);
 }
 
-// Open entries read on different threads at once: each reads through a reader of its own.
+// Entries open, read and close on several threads at once: each takes a reader of the pool, reads
+// through it alone and gives it back, so every thread reads its own entry whole.
 TEST(DirectoryZip, EntriesReadOnSeveralThreads) {
     MountedGame g;
     const String big(BigText());
-    std::vector<FileInterface*> open;
-    for (int i = 0; i < 4; ++i)
-        open.push_back(g.mFs.OpenFile("big.dat", eFileRead, 1));
-    std::vector<String> texts(open.size());
+    constexpr int kThreads = 8, kRounds = 3; // as many threads as the zip has readers
+    std::vector<int> good(kThreads, 0);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < open.size(); ++i)
-        threads.emplace_back([&, i] {
-            if (open[i])
-                texts[i] = ReadWhole(open[i]);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const bool readBig = (t + round) % 2 == 0;
+                FileInterface* file = g.mFs.OpenFile(readBig ? "big.dat" : "inner.txt", eFileRead, 1);
+                if (!file)
+                    continue;
+                good[t] += ReadWhole(file) == (readBig ? big : String("inner"));
+                g.mFs.CloseFile(file);
+            }
         });
     for (std::thread& t : threads)
         t.join();
-    for (size_t i = 0; i < open.size(); ++i) {
-        EXPECT_EQ(texts[i], big) << i;
-        g.mFs.CloseFile(open[i]);
-    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(good[t], kRounds) << t;
 }
 
 // The readers open the zip file by name on first use. When the name then finds a zip whose
