@@ -8,36 +8,6 @@
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 
-#include <climits>
-#include <cstring>
-
-namespace {
-
-// Entry names are read into a buffer of this size; a longer name could not be terminated in it.
-constexpr uLong kNameBufferSize = 1024;
-// General-purpose flag bit of an entry whose data is enciphered.
-constexpr uLong kEncipheredFlag = 0x1;
-
-// Why an entry is left out of the index, or null when it is kept. Names come from the file and
-// could otherwise reach outside the zip or be cut short at a 0 byte.
-const char* RefusalOf(const unz_file_info& info, const char* name) {
-    if (info.size_filename >= kNameBufferSize)
-        return "name too long";
-    if (std::strlen(name) != info.size_filename)
-        return "0 byte in the name";
-    if (pathname::IsAbsolute(name))
-        return "absolute name";
-    if (pathname::HasParentSegment(name))
-        return "\"..\" in the name";
-    if (info.flag & kEncipheredFlag)
-        return "enciphered";
-    if (info.uncompressed_size > static_cast<uLong>(INT32_MAX))
-        return "too large";
-    return nullptr;
-}
-
-} // namespace
-
 struct DirectoryZip::Index {
     explicit Index(const String& zipName) : mPool(zipName) {}
 
@@ -87,28 +57,25 @@ bool DirectoryZip::Open(const String& zipName) {
     const char* firstReason = nullptr;
     while (status == UNZ_OK) {
         zipFileInfo record;
-        unz_file_info info{};
-        char name[kNameBufferSize] = {};
+        ZipEntryRecord entry;
         status = unzGetFilePos(reader, &record.mPosition);
         if (status == UNZ_OK)
-            status = unzGetCurrentFileInfo(reader, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0);
+            status = ReadCurrentZipEntry(reader, entry);
         if (status != UNZ_OK)
             break;
-        // A name that fills the buffer is not terminated in it.
-        name[kNameBufferSize - 1] = '\0';
-        if (const char* reason = RefusalOf(info, name)) {
+        if (const char* reason = ZipEntryRefusal(entry)) {
             if (dropped++ == 0) {
-                firstDropped = name;
+                firstDropped = entry.mName;
                 firstReason = reason;
             }
         } else {
-            const String folder = pathname::ToLower(prefix + pathname::Directory(name));
+            const String folder = pathname::ToLower(prefix + pathname::Directory(entry.mName));
             if (!folder.empty())
                 mpIndex->mFolders.insert(folder);
             // A folder entry ("sub/") has no file part and names no file.
-            const String file = pathname::ToLower(pathname::FileName(name));
+            const String file = ZipEntryKey(entry);
             if (!file.empty()) {
-                record.mUncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
+                record.mUncompressedSize = static_cast<uint32_t>(entry.mInfo.uncompressed_size);
                 mpIndex->mEntries[file] = record;
             }
         }
@@ -147,7 +114,7 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     FileZip* file = new FileZip;
     file->SetName(name);
     file->SetOwner(this);
-    if (!file->OpenEntry(mpIndex->mPool, it->second)) {
+    if (!file->OpenEntry(mpIndex->mPool, it->first, it->second)) {
         delete file;
         return nullptr;
     }

@@ -22,7 +22,8 @@ public:
     // Indexes the zip `zipName` (usually a bare file name); the path becomes `zipName` + '\'.
     // A zip that cannot be read, or whose central directory cannot be walked, leaves the
     // directory empty, with one console line, and gives false. Entries whose names are absolute,
-    // hold a ".." segment or a 0 byte, are enciphered or too large for a file are left out.
+    // hold a ".." segment or a 0 byte, are enciphered, compressed with a method other than
+    // stored or deflated, or too large for a file are left out.
     bool Open(const String& zipName);
     int GetEntryCount() const;
 

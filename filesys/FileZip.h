@@ -9,20 +9,23 @@ class ZipEntryHandlePool;
 
 // Reads go forward only: Seek does not move and gives the position, so a caller that checks
 // where it landed sees the refusal. Reading gives 0 at the end of the entry and on damaged data
-// (never a negative count). One entry must not be read by two threads at once; different entries may.
+// (never a negative count); damaged data, or data that ends before the entry's size, is reported
+// once and the entry then reads nothing more. One entry must not be read by two threads at once;
+// different entries may.
 class FileZip : public FileInterface {
 public:
     FileZip() = default;
     ~FileZip() override;
 
-    // Takes a reader of the pool and opens the entry on it; false, with a console line, when every
-    // reader is in use or the entry cannot be opened. The pool must outlive the file.
-    bool OpenEntry(ZipEntryHandlePool& pool, const DirectoryZip::zipFileInfo& record);
+    // Takes a reader of the pool and opens the entry filed under `key` on it; false, with a console
+    // line, when every reader is in use, the entry cannot be opened, or the zip the reader finds no
+    // longer holds that entry where it was indexed. The pool must outlive the file.
+    bool OpenEntry(ZipEntryHandlePool& pool, const String& key, const DirectoryZip::zipFileInfo& record);
 
     // Entries are opened by their directory (OpenEntry) only.
     bool Open(const String&, int, int) override { return false; }
     // Gives the reader back. False when the entry was read to its end and its bytes do not match
-    // the zip's checksum.
+    // the zip's checksum, or a read found its data damaged or ending before its size.
     bool Close() override;
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override { return mPosition; }
@@ -35,4 +38,6 @@ private:
     ZipEntryHandlePool* mpPool = nullptr;
     int mSlot = -1; // the pool's reader this entry holds, -1 for none
     int32_t mPosition = 0;
+    bool mbDamaged = false; // a read failed or the data ran out before the size: reported once,
+                            // later reads give 0 and Close fails
 };

@@ -254,26 +254,42 @@ TEST(DirectoryZip, EightReadersPerZip) {
         g.mFs.CloseFile(file);
 }
 
-// Open entries read on different threads at once: each reads through a reader of its own.
+// Entries open, read and close on several threads at once: each takes a reader of the pool, reads
+// through it alone and gives it back, so every thread reads its own entry whole.
 TEST(DirectoryZip, EntriesReadOnSeveralThreads) {
     MountedGame g;
     const String big(BigText());
-    std::vector<FileInterface*> open;
-    for (int i = 0; i < 4; ++i)
-        open.push_back(g.mFs.OpenFile("big.dat", eFileRead, 1));
-    std::vector<String> texts(open.size());
+    constexpr int kThreads = 8, kRounds = 3; // as many threads as the zip has readers
+    std::vector<int> good(kThreads, 0);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < open.size(); ++i)
-        threads.emplace_back([&, i] {
-            if (open[i])
-                texts[i] = ReadWhole(open[i]);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const bool readBig = (t + round) % 2 == 0;
+                FileInterface* file = g.mFs.OpenFile(readBig ? "big.dat" : "inner.txt", eFileRead, 1);
+                if (!file)
+                    continue;
+                good[t] += ReadWhole(file) == (readBig ? big : String("inner"));
+                g.mFs.CloseFile(file);
+            }
         });
     for (std::thread& t : threads)
         t.join();
-    for (size_t i = 0; i < open.size(); ++i) {
-        EXPECT_EQ(texts[i], big) << i;
-        g.mFs.CloseFile(open[i]);
-    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(good[t], kRounds) << t;
+}
+
+// The readers open the zip file by name on first use. When the name then finds a zip whose
+// records differ from the index (rewritten since the mount), an entry fails to open with a console
+// line instead of reading another entry's bytes under its name.
+TEST(DirectoryZip, ZipReplacedAfterMount) {
+    MountedGame g({{"a.txt", "AAAA", false, ""}, {"b.txt", "BBBB", false, ""}});
+    // Same layout, entries swapped: the indexed position of "a.txt" now holds "b.txt".
+    ASSERT_TRUE(cvtest::WriteZipFile(g.mTemp.Path() + "/data.zip",
+                                     {{"b.txt", "bbbb", false, ""}, {"a.txt", "aaaa", false, ""}}));
+    ConsoleBase::Get().Clear();
+    EXPECT_EQ(g.Read("a.txt"), "<none>");
+    EXPECT_EQ(FileSystemErrors(), 1);
 }
 
 // Zip files of a folder are mounted among its children in the order of their lower-cased names,
@@ -321,7 +337,9 @@ TEST(DirectoryZip, MountsFromBytes) {
 
 // Damaged zips never crash and always say so in one console error: a zip whose directory cannot
 // be walked mounts empty; entries with names that would leave the zip, are cut at a 0 byte, are
-// enciphered or too large are left out while the rest still read; damaged entry data fails the read.
+// enciphered, too large or compressed in a way the reader cannot decode (it would hand out the
+// compressed bytes as the entry) are left out while the rest still read; damaged entry data, or
+// data that ends before the entry's size, fails the read and the close.
 TEST(DirectoryZip, DamagedZips) {
     cvtest::TempDir temp;
     const std::vector<ZipEntryToWrite> entries = {
@@ -337,49 +355,66 @@ TEST(DirectoryZip, DamagedZips) {
     const std::string sound = temp.ReadFile("d.zip");
     const size_t end = cvtest::FindEndOfCentralDirectory(sound);
     ASSERT_NE(end, std::string::npos);
-    constexpr size_t kEndEntriesOnDisk = 8, kEndEntriesTotal = 10;
-    constexpr size_t kCentralFlags = 8, kCentralUncompressedSize = 24, kCentralLocalOffset = 42;
-    constexpr size_t kLocalNameLength = 26, kLocalExtraLength = 28, kLocalHeaderSize = 30;
+    constexpr uint16_t kBzip2Method = 12;
+    constexpr int kDeflated = 2; // the entry that is deflated and comes last
 
     struct Case {
         const char* what;
         std::string bytes;
         bool mounted;
-        int entries;   // indexed
-        int goodReads; // entries that read back exactly
+        int entries;      // indexed
+        int goodReads;    // entries that read back exactly
+        int failedCloses; // entries whose close reported damage
     };
     std::vector<Case> cases;
-    cases.push_back({"empty input", "", false, 0, 0});
-    cases.push_back({"not a zip", "PK\x03\x04 and then nothing that makes sense", false, 0, 0});
-    cases.push_back({"truncated", sound.substr(0, sound.size() / 2), false, 0, 0});
-    cases.push_back({"truncated end record", sound.substr(0, sound.size() - 4), false, 0, 0});
+    cases.push_back({"empty input", "", false, 0, 0, 0});
+    cases.push_back({"not a zip", "PK\x03\x04 and then nothing that makes sense", false, 0, 0, 0});
+    cases.push_back({"truncated", sound.substr(0, sound.size() / 2), false, 0, 0, 0});
+    cases.push_back({"truncated end record", sound.substr(0, sound.size() - 4), false, 0, 0, 0});
     {
         std::string b = sound;
-        cvtest::PatchLE16(b, end + kEndEntriesOnDisk, 9);
-        cvtest::PatchLE16(b, end + kEndEntriesTotal, 9);
-        cases.push_back({"counts raised", b, false, 0, 0});
+        cvtest::PatchLE16(b, end + cvtest::kEndEntriesOnDisk, 9);
+        cvtest::PatchLE16(b, end + cvtest::kEndEntriesTotal, 9);
+        cases.push_back({"counts raised", b, false, 0, 0, 0});
     }
     {
         std::string b = sound;
-        cvtest::PatchLE16(b, end + kEndEntriesTotal, 2);
-        cases.push_back({"counts disagree", b, false, 0, 0});
+        cvtest::PatchLE16(b, end + cvtest::kEndEntriesTotal, 2);
+        cases.push_back({"counts disagree", b, false, 0, 0, 0});
     }
     {
         std::string b = temp.ReadFile("names.zip");
         for (size_t at = b.find("zero~name"); at != std::string::npos; at = b.find("zero~name", at))
             b[at + 4] = '\0';
-        cases.push_back({"bad names", b, true, 2, 2});
+        cases.push_back({"bad names", b, true, 2, 2, 0});
     }
     {
         std::string b = sound;
-        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, 0) + kCentralLocalOffset, 0x7FFFFFF0u);
-        cases.push_back({"local header out of range", b, true, 3, 2});
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, 0) + cvtest::kCentralLocalOffset, 0x7FFFFFF0u);
+        cases.push_back({"local header out of range", b, true, 3, 2, 0});
     }
     {
         std::string b = sound;
-        cvtest::PatchLE16(b, cvtest::FindCentralRecord(b, 0) + kCentralFlags, 1);
-        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, 2) + kCentralUncompressedSize, 0x80000000u);
-        cases.push_back({"enciphered and too large", b, true, 1, 1});
+        cvtest::PatchLE16(b, cvtest::FindCentralRecord(b, 0) + cvtest::kCentralFlags, 1);
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, kDeflated) + cvtest::kCentralUncompressedSize,
+                          0x80000000u);
+        cases.push_back({"enciphered and too large", b, true, 1, 1, 0});
+    }
+    {
+        // Both headers agree on a method this reader does not decode.
+        std::string b = sound;
+        cvtest::PatchLE16(b, cvtest::FindCentralRecord(b, kDeflated) + cvtest::kCentralMethod, kBzip2Method);
+        cvtest::PatchLE16(b, cvtest::FindLocalHeader(b, kDeflated) + cvtest::kLocalMethod, kBzip2Method);
+        cases.push_back({"unreadable method", b, true, 2, 2, 0});
+    }
+    {
+        // Both headers claim more bytes than the deflate stream holds: it ends early, cleanly.
+        std::string b = sound;
+        const uint32_t claimed = static_cast<uint32_t>(entries[kDeflated].mData.size() + 1000);
+        cvtest::PatchLE32(b, cvtest::FindCentralRecord(b, kDeflated) + cvtest::kCentralUncompressedSize,
+                          claimed);
+        cvtest::PatchLE32(b, cvtest::FindLocalHeader(b, kDeflated) + cvtest::kLocalUncompressedSize, claimed);
+        cases.push_back({"data shorter than its size", b, true, 3, 3, 1});
     }
     {
         // The deflated entry comes last: its data lies just before the central directory.
@@ -387,7 +422,7 @@ TEST(DirectoryZip, DamagedZips) {
         const size_t central = cvtest::FindCentralRecord(b, 0);
         for (size_t at = central - 400; at < central - 300; ++at)
             b[at] = static_cast<char>(b[at] ^ 0x5A);
-        cases.push_back({"checksum mismatch", b, true, 3, 2});
+        cases.push_back({"checksum mismatch", b, true, 3, 2, 1});
     }
     {
         // The deflated entry's first block gets the reserved block type: inflating fails at once.
@@ -395,11 +430,10 @@ TEST(DirectoryZip, DamagedZips) {
         const auto le16 = [&b](size_t at) {
             return size_t(uint8_t(b[at])) | size_t(uint8_t(b[at + 1])) << 8;
         };
-        const size_t record = cvtest::FindCentralRecord(b, 2);
-        const size_t local = le16(record + kCentralLocalOffset) | le16(record + kCentralLocalOffset + 2)
-                                                                      << 16;
-        b[local + kLocalHeaderSize + le16(local + kLocalNameLength) + le16(local + kLocalExtraLength)] = 0x07;
-        cases.push_back({"broken deflate stream", b, true, 3, 2});
+        const size_t local = cvtest::FindLocalHeader(b, kDeflated);
+        b[local + cvtest::kLocalHeaderSize + le16(local + cvtest::kLocalNameLength) +
+          le16(local + cvtest::kLocalExtraLength)] = 0x07;
+        cases.push_back({"broken deflate stream", b, true, 3, 2, 1});
     }
 
     for (const Case& c : cases) {
@@ -412,6 +446,7 @@ TEST(DirectoryZip, DamagedZips) {
             for (const ZipEntryToWrite& e : entries)
                 good += name == e.mName && content == e.mData;
         EXPECT_EQ(good, c.goodReads) << c.what;
+        EXPECT_EQ(r.mFailedCloses, c.failedCloses) << c.what;
         EXPECT_EQ(FileSystemErrors(), 1) << c.what;
     }
 }

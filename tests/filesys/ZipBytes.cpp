@@ -40,7 +40,8 @@ ZipBytesResult MountAndReadZipBytes(const void* bytes, size_t size) {
         char chunk[kChunk];
         for (int32_t got; content.size() < kMaxBytesPerEntry && (got = file->Read(chunk, kChunk)) > 0;)
             content.append(chunk, static_cast<size_t>(got));
-        fs.CloseFile(file);
+        if (!fs.CloseFile(file))
+            ++result.mFailedCloses;
     }
     // The folder owns the zip directory, which closes its readers on the way out.
     delete folder;

@@ -12,6 +12,7 @@ struct ZipBytesResult {
     bool mbMounted = false;                       // the central directory was walked to its end
     int mEntryCount = 0;                          // entries indexed
     int mOpened = 0;                              // entries that opened
+    int mFailedCloses = 0;                        // opened entries whose close reported damage
     std::map<std::string, std::string> mContents; // what each opened entry read, by indexed name
 };
 

@@ -49,6 +49,11 @@ size_t FindCentralRecord(const std::string& zip, int entry) {
     return FindSignature(zip, kCentralRecordSignature, entry);
 }
 
+size_t FindLocalHeader(const std::string& zip, int entry) {
+    const size_t central = FindCentralRecord(zip, entry);
+    return LoadLE32(reinterpret_cast<const unsigned char*>(zip.data() + central + kCentralLocalOffset));
+}
+
 void PatchLE16(std::string& bytes, size_t at, uint16_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>(value >> 8);
