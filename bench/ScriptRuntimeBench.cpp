@@ -1,0 +1,118 @@
+// Script workloads on the engine's Lua runtime beside Debian's stock lua5.1 interpreter running the
+// same scripts: one ratio per workload (stock seconds / ours; above 1 means ours is faster).
+#include "script/lua/Lua.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Workload {
+    const char* name;
+    // The body of one run; each run stays under the engine's instruction limit per Lua function.
+    const char* body;
+};
+
+const Workload kWorkloads[] = {
+    {"numeric_loop", "local s = 0 for i = 1, 600000 do s = s + i * 0.5 - i / 3 end return s"},
+    {"function_calls", "local function add(a, b) return a + b end local s = 0 "
+                       "for i = 1, 400000 do s = add(s, 1) end return s"},
+    {"table_insert_lookup",
+     "local t, h = {}, {} for i = 1, 100000 do t[i] = i h['k' .. (i % 1000)] = i end "
+     "local s = 0 for i = 1, 100000 do s = s + t[i] + h['k' .. (i % 1000)] end return s"},
+    {"string_building",
+     "local parts = {} for i = 1, 40000 do parts[#parts + 1] = tostring(i) .. ',' end "
+     "local s = table.concat(parts) local r = '' for i = 1, 2000 do r = r .. string.sub(s, i, i + 3) end "
+     "return #s + #r"},
+    {"closure_creation",
+     "local fs, s = {}, 0 for i = 1, 200000 do local c = function() return i end fs[i % 64 + 1] = c end "
+     "for i = 1, 64 do s = s + fs[i]() end return s"},
+};
+
+// Warms up, then times each run with os.clock in whichever interpreter runs it and keeps the
+// fastest: the machine is shared, and the minimum is the figure other work disturbs least.
+constexpr int kWarmUpRuns = 2;
+constexpr int kTimedRuns = 10;
+// Our runtime and the stock interpreter take turns, so that a busy spell hits both.
+constexpr int kRounds = 3;
+
+std::string Driver(const Workload& w) {
+    std::ostringstream s;
+    s << "local function work() " << w.body << " end\n"
+      << "for i = 1, " << kWarmUpRuns << " do work() end\n"
+      << "local best = math.huge\n"
+      << "for i = 1, " << kTimedRuns << " do\n"
+      << "  collectgarbage()\n"
+      << "  local start = os.clock()\n"
+      << "  work()\n"
+      << "  best = math.min(best, os.clock() - start)\n"
+      << "end\n"
+      << "return best\n";
+    return s.str();
+}
+
+// Seconds of the fastest run on our runtime; negative when the script failed.
+double OurSeconds(const std::string& driver) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    double seconds = -1;
+    if (luaL_loadbuffer(L, driver.data(), driver.size(), "=bench") == 0 && lua_pcall(L, 0, 1, 0) == 0)
+        seconds = lua_tonumber(L, -1);
+    lua_close(L);
+    return seconds;
+}
+
+// Seconds of the fastest run on the stock interpreter; negative when it is missing or failed.
+double StockSeconds(const std::string& driver, const std::filesystem::path& folder) {
+    const std::filesystem::path script = folder / "driver.lua";
+    const std::filesystem::path out = folder / "seconds.txt";
+    std::ofstream(script) << driver;
+    const std::string command = "lua5.1 -e \"io.write(string.format('%.9f', dofile('" + script.string() +
+                                "')))\" > '" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    double seconds = -1;
+    std::ifstream(out) >> seconds;
+    return seconds;
+}
+
+void BM_LuaRatioToStockInterpreter(benchmark::State& state) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("cvengine-lua-bench-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    double ours[std::size(kWorkloads)];
+    double stock[std::size(kWorkloads)];
+    std::fill(std::begin(ours), std::end(ours), 1e9);
+    std::fill(std::begin(stock), std::end(stock), 1e9);
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (size_t i = 0; i < std::size(kWorkloads); ++i) {
+                const std::string driver = Driver(kWorkloads[i]);
+                const double o = OurSeconds(driver);
+                const double s = StockSeconds(driver, folder);
+                if (o <= 0 || s <= 0) {
+                    std::filesystem::remove_all(folder);
+                    state.SkipWithError(s <= 0 ? "stock lua5.1 did not run (scripts/setup installs it)"
+                                               : "a workload failed on our runtime");
+                    return;
+                }
+                ours[i] = std::min(ours[i], o);
+                stock[i] = std::min(stock[i], s);
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    for (size_t i = 0; i < std::size(kWorkloads); ++i)
+        state.counters[kWorkloads[i].name] = stock[i] / ours[i];
+}
+
+} // namespace
+
+BENCHMARK(BM_LuaRatioToStockInterpreter)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,16 @@
+// The engine's Lua runtime for engine code: the API, the auxiliary library and the standard libraries.
+#pragma once
+
+// Lua is compiled as C++ (script errors unwind engine frames), so its headers are included as
+// they are: never through lua.hpp, whose C linkage would not link.
+//
+// What the engine's runtime adds to Lua 5.1 (patches/ beside this file):
+// - luaL_setloadfilehook (lauxlib.h): the script host's loader takes over luaL_loadfile, and with
+//   it loadfile, dofile and require; until one is installed, plain files are read.
+// - LUAI_MAXINSTRUCTIONS (luaconf.h): a run of more than that many instructions without a call or
+//   a return fails with "Infinite Loop Detected"; nothing to install.
+// - lua_Number is float; precompiled chunks have 4-byte lengths and load in both byte orders.
+// The allocator is the one given to lua_newstate, as in any Lua.
+#include "lua.h"
+#include "lauxlib.h"
+#include "lualib.h"

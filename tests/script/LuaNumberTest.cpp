@@ -1,0 +1,83 @@
+// Script numbers are single-precision floats, printed with "%.14g" of the value widened to double.
+#include "tests/script/LuaTestState.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using cvtest::LuaTestState;
+
+// A double build prints 0.1 as "0.1" and keeps 2^24 + 1; a float printed without widening or with
+// another format loses the digits past the seventh.
+TEST(LuaNumbers, TextOfNumbers) {
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0.1", "0.10000000149012"},
+        {"1/3", "0.33333334326744"},
+        {"3.14159265358979", "3.1415927410126"},
+        {"0.5", "0.5"},
+        {"100", "100"},
+        {"-2.5", "-2.5"},
+        {"16777216", "16777216"},
+        {"16777217", "16777216"}, // past 2^24 integers are no longer exact
+        {"16777219", "16777220"},
+        {"123456789", "123456792"},
+        {"2147483647", "2147483648"},
+        {"1e15", "9.999999869911e+14"},
+        {"3.4e38", "3.3999999521444e+38"},
+        {"1e39", "inf"}, // beyond the float's range
+        {"-1e39", "-inf"},
+        {"1e-45", "1.4012984643248e-45"},
+        {"1e-46", "0"},
+        {"'0.1' + 0", "0.10000000149012"}, // text converted to a number goes through the float too
+        {"tonumber('0x10')", "16"},
+        {"2^24 + 1 == 2^24", "true"},
+        {"16777215 + 1 == 16777216", "true"},
+        {"string.format('%d', 16777217)", "16777216"},
+        {"7 % 3", "1"},
+        {"-7 % 3", "2"},
+        {"2^10", "1024"},
+    };
+    LuaTestState lua;
+    for (const Case& c : cases) {
+        const cvtest::LuaRun run = lua.Run(std::string("return ") + c.expression);
+        EXPECT_TRUE(run.ok) << c.expression << ": " << run.text;
+        EXPECT_EQ(run.text, c.text) << c.expression;
+    }
+}
+
+// io.read("*n") scans into the float: a "%lf" scan would write a double into it.
+TEST(LuaNumbers, ReadFromFile) {
+    cvtest::TempDir dir;
+    const std::string path = dir.WriteFile("numbers.txt", "0.1 16777217 -3");
+    LuaTestState lua;
+    const cvtest::LuaRun run = lua.Run("local f = assert(io.open('" + path +
+                                       "'))\n"
+                                       "local a, b, c = f:read('*n', '*n', '*n')\n"
+                                       "f:close()\n"
+                                       "return tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c)");
+    ASSERT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(run.text, "0.10000000149012 16777216 -3");
+}
+
+// glibc's rand() reaches 2147483643 on the 99th draw after this seed. A single-precision fraction
+// of it rounds to 1, so math.random(10) gave 11 and math.random() gave 1.
+TEST(LuaNumbers, RandomStaysInItsRange) {
+    LuaTestState lua;
+    const cvtest::LuaRun integers = lua.Run("math.randomseed(618229)\n"
+                                            "for i = 1, 99 do\n"
+                                            "  local v = math.random(10)\n"
+                                            "  if v < 1 or v > 10 then return v end\n"
+                                            "end\n"
+                                            "return 'in range'");
+    EXPECT_EQ(integers.text, "in range");
+    const cvtest::LuaRun fractions = lua.Run("math.randomseed(618229)\n"
+                                             "for i = 1, 99 do\n"
+                                             "  local v = math.random()\n"
+                                             "  if v < 0 or v >= 1 then return v end\n"
+                                             "end\n"
+                                             "return 'in range'");
+    EXPECT_EQ(fractions.text, "in range");
+}
