@@ -82,7 +82,8 @@ public:
     static FileSys_Directory* CreateForMount(const String& path, uint32_t kind);
 
     // Services of the layers above, installed at start-up. The job manager inflates chunks in
-    // parallel (without one they inflate on the reading thread); the storage hook brackets the
+    // parallel (without one they inflate on the reading thread); each chunked archive takes a job set
+    // from it when it reads its header, so it must outlive the archives. The storage hook brackets the
     // opening of access logs; the user archive "user.cvarch" is padded to its size when positive.
     static void SetJobManager(JobManager* manager);
     static void SetStorageAccessHook(void (*hook)(bool begin));

@@ -1,6 +1,7 @@
 // Reading an archive's header and table of contents: every field checked against the file before use.
 #include "filesys/CVArchive.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -92,6 +93,8 @@ struct ParsedHeader {
     std::vector<uint32_t> mChunkSizes;
     uint32_t mDataSize = 0;
     bool mbDataSizeGiven = false;
+    uint64_t mAreaLimit = 0; // where entries must end: the data area, or what the chunks can hold
+    uint64_t mEntriesEnd = 0;
     uint32_t mKeptValue4 = 0;
     bool mbNoDebugStrings = false;
     bool mbNoMemberBlocks = false;
@@ -236,8 +239,9 @@ const char* ParseTable(ParsedHeader& h) {
         std::string_view name;
         if (!t.U32(length) || !t.Span(length, name) || !t.U32(reserved) || !t.U32(offset) || !t.U32(size))
             return "an entry runs past the end of its table";
-        if (uint64_t(offset) + size > h.mDataSize)
+        if (uint64_t(offset) + size > h.mAreaLimit)
             return "an entry lies outside the data area";
+        h.mEntriesEnd = std::max<uint64_t>(h.mEntriesEnd, uint64_t(offset) + size);
         kept.clear();
         NoteName(h, name, IsBareName(name), &kept);
         if (!kept.empty())
@@ -247,12 +251,14 @@ const char* ParseTable(ParsedHeader& h) {
 }
 
 // The data area must lie inside the file, and a chunked one must be readable through the shared buffer.
+// Sets where entries must end.
 const char* CheckDataArea(FileInterface* file, ParsedHeader& h) {
     const int64_t available = int64_t(file->GetSize()) - h.mDataStart;
     const bool chunked = Layout(h.mVersion) >= 3 && h.mMode == CVArchive::kModeChunked;
     if (!chunked) {
         if (!h.mbDataSizeGiven)
             h.mDataSize = available > 0 ? static_cast<uint32_t>(available) : 0;
+        h.mAreaLimit = h.mDataSize;
         return int64_t(h.mDataSize) > available ? "its data area runs past the end of the file" : nullptr;
     }
     if (h.mChunkSizeKB < 1 || h.mChunkSizeKB > CVArchive::kMaxChunkSizeKB)
@@ -265,12 +271,18 @@ const char* CheckDataArea(FileInterface* file, ParsedHeader& h) {
     }
     if (stored > available)
         return "its chunks run past the end of the file";
-    if (uint64_t(h.mDataSize) > uint64_t(h.mChunkSizes.size()) * h.mChunkSizeKB * 1024)
-        return "its data size exceeds its chunks";
-    // Positions inside the archive are 32-bit.
-    if (int64_t(h.mDataStart) + h.mDataSize > INT32_MAX)
-        return "its data area is too large";
+    // Entries end inside the chunks, and archive positions are 32-bit. The recorded data size is not
+    // trusted as the bound: some writers record the stored size of the chunks there.
+    h.mAreaLimit = std::min<uint64_t>(uint64_t(h.mChunkSizes.size()) * h.mChunkSizeKB * 1024,
+                                      uint64_t(INT32_MAX) - uint64_t(h.mDataStart));
     return nullptr;
+}
+
+// A chunked data area is as long as its entries need, at most what its chunks hold.
+void SettleChunkedDataSize(ParsedHeader& h) {
+    if (Layout(h.mVersion) >= 3 && h.mMode == CVArchive::kModeChunked)
+        h.mDataSize = static_cast<uint32_t>(
+            std::max<uint64_t>(h.mEntriesEnd, std::min<uint64_t>(h.mDataSize, h.mAreaLimit)));
 }
 
 } // namespace
@@ -303,6 +315,8 @@ bool CVArchive::ReadHeader(FileInterface* file) {
             fault = CheckDataArea(file, h);
         if (!fault)
             fault = ParseTable(h);
+        if (!fault)
+            SettleChunkedDataSize(h);
     } catch (const std::bad_alloc&) {
         fault = "there is not enough memory to read it";
     }

@@ -85,10 +85,14 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
         return a.mpEntry->mOffset != b.mpEntry->mOffset ? a.mpEntry->mOffset < b.mpEntry->mOffset
                                                         : a.mpEntry->mSize < b.mpEntry->mSize;
     });
+    // An archive whose file does not exist yet has no old area to copy.
+    ok = ok && (source || s.mTable.mDataSize == 0);
     int64_t copied = 0;
     auto copyOld = [&](int64_t end) {
-        ok = ok && end >= copied && source->Seek(static_cast<int32_t>(base + copied), 0) == base + copied &&
-             CopyBytes(source, out, end - copied, nullptr, nullptr, nullptr);
+        if (end != copied)
+            ok = ok && end > copied &&
+                 source->Seek(static_cast<int32_t>(base + copied), 0) == base + copied &&
+                 CopyBytes(source, out, end - copied, nullptr, nullptr, nullptr);
         copied = end;
     };
     for (Edit& edit : edits) {

@@ -8,6 +8,7 @@
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
 #include "filesys/PathName.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
@@ -254,4 +255,34 @@ TEST(CVArchiveRead, AccessLog) {
     ReadEntry(archive, "none.txt");
     archive.StopAccessLog();
     EXPECT_EQ(world.ReadDisk("global/logged_1.txt"), "Two.txt\none.txt\n");
+}
+
+// A chunked archive may record the stored size of its chunks where the size of its uncompressed data
+// belongs: its entries still read, and a rewrite keeps all of its data.
+TEST(CVArchiveRead, ChunkedDataSizeOfEitherKind) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    const std::string text = TextLike(200000, 5), tail = TextLike(1000, 6);
+    ASSERT_TRUE(world.Build("either.cvarch", {{"text.txt", text}, {"tail.txt", tail}}, options));
+    std::string bytes = world.ReadDisk("game/either.cvarch");
+    uint8_t* header = reinterpret_cast<uint8_t*>(bytes.data());
+    const uint32_t chunks = LoadLE32(header + 16);
+    uint32_t stored = 0;
+    for (uint32_t i = 0; i < chunks; ++i)
+        stored += LoadLE32(header + 20 + 4 * i);
+    ASSERT_LT(stored, 201000u);
+    StoreLE32(header + 20 + 4 * chunks, stored);
+    world.WriteDisk("game/either.cvarch", bytes);
+
+    CVArchive archive;
+    archive.Open(world.ArchivePath("either.cvarch"));
+    EXPECT_FALSE(archive.IsDamaged());
+    EXPECT_EQ(archive.GetDataSize(), 201000u);
+    EXPECT_EQ(ReadEntry(archive, "tail.txt"), tail);
+    EXPECT_TRUE(archive.DeleteFile("text.txt"));
+    CVArchive again;
+    again.Open(world.ArchivePath("either.cvarch"));
+    EXPECT_EQ(again.GetEntryCount(), 1);
+    EXPECT_EQ(ReadEntry(again, "tail.txt"), tail);
 }

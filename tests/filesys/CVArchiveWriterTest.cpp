@@ -149,6 +149,21 @@ TEST(CVArchiveWriter, CommitWrittenFile) {
     EXPECT_EQ(archive.OpenEntryForWriting("sub\\.."), nullptr);
 }
 
+// Adding to an archive whose file does not exist yet makes the file.
+TEST(CVArchiveWriter, AddFilesMakesAMissingArchive) {
+    for (const bool chunked : {false, true}) {
+        ArchiveWorld world;
+        CVArchive archive;
+        archive.Open(world.ArchivePath("fresh.cvarch"));
+        archive.SetMode(chunked ? CVArchive::kModeChunked : CVArchive::kModePlain);
+        world.WriteDisk("global/first.txt", "first");
+        FileNameMap files;
+        files[String(world.GlobalPath() + "first.txt")] = "first.txt";
+        ASSERT_TRUE(archive.AddFiles(files));
+        EXPECT_EQ(FromDisk(world, "fresh.cvarch"), (Contents{{"first.txt", "first"}}));
+    }
+}
+
 // "user.cvarch" is padded to exactly the user archive size; other names are not.
 TEST(CVArchiveWriter, UserArchivePadding) {
     ArchiveWorld world;
