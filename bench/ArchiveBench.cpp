@@ -133,7 +133,7 @@ std::unique_ptr<CVArchive> OpenArchive(const std::string& name) {
     return archive;
 }
 
-// Reads every entry whole, in pieces; gives the bytes read.
+// Reads every entry whole, in one read each (as a resource load does); gives the bytes read.
 int64_t ReadEntries(CVArchive& archive, const std::vector<std::pair<std::string, size_t>>& entries,
                     std::vector<char>& buffer) {
     int64_t total = 0;
@@ -141,8 +141,10 @@ int64_t ReadEntries(CVArchive& archive, const std::vector<std::pair<std::string,
         FileInterface* file = archive.OpenFile(String(name), eFileRead);
         if (!file)
             continue;
-        for (int32_t got; (got = file->Read(buffer.data(), kPieceBytes)) > 0;)
-            total += got;
+        if (buffer.size() < size)
+            buffer.resize(size);
+        const int32_t got = file->Read(buffer.data(), static_cast<int32_t>(size));
+        total += got > 0 ? got : 0;
         archive.CloseFile(file);
     }
     return total;
@@ -224,7 +226,7 @@ BENCHMARK(BM_ChunkedArchiveReadAll)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The plain archive read entry by entry, beside the same bytes read from one OS file in the same pieces.
+// The plain archive read entry by entry, beside the same bytes read from one OS file in 1 MB pieces.
 void BM_PlainArchiveSequential(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
     if (!a.mbReady) {
