@@ -130,7 +130,7 @@ public:
     bool HasNoMemberBlocks() const;
     ArchiveHuffmanCoder* GetHuffmanCoder() const;
     int32_t GetEntryCount() const;
-    // False when the header or table was found damaged: the archive then holds nothing and refuses
+    // True when the header or table was found damaged: the archive then holds nothing and refuses
     // every rewrite but Build, so that the damaged file stays for whoever can mend it.
     bool IsDamaged() const;
     // Header choices for the next write (tools and tests). SetVersion refuses versions below 1 and
