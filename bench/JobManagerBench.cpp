@@ -57,16 +57,17 @@ std::vector<Chunk>& Chunks() {
     return chunks;
 }
 
-void InflateRaw(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
+bool InflateRaw(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK)
-        return;
+        return false;
     z.next_in = static_cast<Bytef*>(const_cast<void*>(source));
     z.avail_in = sourceLength;
     z.next_out = static_cast<Bytef*>(destination);
     z.avail_out = capacity;
-    inflate(&z, Z_FINISH);
+    const int rc = inflate(&z, Z_FINISH);
     inflateEnd(&z);
+    return rc == Z_STREAM_END;
 }
 
 int32_t gWorkers = 1;

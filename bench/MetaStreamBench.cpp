@@ -12,7 +12,7 @@
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
-#include "object/MetaStreamCompression.h"
+#include "filesys/ZlibRaw.h"
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
 

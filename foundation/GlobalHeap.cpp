@@ -29,6 +29,7 @@ constexpr uint64_t kOneGB = 0x40000000ull;
 int64_t gUsedBytes = 0; // guarded by the platform heap's lock
 std::atomic<uint32_t> gBudget{0};
 std::atomic<uint64_t> gRefusalThreshold{0};
+std::atomic<uint64_t> gRefusalCount{0};
 
 // The heap's exit function, the last engine exit function to run. The platform heap is never
 // destroyed: memory given back after this point (by the run-time's own exit handlers, or a late
@@ -86,7 +87,10 @@ uint8_t* PlaceBlock(void* raw, uint32_t alignment) {
 
 bool Refused(uint64_t rawBytes) {
     const uint64_t threshold = gRefusalThreshold.load(std::memory_order_relaxed);
-    return threshold != 0 && rawBytes >= threshold;
+    if (threshold == 0 || rawBytes < threshold)
+        return false;
+    gRefusalCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 // Everything of the raw block outside the header and the caller's bytes is padding: keep it off limits
@@ -146,6 +150,10 @@ void GlobalHeap::SetPhysicalMemoryForTest(uint64_t physicalBytes) {
 
 void GlobalHeap::SetRefusalThresholdForTest(uint64_t rawBytes) {
     gRefusalThreshold.store(rawBytes, std::memory_order_relaxed);
+}
+
+uint64_t GlobalHeap::GetRefusalCountForTest() {
+    return gRefusalCount.load(std::memory_order_relaxed);
 }
 
 void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {

@@ -42,6 +42,9 @@ public:
     static void SetPhysicalMemoryForTest(uint64_t physicalBytes);
     // Refuse every raw request of at least this many bytes, as an exhausted heap would (0 = off).
     static void SetRefusalThresholdForTest(uint64_t rawBytes);
+    // How many requests the threshold has refused so far: a reader of untrusted data that never
+    // trips it allocates no more than the threshold at once.
+    static uint64_t GetRefusalCountForTest();
 };
 
 // Plain functions over the heap, for code that stores allocation and release functions.

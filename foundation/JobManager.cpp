@@ -29,9 +29,9 @@ int32_t OsProcessorCount() {
     return static_cast<int32_t>(platform::GetProcessorCount());
 }
 
-void RunJob(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
-    if (JobDecompressFunction f = sDecompress.load())
-        f(source, sourceLength, destination, capacity);
+bool RunJob(const void* source, uint32_t sourceLength, void* destination, uint32_t capacity) {
+    const JobDecompressFunction f = sDecompress.load();
+    return f && f(source, sourceLength, destination, capacity);
 }
 
 } // namespace
@@ -89,11 +89,12 @@ JobManager_Async::~JobManager_Async() {
     GlobalHeap::Free(mpWorkers);
     mpWorkers = nullptr;
     mWorkerCount = 0;
-    // Jobs left in the queue do not run, but their sets count them finished so no waiter hangs.
+    // Jobs left in the queue do not run, but their sets count them finished (and failed: their
+    // destinations were never filled) so no waiter hangs.
     while (JobNode* node = PopFront()) {
         JobSet_Async* const set = node->mpSet;
         GlobalHeap::Free(node);
-        set->FinishOne();
+        set->FinishOne(false);
     }
     mWorkSemaphore.Close();
 }
@@ -135,8 +136,7 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
     }
     if (!node) {
         // No worker to take it (or no memory for the node): the job runs on the submitting thread.
-        RunJob(source, sourceLength, destination, destinationCapacity);
-        set->FinishOne();
+        set->FinishOne(RunJob(source, sourceLength, destination, destinationCapacity));
         return;
     }
     {
@@ -154,8 +154,8 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
         if (JobNode* const oldest = PopFront()) {
             const JobNode job = *oldest;
             GlobalHeap::Free(oldest);
-            RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity);
-            job.mpSet->FinishOne();
+            job.mpSet->FinishOne(
+                RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
         }
     }
 }
@@ -171,8 +171,8 @@ uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
             continue;
         const JobNode job = *node;
         GlobalHeap::Free(node);
-        RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity);
-        job.mpSet->FinishOne();
+        job.mpSet->FinishOne(
+            RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
     }
     return 0;
 }
@@ -180,11 +180,14 @@ uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
 void JobSet_Async::Begin(uint32_t count) {
     mDoneEvent.Reset();
     mExpected = count;
+    __atomic_store_n(&mbFailed, false, __ATOMIC_RELAXED);
     __atomic_store_n(&mOutstanding, static_cast<int32_t>(count), __ATOMIC_RELEASE);
     mAdded = 0;
 }
 
-void JobSet_Async::FinishOne() {
+void JobSet_Async::FinishOne(bool succeeded) {
+    if (!succeeded)
+        __atomic_store_n(&mbFailed, true, __ATOMIC_RELAXED);
     if (__atomic_sub_fetch(&mOutstanding, 1, __ATOMIC_ACQ_REL) == 0)
         mDoneEvent.Set();
 }
@@ -208,11 +211,11 @@ bool JobSet_Async::Wait() {
             const int32_t outstanding = __atomic_load_n(&mOutstanding, __ATOMIC_ACQUIRE);
             const int64_t finished = static_cast<int64_t>(mExpected) - outstanding;
             if (finished >= static_cast<int64_t>(mAdded))
-                return true;
+                return !__atomic_load_n(&mbFailed, __ATOMIC_ACQUIRE);
             SleepMilliseconds(5);
         }
     }
     if (mExpected != 0)
         mDoneEvent.Wait();
-    return true;
+    return !__atomic_load_n(&mbFailed, __ATOMIC_ACQUIRE);
 }

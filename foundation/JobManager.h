@@ -11,8 +11,9 @@ class JobSet;
 class JobSet_Async;
 
 // A decompression job: inflate source (sourceLength bytes) into destination, at most
-// destinationCapacity bytes. Failures are the job's own business; nobody hears of them.
-using JobDecompressFunction = void (*)(const void* source, uint32_t sourceLength, void* destination,
+// destinationCapacity bytes. False when the data did not decode as expected: the job's set then
+// reports the batch as failed, so that damaged data never passes for good bytes.
+using JobDecompressFunction = bool (*)(const void* source, uint32_t sourceLength, void* destination,
                                        uint32_t destinationCapacity);
 // How many processors there are (below 1 counts as 1).
 using ProcessorCountQuery = int32_t (*)();
@@ -37,6 +38,7 @@ public:
     // Starts a batch of count pieces; each is later added as a job or marked done by the caller.
     virtual void Begin(uint32_t count) = 0;
     // Returns when every piece submitted so far has finished (the whole batch once it is all in).
+    // False when a job of the batch failed (or no decompressor was installed).
     virtual bool Wait() = 0;
     // A piece of the batch the caller finished itself.
     virtual void MarkJobDone() = 0;
@@ -90,8 +92,9 @@ public:
     void AddJob(const void* source, uint32_t sourceLength, void* destination,
                 uint32_t destinationCapacity) override;
 
-    // One finished piece: the thread whose decrement reaches 0 sets the done event.
-    void FinishOne();
+    // One finished piece: the thread whose decrement reaches 0 sets the done event. A failed piece
+    // marks the batch failed first, so the waiter sees it.
+    void FinishOne(bool succeeded = true);
 
 private:
     JobManager_Async* mpManager;
@@ -99,4 +102,5 @@ private:
     uint32_t mExpected = 0;
     int32_t mOutstanding = 0; // changed only atomically
     uint32_t mAdded = 0;      // the submitting thread's own count
+    bool mbFailed = false;    // a job of the batch failed; changed only atomically
 };

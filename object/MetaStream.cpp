@@ -10,7 +10,7 @@
 #include "foundation/Symbol.h"
 #include "object/MetaClassDescription.h"
 #include "object/SerializedVersionInfo.h"
-#include "object/MetaStreamCompression.h"
+#include "filesys/ZlibRaw.h"
 #include "object/MetaStreamFile.h"
 #include "object/MetaStreamFileInterface.h"
 #include "object/StreamTempBuffer.h"

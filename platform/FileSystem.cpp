@@ -293,6 +293,32 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? true : Fail();
 }
 
+bool SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail();
+    // Any descriptor of the file flushes all of its written data.
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced)
+        tLastError = errno;
+    ::close(fd);
+    return synced;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Fail();
+    // The rename itself lives in the folder: flushed so that it outlasts a crash of the machine.
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
 bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;

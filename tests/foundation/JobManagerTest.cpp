@@ -13,7 +13,9 @@
 
 namespace {
 
-// The test "decompressor" copies its source and records the order in which jobs ran.
+// The test "decompressor" copies its source and records the order in which jobs ran; a source whose
+// first word is kFailWord fails.
+constexpr uint32_t kFailWord = 0xDEADu;
 std::mutex gOrderMutex;
 std::vector<const void*> gOrder;
 // When set, the job whose source is gHoldSource signals gHeld and then holds its worker until the
@@ -22,7 +24,7 @@ const void* gHoldSource = nullptr;
 JobManager_Async* gHoldManager = nullptr;
 Win32Event* gHeld = nullptr;
 
-void CopyJob(const void* source, uint32_t length, void* destination, uint32_t capacity) {
+bool CopyJob(const void* source, uint32_t length, void* destination, uint32_t capacity) {
     if (source == gHoldSource && gHeld) {
         gHeld->Set();
         while (gHoldManager->IsRunning())
@@ -31,6 +33,7 @@ void CopyJob(const void* source, uint32_t length, void* destination, uint32_t ca
     std::memcpy(destination, source, length < capacity ? length : capacity);
     std::lock_guard<std::mutex> lock(gOrderMutex);
     gOrder.push_back(source);
+    return *static_cast<const uint32_t*>(source) != kFailWord;
 }
 
 int32_t OneProcessor() {
@@ -181,7 +184,7 @@ TEST_F(JobManagerTest, TwoSetsOnTwoThreadsSeeOnlyTheirOwnBatch) {
 }
 
 // Stopping the manager with jobs queued: the workers end, the queued jobs never run, and a waiting set
-// is not left hanging.
+// is not left hanging; it hears that its batch did not complete.
 TEST_F(JobManagerTest, DestructionDropsQueuedJobs) {
     Piece pieces[3] = {};
     Win32Event held;
@@ -196,7 +199,7 @@ TEST_F(JobManagerTest, DestructionDropsQueuedJobs) {
     held.Wait(); // the only worker is inside the first job; the other two are queued
     delete manager;
     EXPECT_EQ(Order(), (std::vector<const void*>{pieces[0].source}));
-    EXPECT_TRUE(set->Wait());
+    EXPECT_FALSE(set->Wait());
     JobManager::DestroyJobSet(set);
 }
 
@@ -216,5 +219,37 @@ TEST_F(JobManagerTest, NoWorkerRunsJobsOnTheSubmitter) {
     EXPECT_TRUE(set->Wait());
     EXPECT_EQ(pieces[0].destination[3], 5u);
     EXPECT_EQ(pieces[1].destination[3], 6u);
+    JobManager::DestroyJobSet(set);
+}
+
+// A job that fails makes its batch's wait report failure, whether the waiter waits for the whole batch or
+// for the part submitted so far, whichever thread ran the job; the next batch starts clean. Without this
+// a damaged archive chunk would pass for good bytes.
+TEST_F(JobManagerTest, FailedJobFailsItsBatch) {
+    ProcessorCountQuery const queries[] = {&FourProcessors, &OneProcessor};
+    for (ProcessorCountQuery query : queries) {
+        JobManager_Async manager(query);
+        Piece pieces[3] = {};
+        pieces[1].source[0] = kFailWord;
+        JobSet* const set = manager.CreateJobSet();
+        set->Begin(3);
+        set->AddJob(pieces[0].source, 64, pieces[0].destination, 64);
+        set->AddJob(pieces[1].source, 64, pieces[1].destination, 64);
+        EXPECT_FALSE(set->Wait()); // part of the batch
+        set->AddJob(pieces[2].source, 64, pieces[2].destination, 64);
+        EXPECT_FALSE(set->Wait()); // the whole batch
+        set->Begin(1);
+        set->AddJob(pieces[0].source, 64, pieces[0].destination, 64);
+        EXPECT_TRUE(set->Wait());
+        JobManager::DestroyJobSet(set);
+    }
+    // No decompressor installed: nothing can be decoded, so nothing passes for done.
+    JobManager::SetDecompressFunction(nullptr);
+    JobManager_Async manager(&OneProcessor);
+    JobSet* const set = manager.CreateJobSet();
+    Piece piece = {};
+    set->Begin(1);
+    set->AddJob(piece.source, 64, piece.destination, 64);
+    EXPECT_FALSE(set->Wait());
     JobManager::DestroyJobSet(set);
 }

@@ -1,17 +1,38 @@
-// Raw deflate (window bits -15, level 9) and bounded raw inflate for compressed streams.
-#include "object/MetaStreamCompression.h"
+// Raw deflate and checked raw inflate over zlib, with zlib's memory from the global heap.
+#include "filesys/ZlibRaw.h"
 
 #include <zlib.h>
 
 #include <climits>
+
+#include "foundation/LibraryHeap.h"
+
+namespace {
+
+constexpr int kLevel = 9;
+constexpr int kRawWindowBits = -15;
+constexpr int kMemoryLevel = 8;
+
+z_stream NewStream() {
+    z_stream z{};
+    z.zalloc = &ZlibHeapAlloc;
+    z.zfree = &ZlibHeapFree;
+    return z;
+}
+
+bool InitDeflate(z_stream& z) {
+    return deflateInit2(&z, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+} // namespace
 
 bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t capacity,
                     uint64_t& produced) {
     produced = 0;
     if (length > UINT_MAX || capacity > UINT_MAX || !out)
         return false;
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream z = NewStream();
+    if (!InitDeflate(z))
         return false;
     z.next_in = const_cast<Bytef*>(src);
     z.avail_in = uInt(length);
@@ -27,8 +48,8 @@ bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t 
 uint64_t DeflateRawBound(uint64_t length) {
     if (length > UINT_MAX)
         return 0;
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream z = NewStream();
+    if (!InitDeflate(z))
         return 0;
     const uLong bound = deflateBound(&z, uLong(length));
     deflateEnd(&z);
@@ -53,8 +74,8 @@ bool DeflateRaw(const uint8_t* src, uint64_t length, std::vector<uint8_t>& out) 
 bool InflateRaw(const uint8_t* src, uint64_t length, uint64_t expected, std::vector<uint8_t>& out) {
     if (length > UINT_MAX || expected > UINT_MAX)
         return false;
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
+    z_stream z = NewStream();
+    if (inflateInit2(&z, kRawWindowBits) != Z_OK)
         return false;
     const size_t base = out.size();
     z.next_in = const_cast<Bytef*>(src);
@@ -86,4 +107,21 @@ bool InflateRaw(const uint8_t* src, uint64_t length, uint64_t expected, std::vec
     }
     out.resize(base + produced);
     return true;
+}
+
+bool InflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t expected) {
+    if (length > UINT_MAX || expected > UINT_MAX || (!out && expected > 0))
+        return false;
+    z_stream z = NewStream();
+    if (inflateInit2(&z, kRawWindowBits) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(src);
+    z.avail_in = uInt(length);
+    // A stream that would give more stops with the buffer full but without its end, and fails.
+    z.next_out = out;
+    z.avail_out = uInt(expected);
+    const int rc = inflate(&z, Z_FINISH);
+    const uint64_t produced = z.total_out;
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && produced == expected;
 }

@@ -1,4 +1,5 @@
-// Raw deflate (window bits -15, level 9) and bounded raw inflate for compressed streams.
+// Raw deflate (no zlib header, window bits -15, level 9) and checked raw inflate: archive tables and
+// chunks, compressed meta streams. zlib's memory comes from the global heap.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,3 +14,6 @@ bool DeflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t 
 // deflate stream of exactly that length. The buffer grows with the output, so a false length in a header
 // cannot make it allocate more than the data really holds.
 bool InflateRaw(const uint8_t* src, uint64_t length, uint64_t expected, std::vector<uint8_t>& out);
+// Inflates into a caller's buffer of `expected` bytes. False unless the data is one complete deflate
+// stream that gives exactly that many bytes (the buffer may then hold anything).
+bool InflateRawInto(const uint8_t* src, uint64_t length, uint8_t* out, uint64_t expected);

@@ -1,0 +1,278 @@
+// Archive reading speeds. Every entry of a chunked archive of about 64 MB (text-like and binary data)
+// read through entry files with 1, 2, 4 and all workers, beside the limit of (workers x one thread's raw
+// inflate of the same chunks); a plain archive read in order beside the same bytes from an OS file; and
+// a 100-byte read inside a cached chunk.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filesys/CVArchive.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "filesys/ZlibRaw.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/JobManager.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+constexpr size_t kChunkedTotal = 64u << 20;
+constexpr size_t kPlainTotal = 16u << 20;
+constexpr uint32_t kChunkBytes = CVArchive::kDefaultChunkSizeKB * 1024;
+constexpr int32_t kPieceBytes = 1 << 20;
+
+// Words with repeats, like scripts and property text.
+std::string TextLike(size_t bytes, uint32_t seed) {
+    static const char* const kWords[] = {"agent ",   "chore ", "scene ",   "dialog ", "walkbox ", "mesh ",
+                                         "texture ", "voice ", "lipsync ", "camera ", "light ",   "prop\n"};
+    std::string out;
+    while (out.size() < bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        out += kWords[(seed >> 16) % 12];
+        if ((seed & 0xFF) < 16)
+            out.push_back(static_cast<char>('0' + (seed >> 8) % 10));
+    }
+    out.resize(bytes);
+    return out;
+}
+
+// Smoothly varying little-endian floats with noisy low bits, like meshes and animation keys.
+std::string BinaryLike(size_t bytes, uint32_t seed) {
+    std::string out(bytes / 4 * 4, '\0');
+    float value = 0.0f;
+    for (size_t i = 0; i < out.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        value += static_cast<float>(static_cast<int32_t>(seed >> 20) - 2048) / 65536.0f;
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        StoreLE32(reinterpret_cast<uint8_t*>(&out[i]), word & ~0x3Fu);
+    }
+    return out;
+}
+
+// The archives, built once in a temporary folder that goes away at exit.
+struct BenchArchives {
+    std::string mRoot;
+    std::vector<std::pair<std::string, size_t>> mEntries; // chunked archive: name, size
+    std::vector<std::pair<std::string, size_t>> mPlainEntries;
+    std::string mPlainCopy; // the plain archive's data as one OS file
+    bool mbReady = false;
+
+    BenchArchives() {
+        mRoot = (std::filesystem::temp_directory_path() /
+                 ("cv_bench_archive_" + std::to_string(std::random_device{}())))
+                    .string();
+        std::filesystem::create_directories(mRoot + "/game");
+        std::filesystem::create_directories(mRoot + "/global");
+        FileSysBase fs(FileSysBase::WorkerMode::Manual);
+        DirectoryWin32* game = new DirectoryWin32(String(mRoot + "/game"), false);
+        DirectoryWin32* global = new DirectoryWin32(String(mRoot + "/global"), false);
+        fs.AddDirectory(global, true);
+        fs.AddDirectory(game, true);
+        fs.SetLocation(2, game);
+        fs.SetLocation(4, global);
+        mbReady = Build("chunked.cvarch", kChunkedTotal, true, mEntries) &&
+                  Build("plain.cvarch", kPlainTotal, false, mPlainEntries);
+        delete game;
+        delete global;
+        mPlainCopy = mRoot + "/plain_copy.bin";
+        std::string all;
+        for (const auto& [name, size] : mPlainEntries) {
+            std::ifstream in(mRoot + "/global/" + name, std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+        std::ofstream(mPlainCopy, std::ios::binary) << all;
+    }
+    ~BenchArchives() { std::filesystem::remove_all(mRoot); }
+
+    bool Build(const std::string& name, size_t total, bool chunked,
+               std::vector<std::pair<std::string, size_t>>& entries) {
+        CVArchive archive;
+        archive.Open(String(mRoot + "/game/" + name));
+        archive.SetMode(chunked ? CVArchive::kModeChunked : CVArchive::kModePlain);
+        size_t made = 0;
+        for (uint32_t i = 0; made < total; ++i) {
+            // Entries of 0.5 to 4 MB, alternately text-like and binary.
+            const size_t size = std::min(total - made, size_t(512 * 1024) << (i % 4));
+            const std::string entry = name + "_" + std::to_string(i) + (i % 2 ? ".bin" : ".txt");
+            std::ofstream(mRoot + "/global/" + entry, std::ios::binary)
+                << (i % 2 ? BinaryLike(size, i) : TextLike(size, i));
+            archive.QueueFile(String(mRoot + "/global/" + entry), String(mRoot + "/game/"), false);
+            entries.push_back({entry, size});
+            made += size;
+        }
+        return archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+    }
+
+    static BenchArchives& Get() {
+        static BenchArchives archives;
+        return archives;
+    }
+};
+
+// Opens an archive of the bench folder (the file system is needed only while it opens).
+std::unique_ptr<CVArchive> OpenArchive(const std::string& name) {
+    BenchArchives& a = BenchArchives::Get();
+    FileSysBase fs(FileSysBase::WorkerMode::Manual);
+    DirectoryWin32* game = new DirectoryWin32(String(a.mRoot + "/game"), false);
+    fs.AddDirectory(game, true);
+    std::unique_ptr<CVArchive> archive(new CVArchive);
+    archive->Open(String(a.mRoot + "/game/" + name));
+    delete game;
+    return archive;
+}
+
+// Reads every entry whole, in one read each (as a resource load does); gives the bytes read.
+int64_t ReadEntries(CVArchive& archive, const std::vector<std::pair<std::string, size_t>>& entries,
+                    std::vector<char>& buffer) {
+    int64_t total = 0;
+    for (const auto& [name, size] : entries) {
+        FileInterface* file = archive.OpenFile(String(name), eFileRead);
+        if (!file)
+            continue;
+        if (buffer.size() < size)
+            buffer.resize(size);
+        const int32_t got = file->Read(buffer.data(), static_cast<int32_t>(size));
+        total += got > 0 ? got : 0;
+        archive.CloseFile(file);
+    }
+    return total;
+}
+
+// Seconds for one thread to inflate every stored chunk of the chunked archive: the anchor.
+double SingleThreadInflateSeconds() {
+    static const double seconds = [] {
+        BenchArchives& a = BenchArchives::Get();
+        std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
+        const std::string path = a.mRoot + "/game/chunked.cvarch";
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), {});
+        // Stored sizes follow the version 9 header's first five words.
+        const uint8_t* header = reinterpret_cast<const uint8_t*>(file.data());
+        const uint32_t count = LoadLE32(header + 16);
+        std::vector<uint8_t> out(kChunkBytes);
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            int64_t at = archive->GetDataStart();
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t stored = LoadLE32(header + 20 + 4 * i);
+                if (stored < kChunkBytes)
+                    InflateRawInto(reinterpret_cast<const uint8_t*>(file.data()) + at, stored, out.data(),
+                                   kChunkBytes);
+                at += stored;
+            }
+            best = std::min(best,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+int32_t gWorkers = 1;
+int32_t BenchWorkers() {
+    return gWorkers;
+}
+
+// Argument: workers (0: one per processor).
+void BM_ChunkedArchiveReadAll(benchmark::State& state) {
+    BenchArchives& a = BenchArchives::Get();
+    if (!a.mbReady) {
+        state.SkipWithError("the archives could not be built");
+        return;
+    }
+    gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
+                                  : static_cast<int32_t>(platform::GetProcessorCount());
+    const double anchorSeconds = SingleThreadInflateSeconds();
+    JobManager_Async manager(&BenchWorkers);
+    CVArchive::SetJobManager(&manager);
+    std::vector<char> buffer(kPieceBytes);
+    double seconds = 0;
+    int64_t bytes = 0;
+    {
+        std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
+        ReadEntries(*archive, a.mEntries, buffer); // warm the page cache
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            bytes += ReadEntries(*archive, a.mEntries, buffer);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    CVArchive::SetJobManager(nullptr);
+    state.SetBytesProcessed(bytes);
+    const double rate = seconds > 0 ? bytes / seconds / 1e6 : 0;
+    const double limit = manager.GetWorkerCount() * kChunkedTotal / anchorSeconds / 1e6;
+    state.counters["MB/s"] = rate;
+    state.counters["limit_MB/s"] = limit;
+    state.counters["ratio_to_limit"] = limit > 0 ? rate / limit : 0;
+}
+BENCHMARK(BM_ChunkedArchiveReadAll)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plain archive read entry by entry, beside the same bytes read from one OS file in 1 MB pieces.
+void BM_PlainArchiveSequential(benchmark::State& state) {
+    BenchArchives& a = BenchArchives::Get();
+    if (!a.mbReady) {
+        state.SkipWithError("the archives could not be built");
+        return;
+    }
+    std::vector<char> buffer(kPieceBytes);
+    std::unique_ptr<CVArchive> archive = OpenArchive("plain.cvarch");
+    double archiveSeconds = 0, fileSeconds = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bytes += ReadEntries(*archive, a.mPlainEntries, buffer);
+        archiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        platform::File file;
+        file.Open(a.mPlainCopy, platform::FileOpenMode::Read);
+        while (file.Read(buffer.data(), kPieceBytes) > 0) {
+        }
+        fileSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["archive_MB/s"] = archiveSeconds > 0 ? bytes / archiveSeconds / 1e6 : 0;
+    state.counters["os_file_MB/s"] = fileSeconds > 0 ? bytes / fileSeconds / 1e6 : 0;
+    state.counters["ratio_to_os_file"] = archiveSeconds > 0 ? fileSeconds / archiveSeconds : 0;
+}
+BENCHMARK(BM_PlainArchiveSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 100-byte read inside a chunk already in the cache: no file access, one copy.
+void BM_SmallReadInCachedChunk(benchmark::State& state) {
+    BenchArchives& a = BenchArchives::Get();
+    if (!a.mbReady) {
+        state.SkipWithError("the archives could not be built");
+        return;
+    }
+    std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
+    FileInterface* file = archive->OpenFile(String(a.mEntries[1].first), eFileRead);
+    char bytes[100];
+    file->Seek(1000, 0);
+    file->Read(bytes, 100); // brings the chunk into the cache
+    for (auto _ : state) {
+        file->Seek(1000, 0);
+        benchmark::DoNotOptimize(file->Read(bytes, 100));
+    }
+    archive->CloseFile(file);
+}
+BENCHMARK(BM_SmallReadInCachedChunk);
+
+} // namespace

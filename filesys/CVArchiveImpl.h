@@ -1,0 +1,194 @@
+// Private state of the archive, shared by its source files: the table of contents in memory, the
+// chunk cache, the writer's queue and the process-wide archive list and chunk buffer.
+#pragma once
+#include "filesys/ArchiveBlockCipher.h"
+#include "filesys/CVArchive.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/LinkedList.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+#include "foundation/StdAllocator.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+
+#include <cstring>
+#include <list>
+#include <set>
+#include <string_view>
+#include <vector>
+
+class DirectoryWin32;
+class JobSet;
+
+// Lock order: the file system's main lock, then an archive's lock, then its fallback's, then the
+// shared chunk buffer's. So an archive never calls a file-system operation that takes the main lock
+// (lookups by name, FileSysBase::OpenFile) while it holds its own: such directories are resolved first.
+
+// One entry: its name lives in the names block read from the file, or among the writer's owned names.
+struct ArchiveEntry {
+    const char* mpName;
+    uint32_t mOffset; // into the uncompressed data area
+    uint32_t mSize;
+};
+
+// Names compare as unsigned bytes (strcmp); lookups by text need no entry.
+struct ArchiveEntryLess {
+    using is_transparent = void;
+    bool operator()(const ArchiveEntry& a, const ArchiveEntry& b) const {
+        return std::strcmp(a.mpName, b.mpName) < 0;
+    }
+    bool operator()(const ArchiveEntry& a, const char* b) const { return std::strcmp(a.mpName, b) < 0; }
+    bool operator()(const char* a, const ArchiveEntry& b) const { return std::strcmp(a, b.mpName) < 0; }
+};
+
+// Equal names all stay, each inserted after the ones already there.
+using ArchiveEntrySet = std::multiset<ArchiveEntry, ArchiveEntryLess, StdAllocator<ArchiveEntry>>;
+
+// What a rewrite replaces as a whole, and restores when it fails.
+struct ArchiveTable {
+    ArchiveEntrySet mEntries;
+    FileNameSet mFolders;              // lower-cased, with location slot 2's path in front
+    std::vector<uint32_t> mChunkSizes; // stored size of each chunk
+    uint32_t mDataSize = 0;            // of the uncompressed data area
+    int32_t mDataStart = 0;            // file offset of the data area
+};
+
+// One decompressed chunk of the cache.
+struct ArchiveCacheEntry : ListNode<ArchiveCacheEntry> {
+    uint8_t* mpMemory = nullptr; // chunk bytes
+    int32_t mChunkIndex = -1;
+    bool mbPinned = false; // a read still has to copy from it: never recycled meanwhile
+};
+
+struct CVArchive::FileRec {
+    String mPath;
+    int32_t mFolderIndex = -1;                // into the queued folders; -1 for none
+    FileInterface* mpFile = nullptr;          // the caller's, or null to open the path
+    FileSys_Directory* mpDirectory = nullptr; // resolved from the path before the archive is locked
+};
+
+struct CVArchive::Impl {
+    // Header.
+    int32_t mVersion = kNewVersion;
+    bool mbEncrypted = false;
+    uint32_t mKeptValue2 = kNewKeptValue;
+    uint32_t mMode = kModePlain;
+    uint32_t mKeptValue4 = 0;
+    bool mbNoDebugStrings = false;
+    bool mbNoMemberBlocks = false;
+    uint32_t mChunkSizeKB = kDefaultChunkSizeKB;
+    ArchiveHuffmanCoder* mpHuffman = nullptr; // owned
+
+    bool mbGlobal = false;
+    bool mbDamaged = false;
+    CVArchive* mpFallback = nullptr;
+
+    ArchiveTable mTable;
+    char* mpNamesBlock = nullptr; // every name read from the file, NUL-terminated, back to back
+    FileNameSet mOwnedNames;      // names the writer added (set nodes never move: pointers stay)
+    FileInterface* mpFile = nullptr;
+    void* mpMemoryImage = nullptr; // the whole file, for archives held in memory
+    ArchiveBlockCipher mCipher;
+    CriticalSection mLock;
+
+    // Enumeration: the archive walked and where in its entries.
+    CVArchive* mpFindArchive = nullptr;
+    ArchiveEntrySet::const_iterator mFindCurrent;
+    ArchiveEntrySet::const_iterator mFindEnd;
+
+    // Chunk reading.
+    int32_t mReadPosition = 0;
+    JobSet* mpJobSet = nullptr;
+    LinkedList<ArchiveCacheEntry> mCache; // least recently used first
+    std::vector<ArchiveCacheEntry*> mChunkSlots;
+    std::vector<int64_t> mChunkStarts; // stored offset of each chunk from the data start, and the end
+
+    // Writer.
+    FileNameMap mWrittenFiles; // temporary file name in slot 4 -> entry name
+    int32_t mWriteCount = 0;
+    Set<Symbol> mQueuedNames;
+    std::vector<String> mQueuedFolders;
+    std::list<CVArchive::FileRec> mQueuedFiles;
+
+    // Access log.
+    int32_t mLogCount = 0;
+    FileInterface* mpAccessLog = nullptr;
+    String mAccessLogName;
+
+    uint32_t ChunkBytes() const { return mChunkSizeKB * 1024; }
+    bool IsChunked() const { return mMode == kModeChunked && mVersion >= 3; }
+};
+
+namespace archive_detail {
+
+constexpr const char* kChannel = "FileSystem";
+// The prefix that global archive names drop before they are matched against other archive names.
+constexpr size_t kGlobalPrefixLength = 6; // "global"
+
+// A header layout: versions above the highest known read with the highest layout.
+inline int32_t Layout(int32_t version) {
+    return version > CVArchive::kHighestLayout ? CVArchive::kHighestLayout : version;
+}
+
+LinkedList<CVArchive>& ArchiveList();
+CriticalSection& ChunkBufferLock();
+// The shared 2 MB buffer of stored chunk bytes; made on first need, freed with the last archive.
+uint8_t* SharedChunkBuffer();
+bool EnsureSharedChunkBuffer();
+void FreeSharedChunkBuffer();
+JobManager* GetJobManager();
+// True to go on; false when a test stops the writer here.
+bool PassWriterStep(CVArchive::WriterStep step);
+
+// Drops every cached chunk and, for a chunked archive, sets up the reading state for the current
+// chunk table: slots, stored offsets, the job set and the shared buffer. False when memory runs out.
+bool PrepareChunkReading(CVArchive::Impl& s);
+void ClearChunkCache(CVArchive::Impl& s);
+
+// A name from a table of contents or a writer's caller that may be used: not absolute, no ".."
+// segment, no drive prefix, no zero byte.
+bool IsBareName(std::string_view name);
+String LocationPath(int slot);
+FileSys_Directory* Location(int slot);
+// The directory that answers for a path's folder part, or for a bare name the directory that holds
+// it. Takes the file system's main lock: never call it while holding an archive's lock.
+FileSys_Directory* DirectoryOfPath(const String& path);
+// Opens the file part of `path` in `dir` (null without a directory). The file's owner is the
+// directory that opened it.
+FileInterface* OpenIn(FileSys_Directory* dir, const String& path, int mode);
+// The first entry of a name (the others of that name follow it in read order), or the set's end.
+ArchiveEntrySet::const_iterator FindFirstOf(const ArchiveEntrySet& entries, const char* name);
+// Closes and deletes a file through its owner (or directly); the pointer is emptied.
+void ReleaseFile(FileInterface*& file);
+// Copies count bytes from the source's position to the target's; false when either side falls short.
+bool CopyBytes(FileInterface* from, FileInterface* to, int64_t count, CVArchive::ProgressCallback progress,
+               void* userValue, const char* message);
+
+// Where a rewrite writes: the folder that holds the archive file (the new file goes beside it) and
+// location slot 4 (temporary files). Resolved before the archive locks itself.
+struct WriterPlaces {
+    DirectoryWin32* mpFolder = nullptr;
+    FileSys_Directory* mpTemp = nullptr;
+};
+WriterPlaces ResolveWriterPlaces(const String& archivePath);
+// False, with a console error, unless both places exist.
+bool CheckWriterPlaces(const WriterPlaces& places, const String& archivePath);
+
+// Temporary files of slot 4: created for writing, reopened for reading, deleted.
+FileInterface* CreateTemp(const WriterPlaces& places, const char* name);
+FileInterface* ReopenTemp(const WriterPlaces& places, const char* name);
+void DeleteTemp(const WriterPlaces& places, const char* name);
+
+// The header and table of contents at out's position; the data start becomes out's position after
+// them. Under the archive's lock.
+bool WriteHeaderTo(CVArchive::Impl& s, FileInterface* out, const String& archiveName);
+// Writes header, table and the data file's bytes into a new file beside the archive, flushes it,
+// replaces the archive file with it and reopens it. Under the archive's lock; on failure the data
+// size and start are as before and the old file stays the archive's.
+bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data, const WriterPlaces& places,
+                    CVArchive::ProgressCallback progress, void* userValue);
+// The uncompressed data area copied into a temporary file, reopened for reading (null on failure).
+FileInterface* ExtractDataArea(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& places,
+                               const char* name);
+
+} // namespace archive_detail

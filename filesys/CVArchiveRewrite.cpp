@@ -1,0 +1,281 @@
+// Rewriting the entries of a mounted archive: adding and replacing files, deleting an entry, and
+// committing a file written into the archive. The data area is rebuilt uncompressed (a chunked one is
+// first inflated, then compressed again) and composed into a new archive file.
+#include "filesys/CVArchive.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "filesys/CVArchiveImpl.h"
+#include "filesys/FileInterface.h"
+#include "filesys/PathName.h"
+#include "foundation/Console.h"
+
+using namespace archive_detail;
+
+namespace {
+
+constexpr const char* kRewriteTemp = "temp.data";
+constexpr const char* kUncompressedTemp = "uncompressed_temp.data";
+constexpr const char* kCompressedTemp = "compressed_temp.data";
+
+// Names of files being written into archives, unique in the process (they share location slot 4).
+std::atomic<int32_t> gEntryWriteCount{0};
+
+// The source of a new or replaced entry; its directory is found before the archive locks itself.
+struct EntrySource {
+    FileSys_Directory* mpDirectory;
+    String mPath;
+    String mEntryName; // lower-cased file name
+};
+
+// A place of the old data area that changes: an entry replaced by a source, or deleted (no source).
+struct Edit {
+    const ArchiveEntry* mpEntry;
+    const EntrySource* mpSource;
+    uint32_t mNewOffset = 0;
+    uint32_t mNewSize = 0;
+    int64_t mChange = 0;
+};
+
+bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
+    FileInterface* in = OpenIn(source.mpDirectory, source.mPath, eFileRead);
+    if (!in) {
+        ConsoleLine(eConsoleError, kChannel) << "Cannot open " << source.mPath << " to add it to an archive";
+        return false;
+    }
+    const int32_t bytes = in->GetSize();
+    const bool ok = bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
+    ReleaseFile(in);
+    size = static_cast<uint32_t>(bytes);
+    return ok;
+}
+
+// The new data area in a temporary file, the new entries, then the new archive file. On failure the
+// archive keeps its old table and file.
+bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& places,
+                    std::vector<Edit>& edits, const std::vector<const EntrySource*>& additions) {
+    const String archiveName = archive.GetName();
+    if (s.mbDamaged) {
+        ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << " is damaged: not rewritten";
+        return false;
+    }
+    const ArchiveTable saved = s.mTable;
+    archive.SetDisabled(true, false, String());
+    std::vector<const char*> temps;
+    FileInterface* source = s.mpFile;
+    int64_t base = s.mTable.mDataStart;
+    bool ok = true;
+    if (s.IsChunked()) {
+        // Stored chunks cannot be spliced: the area is rebuilt from its uncompressed bytes.
+        temps.push_back(kUncompressedTemp);
+        source = ExtractDataArea(archive, s, places, kUncompressedTemp);
+        base = 0;
+        ok = source != nullptr;
+    }
+    FileInterface* out = nullptr;
+    if (ok) {
+        temps.push_back(kRewriteTemp);
+        out = CreateTemp(places, kRewriteTemp);
+        ok = out != nullptr;
+    }
+
+    // The old area up to each changed place, then the place's new bytes, in the order of the area.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.mpEntry->mOffset != b.mpEntry->mOffset ? a.mpEntry->mOffset < b.mpEntry->mOffset
+                                                        : a.mpEntry->mSize < b.mpEntry->mSize;
+    });
+    // An archive whose file does not exist yet has no old area to copy.
+    ok = ok && (source || s.mTable.mDataSize == 0);
+    int64_t copied = 0;
+    auto copyOld = [&](int64_t end) {
+        if (end != copied)
+            ok = ok && end > copied &&
+                 source->Seek(static_cast<int32_t>(base + copied), 0) == base + copied &&
+                 CopyBytes(source, out, end - copied, nullptr, nullptr, nullptr);
+        copied = end;
+    };
+    for (Edit& edit : edits) {
+        if (ok && edit.mpEntry->mOffset < copied) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << archiveName << ": entries overlap, not rewritten";
+            ok = false;
+        }
+        copyOld(edit.mpEntry->mOffset);
+        if (!ok)
+            break;
+        edit.mNewOffset = static_cast<uint32_t>(out->GetPosition());
+        if (edit.mpSource)
+            ok = CopySource(*edit.mpSource, out, edit.mNewSize);
+        edit.mChange = int64_t(edit.mNewSize) - edit.mpEntry->mSize;
+        copied = int64_t(edit.mpEntry->mOffset) + edit.mpEntry->mSize;
+    }
+    copyOld(std::max<int64_t>(copied, s.mTable.mDataSize));
+
+    // Entries after a changed place move by its change; replaced ones take their new place.
+    ArchiveEntrySet entries;
+    for (auto it = s.mTable.mEntries.begin(); ok && it != s.mTable.mEntries.end(); ++it) {
+        const auto edit =
+            std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.mpEntry == &*it; });
+        if (edit != edits.end()) {
+            if (edit->mpSource)
+                entries.insert({it->mpName, edit->mNewOffset, edit->mNewSize});
+            continue;
+        }
+        int64_t offset = it->mOffset;
+        for (const Edit& e : edits)
+            if (e.mpEntry->mOffset < it->mOffset)
+                offset += e.mChange;
+        ok = offset >= 0 && offset + it->mSize <= UINT32_MAX;
+        entries.insert({it->mpName, static_cast<uint32_t>(offset), it->mSize});
+    }
+    for (const EntrySource* addition : additions) {
+        if (!ok)
+            break;
+        const int32_t offset = out->GetPosition();
+        uint32_t size = 0;
+        ok = CopySource(*addition, out, size);
+        if (ok)
+            entries.insert({s.mOwnedNames.insert(addition->mEntryName).first->c_str(),
+                            static_cast<uint32_t>(offset), size});
+    }
+    if (out)
+        ok = places.mpTemp->CloseFile(out) && ok;
+    if (source != s.mpFile)
+        ReleaseFile(source);
+
+    FileInterface* data = nullptr;
+    if (ok) {
+        s.mTable.mEntries = std::move(entries);
+        if (s.IsChunked()) {
+            FileInterface* plain = ReopenTemp(places, kRewriteTemp);
+            temps.push_back(kCompressedTemp);
+            FileInterface* packed = CreateTemp(places, kCompressedTemp);
+            ok = plain && packed &&
+                 archive.CompressChunks(packed, plain, nullptr, nullptr) == CVArchive::eBuildDone;
+            ReleaseFile(plain);
+            if (packed)
+                ok = places.mpTemp->CloseFile(packed) && ok;
+            data = ok ? ReopenTemp(places, kCompressedTemp) : nullptr;
+        } else {
+            data = ReopenTemp(places, kRewriteTemp);
+        }
+        ok = ok && data;
+    }
+    if (ok && !PassWriterStep(CVArchive::eWriterDataAreaWritten)) {
+        ReleaseFile(data);
+        return false; // stopped as a dead process would stop
+    }
+    ok = ok && ComposeArchive(archive, s, data, places, nullptr, nullptr);
+    ReleaseFile(data);
+    for (const char* temp : temps)
+        DeleteTemp(places, temp);
+    if (!ok) {
+        s.mTable = saved;
+        PrepareChunkReading(s);
+    }
+    archive.SetDisabled(false, false, String());
+    return ok;
+}
+
+// Sorts the sources into replacements of existing entries and new entries, then rewrites.
+bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& places,
+                const std::vector<EntrySource>& sources) {
+    const String archiveName = archive.GetName();
+    if (!CheckWriterPlaces(places, archiveName))
+        return false;
+    CriticalSectionLock lock(&s.mLock);
+    std::vector<Edit> edits;
+    std::vector<const EntrySource*> additions;
+    FileNameSet names;
+    for (const EntrySource& source : sources) {
+        if (source.mEntryName.empty() || !IsBareName(source.mEntryName.View())) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << archiveName << ": refused the entry name \"" << source.mEntryName << "\"";
+            return false;
+        }
+        // Two sources for one entry would leave one of them silently unwritten.
+        if (!names.insert(source.mEntryName).second) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << archiveName << ": two files for the entry " << source.mEntryName;
+            return false;
+        }
+        const auto it = FindFirstOf(s.mTable.mEntries, source.mEntryName.c_str());
+        if (it != s.mTable.mEntries.end())
+            edits.push_back({&*it, &source});
+        else
+            additions.push_back(&source);
+    }
+    return RewriteEntries(archive, s, places, edits, additions);
+}
+
+} // namespace
+
+bool CVArchive::AddFiles(const FileNameMap& files) {
+    // Every directory is found before the archive locks itself.
+    std::vector<EntrySource> sources;
+    for (const auto& pair : files)
+        sources.push_back(
+            {DirectoryOfPath(pair.first), pair.first, pathname::ToLower(pathname::FileName(pair.second))});
+    return AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+}
+
+bool CVArchive::DeleteFile(const String& name) {
+    const WriterPlaces places = ResolveWriterPlaces(mPath);
+    Impl& s = *mpImpl;
+    CriticalSectionLock lock(&s.mLock);
+    // Looked up as given: entries are stored in lower case, so another spelling deletes nothing.
+    const auto it = FindFirstOf(s.mTable.mEntries, name.c_str());
+    if (it == s.mTable.mEntries.end() || !CheckWriterPlaces(places, mPath))
+        return false;
+    std::vector<Edit> edits{{&*it, nullptr}};
+    return RewriteEntries(*this, s, places, edits, {});
+}
+
+FileInterface* CVArchive::OpenEntryForWriting(const String& entryName) {
+    const String entry = pathname::ToLower(pathname::FileName(entryName));
+    FileSys_Directory* const temp = Location(4);
+    if (entry.empty() || !IsBareName(entry.View()) || !temp)
+        return nullptr;
+    const String name = "archive_entry_" + String(++gEntryWriteCount) + ".temp";
+    FileInterface* const file = OpenIn(temp, name, eFileWrite);
+    if (!file) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Cannot create " << name << " to write " << entry << " into " << mPath;
+        return nullptr;
+    }
+    CriticalSectionLock lock(&mpImpl->mLock);
+    mpImpl->mWrittenFiles[name] = entry;
+    // Closing it through the file system comes back here, which commits it.
+    file->SetOwner(this);
+    return file;
+}
+
+bool CVArchive::CloseFile(FileInterface* file) {
+    if (!file)
+        return false;
+    if (!file->IsWritable())
+        return FileSys_Directory::CloseFile(file);
+    const String name = pathname::FileName(file->GetName());
+    String entry;
+    {
+        CriticalSectionLock lock(&mpImpl->mLock);
+        const auto it = mpImpl->mWrittenFiles.find(name);
+        if (it != mpImpl->mWrittenFiles.end()) {
+            entry = it->second;
+            mpImpl->mWrittenFiles.erase(it);
+        }
+    }
+    const bool closed = file->Close();
+    delete file;
+    FileSys_Directory* const temp = Location(4);
+    if (entry.empty() || !temp) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << mPath << ": " << name << " is not an entry being written";
+        return false;
+    }
+    const std::vector<EntrySource> sources{{temp, name, entry}};
+    const bool committed = closed && AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+    temp->DeleteFile(name);
+    return committed;
+}

@@ -1,0 +1,44 @@
+// A file over one entry of an archive: its start, size and own position; every read goes through
+// the archive, under the archive's lock.
+#pragma once
+#include "filesys/FileInterface.h"
+
+class CVArchive;
+
+class CVArchive_File : public FileInterface {
+public:
+    CVArchive_File() = default;
+    ~CVArchive_File() override;
+
+    // start: data start + the entry's offset (archive coordinates); size: the entry's size.
+    void SetEntry(CVArchive* archive, int32_t start, int32_t size);
+    CVArchive* GetArchive() const { return mpArchive; }
+    int32_t GetStart() const { return mStart; }
+
+    // Stores the name and the opening directory's kind; marks the file readable and an archive entry.
+    bool Open(const String& path, int mode, int kind) override;
+    // Lets go of the archive; the file is deleted by whoever closes it (its archive, through the file
+    // system), never by itself.
+    bool Close() override;
+    // A second file over the same entry, at the same position, moving on its own.
+    FileInterface* Clone() override;
+    // Origin 2 counts back from the end: Seek(10, 2) on 100 bytes gives 90.
+    int32_t Seek(int32_t offset, int origin) override;
+    int32_t GetPosition() override;
+    int32_t GetSize() override;
+    bool Prefetch(int32_t offset, int32_t length, int priority) override;
+    // At most the bytes left in the entry; 0 at or past its end, outside it, or when the archive's
+    // data is damaged.
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    bool HasDebugStrings() override;
+    bool HasMemberBlocks() override;
+    ArchiveHuffmanCoder* GetHuffmanCoder() override;
+    bool IsMediaError() override;
+
+private:
+    int32_t mStart = 0;
+    int32_t mSize = 0;
+    int32_t mPosition = 0;
+    CVArchive* mpArchive = nullptr; // the archive must outlive its open entry files
+};

@@ -1,0 +1,164 @@
+// Reading chunked archives: inner chunks straight into the caller's buffer, edge chunks through the
+// 8-chunk cache, raw chunks copied, parallel inflation across the shared buffer; entry-file behaviour.
+#include <gtest/gtest.h>
+
+#include "filesys/CVArchive.h"
+#include "filesys/CVArchive_File.h"
+#include "filesys/FileInterface.h"
+#include "filesys/MemoryFiles.h"
+#include "tests/filesys/ArchiveTestSupport.h"
+
+using namespace cvtest;
+
+namespace {
+
+constexpr int32_t kChunk = 65536;
+
+// The archive's file, counting how often the archive reads it.
+class CountingFile : public FileInterface_MemBuffer {
+public:
+    explicit CountingFile(int* reads) : mpReads(reads) {}
+    int32_t Read(void* buffer, int32_t count) override {
+        ++*mpReads;
+        return FileInterface_MemBuffer::Read(buffer, count);
+    }
+
+private:
+    int* mpReads;
+};
+
+// An archive built on disk, then read from memory through a counting file.
+struct CountedArchive {
+    std::string mBytes;
+    int mReads = 0;
+    CVArchive mArchive;
+    CountedArchive(ArchiveWorld& world, const ArchiveFiles& files, ArchiveOptions options = {}) {
+        options.mbChunked = true;
+        EXPECT_TRUE(world.Build("counted.cvarch", files, options));
+        mBytes = world.ReadDisk("game/counted.cvarch");
+        CountingFile* file = new CountingFile(&mReads);
+        file->SetBuffer(mBytes.data(), static_cast<int32_t>(mBytes.size()), 0, false);
+        file->SetName("counted.cvarch");
+        EXPECT_TRUE(mArchive.ReadHeader(file));
+    }
+};
+
+std::string ReadAt(FileInterface* file, int32_t position, int32_t count) {
+    std::string out(static_cast<size_t>(count), '\0');
+    file->Seek(position, 0);
+    const int32_t got = file->Read(out.data(), count);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+}
+
+} // namespace
+
+// A read of chunks 5 to 8 starting 1000 bytes into chunk 5: chunks 6 and 7 inflate straight into the
+// caller's buffer, 5 and 8 go through the cache; a small read inside chunk 8 then never touches the file.
+TEST(CVArchiveChunks, EdgeChunksThroughTheCache) {
+    ArchiveWorld world;
+    const std::string big = TextLike(700000, 7);
+    CountedArchive c(world, {{"big.bin", big}});
+    FileInterface* file = c.mArchive.OpenFile("big.bin", eFileRead);
+    ASSERT_NE(file, nullptr);
+    const int32_t start = 5 * kChunk + 1000;
+    EXPECT_EQ(ReadAt(file, start, 200000), big.substr(start, 200000));
+    const bool expected[] = {false, false, false, false, false, true, false, false, true, false};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(c.mArchive.IsChunkCached(i), expected[i]) << i;
+    const int readsBefore = c.mReads;
+    EXPECT_EQ(ReadAt(file, 8 * kChunk + 10, 100), big.substr(8 * kChunk + 10, 100));
+    EXPECT_EQ(c.mReads, readsBefore);
+    // A read of 0 bytes reads nothing and leaves the position.
+    EXPECT_EQ(file->Read(nullptr, 0), 0);
+    EXPECT_EQ(file->GetPosition(), 8 * kChunk + 110);
+    c.mArchive.CloseFile(file);
+}
+
+// The ninth distinct partly read chunk recycles the least recently used entry; reading a cached chunk
+// again makes it the most recently used. A chunk stored raw is copied, never cached.
+TEST(CVArchiveChunks, LeastRecentlyUsedAndRawChunks) {
+    ArchiveWorld world;
+    std::string mixed = TextLike(9 * kChunk, 8);
+    const std::string noise = Noise(kChunk, 9);
+    mixed += noise; // chunk 9 does not compress
+    CountedArchive c(world, {{"mixed.bin", mixed}});
+    FileInterface* file = c.mArchive.OpenFile("mixed.bin", eFileRead);
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(ReadAt(file, i * kChunk + 5, 10), mixed.substr(i * kChunk + 5, 10));
+    ASSERT_EQ(ReadAt(file, 0 * kChunk + 50, 10), mixed.substr(50, 10)); // chunk 0 used again
+    ASSERT_EQ(ReadAt(file, 8 * kChunk + 5, 10), mixed.substr(8 * kChunk + 5, 10));
+    EXPECT_TRUE(c.mArchive.IsChunkCached(0));
+    EXPECT_FALSE(c.mArchive.IsChunkCached(1));
+    for (int i = 2; i <= 8; ++i)
+        EXPECT_TRUE(c.mArchive.IsChunkCached(i)) << i;
+    EXPECT_EQ(ReadAt(file, 9 * kChunk + 77, 1000), noise.substr(77, 1000));
+    EXPECT_FALSE(c.mArchive.IsChunkCached(9));
+    EXPECT_TRUE(c.mArchive.IsChunkCached(2)); // nothing was recycled for it
+    c.mArchive.CloseFile(file);
+}
+
+// Whole reads that pass the shared buffer's 2 MB of stored chunks several times give the same bytes with
+// and without the job manager's workers, enciphered or not.
+TEST(CVArchiveChunks, LongReadsInParallel) {
+    std::string data;
+    for (int i = 0; data.size() < 6u * 1024 * 1024; ++i)
+        data += i % 3 == 0 ? Noise(kChunk + 321, i) : TextLike(3 * kChunk - 5, i);
+    for (const bool parallel : {false, true}) {
+        std::unique_ptr<ArchiveJobs> jobs(parallel ? new ArchiveJobs : nullptr);
+        ArchiveWorld world;
+        ArchiveOptions options;
+        options.mbEncrypted = parallel;
+        CountedArchive c(world, {{"long.bin", data}, {"after.txt", "after"}}, options);
+        EXPECT_EQ(ReadEntry(c.mArchive, "long.bin"), data) << parallel;
+        EXPECT_EQ(ReadEntry(c.mArchive, "after.txt"), "after");
+    }
+}
+
+// Entry files: a seek from the end counts back, reads stop at the end, two files of one archive read
+// alternately get their own bytes, and a clone moves on its own from where its original was.
+TEST(CVArchiveChunks, EntryFiles) {
+    ArchiveWorld world;
+    const std::string a = TextLike(100, 1), b = TextLike(150000, 2);
+    for (const bool chunked : {false, true}) {
+        ArchiveOptions options;
+        options.mbChunked = chunked;
+        ASSERT_TRUE(world.Build("files.cvarch", {{"a.txt", a}, {"b.txt", b}}, options));
+        CVArchive archive;
+        archive.Open(world.ArchivePath("files.cvarch"));
+        FileInterface* fa = archive.OpenFile("a.txt", eFileRead);
+        FileInterface* fb = archive.OpenFile("b.txt", eFileRead);
+        ASSERT_TRUE(fa && fb);
+        EXPECT_TRUE(fa->IsArchiveEntry());
+        EXPECT_EQ(fa->Seek(10, 2), 90);
+        char bytes[64];
+        EXPECT_EQ(fa->Read(bytes, 64), 10);
+        EXPECT_EQ(std::string(bytes, 10), a.substr(90));
+        EXPECT_EQ(fa->Read(bytes, 64), 0);
+        EXPECT_EQ(fa->GetPosition(), 100);
+        fa->Seek(0, 0);
+        std::string ra, rb;
+        for (int i = 0; i < 5; ++i) {
+            fa->Read(bytes, 7);
+            ra.append(bytes, 7);
+            fb->Read(bytes, 9);
+            rb.append(bytes, 9);
+        }
+        EXPECT_EQ(ra, a.substr(0, 35));
+        EXPECT_EQ(rb, b.substr(0, 45));
+        FileInterface* clone = fb->Clone();
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetPosition(), 45);
+        EXPECT_EQ(ReadAt(clone, 140000, 20), b.substr(140000, 20));
+        EXPECT_EQ(fb->GetPosition(), 45);
+        fb->Read(bytes, 5);
+        EXPECT_EQ(std::string(bytes, 5), b.substr(45, 5));
+        EXPECT_EQ(fb->Write("x", 1), 0);
+        fb->Seek(-5, 0);
+        EXPECT_EQ(fb->Read(bytes, 5), 0); // outside the entry
+        archive.CloseFile(clone);
+        archive.CloseFile(fa);
+        archive.CloseFile(fb);
+    }
+}

@@ -1,0 +1,348 @@
+// Rewriting archives: adding, replacing and deleting entries (plain and chunked), committing written
+// files, the user archive's padding, chunk storage, table encipherment, and the safety of every rewrite.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "filesys/ArchiveBlockCipher.h"
+#include "filesys/CVArchive.h"
+#include "filesys/CVArchive_File.h"
+#include "filesys/FileMemory.h"
+#include "filesys/MemoryFiles.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/CRC32.h"
+#include "foundation/Map.h"
+#include "tests/filesys/ArchiveTestSupport.h"
+
+using namespace cvtest;
+
+namespace {
+
+using Contents = std::map<std::string, std::string>;
+
+Contents ReadAllEntries(CVArchive& archive) {
+    Contents out;
+    for (String name = archive.FindFirst("*"); !name.empty(); name = archive.FindNext("*"))
+        out[name.StdString()] = ReadEntry(archive, name);
+    return out;
+}
+
+Contents FromDisk(ArchiveWorld& world, const std::string& fileName) {
+    CVArchive archive;
+    archive.Open(world.ArchivePath(fileName));
+    EXPECT_FALSE(archive.IsDamaged());
+    return ReadAllEntries(archive);
+}
+
+uint32_t OffsetOf(CVArchive& archive, const String& name) {
+    FileInterface* file = archive.OpenFile(name, eFileRead);
+    if (!file)
+        return UINT32_MAX;
+    const uint32_t offset =
+        static_cast<uint32_t>(static_cast<CVArchive_File*>(file)->GetStart() - archive.GetDataStart());
+    archive.CloseFile(file);
+    return offset;
+}
+
+// Files a rewrite leaves behind in the game or global folder besides the expected ones.
+std::vector<std::string> Leftovers(ArchiveWorld& world, const std::vector<std::string>& expected) {
+    std::vector<std::string> left;
+    for (const std::string folder : {"game", "global"})
+        for (const std::string& name : world.List(folder))
+            if (name.find(".temp") != std::string::npos || name.find(".data") != std::string::npos ||
+                name.find(".new") != std::string::npos)
+                if (std::find(expected.begin(), expected.end(), name) == expected.end())
+                    left.push_back(folder + "/" + name);
+    return left;
+}
+
+} // namespace
+
+// A new file goes after the old data area and leaves the other offsets alone; a replacement of 100
+// bytes by 150 moves every later entry by 50 and grows the data area by 50. Plain and chunked, the
+// contents read back exactly, from the rewritten archive and from its file.
+TEST(CVArchiveWriter, AddAndReplace) {
+    ArchiveJobs jobs;
+    for (const bool chunked : {false, true}) {
+        ArchiveWorld world;
+        ArchiveOptions options;
+        options.mbChunked = chunked;
+        options.mbEncrypted = chunked;
+        const std::string a = TextLike(1000, 1), b = TextLike(100, 2), c = Noise(500, 3);
+        ASSERT_TRUE(world.Build("w.cvarch", {{"a.txt", a}, {"b.txt", b}, {"c.txt", c}}, options));
+        CVArchive archive;
+        archive.Open(world.ArchivePath("w.cvarch"));
+        ASSERT_EQ(OffsetOf(archive, "b.txt"), 1000u);
+        ASSERT_EQ(archive.GetDataSize(), 1600u);
+
+        const std::string added = TextLike(777, 4);
+        world.WriteDisk("global/source.bin", added);
+        FileNameMap files;
+        files[String(world.GlobalPath() + "source.bin")] = "Sub\\New.TXT";
+        ASSERT_TRUE(archive.AddFiles(files));
+        EXPECT_EQ(OffsetOf(archive, "new.txt"), 1600u);
+        EXPECT_EQ(OffsetOf(archive, "c.txt"), 1100u);
+        EXPECT_EQ(archive.GetEntryCount(), 4);
+        std::vector<std::string> order;
+        for (String n = archive.FindFirst("*"); !n.empty(); n = archive.FindNext("*"))
+            order.push_back(n.StdString());
+        EXPECT_EQ(order, (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "new.txt"}));
+
+        const std::string longer = TextLike(150, 5);
+        world.WriteDisk("global/longer.txt", longer);
+        files.clear();
+        files[String(world.GlobalPath() + "longer.txt")] = "B.txt";
+        ASSERT_TRUE(archive.AddFiles(files));
+        EXPECT_EQ(OffsetOf(archive, "b.txt"), 1000u);
+        EXPECT_EQ(OffsetOf(archive, "c.txt"), 1150u);
+        EXPECT_EQ(OffsetOf(archive, "new.txt"), 1650u);
+        EXPECT_EQ(archive.GetDataSize(), 1600u + 777u + 50u);
+
+        const Contents expected = {{"a.txt", a}, {"b.txt", longer}, {"c.txt", c}, {"new.txt", added}};
+        EXPECT_EQ(ReadAllEntries(archive), expected);
+        EXPECT_EQ(FromDisk(world, "w.cvarch"), expected);
+        EXPECT_EQ(Leftovers(world, {}), std::vector<std::string>{});
+    }
+}
+
+// Deleting moves later entries down by the deleted size; a name spelt otherwise than stored (entries
+// are stored in lower case) deletes nothing.
+TEST(CVArchiveWriter, Delete) {
+    for (const bool chunked : {false, true}) {
+        ArchiveWorld world;
+        ArchiveOptions options;
+        options.mbChunked = chunked;
+        const std::string a = TextLike(300, 1), b = TextLike(200, 2), c = TextLike(100, 3);
+        ASSERT_TRUE(world.Build("d.cvarch", {{"a.txt", a}, {"b.txt", b}, {"c.txt", c}}, options));
+        const std::string before = world.ReadDisk("game/d.cvarch");
+        CVArchive archive;
+        archive.Open(world.ArchivePath("d.cvarch"));
+        EXPECT_FALSE(archive.DeleteFile("B.TXT"));
+        EXPECT_EQ(world.ReadDisk("game/d.cvarch"), before);
+        ASSERT_TRUE(archive.DeleteFile("b.txt"));
+        EXPECT_EQ(OffsetOf(archive, "c.txt"), 300u);
+        EXPECT_EQ(archive.GetDataSize(), 400u);
+        const Contents expected = {{"a.txt", a}, {"c.txt", c}};
+        EXPECT_EQ(ReadAllEntries(archive), expected);
+        EXPECT_EQ(FromDisk(world, "d.cvarch"), expected);
+        EXPECT_EQ(Leftovers(world, {}), std::vector<std::string>{});
+    }
+}
+
+// A file written into the archive is committed when it is closed through the file system; its
+// temporary file goes away.
+TEST(CVArchiveWriter, CommitWrittenFile) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("save.cvarch", {{"old.txt", "old"}}, {}));
+    CVArchive archive;
+    archive.Open(world.ArchivePath("save.cvarch"));
+    FileInterface* file = archive.OpenEntryForWriting("Slot1.SAVE");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("saved bytes", 11), 11);
+    EXPECT_TRUE(world.Fs().CloseFile(file));
+    EXPECT_EQ(ReadEntry(archive, "slot1.save"), "saved bytes");
+    EXPECT_EQ(ReadEntry(archive, "old.txt"), "old");
+    for (const std::string& name : world.List("global"))
+        EXPECT_EQ(name.find("archive_entry_"), std::string::npos) << name;
+    // The entry is named by the file part of the name: a part that climbs is refused.
+    EXPECT_EQ(archive.OpenEntryForWriting("sub\\.."), nullptr);
+}
+
+// Adding to an archive whose file does not exist yet makes the file.
+TEST(CVArchiveWriter, AddFilesMakesAMissingArchive) {
+    for (const bool chunked : {false, true}) {
+        ArchiveWorld world;
+        CVArchive archive;
+        archive.Open(world.ArchivePath("fresh.cvarch"));
+        archive.SetMode(chunked ? CVArchive::kModeChunked : CVArchive::kModePlain);
+        world.WriteDisk("global/first.txt", "first");
+        FileNameMap files;
+        files[String(world.GlobalPath() + "first.txt")] = "first.txt";
+        ASSERT_TRUE(archive.AddFiles(files));
+        EXPECT_EQ(FromDisk(world, "fresh.cvarch"), (Contents{{"first.txt", "first"}}));
+    }
+}
+
+// "user.cvarch" is padded to exactly the user archive size; other names are not.
+TEST(CVArchiveWriter, UserArchivePadding) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("user.cvarch", {{"prefs.prop", "p"}}, {}));
+    ASSERT_TRUE(world.Build("other.cvarch", {{"prefs.prop", "p"}}, {}));
+    EXPECT_EQ(world.ReadDisk("game/user.cvarch").size(), size_t(CVArchive::kDefaultUserArchiveBytes));
+    EXPECT_LT(world.ReadDisk("game/other.cvarch").size(), 1000u);
+    CVArchive user;
+    user.Open(world.ArchivePath("user.cvarch"));
+    EXPECT_EQ(ReadEntry(user, "prefs.prop"), "p");
+    CVArchive::CloseUserArchiveFiles();
+    EXPECT_EQ(ReadEntry(user, "prefs.prop"), "<short>");
+}
+
+// The last chunk is stored whole (zero-padded) and enters the chunk table; a chunk that does not
+// compress is stored raw, its stored size the chunk size.
+TEST(CVArchiveWriter, ChunkStorage) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    options.mChunkSizeKB = 1;
+    const std::string data = Noise(1024, 1) + "0123456789";
+    ASSERT_TRUE(world.Build("c.cvarch", {{"n.bin", data}}, options));
+    const std::string disk = world.ReadDisk("game/c.cvarch");
+    const uint8_t* header = reinterpret_cast<const uint8_t*>(disk.data());
+    ASSERT_EQ(LoadLE32(header + 16), 2u); // chunk count
+    EXPECT_EQ(LoadLE32(header + 20), 1024u);
+    EXPECT_LT(LoadLE32(header + 24), 1024u);
+    EXPECT_EQ(LoadLE32(header + 28), 1034u); // data size
+    CVArchive archive;
+    archive.Open(world.ArchivePath("c.cvarch"));
+    EXPECT_EQ(ReadEntry(archive, "n.bin"), data);
+}
+
+// An enciphered table of 13 bytes has its first 8 bytes enciphered and its last 5 plain; the CRC is
+// that of the plain table. Folders are written relative to the resource folder.
+TEST(CVArchiveWriter, TableEncipherment) {
+    std::string raw = RawPlainArchive(9, {"x"}, {}, "");
+    FileInterface_MemBuffer* in = new FileInterface_MemBuffer;
+    in->SetBuffer(raw.data(), static_cast<int32_t>(raw.size()), 0, false);
+    CVArchive archive;
+    ASSERT_TRUE(archive.ReadHeader(in));
+    archive.SetEncrypted(true);
+    FileMemory out;
+    ASSERT_TRUE(archive.WriteHeader(&out));
+    std::string bytes(static_cast<size_t>(out.GetSize()), '\0');
+    out.CopyToBuffer(bytes.data());
+    ASSERT_EQ(bytes.size(), 53u + 13u);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_EQ(LoadLE32(p + 49), 13u);
+    const std::string plain = std::string("\x01\0\0\0\x01\0\0\0x\0\0\0\0", 13);
+    EXPECT_EQ(LoadLE32(p + 45), CRC32(0, plain.data(), plain.size()));
+    EXPECT_EQ(bytes.substr(53 + 8), plain.substr(8));
+    EXPECT_NE(bytes.substr(53, 8), plain.substr(0, 8));
+    std::string table = bytes.substr(53);
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    cipher.Decrypt(reinterpret_cast<uint8_t*>(table.data()), 8);
+    EXPECT_EQ(table, plain);
+
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("f.cvarch", {{"t.txt", "t"}}, {}));
+    const std::string disk = world.ReadDisk("game/f.cvarch");
+    EXPECT_NE(disk.find("sub"), std::string::npos);
+    EXPECT_EQ(disk.find(world.GamePath()), std::string::npos);
+    CVArchive reread;
+    reread.Open(world.ArchivePath("f.cvarch"));
+    EXPECT_EQ(reread.GetDirectoryByName(String(world.GamePath() + "SUB")), &reread);
+}
+
+// A rewrite that fails leaves the archive as it was, in memory and on disk, and cleans up after itself;
+// sources that cannot be honoured are refused before anything is written.
+TEST(CVArchiveWriter, FailuresLeaveTheArchive) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("keep.cvarch", {{"a.txt", "aaa"}, {"b.txt", "bb"}}, {}));
+    const std::string before = world.ReadDisk("game/keep.cvarch");
+    CVArchive archive;
+    archive.Open(world.ArchivePath("keep.cvarch"));
+    world.WriteDisk("global/one.txt", "1");
+    const String one(world.GlobalPath() + "one.txt"), missing(world.GlobalPath() + "missing.txt");
+    struct Case {
+        std::vector<std::pair<String, String>> files;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{missing, "m.txt"}}, "missing source"},
+        {{{one, "a.txt"}, {missing, "c.txt"}}, "missing source after a replacement"},
+        {{{one, "x.txt"}, {String(world.GamePath() + "keep.cvarch"), "X.TXT"}}, "two sources for one entry"},
+        {{{one, ".."}}, "a name that climbs"},
+    };
+    for (const Case& k : cases) {
+        FileNameMap files;
+        for (const auto& pair : k.files)
+            files[pair.first] = pair.second;
+        const Case& c = k;
+        EXPECT_FALSE(archive.AddFiles(files)) << c.why;
+        EXPECT_EQ(world.ReadDisk("game/keep.cvarch"), before) << c.why;
+        EXPECT_EQ(ReadAllEntries(archive), (Contents{{"a.txt", "aaa"}, {"b.txt", "bb"}})) << c.why;
+        EXPECT_FALSE(archive.IsDisabled()) << c.why;
+        EXPECT_EQ(Leftovers(world, {}), std::vector<std::string>{}) << c.why;
+    }
+    // A damaged archive is never rewritten (its file stays for whoever can mend it).
+    world.WriteDisk("game/bad.cvarch", before.substr(0, 30));
+    CVArchive bad;
+    bad.Open(world.ArchivePath("bad.cvarch"));
+    ASSERT_TRUE(bad.IsDamaged());
+    FileNameMap files;
+    files[one] = "one.txt";
+    EXPECT_FALSE(bad.AddFiles(files));
+    EXPECT_EQ(world.ReadDisk("game/bad.cvarch"), before.substr(0, 30));
+}
+
+namespace {
+std::atomic<int> gStopAt{-1};
+bool StopAtStep(CVArchive::WriterStep step) {
+    return static_cast<int>(step) != gStopAt.load();
+}
+} // namespace
+
+// A writer stopped after any step, as by the death of the process, leaves an archive that reads whole
+// and equals either the old one or the new one.
+TEST(CVArchiveWriter, StoppedRewritesLeaveOldOrNew) {
+    const Contents old = {{"a.txt", TextLike(5000, 1)}, {"b.txt", "bb"}};
+    struct Operation {
+        const char* name;
+        bool chunked;
+        Contents after;
+    };
+    Contents added = old;
+    added["c.txt"] = "ccc";
+    Contents deleted = old;
+    deleted.erase("b.txt");
+    const Operation operations[] = {{"add", false, added},      {"add", true, added},
+                                    {"delete", true, deleted},  {"build", false, added},
+                                    {"recompress", false, old}, {"commit", false, added}};
+    for (const Operation& op : operations) {
+        for (int step = CVArchive::eWriterDataAreaWritten; step <= CVArchive::eWriterArchiveReplaced;
+             ++step) {
+            ArchiveWorld world;
+            ArchiveOptions options;
+            options.mbChunked = op.chunked;
+            ASSERT_TRUE(world.Build("k.cvarch", {{"a.txt", old.at("a.txt")}, {"b.txt", "bb"}}, options));
+            world.WriteDisk("global/c.txt", "ccc");
+            const std::string what = std::string(op.name) + " step " + std::to_string(step);
+            {
+                CVArchive archive;
+                archive.Open(world.ArchivePath("k.cvarch"));
+                gStopAt = step;
+                CVArchive::SetWriterStepHook(&StopAtStep);
+                bool result = true;
+                const std::string op_name = op.name;
+                if (op_name == "add") {
+                    FileNameMap files;
+                    files[String(world.GlobalPath() + "c.txt")] = "c.txt";
+                    result = archive.AddFiles(files);
+                } else if (op_name == "delete") {
+                    result = archive.DeleteFile("b.txt");
+                } else if (op_name == "build") {
+                    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+                        if (std::string(name) != "c.txt")
+                            world.WriteDisk(std::string("global/") + name, old.at(name));
+                        archive.QueueFile(String(world.GlobalPath() + name), String(world.GamePath() + "sub"),
+                                          false);
+                    }
+                    result = archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+                } else if (op_name == "recompress") {
+                    result = archive.Recompress(nullptr, nullptr) == CVArchive::eBuildDone;
+                } else {
+                    FileInterface* file = archive.OpenEntryForWriting("c.txt");
+                    ASSERT_NE(file, nullptr);
+                    file->Write("ccc", 3);
+                    result = world.Fs().CloseFile(file);
+                }
+                CVArchive::SetWriterStepHook(nullptr);
+                EXPECT_FALSE(result) << what;
+            }
+            const Contents now = FromDisk(world, "k.cvarch");
+            const Contents& expected = step == CVArchive::eWriterArchiveReplaced ? op.after : old;
+            EXPECT_EQ(now, expected) << what;
+        }
+    }
+}
