@@ -66,6 +66,8 @@ bool CopyFile(const std::string& from, const std::string& to); // replaces an ex
 bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
 bool DeleteFile(const std::string& path);
 bool MakeFolder(const std::string& path); // an existing folder is success
+// Every missing folder along the path, outermost first; an existing folder is success.
+bool MakeFolderPath(const std::string& path);
 bool RemoveTree(const std::string& path);
 
 // The error of the calling thread's last failed call above, and its text.
