@@ -30,7 +30,8 @@ ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std:
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadWholeFileResult::eMissing : ReadWholeFileResult::eFailed;
+        return errno == ENOENT || errno == ENOTDIR ? ReadWholeFileResult::eMissing
+                                                   : ReadWholeFileResult::eFailed;
     ReadWholeFileResult result = ReadWholeFileResult::eRead;
     std::string chunk(kReadChunkBytes, '\0');
     for (;;) {
@@ -56,7 +57,11 @@ ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std:
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".XXXXXX";
+    // In the same folder, so that the rename stays on one file system; a short name of its own, so
+    // that a file name of the longest length still has one.
+    const size_t slash = path.rfind('/');
+    std::string temporary =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".replace-XXXXXX";
     // mkstemp makes the file with owner-only access.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

@@ -26,8 +26,9 @@ bool WaitForFile(const std::string& path) {
 TEST(PlatformUrlOpener, DesktopOpenerPassesOneArgument) {
     cvtest::TempDir temp;
     const std::string program = temp.WriteFile(
-        "opener", "#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$#\" \"$1\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" "
-                  "\"$d/args.txt\"\n");
+        "opener",
+        "#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$#\" \"$1\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" "
+        "\"$d/args.txt\"\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     const std::string address = "https://example.test/a b?x=1;touch " + temp.Path() + "/pwned";
     platform::DesktopUrlOpener opener(program);
@@ -48,6 +49,7 @@ TEST(PlatformUrlOpener, HeadlessRecords) {
     opener.ClearOpened();
     EXPECT_TRUE(opener.Open("https://example.test/one"));
     EXPECT_TRUE(opener.Open("http://example.test/two"));
-    EXPECT_EQ(opener.GetOpened(), (std::vector<std::string>{"https://example.test/one", "http://example.test/two"}));
+    EXPECT_EQ(opener.GetOpened(),
+              (std::vector<std::string>{"https://example.test/one", "http://example.test/two"}));
     opener.ClearOpened();
 }
