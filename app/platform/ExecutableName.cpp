@@ -13,10 +13,6 @@ String GetExecutableBaseName(const String& executablePath) {
     return executablePath.GetFileNameWithoutExtension();
 }
 
-String GetExecutableBaseName() {
-    return GetExecutableBaseName(String(GetExecutablePath()));
-}
-
 bool IsAutorunExecutable(const String& executablePath) {
     return GetExecutableBaseName(executablePath) == kAutorunBaseName;
 }

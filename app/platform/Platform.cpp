@@ -19,7 +19,8 @@ const char* const kLanguageNames[Platform::kLanguageCount] = {
 const char* const kPlatformTypeNames[] = {
     "None", "All", "PC", "Wii", "Xbox", "PS3", "Mac", "iPhone", "Android",
 };
-constexpr int32_t kPlatformTypeCount = static_cast<int32_t>(sizeof(kPlatformTypeNames) / sizeof(kPlatformTypeNames[0]));
+constexpr int32_t kPlatformTypeCount =
+    static_cast<int32_t>(sizeof(kPlatformTypeNames) / sizeof(kPlatformTypeNames[0]));
 
 // The job manager's workers: one per processor the platform reports.
 int32_t PlatformProcessorCount() {
@@ -179,7 +180,8 @@ Platform* GetPlatform() {
 void CreatePlatform() {
     if (gpPlatform)
         return;
-    gpPlatform = gPlatformFactory ? gPlatformFactory() : new Platform_Linux(Platform_Linux::GetDefaultConfig());
+    gpPlatform =
+        gPlatformFactory ? gPlatformFactory() : new Platform_Linux(Platform_Linux::GetDefaultConfig());
     if (!gpPlatform)
         return;
     gpPlatform->SetJobManager(new JobManager_Async(&PlatformProcessorCount));

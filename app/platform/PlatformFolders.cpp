@@ -86,7 +86,8 @@ String GetSaveGameFolderName(const String& platformFolder) {
 }
 
 Ptr<FileSys_Directory> Platform_Linux::OpenGlobalDirectory() {
-    return OpenFolder(pathname::WithTrailingSeparator(mConfig.mGlobalFolder.View()), false, kGlobalDirectoryOptions);
+    return OpenFolder(pathname::WithTrailingSeparator(mConfig.mGlobalFolder.View()), false,
+                      kGlobalDirectoryOptions);
 }
 
 Ptr<FileSys_Directory> Platform_Linux::OpenInstallDirectory() {
@@ -120,7 +121,8 @@ bool Platform_Linux::MakeSaveFolder(String& folder) const {
             ConsoleLine(eConsoleError, kChannel) << "No documents folder: the game has no save folder";
             return false;
         }
-        const String root = pathname::WithTrailingSeparator(mConfig.mDocumentsFolder.View()) + kSaveRootFolderName;
+        const String root =
+            pathname::WithTrailingSeparator(mConfig.mDocumentsFolder.View()) + kSaveRootFolderName;
         String name = GetSaveGameFolderName(mPlatformFolder);
         String chosen;
         if (ReadInstallerSetting(kSaveGameFolderNameKey, chosen)) {

@@ -19,8 +19,8 @@ enum PerLanguageSetting : int32_t {
     kPerLanguageSettingCount,
 };
 const char* const kPerLanguageKeys[kPerLanguageSettingCount] = {
-    "Save Game Title",       "Save Game Subtitle",   "Save Game Description",
-    "Global Data Title",     "Global Data Subtitle", "Global Data Description",
+    "Save Game Title",   "Save Game Subtitle",   "Save Game Description",
+    "Global Data Title", "Global Data Subtitle", "Global Data Description",
 };
 const char* const kSaveGameFileKey = "Save Game File";
 const char* const kSaveGameSizeKey = "Save Game Size";
@@ -83,14 +83,15 @@ String PickLanguage(PerLanguageSetting setting, int32_t language) {
 void Platform::LoadSettings() {
     const String file(kPlatformSettingsFile);
     if (!gObjectSeams.IsPropertySetLoaded(file)) {
-        ConsoleLine(eConsoleError, "Platform") << "Cannot load " << kPlatformSettingsFile
-                                               << "; the platform settings keep their values";
+        ConsoleLine(eConsoleError, "Platform")
+            << "Cannot load " << kPlatformSettingsFile << "; the platform settings keep their values";
         return;
     }
     PlatformSettings& s = Settings();
     for (int32_t setting = 0; setting < kPerLanguageSettingCount; ++setting)
         for (int32_t language = 0; language < kLanguageCount; ++language)
-            gObjectSeams.GetPropertySetString(file, Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
+            gObjectSeams.GetPropertySetString(file,
+                                              Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
                                               s.mPerLanguage[setting][language]);
     gObjectSeams.GetPropertySetString(file, Symbol(kSaveGameFileKey), s.mSaveGameFile);
     gObjectSeams.GetPropertySetInt(file, Symbol(kSaveGameSizeKey), s.mSaveGameSize);

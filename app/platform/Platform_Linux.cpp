@@ -50,7 +50,8 @@ const LocaleLanguage kLocaleLanguages[] = {
 bool IsOpenableAddress(const String& address) {
     for (const char* const scheme : kOpenableSchemes) {
         const std::string_view prefix(scheme);
-        if (address.size() > prefix.size() && pathname::EqualsIgnoreCase(address.View().substr(0, prefix.size()), prefix))
+        if (address.size() > prefix.size() &&
+            pathname::EqualsIgnoreCase(address.View().substr(0, prefix.size()), prefix))
             return true;
     }
     return false;
@@ -97,15 +98,18 @@ int32_t Platform_Linux::LanguageIndexFromLocale(std::string_view locale) {
 String Platform_Linux::GetFatalErrorText(int32_t code) {
     switch (code) {
     case eFatalError_Direct3D:
-        return String("Could not initialize Direct3D.\nMake sure you have current video drivers and\nclose any other "
-                      "applications that might be running.\nYou will need a video card that supports at least pixel "
-                      "shader version 1.2.\n");
+        return String(
+            "Could not initialize Direct3D.\nMake sure you have current video drivers and\nclose any other "
+            "applications that might be running.\nYou will need a video card that supports at least pixel "
+            "shader version 1.2.\n");
     case eFatalError_Audio:
-        return String("Could not initialize Audio Hardware.\nMake sure you have current audio drivers and\nclose any "
-                      "other applications that might be running.\n");
+        return String(
+            "Could not initialize Audio Hardware.\nMake sure you have current audio drivers and\nclose any "
+            "other applications that might be running.\n");
     case eFatalError_GameData:
-        return String("Could not load game data!\nMake sure you are running the application from the\ndirectory it "
-                      "was installed to.\n");
+        return String(
+            "Could not load game data!\nMake sure you are running the application from the\ndirectory it "
+            "was installed to.\n");
     default:
         break;
     }
@@ -130,11 +134,13 @@ bool Platform_Linux::IsInternetReachable() const {
 
 void Platform_Linux::OpenUrl(const String& address) {
     if (!IsOpenableAddress(address)) {
-        ConsoleLine(eConsoleError, kChannel) << "Refused to open \"" << address << "\": only http and https addresses open";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Refused to open \"" << address << "\": only http and https addresses open";
         return;
     }
-    platform::UrlOpener& opener =
-        mConfig.mbHeadless ? static_cast<platform::UrlOpener&>(platform::GetHeadlessUrlOpener()) : mDesktopOpener;
+    platform::UrlOpener& opener = mConfig.mbHeadless
+                                      ? static_cast<platform::UrlOpener&>(platform::GetHeadlessUrlOpener())
+                                      : mDesktopOpener;
     if (!opener.Open(address.View()))
         ConsoleLine(eConsoleError, kChannel) << "Cannot start the desktop's opener for \"" << address << "\"";
 }
@@ -203,7 +209,8 @@ bool Platform_Linux::ReadSetting(const String& section, const String& key, Strin
 bool Platform_Linux::ReadInstallerSetting(const char* key, String& value) const {
     const String section = GetExecutableBaseName(mConfig.mExecutablePath);
     String read;
-    if (section.empty() || !ReadSetting(section, String(key), read) || read.size() + 1 >= kInstallerValueBytes)
+    if (section.empty() || !ReadSetting(section, String(key), read) ||
+        read.size() + 1 >= kInstallerValueBytes)
         return false;
     value = read;
     return true;

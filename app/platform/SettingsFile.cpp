@@ -88,7 +88,8 @@ void SettingsFile::Parse(std::string_view text) {
         Line line;
         const size_t separator = FindSeparator(raw);
         if (!raw.empty() && raw.front() != kComment && separator != std::string_view::npos &&
-            Unescape(raw.substr(0, separator), line.mKey) && Unescape(raw.substr(separator + 1), line.mValue)) {
+            Unescape(raw.substr(0, separator), line.mKey) &&
+            Unescape(raw.substr(separator + 1), line.mValue)) {
             line.mbEntry = true;
         } else {
             line.mKey.clear();

@@ -1,6 +1,6 @@
 // The text of one settings section file: a line per value, "key=value", with '\' escaping a '\', a
-// line break ("\n", "\r") and, in keys, '=' and '#' ("\=", "\#"). Other lines (empty ones, "#" comments, lines
-// that do not read) are kept as they are, so that rewriting a file loses nothing a person put there.
+// line break ("\n", "\r") and, in keys, '=' and '#' ("\=", "\#"). Other lines (empty ones, "#" comments,
+// lines that do not read) are kept as they are, so that rewriting a file loses nothing a person put there.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -73,8 +73,9 @@ bool SettingsStore::Write(const String& section, const String& key, const String
     const String text = UpToZero(value);
     if (text.size() + 1 > kWriteValueBytes) {
         ConsoleLine(eConsoleError, kChannel)
-            << "Setting " << section << "/" << key << " refused: its value of " << static_cast<uint64_t>(text.size())
-            << " bytes is longer than " << static_cast<uint64_t>(kWriteValueBytes - 1);
+            << "Setting " << section << "/" << key << " refused: its value of "
+            << static_cast<uint64_t>(text.size()) << " bytes is longer than "
+            << static_cast<uint64_t>(kWriteValueBytes - 1);
         return false;
     }
     CriticalSectionLock lock(&mLock);

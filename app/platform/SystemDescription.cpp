@@ -57,13 +57,15 @@ bool FindOsReleaseValue(std::string_view text, std::string_view key, String& out
 const char* BitnessSuffix(std::string_view machine) {
     if (machine == "x86_64")
         return ", 64-bit";
-    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86" && machine[1] >= '3' && machine[1] <= '6')
+    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86" && machine[1] >= '3' &&
+        machine[1] <= '6')
         return ", 32-bit";
     return "";
 }
 } // namespace
 
-String BuildOsDescription(std::string_view osRelease, std::string_view kernelRelease, std::string_view machine) {
+String BuildOsDescription(std::string_view osRelease, std::string_view kernelRelease,
+                          std::string_view machine) {
     String name;
     if (!FindOsReleaseValue(osRelease, "PRETTY_NAME", name) || name.empty()) {
         String version;
@@ -107,7 +109,8 @@ String FormatVideoAdapterText(const String& adapter, uint32_t videoMemoryBytes, 
                               size_t size) {
     String text = adapter;
     char memory[64];
-    std::snprintf(memory, sizeof(memory), " %dMB (%dMB dedidcated)", static_cast<int>(videoMemoryBytes / kBytesPerMB),
+    std::snprintf(memory, sizeof(memory), " %dMB (%dMB dedidcated)",
+                  static_cast<int>(videoMemoryBytes / kBytesPerMB),
                   static_cast<int>(dedicatedBytes / kBytesPerMB));
     text += memory;
     const size_t limit = size > 0 ? size - 1 : 0;

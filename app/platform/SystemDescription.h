@@ -25,7 +25,8 @@ bool GetProcessorNameText(String& text);
 bool GetVideoAdapterText(String& text, size_t size);
 
 // The parts above that work on text alone.
-String BuildOsDescription(std::string_view osRelease, std::string_view kernelRelease, std::string_view machine);
+String BuildOsDescription(std::string_view osRelease, std::string_view kernelRelease,
+                          std::string_view machine);
 // The value of the first "model name" line of a /proc/cpuinfo text, as written after ": ".
 bool ParseProcessorName(std::string_view cpuInfo, String& name);
 // The adapter text; memory sizes in bytes, shown in whole MB (truncated).

@@ -135,9 +135,12 @@ TEST_F(PlatformFoldersTest, PackChosenBySubProject) {
         const char* mPlatformFolder;
     };
     const Case cases[] = {
-        {1, false, "Pack/Alpha/", "Pack/"},    {2, false, "Pack/beta/", "Pack/"},
-        {3, false, "Pack/default/", "Pack/"},  {4, false, "Pack/", ""},
-        {1, true, "Pack/episode2/", "Pack/"},  {2, true, "Pack/Alpha/", "Pack/"},
+        {1, false, "Pack/Alpha/", "Pack/"},
+        {2, false, "Pack/beta/", "Pack/"},
+        {3, false, "Pack/default/", "Pack/"},
+        {4, false, "Pack/", ""},
+        {1, true, "Pack/episode2/", "Pack/"},
+        {2, true, "Pack/Alpha/", "Pack/"},
         {15, true, "Pack/", ""},
     };
     FileSysBase fileSys(FileSysBase::WorkerMode::Manual);
@@ -150,7 +153,8 @@ TEST_F(PlatformFoldersTest, PackChosenBySubProject) {
         GameEngine::SetResetCode(GameEngine::kResetCodeAtStart | c.mSubProject);
         Platform_Linux platform(MakeConfig());
         EXPECT_EQ(Take(platform.OpenPackDirectory()), mInstall + c.mChosen) << c.mSubProject << c.mWithSync;
-        EXPECT_EQ(platform.GetPlatformFolder().StdString(), mInstall + c.mPlatformFolder) << c.mSubProject << c.mWithSync;
+        EXPECT_EQ(platform.GetPlatformFolder().StdString(), mInstall + c.mPlatformFolder)
+            << c.mSubProject << c.mWithSync;
         fileSys.SetLocation(3, nullptr);
     }
 }
@@ -189,7 +193,8 @@ TEST_F(PlatformFoldersTest, Autorun) {
         bool mAutorun;
     };
     const Case cases[] = {
-        {"autorun", true}, {"autorun.exe", true}, {"autorun.x86_64", true}, {"Autorun", false}, {"autorun2", false},
+        {"autorun", true},  {"autorun.exe", true}, {"autorun.x86_64", true},
+        {"Autorun", false}, {"autorun2", false},
     };
     for (const Case& c : cases) {
         Platform_Linux::Config config = MakeConfig();

@@ -44,9 +44,12 @@ TEST(PlatformLinux, FatalErrorTexts) {
         const char* mText;
     };
     const Case cases[] = {
-        {1, "Could not initialize Direct3D.\nMake sure you have current video drivers and\nclose any other applications "
-            "that might be running.\nYou will need a video card that supports at least pixel shader version 1.2.\n"},
-        {2, "Could not initialize Audio Hardware.\nMake sure you have current audio drivers and\nclose any other "
+        {1, "Could not initialize Direct3D.\nMake sure you have current video drivers and\nclose any other "
+            "applications "
+            "that might be running.\nYou will need a video card that supports at least pixel shader version "
+            "1.2.\n"},
+        {2, "Could not initialize Audio Hardware.\nMake sure you have current audio drivers and\nclose any "
+            "other "
             "applications that might be running.\n"},
         {3, "Could not load game data!\nMake sure you are running the application from the\ndirectory it was "
             "installed to.\n"},
@@ -63,9 +66,10 @@ TEST(PlatformLinux, FatalErrorTexts) {
 TEST_F(LinuxPlatformTest, FatalErrorEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Platform_Linux platform(MakeConfig());
-    EXPECT_EXIT(platform.ShowFatalError(Platform::eFatalError_GameData), ::testing::ExitedWithCode(1),
-                "Error: Could not load game data! Make sure you are running the application from the directory it "
-                "was installed to.\nError: Unfortunately, this error cannot be recovered.\n");
+    EXPECT_EXIT(
+        platform.ShowFatalError(Platform::eFatalError_GameData), ::testing::ExitedWithCode(1),
+        "Error: Could not load game data! Make sure you are running the application from the directory it "
+        "was installed to.\nError: Unfortunately, this error cannot be recovered.\n");
 }
 
 // German, Spanish, French and Italian locales name their languages; every other locale is English.
@@ -75,13 +79,13 @@ TEST(PlatformLinux, LanguageFromLocale) {
         int32_t mIndex;
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", Platform::eLanguage_German},   {"de_AT", Platform::eLanguage_German},
-        {"es_ES@euro", Platform::eLanguage_Spanish},   {"fr_CA.UTF-8", Platform::eLanguage_French},
-        {"fr", Platform::eLanguage_French},            {"IT_it", Platform::eLanguage_Italian},
-        {"pt_BR.UTF-8", Platform::eLanguage_English},  {"ja_JP.UTF-8", Platform::eLanguage_English},
-        {"nl_NL", Platform::eLanguage_English},        {"C", Platform::eLanguage_English},
-        {"POSIX", Platform::eLanguage_English},        {"", Platform::eLanguage_English},
-        {"deu", Platform::eLanguage_English},          {"en_US.UTF-8", Platform::eLanguage_English},
+        {"de_DE.UTF-8", Platform::eLanguage_German},  {"de_AT", Platform::eLanguage_German},
+        {"es_ES@euro", Platform::eLanguage_Spanish},  {"fr_CA.UTF-8", Platform::eLanguage_French},
+        {"fr", Platform::eLanguage_French},           {"IT_it", Platform::eLanguage_Italian},
+        {"pt_BR.UTF-8", Platform::eLanguage_English}, {"ja_JP.UTF-8", Platform::eLanguage_English},
+        {"nl_NL", Platform::eLanguage_English},       {"C", Platform::eLanguage_English},
+        {"POSIX", Platform::eLanguage_English},       {"", Platform::eLanguage_English},
+        {"deu", Platform::eLanguage_English},         {"en_US.UTF-8", Platform::eLanguage_English},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Platform_Linux::LanguageIndexFromLocale(c.mLocale), c.mIndex) << c.mLocale;

@@ -83,7 +83,8 @@ TEST(SettingsStore, ValueLimits) {
         EXPECT_EQ(read.size(), 259u) << "a refused write leaves the stored value";
     }
     // Values written by hand (the installer's) may be longer; reads stop at the buffer.
-    temp.WriteFile("install.conf", "fits=" + std::string(1023, 'x') + "\ntoo long=" + std::string(1024, 'x') + "\n");
+    temp.WriteFile("install.conf",
+                   "fits=" + std::string(1023, 'x') + "\ntoo long=" + std::string(1024, 'x') + "\n");
     String value("untouched");
     EXPECT_TRUE(store.Read("install", "fits", value));
     EXPECT_EQ(value.size(), 1023u);

@@ -22,8 +22,8 @@ TEST(SystemDescription, OperatingSystem) {
         const char* mText;
     };
     const Case cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "6.1.0-18-amd64", "x86_64",
-         "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64), 64-bit"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "6.1.0-18-amd64",
+         "x86_64", "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0-18-amd64), 64-bit"},
         {"PRETTY_NAME='Arch Linux'\n", "6.7.4-arch1-1", "i686", "Arch Linux (kernel 6.7.4-arch1-1), 32-bit"},
         {"PRETTY_NAME=Plain\n", "6.1", "aarch64", "Plain (kernel 6.1)"},
         {"NAME=Fedora\nVERSION=\"39 (Workstation Edition)\"\n", "6.5", "x86_64",
@@ -88,7 +88,8 @@ TEST(SystemDescription, VideoAdapterFormat) {
         {"Adapter", 268435456, 0, 11, "Adapter 25"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatVideoAdapterText(c.mAdapter, c.mVideoMemory, c.mDedicated, c.mSize), c.mText) << c.mText;
+        EXPECT_EQ(FormatVideoAdapterText(c.mAdapter, c.mVideoMemory, c.mDedicated, c.mSize), c.mText)
+            << c.mText;
 }
 
 // Without a graphics layer that knows an adapter the text stays as it was; with one it is formatted.
