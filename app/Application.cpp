@@ -3,6 +3,7 @@
 
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
+#include "app/platform/Platform.h"
 #include "app/seams/AppSeams.h"
 #include "app/window/GameWindow.h"
 #include "foundation/PerfCounter.h"
@@ -98,7 +99,7 @@ bool Application::Initialize() {
         return true;
     // The timer resolution, COM and the window module of the native window system need no set-up
     // here: the millisecond clock and sleeps are fine-grained already.
-    if (!gPlatformSeams.VerifyGameExplorerAccess())
+    if (Platform* const platform = GetPlatform(); platform && !platform->VerifyGameExplorerAccess())
         return false;
     gbInitialized = true;
     gbShutDown = false;
@@ -114,7 +115,8 @@ void Application::Run() {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
                 gbQuitRequested = true;
         }
-        gPlatformSeams.Tick();
+        if (Platform* const platform = GetPlatform())
+            platform->Tick();
         GameEngine::DispatchHardwareExits(false);
 
         const GameWindow* const window = GameEngine::GetGameWindow();

@@ -3,6 +3,7 @@
 
 #include "app/EngineStatics.h"
 #include "app/LaunchOptions.h"
+#include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow.h"
 #include "filesys/FileSysBase.h"
@@ -11,7 +12,6 @@
 #include "foundation/Thread.h"
 #include "foundation/ThreadPool.h"
 #include "object/RegisterMetaClassDescriptions.h"
-#include "platform/Process.h"
 
 bool GameEngine::Initialize(const char* commandLine) {
     EngineStatics& statics = GetEngineStatics();
@@ -32,12 +32,11 @@ bool GameEngine::Initialize(const char* commandLine) {
     engine->mpCommandString = commandLine;
     CreateDefaultThreadPool();
     RegisterMetaClassDescriptions();
+    CreatePlatform();
 
     // The start folder is the first start's: a restart keeps it.
-    if (!statics.mbRestartRequested) {
-        const String& gameFolder = GetLaunchOptions().mGameFolder;
-        statics.mWorkingDirectory = gameFolder.empty() ? String(platform::GetCurrentFolder()) : gameFolder;
-    }
+    if (!statics.mbRestartRequested)
+        statics.mWorkingDirectory = GetGameFolder();
 
     CreateWindowAndDevice();
     gScriptSeams.RunProjectScript();
@@ -59,7 +58,8 @@ void GameEngine::CreateWindowAndDevice() {
     DestroyGameWindow();
     statics.mpGameWindow = gWindowSeams.CreateGameWindow();
     if (!gRenderSeams.CreateDevice(statics.mpGameWindow))
-        gPlatformSeams.ShowFatalError(PlatformSeams::kFatalErrorDirect3D);
+        if (Platform* const platform = GetPlatform())
+            platform->ShowFatalError(Platform::eFatalError_Direct3D);
 }
 
 void GameEngine::DestroyGameWindow() {

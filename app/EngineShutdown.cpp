@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/EngineStatics.h"
+#include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/ThreadPool.h"
@@ -11,6 +12,8 @@
 void GameEngine::Shutdown() {
     EngineStatics& statics = GetEngineStatics();
     const bool restart = statics.mbRestartRequested;
+
+    Platform::ClearResetTexture();
 
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();
@@ -32,4 +35,5 @@ void GameEngine::Shutdown() {
         delete engine;
         statics.mpEngine = nullptr;
     }
+    DestroyPlatform();
 }

@@ -4,7 +4,6 @@
 
 #include "app/GameEngine.h"
 #include "app/seams/SubsystemSeams.h"
-#include "app/seams/AppSeams.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/Symbol.h"
 #include "platform/SystemInfo.h"
@@ -194,14 +193,4 @@ float GetSceneMusicLevel() {
     static const Symbol key("Scene Audio: Music");
     static float level = 1.0f;
     return ReadSceneLevel(key, level);
-}
-
-void NotifyStorageAccess(bool begin) {
-    static int32_t nesting = 0;
-    if (begin) {
-        if (++nesting == 1)
-            gPlatformSeams.OnStorageAccess(true);
-    } else if (--nesting == 0) {
-        gPlatformSeams.OnStorageAccess(false);
-    }
 }

@@ -23,6 +23,7 @@ public:
     // The reset code: bits 0 to 3 the sub-project index, bits 4 to 6 the reset reason, bits 8 to 15
     // eight user bits. Reason 1 means the process start, reason 2 a hardware reset.
     static constexpr uint32_t kResetCodeAtStart = 0x10;
+    static constexpr uint32_t kResetSubProjectMask = 0x0F;
     static constexpr uint32_t kResetReasonMask = 0x70;
     static constexpr uint32_t kResetReasonHardwareReset = 0x20;
     static constexpr int kResetUserBitFirst = 8;
@@ -155,5 +156,3 @@ float GetSceneVoiceLevel();
 float GetSceneSfxLevel();
 float GetSceneAmbientLevel();
 float GetSceneMusicLevel();
-// Nested storage access: the platform hears the first begin and the last end.
-void NotifyStorageAccess(bool begin);

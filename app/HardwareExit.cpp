@@ -1,7 +1,7 @@
 // Hardware exit requests and their dispatch from the main loop.
 #include "app/HardwareExit.h"
 
-#include "app/seams/AppSeams.h"
+#include "app/platform/Platform.h"
 
 GameEngine::HardwareExit::~HardwareExit() = default;
 
@@ -17,7 +17,8 @@ bool GameEngine::HardwareExit::Dispatch(bool force) {
 
 void GameEngine::HardwareExitReset::Perform() {
     mbRequested = false;
-    gPlatformSeams.RequestRestart();
+    if (Platform* const platform = GetPlatform())
+        platform->RequestRestart();
 }
 
 namespace {

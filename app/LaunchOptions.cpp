@@ -110,3 +110,7 @@ const LaunchOptions& GetLaunchOptions() {
 void SetLaunchOptions(const LaunchOptions& options) {
     gOptions = options;
 }
+
+String GetGameFolder() {
+    return gOptions.mGameFolder.empty() ? String(platform::GetCurrentFolder()) : gOptions.mGameFolder;
+}

@@ -32,3 +32,5 @@ bool HasDisplay();
 // The options of this process, set once by the process entry.
 const LaunchOptions& GetLaunchOptions();
 void SetLaunchOptions(const LaunchOptions& options);
+// The game folder: the options' one, else the folder the process started in.
+String GetGameFolder();

@@ -327,6 +327,16 @@ bool MakeFolder(const std::string& path) {
     return Fail();
 }
 
+bool MakeFolderPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        tLastError = ec.value();
+        return false;
+    }
+    return IsFolder(path);
+}
+
 bool RemoveTree(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);

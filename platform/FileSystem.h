@@ -72,6 +72,8 @@ bool SyncFile(const std::string& path);
 // synced too.
 bool ReplaceFile(const std::string& from, const std::string& to);
 bool MakeFolder(const std::string& path); // an existing folder is success
+// Every missing folder along the path, outermost first; an existing folder is success.
+bool MakeFolderPath(const std::string& path);
 bool RemoveTree(const std::string& path);
 
 // The error of the calling thread's last failed call above, and its text.

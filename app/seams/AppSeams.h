@@ -1,5 +1,5 @@
 // Seams to the application's own later parts: the game window and its modes, the render-surface
-// state, input mappers and cursors, and the platform layer. Until those parts arrive the engine runs
+// state, input mappers and cursors. Until those parts arrive the engine runs
 // with a headless window stand-in (app/window/GameWindow_Headless.h) and these defaults.
 //
 // The later part assigns its functions at start-up; tests assign recorders and restore the defaults
@@ -43,25 +43,5 @@ struct InputSeams {
     };
 };
 
-// The platform layer (Platform and its implementation).
-struct PlatformSeams {
-    // Tick: the platform's per-iteration work of the main loop.
-    void (*Tick)() = [] {};
-    // RequestRestart: the platform asks the engine to restart. Default: GameEngine::RequestRestart,
-    // which is what the one platform implementation does.
-    void (*RequestRestart)();
-    // VerifyGameExplorerAccess: whether this user may run the game. Default: true.
-    bool (*VerifyGameExplorerAccess)() = [] { return true; };
-    // OnStorageAccess: the first begin and the last end of nested storage access.
-    void (*OnStorageAccess)(bool begin) = [](bool) {};
-    // ShowFatalError: the fatal-error boxes for the code, then the process ends with 1.
-    void (*ShowFatalError)(int code) = [](int) {};
-    // The code of the fatal error "Could not initialize Direct3D.".
-    static constexpr int kFatalErrorDirect3D = 1;
-
-    PlatformSeams();
-};
-
 extern WindowSeams gWindowSeams;
 extern InputSeams gInputSeams;
-extern PlatformSeams gPlatformSeams;

@@ -6,6 +6,7 @@
 // the owner arrives. The owner assigns its functions at start-up, before GameEngine::Main; tests
 // assign recorders and restore the defaults with ResetAllSeams (app/seams/Seams.h).
 #pragma once
+#include <cstdint>
 
 class String;
 class Symbol;
@@ -18,6 +19,21 @@ struct ObjectSeams {
     void (*ObjCacheManagerUpdate)() = [] {};
     // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn.
     void (*ObjCacheManagerBeginRenderFrame)() = [] {};
+
+    // The object cache's property set of a resource name (Handle<PropertySet> by name, loaded on
+    // first use), read key by key with its parents searched. Default: no set can be loaded.
+    bool (*IsPropertySetLoaded)(const String& name) = [](const String&) { return false; };
+    // PropertySet::GetKeyValue<String>, <int> and <bool>: true and the value when the set is loaded
+    // and holds the key with that type; false otherwise, the value untouched.
+    bool (*GetPropertySetString)(const String& name, const Symbol& key,
+                                 String& value) = [](const String&, const Symbol&, String&) { return false; };
+    bool (*GetPropertySetInt)(const String& name, const Symbol& key,
+                              int32_t& value) = [](const String&, const Symbol&, int32_t&) { return false; };
+    bool (*GetPropertySetBool)(const String& name, const Symbol& key,
+                               bool& value) = [](const String&, const Symbol&, bool&) { return false; };
+    // PropertySet::GetTextureHandle: the resource name of the texture handle the key holds.
+    bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName) =
+        [](const String&, const Symbol&, String&) { return false; };
 };
 
 // The engine preference set (GameEngine::GetPrefsHandle once it exists).

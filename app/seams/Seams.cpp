@@ -1,7 +1,6 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
-#include "app/GameEngine.h"
 #include "app/window/GameWindow_Headless.h"
 
 ObjectSeams gObjectSeams;
@@ -19,7 +18,6 @@ NetSeams gNetSeams;
 
 WindowSeams gWindowSeams;
 InputSeams gInputSeams;
-PlatformSeams gPlatformSeams;
 
 namespace {
 // The system cursor's display count as the system keeps it: shown while 0 or more.
@@ -29,8 +27,6 @@ int gCursorDisplayCount = 0;
 WindowSeams::WindowSeams()
     : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),
       ShowCursor([](bool show) { return show ? ++gCursorDisplayCount : --gCursorDisplayCount; }) {}
-
-PlatformSeams::PlatformSeams() : RequestRestart([] { GameEngine::RequestRestart(); }) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};
@@ -46,5 +42,4 @@ void ResetAllSeams() {
     gNetSeams = NetSeams{};
     gWindowSeams = WindowSeams{};
     gInputSeams = InputSeams{};
-    gPlatformSeams = PlatformSeams{};
 }

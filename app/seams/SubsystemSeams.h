@@ -5,8 +5,10 @@
 // Defaults do nothing (or give the answer written beside them), so the spine runs before its upper
 // floors exist. Tests assign recorders and restore the defaults with ResetAllSeams.
 #pragma once
+#include <cstdint>
 
 class GameWindow;
+class String;
 class Symbol;
 
 // render/: the render device, the frame driver, post effects, fixed targets and splash screens.
@@ -34,6 +36,10 @@ struct RenderSeams {
     void (*ResetIfNeeded)() = [] {};
     // Raises the render device's texture frame counter, beside the engine's render frame counter.
     void (*AdvanceTextureFrameCounter)() = [] {};
+    // The primary video adapter: its name, its video memory and its dedicated video memory in bytes;
+    // false when the graphics layer knows no adapter. Default: false.
+    bool (*GetVideoAdapterInfo)(String& name, uint32_t& videoMemoryBytes, uint32_t& dedicatedBytes) =
+        [](String&, uint32_t&, uint32_t&) { return false; };
 };
 
 // scene/: scenes and agents, and the navigation and interaction modules.

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
+#include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Headless.h"
 #include "foundation/FrameTiming.h"
@@ -26,7 +27,46 @@ uint32_t SteppedClock() {
 void Record(const char* name) {
     Calls().push_back(name);
 }
+
+// The folder the TestPlatform keeps its settings and saves in: the running test's temporary folder.
+std::string gPlatformFolder;
+
+Platform* MakeTestPlatform() {
+    Platform_Linux::Config config = Platform_Linux::GetDefaultConfig();
+    config.mSettingsFolder = String(gPlatformFolder + "/settings");
+    config.mDocumentsFolder = String(gPlatformFolder + "/documents");
+    config.mSaveFolderOverride.clear();
+    config.mbHeadless = true;
+    return new TestPlatform(config);
+}
 } // namespace
+
+TestPlatform::Knobs& TestPlatform::GetKnobs() {
+    static Knobs knobs;
+    return knobs;
+}
+
+void TestPlatform::Tick() {
+    if (gbRecording)
+        Record("Platform::Tick");
+}
+
+void TestPlatform::RequestRestart() {
+    if (gbRecording)
+        Record("Platform::RequestRestart");
+    if (GetKnobs().mbRestartEngine)
+        Platform_Linux::RequestRestart();
+}
+
+void TestPlatform::OnStorageAccess(bool begin) {
+    if (gbRecording)
+        Record(begin ? "Platform::OnStorageAccess true" : "Platform::OnStorageAccess false");
+}
+
+bool TestPlatform::VerifyGameExplorerAccess() {
+    ++GetKnobs().mAccessChecks;
+    return GetKnobs().mbAccessAllowed;
+}
 
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
@@ -97,7 +137,6 @@ void InstallRecordingSeams() {
         Record(windowed ? "SetWindowed true" : "SetWindowed false");
     };
     gInputSeams.InputMapperUpdateAll = [] { Record("InputMapper::UpdateAll"); };
-    gPlatformSeams.Tick = [] { Record("Platform::Tick"); };
 }
 
 void EngineTest::SetUp() {
@@ -108,11 +147,16 @@ void EngineTest::SetUp() {
     FrameClock::Get().SetClock(&SteppedClock);
     MessageQueue::Clear();
     mSavedResetCode = GameEngine::GetResetCode();
+    gPlatformFolder = mTemp.Path();
+    TestPlatform::GetKnobs() = TestPlatform::Knobs();
+    SetPlatformFactory(&MakeTestPlatform);
 }
 
 void EngineTest::TearDown() {
     if (GameEngine::Get())
         GameEngine::Shutdown();
+    DestroyPlatform();
+    SetPlatformFactory(nullptr);
     GameEngine::DestroyGameWindow();
     GameEngine::SetPaused(false);
     GameEngine::SetRenderEnabled(true);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/platform/Platform_Linux.h"
+#include "tests/support/TempDir.h"
+
 class GameWindow_Headless;
 
 namespace cvtest {
@@ -16,12 +19,34 @@ std::vector<std::string>& Calls();
 // Every seam that acts (not the queries) records its name; queries keep their defaults.
 void InstallRecordingSeams();
 
+// The platform the engine tests run over: the Linux platform with its settings and documents folders
+// in the test's temporary folder. While recording seams are installed it records "Platform::Tick",
+// "Platform::RequestRestart" and "Platform::OnStorageAccess true" / "false".
+class TestPlatform final : public Platform_Linux {
+public:
+    struct Knobs {
+        // The answer of VerifyGameExplorerAccess, and how often it was asked.
+        bool mbAccessAllowed = true;
+        int mAccessChecks = 0;
+        // Whether RequestRestart goes on to restart the engine, as the Linux platform does.
+        bool mbRestartEngine = true;
+    };
+    static Knobs& GetKnobs();
+
+    explicit TestPlatform(const Config& config) : Platform_Linux(config) {}
+    void Tick() override;
+    void RequestRestart() override;
+    void OnStorageAccess(bool begin) override;
+    bool VerifyGameExplorerAccess() override;
+};
+
 // The frame clock advances by `milliseconds` at each reading (0: frames of time 0). A reading
 // records "UpdateFrameTime" while recording seams are installed.
 void SetFrameStep(uint32_t milliseconds);
 
-// Every test starts with default seams, a stepped frame clock (16 ms) and no engine; its end shuts
-// down what it left running and puts the switches and the reset code back.
+// Every test starts with default seams, a stepped frame clock (16 ms), no engine and a TestPlatform
+// for the engine to create; its end shuts down what it left running (the platform included) and puts
+// the switches and the reset code back.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -34,6 +59,7 @@ protected:
 
 private:
     uint32_t mSavedResetCode = 0;
+    TempDir mTemp;
 };
 
 } // namespace cvtest

@@ -4,9 +4,11 @@
 
 #include "app/GameEngine.h"
 #include "app/HardwareExit.h"
+#include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "foundation/Symbol.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -97,9 +99,12 @@ TEST_F(EngineStaticsTest, HardwareExitDispatch) {
 // The Reset exit, once dispatched by the main loop's dispatch, consumes its request and asks the
 // platform to restart; Power goes only when Reset did nothing; Channel, DataScreen and Manual never.
 TEST_F(EngineStaticsTest, HardwareExitsDispatchResetFirst) {
-    static int restarts = 0;
-    restarts = 0;
-    gPlatformSeams.RequestRestart = [] { ++restarts; };
+    TestPlatform::GetKnobs().mbRestartEngine = false;
+    InstallRecordingSeams();
+    CreatePlatform();
+    const auto restarts = [] {
+        return std::count(Calls().begin(), Calls().end(), "Platform::RequestRestart");
+    };
     GameEngine::HardwareExit* const reset = GameEngine::GetHardwareExit();
     GameEngine::HardwareExit* const channel = GameEngine::GetHardwareExitChannel();
     GameEngine::HardwareExit* const dataScreen = GameEngine::GetHardwareExitDataScreen();
@@ -110,10 +115,10 @@ TEST_F(EngineStaticsTest, HardwareExitsDispatchResetFirst) {
 
     reset->Request();
     GameEngine::DispatchHardwareExits(false);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(restarts(), 1);
     EXPECT_FALSE(reset->IsRequested());
     GameEngine::DispatchHardwareExits(false);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(restarts(), 1);
 
     // A suspended Reset waits for as many resumes as suspensions.
     reset->Request();
@@ -122,10 +127,10 @@ TEST_F(EngineStaticsTest, HardwareExitsDispatchResetFirst) {
     GameEngine::DispatchHardwareExits(false);
     reset->Enable(true);
     GameEngine::DispatchHardwareExits(false);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(restarts(), 1);
     reset->Enable(true);
     GameEngine::DispatchHardwareExits(false);
-    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(restarts(), 2);
 
     // With both requested, Reset goes first and Power waits for a dispatch where Reset does nothing.
     // (Power keeps its request for the rest of the process; dispatching it has no effect.)
@@ -134,7 +139,7 @@ TEST_F(EngineStaticsTest, HardwareExitsDispatchResetFirst) {
     reset->Request();
     power->Request();
     GameEngine::DispatchHardwareExits(false);
-    EXPECT_EQ(restarts, 3);
+    EXPECT_EQ(restarts(), 3);
     EXPECT_EQ(power->IsPending(), powerWasPending);
     GameEngine::DispatchHardwareExits(false);
     EXPECT_TRUE(power->IsPending());
@@ -144,7 +149,7 @@ TEST_F(EngineStaticsTest, HardwareExitsDispatchResetFirst) {
     EXPECT_FALSE(manual->IsPending());
 }
 
-// Without a platform of its own the engine's Reset exit restarts the engine itself.
+// The Reset exit reaches the Linux platform, which restarts the engine.
 TEST_F(EngineStaticsTest, ResetExitRequestsTheRestart) {
     StartEngine();
     GameEngine::GetHardwareExit()->Request();
@@ -242,14 +247,15 @@ TEST_F(EngineStaticsTest, SceneAudioLevelsKeepLastValue) {
 
 // Only the outermost begin and end of nested storage access reach the platform.
 TEST_F(EngineStaticsTest, StorageAccessNests) {
-    static std::vector<bool> told;
-    told.clear();
-    gPlatformSeams.OnStorageAccess = [](bool begin) { told.push_back(begin); };
-    NotifyStorageAccess(true);
-    NotifyStorageAccess(true);
-    NotifyStorageAccess(false);
-    NotifyStorageAccess(false);
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    InstallRecordingSeams();
+    CreatePlatform();
+    Calls().clear();
+    Platform::NotifyStorageAccess(true);
+    Platform::NotifyStorageAccess(true);
+    Platform::NotifyStorageAccess(false);
+    Platform::NotifyStorageAccess(false);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Platform::OnStorageAccess true",
+                                                 "Platform::OnStorageAccess false"}));
 }
 
 } // namespace

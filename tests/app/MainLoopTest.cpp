@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
+#include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Headless.h"
 #include "platform/MessageBox.h"
@@ -263,7 +264,7 @@ TEST_F(MainLoopTest, RefusedApplicationStartEndsRunWithOne) {
     StartEngine();
     Window()->Show(0);
     Application::Shutdown();
-    gPlatformSeams.VerifyGameExplorerAccess = [] { return false; };
+    TestPlatform::GetKnobs().mbAccessAllowed = false;
     platform::GetHeadlessMessageBox().ClearShown();
     EXPECT_EQ(GameEngine::Run(), 1);
     const auto shown = platform::GetHeadlessMessageBox().GetShown();
@@ -275,12 +276,8 @@ TEST_F(MainLoopTest, RefusedApplicationStartEndsRunWithOne) {
 
 // Initialize does its work once per cycle; Shutdown likewise, so a second Shutdown changes nothing.
 TEST_F(MainLoopTest, ApplicationStartsAndStopsOncePerCycle) {
-    static int asked = 0;
-    asked = 0;
-    gPlatformSeams.VerifyGameExplorerAccess = [] {
-        ++asked;
-        return true;
-    };
+    CreatePlatform();
+    const int& asked = TestPlatform::GetKnobs().mAccessChecks;
     Application::Shutdown();
     EXPECT_TRUE(Application::Initialize());
     EXPECT_TRUE(Application::Initialize());

@@ -63,3 +63,15 @@ TEST(PlatformFileSystem, CopyMoveDelete) {
     EXPECT_TRUE(platform::ListFolder(temp.Path(), entries));
     EXPECT_EQ(entries.size(), 2u);
 }
+
+// Every missing folder along the path is made; an existing one is fine; a file in the way fails.
+TEST(PlatformFileSystem, MakeFolderPath) {
+    cvtest::TempDir temp;
+    const std::string deep = temp.Path() + "/a/b/c";
+    EXPECT_TRUE(platform::MakeFolderPath(deep));
+    EXPECT_TRUE(platform::IsFolder(deep));
+    EXPECT_TRUE(platform::MakeFolderPath(deep + "/"));
+    temp.WriteFile("file", "x");
+    EXPECT_FALSE(platform::MakeFolderPath(temp.Path() + "/file/below"));
+    EXPECT_FALSE(platform::MakeFolderPath(temp.Path() + "/file"));
+}

@@ -1,0 +1,200 @@
+// The platform base class's answers, the names of languages and platform kinds, and the one platform
+// object's creation and destruction.
+#include "app/platform/Platform.h"
+
+#include "app/GameEngine.h"
+#include "app/platform/Platform_Linux.h"
+#include "filesys/FileSys_Directory.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/JobManager.h"
+
+namespace {
+Platform* gpPlatform = nullptr;
+PlatformFactory gPlatformFactory = nullptr;
+
+const char* const kLanguageNames[Platform::kLanguageCount] = {
+    "english", "french", "italian", "german", "spanish", "japanese", "dutch", "simple chinese", "korean",
+};
+
+const char* const kPlatformTypeNames[] = {
+    "None", "All", "PC", "Wii", "Xbox", "PS3", "Mac", "iPhone", "Android",
+};
+constexpr int32_t kPlatformTypeCount =
+    static_cast<int32_t>(sizeof(kPlatformTypeNames) / sizeof(kPlatformTypeNames[0]));
+
+// The job manager's workers: one per processor the platform reports.
+int32_t PlatformProcessorCount() {
+    PlatformDeviceInfo info;
+    if (const Platform* const platform = GetPlatform())
+        platform->GetDeviceInfo(info);
+    return info.mProcessorCount;
+}
+
+bool IsPlatformFrameTimeHeld() {
+    const Platform* const platform = GetPlatform();
+    return platform && platform->IsFrameTimeHeld();
+}
+} // namespace
+
+Platform::~Platform() {
+    delete mpJobManager;
+}
+
+const char* Platform::GetLanguageName(int32_t index) {
+    return index >= 0 && index < kLanguageCount ? kLanguageNames[index] : kLanguageNames[eLanguage_English];
+}
+
+const char* Platform::GetPlatformTypeName(int32_t type) {
+    return type >= 0 && type < kPlatformTypeCount ? kPlatformTypeNames[type] : "Unknown";
+}
+
+void Platform::SetJobManager(JobManager* manager) {
+    if (manager == mpJobManager)
+        return;
+    delete mpJobManager;
+    mpJobManager = manager;
+}
+
+void Platform::NotifyStorageAccess(bool begin) {
+    static int32_t nesting = 0;
+    Platform* const platform = GetPlatform();
+    if (begin) {
+        if (++nesting == 1 && platform)
+            platform->OnStorageAccess(true);
+    } else if (--nesting == 0 && platform) {
+        platform->OnStorageAccess(false);
+    }
+}
+
+// ---- The base class: a system that offers nothing ----
+
+void Platform::GetDeviceInfo(PlatformDeviceInfo&) const {}
+bool Platform::IsInternetReachable() const {
+    return false;
+}
+bool Platform::IsUserSpaceAvailable() const {
+    return true;
+}
+void Platform::OnStorageAccess(bool) {}
+void Platform::OpenUrl(const String&) {}
+void Platform::OpenStore(const String&) {}
+void Platform::RequestRestart() {}
+void Platform::Tick() {}
+String Platform::GetMachineId() const {
+    return String();
+}
+bool Platform::IsAgeRestricted() const {
+    return false;
+}
+String Platform::GetUserGeoId() const {
+    return String();
+}
+String Platform::GetUserId() const {
+    return String();
+}
+String Platform::GetVersionString() const {
+    return String();
+}
+void Platform::ShowFatalError(int32_t) {}
+bool Platform::IsFrameTimeHeld() const {
+    return false;
+}
+String Platform::GetOsDescription() const {
+    return String();
+}
+String Platform::GetProcessorDescription() const {
+    return String();
+}
+String Platform::GetVideoAdapterDescription() const {
+    return String();
+}
+int32_t Platform::GetSystemLanguage() const {
+    return eLanguage_English;
+}
+String Platform::GetLanguage() const {
+    return String(GetLanguageName(GetSystemLanguage()));
+}
+bool Platform::VerifyGameExplorerAccess() {
+    return true;
+}
+bool Platform::IsPackFolderInUse() const {
+    return true;
+}
+bool Platform::IsDebuggerAttached() const {
+    return false;
+}
+bool Platform::IsKeyDown(int32_t) const {
+    return false;
+}
+bool Platform::WriteSettingInt(const String&, const String&, int32_t) {
+    return false;
+}
+bool Platform::WriteSetting(const String&, const String&, const String&) {
+    return false;
+}
+bool Platform::ReadSetting(const String&, const String&, String&) const {
+    return false;
+}
+bool Platform::ReadInstallerSetting(const char*, String&) const {
+    return false;
+}
+void Platform::UnlockAchievement(const String&) {}
+void Platform::SetStatInt(const String&, int32_t) {}
+void Platform::SetStatFloat(const String&, float) {}
+bool Platform::GetStatInt(const String&, int32_t&) const {
+    return false;
+}
+bool Platform::GetStatFloat(const String&, float&) const {
+    return false;
+}
+void Platform::ResetStats(bool) {}
+void Platform::Startup() {}
+void Platform::ShowAchievementsOverlay() {}
+void Platform::SetPresence(const String&, const String&) {}
+Ptr<FileSys_Directory> Platform::OpenSaveDirectory() {
+    return nullptr;
+}
+Ptr<FileSys_Directory> Platform::OpenPackDirectory() {
+    return nullptr;
+}
+Ptr<FileSys_Directory> Platform::OpenInstallDirectory() {
+    return nullptr;
+}
+Ptr<FileSys_Directory> Platform::OpenGlobalDirectory() {
+    return nullptr;
+}
+bool Platform::OnSaveBegin() {
+    return true;
+}
+bool Platform::OnSaveEnd() {
+    return true;
+}
+void Platform::OnSavePreferences(PropertySet&) {}
+
+// ---- The one platform ----
+
+Platform* GetPlatform() {
+    return gpPlatform;
+}
+
+void CreatePlatform() {
+    if (gpPlatform)
+        return;
+    gpPlatform =
+        gPlatformFactory ? gPlatformFactory() : new Platform_Linux(Platform_Linux::GetDefaultConfig());
+    if (!gpPlatform)
+        return;
+    gpPlatform->SetJobManager(new JobManager_Async(&PlatformProcessorCount));
+    FrameClock::Get().SetPauseQuery(&IsPlatformFrameTimeHeld);
+}
+
+void DestroyPlatform() {
+    Platform* const platform = gpPlatform;
+    gpPlatform = nullptr;
+    delete platform;
+    Platform::ResetSettings();
+}
+
+void SetPlatformFactory(PlatformFactory factory) {
+    gPlatformFactory = factory;
+}

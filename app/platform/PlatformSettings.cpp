@@ -1,0 +1,139 @@
+// The engine-wide platform settings: their values before loading, the per-language keys with their
+// fall-back to index 0, and the loading from "prefs_platform.prop".
+#include "app/platform/Platform.h"
+
+#include "app/seams/LowerSeams.h"
+#include "foundation/Console.h"
+#include "foundation/Symbol.h"
+
+namespace {
+const char* const kPlatformSettingsFile = "prefs_platform.prop";
+
+enum PerLanguageSetting : int32_t {
+    eSaveGameTitle,
+    eSaveGameSubtitle,
+    eSaveGameDescription,
+    eGlobalDataTitle,
+    eGlobalDataSubtitle,
+    eGlobalDataDescription,
+    kPerLanguageSettingCount,
+};
+const char* const kPerLanguageKeys[kPerLanguageSettingCount] = {
+    "Save Game Title",   "Save Game Subtitle",   "Save Game Description",
+    "Global Data Title", "Global Data Subtitle", "Global Data Description",
+};
+const char* const kSaveGameFileKey = "Save Game File";
+const char* const kSaveGameSizeKey = "Save Game Size";
+const char* const kRequireSignInKey = "Require Sign In";
+const char* const kResetTextureKey = "Reset Texture";
+
+// The titles' English value before loading.
+const char* const kDefaultTitle = "Corvalen Games";
+const char* const kDefaultSaveGameFile = "CVG";
+// 3 MB.
+constexpr int32_t kDefaultSaveGameSize = 0x300000;
+
+struct PlatformSettings {
+    String mPerLanguage[kPerLanguageSettingCount][Platform::kLanguageCount];
+    String mSaveGameFile;
+    int32_t mSaveGameSize = 0;
+    bool mbRequireSignIn = false;
+    String mResetTexture;
+};
+
+void SetDefaults(PlatformSettings& s) {
+    for (auto& values : s.mPerLanguage)
+        for (String& value : values)
+            value.clear();
+    s.mPerLanguage[eSaveGameTitle][Platform::eLanguage_English] = kDefaultTitle;
+    s.mPerLanguage[eGlobalDataTitle][Platform::eLanguage_English] = kDefaultTitle;
+    s.mSaveGameFile = kDefaultSaveGameFile;
+    s.mSaveGameSize = kDefaultSaveGameSize;
+    s.mbRequireSignIn = false;
+    s.mResetTexture.clear();
+}
+
+PlatformSettings& Settings() {
+    static PlatformSettings settings = [] {
+        PlatformSettings s;
+        SetDefaults(s);
+        return s;
+    }();
+    return settings;
+}
+
+// Index 0 reads the key as written; index i the key, a blank and the name of language i.
+String PerLanguageKey(const char* key, int32_t index) {
+    String name(key);
+    if (index != Platform::eLanguage_English) {
+        name += ' ';
+        name += Platform::GetLanguageName(index);
+    }
+    return name;
+}
+
+String PickLanguage(PerLanguageSetting setting, int32_t language) {
+    const String(&values)[Platform::kLanguageCount] = Settings().mPerLanguage[setting];
+    if (language >= 0 && language < Platform::kLanguageCount && !values[language].empty())
+        return values[language];
+    return values[Platform::eLanguage_English];
+}
+} // namespace
+
+void Platform::LoadSettings() {
+    const String file(kPlatformSettingsFile);
+    if (!gObjectSeams.IsPropertySetLoaded(file)) {
+        ConsoleLine(eConsoleError, "Platform")
+            << "Cannot load " << kPlatformSettingsFile << "; the platform settings keep their values";
+        return;
+    }
+    PlatformSettings& s = Settings();
+    for (int32_t setting = 0; setting < kPerLanguageSettingCount; ++setting)
+        for (int32_t language = 0; language < kLanguageCount; ++language)
+            gObjectSeams.GetPropertySetString(file,
+                                              Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
+                                              s.mPerLanguage[setting][language]);
+    gObjectSeams.GetPropertySetString(file, Symbol(kSaveGameFileKey), s.mSaveGameFile);
+    gObjectSeams.GetPropertySetInt(file, Symbol(kSaveGameSizeKey), s.mSaveGameSize);
+    gObjectSeams.GetPropertySetBool(file, Symbol(kRequireSignInKey), s.mbRequireSignIn);
+    gObjectSeams.GetPropertySetTextureName(file, Symbol(kResetTextureKey), s.mResetTexture);
+}
+
+String Platform::GetSaveGameTitle() const {
+    return PickLanguage(eSaveGameTitle, GetSystemLanguage());
+}
+String Platform::GetSaveGameSubtitle() const {
+    return PickLanguage(eSaveGameSubtitle, GetSystemLanguage());
+}
+String Platform::GetSaveGameDescription() const {
+    return PickLanguage(eSaveGameDescription, GetSystemLanguage());
+}
+String Platform::GetGlobalDataTitle() const {
+    return PickLanguage(eGlobalDataTitle, GetSystemLanguage());
+}
+String Platform::GetGlobalDataSubtitle() const {
+    return PickLanguage(eGlobalDataSubtitle, GetSystemLanguage());
+}
+String Platform::GetGlobalDataDescription() const {
+    return PickLanguage(eGlobalDataDescription, GetSystemLanguage());
+}
+
+String Platform::GetSaveGameFile() {
+    return Settings().mSaveGameFile;
+}
+int32_t Platform::GetSaveGameSize() {
+    return Settings().mSaveGameSize;
+}
+bool Platform::GetRequireSignIn() {
+    return Settings().mbRequireSignIn;
+}
+String Platform::GetResetTexture() {
+    return Settings().mResetTexture;
+}
+void Platform::ClearResetTexture() {
+    Settings().mResetTexture.clear();
+}
+
+void Platform::ResetSettings() {
+    SetDefaults(Settings());
+}

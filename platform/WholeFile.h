@@ -1,0 +1,24 @@
+// Whole files: one read with a size limit, and one replaced at once through a temporary file that is
+// flushed and renamed over it, so that no reader ever meets a half-written file.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class ReadWholeFileResult {
+    eRead,     // out holds the file
+    eMissing,  // no such file
+    eTooLarge, // the file holds more than the limit allows; out is empty
+    eFailed,   // anything else (a folder, no permission, a read error); out is empty
+};
+
+// Reads to the end of the file, whatever size the system reports (files under /proc report 0).
+ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
+
+// Writes the bytes to a new file beside path (readable and writable by the owner only), flushes it to
+// the disk and renames it over path. On failure path keeps what it held and no temporary file stays.
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
+
+} // namespace platform
