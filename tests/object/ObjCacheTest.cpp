@@ -285,7 +285,7 @@ MetaClassDescription* HandleHolderType() {
 // record further down the list, which must not be freed under the walk.
 TEST(ObjCache, ShutdownSurvivesObjectsReleasingOtherRecords) {
     const int records = Record::GetList().GetCount();
-    // Records live in their pool, out of the address checker's sight: count what the pool gets back.
+    // Every record goes back to its pool (a freed one is off limits to the address checker too).
     const SizeClassPool* pool = SizeClassPool::FindByName("HandleObjectInfo");
     const int used = pool->UsedBytes();
     {
