@@ -228,6 +228,36 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
     EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 1);
 }
 
+// A lock goes with its record whichever way the handle lets go of it or takes another: a lock left
+// behind would keep the object from ever being unloaded.
+TEST(Handle, LockFollowsItsRecord) {
+    CacheWorld w;
+    Record* a = w.mCache.AddObject("la.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* b = w.mCache.AddObject("lb.tres", nullptr, cvtest::GetTestResourceDescription());
+    HandleLock<TestResource> lock(a);
+    lock.SetObject(b);
+    EXPECT_EQ(a->mLockCount, 0);
+    EXPECT_EQ(b->mLockCount, 1);
+    lock.AssignInfo(a);
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mLockCount, 1);
+    lock.SetObjectByName("LB.tres", cvtest::GetTestResourceDescription());
+    EXPECT_EQ(lock.GetHandleObjectInfo(), b);
+    EXPECT_EQ(a->mLockCount, 0);
+    EXPECT_EQ(b->mLockCount, 1);
+    lock.AssignPtr(Ptr<Record>(a));
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mLockCount, 1);
+    lock.Clear();
+    EXPECT_TRUE(lock.IsEmpty());
+    EXPECT_EQ(a->mLockCount, 0);
+    lock.SetObjectInfo(b);
+    lock.Release();
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mHandleCount, 1);
+    EXPECT_EQ(b->mHandleCount, 1);
+}
+
 // Unloading refuses a locked record, one drawn in the current render pass, and a non-purgeable, pending
 // or failed one; an unloaded record stays registered and its next use loads it again.
 TEST(Handle, UnloadRefusalsAndReloadOnNextUse) {
