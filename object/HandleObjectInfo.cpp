@@ -191,7 +191,9 @@ bool HandleObjectInfo::EnsureLoaded(const String& alternateName) {
 
     const String& name = alternateName.empty() ? mObjectName : alternateName;
     if (!IsBareResourceName(name)) {
+        // Refused like a failed load, the object of a reload included: only a loaded record owns one.
         mFlags = (mFlags & ~kLoadStartClearedFlags) | eObjInfo_LoadFailed;
+        DeleteObject();
         return false;
     }
     mFlags |= eObjInfo_Loading;

@@ -187,6 +187,21 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     EXPECT_EQ(without->mFlags & Record::kLocateStateFlags, 0u);
 }
 
+// A reload refused for its name (one that would leave the mounted folders) lets the old object go:
+// the failed record owns nothing, so nothing stale is handed out and nothing is lost when it goes.
+TEST(Handle, RefusedReloadKeepsNoObject) {
+    CacheWorld w;
+    ASSERT_TRUE(w.WriteResource("keep.tres", 1));
+    const int live = TestResource::sLive;
+    Handle<TestResource> h(String("keep.tres"));
+    ASSERT_NE(Object(h), nullptr);
+    EXPECT_FALSE(h.Reload("../game/keep.tres"));
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_LoadFailed));
+    EXPECT_EQ(h.GetHandleObjectInfo()->mpObject, nullptr);
+    EXPECT_EQ(Object(h), nullptr);
+    EXPECT_EQ(TestResource::sLive, live);
+}
+
 // Handles compare by their objects when both records have one, else by record; they order by name.
 TEST(Handle, EqualityAndOrder) {
     CacheWorld w;
