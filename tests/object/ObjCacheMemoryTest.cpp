@@ -215,3 +215,27 @@ TEST(ObjCacheMemory, UnloadToFreeMeetsItsTarget) {
     w.mCache.Update();
     EXPECT_EQ(Record::GetList().GetCount(), records - 1);
 }
+
+// A record the cache alone holds keeps its place through its own load, though the memory check that
+// starts the load prunes unreferenced records (and, short of memory, frees dead ones): the load neither
+// unregisters the record it fills nor goes on in a freed one.
+TEST(ObjCacheMemory, LoadKeepsARecordTheCacheAloneHolds) {
+    for (const bool shortOfMemory : {false, true}) {
+        CacheWorld w;
+        ASSERT_TRUE(w.WriteResource("alone.tres", 5));
+        w.mCache.CheckMemory();                                       // starts the memory clock
+        { Handle<cvtest::TestResource> other(String("other.tres")); } // a prune is due
+        if (shortOfMemory) {
+            w.SetFreeMemory(4 * kMB);
+            cvtest::gCacheNow = 6.0;
+        }
+        Record* r = w.mCache.FindOrCreate("alone.tres", nullptr);
+        ASSERT_EQ(r->mHandleCount, 1);
+        EXPECT_TRUE(r->EnsureLoaded(String())) << shortOfMemory;
+        EXPECT_EQ(w.mCache.FindObject("alone.tres"), r) << shortOfMemory;
+        ASSERT_NE(r->mpObject, nullptr) << shortOfMemory;
+        EXPECT_EQ(static_cast<cvtest::TestResource*>(r->mpObject)->mValue, 5) << shortOfMemory;
+        EXPECT_EQ(r->mHandleCount, 1) << shortOfMemory;
+        EXPECT_FALSE(w.mCache.ExistObject("other.tres")) << shortOfMemory; // pruned as due
+    }
+}
