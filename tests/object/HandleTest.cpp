@@ -335,6 +335,13 @@ TEST(Handle, SaveObject) {
     EXPECT_FALSE(outside.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_FALSE(HandleBase().SaveObject());
+
+    // A name that would leave the mounted folders writes nothing, even for an object at hand.
+    Record* escaping = Record::Create("../escape.tres", cvtest::GetTestResourceDescription(), h.GetObject());
+    HandleBase escape(escaping);
+    EXPECT_FALSE(escape.SaveObject());
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
+    EXPECT_EQ(w.mTemp.ReadFile("escape.tres"), "");
 }
 
 // A Ptr to a record holds it like a handle does.
