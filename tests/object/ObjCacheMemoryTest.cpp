@@ -2,6 +2,7 @@
 // check's rate limit and attempts, unloading by type, and flushing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,21 @@ TEST(ObjCacheMemory, UnloadByTypeAndFlush) {
     w.mCache.FlushUnused();
     EXPECT_FALSE(w.mCache.ExistObject("res.tres"));
     EXPECT_TRUE(w.mCache.ExistObject("held.ttex"));
+}
+
+// A pass counts only what went: a loaded record whose file has since gone missing is marked failed,
+// refuses to unload while others hold it, and must not keep a flush going round for ever.
+TEST(ObjCacheMemory, FlushEndsWhenARecordRefusesToGo) {
+    CacheWorld w;
+    ASSERT_TRUE(w.WriteResource("vanishing.tres", 1));
+    Handle<cvtest::TestResource> h(String("vanishing.tres"));
+    ASSERT_NE(h.GetObject(), nullptr);
+    std::remove((w.mTemp.Path() + "/game/vanishing.tres").c_str());
+    EXPECT_FALSE(h.GetHandleObjectInfo()->Locate());
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Loaded | Record::eObjInfo_LoadFailed));
+    EXPECT_EQ(w.mCache.UnloadAllUnused(), 0);
+    EXPECT_EQ(w.mCache.FlushUnused(), 0);
+    EXPECT_NE(h.GetHandleObjectInfo()->mpObject, nullptr);
 }
 
 // Unloading frees the graphics memory the objects held, and the per-frame update frees dead records.
