@@ -5,6 +5,7 @@
 #include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/PoolElementSizes.h"
+#include "platform/Heap.h"
 
 #include <cstring>
 #include <new>
@@ -22,6 +23,14 @@ uint32_t ReadWord(const void* block, int word) {
 
 void WriteWord(void* block, int word, uint32_t v) {
     std::memcpy(static_cast<uint8_t*>(block) + 4 * word, &v, 4);
+}
+
+// The pool keeps its memory, so the address sanitizer would take a free block for a live one: keep a
+// free block off limits past its two words (the link and the guard, which the pool itself reads).
+constexpr int kFreeWordBytes = 8;
+void PoisonFreeBlock(uint8_t* block, int elementSize) {
+    if (elementSize > kFreeWordBytes)
+        platform::Heap::PoisonNoLock(block + kFreeWordBytes, size_t(elementSize - kFreeWordBytes));
 }
 
 } // namespace
@@ -45,6 +54,7 @@ bool BlockPool::Init(int n) {
         uint8_t* block = Block(i);
         WriteWord(block, 0, i + 1 < n ? static_cast<uint32_t>(i + 2) : 0u);
         WriteWord(block, 1, kFreeGuard);
+        PoisonFreeBlock(block, mElementSize);
     }
     mpFreeHead = Block(0);
     mFreeCount = n;
@@ -56,6 +66,7 @@ void* BlockPool::Pop() {
     const uint32_t link = ReadWord(block, 0);
     mpFreeHead = link ? Block(static_cast<int>(link - 1)) : nullptr;
     WriteWord(block, 1, 0);
+    platform::Heap::UnpoisonNoLock(block, size_t(mElementSize));
     --mFreeCount;
     return block;
 }
@@ -65,6 +76,7 @@ void BlockPool::Push(void* block) {
         mpFreeHead ? static_cast<uint32_t>((mpFreeHead - mpStorage) / mElementSize + 1) : 0u;
     WriteWord(block, 0, link);
     WriteWord(block, 1, kFreeGuard);
+    PoisonFreeBlock(static_cast<uint8_t*>(block), mElementSize);
     mpFreeHead = static_cast<uint8_t*>(block);
     ++mFreeCount;
 }

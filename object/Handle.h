@@ -88,7 +88,24 @@ public:
         if (old == info)
             return;
         HandleBase::ModifyLockCount(old, -1);
-        this->AssignInfo(info);
+        HandleBase::AssignInfo(info);
         HandleBase::ModifyLockCount(info, 1);
+    }
+
+    // Every way a handle takes or drops its record moves the lock with it: a lock left on a record
+    // this handle no longer holds would keep its object from ever being unloaded.
+    void SetObject(HandleObjectInfo* info) { SetObjectInfo(info); }
+    void AssignInfo(HandleObjectInfo* info) { SetObjectInfo(info); }
+    void Clear() { SetObjectInfo(nullptr); }
+    void Release() { SetObjectInfo(nullptr); }
+    void AssignPtr(const Ptr<HandleObjectInfo>& info) {
+        Handle<T> held;
+        held.HandleBase::AssignPtr(info);
+        SetObjectInfo(held.GetHandleObjectInfo());
+    }
+    void SetObjectByName(const String& name, MetaClassDescription* description) {
+        Handle<T> named;
+        named.HandleBase::SetObjectByName(name, description);
+        SetObjectInfo(named.GetHandleObjectInfo());
     }
 };

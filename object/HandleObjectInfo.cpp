@@ -180,6 +180,19 @@ bool HandleObjectInfo::EnsureLoaded(const String& alternateName) {
         return false; // a load of this record is already running further up the stack
     if (!HasFlags(eObjInfo_InCache))
         return true; // an object made in memory: nothing to load
+    // The memory check before the load, and the loads nested in it, prune the records that the cache
+    // alone holds and may free dead ones: the record is held while it loads. The hold leaves the prune
+    // and dead-record counters alone, so the record ends as it was found unless someone let go of it.
+    ++mHandleCount;
+    const bool present = EnsureLoadedHeld(alternateName);
+    if (mHandleCount > 1)
+        --mHandleCount;
+    else
+        ModifyHandleCount(-1); // removed from the cache meanwhile: this was its last holder
+    return present;
+}
+
+bool HandleObjectInfo::EnsureLoadedHeld(const String& alternateName) {
     ObjCacheManager* const cache = ObjCacheManager::Get();
     if (!HasFlags(eObjInfo_LoadFailed | eObjInfo_Loaded) && cache)
         cache->CheckMemory();
@@ -191,7 +204,9 @@ bool HandleObjectInfo::EnsureLoaded(const String& alternateName) {
 
     const String& name = alternateName.empty() ? mObjectName : alternateName;
     if (!IsBareResourceName(name)) {
+        // Refused like a failed load, the object of a reload included: only a loaded record owns one.
         mFlags = (mFlags & ~kLoadStartClearedFlags) | eObjInfo_LoadFailed;
+        DeleteObject();
         return false;
     }
     mFlags |= eObjInfo_Loading;

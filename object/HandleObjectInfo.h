@@ -120,6 +120,8 @@ private:
     HandleObjectInfo() = default;
     ~HandleObjectInfo() = default;
     void DeleteObject();
+    // EnsureLoaded once the record is held.
+    bool EnsureLoadedHeld(const String& alternateName);
     bool FinishLoad(int result, void* object, uint32_t bytes, const String& alternateName);
 };
 

@@ -41,6 +41,9 @@ int RecordScriptLock(void* obj, Desc*, Member*, void*) {
 
 int RecordScriptUnlock(void* obj, Desc*, Member*, void*) {
     HandleObjectInfo& r = AsRecord(obj);
+    // A script's unlock without its lock would take another holder's count and free the record early.
+    if (r.mScriptLockCount <= 0)
+        return eMetaOp_Fail;
     --r.mScriptLockCount;
     r.ModifyHandleCount(-1);
     return eMetaOp_Succeed;

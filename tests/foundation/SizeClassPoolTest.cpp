@@ -2,6 +2,7 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
+#include "platform/Heap.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,27 @@ TEST(SizeClassPool, OversizedRequestRefused) {
     void* p = pool.Alloc(16, "Fits");
     EXPECT_NE(p, nullptr);
     pool.Free(p);
+}
+
+// Sanitizer builds keep a free block off limits past its two free-list words, so that a use after
+// release is caught although the memory stays with the pool; handing the block out opens it again.
+TEST(SizeClassPool, FreeBlocksArePoisonedInSanitizerBuilds) {
+    if (!platform::Heap::PoisoningActive())
+        GTEST_SKIP() << "no address sanitizer in this build";
+    for (const int size : {16, 56, 120}) {
+        SizeClassPool pool(false, "poisoned", size, 4, 4, -2);
+        uint8_t* a = static_cast<uint8_t*>(pool.Alloc(size, "test"));
+        const uint8_t* untouched = a + 2 * size; // a block of the chunk never handed out
+        EXPECT_FALSE(platform::Heap::IsPoisoned(a + size - 1)) << size;
+        EXPECT_TRUE(platform::Heap::IsPoisoned(untouched + 8)) << size;
+        EXPECT_FALSE(platform::Heap::IsPoisoned(untouched + 7)) << size;
+        ASSERT_TRUE(pool.Free(a));
+        EXPECT_FALSE(platform::Heap::IsPoisoned(a + 7)) << size; // the link and the guard
+        EXPECT_TRUE(platform::Heap::IsPoisoned(a + 8)) << size;
+        EXPECT_TRUE(platform::Heap::IsPoisoned(a + size - 1)) << size;
+        ASSERT_EQ(pool.Alloc(size, "test"), a);
+        EXPECT_FALSE(platform::Heap::IsPoisoned(a + 8)) << size;
+        EXPECT_FALSE(platform::Heap::IsPoisoned(a + size - 1)) << size;
+        pool.Free(a);
+    }
 }

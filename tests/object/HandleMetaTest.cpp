@@ -164,6 +164,22 @@ TEST(HandleMeta, RecordOperations) {
     EXPECT_EQ(text, "Cached Object: ops.tres");
 }
 
+// A script unlock without a script lock changes nothing: taking a holder's count away would free the
+// record under the handles that still use it.
+TEST(HandleMeta, ScriptUnlockNeedsAScriptLock) {
+    CacheWorld w;
+    Handle<TestResource> h(String("scripted.tres"));
+    Record* r = h.GetHandleObjectInfo();
+    MetaClassDescription* d = GetMetaClassDescription_HandleObjectInfo();
+    RunOp(r, d, eMetaOp_ScriptLock, nullptr);
+    for (int i = 0; i < 3; ++i)
+        RunOp(r, d, eMetaOp_ScriptUnlock, nullptr);
+    EXPECT_EQ(r->mScriptLockCount, 0);
+    EXPECT_EQ(r->mHandleCount, 2);
+    EXPECT_EQ(w.mCache.FreeDeadRecords(), 0);
+    EXPECT_TRUE(w.mCache.ExistObject("scripted.tres"));
+}
+
 // The handle operations shared by every handle type.
 TEST(HandleMeta, HandleOperations) {
     CacheWorld w;

@@ -187,6 +187,21 @@ TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     EXPECT_EQ(without->mFlags & Record::kLocateStateFlags, 0u);
 }
 
+// A reload refused for its name (one that would leave the mounted folders) lets the old object go:
+// the failed record owns nothing, so nothing stale is handed out and nothing is lost when it goes.
+TEST(Handle, RefusedReloadKeepsNoObject) {
+    CacheWorld w;
+    ASSERT_TRUE(w.WriteResource("keep.tres", 1));
+    const int live = TestResource::sLive;
+    Handle<TestResource> h(String("keep.tres"));
+    ASSERT_NE(Object(h), nullptr);
+    EXPECT_FALSE(h.Reload("../game/keep.tres"));
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_LoadFailed));
+    EXPECT_EQ(h.GetHandleObjectInfo()->mpObject, nullptr);
+    EXPECT_EQ(Object(h), nullptr);
+    EXPECT_EQ(TestResource::sLive, live);
+}
+
 // Handles compare by their objects when both records have one, else by record; they order by name.
 TEST(Handle, EqualityAndOrder) {
     CacheWorld w;
@@ -226,6 +241,36 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
     }
     EXPECT_EQ(h.GetHandleObjectInfo()->mLockCount, 0);
     EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 1);
+}
+
+// A lock goes with its record whichever way the handle lets go of it or takes another: a lock left
+// behind would keep the object from ever being unloaded.
+TEST(Handle, LockFollowsItsRecord) {
+    CacheWorld w;
+    Record* a = w.mCache.AddObject("la.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* b = w.mCache.AddObject("lb.tres", nullptr, cvtest::GetTestResourceDescription());
+    HandleLock<TestResource> lock(a);
+    lock.SetObject(b);
+    EXPECT_EQ(a->mLockCount, 0);
+    EXPECT_EQ(b->mLockCount, 1);
+    lock.AssignInfo(a);
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mLockCount, 1);
+    lock.SetObjectByName("LB.tres", cvtest::GetTestResourceDescription());
+    EXPECT_EQ(lock.GetHandleObjectInfo(), b);
+    EXPECT_EQ(a->mLockCount, 0);
+    EXPECT_EQ(b->mLockCount, 1);
+    lock.AssignPtr(Ptr<Record>(a));
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mLockCount, 1);
+    lock.Clear();
+    EXPECT_TRUE(lock.IsEmpty());
+    EXPECT_EQ(a->mLockCount, 0);
+    lock.SetObjectInfo(b);
+    lock.Release();
+    EXPECT_EQ(b->mLockCount, 0);
+    EXPECT_EQ(a->mHandleCount, 1);
+    EXPECT_EQ(b->mHandleCount, 1);
 }
 
 // Unloading refuses a locked record, one drawn in the current render pass, and a non-purgeable, pending
@@ -290,6 +335,13 @@ TEST(Handle, SaveObject) {
     EXPECT_FALSE(outside.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_FALSE(HandleBase().SaveObject());
+
+    // A name that would leave the mounted folders writes nothing, even for an object at hand.
+    Record* escaping = Record::Create("../escape.tres", cvtest::GetTestResourceDescription(), h.GetObject());
+    HandleBase escape(escaping);
+    EXPECT_FALSE(escape.SaveObject());
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
+    EXPECT_EQ(w.mTemp.ReadFile("escape.tres"), "");
 }
 
 // A Ptr to a record holds it like a handle does.

@@ -2,6 +2,7 @@
 // check's rate limit and attempts, unloading by type, and flushing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,21 @@ TEST(ObjCacheMemory, UnloadByTypeAndFlush) {
     EXPECT_TRUE(w.mCache.ExistObject("held.ttex"));
 }
 
+// A pass counts only what went: a loaded record whose file has since gone missing is marked failed,
+// refuses to unload while others hold it, and must not keep a flush going round for ever.
+TEST(ObjCacheMemory, FlushEndsWhenARecordRefusesToGo) {
+    CacheWorld w;
+    ASSERT_TRUE(w.WriteResource("vanishing.tres", 1));
+    Handle<cvtest::TestResource> h(String("vanishing.tres"));
+    ASSERT_NE(h.GetObject(), nullptr);
+    std::remove((w.mTemp.Path() + "/game/vanishing.tres").c_str());
+    EXPECT_FALSE(h.GetHandleObjectInfo()->Locate());
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Loaded | Record::eObjInfo_LoadFailed));
+    EXPECT_EQ(w.mCache.UnloadAllUnused(), 0);
+    EXPECT_EQ(w.mCache.FlushUnused(), 0);
+    EXPECT_NE(h.GetHandleObjectInfo()->mpObject, nullptr);
+}
+
 // Unloading frees the graphics memory the objects held, and the per-frame update frees dead records.
 TEST(ObjCacheMemory, UnloadToFreeMeetsItsTarget) {
     CacheWorld w;
@@ -214,4 +230,28 @@ TEST(ObjCacheMemory, UnloadToFreeMeetsItsTarget) {
     const int records = Record::GetList().GetCount();
     w.mCache.Update();
     EXPECT_EQ(Record::GetList().GetCount(), records - 1);
+}
+
+// A record the cache alone holds keeps its place through its own load, though the memory check that
+// starts the load prunes unreferenced records (and, short of memory, frees dead ones): the load neither
+// unregisters the record it fills nor goes on in a freed one.
+TEST(ObjCacheMemory, LoadKeepsARecordTheCacheAloneHolds) {
+    for (const bool shortOfMemory : {false, true}) {
+        CacheWorld w;
+        ASSERT_TRUE(w.WriteResource("alone.tres", 5));
+        w.mCache.CheckMemory();                                       // starts the memory clock
+        { Handle<cvtest::TestResource> other(String("other.tres")); } // a prune is due
+        if (shortOfMemory) {
+            w.SetFreeMemory(4 * kMB);
+            cvtest::gCacheNow = 6.0;
+        }
+        Record* r = w.mCache.FindOrCreate("alone.tres", nullptr);
+        ASSERT_EQ(r->mHandleCount, 1);
+        EXPECT_TRUE(r->EnsureLoaded(String())) << shortOfMemory;
+        EXPECT_EQ(w.mCache.FindObject("alone.tres"), r) << shortOfMemory;
+        ASSERT_NE(r->mpObject, nullptr) << shortOfMemory;
+        EXPECT_EQ(static_cast<cvtest::TestResource*>(r->mpObject)->mValue, 5) << shortOfMemory;
+        EXPECT_EQ(r->mHandleCount, 1) << shortOfMemory;
+        EXPECT_FALSE(w.mCache.ExistObject("other.tres")) << shortOfMemory; // pruned as due
+    }
 }

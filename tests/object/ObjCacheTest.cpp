@@ -214,6 +214,25 @@ TEST(ObjCache, WalkVisitsEveryRecordOnce) {
     }
 }
 
+// A walk that removes each record as it visits it, and frees it at once, still visits every other
+// record once: the walk resumes by name, never through the record it answered last.
+TEST(ObjCache, WalkSurvivesRemovingWhatItVisits) {
+    CacheWorld w;
+    std::vector<std::string> expected = NamesInBucket(3, 3, "gone");
+    for (const std::string& name : NamesInBucket(200, 2, "gone"))
+        expected.push_back(name);
+    for (const std::string& name : expected)
+        w.mCache.FindOrCreate(name.c_str(), nullptr);
+    std::vector<std::string> seen;
+    for (Record* r = w.mCache.GetFirstObject(); r != w.mCache.GetNullObject(); r = w.mCache.GetNextObject()) {
+        seen.push_back(r->mObjectName.StdString());
+        w.mCache.RemoveObject(r);
+        EXPECT_EQ(w.mCache.FreeDeadRecords(), 1);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(w.mCache.GetObjectCount(), 0);
+}
+
 // A record the cache alone holds, without object, is pruned once its last handle goes; a record whose
 // count reaches 0 is freed by the clean-up step, not at once.
 TEST(ObjCache, PruneAndFreeDeadRecords) {
@@ -285,7 +304,7 @@ MetaClassDescription* HandleHolderType() {
 // record further down the list, which must not be freed under the walk.
 TEST(ObjCache, ShutdownSurvivesObjectsReleasingOtherRecords) {
     const int records = Record::GetList().GetCount();
-    // Records live in their pool, out of the address checker's sight: count what the pool gets back.
+    // Every record goes back to its pool (a freed one is off limits to the address checker too).
     const SizeClassPool* pool = SizeClassPool::FindByName("HandleObjectInfo");
     const int used = pool->UsedBytes();
     {
