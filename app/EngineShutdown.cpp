@@ -12,6 +12,7 @@ void GameEngine::Shutdown() {
     EngineStatics& statics = GetEngineStatics();
     const bool restart = statics.mbRestartRequested;
 
+    gScriptSeams.Shutdown();
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();
         gRenderSeams.DestroyAfterEffects();
