@@ -15,6 +15,7 @@ void GameEngine::Shutdown() {
 
     Platform::ClearResetTexture();
 
+    gScriptSeams.Shutdown();
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();
         gRenderSeams.DestroyAfterEffects();

@@ -16,10 +16,14 @@ if(CV_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
-# cv_library(<folder> [DEPS libs...]): a static library of every .cpp in the folder
+# cv_library(<folder> [WHOLE_ARCHIVE] [DEPS libs...]): a static library of every .cpp in the folder
 # (subfolders included). Sources are globbed so that adding a file needs no CMake edit.
+# WHOLE_ARCHIVE: every program that links the library gets all of its objects. A linker takes only the
+# archive members something names, and files that register themselves through static initialisers
+# (script functions: script/ScriptFunctionList.h) are named by nothing; without it they would vanish
+# from the program without a word. The archive itself is then cv_<folder>_objects.
 function(cv_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT srcs)
         # A folder whose first code has not arrived yet still makes a (empty) library.
@@ -27,8 +31,15 @@ function(cv_library folder)
         file(WRITE ${placeholder} "// Empty library: the folder has no code yet.\n")
         set(srcs ${placeholder})
     endif()
-    add_library(cv_${folder} STATIC ${srcs})
-    target_link_libraries(cv_${folder} PUBLIC cv_settings ${ARG_DEPS})
+    if(ARG_WHOLE_ARCHIVE)
+        add_library(cv_${folder}_objects STATIC ${srcs})
+        target_link_libraries(cv_${folder}_objects PUBLIC cv_settings ${ARG_DEPS})
+        add_library(cv_${folder} INTERFACE)
+        target_link_libraries(cv_${folder} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,cv_${folder}_objects>")
+    else()
+        add_library(cv_${folder} STATIC ${srcs})
+        target_link_libraries(cv_${folder} PUBLIC cv_settings ${ARG_DEPS})
+    endif()
 endfunction()
 
 # cv_test(<name> <folders...> DEPS libs...): one GoogleTest executable for all the

@@ -18,6 +18,12 @@ FileInterface* OpenFileByMode(const char* name, const char* modeText);
 class FileSysBase {
 public:
     static constexpr int kLocationCount = 7;
+    // What the start-up stores in the location slots.
+    static constexpr int kLocationSave = 0;       // the user's save folder
+    static constexpr int kLocationInstall = 1;    // the install folder
+    static constexpr int kLocationPack = 2;       // the pack folder with the game's data
+    static constexpr int kLocationRemoteSync = 3; // the remote-sync service's folder
+    static constexpr int kLocationGlobal = 4;     // the global folder
     // Results are delivered for at most this many seconds per frame.
     static constexpr double kDispatchBudget = 0.05;
     static constexpr uint32_t kChecksumMarker = 0xBEBEF00Du;

@@ -43,19 +43,23 @@ struct PreferenceSeams {
     bool (*GetKeyValueBool)(const Symbol& key, bool& value) = [](const Symbol&, bool&) { return false; };
 };
 
+// The script host (script/ScriptManager.h): the defaults are its functions (app/seams/Seams.cpp),
+// since it lies below the application; tests put recorders in their place.
 struct ScriptSeams {
+    ScriptSeams();
     // ScriptManager::SetBootScript: queues the file that starts the next script state.
-    void (*SetBootScript)(const String& name, bool loaded) = [](const String&, bool) {};
+    void (*SetBootScript)(const String& name, bool loaded);
     // ScriptManager::Update: the script host's frame step.
-    void (*Update)() = [] {};
+    void (*Update)();
     // ScriptManager::RunProjectScript: the start-up's project script.
-    void (*RunProjectScript)() = [] {};
+    void (*RunProjectScript)();
     // ScriptManager::HasGlobalFunction: whether the script state has a global function of the name.
-    // Default: false.
-    bool (*HasGlobalFunction)(const String& name) = [](const String&) { return false; };
-    // Calls that global function without arguments as a protected call (FindGlobalFunction, then
-    // ScriptManager::ProtectedCall); an error goes to the script host's error report.
-    void (*CallGlobalFunction)(const String& name) = [](const String&) {};
+    bool (*HasGlobalFunction)(const String& name);
+    // ScriptManager::CallGlobalProtected: calls that global function without arguments as a protected
+    // call; an error goes to the script host's error report.
+    void (*CallGlobalFunction)(const String& name);
+    // ScriptManager::Shutdown: closes the script state (the engine shutdown's script-host step).
+    void (*Shutdown)();
 };
 
 extern ObjectSeams gObjectSeams;

@@ -2,6 +2,7 @@
 #include "app/seams/Seams.h"
 
 #include "app/window/GameWindow_Headless.h"
+#include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
 PreferenceSeams gPreferenceSeams;
@@ -27,6 +28,12 @@ int gCursorDisplayCount = 0;
 WindowSeams::WindowSeams()
     : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),
       ShowCursor([](bool show) { return show ? ++gCursorDisplayCount : --gCursorDisplayCount; }) {}
+
+ScriptSeams::ScriptSeams()
+    : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),
+      RunProjectScript(&ScriptManager::RunProjectScript),
+      HasGlobalFunction(&ScriptManager::HasGlobalFunction),
+      CallGlobalFunction(&ScriptManager::CallGlobalProtected), Shutdown(&ScriptManager::Shutdown) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};

@@ -1,0 +1,231 @@
+// The engine's calls into scripts: by global name or by reference, with texts, script objects or an
+// input event, each as a protected call or as a new script thread.
+#include "script/ScriptManager.h"
+
+#include "foundation/Console.h"
+#include "foundation/String.h"
+#include "object/CacheServices.h"
+#include "script/ScriptHostState.h"
+#include "script/ScriptInputEvent.h"
+#include "script/lua/Lua.h"
+
+namespace {
+
+// Restores a state's stack top when the call form is done: what a call leaves behind would otherwise
+// pile up on the main state, frame after frame.
+class StackTopGuard {
+public:
+    explicit StackTopGuard(lua_State* L) : mpState(L), mTop(lua_gettop(L)) {}
+    ~StackTopGuard() { lua_settop(mpState, mTop); }
+    StackTopGuard(const StackTopGuard&) = delete;
+    StackTopGuard& operator=(const StackTopGuard&) = delete;
+
+    int GetTop() const { return mTop; }
+
+private:
+    lua_State* mpState;
+    int mTop;
+};
+
+void PushText(lua_State* L, const String& text) {
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+void SetKeyField(lua_State* L, ScriptKey key) {
+    ScriptManager::PushKey(L, key);
+    lua_insert(L, -2);
+    lua_settable(L, -3);
+}
+
+void PushEventTable(lua_State* L, const ScriptInputEvent& event) {
+    lua_createtable(L, 0, 0);
+    lua_pushinteger(L, event.mCode);
+    SetKeyField(L, eScriptKey_Code);
+    lua_pushinteger(L, event.mType);
+    SetKeyField(L, eScriptKey_Type);
+    lua_pushnumber(L, event.mX);
+    SetKeyField(L, eScriptKey_X);
+    lua_pushnumber(L, event.mY);
+    SetKeyField(L, eScriptKey_Y);
+    lua_pushinteger(L, event.mController);
+    SetKeyField(L, eScriptKey_Controller);
+    if (event.mpAgent)
+        ScriptPushObjectTable(L, event.mpAgent.get(), false);
+    else
+        lua_pushnil(L);
+    SetKeyField(L, eScriptKey_Agent);
+    PushText(L, event.mAgentName);
+    SetKeyField(L, eScriptKey_AgentName);
+}
+
+// table[key] with its metamethods: a handler table may find its methods through __index, and an error
+// there must not escape unprotected.
+int GetField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+Ptr<ScriptObject> ScriptManager::CallFunction(lua_State* L, int index, String* error) {
+    if (!lua_isfunction(L, index)) {
+        ConsoleLine(eConsoleError, kScriptErrorChannel) << "A script call found no function to call";
+        if (error)
+            *error = "not a function";
+        return nullptr;
+    }
+    if (GetScriptThreadCalls())
+        return StartThread(L, index);
+    if (lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "Script call failed", L, -1);
+        if (error) {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            *error = text ? String(text, text + length) : String();
+        }
+    }
+    return nullptr;
+}
+
+bool ScriptManager::ProtectedCall(lua_State* L, int index) {
+    if (lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0) == 0)
+        return true;
+    ReportScriptFailure(kScriptErrorChannel, "Script call failed", L, -1);
+    return false;
+}
+
+bool ScriptManager::FindGlobalFunction(lua_State* L, const String& name, int& index) {
+    PushText(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    index = lua_gettop(L);
+    if (lua_isfunction(L, -1))
+        return true;
+    ConsoleLine(eConsoleError, kScriptErrorChannel) << "\"" << name << "\" is not a script function";
+    return false;
+}
+
+bool ScriptManager::HasGlobalFunction(const String& name) {
+    lua_State* const L = GetState();
+    if (!L || name.empty())
+        return false;
+    PushText(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool found = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+int ScriptManager::RefGlobalFunction(const String& name) {
+    lua_State* const L = GetState();
+    if (!L || name.empty())
+        return 0;
+    PushText(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1))
+        ConsoleLine(eConsoleError, kScriptOutputChannel) << "\"" << name << "\" is not a script function";
+    const int ref = luaL_ref(L, LUA_GLOBALSINDEX);
+    return ref == kNoRef ? 0 : ref;
+}
+
+void ScriptManager::ReleaseRef(int ref) {
+    if (lua_State* const L = GetState())
+        luaL_unref(L, LUA_GLOBALSINDEX, ref);
+}
+
+void ScriptManager::CallRefProtected(int ref, const String& text) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+    PushText(L, text);
+    ProtectedCall(L, guard.GetTop() + 1);
+}
+
+void ScriptManager::CallRefWithString(int ref, const String& text) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+    PushText(L, text);
+    CallFunction(L, guard.GetTop() + 1);
+}
+
+void ScriptManager::CallRefWithStrings(int ref, const String& first, const String& second) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+    PushText(L, first);
+    PushText(L, second);
+    CallFunction(L, guard.GetTop() + 1);
+}
+
+void ScriptManager::CallGlobal(const String& name) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    int index = 0;
+    if (FindGlobalFunction(L, name, index))
+        CallFunction(L, index);
+}
+
+void ScriptManager::CallGlobalProtected(const String& name) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    int index = 0;
+    if (FindGlobalFunction(L, name, index))
+        ProtectedCall(L, index);
+}
+
+void ScriptManager::CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,
+                                          const Ptr<ScriptObject>& second) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    int index = 0;
+    if (!FindGlobalFunction(L, name, index))
+        return;
+    for (const Ptr<ScriptObject>* object : {&first, &second})
+        if (*object)
+            ScriptPushObjectTable(L, object->get(), false);
+    CallFunction(L, index);
+}
+
+void ScriptManager::CallInputHandler(lua_State* L, int ref, const ScriptInputEvent& event) {
+    if (!L || !GetState())
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(GetState(), LUA_GLOBALSINDEX, ref);
+    if (L != GetState())
+        lua_xmove(GetState(), L, 1);
+    PushEventTable(L, event);
+    CallFunction(L, guard.GetTop() + 1);
+}
+
+void ScriptManager::CallInputMethod(lua_State* L, int tableRef, const String& method,
+                                    const ScriptInputEvent& event) {
+    if (!L || !GetState())
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(GetState(), LUA_GLOBALSINDEX, tableRef);
+    if (L != GetState())
+        lua_xmove(GetState(), L, 1);
+    const int table = lua_gettop(L);
+    lua_pushcfunction(L, &GetField);
+    lua_pushvalue(L, table);
+    PushText(L, method);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "Input handler method \"" + method + "\" not found", L, -1);
+        return;
+    }
+    lua_pushvalue(L, table);
+    PushEventTable(L, event);
+    CallFunction(L, table + 1);
+}

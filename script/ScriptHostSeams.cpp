@@ -1,0 +1,4 @@
+// The storage of the script host's seams, with their defaults.
+#include "script/ScriptHostSeams.h"
+
+ScriptHostSeams gScriptHostSeams;

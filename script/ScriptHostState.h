@@ -1,0 +1,71 @@
+// The script host's module state and the report helpers shared by the files of ScriptManager.
+// Not for code outside script/: everything here is reached through ScriptManager.
+#pragma once
+#include "foundation/DArray.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+#include "script/ScriptManager.h"
+
+#include <string_view>
+
+// Channels of the script host's console lines.
+inline constexpr std::string_view kScriptErrorChannel = "ScriptError";
+inline constexpr std::string_view kScriptOutputChannel = "ScriptOutput";
+
+// One per process.
+struct ScriptHostState {
+    lua_State* mpState = nullptr;
+    Ptr<ScriptObject> mpCurrentThread;
+    lua_State* mpCurrentCoroutine = nullptr;
+
+    int mKeyRefs[eScriptKeyCount] = {};
+    int mMetatableRefs[eScriptMetatableCount] = {};
+    int mCoroutineResumeRef = ScriptManager::kNoRef;
+    int mCreateCoroutineRef = ScriptManager::kNoRef;
+    int mResumeCoroutineRef = ScriptManager::kNoRef;
+
+    // The boot request: consumed by Update (the name) and Initialize (the flag).
+    String mBootScript;
+    bool mbBootLoaded = false;
+    String mCurrentScriptName;
+    DArray<int32_t> mAgentSetupCallbacks;
+};
+
+ScriptHostState& GetScriptHostState();
+
+// Reports a failure on the console (level 0): what failed, then the error value at `index` of L when it
+// is text (a script error carries its chunk name and line).
+void ReportScriptFailure(std::string_view channel, std::string_view what, lua_State* L, int index);
+
+// The print function of every state and the error reporter behind "error" and "_ALERT".
+int ScriptPrint(lua_State* L);
+int ScriptReportErrors(lua_State* L);
+// The panic handler: reports the unprotected error before the script library ends the process.
+int ScriptPanic(lua_State* L);
+
+// The texts of the built-in chunks every state runs after registering its functions, in order.
+int GetBuiltinChunkCount();
+const char* GetBuiltinChunk(int index);
+
+// Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
+// globals table holds.
+void PushGlobalRef(lua_State* L, int ref);
+
+// The metatable handlers every state installs.
+// "PropertySetMetaTable": property keys read and written with field syntax.
+int ScriptPropertySetIndex(lua_State* L);
+int ScriptPropertySetNewIndex(lua_State* L);
+// "ContainerMetaTable": container elements and the container functions.
+int ScriptContainerIndex(lua_State* L);
+int ScriptContainerNewIndex(lua_State* L);
+// "ContainerIteratorMetaTable": frees an iterator's record.
+int ScriptContainerIteratorCollect(lua_State* L);
+// "SymbolMetaTable": symbol comparison.
+int ScriptSymbolEquals(lua_State* L);
+// "GarbageCollectedScriptObjectMetaTable": deletes a script object the collector found unreachable.
+int ScriptCollectedObjectCollect(lua_State* L);
+
+// What print writes for a script object's table at `index` (true), or false when the value is not one.
+bool AppendScriptObjectText(lua_State* L, int index, String& line);
+// Pushes the table of a script object on L (nil when it has none) and returns its index.
+int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);

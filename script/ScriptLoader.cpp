@@ -1,0 +1,170 @@
+// The script file loader behind luaL_loadfile: finds a script in the game's own folders, in its
+// enciphered form ".lenc" first, reads it whole, deciphers it and compiles it.
+#include "script/ScriptManager.h"
+
+#include "filesys/ArchiveBlockCipher.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/ScratchBuffer.h"
+#include "foundation/String.h"
+#include "object/ObjCacheManager.h"
+#include "script/lua/Lua.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kEncipheredExtension = "lenc";
+// The cipher works on whole blocks; the bytes after the last whole block stay as they are.
+constexpr int32_t kCipherBlockMask = ~int32_t(7);
+constexpr uint32_t kBufferAlignment = 4;
+
+// The whole file, handed to the compiler in a single block.
+struct ChunkSource {
+    const char* mpData;
+    size_t mSize;
+    size_t mOffset;
+};
+
+const char* ChunkReader(lua_State*, void* data, size_t* size) {
+    ChunkSource& source = *static_cast<ChunkSource*>(data);
+    if (source.mOffset >= source.mSize) {
+        *size = 0;
+        return nullptr;
+    }
+    const char* const block = source.mpData + source.mOffset;
+    *size = source.mSize;
+    source.mOffset += source.mSize;
+    return block;
+}
+
+bool IsInside(FileSys_Directory* root, const FileSys_Directory* dir) {
+    if (root == dir)
+        return true;
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (IsInside(root->GetChild(i), dir))
+            return true;
+    return false;
+}
+
+// The save folder and the remote-sync folder hold files that users and servers write: a script or a
+// precompiled chunk from there could be anyone's code (a crafted chunk can corrupt the interpreter's
+// memory), so scripts load only from the game's own folders and archives.
+bool IsUserWritable(FileSysBase& fs, const FileSys_Directory* dir) {
+    for (const int location : {FileSysBase::kLocationSave, FileSysBase::kLocationRemoteSync})
+        if (FileSys_Directory* root = fs.GetLocation(location); root && IsInside(root, dir))
+            return true;
+    return false;
+}
+
+enum class Lookup { eMissing, eRefused, eFound };
+
+Lookup FindScriptFile(FileSysBase& fs, const String& name) {
+    const FileSys_Directory* const holder = fs.FindDirectoryOfFile(name);
+    if (!holder)
+        return Lookup::eMissing;
+    return IsUserWritable(fs, holder) ? Lookup::eRefused : Lookup::eFound;
+}
+
+String EncipheredName(const String& name) {
+    String enciphered(name);
+    enciphered.SetExtension(kEncipheredExtension);
+    return enciphered;
+}
+
+// The buffer of one file plus its terminating zero: the main thread's scratch buffer when it is free
+// and large enough, else the global heap.
+class FileBuffer {
+public:
+    explicit FileBuffer(int32_t bytes) {
+        if (!FastTempBuffer::IsLocked() && bytes <= FastTempBuffer::GetFreeBytes())
+            mpData = static_cast<char*>(FastTempBuffer::Lock());
+        mbScratch = mpData != nullptr;
+        if (!mpData)
+            mpData = static_cast<char*>(GlobalHeap::Alloc(static_cast<uint32_t>(bytes), kBufferAlignment));
+    }
+    ~FileBuffer() {
+        if (mbScratch)
+            FastTempBuffer::Unlock();
+        else
+            GlobalHeap::Free(mpData);
+    }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+    char* Get() const { return mpData; }
+
+private:
+    char* mpData = nullptr;
+    bool mbScratch = false;
+};
+
+int CannotRead(lua_State* L, const String& path, const char* reason) {
+    lua_pushfstring(L, "cannot read %s: %s", path.c_str(), reason);
+    return ScriptManager::kStatusNoFile;
+}
+
+} // namespace
+
+int ScriptManager::LoadFile(lua_State* L, const char* path) {
+    const String name(path);
+    FileSysBase* const fs = FileSysBase::Get();
+    if (!path || !fs)
+        return CannotRead(L, name, path ? "no file system" : "scripts are not read from standard input");
+
+    // The enciphered form first; then the name as passed, read as it is (game makers work on plain
+    // files, shipped games carry the enciphered ones).
+    const String enciphered = EncipheredName(name);
+    Lookup lookup = FindScriptFile(*fs, enciphered);
+    bool decipher = lookup == Lookup::eFound;
+    if (lookup != Lookup::eFound && !name.EqualsIgnoreCase(enciphered.View())) {
+        const Lookup plain = FindScriptFile(*fs, name);
+        lookup = lookup == Lookup::eRefused && plain == Lookup::eMissing ? Lookup::eRefused : plain;
+    }
+    if (lookup == Lookup::eRefused)
+        return CannotRead(L, name, "it lies in a user-writable folder");
+    FileInterface* const file =
+        lookup == Lookup::eFound ? fs->OpenFile(decipher ? enciphered : name, eFileRead, 1) : nullptr;
+    if (!file)
+        return CannotRead(L, name, "no such file in the game's folders");
+
+    if (ObjCacheManager* const cache = ObjCacheManager::Get())
+        cache->LoadHeartbeat(false);
+    const int32_t size = file->GetSize();
+    if (size < 0 || size == INT32_MAX) {
+        fs->CloseFile(file);
+        return CannotRead(L, name, "the file size is unusable");
+    }
+    FileBuffer buffer(size + 1);
+    if (!buffer.Get()) {
+        fs->CloseFile(file);
+        return CannotRead(L, name, "no memory for the file");
+    }
+    const int32_t read = file->Read(buffer.Get(), size);
+    fs->CloseFile(file);
+    if (read != size)
+        return CannotRead(L, name, "the file ended early");
+
+    if (decipher) {
+        ArchiveBlockCipher cipher;
+        cipher.SetKey();
+        cipher.Decrypt(reinterpret_cast<uint8_t*>(buffer.Get()),
+                       static_cast<size_t>(size & kCipherBlockMask));
+    }
+    buffer.Get()[size] = '\0';
+    ChunkSource source{buffer.Get(), static_cast<size_t>(size), 0};
+    return lua_load(L, &ChunkReader, &source, name.c_str());
+}
+
+bool ScriptManager::EncryptedVariantExists(const String& name) {
+    FileSysBase* const fs = FileSysBase::Get();
+    return fs && fs->ExistFile(EncipheredName(name));
+}
+
+bool ScriptManager::ScriptFileExists(const String& name) {
+    FileSysBase* const fs = FileSysBase::Get();
+    return fs && !name.empty() &&
+           (FindScriptFile(*fs, EncipheredName(name)) == Lookup::eFound ||
+            FindScriptFile(*fs, name) == Lookup::eFound);
+}

@@ -1,0 +1,197 @@
+// ScriptManager: the one script state of the process and what the engine does with it: building and
+// tearing it down, registering the script functions, loading and running scripts, calling into them,
+// and the script memory with its paced collection. Main thread only.
+#pragma once
+#include "foundation/Ptr.h"
+#include "script/ScriptObjectFwd.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+class String;
+struct ScriptFunctionList;
+struct ScriptInputEvent;
+template <class T> class DArray;
+template <class T> class DCArray;
+
+// Table keys the engine reads and writes, each pushed through a reference taken when a state is built
+// (in this order) rather than as a new string.
+enum ScriptKey : int {
+    eScriptKey_ScriptObject, // "__ScriptObject"
+    eScriptKey_X,
+    eScriptKey_Y,
+    eScriptKey_Z,
+    eScriptKey_W,
+    eScriptKey_R,
+    eScriptKey_G,
+    eScriptKey_B,
+    eScriptKey_A,
+    eScriptKey_Code,
+    eScriptKey_Type,
+    eScriptKey_Controller,
+    eScriptKey_Agent,
+    eScriptKey_AgentName,
+    eScriptKey_Yaw,
+    eScriptKey_Pitch,
+    eScriptKey_Min,
+    eScriptKey_Max,
+    eScriptKeyCount
+};
+
+// The named metatables of every state, in the order they are made.
+enum ScriptMetatable : int {
+    eScriptMetatable_PropertySet,
+    eScriptMetatable_Container,
+    eScriptMetatable_ContainerIterator,
+    eScriptMetatable_Symbol,
+    eScriptMetatable_GarbageCollectedScriptObject,
+    eScriptMetatableCount
+};
+
+// Collection pacing figures since the process started (diagnostics and benchmarks).
+struct ScriptCollectionStats {
+    uint32_t mPacedRuns = 0;       // runs of collection steps made under memory pressure
+    uint32_t mPacedSteps = 0;      // collection steps those runs made
+    double mLongestRunSeconds = 0; // the longest such run
+    uint32_t mFullCollections = 0; // CollectGarbage calls with a state
+};
+
+class ScriptManager {
+public:
+    // A script reference that refers to nothing (luaL_ref of nil). References live in the globals table
+    // of the main state; 0 is never handed out and also means none.
+    static constexpr int kNoRef = -1;
+    // The Lua status of a file that does not open (LUA_ERRFILE).
+    static constexpr int kStatusNoFile = 6;
+    // Blocks below this many bytes come from the 5 MB script heap, larger ones from the global heap.
+    static constexpr size_t kSmallBlockLimit = 4096;
+    // Memory pressure: this many bytes in global-heap blocks, or the script heap this full.
+    static constexpr int32_t kPressureHeapBytes = 5242880;
+    static constexpr float kPressureFillRatio = 0.8f;
+    // Paced collection: at most this long a run, at most one run in this interval.
+    static constexpr double kPacedRunSeconds = 1.0 / 30.0;
+    static constexpr double kPacedIntervalSeconds = 1.0 / 3.0;
+
+    // ---- the state and its lifecycle ----
+    // Builds a new state, tearing the previous one down completely first.
+    static void Initialize();
+    // Destroys the state, every script object and thread, and drops the engine's script references.
+    // Without a state only the steps that need none run.
+    static void Shutdown();
+    static lua_State* GetState();
+    // Pushes an interned key (or a metatable) on L, which may be a coroutine of the main state.
+    static void PushKey(lua_State* L, ScriptKey key);
+    static void PushMetatable(lua_State* L, ScriptMetatable metatable);
+    static const char* GetKeyName(ScriptKey key);
+    static const char* GetMetatableName(ScriptMetatable metatable);
+    // References of coroutine.resume and of the built-in cvCreateCoroutine and cvResumeCoroutine.
+    static int GetCoroutineResumeRef();
+    static int GetCreateCoroutineRef();
+    static int GetResumeCoroutineRef();
+    // The running script thread and its coroutine (null when none); script functions run on the
+    // coroutine's state when one is set.
+    static ScriptObject* GetCurrentThread();
+    static void SetCurrentThread(ScriptObject* thread);
+    static lua_State* GetCurrentCoroutineState();
+    static void SetCurrentCoroutineState(lua_State* L);
+    // The coroutine state when a script thread runs, else the main state.
+    static lua_State* GetActiveState();
+
+    // ---- registration ----
+    // Installs every entry of the list as a global of the current state, replacing what was there.
+    static void RegisterFunctionList(const ScriptFunctionList& list);
+
+    // ---- loading and running ----
+    // The file loader behind luaL_loadfile (so loadfile, dofile and require too): "x.lua" opens "x.lenc"
+    // and deciphers it, else opens "x.lua" as it is. Only the game's own folders are read. Leaves the
+    // compiled chunk, or an error text, on L. Returns 0, kStatusNoFile, or Lua's compile status.
+    static int LoadFile(lua_State* L, const char* path);
+    // True when the name with the extension "lenc" exists in the file system.
+    static bool EncryptedVariantExists(const String& name);
+    // True when LoadFile would find the script: its enciphered or its plain form, in the game's folders.
+    static bool ScriptFileExists(const String& name);
+    // Loads and runs one file on the main state as a protected call; reports a failure.
+    static bool DoFile(const String& path);
+    // Runs code as a new script thread and returns its first results as text; {"FAILED"} when the code
+    // does not compile.
+    static DCArray<String> RunString(const String& code);
+    // Compiles code and starts it as a script thread; null when it does not compile.
+    static Ptr<ScriptObject> RunStringAsThread(const String& code);
+    // Queues the file that starts the next state, and the value of that state's global "loaded".
+    static void SetBootScript(const String& name, bool loaded);
+    static const String& GetBootScript();
+    // Start-up: with the preference "Project Script", builds a state and runs that script.
+    static void RunProjectScript();
+    // The frame step: collection pacing, sleep handlers, asynchronous callbacks, the queued boot script
+    // (or a state when none exists), then the script threads.
+    static void Update();
+    // The last file DoFile ran without error.
+    static const String& GetCurrentScriptName();
+    static void SetCurrentScriptName(const String& name);
+    // The "OnSetupAgent" references, in the order they were added (kNoRef marks an empty slot).
+    static const DArray<int32_t>& GetAgentSetupCallbacks();
+    static void AddAgentSetupCallback(int32_t ref);
+
+    // ---- calls into scripts ----
+    // Calls the function at `index` of L with every value above it. As a script thread while the
+    // engine's thread-call switch is on (the thread, whose first results stay on L), else as a protected
+    // call (all results kept; a failure is reported and its text stored in *error when given). A value
+    // that is no function is reported and not called.
+    static Ptr<ScriptObject> CallFunction(lua_State* L, int index, String* error = nullptr);
+    // A protected call of the function at `index` with every value above it; all results kept. On
+    // failure the error text is left on the stack, reported, and the answer is false.
+    static bool ProtectedCall(lua_State* L, int index);
+    // Pushes the global; true (with its index) when it is a function, else a report and false.
+    static bool FindGlobalFunction(lua_State* L, const String& name, int& index);
+    static bool HasGlobalFunction(const String& name);
+    // A reference to the current value of the global (0 when there is no state or no name).
+    static int RefGlobalFunction(const String& name);
+    static void ReleaseRef(int ref);
+    static void CallRefProtected(int ref, const String& text);
+    static void CallRefWithString(int ref, const String& text);
+    static void CallRefWithStrings(int ref, const String& first, const String& second);
+    static void CallGlobal(const String& name);
+    static void CallGlobalProtected(const String& name);
+    // Passes the tables of the objects that are not null.
+    static void CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,
+                                      const Ptr<ScriptObject>& second = nullptr);
+    // Calls the referenced function with one event table.
+    static void CallInputHandler(lua_State* L, int ref, const ScriptInputEvent& event);
+    // Calls method `method` of the referenced table with the table and one event table.
+    static void CallInputMethod(lua_State* L, int tableRef, const String& method,
+                                const ScriptInputEvent& event);
+
+    // ---- script threads (kept by the thread scheduler) ----
+    // Runs the function at `index` of L as a new script thread until it yields or ends; its results
+    // (or its error text) stay on L above the function's former slot. Null when nothing was made.
+    static Ptr<ScriptObject> StartThread(lua_State* L, int index);
+    // Sets a thread Dead; the next reaping releases it.
+    static void KillThread(ScriptObject* thread);
+    static void RunThreadPass();
+    static void ReapDeadThreads();
+    static void PollSleepHandlers();
+    // Shutdown: deletes every script object and kills every thread; after the state is closed, deletes
+    // the objects left to the collector.
+    static void DestroyAllScriptObjects();
+    static void DeleteReleasedScriptObjects();
+
+    // ---- memory and collection pacing ----
+    // The lua_Alloc of the state (the user pointer is not read).
+    static void* Alloc(void* userData, void* block, size_t oldSize, size_t newSize);
+    static void Free(void* block);
+    static bool IsMemoryPressure();
+    // The pressure rule over the two figures.
+    static bool IsMemoryPressure(int32_t heapBytes, float fillRatio);
+    // Bytes of the global-heap blocks the state holds now.
+    static int32_t GetScriptHeapBytes();
+    // Called before every thread resume, at the start of every Update and after reaping.
+    static void PaceCollection();
+    // A full collection now (no-op without a state); paced steps then wait another interval.
+    static void CollectGarbage();
+    static const ScriptCollectionStats& GetCollectionStats();
+    // Seconds on some monotonic scale; null restores the cycle-counter stopwatch. Setting a clock
+    // stamps the last collection work at its current reading.
+    using ClockFn = double (*)();
+    static void SetCollectionClock(ClockFn clock);
+};

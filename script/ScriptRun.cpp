@@ -1,0 +1,147 @@
+// Running scripts: files, code strings, the boot request that starts each new state, the project script
+// of the start-up, and the script host's frame step.
+#include "script/ScriptManager.h"
+
+#include "foundation/DCArray.h"
+#include "foundation/Symbol.h"
+#include "object/CacheServices.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptHostState.h"
+#include "script/lua/Lua.h"
+
+namespace {
+
+const char* const kProjectScriptKey = "Project Script";
+const char* const kAgentSetupGlobal = "OnSetupAgent";
+const char* const kErrorOnGlobalCreation = "cvSetErrorOnGlobalCreation";
+const char* const kRunStringFailed = "FAILED";
+
+// Compiles code with the state's own "loadstring" and leaves one result on L: the chunk, or what
+// stands in its place when the code does not compile.
+bool LoadString(lua_State* L, const String& code) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
+    lua_pushlstring(L, code.data(), code.size());
+    lua_pcall(L, 1, 1, 0);
+    return lua_isfunction(L, -1);
+}
+
+} // namespace
+
+bool ScriptManager::DoFile(const String& path) {
+    lua_State* const L = GetState();
+    if (!L)
+        return false;
+    bool ok = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+    if (!ok)
+        ReportScriptFailure(kScriptOutputChannel, "Script \"" + path + "\" failed", L, -1);
+    lua_settop(L, 0);
+
+    // Every file adds what "OnSetupAgent" holds after it ran (kNoRef for nil), even the function of
+    // an earlier file: agent set-up then calls that function once more.
+    lua_getfield(L, LUA_GLOBALSINDEX, kAgentSetupGlobal);
+    AddAgentSetupCallback(luaL_ref(L, LUA_GLOBALSINDEX));
+
+    lua_getfield(L, LUA_GLOBALSINDEX, kErrorOnGlobalCreation);
+    if (lua_pcall(L, 0, 0, 0) != 0)
+        lua_pop(L, 1);
+
+    if (ok)
+        GetScriptHostState().mCurrentScriptName = path;
+    return ok;
+}
+
+DCArray<String> ScriptManager::RunString(const String& code) {
+    DCArray<String> results;
+    lua_State* const L = GetActiveState();
+    if (!L)
+        return results;
+    const int top = lua_gettop(L);
+    if (LoadString(L, code)) {
+        const Ptr<ScriptObject> thread = StartThread(L, top + 1);
+        const int end = lua_gettop(L);
+        for (int i = top + 1; i <= end; ++i) {
+            lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
+            lua_pushvalue(L, i);
+            size_t length = 0;
+            const char* text = lua_pcall(L, 1, 1, 0) == 0 ? lua_tolstring(L, -1, &length) : nullptr;
+            results.PushBack(text ? String(text, text + length) : String());
+            lua_pop(L, 1);
+        }
+        if (thread && (end > top || !GetScriptThreadCalls()))
+            KillThread(thread.get());
+    } else {
+        ReportScriptFailure(kScriptOutputChannel, "Script text did not compile: " + code, nullptr, 0);
+        results.PushBack(String(kRunStringFailed));
+    }
+    lua_settop(L, top);
+    return results;
+}
+
+Ptr<ScriptObject> ScriptManager::RunStringAsThread(const String& code) {
+    lua_State* const L = GetState();
+    if (!L)
+        return nullptr;
+    const int top = lua_gettop(L);
+    Ptr<ScriptObject> thread;
+    if (LoadString(L, code))
+        thread = StartThread(L, top + 1);
+    else
+        ReportScriptFailure(kScriptOutputChannel, "Script text did not compile: " + code, nullptr, 0);
+    lua_settop(L, top);
+    return thread;
+}
+
+void ScriptManager::SetBootScript(const String& name, bool loaded) {
+    ScriptHostState& s = GetScriptHostState();
+    s.mBootScript = name;
+    s.mbBootLoaded = loaded;
+}
+
+const String& ScriptManager::GetBootScript() {
+    return GetScriptHostState().mBootScript;
+}
+
+void ScriptManager::RunProjectScript() {
+    String script;
+    if (!gScriptHostSeams.GetPreferenceString(Symbol(kProjectScriptKey), script))
+        return;
+    Initialize();
+    if (!script.empty())
+        DoFile(script);
+}
+
+void ScriptManager::Update() {
+    PaceCollection();
+    PollSleepHandlers();
+    gScriptHostSeams.LuaCallbackDrainAll(GetState());
+
+    ScriptHostState& s = GetScriptHostState();
+    if (!s.mBootScript.empty()) {
+        const String script = s.mBootScript;
+        s.mBootScript.clear();
+        Initialize();
+        DoFile(script);
+    } else if (!s.mpState) {
+        Initialize();
+    }
+
+    RunThreadPass();
+    ReapDeadThreads();
+}
+
+const String& ScriptManager::GetCurrentScriptName() {
+    return GetScriptHostState().mCurrentScriptName;
+}
+
+void ScriptManager::SetCurrentScriptName(const String& name) {
+    GetScriptHostState().mCurrentScriptName = name;
+}
+
+const DArray<int32_t>& ScriptManager::GetAgentSetupCallbacks() {
+    return GetScriptHostState().mAgentSetupCallbacks;
+}
+
+void ScriptManager::AddAgentSetupCallback(int32_t ref) {
+    if (!GetScriptHostState().mAgentSetupCallbacks.PushBack(ref))
+        ReleaseRef(ref);
+}

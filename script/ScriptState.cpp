@@ -1,0 +1,295 @@
+// The script state's lifecycle: building a state in its fixed order, tearing it down, and the
+// references (interned keys, metatables, coroutine helpers) every state keeps in its globals table.
+#include "script/ScriptManager.h"
+
+#include "foundation/Console.h"
+#include "foundation/DCArray.h"
+#include "foundation/EngineStatics.h"
+#include "foundation/ScriptHeap.h"
+#include "foundation/Symbol.h"
+#include "object/CacheServices.h"
+#include "object/ObjCacheManager.h"
+#include "script/LUAFunction.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptHostState.h"
+#include "script/lua/Lua.h"
+
+namespace {
+
+const char* const kKeyNames[eScriptKeyCount] = {
+    "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
+    "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
+};
+
+const char* const kMetatableNames[eScriptMetatableCount] = {
+    "PropertySetMetaTable",
+    "ContainerMetaTable",
+    "ContainerIteratorMetaTable",
+    "SymbolMetaTable",
+    "GarbageCollectedScriptObjectMetaTable",
+};
+
+struct MetatableHandler {
+    ScriptMetatable mMetatable;
+    const char* mpEvent;
+    lua_CFunction mpFunction;
+};
+
+const MetatableHandler kMetatableHandlers[] = {
+    {eScriptMetatable_PropertySet, "__index", &ScriptPropertySetIndex},
+    {eScriptMetatable_PropertySet, "__newindex", &ScriptPropertySetNewIndex},
+    {eScriptMetatable_Container, "__index", &ScriptContainerIndex},
+    {eScriptMetatable_Container, "__newindex", &ScriptContainerNewIndex},
+    {eScriptMetatable_ContainerIterator, "__gc", &ScriptContainerIteratorCollect},
+    {eScriptMetatable_Symbol, "__eq", &ScriptSymbolEquals},
+    {eScriptMetatable_GarbageCollectedScriptObject, "__gc", &ScriptCollectedObjectCollect},
+};
+
+// Preference keys naming the scripts each new state runs.
+const char* const kEngineScriptKey = "Engine Script";
+const char* const kSystemFileKey = "LUA System File";
+// Globals every new state sets.
+const char* const kLoadedGlobal = "loaded";
+const char* const kSceneOpenedFromToolGlobal = "sceneOpenedFromTool";
+const char* const kDoSystemFileGlobal = "cvDoSystemFile";
+const char* const kShutdownScript = "InputMapperDeactivateAll()";
+
+int RefTop(lua_State* L) {
+    return luaL_ref(L, LUA_GLOBALSINDEX);
+}
+
+void Unref(lua_State* L, int& ref) {
+    luaL_unref(L, LUA_GLOBALSINDEX, ref);
+    ref = ScriptManager::kNoRef;
+}
+
+void SetGlobalFunction(lua_State* L, const char* name, lua_CFunction function) {
+    lua_pushcclosure(L, function, 0);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+// Runs the built-in chunks; they are the engine's own, so a failure is not reported.
+void RunBuiltinChunks(lua_State* L) {
+    for (int i = 0; i < GetBuiltinChunkCount(); ++i) {
+        if (luaL_loadstring(L, GetBuiltinChunk(i)) == 0)
+            lua_pcall(L, 0, LUA_MULTRET, 0);
+        lua_settop(L, 0);
+    }
+}
+
+void CreateMetatables(lua_State* L, ScriptHostState& s) {
+    for (int m = 0; m < eScriptMetatableCount; ++m) {
+        luaL_newmetatable(L, kMetatableNames[m]);
+        for (const MetatableHandler& h : kMetatableHandlers) {
+            if (h.mMetatable != m)
+                continue;
+            lua_pushstring(L, h.mpEvent);
+            lua_pushcclosure(L, h.mpFunction, 0);
+            lua_settable(L, -3);
+        }
+        s.mMetatableRefs[m] = RefTop(L);
+    }
+}
+
+void RunPreferenceScripts(lua_State* L) {
+    String engineScript;
+    if (gScriptHostSeams.GetPreferenceString(Symbol(kEngineScriptKey), engineScript) &&
+        ScriptManager::ScriptFileExists(engineScript))
+        ScriptManager::DoFile(engineScript);
+
+    String systemFile;
+    if (gScriptHostSeams.GetPreferenceString(Symbol(kSystemFileKey), systemFile) && !systemFile.empty() &&
+        ScriptManager::ScriptFileExists(systemFile)) {
+        lua_getfield(L, LUA_GLOBALSINDEX, kDoSystemFileGlobal);
+        lua_pushlstring(L, systemFile.data(), systemFile.size());
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            ReportScriptFailure(kScriptErrorChannel, "The system script failed", L, -1);
+        lua_settop(L, 0);
+    }
+}
+
+void RunScriptText(const String& text) {
+    ScriptManager::RunString(text);
+}
+
+} // namespace
+
+ScriptHostState& GetScriptHostState() {
+    static EngineStatic<ScriptHostState> sState("ScriptManager");
+    return *sState;
+}
+
+void ReportScriptFailure(std::string_view channel, std::string_view what, lua_State* L, int index) {
+    ConsoleLine line(eConsoleError, channel);
+    line << what;
+    size_t length = 0;
+    const char* text = L && lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
+    if (text)
+        line << ": " << std::string_view(text, length);
+}
+
+void ScriptManager::Initialize() {
+    Shutdown();
+
+    ScriptHostState& s = GetScriptHostState();
+    // The script heap is made once and kept: later states reuse it.
+    ScriptHeap::Create();
+    SetScriptHostCalls({&ScriptManager::CollectGarbage, &RunScriptText});
+    luaL_setloadfilehook(&ScriptManager::LoadFile);
+
+    lua_State* const L = lua_newstate(&ScriptManager::Alloc, nullptr);
+    if (!L) {
+        ConsoleLine(eConsoleError, kScriptErrorChannel) << "The script state could not be created";
+        return;
+    }
+    s.mpState = L;
+    lua_atpanic(L, &ScriptPanic);
+    luaL_openlibs(L);
+
+    SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
+    SetGlobalFunction(L, "print", &ScriptPrint);
+    SetGlobalFunction(L, "error", &ScriptReportErrors);
+
+    for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
+        RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));
+
+    for (int k = 0; k < eScriptKeyCount; ++k) {
+        lua_pushstring(L, kKeyNames[k]);
+        s.mKeyRefs[k] = RefTop(L);
+    }
+    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    lua_pushstring(L, "resume");
+    lua_gettable(L, -2);
+    s.mCoroutineResumeRef = RefTop(L);
+    lua_settop(L, 0);
+
+    RunBuiltinChunks(L);
+    CreateMetatables(L, s);
+    lua_settop(L, 0);
+
+    lua_getfield(L, LUA_GLOBALSINDEX, "cvCreateCoroutine");
+    s.mCreateCoroutineRef = RefTop(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, "cvResumeCoroutine");
+    s.mResumeCoroutineRef = RefTop(L);
+
+    s.mpCurrentCoroutine = nullptr;
+    s.mpCurrentThread = nullptr;
+
+    lua_pushboolean(L, s.mbBootLoaded);
+    lua_setfield(L, LUA_GLOBALSINDEX, kLoadedGlobal);
+    s.mbBootLoaded = false;
+    // Mirrors a tool flag that nothing in the engine raises.
+    lua_pushboolean(L, false);
+    lua_setfield(L, LUA_GLOBALSINDEX, kSceneOpenedFromToolGlobal);
+
+    RunPreferenceScripts(L);
+}
+
+void ScriptManager::Shutdown() {
+    ScriptHostState& s = GetScriptHostState();
+    gScriptHostSeams.LuaCallbackClearAll();
+    if (ObjCacheManager* cache = ObjCacheManager::Get())
+        cache->ClearLoadingCall();
+    gScriptHostSeams.SubtitleEndAll();
+    gScriptHostSeams.DialogUIForgetScriptCallback();
+    if (s.mpState)
+        RunString(String(kShutdownScript));
+    gScriptHostSeams.InputMapperReleaseAllOwners();
+    LUAFunction::UnrefAll();
+    gScriptHostSeams.SubtitleClearScriptCallbacks();
+    gScriptHostSeams.CursorClearScriptFunctions();
+    // Shutdown never runs inside a script, so no thread is current; what is left goes with the objects.
+    s.mpCurrentThread = nullptr;
+    s.mpCurrentCoroutine = nullptr;
+    DestroyAllScriptObjects();
+    gScriptHostSeams.PlaybackControllerFlushPending();
+
+    if (lua_State* const L = s.mpState) {
+        for (int& ref : s.mKeyRefs)
+            Unref(L, ref);
+        Unref(L, s.mCoroutineResumeRef);
+        Unref(L, s.mCreateCoroutineRef);
+        Unref(L, s.mResumeCoroutineRef);
+        for (int& ref : s.mMetatableRefs)
+            Unref(L, ref);
+        for (int32_t ref : s.mAgentSetupCallbacks)
+            luaL_unref(L, LUA_GLOBALSINDEX, ref);
+        s.mAgentSetupCallbacks.Clear();
+        lua_close(L);
+    }
+    s.mpState = nullptr;
+    // Until the next state, files load as plain files again.
+    luaL_setloadfilehook(nullptr);
+
+    DeleteReleasedScriptObjects();
+    gScriptHostSeams.PlaybackControllerFlushPending();
+}
+
+lua_State* ScriptManager::GetState() {
+    return GetScriptHostState().mpState;
+}
+
+void PushGlobalRef(lua_State* L, int ref) {
+    lua_State* const main = GetScriptHostState().mpState;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, ref);
+    if (L != main)
+        lua_xmove(main, L, 1);
+}
+
+void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
+    PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
+}
+
+void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
+    PushGlobalRef(L, GetScriptHostState().mMetatableRefs[metatable]);
+}
+
+const char* ScriptManager::GetKeyName(ScriptKey key) {
+    return kKeyNames[key];
+}
+
+const char* ScriptManager::GetMetatableName(ScriptMetatable metatable) {
+    return kMetatableNames[metatable];
+}
+
+int ScriptManager::GetCoroutineResumeRef() {
+    return GetScriptHostState().mCoroutineResumeRef;
+}
+
+int ScriptManager::GetCreateCoroutineRef() {
+    return GetScriptHostState().mCreateCoroutineRef;
+}
+
+int ScriptManager::GetResumeCoroutineRef() {
+    return GetScriptHostState().mResumeCoroutineRef;
+}
+
+ScriptObject* ScriptManager::GetCurrentThread() {
+    return GetScriptHostState().mpCurrentThread.get();
+}
+
+void ScriptManager::SetCurrentThread(ScriptObject* thread) {
+    GetScriptHostState().mpCurrentThread = thread;
+}
+
+lua_State* ScriptManager::GetCurrentCoroutineState() {
+    return GetScriptHostState().mpCurrentCoroutine;
+}
+
+void ScriptManager::SetCurrentCoroutineState(lua_State* L) {
+    GetScriptHostState().mpCurrentCoroutine = L;
+}
+
+lua_State* ScriptManager::GetActiveState() {
+    const ScriptHostState& s = GetScriptHostState();
+    return s.mpCurrentCoroutine ? s.mpCurrentCoroutine : s.mpState;
+}
+
+void ScriptManager::RegisterFunctionList(const ScriptFunctionList& list) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    for (const ScriptFunctionEntry* e = list.mpFirst; e; e = e->mpNext)
+        SetGlobalFunction(L, e->mpName, e->mpFunction);
+}

@@ -1,0 +1,129 @@
+// A game for script host tests: mounted temp folders, plain and enciphered scripts, preferences, console.
+#include "tests/script/ScriptHostFixture.h"
+
+#include "filesys/ArchiveBlockCipher.h"
+#include "filesys/DirectoryWin32.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "object/CacheServices.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
+
+namespace cvtest {
+namespace {
+
+std::map<uint64_t, std::string>& Preferences() {
+    static std::map<uint64_t, std::string> preferences;
+    return preferences;
+}
+
+bool ReadPreference(const Symbol& key, String& value) {
+    const auto found = Preferences().find(key.GetCRC());
+    if (found == Preferences().end())
+        return false;
+    value = String(found->second);
+    return true;
+}
+
+const char* FolderName(GameFolder folder) {
+    return folder == GameFolder::ePack ? "pack" : "save";
+}
+
+int CollectChunk(lua_State*, const void* bytes, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
+
+} // namespace
+
+ScriptHostTest::ScriptHostTest() {
+    mTemp.WriteFile("pack/.keep", "");
+    mTemp.WriteFile("save/.keep", "");
+    mpPack = new DirectoryWin32(String(mTemp.Path() + "/pack"), true);
+    mpSave = new DirectoryWin32(String(mTemp.Path() + "/save"), true);
+    // The start-up's order: the pack folder is searched before the save folder.
+    mFs.AddDirectory(mpPack, false);
+    mFs.AddDirectory(mpSave, false);
+    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
+    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+    Preferences().clear();
+    gScriptHostSeams.GetPreferenceString = &ReadPreference;
+    mSeenLines = ConsoleBase::Get().GetTotalLines();
+}
+
+ScriptHostTest::~ScriptHostTest() {
+    ScriptManager::Shutdown();
+    ScriptManager::SetBootScript(String(), false);
+    ScriptManager::SetCollectionClock(nullptr);
+    SetScriptThreadCalls(true);
+    gScriptHostSeams = ScriptHostSeams{};
+    delete mpPack;
+    delete mpSave;
+}
+
+void ScriptHostTest::WriteFile(GameFolder folder, const std::string& name, const std::string& bytes) const {
+    mTemp.WriteFile(std::string(FolderName(folder)) + "/" + name, bytes);
+}
+
+void ScriptHostTest::WriteEnciphered(GameFolder folder, const std::string& name,
+                                     const std::string& bytes) const {
+    std::string enciphered = bytes;
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    cipher.Encrypt(reinterpret_cast<uint8_t*>(enciphered.data()), enciphered.size() & ~size_t(7));
+    WriteFile(folder, name, enciphered);
+}
+
+void ScriptHostTest::SetPreference(const std::string& key, const std::string& value) {
+    Preferences()[Symbol(key.c_str()).GetCRC()] = value;
+}
+
+std::vector<ConsoleLineRecord> ScriptHostTest::TakeLines() {
+    const ConsoleBase& console = ConsoleBase::Get();
+    const uint64_t total = console.GetTotalLines();
+    const uint32_t kept = console.GetLineCount();
+    const uint64_t fresh = total - mSeenLines;
+    std::vector<ConsoleLineRecord> lines;
+    for (uint64_t i = fresh > kept ? 0 : kept - fresh; i < kept; ++i)
+        lines.push_back(console.GetLine(static_cast<uint32_t>(i)));
+    mSeenLines = total;
+    return lines;
+}
+
+std::vector<std::string> ScriptHostTest::TakeReports(const std::string& channel) {
+    std::vector<std::string> reports;
+    for (const ConsoleLineRecord& line : TakeLines())
+        if (line.mLevel == eConsoleError && line.mChannel == channel)
+            reports.push_back(line.mText);
+    return reports;
+}
+
+std::string ScriptHostTest::Eval(const std::string& code) {
+    lua_State* const L = ScriptManager::GetState();
+    if (!L)
+        return "error: no state";
+    const int top = lua_gettop(L);
+    std::string result;
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        result = std::string("error: ") + lua_tostring(L, -1);
+    } else {
+        lua_getglobal(L, "tostring");
+        lua_insert(L, -2);
+        lua_call(L, 1, 1);
+        result = lua_tostring(L, -1);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+std::string DumpChunk(const std::string& code) {
+    lua_State* const L = luaL_newstate();
+    std::string chunk;
+    if (luaL_loadstring(L, code.c_str()) == 0)
+        lua_dump(L, &CollectChunk, &chunk);
+    lua_close(L);
+    return chunk;
+}
+
+} // namespace cvtest

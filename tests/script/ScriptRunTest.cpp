@@ -1,0 +1,268 @@
+// Running scripts and calling into them: code strings, boot requests, the project script, calls by
+// name and by reference, input events, and errors that never stop the engine.
+#include "tests/script/ScriptHostFixture.h"
+
+#include "foundation/DCArray.h"
+#include "foundation/String.h"
+#include "object/CacheServices.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptInputEvent.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
+
+#include <gmock/gmock.h>
+
+using cvtest::GameFolder;
+using cvtest::ScriptHostTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::vector<std::string> Texts(const DCArray<String>& results) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < results.GetSize(); ++i)
+        texts.push_back(results[i].StdString());
+    return texts;
+}
+
+} // namespace
+
+// RunString gives a thread's first results as text and "FAILED" for code that does not compile.
+TEST_F(ScriptHostTest, RunString) {
+    ScriptManager::Initialize();
+    TakeLines();
+    struct Case {
+        const char* code;
+        std::vector<std::string> results;
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"return 1, 2", {"1", "2"}, 0},
+        {"ran = 'yes'", {}, 0},
+        {"return ran, nil, true", {"yes", "nil", "true"}, 0},
+        {"return = 1", {"FAILED"}, 1},
+        {"coroutine.yield('first') return 'second'", {"first"}, 0},
+        {"local t return t.x",
+         {"[string \"local t return t.x\"]:1: attempt to index local 't' (a nil value)"},
+         1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Texts(ScriptManager::RunString(String(c.code))), c.results) << c.code;
+        size_t reports = 0;
+        for (const ConsoleLineRecord& line : TakeLines())
+            reports += line.mLevel == eConsoleError ? 1 : 0;
+        EXPECT_EQ(reports, c.reports) << c.code;
+        EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0) << c.code;
+    }
+    EXPECT_EQ(Texts(ScriptManager::RunString(String("return 1"))), std::vector<std::string>{"1"});
+
+    ScriptManager::Shutdown();
+    EXPECT_TRUE(Texts(ScriptManager::RunString(String("return 1"))).empty());
+    EXPECT_EQ(ScriptManager::RunStringAsThread(String("return 1")), nullptr);
+}
+
+// A runaway loop, a syntax error and a runtime error in the boot script each give one report with the
+// chunk name and line; the engine goes on and the next frame runs.
+TEST_F(ScriptHostTest, ScriptErrorsNeverStopTheEngine) {
+    struct Case {
+        const char* script;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"n = 0\nwhile true do n = n + 1 end", "boot.lua\"]:2: Infinite Loop Detected"},
+        {"x = = 1", "boot.lua\"]:1: unexpected symbol near '='"},
+        {"local t\n\nt.field = 1", "boot.lua\"]:3: attempt to index local 't'"},
+    };
+    for (const Case& c : cases) {
+        WriteEnciphered(GameFolder::ePack, "boot.lenc", c.script);
+        ScriptManager::SetBootScript(String("boot.lua"), false);
+        TakeLines();
+        ScriptManager::Update();
+        const std::vector<ConsoleLineRecord> lines = TakeLines();
+        ASSERT_EQ(lines.size(), 1u) << c.script;
+        EXPECT_EQ(lines[0].mLevel, eConsoleError);
+        EXPECT_THAT(lines[0].mText, HasSubstr(c.report));
+
+        ScriptManager::Update();
+        EXPECT_TRUE(TakeLines().empty()) << c.script;
+        EXPECT_EQ(Texts(ScriptManager::RunString(String("return 'next frame'"))),
+                  std::vector<std::string>{"next frame"});
+    }
+    // In a script thread too.
+    TakeLines();
+    EXPECT_EQ(ScriptManager::RunString(String("while true do end")).GetSize(), 1);
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("Infinite Loop Detected")));
+}
+
+// The boot request: Update consumes the name into a new state; without a request Update builds a state
+// only when none exists.
+TEST_F(ScriptHostTest, UpdateRunsTheBootRequest) {
+    // The asynchronous callbacks run before the boot part, on the state of the frame before.
+    static std::vector<lua_State*> drained;
+    drained.clear();
+    gScriptHostSeams.LuaCallbackDrainAll = [](lua_State* L) { drained.push_back(L); };
+    WriteEnciphered(GameFolder::ePack, "_boot.lenc", "booted = (booted or 0) + 1");
+    ScriptManager::Update();
+    ASSERT_NE(ScriptManager::GetState(), nullptr);
+    ScriptManager::Update();
+    EXPECT_THAT(drained, ElementsAre(nullptr, ScriptManager::GetState()));
+    EXPECT_EQ(Eval("return booted"), "nil");
+    Eval("marker = 1");
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("return marker"), "1");
+
+    ScriptManager::SetBootScript(String("_boot.lua"), true);
+    EXPECT_EQ(ScriptManager::GetBootScript(), "_boot.lua");
+    ScriptManager::Update();
+    EXPECT_TRUE(ScriptManager::GetBootScript().empty());
+    EXPECT_EQ(Eval("return tostring(marker) .. booted .. tostring(loaded)"), "nil1true");
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("return booted"), "1");
+}
+
+// The project script: without the key nothing is built; an empty key builds a state and runs nothing.
+TEST_F(ScriptHostTest, RunProjectScript) {
+    WriteEnciphered(GameFolder::ePack, "project.lenc", "project = true");
+    ScriptManager::RunProjectScript();
+    EXPECT_EQ(ScriptManager::GetState(), nullptr);
+
+    SetPreference("Project Script", "");
+    ScriptManager::RunProjectScript();
+    ASSERT_NE(ScriptManager::GetState(), nullptr);
+    EXPECT_EQ(Eval("return project"), "nil");
+
+    SetPreference("project script", "project.lua");
+    ScriptManager::RunProjectScript();
+    EXPECT_EQ(Eval("return project"), "true");
+}
+
+// Global function queries and references.
+TEST_F(ScriptHostTest, GlobalFunctionsAndReferences) {
+    EXPECT_FALSE(ScriptManager::HasGlobalFunction(String("print")));
+    EXPECT_EQ(ScriptManager::RefGlobalFunction(String("print")), 0);
+    ScriptManager::Initialize();
+    Eval("function f() end aTable = {}");
+    lua_State* const L = ScriptManager::GetState();
+    TakeLines();
+    struct Case {
+        const char* name;
+        bool isFunction;
+        bool referenced; // a reference other than 0
+    };
+    const Case cases[] = {
+        {"f", true, true},         {"print", true, true}, {"aTable", false, true},
+        {"missing", false, false}, {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScriptManager::HasGlobalFunction(String(c.name)), c.isFunction) << c.name;
+        const int ref = ScriptManager::RefGlobalFunction(String(c.name));
+        EXPECT_EQ(ref != 0, c.referenced) << c.name;
+        // A value that is no function is still referenced, and reported.
+        EXPECT_EQ(TakeReports("ScriptOutput").size(), !c.isFunction && *c.name ? 1u : 0u) << c.name;
+        if (ref != 0) {
+            lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+            lua_getglobal(L, c.name);
+            EXPECT_TRUE(lua_rawequal(L, -1, -2)) << c.name;
+            lua_pop(L, 2);
+            ScriptManager::ReleaseRef(ref);
+        }
+        EXPECT_EQ(lua_gettop(L), 0) << c.name;
+    }
+    int index = 0;
+    EXPECT_FALSE(ScriptManager::FindGlobalFunction(L, String("aTable"), index));
+    EXPECT_EQ(index, 1);
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("aTable")));
+    lua_settop(L, 0);
+}
+
+// The call forms: texts reach the function, errors are reported and dropped, the thread switch picks
+// thread or protected call, and the main state's stack is left as it was.
+TEST_F(ScriptHostTest, CallForms) {
+    ScriptManager::Initialize();
+    Eval("log = '' function take(...) for _, v in ipairs({...}) do log = log .. v .. ';' end return 'r' end "
+         "function fail() local t return t.x end");
+    lua_State* const L = ScriptManager::GetState();
+    const int take = ScriptManager::RefGlobalFunction(String("take"));
+    const int fail = ScriptManager::RefGlobalFunction(String("fail"));
+    TakeLines();
+
+    ScriptManager::CallRefProtected(take, String("a"));
+    ScriptManager::CallRefWithString(take, String("b"));
+    ScriptManager::CallRefWithStrings(take, String("c"), String("d"));
+    ScriptManager::CallGlobal(String("take"));
+    ScriptManager::CallGlobalProtected(String("take"));
+    SetScriptThreadCalls(false);
+    ScriptManager::CallRefWithString(take, String("e"));
+    String error;
+    lua_rawgeti(L, LUA_GLOBALSINDEX, fail);
+    EXPECT_EQ(ScriptManager::CallFunction(L, 1, &error), nullptr);
+    EXPECT_THAT(error.StdString(), HasSubstr("attempt to index"));
+    lua_settop(L, 0);
+    SetScriptThreadCalls(true);
+    EXPECT_EQ(Eval("return log"), "a;b;c;d;e;");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+
+    // Errors in each form: one report each, and nothing left on the stack.
+    ScriptManager::CallRefProtected(fail, String("x"));
+    ScriptManager::CallRefWithString(fail, String("x"));
+    ScriptManager::CallGlobalProtected(String("fail"));
+    ScriptManager::CallGlobal(String("fail"));
+    ScriptManager::CallGlobal(String("missing"));
+    EXPECT_EQ(TakeReports("ScriptError").size(), 5u);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // A call as a thread leaves the thread's first results on the calling state.
+    lua_rawgeti(L, LUA_GLOBALSINDEX, take);
+    lua_pushstring(L, "f");
+    ScriptManager::CallFunction(L, 1);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "r");
+    lua_settop(L, 0);
+
+    // Protected calls keep every result.
+    lua_rawgeti(L, LUA_GLOBALSINDEX, take);
+    EXPECT_TRUE(ScriptManager::ProtectedCall(L, 1));
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, fail);
+    EXPECT_FALSE(ScriptManager::ProtectedCall(L, 1));
+    EXPECT_THAT(lua_tostring(L, -1), HasSubstr("attempt to index"));
+    lua_settop(L, 0);
+    ScriptManager::ReleaseRef(take);
+    ScriptManager::ReleaseRef(fail);
+}
+
+// Input handlers get one event table with the interned keys; a handler table's method is found
+// through its metatable, and a missing one is reported.
+TEST_F(ScriptHostTest, InputEvents) {
+    ScriptManager::Initialize();
+    Eval("function describe(e) return e.code .. ',' .. e.type .. ',' .. e.x .. ',' .. e.y .. ',' .. "
+         "e.controller .. ',' .. tostring(e.agent) .. ',[' .. e.agentName .. ']' end "
+         "function handler(e) seen = describe(e) end "
+         "Base = {} function Base:OnEvent(e) seenBySelf = (self == object) and describe(e) end "
+         "object = setmetatable({}, {__index = Base})");
+    lua_State* const L = ScriptManager::GetState();
+    const int handler = ScriptManager::RefGlobalFunction(String("handler"));
+    const int object = ScriptManager::RefGlobalFunction(String("object"));
+
+    ScriptInputEvent event;
+    event.mCode = 13;
+    event.mType = 2;
+    event.mX = 0.5f;
+    event.mY = 0.25f;
+    event.mController = 1;
+    event.mAgentName = String("Ben");
+    ScriptManager::CallInputHandler(L, handler, event);
+    EXPECT_EQ(Eval("return seen"), "13,2,0.5,0.25,1,nil,[Ben]");
+    ScriptManager::CallInputMethod(L, object, String("OnEvent"), event);
+    EXPECT_EQ(Eval("return seenBySelf"), "13,2,0.5,0.25,1,nil,[Ben]");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    TakeLines();
+    ScriptManager::CallInputMethod(L, object, String("Missing"), event);
+    ScriptManager::CallInputMethod(L, handler, String("OnEvent"), event);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 2u);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
