@@ -102,7 +102,8 @@ TEST(ProcessEntry, BadOptionsExitWithUsageError) {
 }
 
 // In this process: a held lock stops the entry before the probe; a failed probe shows the box and
-// stops with 0. Neither reaches the engine (which would end the test process).
+// stops with 0; a lock that cannot be taken at all does not stop the start. None reaches the engine
+// (which would end the test process).
 TEST(ProcessEntry, StopsEarlyWithZero) {
     cvtest::TempDir tmp;
     static int probes = 0;
@@ -127,6 +128,11 @@ TEST(ProcessEntry, StopsEarlyWithZero) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mCaption, "Corvalen Games");
     EXPECT_EQ(shown[0].mText, "Please install Direct3D.\n");
+
+    // Without a folder to lock in (no private runtime folder) nothing is known about other copies:
+    // the entry goes on to the probe rather than refuse to start.
+    EXPECT_EQ(RunProcess(LaunchOptions(), ""), 0);
+    EXPECT_EQ(probes, 2);
     ResetAllSeams();
 }
 
