@@ -126,10 +126,28 @@ TEST(InstanceLock, SharedRuntimeFolderMustBePrivate) {
     }
 }
 
+// The session's runtime folder when it is named absolutely; otherwise the private one in the
+// temporary folder.
 TEST(InstanceLock, RuntimeFolderIsAbsolute) {
-    const std::string folder = platform::GetRuntimeFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder[0], '/');
+    cvtest::TempDir tmp;
+    const ScopedEnvironment tmpDir("TMPDIR", tmp.Path().c_str());
+    const std::string fallback = tmp.Path() + "/runtime-";
+    struct Case {
+        const char* mRuntime;
+        std::string mExpectedStart;
+    };
+    const Case cases[] = {
+        {"/run/user/somebody", "/run/user/somebody"},
+        {"run/user/relative", fallback},
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.mRuntime);
+        const std::string folder = platform::GetRuntimeFolder();
+        EXPECT_EQ(folder.rfind(c.mExpectedStart, 0), 0u)
+            << (c.mRuntime ? c.mRuntime : "(unset)") << ": " << folder;
+    }
 }
 
 } // namespace
