@@ -45,7 +45,9 @@ int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
             return 0;
         case platform::InstanceLockResult::eFailed:
             ConsoleLine(eConsoleNotice, "")
-                << "cannot take the single-instance lock in " << runtimeFolder << "; starting anyway";
+                << "cannot take the single-instance lock in "
+                << (runtimeFolder.empty() ? "a private runtime folder" : runtimeFolder.c_str())
+                << "; starting anyway";
             break;
         }
     }

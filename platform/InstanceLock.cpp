@@ -18,8 +18,14 @@ std::string GetRuntimeFolder() {
     const char* const tmp = std::getenv("TMPDIR");
     std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
     folder += "/runtime-" + std::to_string(static_cast<unsigned long>(getuid()));
-    // An existing folder is fine; a failure shows when the lock file cannot be opened.
     mkdir(folder.c_str(), 0700);
+    // The folder lies in a shared one, so someone else may have made it first: whoever can write
+    // there can hold the lock and keep the game from starting. Only a real folder of this user that
+    // no one else may enter will do (not a link, whatever it points at).
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return std::string();
     return folder;
 }
 

@@ -6,7 +6,8 @@
 namespace platform {
 
 // $XDG_RUNTIME_DIR; without it a private folder "runtime-<uid>" in the temporary folder, made on
-// demand with owner-only access.
+// demand with owner-only access. Empty when that folder exists but is not this user's alone (a lock
+// in it would prove nothing).
 std::string GetRuntimeFolder();
 
 enum class InstanceLockResult {

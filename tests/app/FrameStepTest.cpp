@@ -9,6 +9,7 @@
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/Periodic.h"
+#include "foundation/SizeClassPool.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
@@ -36,6 +37,36 @@ void QueueRecordingSystemMessage() {
                                        nullptr);
 }
 
+// A pool holding one empty chunk besides its head. The frame's release of empty pool chunks is no
+// seam; the chunk going is what shows it ran. The object cache's step notes whether it had gone
+// already, and the frame's recording ends with the release when it went during the frame.
+class EmptyChunkWitness {
+public:
+    EmptyChunkWitness() {
+        void* const first = mPool.Alloc(1, "witness");
+        void* const second = mPool.Alloc(1, "witness");
+        mPool.Free(first);
+        mPool.Free(second);
+        spWitness = this;
+        gObjectSeams.ObjCacheManagerUpdate = [] {
+            Calls().push_back(spWitness->Released() ? "ObjCacheManager::Update (chunks released before)"
+                                                    : "ObjCacheManager::Update");
+        };
+    }
+    ~EmptyChunkWitness() { spWitness = nullptr; }
+    bool Released() const { return mPool.GetChunkCount() == 1; }
+    // After the frame: the release, when the frame did it.
+    void NoteRelease() const {
+        if (Released())
+            Calls().push_back("SizeClassPool::ReleaseEmptyChunks");
+    }
+
+private:
+    static inline EmptyChunkWitness* spWitness = nullptr;
+    // One block per chunk: the two allocations make two chunks.
+    SizeClassPool mPool{false, "witness", 8, 1, 1, -2};
+};
+
 // Runs frames until the timing service's once-per-process frames (1 and 3) are behind.
 void RunPastFirstFrames() {
     while (FrameClock::Get().GetFrameNumber() < GameEngine::kApplyWindowedFrame)
@@ -53,9 +84,12 @@ TEST_F(FrameStepTest, FrameRunsEverySubsystemInOrder) {
     GameEngine::Get()->GetFileSys()->SetDispatchClock(&RecordingDispatchClock);
     RecordingPeriodic periodic;
     QueueRecordingSystemMessage();
+    const EmptyChunkWitness pool;
+    ASSERT_FALSE(pool.Released());
     Calls().clear();
 
     EXPECT_TRUE(GameEngine::Loop());
+    pool.NoteRelease();
 
     const std::vector<std::string> expected = {
         "UpdateFrameTime",
@@ -92,6 +126,7 @@ TEST_F(FrameStepTest, FrameRunsEverySubsystemInOrder) {
         "RenderDevice::ResetIfNeeded",
         "PendingSystemMessages::Process",
         "ObjCacheManager::Update",
+        "SizeClassPool::ReleaseEmptyChunks",
     };
     EXPECT_EQ(Calls(), expected);
     GameEngine::Get()->GetFileSys()->SetDispatchClock(nullptr);
@@ -104,20 +139,23 @@ TEST_F(FrameStepTest, FrameOfTimeZeroRunsOnlyControllersAndHousekeeping) {
     RunPastFirstFrames();
     InstallRecordingSeams();
     QueueRecordingSystemMessage();
+    const EmptyChunkWitness pool;
     SetFrameStep(0);
     Calls().clear();
     const int32_t rendered = GameEngine::GetRenderFrameCounter();
 
     EXPECT_TRUE(GameEngine::Loop());
+    pool.NoteRelease();
 
     const std::vector<std::string> expected = {
-        "UpdateFrameTime",
-        "PlaybackController::UpdateAll",
-        "PendingSystemMessages::Process",
-        "ObjCacheManager::Update",
+        "UpdateFrameTime",         "PlaybackController::UpdateAll",     "PendingSystemMessages::Process",
+        "ObjCacheManager::Update", "SizeClassPool::ReleaseEmptyChunks",
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(GameEngine::GetRenderFrameCounter(), rendered);
+    // The answer is the window's in a frame of time 0 too: a hidden window still ends the loop.
+    Window()->Show(0);
+    EXPECT_FALSE(GameEngine::Loop());
 }
 
 // The controllers and movers get the frame's times; the frame counter rises once per step.

@@ -21,14 +21,32 @@ std::string FileName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// Waits until some process holds the lock of that executable name.
-bool WaitUntilLocked(const std::string& folder, const std::string& name) {
-    for (uint32_t waited = 0; waited < kStartMilliseconds; waited += 10) {
-        platform::InstanceLock probe;
-        if (probe.Acquire(folder, name) == platform::InstanceLockResult::eHeldElsewhere)
-            return true;
-        probe.Release();
-        platform::SleepMilliseconds(10);
+// Starts a copy that runs until it is killed and waits until it holds its lock. The probe holds the
+// lock for a moment each time it looks; a copy that starts in that moment finds the lock held and
+// leaves with 0, which is the rule and not a fault, so such a copy is started again. A copy that
+// keeps leaving still fails.
+bool StartHoldingLock(platform::ChildProcess& child, const std::string& path,
+                      const std::vector<std::string>& args, const platform::ChildProcess::Environment& env,
+                      const std::string& folder) {
+    constexpr int kStarts = 3;
+    for (int start = 0; start < kStarts; ++start) {
+        if (!child.Start(path, args, env))
+            return false;
+        for (uint32_t waited = 0; waited < kStartMilliseconds; waited += 10) {
+            platform::InstanceLock probe;
+            if (probe.Acquire(folder, FileName(path)) == platform::InstanceLockResult::eHeldElsewhere)
+                return true;
+            probe.Release();
+            int code = -1;
+            if (child.Wait(0, code)) {
+                if (code != 0)
+                    return false;
+                break;
+            }
+            platform::SleepMilliseconds(10);
+        }
+        if (child.IsRunning())
+            return false;
     }
     return false;
 }
@@ -61,8 +79,7 @@ struct EngineCopies {
 TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
     EngineCopies copies;
     platform::ChildProcess first;
-    ASSERT_TRUE(first.Start(copies.mFirst, copies.mArgs, copies.mEnv));
-    ASSERT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mFirst)));
+    ASSERT_TRUE(StartHoldingLock(first, copies.mFirst, copies.mArgs, copies.mEnv, copies.mTmp.Path()));
 
     // A second start of the same file name ends at once with 0 (without a frame cap it would run on).
     platform::ChildProcess second;
@@ -73,8 +90,7 @@ TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
 
     // A copy under another name runs beside it, and a frame cap ends it with 0.
     platform::ChildProcess renamed;
-    ASSERT_TRUE(renamed.Start(copies.mRenamed, copies.mArgs, copies.mEnv));
-    EXPECT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mRenamed)));
+    EXPECT_TRUE(StartHoldingLock(renamed, copies.mRenamed, copies.mArgs, copies.mEnv, copies.mTmp.Path()));
     renamed.Kill();
     platform::ChildProcess capped;
     ASSERT_TRUE(capped.Start(copies.mRenamed, copies.WithFrames("5"), copies.mEnv));
@@ -86,8 +102,7 @@ TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
     EXPECT_FALSE(first.Wait(0, firstCode)) << "the first copy ended by itself";
     first.Kill();
     platform::ChildProcess next;
-    ASSERT_TRUE(next.Start(copies.mFirst, copies.mArgs, copies.mEnv));
-    EXPECT_TRUE(WaitUntilLocked(copies.mTmp.Path(), FileName(copies.mFirst)));
+    EXPECT_TRUE(StartHoldingLock(next, copies.mFirst, copies.mArgs, copies.mEnv, copies.mTmp.Path()));
     EXPECT_FALSE(next.Wait(0, code)) << "the next start ended at once with " << code;
 }
 
@@ -102,7 +117,8 @@ TEST(ProcessEntry, BadOptionsExitWithUsageError) {
 }
 
 // In this process: a held lock stops the entry before the probe; a failed probe shows the box and
-// stops with 0. Neither reaches the engine (which would end the test process).
+// stops with 0; a lock that cannot be taken at all does not stop the start. None reaches the engine
+// (which would end the test process).
 TEST(ProcessEntry, StopsEarlyWithZero) {
     cvtest::TempDir tmp;
     static int probes = 0;
@@ -127,6 +143,11 @@ TEST(ProcessEntry, StopsEarlyWithZero) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mCaption, "Corvalen Games");
     EXPECT_EQ(shown[0].mText, "Please install Direct3D.\n");
+
+    // Without a folder to lock in (no private runtime folder) nothing is known about other copies:
+    // the entry goes on to the probe rather than refuse to start.
+    EXPECT_EQ(RunProcess(LaunchOptions(), ""), 0);
+    EXPECT_EQ(probes, 2);
     ResetAllSeams();
 }
 

@@ -4,7 +4,9 @@
 
 #include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,10 +55,99 @@ TEST(InstanceLock, Refusals) {
     }
 }
 
+// Sets or removes an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : mName(name) {
+        const char* const old = std::getenv(name);
+        mbHadOld = old != nullptr;
+        if (mbHadOld)
+            mOld = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (mbHadOld)
+            setenv(mName.c_str(), mOld.c_str(), 1);
+        else
+            unsetenv(mName.c_str());
+    }
+
+private:
+    std::string mName;
+    std::string mOld;
+    bool mbHadOld = false;
+};
+
+// Without XDG_RUNTIME_DIR the lock folder lies in the shared temporary folder, where someone else
+// could make it first, hold the lock in it and so keep the game from ever starting: only a real
+// folder that no one else may enter is used, otherwise none (the entry then starts without a lock).
+TEST(InstanceLock, SharedRuntimeFolderMustBePrivate) {
+    namespace fs = std::filesystem;
+    cvtest::TempDir tmp;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnvironment tmpDir("TMPDIR", tmp.Path().c_str());
+    const std::string made = platform::GetRuntimeFolder();
+    ASSERT_EQ(made.rfind(tmp.Path() + "/runtime-", 0), 0u) << made;
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(platform::GetRuntimeFolder(), made);
+    fs::remove(made);
+
+    struct Case {
+        const char* mWhat;
+        void (*mMake)(const std::string& path, const std::string& tmp);
+    };
+    const Case cases[] = {
+        {"open to everyone",
+         [](const std::string& path, const std::string&) {
+             fs::create_directory(path);
+             fs::permissions(path, fs::perms::all);
+         }},
+        {"readable by the group",
+         [](const std::string& path, const std::string&) {
+             fs::create_directory(path);
+             fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         }},
+        {"a link to a private folder",
+         [](const std::string& path, const std::string& tmp) {
+             fs::create_directory(tmp + "/elsewhere");
+             fs::permissions(tmp + "/elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(tmp + "/elsewhere", path);
+         }},
+        {"a file", [](const std::string& path, const std::string&) { std::ofstream(path) << "taken"; }},
+    };
+    for (const Case& c : cases) {
+        c.mMake(made, tmp.Path());
+        EXPECT_EQ(platform::GetRuntimeFolder(), "") << c.mWhat;
+        fs::remove(made);
+        fs::remove(tmp.Path() + "/elsewhere");
+    }
+}
+
+// The session's runtime folder when it is named absolutely; otherwise the private one in the
+// temporary folder.
 TEST(InstanceLock, RuntimeFolderIsAbsolute) {
-    const std::string folder = platform::GetRuntimeFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder[0], '/');
+    cvtest::TempDir tmp;
+    const ScopedEnvironment tmpDir("TMPDIR", tmp.Path().c_str());
+    const std::string fallback = tmp.Path() + "/runtime-";
+    struct Case {
+        const char* mRuntime;
+        std::string mExpectedStart;
+    };
+    const Case cases[] = {
+        {"/run/user/somebody", "/run/user/somebody"},
+        {"run/user/relative", fallback},
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.mRuntime);
+        const std::string folder = platform::GetRuntimeFolder();
+        EXPECT_EQ(folder.rfind(c.mExpectedStart, 0), 0u)
+            << (c.mRuntime ? c.mRuntime : "(unset)") << ": " << folder;
+    }
 }
 
 } // namespace

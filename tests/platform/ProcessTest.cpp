@@ -39,9 +39,11 @@ TEST(Process, ChildExitCodesAndEnvironment) {
     }
 }
 
+// The shell replaces itself with the sleep: a shell that forked it would leave the sleep running after
+// the kill, an orphan holding the test's output open for its 30 s (the test run waits for it).
 TEST(Process, KillEndsARunningChild) {
     platform::ChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "sleep 30"}));
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "exec sleep 30"}));
     int code = -1;
     EXPECT_FALSE(child.Wait(20, code));
     EXPECT_TRUE(child.IsRunning());
