@@ -96,6 +96,8 @@ bool SettingsStore::Write(const String& section, const String& key, const String
     if (writers.Acquire(mFolder.StdString(), kLockName, true) != platform::InstanceLockResult::eAcquired)
         // A file system without locks still keeps settings; only simultaneous writers could clash.
         ConsoleLine(eConsoleNotice, kChannel) << "Settings folder " << mFolder << " cannot be locked";
+    // Its spelling on disk again, now that no other writer can be making the file.
+    GetSectionPath(section, path);
     String contents;
     if (!ReadSectionText(path, contents))
         return false;

@@ -232,6 +232,23 @@ TEST(SettingsStore, WritersOfOneFolderLoseNothing) {
     EXPECT_EQ(missing, 0);
 }
 
+// Two first writes of one section spelt differently make one file, not one file per spelling (the
+// later reader would see only one of them).
+TEST(SettingsStore, FirstWritersOfASectionShareItsFile) {
+    for (int round = 0; round < 20; ++round) {
+        TempDir temp;
+        const auto write = [&temp](const char* section, const char* key) {
+            SettingsStore store(String(temp.Path()));
+            EXPECT_TRUE(store.Write(section, key, "value"));
+        };
+        std::thread lower(write, "cvg", "lower");
+        std::thread upper(write, "CVG", "upper");
+        lower.join();
+        upper.join();
+        EXPECT_EQ(FilesIn(temp.Path()).size(), 1u) << round;
+    }
+}
+
 // Without a folder of its own the store keeps nothing, and writes nowhere.
 TEST(SettingsStore, NoFolder) {
     SettingsStore store{String()};
