@@ -33,7 +33,7 @@ InstanceLock::~InstanceLock() {
     Release();
 }
 
-InstanceLockResult InstanceLock::Acquire(const std::string& folder, const std::string& name) {
+InstanceLockResult InstanceLock::Acquire(const std::string& folder, const std::string& name, bool wait) {
     Release();
     if (folder.empty() || name.empty() || name.find('/') != std::string::npos)
         return InstanceLockResult::eFailed;
@@ -42,7 +42,10 @@ InstanceLockResult InstanceLock::Acquire(const std::string& folder, const std::s
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return InstanceLockResult::eFailed;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    while ((locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
         const int error = errno;
         close(fd);
         return error == EWOULDBLOCK ? InstanceLockResult::eHeldElsewhere : InstanceLockResult::eFailed;

@@ -1,5 +1,6 @@
-// One running copy per executable name: an exclusive lock on a file in the user's runtime folder,
-// which the kernel drops when the holder ends, however it ends.
+// Exclusive locks on a file of a folder, which the kernel drops when the holder ends, however it ends:
+// one running copy per executable name (in the user's runtime folder), or one writer at a time of
+// files that other processes change too.
 #pragma once
 #include <string>
 
@@ -24,9 +25,10 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Locks "<folder>/<name>.lock", creating the file (owner-only) when missing. Never waits. The
-    // descriptor is not inherited by child processes.
-    InstanceLockResult Acquire(const std::string& folder, const std::string& name);
+    // Locks "<folder>/<name>.lock", creating the file (owner-only) when missing. Never waits, unless
+    // `wait`: then it blocks until the holder lets go (never eHeldElsewhere). The descriptor is not
+    // inherited by child processes.
+    InstanceLockResult Acquire(const std::string& folder, const std::string& name, bool wait = false);
     void Release();
     bool IsHeld() const { return mFd >= 0; }
 

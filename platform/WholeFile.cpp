@@ -1,6 +1,8 @@
 // Whole-file reads and replacements over POSIX calls.
 #include "platform/WholeFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,7 +70,9 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
         return false;
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    // ReplaceFile also syncs the folder: until its entry is on the disk, a crash of the machine soon
+    // after (the moment a crash-safe start marker is written for) would bring back the old file.
+    if (!written || !closed || !ReplaceFile(temporary, path)) {
         ::unlink(temporary.c_str());
         return false;
     }

@@ -18,7 +18,8 @@ enum class ReadWholeFileResult {
 ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
 
 // Writes the bytes to a new file beside path (readable and writable by the owner only), flushes it to
-// the disk and renames it over path. On failure path keeps what it held and no temporary file stays.
+// the disk and renames it over path, the folder's entry flushed too. On failure path keeps what it
+// held and no temporary file stays.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace platform

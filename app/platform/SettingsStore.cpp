@@ -4,6 +4,7 @@
 #include "app/platform/SettingsFile.h"
 #include "foundation/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -90,13 +91,27 @@ bool SettingsStore::Write(const String& section, const String& key, const String
             << "Cannot make the settings folder " << mFolder << ": " << platform::LastErrorText();
         return false;
     }
+    // Held until the replaced file is in place: another writer must read this write's result.
+    platform::InstanceLock writers;
+    if (writers.Acquire(mFolder.StdString(), kLockName, true) != platform::InstanceLockResult::eAcquired)
+        // A file system without locks still keeps settings; only simultaneous writers could clash.
+        ConsoleLine(eConsoleNotice, kChannel) << "Settings folder " << mFolder << " cannot be locked";
+    // Its spelling on disk again, now that no other writer can be making the file.
+    GetSectionPath(section, path);
     String contents;
     if (!ReadSectionText(path, contents))
         return false;
     SettingsFile file;
     file.Parse(contents.View());
     file.Set(UpToZero(key), text);
-    if (!platform::ReplaceWholeFile(path.StdString(), file.Format().View())) {
+    const String formatted = file.Format();
+    if (formatted.size() > kMaxSectionFileBytes) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Setting " << section << " refused: its file would grow past "
+            << static_cast<uint64_t>(kMaxSectionFileBytes) << " bytes and could no longer be read";
+        return false;
+    }
+    if (!platform::ReplaceWholeFile(path.StdString(), formatted.View())) {
         ConsoleLine(eConsoleError, kChannel) << "Cannot write settings file " << path;
         return false;
     }

@@ -1,7 +1,8 @@
 // The platform's named settings: a text value per (section, key), one file per section in the
 // settings folder. Section and key names match without regard to ASCII case. A write replaces its
-// section's file at once (temporary file, flush, rename). Values keep the limits of the buffers the
-// engine has always used for them: what does not fit is refused, never cut.
+// section's file at once (temporary file, flush, rename), holding the folder's lock file so that
+// writers in other processes (the maker's other games share the folder) take turns. Values keep the
+// limits of the buffers the engine has always used for them: what does not fit is refused, never cut.
 #pragma once
 #include <cstddef>
 
@@ -18,8 +19,11 @@ public:
     // as "%XX", and this extension. Longer names than the system's file names allow are refused.
     static constexpr const char* kSectionFileExtension = ".conf";
     static constexpr size_t kMaxFileNameBytes = 255;
-    // A section file holds a handful of short values; a far larger file is not ours to read.
+    // A section file holds a handful of short values; a far larger file is not ours to read, and a
+    // write that would make one is refused.
     static constexpr size_t kMaxSectionFileBytes = 1024 * 1024;
+    // The lock file of the folder ("<name>.lock"): hidden, and no section's file name ends like it.
+    static constexpr const char* kLockName = ".settings";
 
     // folder: absolute; made (with its parents) by the first write.
     explicit SettingsStore(const String& folder);
@@ -30,7 +34,8 @@ public:
 
     // Stores the text up to its first zero byte. False, with a console line, for a value of
     // kWriteValueBytes or more bytes, a section whose file name cannot be made, a folder that cannot
-    // be made or a section file that cannot be read or replaced.
+    // be made, a section file that cannot be read or replaced, or one that would grow past
+    // kMaxSectionFileBytes.
     bool Write(const String& section, const String& key, const String& value);
     // True and the value when it is stored and shorter than kReadValueBytes; false with value
     // untouched otherwise.
@@ -45,6 +50,7 @@ private:
     bool ReadSectionText(const String& path, String& text) const;
 
     String mFolder;
-    // Writes read, change and replace a whole file: one at a time.
+    // Writes read, change and replace a whole file: one at a time (the lock file orders them between
+    // processes, this lock between the threads of this store).
     mutable CriticalSection mLock;
 };

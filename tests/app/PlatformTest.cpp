@@ -172,6 +172,42 @@ TEST_F(PlatformTest, PerLanguageSettings) {
     EXPECT_FALSE(Platform::GetRequireSignIn());
 }
 
+// Every per-language key by its exact text: a misspelt key or language name would leave its value
+// unread and the language would show the index-0 text.
+TEST_F(PlatformTest, EveryPerLanguageKey) {
+    using Getter = String (Platform::*)() const;
+    struct Setting {
+        const char* mKey;
+        Getter mGet;
+    };
+    const Setting settings[] = {
+        {"Save Game Title", &Platform::GetSaveGameTitle},
+        {"Save Game Subtitle", &Platform::GetSaveGameSubtitle},
+        {"Save Game Description", &Platform::GetSaveGameDescription},
+        {"Global Data Title", &Platform::GetGlobalDataTitle},
+        {"Global Data Subtitle", &Platform::GetGlobalDataSubtitle},
+        {"Global Data Description", &Platform::GetGlobalDataDescription},
+    };
+    const char* const suffixes[Platform::kLanguageCount] = {
+        "", " french", " italian", " german", " spanish", " japanese", " dutch", " simple chinese", " korean",
+    };
+    InstallFakeSettingsFile();
+    for (const Setting& setting : settings)
+        for (const char* const suffix : suffixes) {
+            const std::string key = std::string(setting.mKey) + suffix;
+            gFile.mStrings[Symbol(key.c_str()).GetCRC()] = key + " text";
+        }
+    Platform::ResetSettings();
+    LanguagePlatform(Platform::eLanguage_English).LoadSettings();
+    for (const Setting& setting : settings)
+        for (int32_t language = 0; language < Platform::kLanguageCount; ++language) {
+            const LanguagePlatform platform(language);
+            EXPECT_EQ((platform.*setting.mGet)().StdString(),
+                      std::string(setting.mKey) + suffixes[language] + " text");
+        }
+    Platform::ResetSettings();
+}
+
 // The base class answers as a system that offers nothing.
 TEST(PlatformBase, Answers) {
     Platform platform;

@@ -11,14 +11,18 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace cvtest {
 namespace {
 
+// The files of a folder, but for the store's lock file (writers leave it, empty, in the folder).
 std::set<std::string> FilesIn(const std::string& folder) {
+    const std::string lockFile = std::string(SettingsStore::kLockName) + ".lock";
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+        if (entry.path().filename() != lockFile)
+            names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -185,6 +189,64 @@ TEST(SettingsStore, OversizedFileIsLeftAlone) {
     EXPECT_EQ(value, "untouched");
     EXPECT_FALSE(store.Write("cvg", "key", "new"));
     EXPECT_EQ(temp.ReadFile("cvg.conf").size(), huge.size());
+}
+
+// A write that would make its section file larger than a read accepts is refused: the file as it was
+// keeps every other value readable.
+TEST(SettingsStore, WriteKeepsTheSectionReadable) {
+    TempDir temp;
+    SettingsStore store(String(temp.Path()));
+    ASSERT_TRUE(store.Write("cvg", "kept", "yes"));
+    const std::string before = temp.ReadFile("cvg.conf");
+    EXPECT_FALSE(store.Write("cvg", String(std::string(SettingsStore::kMaxSectionFileBytes, 'k')), "v"));
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
+    EXPECT_EQ(temp.ReadFile("cvg.conf"), before);
+    String value;
+    EXPECT_TRUE(store.Read("cvg", "kept", value));
+    EXPECT_EQ(value, "yes");
+    EXPECT_TRUE(store.Write("cvg", "after", "1"));
+}
+
+// Games of one maker share the store's folder and may run at once: a write reads, changes and replaces
+// its section's whole file, so writers of different stores (other processes) must take turns or one
+// loses the other's values.
+TEST(SettingsStore, WritersOfOneFolderLoseNothing) {
+    TempDir temp;
+    constexpr int kKeysPerWriter = 40;
+    const auto write = [&temp](const char* prefix) {
+        SettingsStore store(String(temp.Path()));
+        for (int i = 0; i < kKeysPerWriter; ++i)
+            EXPECT_TRUE(store.Write("cvg", String(prefix) + String(i), "value"));
+    };
+    std::thread first(write, "first");
+    std::thread second(write, "second");
+    first.join();
+    second.join();
+    SettingsStore store(String(temp.Path()));
+    int missing = 0;
+    for (const char* const prefix : {"first", "second"})
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            String value;
+            missing += store.Read("cvg", String(prefix) + String(i), value) ? 0 : 1;
+        }
+    EXPECT_EQ(missing, 0);
+}
+
+// Two first writes of one section spelt differently make one file, not one file per spelling (the
+// later reader would see only one of them).
+TEST(SettingsStore, FirstWritersOfASectionShareItsFile) {
+    for (int round = 0; round < 20; ++round) {
+        TempDir temp;
+        const auto write = [&temp](const char* section, const char* key) {
+            SettingsStore store(String(temp.Path()));
+            EXPECT_TRUE(store.Write(section, key, "value"));
+        };
+        std::thread lower(write, "cvg", "lower");
+        std::thread upper(write, "CVG", "upper");
+        lower.join();
+        upper.join();
+        EXPECT_EQ(FilesIn(temp.Path()).size(), 1u) << round;
+    }
 }
 
 // Without a folder of its own the store keeps nothing, and writes nowhere.

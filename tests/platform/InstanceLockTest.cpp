@@ -1,13 +1,16 @@
-// The single-instance lock: exclusive per name and folder, released with its holder, never taken
-// through a symbolic link, and a clean failure where no lock file can be made.
+// The single-instance lock: exclusive per name and folder, released with its holder, waited for on
+// request, never taken through a symbolic link, and a clean failure where no lock file can be made.
 #include "platform/InstanceLock.h"
 
 #include "tests/support/TempDir.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -30,6 +33,24 @@ TEST(InstanceLock, ExclusivePerName) {
         EXPECT_EQ(scoped.Acquire(tmp.Path(), "scoped"), InstanceLockResult::eAcquired);
     }
     EXPECT_EQ(a.Acquire(tmp.Path(), "scoped"), InstanceLockResult::eAcquired);
+}
+
+// A waiting acquire blocks while another holds the lock and takes it once the holder lets go.
+TEST(InstanceLock, WaitingAcquire) {
+    cvtest::TempDir tmp;
+    InstanceLock holder;
+    ASSERT_EQ(holder.Acquire(tmp.Path(), "shared"), InstanceLockResult::eAcquired);
+    std::atomic<bool> acquired{false};
+    std::thread waiter([&] {
+        InstanceLock lock;
+        EXPECT_EQ(lock.Acquire(tmp.Path(), "shared", true), InstanceLockResult::eAcquired);
+        acquired = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(acquired);
+    holder.Release();
+    waiter.join();
+    EXPECT_TRUE(acquired);
 }
 
 TEST(InstanceLock, Refusals) {
