@@ -180,6 +180,15 @@ TEST(Sphere, MergeAndContains) {
     EXPECT_FALSE(a.Contains(Sphere({4.1f, 0, 0}, 1)));
 }
 
+// Two spheres on one centre where neither encloses the other (negative radii from damaged data) would
+// move the centre by 0/0; the centre stays finite.
+TEST(Sphere, MergeOnOneCentreStaysFinite) {
+    Sphere s({1, 2, 3}, -1);
+    s.Merge(Sphere({1, 2, 3}, -1));
+    EXPECT_EQ(s.mCenter, Vector3(1, 2, 3));
+    EXPECT_TRUE(std::isfinite(s.mRadius));
+}
+
 // The cone along +z from the origin, 10 long, 45-degree half angle.
 TEST(Sphere, IntersectsCone) {
     const float cosine = std::cos(kPi / 4);
