@@ -85,6 +85,14 @@ Vector3 UnitMagnitudes(const Quaternion& q) {
     return u / (s - kTinySquared < 0.0f ? 1.0f : std::sqrt(s));
 }
 
+// A step along the grid, truncated and kept within [0, last]. Finite input already lands there; a
+// direction that is not a number (from a quaternion with an infinite component) would otherwise give
+// the indefinite integer and overflow the row arithmetic, and lands in the zero direction's row instead.
+int32_t GridStep(float scaled, int32_t last) {
+    const int32_t step = TruncateToInt32(scaled);
+    return step < 0 ? 0 : (step > last ? last : step);
+}
+
 float ClampedSin(float angle) {
     const float s = FastSin(angle);
     return s < 1.0f ? s : 1.0f;
@@ -129,9 +137,10 @@ uint32_t Quaternion::Pack32() {
     const Vector3 u = UnitMagnitudes(q);
     // Row: the angle between x and y (row 0 along y, the last row along x); column: the elevation to z.
     const float heading = std::fabs(std::atan2(u.y, u.x)) * kRadToDeg;
-    const int32_t row = kPack32Rows - TruncateToInt32(heading * kInverseNinety * float(kPack32Rows));
+    const int32_t row = kPack32Rows - GridStep(heading * kInverseNinety * float(kPack32Rows), kPack32Rows);
     const float elevation = std::fabs(std::asin(u.z < 1.0f ? u.z : 1.0f)) * kRadToDeg * kInverseNinety;
-    const int32_t column = TruncateToInt32(elevation * float((row + 1) * (row + 1) - row * row - 1));
+    const int32_t lastColumn = (row + 1) * (row + 1) - row * row - 1;
+    const int32_t column = GridStep(elevation * float(lastColumn), lastColumn);
     const uint32_t index = uint32_t(row * row + column);
     *this = normalized;
     return signs | (W | index << 11) << kPack32WShift;
@@ -180,10 +189,11 @@ uint64_t Quaternion::Pack64() const {
     polar.FromVector3(UnitMagnitudes(q));
     // Row: the elevation towards y (row 0 at the y pole); column: the heading in the x-z plane.
     const float pitch = std::fabs(polar.mPhi) * kRadToDeg;
-    const int64_t row = kPack64Rows - TruncateToInt32(pitch * kInverseNinety * float(kPack64Rows));
+    const int64_t row =
+        kPack64Rows - GridStep(pitch * kInverseNinety * float(kPack64Rows), int32_t(kPack64Rows));
     const float heading = std::fabs(polar.mTheta) * kRadToDeg;
-    const int64_t column =
-        TruncateToInt32(heading * kInverseNinety * float((row + 1) * (row + 1) - row * row - 1));
+    const int32_t lastColumn = int32_t((row + 1) * (row + 1) - row * row - 1);
+    const int64_t column = GridStep(heading * kInverseNinety * float(lastColumn), lastColumn);
     const uint64_t index = uint64_t(row * row + column);
     return signs | ((index << 12 | W) << kPack64WShift);
 }

@@ -24,8 +24,9 @@ void Sphere::Merge(const Sphere& other) {
     }
     if (other.mRadius == 0.0f || mRadius * kContainSlack >= l + other.mRadius)
         return; // this encloses other, or other is empty
-    // Here l > 0: with equal centres one of the two spheres encloses the other.
-    const float moved = (other.mRadius + l - mRadius) * 0.5f / l;
+    // With equal centres one of two spheres of non-negative radius encloses the other; negative radii
+    // (damaged data) get here with l = 0, and the centre stays rather than moving by 0/0.
+    const float moved = l > 0.0f ? (other.mRadius + l - mRadius) * 0.5f / l : 0.0f;
     mRadius = (l + mRadius + other.mRadius) * 0.5f;
     mCenter += (other.mCenter - mCenter) * moved;
 }

@@ -22,9 +22,14 @@ void WorldAxes(const Quaternion& q, Vector3 (&axes)[3]) {
     axes[2] = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), w * w - x * x - y * y + z * z};
 }
 
+// The distance from the box's origin to its farthest corner. That corner takes, per axis, the bound of
+// larger magnitude: for a box off its origin it can be neither the min nor the max corner, and a
+// shorter reach would reject boxes that overlap.
 float Reach(const BoundingBox& box) {
-    const float a = box.mMin.Length(), b = box.mMax.Length();
-    return a > b ? a : b;
+    const auto larger = [](float lo, float hi) { return std::fmax(std::fabs(lo), std::fabs(hi)); };
+    return Vector3(larger(box.mMin.x, box.mMax.x), larger(box.mMin.y, box.mMax.y),
+                   larger(box.mMin.z, box.mMax.z))
+        .Length();
 }
 
 } // namespace
@@ -67,12 +72,14 @@ bool BoxContainsBox(const BoundingBox& a, const Transform& ta, const BoundingBox
     const Quaternion toA = ta.mRot.Conjugate();
     const Quaternion q = toA * tb.mRot;
     const Vector3 o = toA.Rotate(tb.mTrans - ta.mTrans);
-    const Vector3 m = q.Rotate(b.mMin) + o;
-    const Vector3 M = q.Rotate(b.mMax) + o;
-    const Vector3 points[8] = {{m.x, m.y, m.z}, {m.x, m.y, M.z}, {m.x, M.y, M.z}, {m.x, M.y, m.z},
-                               {M.x, m.y, m.z}, {M.x, m.y, M.z}, {M.x, M.y, M.z}, {M.x, M.y, m.z}};
-    for (const Vector3& p : points)
-        if (!InsideInclusive(p, a.mMin, a.mMax))
+    // Every corner of B goes into A's frame: mixing the coordinates of the images of B's min and max
+    // corners reaches B's other corners only when the two frames differ by quarter turns.
+    const Vector3& m = b.mMin;
+    const Vector3& M = b.mMax;
+    const Vector3 corners[8] = {{m.x, m.y, m.z}, {m.x, m.y, M.z}, {m.x, M.y, M.z}, {m.x, M.y, m.z},
+                                {M.x, m.y, m.z}, {M.x, m.y, M.z}, {M.x, M.y, M.z}, {M.x, M.y, m.z}};
+    for (const Vector3& corner : corners)
+        if (!InsideInclusive(q.Rotate(corner) + o, a.mMin, a.mMax))
             return false;
     return true;
 }

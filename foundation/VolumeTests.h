@@ -14,8 +14,7 @@ bool SphereIntersectsBox(const BoundingBox& box, const Transform& tbox, const Sp
 bool BoxContainsSphere(const BoundingBox& box, const Transform& tbox, const Sphere& s, const Transform& ts);
 // Every corner strictly nearer the centre than the radius.
 bool SphereContainsBox(const Sphere& s, const Transform& ts, const BoundingBox& box, const Transform& tbox);
-// B inside A: B's min and max corners are taken into A's frame and the eight points combining their
-// coordinates must lie in A (inclusive). Exact for boxes whose rotations agree up to axis swaps.
+// B inside A: every corner of B, taken into A's frame, lies in A (inclusive).
 bool BoxContainsBox(const BoundingBox& a, const Transform& ta, const BoundingBox& b, const Transform& tb);
 // Separating-axis test of two oriented boxes; touching counts as intersecting.
 bool BoxesIntersect(const BoundingBox& a, const Transform& ta, const BoundingBox& b, const Transform& tb);

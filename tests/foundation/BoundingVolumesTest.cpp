@@ -180,6 +180,15 @@ TEST(Sphere, MergeAndContains) {
     EXPECT_FALSE(a.Contains(Sphere({4.1f, 0, 0}, 1)));
 }
 
+// Two spheres on one centre where neither encloses the other (negative radii from damaged data) would
+// move the centre by 0/0; the centre stays finite.
+TEST(Sphere, MergeOnOneCentreStaysFinite) {
+    Sphere s({1, 2, 3}, -1);
+    s.Merge(Sphere({1, 2, 3}, -1));
+    EXPECT_EQ(s.mCenter, Vector3(1, 2, 3));
+    EXPECT_TRUE(std::isfinite(s.mRadius));
+}
+
 // The cone along +z from the origin, 10 long, 45-degree half angle.
 TEST(Sphere, IntersectsCone) {
     const float cosine = std::cos(kPi / 4);
@@ -233,6 +242,18 @@ TEST(VolumeTests, BoxContainsBox) {
     EXPECT_FALSE(BoxContainsBox(big, kIdentity, BoundingBox({-1, -1, -1}, {1, 1, 1}), turned));
 }
 
+// A box turned by other than a quarter turn has corners that no mix of its min and max corners' images
+// reaches: a 2 x 2 slab turned 45 degrees about y sticks out of a thin container at (1.41, 0, -1.41)
+// while both turned corners, (0, 0, 0) and (2.83, 0.1, 0), lie inside it.
+TEST(VolumeTests, BoxContainsBoxTestsEveryCorner) {
+    const BoundingBox thin({-0.1f, -1, -0.1f}, {3, 1, 0.1f});
+    const BoundingBox slab({0, 0, 0}, {2, 0.1f, 2});
+    EXPECT_FALSE(BoxContainsBox(thin, kIdentity, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
+    // Grown to hold the turned slab, the container contains it.
+    const BoundingBox wide({-0.1f, -1, -1.5f}, {3, 1, 1.5f});
+    EXPECT_TRUE(BoxContainsBox(wide, kIdentity, slab, Transform(AxisAngle(Vector3::Up, kPi / 4), {})));
+}
+
 // Two unit boxes with touching faces intersect; any positive gap separates them, also when one is
 // turned; crossing rotated boxes intersect.
 TEST(VolumeTests, BoxesIntersect) {
@@ -252,4 +273,16 @@ TEST(VolumeTests, BoxesIntersect) {
     const Transform edgeBFar(AxisAngle(Vector3::Right, kPi / 4), {0, 2.86f, 0});
     EXPECT_TRUE(BoxesIntersect(centred, edgeA, centred, edgeB));
     EXPECT_FALSE(BoxesIntersect(centred, edgeA, centred, edgeBFar));
+}
+
+// The quick rejection bounds each box by its farthest corner from its origin, which for a box off its
+// origin is neither the min nor the max corner: here (-2, 1, 2), 3 from the origin where the min and max
+// corners are 2.06 and 2.29. A's corner and the mirrored B's overlap by 0.1 in x and z, with the
+// origins 5.5 apart.
+TEST(VolumeTests, BoxesIntersectRejectsByFarthestCorner) {
+    const BoundingBox a({-2, 0, -0.5f}, {0.5f, 1, 2});
+    const BoundingBox b({-0.5f, 0, -2}, {2, 1, 0.5f});
+    EXPECT_TRUE(BoxesIntersect(a, kIdentity, b, Transform({}, {-3.9f, 0, 3.9f})));
+    EXPECT_TRUE(BoxesIntersect(b, Transform({}, {-3.9f, 0, 3.9f}), a, kIdentity));
+    EXPECT_FALSE(BoxesIntersect(a, kIdentity, b, Transform({}, {-4.1f, 0, 4.1f})));
 }

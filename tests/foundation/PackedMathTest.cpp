@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "foundation/Quaternion.h"
 #include "foundation/ScalarMath.h"
@@ -163,6 +164,25 @@ TEST(PackedMath, DamagedWords) {
     Quaternion big;
     big.Unpack32(0xFFFFFFFFu);
     EXPECT_TRUE(Finite(big));
+}
+
+// A quaternion with an infinite component normalises to one whose direction is not a number; its grid
+// position would come from the indefinite integer (and overflow the row arithmetic). It packs into the
+// zero direction's row, 510 (32 bits) or 65534 (64 bits), and decodes finite.
+TEST(PackedMath, NonFiniteDirections) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Quaternion& q :
+         {Quaternion(inf, 0, 0, 1), Quaternion(0, -inf, 0, 1), Quaternion(1, 2, inf, -inf)}) {
+        Quaternion copy = q;
+        const uint32_t word = copy.Pack32();
+        EXPECT_GE(word >> 14, 510u * 510u) << q.ToString();
+        EXPECT_LT(word >> 14, 511u * 511u) << q.ToString();
+        Quaternion back;
+        EXPECT_TRUE(Finite(back.Unpack32(word))) << q.ToString();
+        const uint64_t wide = q.Pack64();
+        EXPECT_EQ((wide >> 16) & 0xFFFFFFFFu, 65534ull * 65534ull) << q.ToString();
+        EXPECT_TRUE(Finite(back.Unpack64(wide))) << q.ToString();
+    }
 }
 
 TEST(PackedMath, FastSin) {

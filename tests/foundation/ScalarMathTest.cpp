@@ -148,6 +148,9 @@ TEST(ScalarMath, DirectionAngles) {
     ExpectNear(AnglesToDirection(back, angles.x, angles.y), unit);
 
     // Broken directions are marked at most 50 times per process, each an error line without channel.
+    // No other test feeds broken directions, so the first run in a process sees all 50 marks and a
+    // repeated run none.
+    static bool sFirstRun = true;
     const uint64_t before = ConsoleBase::Get().GetTotalLines();
     for (int i = 0; i < 60; ++i) {
         angles = {9, 9};
@@ -155,7 +158,8 @@ TEST(ScalarMath, DirectionAngles) {
         EXPECT_EQ(angles, Vector2(0, 0));
     }
     const uint64_t marks = ConsoleBase::Get().GetTotalLines() - before;
-    EXPECT_LE(marks, 50u);
+    EXPECT_EQ(marks, sFirstRun ? 50u : 0u);
+    sFirstRun = false;
     if (marks > 0) {
         const ConsoleLineRecord last = ConsoleBase::Get().GetLastLine();
         EXPECT_EQ(last.mLevel, eConsoleError);
