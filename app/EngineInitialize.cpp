@@ -3,6 +3,7 @@
 
 #include "app/EngineStatics.h"
 #include "app/LaunchOptions.h"
+#include "app/StartupCommands.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow.h"
@@ -38,6 +39,7 @@ bool GameEngine::Initialize(const char* commandLine) {
     if (!statics.mbRestartRequested)
         statics.mWorkingDirectory = GetGameFolder();
 
+    RegisterCommandBuilders();
     CreateWindowAndDevice();
     gScriptSeams.RunProjectScript();
 

@@ -4,8 +4,10 @@
 
 #include "app/Application.h"
 #include "app/EngineStatics.h"
+#include "app/StartupCommands.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow.h"
+#include "foundation/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
@@ -42,9 +44,12 @@ int GameEngine::Run() {
         platform::ShowMessageBox(kEngineMessageCaption, "The application failed to intialize.");
         return 1;
     }
-    // A command string never reaches this point (the main entry clears it), so the start-up
-    // commands never take the run over and the window is always shown here.
-    if (GameWindow* const window = GetGameWindow())
+    // The main entry clears the command string, so only RunWithCommandLine brings one here; its
+    // commands open the window loop themselves, and the window is not shown before this loop.
+    int exitCode = 0;
+    if (GameEngine* const engine = Get(); engine && IsCommandRunString(engine->mpCommandString))
+        exitCode = RunCommandString(engine->mpCommandString, engine->mCommandResults);
+    else if (GameWindow* const window = GetGameWindow())
         window->Show(GameWindow::kShowNormal);
     if (!Get())
         return 1;
@@ -55,5 +60,18 @@ int GameEngine::Run() {
         DestroyGameWindow();
     if (GameEngine* const engine = Get())
         engine->mbRunning = false;
-    return 0;
+    return exitCode;
+}
+
+int GameEngine::RunWithCommandLine(const char* commandString) {
+    // The engine runs on the main thread only: a command that asks for a thread of its own (none of
+    // the engine's does) still runs here.
+    if (CommandWantsOwnThread(commandString))
+        ConsoleLine(eConsoleNotice, kCommandLineChannel)
+            << "The command runs on the main thread: " << commandString;
+    if (GameEngine* const engine = Get()) {
+        engine->mpCommandString = commandString;
+        engine->mbRunning = true;
+    }
+    return Run();
 }

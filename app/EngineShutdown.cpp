@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/EngineStatics.h"
+#include "app/StartupCommands.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "filesys/FileSysBase.h"
@@ -15,6 +16,7 @@ void GameEngine::Shutdown() {
 
     Platform::ClearResetTexture();
 
+    ClearCommandBuilders();
     gScriptSeams.Shutdown();
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();

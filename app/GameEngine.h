@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/DCArray.h"
+
 class FileSysBase;
 class GameWindow;
 
@@ -49,9 +51,13 @@ public:
     // Brings the engine up for one cycle. True when it is ready to run (also when the engine object
     // already exists, which does nothing further).
     static bool Initialize(const char* commandLine);
-    // One run: the application layer, the window, the main loop. Returns the run's exit code: 0, or
-    // 1 when the application layer refuses to start.
+    // One run: the application layer, the window (or the start-up commands of a command string), the
+    // main loop. Returns the run's exit code: 0, or 1 when the application layer refuses to start or a
+    // command answers "false".
     static int Run();
+    // A run with this command string (the start-up commands run the game with none); the run stays
+    // on the calling thread. Returns the run's exit code.
+    static int RunWithCommandLine(const char* commandString);
     // Tears one cycle down; safe after an initialisation that stopped early.
     static void Shutdown();
     static void RequestRestart();
@@ -141,6 +147,8 @@ private:
     bool mbRunning = false;
     bool mbChoreAgentGroupFilterIncludesNonskeleton = true;
     FileSysBase* mpFileSys = nullptr; // owned
+    // The answer of the start-up commands a command string ran.
+    DCArray<String> mCommandResults;
 };
 
 // ---- Process-wide accessors ----

@@ -173,6 +173,18 @@ void ScriptManager::CallGlobal(const String& name) {
         CallFunction(L, index);
 }
 
+void ScriptManager::CallGlobalWithString(const String& name, const String& text) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    int index = 0;
+    if (!FindGlobalFunction(L, name, index))
+        return;
+    PushText(L, text);
+    CallFunction(L, index);
+}
+
 void ScriptManager::CallGlobalProtected(const String& name) {
     lua_State* const L = GetState();
     if (!L)

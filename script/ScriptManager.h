@@ -152,6 +152,8 @@ public:
     static void CallRefWithString(int ref, const String& text);
     static void CallRefWithStrings(int ref, const String& first, const String& second);
     static void CallGlobal(const String& name);
+    // Calls the global with one text argument through CallFunction.
+    static void CallGlobalWithString(const String& name, const String& text);
     static void CallGlobalProtected(const String& name);
     // Passes the tables of the objects that are not null.
     static void CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,

@@ -58,6 +58,9 @@ struct ScriptSeams {
     // ScriptManager::CallGlobalProtected: calls that global function without arguments as a protected
     // call; an error goes to the script host's error report.
     void (*CallGlobalFunction)(const String& name);
+    // ScriptManager::CallGlobalWithString: calls that global function with one text argument (as a
+    // new script thread while the script host's thread-call switch is on).
+    void (*CallGlobalWithString)(const String& name, const String& text);
     // ScriptManager::Shutdown: closes the script state (the engine shutdown's script-host step).
     void (*Shutdown)();
 };

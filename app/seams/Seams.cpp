@@ -33,7 +33,8 @@ ScriptSeams::ScriptSeams()
     : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),
       RunProjectScript(&ScriptManager::RunProjectScript),
       HasGlobalFunction(&ScriptManager::HasGlobalFunction),
-      CallGlobalFunction(&ScriptManager::CallGlobalProtected), Shutdown(&ScriptManager::Shutdown) {}
+      CallGlobalFunction(&ScriptManager::CallGlobalProtected),
+      CallGlobalWithString(&ScriptManager::CallGlobalWithString), Shutdown(&ScriptManager::Shutdown) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};

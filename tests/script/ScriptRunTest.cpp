@@ -192,6 +192,7 @@ TEST_F(ScriptHostTest, CallForms) {
     ScriptManager::CallRefWithStrings(take, String("c"), String("d"));
     ScriptManager::CallGlobal(String("take"));
     ScriptManager::CallGlobalProtected(String("take"));
+    ScriptManager::CallGlobalWithString(String("take"), String("g"));
     SetScriptThreadCalls(false);
     ScriptManager::CallRefWithString(take, String("e"));
     String error;
@@ -200,7 +201,7 @@ TEST_F(ScriptHostTest, CallForms) {
     EXPECT_THAT(error.StdString(), HasSubstr("attempt to index"));
     lua_settop(L, 0);
     SetScriptThreadCalls(true);
-    EXPECT_EQ(Eval("return log"), "a;b;c;d;e;");
+    EXPECT_EQ(Eval("return log"), "a;b;c;d;g;e;");
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
 
@@ -210,7 +211,9 @@ TEST_F(ScriptHostTest, CallForms) {
     ScriptManager::CallGlobalProtected(String("fail"));
     ScriptManager::CallGlobal(String("fail"));
     ScriptManager::CallGlobal(String("missing"));
-    EXPECT_EQ(TakeReports("ScriptError").size(), 5u);
+    ScriptManager::CallGlobalWithString(String("fail"), String("x"));
+    ScriptManager::CallGlobalWithString(String("missing"), String("x"));
+    EXPECT_EQ(TakeReports("ScriptError").size(), 7u);
     EXPECT_EQ(lua_gettop(L), 0);
 
     // A call as a thread leaves the thread's first results on the calling state.
