@@ -102,6 +102,65 @@ TEST_F(ScriptHostTest, LoadFileCases) {
     EXPECT_THAT(Load(absolute.c_str()).text, HasSubstr("user-writable"));
 }
 
+// A save folder kept inside the game folder (the launch option that places it anywhere): its files are
+// also reached through the game folder's own sub-folder, by a bare name, by a name with the folder part
+// and by an absolute name, and none of them may load.
+TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
+    WriteFile(GameFolder::ePack, "saves/evil.lua", "return 'from the save folder'");
+    WriteEnciphered(GameFolder::ePack, "saves/evilenc.lenc", "return 'from the save folder'");
+    WriteFile(GameFolder::ePack, "game.lua", "return 'game'");
+    mpPack->ScanSubdirectories();
+    DirectoryWin32 saves(String(mTemp.Path() + "/pack/saves"), false);
+    mFs.SetLocation(FileSysBase::kLocationSave, &saves);
+    mFs.AddDirectory(&saves, false);
+    ScriptManager::Initialize();
+
+    const std::string absolute = mTemp.Path() + "/pack/saves/evil.lua";
+    struct Case {
+        const char* path;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {"SAVES\\EVIL.LUA", ScriptManager::kStatusNoFile, "user-writable"},
+        {"saves/evilenc.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {absolute.c_str(), ScriptManager::kStatusNoFile, "user-writable"},
+        {"game.lua", 0, "game"},
+    };
+    for (const Case& c : cases) {
+        const LoadResult r = Load(c.path);
+        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.text;
+        EXPECT_THAT(r.text, HasSubstr(c.text)) << c.path;
+    }
+    ScriptManager::Shutdown();
+    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+}
+
+// A game started from its own medium keeps its saves in the game folder: the save folder is then the
+// game folder itself (searched before it), and the game's scripts still load. A game kept inside the
+// user's save folder is the game's too.
+TEST_F(ScriptHostTest, SaveFolderThatHoldsTheGame) {
+    WriteFile(GameFolder::eSave, "medium.lua", "return 'medium'");
+    WriteFile(GameFolder::eSave, "game/inner.lua", "return 'inner'");
+    DirectoryWin32 install(String(mTemp.Path() + "/save"), false);
+    mFs.SetLocation(FileSysBase::kLocationInstall, &install);
+    mFs.AddDirectory(&install, false);
+    ScriptManager::Initialize();
+    EXPECT_EQ(Load("medium.lua").text, "medium");
+
+    mFs.SetLocation(FileSysBase::kLocationInstall, nullptr);
+    mFs.RemoveDirectory(&install);
+    DirectoryWin32 inner(String(mTemp.Path() + "/save/game"), false);
+    mFs.SetLocation(FileSysBase::kLocationPack, &inner);
+    mFs.AddDirectory(&inner, true);
+    EXPECT_EQ(Load("inner.lua").text, "inner");
+    EXPECT_THAT(Load("medium.lua").text, HasSubstr("user-writable"));
+    ScriptManager::Shutdown();
+    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
+}
+
 // The library's file loaders all go through the engine's: dofile, loadfile and require.
 TEST_F(ScriptHostTest, LibraryLoadersUseTheEngineLoader) {
     WriteEnciphered(GameFolder::ePack, "module.lenc", "loads = (loads or 0) + 1 return 'module'");
