@@ -2,6 +2,7 @@
 // failing cleanly; and DoFile with its reports, current name and agent set-up references.
 #include "tests/script/ScriptHostFixture.h"
 
+#include "filesys/CVArchive.h"
 #include "filesys/DirectoryWin32.h"
 
 #include "foundation/DArray.h"
@@ -10,6 +11,8 @@
 #include "script/lua/Lua.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using cvtest::GameFolder;
 using cvtest::ScriptHostTest;
@@ -100,6 +103,34 @@ TEST_F(ScriptHostTest, LoadFileCases) {
     // An absolute path into the save folder is refused as well.
     const std::string absolute = mTemp.Path() + "/save/saved.lua";
     EXPECT_THAT(Load(absolute.c_str()).text, HasSubstr("user-writable"));
+}
+
+// The archives of the save folder are mounted under it: their scripts are the user's as well.
+TEST_F(ScriptHostTest, ArchiveInTheSaveFolder) {
+    WriteFile(GameFolder::ePack, "source/inarchive.lua", "return 'from a save archive'");
+    mpPack->ScanSubdirectories();
+    // The writer keeps its temporary files in the global folder's slot.
+    mFs.SetLocation(FileSysBase::kLocationGlobal, mpPack);
+    {
+        CVArchive archive;
+        archive.Open(String(mTemp.Path() + "/save/extra.cvarch"));
+        ASSERT_TRUE(archive.QueueFile(String(mTemp.Path() + "/pack/source/inarchive.lua"),
+                                      String(mTemp.Path() + "/pack/"), false));
+        ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
+    }
+    // Only the archive holds the script now.
+    std::filesystem::remove(mTemp.Path() + "/pack/source/inarchive.lua");
+    mFs.SetLocation(FileSysBase::kLocationGlobal, nullptr);
+    const FileSys_Directory::MountKind kinds[] = {CVArchive::GetMountKind()};
+    FileSys_Directory::SetMountKinds(kinds, 1);
+    mpSave->MountArchives();
+    FileSys_Directory::SetMountKinds(nullptr, 0);
+    ASSERT_EQ(mpSave->GetChildCount(), 1);
+    ASSERT_NE(mFs.FindDirectoryOfFile(String("inarchive.lua")), nullptr);
+    ScriptManager::Initialize();
+
+    for (const char* path : {"inarchive.lua", "INARCHIVE.LUA"})
+        EXPECT_THAT(Load(path).text, HasSubstr("user-writable")) << path;
 }
 
 // A save folder kept inside the game folder (the launch option that places it anywhere): its files are
