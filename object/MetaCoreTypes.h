@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "object/MetaClassGetter.h"
+
 class MetaStream;
 
 // A 32-bit flag word stored without a block of its own.
@@ -18,6 +20,13 @@ struct ToolProps {
 // The empty base of enumeration holders: an enumeration is one 32-bit value "mVal" with this base at
 // the same position. Its description is marked not serialised, so the base never reaches a stream.
 struct EnumBase {};
+
+// Flags: flag 0x2, the member "mFlags" (int), operations 6 (only from an int) and 4 (does nothing).
+template <> MetaClassDescription* GetMetaClassDescription<Flags>();
+// ToolProps: flags 0x400002, the member "mbHasProps" (bool), operation 20 below.
+template <> MetaClassDescription* GetMetaClassDescription<ToolProps>();
+// EnumBase: flags 0x21 (never serialised), no members.
+template <> MetaClassDescription* GetMetaClassDescription<EnumBase>();
 
 // Reads one property set from the stream and throws it away; false when the stream failed. The
 // property-set unit installs it; without it a stream that carries tool properties cannot be read.

@@ -12,7 +12,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/DebugString.h"
 #include "object/MetaDebugString.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
@@ -76,21 +76,9 @@ uint32_t Crc(uint32_t crc, const char* text) {
 }
 
 // An enumeration holder as the engine describes them: "mVal" and the empty base at the same place.
-struct TestEnum {
+struct TestEnum : EnumBase {
     int32_t mVal = 0;
 };
-
-MetaClassDescription* GetTestEnumDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    static const cvtest::MemberSpec specs[2] = {
-        {"mVal", 0, eMemberFlag_Enum, GetMetaClassDescription_int},
-        {"Baseclass_EnumBase", 0, eMemberFlag_BaseClass, GetMetaClassDescription_EnumBase},
-    };
-    return cvtest::Describe(d, m, "class TestEnum", sizeof(TestEnum),
-                            eMetaFlag_EnumWrapper | eMetaFlag_EnumKind, specs,
-                            &MetaClassObjectFunctions<TestEnum>::kTable);
-}
 
 struct Holder {
     Flags mFlags;
@@ -98,19 +86,25 @@ struct Holder {
     TestEnum mMode;
 };
 
-MetaClassDescription* GetHolderDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[3];
-    static const cvtest::MemberSpec specs[3] = {
-        {"mFlags", offsetof(Holder, mFlags), 0, GetMetaClassDescription_Flags},
-        {"mToolProps", offsetof(Holder, mToolProps), 0, GetMetaClassDescription_ToolProps},
-        {"mMode", offsetof(Holder, mMode), 0, GetTestEnumDescription},
-    };
-    return cvtest::Describe(d, m, "class Holder", sizeof(Holder), 0, specs,
-                            &MetaClassObjectFunctions<Holder>::kTable);
-}
-
 } // namespace
+
+template <> struct MetaTypeTable<TestEnum> {
+    static constexpr const char* kName = "class TestEnum";
+    static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
+    static constexpr MetaMemberSpec kMembers[] = {
+        MetaMember<&TestEnum::mVal>("mVal").Enum(),
+        MetaBaseClass<TestEnum, EnumBase>("Baseclass_EnumBase"),
+    };
+};
+
+template <> struct MetaTypeTable<Holder> {
+    static constexpr const char* kName = "class Holder";
+    static constexpr MetaMemberSpec kMembers[] = {
+        MetaMember<&Holder::mFlags>("mFlags"),
+        MetaMember<&Holder::mToolProps>("mToolProps"),
+        MetaMember<&Holder::mMode>("mMode"),
+    };
+};
 
 class MetaCoreTypes : public ::testing::Test {
 protected:
@@ -128,7 +122,7 @@ protected:
 // Whatever a debug string holds, it is written empty; a reader skips the text a file carries (only
 // when the file declares debug strings) and keeps its own.
 TEST_F(MetaCoreTypes, DebugStringSerialise) {
-    MetaClassDescription* d = GetMetaClassDescription_DebugString();
+    MetaClassDescription* d = GetMetaClassDescription<DebugString>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         DebugString text("not stored");
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &text, &s), 1);
@@ -165,17 +159,17 @@ TEST_F(MetaCoreTypes, DebugStringSerialise) {
 
 // Conversion, state check and the text operations; the object functions use the global heap.
 TEST_F(MetaCoreTypes, DebugStringOperations) {
-    MetaClassDescription* d = GetMetaClassDescription_DebugString();
+    MetaClassDescription* d = GetMetaClassDescription<DebugString>();
     auto* made = static_cast<DebugString*>(d->New());
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->empty());
 
     String source = "from a String";
-    MetaConvertFrom fromString{&source, GetMetaClassDescription_String()};
+    MetaConvertFrom fromString{&source, GetMetaClassDescription<String>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, made, &fromString), 1);
     EXPECT_EQ(*made, "from a String");
     int32_t number = 5;
-    MetaConvertFrom fromInt{&number, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&number, GetMetaClassDescription<int32_t>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, made, &fromInt), 0);
     EXPECT_EQ(*made, "from a String");
 
@@ -199,7 +193,7 @@ TEST_F(MetaCoreTypes, DebugStringOperations) {
 
 // A Symbol is its 8 bytes and an empty text; a reader passes over whatever text a file holds there.
 TEST_F(MetaCoreTypes, SymbolCarriesDebugString) {
-    MetaClassDescription* d = GetMetaClassDescription_Symbol();
+    MetaClassDescription* d = GetMetaClassDescription<Symbol>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         Symbol sy(0x0123456789ABCDEFull);
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &sy, &s), 1);
@@ -220,18 +214,18 @@ TEST_F(MetaCoreTypes, SymbolCarriesDebugString) {
 
 // Flags: an unblocked int word; only an int converts into it, and int takes it back.
 TEST_F(MetaCoreTypes, FlagsWord) {
-    MetaClassDescription* d = GetMetaClassDescription_Flags();
+    MetaClassDescription* d = GetMetaClassDescription<Flags>();
     EXPECT_TRUE(d->mFlags & eMetaFlag_NoBlock);
-    const uint32_t intCrc = GetMetaClassDescription_int()->GetVersionInfo()->mVersionCrc;
+    const uint32_t intCrc = GetMetaClassDescription<int32_t>()->GetVersionInfo()->mVersionCrc;
     EXPECT_EQ(d->GetVersionInfo()->mVersionCrc, Crc(Crc(Crc(0, Le32(0)), "mFlags"), Le32(intCrc)));
 
     Flags f;
     int32_t source = -2;
-    MetaConvertFrom fromInt{&source, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&source, GetMetaClassDescription<int32_t>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &f, &fromInt), 1);
     EXPECT_EQ(f.mFlags, 0xFFFFFFFEu);
     float other = 1.0f;
-    MetaConvertFrom fromFloat{&other, GetMetaClassDescription_float()};
+    MetaConvertFrom fromFloat{&other, GetMetaClassDescription<float>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &f, &fromFloat), 0);
     EXPECT_EQ(f.mFlags, 0xFFFFFFFEu);
     EXPECT_EQ(RunOp(d, 4, &f, nullptr), 1);
@@ -239,14 +233,14 @@ TEST_F(MetaCoreTypes, FlagsWord) {
     int32_t back = 0;
     f.mFlags = 0x80000001u;
     MetaConvertFrom fromFlags{&f, d};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &back, &fromFlags), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &back, &fromFlags), 1);
     EXPECT_EQ(uint32_t(back), 0x80000001u);
 }
 
 // Tool properties are never written; a stream that carries a property set after a true flag is read
 // only with the property-set reader installed.
 TEST_F(MetaCoreTypes, ToolPropsSerialise) {
-    MetaClassDescription* d = GetMetaClassDescription_ToolProps();
+    MetaClassDescription* d = GetMetaClassDescription<ToolProps>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         ToolProps t;
         t.mbHasProps = true;
@@ -291,8 +285,8 @@ TEST_F(MetaCoreTypes, ToolPropsSerialise) {
 // The enumeration base is never serialised: a holder stores only "mVal", and the base changes no
 // checksum; the conversion default turns an enumeration into an int.
 TEST_F(MetaCoreTypes, EnumerationsThroughTheirBase) {
-    MetaClassDescription* e = GetTestEnumDescription();
-    const uint32_t intCrc = GetMetaClassDescription_int()->GetVersionInfo()->mVersionCrc;
+    MetaClassDescription* e = GetMetaClassDescription<TestEnum>();
+    const uint32_t intCrc = GetMetaClassDescription<int32_t>()->GetVersionInfo()->mVersionCrc;
     EXPECT_EQ(e->GetVersionInfo()->mVersionCrc, Crc(Crc(Crc(0, Le32(0xFFFFFFFFu)), "mVal"), Le32(intCrc)));
     EXPECT_EQ(e->GetVersionInfo()->mMembers.size(), 1u);
 
@@ -303,11 +297,12 @@ TEST_F(MetaCoreTypes, EnumerationsThroughTheirBase) {
 
     int32_t out = 0;
     MetaConvertFrom fromEnum{&v, e};
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&out, GetMetaClassDescription_int(), nullptr, &fromEnum), 1);
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&out, GetMetaClassDescription<int32_t>(), nullptr, &fromEnum),
+              1);
     EXPECT_EQ(out, -3);
     int16_t narrow = 0;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription_short(), nullptr, &fromEnum),
-              0);
+    EXPECT_EQ(
+        DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription<int16_t>(), nullptr, &fromEnum), 0);
 }
 
 // A holder of all three comes back equal from every format (the tool flag always false).
@@ -321,13 +316,14 @@ TEST_F(MetaCoreTypes, HolderRoundTrips) {
         {
             MetaStream w;
             ASSERT_TRUE(cvtest::OpenWrite(w, bytes, f));
-            EXPECT_TRUE(PerformMetaSerialize(w, &in, GetHolderDescription()));
+            EXPECT_TRUE(PerformMetaSerialize(w, &in, GetMetaClassDescription<Holder>()));
             ASSERT_TRUE(w.Close());
         }
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes)) << cvtest::FormatName(f);
         Holder out;
-        EXPECT_TRUE(PerformMetaSerialize(r, &out, GetHolderDescription())) << cvtest::FormatName(f);
+        EXPECT_TRUE(PerformMetaSerialize(r, &out, GetMetaClassDescription<Holder>()))
+            << cvtest::FormatName(f);
         EXPECT_EQ(out.mFlags.mFlags, 0xC0FFEEu);
         EXPECT_FALSE(out.mToolProps.mbHasProps);
         EXPECT_EQ(out.mMode.mVal, 12);
@@ -398,8 +394,9 @@ TEST_F(MetaCoreTypes, LoadHeartbeat) {
         anyTrue = anyTrue || flag;
     });
     cvtest::Inner in;
-    WriteBody(
-        [&](MetaStream& s) { EXPECT_TRUE(PerformMetaSerialize(s, &in, cvtest::GetInnerDescription())); });
+    WriteBody([&](MetaStream& s) {
+        EXPECT_TRUE(PerformMetaSerialize(s, &in, GetMetaClassDescription<cvtest::Inner>()));
+    });
     EXPECT_GE(calls, 1);
     EXPECT_FALSE(anyTrue);
 }
@@ -419,9 +416,9 @@ TEST_F(MetaCoreTypes, NotSerialisedAnswersTwo) {
         int result;
     };
     const Case cases[] = {
-        {"type marked", GetMetaClassDescription_EnumBase(), nullptr, 2},
-        {"member marked", cvtest::GetInnerDescription(), &skipped, 2},
-        {"neither", cvtest::GetInnerDescription(), &plain, 1},
+        {"type marked", GetMetaClassDescription<EnumBase>(), nullptr, 2},
+        {"member marked", GetMetaClassDescription<cvtest::Inner>(), &skipped, 2},
+        {"neither", GetMetaClassDescription<cvtest::Inner>(), &plain, 1},
     };
     for (const Case& c : cases) {
         cvtest::Inner storage; // large enough for either type
