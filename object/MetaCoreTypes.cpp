@@ -10,6 +10,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/PropertySet.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
 
 constexpr int32_t kFlagsOperation4 = 4;
-
-ToolPropsPropertySetSkipper gPropertySetSkipper = nullptr;
 
 int AnswerDone(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
@@ -52,23 +51,12 @@ int SerializeToolProps(void* obj, Desc*, Member*, void* ud) {
         return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
     }
     props->mbHasProps = has;
-    if (has && !s->HasError()) {
-        if (!gPropertySetSkipper) {
-            ConsoleLine(eConsoleError, "MetaStream")
-                << "tool properties cannot be read in " << s->GetFileName();
-            s->SetError();
-        } else if (!gPropertySetSkipper(*s)) {
-            s->SetError();
-        }
-    }
+    if (has && !s->HasError() && !PropertySet::ReadAndDiscard(*s))
+        s->SetError();
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
 } // namespace
-
-void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper) {
-    gPropertySetSkipper = skipper;
-}
 
 template <> struct MetaTypeTable<Flags> {
     static constexpr const char* kName = "class Flags";

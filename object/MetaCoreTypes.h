@@ -12,7 +12,7 @@ struct Flags {
 };
 
 // Whether authoring properties follow in a stream. Streams are always written without them; a reader
-// passes over a property set that an authoring tool left behind.
+// passes over the property set that an authoring tool left behind.
 struct ToolProps {
     bool mbHasProps = false;
 };
@@ -27,8 +27,3 @@ template <> MetaClassDescription* GetMetaClassDescription<Flags>();
 template <> MetaClassDescription* GetMetaClassDescription<ToolProps>();
 // EnumBase: flags 0x21 (never serialised), no members.
 template <> MetaClassDescription* GetMetaClassDescription<EnumBase>();
-
-// Reads one property set from the stream and throws it away; false when the stream failed. The
-// property-set unit installs it; without it a stream that carries tool properties cannot be read.
-using ToolPropsPropertySetSkipper = bool (*)(MetaStream& stream);
-void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper);

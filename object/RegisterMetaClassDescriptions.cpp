@@ -7,8 +7,11 @@
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaMemberDescription.h"
+#include "object/MetaOpaqueTypes.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerializePlan.h"
+#include "object/PropertySet.h"
+#include "object/SerializedVersionInfo.h"
 
 void RegisterMetaClassDescriptions() {
     InstallObjectOperationDefaults();
@@ -28,6 +31,26 @@ void RegisterMetaClassDescriptions() {
         GetMetaClassDescription<Polar>,       GetMetaClassDescription<UID::Generator>,
         GetMetaClassDescription<UID::Owner>,  GetMetaClassDescription<DateStamp>,
         GetMetaClassDescription<HandleBase>,  GetMetaClassDescription<HandleObjectInfo>,
+        // The object model's own types and the containers it keeps.
+        GetMetaClassDescription<ContainerInterface>,
+        GetMetaClassDescription<Handle<PropertySet>>,
+        GetMetaClassDescription<PropertySet>,
+        GetMetaClassDescription<PropertySet::KeyInfo>,
+        GetMetaClassDescription<PropertySet::KeyMap>,
+        GetMetaClassDescription<PropertyValue>,
+        GetMetaClassDescription<List<Handle<PropertySet>>>,
+        GetMetaClassDescription<Set<String>>,
+        GetMetaClassDescription<Map<ULong32, SerializedVersionInfo>>,
+        // Records reflection only holds.
+        GetMetaClassDescription<AsyncFileResult>,
+        GetMetaClassDescription<ThreadPool_Default::WorkItem>,
+        GetMetaClassDescription<PerfCounter>,
+        GetMetaClassDescription<PerfCounter::ChildCallInfo>,
+        GetMetaClassDescription<SerializedVersionInfo>,
+        GetMetaClassDescription<Ptr<PtrBase>>,
+        GetMetaClassDescription<FileSys_Directory*>,
+        GetMetaClassDescription<PerfCounter*>,
+        GetMetaClassDescription<void*>,
     };
     for (MetaClassDescriptionGetter get : getters)
         get();

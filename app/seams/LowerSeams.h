@@ -12,12 +12,14 @@ class Symbol;
 
 struct ObjectSeams {
     // PropertySet::ProcessModifiedSets: runs the pending key callbacks of the modified property sets
-    // (the frame step's drain points).
-    void (*ProcessModifiedSets)() = [] {};
+    // (the frame step's drain points). Default: the object model's drain itself.
+    void (*ProcessModifiedSets)();
     // ObjCacheManager::Update: the object cache's per-frame step (flush or memory check and unload).
     void (*ObjCacheManagerUpdate)() = [] {};
     // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn.
     void (*ObjCacheManagerBeginRenderFrame)() = [] {};
+
+    ObjectSeams();
 };
 
 // The engine preference set (GameEngine::GetPrefsHandle once it exists).

@@ -3,6 +3,7 @@
 
 #include "app/GameEngine.h"
 #include "app/window/GameWindow_Headless.h"
+#include "object/PropertySet.h"
 
 ObjectSeams gObjectSeams;
 PreferenceSeams gPreferenceSeams;
@@ -25,6 +26,8 @@ namespace {
 // The system cursor's display count as the system keeps it: shown while 0 or more.
 int gCursorDisplayCount = 0;
 } // namespace
+
+ObjectSeams::ObjectSeams() : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }) {}
 
 WindowSeams::WindowSeams()
     : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),

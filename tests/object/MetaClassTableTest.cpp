@@ -8,6 +8,7 @@
 #include "foundation/String.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
+#include "object/RegisterMetaClassDescriptions.h"
 
 namespace tabletest {
 
@@ -179,4 +180,43 @@ TEST(MetaClassTableDeathTest, RebuiltAfterShutdown) {
             std::exit(cleared && same && !::testing::Test::HasFailure() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Start-up registration builds the object model's own types, so that streams naming them find them:
+// the records reflection only holds have a size and object functions but no members or operations.
+TEST(MetaClassTable, RegisteredAtStartUp) {
+    RegisterMetaClassDescriptions();
+    const char* const registered[] = {
+        "PropertySet",
+        "PropertySet::KeyInfo",
+        "Handle<PropertySet>",
+        "List<Handle<PropertySet>>",
+        "Set<String,less<String>>",
+        "Map<unsignedlong,SerializedVersionInfo,less<unsignedlong>>",
+        "ContainerInterface",
+        "ToolProps",
+        "AsyncFileResult",
+        "ThreadPool_Default::WorkItem",
+        "PerfCounter",
+        "PerfCounter::ChildCallInfo",
+        "SerializedVersionInfo",
+        "PropertyValue",
+        "Ptr<PtrBase>",
+        "FileSys_Directory*",
+        "PerfCounter*",
+        "void*",
+    };
+    for (const char* name : registered)
+        EXPECT_NE(MetaClassDescription::FindByName(name), nullptr) << name;
+    for (const char* name : {"AsyncFileResult", "PerfCounter::ChildCallInfo", "void*", "PropertyValue"}) {
+        const MetaClassDescription* d = MetaClassDescription::FindByName(name);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mpFirstMember, nullptr) << name;
+        EXPECT_EQ(d->mpFirstOperation, nullptr) << name;
+        EXPECT_NE(d->mpVTable, nullptr) << name;
+    }
+    // Reflection makes no counter; and a Ptr is never written.
+    EXPECT_EQ(MetaClassDescription::FindByName("PerfCounter")->New(), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindByName("Ptr<PtrBase>")->mFlags & eMetaFlag_NotSerialized,
+              uint32_t(eMetaFlag_NotSerialized));
 }

@@ -19,6 +19,7 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
+#include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
 #include "tests/object/DescribedTypes.h"
@@ -113,10 +114,7 @@ protected:
         FastTempBuffer::Unlock();
         RegisterMetaClassDescriptions();
     }
-    void TearDown() override {
-        SetToolPropsPropertySetSkipper(nullptr);
-        SetMetaLoadHeartbeat(nullptr);
-    }
+    void TearDown() override { SetMetaLoadHeartbeat(nullptr); }
 };
 
 // Whatever a debug string holds, it is written empty; a reader skips the text a file carries (only
@@ -238,7 +236,7 @@ TEST_F(MetaCoreTypes, FlagsWord) {
 }
 
 // Tool properties are never written; a stream that carries a property set after a true flag is read
-// only with the property-set reader installed.
+// past it, and one whose set is damaged fails.
 TEST_F(MetaCoreTypes, ToolPropsSerialise) {
     MetaClassDescription* d = GetMetaClassDescription<ToolProps>();
     const Bytes written = WriteBody([&](MetaStream& s) {
@@ -247,27 +245,25 @@ TEST_F(MetaCoreTypes, ToolPropsSerialise) {
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &t, &s), 1);
     });
     EXPECT_EQ(written, Bytes{'0'});
+    const Bytes set = WriteBody([&](MetaStream& s) {
+        PropertySet props;
+        props.SetKeyValue(Symbol("Left Behind"), int32_t(7));
+        EXPECT_EQ(RunOp(GetMetaClassDescription<PropertySet>(), eMetaOp_Serialize, &props, &s), 1);
+    });
 
     struct Case {
         Bytes body;
-        bool skipper;
         bool ok;
         bool value;
     };
     const Case cases[] = {
-        {Concat({{'0'}, Le32(41)}), false, true, false},
-        {Concat({{0, 0, 0, 0}, Le32(41)}), false, true, false},
-        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), true, true, true},
-        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), false, false, true},
-        {Concat({{1, 0, 0, 0}, Le32(0xAAAA), Le32(41)}), true, true, true},
+        {Concat({{'0'}, Le32(41)}), true, false},
+        {Concat({{0, 0, 0, 0}, Le32(41)}), true, false},
+        {Concat({{'1'}, set, Le32(41)}), true, true},
+        {Concat({{1, 0, 0, 0}, set, Le32(41)}), true, true},
+        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), false, true},
     };
     for (const Case& c : cases) {
-        const ToolPropsPropertySetSkipper skipper = [](MetaStream& s) {
-            uint32_t set = 0;
-            s.Serialize(set);
-            return set == 0xAAAA && !s.HasError();
-        };
-        SetToolPropsPropertySetSkipper(c.skipper ? skipper : nullptr);
         ReadBody(c.body, true, [&](MetaStream& s) {
             ToolProps t;
             EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &t, &s), c.ok ? 1 : 0);
@@ -280,6 +276,7 @@ TEST_F(MetaCoreTypes, ToolPropsSerialise) {
             EXPECT_EQ(s.HasError(), !c.ok);
         });
     }
+    EXPECT_EQ(PropertySet::GetLoadBatchDepth(), 0);
 }
 
 // The enumeration base is never serialised: a holder stores only "mVal", and the base changes no
