@@ -12,6 +12,8 @@ void GameEngine::Shutdown() {
     EngineStatics& statics = GetEngineStatics();
     const bool restart = statics.mbRestartRequested;
 
+    // The key callbacks of the last changes run while everything they reach still exists.
+    gObjectSeams.ProcessModifiedSets();
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();
         gRenderSeams.DestroyAfterEffects();

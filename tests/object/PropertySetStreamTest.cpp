@@ -340,6 +340,11 @@ TEST_F(PropertySetStream, LoadedSetsJoinTheirParents) {
         EXPECT_EQ(base.GetHandleObjectInfo()->mLockCount, 1);
         EXPECT_EQ(child.GetHandleObjectInfo()->mLockCount, 0);
         EXPECT_TRUE(set->ExistKey(Key("base.prop"), true));
+        // A set changed in memory would lose the change if the cache unloaded it: its record stays.
+        EXPECT_FALSE(child.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+        set->SetKeyValue(Key("changed"), int32_t(1));
+        EXPECT_TRUE(child.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+        child.GetHandleObjectInfo()->SetNonPurgeable(false);
         // The parent cannot be unloaded under its child; once the child went, it can.
         EXPECT_FALSE(base.GetHandleObjectInfo()->Unload());
         EXPECT_TRUE(child.GetHandleObjectInfo()->Unload());
