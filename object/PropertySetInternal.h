@@ -13,6 +13,8 @@ constexpr const char* kChannel = "PropertySet";
 SizeClassPool* Pool(const char* name);
 void* PoolAlloc(const char* pool, size_t bytes, const char* label) noexcept;
 void PoolFree(const char* pool, void* p);
+// The set a handle's record holds now, without loading it.
+PropertySet* PresentSet(const HandleBase& handle);
 
 } // namespace property_set
 

@@ -5,13 +5,12 @@
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySetInternal.h"
 
-namespace {
-// The set a handle's record holds now, without loading it.
-PropertySet* PresentSet(const HandleBase& handle) {
+using property_set::PresentSet;
+
+PropertySet* property_set::PresentSet(const HandleBase& handle) {
     const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
     return record ? static_cast<PropertySet*>(record->mpObject) : nullptr;
 }
-} // namespace
 
 PropertySet::~PropertySet() {
     for (RunGuard* g = mpRunGuards; g; g = g->mpOuter)

@@ -30,25 +30,6 @@ bool SerializeSymbol(MetaStream& s, Symbol& symbol) {
     return !s.HasError();
 }
 
-// The version-0 form names a type by its name, perhaps an old one.
-MetaClassDescription* TypeOfName(const String& name) {
-    const String current = MetaClassDescription::TranslateLegacyTypeName(name);
-    if (MetaClassDescription* d = MetaClassDescription::FindBySymbolRef(Symbol(current)))
-        return d;
-    return MetaClassDescription::FindBySymbolRef(
-        Symbol(MetaClassDescription::NormalizeTypeName(current.c_str())));
-}
-
-// A count read from the stream may not promise more entries than bytes are left.
-bool ReadCount(MetaStream& s, uint32_t& count) {
-    s.Serialize(count);
-    if (s.HasError() || count > s.GetRemaining()) {
-        s.SetError();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- the ".prop" form ----
@@ -82,8 +63,7 @@ int PropertySet::Serialize(MetaStream& s) {
     if (!reading) {
         allParents.swap(mParentList);
         for (const Handle<PropertySet>& handle : allParents) {
-            const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
-            const auto* const parent = record ? static_cast<const PropertySet*>(record->mpObject) : nullptr;
+            const PropertySet* const parent = property_set::PresentSet(handle);
             if (!parent || !parent->IsEmbedded())
                 mParentList.push_back(handle);
         }
@@ -155,7 +135,7 @@ bool PropertySet::WriteKeys(MetaStream& s) {
 
 bool PropertySet::ReadKeys(MetaStream& s) {
     uint32_t groupCount = 0;
-    if (!ReadCount(s, groupCount))
+    if (!meta_container::ReadCount(s, groupCount))
         return false;
     for (uint32_t g = 0; g < groupCount; ++g) {
         MetaClassDescription* type = nullptr;
@@ -169,7 +149,7 @@ bool PropertySet::ReadKeys(MetaStream& s) {
             s.SerializeString(name);
             if (s.HasError())
                 return false;
-            type = TypeOfName(name);
+            type = MetaClassDescription::FindByStoredName(name);
         }
         if (!type) {
             // Without the type nothing after it can be read: the rest of the stream is not trusted.
@@ -179,7 +159,7 @@ bool PropertySet::ReadKeys(MetaStream& s) {
             return false;
         }
         uint32_t count = 0;
-        if (!ReadCount(s, count))
+        if (!meta_container::ReadCount(s, count))
             return false;
         for (uint32_t i = 0; i < count; ++i) {
             Symbol name;

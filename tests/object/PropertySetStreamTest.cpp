@@ -104,14 +104,18 @@ protected:
 
 } // namespace
 
-// Writing then reading a set reproduces its keys, values and parents, in every stream format.
+// Writing then reading a set reproduces its keys, values and parents, in every stream format; an
+// embedded parent (owned by another resource) is not written.
 TEST_F(PropertySetStream, RoundTripsThroughEveryFormat) {
     cvtest::CacheWorld world;
-    auto* parentSet = new PropertySet;
-    const Handle<PropertySet> parent(world.mCache.AddObject("base.prop", parentSet, SetType()));
+    const Handle<PropertySet> parent(world.mCache.AddObject("base.prop", new PropertySet, SetType()));
+    auto* embeddedSet = new PropertySet;
+    embeddedSet->SetPropertyFlags(PropertySet::ePropFlag_Embedded);
+    const Handle<PropertySet> embedded(world.mCache.AddObject("mesh.prop", embeddedSet, SetType()));
     for (Format f : cvtest::kAllFormats) {
         PropertySet set;
         FillSample(set, parent);
+        ASSERT_TRUE(set.AddParent(embedded));
         Bytes bytes = WriteSet(set, f);
         PropertySet back;
         ASSERT_TRUE(ReadSet(bytes, back)) << cvtest::FormatName(f);
