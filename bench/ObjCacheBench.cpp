@@ -52,7 +52,7 @@ int BenchTextureSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescri
 template <> struct MetaTypeTable<BenchTexture> {
     static constexpr const char* kName = "struct BenchTexture";
     static constexpr const char* kExtension = "btex";
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_SetObjectInfo, BenchTextureSetObjectInfo}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectInfo, BenchTextureSetObjectInfo}};
 };
 
 namespace {

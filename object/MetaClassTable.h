@@ -19,55 +19,57 @@
 //       static constexpr uint32_t kFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue;
 //       static constexpr const char* kExtension = "clr";     // resource types only
 //       static constexpr const MetaObjectFunctionTable* kFunctions = &...; // default: T's own
-//       static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_ToString, ColorToString}};
-//       static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Color::r>("r"), ...};
+//       static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_ToString, ColorToString}};
+//       static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Color::r>("r"), ...};
 //   };
 //   template <> MetaClassDescription* GetMetaClassDescription<Color>() {
 //       return MetaClassDescriptionFromTable<Color>();
 //   }
 //
-// with the getter declared in the type's header (MetaClassGetter.h). The records the getter fills are
-// static, one set per type; members are linked in the table's order, which is the serialisation order.
+// with the getter declared in the type's header (MetaClassGetter.h). A table kept in a header (the
+// container and handle templates, test types) needs no getter of its own: the family's definition uses
+// it. The records the getter fills are static, one set per type; members are linked in the table's
+// order, which is the serialisation order.
 template <class T> struct MetaTypeTable;
 
 // One operation of a type: the id (MetaOperation.h) and its callback.
-struct MetaOperationSpec {
+struct MetaOperationEntry {
     int32_t mId;
     MetaOperationFn mpFn;
 };
 
 // A named value of an enumeration member, or a named mask of a flag-word member.
-struct MetaValueSpec {
+struct MetaValueEntry {
     const char* mpName;
     int64_t mValue; // the enumeration's int32 value or the flag's uint32 mask
 };
 
 // One member record: name, place in the host, member flags, type getter and value names.
-struct MetaMemberSpec {
+struct MetaMemberEntry {
     const char* mpName = nullptr;
     uint32_t (*mpOffset)() = nullptr;
     uint32_t mFlags = 0;
     MetaClassDescriptionGetter mpType = nullptr;
-    const MetaValueSpec* mpValues = nullptr;
+    const MetaValueEntry* mpValues = nullptr;
     uint32_t mValueCount = 0;
 
     // Member flags added: eMemberFlag_NotSerialized, eMemberFlag_NoBlock, eMemberFlag_SkipStateCheck.
-    constexpr MetaMemberSpec With(uint32_t memberFlags) const {
-        MetaMemberSpec s = *this;
+    constexpr MetaMemberEntry With(uint32_t memberFlags) const {
+        MetaMemberEntry s = *this;
         s.mFlags |= memberFlags;
         return s;
     }
     // An enumeration (flag 0x40) whose values have no names.
-    constexpr MetaMemberSpec Enum() const { return With(eMemberFlag_Enum); }
-    template <size_t N> constexpr MetaMemberSpec EnumValues(const MetaValueSpec (&values)[N]) const {
-        MetaMemberSpec s = With(eMemberFlag_Enum);
+    constexpr MetaMemberEntry Enum() const { return With(eMemberFlag_Enum); }
+    template <size_t N> constexpr MetaMemberEntry EnumValues(const MetaValueEntry (&values)[N]) const {
+        MetaMemberEntry s = With(eMemberFlag_Enum);
         s.mpValues = values;
         s.mValueCount = uint32_t(N);
         return s;
     }
     // A flag word (flag 0x40000) and the names of its masks.
-    template <size_t N> constexpr MetaMemberSpec FlagValues(const MetaValueSpec (&values)[N]) const {
-        MetaMemberSpec s = With(eMemberFlag_FlagWord);
+    template <size_t N> constexpr MetaMemberEntry FlagValues(const MetaValueEntry (&values)[N]) const {
+        MetaMemberEntry s = With(eMemberFlag_FlagWord);
         s.mpValues = values;
         s.mValueCount = uint32_t(N);
         return s;
@@ -108,7 +110,7 @@ template <class Table> constexpr size_t OperationCount() {
     else
         return 0;
 }
-template <class Table> constexpr const MetaOperationSpec* Operations() {
+template <class Table> constexpr const MetaOperationEntry* Operations() {
     if constexpr (requires { Table::kOperations; })
         return std::data(Table::kOperations);
     else
@@ -120,7 +122,7 @@ template <class Table> constexpr size_t MemberCount() {
     else
         return 0;
 }
-template <class Table> constexpr const MetaMemberSpec* Members() {
+template <class Table> constexpr const MetaMemberEntry* Members() {
     if constexpr (requires { Table::kMembers; })
         return std::data(Table::kMembers);
     else
@@ -172,25 +174,25 @@ struct Records {
 
 // Fills and links a description: kind flags, registration, size, object functions, extension, then the
 // operations and the members (value names linked at the head of each member's list, as builders do).
-void Fill(MetaClassDescription& d, const Header& header, const MetaOperationSpec* operations,
-          size_t operationCount, const MetaMemberSpec* members, size_t memberCount, const Records& records);
+void Fill(MetaClassDescription& d, const Header& header, const MetaOperationEntry* operations,
+          size_t operationCount, const MetaMemberEntry* members, size_t memberCount, const Records& records);
 
 } // namespace meta_table
 
 // A data member described by its own C++ type, or as `Described` when the engine gives that
 // representation a type of its own (a uint32_t flag word described as ULong32).
 template <auto MP, class Described = typename meta_table::MemberPointer<decltype(MP)>::Type>
-constexpr MetaMemberSpec MetaMember(const char* name) {
+constexpr MetaMemberEntry MetaMember(const char* name) {
     static_assert(sizeof(Described) == sizeof(typename meta_table::MemberPointer<decltype(MP)>::Type),
                   "a member is described as a type of its own size");
-    return MetaMemberSpec{name, &meta_table::MemberOffset<MP>, 0, &GetMetaClassDescription<Described>};
+    return MetaMemberEntry{name, &meta_table::MemberOffset<MP>, 0, &GetMetaClassDescription<Described>};
 }
 
 // A base-class sub-object: the member "Baseclass_" + the base's name, flag 0x10.
-template <class Host, class Base> constexpr MetaMemberSpec MetaBaseClass(const char* name) {
+template <class Host, class Base> constexpr MetaMemberEntry MetaBaseClass(const char* name) {
     static_assert(std::is_base_of_v<Base, Host>, "a base-class member names a base of its host");
-    return MetaMemberSpec{name, &meta_table::BaseOffset<Host, Base>, eMemberFlag_BaseClass,
-                          &GetMetaClassDescription<Base>};
+    return MetaMemberEntry{name, &meta_table::BaseOffset<Host, Base>, eMemberFlag_BaseClass,
+                           &GetMetaClassDescription<Base>};
 }
 
 template <class T> MetaClassDescription* MetaClassDescriptionFromTable() {

@@ -117,7 +117,7 @@ int ContainerCheckState(void* obj, MetaClassDescription*, MetaMemberDescription*
 template <> struct MetaTypeTable<ContainerInterface> {
     static constexpr const char* kName = "class ContainerInterface";
     static constexpr const MetaObjectFunctionTable* kFunctions = &kContainerInterfaceFunctions;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ScriptLock, AnswerDone},
         {eMetaOp_ScriptUnlock, AnswerDone},
         {eMetaOp_CollectTyped, ContainerCollectTyped},

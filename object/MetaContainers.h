@@ -55,7 +55,7 @@ template <class K, class V> const char* MapName() {
     return name.c_str();
 }
 // Every container's first member: its ContainerInterface base.
-template <class C> constexpr MetaMemberSpec ContainerBase() {
+template <class C> constexpr MetaMemberEntry ContainerBase() {
     return MetaBaseClass<C, ContainerInterface>("Baseclass_ContainerInterface");
 }
 
@@ -251,14 +251,14 @@ template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMem
 template <class T> struct MetaTypeTable<DCArray<T>> {
     static const char* Name() { return meta_container::SequenceName<DCArray<T>, T>("DCArray"); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeArray<DCArray<T>>},
         {eMetaOp_CheckState, meta_container::CheckStateSequence<DCArray<T>, true>},
         {eMetaOp_Equivalence, meta_container::EquivalenceArray<DCArray<T>>},
         {eMetaOp_FromString, meta_container::FromStringArray<DCArray<T>>},
         {eMetaOp_ToString, meta_container::ToStringNothing},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         meta_container::ContainerBase<DCArray<T>>(),
         MetaMember<&DCArray<T>::mSize>("mSize"),
         MetaMember<&DCArray<T>::mCapacity>("mCapacity"),
@@ -268,11 +268,11 @@ template <class T> struct MetaTypeTable<DCArray<T>> {
 // Not a container in the reflection's sense: no flag 0x100 and no base member.
 template <class T> struct MetaTypeTable<DArray<T>> {
     static const char* Name() { return meta_container::SequenceName<DArray<T>, T>("DArray"); }
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeArray<DArray<T>>},
         {eMetaOp_CheckState, meta_container::CheckStateSequence<DArray<T>, false>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&DArray<T>::mSize>("mSize"),
         MetaMember<&DArray<T>::mCapacity>("mCapacity"),
     };
@@ -281,40 +281,40 @@ template <class T> struct MetaTypeTable<DArray<T>> {
 template <class T> struct MetaTypeTable<List<T>> {
     static const char* Name() { return meta_container::SequenceName<List<T>, T>("List"); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeSequence<List<T>>},
         {eMetaOp_CheckState, meta_container::CheckStateSequence<List<T>, false>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {meta_container::ContainerBase<List<T>>()};
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<List<T>>()};
 };
 
 template <class T> struct MetaTypeTable<Deque<T>> {
     static const char* Name() { return meta_container::SequenceName<Deque<T>, T>("Deque"); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeSequence<Deque<T>>},
         {eMetaOp_CheckState, meta_container::CheckStateSequence<Deque<T>, false>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {meta_container::ContainerBase<Deque<T>>()};
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Deque<T>>()};
 };
 
 template <class T, class L> struct MetaTypeTable<Set<T, L>> {
     static const char* Name() { return meta_container::SetName<T>(); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeSequence<Set<T, L>>},
         {eMetaOp_CheckState, meta_container::CheckStateSequence<Set<T, L>, false>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {meta_container::ContainerBase<Set<T, L>>()};
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Set<T, L>>()};
 };
 
 template <class K, class V, class L> struct MetaTypeTable<Map<K, V, L>> {
     static const char* Name() { return meta_container::MapName<K, V>(); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeMap<Map<K, V, L>>},
         {eMetaOp_CheckState, meta_container::CheckStateMap<Map<K, V, L>>},
         {eMetaOp_Equivalence, meta_container::EquivalenceMap<Map<K, V, L>>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {meta_container::ContainerBase<Map<K, V, L>>()};
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Map<K, V, L>>()};
 };

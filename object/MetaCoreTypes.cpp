@@ -61,18 +61,18 @@ int SerializeToolProps(void* obj, Desc*, Member*, void* ud) {
 template <> struct MetaTypeTable<Flags> {
     static constexpr const char* kName = "class Flags";
     static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ConvertFrom, FlagsConvertFrom},
         {kFlagsOperation4, AnswerDone},
     };
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Flags::mFlags, int32_t>("mFlags")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Flags::mFlags, int32_t>("mFlags")};
 };
 
 template <> struct MetaTypeTable<ToolProps> {
     static constexpr const char* kName = "class ToolProps";
     static constexpr uint32_t kFlags = eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_Serialize, SerializeToolProps}};
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&ToolProps::mbHasProps>("mbHasProps")};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeToolProps}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&ToolProps::mbHasProps>("mbHasProps")};
 };
 
 template <> struct MetaTypeTable<EnumBase> {

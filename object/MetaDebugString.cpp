@@ -61,7 +61,7 @@ int DebugStringToString(void* obj, MetaClassDescription*, MetaMemberDescription*
 
 template <> struct MetaTypeTable<DebugString> {
     static constexpr const char* kName = "class DebugString";
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, SerializeDebugString},
         {eMetaOp_ConvertFrom, DebugStringConvertFrom},
         {eMetaOp_CheckState, DebugStringCheckState},

@@ -48,7 +48,7 @@ template <class T> int ValueFromString(void* obj, Desc*, Member*, void* ud) {
 
 // The text forms and equality that Color and Polar register.
 template <class T> struct TextValueOperations {
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ToString, ValueToString<T>},
         {eMetaOp_FromString, ValueFromString<T>},
         {eMetaOp_Equivalence, EquivalentValue<T>},
@@ -60,20 +60,21 @@ template <class T> struct TextValueOperations {
 template <> struct MetaTypeTable<Vector2> {
     static constexpr const char* kName = "class Vector2";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_Equivalence, EquivalentValue<Vector2>}};
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Vector2::x>("x"), MetaMember<&Vector2::y>("y")};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Equivalence, EquivalentValue<Vector2>}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Vector2::x>("x"),
+                                                   MetaMember<&Vector2::y>("y")};
 };
 
 template <> struct MetaTypeTable<Vector3> {
     static constexpr const char* kName = "class Vector3";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, SerializeFloats<3>},
         {eMetaOp_ToString, ValueToString<Vector3>},
         {eMetaOp_FromString, ValueFromString<Vector3>},
         {eMetaOp_Equivalence, EquivalentValue<Vector3>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Vector3::x>("x"),
         MetaMember<&Vector3::y>("y"),
         MetaMember<&Vector3::z>("z"),
@@ -83,13 +84,13 @@ template <> struct MetaTypeTable<Vector3> {
 template <> struct MetaTypeTable<Quaternion> {
     static constexpr const char* kName = "class Quaternion";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, SerializeFloats<4>},
         {eMetaOp_ToString, ValueToString<Quaternion>},
         {eMetaOp_FromString, ValueFromString<Quaternion>},
         {eMetaOp_Equivalence, EquivalentValue<Quaternion>},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Quaternion::x>("x"),
         MetaMember<&Quaternion::y>("y"),
         MetaMember<&Quaternion::z>("z"),
@@ -100,7 +101,7 @@ template <> struct MetaTypeTable<Quaternion> {
 template <> struct MetaTypeTable<Color> : TextValueOperations<Color> {
     static constexpr const char* kName = "class Color";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Color::r>("r"),
         MetaMember<&Color::g>("g"),
         MetaMember<&Color::b>("b"),
@@ -110,7 +111,7 @@ template <> struct MetaTypeTable<Color> : TextValueOperations<Color> {
 
 template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
     static constexpr const char* kName = "class Polar";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Polar::mR>("mR"),
         MetaMember<&Polar::mTheta>("mTheta"),
         MetaMember<&Polar::mPhi>("mPhi"),
@@ -120,19 +121,19 @@ template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
 // The counter travels with the container that embeds the generator: serialised and copied with it.
 template <> struct MetaTypeTable<UID::Generator> {
     static constexpr const char* kName = "class UID::Generator";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&UID::Generator::miNextUniqueID>("miNextUniqueID"),
     };
 };
 
 template <> struct MetaTypeTable<UID::Owner> {
     static constexpr const char* kName = "class UID::Owner";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&UID::Owner::miUniqueID>("miUniqueID")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&UID::Owner::miUniqueID>("miUniqueID")};
 };
 
 template <> struct MetaTypeTable<DateStamp> {
     static constexpr const char* kName = "class DateStamp";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&DateStamp::mSec>("mSec"),     MetaMember<&DateStamp::mMin>("mMin"),
         MetaMember<&DateStamp::mHour>("mHour"),   MetaMember<&DateStamp::mMday>("mMday"),
         MetaMember<&DateStamp::mMon>("mMon"),     MetaMember<&DateStamp::mYear>("mYear"),

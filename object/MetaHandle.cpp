@@ -167,7 +167,7 @@ int meta_handle::ConvertFrom(HandleBase& handle, MetaClassDescription* desc, con
 
 template <> struct MetaTypeTable<HandleBase> {
     static constexpr const char* kName = "class HandleBase";
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, HandleSerialize},
         {eMetaOp_ConvertFrom, HandleConvertFrom},
         {eMetaOp_CheckState, meta_handle::CheckState},
@@ -183,13 +183,13 @@ template <> struct MetaTypeTable<HandleBase> {
 template <> struct MetaTypeTable<HandleObjectInfo> {
     static constexpr const char* kName = "class HandleObjectInfo";
     static constexpr const MetaObjectFunctionTable* kFunctions = nullptr;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ScriptLock, RecordScriptLock},
         {eMetaOp_ScriptUnlock, RecordScriptUnlock},
         {eMetaOp_ToString, RecordToString},
         {eMetaOp_GetObjectName, RecordGetObjectName},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&HandleObjectInfo::mObjectName>("mObjectName"),
         MetaMember<&HandleObjectInfo::mFlags, ULong32>("mFlags"),
         MetaMember<&HandleObjectInfo::mHandleCount>("mHandleCount"),

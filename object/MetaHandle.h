@@ -52,7 +52,7 @@ int TypedConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescriptio
 template <class T> struct MetaTypeTable<Handle<T>> {
     static const char* Name() { return meta_container::SequenceName<Handle<T>, T>("Handle"); }
     static constexpr uint32_t kFlags = eMetaFlag_Handle | eMetaFlag_PlainValue;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_handle::TypedSerialize<T>},
         {eMetaOp_CheckState, meta_handle::CheckState},
         {eMetaOp_Equivalence, meta_handle::Equivalence},
@@ -63,6 +63,6 @@ template <class T> struct MetaTypeTable<Handle<T>> {
         {eMetaOp_FromString, meta_handle::FromString},
         {eMetaOp_PropertyKeyDefault, meta_handle::PropertyKeyDefault},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Handle<T>, HandleBase>("Baseclass_HandleBase")};
 };

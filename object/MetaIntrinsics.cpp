@@ -133,12 +133,12 @@ template <> struct MetaTypeTable<String> {
 template <> struct MetaTypeTable<Symbol> {
     static constexpr const char* kName = "class Symbol";
     static constexpr uint32_t kFlags = eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Equivalence, SymbolEquivalence}, {eMetaOp_ConvertFrom, SymbolConvertFrom},
         {eMetaOp_ToString, SymbolToString},       {eMetaOp_FromString, SymbolFromString},
         {eMetaOp_Serialize, SerializeSymbol},
     };
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Symbol::mCrc64>("mCrc64")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Symbol::mCrc64>("mCrc64")};
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<bool>() {

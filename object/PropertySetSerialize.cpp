@@ -324,14 +324,14 @@ template <> struct MetaTypeTable<PropertySet> {
     static constexpr const char* kName = "class PropertySet";
     static constexpr const char* kExtension = "prop";
     static constexpr const MetaObjectFunctionTable* kFunctions = &PooledFunctions<PropertySet>::kTable;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, SetSerialize},
         {eMetaOp_SetObjectName, SetSetObjectName},
         {eMetaOp_SetObjectInfo, SetSetObjectInfo},
         {eMetaOp_Load, SetLoad},
         {eMetaOp_PropertyKeyDefault, SetOperation54},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&PropertySet::mPropVersion>("mPropVersion"),
         MetaMember<&PropertySet::mPropertyFlags>("mPropertyFlags"),
         MetaMember<&PropertySet::mParentList>("mParentList"),
@@ -343,8 +343,8 @@ template <> struct MetaTypeTable<PropertySet::KeyInfo> {
     static constexpr const char* kName = "class PropertySet::KeyInfo";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &PooledFunctions<PropertySet::KeyInfo>::kTable;
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_CheckState, KeyCheckState}};
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_CheckState, KeyCheckState}};
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&PropertySet::KeyInfo::mKeyName>("mKeyName"),
         MetaMember<&PropertySet::KeyInfo::mFlags>("mFlags").With(eMemberFlag_NotSerialized),
         MetaMember<&PropertySet::KeyInfo::mValue>("mValue"),
@@ -355,7 +355,7 @@ template <> struct MetaTypeTable<PropertySet::KeyInfo> {
 template <> struct MetaTypeTable<PropertySet::KeyMap> {
     static constexpr const char* kName = "class IntrusiveSet<class Symbol,class PropertySet::KeyInfo,struct "
                                          "TagPropertyKeyInfoSet,struct std::less<class Symbol> >";
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_CheckState, KeyMapCheckState}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_CheckState, KeyMapCheckState}};
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<PropertySet>() {

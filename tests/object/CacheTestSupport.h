@@ -92,13 +92,13 @@ inline int TextureSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDesc
 template <> struct MetaTypeTable<cvtest::TestResource> {
     static constexpr const char* kName = "struct cvtest::TestResource";
     static constexpr const char* kExtension = "tres";
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Lock, cvtest::ResourceLock},
         {eMetaOp_Unlock, cvtest::ResourceUnlock},
         {eMetaOp_SetObjectInfo, cvtest::ResourceSetObjectInfo},
         {eMetaOp_SetObjectName, cvtest::ResourceSetObjectName},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&cvtest::TestResource::mValue>("mValue"),
         MetaMember<&cvtest::TestResource::mText>("mText"),
     };
@@ -107,9 +107,9 @@ template <> struct MetaTypeTable<cvtest::TestResource> {
 template <> struct MetaTypeTable<cvtest::TestTexture> {
     static constexpr const char* kName = "struct cvtest::TestTexture";
     static constexpr const char* kExtension = "ttex";
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_SetObjectInfo, cvtest::TextureSetObjectInfo}};
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&cvtest::TestTexture::mBytes>("mBytes")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&cvtest::TestTexture::mBytes>("mBytes")};
 };
 
 namespace cvtest {

@@ -24,7 +24,7 @@ int NamedKeyToText(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
 
 template <> struct MetaTypeTable<NamedKey> {
     static constexpr const char* kName = "keytexttest::NamedKey";
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_ToString, NamedKeyToText}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_ToString, NamedKeyToText}};
 };
 template <> struct MetaTypeTable<SilentKey> {
     static constexpr const char* kName = "keytexttest::SilentKey";

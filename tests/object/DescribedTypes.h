@@ -63,7 +63,7 @@ inline Outer SampleOuter(int seed) {
 
 template <> struct MetaTypeTable<cvtest::Inner> {
     static constexpr const char* kName = "struct cvtest::Inner";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&cvtest::Inner::mCount>("mCount"),
         MetaMember<&cvtest::Inner::mLabel>("mLabel"),
     };
@@ -72,7 +72,7 @@ template <> struct MetaTypeTable<cvtest::Inner> {
 template <> struct MetaTypeTable<cvtest::Outer> {
     using O = cvtest::Outer;
     static constexpr const char* kName = "struct cvtest::Outer";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&O::mInt>("mInt"),
         MetaMember<&O::mbFlag>("mbFlag"),
         MetaMember<&O::mFloat>("mFloat"),

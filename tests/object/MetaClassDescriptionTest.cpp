@@ -36,15 +36,15 @@ template <> struct MetaTypeTable<RegistryFloat> {
 };
 template <> struct MetaTypeTable<TBase> {
     static constexpr const char* kName = "struct registrytest::TBase";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&TBase::mA, RegistryInt>("mA")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TBase::mA, RegistryInt>("mA")};
 };
 template <> struct MetaTypeTable<TOther> {
     static constexpr const char* kName = "struct registrytest::TOther";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&TOther::mF, RegistryFloat>("mF")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TOther::mF, RegistryFloat>("mF")};
 };
 template <> struct MetaTypeTable<TDerived> {
     static constexpr const char* kName = "struct registrytest::TDerived";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<TDerived, TBase>("Baseclass_registrytest::TBase"),
         MetaBaseClass<TDerived, TOther>("Baseclass_registrytest::TOther"),
         MetaMember<&TDerived::mB, RegistryInt>("mB"),

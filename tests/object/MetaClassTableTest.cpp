@@ -34,11 +34,11 @@ struct Record : FirstBase, SecondBase {
     int32_t mMode = 0;
 };
 
-constexpr MetaValueSpec kFlagNames[] = {
+constexpr MetaValueEntry kFlagNames[] = {
     {"Synthesized", 1}, {"Lipsync ignore text", 2}, {"Hide Subtitles", 4},
     {"Is Voiced", 8},   {"Is Silent", 16},
 };
-constexpr MetaValueSpec kModeNames[] = {{"Normal", 0}, {"Fast", 1}, {"Negative", -5}};
+constexpr MetaValueEntry kModeNames[] = {{"Normal", 0}, {"Fast", 1}, {"Negative", -5}};
 
 } // namespace tabletest
 
@@ -46,7 +46,7 @@ using tabletest::Record;
 
 template <> struct MetaTypeTable<tabletest::FirstBase> {
     static constexpr const char* kName = "struct tabletest::FirstBase";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&tabletest::FirstBase::mFirst>("mFirst")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&tabletest::FirstBase::mFirst>("mFirst")};
 };
 template <> struct MetaTypeTable<tabletest::SecondBase> {
     static constexpr const char* kName = "struct tabletest::SecondBase";
@@ -56,11 +56,11 @@ template <> struct MetaTypeTable<Record> {
     static constexpr const char* kName = "struct tabletest::Record";
     static constexpr uint32_t kFlags = eMetaFlag_SkipStateCheck;
     static constexpr const char* kExtension = "trec";
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, tabletest::Answer1},
         {eMetaOp_Equivalence, tabletest::Answer2},
     };
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Record, tabletest::FirstBase>("Baseclass_tabletest::FirstBase"),
         MetaBaseClass<Record, tabletest::SecondBase>("Baseclass_tabletest::SecondBase"),
         MetaMember<&Record::mCount>("mCount").With(eMemberFlag_NoBlock),

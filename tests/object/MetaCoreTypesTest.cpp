@@ -92,7 +92,7 @@ struct Holder {
 template <> struct MetaTypeTable<TestEnum> {
     static constexpr const char* kName = "class TestEnum";
     static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TestEnum::mVal>("mVal").Enum(),
         MetaBaseClass<TestEnum, EnumBase>("Baseclass_EnumBase"),
     };
@@ -100,7 +100,7 @@ template <> struct MetaTypeTable<TestEnum> {
 
 template <> struct MetaTypeTable<Holder> {
     static constexpr const char* kName = "class Holder";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Holder::mFlags>("mFlags"),
         MetaMember<&Holder::mToolProps>("mToolProps"),
         MetaMember<&Holder::mMode>("mMode"),

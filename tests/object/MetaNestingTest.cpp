@@ -16,7 +16,7 @@ struct Node {
 
 template <> struct MetaTypeTable<nesttest::Node> {
     static constexpr const char* kName = "struct nesttest::Node";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&nesttest::Node::mValue>("mValue"),
         MetaMember<&nesttest::Node::mChildren>("mChildren"),
     };

@@ -381,14 +381,14 @@ struct Holder {
 
 template <> struct MetaTypeTable<checktest::Two> {
     static constexpr const char* kName = "checktest::Two";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&checktest::Two::a>("a"),
         MetaMember<&checktest::Two::b>("b"),
     };
 };
 template <> struct MetaTypeTable<collecttest::Holder> {
     static constexpr const char* kName = "collecttest::Holder";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&collecttest::Holder::a>("a"),
         MetaMember<&collecttest::Holder::n>("n"),
         MetaMember<&collecttest::Holder::b>("b"),

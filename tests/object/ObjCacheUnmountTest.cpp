@@ -42,8 +42,8 @@ int StreamedSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescriptio
 template <> struct MetaTypeTable<Streamed> {
     static constexpr const char* kName = "struct Streamed";
     static constexpr const char* kExtension = "tstr";
-    static constexpr MetaOperationSpec kOperations[] = {{eMetaOp_SetObjectInfo, StreamedSetObjectInfo}};
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Streamed::mValue>("mValue")};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectInfo, StreamedSetObjectInfo}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Streamed::mValue>("mValue")};
 };
 
 namespace {

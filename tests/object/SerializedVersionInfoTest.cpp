@@ -64,47 +64,47 @@ struct FixedInts {
 
 template <> struct MetaTypeTable<Named> {
     static constexpr const char* kName = "struct versiontest::Named";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Named::mName>("mName")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Named::mName>("mName")};
 };
 template <> struct MetaTypeTable<NamedHidden> {
     static constexpr const char* kName = "struct versiontest::NamedHidden";
-    static constexpr MetaMemberSpec kMembers[] = {
+    static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&NamedHidden::mName>("mName"),
         MetaMember<&NamedHidden::mHidden>("mHidden").With(eMemberFlag_NotSerialized),
     };
 };
 template <> struct MetaTypeTable<P0> {
     static constexpr const char* kName = "versiontest::P0";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&P0::a>("a"), MetaMember<&P0::b>("b")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P0::a>("a"), MetaMember<&P0::b>("b")};
 };
 template <> struct MetaTypeTable<P1> {
     static constexpr const char* kName = "versiontest::P1";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&P1::a>("a"), MetaMember<&P1::c>("c")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P1::a>("a"), MetaMember<&P1::c>("c")};
 };
 template <> struct MetaTypeTable<P2> {
     static constexpr const char* kName = "versiontest::P2";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&P2::b>("b"), MetaMember<&P2::a>("a")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P2::b>("b"), MetaMember<&P2::a>("a")};
 };
 template <> struct MetaTypeTable<P3> {
     static constexpr const char* kName = "versiontest::P3";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&P3::a>("a"), MetaMember<&P3::b>("b")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P3::a>("a"), MetaMember<&P3::b>("b")};
 };
 template <> struct MetaTypeTable<Twin> {
     static constexpr const char* kName = "versiontest::Twin";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&Twin::a>("a"), MetaMember<&Twin::b>("b")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Twin::a>("a"), MetaMember<&Twin::b>("b")};
 };
 template <> struct MetaTypeTable<HA> {
     static constexpr const char* kName = "versiontest::HA";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&HA::mPair>("mPair")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&HA::mPair>("mPair")};
 };
 template <> struct MetaTypeTable<HB> {
     static constexpr const char* kName = "versiontest::HB";
-    static constexpr MetaMemberSpec kMembers[] = {MetaMember<&HB::mPair>("mPair")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&HB::mPair>("mPair")};
 };
 template <> struct MetaTypeTable<FixedInts> {
     static constexpr const char* kName = "class SArray<int,3>";
     static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
-    static constexpr MetaOperationSpec kOperations[] = {
+    static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_GetVersionInfo, SArrayMetaOperation_GetVersionInfo}};
 };
 
