@@ -13,8 +13,8 @@ class Symbol;
 
 struct ObjectSeams {
     // PropertySet::ProcessModifiedSets: runs the pending key callbacks of the modified property sets
-    // (the frame step's drain points).
-    void (*ProcessModifiedSets)() = [] {};
+    // (the frame step's drain points). Default: the object model's drain itself.
+    void (*ProcessModifiedSets)();
     // ObjCacheManager::Update: the object cache's per-frame step (flush or memory check and unload).
     void (*ObjCacheManagerUpdate)() = [] {};
     // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn.
@@ -34,6 +34,8 @@ struct ObjectSeams {
     // PropertySet::GetTextureHandle: the resource name of the texture handle the key holds.
     bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName) =
         [](const String&, const Symbol&, String&) { return false; };
+
+    ObjectSeams();
 };
 
 // The engine preference set (GameEngine::GetPrefsHandle once it exists).

@@ -2,6 +2,7 @@
 #include "app/seams/Seams.h"
 
 #include "app/window/GameWindow_Headless.h"
+#include "object/PropertySet.h"
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
@@ -24,6 +25,8 @@ namespace {
 // The system cursor's display count as the system keeps it: shown while 0 or more.
 int gCursorDisplayCount = 0;
 } // namespace
+
+ObjectSeams::ObjectSeams() : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }) {}
 
 WindowSeams::WindowSeams()
     : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),

@@ -8,10 +8,12 @@
 #include "app/window/GameWindow_Headless.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Periodic.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -216,6 +218,22 @@ TEST_F(FrameStepTest, LoopAnswersWhetherTheWindowShows) {
     EXPECT_FALSE(GameEngine::Loop());
     GameEngine::DestroyGameWindow();
     EXPECT_FALSE(GameEngine::Loop());
+}
+
+// The drains are the object model's own: a key changed before a frame has its callbacks run in it.
+TEST_F(FrameStepTest, DrainsRunPendingKeyCallbacks) {
+    StartEngine();
+    RunPastFirstFrames();
+    struct Listener {
+        int32_t mSeen = 0;
+        void OnValue(int32_t value) { mSeen = value; }
+    } listener;
+    PropertySet set;
+    set.AddKeyCallback(Symbol("Volume"), NewCallback(&listener, &Listener::OnValue));
+    set.SetKeyValue(Symbol("Volume"), int32_t(7));
+    EXPECT_EQ(listener.mSeen, 0);
+    GameEngine::Loop();
+    EXPECT_EQ(listener.mSeen, 7);
 }
 
 // "RenderDelay" 3: three renderings skip, the fourth draws.
