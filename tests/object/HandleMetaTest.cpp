@@ -171,7 +171,7 @@ TEST(HandleMeta, ScriptUnlockNeedsAScriptLock) {
     CacheWorld w;
     Handle<TestResource> h(String("scripted.tres"));
     Record* r = h.GetHandleObjectInfo();
-    MetaClassDescription* d = GetMetaClassDescription_HandleObjectInfo();
+    MetaClassDescription* d = GetMetaClassDescription<HandleObjectInfo>();
     RunOp(r, d, eMetaOp_ScriptLock, nullptr);
     for (int i = 0; i < 3; ++i)
         RunOp(r, d, eMetaOp_ScriptUnlock, nullptr);

@@ -247,8 +247,8 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
 // behind would keep the object from ever being unloaded.
 TEST(Handle, LockFollowsItsRecord) {
     CacheWorld w;
-    Record* a = w.mCache.AddObject("la.tres", nullptr, cvtest::GetTestResourceDescription());
-    Record* b = w.mCache.AddObject("lb.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* a = w.mCache.AddObject("la.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    Record* b = w.mCache.AddObject("lb.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     HandleLock<TestResource> lock(a);
     lock.SetObject(b);
     EXPECT_EQ(a->mLockCount, 0);
@@ -256,7 +256,7 @@ TEST(Handle, LockFollowsItsRecord) {
     lock.AssignInfo(a);
     EXPECT_EQ(b->mLockCount, 0);
     EXPECT_EQ(a->mLockCount, 1);
-    lock.SetObjectByName("LB.tres", cvtest::GetTestResourceDescription());
+    lock.SetObjectByName("LB.tres", GetMetaClassDescription<cvtest::TestResource>());
     EXPECT_EQ(lock.GetHandleObjectInfo(), b);
     EXPECT_EQ(a->mLockCount, 0);
     EXPECT_EQ(b->mLockCount, 1);
@@ -338,7 +338,8 @@ TEST(Handle, SaveObject) {
     EXPECT_FALSE(HandleBase().SaveObject());
 
     // A name that would leave the mounted folders writes nothing, even for an object at hand.
-    Record* escaping = Record::Create("../escape.tres", cvtest::GetTestResourceDescription(), h.GetObject());
+    Record* escaping =
+        Record::Create("../escape.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
     HandleBase escape(escaping);
     EXPECT_FALSE(escape.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
