@@ -6,6 +6,7 @@
 
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "filesys/CVArchiveImpl.h"
+#include "filesys/CVArchive_File.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
@@ -159,15 +160,25 @@ bool CopyBytes(FileInterface* from, FileInterface* to, int64_t count, CVArchive:
 
 } // namespace archive_detail
 
-CVArchive::CVArchive() : mpImpl(new Impl) {
+CVArchive::CVArchive() : mpImpl(new Impl(this)) {
     gArchives.PushTail(this);
 }
 
 CVArchive::~CVArchive() {
     StopAccessLog();
     Impl& s = *mpImpl;
+    ArchiveLink* const link = s.mpLink;
     {
         CriticalSectionLock lock(&s.mLock);
+        // Entry files still open find the archive gone from here on; closing one through the file
+        // system deletes it without coming back here.
+        link->mpArchive = nullptr;
+        if (const int32_t open = link->mFiles.GetCount()) {
+            for (CVArchive_File* f = link->mFiles.GetHead(); f; f = LinkedList<CVArchive_File>::GetNext(f))
+                f->SetOwner(nullptr);
+            ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " was destroyed with " << open
+                                                 << " entry files still open: they read nothing more";
+        }
         // The cache belongs to the reading state; the buffer is shared by every archive, so only
         // the last one gives it back.
         while (ArchiveCacheEntry* entry = s.mCache.PopHead()) {
@@ -187,13 +198,17 @@ CVArchive::~CVArchive() {
         GlobalHeap::Free(s.mpMemoryImage);
         GlobalHeap::Free(s.mpNamesBlock);
     }
-    // Nothing may keep walking into an archive that is gone.
-    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a))
+    // Nothing may keep walking into an archive that is gone, by lookup or by enumeration.
+    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
         if (a->mpImpl->mpFallback == this)
             a->mpImpl->mpFallback = nullptr;
+        if (a->mpImpl->mpFindArchive == this)
+            a->mpImpl->mpFindArchive = nullptr;
+    }
     Unlink(this);
     JobManager::DestroyJobSet(s.mpJobSet);
     delete mpImpl;
+    link->Release();
 }
 
 FileSys_Directory::MountKind CVArchive::GetMountKind() {
@@ -210,6 +225,17 @@ FileSys_Directory* CVArchive::CreateForMount(const String& path, uint32_t kind) 
 void CVArchive::SetJobManager(JobManager* manager) {
     JobManager::SetDecompressFunction(&InflateChunkJob);
     gpJobManager.store(manager);
+    // Sets of the manager that was installed go now, so that it may be destroyed once this returns;
+    // each archive takes a set of the new one at its next chunked read.
+    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
+        CriticalSectionLock lock(&a->mpImpl->mLock);
+        JobManager::DestroyJobSet(a->mpImpl->mpJobSet);
+        a->mpImpl->mpJobSet = nullptr;
+    }
+}
+
+JobManager* CVArchive::GetJobManager() {
+    return gpJobManager.load();
 }
 
 void CVArchive::SetStorageAccessHook(void (*hook)(bool begin)) {
