@@ -53,6 +53,11 @@ LinkedList<CVArchive>& ArchiveList() {
     return gArchives;
 }
 
+CriticalSection& RewriteLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
 CriticalSection& ChunkBufferLock() {
     static CriticalSection lock;
     return lock;
@@ -260,6 +265,7 @@ void CVArchive::Open(const String& name) {
         CriticalSectionLock lock(&s.mLock);
         mPath = name;
         s.mTable.mEntries.clear();
+        s.mbDamaged = false;
         if (s.mpFile && !s.mpFile->IsMemoryFile())
             ReleaseFile(s.mpFile);
     }
@@ -270,6 +276,12 @@ void CVArchive::Open(const String& name) {
         file = OpenIn(dir, name, eFileRead);
     if (!file) {
         ConsoleLine(eConsoleError, kChannel) << "Cannot open the archive " << name;
+        // A file that is there but cannot be read must not be replaced by a rewrite that knows none of
+        // its entries; one that is not there yet may be made by one.
+        if (dir && dir->ExistFile(pathname::FileName(name))) {
+            CriticalSectionLock lock(&s.mLock);
+            s.mbDamaged = true;
+        }
         return;
     }
     if (pathname::FileName(name).Contains(kMemoryArchiveMark)) {
@@ -280,6 +292,8 @@ void CVArchive::Open(const String& name) {
         if (!read) {
             GlobalHeap::Free(image);
             ConsoleLine(eConsoleError, kChannel) << "Cannot read the archive " << name << " into memory";
+            CriticalSectionLock lock(&s.mLock);
+            s.mbDamaged = true;
             return;
         }
         FileInterface_MemBuffer* const memory = new FileInterface_MemBuffer;

@@ -132,8 +132,9 @@ public:
     bool HasNoMemberBlocks() const;
     ArchiveHuffmanCoder* GetHuffmanCoder() const;
     int32_t GetEntryCount() const;
-    // True when the header or table was found damaged: the archive then holds nothing and refuses
-    // every rewrite but Build, so that the damaged file stays for whoever can mend it.
+    // True when the header or table was found damaged, or the file is there but could not be read: the
+    // archive then holds nothing and refuses every rewrite but Build, so that the file stays for whoever
+    // can mend it.
     bool IsDamaged() const;
     // Header choices for the next write (tools and tests). SetVersion refuses versions below 1 and
     // SetChunkSizeKB sizes outside 1 to kMaxChunkSizeKB.

@@ -146,7 +146,10 @@ struct CVArchive::Impl {
     String mAccessLogName;
 
     uint32_t ChunkBytes() const { return mChunkSizeKB * 1024; }
-    bool IsChunked() const { return mMode == kModeChunked && mVersion >= 3; }
+    // Versions 1 and 2 cannot record a chunked data area; version 0 is written back with the layout
+    // of a new archive, which can (asking this of the version as it will be written keeps every step
+    // of a rewrite agreeing with the header it ends with).
+    bool IsChunked() const { return mMode == kModeChunked && (mVersion >= 3 || mVersion < 1); }
 };
 
 namespace archive_detail {
@@ -167,6 +170,10 @@ uint8_t* SharedChunkBuffer();
 bool EnsureSharedChunkBuffer();
 void FreeSharedChunkBuffer();
 JobManager* GetJobManager();
+// Rewrites share the fixed temporary file names of location slot 4, so one runs at a time in the
+// process. Taken after the writer's places are resolved (which takes the file system's main lock) and
+// before any archive's lock.
+CriticalSection& RewriteLock();
 // True to go on; false when a test stops the writer here.
 bool PassWriterStep(CVArchive::WriterStep step);
 

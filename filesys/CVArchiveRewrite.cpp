@@ -38,6 +38,25 @@ struct Edit {
     int64_t mChange = 0;
 };
 
+// Entries that share bytes with a changed place (aliases of it, or entries inside it) would be left
+// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing.
+bool CheckSharedBytes(const CVArchive::Impl& s, const std::vector<Edit>& edits, const String& archiveName) {
+    for (const Edit& e : edits) {
+        const uint64_t start = e.mpEntry->mOffset, end = start + e.mpEntry->mSize;
+        for (const ArchiveEntry& other : s.mTable.mEntries) {
+            if (&other == e.mpEntry || other.mSize == 0 || start == end)
+                continue;
+            if (other.mOffset < end && start < uint64_t(other.mOffset) + other.mSize) {
+                ConsoleLine(eConsoleError, kChannel)
+                    << "Archive " << archiveName << ": " << e.mpEntry->mpName << " shares bytes with "
+                    << other.mpName << ", not rewritten";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
     FileInterface* in = OpenIn(source.mpDirectory, source.mPath, eFileRead);
     if (!in) {
@@ -60,6 +79,8 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
         ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << " is damaged: not rewritten";
         return false;
     }
+    if (!CheckSharedBytes(s, edits, archiveName))
+        return false;
     const ArchiveTable saved = s.mTable;
     archive.SetDisabled(true, false, String());
     std::vector<const char*> temps;
@@ -122,9 +143,11 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
                 entries.insert({it->mpName, edit->mNewOffset, edit->mNewSize});
             continue;
         }
+        // An entry lies after a place when it starts at or past the place's old end; this holds an entry
+        // that starts where a replaced empty entry was, as an empty file queued before it leaves it.
         int64_t offset = it->mOffset;
         for (const Edit& e : edits)
-            if (e.mpEntry->mOffset < it->mOffset)
+            if (it->mOffset >= uint64_t(e.mpEntry->mOffset) + e.mpEntry->mSize)
                 offset += e.mChange;
         ok = offset >= 0 && offset + it->mSize <= UINT32_MAX;
         entries.insert({it->mpName, static_cast<uint32_t>(offset), it->mSize});
@@ -184,6 +207,7 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
     const String archiveName = archive.GetName();
     if (!CheckWriterPlaces(places, archiveName))
         return false;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     std::vector<Edit> edits;
     std::vector<const EntrySource*> additions;
@@ -223,6 +247,7 @@ bool CVArchive::AddFiles(const FileNameMap& files) {
 bool CVArchive::DeleteFile(const String& name) {
     const WriterPlaces places = ResolveWriterPlaces(mPath);
     Impl& s = *mpImpl;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     // Looked up as given: entries are stored in lower case, so another spelling deletes nothing.
     const auto it = FindFirstOf(s.mTable.mEntries, name.c_str());

@@ -300,6 +300,7 @@ bool CVArchive::WriteHeader(FileInterface* out) {
 
 bool CVArchive::Compose(FileInterface* data, ProgressCallback progress, void* userValue) {
     const WriterPlaces places = ResolveWriterPlaces(mPath);
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&mpImpl->mLock);
     return ComposeArchive(*this, *mpImpl, data, places, progress, userValue);
 }
