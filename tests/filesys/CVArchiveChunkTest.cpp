@@ -2,10 +2,16 @@
 // 8-chunk cache, raw chunks copied, parallel inflation across the shared buffer; entry-file behaviour.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 #include "filesys/CVArchive.h"
 #include "filesys/CVArchive_File.h"
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
+#include "filesys/ZlibRaw.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/JobManager.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 
 using namespace cvtest;
@@ -43,6 +49,40 @@ struct CountedArchive {
     }
 };
 
+// A job manager that runs each job at once on the reading thread and records where it inflated to.
+class RecordingJobs : public JobManager {
+public:
+    struct Job {
+        const uint8_t* mpDestination;
+        uint32_t mCapacity;
+    };
+    std::vector<Job> mJobs;
+
+    JobSet* CreateJobSet() override {
+        // Sets are given back through JobManager::DestroyJobSet, which returns them to the global heap.
+        void* const memory = GlobalHeap::Alloc(sizeof(Set), alignof(Set));
+        return memory ? new (memory) Set(this) : nullptr;
+    }
+
+private:
+    class Set : public JobSet {
+    public:
+        explicit Set(RecordingJobs* owner) : mpOwner(owner) {}
+        void Begin(uint32_t) override {}
+        bool Wait() override { return !mbFailed; }
+        void MarkJobDone() override {}
+        void AddJob(const void* source, uint32_t length, void* destination, uint32_t capacity) override {
+            mpOwner->mJobs.push_back({static_cast<const uint8_t*>(destination), capacity});
+            mbFailed = mbFailed || !InflateRawInto(static_cast<const uint8_t*>(source), length,
+                                                   static_cast<uint8_t*>(destination), capacity);
+        }
+
+    private:
+        RecordingJobs* mpOwner;
+        bool mbFailed = false;
+    };
+};
+
 std::string ReadAt(FileInterface* file, int32_t position, int32_t count) {
     std::string out(static_cast<size_t>(count), '\0');
     file->Seek(position, 0);
@@ -62,7 +102,23 @@ TEST(CVArchiveChunks, EdgeChunksThroughTheCache) {
     FileInterface* file = c.mArchive.OpenFile("big.bin", eFileRead);
     ASSERT_NE(file, nullptr);
     const int32_t start = 5 * kChunk + 1000;
-    EXPECT_EQ(ReadAt(file, start, 200000), big.substr(start, 200000));
+    RecordingJobs jobs;
+    CVArchive::SetJobManager(&jobs);
+    std::vector<char> buffer(200000);
+    file->Seek(start, 0);
+    ASSERT_EQ(file->Read(buffer.data(), 200000), 200000);
+    CVArchive::SetJobManager(nullptr);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), big.substr(start, 200000));
+    // Four jobs: chunks 6 and 7 straight into the caller's buffer, where their bytes belong.
+    std::vector<std::ptrdiff_t> intoBuffer;
+    for (const RecordingJobs::Job& job : jobs.mJobs) {
+        EXPECT_EQ(job.mCapacity, uint32_t(kChunk));
+        const std::ptrdiff_t at = job.mpDestination - reinterpret_cast<const uint8_t*>(buffer.data());
+        if (at >= 0 && at < 200000)
+            intoBuffer.push_back(at);
+    }
+    EXPECT_EQ(jobs.mJobs.size(), 4u);
+    EXPECT_EQ(intoBuffer, (std::vector<std::ptrdiff_t>{6 * kChunk - start, 7 * kChunk - start}));
     const bool expected[] = {false, false, false, false, false, true, false, false, true, false};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(c.mArchive.IsChunkCached(i), expected[i]) << i;

@@ -12,6 +12,7 @@
 #include "filesys/CVArchive_File.h"
 #include "filesys/FileMemory.h"
 #include "filesys/MemoryFiles.h"
+#include "filesys/ZlibRaw.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
 #include "foundation/GlobalHeap.h"
@@ -495,4 +496,99 @@ TEST(CVArchiveWriter, TwoArchivesRewrittenAtOnce) {
     EXPECT_TRUE(c.mbSecondResult);
     EXPECT_EQ(FromDisk(world, "one.cvarch"), (Contents{{"first.txt", "first"}, {"one.txt", one}}));
     EXPECT_EQ(FromDisk(world, "two.cvarch"), (Contents{{"second.txt", "second"}, {"two.txt", two}}));
+}
+
+namespace {
+
+// Little-endian fields of a byte string, read by hand as the file format lays them out.
+struct ByHand {
+    const std::string& mBytes;
+    size_t mAt = 0;
+    uint32_t U32() {
+        const uint32_t v = LoadLE32(reinterpret_cast<const uint8_t*>(mBytes.data()) + mAt);
+        mAt += 4;
+        return v;
+    }
+    std::string Take(size_t n) {
+        const std::string s = mBytes.substr(mAt, n);
+        mAt += n;
+        return s;
+    }
+};
+
+std::string Deciphered(std::string bytes) {
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    cipher.Decrypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size() / 8 * 8);
+    return bytes;
+}
+
+std::string Inflated(const std::string& packed, size_t size) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(InflateRaw(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), size, out));
+    return std::string(out.begin(), out.end());
+}
+
+} // namespace
+
+// A chunked, enciphered archive with a Huffman table, as the writer makes it, decoded field by field
+// without the reader: the header in its order, the table inflated then deciphered then checked against
+// its CRC, and every chunk deciphered then inflated (or taken raw), gives back each entry's bytes.
+TEST(CVArchiveWriter, LayoutReadByHand) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    options.mbEncrypted = true;
+    options.mbHuffman = true;
+    options.mChunkSizeKB = 2;
+    const ArchiveFiles files = {{"text.txt", TextLike(7000, 1)}, {"noise.bin", Noise(3000, 2)}};
+    ASSERT_TRUE(world.Build("hand.cvarch", files, options));
+    const std::string disk = world.ReadDisk("game/hand.cvarch");
+    ByHand h{disk};
+    EXPECT_EQ(h.U32(), 9u); // version
+    EXPECT_EQ(h.U32(), 1u); // encrypted
+    EXPECT_EQ(h.U32(), 2u); // kept value
+    EXPECT_EQ(h.U32(), 2u); // mode: chunked
+    const uint32_t chunks = h.U32();
+    std::vector<uint32_t> stored;
+    for (uint32_t i = 0; i < chunks; ++i)
+        stored.push_back(h.U32());
+    EXPECT_EQ(h.U32(), 10000u);   // data size
+    EXPECT_EQ(h.U32(), 0u);       // zero field
+    EXPECT_EQ(h.U32(), 0u);       // kept value
+    EXPECT_EQ(h.U32(), 0u);       // no debug strings
+    EXPECT_EQ(h.U32(), 0u);       // no member blocks
+    EXPECT_EQ(h.U32(), 2u);       // chunk size in KiB
+    EXPECT_EQ(h.Take(1), "\x01"); // has a Huffman table
+    const uint32_t symbols = h.U32();
+    EXPECT_EQ(symbols, 5u);
+    h.Take(12 * symbols); // {8-byte symbol, u32 count} each
+    const uint32_t crc = h.U32();
+    const uint32_t tableSize = h.U32();
+    const uint32_t packedSize = h.U32();
+    const std::string table = Deciphered(Inflated(h.Take(packedSize), tableSize));
+    EXPECT_EQ(CRC32(0, table.data(), table.size()), crc);
+    const size_t dataStart = h.mAt;
+
+    std::string area;
+    size_t at = dataStart;
+    for (const uint32_t size : stored) {
+        const std::string chunk = Deciphered(disk.substr(at, size));
+        area += size >= 2048 ? chunk.substr(0, 2048) : Inflated(chunk, 2048);
+        at += size;
+    }
+    EXPECT_EQ(at, disk.size());
+
+    ByHand t{table};
+    EXPECT_EQ(t.U32(), 1u); // one folder
+    EXPECT_EQ(t.Take(t.U32()), "sub");
+    ASSERT_EQ(t.U32(), 2u); // two entries, in name order
+    for (const char* name : {"noise.bin", "text.txt"}) {
+        EXPECT_EQ(t.Take(t.U32()), name);
+        EXPECT_EQ(t.U32(), 0u);
+        const uint32_t offset = t.U32(), size = t.U32();
+        const auto& source =
+            *std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
+        EXPECT_EQ(area.substr(offset, size), source.second) << name;
+    }
 }
