@@ -5,13 +5,14 @@
 
 #include "filesys/CVArchive.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
 #include "filesys/PathName.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "tests/filesys/ArchiveTestSupport.h"
-#include "tests/filesys/FakeDirectory.h"
+#include "tests/filesys/ZipWriting.h"
 
 using namespace cvtest;
 
@@ -180,26 +181,33 @@ TEST(CVArchiveRead, DuplicatesByReadPosition) {
 }
 
 // Archives and zip files of a folder mount among its children in the order of their names, whatever
-// their kind.
+// their kind: b.zip and a.cvarch give a.cvarch, b.zip; a.zip and b.cvarch give a.zip, b.cvarch. Names
+// resolve through both kinds.
 TEST(CVArchiveRead, MountOrderWithZipFiles) {
-    ArchiveWorld world;
-    ASSERT_TRUE(world.Build("a.cvarch", {{"in_a.txt", "A"}}, {}));
-    ASSERT_TRUE(world.Build("c.cvarch", {{"in_c.txt", "C"}}, {}));
-    world.WriteDisk("game/b.zip", "");
-    const FileSys_Directory::MountKind kinds[] = {
-        CVArchive::GetMountKind(), {"*.zip", false, [](const String& path, uint32_t) -> FileSys_Directory* {
-                                        return new FakeDirectory(path + "\\");
-                                    }}};
-    FileSys_Directory::SetMountKinds(kinds, 2);
-    world.Game()->MountArchives();
-    std::vector<std::string> children;
-    for (int i = 0; i < world.Game()->GetChildCount(); ++i) {
-        String path = world.Game()->GetChild(i)->GetPath();
-        path.pop_back(); // the trailing separator
-        children.push_back(pathname::FileName(path).StdString());
+    const FileSys_Directory::MountKind kinds[] = {CVArchive::GetMountKind(), DirectoryZip::kMountKind};
+    struct Case {
+        const char* archive;
+        const char* zip;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {{"a.cvarch", "b.zip", {"a.cvarch", "b.zip"}},
+                          {"b.cvarch", "a.zip", {"a.zip", "b.cvarch"}}};
+    for (const Case& c : cases) {
+        ArchiveWorld world;
+        FileSys_Directory::SetMountKinds(kinds, 2);
+        ASSERT_TRUE(world.Build(c.archive, {{"in_archive.txt", "A"}}, {}));
+        ASSERT_TRUE(WriteZipFile(world.GamePath() + c.zip, {{"in_zip.txt", "Z", true, ""}}));
+        world.Game()->MountArchives();
+        std::vector<std::string> children;
+        for (int i = 0; i < world.Game()->GetChildCount(); ++i) {
+            String path = world.Game()->GetChild(i)->GetPath();
+            path.pop_back(); // the trailing separator
+            children.push_back(pathname::FileName(path).StdString());
+        }
+        EXPECT_EQ(children, c.children);
+        EXPECT_EQ(ReadThrough(world.Fs(), "IN_ARCHIVE.txt"), "A");
+        EXPECT_EQ(ReadThrough(world.Fs(), "in_zip.txt"), "Z");
     }
-    EXPECT_EQ(children, (std::vector<std::string>{"a.cvarch", "b.zip", "c.cvarch"}));
-    EXPECT_EQ(ReadThrough(world.Fs(), "IN_C.txt"), "C");
 }
 
 // A global archive named "global" + suffix is the fallback of every later archive whose file name holds
