@@ -114,20 +114,44 @@ TEST(CVArchiveRead, HeaderVersions) {
     EXPECT_FALSE(zero.mArchive.IsEncrypted());
 }
 
-// A table whose CRC does not match mounts an empty archive and says so once, naming the file.
-TEST(CVArchiveRead, TableCrcMismatch) {
-    std::string bytes = RawPlainArchive(9, {}, {{"a.txt", 0, 3}}, "abc");
-    bytes[bytes.size() - 5] ^= 0x20; // a byte of the table
-    const uint64_t before = ConsoleBase::Get().GetTotalLines();
-    MemoryArchive m(bytes);
-    EXPECT_FALSE(m.mbRead);
-    EXPECT_TRUE(m.mArchive.IsDamaged());
-    EXPECT_EQ(m.mArchive.GetEntryCount(), 0);
-    EXPECT_EQ(m.mArchive.OpenFile("a.txt", eFileRead), nullptr);
-    ASSERT_EQ(ConsoleBase::Get().GetTotalLines(), before + 1);
-    const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
-    EXPECT_EQ(line.mLevel, eConsoleError);
-    EXPECT_NE(line.mText.find("memory.cvarch"), std::string::npos);
+// A table whose CRC does not match, or a Huffman table that is too long for its file or gives codes
+// too long, mounts an empty archive and says so once, naming the file.
+TEST(CVArchiveRead, DamagedTablesSaidOnce) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbHuffman = true;
+    ASSERT_TRUE(world.Build("huff.cvarch", {{"a.txt", "abc"}}, options));
+    const std::string withHuffman = world.ReadDisk("game/huff.cvarch");
+    // Version 9, plain: eleven words, then the has-table byte and the table's count at 45.
+    constexpr size_t kHuffmanCountAt = 45;
+    ASSERT_EQ(LoadLE32(reinterpret_cast<const uint8_t*>(withHuffman.data()) + kHuffmanCountAt), 5u);
+    std::string crcFlipped = RawPlainArchive(9, {}, {{"a.txt", 0, 3}}, "abc");
+    crcFlipped[crcFlipped.size() - 5] ^= 0x20; // a byte of the table
+    std::string tooLong = withHuffman;
+    StoreLE32(reinterpret_cast<uint8_t*>(tooLong.data()) + kHuffmanCountAt, 0x7FFFFFFF);
+    // Counts 1, 1, 2, 3, 5, ... make a chain one level deeper per symbol: 40 of them pass 32 bits.
+    std::string tooDeep = withHuffman.substr(0, kHuffmanCountAt);
+    uint8_t word[12];
+    StoreLE32(word, 40);
+    tooDeep.append(reinterpret_cast<const char*>(word), 4);
+    for (uint32_t i = 0, a = 1, b = 1; i < 40; ++i, b = a + b, a = b - a) {
+        StoreLE64(word, i + 1);
+        StoreLE32(word + 8, a);
+        tooDeep.append(reinterpret_cast<const char*>(word), 12);
+    }
+    tooDeep += withHuffman.substr(kHuffmanCountAt + 4 + 5 * 12);
+    for (const std::string& bytes : {crcFlipped, tooLong, tooDeep}) {
+        const uint64_t before = ConsoleBase::Get().GetTotalLines();
+        MemoryArchive m(bytes);
+        EXPECT_FALSE(m.mbRead);
+        EXPECT_TRUE(m.mArchive.IsDamaged());
+        EXPECT_EQ(m.mArchive.GetEntryCount(), 0);
+        EXPECT_EQ(m.mArchive.OpenFile("a.txt", eFileRead), nullptr);
+        ASSERT_EQ(ConsoleBase::Get().GetTotalLines(), before + 1);
+        const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+        EXPECT_EQ(line.mLevel, eConsoleError);
+        EXPECT_NE(line.mText.find("memory.cvarch"), std::string::npos) << line.mText;
+    }
 }
 
 // Names are looked up in lower case: "Foo.TXT" finds "foo.txt", a name stored with capitals is never
