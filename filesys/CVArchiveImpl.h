@@ -23,9 +23,10 @@ class DirectoryWin32;
 class JobManager;
 class JobSet;
 
-// Lock order: the file system's main lock, then an archive's lock, then its fallback's, then the
-// shared chunk buffer's. So an archive never calls a file-system operation that takes the main lock
-// (lookups by name, FileSysBase::OpenFile) while it holds its own: such directories are resolved first.
+// Lock order: the file system's main lock, then the rewrite lock (writers only), then an archive's lock,
+// then its fallback's, then the shared chunk buffer's. So an archive never calls a file-system operation that
+// takes the main lock (lookups by name, FileSysBase::OpenFile) while it holds its own: such directories are
+// resolved first.
 
 // One entry: its name lives in the names block read from the file, or among the writer's owned names.
 struct ArchiveEntry {

@@ -22,12 +22,23 @@ constexpr const char* kCompressedTemp = "compressed_temp.data";
 // Names of files being written into archives, unique in the process (they share location slot 4).
 std::atomic<int32_t> gEntryWriteCount{0};
 
-// The source of a new or replaced entry; its directory is found before the archive locks itself.
+// The source of a new or replaced entry, opened before the rewrite locks anything: finding and opening
+// it may take the file system's main lock (a zip file's entries open through the file system), which
+// comes before an archive's.
 struct EntrySource {
-    FileSys_Directory* mpDirectory;
+    FileInterface* mpFile; // null when it could not be opened
     String mPath;
     String mEntryName; // lower-cased file name
 };
+
+EntrySource OpenSource(FileSys_Directory* dir, const String& path, const String& entryName) {
+    return {OpenIn(dir, path, eFileRead), path, entryName};
+}
+
+void CloseSources(std::vector<EntrySource>& sources) {
+    for (EntrySource& source : sources)
+        ReleaseFile(source.mpFile);
+}
 
 // A place of the old data area that changes: an entry replaced by a source, or deleted (no source).
 struct Edit {
@@ -58,16 +69,10 @@ bool CheckSharedBytes(const CVArchive::Impl& s, const std::vector<Edit>& edits, 
 }
 
 bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
-    FileInterface* in = OpenIn(source.mpDirectory, source.mPath, eFileRead);
-    if (!in) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot open " << source.mPath << " to add it to an archive";
-        return false;
-    }
+    FileInterface* const in = source.mpFile;
     const int32_t bytes = in->GetSize();
-    const bool ok = bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
-    ReleaseFile(in);
     size = static_cast<uint32_t>(bytes);
-    return ok;
+    return bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
 }
 
 // The new data area in a temporary file, the new entries, then the new archive file. On failure the
@@ -213,6 +218,11 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
     std::vector<const EntrySource*> additions;
     FileNameSet names;
     for (const EntrySource& source : sources) {
+        if (!source.mpFile) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << archiveName << ": cannot open " << source.mPath << " to add it";
+            return false;
+        }
         if (source.mEntryName.empty() || !IsBareName(source.mEntryName.View())) {
             ConsoleLine(eConsoleError, kChannel)
                 << "Archive " << archiveName << ": refused the entry name \"" << source.mEntryName << "\"";
@@ -236,12 +246,13 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
 } // namespace
 
 bool CVArchive::AddFiles(const FileNameMap& files) {
-    // Every directory is found before the archive locks itself.
     std::vector<EntrySource> sources;
     for (const auto& pair : files)
-        sources.push_back(
-            {DirectoryOfPath(pair.first), pair.first, pathname::ToLower(pathname::FileName(pair.second))});
-    return AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+        sources.push_back(OpenSource(DirectoryOfPath(pair.first), pair.first,
+                                     pathname::ToLower(pathname::FileName(pair.second))));
+    const bool added = AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+    CloseSources(sources);
+    return added;
 }
 
 bool CVArchive::DeleteFile(const String& name) {
@@ -299,8 +310,9 @@ bool CVArchive::CloseFile(FileInterface* file) {
             << "Archive " << mPath << ": " << name << " is not an entry being written";
         return false;
     }
-    const std::vector<EntrySource> sources{{temp, name, entry}};
+    std::vector<EntrySource> sources{OpenSource(temp, name, entry)};
     const bool committed = closed && AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+    CloseSources(sources);
     temp->DeleteFile(name);
     return committed;
 }

@@ -15,9 +15,11 @@
 #include "filesys/ZlibRaw.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/Map.h"
 #include "tests/filesys/ArchiveTestSupport.h"
+#include "tests/filesys/FakeDirectory.h"
 
 using namespace cvtest;
 
@@ -591,4 +593,47 @@ TEST(CVArchiveWriter, LayoutReadByHand) {
             *std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
         EXPECT_EQ(area.substr(offset, size), source.second) << name;
     }
+}
+
+namespace {
+
+// A folder whose files, as they are opened, check from another thread whether the archive's lock is
+// free: opening a source may take the file system's main lock (zip entries open through the file
+// system), which comes before an archive's.
+class LockProbeDirectory : public FakeDirectory {
+public:
+    LockProbeDirectory(const String& path, CVArchive& archive) : FakeDirectory(path), mArchive(archive) {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        std::thread probe([this] {
+            if (mArchive.GetLock().TryEnter())
+                mArchive.GetLock().Leave();
+            else
+                mbOpenedUnderLock = true;
+        });
+        probe.join();
+        return FakeDirectory::OpenFile(name, mode);
+    }
+    bool mbOpenedUnderLock = false;
+
+private:
+    CVArchive& mArchive;
+};
+
+} // namespace
+
+// Sources of added entries are opened before the archive takes its lock.
+TEST(CVArchiveWriter, SourcesOpenedBeforeTheLock) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("probe.cvarch", {{"old.txt", "old"}}, {}));
+    CVArchive archive;
+    archive.Open(world.ArchivePath("probe.cvarch"));
+    LockProbeDirectory* probe = new LockProbeDirectory("probe\\", archive);
+    probe->Add("src.txt", "source");
+    world.Fs().AddDirectory(probe, false);
+    FileNameMap files;
+    files["probe\\src.txt"] = "src.txt";
+    EXPECT_TRUE(archive.AddFiles(files));
+    EXPECT_FALSE(probe->mbOpenedUnderLock);
+    EXPECT_EQ(ReadEntry(archive, "src.txt"), "source");
+    delete probe;
 }
