@@ -39,7 +39,7 @@ bool IsPlatformFrameTimeHeld() {
 
 Platform::~Platform() {
     // The platform goes before the archives at shutdown: they let go of its job manager first.
-    if (CVArchive::GetJobManager() == mpJobManager)
+    if (mpJobManager && CVArchive::GetJobManager() == mpJobManager)
         CVArchive::SetJobManager(nullptr);
     delete mpJobManager;
 }
