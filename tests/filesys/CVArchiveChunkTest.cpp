@@ -2,7 +2,9 @@
 // 8-chunk cache, raw chunks copied, parallel inflation across the shared buffer; entry-file behaviour.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "filesys/CVArchive.h"
@@ -217,4 +219,46 @@ TEST(CVArchiveChunks, EntryFiles) {
         archive.CloseFile(fa);
         archive.CloseFile(fb);
     }
+}
+
+// Readers on several threads, over two chunked archives that share the one chunk buffer and over
+// entry files of one archive at once, each get their own bytes.
+TEST(CVArchiveChunks, ParallelReaders) {
+    ArchiveJobs jobs;
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    options.mbEncrypted = true;
+    const std::string a = TextLike(700000, 21), b = Noise(300000, 22) + TextLike(400000, 23);
+    ASSERT_TRUE(world.Build("pa.cvarch", {{"a.txt", a}, {"b.bin", b}}, options));
+    ASSERT_TRUE(world.Build("pb.cvarch", {{"a.txt", b}, {"b.bin", a}}, options));
+    CVArchive first, second;
+    first.Open(world.ArchivePath("pa.cvarch"));
+    second.Open(world.ArchivePath("pb.cvarch"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            CVArchive& archive = t % 2 ? second : first;
+            const std::string& expectA = t % 2 ? b : a;
+            const std::string& expectB = t % 2 ? a : b;
+            FileInterface* file = archive.OpenFile(t < 2 ? "a.txt" : "b.bin", eFileRead);
+            const std::string& expect = t < 2 ? expectA : expectB;
+            for (int round = 0; round < 6 && file; ++round) {
+                const int32_t at =
+                    (round * 97331 + t * 13007) % (static_cast<int32_t>(expect.size()) - 150000);
+                if (ReadAt(file, at, 150000) != expect.substr(static_cast<size_t>(at), 150000))
+                    ++wrong;
+                if (ReadAt(file, at + 70000, 30) != expect.substr(static_cast<size_t>(at) + 70000, 30))
+                    ++wrong;
+            }
+            if (!file)
+                ++wrong;
+            else
+                archive.CloseFile(file);
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
