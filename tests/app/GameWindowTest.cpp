@@ -278,6 +278,39 @@ TEST_F(GameWindowTest, CursorSlots) {
     EXPECT_EQ(window.GetCursorPosition(1), (IntPoint{800, 0}));
 }
 
+// A window with no native part: what the common part does by itself.
+class BareWindow final : public GameWindow {
+public:
+    int GetCursorCount() const override { return 1; }
+    IntPoint GetCursorPosition(int) const override { return IntPoint{}; }
+    Rect GetWindowRect() const override { return Rect{}; }
+    void Show(int) override {}
+    void DestroyWindow() override {}
+    void GetPosition(int32_t& x, int32_t& y) const override { x = y = 0; }
+    void SetClientSize(int32_t, int32_t) override {}
+    void SetFocus() override {}
+    void SetPosition(int32_t, int32_t) override {}
+    void UpdateTitle() override {}
+    void SetCapture() override {}
+    bool IsVisible() const override { return false; }
+    void SetWindowedStyle() override {}
+    void SetFullScreenStyle() override {}
+};
+
+// The common part moves a cursor by queueing a mouse move at the point as fractions of the device,
+// with the cursor id as controller; its play mode is active from the start.
+TEST_F(GameWindowTest, BaseWindowQueuesCursorMoves) {
+    BareWindow window;
+    EXPECT_TRUE(IsInputEnabled());
+    EXPECT_FALSE(window.mShowSystemCursor);
+    window.SetCursorPosition(3, 200, 45);
+    const std::vector<QueuedEvent> expected = {
+        QueuedEvent{kInputMouseMove, eInputBegin, 0.25f, 0.1f, false, 3}};
+    EXPECT_EQ(QueuedEvents(), expected);
+    EXPECT_EQ(window.FindCursorSlot(0), 0);
+    EXPECT_EQ(window.FindCursorSlot(1), -1);
+}
+
 // The modes: the system-message mode swallows key releases and turns input off; switching to the
 // current mode does nothing; an empty slot handles nothing.
 TEST_F(GameWindowTest, ModesSwitch) {
