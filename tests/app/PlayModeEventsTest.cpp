@@ -5,6 +5,7 @@
 
 #include "app/GameEngine.h"
 #include "app/input/InputCodes.h"
+#include "app/window/GameWinMessageMap.h"
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "platform/HeadlessWindowSystem.h"
@@ -41,7 +42,10 @@ struct Action {
         eWheel,
         eLeave,
         eFocusLost,
-        eFocusGained
+        eFocusGained,
+        // Not the user's: the engine makes a mode current (the same on every backend).
+        eSystemMessageMode,
+        ePlayMode,
     };
     Kind mKind;
     Key mKey{0, 0};
@@ -152,6 +156,11 @@ const Case kCases[] = {
       Event(kInputMouseMiddleButton, eInputBegin, 0.75f, 0.1f),
       Event(kInputMouseMiddleButton, eInputEnd, 0.75f, 0.1f)},
      false},
+    {"the system-message mode blocks input until play resumes",
+     {KeyDown(kKeyA), Simple(Action::eSystemMessageMode), KeyUp(kKeyA), KeyDown(kKeyA), Move(10, 10),
+      Simple(Action::ePlayMode), KeyUp(kKeyA)},
+     {Event('A', eInputBegin), Event('A', eInputEnd)},
+     false},
     {"Alt with Enter belongs to the frame: nothing reaches the game",
      {KeyDown(kKeyLeftAlt, true), KeyDown(kKeyReturn, true), KeyUp(kKeyReturn, true), KeyUp(kKeyLeftAlt)},
      {},
@@ -212,6 +221,9 @@ public:
         case Action::eFocusGained:
             native->SetActive(a.mKind == Action::eFocusGained);
             break;
+        case Action::eSystemMessageMode:
+        case Action::ePlayMode:
+            break;
         }
     }
 };
@@ -262,6 +274,9 @@ public:
         case Action::eFocusGained:
             e.mKind = E::eWindowFocusGained;
             break;
+        case Action::eSystemMessageMode:
+        case Action::ePlayMode:
+            return;
         }
         ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
     }
@@ -280,7 +295,11 @@ void RunCases(Driver& driver) {
         ASSERT_FALSE(GameEngine::IsPaused()) << c.mName;
         QueuedEvents().clear();
         for (const Action& action : c.mActions) {
-            driver.Do(window, action);
+            if (action.mKind == Action::eSystemMessageMode || action.mKind == Action::ePlayMode)
+                window.GetGameMode()->SetMode(action.mKind == Action::ePlayMode ? eGameWinMode_Play
+                                                                                : eGameWinMode_SystemMessage);
+            else
+                driver.Do(window, action);
             PumpWindowMessages();
         }
         EXPECT_EQ(QueuedEvents(), c.mEvents) << c.mName;
