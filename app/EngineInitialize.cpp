@@ -4,6 +4,8 @@
 #include "app/EngineStatics.h"
 #include "app/LaunchOptions.h"
 #include "app/StartupCommands.h"
+#include "app/input/Cursor.h"
+#include "app/input/InputStartup.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
@@ -34,11 +36,13 @@ bool GameEngine::Initialize(const char* commandLine) {
     CreateDefaultThreadPool();
     RegisterMetaClassDescriptions();
     CreatePlatform();
+    InitializeInput();
 
     // The start folder is the first start's: a restart keeps it.
     if (!statics.mbRestartRequested)
         statics.mWorkingDirectory = GetGameFolder();
 
+    Cursor::CreateDefault();
     RegisterCommandBuilders();
     CreateWindowAndDevice();
     gScriptSeams.RunProjectScript();

@@ -5,6 +5,9 @@
 #include "app/Application.h"
 #include "app/EngineStatics.h"
 #include "app/StartupCommands.h"
+#include "app/input/Cursor.h"
+#include "app/input/InputMapper.h"
+#include "app/input/PlatformInput.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "filesys/FileSysBase.h"
@@ -18,8 +21,12 @@ void GameEngine::Shutdown() {
     gObjectSeams.ProcessModifiedSets();
     Platform::ClearResetTexture();
 
+    InputMapper::DeactivateAll();
+    InputMapper::ClearQueue();
+    Cursor::ReleaseAllResources();
     ClearCommandBuilders();
     gScriptSeams.Shutdown();
+    Cursor::DestroyAll();
     if (restart) {
         gRenderSeams.DestroyFixedRenderTargets();
         gRenderSeams.DestroyAfterEffects();
@@ -40,5 +47,6 @@ void GameEngine::Shutdown() {
         delete engine;
         statics.mpEngine = nullptr;
     }
+    PlatformInput::ShutdownJoystick();
     DestroyPlatform();
 }

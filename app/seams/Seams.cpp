@@ -1,6 +1,9 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
+#include "app/input/Cursor.h"
+#include "app/input/InputMapper.h"
+#include "app/input/PlatformInput.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ScalarMath.h"
 #include "object/PropertySet.h"
@@ -29,6 +32,18 @@ bool CreateDeviceStandIn(GameWindow*) {
     SetRenderDeviceSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
     return true;
 }
+
+InputSeams::InputSeams()
+    : InputMapperUpdateAll(&InputMapper::UpdateAll), QueueEvent(&InputMapper::QueueEvent),
+      SetInputEnabled(&::SetInputEnabled), CursorIsMultipleEnabled(&Cursor::IsMultipleEnabled),
+      CursorGetNormalizedPosByIndex(&Cursor::GetNormalizedPosByIndex),
+      CursorGetViewportPosByIndex(&Cursor::GetViewportPosByIndex),
+      HandleRawInput(&PlatformInput::HandleRawInput), IsJoystickEnabled(&PlatformInput::IsJoystickEnabled),
+      GetJoystickCursorPos(&PlatformInput::GetJoystickCursorPos),
+      SetJoystickCursorPos(&PlatformInput::SetJoystickCursorPos),
+      GetRawMouseCount(&PlatformInput::GetRawMouseCount),
+      GetRawMouseCursorIndex(&PlatformInput::GetRawMouseCursorIndex),
+      GetRawMousePos(&PlatformInput::GetRawMousePos), SetRawMousePos(&PlatformInput::SetRawMousePos) {}
 
 ScriptSeams::ScriptSeams()
     : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),
