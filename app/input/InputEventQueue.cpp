@@ -39,20 +39,15 @@ bool IsTarget(const InputMapper::RawEvent& event, const InputMapper* mapper) {
     return false;
 }
 
-// Cursor 0 as device fractions, where the rollover events happen.
-void GetCursor0Position(float& x, float& y) {
-    Cursor::GetNormalizedPosByIndex(0, x, y);
-}
-
-// Steps 3 and 4 of the frame: pending mappers join (each told about the current rollover agent
-// alone), then the agent under cursor 0 is compared with the last one.
+// Before the dispatch: pending mappers join (each told alone about the current rollover agent), then
+// the agent under cursor 0 is compared with the last one. Rollover events happen at cursor 0.
 void ActivatePendingAndTrackRollover() {
     InputQueueState& s = QueueState();
     InputMapperLists& lists = InputMapperLists::Get();
     const bool window = GameWindow::Get() != nullptr;
     float x = 0.0f;
     float y = 0.0f;
-    GetCursor0Position(x, y);
+    Cursor::GetNormalizedPosByIndex(0, x, y);
     while (InputMapper* const mapper = lists.mPending.GetHead()) {
         lists.Unlink(mapper);
         lists.LinkActive(mapper);

@@ -8,6 +8,7 @@
 #include "foundation/FrameTiming.h"
 #include "platform/Joystick.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -122,10 +123,6 @@ float ApplyDeadZone(float v, float deadZone) {
     return 0.0f;
 }
 
-float Clamp01(float v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
-
 bool IsHeld(const HatDirection& direction, uint32_t hat) {
     for (const uint32_t angle : direction.mAngles)
         if (hat == angle)
@@ -156,12 +153,11 @@ void QueueSticks(JoystickInputState& s, float leftX, float leftY, float rightX, 
         return;
     }
     // Disabled: the left stick drives the joystick cursor, in its own units.
-    s.mCursorX += PlatformInput::kJoystickCursorSpeed * leftX;
-    s.mCursorY += PlatformInput::kJoystickCursorSpeed * leftY;
-    s.mCursorX = s.mCursorX < s.mCursorMinX ? s.mCursorMinX : s.mCursorX;
-    s.mCursorX = s.mCursorX > s.mCursorMaxX ? s.mCursorMaxX : s.mCursorX;
-    s.mCursorY = s.mCursorY < s.mCursorMinY ? s.mCursorMinY : s.mCursorY;
-    s.mCursorY = s.mCursorY > s.mCursorMaxY ? s.mCursorMaxY : s.mCursorY;
+    // The minimum first, then the maximum: limits set the wrong way round give the maximum.
+    s.mCursorX = std::min(std::max(s.mCursorX + PlatformInput::kJoystickCursorSpeed * leftX, s.mCursorMinX),
+                          s.mCursorMaxX);
+    s.mCursorY = std::min(std::max(s.mCursorY + PlatformInput::kJoystickCursorSpeed * leftY, s.mCursorMinY),
+                          s.mCursorMaxY);
     if (s.mCursorX != s.mLastCursorX || s.mCursorY != s.mLastCursorY) {
         s.mLastCursorX = s.mCursorX;
         s.mLastCursorY = s.mCursorY;
@@ -345,8 +341,8 @@ bool PlatformInput::IsJoystickEnabled() {
 }
 
 void PlatformInput::SetJoystickDeadZones(float left, float right) {
-    JoyState().mDeadZoneLeft = Clamp01(left);
-    JoyState().mDeadZoneRight = Clamp01(right);
+    JoyState().mDeadZoneLeft = std::clamp(left, 0.0f, 1.0f);
+    JoyState().mDeadZoneRight = std::clamp(right, 0.0f, 1.0f);
 }
 
 void PlatformInput::GetJoystickDeadZones(float& left, float& right) {

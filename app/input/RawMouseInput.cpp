@@ -13,6 +13,8 @@
 #include "platform/RawInput.h"
 #include "platform/WindowSystem.h"
 
+#include <algorithm>
+
 namespace {
 
 // A wheel's delta read as an unsigned word: below this it turned away from the user (up).
@@ -65,7 +67,7 @@ bool IsOutside(const Rect& r, float x, float y) {
 }
 
 float Clamp(float v, int32_t low, int32_t high) {
-    return v < float(low) ? float(low) : (v > float(high) ? float(high) : v);
+    return std::min(std::max(v, float(low)), float(high));
 }
 
 IntPoint Truncated(const RawMouseDevice& device) {
