@@ -171,8 +171,13 @@ void InputMapper::HandleEvent(const RawEvent& event) {
     // Kept in memory while its handlers run, whatever they do to the cache.
     HandleObjectInfo* const record = mpCacheRecord;
     HandleBase::ModifyLockCount(record, 1);
+    // Handlers may remove mappings or destroy this mapper: the frame follows both.
+    DispatchFrame frame;
+    frame.mIndex = first;
+    frame.mpOuter = mpDispatch;
+    mpDispatch = &frame;
 
-    Agent* const agent = event.mAgent.Get();
+    Agent* agent = event.mAgent.Get();
     ScriptInputEvent scriptEvent;
     scriptEvent.mX = event.mX;
     scriptEvent.mY = event.mY;
@@ -182,31 +187,59 @@ void InputMapper::HandleEvent(const RawEvent& event) {
     }
     MetaClassDescription* const eventType = GetMetaClassDescription<RawEvent>();
 
-    // Handlers may add or remove mappings: the count is read again after each one.
-    for (int i = first; i < mMappedEvents.GetSize(); ++i) {
-        EventMapping& mapping = mMappedEvents[i];
-        if (mapping.mInputCode != event.mKey || mapping.mEvent != event.mType)
+    // Handlers may add mappings: the count is read again after each one. Mappings are reached by
+    // index only, never held across a call: an added one may move the array.
+    for (; frame.mIndex < mMappedEvents.GetSize(); ++frame.mIndex) {
+        const int i = frame.mIndex;
+        if (mMappedEvents[i].mInputCode != event.mKey || mMappedEvents[i].mEvent != event.mType)
             continue;
-        const String function = FunctionNameFor(mapping.mScriptFunction, agent);
-        if (mOwners.empty() && mapping.mScriptRef == 0)
-            mapping.mScriptRef = ScriptManager::RefGlobalFunction(function);
-        scriptEvent.mCode = mapping.mInputCode;
-        scriptEvent.mType = mapping.mEvent;
-        scriptEvent.mController = mapping.mControllerIndexOverride != kNoControllerOverride
-                                      ? mapping.mControllerIndexOverride
+        frame.mbMappingRemoved = false;
+        // An agent that a handler destroyed is no agent from then on.
+        if (agent && !event.mAgent.Get()) {
+            agent = nullptr;
+            scriptEvent.mpAgent = nullptr;
+            scriptEvent.mAgentName.clear();
+        }
+        const String function = FunctionNameFor(mMappedEvents[i].mScriptFunction, agent);
+        // A mapper that a handler deactivated is on neither list, where the script host's end would
+        // find its references: what it looks up now is released after the call.
+        int32_t uncachedRef = 0;
+        if (mOwners.empty() && mMappedEvents[i].mScriptRef == 0) {
+            const int32_t ref = ScriptManager::RefGlobalFunction(function);
+            if (mbActive)
+                mMappedEvents[i].mScriptRef = ref;
+            else
+                uncachedRef = ref;
+        }
+        scriptEvent.mCode = mMappedEvents[i].mInputCode;
+        scriptEvent.mType = mMappedEvents[i].mEvent;
+        scriptEvent.mController = mMappedEvents[i].mControllerIndexOverride != kNoControllerOverride
+                                      ? mMappedEvents[i].mControllerIndexOverride
                                       : event.mController;
         lua_State* const L = ScriptManager::GetState();
         if (!mOwners.empty()) {
             // A method may add or remove owners: a removed one is not called any more.
             const std::vector<int32_t> owners(mOwners.begin(), mOwners.end());
-            for (const int32_t owner : owners)
+            for (const int32_t owner : owners) {
+                if (frame.mbMapperGone)
+                    break;
                 if (owner != ScriptManager::kNoRef && mOwners.Contains(owner))
                     ScriptManager::CallInputMethod(L, owner, function, scriptEvent);
-        } else if (const int32_t ref = mapping.mScriptRef; ref != 0) {
+            }
+        } else if (const int32_t ref = uncachedRef ? uncachedRef : mMappedEvents[i].mScriptRef; ref != 0) {
             ScriptManager::CallInputHandler(L, ref, scriptEvent);
         }
-        if (i < mMappedEvents.GetSize())
-            mMappedEvents[i].mNativeCallbacks.Call(&event, eventType);
+        if (uncachedRef != 0)
+            ScriptManager::ReleaseRef(uncachedRef);
+        if (frame.mbMapperGone)
+            break;
+        // A removed mapping took its callbacks with it; the running one may have moved down.
+        if (!frame.mbMappingRemoved)
+            mMappedEvents[frame.mIndex].mNativeCallbacks.Call(&event, eventType);
+        if (frame.mbMapperGone)
+            break;
     }
+    if (!frame.mbMapperGone)
+        mpDispatch = frame.mpOuter;
     HandleBase::ModifyLockCount(record, -1);
 }

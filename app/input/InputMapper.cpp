@@ -97,6 +97,8 @@ InputMapper::InputMapper(const InputMapper& other)
     : ListNode<InputMapper>(other), mName(other.mName), mMappedEvents(other.mMappedEvents) {}
 
 InputMapper::~InputMapper() {
+    for (DispatchFrame* frame = mpDispatch; frame; frame = frame->mpOuter)
+        frame->mbMapperGone = true;
     SetActive(false);
     mpCacheRecord = nullptr;
 }
@@ -198,6 +200,13 @@ void InputMapper::AddNativeCallback(int index, FunctionBase* callback) {
 }
 
 void InputMapper::DeleteEvent(int index) {
+    // A walk at or past the removed mapping steps back with the mappings that move down.
+    for (DispatchFrame* frame = mpDispatch; frame; frame = frame->mpOuter) {
+        if (index == frame->mIndex)
+            frame->mbMappingRemoved = true;
+        if (index <= frame->mIndex)
+            --frame->mIndex;
+    }
     const int size = mMappedEvents.GetSize();
     for (int i = index; i < size - 1; ++i)
         mMappedEvents[i] = std::move(mMappedEvents[i + 1]);

@@ -154,6 +154,14 @@ private:
     friend struct InputMapperLists;
     // Which global list holds the mapper.
     enum class ListKind { eNone, eActive, ePending };
+    // A HandleEvent walking the mappings, kept current by what its handlers do: DeleteEvent moves
+    // its index with the mappings, the destructor tells it the mapper is gone. Nested walks chain.
+    struct DispatchFrame {
+        int mIndex = 0;
+        bool mbMappingRemoved = false;
+        bool mbMapperGone = false;
+        DispatchFrame* mpOuter = nullptr;
+    };
 
     // Appends a mapping, growing the array by max(10, size) when it is full.
     EventMapping& AppendMapping();
@@ -163,6 +171,7 @@ private:
     ListKind mList = ListKind::eNone;
     Set<int32_t> mOwners;
     HandleObjectInfo* mpCacheRecord = nullptr;
+    DispatchFrame* mpDispatch = nullptr;
 };
 
 // The type descriptions: InputMapper (extension "imap"; "mName", "mMappedEvents"; operations 22 set

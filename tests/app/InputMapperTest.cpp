@@ -3,11 +3,14 @@
 // and the disabled queue.
 #include "app/input/Cursor.h"
 #include "app/input/InputMapper.h"
+#include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWindow_Native.h"
 #include "foundation/Callbacks.h"
+#include "foundation/GlobalHeap.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 #include "tests/app/InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +123,118 @@ TEST_F(InputMapperTest, DeactivationDuringDispatch) {
     EXPECT_EQ(TakeLog(), (Log{"Stop", "First 768 0 -1 []"}));
 }
 
+// A mapper that a handler deactivates still runs its remaining mappings for that event, but keeps no
+// function it looked up meanwhile: off both lists, nothing would release such a reference before the
+// script state ends, and releasing it later would free a slot of the next state.
+TEST_F(InputMapperTest, DeactivatedByItsOwnHandler) {
+    StartScripts(std::string(kHandlers) + R"(
+        function Stop(e) Log("Stop") DeactivateMapper("m") end
+    )");
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Stop");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Second");
+    mapper.SetActive(true);
+    Queue(kInputMouseLeftButton, eInputBegin);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (Log{"Stop", "Second 768 0 -1 []"}));
+    EXPECT_FALSE(mapper.IsActive());
+    EXPECT_EQ(mapper.GetEvent(0).mScriptRef, 0);
+    EXPECT_EQ(mapper.GetEvent(1).mScriptRef, 0);
+}
+
+// A handler that removes mappings of its own mapper: the removed mapping's native callbacks are gone
+// with it (the mapping moved into its place keeps its own for its own events), and the mapping after
+// it is still offered the event.
+TEST_F(InputMapperTest, MappingsRemovedByAHandler) {
+    StartScripts(std::string(kHandlers) + R"(
+        function RemoveSelf(e) Log("RemoveSelf") DeleteMapping("m", 0) end
+        function RemoveNext(e) Log("RemoveNext") DeleteMapping("m", 1) end
+        function RemoveEarlier(e) Log("RemoveEarlier") DeleteMapping("m", 0) end
+    )");
+    static std::vector<std::string> called;
+    struct Recorder {
+        static void Right(const InputMapper::RawEvent&) { called.push_back("right callback"); }
+        static void Left(const InputMapper::RawEvent&) { called.push_back("left callback"); }
+    };
+    using Callback = FunctionImpl<void(const InputMapper::RawEvent&)>;
+    struct Mapping {
+        InputCode mCode;
+        const char* mpFunction;
+        void (*mpCallback)(const InputMapper::RawEvent&);
+    };
+    struct Case {
+        std::vector<Mapping> mMappings;
+        Log mLog;
+        std::vector<std::string> mCallbacks;
+    };
+    const Case cases[] = {
+        // The right button's mapping moves into the removed one's place.
+        {{{kInputMouseLeftButton, "RemoveSelf", nullptr},
+          {kInputMouseRightButton, "Second", &Recorder::Right}},
+         {"RemoveSelf"},
+         {}},
+        // The next left-button mapping moves into the removed one's place.
+        {{{kInputMouseLeftButton, "RemoveSelf", nullptr}, {kInputMouseLeftButton, "Second", &Recorder::Left}},
+         {"RemoveSelf", "Second 768 0 -1 []"},
+         {"left callback"}},
+        // A mapping after the running one goes before its turn.
+        {{{kInputMouseLeftButton, "RemoveNext", &Recorder::Left}, {kInputMouseLeftButton, "Second", nullptr}},
+         {"RemoveNext"},
+         {"left callback"}},
+        // An earlier mapping goes: the running one's callbacks still run, and the rest follow.
+        {{{kInputMouseRightButton, "First", nullptr},
+          {kInputMouseLeftButton, "RemoveEarlier", &Recorder::Left},
+          {kInputMouseLeftButton, "Second", nullptr}},
+         {"RemoveEarlier", "Second 768 0 -1 []"},
+         {"left callback"}},
+    };
+    for (const Case& c : cases) {
+        called.clear();
+        InputMapper mapper;
+        RegisterTestMapper("m", &mapper);
+        for (const Mapping& m : c.mMappings) {
+            mapper.AddEvent(m.mCode, eInputBegin, m.mpFunction);
+            if (m.mpCallback)
+                mapper.AddNativeCallback(mapper.GetEventCount() - 1, new Callback(m.mpCallback));
+        }
+        mapper.SetActive(true);
+        Queue(kInputMouseLeftButton, eInputBegin);
+        InputMapper::UpdateAll();
+        EXPECT_EQ(TakeLog(), c.mLog) << c.mLog.front();
+        EXPECT_EQ(called, c.mCallbacks) << c.mLog.front();
+    }
+}
+
+// A handler may destroy the mapper that is calling it (one made outside the object cache, which no
+// lock keeps): the mapper's other mappings are not run and the rest of the pass goes on.
+TEST_F(InputMapperTest, MapperDestroyedByItsHandler) {
+    static InputMapper* doomed = nullptr;
+    struct Destroyer {
+        static int Destroy(lua_State*) {
+            delete doomed;
+            doomed = nullptr;
+            return 0;
+        }
+    };
+    StartScripts(std::string(kHandlers) + R"(
+        function Destroy(e) Log("Destroy") DestroyDoomed() end
+    )");
+    lua_register(ScriptManager::GetState(), "DestroyDoomed", &Destroyer::Destroy);
+    doomed = new InputMapper;
+    doomed->AddEvent(kInputMouseLeftButton, eInputBegin, "Destroy");
+    doomed->AddEvent(kInputMouseLeftButton, eInputBegin, "First");
+    InputMapper& after = Mapper("after");
+    after.AddEvent(kInputMouseLeftButton, eInputBegin, "Second");
+    doomed->SetActive(true);
+    after.SetActive(true);
+    Queue(kInputMouseLeftButton, eInputBegin);
+    Queue(kInputMouseLeftButton, eInputBegin);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(TakeLog(), (Log{"Destroy", "Second 768 0 -1 []", "Second 768 0 -1 []"}));
+    EXPECT_EQ(InputMapper::GetActiveList().GetCount(), 1);
+}
+
 // A targeted event reaches only the mapper it names.
 TEST_F(InputMapperTest, TargetedEvents) {
     StartScripts(kHandlers);
@@ -172,6 +287,42 @@ TEST_F(InputMapperTest, DeadAgent) {
     }
     InputMapper::UpdateAll();
     EXPECT_EQ(TakeLog(), (Log{"First 768 0 -1 []"}));
+}
+
+// An agent that a handler destroys is no agent for the mappings after it: their names keep
+// "<AGENT>" and their event tables carry none, and nothing asks the dead agent its name.
+TEST_F(InputMapperTest, AgentDestroyedByAHandler) {
+    static FakeAgent* victim = nullptr;
+    static bool askedDead = false;
+    struct Killer {
+        static int Kill(lua_State*) {
+            delete victim;
+            victim = nullptr;
+            return 0;
+        }
+    };
+    StartScripts(R"(
+        function Kill(e) Log("Kill [" .. e.agentName .. "]") KillAgent() end
+        function After_Guy(e) Log("after [" .. e.agentName .. "]") end
+        _G["After_<AGENT>"] = function(e) Log("unnamed [" .. e.agentName .. "]") end
+    )");
+    lua_register(ScriptManager::GetState(), "KillAgent", &Killer::Kill);
+    victim = new FakeAgent("Guy");
+    askedDead = false;
+    // The name of a live agent; a query after the kill would read freed memory.
+    gSceneSeams.GetAgentName = [](Agent* agent, String& name) {
+        askedDead = askedDead || victim == nullptr;
+        if (victim)
+            name = reinterpret_cast<FakeAgent*>(agent)->mName.c_str();
+    };
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "Kill");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "After_<AGENT>");
+    mapper.SetActive(true);
+    Queue(kInputMouseLeftButton, eInputBegin, -1, victim->AsAgent());
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (Log{"Kill [Guy]", "unnamed []"}));
+    EXPECT_FALSE(askedDead);
 }
 
 // A controller override replaces the event's controller; -1 passes the event's own.

@@ -127,6 +127,15 @@ int luaAddMapping(lua_State* L) {
     return 0;
 }
 
+// DeleteMapping(name, index)
+int luaDeleteMapping(lua_State* L) {
+    InputMapper* const mapper = MapperArg(L);
+    const int index = int(lua_tointeger(L, 2));
+    if (mapper && index >= 0 && index < mapper->GetEventCount())
+        mapper->DeleteEvent(index);
+    return 0;
+}
+
 } // namespace
 
 void RegisterTestMapper(const std::string& name, InputMapper* mapper) {
@@ -210,6 +219,7 @@ void InputTest::StartScripts(const std::string& code) {
     lua_register(L, "AddMapperOwner", &luaAddMapperOwner);
     lua_register(L, "RemoveMapperOwner", &luaRemoveMapperOwner);
     lua_register(L, "AddMapping", &luaAddMapping);
+    lua_register(L, "DeleteMapping", &luaDeleteMapping);
     if (!code.empty())
         Run(code);
 }

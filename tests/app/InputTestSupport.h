@@ -33,8 +33,8 @@ struct FakeAgent : WeakPointerID {
     Handle<PropertySet> mhRolloverProperties;
 };
 
-// The script functions ActivateMapper, DeactivateMapper, AddMapperOwner, RemoveMapperOwner and
-// AddMapping find mappers by these names (forgotten at the end of each test).
+// The script functions ActivateMapper, DeactivateMapper, AddMapperOwner, RemoveMapperOwner,
+// AddMapping and DeleteMapping find mappers by these names (forgotten at the end of each test).
 void RegisterTestMapper(const std::string& name, InputMapper* mapper);
 
 class InputTest : public ::testing::Test {
@@ -55,7 +55,7 @@ protected:
     // A script state with the given code run in it, and these test functions: Log(text);
     // QueueInput(code, type [, x, y, controller]); ActivateMapper(name); DeactivateMapper(name);
     // AddMapperOwner(name, table) -> reference; RemoveMapperOwner(name, reference) (which releases it);
-    // AddMapping(name, code, type, function).
+    // AddMapping(name, code, type, function); DeleteMapping(name, index).
     void StartScripts(const std::string& code = std::string());
     // Runs code on the script state; fails the test on an error.
     static void Run(const std::string& code);
