@@ -476,6 +476,24 @@ TEST_F(InputMapperTest, OwnersAndTheCacheLock) {
     cache.Shutdown();
 }
 
+// An owner whose field of the mapped name is no function fails in its own call; the owners after it
+// are still called, and so is the mapping's next event.
+TEST_F(InputMapperTest, OwnerWithoutTheMethod) {
+    StartScripts(R"(
+        first = {}
+        second = {name = "second"}
+        function second:OnPress(e) Log(self.name .. " " .. e.code) end
+    )");
+    InputMapper& mapper = Mapper("m");
+    mapper.AddEvent(kInputMouseLeftButton, eInputBegin, "OnPress");
+    Run("AddMapperOwner('m', first) AddMapperOwner('m', second)");
+    Queue(kInputMouseLeftButton, eInputBegin);
+    Queue(kInputMouseLeftButton, eInputBegin);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(TakeLog(), (Log{"second 768", "second 768"}));
+    EXPECT_TRUE(mapper.IsActive());
+}
+
 // The script host's end takes the owners' references with it; the mappers stay active.
 TEST_F(InputMapperTest, ReleaseAllOwners) {
     StartScripts("t = {} function t:OnPress(e) Log('t') end");
