@@ -12,3 +12,8 @@ inline constexpr int kWeakPointerSlotPoolElementBytes = static_cast<int>(2 * siz
 // and type pointers, then seven 32-bit fields and two 16-bit sizes (32 bytes). The class asserts that it
 // fits.
 inline constexpr int kHandleObjectInfoPoolElementBytes = static_cast<int>(11 * sizeof(void*) + 32);
+
+// A script object: table pointer, weak slot, list links (2 words), four 32-bit fields (count, kind,
+// flags, table reference), a two-word payload and the pointer to its userdata. The class asserts that
+// it fits.
+inline constexpr int kScriptObjectPoolElementBytes = static_cast<int>(7 * sizeof(void*) + 16);
