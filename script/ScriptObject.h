@@ -40,7 +40,7 @@ enum ScriptTableLookup : int {
     eScriptTable_NotTable,  // the value is no table
     eScriptTable_NoEntry,   // a table without "__ScriptObject": a plain table
     eScriptTable_NotObject, // "__ScriptObject" holds something the engine did not make: refused
-    eScriptTable_Empty,     // the engine's userdata, but its object is gone
+    eScriptTable_Empty,     // a userdata with an engine metatable but no live object: no object
     eScriptTable_Object,    // a live script object
 };
 
@@ -167,6 +167,7 @@ private:
     friend int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);
     friend int ScriptCollectedObjectCollect(lua_State* L);
     friend int ScriptObjectUserDataCollect(lua_State* L);
+    friend int MakeTableCall(lua_State* L);
 
     // Moves the object to the list its kind and release flag call for.
     void Reclassify();
@@ -177,7 +178,8 @@ private:
     // left to scripts, or a new one. False (nothing pushed) when a released object's table is gone
     // while its userdata waits for the collector.
     bool PushOwnTable(lua_State* main);
-    // Creates the table (and its userdata) on the main state and leaves it on top of main.
+    // Creates the table (and its userdata) on the main state and leaves it on top of main. Runs in a
+    // protected call (MakeTableCall).
     void CreateTable(lua_State* main);
     // Sets a field of the table to nil (the table is left alone when there is none).
     void ClearTableField(const char* name);

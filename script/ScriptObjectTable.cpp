@@ -23,6 +23,9 @@
 // The finaliser of a userdata the engine still owns: when it runs, a script took the userdata out of
 // its table and let it go, and the engine forgets it.
 int ScriptObjectUserDataCollect(lua_State* L);
+// Makes an object's table in a protected call (a new table may run a script's failing finaliser): a
+// released object's goes to the released tables, any other's is referenced.
+int MakeTableCall(lua_State* L);
 
 namespace {
 
@@ -40,11 +43,13 @@ const Symbol& PropertySetTypeSymbol() {
     return symbol;
 }
 
-// Pushes the registry table under `key`, making it first when the state has none.
-void PushRegistryTable(lua_State* L, void* key, void (*make)(lua_State*)) {
+// Pushes the registry table under `key`; when the state has none, makes it with `make`, or pushes nil
+// when there is nothing to make it with. Only the table maker (in a protected call) makes them: a new
+// table may run the collector, and with it a script's finaliser that fails.
+void PushRegistryTable(lua_State* L, void* key, void (*make)(lua_State*) = nullptr) {
     lua_pushlightuserdata(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
+    if (lua_istable(L, -1) || !make)
         return;
     lua_pop(L, 1);
     make(L);
@@ -70,29 +75,33 @@ void MakeReleasedTables(lua_State* L) {
     lua_setmetatable(L, -2);
 }
 
-void PushOwnedMetatable(lua_State* L) {
-    PushRegistryTable(L, &kOwnedMetatableKey, &MakeOwnedMetatable);
-}
-
-void PushReleasedTables(lua_State* L) {
-    PushRegistryTable(L, &kReleasedTablesKey, &MakeReleasedTables);
-}
-
 // The object's entry in the released tables becomes the value on top of L, which is popped (nil removes
-// the entry).
+// the entry). Nothing is stored while the state has no such table (no object table was made yet).
 void SetReleasedTable(lua_State* L, const ScriptObject* object) {
-    PushReleasedTables(L);
-    lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
+    PushRegistryTable(L, &kReleasedTablesKey);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+    }
     lua_pop(L, 2);
+}
+
+// Pushes the table a released object left to scripts, or nil.
+void PushReleasedTable(lua_State* L, const ScriptObject* object) {
+    PushRegistryTable(L, &kReleasedTablesKey);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
 }
 
 // Whether the value at `index` carries one of the engine's metatables for script object userdata.
 bool HasEngineMetatable(lua_State* L, int index) {
     if (!lua_getmetatable(L, index))
         return false;
-    PushOwnedMetatable(L);
+    PushRegistryTable(L, &kOwnedMetatableKey);
     bool ours = lua_rawequal(L, -1, -2);
     lua_pop(L, 1);
     if (!ours) {
@@ -130,7 +139,7 @@ void ScriptObject::CreateTable(lua_State* main) {
     if (IsReleased())
         ScriptManager::PushMetatable(main, eScriptMetatable_GarbageCollectedScriptObject);
     else
-        PushOwnedMetatable(main);
+        PushRegistryTable(main, &kOwnedMetatableKey, &MakeOwnedMetatable);
     lua_setmetatable(main, -2);
     mpUserData = userData;
     GetScriptObjectRegistry().mByUserData[userData] = this;
@@ -165,6 +174,18 @@ void ScriptObject::CreateTable(lua_State* main) {
     }
 }
 
+int MakeTableCall(lua_State* L) {
+    ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
+    PushRegistryTable(L, &kReleasedTablesKey, &MakeReleasedTables);
+    lua_pop(L, 1);
+    object->CreateTable(L);
+    if (object->IsReleased())
+        SetReleasedTable(L, object);
+    else
+        object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
 bool ScriptObject::PushOwnTable(lua_State* main) {
     lua_checkstack(main, kTableStackSlots);
     if (mTableRef != ScriptManager::kNoRef) {
@@ -175,25 +196,27 @@ bool ScriptObject::PushOwnTable(lua_State* main) {
         lua_pop(main, 1);
     }
     if (IsReleased()) {
-        PushReleasedTables(main);
-        lua_pushlightuserdata(main, this);
-        lua_rawget(main, -2);
-        lua_remove(main, -2);
+        PushReleasedTable(main, this);
         if (lua_istable(main, -1))
             return true;
         lua_pop(main, 1);
         // Its userdata waits for its finaliser: a second one would outlive the object.
         if (mpUserData)
             return false;
-        CreateTable(main);
-        lua_pushvalue(main, -1);
-        SetReleasedTable(main, this);
-        return true;
     }
-    CreateTable(main);
-    lua_pushvalue(main, -1);
-    mTableRef = luaL_ref(main, LUA_GLOBALSINDEX);
-    return true;
+    if (lua_cpcall(main, &MakeTableCall, this) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be made", main, -1);
+        lua_pop(main, 1);
+        return false;
+    }
+    if (IsReleased())
+        PushReleasedTable(main, this);
+    else
+        lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    if (lua_istable(main, -1))
+        return true;
+    lua_pop(main, 1);
+    return false;
 }
 
 int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership) {
@@ -213,18 +236,36 @@ int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership
     return lua_gettop(L);
 }
 
+namespace {
+
+struct FieldClearing {
+    int32_t mTableRef;
+    const char* mpName;
+};
+
+int ClearFieldCall(lua_State* L) {
+    const FieldClearing& clearing = *static_cast<const FieldClearing*>(lua_touserdata(L, 1));
+    lua_rawgeti(L, LUA_GLOBALSINDEX, clearing.mTableRef);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, clearing.mpName);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    return 0;
+}
+
+} // namespace
+
+// In a protected call: pushing the name may run the collector.
 void ScriptObject::ClearTableField(const char* name) {
     lua_State* const main = ScriptManager::GetState();
     if (!main || mTableRef == ScriptManager::kNoRef)
         return;
-    lua_checkstack(main, 3);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
-    if (lua_istable(main, -1)) {
-        lua_pushstring(main, name);
-        lua_pushnil(main);
-        lua_rawset(main, -3);
+    FieldClearing clearing{mTableRef, name};
+    if (lua_cpcall(main, &ClearFieldCall, &clearing) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be changed", main, -1);
+        lua_pop(main, 1);
     }
-    lua_pop(main, 1);
 }
 
 void ScriptObject::DropTable() {

@@ -360,6 +360,33 @@ TEST_F(ScriptObjects, PrintedText) {
     delete empty;
 }
 
+// A script's finaliser that fails while the engine makes a table (a new table may run the collector)
+// costs that push its table, with a report; it never ends the engine, and the next push makes it.
+TEST_F(ScriptObjects, FailingFinaliserWhileATableIsMade) {
+    Eval("collectgarbage('collect') collectgarbage('setpause', 0) collectgarbage('setstepmul', 50) "
+         "for i = 1, 200 do getmetatable(newproxy(true)).__gc = function() if armed then local t return t.x "
+         "end end end "
+         "armed = true");
+    TakeLines();
+    constexpr int kObjects = 2000;
+    static int things[kObjects];
+    int refused = 0;
+    for (int& thing : things) {
+        ScriptPushObjectTable(L, ScriptManager::GetScriptObject(&thing, ThingType()).get(), true);
+        refused += lua_isnil(L, -1) ? 1 : 0;
+        lua_pop(L, 1);
+    }
+    Eval("armed = false collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(TakeReports("ScriptError").size(), size_t(refused));
+    for (int& thing : things) {
+        ScriptPushObjectTable(L, ScriptManager::GetScriptObject(&thing, ThingType()).get(), true);
+        ASSERT_TRUE(lua_istable(L, -1));
+        EXPECT_EQ(ScriptObject::FromTable(L, -1), ScriptManager::FindScriptObject(&thing).get());
+        lua_pop(L, 1);
+    }
+}
+
 // Shutdown deletes every object and empties the tables scripts held; a new state starts with none.
 TEST_F(ScriptObjects, ShutdownDeletesEveryObject) {
     int thing = 0;
