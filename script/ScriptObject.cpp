@@ -243,7 +243,7 @@ String ScriptObject::GetTypeName() const {
     MetaClassDescription* const type = mPayload.mObject.mpType;
     if (!type)
         return String();
-    if (type == GetMetaClassDescription_HandleObjectInfo()) {
+    if (type == GetMetaClassDescription<HandleObjectInfo>()) {
         const HandleObjectInfo* const entry = static_cast<const HandleObjectInfo*>(mPayload.mObject.mpObject);
         const MetaClassDescription* const entryType = entry ? entry->mpObjDescription : nullptr;
         return "Handle<" + (entryType ? entryType->GetTypeName() : String()) + ">";

@@ -156,19 +156,19 @@ void ScriptObject::CreateTable(lua_State* main) {
     if (IsScriptAgentType(type)) {
         const Handle<PropertySet> props = gScriptObjectSeams.AgentGetAgentProps(GetObject());
         const Ptr<ScriptObject> propsObject = ScriptManager::GetScriptObject(
-            props.GetHandleObjectInfo(), GetMetaClassDescription_HandleObjectInfo());
+            props.GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>());
         if (propsObject) {
             lua_pushstring(main, kPropsField);
             ScriptPushObjectTable(main, propsObject.get(), false);
             lua_rawset(main, -3);
         }
-    } else if (type == GetMetaClassDescription_HandleObjectInfo()) {
+    } else if (type == GetMetaClassDescription<HandleObjectInfo>()) {
         const HandleObjectInfo* const entry = static_cast<const HandleObjectInfo*>(GetObject());
         if (entry->mpObjDescription && entry->mpObjDescription->GetTypeSymbol() == PropertySetTypeSymbol()) {
             ScriptManager::PushMetatable(main, eScriptMetatable_PropertySet);
             lua_setmetatable(main, -2);
         }
-    } else if (type == GetMetaClassDescription_ContainerInterface()) {
+    } else if (type == GetMetaClassDescription<ContainerInterface>()) {
         ScriptManager::PushMetatable(main, eScriptMetatable_Container);
         lua_setmetatable(main, -2);
     }

@@ -45,7 +45,7 @@ MetaClassDescription* ChoreType() {
     return Described(gChoreType, "class Chore");
 }
 MetaClassDescription* EntryType() {
-    return GetMetaClassDescription_HandleObjectInfo();
+    return GetMetaClassDescription<HandleObjectInfo>();
 }
 
 class ScriptObjects : public cvtest::ScriptHostTest {
@@ -169,7 +169,7 @@ TEST_F(ScriptObjects, TablesByKind) {
     Expose(ScriptManager::GetScriptObject(&agent, AgentType()).get(), "agent");
     Expose(ScriptManager::GetScriptObject(props.get(), EntryType()).get(), "props");
     Expose(ScriptManager::GetScriptObject(static_cast<ContainerInterface*>(&container),
-                                          GetMetaClassDescription_ContainerInterface())
+                                          GetMetaClassDescription<ContainerInterface>())
                .get(),
            "container");
     Expose(ScriptManager::GetScriptObject(&thing, ThingType()).get(), "thing");
