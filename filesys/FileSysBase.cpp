@@ -3,6 +3,7 @@
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "filesys/NameRefusal.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -36,8 +37,9 @@ uint32_t FileSysBase::WorkerMain(void* self) {
         fs->mpImpl->mWake.Wait();
         if (!fs->mpImpl->mbRunning.load())
             return 0;
-        // Drain the queue: a wake-up lost to the semaphore's maximum count strands nothing.
-        while (fs->RunWorkerStep()) {
+        // Drain the queue: a wake-up lost to the semaphore's maximum count strands nothing. Shutdown
+        // is looked at before every read, so it waits for one read at most, not for the whole queue.
+        while (fs->mpImpl->mbRunning.load() && fs->RunWorkerStep()) {
         }
     }
 }
@@ -186,6 +188,8 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
 FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
+    // Every folder is asked in turn; a refusal is reported once, and only when no folder took the name.
+    NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (FileSys_Directory* found = dir->FindDirectoryOfFile(name))
@@ -230,6 +234,7 @@ bool FileSysBase::ExistFile(const String& name) {
 FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     if (RefusedName(name))
         return nullptr;
+    NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* target = nullptr;
     if (mode == eFileWrite) {

@@ -15,6 +15,10 @@ FileWin32::~FileWin32() {
 }
 
 bool FileWin32::Open(const String& path, int mode, int kind) {
+    return OpenOsPath(path, platform::ResolvePathCase(pathname::ToOsPath(path)), mode, kind);
+}
+
+bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mode, int kind) {
     Close();
     mName = path;
     SetFlags(static_cast<uint32_t>(kind));
@@ -33,12 +37,11 @@ bool FileWin32::Open(const String& path, int mode, int kind) {
         return false;
     }
     // The process never changes its working folder, so a relative path would mean nothing stable.
-    if (path.empty() || !pathname::IsSeparator(path[0])) {
+    if (osPath.empty() || osPath[0] != '/') {
         ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\": not an absolute path";
         return false;
     }
     platform::File* handle = new platform::File;
-    const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(path));
     for (;;) {
         if (handle->Open(osPath, osMode))
             break;

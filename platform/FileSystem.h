@@ -64,8 +64,8 @@ bool SetWritable(const std::string& path, bool writable);
 
 bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target
 bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
-bool DeleteFile(const std::string& path);
-bool MakeFolder(const std::string& path); // an existing folder is success
+bool DeleteFile(const std::string& path);                      // refuses folders and read-only files
+bool MakeFolder(const std::string& path);                      // an existing folder is success
 bool RemoveTree(const std::string& path);
 
 // The error of the calling thread's last failed call above, and its text.
@@ -76,5 +76,8 @@ std::string LastErrorText();
 // an exact match wins, else the first case-insensitive match in byte order. Components that do
 // not exist are kept as given, so the result also names files about to be created.
 std::string ResolvePathCase(const std::string& path);
+// The same below a folder that is already resolved: only the components of `relative` are matched,
+// so the result starts with `folder` byte for byte whatever twins of its name lie beside it.
+std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative);
 
 } // namespace platform
