@@ -296,6 +296,8 @@ void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
 }
 
 void FileSysBase::Shutdown() {
+    // Cleared first: a worker inside a read (holding the main lock while it opens) stops after it.
+    mpImpl->mbRunning.store(false);
     {
         FsLock lock(&mpImpl->mMainLock);
         for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
@@ -303,13 +305,12 @@ void FileSysBase::Shutdown() {
         mpImpl->mpCurrent.store(nullptr);
     }
     if (mpImpl->mpWorker) {
-        mpImpl->mbRunning.store(false);
         mpImpl->Wake();
         mpImpl->mpWorker->Wait(kThreadWaitInfinite);
         Thread::Destroy(mpImpl->mpWorker);
         mpImpl->mpWorker = nullptr;
     }
-    mpImpl->mbRunning.store(false);
+    // Requests not yet read are freed undelivered.
     FsLock lock(&mpImpl->mQueueLock);
     for (AsyncFileRequest* request : mpImpl->mPending)
         FreeAsyncRequest(request);
