@@ -392,14 +392,17 @@ bool MetaStream::FlushBlock(MetaStreamFile& out) {
 }
 
 bool MetaStream::CloseWrite() {
-    MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
-    if (!out && mWriteByName && !HasError())
-        out = OpenOutputByName();
-    if (!out || HasError()) {
-        if (out)
-            FailFileSystem("MetaStream not written");
+    if (HasError()) {
+        // A half-serialised object must not replace a good file: nothing is written, and the caller (a
+        // save, the preferences) learns it from this line and from Close's answer.
+        FailFileSystem("MetaStream not written: serialising it failed");
         return false;
     }
+    MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
+    if (!out && mWriteByName)
+        out = OpenOutputByName();
+    if (!out)
+        return false;
     const uint64_t bodyLength = mBody->GetSize();
     if (bodyLength > 0xFFFFFFFFull) {
         FailFileSystem("MetaStream body too large");
