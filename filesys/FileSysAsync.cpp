@@ -73,7 +73,7 @@ void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
         return;
     bool ok = true;
     if (p.mOffset != 0)
-        ok = file->Seek(p.mOffset, 0) == p.mOffset;
+        ok = file->Seek(p.mOffset, eSeekBegin) == p.mOffset;
     if (ok && p.mSize == 0) {
         // "Everything from the offset on": the bytes that exist, so the read can complete.
         const int32_t size = file->GetSize();

@@ -111,7 +111,7 @@ void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
             slot = nullptr;
     if (mpImpl->mpCurrent.load() == dir) {
         mpImpl->mpCurrent.store(nullptr);
-        SetCurrentDirectoryFromLocation(2);
+        SetCurrentDirectoryFromLocation(eLocation_Resources);
     }
     RemoveDirectory(dir);
 }
@@ -121,7 +121,7 @@ bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
         return false;
     FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLocations[index] = dir;
-    if (dir && index <= 4)
+    if (dir && index <= eLocation_Global)
         ConsoleLine(eConsoleNotice, "") << "Location " << index << ": " << dir->GetPath();
     return true;
 }
@@ -238,17 +238,8 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* target = nullptr;
     if (mode == eFileWrite) {
-        if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
-            // An absolute name must name a mounted folder; it is not quietly redirected.
-            if (pathname::IsAbsolute(name)) {
-                ConsoleLine(eConsoleError, "FileSystem")
-                    << "Refused \"" << name << "\": not inside a mounted folder";
-                return nullptr;
-            }
-            SetCurrentDirectoryFromLocation(2);
-        }
-        target = GetCurrentDirectory();
-    } else if (source == 6) {
+        target = SelectWriteDirectory(name);
+    } else if (source == eSource_ArchivesOnly) {
         FileSys_Directory* holder = FindDirectoryOfFile(name);
         if (holder && pathname::Extension(holder->GetName()) == "cvarch")
             target = holder;
@@ -269,6 +260,20 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     }
     ConsoleLine(eConsoleError, "") << "Cannot open file \"" << name << "\"";
     return nullptr;
+}
+
+FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
+    FsLock lock(&mpImpl->mMainLock);
+    if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
+        // An absolute name must name a mounted folder; it is not quietly redirected.
+        if (pathname::IsAbsolute(name)) {
+            ConsoleLine(eConsoleError, "FileSystem")
+                << "Refused \"" << name << "\": not inside a mounted folder";
+            return nullptr;
+        }
+        SetCurrentDirectoryFromLocation(eLocation_Resources);
+    }
+    return GetCurrentDirectory();
 }
 
 FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String& name, int mode) {
@@ -308,7 +313,7 @@ FileInterface* OpenFileByMode(const char* name, const char* modeText) {
     default:
         return nullptr;
     }
-    return fs->OpenFile(String(name ? name : ""), mode, 1);
+    return fs->OpenFile(String(name ? name : ""), mode, FileSysBase::eSource_Any);
 }
 
 FileInterface* FileSysBase::OpenFileBySymbol(const Symbol& symbol, int mode) {
@@ -417,7 +422,7 @@ bool FileSysBase::CreateEmptyFile(const String& path) {
     dir->CloseFind();
     if (exists)
         return false;
-    FileInterface* file = OpenFile(path, eFileWrite, 1);
+    FileInterface* file = OpenFile(path, eFileWrite, eSource_Any);
     if (!file)
         return false;
     CloseFile(file);
@@ -460,12 +465,12 @@ bool FileSysBase::ExportFile(const String& name, const String& destination) {
     FsLock lock(&mpImpl->mMainLock);
     if (!ExistFile(name))
         return false;
-    FileInterface* file = OpenFile(name, eFileRead, 6);
+    FileInterface* file = OpenFile(name, eFileRead, eSource_ArchivesOnly);
     if (!file)
         return false;
-    file->Seek(0, 2);
+    file->Seek(0, eSeekEnd);
     const int32_t size = file->GetPosition();
-    file->Seek(0, 0);
+    file->Seek(0, eSeekBegin);
     bool ok = false;
     if (size > 0) {
         std::vector<char> bytes(static_cast<size_t>(size) + 1, 0);

@@ -18,6 +18,16 @@ FileInterface* OpenFileByMode(const char* name, const char* modeText);
 class FileSysBase {
 public:
     static constexpr int kLocationCount = 7;
+    // The location slots that start-up fills (5 and 6 stay empty).
+    enum Location : int {
+        eLocation_Base = 0,       // the folder of the platform's path set-up; its archives are mounted
+        eLocation_UserData = 1,   // the user's data folder
+        eLocation_Resources = 2,  // the game's resource folder: where files are written by default
+        eLocation_RemoteSync = 3, // the folder of the remote-sync service
+        eLocation_Global = 4,     // the global folder; the archive writer's temporary files
+    };
+    // Where OpenFile looks for a file to read.
+    enum Source : int { eSource_Any = 1, eSource_ArchivesOnly = 6 };
     // Results are delivered for at most this many seconds per frame.
     static constexpr double kDispatchBudget = 0.05;
     static constexpr uint32_t kChecksumMarker = 0xBEBEF00Du;
@@ -56,12 +66,16 @@ public:
     FileSys_Directory* FindDirectoryByName(const String& name);
     FileSys_Directory* FindDirectoryOfFile(const String& name);
     FileSys_Directory* CreateDirectoryPath(const String& path);
+    // Where a file of this name is written, made current: the directory the name's folder part names,
+    // else the resources slot's (then whatever is current when that slot is empty). An absolute name
+    // outside every mounted folder is refused with a console line and gives null, never redirected.
+    FileSys_Directory* SelectWriteDirectory(const String& name);
     int GetDirectoryCount() const;
     FileSys_Directory* GetDirectory(int index) const; // in search order
     // A directory being destroyed: out of the slots, the search list and "current".
     void ForgetDirectory(FileSys_Directory* dir);
 
-    // Files. Modes: 1 write, 2 read, 4 append; source 6 reads only from archives.
+    // Files. Modes: eFileWrite, eFileRead, eFileAppend; eSource_ArchivesOnly reads only from archives.
     bool ExistFile(const String& name);
     FileInterface* OpenFile(const String& name, int mode, int source);
     // The first directory in search order that knows the Symbol opens it (or fails: the search

@@ -55,7 +55,7 @@ bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mo
     mpHandle = handle;
     mPosition = 0;
     if (mode == eFileAppend)
-        Seek(0, 2);
+        Seek(0, eSeekEnd);
     return true;
 }
 
@@ -71,9 +71,9 @@ bool FileWin32::Close() {
 int32_t FileWin32::Seek(int32_t offset, int origin) {
     if (!mpHandle)
         return 0;
-    if (origin == 0 && offset == mPosition)
+    if (origin == eSeekBegin && offset == mPosition)
         return mPosition;
-    const int osOrigin = (origin == 1 || origin == 2) ? origin : 0;
+    const int osOrigin = (origin == eSeekCurrent || origin == eSeekEnd) ? origin : eSeekBegin;
     int64_t result;
     for (;;) {
         result = mpHandle->Seek(offset, osOrigin);
@@ -123,7 +123,7 @@ int32_t FileWin32::Write(const void* buffer, int32_t count) {
 }
 
 bool FileWin32::IsMediaError() {
-    if (!HasKind2())
+    if (!(mFlags & eKindRemovable))
         return false;
     const FileSysBase* fs = FileSysBase::Get();
     return fs && FileSysBase::IsMediaErrorCode(fs->GetMediaError());
