@@ -178,15 +178,14 @@ bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, 
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
-        const String folder = pathname::Directory(name.View());
-        if (folder.empty() || !fs->SetCurrentDirectoryByName(folder))
-            fs->SetCurrentDirectoryFromLocation(2);
-        mOutputDirectoryPath = fs->GetCurrentDirectoryPath().StdString();
+        // Nothing is written before Close; with no folder to write into, Close reports it.
+        FileSys_Directory* folder = fs->SelectWriteDirectory(name);
+        mOutputDirectoryPath = folder ? folder->GetPath().StdString() : std::string();
         mPath = mOutputDirectoryPath + mFileName;
         mWriteByName = true;
         return BeginWrite(compress);
     }
-    FileInterface* file = fs->OpenFile(bare, eFileRead, 1);
+    FileInterface* file = fs->OpenFile(bare, eFileRead, FileSysBase::eSource_Any);
     if (!file) {
         ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: cannot open " << mFileName;
         return false;
