@@ -67,7 +67,8 @@ void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
         // Directories are consulted under the main lock, like every front-end lookup; the bytes
         // are read outside it.
         FsLock lock(&mpImpl->mMainLock);
-        file = OpenHeldFile(FindDirectoryOfFile(p.mFileName), p.mFileName, eFileRead);
+        // The name was checked when it was queued.
+        file = OpenHeldFile(FindHolder(p.mFileName), p.mFileName, eFileRead);
     }
     if (!file)
         return;

@@ -188,6 +188,12 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
 FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
+    return FindHolder(name);
+}
+
+FileSys_Directory* FileSysBase::FindHolder(const String& name) {
+    if (name.empty())
+        return nullptr;
     // Every folder is asked in turn; a refusal is reported once, and only when no folder took the name.
     NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
@@ -240,11 +246,11 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     if (mode == eFileWrite) {
         target = SelectWriteDirectory(name);
     } else if (source == eSource_ArchivesOnly) {
-        FileSys_Directory* holder = FindDirectoryOfFile(name);
+        FileSys_Directory* holder = FindHolder(name);
         if (holder && pathname::Extension(holder->GetName()) == "cvarch")
             target = holder;
     } else {
-        target = FindDirectoryOfFile(name);
+        target = FindHolder(name);
     }
     if (target) {
         // Writing goes to the current directory as chosen above; reading and appending open the

@@ -137,6 +137,9 @@ public:
 
 private:
     static uint32_t WorkerMain(void* self);
+    // The lookup behind FindDirectoryOfFile for names already checked at the front door (OpenFile, a
+    // queued read). Folders still check each name at the operating-system edge.
+    FileSys_Directory* FindHolder(const String& name);
     // Performs the read of one request on the calling thread.
     void PerformAsyncRead(AsyncFileRequest& request);
     // Opens a file that `holder` answered for. A directory opens only its own files, so a name
