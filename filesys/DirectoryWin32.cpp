@@ -125,12 +125,14 @@ FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return nullptr;
-    const String newPath = pathname::WithTrailingSeparator(mPath + name);
+    // An absolute name has passed MakeOsPath: it starts with this folder's path, in some spelling.
+    const String inside = pathname::IsAbsolute(name) ? name.substr(mPath.size()) : name;
+    const String newPath = pathname::WithTrailingSeparator(mPath + inside);
     IsValid();
     platform::MakeFolder(osPath);
     if (FileSys_Directory* existing = GetDirectoryByName(newPath))
         return existing;
-    const String folder = FindFirstDirectory(name);
+    const String folder = FindFirstDirectory(inside);
     CloseFind();
     if (folder.empty())
         return nullptr;

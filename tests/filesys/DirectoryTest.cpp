@@ -306,8 +306,11 @@ TEST(DirectoryWin32, CaseTwinsStayOutside) {
         EXPECT_TRUE(dir.MoveFile(twin + "copy.txt", twin + "moved.txt", nullptr)) << twin;
         EXPECT_TRUE(dir.DeleteFile(twin + "moved.txt")) << twin;
         EXPECT_FALSE(dir.ExistFile("moved.txt")) << twin;
-        EXPECT_NE(dir.CreateSubdirectory(twin + "made"), nullptr) << twin;
+        FileSys_Directory* made = dir.CreateSubdirectory(twin + "made");
+        ASSERT_NE(made, nullptr) << twin;
+        EXPECT_EQ(made->GetPath(), dir.GetPath() + "made/") << twin;
         EXPECT_TRUE(std::filesystem::is_directory(temp.Path() + "/top/root/made")) << twin;
+        delete made;
         std::filesystem::remove(temp.Path() + "/top/root/made");
     }
     for (const char* twin : {"top/ROOT/", "TOP/root/"}) {
