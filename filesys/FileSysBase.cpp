@@ -496,18 +496,21 @@ bool FileSysBase::ExportFile(const String& name, const String& destination) {
 }
 
 void FileSysBase::GetFiles(FileNameSet& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileNames(out, pattern);
 }
 
 void FileSysBase::GetFilePaths(FileNameMap& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFilePaths(out, pattern);
 }
 
 void FileSysBase::GetFileSymbols(FileSymbolMap& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileSymbols(out, pattern);
@@ -540,6 +543,7 @@ String FileSysBase::FindNextDirectory(const String& pattern) {
 }
 
 bool FileSysBase::ExistMatchingFile(const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     const String filePattern = pathname::FileName(pattern);
     for (FileSys_Directory* dir : mpImpl->mSearchList) {

@@ -517,6 +517,12 @@ TEST(FileSysBase, RefusalReportedOnceForTheWholeName) {
         EXPECT_EQ(t.mFs.ExistFile(c.name), c.exists) << c.name;
         EXPECT_EQ(CountLines("FileSystem"), c.lines) << c.name;
     }
+    // Enumeration with an absolute pattern asks every folder and sub-folder alike.
+    ConsoleBase::Get().Clear();
+    FileNameSet names;
+    t.mFs.GetFiles(names, t.mSecond->GetPath() + "*.lua");
+    EXPECT_EQ(names, (FileNameSet{"only2.lua"}));
+    EXPECT_EQ(CountLines("FileSystem"), 0u);
 }
 
 // The front end's enumeration: single-folder walks go to the current directory (nothing without one),
