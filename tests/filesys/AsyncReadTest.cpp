@@ -376,11 +376,43 @@ TEST(AsyncRead, BudgetCutIsExact) {
     }
 }
 
+namespace {
+// The first read of any of its files waits until released. Reads happen outside the file system's main
+// lock, so the main thread can keep queueing while the worker is held inside a read.
+struct GatedReadDirectory : FakeDirectory {
+    struct GatedFile : FileMemory {
+        GatedReadDirectory* mpOwner;
+        int32_t Read(void* buffer, int32_t count) override {
+            if (mpOwner->mReads.fetch_add(1) == 0) {
+                mpOwner->mEntered.Set();
+                mpOwner->mRelease.Wait();
+            }
+            return FileMemory::Read(buffer, count);
+        }
+    };
+    GatedReadDirectory() : FakeDirectory("gated\\") {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        FileInterface* plain = FakeDirectory::OpenFile(name, mode);
+        if (!plain)
+            return nullptr;
+        GatedFile* f = new GatedFile;
+        f->mpOwner = this;
+        plain->CopyTo(f);
+        f->Seek(0, eSeekBegin);
+        f->SetOwner(this);
+        CloseFile(plain);
+        return f;
+    }
+    Win32Event mEntered, mRelease;
+    std::atomic<int> mReads{0};
+};
+} // namespace
+
 // Shutdown waits for the read in flight only: the requests still queued are not read, and nothing is
 // delivered. (The worker used to empty the whole queue before it looked at the running flag.)
 TEST(AsyncRead, ShutdownDoesNotReadTheQueue) {
     FileSysBase fs(FileSysBase::WorkerMode::Thread);
-    GatedDirectory dir;
+    GatedReadDirectory dir;
     dir.Add("x.bin", "payload");
     fs.AddDirectory(&dir, false);
     struct Sink {
@@ -409,7 +441,7 @@ TEST(AsyncRead, ShutdownDoesNotReadTheQueue) {
     releaser->Wait(kThreadWaitInfinite);
     Thread::Destroy(releaser);
     // One read, or two when the releaser outran the start of shutdown; never the queue.
-    EXPECT_LE(dir.mOpens.load(), 2);
+    EXPECT_LE(dir.mReads.load(), 2);
     fs.DispatchAsyncResults();
     EXPECT_EQ(sink.mCalls.load(), 0);
 }
