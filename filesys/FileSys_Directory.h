@@ -100,8 +100,6 @@ public:
     virtual bool ResolveSymbol(SymbolRecord& record);
     // Rewrites name to the holder's path followed by the name.
     virtual bool ResolvePath(String& name);
-    // Kept in its place among the operations; nothing calls it and every kind answers true.
-    virtual bool ReservedQuery(const String&, int, int) { return true; }
     virtual void SetFlags(uint32_t flags);
     virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
     virtual bool HasKind4() { return (mFlags & eKind4) != 0; }

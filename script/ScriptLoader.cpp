@@ -50,9 +50,9 @@ bool IsInside(FileSys_Directory* root, const FileSys_Directory* dir) {
 }
 
 // The folders users and servers write, and the folders of the game itself.
-const int kUserLocations[] = {FileSysBase::kLocationSave, FileSysBase::kLocationRemoteSync};
-const int kGameLocations[] = {FileSysBase::kLocationPack, FileSysBase::kLocationInstall,
-                              FileSysBase::kLocationGlobal};
+const int kUserLocations[] = {FileSysBase::eLocation_Save, FileSysBase::eLocation_RemoteSync};
+const int kGameLocations[] = {FileSysBase::eLocation_Pack, FileSysBase::eLocation_Install,
+                              FileSysBase::eLocation_Global};
 
 // A game started from its own medium keeps its saves in the game folder itself: that folder stays the
 // game's, and refusing it would leave the game without a single script.

@@ -45,8 +45,8 @@ ScriptHostTest::ScriptHostTest() {
     // The start-up's order: the pack folder is searched before the save folder.
     mFs.AddDirectory(mpPack, false);
     mFs.AddDirectory(mpSave, false);
-    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
-    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+    mFs.SetLocation(FileSysBase::eLocation_Pack, mpPack);
+    mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
     Preferences().clear();
     gScriptHostSeams.GetPreferenceString = &ReadPreference;
     mSeenLines = ConsoleBase::Get().GetTotalLines();
