@@ -15,7 +15,7 @@ namespace {
 using Strings = DCArray<String>;
 
 MetaClassDescription* StringsDescription() {
-    return MetaClassDescriptionOf<Strings>::Get();
+    return GetMetaClassDescription<Strings>();
 }
 
 // Whatever the bytes, a read ends cleanly and what it gives back fits in the bytes the stream holds.
@@ -23,7 +23,7 @@ void ReadObjects(MetaStream& s) {
     const uint64_t held = s.GetPosition() + s.GetRemaining();
     for (int i = 0; i < 4 && !s.HasError(); ++i) {
         cvtest::Outer outer;
-        if (PerformMetaSerialize(s, &outer, cvtest::GetOuterDescription()) &&
+        if (PerformMetaSerialize(s, &outer, GetMetaClassDescription<cvtest::Outer>()) &&
             outer.mName.size() + outer.mInner.mLabel.size() > held)
             FuzzFail("an object holds more text than the stream held bytes");
         Strings strings;
@@ -64,7 +64,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
             s.SetWriteEnciphered((form & 2) == 0);
             for (int i = 1; i <= 2; ++i) {
                 cvtest::Outer outer = cvtest::SampleOuter(i);
-                PerformMetaSerialize(s, &outer, cvtest::GetOuterDescription());
+                PerformMetaSerialize(s, &outer, GetMetaClassDescription<cvtest::Outer>());
                 Strings strings;
                 strings.PushBack(String("first"));
                 strings.PushBack(String(i));
