@@ -122,6 +122,57 @@ std::unique_ptr<FileMemory> EncipheredScript(const SourceFile& file, PackToolOut
     return memory;
 }
 
+// Builds the archive from the files through the engine's writer; false with the reasons in the output.
+// incomplete: a file was left out of an archive that was written.
+bool WriteArchive(const std::vector<SourceFile>& files, const std::string& folder,
+                  const std::string& archivePath, const std::string& workFolder, const PackOptions& options,
+                  PackToolOutput& output, bool& incomplete) {
+    ToolFileSystem fs;
+    // Folder names in the table are kept relative to the resource folder: the packed folder's parent,
+    // so the table names the packed folder itself and its sub-folders.
+    fs.MountAt(FileSysBase::kLocationPack,
+               pathname::Directory(folder.substr(0, folder.size() - 1)).StdString());
+    fs.MountAt(FileSysBase::kLocationGlobal, workFolder);
+    fs.Mount(pathname::Directory(archivePath).StdString());
+    for (const SourceFile& file : files)
+        fs.Mount(file.mFolder);
+
+    CVArchive archive;
+    // An archive file already there is replaced whatever it holds, so what opening it says is moot.
+    archive.Open(String(archivePath));
+    ConsoleErrors errors;
+    archive.SetVersion(CVArchive::kNewVersion);
+    archive.SetMode(options.mbChunked ? CVArchive::kModeChunked : CVArchive::kModePlain);
+    archive.SetEncrypted(options.mbEncipher);
+    archive.SetChunkSizeKB(options.mChunkSizeKB);
+    std::vector<std::unique_ptr<FileMemory>> scripts;
+    for (const SourceFile& file : files) {
+        bool queued = false;
+        if (file.mbScript) {
+            scripts.push_back(EncipheredScript(file, output));
+            queued =
+                scripts.back() && archive.QueueOpenFile(scripts.back().get(), String(file.mFolder), false);
+        } else {
+            queued = archive.QueueFile(String(file.mPath), String(file.mFolder), false);
+        }
+        if (!queued) {
+            output.mErr += "cannot add " + file.mPath + "\n";
+            return false;
+        }
+    }
+    // A failed build leaves the file that was there before untouched.
+    const bool written = archive.Build(nullptr, nullptr) == CVArchive::eBuildDone;
+    // A file the writer could not read is left out with a report.
+    for (size_t i = 0; written && i < files.size(); ++i) {
+        if (!archive.FindDirectoryOfFile(files[i].mEntry)) {
+            output.mErr += "left out of the archive: " + files[i].mPath + "\n";
+            incomplete = true;
+        }
+    }
+    output.mErr += errors.Take();
+    return written && !incomplete;
+}
+
 } // namespace
 
 int PackFolder(const std::string& folderArg, const std::string& archiveArg, const PackOptions& options,
@@ -147,59 +198,14 @@ int PackFolder(const std::string& folderArg, const std::string& archiveArg, cons
         return ePackTool_Failed;
     }
 
-    int result = ePackTool_Done;
     bool incomplete = false;
-    {
-        ToolFileSystem fs;
-        // Folder names in the table are kept relative to the resource folder: the packed folder's
-        // parent, so the table names the packed folder itself and its sub-folders.
-        fs.MountAt(FileSysBase::kLocationPack,
-                   pathname::Directory(folder.substr(0, folder.size() - 1)).StdString());
-        fs.MountAt(FileSysBase::kLocationGlobal, workFolder);
-        fs.Mount(archiveFolder);
-        for (const SourceFile& file : files)
-            fs.Mount(file.mFolder);
-
-        CVArchive archive;
-        // An archive file already there is replaced whatever it holds, so what opening it says is moot.
-        archive.Open(String(archivePath));
-        ConsoleErrors errors;
-        archive.SetVersion(CVArchive::kNewVersion);
-        archive.SetMode(options.mbChunked ? CVArchive::kModeChunked : CVArchive::kModePlain);
-        archive.SetEncrypted(options.mbEncipher);
-        archive.SetChunkSizeKB(options.mChunkSizeKB);
-        std::vector<std::unique_ptr<FileMemory>> scripts;
-        for (const SourceFile& file : files) {
-            bool queued = false;
-            if (file.mbScript) {
-                scripts.push_back(EncipheredScript(file, output));
-                queued = scripts.back() &&
-                         archive.QueueOpenFile(scripts.back().get(), String(file.mFolder), false);
-            } else {
-                queued = archive.QueueFile(String(file.mPath), String(file.mFolder), false);
-            }
-            if (!queued) {
-                output.mErr += "cannot add " + file.mPath + "\n";
-                result = ePackTool_Failed;
-                break;
-            }
-        }
-        // A failed build leaves the file that was there before untouched.
-        if (result == ePackTool_Done && archive.Build(nullptr, nullptr) != CVArchive::eBuildDone)
-            result = ePackTool_Failed;
-        // A file the writer could not read is left out with a report: an archive that lacks it goes.
-        else if (result == ePackTool_Done && archive.GetEntryCount() != static_cast<int32_t>(files.size()))
-            incomplete = true;
-        if (incomplete)
-            result = ePackTool_Failed;
-        output.mErr += errors.Take();
-        if (result == ePackTool_Done)
-            output.mOut += archiveArg + ": " + CountText(files.size(), "entry", "entries") + "\n";
-        else
-            output.mErr += "the archive " + archiveArg + " was not made\n";
-    }
+    const bool written = WriteArchive(files, folder, archivePath, workFolder, options, output, incomplete);
+    if (written)
+        output.mOut += archiveArg + ": " + CountText(files.size(), "entry", "entries") + "\n";
+    else
+        output.mErr += "the archive " + archiveArg + " was not made\n";
     if (incomplete)
         platform::DeleteFile(archivePath);
     platform::RemoveTree(workFolder);
-    return result;
+    return written ? ePackTool_Done : ePackTool_Failed;
 }
