@@ -21,8 +21,10 @@ constexpr uint32_t kRunMilliseconds = 120000;
 // script host updates only on frames the millisecond clock moves: this many frames last well past the
 // demo's twentieth of a second of script time even on a fast machine.
 constexpr int kDemoFrameCap = 100000;
-// A cap the demo never reaches when it ends the run itself (hours of frames).
+// A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
+// may take at most: the demo's own end comes within a second or two even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;
+constexpr uint32_t kOwnEndMilliseconds = 30000;
 
 struct EngineRun {
     int mExitCode = -1;
@@ -31,7 +33,8 @@ struct EngineRun {
 
 // Runs the engine headless on the game folder with the frame cap, save and settings folders below
 // `user`, and the single-instance lock there too (the user's own folders are never touched).
-EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user) {
+EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
+                    uint32_t waitMilliseconds = kRunMilliseconds) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
     const std::vector<std::string> args = {"-c",
                                            "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
@@ -52,7 +55,7 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
     platform::ChildProcess child;
     if (!child.Start("/bin/sh", args, env))
         return run;
-    if (!child.Wait(kRunMilliseconds, run.mExitCode))
+    if (!child.Wait(waitMilliseconds, run.mExitCode))
         run.mExitCode = -2; // still running: the destructor ends it
     run.mConsole = user.ReadFile("console.txt");
     return run;
@@ -150,7 +153,7 @@ TEST(DemoBoot, DISABLED_PreferenceWrittenByOneRunIsReadByTheNext) {
 // before any frame cap, with 0.
 TEST(DemoBoot, DISABLED_DemoEndsTheRunItself) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user);
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
