@@ -13,7 +13,6 @@
 #include "filesys/PathName.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "platform/WholeFile.h"
 #include "script/ScriptFileCipher.h"
 #include "tools/PackToolFiles.h"
 #include "tools/ToolFileSystem.h"

@@ -4,7 +4,6 @@
 //
 // The tests named DISABLED_ wait for parts of the engine that are being built; each says which. Run
 // them all with --gtest_also_run_disabled_tests.
-#include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
 #include "tools/PackTool.h"
@@ -19,7 +18,7 @@ namespace {
 constexpr uint32_t kRunMilliseconds = 120000;
 // Frames run as fast as the machine goes while nothing is drawn (a few microseconds each), and the
 // script host updates only on frames the millisecond clock moves: this many frames last well past the
-// demo's twentieth of a second of script time even on a fast machine.
+// demo's few hundredths of a second of script time even on a fast machine.
 constexpr int kDemoFrameCap = 100000;
 // A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
 // may take at most: the demo's own end comes within a second or two even in the sanitizer build.

@@ -3,7 +3,6 @@
 // code, and refused packs leave no archive behind.
 #include "tools/PackTool.h"
 
-#include "filesys/CVArchive.h"
 #include "platform/Process.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
