@@ -129,9 +129,9 @@ bool WriteArchive(const std::vector<SourceFile>& files, const std::string& folde
     ToolFileSystem fs;
     // Folder names in the table are kept relative to the resource folder: the packed folder's parent,
     // so the table names the packed folder itself and its sub-folders.
-    fs.MountAt(FileSysBase::kLocationPack,
+    fs.MountAt(FileSysBase::eLocation_Pack,
                pathname::Directory(folder.substr(0, folder.size() - 1)).StdString());
-    fs.MountAt(FileSysBase::kLocationGlobal, workFolder);
+    fs.MountAt(FileSysBase::eLocation_Global, workFolder);
     fs.Mount(pathname::Directory(archivePath).StdString());
     for (const SourceFile& file : files)
         fs.Mount(file.mFolder);
