@@ -64,7 +64,7 @@ bool SetWritable(const std::string& path, bool writable);
 
 bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target
 bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
-bool DeleteFile(const std::string& path); // refuses folders and read-only files
+bool DeleteFile(const std::string& path);                      // refuses folders and read-only files
 // Puts the file's written bytes on the disk (they survive a crash of the process or the machine).
 bool SyncFile(const std::string& path);
 // Replaces `to` by `from` in one step: a reader sees either the old file or the new one, never a mix
