@@ -388,36 +388,50 @@ GraphicsResult RecordingDevice::Clear(uint32_t flags, uint32_t color, float z, u
 }
 
 void RecordingDevice::FillTargets(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    // Only the viewport's rectangle is cleared, as on hardware.
-    const auto fill = [&](RecordingSurface& s, const auto& writePixel) {
+    // Only the viewport's rectangle is cleared, as on hardware. The first row is written pixel by pixel;
+    // when a clear writes whole pixels, the other rows are copies of it.
+    const auto fill = [&](RecordingSurface& s, bool wholePixels, const auto& writePixel) {
         const GraphicsFormatInfo* info = FindGraphicsFormatInfo(s.Desc().Format);
         if (!info || info->mBlockBytes == 0 || info->mBlockWidth != 1 || info->mBlockHeight != 1)
             return;
-        const uint32_t right = std::min(s.Desc().Width, mViewport.X + mViewport.Width);
-        const uint32_t bottom = std::min(s.Desc().Height, mViewport.Y + mViewport.Height);
-        for (uint32_t y = mViewport.Y; y < bottom; ++y)
-            for (uint32_t x = mViewport.X; x < right; ++x)
-                writePixel(&s.Contents()[size_t(y) * s.GetPitch() + size_t(x) * info->mBlockBytes]);
+        // Without strictness a viewport may reach past the target (or past 32 bits).
+        const uint32_t right =
+            uint32_t(std::min<uint64_t>(s.Desc().Width, uint64_t(mViewport.X) + mViewport.Width));
+        const uint32_t bottom =
+            uint32_t(std::min<uint64_t>(s.Desc().Height, uint64_t(mViewport.Y) + mViewport.Height));
+        if (right <= mViewport.X)
+            return;
+        const size_t rowStart = size_t(mViewport.X) * info->mBlockBytes;
+        const size_t rowBytes = size_t(right - mViewport.X) * info->mBlockBytes;
+        for (uint32_t y = mViewport.Y; y < bottom; ++y) {
+            uint8_t* const row = &s.Contents()[size_t(y) * s.GetPitch() + rowStart];
+            if (wholePixels && y > mViewport.Y) {
+                std::memcpy(row, &s.Contents()[size_t(mViewport.Y) * s.GetPitch() + rowStart], rowBytes);
+                continue;
+            }
+            for (size_t offset = 0; offset < rowBytes; offset += info->mBlockBytes)
+                writePixel(row + offset);
+        }
     };
     if (flags & D3DCLEAR_TARGET) {
         const float rgba[4] = {float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                                float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f};
         for (RecordingSurface* target : mRenderTargets) {
-            if (!target)
-                continue;
             uint8_t pixel[16];
-            if (!EncodePixel(target->Desc().Format, rgba, pixel))
+            if (!target || !EncodePixel(target->Desc().Format, rgba, pixel))
                 continue;
             const uint32_t bytes = FindGraphicsFormatInfo(target->Desc().Format)->mBlockBytes;
-            fill(*target, [&](uint8_t* p) { std::memcpy(p, pixel, bytes); });
+            fill(*target, true, [&](uint8_t* p) { std::memcpy(p, pixel, bytes); });
         }
     }
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && mpDepthStencil) {
         const uint32_t format = mpDepthStencil->Desc().Format;
-        fill(*mpDepthStencil, [&](uint8_t* p) {
-            EncodeDepthStencil(format, p, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0,
-                               stencil);
-        });
+        const GraphicsFormatInfo* info = FindGraphicsFormatInfo(format);
+        const bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
+        const bool stencilToo = (flags & D3DCLEAR_STENCIL) != 0;
+        const bool wholePixels = depth && (stencilToo || (info && !info->mbStencil));
+        fill(*mpDepthStencil, wholePixels,
+             [&](uint8_t* p) { EncodeDepthStencil(format, p, depth, z, stencilToo, stencil); });
     }
 }
 

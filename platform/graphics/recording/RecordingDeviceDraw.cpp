@@ -82,7 +82,7 @@ GraphicsResult RecordingDevice::CreateVertexShader(const void* byteCode, uint32_
         return rec.Done(failure);
     if (!shader || !IsAcceptableShader(byteCode, byteSize, mCaps.VertexShaderVersion))
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingVertexShader* const s = new RecordingVertexShader(*this, byteCode, byteSize);
+    RecordingVertexShader* const s = new RecordingVertexShader(*this);
     *shader = s;
     return rec.Done(D3D_OK, s->GetId());
 }
@@ -96,7 +96,7 @@ GraphicsResult RecordingDevice::CreatePixelShader(const void* byteCode, uint32_t
         return rec.Done(failure);
     if (!shader || !IsAcceptableShader(byteCode, byteSize, mCaps.PixelShaderVersion))
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingPixelShader* const s = new RecordingPixelShader(*this, byteCode, byteSize);
+    RecordingPixelShader* const s = new RecordingPixelShader(*this);
     *shader = s;
     return rec.Done(D3D_OK, s->GetId());
 }

@@ -1,7 +1,6 @@
 // The recording device's objects: counting, locking and describing themselves.
 #include "platform/graphics/recording/RecordingObjects.h"
 
-#include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/GraphicsFormatInfo.h"
 #include "platform/graphics/recording/RecordingCore.h"
 #include "platform/graphics/recording/RecordingDevice.h"
@@ -98,9 +97,8 @@ RecordingSurface::RecordingSurface(RecordingDevice& device, Role role, const Gra
       mbLockable(lockable) {
     if (const GraphicsFormatInfo* info = FindGraphicsFormatInfo(desc.Format)) {
         mPitch = GetSurfacePitch(*info, desc.Width);
-        mRows = GetSurfaceRowCount(*info, desc.Height);
+        mContents.assign(GetSurfaceBytes(*info, desc.Width, desc.Height), 0);
     }
-    mContents.assign(size_t(mPitch) * mRows, 0);
 }
 
 RecordingSurface::~RecordingSurface() {
@@ -220,7 +218,7 @@ GraphicsResult RecordingSurface::UnlockRect() {
 
 RecordingTexture::RecordingTexture(RecordingDevice& device, uint32_t width, uint32_t height, uint32_t levels,
                                    uint32_t usage, uint32_t format, uint32_t pool)
-    : mState(device, RecordingObjectState::ePooled, pool), mUsage(usage), mFormat(format) {
+    : mState(device, RecordingObjectState::ePooled, pool) {
     const bool lockable =
         pool != D3DPOOL_DEFAULT ||
         (usage & (D3DUSAGE_DYNAMIC | D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) == D3DUSAGE_DYNAMIC;
@@ -381,8 +379,8 @@ GraphicsResult RecordingVertexDeclaration::GetDeclaration(GraphicsVertexElement*
 // ---- shaders ----
 
 template <class Interface>
-RecordingShader<Interface>::RecordingShader(RecordingDevice& device, const void* byteCode, uint32_t byteSize)
-    : mState(device, RecordingObjectState::eShader, 0), mCode(static_cast<const char*>(byteCode), byteSize) {}
+RecordingShader<Interface>::RecordingShader(RecordingDevice& device)
+    : mState(device, RecordingObjectState::eShader, 0) {}
 
 template <class Interface> RecordingShader<Interface>::~RecordingShader() {
     mState.mpDevice->Unbind(this);
@@ -393,10 +391,6 @@ template <class Interface> uint32_t RecordingShader<Interface>::Release() {
     if (count == 0)
         delete this;
     return count;
-}
-
-template <class Interface> uint32_t RecordingShader<Interface>::GetVersion() const {
-    return GetShaderVersion(mCode.data(), mCode.size());
 }
 
 template class RecordingShader<GraphicsVertexShader>;

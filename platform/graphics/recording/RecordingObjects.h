@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
@@ -54,13 +53,10 @@ public:
     GraphicsResult UnlockRect() override;
 
     uint32_t GetId() const { return mState.mId; }
-    Role GetRole() const { return mRole; }
     const GraphicsSurfaceDesc& Desc() const { return mDesc; }
     uint32_t GetPitch() const { return mPitch; }
-    uint32_t GetRowCount() const { return mRows; }
     std::vector<uint8_t>& Contents() { return mContents; }
     const std::vector<uint8_t>& Contents() const { return mContents; }
-    bool IsLockable() const { return mbLockable; }
     bool IsLocked() const { return mbLocked; }
     uint32_t GetRefCount() const;
     RecordingDevice* GetDevice() const { return mState.mpDevice; }
@@ -71,7 +67,6 @@ public:
     // Swap-chain surfaces: the device gives them up at a reset or when it goes; one nobody holds is
     // deleted then, one still held goes with its last release.
     void Orphan();
-    bool IsOrphaned() const { return mbOrphaned; }
 
 private:
     void HoldSwapChainSurface();
@@ -81,7 +76,6 @@ private:
     RecordingTexture* mpContainer;
     GraphicsSurfaceDesc mDesc;
     uint32_t mPitch = 0;
-    uint32_t mRows = 0;
     std::vector<uint8_t> mContents;
     // What a read-only lock hands out: writes into it go nowhere.
     std::vector<uint8_t> mReadOnlyCopy;
@@ -105,8 +99,6 @@ public:
 
     uint32_t GetId() const { return mState.mId; }
     uint32_t GetPool() const { return mState.mPool; }
-    uint32_t GetUsage() const { return mUsage; }
-    uint32_t GetFormat() const { return mFormat; }
     RecordingSurface* GetLevel(uint32_t level) const {
         return level < mLevels.size() ? mLevels[level].get() : nullptr;
     }
@@ -115,20 +107,15 @@ public:
 private:
     friend class RecordingSurface;
     RecordingObjectState mState;
-    uint32_t mUsage;
-    uint32_t mFormat;
     std::vector<std::unique_ptr<RecordingSurface>> mLevels;
 };
 
 // Vertex and index buffers: plain bytes.
 class RecordingBuffer {
 public:
-    uint32_t GetUsage() const { return mUsage; }
-    uint32_t GetPool() const { return mState.mPool; }
     uint32_t GetId() const { return mState.mId; }
     std::vector<uint8_t>& Contents() { return mContents; }
     const std::vector<uint8_t>& Contents() const { return mContents; }
-    bool IsLocked() const { return mbLocked; }
 
 protected:
     RecordingBuffer(RecordingDevice& device, uint32_t length, uint32_t usage, uint32_t pool);
@@ -189,21 +176,18 @@ private:
     std::vector<GraphicsVertexElement> mElements;
 };
 
-// Vertex and pixel shaders keep their code; nothing runs it.
+// Vertex and pixel shaders: nothing runs them (their code is in the log).
 template <class Interface> class RecordingShader final : public Interface {
 public:
-    RecordingShader(RecordingDevice& device, const void* byteCode, uint32_t byteSize);
+    explicit RecordingShader(RecordingDevice& device);
     ~RecordingShader() override;
     uint32_t AddRef() override { return mState.LogAddRef(); }
     uint32_t Release() override;
 
     uint32_t GetId() const { return mState.mId; }
-    uint32_t GetVersion() const;
-    const std::string& GetCode() const { return mCode; }
 
 private:
     RecordingObjectState mState;
-    std::string mCode;
 };
 using RecordingVertexShader = RecordingShader<GraphicsVertexShader>;
 using RecordingPixelShader = RecordingShader<GraphicsPixelShader>;

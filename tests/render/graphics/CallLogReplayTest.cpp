@@ -180,6 +180,7 @@ TEST(CallLog, TextForm) {
     rig.mpDevice->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t);
     rig.mpDevice->Clear(D3DCLEAR_TARGET, 0xFF000000, 0.25f, 0);
     rig.mpDevice->BeginPerfEvent(0xFFFFFFFF, u"Render Pass 3");
+    EXPECT_EQ(rig.Recording().GetPerfEventDepth(), 1);
     rig.mpDevice->EndPerfEvent();
     rig.mpDevice->EndPerfEvent();
     rig.mpDevice->SetTexture(16, t);

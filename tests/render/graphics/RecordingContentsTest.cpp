@@ -145,6 +145,7 @@ TEST(RecordingContents, DrawChecks) {
 
     EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "outside the scene";
     ASSERT_EQ(d.BeginScene(), D3D_OK);
+    EXPECT_TRUE(rig.Recording().IsInScene());
     EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no declaration";
     d.SetVertexDeclaration(decl);
     EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no stream";
@@ -161,12 +162,27 @@ TEST(RecordingContents, DrawChecks) {
         << "past the buffer";
     EXPECT_EQ(d.Present(nullptr), D3DERR_INVALIDCALL) << "inside the scene";
     ASSERT_EQ(d.EndScene(), D3D_OK);
+    EXPECT_FALSE(rig.Recording().IsInScene());
     EXPECT_EQ(rig.Recording().GetDrawCount(), 2u);
 
     decl->Release();
     vb->Release();
     ib->Release();
     EXPECT_EQ(rig.Recording().GetBoundTexture(0), nullptr);
+}
+
+// Shader constants land in the stage's registers, whole registers at a time, and stay within them.
+TEST(RecordingContents, ShaderConstants) {
+    RecordingRig rig;
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(rig.mpDevice->SetVertexShaderConstantF(255, values, 1), D3D_OK);
+    EXPECT_EQ(rig.mpDevice->SetVertexShaderConstantF(255, values, 2), D3DERR_INVALIDCALL);
+    ASSERT_EQ(rig.mpDevice->SetPixelShaderConstantF(222, values, 2), D3D_OK);
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(223, values, 2), D3DERR_INVALIDCALL)
+        << "224 on shader model 3";
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(0, nullptr, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(std::memcmp(rig.Recording().GetVertexShaderConstants() + 255 * 4, values, 16), 0);
+    EXPECT_EQ(std::memcmp(rig.Recording().GetPixelShaderConstants() + 222 * 4, values, 32), 0);
 }
 
 // A declaration answers its elements with the end element, and its count first when asked.

@@ -62,6 +62,7 @@ TEST(RecordingDevice, StrictResetRefusesLiveDefaultPool) {
     GraphicsPresentParameters p = RigParameters(&rig.mWindow);
     GraphicsVertexBuffer* buffer = nullptr;
     ASSERT_EQ(d.CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, &buffer), D3D_OK);
+    EXPECT_EQ(rig.Recording().GetDefaultPoolCount(), 1);
     EXPECT_EQ(d.Reset(&p), D3DERR_INVALIDCALL);
     EXPECT_EQ(d.TestCooperativeLevel(), D3DERR_DEVICENOTRESET) << "a failed reset leaves the device lost";
     buffer->Release();
