@@ -14,6 +14,7 @@
 #include "render/SurfaceFormat.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace platform;
 using namespace WindowStyles;
@@ -298,6 +299,30 @@ TEST_F(RenderDeviceCreate, RendererSettings) {
     gRenderSurfaceSeams.SetDeviceResetRequested(true);
     RenderDevice::ResetIfNeeded();
     EXPECT_TRUE(RenderDevice::GetSettings().mbLegacyLightLimits);
+}
+
+// Preference values come from files: one of the wrong type is ignored, and sizes that are negative,
+// not a number or beyond any screen become sizes that are none of these before they reach the device.
+TEST_F(RenderDeviceCreate, DamagedPreferences) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Int(1));
+    RenderPreferenceStandIn::SetValue(Symbol("Fullscreen Size"), PrefValue::Vec2({1e12f, nan}));
+    ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+    const GraphicsPresentParameters& full = Backend().GetLastDevice()->GetPresentParameters();
+    EXPECT_FALSE(full.Windowed) << "an int is no windowed flag";
+    EXPECT_EQ(full.BackBufferWidth, 1920u) << "the closest mode to the widest size there can be";
+    EXPECT_EQ(full.BackBufferHeight, 1080u);
+
+    RenderDevice::Shutdown();
+    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Bool(true));
+    RenderPreferenceStandIn::SetValue(Symbol("Window Size"), PrefValue::Vec2({-640.0f, nan}));
+    ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+    int32_t width = -1;
+    int32_t height = -1;
+    gRenderSurfaceSeams.GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_TRUE(Backend().GetLastDevice()->GetPresentParameters().Windowed);
 }
 
 } // namespace
