@@ -6,7 +6,7 @@
 #include "app/StartupCommands.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow.h"
+#include "app/window/GameWindow_Native.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/ScratchBuffer.h"
@@ -58,7 +58,7 @@ void GameEngine::CreateWindowAndDevice() {
         return;
     }
     DestroyGameWindow();
-    statics.mpGameWindow = gWindowSeams.CreateGameWindow();
+    statics.mpGameWindow = new GameWindow_Native;
     if (!gRenderSeams.CreateDevice(statics.mpGameWindow))
         if (Platform* const platform = GetPlatform())
             platform->ShowFatalError(Platform::eFatalError_Direct3D);
@@ -66,6 +66,9 @@ void GameEngine::CreateWindowAndDevice() {
 
 void GameEngine::DestroyGameWindow() {
     EngineStatics& statics = GetEngineStatics();
-    delete statics.mpGameWindow;
+    if (GameWindow* const window = statics.mpGameWindow) {
+        window->DestroyWindow();
+        delete window;
+    }
     statics.mpGameWindow = nullptr;
 }

@@ -14,6 +14,8 @@ void GameEngine::Shutdown() {
     EngineStatics& statics = GetEngineStatics();
     const bool restart = statics.mbRestartRequested;
 
+    // The key callbacks of the last changes run while everything they reach still exists.
+    gObjectSeams.ProcessModifiedSets();
     Platform::ClearResetTexture();
 
     ClearCommandBuilders();

@@ -95,6 +95,8 @@ public:
     static const char* GetWorkingDirectory();
 
     // ---- The game window ----
+    // The window (GameWindow::Get): null before it is made and once its modes have ended (it was
+    // closed). The engine statics own the object until DestroyGameWindow.
     static GameWindow* GetGameWindow();
     // A restart reuses the window and only rebuilds the post effects and fixed targets; otherwise a
     // new window and its device. A device that cannot be made is a fatal error.

@@ -95,7 +95,8 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
 }
 
 bool HasDisplay() {
-    for (const char* const name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    // A video driver named for SDL (its offscreen driver in CI) counts as a display of its own.
+    for (const char* const name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* const value = std::getenv(name);
         if (value && *value)
             return true;

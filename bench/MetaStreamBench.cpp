@@ -10,6 +10,7 @@
 #include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
 #include "filesys/ZlibRaw.h"
@@ -152,16 +153,16 @@ template <class T> void Inflate(benchmark::State& state, std::vector<T>& values,
 }
 
 void BM_MetaStreamWriteVector3(benchmark::State& s) {
-    Write(s, Vectors(), GetMetaClassDescription_Vector3());
+    Write(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
 void BM_MetaStreamReadVector3(benchmark::State& s) {
-    Read(s, Vectors(), GetMetaClassDescription_Vector3());
+    Read(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
 void BM_MetaStreamWriteString(benchmark::State& s) {
-    Write(s, Strings(), GetMetaClassDescription_String());
+    Write(s, Strings(), GetMetaClassDescription<String>());
 }
 void BM_MetaStreamReadString(benchmark::State& s) {
-    Read(s, Strings(), GetMetaClassDescription_String());
+    Read(s, Strings(), GetMetaClassDescription<String>());
 }
 // String reads borrow the main thread's scratch buffer; with it locked they take the heap instead.
 void BM_MetaStreamReadStringScratch(benchmark::State& state) {
@@ -170,12 +171,12 @@ void BM_MetaStreamReadStringScratch(benchmark::State& state) {
     const bool locked = state.range(0) != 0;
     std::vector<String>& values = Strings();
     std::vector<uint8_t> bytes;
-    WriteAll(bytes, kPlain, values, GetMetaClassDescription_String());
+    WriteAll(bytes, kPlain, values, GetMetaClassDescription<String>());
     std::vector<String> back(values.size());
     if (locked)
         FastTempBuffer::Lock();
     for (auto _ : state) {
-        if (!ReadAll(bytes, back, GetMetaClassDescription_String()))
+        if (!ReadAll(bytes, back, GetMetaClassDescription<String>()))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(back.data());
     }
@@ -184,16 +185,16 @@ void BM_MetaStreamReadStringScratch(benchmark::State& state) {
     state.SetLabel(locked ? "plain, scratch locked (heap)" : "plain, scratch free");
 }
 void BM_ZlibDeflateVector3Body(benchmark::State& s) {
-    Deflate(s, Vectors(), GetMetaClassDescription_Vector3());
+    Deflate(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
 void BM_ZlibInflateVector3Body(benchmark::State& s) {
-    Inflate(s, Vectors(), GetMetaClassDescription_Vector3());
+    Inflate(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
 void BM_ZlibDeflateStringBody(benchmark::State& s) {
-    Deflate(s, Strings(), GetMetaClassDescription_String());
+    Deflate(s, Strings(), GetMetaClassDescription<String>());
 }
 void BM_ZlibInflateStringBody(benchmark::State& s) {
-    Inflate(s, Strings(), GetMetaClassDescription_String());
+    Inflate(s, Strings(), GetMetaClassDescription<String>());
 }
 
 } // namespace

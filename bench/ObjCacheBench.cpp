@@ -13,8 +13,7 @@
 #include "foundation/String.h"
 #include "object/CacheServices.h"
 #include "object/HandleObjectInfo.h"
-#include "object/MetaClassDescription.h"
-#include "object/MetaObjectFunctions.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaOperationData.h"
 #include "object/ObjCacheManager.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -48,17 +47,19 @@ int BenchTextureSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescri
     return eMetaOp_Succeed;
 }
 
+} // namespace
+
+template <> struct MetaTypeTable<BenchTexture> {
+    static constexpr const char* kName = "struct BenchTexture";
+    static constexpr const char* kExtension = "btex";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectInfo, BenchTextureSetObjectInfo}};
+};
+
+namespace {
+
 MetaClassDescription* BenchTextureType() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        RegisterMetaClassDescriptions();
-        d.Initialize("struct BenchTexture");
-        d.mClassSize = sizeof(BenchTexture);
-        d.mpVTable = &MetaClassObjectFunctions<BenchTexture>::kTable;
-        d.mpExt = "btex";
-        AddStaticMetaOperation(&d, eMetaOp_SetObjectInfo, BenchTextureSetObjectInfo);
-    }
-    return &d;
+    RegisterMetaClassDescriptions();
+    return GetMetaClassDescription<BenchTexture>();
 }
 
 const std::vector<String>& Names() {

@@ -9,7 +9,6 @@
 #include "filesys/FileInterface.h"
 #include "foundation/BitBuffer.h"
 #include "foundation/ByteOrder.h"
-#include "foundation/Console.h"
 
 namespace {
 
@@ -70,11 +69,8 @@ bool ArchiveHuffmanCoder::ReadTable(FileInterface* file) {
     if (n <= 0)
         return true;
     const int64_t left = int64_t(file->GetSize()) - file->GetPosition();
-    if (n > kMaxTableEntries || int64_t(n) * kEntryBytes > left) {
-        ConsoleLine(eConsoleError, "FileSystem")
-            << "Huffman table of " << n << " entries does not fit its file";
+    if (n > kMaxTableEntries || int64_t(n) * kEntryBytes > left)
         return false;
-    }
     std::vector<uint8_t> bytes(size_t(n) * kEntryBytes);
     if (file->Read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()))
         return false;
@@ -160,8 +156,6 @@ bool ArchiveHuffmanCoder::Build() {
         return true;
     mpRoot = *queue.begin();
     if (!AssignCodes(mpRoot, 0, 0)) {
-        ConsoleLine(eConsoleError, "FileSystem")
-            << "Huffman table refused: its codes would be longer than " << kMaxCodeLength << " bits";
         DropTree();
         return false;
     }

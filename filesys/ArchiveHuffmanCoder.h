@@ -45,7 +45,8 @@ public:
     const Node* FindLeaf(const Symbol& symbol) const;
 
     // Replaces the table with the one at the file's position and builds the tree. False (an empty
-    // coder) when the table is cut short, too large, or gives codes longer than kMaxCodeLength.
+    // coder) when the table is cut short, too large, or gives codes longer than kMaxCodeLength; the
+    // reader of the file that holds it says so, naming that file.
     bool ReadTable(FileInterface* file);
     // The leaf count, then each leaf's symbol and count in leaf order. False on a short write.
     bool WriteTable(FileInterface* file) const;

@@ -6,6 +6,7 @@
 
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "filesys/CVArchiveImpl.h"
+#include "filesys/CVArchive_File.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
@@ -50,6 +51,11 @@ namespace archive_detail {
 
 LinkedList<CVArchive>& ArchiveList() {
     return gArchives;
+}
+
+CriticalSection& RewriteLock() {
+    static CriticalSection lock;
+    return lock;
 }
 
 CriticalSection& ChunkBufferLock() {
@@ -159,15 +165,25 @@ bool CopyBytes(FileInterface* from, FileInterface* to, int64_t count, CVArchive:
 
 } // namespace archive_detail
 
-CVArchive::CVArchive() : mpImpl(new Impl) {
+CVArchive::CVArchive() : mpImpl(new Impl(this)) {
     gArchives.PushTail(this);
 }
 
 CVArchive::~CVArchive() {
     StopAccessLog();
     Impl& s = *mpImpl;
+    ArchiveLink* const link = s.mpLink;
     {
         CriticalSectionLock lock(&s.mLock);
+        // Entry files still open find the archive gone from here on; closing one through the file
+        // system deletes it without coming back here.
+        link->mpArchive = nullptr;
+        if (const int32_t open = link->mFiles.GetCount()) {
+            for (CVArchive_File* f = link->mFiles.GetHead(); f; f = LinkedList<CVArchive_File>::GetNext(f))
+                f->SetOwner(nullptr);
+            ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " was destroyed with " << open
+                                                 << " entry files still open: they read nothing more";
+        }
         // The cache belongs to the reading state; the buffer is shared by every archive, so only
         // the last one gives it back.
         while (ArchiveCacheEntry* entry = s.mCache.PopHead()) {
@@ -187,13 +203,17 @@ CVArchive::~CVArchive() {
         GlobalHeap::Free(s.mpMemoryImage);
         GlobalHeap::Free(s.mpNamesBlock);
     }
-    // Nothing may keep walking into an archive that is gone.
-    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a))
+    // Nothing may keep walking into an archive that is gone, by lookup or by enumeration.
+    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
         if (a->mpImpl->mpFallback == this)
             a->mpImpl->mpFallback = nullptr;
+        if (a->mpImpl->mpFindArchive == this)
+            a->mpImpl->mpFindArchive = nullptr;
+    }
     Unlink(this);
     JobManager::DestroyJobSet(s.mpJobSet);
     delete mpImpl;
+    link->Release();
 }
 
 FileSys_Directory::MountKind CVArchive::GetMountKind() {
@@ -210,6 +230,17 @@ FileSys_Directory* CVArchive::CreateForMount(const String& path, uint32_t kind) 
 void CVArchive::SetJobManager(JobManager* manager) {
     JobManager::SetDecompressFunction(&InflateChunkJob);
     gpJobManager.store(manager);
+    // Sets of the manager that was installed go now, so that it may be destroyed once this returns;
+    // each archive takes a set of the new one at its next chunked read.
+    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
+        CriticalSectionLock lock(&a->mpImpl->mLock);
+        JobManager::DestroyJobSet(a->mpImpl->mpJobSet);
+        a->mpImpl->mpJobSet = nullptr;
+    }
+}
+
+JobManager* CVArchive::GetJobManager() {
+    return gpJobManager.load();
 }
 
 void CVArchive::SetStorageAccessHook(void (*hook)(bool begin)) {
@@ -234,6 +265,7 @@ void CVArchive::Open(const String& name) {
         CriticalSectionLock lock(&s.mLock);
         mPath = name;
         s.mTable.mEntries.clear();
+        s.mbDamaged = false;
         if (s.mpFile && !s.mpFile->IsMemoryFile())
             ReleaseFile(s.mpFile);
     }
@@ -244,6 +276,12 @@ void CVArchive::Open(const String& name) {
         file = OpenIn(dir, name, eFileRead);
     if (!file) {
         ConsoleLine(eConsoleError, kChannel) << "Cannot open the archive " << name;
+        // A file that is there but cannot be read must not be replaced by a rewrite that knows none of
+        // its entries; one that is not there yet may be made by one.
+        if (dir && dir->ExistFile(pathname::FileName(name))) {
+            CriticalSectionLock lock(&s.mLock);
+            s.mbDamaged = true;
+        }
         return;
     }
     if (pathname::FileName(name).Contains(kMemoryArchiveMark)) {
@@ -254,6 +292,8 @@ void CVArchive::Open(const String& name) {
         if (!read) {
             GlobalHeap::Free(image);
             ConsoleLine(eConsoleError, kChannel) << "Cannot read the archive " << name << " into memory";
+            CriticalSectionLock lock(&s.mLock);
+            s.mbDamaged = true;
             return;
         }
         FileInterface_MemBuffer* const memory = new FileInterface_MemBuffer;

@@ -82,10 +82,12 @@ public:
     static FileSys_Directory* CreateForMount(const String& path, uint32_t kind);
 
     // Services of the layers above, installed at start-up. The job manager inflates chunks in
-    // parallel (without one they inflate on the reading thread); each chunked archive takes a job set
-    // from it when it reads its header, so it must outlive the archives. The storage hook brackets the
-    // opening of access logs; the user archive "user.cvarch" is padded to its size when positive.
+    // parallel (without one they inflate on the reading thread); chunked archives take job sets from
+    // it as they read, and give them back when another manager (or none) is installed, so a manager
+    // may be destroyed once it is no longer the installed one. The storage hook brackets the opening
+    // of access logs; the user archive "user.cvarch" is padded to its size when positive.
     static void SetJobManager(JobManager* manager);
+    static JobManager* GetJobManager();
     static void SetStorageAccessHook(void (*hook)(bool begin));
     static void SetUserArchiveSize(int32_t bytes);
     static int32_t GetUserArchiveSize();
@@ -130,8 +132,9 @@ public:
     bool HasNoMemberBlocks() const;
     ArchiveHuffmanCoder* GetHuffmanCoder() const;
     int32_t GetEntryCount() const;
-    // True when the header or table was found damaged: the archive then holds nothing and refuses
-    // every rewrite but Build, so that the damaged file stays for whoever can mend it.
+    // True when the header or table was found damaged, or the file is there but could not be read: the
+    // archive then holds nothing and refuses every rewrite but Build, so that the file stays for whoever
+    // can mend it.
     bool IsDamaged() const;
     // Header choices for the next write (tools and tests). SetVersion refuses versions below 1 and
     // SetChunkSizeKB sizes outside 1 to kMaxChunkSizeKB.

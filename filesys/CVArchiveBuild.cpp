@@ -138,6 +138,7 @@ int32_t CVArchive::GetQueuedCount() const {
 
 int32_t CVArchive::AddQueuedFiles(FileInterface* out, ProgressCallback progress, void* userValue) {
     const WriterPlaces places = ResolveWriterPlaces(mPath);
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&mpImpl->mLock);
     return AddQueued(*this, *mpImpl, places, out, progress, userValue);
 }
@@ -193,6 +194,7 @@ int32_t CVArchive::Build(ProgressCallback progress, void* userValue) {
     if (!CheckWriterPlaces(places, mPath))
         return eBuildFailed;
     Impl& s = *mpImpl;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     // The archive is built anew: nothing of its old table stays (the old file stays until replaced).
     const ArchiveTable saved = s.mTable;
@@ -224,6 +226,7 @@ int32_t CVArchive::Recompress(ProgressCallback progress, void* userValue) {
     if (!CheckWriterPlaces(places, mPath))
         return eBuildFailed;
     Impl& s = *mpImpl;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     if (s.mbDamaged)
         return eBuildFailed;

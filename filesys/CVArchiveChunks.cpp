@@ -255,9 +255,6 @@ bool PrepareChunkReading(CVArchive::Impl& s) {
         start += s.mTable.mChunkSizes[i];
     }
     s.mChunkStarts[count] = start;
-    if (!s.mpJobSet)
-        if (JobManager* manager = GetJobManager())
-            s.mpJobSet = manager->CreateJobSet();
     return EnsureSharedChunkBuffer();
 }
 
@@ -297,6 +294,10 @@ int32_t CVArchive::ReadCached(void* buffer, int32_t count) {
     s.mpFile->SetRepositioned(false);
     if (!s.IsChunked())
         return s.mpFile->Read(buffer, count);
+    // The set comes from the manager installed now (installing another drops it, see SetJobManager).
+    if (!s.mpJobSet)
+        if (JobManager* manager = GetJobManager())
+            s.mpJobSet = manager->CreateJobSet();
     // One chunked read in the process at a time uses the shared buffer.
     CriticalSectionLock bufferLock(&ChunkBufferLock());
     return ReadChunked(s, static_cast<uint8_t*>(buffer), count);

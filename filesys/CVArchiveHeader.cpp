@@ -296,6 +296,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     if (mPath.empty() && file)
         mPath = file->GetName();
     s.mTable = ArchiveTable();
+    ++s.mpLink->mLayout;
     GlobalHeap::Free(s.mpNamesBlock);
     s.mpNamesBlock = nullptr;
     s.mpFallback = nullptr;

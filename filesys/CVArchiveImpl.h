@@ -11,18 +11,22 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
+#include <atomic>
 #include <cstring>
 #include <list>
 #include <set>
 #include <string_view>
 #include <vector>
 
+class CVArchive_File;
 class DirectoryWin32;
+class JobManager;
 class JobSet;
 
-// Lock order: the file system's main lock, then an archive's lock, then its fallback's, then the
-// shared chunk buffer's. So an archive never calls a file-system operation that takes the main lock
-// (lookups by name, FileSysBase::OpenFile) while it holds its own: such directories are resolved first.
+// Lock order: the file system's main lock, then the rewrite lock (writers only), then an archive's lock,
+// then its fallback's, then the shared chunk buffer's. So an archive never calls a file-system operation that
+// takes the main lock (lookups by name, FileSysBase::OpenFile) while it holds its own: such directories are
+// resolved first.
 
 // One entry: its name lives in the names block read from the file, or among the writer's owned names.
 struct ArchiveEntry {
@@ -60,6 +64,24 @@ struct ArchiveCacheEntry : ListNode<ArchiveCacheEntry> {
     bool mbPinned = false; // a read still has to copy from it: never recycled meanwhile
 };
 
+// What an archive shares with its entry files, counted so that it outlives whichever of them goes last:
+// the archive's lock, whether the archive still lives, and the layout of its data. An entry file takes
+// the lock before it looks at the archive, so the archive's destructor, which takes it to let go of its
+// files, never runs while a file is using it.
+struct ArchiveLink {
+    CriticalSection mLock;               // the archive's lock
+    CVArchive* mpArchive = nullptr;      // null once the archive is destroyed
+    uint32_t mLayout = 0;                // advances whenever a rewrite moves the data
+    LinkedList<CVArchive_File> mFiles;   // the open entry files
+    std::atomic<int32_t> mReferences{1}; // the archive's, and one per entry file
+
+    void AddRef() { mReferences.fetch_add(1); }
+    void Release() {
+        if (mReferences.fetch_sub(1) == 1)
+            delete this;
+    }
+};
+
 struct CVArchive::FileRec {
     String mPath;
     int32_t mFolderIndex = -1;                // into the queued folders; -1 for none
@@ -68,6 +90,13 @@ struct CVArchive::FileRec {
 };
 
 struct CVArchive::Impl {
+    explicit Impl(CVArchive* archive) : mpLink(new ArchiveLink), mLock(mpLink->mLock) {
+        mpLink->mpArchive = archive;
+    }
+
+    ArchiveLink* mpLink; // shared with the entry files
+    CriticalSection& mLock;
+
     // Header.
     int32_t mVersion = kNewVersion;
     bool mbEncrypted = false;
@@ -89,12 +118,14 @@ struct CVArchive::Impl {
     FileInterface* mpFile = nullptr;
     void* mpMemoryImage = nullptr; // the whole file, for archives held in memory
     ArchiveBlockCipher mCipher;
-    CriticalSection mLock;
 
-    // Enumeration: the archive walked and where in its entries.
+    // Enumeration: the archive walked and the last entry visited in it, as its name and its rank among
+    // the copies of that name (none yet when the walk has just entered the archive). Held by name, not
+    // by iterator: a rewrite between two calls replaces the entries.
     CVArchive* mpFindArchive = nullptr;
-    ArchiveEntrySet::const_iterator mFindCurrent;
-    ArchiveEntrySet::const_iterator mFindEnd;
+    std::string mFindName;
+    uint32_t mFindRank = 0;
+    bool mbFindEntered = false;
 
     // Chunk reading.
     int32_t mReadPosition = 0;
@@ -116,7 +147,10 @@ struct CVArchive::Impl {
     String mAccessLogName;
 
     uint32_t ChunkBytes() const { return mChunkSizeKB * 1024; }
-    bool IsChunked() const { return mMode == kModeChunked && mVersion >= 3; }
+    // Versions 1 and 2 cannot record a chunked data area; version 0 is written back with the layout
+    // of a new archive, which can (asking this of the version as it will be written keeps every step
+    // of a rewrite agreeing with the header it ends with).
+    bool IsChunked() const { return mMode == kModeChunked && (mVersion >= 3 || mVersion < 1); }
 };
 
 namespace archive_detail {
@@ -137,6 +171,10 @@ uint8_t* SharedChunkBuffer();
 bool EnsureSharedChunkBuffer();
 void FreeSharedChunkBuffer();
 JobManager* GetJobManager();
+// Rewrites share the fixed temporary file names of location slot 4, so one runs at a time in the
+// process. Taken after the writer's places are resolved (which takes the file system's main lock) and
+// before any archive's lock.
+CriticalSection& RewriteLock();
 // True to go on; false when a test stops the writer here.
 bool PassWriterStep(CVArchive::WriterStep step);
 

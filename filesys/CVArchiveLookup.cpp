@@ -112,7 +112,7 @@ FileInterface* CVArchive::OpenFile(const String& name, int mode) {
         return s.mpFallback ? s.mpFallback->OpenFile(name, mode) : nullptr;
     CVArchive_File* const file = new CVArchive_File;
     file->Open(name, mode, GetKind());
-    file->SetEntry(this, s.mTable.mDataStart + static_cast<int32_t>(entry->mOffset),
+    file->SetEntry(s.mpLink, s.mTable.mDataStart + static_cast<int32_t>(entry->mOffset),
                    static_cast<int32_t>(entry->mSize));
     file->SetOwner(this);
     if (s.mpAccessLog) {
@@ -156,31 +156,41 @@ String CVArchive::FindFirst(const String& pattern) {
     Impl& s = *mpImpl;
     CriticalSectionLock lock(&s.mLock);
     s.mpFindArchive = this;
-    s.mFindCurrent = s.mTable.mEntries.begin();
-    s.mFindEnd = s.mTable.mEntries.end();
+    s.mbFindEntered = true;
     return FindNext(pattern);
 }
 
 String CVArchive::FindNext(const String& pattern) {
     Impl& s = *mpImpl;
     CriticalSectionLock lock(&s.mLock);
-    if (!s.mpFindArchive)
-        return String();
-    for (;;) {
-        while (s.mFindCurrent == s.mFindEnd) {
-            CVArchive* const next = s.mpFindArchive->mpImpl->mpFallback;
-            if (!next) {
-                s.mpFindArchive = nullptr;
-                return String();
-            }
-            s.mpFindArchive = next;
-            s.mFindCurrent = next->mpImpl->mTable.mEntries.begin();
-            s.mFindEnd = next->mpImpl->mTable.mEntries.end();
+    while (CVArchive* const walked = s.mpFindArchive) {
+        // The walk reaches into the fallback chain, whose locks come after this archive's.
+        CriticalSectionLock walkedLock(&walked->mpImpl->mLock);
+        const ArchiveEntrySet& entries = walked->mpImpl->mTable.mEntries;
+        auto it = entries.begin();
+        if (!s.mbFindEntered) {
+            // Just past the copies of the last name visited, up to its rank.
+            it = entries.lower_bound(s.mFindName.c_str());
+            for (uint32_t skip = 0; skip <= s.mFindRank && it != entries.end() && s.mFindName == it->mpName;
+                 ++skip)
+                ++it;
         }
-        const String name = pathname::ToLower((s.mFindCurrent++)->mpName);
-        if (pathname::MatchesWildcard(name, pattern))
-            return name;
+        for (; it != entries.end(); ++it) {
+            if (!s.mbFindEntered && s.mFindName == it->mpName) {
+                ++s.mFindRank;
+            } else {
+                s.mFindName = it->mpName;
+                s.mFindRank = 0;
+            }
+            s.mbFindEntered = false;
+            String name = pathname::ToLower(it->mpName);
+            if (pathname::MatchesWildcard(name, pattern))
+                return name;
+        }
+        s.mpFindArchive = walked->mpImpl->mpFallback;
+        s.mbFindEntered = true;
     }
+    return String();
 }
 
 void CVArchive::CloseFind() {

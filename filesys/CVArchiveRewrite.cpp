@@ -22,12 +22,23 @@ constexpr const char* kCompressedTemp = "compressed_temp.data";
 // Names of files being written into archives, unique in the process (they share location slot 4).
 std::atomic<int32_t> gEntryWriteCount{0};
 
-// The source of a new or replaced entry; its directory is found before the archive locks itself.
+// The source of a new or replaced entry, opened before the rewrite locks anything: finding and opening
+// it may take the file system's main lock (a zip file's entries open through the file system), which
+// comes before an archive's.
 struct EntrySource {
-    FileSys_Directory* mpDirectory;
+    FileInterface* mpFile; // null when it could not be opened
     String mPath;
     String mEntryName; // lower-cased file name
 };
+
+EntrySource OpenSource(FileSys_Directory* dir, const String& path, const String& entryName) {
+    return {OpenIn(dir, path, eFileRead), path, entryName};
+}
+
+void CloseSources(std::vector<EntrySource>& sources) {
+    for (EntrySource& source : sources)
+        ReleaseFile(source.mpFile);
+}
 
 // A place of the old data area that changes: an entry replaced by a source, or deleted (no source).
 struct Edit {
@@ -38,17 +49,30 @@ struct Edit {
     int64_t mChange = 0;
 };
 
-bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
-    FileInterface* in = OpenIn(source.mpDirectory, source.mPath, eFileRead);
-    if (!in) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot open " << source.mPath << " to add it to an archive";
-        return false;
+// Entries that share bytes with a changed place (aliases of it, or entries inside it) would be left
+// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing.
+bool CheckSharedBytes(const CVArchive::Impl& s, const std::vector<Edit>& edits, const String& archiveName) {
+    for (const Edit& e : edits) {
+        const uint64_t start = e.mpEntry->mOffset, end = start + e.mpEntry->mSize;
+        for (const ArchiveEntry& other : s.mTable.mEntries) {
+            if (&other == e.mpEntry || other.mSize == 0 || start == end)
+                continue;
+            if (other.mOffset < end && start < uint64_t(other.mOffset) + other.mSize) {
+                ConsoleLine(eConsoleError, kChannel)
+                    << "Archive " << archiveName << ": " << e.mpEntry->mpName << " shares bytes with "
+                    << other.mpName << ", not rewritten";
+                return false;
+            }
+        }
     }
+    return true;
+}
+
+bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
+    FileInterface* const in = source.mpFile;
     const int32_t bytes = in->GetSize();
-    const bool ok = bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
-    ReleaseFile(in);
     size = static_cast<uint32_t>(bytes);
-    return ok;
+    return bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
 }
 
 // The new data area in a temporary file, the new entries, then the new archive file. On failure the
@@ -60,6 +84,8 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
         ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << " is damaged: not rewritten";
         return false;
     }
+    if (!CheckSharedBytes(s, edits, archiveName))
+        return false;
     const ArchiveTable saved = s.mTable;
     archive.SetDisabled(true, false, String());
     std::vector<const char*> temps;
@@ -122,9 +148,11 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
                 entries.insert({it->mpName, edit->mNewOffset, edit->mNewSize});
             continue;
         }
+        // An entry lies after a place when it starts at or past the place's old end; this holds an entry
+        // that starts where a replaced empty entry was, as an empty file queued before it leaves it.
         int64_t offset = it->mOffset;
         for (const Edit& e : edits)
-            if (e.mpEntry->mOffset < it->mOffset)
+            if (it->mOffset >= uint64_t(e.mpEntry->mOffset) + e.mpEntry->mSize)
                 offset += e.mChange;
         ok = offset >= 0 && offset + it->mSize <= UINT32_MAX;
         entries.insert({it->mpName, static_cast<uint32_t>(offset), it->mSize});
@@ -184,11 +212,17 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
     const String archiveName = archive.GetName();
     if (!CheckWriterPlaces(places, archiveName))
         return false;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     std::vector<Edit> edits;
     std::vector<const EntrySource*> additions;
     FileNameSet names;
     for (const EntrySource& source : sources) {
+        if (!source.mpFile) {
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << archiveName << ": cannot open " << source.mPath << " to add it";
+            return false;
+        }
         if (source.mEntryName.empty() || !IsBareName(source.mEntryName.View())) {
             ConsoleLine(eConsoleError, kChannel)
                 << "Archive " << archiveName << ": refused the entry name \"" << source.mEntryName << "\"";
@@ -212,17 +246,19 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
 } // namespace
 
 bool CVArchive::AddFiles(const FileNameMap& files) {
-    // Every directory is found before the archive locks itself.
     std::vector<EntrySource> sources;
     for (const auto& pair : files)
-        sources.push_back(
-            {DirectoryOfPath(pair.first), pair.first, pathname::ToLower(pathname::FileName(pair.second))});
-    return AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+        sources.push_back(OpenSource(DirectoryOfPath(pair.first), pair.first,
+                                     pathname::ToLower(pathname::FileName(pair.second))));
+    const bool added = AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+    CloseSources(sources);
+    return added;
 }
 
 bool CVArchive::DeleteFile(const String& name) {
     const WriterPlaces places = ResolveWriterPlaces(mPath);
     Impl& s = *mpImpl;
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&s.mLock);
     // Looked up as given: entries are stored in lower case, so another spelling deletes nothing.
     const auto it = FindFirstOf(s.mTable.mEntries, name.c_str());
@@ -274,8 +310,9 @@ bool CVArchive::CloseFile(FileInterface* file) {
             << "Archive " << mPath << ": " << name << " is not an entry being written";
         return false;
     }
-    const std::vector<EntrySource> sources{{temp, name, entry}};
+    std::vector<EntrySource> sources{OpenSource(temp, name, entry)};
     const bool committed = closed && AddSources(*this, *mpImpl, ResolveWriterPlaces(mPath), sources);
+    CloseSources(sources);
     temp->DeleteFile(name);
     return committed;
 }

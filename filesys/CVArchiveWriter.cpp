@@ -248,7 +248,9 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
     if (!PassWriterStep(CVArchive::eWriterArchiveReplaced))
         return false;
 
-    // The old file is gone from the folder; its handle still reads the old bytes until closed.
+    // The old file is gone from the folder; its handle still reads the old bytes until closed. Entry
+    // files opened before now hold places of the old file.
+    ++s.mpLink->mLayout;
     ReleaseFile(s.mpFile);
     GlobalHeap::Free(s.mpMemoryImage);
     s.mpMemoryImage = nullptr;
@@ -298,6 +300,7 @@ bool CVArchive::WriteHeader(FileInterface* out) {
 
 bool CVArchive::Compose(FileInterface* data, ProgressCallback progress, void* userValue) {
     const WriterPlaces places = ResolveWriterPlaces(mPath);
+    CriticalSectionLock rewriteLock(&RewriteLock());
     CriticalSectionLock lock(&mpImpl->mLock);
     return ComposeArchive(*this, *mpImpl, data, places, progress, userValue);
 }

@@ -4,31 +4,59 @@
 #include <algorithm>
 
 #include "filesys/CVArchive.h"
+#include "filesys/CVArchiveImpl.h"
 #include "filesys/FileSysBase.h"
-#include "foundation/CriticalSection.h"
+#include "foundation/Console.h"
 
 namespace {
 
-// The archive's lock for the length of a scope; nothing without an archive.
-class ArchiveLock {
+// The file's archive under the archive's lock for the length of a scope; null when the file is closed
+// or the archive is gone.
+class LinkedArchive {
 public:
-    explicit ArchiveLock(CVArchive* archive) : mLock(archive ? &archive->GetLock() : nullptr) {}
+    explicit LinkedArchive(ArchiveLink* link)
+        : mLock(link ? &link->mLock : nullptr), mpArchive(link ? link->mpArchive : nullptr) {}
+    CVArchive* Get() const { return mpArchive; }
 
 private:
-    CriticalSectionLock mLock;
+    CriticalSectionLock mLock; // taken before the archive is read
+    CVArchive* mpArchive;
 };
 
 } // namespace
 
 CVArchive_File::~CVArchive_File() {
-    mpArchive = nullptr;
+    Detach();
 }
 
-void CVArchive_File::SetEntry(CVArchive* archive, int32_t start, int32_t size) {
-    mpArchive = archive;
+void CVArchive_File::Attach(ArchiveLink* link) {
+    Detach();
+    if (!link)
+        return;
+    CriticalSectionLock lock(&link->mLock);
+    link->AddRef();
+    link->mFiles.PushTail(this);
+    mpLink = link;
+}
+
+void CVArchive_File::Detach() {
+    ArchiveLink* const link = mpLink;
+    if (!link)
+        return;
+    {
+        CriticalSectionLock lock(&link->mLock);
+        link->mFiles.Remove(this);
+        mpLink = nullptr;
+    }
+    link->Release();
+}
+
+void CVArchive_File::SetEntry(ArchiveLink* link, int32_t start, int32_t size) {
+    Attach(link);
     mStart = start;
     mSize = size;
     mPosition = 0;
+    mLayout = link ? link->mLayout : 0;
 }
 
 bool CVArchive_File::Open(const String& path, int, int kind) {
@@ -39,27 +67,27 @@ bool CVArchive_File::Open(const String& path, int, int kind) {
 }
 
 bool CVArchive_File::Close() {
-    ArchiveLock lock(mpArchive);
-    mpArchive = nullptr;
+    Detach();
     return true;
 }
 
 FileInterface* CVArchive_File::Clone() {
-    ArchiveLock lock(mpArchive);
+    LinkedArchive archive(mpLink);
     CVArchive_File* const copy = new CVArchive_File;
     copy->mFlags = mFlags;
     copy->mName = mName;
     copy->SetOwner(GetOwner());
+    copy->Attach(mpLink);
     copy->mStart = mStart;
     copy->mSize = mSize;
     copy->mPosition = mPosition;
-    copy->mpArchive = mpArchive;
+    copy->mLayout = mLayout;
     return copy;
 }
 
 int32_t CVArchive_File::Seek(int32_t offset, int origin) {
-    ArchiveLock lock(mpArchive);
-    if (!mpArchive)
+    LinkedArchive archive(mpLink);
+    if (!archive.Get())
         return 0;
     const int64_t base = origin == 1 ? mPosition : 0;
     int64_t position = origin == 2 ? int64_t(mSize) - offset : base + offset;
@@ -71,29 +99,37 @@ int32_t CVArchive_File::Seek(int32_t offset, int origin) {
 }
 
 int32_t CVArchive_File::GetPosition() {
-    ArchiveLock lock(mpArchive);
+    LinkedArchive archive(mpLink);
     return mPosition;
 }
 
 int32_t CVArchive_File::GetSize() {
-    return mpArchive ? mSize : 0;
+    LinkedArchive archive(mpLink);
+    return archive.Get() ? mSize : 0;
 }
 
 bool CVArchive_File::Prefetch(int32_t offset, int32_t length, int priority) {
-    ArchiveLock lock(mpArchive);
-    if (!mpArchive || offset < 0 || offset >= mSize)
+    LinkedArchive archive(mpLink);
+    if (!archive.Get() || mLayout != mpLink->mLayout || offset < 0 || offset >= mSize)
         return false;
-    return mpArchive->Prefetch(mStart + offset, std::min(length, mSize - offset), priority);
+    return archive.Get()->Prefetch(mStart + offset, std::min(length, mSize - offset), priority);
 }
 
 int32_t CVArchive_File::Read(void* buffer, int32_t count) {
-    ArchiveLock lock(mpArchive);
-    if (!mpArchive || !buffer || count <= 0 || mPosition < 0 || mPosition >= mSize)
+    LinkedArchive archive(mpLink);
+    if (!archive.Get() || !buffer || count <= 0 || mPosition < 0 || mPosition >= mSize)
         return 0;
+    if (mLayout != mpLink->mLayout) {
+        if (!mbStaleReported)
+            ConsoleLine(eConsoleError, "FileSystem")
+                << "\"" << mName << "\" was opened before its archive was rewritten: it reads nothing";
+        mbStaleReported = true;
+        return 0;
+    }
     const int32_t wanted = std::min(count, mSize - mPosition);
-    if (mpArchive->Seek(mStart + mPosition, 0) != mStart + mPosition)
+    if (archive.Get()->Seek(mStart + mPosition, 0) != mStart + mPosition)
         return 0;
-    const int32_t got = mpArchive->ReadCached(buffer, wanted);
+    const int32_t got = archive.Get()->ReadCached(buffer, wanted);
     if (got > 0)
         mPosition += got;
     return got > 0 ? got : 0;
@@ -104,19 +140,22 @@ int32_t CVArchive_File::Write(const void*, int32_t) {
 }
 
 bool CVArchive_File::HasDebugStrings() {
-    return !mpArchive || !mpArchive->HasNoDebugStrings();
+    LinkedArchive archive(mpLink);
+    return !archive.Get() || !archive.Get()->HasNoDebugStrings();
 }
 
 bool CVArchive_File::HasMemberBlocks() {
-    return !mpArchive || !mpArchive->HasNoMemberBlocks();
+    LinkedArchive archive(mpLink);
+    return !archive.Get() || !archive.Get()->HasNoMemberBlocks();
 }
 
 ArchiveHuffmanCoder* CVArchive_File::GetHuffmanCoder() {
-    return mpArchive ? mpArchive->GetHuffmanCoder() : nullptr;
+    LinkedArchive archive(mpLink);
+    return archive.Get() ? archive.Get()->GetHuffmanCoder() : nullptr;
 }
 
 bool CVArchive_File::IsMediaError() {
-    ArchiveLock lock(mpArchive);
+    LinkedArchive archive(mpLink);
     if (!HasKind2())
         return false;
     const FileSysBase* fs = FileSysBase::Get();

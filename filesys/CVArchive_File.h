@@ -2,17 +2,22 @@
 // the archive, under the archive's lock.
 #pragma once
 #include "filesys/FileInterface.h"
+#include "foundation/LinkedList.h"
 
-class CVArchive;
+struct ArchiveLink;
 
-class CVArchive_File : public FileInterface {
+// The file reaches its archive through the link the archive shares with its entry files, never through
+// a plain pointer: a file left open when its archive goes (a folder unmounted with a stream open) then
+// reads nothing and is closed and deleted by whoever holds it, without touching the dead archive. A
+// rewrite of the archive that moves its data leaves the files opened before it reading nothing too.
+class CVArchive_File : public FileInterface, public ListNode<CVArchive_File> {
 public:
     CVArchive_File() = default;
     ~CVArchive_File() override;
 
-    // start: data start + the entry's offset (archive coordinates); size: the entry's size.
-    void SetEntry(CVArchive* archive, int32_t start, int32_t size);
-    CVArchive* GetArchive() const { return mpArchive; }
+    // start: data start + the entry's offset (archive coordinates); size: the entry's size. Under the
+    // archive's lock.
+    void SetEntry(ArchiveLink* link, int32_t start, int32_t size);
     int32_t GetStart() const { return mStart; }
 
     // Stores the name and the opening directory's kind; marks the file readable and an archive entry.
@@ -27,8 +32,8 @@ public:
     int32_t GetPosition() override;
     int32_t GetSize() override;
     bool Prefetch(int32_t offset, int32_t length, int priority) override;
-    // At most the bytes left in the entry; 0 at or past its end, outside it, or when the archive's
-    // data is damaged.
+    // At most the bytes left in the entry; 0 at or past its end, outside it, when the archive's data is
+    // damaged, gone, or rewritten since the file was opened.
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     bool HasDebugStrings() override;
@@ -37,8 +42,13 @@ public:
     bool IsMediaError() override;
 
 private:
+    void Attach(ArchiveLink* link);
+    void Detach();
+
     int32_t mStart = 0;
     int32_t mSize = 0;
     int32_t mPosition = 0;
-    CVArchive* mpArchive = nullptr; // the archive must outlive its open entry files
+    ArchiveLink* mpLink = nullptr; // a counted reference, null once closed
+    uint32_t mLayout = 0;          // the archive's data layout the start and size belong to
+    bool mbStaleReported = false;
 };

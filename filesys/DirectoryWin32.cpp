@@ -76,9 +76,7 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
         return false;
     }
     if (pathname::IsAbsolute(name)) {
-        const bool inside =
-            name.size() >= mPath.size() && pathname::SamePath(name.substr(0, mPath.size()), mPath);
-        if (!inside) {
+        if (!pathname::IsInsideFolder(name, mPath)) {
             ConsoleLine(eConsoleError, "FileSystem")
                 << "Refused \"" << name << "\": outside the folder " << mPath;
             return false;

@@ -94,13 +94,28 @@ void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
         mChildren.push_back(child);
 }
 
+namespace {
+
+// The key of sorted insertion: the last segment of the path, lower-cased, followed by '\'. An archive
+// keeps the whole path of its file while a zip file keeps the bare name it was opened with: only their
+// names let the two kinds interleave by name.
+String SortKey(FileSys_Directory* dir) {
+    const String whole = dir->GetPath();
+    std::string_view path = whole.View();
+    while (!path.empty() && pathname::IsSeparator(path.back()))
+        path.remove_suffix(1);
+    return pathname::ToLower(pathname::FileName(path)) + "\\";
+}
+
+} // namespace
+
 void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     if (!child)
         return;
     child->mpParent = this;
-    const String key = pathname::ToLower(child->GetPath());
+    const String key = SortKey(child);
     auto it = mChildren.begin();
-    while (it != mChildren.end() && pathname::ToLower((*it)->GetPath()) < key)
+    while (it != mChildren.end() && SortKey(*it) < key)
         ++it;
     mChildren.insert(it, child);
 }

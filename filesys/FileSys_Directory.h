@@ -61,7 +61,8 @@ public:
     virtual void ScanSubdirectories() {}
     virtual FileSys_Directory* CreateSubdirectory(const String& name) = 0;
     virtual void AddChild(FileSys_Directory* child, bool atFront);
-    // Before the first child whose lower-cased path is not smaller; equal keys put the newcomer first.
+    // Before the first child whose lower-cased name (the last segment of its path) is not smaller; equal
+    // keys put the newcomer first.
     virtual void AddChildSorted(FileSys_Directory* child);
     virtual FileSys_Directory* GetDirectoryByName(const String& name) = 0;
     virtual FileNameSet GetChildPaths();

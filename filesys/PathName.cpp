@@ -116,6 +116,13 @@ bool SamePath(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+    const String prefix = WithTrailingSeparator(folder);
+    if (prefix.empty())
+        return false;
+    return path.size() >= prefix.size() && SamePath(path.substr(0, prefix.size()), prefix.View());
+}
+
 bool IsAbsolute(std::string_view name) {
     if (!name.empty() && IsSeparator(name[0]))
         return true;

@@ -28,6 +28,10 @@ String WithTrailingSeparator(std::string_view path);
 std::string ToOsPath(std::string_view name);
 // Separator-insensitive, case-insensitive comparison of two paths or names.
 bool SamePath(std::string_view a, std::string_view b);
+// True when the path starts with the folder and its separator, compared as SamePath does: the folder
+// itself (written with its separator) or anything below it. "/g/saves/x" lies in "/g/saves" and in
+// "/g/saves/"; "/g/saves2/x" does not. Paths are taken as written ("." segments are not resolved).
+bool IsInsideFolder(std::string_view path, std::string_view folder);
 
 // True when the name is absolute ("/x", "\x", "C:...") or has a ".." segment: such a name would
 // reach outside the folder it is given to.

@@ -73,6 +73,9 @@ public:
     void Clear() { mSize = 0; }
 
 private:
+    // Type descriptions list mSize and mCapacity as members at their places.
+    template <class> friend struct MetaTypeTable;
+
     static constexpr std::size_t Align() { return alignof(T) < 4 ? 4 : alignof(T); }
 
     bool SetCapacity(int capacity) {

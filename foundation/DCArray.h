@@ -158,6 +158,9 @@ public:
     }
 
 private:
+    // Type descriptions list mSize and mCapacity as members at their places.
+    template <class> friend struct MetaTypeTable;
+
     bool InRange(int index) const { return index >= 0 && index < mSize; }
     bool PointsInside(const void* p) const {
         const auto a = reinterpret_cast<uintptr_t>(p);

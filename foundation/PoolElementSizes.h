@@ -8,7 +8,26 @@ inline constexpr int kFunctionBasePoolElementBytes = static_cast<int>(5 * sizeof
 // A weak-pointer slot: object pointer and a 32-bit count, padded to pointer alignment.
 inline constexpr int kWeakPointerSlotPoolElementBytes = static_cast<int>(2 * sizeof(void*));
 
+// A script object: table pointer, weak slot, list links (2 words), four 32-bit fields (count, kind,
+// flags, table reference), a two-word payload and the pointer to its userdata. The class asserts that
+// it fits.
+inline constexpr int kScriptObjectPoolElementBytes = static_cast<int>(7 * sizeof(void*) + 16);
+
 // A resource record: list links (2 words), bucket-tree hook (3 words), name (a String: 4 words), object
 // and type pointers, then seven 32-bit fields and two 16-bit sizes (32 bytes). The class asserts that it
 // fits.
 inline constexpr int kHandleObjectInfoPoolElementBytes = static_cast<int>(11 * sizeof(void*) + 32);
+
+// A property set: two list links (4 words), its version, flag and modification words (2 words), the
+// key-callback list {count, head, tail} and its index (6 words), the parent and child lists (8 words),
+// the key-set header (3 words), the own record, two flags, the redirect handle and the run guards
+// (4 words). The class asserts that it fits.
+inline constexpr int kPropertySetPoolElementBytes = static_cast<int>(27 * sizeof(void*));
+
+// A property key: its tree hook (3 words), flags and name (16 bytes), and its value: the type pointer
+// and 56 inline bytes. The class asserts that it fits.
+inline constexpr int kPropertyKeyInfoPoolElementBytes = static_cast<int>(4 * sizeof(void*) + 72);
+
+// The callbacks of one key: list links and tree hook (5 words), the key and the walk counters (16 bytes)
+// and the callback ring (1 word). The class asserts that it fits.
+inline constexpr int kPropertyKeyCallbacksPoolElementBytes = static_cast<int>(6 * sizeof(void*) + 16);

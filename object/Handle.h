@@ -2,7 +2,7 @@
 // HandleLock<T> (a handle that also keeps its record locked, so the cache cannot unload the object).
 #pragma once
 #include "foundation/String.h"
-#include "object/MetaIntrinsics.h"
+#include "object/MetaClassGetter.h"
 
 class HandleObjectInfo;
 class MetaClassDescription;

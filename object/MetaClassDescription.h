@@ -108,6 +108,9 @@ public:
     static MetaClassDescription* FindByExtension(const String& extension);
     static MetaClassDescription* GetRegistryHead();
 
+    // A type named in older stored data: the name as written, then normalised, then with old renderer
+    // names replaced. Null when none is registered; outSymbol (when given) holds the last form tried.
+    static MetaClassDescription* FindByStoredName(const String& name, uint64_t* outSymbol = nullptr);
     // A copy of a type name with the first occurrence of each old renderer type name replaced.
     static String TranslateLegacyTypeName(const String& name);
     // The normalised form of a type name: "class ", "struct ", "std::" and then spaces removed.

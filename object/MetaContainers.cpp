@@ -61,36 +61,6 @@ int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*)
     return eMetaOp_Succeed;
 }
 
-void Build(MetaClassDescription& d, MetaMemberDescription* members, const ContainerLayout& layout) {
-    d.mFlags |= layout.mContainerBase ? uint32_t(eMetaFlag_Container) : 0u;
-    d.Initialize(layout.mName);
-    d.mClassSize = layout.mSize;
-    d.mpVTable = layout.mpFunctions;
-    int n = 0;
-    if (layout.mContainerBase) {
-        members[n] = MetaMemberDescription{};
-        members[n].mpName = "Baseclass_ContainerInterface";
-        members[n].mOffset = 0;
-        members[n].mFlags = eMemberFlag_BaseClass;
-        members[n].mpGetMemberType = GetMetaClassDescription_ContainerInterface;
-        ++n;
-    }
-    if (layout.mSizeMembers) {
-        for (const char* name : {"mSize", "mCapacity"}) {
-            members[n] = MetaMemberDescription{};
-            members[n].mpName = name;
-            members[n].mOffset = layout.mSizeOffset + (std::strcmp(name, "mCapacity") == 0 ? 4 : 0);
-            members[n].mpGetMemberType = GetMetaClassDescription_int;
-            ++n;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        members[i].mpHostClass = &d;
-        members[i].mpNextMember = i + 1 < n ? &members[i + 1] : nullptr;
-    }
-    d.mpFirstMember = n ? &members[0] : nullptr;
-}
-
 } // namespace meta_container
 
 namespace {
@@ -144,18 +114,19 @@ int ContainerCheckState(void* obj, MetaClassDescription*, MetaMemberDescription*
 
 } // namespace
 
-MetaClassDescription* GetMetaClassDescription_ContainerInterface() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("class ContainerInterface");
-        d.mClassSize = sizeof(ContainerInterface);
-        d.mpVTable = &kContainerInterfaceFunctions;
-        AddStaticMetaOperation(&d, eMetaOp_ScriptLock, AnswerDone);
-        AddStaticMetaOperation(&d, eMetaOp_ScriptUnlock, AnswerDone);
-        AddStaticMetaOperation(&d, eMetaOp_CollectTyped, ContainerCollectTyped);
-        AddStaticMetaOperation(&d, eMetaOp_CheckState, ContainerCheckState);
-    }
-    return &d;
+template <> struct MetaTypeTable<ContainerInterface> {
+    static constexpr const char* kName = "class ContainerInterface";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kContainerInterfaceFunctions;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ScriptLock, AnswerDone},
+        {eMetaOp_ScriptUnlock, AnswerDone},
+        {eMetaOp_CollectTyped, ContainerCollectTyped},
+        {eMetaOp_CheckState, ContainerCheckState},
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<ContainerInterface>() {
+    return MetaClassDescriptionFromTable<ContainerInterface>();
 }
 
 namespace {
@@ -184,7 +155,7 @@ void* ConvertedCopy(const void* from, MetaClassDescription* fromType, MetaClassD
 } // namespace
 
 int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConvertFrom& c) {
-    MetaClassDescription* base = GetMetaClassDescription_ContainerInterface();
+    MetaClassDescription* base = GetMetaClassDescription<ContainerInterface>();
     auto* dst = static_cast<ContainerInterface*>(desc->FindBaseSubobject(obj, base));
     auto* src = static_cast<ContainerInterface*>(
         c.mpFromDesc->FindBaseSubobject(const_cast<void*>(c.mpFromObject), base));
@@ -205,7 +176,7 @@ int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConver
         if (src->IsKeyed() && dst->IsKeyed() && srcKeyType != dstKeyType)
             key = madeKey = ConvertedCopy(key, srcKeyType, dstKeyType);
         else if (!src->IsKeyed() && dst->IsKeyed())
-            key = madeKey = ConvertedCopy(&i, GetMetaClassDescription_int(), dstKeyType);
+            key = madeKey = ConvertedCopy(&i, GetMetaClassDescription<int32_t>(), dstKeyType);
         void* value = src->GetElement(i);
         void* madeValue = nullptr;
         if (srcValueType != dstValueType)

@@ -1,5 +1,5 @@
 // Type descriptions and operations of the engine containers: serialise, state check, equivalence, text.
-// Included by the units that describe a container type; the getter is MetaClassDescriptionOf<C>::Get().
+// Included by the units that describe a container type; the getter is GetMetaClassDescription<C>().
 #pragma once
 #include <exception>
 #include <string>
@@ -11,18 +11,14 @@
 #include "foundation/Map.h"
 #include "foundation/MetaTypeSeam.h"
 #include "foundation/Set.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
-#include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
 
-MetaClassDescription* GetMetaClassDescription_ContainerInterface();
-
-// Descriptions by C++ type: intrinsic and user types through GetMetaClassDescription<T>, containers below.
-template <class T> struct MetaClassDescriptionOf {
-    static MetaClassDescription* Get() { return GetMetaClassDescription<T>(); }
-};
+// The base of every container: no members; New answers null (reflection cannot make one), Delete and
+// Destroy run the virtual destructor; operations 18, 19, 28 and 15.
+template <> MetaClassDescription* GetMetaClassDescription<ContainerInterface>();
 
 namespace meta_container {
 
@@ -34,20 +30,34 @@ bool FromString(void* obj, MetaClassDescription* type, const String& text);
 // Reads a count and checks it against what the stream still holds (each element takes at least a byte).
 bool ReadCount(MetaStream& s, uint32_t& count);
 
-// Fills a container description: kind flags, name, size, object functions, the container base member
-// and, for arrays, "mSize" and "mCapacity".
-struct ContainerLayout {
-    const char* mName;
-    uint32_t mSize;
-    const MetaObjectFunctionTable* mpFunctions;
-    bool mContainerBase;
-    bool mSizeMembers;
-    uint32_t mSizeOffset; // of mSize; mCapacity follows
-};
-void Build(MetaClassDescription& d, MetaMemberDescription* members, const ContainerLayout& layout);
-
 // "class String" inside a template argument list.
 std::string ArgumentName(MetaClassDescription* d);
+// The platform-style names of the container types: "class DCArray<int>", "class Map<int,float,struct
+// std::less<int> >"; built once per container type C, kept until exit.
+template <class C, class E> const char* SequenceName(const char* kind) {
+    static const std::string name =
+        std::string("class ") + kind + "<" + ArgumentName(GetMetaClassDescription<E>()) + ">";
+    return name.c_str();
+}
+template <class E> const char* SetName() {
+    static const std::string name = [] {
+        const std::string e = ArgumentName(GetMetaClassDescription<E>());
+        return "class Set<" + e + ",struct std::less<" + e + "> >";
+    }();
+    return name.c_str();
+}
+template <class K, class V> const char* MapName() {
+    static const std::string name = [] {
+        const std::string k = ArgumentName(GetMetaClassDescription<K>());
+        return "class Map<" + k + "," + ArgumentName(GetMetaClassDescription<V>()) + ",struct std::less<" +
+               k + "> >";
+    }();
+    return name.c_str();
+}
+// Every container's first member: its ContainerInterface base.
+template <class C> constexpr MetaMemberEntry ContainerBase() {
+    return MetaBaseClass<C, ContainerInterface>("Baseclass_ContainerInterface");
+}
 
 int ToStringNothing(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
@@ -55,7 +65,7 @@ template <class C> int SerializeSequence(void* obj, MetaClassDescription*, MetaM
     MetaStream& s = *static_cast<MetaStream*>(ud);
     C& c = *static_cast<C*>(obj);
     using T = typename C::value_type;
-    MetaClassDescription* type = MetaClassDescriptionOf<T>::Get();
+    MetaClassDescription* type = GetMetaClassDescription<T>();
     bool ok = true;
     try {
         if (s.IsWrite()) {
@@ -92,7 +102,7 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
     MetaStream& s = *static_cast<MetaStream*>(ud);
     A& a = *static_cast<A*>(obj);
     using T = std::remove_reference_t<decltype(a[0])>;
-    MetaClassDescription* type = MetaClassDescriptionOf<T>::Get();
+    MetaClassDescription* type = GetMetaClassDescription<T>();
     bool ok = true;
     try {
         if (s.IsWrite()) {
@@ -129,8 +139,8 @@ template <class M> int SerializeMap(void* obj, MetaClassDescription*, MetaMember
     M& m = *static_cast<M*>(obj);
     using K = typename M::key_type;
     using V = typename M::mapped_type;
-    MetaClassDescription* kt = MetaClassDescriptionOf<K>::Get();
-    MetaClassDescription* vt = MetaClassDescriptionOf<V>::Get();
+    MetaClassDescription* kt = GetMetaClassDescription<K>();
+    MetaClassDescription* vt = GetMetaClassDescription<V>();
     bool ok = true;
     try {
         if (s.IsWrite()) {
@@ -163,7 +173,7 @@ int CheckStateSequence(void* obj, MetaClassDescription*, MetaMemberDescription*,
     MetaCheckState& cs = *static_cast<MetaCheckState*>(ud);
     C& c = *static_cast<C*>(obj);
     using T = std::remove_cvref_t<decltype(*c.begin())>;
-    MetaClassDescription* type = MetaClassDescriptionOf<T>::Get();
+    MetaClassDescription* type = GetMetaClassDescription<T>();
     bool ok = true;
     for (auto& e : c) {
         ok = CheckState(const_cast<T*>(&e), type, cs) && ok;
@@ -176,8 +186,8 @@ int CheckStateSequence(void* obj, MetaClassDescription*, MetaMemberDescription*,
 template <class M> int CheckStateMap(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaCheckState& cs = *static_cast<MetaCheckState*>(ud);
     M& m = *static_cast<M*>(obj);
-    MetaClassDescription* kt = MetaClassDescriptionOf<typename M::key_type>::Get();
-    MetaClassDescription* vt = MetaClassDescriptionOf<typename M::mapped_type>::Get();
+    MetaClassDescription* kt = GetMetaClassDescription<typename M::key_type>();
+    MetaClassDescription* vt = GetMetaClassDescription<typename M::mapped_type>();
     bool ok = true;
     for (auto& pair : m) {
         auto key = pair.first;
@@ -192,7 +202,7 @@ template <class A> int EquivalenceArray(void* obj, MetaClassDescription*, MetaMe
     const A& a = *static_cast<const A*>(obj);
     const A& b = *static_cast<const A*>(e.mpOther);
     using T = std::remove_cv_t<std::remove_reference_t<decltype(a[0])>>;
-    MetaClassDescription* type = MetaClassDescriptionOf<T>::Get();
+    MetaClassDescription* type = GetMetaClassDescription<T>();
     e.mbEqual = a.GetSize() == b.GetSize();
     for (int i = 0; e.mbEqual && i < a.GetSize(); ++i)
         e.mbEqual = Equivalent(&a[i], &b[i], type);
@@ -203,8 +213,8 @@ template <class M> int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemb
     MetaEquivalence& e = *static_cast<MetaEquivalence*>(ud);
     const M& a = *static_cast<const M*>(obj);
     const M& b = *static_cast<const M*>(e.mpOther);
-    MetaClassDescription* kt = MetaClassDescriptionOf<typename M::key_type>::Get();
-    MetaClassDescription* vt = MetaClassDescriptionOf<typename M::mapped_type>::Get();
+    MetaClassDescription* kt = GetMetaClassDescription<typename M::key_type>();
+    MetaClassDescription* vt = GetMetaClassDescription<typename M::mapped_type>();
     e.mbEqual = a.size() == b.size();
     for (auto ia = a.begin(), ib = b.begin(); e.mbEqual && ia != a.end(); ++ia, ++ib)
         e.mbEqual = Equivalent(&ia->first, &ib->first, kt) && Equivalent(&ia->second, &ib->second, vt);
@@ -217,7 +227,7 @@ template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMem
     A& a = *static_cast<A*>(obj);
     const String& text = *static_cast<const String*>(ud);
     using T = std::remove_reference_t<decltype(a[0])>;
-    MetaClassDescription* type = MetaClassDescriptionOf<T>::Get();
+    MetaClassDescription* type = GetMetaClassDescription<T>();
     try {
         a.Clear();
         size_t start = 0;
@@ -238,123 +248,73 @@ template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMem
 
 } // namespace meta_container
 
-template <class T> struct MetaClassDescriptionOf<DCArray<T>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[3];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            name = "class DCArray<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(DCArray<T>)),
-                                   &MetaClassObjectFunctions<DCArray<T>>::kTable, true, true,
-                                   uint32_t(sizeof(ContainerInterface))});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeArray<DCArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState,
-                                   meta_container::CheckStateSequence<DCArray<T>, true>);
-            AddStaticMetaOperation(&d, eMetaOp_Equivalence, meta_container::EquivalenceArray<DCArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_FromString, meta_container::FromStringArray<DCArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_ToString, meta_container::ToStringNothing);
-            MetaTypeSeam<DCArray<T>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+template <class T> struct MetaTypeTable<DCArray<T>> {
+    static const char* Name() { return meta_container::SequenceName<DCArray<T>, T>("DCArray"); }
+    static constexpr uint32_t kFlags = eMetaFlag_Container;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeArray<DCArray<T>>},
+        {eMetaOp_CheckState, meta_container::CheckStateSequence<DCArray<T>, true>},
+        {eMetaOp_Equivalence, meta_container::EquivalenceArray<DCArray<T>>},
+        {eMetaOp_FromString, meta_container::FromStringArray<DCArray<T>>},
+        {eMetaOp_ToString, meta_container::ToStringNothing},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        meta_container::ContainerBase<DCArray<T>>(),
+        MetaMember<&DCArray<T>::mSize>("mSize"),
+        MetaMember<&DCArray<T>::mCapacity>("mCapacity"),
+    };
 };
 
-template <class T> struct MetaClassDescriptionOf<DArray<T>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[2];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            name = "class DArray<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(DArray<T>)),
-                                   &MetaClassObjectFunctions<DArray<T>>::kTable, false, true, 0});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeArray<DArray<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState,
-                                   meta_container::CheckStateSequence<DArray<T>, false>);
-            MetaTypeSeam<DArray<T>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+// Not a container in the reflection's sense: no flag 0x100 and no base member.
+template <class T> struct MetaTypeTable<DArray<T>> {
+    static const char* Name() { return meta_container::SequenceName<DArray<T>, T>("DArray"); }
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeArray<DArray<T>>},
+        {eMetaOp_CheckState, meta_container::CheckStateSequence<DArray<T>, false>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&DArray<T>::mSize>("mSize"),
+        MetaMember<&DArray<T>::mCapacity>("mCapacity"),
+    };
 };
 
-template <class T> struct MetaClassDescriptionOf<List<T>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[1];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            name = "class List<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(List<T>)),
-                                   &MetaClassObjectFunctions<List<T>>::kTable, true, false, 0});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<List<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState,
-                                   meta_container::CheckStateSequence<List<T>, false>);
-            MetaTypeSeam<List<T>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+template <class T> struct MetaTypeTable<List<T>> {
+    static const char* Name() { return meta_container::SequenceName<List<T>, T>("List"); }
+    static constexpr uint32_t kFlags = eMetaFlag_Container;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeSequence<List<T>>},
+        {eMetaOp_CheckState, meta_container::CheckStateSequence<List<T>, false>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<List<T>>()};
 };
 
-template <class T> struct MetaClassDescriptionOf<Deque<T>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[1];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            name = "class Deque<" + meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get()) + ">";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(Deque<T>)),
-                                   &MetaClassObjectFunctions<Deque<T>>::kTable, true, false, 0});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<Deque<T>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState,
-                                   meta_container::CheckStateSequence<Deque<T>, false>);
-            MetaTypeSeam<Deque<T>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+template <class T> struct MetaTypeTable<Deque<T>> {
+    static const char* Name() { return meta_container::SequenceName<Deque<T>, T>("Deque"); }
+    static constexpr uint32_t kFlags = eMetaFlag_Container;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeSequence<Deque<T>>},
+        {eMetaOp_CheckState, meta_container::CheckStateSequence<Deque<T>, false>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Deque<T>>()};
 };
 
-template <class T, class L> struct MetaClassDescriptionOf<Set<T, L>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[1];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            const std::string t = meta_container::ArgumentName(MetaClassDescriptionOf<T>::Get());
-            name = "class Set<" + t + ",struct std::less<" + t + "> >";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(Set<T, L>)),
-                                   &MetaClassObjectFunctions<Set<T, L>>::kTable, true, false, 0});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeSequence<Set<T, L>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState,
-                                   meta_container::CheckStateSequence<Set<T, L>, false>);
-            MetaTypeSeam<Set<T, L>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+template <class T, class L> struct MetaTypeTable<Set<T, L>> {
+    static const char* Name() { return meta_container::SetName<T>(); }
+    static constexpr uint32_t kFlags = eMetaFlag_Container;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeSequence<Set<T, L>>},
+        {eMetaOp_CheckState, meta_container::CheckStateSequence<Set<T, L>, false>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Set<T, L>>()};
 };
 
-template <class K, class V, class L> struct MetaClassDescriptionOf<Map<K, V, L>> {
-    static MetaClassDescription* Get() {
-        static MetaClassDescription d;
-        static MetaMemberDescription members[1];
-        static std::string name;
-        if (!d.IsInitialized()) {
-            const std::string k = meta_container::ArgumentName(MetaClassDescriptionOf<K>::Get());
-            const std::string v = meta_container::ArgumentName(MetaClassDescriptionOf<V>::Get());
-            name = "class Map<" + k + "," + v + ",struct std::less<" + k + "> >";
-            meta_container::Build(d, members,
-                                  {name.c_str(), uint32_t(sizeof(Map<K, V, L>)),
-                                   &MetaClassObjectFunctions<Map<K, V, L>>::kTable, true, false, 0});
-            AddStaticMetaOperation(&d, eMetaOp_Serialize, meta_container::SerializeMap<Map<K, V, L>>);
-            AddStaticMetaOperation(&d, eMetaOp_CheckState, meta_container::CheckStateMap<Map<K, V, L>>);
-            AddStaticMetaOperation(&d, eMetaOp_Equivalence, meta_container::EquivalenceMap<Map<K, V, L>>);
-            MetaTypeSeam<Map<K, V, L>>::spGetDescription = &Get;
-        }
-        return &d;
-    }
+template <class K, class V, class L> struct MetaTypeTable<Map<K, V, L>> {
+    static const char* Name() { return meta_container::MapName<K, V>(); }
+    static constexpr uint32_t kFlags = eMetaFlag_Container;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeMap<Map<K, V, L>>},
+        {eMetaOp_CheckState, meta_container::CheckStateMap<Map<K, V, L>>},
+        {eMetaOp_Equivalence, meta_container::EquivalenceMap<Map<K, V, L>>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Map<K, V, L>>()};
 };

@@ -6,10 +6,11 @@
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
-#include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/PropertySet.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
 
 constexpr int32_t kFlagsOperation4 = 4;
-
-ToolPropsPropertySetSkipper gPropertySetSkipper = nullptr;
 
 int AnswerDone(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
@@ -29,7 +28,7 @@ int FlagsConvertFrom(void* obj, Desc* desc, Member*, void* ud) {
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
     if (!obj || !c || !c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
-    if (c->mpFromDesc == GetMetaClassDescription_int()) {
+    if (c->mpFromDesc == GetMetaClassDescription<int32_t>()) {
         std::memcpy(&static_cast<Flags*>(obj)->mFlags, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
@@ -52,69 +51,41 @@ int SerializeToolProps(void* obj, Desc*, Member*, void* ud) {
         return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
     }
     props->mbHasProps = has;
-    if (has && !s->HasError()) {
-        if (!gPropertySetSkipper) {
-            ConsoleLine(eConsoleError, "MetaStream")
-                << "tool properties cannot be read in " << s->GetFileName();
-            s->SetError();
-        } else if (!gPropertySetSkipper(*s)) {
-            s->SetError();
-        }
-    }
+    if (has && !s->HasError() && !PropertySet::ReadAndDiscard(*s))
+        s->SetError();
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
-}
-
-void LinkOneMember(Desc& d, MetaMemberDescription& m, const char* name, MetaClassDescriptionGetter type) {
-    m = MetaMemberDescription{};
-    m.mpName = name;
-    m.mOffset = 0;
-    m.mpHostClass = &d;
-    m.mpGetMemberType = type;
-    d.mpFirstMember = &m;
 }
 
 } // namespace
 
-void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper) {
-    gPropertySetSkipper = skipper;
-}
+template <> struct MetaTypeTable<Flags> {
+    static constexpr const char* kName = "class Flags";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ConvertFrom, FlagsConvertFrom},
+        {kFlagsOperation4, AnswerDone},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Flags::mFlags, int32_t>("mFlags")};
+};
 
-MetaClassDescription* GetMetaClassDescription_Flags() {
-    static MetaClassDescription d;
-    static MetaMemberDescription member;
-    if (!d.IsInitialized()) {
-        d.mFlags |= eMetaFlag_NoBlock;
-        d.Initialize("class Flags");
-        d.mClassSize = sizeof(Flags);
-        d.mpVTable = &MetaClassObjectFunctions<Flags>::kTable;
-        AddStaticMetaOperation(&d, eMetaOp_ConvertFrom, FlagsConvertFrom);
-        AddStaticMetaOperation(&d, kFlagsOperation4, AnswerDone);
-        LinkOneMember(d, member, "mFlags", GetMetaClassDescription_int);
-    }
-    return &d;
-}
+template <> struct MetaTypeTable<ToolProps> {
+    static constexpr const char* kName = "class ToolProps";
+    static constexpr uint32_t kFlags = eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeToolProps}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&ToolProps::mbHasProps>("mbHasProps")};
+};
 
-MetaClassDescription* GetMetaClassDescription_ToolProps() {
-    static MetaClassDescription d;
-    static MetaMemberDescription member;
-    if (!d.IsInitialized()) {
-        d.mFlags |= eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
-        d.Initialize("class ToolProps");
-        d.mClassSize = sizeof(ToolProps);
-        d.mpVTable = &MetaClassObjectFunctions<ToolProps>::kTable;
-        AddStaticMetaOperation(&d, eMetaOp_Serialize, SerializeToolProps);
-        LinkOneMember(d, member, "mbHasProps", GetMetaClassDescription_bool);
-    }
-    return &d;
-}
+template <> struct MetaTypeTable<EnumBase> {
+    static constexpr const char* kName = "class EnumBase";
+    static constexpr uint32_t kFlags = eMetaFlag_EnumBase | eMetaFlag_NotSerialized;
+};
 
-MetaClassDescription* GetMetaClassDescription_EnumBase() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.mFlags |= eMetaFlag_EnumBase | eMetaFlag_NotSerialized;
-        d.Initialize("class EnumBase");
-        d.mClassSize = sizeof(EnumBase);
-        d.mpVTable = &MetaClassObjectFunctions<EnumBase>::kTable;
-    }
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<Flags>() {
+    return MetaClassDescriptionFromTable<Flags>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ToolProps>() {
+    return MetaClassDescriptionFromTable<ToolProps>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<EnumBase>() {
+    return MetaClassDescriptionFromTable<EnumBase>();
 }

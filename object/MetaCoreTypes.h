@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "object/MetaClassGetter.h"
+
 class MetaStream;
 
 // A 32-bit flag word stored without a block of its own.
@@ -10,7 +12,7 @@ struct Flags {
 };
 
 // Whether authoring properties follow in a stream. Streams are always written without them; a reader
-// passes over a property set that an authoring tool left behind.
+// passes over the property set that an authoring tool left behind.
 struct ToolProps {
     bool mbHasProps = false;
 };
@@ -19,7 +21,9 @@ struct ToolProps {
 // the same position. Its description is marked not serialised, so the base never reaches a stream.
 struct EnumBase {};
 
-// Reads one property set from the stream and throws it away; false when the stream failed. The
-// property-set unit installs it; without it a stream that carries tool properties cannot be read.
-using ToolPropsPropertySetSkipper = bool (*)(MetaStream& stream);
-void SetToolPropsPropertySetSkipper(ToolPropsPropertySetSkipper skipper);
+// Flags: flag 0x2, the member "mFlags" (int), operations 6 (only from an int) and 4 (does nothing).
+template <> MetaClassDescription* GetMetaClassDescription<Flags>();
+// ToolProps: flags 0x400002, the member "mbHasProps" (bool), operation 20 below.
+template <> MetaClassDescription* GetMetaClassDescription<ToolProps>();
+// EnumBase: flags 0x21 (never serialised), no members.
+template <> MetaClassDescription* GetMetaClassDescription<EnumBase>();

@@ -5,8 +5,8 @@
 #include "foundation/DebugString.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
-#include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
 
@@ -30,7 +30,7 @@ int SerializeDebugString(void*, Desc*, Member*, void* ud) {
 
 int DebugStringConvertFrom(void* obj, Desc* desc, Member* member, void* ud) {
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
-    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_String()) {
+    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription<String>()) {
         const String& from = *static_cast<const String*>(c->mpFromObject);
         static_cast<DebugString*>(obj)->assign(from.data(), from.size());
         return eMetaOp_Succeed;
@@ -59,15 +59,15 @@ int DebugStringToString(void* obj, MetaClassDescription*, MetaMemberDescription*
     return eMetaOp_Succeed;
 }
 
-MetaClassDescription* GetMetaClassDescription_DebugString() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("class DebugString");
-        d.mClassSize = sizeof(DebugString);
-        d.mpVTable = &MetaClassObjectFunctions<DebugString>::kTable;
-        AddStaticMetaOperation(&d, eMetaOp_Serialize, SerializeDebugString);
-        AddStaticMetaOperation(&d, eMetaOp_ConvertFrom, DebugStringConvertFrom);
-        AddStaticMetaOperation(&d, eMetaOp_CheckState, DebugStringCheckState);
-    }
-    return &d;
+template <> struct MetaTypeTable<DebugString> {
+    static constexpr const char* kName = "class DebugString";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, SerializeDebugString},
+        {eMetaOp_ConvertFrom, DebugStringConvertFrom},
+        {eMetaOp_CheckState, DebugStringCheckState},
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<DebugString>() {
+    return MetaClassDescriptionFromTable<DebugString>();
 }

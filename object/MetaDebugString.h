@@ -1,12 +1,13 @@
 // Type description and operations of DebugString, the text slot that serialised Symbols carry.
 #pragma once
+#include "object/MetaClassGetter.h"
 
-class MetaClassDescription;
+class DebugString;
 class MetaMemberDescription;
 
 // Object functions on the global heap and operations 20 (serialise: written empty, a carried text
 // skipped on reading), 6 (from a String) and 15 (the text into the running checksum).
-MetaClassDescription* GetMetaClassDescription_DebugString();
+template <> MetaClassDescription* GetMetaClassDescription<DebugString>();
 
 // Operations 10 and 23 (copy of the text), registered with the other text operations.
 int DebugStringFromString(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,

@@ -1,134 +1,168 @@
-// Type descriptions of the foundation's colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
 #include "object/MetaFoundationTypes.h"
-
-#include <cstddef>
 
 #include "foundation/Color.h"
 #include "foundation/DateStamp.h"
-#include "foundation/MetaTypeSeam.h"
 #include "foundation/Polar.h"
+#include "foundation/Quaternion.h"
+#include "foundation/String.h"
 #include "foundation/UID.h"
-#include "object/MetaClassDescription.h"
-#include "object/MetaObjectFunctions.h"
+#include "foundation/Vector.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
+#include "object/MetaStream.h"
 
 namespace {
 
-struct MemberSpec {
-    const char* mName;
-    uint32_t mOffset;
-    MetaClassDescriptionGetter mType;
-};
-
-// Fills the description's static member records in serialisation order; the last one ends the list.
-template <size_t N>
-void LinkMembers(MetaClassDescription& d, MetaMemberDescription (&members)[N], const MemberSpec (&specs)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        members[i] = MetaMemberDescription{};
-        members[i].mpName = specs[i].mName;
-        members[i].mOffset = specs[i].mOffset;
-        members[i].mpHostClass = &d;
-        members[i].mpGetMemberType = specs[i].mType;
-        members[i].mpNextMember = i + 1 < N ? &members[i + 1] : nullptr;
-    }
-    d.mpFirstMember = &members[0];
-}
-
-template <class T> void Begin(MetaClassDescription& d, uint32_t flags, const char* name) {
-    d.mFlags |= flags;
-    d.Initialize(name);
-    d.mClassSize = sizeof(T);
-    d.mpVTable = &MetaClassObjectFunctions<T>::kTable;
-}
+using Desc = MetaClassDescription;
+using Member = MetaMemberDescription;
 
 constexpr uint32_t kPlainFloatRecord = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
 
+// The vectors are written as their floats in order, without the class table entry of a member walk.
+template <int N> int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    float* f = static_cast<float*>(obj);
+    for (int i = 0; i < N; ++i)
+        s->Serialize(f[i]);
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+// The value types' own equality and comma-separated text forms.
+template <class T> int EquivalentValue(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && static_cast<const T*>(obj)->IsEquivalent(*static_cast<const T*>(e->mpOther));
+    return eMetaOp_Succeed;
+}
+
+template <class T> int ValueToString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = static_cast<const T*>(obj)->ToString();
+    return eMetaOp_Succeed;
+}
+
+template <class T> int ValueFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<T*>(obj) = T::FromString(static_cast<const String*>(ud)->View());
+    return eMetaOp_Succeed;
+}
+
+// The text forms and equality that Color and Polar register.
+template <class T> struct TextValueOperations {
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ToString, ValueToString<T>},
+        {eMetaOp_FromString, ValueFromString<T>},
+        {eMetaOp_Equivalence, EquivalentValue<T>},
+    };
+};
+
 } // namespace
 
-MetaClassDescription* GetMetaClassDescription_Color() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[4];
-    if (!d.IsInitialized()) {
-        Begin<Color>(d, kPlainFloatRecord, "class Color");
-        const MemberSpec specs[4] = {
-            {"r", uint32_t(offsetof(Color, r)), GetMetaClassDescription_float},
-            {"g", uint32_t(offsetof(Color, g)), GetMetaClassDescription_float},
-            {"b", uint32_t(offsetof(Color, b)), GetMetaClassDescription_float},
-            {"a", uint32_t(offsetof(Color, a)), GetMetaClassDescription_float},
-        };
-        LinkMembers(d, members, specs);
-        AddBuilderOperations(&d, eMetaBuilder_Color);
-    }
-    MetaTypeSeam<Color>::spGetDescription = GetMetaClassDescription_Color;
-    return &d;
-}
+template <> struct MetaTypeTable<Vector2> {
+    static constexpr const char* kName = "class Vector2";
+    static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Equivalence, EquivalentValue<Vector2>}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Vector2::x>("x"),
+                                                   MetaMember<&Vector2::y>("y")};
+};
 
-MetaClassDescription* GetMetaClassDescription_Polar() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[3];
-    if (!d.IsInitialized()) {
-        Begin<Polar>(d, 0, "class Polar");
-        const MemberSpec specs[3] = {
-            {"mR", uint32_t(offsetof(Polar, mR)), GetMetaClassDescription_float},
-            {"mTheta", uint32_t(offsetof(Polar, mTheta)), GetMetaClassDescription_float},
-            {"mPhi", uint32_t(offsetof(Polar, mPhi)), GetMetaClassDescription_float},
-        };
-        LinkMembers(d, members, specs);
-        AddBuilderOperations(&d, eMetaBuilder_Polar);
-    }
-    MetaTypeSeam<Polar>::spGetDescription = GetMetaClassDescription_Polar;
-    return &d;
-}
+template <> struct MetaTypeTable<Vector3> {
+    static constexpr const char* kName = "class Vector3";
+    static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, SerializeFloats<3>},
+        {eMetaOp_ToString, ValueToString<Vector3>},
+        {eMetaOp_FromString, ValueFromString<Vector3>},
+        {eMetaOp_Equivalence, EquivalentValue<Vector3>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Vector3::x>("x"),
+        MetaMember<&Vector3::y>("y"),
+        MetaMember<&Vector3::z>("z"),
+    };
+};
+
+template <> struct MetaTypeTable<Quaternion> {
+    static constexpr const char* kName = "class Quaternion";
+    static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, SerializeFloats<4>},
+        {eMetaOp_ToString, ValueToString<Quaternion>},
+        {eMetaOp_FromString, ValueFromString<Quaternion>},
+        {eMetaOp_Equivalence, EquivalentValue<Quaternion>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Quaternion::x>("x"),
+        MetaMember<&Quaternion::y>("y"),
+        MetaMember<&Quaternion::z>("z"),
+        MetaMember<&Quaternion::w>("w"),
+    };
+};
+
+template <> struct MetaTypeTable<Color> : TextValueOperations<Color> {
+    static constexpr const char* kName = "class Color";
+    static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Color::r>("r"),
+        MetaMember<&Color::g>("g"),
+        MetaMember<&Color::b>("b"),
+        MetaMember<&Color::a>("a"),
+    };
+};
+
+template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
+    static constexpr const char* kName = "class Polar";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Polar::mR>("mR"),
+        MetaMember<&Polar::mTheta>("mTheta"),
+        MetaMember<&Polar::mPhi>("mPhi"),
+    };
+};
 
 // The counter travels with the container that embeds the generator: serialised and copied with it.
-MetaClassDescription* GetMetaClassDescription_UIDGenerator() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[1];
-    if (!d.IsInitialized()) {
-        Begin<UID::Generator>(d, 0, "class UID::Generator");
-        const MemberSpec specs[1] = {
-            {"miNextUniqueID", MetaMemberOffset(&UID::Generator::miNextUniqueID),
-             GetMetaClassDescription_int},
-        };
-        LinkMembers(d, members, specs);
-    }
-    MetaTypeSeam<UID::Generator>::spGetDescription = GetMetaClassDescription_UIDGenerator;
-    return &d;
-}
+template <> struct MetaTypeTable<UID::Generator> {
+    static constexpr const char* kName = "class UID::Generator";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&UID::Generator::miNextUniqueID>("miNextUniqueID"),
+    };
+};
 
-MetaClassDescription* GetMetaClassDescription_UIDOwner() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[1];
-    if (!d.IsInitialized()) {
-        Begin<UID::Owner>(d, 0, "class UID::Owner");
-        const MemberSpec specs[1] = {
-            {"miUniqueID", MetaMemberOffset(&UID::Owner::miUniqueID), GetMetaClassDescription_int},
-        };
-        LinkMembers(d, members, specs);
-    }
-    MetaTypeSeam<UID::Owner>::spGetDescription = GetMetaClassDescription_UIDOwner;
-    return &d;
-}
+template <> struct MetaTypeTable<UID::Owner> {
+    static constexpr const char* kName = "class UID::Owner";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&UID::Owner::miUniqueID>("miUniqueID")};
+};
 
-MetaClassDescription* GetMetaClassDescription_DateStamp() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[9];
-    if (!d.IsInitialized()) {
-        Begin<DateStamp>(d, 0, "class DateStamp");
-        const MetaClassDescriptionGetter byte = GetMetaClassDescription_unsignedchar;
-        const MemberSpec specs[9] = {
-            {"mSec", uint32_t(offsetof(DateStamp, mSec)), byte},
-            {"mMin", uint32_t(offsetof(DateStamp, mMin)), byte},
-            {"mHour", uint32_t(offsetof(DateStamp, mHour)), byte},
-            {"mMday", uint32_t(offsetof(DateStamp, mMday)), byte},
-            {"mMon", uint32_t(offsetof(DateStamp, mMon)), byte},
-            {"mYear", uint32_t(offsetof(DateStamp, mYear)), byte},
-            {"mWday", uint32_t(offsetof(DateStamp, mWday)), byte},
-            {"mYday", uint32_t(offsetof(DateStamp, mYday)), GetMetaClassDescription_unsignedshort},
-            {"mIsdst", uint32_t(offsetof(DateStamp, mIsdst)), byte},
-        };
-        LinkMembers(d, members, specs);
-    }
-    MetaTypeSeam<DateStamp>::spGetDescription = GetMetaClassDescription_DateStamp;
-    return &d;
+template <> struct MetaTypeTable<DateStamp> {
+    static constexpr const char* kName = "class DateStamp";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&DateStamp::mSec>("mSec"),     MetaMember<&DateStamp::mMin>("mMin"),
+        MetaMember<&DateStamp::mHour>("mHour"),   MetaMember<&DateStamp::mMday>("mMday"),
+        MetaMember<&DateStamp::mMon>("mMon"),     MetaMember<&DateStamp::mYear>("mYear"),
+        MetaMember<&DateStamp::mWday>("mWday"),   MetaMember<&DateStamp::mYday>("mYday"),
+        MetaMember<&DateStamp::mIsdst>("mIsdst"),
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<Vector2>() {
+    return MetaClassDescriptionFromTable<Vector2>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Vector3>() {
+    return MetaClassDescriptionFromTable<Vector3>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Quaternion>() {
+    return MetaClassDescriptionFromTable<Quaternion>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Color>() {
+    return MetaClassDescriptionFromTable<Color>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Polar>() {
+    return MetaClassDescriptionFromTable<Polar>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>() {
+    return MetaClassDescriptionFromTable<UID::Generator>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<UID::Owner>() {
+    return MetaClassDescriptionFromTable<UID::Owner>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<DateStamp>() {
+    return MetaClassDescriptionFromTable<DateStamp>();
 }

@@ -1,7 +1,10 @@
-// Type descriptions of the foundation's colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
 #pragma once
-#include "object/MetaIntrinsics.h"
+#include "object/MetaClassGetter.h"
 
+struct Vector2;
+struct Vector3;
+struct Quaternion;
 struct Color;
 struct Polar;
 struct DateStamp;
@@ -10,25 +13,12 @@ class Generator;
 class Owner;
 } // namespace UID
 
-// One getter per type, built on first call: members in serialisation order and the types' operations.
-MetaClassDescription* GetMetaClassDescription_Color();
-MetaClassDescription* GetMetaClassDescription_Polar();
-MetaClassDescription* GetMetaClassDescription_UIDGenerator();
-MetaClassDescription* GetMetaClassDescription_UIDOwner();
-MetaClassDescription* GetMetaClassDescription_DateStamp();
-
-template <> inline MetaClassDescription* GetMetaClassDescription<Color>() {
-    return GetMetaClassDescription_Color();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Polar>() {
-    return GetMetaClassDescription_Polar();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<UID::Generator>() {
-    return GetMetaClassDescription_UIDGenerator();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<UID::Owner>() {
-    return GetMetaClassDescription_UIDOwner();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<DateStamp>() {
-    return GetMetaClassDescription_DateStamp();
-}
+// Members in serialisation order ("x", "y", "z", "w"; "r", "g", "b", "a"; ...) and the types' operations.
+template <> MetaClassDescription* GetMetaClassDescription<Vector2>();
+template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
+template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
+template <> MetaClassDescription* GetMetaClassDescription<Color>();
+template <> MetaClassDescription* GetMetaClassDescription<Polar>();
+template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>();
+template <> MetaClassDescription* GetMetaClassDescription<UID::Owner>();
+template <> MetaClassDescription* GetMetaClassDescription<DateStamp>();

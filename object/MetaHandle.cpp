@@ -2,10 +2,9 @@
 // shares: serialised names, conversions, state checks, dependent loads, names and text.
 #include "object/MetaHandle.h"
 
-#include <cstddef>
-
 #include "foundation/CRC32.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaOperationData.h"
 #include "object/ObjCacheManager.h"
 
@@ -24,6 +23,8 @@ HandleBase& AsHandle(void* obj) {
 HandleObjectInfo& AsRecord(void* obj) {
     return *static_cast<HandleObjectInfo*>(obj);
 }
+
+HandleComputedValueMaker gComputedValueMaker = nullptr;
 
 void Bind(HandleBase& handle, const String& name, Desc* type) {
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
@@ -59,7 +60,7 @@ int RecordGetObjectName(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-// ---- every handle ----
+// ---- HandleBase ----
 
 int HandleSerialize(void* obj, Desc*, Member*, void* ud) {
     return meta_handle::Serialize(AsHandle(obj), *static_cast<MetaStream*>(ud), nullptr);
@@ -75,7 +76,11 @@ int HandleConvertFrom(void* obj, Desc* desc, Member*, void* ud) {
     return converted < 0 ? int(eMetaOp_Fail) : converted;
 }
 
-int HandleCheckState(void* obj, Desc*, Member*, void* ud) {
+} // namespace
+
+// ---- every handle ----
+
+int meta_handle::CheckState(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     auto& check = *static_cast<MetaCheckState*>(ud);
     const String& name = AsHandle(obj).GetObjectName();
     check.mChecksum = CRC32(check.mChecksum, name.data(), name.size());
@@ -83,7 +88,7 @@ int HandleCheckState(void* obj, Desc*, Member*, void* ud) {
 }
 
 // The referenced object stays locked while its own dependents load.
-int HandleLoadDependentResources(void* obj, Desc*, Member*, void* ud) {
+int meta_handle::LoadDependentResources(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     HandleObjectInfo* const r = AsHandle(obj).GetHandleObjectInfo();
     if (!r || !r->EnsureLoaded(String()))
         return eMetaOp_Fail;
@@ -96,20 +101,20 @@ int HandleLoadDependentResources(void* obj, Desc*, Member*, void* ud) {
     return result;
 }
 
-int HandleGetObjectName(void* obj, Desc*, Member*, void* ud) {
+int meta_handle::GetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     const HandleBase& h = AsHandle(obj);
     if (!h.IsEmpty())
         *static_cast<String*>(ud) = h.GetObjectName();
     return eMetaOp_Succeed;
 }
 
-int HandleEquivalence(void* obj, Desc*, Member*, void* ud) {
+int meta_handle::Equivalence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     auto& e = *static_cast<MetaEquivalence*>(ud);
     e.mbEqual = e.mpOther && AsHandle(obj) == *static_cast<const HandleBase*>(e.mpOther);
     return eMetaOp_Succeed;
 }
 
-int HandleFromString(void* obj, Desc*, Member*, void* ud) {
+int meta_handle::FromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     const String& text = *static_cast<const String*>(ud);
     if (text == kEmptyHandleText)
         AsHandle(obj).Clear();
@@ -118,26 +123,14 @@ int HandleFromString(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-int AnswerFalse(void*, Desc*, Member*, void*) {
+int meta_handle::PropertyKeyDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Fail;
 }
 
-HandleComputedValueMaker gComputedValueMaker = nullptr;
-
-int HandleCreateComputedValue(void* obj, Desc* desc, Member*, void* ud) {
+int meta_handle::CreateComputedValue(void* obj, MetaClassDescription* desc, MetaMemberDescription*,
+                                     void* ud) {
     return gComputedValueMaker ? gComputedValueMaker(obj, desc, ud) : int(eMetaOp_Fail);
 }
-
-void AddSharedOperations(Desc& d) {
-    AddStaticMetaOperation(&d, eMetaOp_CheckState, HandleCheckState);
-    AddStaticMetaOperation(&d, eMetaOp_Equivalence, HandleEquivalence);
-    AddStaticMetaOperation(&d, eMetaOp_LoadDependentResources, HandleLoadDependentResources);
-    AddStaticMetaOperation(&d, eMetaOp_GetObjectName, HandleGetObjectName);
-    AddStaticMetaOperation(&d, eMetaOp_FromString, HandleFromString);
-    AddStaticMetaOperation(&d, eMetaOp_PropertyKeyDefault, AnswerFalse);
-}
-
-} // namespace
 
 void SetHandleComputedValueMaker(HandleComputedValueMaker maker) {
     gComputedValueMaker = maker;
@@ -161,7 +154,7 @@ int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDesc
 
 int meta_handle::ConvertFrom(HandleBase& handle, MetaClassDescription* desc, const MetaConvertFrom& from,
                              MetaClassDescription* boundType) {
-    if (from.mpFromObject && from.mpFromDesc == GetMetaClassDescription_String()) {
+    if (from.mpFromObject && from.mpFromDesc == GetMetaClassDescription<String>()) {
         Bind(handle, *static_cast<const String*>(from.mpFromObject), boundType);
         return eMetaOp_Succeed;
     }
@@ -173,71 +166,43 @@ int meta_handle::ConvertFrom(HandleBase& handle, MetaClassDescription* desc, con
     return converted < 0 ? int(eMetaOp_Fail) : converted;
 }
 
-void meta_handle::Build(MetaClassDescription& d, MetaMemberDescription& base, const char* name, uint32_t size,
-                        const MetaObjectFunctionTable* functions) {
-    d.mFlags |= eMetaFlag_Handle | eMetaFlag_PlainValue;
-    d.Initialize(name);
-    d.mClassSize = size;
-    d.mpVTable = functions;
-    base = MetaMemberDescription{};
-    base.mpName = "Baseclass_HandleBase";
-    base.mFlags = eMemberFlag_BaseClass;
-    base.mpHostClass = &d;
-    base.mpGetMemberType = GetMetaClassDescription_HandleBase;
-    d.mpFirstMember = &base;
-    AddSharedOperations(d);
-    AddStaticMetaOperation(&d, eMetaOp_CreateComputedValue, HandleCreateComputedValue);
-}
+// ---- descriptions ----
 
-MetaClassDescription* GetMetaClassDescription_HandleBase() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("class HandleBase");
-        d.mClassSize = sizeof(HandleBase);
-        d.mpVTable = &MetaClassObjectFunctions<HandleBase>::kTable;
-        AddStaticMetaOperation(&d, eMetaOp_Serialize, HandleSerialize);
-        AddStaticMetaOperation(&d, eMetaOp_ConvertFrom, HandleConvertFrom);
-        AddSharedOperations(d);
-    }
-    return &d;
-}
+template <> struct MetaTypeTable<HandleBase> {
+    static constexpr const char* kName = "class HandleBase";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, HandleSerialize},
+        {eMetaOp_ConvertFrom, HandleConvertFrom},
+        {eMetaOp_CheckState, meta_handle::CheckState},
+        {eMetaOp_LoadDependentResources, meta_handle::LoadDependentResources},
+        {eMetaOp_GetObjectName, meta_handle::GetObjectName},
+        {eMetaOp_Equivalence, meta_handle::Equivalence},
+        {eMetaOp_FromString, meta_handle::FromString},
+        {eMetaOp_PropertyKeyDefault, meta_handle::PropertyKeyDefault},
+    };
+};
 
-MetaClassDescription* GetMetaClassDescription_HandleObjectInfo() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[4];
-// Records are not standard-layout (list links and a tree hook as bases); the compiler still lays
-// their plain members at fixed offsets.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    struct Spec {
-        const char* mName;
-        uint32_t mOffset;
-        MetaClassDescriptionGetter mType;
+// Records come from their pool only: reflection makes none.
+template <> struct MetaTypeTable<HandleObjectInfo> {
+    static constexpr const char* kName = "class HandleObjectInfo";
+    static constexpr const MetaObjectFunctionTable* kFunctions = nullptr;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ScriptLock, RecordScriptLock},
+        {eMetaOp_ScriptUnlock, RecordScriptUnlock},
+        {eMetaOp_ToString, RecordToString},
+        {eMetaOp_GetObjectName, RecordGetObjectName},
     };
-    static const Spec specs[4] = {
-        {"mObjectName", uint32_t(offsetof(HandleObjectInfo, mObjectName)), GetMetaClassDescription_String},
-        {"mFlags", uint32_t(offsetof(HandleObjectInfo, mFlags)), GetMetaClassDescription_unsignedlong},
-        {"mHandleCount", uint32_t(offsetof(HandleObjectInfo, mHandleCount)), GetMetaClassDescription_int},
-        {"mLockCount", uint32_t(offsetof(HandleObjectInfo, mLockCount)), GetMetaClassDescription_int},
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&HandleObjectInfo::mObjectName>("mObjectName"),
+        MetaMember<&HandleObjectInfo::mFlags, ULong32>("mFlags"),
+        MetaMember<&HandleObjectInfo::mHandleCount>("mHandleCount"),
+        MetaMember<&HandleObjectInfo::mLockCount>("mLockCount"),
     };
-#pragma GCC diagnostic pop
-    if (!d.IsInitialized()) {
-        // Records come from their pool only: reflection makes none.
-        d.Initialize("class HandleObjectInfo");
-        d.mClassSize = sizeof(HandleObjectInfo);
-        AddStaticMetaOperation(&d, eMetaOp_ScriptLock, RecordScriptLock);
-        AddStaticMetaOperation(&d, eMetaOp_ScriptUnlock, RecordScriptUnlock);
-        AddStaticMetaOperation(&d, eMetaOp_ToString, RecordToString);
-        AddStaticMetaOperation(&d, eMetaOp_GetObjectName, RecordGetObjectName);
-        for (int i = 0; i < 4; ++i) {
-            members[i] = MetaMemberDescription{};
-            members[i].mpName = specs[i].mName;
-            members[i].mOffset = specs[i].mOffset;
-            members[i].mpHostClass = &d;
-            members[i].mpGetMemberType = specs[i].mType;
-            members[i].mpNextMember = i + 1 < 4 ? &members[i + 1] : nullptr;
-        }
-        d.mpFirstMember = &members[0];
-    }
-    return &d;
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<HandleBase>() {
+    return MetaClassDescriptionFromTable<HandleBase>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<HandleObjectInfo>() {
+    return MetaClassDescriptionFromTable<HandleObjectInfo>();
 }

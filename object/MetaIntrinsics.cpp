@@ -1,25 +1,25 @@
-// Type descriptions of the intrinsic value types, String, Symbol and the vector types.
+// Type descriptions of the intrinsic value types, String and Symbol, and Symbol's operations.
 #include "object/MetaIntrinsics.h"
 
 #include <cstring>
-#include <new>
 
+#include "foundation/DebugString.h"
 #include "foundation/GlobalHeap.h"
-#include "foundation/MetaTypeSeam.h"
-#include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
-#include "foundation/Vector.h"
-#include "object/MetaClassDescription.h"
-#include "object/MetaObjectFunctions.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaDebugString.h"
 #include "object/MetaOperationData.h"
+#include "object/MetaStream.h"
+#include "object/SerializedVersionInfo.h"
 
 namespace {
 
-constexpr uint32_t kIntrinsicFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
+using Desc = MetaClassDescription;
+using Member = MetaMemberDescription;
 
 // Scalars: zero-filled storage, byte copies, nothing to destroy.
-template <class T> struct ScalarFns {
+template <class T> struct ScalarFunctions {
     static void* New() {
         void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
         if (p)
@@ -42,126 +42,144 @@ template <class T> struct ScalarFns {
     static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
 
-template <class T> using ClassFns = MetaClassObjectFunctions<T>;
+template <class T> struct ScalarTable {
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
+    static constexpr const MetaObjectFunctionTable* kFunctions = &ScalarFunctions<T>::kTable;
+};
 
-void Begin(MetaClassDescription& d, uint32_t flags, const char* name, uint32_t size,
-           const MetaObjectFunctionTable* fns) {
-    d.mFlags |= flags;
-    d.Initialize(name);
-    d.mClassSize = size;
-    d.mpVTable = fns;
+// ---- Symbol ----
+
+// The class-table entry first, then the 8 bytes; the text slot that follows is the debug string type's
+// own business (written empty, skipped on reading when the file carries one).
+int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
+    auto* s = static_cast<MetaStream*>(ud);
+    if (s->IsWrite() && desc) {
+        const SerializedVersionInfo* info = desc->GetVersionInfo();
+        s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
+    }
+    s->Serialize(static_cast<Symbol*>(obj)->mCrc64);
+    DebugString debug;
+    RunMetaOperation(&debug, GetMetaClassDescription<DebugString>(), nullptr, eMetaOp_Serialize, s);
+    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-void LinkMembers(MetaClassDescription& d, MetaMemberDescription* members, const char* const* names,
-                 const uint32_t* offsets, size_t count, MetaClassDescriptionGetter type) {
-    for (size_t i = 0; i < count; ++i) {
-        members[i] = MetaMemberDescription{};
-        members[i].mpName = names[i];
-        members[i].mOffset = offsets[i];
-        members[i].mpHostClass = &d;
-        members[i].mpGetMemberType = type;
-        members[i].mpNextMember = i + 1 < count ? &members[i + 1] : nullptr;
+int SymbolEquivalence(void* obj, Desc*, Member*, void* ud) {
+    auto* e = static_cast<MetaEquivalence*>(ud);
+    e->mbEqual = e->mpOther && *static_cast<const Symbol*>(obj) == *static_cast<const Symbol*>(e->mpOther);
+    return eMetaOp_Succeed;
+}
+
+int SymbolConvertFrom(void* obj, Desc* desc, Member* member, void* ud) {
+    const auto* c = static_cast<const MetaConvertFrom*>(ud);
+    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription<String>()) {
+        *static_cast<Symbol*>(obj) = Symbol(*static_cast<const String*>(c->mpFromObject));
+        return eMetaOp_Succeed;
     }
-    d.mpFirstMember = count ? &members[0] : nullptr;
+    return DefaultMetaOperation_ConvertFrom(obj, desc, member, ud);
+}
+
+// A Symbol keeps no text.
+int SymbolToString(void*, Desc*, Member*, void* ud) {
+    *static_cast<String*>(ud) = String();
+    return eMetaOp_Succeed;
+}
+
+int SymbolFromString(void* obj, Desc*, Member*, void* ud) {
+    *static_cast<Symbol*>(obj) = ud ? Symbol(*static_cast<const String*>(ud)) : Symbol::EmptySymbol;
+    return eMetaOp_Succeed;
 }
 
 } // namespace
 
-// "long" and "unsigned long" share their C++ types with int and unsigned int, whose descriptions
-// containers of those C++ types name.
-#define CV_SCALAR_DESCRIPTION(fnName, cppType, typeName, seam)                                               \
-    MetaClassDescription* fnName() {                                                                         \
-        static MetaClassDescription d;                                                                       \
-        if (!d.IsInitialized()) {                                                                            \
-            Begin(d, kIntrinsicFlags, typeName, sizeof(cppType), &ScalarFns<cppType>::kTable);               \
-            if (seam)                                                                                        \
-                MetaTypeSeam<cppType>::spGetDescription = fnName;                                            \
-        }                                                                                                    \
-        return &d;                                                                                           \
-    }
+// "long" and "unsigned long" share their representation with int and unsigned int.
+template <> struct MetaTypeTable<bool> : ScalarTable<bool> { static constexpr const char* kName = "bool"; };
+template <> struct MetaTypeTable<char> : ScalarTable<char> { static constexpr const char* kName = "char"; };
+template <> struct MetaTypeTable<uint8_t> : ScalarTable<uint8_t> {
+    static constexpr const char* kName = "unsigned char";
+};
+template <> struct MetaTypeTable<int16_t> : ScalarTable<int16_t> {
+    static constexpr const char* kName = "short";
+};
+template <> struct MetaTypeTable<uint16_t> : ScalarTable<uint16_t> {
+    static constexpr const char* kName = "unsigned short";
+};
+template <> struct MetaTypeTable<int32_t> : ScalarTable<int32_t> {
+    static constexpr const char* kName = "int";
+};
+template <> struct MetaTypeTable<uint32_t> : ScalarTable<uint32_t> {
+    static constexpr const char* kName = "unsigned int";
+};
+template <> struct MetaTypeTable<Long32> : ScalarTable<Long32> {
+    static constexpr const char* kName = "long";
+};
+template <> struct MetaTypeTable<ULong32> : ScalarTable<ULong32> {
+    static constexpr const char* kName = "unsigned long";
+};
+template <> struct MetaTypeTable<uint64_t> : ScalarTable<uint64_t> {
+    static constexpr const char* kName = "unsigned __int64";
+};
+template <> struct MetaTypeTable<float> : ScalarTable<float> {
+    static constexpr const char* kName = "float";
+};
+template <> struct MetaTypeTable<double> : ScalarTable<double> {
+    static constexpr const char* kName = "double";
+};
 
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_bool, bool, "bool", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_char, char, "char", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedchar, uint8_t, "unsigned char", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_short, int16_t, "short", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedshort, uint16_t, "unsigned short", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_int, int32_t, "int", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedint, uint32_t, "unsigned int", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_long, int32_t, "long", false)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsignedlong, uint32_t, "unsigned long", false)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_unsigned__int64, uint64_t, "unsigned __int64", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_float, float, "float", true)
-CV_SCALAR_DESCRIPTION(GetMetaClassDescription_double, double, "double", true)
+template <> struct MetaTypeTable<String> {
+    static constexpr const char* kName = "class String";
+    static constexpr uint32_t kFlags = eMetaFlag_PlainValue;
+};
 
-#undef CV_SCALAR_DESCRIPTION
+template <> struct MetaTypeTable<Symbol> {
+    static constexpr const char* kName = "class Symbol";
+    static constexpr uint32_t kFlags = eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Equivalence, SymbolEquivalence}, {eMetaOp_ConvertFrom, SymbolConvertFrom},
+        {eMetaOp_ToString, SymbolToString},       {eMetaOp_FromString, SymbolFromString},
+        {eMetaOp_Serialize, SerializeSymbol},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Symbol::mCrc64>("mCrc64")};
+};
 
-MetaClassDescription* GetMetaClassDescription_String() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized())
-        Begin(d, eMetaFlag_PlainValue, "class String", sizeof(String), &ClassFns<String>::kTable);
-    MetaTypeSeam<String>::spGetDescription = GetMetaClassDescription_String;
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<bool>() {
+    return MetaClassDescriptionFromTable<bool>();
 }
-
-MetaClassDescription* GetMetaClassDescription_Symbol() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[1];
-    if (!d.IsInitialized()) {
-        Begin(d, 0, "class Symbol", sizeof(Symbol), &ClassFns<Symbol>::kTable);
-        d.mFlags |= eMetaFlag_SymbolKind | eMetaFlag_NoBlock;
-        static const char* const names[] = {"mCrc64"};
-        static const uint32_t offsets[] = {uint32_t(offsetof(Symbol, mCrc64))};
-        LinkMembers(d, members, names, offsets, 1, GetMetaClassDescription_unsigned__int64);
-        AddBuilderOperations(&d, eMetaBuilder_Symbol);
-    }
-    MetaTypeSeam<Symbol>::spGetDescription = GetMetaClassDescription_Symbol;
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<char>() {
+    return MetaClassDescriptionFromTable<char>();
 }
-
-MetaClassDescription* GetMetaClassDescription_Vector2() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[2];
-    if (!d.IsInitialized()) {
-        Begin(d, 0, "class Vector2", sizeof(Vector2), &ClassFns<Vector2>::kTable);
-        d.mFlags |= kIntrinsicFlags;
-        static const char* const names[] = {"x", "y"};
-        static const uint32_t offsets[] = {uint32_t(offsetof(Vector2, x)), uint32_t(offsetof(Vector2, y))};
-        LinkMembers(d, members, names, offsets, 2, GetMetaClassDescription_float);
-        AddBuilderOperations(&d, eMetaBuilder_Vector2);
-    }
-    MetaTypeSeam<Vector2>::spGetDescription = GetMetaClassDescription_Vector2;
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<uint8_t>() {
+    return MetaClassDescriptionFromTable<uint8_t>();
 }
-
-MetaClassDescription* GetMetaClassDescription_Vector3() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[3];
-    if (!d.IsInitialized()) {
-        Begin(d, 0, "class Vector3", sizeof(Vector3), &ClassFns<Vector3>::kTable);
-        d.mFlags |= kIntrinsicFlags;
-        static const char* const names[] = {"x", "y", "z"};
-        static const uint32_t offsets[] = {uint32_t(offsetof(Vector3, x)), uint32_t(offsetof(Vector3, y)),
-                                           uint32_t(offsetof(Vector3, z))};
-        LinkMembers(d, members, names, offsets, 3, GetMetaClassDescription_float);
-        AddBuilderOperations(&d, eMetaBuilder_Vector3);
-    }
-    MetaTypeSeam<Vector3>::spGetDescription = GetMetaClassDescription_Vector3;
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<int16_t>() {
+    return MetaClassDescriptionFromTable<int16_t>();
 }
-
-MetaClassDescription* GetMetaClassDescription_Quaternion() {
-    static MetaClassDescription d;
-    static MetaMemberDescription members[4];
-    if (!d.IsInitialized()) {
-        Begin(d, 0, "class Quaternion", sizeof(Quaternion), &ClassFns<Quaternion>::kTable);
-        d.mFlags |= kIntrinsicFlags;
-        static const char* const names[] = {"x", "y", "z", "w"};
-        static const uint32_t offsets[] = {
-            uint32_t(offsetof(Quaternion, x)), uint32_t(offsetof(Quaternion, y)),
-            uint32_t(offsetof(Quaternion, z)), uint32_t(offsetof(Quaternion, w))};
-        LinkMembers(d, members, names, offsets, 4, GetMetaClassDescription_float);
-        AddBuilderOperations(&d, eMetaBuilder_Quaternion);
-    }
-    MetaTypeSeam<Quaternion>::spGetDescription = GetMetaClassDescription_Quaternion;
-    return &d;
+template <> MetaClassDescription* GetMetaClassDescription<uint16_t>() {
+    return MetaClassDescriptionFromTable<uint16_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<int32_t>() {
+    return MetaClassDescriptionFromTable<int32_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint32_t>() {
+    return MetaClassDescriptionFromTable<uint32_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Long32>() {
+    return MetaClassDescriptionFromTable<Long32>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ULong32>() {
+    return MetaClassDescriptionFromTable<ULong32>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint64_t>() {
+    return MetaClassDescriptionFromTable<uint64_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<float>() {
+    return MetaClassDescriptionFromTable<float>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<double>() {
+    return MetaClassDescriptionFromTable<double>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<String>() {
+    return MetaClassDescriptionFromTable<String>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Symbol>() {
+    return MetaClassDescriptionFromTable<Symbol>();
 }

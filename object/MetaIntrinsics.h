@@ -1,100 +1,33 @@
-// Type descriptions of the intrinsic value types, String, Symbol, DebugString, Flags, ToolProps,
-// EnumBase and the vector types.
+// Type descriptions of the intrinsic value types, String and Symbol.
 #pragma once
 #include <cstdint>
 
-class MetaClassDescription;
+#include "object/MetaClassGetter.h"
+
 class String;
 class Symbol;
-class DebugString;
-struct Flags;
-struct ToolProps;
-struct EnumBase;
-struct Vector2;
-struct Vector3;
-struct Quaternion;
 
-// One getter per type (built on first call). "long" and "unsigned long" keep 32 bits and have their own
-// descriptions, so they are reached by name rather than through the template.
-MetaClassDescription* GetMetaClassDescription_bool();
-MetaClassDescription* GetMetaClassDescription_char();
-MetaClassDescription* GetMetaClassDescription_unsignedchar();
-MetaClassDescription* GetMetaClassDescription_short();
-MetaClassDescription* GetMetaClassDescription_unsignedshort();
-MetaClassDescription* GetMetaClassDescription_int();
-MetaClassDescription* GetMetaClassDescription_unsignedint();
-MetaClassDescription* GetMetaClassDescription_long();
-MetaClassDescription* GetMetaClassDescription_unsignedlong();
-MetaClassDescription* GetMetaClassDescription_unsigned__int64();
-MetaClassDescription* GetMetaClassDescription_float();
-MetaClassDescription* GetMetaClassDescription_double();
-MetaClassDescription* GetMetaClassDescription_String();
-MetaClassDescription* GetMetaClassDescription_Symbol();
-MetaClassDescription* GetMetaClassDescription_DebugString();
-MetaClassDescription* GetMetaClassDescription_Flags();
-MetaClassDescription* GetMetaClassDescription_ToolProps();
-MetaClassDescription* GetMetaClassDescription_EnumBase();
-MetaClassDescription* GetMetaClassDescription_Vector2();
-MetaClassDescription* GetMetaClassDescription_Vector3();
-MetaClassDescription* GetMetaClassDescription_Quaternion();
+// The engine's long and unsigned long are 32-bit, like int and unsigned int, yet are types of their
+// own in descriptions and streams ("long", "unsignedlong"). Values are stored as int32_t and uint32_t;
+// these types name the descriptions, for members (MetaMember<&T::mFlags, ULong32>) and lookups.
+enum class Long32 : int32_t {};
+enum class ULong32 : uint32_t {};
 
-// The getter family by C++ type, for builders' member records.
-template <class T> MetaClassDescription* GetMetaClassDescription();
-
-template <> inline MetaClassDescription* GetMetaClassDescription<bool>() {
-    return GetMetaClassDescription_bool();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<char>() {
-    return GetMetaClassDescription_char();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<uint8_t>() {
-    return GetMetaClassDescription_unsignedchar();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<int16_t>() {
-    return GetMetaClassDescription_short();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<uint16_t>() {
-    return GetMetaClassDescription_unsignedshort();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<int32_t>() {
-    return GetMetaClassDescription_int();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<uint32_t>() {
-    return GetMetaClassDescription_unsignedint();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<uint64_t>() {
-    return GetMetaClassDescription_unsigned__int64();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<float>() {
-    return GetMetaClassDescription_float();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<double>() {
-    return GetMetaClassDescription_double();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<String>() {
-    return GetMetaClassDescription_String();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Symbol>() {
-    return GetMetaClassDescription_Symbol();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<DebugString>() {
-    return GetMetaClassDescription_DebugString();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Flags>() {
-    return GetMetaClassDescription_Flags();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<ToolProps>() {
-    return GetMetaClassDescription_ToolProps();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<EnumBase>() {
-    return GetMetaClassDescription_EnumBase();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Vector2>() {
-    return GetMetaClassDescription_Vector2();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Vector3>() {
-    return GetMetaClassDescription_Vector3();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<Quaternion>() {
-    return GetMetaClassDescription_Quaternion();
-}
+// The scalars: flags 6, natural sizes, zero-filled construction and byte copies. Their operations are
+// registered at start-up (MetaOperationData.h).
+template <> MetaClassDescription* GetMetaClassDescription<bool>();
+template <> MetaClassDescription* GetMetaClassDescription<char>();
+template <> MetaClassDescription* GetMetaClassDescription<uint8_t>();
+template <> MetaClassDescription* GetMetaClassDescription<int16_t>();
+template <> MetaClassDescription* GetMetaClassDescription<uint16_t>();
+template <> MetaClassDescription* GetMetaClassDescription<int32_t>();
+template <> MetaClassDescription* GetMetaClassDescription<uint32_t>();
+template <> MetaClassDescription* GetMetaClassDescription<Long32>();
+template <> MetaClassDescription* GetMetaClassDescription<ULong32>();
+template <> MetaClassDescription* GetMetaClassDescription<uint64_t>();
+template <> MetaClassDescription* GetMetaClassDescription<float>();
+template <> MetaClassDescription* GetMetaClassDescription<double>();
+// String: flag 4, serialised inside a block.
+template <> MetaClassDescription* GetMetaClassDescription<String>();
+// Symbol: the member "mCrc64" and its own serialise, equivalence, conversion and text operations.
+template <> MetaClassDescription* GetMetaClassDescription<Symbol>();

@@ -33,10 +33,3 @@ template <class T> struct MetaClassObjectFunctions {
     }
     static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
-
-// Byte offset of a member, also for types that are not standard-layout (those with containers or
-// virtual functions), measured on a default-constructed object.
-template <class T, class M> uint32_t MetaMemberOffset(M T::*member) {
-    const T probe{};
-    return uint32_t(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
-}

@@ -64,19 +64,9 @@ int ContainerConvertFrom(void* obj, MetaClassDescription* desc, const MetaConver
 // Installs the defaults above (and serialise and version info) in the operation table.
 void InstallObjectOperationDefaults();
 
-// Adds a callback to a type through a record owned by this unit (one per type and id, reused).
+// Adds a callback to an existing description through a record owned by this unit (one per type and id,
+// reused): the start-up registrations and other subsystems add operations to described types this way.
 void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperationFn fn);
-
-// Operations that the builders of these types add when the description is first built.
-enum MetaBuilderKind {
-    eMetaBuilder_Vector2,
-    eMetaBuilder_Vector3,
-    eMetaBuilder_Quaternion,
-    eMetaBuilder_Symbol,
-    eMetaBuilder_Color,
-    eMetaBuilder_Polar
-};
-void AddBuilderOperations(MetaClassDescription* desc, MetaBuilderKind kind);
 
 // 28: collects the objects of one type (and, with flag 0x2, of types derived from it) inside an object.
 struct CollectTypedArray {

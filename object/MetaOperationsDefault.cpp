@@ -7,6 +7,7 @@
 #include "foundation/CRC32.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
@@ -74,24 +75,24 @@ int DefaultMetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, Meta
     const int containers = ContainerConvertFrom(obj, desc, *c);
     if (containers >= 0)
         return containers;
-    if (desc == GetMetaClassDescription_int()) {
+    if (desc == GetMetaClassDescription<int32_t>()) {
         // An enumeration holds its value where its empty base sits.
         const char* from = static_cast<const char*>(c->mpFromObject);
         const char* e = static_cast<const char*>(
-            c->mpFromDesc->FindBaseSubobject(const_cast<char*>(from), GetMetaClassDescription_EnumBase()));
+            c->mpFromDesc->FindBaseSubobject(const_cast<char*>(from), GetMetaClassDescription<EnumBase>()));
         if (e && uint64_t(e - from) + 4 <= c->mpFromDesc->mClassSize) {
             std::memcpy(obj, e, 4);
             return eMetaOp_Succeed;
         }
     }
-    if (c->mpFromDesc != GetMetaClassDescription_int())
+    if (c->mpFromDesc != GetMetaClassDescription<int32_t>())
         return eMetaOp_Fail;
     const int32_t v = *static_cast<const int32_t*>(c->mpFromObject);
-    if (desc == GetMetaClassDescription_short()) {
+    if (desc == GetMetaClassDescription<int16_t>()) {
         *static_cast<int16_t*>(obj) = int16_t(uint16_t(uint32_t(v)));
         return eMetaOp_Succeed;
     }
-    if (desc == GetMetaClassDescription_long()) {
+    if (desc == GetMetaClassDescription<Long32>()) {
         *static_cast<int32_t*>(obj) = v;
         return eMetaOp_Succeed;
     }

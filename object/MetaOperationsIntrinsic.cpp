@@ -1,4 +1,4 @@
-// Operations of the intrinsic value types, String, Symbol, the vector types, Color and Polar, and their
+// Operations of the intrinsic value types and String, the interpolation of the vector types, and their
 // registration.
 #include <cctype>
 #include <cerrno>
@@ -10,21 +10,17 @@
 #include <deque>
 
 #include "foundation/CRC32.h"
-#include "foundation/Color.h"
-#include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
-#include "foundation/Symbol.h"
 #include "foundation/Vector.h"
-#include "foundation/DebugString.h"
 #include "object/MetaDebugString.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaCoreTypes.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
-#include "object/SerializedVersionInfo.h"
 
 namespace {
 
@@ -51,28 +47,6 @@ int SerializeString(void* obj, Desc*, Member*, void* ud) {
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
-int SerializeSymbol(void* obj, Desc* desc, Member*, void* ud) {
-    auto* s = static_cast<MetaStream*>(ud);
-    if (s->IsWrite() && desc) {
-        const SerializedVersionInfo* info = desc->GetVersionInfo();
-        s->AddVersionInfo(info->mTypeSymbol, info->mVersionCrc);
-    }
-    s->Serialize(static_cast<Symbol*>(obj)->mCrc64);
-    // The text slot that follows is the debug string type's own business (written empty, skipped on
-    // reading when the file carries one).
-    DebugString debug;
-    RunMetaOperation(&debug, GetMetaClassDescription_DebugString(), nullptr, eMetaOp_Serialize, s);
-    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
-}
-
-template <int N> int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
-    auto* s = static_cast<MetaStream*>(ud);
-    float* f = static_cast<float*>(obj);
-    for (int i = 0; i < N; ++i)
-        s->Serialize(f[i]);
-    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
-}
-
 // ---- equivalence (9) ----
 
 template <size_t N> int EquivalentBytes(void* obj, Desc*, Member*, void* ud) {
@@ -81,41 +55,9 @@ template <size_t N> int EquivalentBytes(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-template <class T> int EquivalentValue(void* obj, Desc*, Member*, void* ud) {
-    auto* e = static_cast<MetaEquivalence*>(ud);
-    e->mbEqual = e->mpOther && static_cast<const T*>(obj)->IsEquivalent(*static_cast<const T*>(e->mpOther));
-    return eMetaOp_Succeed;
-}
-
 int EquivalentString(void* obj, Desc*, Member*, void* ud) {
     auto* e = static_cast<MetaEquivalence*>(ud);
     e->mbEqual = e->mpOther && *static_cast<const String*>(obj) == *static_cast<const String*>(e->mpOther);
-    return eMetaOp_Succeed;
-}
-
-int SymbolFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<Symbol*>(obj) = ud ? Symbol(*static_cast<const String*>(ud)) : Symbol::EmptySymbol;
-    return eMetaOp_Succeed;
-}
-
-// A Symbol keeps no text.
-int SymbolToString(void*, Desc*, Member*, void* ud) {
-    *static_cast<String*>(ud) = String();
-    return eMetaOp_Succeed;
-}
-
-int SymbolConvertFrom(void* obj, Desc* desc, Member* member, void* ud) {
-    const auto* c = static_cast<const MetaConvertFrom*>(ud);
-    if (c && c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_String()) {
-        *static_cast<Symbol*>(obj) = Symbol(*static_cast<const String*>(c->mpFromObject));
-        return eMetaOp_Succeed;
-    }
-    return DefaultMetaOperation_ConvertFrom(obj, desc, member, ud);
-}
-
-int EquivalentSymbol(void* obj, Desc*, Member*, void* ud) {
-    auto* e = static_cast<MetaEquivalence*>(ud);
-    e->mbEqual = e->mpOther && *static_cast<const Symbol*>(obj) == *static_cast<const Symbol*>(e->mpOther);
     return eMetaOp_Succeed;
 }
 
@@ -194,12 +136,6 @@ int StringFromString(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-// The value types' own comma-separated text forms.
-template <class T> int ValueFromString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<T*>(obj) = T::FromString(static_cast<const String*>(ud)->View());
-    return eMetaOp_Succeed;
-}
-
 // ---- to text (23) ----
 
 template <class T, class Print> int ToStringWith(void* obj, Desc*, Member*, void* ud) {
@@ -229,11 +165,6 @@ int BoolToString(void* obj, Desc*, Member*, void* ud) {
 
 int StringToString(void* obj, Desc*, Member*, void* ud) {
     *static_cast<String*>(ud) = *static_cast<const String*>(obj);
-    return eMetaOp_Succeed;
-}
-
-template <class T> int ValueToString(void* obj, Desc*, Member*, void* ud) {
-    *static_cast<String*>(ud) = static_cast<const T*>(obj)->ToString();
     return eMetaOp_Succeed;
 }
 
@@ -343,11 +274,11 @@ int IntConvertFrom(void* obj, Desc*, Member*, void* ud) {
     if (!c->mpFromObject || !c->mpFromDesc)
         return eMetaOp_Fail;
     const Desc* from = c->mpFromDesc;
-    if (from == GetMetaClassDescription_unsignedint() || from == GetMetaClassDescription_Flags()) {
+    if (from == GetMetaClassDescription<uint32_t>() || from == GetMetaClassDescription<Flags>()) {
         std::memcpy(obj, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
-    if (from == GetMetaClassDescription_bool()) {
+    if (from == GetMetaClassDescription<bool>()) {
         *static_cast<int32_t*>(obj) = *static_cast<const bool*>(c->mpFromObject) ? 1 : 0;
         return eMetaOp_Succeed;
     }
@@ -356,7 +287,7 @@ int IntConvertFrom(void* obj, Desc*, Member*, void* ud) {
 
 int UnsignedLongConvertFrom(void* obj, Desc*, Member*, void* ud) {
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
-    if (c->mpFromObject && c->mpFromDesc == GetMetaClassDescription_int()) {
+    if (c->mpFromObject && c->mpFromDesc == GetMetaClassDescription<int32_t>()) {
         std::memcpy(obj, c->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
@@ -402,165 +333,120 @@ void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperatio
     desc->AddOperation(&slot->mRecord);
 }
 
-void AddBuilderOperations(MetaClassDescription* d, MetaBuilderKind kind) {
-    switch (kind) {
-    case eMetaBuilder_Vector2:
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Vector2>);
-        break;
-    case eMetaBuilder_Vector3:
-        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<3>);
-        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Vector3>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Vector3>);
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Vector3>);
-        break;
-    case eMetaBuilder_Quaternion:
-        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeFloats<4>);
-        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Quaternion>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Quaternion>);
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Quaternion>);
-        break;
-    case eMetaBuilder_Color:
-        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Color>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Color>);
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Color>);
-        break;
-    case eMetaBuilder_Polar:
-        AddStaticMetaOperation(d, eMetaOp_ToString, ValueToString<Polar>);
-        AddStaticMetaOperation(d, eMetaOp_FromString, ValueFromString<Polar>);
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentValue<Polar>);
-        break;
-    case eMetaBuilder_Symbol:
-        AddStaticMetaOperation(d, eMetaOp_Equivalence, EquivalentSymbol);
-        AddStaticMetaOperation(d, eMetaOp_ConvertFrom, SymbolConvertFrom);
-        AddStaticMetaOperation(d, eMetaOp_ToString, SymbolToString);
-        AddStaticMetaOperation(d, eMetaOp_FromString, SymbolFromString);
-        AddStaticMetaOperation(d, eMetaOp_Serialize, SerializeSymbol);
-        break;
-    }
-}
-
 void RegisterCheckStateOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_CheckState, CheckStateBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_CheckState, CheckStateBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_CheckState, CheckStateBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_CheckState, CheckStateBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_CheckState, CheckStateString);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_CheckState, CheckStateBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_CheckState, CheckStateBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_CheckState, CheckStateBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_CheckState, CheckStateBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_CheckState, CheckStateBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_CheckState, CheckStateBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_CheckState, CheckStateString);
 }
 
 void RegisterEquivalenceOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Equivalence, EquivalentBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Equivalence, EquivalentBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Equivalence, EquivalentBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Equivalence, EquivalentString);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Equivalence, EquivalentBytes<1>);
+    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Equivalence, EquivalentBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Equivalence, EquivalentBytes<2>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Equivalence, EquivalentBytes<4>);
+    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Equivalence, EquivalentBytes<8>);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Equivalence, EquivalentString);
 }
 
 void RegisterSerializeOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Serialize, SerializeBool);
-    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Serialize, SerializeScalar<char>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Serialize,
-                           SerializeScalar<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Serialize, SerializeScalar<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Serialize,
-                           SerializeScalar<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_Serialize,
-                           SerializeScalar<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Serialize,
-                           SerializeScalar<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_Serialize,
-                           SerializeScalar<uint64_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Serialize, SerializeScalar<float>);
-    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Serialize, SerializeScalar<double>);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Serialize, SerializeString);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Serialize, SerializeBool);
+    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Serialize, SerializeScalar<char>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Serialize, SerializeScalar<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Serialize, SerializeScalar<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Serialize, SerializeScalar<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Serialize, SerializeScalar<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Serialize, SerializeScalar<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_Serialize, SerializeScalar<uint64_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Serialize, SerializeScalar<float>);
+    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Serialize, SerializeScalar<double>);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Serialize, SerializeString);
 }
 
 void RegisterConvertFromOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, IntConvertFrom);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom,
-                           UnsignedLongConvertFrom);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ConvertFrom, NotConvertible);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, IntConvertFrom);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_ConvertFrom, UnsignedLongConvertFrom);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_ConvertFrom, NotConvertible);
 }
 
 void RegisterToStringOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_ToString, BoolToString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_ToString, BoolToString);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_ToString,
                            ToStringWith<uint8_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_ToString,
                            ToStringWith<uint16_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_ToString,
                            ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_ToString,
                            ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_ToString,
                            ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_ToString,
                            ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_ToString,
                            ToStringWith<uint64_t, PrintUInt64>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_ToString,
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_ToString,
                            ToStringWith<float, PrintFloat>);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_ToString, StringToString);
-    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_ToString, DebugStringToString);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_ToString, StringToString);
+    AddStaticMetaOperation(GetMetaClassDescription<DebugString>(), eMetaOp_ToString, DebugStringToString);
 }
 
 void RegisterFromStringOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_FromString, BoolFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_FromString, IntFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, UnsignedIntFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString,
-                           UnsignedLongFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, UInt64FromString);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_FromString, FloatFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_FromString, StringFromString);
-    AddStaticMetaOperation(GetMetaClassDescription_DebugString(), eMetaOp_FromString, DebugStringFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_FromString, BoolFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, IntFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, UnsignedIntFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, UnsignedLongFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_FromString, UInt64FromString);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_FromString, FloatFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_FromString, StringFromString);
+    AddStaticMetaOperation(GetMetaClassDescription<DebugString>(), eMetaOp_FromString, DebugStringFromString);
 }
 
 void RegisterArithmeticOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Arithmetic, Arithmetic<int8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Arithmetic, Arithmetic<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Arithmetic, Arithmetic<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Arithmetic, Arithmetic<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Arithmetic, Arithmetic<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Arithmetic, Arithmetic<float>);
-    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Arithmetic, Arithmetic<double>);
+    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Arithmetic, Arithmetic<int8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Arithmetic, Arithmetic<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Arithmetic, Arithmetic<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Arithmetic, Arithmetic<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Arithmetic, Arithmetic<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Arithmetic, Arithmetic<float>);
+    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Arithmetic, Arithmetic<double>);
 }
 
 void RegisterComparisonOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_char(), eMetaOp_Comparison, Compare<int8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedchar(), eMetaOp_Comparison, Compare<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_short(), eMetaOp_Comparison, Compare<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedshort(), eMetaOp_Comparison, Compare<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Comparison, Compare<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_long(), eMetaOp_Comparison, Compare<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Comparison, Compare<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Comparison, Compare<float>);
-    AddStaticMetaOperation(GetMetaClassDescription_double(), eMetaOp_Comparison, Compare<double>);
+    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Comparison, Compare<int8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Comparison, Compare<uint8_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Comparison, Compare<int16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Comparison, Compare<uint16_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Comparison, Compare<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Comparison, Compare<int32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Comparison, Compare<uint32_t>);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Comparison, Compare<float>);
+    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Comparison, Compare<double>);
 }
 
 void RegisterInterpolateOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription_bool(), eMetaOp_Interpolate, InterpolateStep<bool>);
-    AddStaticMetaOperation(GetMetaClassDescription_int(), eMetaOp_Interpolate, InterpolateInt);
-    AddStaticMetaOperation(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate,
-                           InterpolateUnsignedLong);
-    AddStaticMetaOperation(GetMetaClassDescription_float(), eMetaOp_Interpolate, InterpolateFloat);
-    AddStaticMetaOperation(GetMetaClassDescription_String(), eMetaOp_Interpolate, InterpolateStep<String>);
-    AddStaticMetaOperation(GetMetaClassDescription_Vector3(), eMetaOp_Interpolate, InterpolateVector3);
-    AddStaticMetaOperation(GetMetaClassDescription_Quaternion(), eMetaOp_Interpolate, InterpolateQuaternion);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Interpolate, InterpolateStep<bool>);
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Interpolate, InterpolateInt);
+    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Interpolate, InterpolateUnsignedLong);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Interpolate, InterpolateFloat);
+    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Interpolate, InterpolateStep<String>);
+    AddStaticMetaOperation(GetMetaClassDescription<Vector3>(), eMetaOp_Interpolate, InterpolateVector3);
+    AddStaticMetaOperation(GetMetaClassDescription<Quaternion>(), eMetaOp_Interpolate, InterpolateQuaternion);
 }

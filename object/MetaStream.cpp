@@ -21,19 +21,6 @@
 
 namespace {
 
-// Older streams name their classes: the name as written, then normalised, then with old renderer names
-// replaced. False when none is registered; `symbol` then holds the last form tried.
-bool ResolveClassName(const std::string& name, uint64_t& symbol) {
-    const auto registered = [&symbol](const String& form) {
-        symbol = Symbol(form).GetCRC();
-        return MetaClassDescription::FindBySymbol(symbol) != nullptr;
-    };
-    if (registered(String(name)))
-        return true;
-    const String normalized = MetaClassDescription::NormalizeTypeName(name.c_str());
-    return registered(normalized) || registered(MetaClassDescription::TranslateLegacyTypeName(normalized));
-}
-
 // A class-table entry matches when its type is registered with the same layout checksum.
 bool LayoutMatches(uint64_t symbol, uint32_t checksum) {
     MetaClassDescription* desc = MetaClassDescription::FindBySymbol(symbol);
@@ -275,7 +262,7 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         } else {
             std::string name;
             SerializeStdString(name);
-            if (!HasError() && !ResolveClassName(name, e.mTypeSymbol))
+            if (!HasError() && !MetaClassDescription::FindByStoredName(String(name), &e.mTypeSymbol))
                 ConsoleLine(eConsoleInfo, "MetaStream") << "unknown class " << name << " in " << mFileName;
         }
         Serialize(e.mLayoutChecksum);

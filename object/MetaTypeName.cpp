@@ -43,3 +43,21 @@ String MetaClassDescription::TranslateLegacyTypeName(const String& name) {
     }
     return s;
 }
+
+MetaClassDescription* MetaClassDescription::FindByStoredName(const String& name, uint64_t* outSymbol) {
+    uint64_t symbol = 0;
+    const auto find = [&symbol](const String& form) {
+        symbol = Symbol(form).GetCRC();
+        return FindBySymbol(symbol);
+    };
+    MetaClassDescription* found = find(name);
+    if (!found) {
+        const String normalized = NormalizeTypeName(name.c_str());
+        found = find(normalized);
+        if (!found)
+            found = find(TranslateLegacyTypeName(normalized));
+    }
+    if (outSymbol)
+        *outSymbol = symbol;
+    return found;
+}

@@ -1,31 +1,70 @@
 // Start-up registration of the type descriptions and the intrinsic types' operations.
 #include "object/RegisterMetaClassDescriptions.h"
 
+#include "object/MetaCoreTypes.h"
+#include "object/MetaDebugString.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaMemberDescription.h"
+#include "object/MetaOpaqueTypes.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerializePlan.h"
+#include "object/PropertySet.h"
+#include "object/SerializedVersionInfo.h"
 
 void RegisterMetaClassDescriptions() {
     InstallObjectOperationDefaults();
     // Built eagerly so that streams naming these types find them before anything else asks.
     MetaClassDescriptionGetter const getters[] = {
-        GetMetaClassDescription_bool,          GetMetaClassDescription_char,
-        GetMetaClassDescription_unsignedchar,  GetMetaClassDescription_short,
-        GetMetaClassDescription_unsignedshort, GetMetaClassDescription_int,
-        GetMetaClassDescription_unsignedint,   GetMetaClassDescription_long,
-        GetMetaClassDescription_unsignedlong,  GetMetaClassDescription_unsigned__int64,
-        GetMetaClassDescription_float,         GetMetaClassDescription_double,
-        GetMetaClassDescription_String,        GetMetaClassDescription_Symbol,
-        GetMetaClassDescription_DebugString,   GetMetaClassDescription_Flags,
-        GetMetaClassDescription_ToolProps,     GetMetaClassDescription_EnumBase,
-        GetMetaClassDescription_Vector2,       GetMetaClassDescription_Vector3,
-        GetMetaClassDescription_Quaternion,    GetMetaClassDescription_Color,
-        GetMetaClassDescription_Polar,         GetMetaClassDescription_UIDGenerator,
-        GetMetaClassDescription_UIDOwner,      GetMetaClassDescription_DateStamp,
-        GetMetaClassDescription_HandleBase,    GetMetaClassDescription_HandleObjectInfo,
+        GetMetaClassDescription<bool>,
+        GetMetaClassDescription<char>,
+        GetMetaClassDescription<uint8_t>,
+        GetMetaClassDescription<int16_t>,
+        GetMetaClassDescription<uint16_t>,
+        GetMetaClassDescription<int32_t>,
+        GetMetaClassDescription<uint32_t>,
+        GetMetaClassDescription<Long32>,
+        GetMetaClassDescription<ULong32>,
+        GetMetaClassDescription<uint64_t>,
+        GetMetaClassDescription<float>,
+        GetMetaClassDescription<double>,
+        GetMetaClassDescription<String>,
+        GetMetaClassDescription<Symbol>,
+        GetMetaClassDescription<DebugString>,
+        GetMetaClassDescription<Flags>,
+        GetMetaClassDescription<ToolProps>,
+        GetMetaClassDescription<EnumBase>,
+        GetMetaClassDescription<Vector2>,
+        GetMetaClassDescription<Vector3>,
+        GetMetaClassDescription<Quaternion>,
+        GetMetaClassDescription<Color>,
+        GetMetaClassDescription<Polar>,
+        GetMetaClassDescription<UID::Generator>,
+        GetMetaClassDescription<UID::Owner>,
+        GetMetaClassDescription<DateStamp>,
+        GetMetaClassDescription<HandleBase>,
+        GetMetaClassDescription<HandleObjectInfo>,
+        // The object model's own types and the containers it keeps.
+        GetMetaClassDescription<ContainerInterface>,
+        GetMetaClassDescription<Handle<PropertySet>>,
+        GetMetaClassDescription<PropertySet>,
+        GetMetaClassDescription<PropertySet::KeyInfo>,
+        GetMetaClassDescription<PropertySet::KeyMap>,
+        GetMetaClassDescription<PropertyValue>,
+        GetMetaClassDescription<List<Handle<PropertySet>>>,
+        GetMetaClassDescription<Set<String>>,
+        GetMetaClassDescription<Map<ULong32, SerializedVersionInfo>>,
+        // Records reflection only holds.
+        GetMetaClassDescription<AsyncFileResult>,
+        GetMetaClassDescription<ThreadPool_Default::WorkItem>,
+        GetMetaClassDescription<PerfCounter>,
+        GetMetaClassDescription<PerfCounter::ChildCallInfo>,
+        GetMetaClassDescription<SerializedVersionInfo>,
+        GetMetaClassDescription<Ptr<PtrBase>>,
+        GetMetaClassDescription<FileSys_Directory*>,
+        GetMetaClassDescription<PerfCounter*>,
+        GetMetaClassDescription<void*>,
     };
     for (MetaClassDescriptionGetter get : getters)
         get();

@@ -7,6 +7,7 @@
 #include "object/CacheServices.h"
 #include "script/ScriptHostState.h"
 #include "script/ScriptInputEvent.h"
+#include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 
 namespace {
@@ -65,7 +66,42 @@ int GetField(lua_State* L) {
     return 1;
 }
 
+// (name) -> globals[name].
+int GetGlobalField(lua_State* L) {
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+// (name, arguments...) -> every result of globals[name](arguments...).
+int CallGlobalField(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 } // namespace
+
+void ProtectedGetGlobal(lua_State* L, const char* name) {
+    lua_pushcfunction(L, &GetGlobalField);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, std::string("Reading the global \"") + name + "\" failed", L,
+                            -1);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount) {
+    const int first = lua_gettop(L) - argCount + 1;
+    lua_pushcfunction(L, &CallGlobalField);
+    lua_insert(L, first);
+    lua_pushstring(L, name);
+    lua_insert(L, first + 1);
+    return lua_pcall(L, argCount + 1, resultCount, 0);
+}
 
 Ptr<ScriptObject> ScriptManager::CallFunction(lua_State* L, int index, String* error) {
     if (!lua_isfunction(L, index)) {

@@ -51,6 +51,14 @@ const char* GetBuiltinChunk(int index);
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
 
+// Globals read and called as a script would (metamethods of the globals table run), protected: a
+// script that gives the globals table a failing __index must not end the engine when the engine looks
+// up a global it has removed. The value, or nil after a reported failure, is left on L.
+void ProtectedGetGlobal(lua_State* L, const char* name);
+// Calls the global with the `argCount` values on top of L as arguments; lua_pcall's status, with
+// `resultCount` results or the error text on L in their place.
+int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount);
+
 // The metatable handlers every state installs.
 // "PropertySetMetaTable": property keys read and written with field syntax.
 int ScriptPropertySetIndex(lua_State* L);
@@ -67,5 +75,3 @@ int ScriptCollectedObjectCollect(lua_State* L);
 
 // What print writes for a script object's table at `index` (true), or false when the value is not one.
 bool AppendScriptObjectText(lua_State* L, int index, String& line);
-// Pushes the table of a script object on L (nil when it has none) and returns its index.
-int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);

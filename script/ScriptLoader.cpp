@@ -5,6 +5,7 @@
 #include "filesys/ArchiveBlockCipher.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
@@ -48,23 +49,78 @@ bool IsInside(FileSys_Directory* root, const FileSys_Directory* dir) {
     return false;
 }
 
+// The folders users and servers write, and the folders of the game itself.
+const int kUserLocations[] = {FileSysBase::kLocationSave, FileSysBase::kLocationRemoteSync};
+const int kGameLocations[] = {FileSysBase::kLocationPack, FileSysBase::kLocationInstall,
+                              FileSysBase::kLocationGlobal};
+
+// A game started from its own medium keeps its saves in the game folder itself: that folder stays the
+// game's, and refusing it would leave the game without a single script.
+bool IsGameFolderPath(FileSysBase& fs, const String& path) {
+    for (const int location : kGameLocations)
+        if (FileSys_Directory* const game = fs.GetLocation(location))
+            if (pathname::SamePath(pathname::WithTrailingSeparator(game->GetPath().View()).View(),
+                                   pathname::WithTrailingSeparator(path.View()).View()))
+                return true;
+    return false;
+}
+
+// A folder of the game that lies inside the user's folder (a game kept among the user's files) stays
+// the game's.
+bool IsInGameFolderWithin(FileSysBase& fs, const FileSys_Directory* dir, const String& userPath) {
+    for (const int location : kGameLocations)
+        if (FileSys_Directory* const game = fs.GetLocation(location))
+            if (IsInside(game, dir) && pathname::IsInsideFolder(game->GetPath().View(), userPath.View()))
+                return true;
+    return false;
+}
+
 // The save folder and the remote-sync folder hold files that users and servers write: a script or a
 // precompiled chunk from there could be anyone's code (a crafted chunk can corrupt the interpreter's
-// memory), so scripts load only from the game's own folders and archives.
-bool IsUserWritable(FileSysBase& fs, const FileSys_Directory* dir) {
-    for (const int location : {FileSysBase::kLocationSave, FileSysBase::kLocationRemoteSync})
-        if (FileSys_Directory* root = fs.GetLocation(location); root && IsInside(root, dir))
+// memory), so scripts load only from the game's own folders and archives. A user's folder is found by
+// what it mounted, and by its path too: kept inside a folder of the game (`--save-folder` pointed into
+// the game), its files are also reached through that folder's own directories.
+bool IsUserWritable(FileSysBase& fs, FileSys_Directory* dir) {
+    for (const int location : kUserLocations) {
+        FileSys_Directory* const user = fs.GetLocation(location);
+        if (!user || IsGameFolderPath(fs, user->GetPath()))
+            continue;
+        if (IsInside(user, dir))
             return true;
+        const String userPath = user->GetPath();
+        if (pathname::IsInsideFolder(dir->GetPath().View(), userPath.View()) &&
+            !IsInGameFolderWithin(fs, dir, userPath))
+            return true;
+    }
     return false;
 }
 
 enum class Lookup { eMissing, eRefused, eFound };
 
 Lookup FindScriptFile(FileSysBase& fs, const String& name) {
-    const FileSys_Directory* const holder = fs.FindDirectoryOfFile(name);
+    FileSys_Directory* const holder = fs.FindDirectoryOfFile(name);
     if (!holder)
         return Lookup::eMissing;
     return IsUserWritable(fs, holder) ? Lookup::eRefused : Lookup::eFound;
+}
+
+// Opens a script of the game's own folders. The folder that answered for the name is checked first
+// (no file of a user's folder is opened), then the folder that opened it: a name with a folder part is
+// opened by that sub-folder, and only the opener says where the file lies.
+Lookup OpenScriptFile(FileSysBase& fs, const String& name, FileInterface*& file) {
+    file = nullptr;
+    const Lookup lookup = FindScriptFile(fs, name);
+    if (lookup != Lookup::eFound)
+        return lookup;
+    file = fs.OpenFile(name, eFileRead, 1);
+    if (!file)
+        return Lookup::eMissing;
+    if (FileSys_Directory* const opener = file->GetOwner(); opener && IsUserWritable(fs, opener)) {
+        fs.CloseFile(file);
+        file = nullptr;
+        return Lookup::eRefused;
+    }
+    return Lookup::eFound;
 }
 
 String EncipheredName(const String& name) {
@@ -116,16 +172,15 @@ int ScriptManager::LoadFile(lua_State* L, const char* path) {
     // The enciphered form first; then the name as passed, read as it is (game makers work on plain
     // files, shipped games carry the enciphered ones).
     const String enciphered = EncipheredName(name);
-    Lookup lookup = FindScriptFile(*fs, enciphered);
-    bool decipher = lookup == Lookup::eFound;
+    FileInterface* file = nullptr;
+    Lookup lookup = OpenScriptFile(*fs, enciphered, file);
+    const bool decipher = lookup == Lookup::eFound;
     if (lookup != Lookup::eFound && !name.EqualsIgnoreCase(enciphered.View())) {
-        const Lookup plain = FindScriptFile(*fs, name);
+        const Lookup plain = OpenScriptFile(*fs, name, file);
         lookup = lookup == Lookup::eRefused && plain == Lookup::eMissing ? Lookup::eRefused : plain;
     }
     if (lookup == Lookup::eRefused)
         return CannotRead(L, name, "it lies in a user-writable folder");
-    FileInterface* const file =
-        lookup == Lookup::eFound ? fs->OpenFile(decipher ? enciphered : name, eFileRead, 1) : nullptr;
     if (!file)
         return CannotRead(L, name, "no such file in the game's folders");
 

@@ -6,6 +6,7 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScriptHeap.h"
+#include "script/ScriptHostState.h"
 #include "script/lua/Lua.h"
 
 #include <algorithm>
@@ -121,21 +122,51 @@ int32_t ScriptManager::GetScriptHeapBytes() {
     return gHeapBytes;
 }
 
+namespace {
+
+// One paced run of collection steps, or one full collection. The collector runs the scripts' __gc
+// finalisers, and one that fails must not end the engine: the collector runs in a protected call.
+struct CollectionWork {
+    bool mbFull = false;
+    Stamp mStart;
+    uint32_t mSteps = 0;
+};
+
+int RunCollector(lua_State* L) {
+    CollectionWork& work = *static_cast<CollectionWork*>(lua_touserdata(L, 1));
+    if (work.mbFull) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+    while (SecondsSince(work.mStart) < ScriptManager::kPacedRunSeconds) {
+        ++work.mSteps;
+        if (lua_gc(L, LUA_GCSTEP, kStepSize) == 1 || !ScriptManager::IsMemoryPressure())
+            break;
+    }
+    return 0;
+}
+
+// A failed finaliser ends the run: the next run goes on where the collector stopped.
+void Collect(lua_State* L, CollectionWork& work) {
+    if (lua_cpcall(L, &RunCollector, &work) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "A script finaliser failed", L, -1);
+        lua_pop(L, 1);
+    }
+}
+
+} // namespace
+
 void ScriptManager::PaceCollection() {
     lua_State* const L = GetState();
     if (!L || !IsMemoryPressure() || SecondsSince(gLastCollectionWork) <= kPacedIntervalSeconds)
         return;
-    const Stamp start = Now();
-    uint32_t steps = 0;
-    while (SecondsSince(start) < kPacedRunSeconds) {
-        ++steps;
-        if (lua_gc(L, LUA_GCSTEP, kStepSize) == 1 || !IsMemoryPressure())
-            break;
-    }
+    CollectionWork work;
+    work.mStart = Now();
+    Collect(L, work);
     gLastCollectionWork = Now();
     ++gStats.mPacedRuns;
-    gStats.mPacedSteps += steps;
-    gStats.mLongestRunSeconds = std::max(gStats.mLongestRunSeconds, SecondsSince(start));
+    gStats.mPacedSteps += work.mSteps;
+    gStats.mLongestRunSeconds = std::max(gStats.mLongestRunSeconds, SecondsSince(work.mStart));
 }
 
 void ScriptManager::CollectGarbage() {
@@ -143,7 +174,9 @@ void ScriptManager::CollectGarbage() {
     if (!L)
         return;
     ConsoleLine(eConsoleInfo, "") << "Full script garbage collection";
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    CollectionWork work;
+    work.mbFull = true;
+    Collect(L, work);
     gLastCollectionWork = Now();
     ++gStats.mFullCollections;
 }

@@ -22,10 +22,9 @@ void ReportLines(int level, std::string_view channel, std::string_view text) {
 }
 
 void AppendToString(lua_State* L, int index, String& line) {
-    lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
     lua_pushvalue(L, index);
     size_t length = 0;
-    if (lua_pcall(L, 1, 1, 0) == 0)
+    if (ProtectedCallGlobal(L, "tostring", 1, 1) == 0)
         if (const char* text = lua_tolstring(L, -1, &length))
             line.Append(text, length);
     lua_pop(L, 1);

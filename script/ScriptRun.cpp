@@ -16,13 +16,19 @@ const char* const kAgentSetupGlobal = "OnSetupAgent";
 const char* const kErrorOnGlobalCreation = "cvSetErrorOnGlobalCreation";
 const char* const kRunStringFailed = "FAILED";
 
-// Compiles code with the state's own "loadstring" and leaves one result on L: the chunk, or what
-// stands in its place when the code does not compile.
+// Compiles code with the state's own "loadstring" and leaves one value on L: the chunk, or nil when the
+// code does not compile, which is reported with the compiler's message.
 bool LoadString(lua_State* L, const String& code) {
-    lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
     lua_pushlstring(L, code.data(), code.size());
-    lua_pcall(L, 1, 1, 0);
-    return lua_isfunction(L, -1);
+    if (ProtectedCallGlobal(L, "loadstring", 1, 2) != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+    }
+    const bool compiled = lua_isfunction(L, -2);
+    if (!compiled)
+        ReportScriptFailure(kScriptOutputChannel, "Script text did not compile: " + code, L, -1);
+    lua_pop(L, 1);
+    return compiled;
 }
 
 } // namespace
@@ -38,11 +44,10 @@ bool ScriptManager::DoFile(const String& path) {
 
     // Every file adds what "OnSetupAgent" holds after it ran (kNoRef for nil), even the function of
     // an earlier file: agent set-up then calls that function once more.
-    lua_getfield(L, LUA_GLOBALSINDEX, kAgentSetupGlobal);
+    ProtectedGetGlobal(L, kAgentSetupGlobal);
     AddAgentSetupCallback(luaL_ref(L, LUA_GLOBALSINDEX));
 
-    lua_getfield(L, LUA_GLOBALSINDEX, kErrorOnGlobalCreation);
-    if (lua_pcall(L, 0, 0, 0) != 0)
+    if (ProtectedCallGlobal(L, kErrorOnGlobalCreation, 0, 0) != 0)
         lua_pop(L, 1);
 
     if (ok)
@@ -60,17 +65,16 @@ DCArray<String> ScriptManager::RunString(const String& code) {
         const Ptr<ScriptObject> thread = StartThread(L, top + 1);
         const int end = lua_gettop(L);
         for (int i = top + 1; i <= end; ++i) {
-            lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
             lua_pushvalue(L, i);
             size_t length = 0;
-            const char* text = lua_pcall(L, 1, 1, 0) == 0 ? lua_tolstring(L, -1, &length) : nullptr;
+            const char* text =
+                ProtectedCallGlobal(L, "tostring", 1, 1) == 0 ? lua_tolstring(L, -1, &length) : nullptr;
             results.PushBack(text ? String(text, text + length) : String());
             lua_pop(L, 1);
         }
         if (thread && (end > top || !GetScriptThreadCalls()))
             KillThread(thread.get());
     } else {
-        ReportScriptFailure(kScriptOutputChannel, "Script text did not compile: " + code, nullptr, 0);
         results.PushBack(String(kRunStringFailed));
     }
     lua_settop(L, top);
@@ -85,8 +89,6 @@ Ptr<ScriptObject> ScriptManager::RunStringAsThread(const String& code) {
     Ptr<ScriptObject> thread;
     if (LoadString(L, code))
         thread = StartThread(L, top + 1);
-    else
-        ReportScriptFailure(kScriptOutputChannel, "Script text did not compile: " + code, nullptr, 0);
     lua_settop(L, top);
     return thread;
 }

@@ -101,9 +101,8 @@ void RunPreferenceScripts(lua_State* L) {
     String systemFile;
     if (gScriptHostSeams.GetPreferenceString(Symbol(kSystemFileKey), systemFile) && !systemFile.empty() &&
         ScriptManager::ScriptFileExists(systemFile)) {
-        lua_getfield(L, LUA_GLOBALSINDEX, kDoSystemFileGlobal);
         lua_pushlstring(L, systemFile.data(), systemFile.size());
-        if (lua_pcall(L, 1, 0, 0) != 0)
+        if (ProtectedCallGlobal(L, kDoSystemFileGlobal, 1, 0) != 0)
             ReportScriptFailure(kScriptErrorChannel, "The system script failed", L, -1);
         lua_settop(L, 0);
     }

@@ -4,6 +4,7 @@
 
 #include "app/GameEngine.h"
 #include "app/platform/Platform_Linux.h"
+#include "filesys/CVArchive.h"
 #include "filesys/FileSys_Directory.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/JobManager.h"
@@ -37,6 +38,9 @@ bool IsPlatformFrameTimeHeld() {
 } // namespace
 
 Platform::~Platform() {
+    // The platform goes before the archives at shutdown: they let go of its job manager first.
+    if (mpJobManager && CVArchive::GetJobManager() == mpJobManager)
+        CVArchive::SetJobManager(nullptr);
     delete mpJobManager;
 }
 
@@ -51,6 +55,9 @@ const char* Platform::GetPlatformTypeName(int32_t type) {
 void Platform::SetJobManager(JobManager* manager) {
     if (manager == mpJobManager)
         return;
+    // Archives inflate their chunks on the platform's manager (unless another was installed for them).
+    if (CVArchive::GetJobManager() == mpJobManager)
+        CVArchive::SetJobManager(manager);
     delete mpJobManager;
     mpJobManager = manager;
 }

@@ -71,7 +71,8 @@ public:
     static const char* GetLanguageName(int32_t index);
     static const char* GetPlatformTypeName(int32_t type);
 
-    // The engine's job manager, owned: giving one deletes the one held before.
+    // The engine's job manager, owned: giving one deletes the one held before. Archives inflate their
+    // chunks on it while no other manager is installed for them (CVArchive::SetJobManager).
     JobManager* GetJobManager() const { return mpJobManager; }
     void SetJobManager(JobManager* manager);
 

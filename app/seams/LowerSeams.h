@@ -10,11 +10,13 @@
 
 class String;
 class Symbol;
+struct Rect;
+struct Vector2;
 
 struct ObjectSeams {
     // PropertySet::ProcessModifiedSets: runs the pending key callbacks of the modified property sets
-    // (the frame step's drain points).
-    void (*ProcessModifiedSets)() = [] {};
+    // (the frame step's drain points). Default: the object model's drain itself.
+    void (*ProcessModifiedSets)();
     // ObjCacheManager::Update: the object cache's per-frame step (flush or memory check and unload).
     void (*ObjCacheManagerUpdate)() = [] {};
     // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn.
@@ -34,6 +36,8 @@ struct ObjectSeams {
     // PropertySet::GetTextureHandle: the resource name of the texture handle the key holds.
     bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName) =
         [](const String&, const Symbol&, String&) { return false; };
+
+    ObjectSeams();
 };
 
 // The engine preference set (GameEngine::GetPrefsHandle once it exists).
@@ -41,6 +45,25 @@ struct PreferenceSeams {
     // PropertySet::GetKeyValue<bool> on the preference set, parents searched, the set loaded first
     // when needed: true and the value when the key holds a bool. Default: false, value untouched.
     bool (*GetKeyValueBool)(const Symbol& key, bool& value) = [](const Symbol&, bool&) { return false; };
+
+    // Whether the preference set is loaded (Handle<PropertySet>::IsLoaded, without loading it). The
+    // window reads and writes its keys only then. Default: false, so the window works from its
+    // defaults until the preferences arrive.
+    bool (*IsLoaded)() = [] { return false; };
+    // PropertySet::GetKeyValue<T> on the loaded set, parents searched: true and the value when the
+    // key holds a T; false otherwise, the value untouched.
+    bool (*GetKeyValueVector2)(const Symbol& key, Vector2& value) = [](const Symbol&, Vector2&) {
+        return false;
+    };
+    bool (*GetKeyValueRect)(const Symbol& key, Rect& value) = [](const Symbol&, Rect&) { return false; };
+    bool (*GetKeyValueString)(const Symbol& key, String& value) = [](const Symbol&, String&) {
+        return false;
+    };
+    // PropertySet::SetKeyValue<T> on the loaded set (the key made in the set itself when missing).
+    void (*SetKeyValueBool)(const Symbol& key, bool value) = [](const Symbol&, bool) {};
+    void (*SetKeyValueVector2)(const Symbol& key, const Vector2& value) = [](const Symbol&, const Vector2&) {
+    };
+    void (*SetKeyValueRect)(const Symbol& key, const Rect& value) = [](const Symbol&, const Rect&) {};
 };
 
 // The script host (script/ScriptManager.h): the defaults are its functions (app/seams/Seams.cpp),

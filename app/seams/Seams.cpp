@@ -1,7 +1,9 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/ScalarMath.h"
+#include "object/PropertySet.h"
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
@@ -17,17 +19,16 @@ DialogSeams gDialogSeams;
 GameSeams gGameSeams;
 NetSeams gNetSeams;
 
-WindowSeams gWindowSeams;
 InputSeams gInputSeams;
 
-namespace {
-// The system cursor's display count as the system keeps it: shown while 0 or more.
-int gCursorDisplayCount = 0;
-} // namespace
+ObjectSeams::ObjectSeams() : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }) {}
 
-WindowSeams::WindowSeams()
-    : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),
-      ShowCursor([](bool show) { return show ? ++gCursorDisplayCount : --gCursorDisplayCount; }) {}
+bool CreateDeviceStandIn(GameWindow*) {
+    const RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    const Vector2& size = metrics.mbWindowed ? metrics.mWindowSize : metrics.mFullscreenSize;
+    SetRenderDeviceSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+    return true;
+}
 
 ScriptSeams::ScriptSeams()
     : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),
@@ -48,6 +49,5 @@ void ResetAllSeams() {
     gDialogSeams = DialogSeams{};
     gGameSeams = GameSeams{};
     gNetSeams = NetSeams{};
-    gWindowSeams = WindowSeams{};
     gInputSeams = InputSeams{};
 }

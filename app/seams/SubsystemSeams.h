@@ -7,17 +7,27 @@
 #pragma once
 #include <cstdint>
 
+class Agent;
 class GameWindow;
 class String;
 class Symbol;
+struct Color;
+struct RenderViewport;
+struct Vector2;
+template <class T> class DCArray;
+
+// The device's stand-in until render/ arrives: no device, but the render surface takes the size a
+// device would give it (SetRenderDeviceSize with the window size when windowed, else the full-screen
+// size), so that pixels and normalised coordinates convert before a renderer exists. True.
+bool CreateDeviceStandIn(GameWindow* window);
 
 // render/: the render device, the frame driver, post effects, fixed targets and splash screens.
 struct RenderSeams {
     // Whether the rendering library can be loaded at all; asked once by the process entry before
     // the engine starts. Default: true.
     bool (*CanLoadRenderLibrary)() = [] { return true; };
-    // RenderDevice::CreateDevice for the window's native handle. Default: true (nothing to create).
-    bool (*CreateDevice)(GameWindow* window) = [](GameWindow*) { return true; };
+    // RenderDevice::CreateDevice for the window's native handle. Default: CreateDeviceStandIn.
+    bool (*CreateDevice)(GameWindow* window) = &CreateDeviceStandIn;
     // RenderDevice::Shutdown: the whole device goes (a shutdown without restart).
     void (*ShutdownDevice)() = [] {};
     // C3AfterEffect::DestroyAll and RenderDevice::CreateAfterEffects: the post-effect nodes.
@@ -40,6 +50,27 @@ struct RenderSeams {
     // false when the graphics layer knows no adapter. Default: false.
     bool (*GetVideoAdapterInfo)(String& name, uint32_t& videoMemoryBytes, uint32_t& dedicatedBytes) =
         [](String&, uint32_t&, uint32_t&) { return false; };
+
+    // What the window and the render-surface metrics ask of the device.
+    // RenderDevice::SetViewport: gives the device a viewport (the caller has compared it already).
+    void (*SetDeviceViewport)(const RenderViewport& viewport) = [](const RenderViewport&) {};
+    // RenderDevice::ClearCurrentTargets: clears what is bound (colour, depth, stencil as flagged).
+    void (*ClearCurrentTargets)(bool colour, bool depth, bool stencil, const Color& clearColour,
+                                float clearDepth, uint32_t clearStencil) = [](bool, bool, bool, const Color&,
+                                                                              float, uint32_t) {};
+    // RenderDevice::EndPerfEvent: closes the current GPU profiler event.
+    void (*EndPerfEvent)() = [] {};
+    // RenderDevice::GetDisplayResolutions: appends the adapter's display sizes. Default: none.
+    void (*GetDisplayResolutions)(DCArray<Vector2>& sizes) = [](DCArray<Vector2>&) {};
+    // The size of the current render target (used while the back buffer is not bound). Default: 0 x 0.
+    void (*GetCurrentRenderTargetSize)(int32_t& width, int32_t& height) = [](int32_t& width,
+                                                                             int32_t& height) {
+        width = 0;
+        height = 0;
+    };
+    // DrawCursors: draws the visible cursors into the frame being rendered (renderContext: the frame
+    // driver's context, its type render/'s own).
+    void (*DrawCursors)(void* renderContext) = [](void*) {};
 };
 
 // scene/: scenes and agents, and the navigation and interaction modules.
@@ -55,6 +86,12 @@ struct SceneSeams {
     // NavCam::UpdateAll and Trigger::UpdateAll.
     void (*NavCamUpdateAll)() = [] {};
     void (*TriggerUpdateAll)() = [] {};
+    // The selectable query: the agent of the selectable hit at window point (x, y), or null; pick is
+    // the query's pick flag. Default: none.
+    Agent* (*GetAgentAtScreenPos)(int32_t x, int32_t y,
+                                  int32_t pick) = [](int32_t, int32_t, int32_t) -> Agent* { return nullptr; };
+    // Marks the frustum and projection of every camera dirty (the window's size changed).
+    void (*CameraMarkAllDirty)() = [] {};
     // The float key of the run-time properties of the bottom scene's agent (Scene::GetBottomScene):
     // true and the value when there is such a scene and it holds the key. Default: false.
     bool (*GetBottomSceneFloat)(const Symbol& key, float& value) = [](const Symbol&, float&) {

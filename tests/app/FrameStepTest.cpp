@@ -5,13 +5,16 @@
 #include "app/GameEngine.h"
 #include "app/PendingSystemMessages.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Periodic.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -212,10 +215,26 @@ TEST_F(FrameStepTest, LoopAnswersWhetherTheWindowShows) {
     EXPECT_FALSE(GameEngine::Loop());
     Window()->Show(GameWindow::kShowNormal);
     EXPECT_TRUE(GameEngine::Loop());
-    Window()->Close();
+    Window()->DestroyWindow();
     EXPECT_FALSE(GameEngine::Loop());
     GameEngine::DestroyGameWindow();
     EXPECT_FALSE(GameEngine::Loop());
+}
+
+// The drains are the object model's own: a key changed before a frame has its callbacks run in it.
+TEST_F(FrameStepTest, DrainsRunPendingKeyCallbacks) {
+    StartEngine();
+    RunPastFirstFrames();
+    struct Listener {
+        int32_t mSeen = 0;
+        void OnValue(int32_t value) { mSeen = value; }
+    } listener;
+    PropertySet set;
+    set.AddKeyCallback(Symbol("Volume"), NewCallback(&listener, &Listener::OnValue));
+    set.SetKeyValue(Symbol("Volume"), int32_t(7));
+    EXPECT_EQ(listener.mSeen, 0);
+    GameEngine::Loop();
+    EXPECT_EQ(listener.mSeen, 7);
 }
 
 // "RenderDelay" 3: three renderings skip, the fourth draws.
@@ -268,7 +287,7 @@ TEST_F(FrameStepTest, NestedRenderDrawsNothing) {
 TEST_F(FrameStepTest, DeviceResetRequestCountsWithoutDrawing) {
     StartEngine();
     InstallRecordingSeams();
-    gWindowSeams.IsDeviceResetRequested = [] { return true; };
+    RequestDeviceReset();
     GameEngine::SetRenderDelay(2);
     const int32_t rendered = GameEngine::GetRenderFrameCounter();
     Calls().clear();
@@ -308,12 +327,17 @@ TEST_F(FirstFrames, SplashOnFirstFrameWindowedOnThird) {
     std::vector<std::vector<std::string>> framesSeen;
     for (int frame = 1; frame <= 5; ++frame) {
         Calls().clear();
+        const bool windowedBefore = GetRenderSurfaceMetrics().mbWindowed;
         GameEngine::Loop();
         std::vector<std::string> onceSteps;
         for (const std::string& call : Calls())
-            if (call == "ShowSplashScreens" || call == "SetWindowed true")
+            if (call == "ShowSplashScreens")
                 onceSteps.push_back(call);
+        if (GetRenderSurfaceMetrics().mbWindowed != windowedBefore)
+            onceSteps.push_back("SetWindowed true");
         framesSeen.push_back(onceSteps);
+        // A windowed switch re-creates the device; here the next frame finds it done.
+        ClearDeviceResetRequest();
     }
     const std::vector<std::vector<std::string>> expected = {
         {"ShowSplashScreens"}, {}, {"SetWindowed true"}, {}, {}};

@@ -5,6 +5,7 @@
 #include "app/GameEngine.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
+#include "filesys/CVArchive.h"
 #include "filesys/FileSys_Directory.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -250,6 +251,17 @@ TEST_F(PlatformTest, CreateAndDestroy) {
     EXPECT_EQ(GetPlatform(), platform);
     DestroyPlatform();
     EXPECT_EQ(GetPlatform(), nullptr);
+}
+
+// Archives inflate their chunks on the platform's job manager, and let go of it when the platform goes
+// (which is before the archives at shutdown).
+TEST_F(PlatformTest, ArchivesUseItsJobManager) {
+    SetPlatformFactory(nullptr);
+    CreatePlatform();
+    ASSERT_NE(GetPlatform(), nullptr);
+    EXPECT_EQ(CVArchive::GetJobManager(), GetPlatform()->GetJobManager());
+    DestroyPlatform();
+    EXPECT_EQ(CVArchive::GetJobManager(), nullptr);
 }
 
 // The engine's initialisation makes the platform and its shutdown destroys it.

@@ -58,8 +58,7 @@ private:
     DirectoryWin32* mpGlobal = nullptr;
 };
 
-// A job manager of four workers installed for the archives while it lives. Declare it before the
-// archives it serves: they must go first.
+// A job manager of four workers installed for the archives while it lives.
 class ArchiveJobs {
 public:
     ArchiveJobs();

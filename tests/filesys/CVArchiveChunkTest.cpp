@@ -2,10 +2,18 @@
 // 8-chunk cache, raw chunks copied, parallel inflation across the shared buffer; entry-file behaviour.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+#include <thread>
+#include <vector>
+
 #include "filesys/CVArchive.h"
 #include "filesys/CVArchive_File.h"
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
+#include "filesys/ZlibRaw.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/JobManager.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 
 using namespace cvtest;
@@ -43,6 +51,40 @@ struct CountedArchive {
     }
 };
 
+// A job manager that runs each job at once on the reading thread and records where it inflated to.
+class RecordingJobs : public JobManager {
+public:
+    struct Job {
+        const uint8_t* mpDestination;
+        uint32_t mCapacity;
+    };
+    std::vector<Job> mJobs;
+
+    JobSet* CreateJobSet() override {
+        // Sets are given back through JobManager::DestroyJobSet, which returns them to the global heap.
+        void* const memory = GlobalHeap::Alloc(sizeof(Set), alignof(Set));
+        return memory ? new (memory) Set(this) : nullptr;
+    }
+
+private:
+    class Set : public JobSet {
+    public:
+        explicit Set(RecordingJobs* owner) : mpOwner(owner) {}
+        void Begin(uint32_t) override {}
+        bool Wait() override { return !mbFailed; }
+        void MarkJobDone() override {}
+        void AddJob(const void* source, uint32_t length, void* destination, uint32_t capacity) override {
+            mpOwner->mJobs.push_back({static_cast<const uint8_t*>(destination), capacity});
+            mbFailed = mbFailed || !InflateRawInto(static_cast<const uint8_t*>(source), length,
+                                                   static_cast<uint8_t*>(destination), capacity);
+        }
+
+    private:
+        RecordingJobs* mpOwner;
+        bool mbFailed = false;
+    };
+};
+
 std::string ReadAt(FileInterface* file, int32_t position, int32_t count) {
     std::string out(static_cast<size_t>(count), '\0');
     file->Seek(position, 0);
@@ -62,7 +104,23 @@ TEST(CVArchiveChunks, EdgeChunksThroughTheCache) {
     FileInterface* file = c.mArchive.OpenFile("big.bin", eFileRead);
     ASSERT_NE(file, nullptr);
     const int32_t start = 5 * kChunk + 1000;
-    EXPECT_EQ(ReadAt(file, start, 200000), big.substr(start, 200000));
+    RecordingJobs jobs;
+    CVArchive::SetJobManager(&jobs);
+    std::vector<char> buffer(200000);
+    file->Seek(start, 0);
+    ASSERT_EQ(file->Read(buffer.data(), 200000), 200000);
+    CVArchive::SetJobManager(nullptr);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), big.substr(start, 200000));
+    // Four jobs: chunks 6 and 7 straight into the caller's buffer, where their bytes belong.
+    std::vector<std::ptrdiff_t> intoBuffer;
+    for (const RecordingJobs::Job& job : jobs.mJobs) {
+        EXPECT_EQ(job.mCapacity, uint32_t(kChunk));
+        const std::ptrdiff_t at = job.mpDestination - reinterpret_cast<const uint8_t*>(buffer.data());
+        if (at >= 0 && at < 200000)
+            intoBuffer.push_back(at);
+    }
+    EXPECT_EQ(jobs.mJobs.size(), 4u);
+    EXPECT_EQ(intoBuffer, (std::vector<std::ptrdiff_t>{6 * kChunk - start, 7 * kChunk - start}));
     const bool expected[] = {false, false, false, false, false, true, false, false, true, false};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(c.mArchive.IsChunkCached(i), expected[i]) << i;
@@ -161,4 +219,46 @@ TEST(CVArchiveChunks, EntryFiles) {
         archive.CloseFile(fa);
         archive.CloseFile(fb);
     }
+}
+
+// Readers on several threads, over two chunked archives that share the one chunk buffer and over
+// entry files of one archive at once, each get their own bytes.
+TEST(CVArchiveChunks, ParallelReaders) {
+    ArchiveJobs jobs;
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    options.mbEncrypted = true;
+    const std::string a = TextLike(700000, 21), b = Noise(300000, 22) + TextLike(400000, 23);
+    ASSERT_TRUE(world.Build("pa.cvarch", {{"a.txt", a}, {"b.bin", b}}, options));
+    ASSERT_TRUE(world.Build("pb.cvarch", {{"a.txt", b}, {"b.bin", a}}, options));
+    CVArchive first, second;
+    first.Open(world.ArchivePath("pa.cvarch"));
+    second.Open(world.ArchivePath("pb.cvarch"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            CVArchive& archive = t % 2 ? second : first;
+            const std::string& expectA = t % 2 ? b : a;
+            const std::string& expectB = t % 2 ? a : b;
+            FileInterface* file = archive.OpenFile(t < 2 ? "a.txt" : "b.bin", eFileRead);
+            const std::string& expect = t < 2 ? expectA : expectB;
+            for (int round = 0; round < 6 && file; ++round) {
+                const int32_t at =
+                    (round * 97331 + t * 13007) % (static_cast<int32_t>(expect.size()) - 150000);
+                if (ReadAt(file, at, 150000) != expect.substr(static_cast<size_t>(at), 150000))
+                    ++wrong;
+                if (ReadAt(file, at + 70000, 30) != expect.substr(static_cast<size_t>(at) + 70000, 30))
+                    ++wrong;
+            }
+            if (!file)
+                ++wrong;
+            else
+                archive.CloseFile(file);
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -5,13 +5,14 @@
 
 #include "filesys/CVArchive.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
 #include "filesys/MemoryFiles.h"
 #include "filesys/PathName.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "tests/filesys/ArchiveTestSupport.h"
-#include "tests/filesys/FakeDirectory.h"
+#include "tests/filesys/ZipWriting.h"
 
 using namespace cvtest;
 
@@ -113,20 +114,44 @@ TEST(CVArchiveRead, HeaderVersions) {
     EXPECT_FALSE(zero.mArchive.IsEncrypted());
 }
 
-// A table whose CRC does not match mounts an empty archive and says so once, naming the file.
-TEST(CVArchiveRead, TableCrcMismatch) {
-    std::string bytes = RawPlainArchive(9, {}, {{"a.txt", 0, 3}}, "abc");
-    bytes[bytes.size() - 5] ^= 0x20; // a byte of the table
-    const uint64_t before = ConsoleBase::Get().GetTotalLines();
-    MemoryArchive m(bytes);
-    EXPECT_FALSE(m.mbRead);
-    EXPECT_TRUE(m.mArchive.IsDamaged());
-    EXPECT_EQ(m.mArchive.GetEntryCount(), 0);
-    EXPECT_EQ(m.mArchive.OpenFile("a.txt", eFileRead), nullptr);
-    ASSERT_EQ(ConsoleBase::Get().GetTotalLines(), before + 1);
-    const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
-    EXPECT_EQ(line.mLevel, eConsoleError);
-    EXPECT_NE(line.mText.find("memory.cvarch"), std::string::npos);
+// A table whose CRC does not match, or a Huffman table that is too long for its file or gives codes
+// too long, mounts an empty archive and says so once, naming the file.
+TEST(CVArchiveRead, DamagedTablesSaidOnce) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbHuffman = true;
+    ASSERT_TRUE(world.Build("huff.cvarch", {{"a.txt", "abc"}}, options));
+    const std::string withHuffman = world.ReadDisk("game/huff.cvarch");
+    // Version 9, plain: eleven words, then the has-table byte and the table's count at 45.
+    constexpr size_t kHuffmanCountAt = 45;
+    ASSERT_EQ(LoadLE32(reinterpret_cast<const uint8_t*>(withHuffman.data()) + kHuffmanCountAt), 5u);
+    std::string crcFlipped = RawPlainArchive(9, {}, {{"a.txt", 0, 3}}, "abc");
+    crcFlipped[crcFlipped.size() - 5] ^= 0x20; // a byte of the table
+    std::string tooLong = withHuffman;
+    StoreLE32(reinterpret_cast<uint8_t*>(tooLong.data()) + kHuffmanCountAt, 0x7FFFFFFF);
+    // Counts 1, 1, 2, 3, 5, ... make a chain one level deeper per symbol: 40 of them pass 32 bits.
+    std::string tooDeep = withHuffman.substr(0, kHuffmanCountAt);
+    uint8_t word[12];
+    StoreLE32(word, 40);
+    tooDeep.append(reinterpret_cast<const char*>(word), 4);
+    for (uint32_t i = 0, a = 1, b = 1; i < 40; ++i, b = a + b, a = b - a) {
+        StoreLE64(word, i + 1);
+        StoreLE32(word + 8, a);
+        tooDeep.append(reinterpret_cast<const char*>(word), 12);
+    }
+    tooDeep += withHuffman.substr(kHuffmanCountAt + 4 + 5 * 12);
+    for (const std::string& bytes : {crcFlipped, tooLong, tooDeep}) {
+        const uint64_t before = ConsoleBase::Get().GetTotalLines();
+        MemoryArchive m(bytes);
+        EXPECT_FALSE(m.mbRead);
+        EXPECT_TRUE(m.mArchive.IsDamaged());
+        EXPECT_EQ(m.mArchive.GetEntryCount(), 0);
+        EXPECT_EQ(m.mArchive.OpenFile("a.txt", eFileRead), nullptr);
+        ASSERT_EQ(ConsoleBase::Get().GetTotalLines(), before + 1);
+        const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+        EXPECT_EQ(line.mLevel, eConsoleError);
+        EXPECT_NE(line.mText.find("memory.cvarch"), std::string::npos) << line.mText;
+    }
 }
 
 // Names are looked up in lower case: "Foo.TXT" finds "foo.txt", a name stored with capitals is never
@@ -180,26 +205,33 @@ TEST(CVArchiveRead, DuplicatesByReadPosition) {
 }
 
 // Archives and zip files of a folder mount among its children in the order of their names, whatever
-// their kind.
+// their kind: b.zip and a.cvarch give a.cvarch, b.zip; a.zip and b.cvarch give a.zip, b.cvarch. Names
+// resolve through both kinds.
 TEST(CVArchiveRead, MountOrderWithZipFiles) {
-    ArchiveWorld world;
-    ASSERT_TRUE(world.Build("a.cvarch", {{"in_a.txt", "A"}}, {}));
-    ASSERT_TRUE(world.Build("c.cvarch", {{"in_c.txt", "C"}}, {}));
-    world.WriteDisk("game/b.zip", "");
-    const FileSys_Directory::MountKind kinds[] = {
-        CVArchive::GetMountKind(), {"*.zip", false, [](const String& path, uint32_t) -> FileSys_Directory* {
-                                        return new FakeDirectory(path + "\\");
-                                    }}};
-    FileSys_Directory::SetMountKinds(kinds, 2);
-    world.Game()->MountArchives();
-    std::vector<std::string> children;
-    for (int i = 0; i < world.Game()->GetChildCount(); ++i) {
-        String path = world.Game()->GetChild(i)->GetPath();
-        path.pop_back(); // the trailing separator
-        children.push_back(pathname::FileName(path).StdString());
+    const FileSys_Directory::MountKind kinds[] = {CVArchive::GetMountKind(), DirectoryZip::kMountKind};
+    struct Case {
+        const char* archive;
+        const char* zip;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {{"a.cvarch", "b.zip", {"a.cvarch", "b.zip"}},
+                          {"b.cvarch", "a.zip", {"a.zip", "b.cvarch"}}};
+    for (const Case& c : cases) {
+        ArchiveWorld world;
+        FileSys_Directory::SetMountKinds(kinds, 2);
+        ASSERT_TRUE(world.Build(c.archive, {{"in_archive.txt", "A"}}, {}));
+        ASSERT_TRUE(WriteZipFile(world.GamePath() + c.zip, {{"in_zip.txt", "Z", true, ""}}));
+        world.Game()->MountArchives();
+        std::vector<std::string> children;
+        for (int i = 0; i < world.Game()->GetChildCount(); ++i) {
+            String path = world.Game()->GetChild(i)->GetPath();
+            path.pop_back(); // the trailing separator
+            children.push_back(pathname::FileName(path).StdString());
+        }
+        EXPECT_EQ(children, c.children);
+        EXPECT_EQ(ReadThrough(world.Fs(), "IN_ARCHIVE.txt"), "A");
+        EXPECT_EQ(ReadThrough(world.Fs(), "in_zip.txt"), "Z");
     }
-    EXPECT_EQ(children, (std::vector<std::string>{"a.cvarch", "b.zip", "c.cvarch"}));
-    EXPECT_EQ(ReadThrough(world.Fs(), "IN_C.txt"), "C");
 }
 
 // A global archive named "global" + suffix is the fallback of every later archive whose file name holds

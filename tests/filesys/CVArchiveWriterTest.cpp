@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "filesys/ArchiveBlockCipher.h"
 #include "filesys/CVArchive.h"
 #include "filesys/CVArchive_File.h"
 #include "filesys/FileMemory.h"
 #include "filesys/MemoryFiles.h"
+#include "filesys/ZlibRaw.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/Map.h"
 #include "tests/filesys/ArchiveTestSupport.h"
+#include "tests/filesys/FakeDirectory.h"
 
 using namespace cvtest;
 
@@ -345,4 +351,289 @@ TEST(CVArchiveWriter, StoppedRewritesLeaveOldOrNew) {
             EXPECT_EQ(now, expected) << what;
         }
     }
+}
+
+// Replacing an empty entry that shares its offset with the next entry (as an empty file queued before
+// another gets) moves that next entry past the new bytes instead of pointing it at them.
+TEST(CVArchiveWriter, ReplaceAnEmptyEntry) {
+    for (const bool chunked : {false, true}) {
+        ArchiveWorld world;
+        ArchiveOptions options;
+        options.mbChunked = chunked;
+        ASSERT_TRUE(
+            world.Build("e.cvarch", {{"a.txt", "AAA"}, {"empty.dat", ""}, {"b.txt", "BBBB"}}, options));
+        CVArchive archive;
+        archive.Open(world.ArchivePath("e.cvarch"));
+        ASSERT_EQ(OffsetOf(archive, "empty.dat"), OffsetOf(archive, "b.txt"));
+        world.WriteDisk("global/filled.dat", "NEW");
+        FileNameMap files;
+        files[String(world.GlobalPath() + "filled.dat")] = "empty.dat";
+        ASSERT_TRUE(archive.AddFiles(files));
+        const Contents expected = {{"a.txt", "AAA"}, {"b.txt", "BBBB"}, {"empty.dat", "NEW"}};
+        EXPECT_EQ(ReadAllEntries(archive), expected) << chunked;
+        EXPECT_EQ(FromDisk(world, "e.cvarch"), expected) << chunked;
+    }
+}
+
+// Entries that share bytes cannot be rewritten without corrupting one of them: the rewrite is refused
+// and the archive stays as it was.
+TEST(CVArchiveWriter, SharedBytesRefused) {
+    ArchiveWorld world;
+    const std::string raw =
+        RawPlainArchive(9, {}, {{"one.txt", 0, 4}, {"alias.txt", 0, 4}, {"two.txt", 4, 2}}, "ABCDef");
+    world.WriteDisk("game/shared.cvarch", raw);
+    CVArchive archive;
+    archive.Open(world.ArchivePath("shared.cvarch"));
+    ASSERT_EQ(ReadEntry(archive, "alias.txt"), "ABCD");
+    EXPECT_FALSE(archive.DeleteFile("one.txt"));
+    world.WriteDisk("global/longer.txt", "longer");
+    FileNameMap files;
+    files[String(world.GlobalPath() + "longer.txt")] = "alias.txt";
+    EXPECT_FALSE(archive.AddFiles(files));
+    EXPECT_EQ(world.ReadDisk("game/shared.cvarch"), raw);
+    EXPECT_EQ(ReadAllEntries(archive),
+              (Contents{{"alias.txt", "ABCD"}, {"one.txt", "ABCD"}, {"two.txt", "ef"}}));
+}
+
+// A version-0 archive (a bare empty table) rebuilt as a chunked one is written with a header that
+// records its chunks, so it reads back whole.
+TEST(CVArchiveWriter, VersionZeroBuiltChunked) {
+    ArchiveWorld world;
+    world.WriteDisk("game/zero.cvarch", std::string(4, '\0'));
+    const std::string text = TextLike(100000, 3);
+    world.WriteDisk("global/text.txt", text);
+    CVArchive archive;
+    archive.Open(world.ArchivePath("zero.cvarch"));
+    ASSERT_EQ(archive.GetVersion(), 0);
+    archive.SetMode(CVArchive::kModeChunked);
+    ASSERT_TRUE(
+        archive.QueueFile(String(world.GlobalPath() + "text.txt"), String(world.GamePath() + "sub"), false));
+    ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
+    EXPECT_EQ(ReadEntry(archive, "text.txt"), text);
+    CVArchive again;
+    again.Open(world.ArchivePath("zero.cvarch"));
+    EXPECT_FALSE(again.IsDamaged());
+    EXPECT_EQ(again.GetMode(), CVArchive::kModeChunked);
+    EXPECT_EQ(ReadEntry(again, "text.txt"), text);
+}
+
+// An archive file that exists but could not be read when the archive opened (here: no memory to hold an
+// archive kept in memory) is never replaced by a rewrite that knows none of its entries.
+TEST(CVArchiveWriter, UnreadArchiveNotReplaced) {
+    ArchiveWorld world;
+    const std::string big = Noise(300000, 4);
+    ASSERT_TRUE(world.Build("dataMEM.cvarch", {{"big.bin", big}}, {}));
+    const std::string before = world.ReadDisk("game/dataMEM.cvarch");
+    CVArchive archive;
+    GlobalHeap::SetRefusalThresholdForTest(100000);
+    archive.Open(world.ArchivePath("dataMEM.cvarch"));
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    EXPECT_EQ(archive.GetEntryCount(), 0);
+    EXPECT_TRUE(archive.IsDamaged());
+    world.WriteDisk("global/small.txt", "small");
+    FileNameMap files;
+    files[String(world.GlobalPath() + "small.txt")] = "small.txt";
+    EXPECT_FALSE(archive.AddFiles(files));
+    EXPECT_EQ(world.ReadDisk("game/dataMEM.cvarch"), before);
+}
+
+namespace {
+
+// Two archives rewritten at once: the second starts while the first waits with its data area in the
+// shared temporary file.
+struct ConcurrentRewrite {
+    ArchiveWorld* mpWorld = nullptr;
+    CVArchive* mpSecond = nullptr;
+    std::atomic<bool> mbTriggered{false};
+    std::atomic<bool> mbSecondDone{false};
+    std::atomic<bool> mbSecondResult{false};
+    std::thread mThread;
+};
+ConcurrentRewrite* gpConcurrent = nullptr;
+
+bool StartSecondRewrite(CVArchive::WriterStep step) {
+    ConcurrentRewrite& c = *gpConcurrent;
+    if (step != CVArchive::eWriterDataAreaWritten || c.mbTriggered.exchange(true))
+        return true;
+    c.mThread = std::thread([&c] {
+        FileNameMap files;
+        files[String(c.mpWorld->GlobalPath() + "second.txt")] = "second.txt";
+        c.mbSecondResult = c.mpSecond->AddFiles(files);
+        c.mbSecondDone = true;
+    });
+    // Long enough for the second rewrite to run whole if nothing holds it back.
+    for (int i = 0; i < 100 && !c.mbSecondDone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+}
+
+} // namespace
+
+// Rewrites of two archives at once share the temporary files of location slot 4: they take turns, and
+// each archive gets exactly its own entries.
+TEST(CVArchiveWriter, TwoArchivesRewrittenAtOnce) {
+    ArchiveWorld world;
+    const std::string one = TextLike(200000, 1), two = TextLike(150000, 2);
+    ASSERT_TRUE(world.Build("one.cvarch", {{"one.txt", one}}, {}));
+    ASSERT_TRUE(world.Build("two.cvarch", {{"two.txt", two}}, {}));
+    world.WriteDisk("global/first.txt", "first");
+    world.WriteDisk("global/second.txt", "second");
+    CVArchive first, second;
+    first.Open(world.ArchivePath("one.cvarch"));
+    second.Open(world.ArchivePath("two.cvarch"));
+    ConcurrentRewrite c;
+    c.mpWorld = &world;
+    c.mpSecond = &second;
+    gpConcurrent = &c;
+    CVArchive::SetWriterStepHook(&StartSecondRewrite);
+    FileNameMap files;
+    files[String(world.GlobalPath() + "first.txt")] = "first.txt";
+    const bool firstResult = first.AddFiles(files);
+    if (c.mThread.joinable())
+        c.mThread.join();
+    CVArchive::SetWriterStepHook(nullptr);
+    gpConcurrent = nullptr;
+    EXPECT_TRUE(c.mbTriggered);
+    EXPECT_TRUE(firstResult);
+    EXPECT_TRUE(c.mbSecondResult);
+    EXPECT_EQ(FromDisk(world, "one.cvarch"), (Contents{{"first.txt", "first"}, {"one.txt", one}}));
+    EXPECT_EQ(FromDisk(world, "two.cvarch"), (Contents{{"second.txt", "second"}, {"two.txt", two}}));
+}
+
+namespace {
+
+// Little-endian fields of a byte string, read by hand as the file format lays them out.
+struct ByHand {
+    const std::string& mBytes;
+    size_t mAt = 0;
+    uint32_t U32() {
+        const uint32_t v = LoadLE32(reinterpret_cast<const uint8_t*>(mBytes.data()) + mAt);
+        mAt += 4;
+        return v;
+    }
+    std::string Take(size_t n) {
+        const std::string s = mBytes.substr(mAt, n);
+        mAt += n;
+        return s;
+    }
+};
+
+std::string Deciphered(std::string bytes) {
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    cipher.Decrypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size() / 8 * 8);
+    return bytes;
+}
+
+std::string Inflated(const std::string& packed, size_t size) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(InflateRaw(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), size, out));
+    return std::string(out.begin(), out.end());
+}
+
+} // namespace
+
+// A chunked, enciphered archive with a Huffman table, as the writer makes it, decoded field by field
+// without the reader: the header in its order, the table inflated then deciphered then checked against
+// its CRC, and every chunk deciphered then inflated (or taken raw), gives back each entry's bytes.
+TEST(CVArchiveWriter, LayoutReadByHand) {
+    ArchiveWorld world;
+    ArchiveOptions options;
+    options.mbChunked = true;
+    options.mbEncrypted = true;
+    options.mbHuffman = true;
+    options.mChunkSizeKB = 2;
+    const ArchiveFiles files = {{"text.txt", TextLike(7000, 1)}, {"noise.bin", Noise(3000, 2)}};
+    ASSERT_TRUE(world.Build("hand.cvarch", files, options));
+    const std::string disk = world.ReadDisk("game/hand.cvarch");
+    ByHand h{disk};
+    EXPECT_EQ(h.U32(), 9u); // version
+    EXPECT_EQ(h.U32(), 1u); // encrypted
+    EXPECT_EQ(h.U32(), 2u); // kept value
+    EXPECT_EQ(h.U32(), 2u); // mode: chunked
+    const uint32_t chunks = h.U32();
+    std::vector<uint32_t> stored;
+    for (uint32_t i = 0; i < chunks; ++i)
+        stored.push_back(h.U32());
+    EXPECT_EQ(h.U32(), 10000u);   // data size
+    EXPECT_EQ(h.U32(), 0u);       // zero field
+    EXPECT_EQ(h.U32(), 0u);       // kept value
+    EXPECT_EQ(h.U32(), 0u);       // no debug strings
+    EXPECT_EQ(h.U32(), 0u);       // no member blocks
+    EXPECT_EQ(h.U32(), 2u);       // chunk size in KiB
+    EXPECT_EQ(h.Take(1), "\x01"); // has a Huffman table
+    const uint32_t symbols = h.U32();
+    EXPECT_EQ(symbols, 5u);
+    h.Take(12 * symbols); // {8-byte symbol, u32 count} each
+    const uint32_t crc = h.U32();
+    const uint32_t tableSize = h.U32();
+    const uint32_t packedSize = h.U32();
+    const std::string table = Deciphered(Inflated(h.Take(packedSize), tableSize));
+    EXPECT_EQ(CRC32(0, table.data(), table.size()), crc);
+    const size_t dataStart = h.mAt;
+
+    std::string area;
+    size_t at = dataStart;
+    for (const uint32_t size : stored) {
+        const std::string chunk = Deciphered(disk.substr(at, size));
+        area += size >= 2048 ? chunk.substr(0, 2048) : Inflated(chunk, 2048);
+        at += size;
+    }
+    EXPECT_EQ(at, disk.size());
+
+    ByHand t{table};
+    EXPECT_EQ(t.U32(), 1u); // one folder
+    EXPECT_EQ(t.Take(t.U32()), "sub");
+    ASSERT_EQ(t.U32(), 2u); // two entries, in name order
+    for (const char* name : {"noise.bin", "text.txt"}) {
+        EXPECT_EQ(t.Take(t.U32()), name);
+        EXPECT_EQ(t.U32(), 0u);
+        const uint32_t offset = t.U32(), size = t.U32();
+        const auto& source =
+            *std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
+        EXPECT_EQ(area.substr(offset, size), source.second) << name;
+    }
+}
+
+namespace {
+
+// A folder whose files, as they are opened, check from another thread whether the archive's lock is
+// free: opening a source may take the file system's main lock (zip entries open through the file
+// system), which comes before an archive's.
+class LockProbeDirectory : public FakeDirectory {
+public:
+    LockProbeDirectory(const String& path, CVArchive& archive) : FakeDirectory(path), mArchive(archive) {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        std::thread probe([this] {
+            if (mArchive.GetLock().TryEnter())
+                mArchive.GetLock().Leave();
+            else
+                mbOpenedUnderLock = true;
+        });
+        probe.join();
+        return FakeDirectory::OpenFile(name, mode);
+    }
+    bool mbOpenedUnderLock = false;
+
+private:
+    CVArchive& mArchive;
+};
+
+} // namespace
+
+// Sources of added entries are opened before the archive takes its lock.
+TEST(CVArchiveWriter, SourcesOpenedBeforeTheLock) {
+    ArchiveWorld world;
+    ASSERT_TRUE(world.Build("probe.cvarch", {{"old.txt", "old"}}, {}));
+    CVArchive archive;
+    archive.Open(world.ArchivePath("probe.cvarch"));
+    LockProbeDirectory* probe = new LockProbeDirectory("probe\\", archive);
+    probe->Add("src.txt", "source");
+    world.Fs().AddDirectory(probe, false);
+    FileNameMap files;
+    files["probe\\src.txt"] = "src.txt";
+    EXPECT_TRUE(archive.AddFiles(files));
+    EXPECT_FALSE(probe->mbOpenedUnderLock);
+    EXPECT_EQ(ReadEntry(archive, "src.txt"), "source");
+    delete probe;
 }

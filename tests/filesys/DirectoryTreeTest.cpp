@@ -117,7 +117,7 @@ TEST(DirectoryTree, LookupsAndCurrentDirectory) {
     EXPECT_EQ(name, "a1\\deep.txt");
 }
 
-// Sorted insertion orders by lower-cased path; an equal key goes in front.
+// Sorted insertion orders by lower-cased name, the last segment of the path; an equal key goes in front.
 TEST(DirectoryTree, AddChildSorted) {
     FakeDirectory root("root\\");
     const char* const paths[] = {"b.zip\\", "A.cvarch\\", "c\\", "a.cvarch\\", "B.cvarch\\"};

@@ -47,6 +47,27 @@ TEST(PathName, EscapingNames) {
     }
 }
 
+// A folder holds what starts with its own path and a separator: a sibling that only shares the
+// folder's text ("saves2") must not count as inside it.
+TEST(PathName, InsideFolder) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/g/saves/x.lua", "/g/saves/", true},
+        {"/g/saves/x.lua", "/g/saves", true},
+        {"\\G\\Saves\\x.lua", "/g/saves/", true},
+        {"/g/saves/", "/g/saves/", true},
+        {"/g/saves2/x.lua", "/g/saves", false},
+        {"/g/save", "/g/saves/", false},
+        {"/g/x.lua", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pathname::IsInsideFolder(c.path, c.folder), c.inside) << c.path << " / " << c.folder;
+}
+
 // Folder matching lets "*.*" take names without a dot and lets '?' take a dot; the engine's own
 // matching never lets '?' take a dot.
 TEST(PathName, Wildcards) {

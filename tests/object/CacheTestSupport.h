@@ -13,7 +13,7 @@
 #include "object/CacheServices.h"
 #include "object/Handle.h"
 #include "object/HandleObjectInfo.h"
-#include "object/MetaObjectFunctions.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -87,39 +87,32 @@ inline int TextureSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDesc
     return eMetaOp_Succeed;
 }
 
-inline MetaClassDescription* GetTestResourceDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    static const MemberSpec specs[2] = {
-        {"mValue", offsetof(TestResource, mValue), 0, GetMetaClassDescription_int},
-        {"mText", offsetof(TestResource, mText), 0, GetMetaClassDescription_String},
-    };
-    if (!d.IsInitialized()) {
-        Describe(d, m, "struct cvtest::TestResource", sizeof(TestResource), 0, specs,
-                 &MetaClassObjectFunctions<TestResource>::kTable);
-        d.mpExt = "tres";
-        AddStaticMetaOperation(&d, eMetaOp_Lock, ResourceLock);
-        AddStaticMetaOperation(&d, eMetaOp_Unlock, ResourceUnlock);
-        AddStaticMetaOperation(&d, eMetaOp_SetObjectInfo, ResourceSetObjectInfo);
-        AddStaticMetaOperation(&d, eMetaOp_SetObjectName, ResourceSetObjectName);
-    }
-    return &d;
-}
+} // namespace cvtest
 
-inline MetaClassDescription* GetTestTextureDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[1];
-    static const MemberSpec specs[1] = {
-        {"mBytes", offsetof(TestTexture, mBytes), 0, GetMetaClassDescription_int},
+template <> struct MetaTypeTable<cvtest::TestResource> {
+    static constexpr const char* kName = "struct cvtest::TestResource";
+    static constexpr const char* kExtension = "tres";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Lock, cvtest::ResourceLock},
+        {eMetaOp_Unlock, cvtest::ResourceUnlock},
+        {eMetaOp_SetObjectInfo, cvtest::ResourceSetObjectInfo},
+        {eMetaOp_SetObjectName, cvtest::ResourceSetObjectName},
     };
-    if (!d.IsInitialized()) {
-        Describe(d, m, "struct cvtest::TestTexture", sizeof(TestTexture), 0, specs,
-                 &MetaClassObjectFunctions<TestTexture>::kTable);
-        d.mpExt = "ttex";
-        AddStaticMetaOperation(&d, eMetaOp_SetObjectInfo, TextureSetObjectInfo);
-    }
-    return &d;
-}
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&cvtest::TestResource::mValue>("mValue"),
+        MetaMember<&cvtest::TestResource::mText>("mText"),
+    };
+};
+
+template <> struct MetaTypeTable<cvtest::TestTexture> {
+    static constexpr const char* kName = "struct cvtest::TestTexture";
+    static constexpr const char* kExtension = "ttex";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_SetObjectInfo, cvtest::TextureSetObjectInfo}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&cvtest::TestTexture::mBytes>("mBytes")};
+};
+
+namespace cvtest {
 
 // A clock the test moves by hand.
 inline double gCacheNow = 0.0;
@@ -142,8 +135,8 @@ struct CacheWorld {
         mFs.AddDirectory(mDir, false);
         mFs.SetLocation(2, mDir);
         RegisterMetaClassDescriptions();
-        GetTestResourceDescription();
-        GetTestTextureDescription();
+        GetMetaClassDescription<TestResource>();
+        GetMetaClassDescription<TestTexture>();
         gResourceCalls = ResourceCalls{};
         gCacheNow = 0.0;
         mCache.SetClock(&CacheNow);
@@ -160,12 +153,12 @@ struct CacheWorld {
         TestResource r;
         r.mValue = value;
         r.mText = text;
-        return WriteObject(name, &r, GetTestResourceDescription());
+        return WriteObject(name, &r, GetMetaClassDescription<TestResource>());
     }
     bool WriteTexture(const char* name, int32_t bytes) {
         TestTexture t;
         t.mBytes = bytes;
-        return WriteObject(name, &t, GetTestTextureDescription());
+        return WriteObject(name, &t, GetMetaClassDescription<TestTexture>());
     }
     static bool WriteObject(const char* name, void* obj, MetaClassDescription* d) {
         MetaStream s;
@@ -174,9 +167,9 @@ struct CacheWorld {
 
     // A texture of `bytes` graphics bytes registered under name, made in memory.
     HandleObjectInfo* AddTexture(const char* name, int32_t bytes) {
-        auto* t = static_cast<TestTexture*>(GetTestTextureDescription()->New());
+        auto* t = static_cast<TestTexture*>(GetMetaClassDescription<TestTexture>()->New());
         t->mBytes = bytes;
-        return mCache.AddObject(name, t, GetTestTextureDescription());
+        return mCache.AddObject(name, t, GetMetaClassDescription<TestTexture>());
     }
 
     // Moves the ballast so that the cache sees `bytes` free.
@@ -194,10 +187,3 @@ inline void SkipFrames(int frames) {
 }
 
 } // namespace cvtest
-
-template <> inline MetaClassDescription* GetMetaClassDescription<cvtest::TestResource>() {
-    return cvtest::GetTestResourceDescription();
-}
-template <> inline MetaClassDescription* GetMetaClassDescription<cvtest::TestTexture>() {
-    return cvtest::GetTestTextureDescription();
-}

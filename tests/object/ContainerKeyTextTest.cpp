@@ -1,8 +1,7 @@
 // Map element names through the registry: a key's text is its type's to-text operation, else empty.
 #include "foundation/Map.h"
 #include "foundation/String.h"
-#include "object/MetaClassDescription.h"
-#include "object/MetaOperation.h"
+#include "object/MetaClassTable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,29 +20,22 @@ int NamedKeyToText(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
     return eMetaOp_Succeed;
 }
 
-MetaClassDescription* NamedKeyDesc() {
-    static MetaClassDescription d;
-    static MetaOperation toText{eMetaOp_ToString, NamedKeyToText, nullptr};
-    if (!d.IsInitialized()) {
-        d.Initialize("keytexttest::NamedKey");
-        d.AddOperation(&toText);
-    }
-    return &d;
-}
-
-MetaClassDescription* SilentKeyDesc() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized())
-        d.Initialize("keytexttest::SilentKey");
-    return &d;
-}
 } // namespace
+
+template <> struct MetaTypeTable<NamedKey> {
+    static constexpr const char* kName = "keytexttest::NamedKey";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_ToString, NamedKeyToText}};
+};
+template <> struct MetaTypeTable<SilentKey> {
+    static constexpr const char* kName = "keytexttest::SilentKey";
+};
 
 // Script listings and property views name map entries by these texts: the key's own operation
 // must be used, and a key type without one (or without a description) must give no text at all.
 TEST(ContainerKeyText, MapNamesComeFromTheKeyTypeOperation) {
-    MetaTypeSeam<NamedKey>::spGetDescription = NamedKeyDesc;
-    MetaTypeSeam<SilentKey>::spGetDescription = SilentKeyDesc;
+    // Building a description installs its seam.
+    GetMetaClassDescription<NamedKey>();
+    GetMetaClassDescription<SilentKey>();
 
     Map<NamedKey, int> named;
     named[NamedKey{7}] = 1;

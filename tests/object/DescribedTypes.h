@@ -1,4 +1,4 @@
-// Test types described the way builders describe engine types: members in serialisation order.
+// Test types described the way engine types are: a table each, members in serialisation order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
-#include "object/MetaObjectFunctions.h"
 
 namespace cvtest {
 
@@ -41,69 +41,6 @@ struct Outer {
     }
 };
 
-struct MemberSpec {
-    const char* mName;
-    uint32_t mOffset;
-    uint32_t mFlags;
-    MetaClassDescriptionGetter mType;
-};
-
-// Fills a static description once: flags, name, size and the member list.
-template <size_t N>
-MetaClassDescription* Describe(MetaClassDescription& d, MetaMemberDescription (&members)[N], const char* name,
-                               uint32_t size, uint32_t flags, const MemberSpec (&specs)[N],
-                               const MetaObjectFunctionTable* functions = nullptr) {
-    if (d.IsInitialized())
-        return &d;
-    d.mFlags |= flags;
-    d.Initialize(name);
-    d.mClassSize = size;
-    d.mpVTable = functions;
-    for (size_t i = 0; i < N; ++i) {
-        members[i] = MetaMemberDescription{};
-        members[i].mpName = specs[i].mName;
-        members[i].mOffset = specs[i].mOffset;
-        members[i].mFlags = specs[i].mFlags;
-        members[i].mpHostClass = &d;
-        members[i].mpGetMemberType = specs[i].mType;
-        members[i].mpNextMember = i + 1 < N ? &members[i + 1] : nullptr;
-    }
-    d.mpFirstMember = &members[0];
-    return &d;
-}
-
-inline MetaClassDescription* GetInnerDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    static const MemberSpec specs[2] = {
-        {"mCount", offsetof(Inner, mCount), 0, GetMetaClassDescription_int},
-        {"mLabel", offsetof(Inner, mLabel), 0, GetMetaClassDescription_String},
-    };
-    return Describe(d, m, "struct cvtest::Inner", sizeof(Inner), 0, specs,
-                    &MetaClassObjectFunctions<Inner>::kTable);
-}
-
-inline MetaClassDescription* GetOuterDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[12];
-    static const MemberSpec specs[12] = {
-        {"mInt", offsetof(Outer, mInt), 0, GetMetaClassDescription_int},
-        {"mbFlag", offsetof(Outer, mbFlag), 0, GetMetaClassDescription_bool},
-        {"mFloat", offsetof(Outer, mFloat), 0, GetMetaClassDescription_float},
-        {"mDouble", offsetof(Outer, mDouble), 0, GetMetaClassDescription_double},
-        {"mWide", offsetof(Outer, mWide), 0, GetMetaClassDescription_unsigned__int64},
-        {"mName", offsetof(Outer, mName), 0, GetMetaClassDescription_String},
-        {"mSymbol", offsetof(Outer, mSymbol), 0, GetMetaClassDescription_Symbol},
-        {"mPosition", offsetof(Outer, mPosition), 0, GetMetaClassDescription_Vector3},
-        {"mRotation", offsetof(Outer, mRotation), 0, GetMetaClassDescription_Quaternion},
-        {"mInner", offsetof(Outer, mInner), 0, GetInnerDescription},
-        {"mShortNoBlock", offsetof(Outer, mShortNoBlock), 0x2, GetMetaClassDescription_short},
-        {"mTransient", offsetof(Outer, mTransient), 0x1, GetMetaClassDescription_int},
-    };
-    return Describe(d, m, "struct cvtest::Outer", sizeof(Outer), 0, specs,
-                    &MetaClassObjectFunctions<Outer>::kTable);
-}
-
 inline Outer SampleOuter(int seed) {
     Outer o;
     o.mInt = -17 * seed;
@@ -123,3 +60,30 @@ inline Outer SampleOuter(int seed) {
 }
 
 } // namespace cvtest
+
+template <> struct MetaTypeTable<cvtest::Inner> {
+    static constexpr const char* kName = "struct cvtest::Inner";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&cvtest::Inner::mCount>("mCount"),
+        MetaMember<&cvtest::Inner::mLabel>("mLabel"),
+    };
+};
+
+template <> struct MetaTypeTable<cvtest::Outer> {
+    using O = cvtest::Outer;
+    static constexpr const char* kName = "struct cvtest::Outer";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&O::mInt>("mInt"),
+        MetaMember<&O::mbFlag>("mbFlag"),
+        MetaMember<&O::mFloat>("mFloat"),
+        MetaMember<&O::mDouble>("mDouble"),
+        MetaMember<&O::mWide>("mWide"),
+        MetaMember<&O::mName>("mName"),
+        MetaMember<&O::mSymbol>("mSymbol"),
+        MetaMember<&O::mPosition>("mPosition"),
+        MetaMember<&O::mRotation>("mRotation"),
+        MetaMember<&O::mInner>("mInner"),
+        MetaMember<&O::mShortNoBlock>("mShortNoBlock").With(eMemberFlag_NoBlock),
+        MetaMember<&O::mTransient>("mTransient").With(eMemberFlag_NotSerialized),
+    };
+};

@@ -16,7 +16,7 @@ using Record = HandleObjectInfo;
 using ResourceHandle = Handle<TestResource>;
 
 MetaClassDescription* HandleType() {
-    return MetaClassDescriptionOf<ResourceHandle>::Get();
+    return GetMetaClassDescription<ResourceHandle>();
 }
 
 // Writes a handle through its type's operation 20 and answers the stream's bytes.
@@ -56,18 +56,18 @@ TEST(HandleMeta, Descriptions) {
     EXPECT_STREQ(typed->mpFirstMember->mpName, "Baseclass_HandleBase");
     EXPECT_EQ(typed->mpFirstMember->mFlags & ~uint32_t(eMemberFlag_TypeResolved),
               uint32_t(eMemberFlag_BaseClass));
-    EXPECT_EQ(typed->mpFirstMember->GetMemberType(), GetMetaClassDescription_HandleBase());
+    EXPECT_EQ(typed->mpFirstMember->GetMemberType(), GetMetaClassDescription<HandleBase>());
     EXPECT_EQ(typed->mpFirstMember->mpNextMember, nullptr);
-    EXPECT_EQ(GetMetaClassDescription_HandleBase()->GetTypeName(), "HandleBase");
-    EXPECT_EQ(GetMetaClassDescription_HandleBase()->mFlags & eMetaFlag_Handle, 0u);
+    EXPECT_EQ(GetMetaClassDescription<HandleBase>()->GetTypeName(), "HandleBase");
+    EXPECT_EQ(GetMetaClassDescription<HandleBase>()->mFlags & eMetaFlag_Handle, 0u);
     for (int32_t id : {20, 15, 9, 6, 13, 24, 10, 54}) {
         EXPECT_NE(typed->GetOperation(id), nullptr) << id;
-        EXPECT_NE(GetMetaClassDescription_HandleBase()->GetOperation(id), nullptr) << id;
+        EXPECT_NE(GetMetaClassDescription<HandleBase>()->GetOperation(id), nullptr) << id;
     }
     EXPECT_NE(typed->GetOperation(eMetaOp_CreateComputedValue), nullptr);
-    EXPECT_EQ(GetMetaClassDescription_HandleBase()->GetOperation(eMetaOp_CreateComputedValue), nullptr);
+    EXPECT_EQ(GetMetaClassDescription<HandleBase>()->GetOperation(eMetaOp_CreateComputedValue), nullptr);
     const char* const members[] = {"mObjectName", "mFlags", "mHandleCount", "mLockCount"};
-    const MetaMemberDescription* m = GetMetaClassDescription_HandleObjectInfo()->mpFirstMember;
+    const MetaMemberDescription* m = GetMetaClassDescription<HandleObjectInfo>()->mpFirstMember;
     for (const char* name : members) {
         ASSERT_NE(m, nullptr) << name;
         EXPECT_STREQ(m->mpName, name);
@@ -83,7 +83,7 @@ TEST(HandleMeta, SerialisedForm) {
     CacheWorld w;
     ResourceHandle registered(String("Some.TRES"));
     TestResource own;
-    HandleBase outside(Record::Create("own.tres", cvtest::GetTestResourceDescription(), &own));
+    HandleBase outside(Record::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own));
 
     std::vector<uint8_t> bytes = Written(registered, HandleType());
     ResourceHandle read;
@@ -97,7 +97,7 @@ TEST(HandleMeta, SerialisedForm) {
 
     // The name a record outside the cache has cannot be found again: it is written empty, and an empty
     // name read over a set handle leaves it set.
-    bytes = Written(outside, GetMetaClassDescription_HandleBase());
+    bytes = Written(outside, GetMetaClassDescription<HandleBase>());
     {
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
@@ -115,8 +115,9 @@ TEST(HandleMeta, SerialisedForm) {
         HandleBase base;
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
-        ASSERT_TRUE(PerformMetaSerialize(r, &base, GetMetaClassDescription_HandleBase()));
-        EXPECT_EQ(base.GetTypeDescription(), c.typed ? cvtest::GetTestResourceDescription() : nullptr)
+        ASSERT_TRUE(PerformMetaSerialize(r, &base, GetMetaClassDescription<HandleBase>()));
+        EXPECT_EQ(base.GetTypeDescription(),
+                  c.typed ? GetMetaClassDescription<cvtest::TestResource>() : nullptr)
             << c.name;
         EXPECT_EQ(base.GetHandleObjectInfo() == w.mCache.GetNullObject(), !c.typed) << c.name;
     }
@@ -142,15 +143,15 @@ TEST(HandleMeta, DamagedStreams) {
     HandleBase h;
     MetaStream r;
     ASSERT_TRUE(cvtest::OpenRead(r, bytes));
-    EXPECT_FALSE(PerformMetaSerialize(r, &h, GetMetaClassDescription_HandleBase()));
+    EXPECT_FALSE(PerformMetaSerialize(r, &h, GetMetaClassDescription<HandleBase>()));
     EXPECT_TRUE(h.IsEmpty());
 }
 
 // The record's own operations: script locks hold it, its text is its name, its object name is marked.
 TEST(HandleMeta, RecordOperations) {
     CacheWorld w;
-    Record* r = w.mCache.AddObject("ops.tres", nullptr, cvtest::GetTestResourceDescription());
-    MetaClassDescription* d = GetMetaClassDescription_HandleObjectInfo();
+    Record* r = w.mCache.AddObject("ops.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    MetaClassDescription* d = GetMetaClassDescription<HandleObjectInfo>();
     EXPECT_EQ(RunOp(r, d, eMetaOp_ScriptLock, nullptr), eMetaOp_Succeed);
     EXPECT_EQ(r->mScriptLockCount, 1);
     EXPECT_EQ(r->mHandleCount, 2);
@@ -170,7 +171,7 @@ TEST(HandleMeta, ScriptUnlockNeedsAScriptLock) {
     CacheWorld w;
     Handle<TestResource> h(String("scripted.tres"));
     Record* r = h.GetHandleObjectInfo();
-    MetaClassDescription* d = GetMetaClassDescription_HandleObjectInfo();
+    MetaClassDescription* d = GetMetaClassDescription<HandleObjectInfo>();
     RunOp(r, d, eMetaOp_ScriptLock, nullptr);
     for (int i = 0; i < 3; ++i)
         RunOp(r, d, eMetaOp_ScriptUnlock, nullptr);
@@ -233,10 +234,10 @@ TEST(HandleMeta, ConvertFrom) {
     MetaClassDescription* d = HandleType();
     ResourceHandle h;
     String name("conv.tres");
-    MetaConvertFrom from{&name, GetMetaClassDescription_String()};
+    MetaConvertFrom from{&name, GetMetaClassDescription<String>()};
     EXPECT_EQ(RunOp(&h, d, eMetaOp_ConvertFrom, &from), eMetaOp_Succeed);
     EXPECT_EQ(h.GetObjectName(), "conv.tres");
-    EXPECT_EQ(h.GetTypeDescription(), cvtest::GetTestResourceDescription());
+    EXPECT_EQ(h.GetTypeDescription(), GetMetaClassDescription<cvtest::TestResource>());
 
     ResourceHandle other;
     MetaConvertFrom fromHandle{&h, d};
@@ -244,14 +245,14 @@ TEST(HandleMeta, ConvertFrom) {
     EXPECT_EQ(other.GetHandleObjectInfo(), h.GetHandleObjectInfo());
 
     HandleBase base;
-    EXPECT_EQ(RunOp(&base, GetMetaClassDescription_HandleBase(), eMetaOp_ConvertFrom, &fromHandle),
+    EXPECT_EQ(RunOp(&base, GetMetaClassDescription<HandleBase>(), eMetaOp_ConvertFrom, &fromHandle),
               eMetaOp_Succeed);
     EXPECT_EQ(base.GetHandleObjectInfo(), h.GetHandleObjectInfo());
 
     int32_t number = 5;
-    MetaConvertFrom fromInt{&number, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&number, GetMetaClassDescription<int32_t>()};
     EXPECT_EQ(RunOp(&other, d, eMetaOp_ConvertFrom, &fromInt), eMetaOp_Fail);
-    EXPECT_EQ(RunOp(&base, GetMetaClassDescription_HandleBase(), eMetaOp_ConvertFrom, &fromInt),
+    EXPECT_EQ(RunOp(&base, GetMetaClassDescription<HandleBase>(), eMetaOp_ConvertFrom, &fromInt),
               eMetaOp_Fail);
 }
 

@@ -56,7 +56,7 @@ TEST(Handle, SizeFigures) {
                           {67106816, 65534},
                           {67106817, 0xFFFF},
                           {0x100000000ull, 0xFFFF}};
-    Record* r = w.mCache.AddObject("sizes.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* r = w.mCache.AddObject("sizes.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     for (const Case& c : cases) {
         r->SetMemorySize(c.bytes);
         r->SetGraphicsMemorySize(c.bytes);
@@ -176,8 +176,8 @@ TEST(Handle, Locate) {
 TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     CacheWorld w;
     TestResource own;
-    Record* with = Record::Create("own.tres", cvtest::GetTestResourceDescription(), &own);
-    Record* without = Record::Create("none.tres", cvtest::GetTestResourceDescription(), nullptr);
+    Record* with = Record::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own);
+    Record* without = Record::Create("none.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
     Handle<TestResource> a(with), b(without);
     EXPECT_TRUE(with->EnsureLoaded(String()));
     EXPECT_TRUE(without->EnsureLoaded(String()));
@@ -206,10 +206,10 @@ TEST(Handle, RefusedReloadKeepsNoObject) {
 TEST(Handle, EqualityAndOrder) {
     CacheWorld w;
     TestResource shared;
-    Record* r1 = Record::Create("one.tres", cvtest::GetTestResourceDescription(), &shared);
-    Record* r2 = Record::Create("two.tres", cvtest::GetTestResourceDescription(), &shared);
-    Record* r3 = Record::Create("three.tres", cvtest::GetTestResourceDescription(), nullptr);
-    Record* r4 = Record::Create("four.tres", cvtest::GetTestResourceDescription(), nullptr);
+    Record* r1 = Record::Create("one.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
+    Record* r2 = Record::Create("two.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
+    Record* r3 = Record::Create("three.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
+    Record* r4 = Record::Create("four.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
     HandleBase h1(r1), h2(r2), h3(r3), h3b(r3), h4(r4), none;
     EXPECT_TRUE(h1 == h2);  // different records, same object
     EXPECT_FALSE(h3 == h4); // no objects: by identity
@@ -247,8 +247,8 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
 // behind would keep the object from ever being unloaded.
 TEST(Handle, LockFollowsItsRecord) {
     CacheWorld w;
-    Record* a = w.mCache.AddObject("la.tres", nullptr, cvtest::GetTestResourceDescription());
-    Record* b = w.mCache.AddObject("lb.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* a = w.mCache.AddObject("la.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    Record* b = w.mCache.AddObject("lb.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     HandleLock<TestResource> lock(a);
     lock.SetObject(b);
     EXPECT_EQ(a->mLockCount, 0);
@@ -256,7 +256,7 @@ TEST(Handle, LockFollowsItsRecord) {
     lock.AssignInfo(a);
     EXPECT_EQ(b->mLockCount, 0);
     EXPECT_EQ(a->mLockCount, 1);
-    lock.SetObjectByName("LB.tres", cvtest::GetTestResourceDescription());
+    lock.SetObjectByName("LB.tres", GetMetaClassDescription<cvtest::TestResource>());
     EXPECT_EQ(lock.GetHandleObjectInfo(), b);
     EXPECT_EQ(a->mLockCount, 0);
     EXPECT_EQ(b->mLockCount, 1);
@@ -330,14 +330,16 @@ TEST(Handle, SaveObject) {
     EXPECT_EQ(saves, 1);
     SetPreferenceCalls({});
 
-    Record* own = Record::Create("unsaved.tres", cvtest::GetTestResourceDescription(), h.GetObject());
+    Record* own =
+        Record::Create("unsaved.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
     HandleBase outside(own);
     EXPECT_FALSE(outside.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_FALSE(HandleBase().SaveObject());
 
     // A name that would leave the mounted folders writes nothing, even for an object at hand.
-    Record* escaping = Record::Create("../escape.tres", cvtest::GetTestResourceDescription(), h.GetObject());
+    Record* escaping =
+        Record::Create("../escape.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
     HandleBase escape(escaping);
     EXPECT_FALSE(escape.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
@@ -347,7 +349,7 @@ TEST(Handle, SaveObject) {
 // A Ptr to a record holds it like a handle does.
 TEST(Handle, PtrHoldsTheRecord) {
     CacheWorld w;
-    Record* r = w.mCache.AddObject("ptr.tres", nullptr, cvtest::GetTestResourceDescription());
+    Record* r = w.mCache.AddObject("ptr.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     {
         Ptr<Record> p(r);
         EXPECT_EQ(r->mHandleCount, 2);

@@ -1,6 +1,6 @@
 // Type registry: names and symbols, lookups by symbol and extension, operation lists, members.
 #include "foundation/String.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,107 +20,59 @@ struct TDerived : TBase, TOther {
     int32_t mB = 3;
 };
 
-MetaClassDescription* IntDesc();
-MetaClassDescription* FloatDesc();
-MetaClassDescription* BaseDesc();
-MetaClassDescription* OtherDesc();
-MetaClassDescription* DerivedDesc();
+// Stand-ins for int and float, so that operations the tests add stay out of the shared descriptions.
+enum class RegistryInt : int32_t {};
+enum class RegistryFloat : uint32_t {};
+// Types named as the lookups expect: a resource type with an extension, the sound type the sound
+// extensions resolve to, and the phoneme map under its current name.
+struct PropLike {};
+struct SoundDataStandIn {};
+struct PhonemeMapStandIn {};
+} // namespace
 
-MetaClassDescription* IntDesc() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("registrytest::int");
-        d.mClassSize = sizeof(int32_t);
-    }
-    return &d;
-}
-
-MetaClassDescription* FloatDesc() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("registrytest::float");
-        d.mClassSize = sizeof(float);
-    }
-    return &d;
-}
-
-MetaClassDescription* BaseDesc() {
-    static MetaClassDescription d;
-    static MetaMemberDescription a;
-    if (!d.IsInitialized()) {
-        d.Initialize("struct registrytest::TBase");
-        d.mClassSize = sizeof(TBase);
-        a = MetaMemberDescription{};
-        a.mpName = "mA";
-        a.mOffset = offsetof(TBase, mA);
-        a.mpHostClass = &d;
-        a.mpGetMemberType = IntDesc;
-        d.mpFirstMember = &a;
-    }
-    return &d;
-}
-
-MetaClassDescription* OtherDesc() {
-    static MetaClassDescription d;
-    static MetaMemberDescription f;
-    if (!d.IsInitialized()) {
-        d.Initialize("struct registrytest::TOther");
-        d.mClassSize = sizeof(TOther);
-        f = MetaMemberDescription{};
-        f.mpName = "mF";
-        f.mOffset = offsetof(TOther, mF);
-        f.mpHostClass = &d;
-        f.mpGetMemberType = FloatDesc;
-        d.mpFirstMember = &f;
-    }
-    return &d;
-}
-
-// Offsets of the base sub-objects taken from a real object, as a builder would.
-MetaClassDescription* DerivedDesc() {
-    static MetaClassDescription d;
-    static MetaMemberDescription base, other, b;
-    static const MetaObjectFunctionTable functions = {
-        [] { return static_cast<void*>(new TDerived); },
-        [](void* p) { delete static_cast<TDerived*>(p); },
-        [](void* p) { new (p) TDerived; },
-        [](void* p, const void* s) { new (p) TDerived(*static_cast<const TDerived*>(s)); },
-        [](void* p) { static_cast<TDerived*>(p)->~TDerived(); },
-        nullptr,
+template <> struct MetaTypeTable<RegistryInt> { static constexpr const char* kName = "registrytest::int"; };
+template <> struct MetaTypeTable<RegistryFloat> {
+    static constexpr const char* kName = "registrytest::float";
+};
+template <> struct MetaTypeTable<TBase> {
+    static constexpr const char* kName = "struct registrytest::TBase";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TBase::mA, RegistryInt>("mA")};
+};
+template <> struct MetaTypeTable<TOther> {
+    static constexpr const char* kName = "struct registrytest::TOther";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TOther::mF, RegistryFloat>("mF")};
+};
+template <> struct MetaTypeTable<TDerived> {
+    static constexpr const char* kName = "struct registrytest::TDerived";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<TDerived, TBase>("Baseclass_registrytest::TBase"),
+        MetaBaseClass<TDerived, TOther>("Baseclass_registrytest::TOther"),
+        MetaMember<&TDerived::mB, RegistryInt>("mB"),
     };
-    if (!d.IsInitialized()) {
-        d.Initialize("struct registrytest::TDerived");
-        d.mClassSize = sizeof(TDerived);
-        d.mpVTable = &functions;
-        const TDerived probe;
-        const char* at = reinterpret_cast<const char*>(&probe);
-        base = {"Baseclass_registrytest::TBase",
-                static_cast<uint32_t>(reinterpret_cast<const char*>(static_cast<const TBase*>(&probe)) - at),
-                eMemberFlag_BaseClass,
-                &d,
-                &other,
-                nullptr,
-                nullptr,
-                BaseDesc,
-                nullptr};
-        other = {
-            "Baseclass_registrytest::TOther",
-            static_cast<uint32_t>(reinterpret_cast<const char*>(static_cast<const TOther*>(&probe)) - at),
-            eMemberFlag_BaseClass,
-            &d,
-            &b,
-            nullptr,
-            nullptr,
-            OtherDesc,
-            nullptr};
-        b = {"mB",    static_cast<uint32_t>(reinterpret_cast<const char*>(&probe.mB) - at),
-             0,       &d,
-             nullptr, nullptr,
-             nullptr, IntDesc,
-             nullptr};
-        d.mpFirstMember = &base;
-    }
-    return &d;
+};
+
+template <> struct MetaTypeTable<PropLike> {
+    static constexpr const char* kName = "registrytest::PropLike";
+    static constexpr const char* kExtension = "tstprop";
+};
+template <> struct MetaTypeTable<SoundDataStandIn> { static constexpr const char* kName = "SoundData"; };
+template <> struct MetaTypeTable<PhonemeMapStandIn> {
+    static constexpr const char* kName =
+        "class Map<class Symbol,struct PhonemeTable::PhonemeEntry,struct std::less<class Symbol> >";
+};
+
+namespace {
+MetaClassDescription* IntDesc() {
+    return GetMetaClassDescription<RegistryInt>();
+}
+MetaClassDescription* BaseDesc() {
+    return GetMetaClassDescription<TBase>();
+}
+MetaClassDescription* OtherDesc() {
+    return GetMetaClassDescription<TOther>();
+}
+MetaClassDescription* DerivedDesc() {
+    return GetMetaClassDescription<TDerived>();
 }
 
 std::vector<int32_t> OperationIds(const MetaClassDescription& d) {
@@ -233,12 +185,10 @@ TEST(MetaClassDescription, FindByName) {
 
 TEST(MetaClassDescription, PhonemeMapAlias) {
     const uint64_t alias = Symbol::FromHalves(0x58A0278Bu, 0x864794AAu).GetCRC();
-    static MetaClassDescription map;
     if (!MetaClassDescription::FindBySymbolRef(
             Symbol("Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"))) {
         EXPECT_EQ(MetaClassDescription::FindBySymbol(alias), nullptr);
-        map.Initialize(
-            "class Map<class Symbol,struct PhonemeTable::PhonemeEntry,struct std::less<class Symbol> >");
+        GetMetaClassDescription<PhonemeMapStandIn>();
     }
     MetaClassDescription* found = MetaClassDescription::FindBySymbol(alias);
     ASSERT_NE(found, nullptr);
@@ -247,28 +197,21 @@ TEST(MetaClassDescription, PhonemeMapAlias) {
 
 // Extensions match without case; the sound fallback matches lower case only.
 TEST(MetaClassDescription, FindByExtension) {
-    static MetaClassDescription prop;
-    if (!prop.IsInitialized()) {
-        prop.mpExt = "tstprop";
-        prop.Initialize("registrytest::PropLike");
-    }
-    static MetaClassDescription sound;
+    MetaClassDescription* const prop = GetMetaClassDescription<PropLike>();
     MetaClassDescription* soundData = MetaClassDescription::FindBySymbolRef(Symbol("SoundData"));
-    if (!soundData) {
-        sound.Initialize("SoundData");
-        soundData = &sound;
-    }
+    if (!soundData)
+        soundData = GetMetaClassDescription<SoundDataStandIn>();
     struct Case {
         const char* ext;
         MetaClassDescription* want;
     };
     const Case cases[] = {
-        {"tstprop", &prop}, {"TSTPROP", &prop}, {"TstProp", &prop}, {"tstpro", nullptr}, {"wav", soundData},
-        {"ogg", soundData}, {"mod", soundData}, {"WAV", nullptr},   {"Ogg", nullptr},    {"", nullptr},
+        {"tstprop", prop},  {"TSTPROP", prop},  {"TstProp", prop}, {"tstpro", nullptr}, {"wav", soundData},
+        {"ogg", soundData}, {"mod", soundData}, {"WAV", nullptr},  {"Ogg", nullptr},    {"", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MetaClassDescription::FindByExtension(c.ext), c.want) << c.ext;
-    EXPECT_EQ(MetaClassDescription::FindByExtension(String("TSTPROP")), &prop);
+    EXPECT_EQ(MetaClassDescription::FindByExtension(String("TSTPROP")), prop);
     const char* none = nullptr;
     EXPECT_EQ(MetaClassDescription::FindByExtension(none), nullptr);
     EXPECT_EQ(MetaClassDescription::FindByExtension(String("tstprop\0x", 9)), nullptr);

@@ -5,6 +5,7 @@
 #include "foundation/CRC32.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaSerialize.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
@@ -19,7 +20,7 @@ using SymbolMap = Map<Symbol, Symbol>;
 
 template <class C> bool RoundTrip(C& in, C& out, cvtest::Format f) {
     std::vector<uint8_t> bytes;
-    MetaClassDescription* d = MetaClassDescriptionOf<C>::Get();
+    MetaClassDescription* d = GetMetaClassDescription<C>();
     {
         MetaStream w;
         cvtest::OpenWrite(w, bytes, f);
@@ -44,29 +45,29 @@ TEST_F(MetaContainers, NormalisedNames) {
         const char* name;
     };
     const Case cases[] = {
-        {MetaClassDescriptionOf<StringArray>::Get(), "DCArray<String>"},
-        {MetaClassDescriptionOf<DArray<int32_t>>::Get(), "DArray<int>"},
-        {MetaClassDescriptionOf<List<String>>::Get(), "List<String>"},
-        {MetaClassDescriptionOf<Set<String>>::Get(), "Set<String,less<String>>"},
-        {MetaClassDescriptionOf<StringIntMap>::Get(), "Map<String,int,less<String>>"},
-        {MetaClassDescriptionOf<NestedMap>::Get(), "Map<int,DCArray<String>,less<int>>"},
-        {MetaClassDescriptionOf<SymbolMap>::Get(), "Map<Symbol,Symbol,less<Symbol>>"},
+        {GetMetaClassDescription<StringArray>(), "DCArray<String>"},
+        {GetMetaClassDescription<DArray<int32_t>>(), "DArray<int>"},
+        {GetMetaClassDescription<List<String>>(), "List<String>"},
+        {GetMetaClassDescription<Set<String>>(), "Set<String,less<String>>"},
+        {GetMetaClassDescription<StringIntMap>(), "Map<String,int,less<String>>"},
+        {GetMetaClassDescription<NestedMap>(), "Map<int,DCArray<String>,less<int>>"},
+        {GetMetaClassDescription<SymbolMap>(), "Map<Symbol,Symbol,less<Symbol>>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.d->GetTypeName(), c.name);
-    EXPECT_EQ(MetaClassDescriptionOf<StringArray>::Get(), MetaClassDescriptionOf<StringArray>::Get());
-    EXPECT_TRUE(MetaClassDescriptionOf<StringArray>::Get()->mFlags & eMetaFlag_Container);
+    EXPECT_EQ(GetMetaClassDescription<StringArray>(), GetMetaClassDescription<StringArray>());
+    EXPECT_TRUE(GetMetaClassDescription<StringArray>()->mFlags & eMetaFlag_Container);
 }
 
 // A container's checksum depends on its members, not its element type.
 TEST_F(MetaContainers, ChecksumIgnoresElementType) {
-    EXPECT_EQ(MetaClassDescriptionOf<DCArray<int32_t>>::Get()->GetVersionInfo()->mVersionCrc,
-              MetaClassDescriptionOf<StringArray>::Get()->GetVersionInfo()->mVersionCrc);
+    EXPECT_EQ(GetMetaClassDescription<DCArray<int32_t>>()->GetVersionInfo()->mVersionCrc,
+              GetMetaClassDescription<StringArray>()->GetVersionInfo()->mVersionCrc);
     using IntFloatMap = Map<int32_t, float>;
-    EXPECT_EQ(MetaClassDescriptionOf<StringIntMap>::Get()->GetVersionInfo()->mVersionCrc,
-              MetaClassDescriptionOf<IntFloatMap>::Get()->GetVersionInfo()->mVersionCrc);
-    EXPECT_NE(MetaClassDescriptionOf<DCArray<int32_t>>::Get()->GetVersionInfo()->mVersionCrc,
-              MetaClassDescriptionOf<StringIntMap>::Get()->GetVersionInfo()->mVersionCrc);
+    EXPECT_EQ(GetMetaClassDescription<StringIntMap>()->GetVersionInfo()->mVersionCrc,
+              GetMetaClassDescription<IntFloatMap>()->GetVersionInfo()->mVersionCrc);
+    EXPECT_NE(GetMetaClassDescription<DCArray<int32_t>>()->GetVersionInfo()->mVersionCrc,
+              GetMetaClassDescription<StringIntMap>()->GetVersionInfo()->mVersionCrc);
 }
 
 // Every container kind comes back equal through every stream format.
@@ -127,9 +128,9 @@ TEST_F(MetaContainers, WireForm) {
     std::vector<uint8_t> bytes;
     MetaStream w;
     ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
-    ASSERT_TRUE(PerformMetaSerialize(w, &m, MetaClassDescriptionOf<Map<int32_t, int32_t>>::Get()));
+    ASSERT_TRUE(PerformMetaSerialize(w, &m, GetMetaClassDescription<Map<int32_t, int32_t>>()));
     DCArray<int32_t> empty;
-    ASSERT_TRUE(PerformMetaSerialize(w, &empty, MetaClassDescriptionOf<DCArray<int32_t>>::Get()));
+    ASSERT_TRUE(PerformMetaSerialize(w, &empty, GetMetaClassDescription<DCArray<int32_t>>()));
     ASSERT_TRUE(w.Close());
     const std::vector<uint8_t> body(bytes.begin() + 8, bytes.end());
     const std::vector<uint8_t> expect = {2, 0, 0, 0, 2,  0, 0, 0, 20, 0, 0, 0,
@@ -147,7 +148,7 @@ TEST_F(MetaContainers, DamagedCounts) {
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
         StringArray a;
-        EXPECT_FALSE(PerformMetaSerialize(r, &a, MetaClassDescriptionOf<StringArray>::Get())) << count;
+        EXPECT_FALSE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>())) << count;
         EXPECT_EQ(a.GetCapacity(), 0) << count;
         EXPECT_TRUE(r.HasError());
     }
@@ -164,14 +165,14 @@ TEST_F(MetaContainers, DamagedCountWithinFileSizeReservesOnlyWhatTheBytesHold) {
     MetaStream r;
     ASSERT_TRUE(cvtest::OpenRead(r, bytes));
     StringArray a;
-    EXPECT_FALSE(PerformMetaSerialize(r, &a, MetaClassDescriptionOf<StringArray>::Get()));
+    EXPECT_FALSE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>()));
     EXPECT_TRUE(r.HasError());
     EXPECT_LT(a.GetCapacity(), int(count));
 }
 
 // Arrays and maps compare element-wise; arrays add 1 per element to the state checksum.
 TEST_F(MetaContainers, EquivalenceAndCheckState) {
-    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<float>>::Get();
+    MetaClassDescription* d = GetMetaClassDescription<DCArray<float>>();
     DCArray<float> a, b;
     a.PushBack(1.0f);
     a.PushBack(0.0f);
@@ -198,7 +199,7 @@ TEST_F(MetaContainers, EquivalenceAndCheckState) {
 
 // Arrays from text: one element per comma-separated piece; the split ends for any text.
 TEST_F(MetaContainers, ArrayFromText) {
-    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<int32_t>>::Get();
+    MetaClassDescription* d = GetMetaClassDescription<DCArray<int32_t>>();
     DCArray<int32_t> a;
     a.PushBack(99);
     String text = "1,2,,30";
@@ -217,32 +218,32 @@ TEST_F(MetaContainers, ConvertBetweenContainers) {
     DCArray<int32_t> ints;
     for (int32_t v : {0x10005, -2, 7})
         ints.PushBack(v);
-    MetaConvertFrom fromInts{&ints, MetaClassDescriptionOf<DCArray<int32_t>>::Get()};
+    MetaConvertFrom fromInts{&ints, GetMetaClassDescription<DCArray<int32_t>>()};
 
     DCArray<int16_t> shorts;
-    MetaClassDescription* shortsDesc = MetaClassDescriptionOf<DCArray<int16_t>>::Get();
+    MetaClassDescription* shortsDesc = GetMetaClassDescription<DCArray<int16_t>>();
     EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&shorts, shortsDesc, nullptr, &fromInts), 1);
     ASSERT_EQ(shorts.GetSize(), 3);
     EXPECT_EQ(shorts[0], 5);
     EXPECT_EQ(shorts[1], -2);
 
     Map<int32_t, int32_t> byIndex;
-    MetaClassDescription* mapDesc = MetaClassDescriptionOf<Map<int32_t, int32_t>>::Get();
+    MetaClassDescription* mapDesc = GetMetaClassDescription<Map<int32_t, int32_t>>();
     EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&byIndex, mapDesc, nullptr, &fromInts), 1);
     ASSERT_EQ(byIndex.size(), 3u);
     EXPECT_EQ(byIndex[2], 7);
 
     MetaConvertFrom fromMap{&byIndex, mapDesc};
     DCArray<int32_t> back;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&back, MetaClassDescriptionOf<DCArray<int32_t>>::Get(),
-                                               nullptr, &fromMap),
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&back, GetMetaClassDescription<DCArray<int32_t>>(), nullptr,
+                                               &fromMap),
               1);
     ASSERT_EQ(back.GetSize(), 3);
     EXPECT_EQ(back[0], 0x10005);
 
     int32_t notContainer = 0;
     EXPECT_EQ(
-        DefaultMetaOperation_ConvertFrom(&notContainer, GetMetaClassDescription_float(), nullptr, &fromInts),
+        DefaultMetaOperation_ConvertFrom(&notContainer, GetMetaClassDescription<float>(), nullptr, &fromInts),
         0);
 }
 
@@ -251,7 +252,7 @@ TEST_F(MetaContainers, ConvertIntoItself) {
     DCArray<int32_t> ints;
     ints.PushBack(1);
     ints.PushBack(2);
-    MetaClassDescription* d = MetaClassDescriptionOf<DCArray<int32_t>>::Get();
+    MetaClassDescription* d = GetMetaClassDescription<DCArray<int32_t>>();
     MetaConvertFrom self{&ints, d};
     EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&ints, d, nullptr, &self), 1);
     EXPECT_EQ(ints.GetSize(), 2);

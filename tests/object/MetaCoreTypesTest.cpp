@@ -12,13 +12,14 @@
 #include "foundation/Symbol.h"
 #include "foundation/DebugString.h"
 #include "object/MetaDebugString.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaCoreTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
+#include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
 #include "tests/object/DescribedTypes.h"
@@ -76,21 +77,9 @@ uint32_t Crc(uint32_t crc, const char* text) {
 }
 
 // An enumeration holder as the engine describes them: "mVal" and the empty base at the same place.
-struct TestEnum {
+struct TestEnum : EnumBase {
     int32_t mVal = 0;
 };
-
-MetaClassDescription* GetTestEnumDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    static const cvtest::MemberSpec specs[2] = {
-        {"mVal", 0, eMemberFlag_Enum, GetMetaClassDescription_int},
-        {"Baseclass_EnumBase", 0, eMemberFlag_BaseClass, GetMetaClassDescription_EnumBase},
-    };
-    return cvtest::Describe(d, m, "class TestEnum", sizeof(TestEnum),
-                            eMetaFlag_EnumWrapper | eMetaFlag_EnumKind, specs,
-                            &MetaClassObjectFunctions<TestEnum>::kTable);
-}
 
 struct Holder {
     Flags mFlags;
@@ -98,19 +87,25 @@ struct Holder {
     TestEnum mMode;
 };
 
-MetaClassDescription* GetHolderDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[3];
-    static const cvtest::MemberSpec specs[3] = {
-        {"mFlags", offsetof(Holder, mFlags), 0, GetMetaClassDescription_Flags},
-        {"mToolProps", offsetof(Holder, mToolProps), 0, GetMetaClassDescription_ToolProps},
-        {"mMode", offsetof(Holder, mMode), 0, GetTestEnumDescription},
-    };
-    return cvtest::Describe(d, m, "class Holder", sizeof(Holder), 0, specs,
-                            &MetaClassObjectFunctions<Holder>::kTable);
-}
-
 } // namespace
+
+template <> struct MetaTypeTable<TestEnum> {
+    static constexpr const char* kName = "class TestEnum";
+    static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&TestEnum::mVal>("mVal").Enum(),
+        MetaBaseClass<TestEnum, EnumBase>("Baseclass_EnumBase"),
+    };
+};
+
+template <> struct MetaTypeTable<Holder> {
+    static constexpr const char* kName = "class Holder";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Holder::mFlags>("mFlags"),
+        MetaMember<&Holder::mToolProps>("mToolProps"),
+        MetaMember<&Holder::mMode>("mMode"),
+    };
+};
 
 class MetaCoreTypes : public ::testing::Test {
 protected:
@@ -119,16 +114,13 @@ protected:
         FastTempBuffer::Unlock();
         RegisterMetaClassDescriptions();
     }
-    void TearDown() override {
-        SetToolPropsPropertySetSkipper(nullptr);
-        SetMetaLoadHeartbeat(nullptr);
-    }
+    void TearDown() override { SetMetaLoadHeartbeat(nullptr); }
 };
 
 // Whatever a debug string holds, it is written empty; a reader skips the text a file carries (only
 // when the file declares debug strings) and keeps its own.
 TEST_F(MetaCoreTypes, DebugStringSerialise) {
-    MetaClassDescription* d = GetMetaClassDescription_DebugString();
+    MetaClassDescription* d = GetMetaClassDescription<DebugString>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         DebugString text("not stored");
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &text, &s), 1);
@@ -165,17 +157,17 @@ TEST_F(MetaCoreTypes, DebugStringSerialise) {
 
 // Conversion, state check and the text operations; the object functions use the global heap.
 TEST_F(MetaCoreTypes, DebugStringOperations) {
-    MetaClassDescription* d = GetMetaClassDescription_DebugString();
+    MetaClassDescription* d = GetMetaClassDescription<DebugString>();
     auto* made = static_cast<DebugString*>(d->New());
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->empty());
 
     String source = "from a String";
-    MetaConvertFrom fromString{&source, GetMetaClassDescription_String()};
+    MetaConvertFrom fromString{&source, GetMetaClassDescription<String>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, made, &fromString), 1);
     EXPECT_EQ(*made, "from a String");
     int32_t number = 5;
-    MetaConvertFrom fromInt{&number, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&number, GetMetaClassDescription<int32_t>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, made, &fromInt), 0);
     EXPECT_EQ(*made, "from a String");
 
@@ -199,7 +191,7 @@ TEST_F(MetaCoreTypes, DebugStringOperations) {
 
 // A Symbol is its 8 bytes and an empty text; a reader passes over whatever text a file holds there.
 TEST_F(MetaCoreTypes, SymbolCarriesDebugString) {
-    MetaClassDescription* d = GetMetaClassDescription_Symbol();
+    MetaClassDescription* d = GetMetaClassDescription<Symbol>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         Symbol sy(0x0123456789ABCDEFull);
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &sy, &s), 1);
@@ -220,18 +212,18 @@ TEST_F(MetaCoreTypes, SymbolCarriesDebugString) {
 
 // Flags: an unblocked int word; only an int converts into it, and int takes it back.
 TEST_F(MetaCoreTypes, FlagsWord) {
-    MetaClassDescription* d = GetMetaClassDescription_Flags();
+    MetaClassDescription* d = GetMetaClassDescription<Flags>();
     EXPECT_TRUE(d->mFlags & eMetaFlag_NoBlock);
-    const uint32_t intCrc = GetMetaClassDescription_int()->GetVersionInfo()->mVersionCrc;
+    const uint32_t intCrc = GetMetaClassDescription<int32_t>()->GetVersionInfo()->mVersionCrc;
     EXPECT_EQ(d->GetVersionInfo()->mVersionCrc, Crc(Crc(Crc(0, Le32(0)), "mFlags"), Le32(intCrc)));
 
     Flags f;
     int32_t source = -2;
-    MetaConvertFrom fromInt{&source, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&source, GetMetaClassDescription<int32_t>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &f, &fromInt), 1);
     EXPECT_EQ(f.mFlags, 0xFFFFFFFEu);
     float other = 1.0f;
-    MetaConvertFrom fromFloat{&other, GetMetaClassDescription_float()};
+    MetaConvertFrom fromFloat{&other, GetMetaClassDescription<float>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &f, &fromFloat), 0);
     EXPECT_EQ(f.mFlags, 0xFFFFFFFEu);
     EXPECT_EQ(RunOp(d, 4, &f, nullptr), 1);
@@ -239,41 +231,39 @@ TEST_F(MetaCoreTypes, FlagsWord) {
     int32_t back = 0;
     f.mFlags = 0x80000001u;
     MetaConvertFrom fromFlags{&f, d};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &back, &fromFlags), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &back, &fromFlags), 1);
     EXPECT_EQ(uint32_t(back), 0x80000001u);
 }
 
 // Tool properties are never written; a stream that carries a property set after a true flag is read
-// only with the property-set reader installed.
+// past it, and one whose set is damaged fails.
 TEST_F(MetaCoreTypes, ToolPropsSerialise) {
-    MetaClassDescription* d = GetMetaClassDescription_ToolProps();
+    MetaClassDescription* d = GetMetaClassDescription<ToolProps>();
     const Bytes written = WriteBody([&](MetaStream& s) {
         ToolProps t;
         t.mbHasProps = true;
         EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &t, &s), 1);
     });
     EXPECT_EQ(written, Bytes{'0'});
+    const Bytes set = WriteBody([&](MetaStream& s) {
+        PropertySet props;
+        props.SetKeyValue(Symbol("Left Behind"), int32_t(7));
+        EXPECT_EQ(RunOp(GetMetaClassDescription<PropertySet>(), eMetaOp_Serialize, &props, &s), 1);
+    });
 
     struct Case {
         Bytes body;
-        bool skipper;
         bool ok;
         bool value;
     };
     const Case cases[] = {
-        {Concat({{'0'}, Le32(41)}), false, true, false},
-        {Concat({{0, 0, 0, 0}, Le32(41)}), false, true, false},
-        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), true, true, true},
-        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), false, false, true},
-        {Concat({{1, 0, 0, 0}, Le32(0xAAAA), Le32(41)}), true, true, true},
+        {Concat({{'0'}, Le32(41)}), true, false},
+        {Concat({{0, 0, 0, 0}, Le32(41)}), true, false},
+        {Concat({{'1'}, set, Le32(41)}), true, true},
+        {Concat({{1, 0, 0, 0}, set, Le32(41)}), true, true},
+        {Concat({{'1'}, Le32(0xAAAA), Le32(41)}), false, true},
     };
     for (const Case& c : cases) {
-        const ToolPropsPropertySetSkipper skipper = [](MetaStream& s) {
-            uint32_t set = 0;
-            s.Serialize(set);
-            return set == 0xAAAA && !s.HasError();
-        };
-        SetToolPropsPropertySetSkipper(c.skipper ? skipper : nullptr);
         ReadBody(c.body, true, [&](MetaStream& s) {
             ToolProps t;
             EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &t, &s), c.ok ? 1 : 0);
@@ -286,13 +276,14 @@ TEST_F(MetaCoreTypes, ToolPropsSerialise) {
             EXPECT_EQ(s.HasError(), !c.ok);
         });
     }
+    EXPECT_EQ(PropertySet::GetLoadBatchDepth(), 0);
 }
 
 // The enumeration base is never serialised: a holder stores only "mVal", and the base changes no
 // checksum; the conversion default turns an enumeration into an int.
 TEST_F(MetaCoreTypes, EnumerationsThroughTheirBase) {
-    MetaClassDescription* e = GetTestEnumDescription();
-    const uint32_t intCrc = GetMetaClassDescription_int()->GetVersionInfo()->mVersionCrc;
+    MetaClassDescription* e = GetMetaClassDescription<TestEnum>();
+    const uint32_t intCrc = GetMetaClassDescription<int32_t>()->GetVersionInfo()->mVersionCrc;
     EXPECT_EQ(e->GetVersionInfo()->mVersionCrc, Crc(Crc(Crc(0, Le32(0xFFFFFFFFu)), "mVal"), Le32(intCrc)));
     EXPECT_EQ(e->GetVersionInfo()->mMembers.size(), 1u);
 
@@ -303,11 +294,12 @@ TEST_F(MetaCoreTypes, EnumerationsThroughTheirBase) {
 
     int32_t out = 0;
     MetaConvertFrom fromEnum{&v, e};
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&out, GetMetaClassDescription_int(), nullptr, &fromEnum), 1);
+    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&out, GetMetaClassDescription<int32_t>(), nullptr, &fromEnum),
+              1);
     EXPECT_EQ(out, -3);
     int16_t narrow = 0;
-    EXPECT_EQ(DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription_short(), nullptr, &fromEnum),
-              0);
+    EXPECT_EQ(
+        DefaultMetaOperation_ConvertFrom(&narrow, GetMetaClassDescription<int16_t>(), nullptr, &fromEnum), 0);
 }
 
 // A holder of all three comes back equal from every format (the tool flag always false).
@@ -321,13 +313,14 @@ TEST_F(MetaCoreTypes, HolderRoundTrips) {
         {
             MetaStream w;
             ASSERT_TRUE(cvtest::OpenWrite(w, bytes, f));
-            EXPECT_TRUE(PerformMetaSerialize(w, &in, GetHolderDescription()));
+            EXPECT_TRUE(PerformMetaSerialize(w, &in, GetMetaClassDescription<Holder>()));
             ASSERT_TRUE(w.Close());
         }
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes)) << cvtest::FormatName(f);
         Holder out;
-        EXPECT_TRUE(PerformMetaSerialize(r, &out, GetHolderDescription())) << cvtest::FormatName(f);
+        EXPECT_TRUE(PerformMetaSerialize(r, &out, GetMetaClassDescription<Holder>()))
+            << cvtest::FormatName(f);
         EXPECT_EQ(out.mFlags.mFlags, 0xC0FFEEu);
         EXPECT_FALSE(out.mToolProps.mbHasProps);
         EXPECT_EQ(out.mMode.mVal, 12);
@@ -398,8 +391,9 @@ TEST_F(MetaCoreTypes, LoadHeartbeat) {
         anyTrue = anyTrue || flag;
     });
     cvtest::Inner in;
-    WriteBody(
-        [&](MetaStream& s) { EXPECT_TRUE(PerformMetaSerialize(s, &in, cvtest::GetInnerDescription())); });
+    WriteBody([&](MetaStream& s) {
+        EXPECT_TRUE(PerformMetaSerialize(s, &in, GetMetaClassDescription<cvtest::Inner>()));
+    });
     EXPECT_GE(calls, 1);
     EXPECT_FALSE(anyTrue);
 }
@@ -419,9 +413,9 @@ TEST_F(MetaCoreTypes, NotSerialisedAnswersTwo) {
         int result;
     };
     const Case cases[] = {
-        {"type marked", GetMetaClassDescription_EnumBase(), nullptr, 2},
-        {"member marked", cvtest::GetInnerDescription(), &skipped, 2},
-        {"neither", cvtest::GetInnerDescription(), &plain, 1},
+        {"type marked", GetMetaClassDescription<EnumBase>(), nullptr, 2},
+        {"member marked", GetMetaClassDescription<cvtest::Inner>(), &skipped, 2},
+        {"neither", GetMetaClassDescription<cvtest::Inner>(), &plain, 1},
     };
     for (const Case& c : cases) {
         cvtest::Inner storage; // large enough for either type

@@ -12,6 +12,7 @@
 #include "foundation/UID.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -77,26 +78,30 @@ TEST(MetaFoundationTypes, Descriptions) {
         uint32_t flags;
         std::vector<std::pair<const char*, MetaClassDescription*>> members;
     };
-    MetaClassDescription* const f = GetMetaClassDescription_float();
-    MetaClassDescription* const byte = GetMetaClassDescription_unsignedchar();
+    MetaClassDescription* const f = GetMetaClassDescription<float>();
+    MetaClassDescription* const byte = GetMetaClassDescription<uint8_t>();
     const Case cases[] = {
-        {GetMetaClassDescription_Color(),
+        {GetMetaClassDescription<Color>(),
          "Color",
          sizeof(Color),
          0x6,
          {{"r", f}, {"g", f}, {"b", f}, {"a", f}}},
-        {GetMetaClassDescription_Polar(), "Polar", sizeof(Polar), 0, {{"mR", f}, {"mTheta", f}, {"mPhi", f}}},
-        {GetMetaClassDescription_UIDGenerator(),
+        {GetMetaClassDescription<Polar>(),
+         "Polar",
+         sizeof(Polar),
+         0,
+         {{"mR", f}, {"mTheta", f}, {"mPhi", f}}},
+        {GetMetaClassDescription<UID::Generator>(),
          "UID::Generator",
          sizeof(UID::Generator),
          0,
-         {{"miNextUniqueID", GetMetaClassDescription_int()}}},
-        {GetMetaClassDescription_UIDOwner(),
+         {{"miNextUniqueID", GetMetaClassDescription<int32_t>()}}},
+        {GetMetaClassDescription<UID::Owner>(),
          "UID::Owner",
          sizeof(UID::Owner),
          0,
-         {{"miUniqueID", GetMetaClassDescription_int()}}},
-        {GetMetaClassDescription_DateStamp(),
+         {{"miUniqueID", GetMetaClassDescription<int32_t>()}}},
+        {GetMetaClassDescription<DateStamp>(),
          "DateStamp",
          sizeof(DateStamp),
          0,
@@ -107,7 +112,7 @@ TEST(MetaFoundationTypes, Descriptions) {
           {"mMon", byte},
           {"mYear", byte},
           {"mWday", byte},
-          {"mYday", GetMetaClassDescription_unsignedshort()},
+          {"mYday", GetMetaClassDescription<uint16_t>()},
           {"mIsdst", byte}}},
     };
     for (const Case& c : cases) {
@@ -126,24 +131,24 @@ TEST(MetaFoundationTypes, Descriptions) {
     }
     // Built once: the operation lists do not grow on later calls.
     int before = 0, after = 0;
-    for (MetaOperation* o = GetMetaClassDescription_Color()->mpFirstOperation; o; o = o->mpNext)
+    for (MetaOperation* o = GetMetaClassDescription<Color>()->mpFirstOperation; o; o = o->mpNext)
         ++before;
     RegisterMetaClassDescriptions();
-    GetMetaClassDescription_Color();
-    for (MetaOperation* o = GetMetaClassDescription_Color()->mpFirstOperation; o; o = o->mpNext)
+    GetMetaClassDescription<Color>();
+    for (MetaOperation* o = GetMetaClassDescription<Color>()->mpFirstOperation; o; o = o->mpNext)
         ++after;
     EXPECT_EQ(before, after);
     EXPECT_EQ(before, 3);
     // The generator and the owner answer their descriptions once the registry has built them.
-    EXPECT_EQ(UID::Generator().GetMetaClassDescription(), GetMetaClassDescription_UIDGenerator());
-    EXPECT_EQ(UID::Owner().GetMetaClassDescription(), GetMetaClassDescription_UIDOwner());
+    EXPECT_EQ(UID::Generator().GetMetaClassDescription(), GetMetaClassDescription<UID::Generator>());
+    EXPECT_EQ(UID::Owner().GetMetaClassDescription(), GetMetaClassDescription<UID::Owner>());
 }
 
 // Color's and Polar's text forms and equality through the registry: exact for Color, within 1e-6 for
 // Polar; a text with fewer numbers repeats the last.
 TEST(MetaFoundationTypes, TextAndEquivalenceOperations) {
     RegisterMetaClassDescriptions();
-    MetaClassDescription* const color = GetMetaClassDescription_Color();
+    MetaClassDescription* const color = GetMetaClassDescription<Color>();
     Color c(1, 0.5f, 0.25f, 0);
     String text;
     ASSERT_EQ(RunOp(color, eMetaOp_ToString, &c, &text), eMetaOp_Succeed);
@@ -160,7 +165,7 @@ TEST(MetaFoundationTypes, TextAndEquivalenceOperations) {
     RunOp(color, eMetaOp_Equivalence, &c, &eq);
     EXPECT_FALSE(eq.mbEqual);
 
-    MetaClassDescription* const polar = GetMetaClassDescription_Polar();
+    MetaClassDescription* const polar = GetMetaClassDescription<Polar>();
     Polar p;
     EXPECT_EQ(p.mR, 1.0f);
     String polarText("2,0.5,-0.25");
@@ -183,11 +188,11 @@ TEST(MetaFoundationTypes, TextAndEquivalenceOperations) {
 TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
     RegisterMetaClassDescriptions();
     Color c(1, 2, 3, 4);
-    const Bytes colorBody = WriteBody(&c, GetMetaClassDescription_Color());
+    const Bytes colorBody = WriteBody(&c, GetMetaClassDescription<Color>());
     const Bytes colorExpect = {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40};
     EXPECT_EQ(colorBody, colorExpect);
     DateStamp stamp = SampleStamp();
-    const Bytes stampBody = WriteBody(&stamp, GetMetaClassDescription_DateStamp());
+    const Bytes stampBody = WriteBody(&stamp, GetMetaClassDescription<DateStamp>());
     const Bytes stampExpect = {58, 59, 23, 31, 11, 126, 4, 0x6C, 0x01, 0};
     EXPECT_EQ(stampBody, stampExpect);
 
@@ -203,10 +208,10 @@ TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
             o.miUniqueID = 12;
             Color color(0.1f, 0.2f, 0.3f, 0.4f);
             DateStamp d = SampleStamp();
-            ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription_UIDGenerator()));
-            ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription_UIDOwner()));
-            ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription_Color()));
-            ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription_DateStamp()));
+            ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription<UID::Generator>()));
+            ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription<UID::Owner>()));
+            ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription<Color>()));
+            ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription<DateStamp>()));
             ASSERT_TRUE(s.Close());
         }
         MetaStream s;
@@ -215,10 +220,10 @@ TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
         UID::Owner o;
         Color color;
         DateStamp d;
-        ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription_UIDGenerator()));
-        ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription_UIDOwner()));
-        ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription_Color()));
-        ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription_DateStamp()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription<UID::Generator>()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription<UID::Owner>()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription<Color>()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription<DateStamp>()));
         EXPECT_EQ(g.miNextUniqueID, 77);
         EXPECT_EQ(o.miUniqueID, 12);
         EXPECT_EQ(color, Color(0.1f, 0.2f, 0.3f, 0.4f));
@@ -235,13 +240,13 @@ TEST(MetaFoundationTypes, DamagedStreams) {
         MetaStream s;
         ASSERT_TRUE(cvtest::OpenWrite(s, good, cvtest::Format::Plain));
         DateStamp d = SampleStamp();
-        ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription_DateStamp()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription<DateStamp>()));
         ASSERT_TRUE(s.Close());
     }
     for (size_t len = 0; len < good.size(); ++len) {
         Bytes cut(good.begin(), good.begin() + len);
         DateStamp d;
-        EXPECT_FALSE(ReadBack(cut, d, GetMetaClassDescription_DateStamp())) << "cut at " << len;
+        EXPECT_FALSE(ReadBack(cut, d, GetMetaClassDescription<DateStamp>())) << "cut at " << len;
     }
     Bytes counter;
     {
@@ -249,11 +254,11 @@ TEST(MetaFoundationTypes, DamagedStreams) {
         ASSERT_TRUE(cvtest::OpenWrite(s, counter, cvtest::Format::Plain));
         UID::Generator g;
         g.miNextUniqueID = 0;
-        ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription_UIDGenerator()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription<UID::Generator>()));
         ASSERT_TRUE(s.Close());
     }
     UID::Generator g;
-    ASSERT_TRUE(ReadBack(counter, g, GetMetaClassDescription_UIDGenerator()));
+    ASSERT_TRUE(ReadBack(counter, g, GetMetaClassDescription<UID::Generator>()));
     EXPECT_EQ(g.miNextUniqueID, 0);
     EXPECT_EQ(g.GetNextUniqueID(true), 1);
 }

@@ -14,28 +14,13 @@ struct Node {
 };
 } // namespace nesttest
 
-template <> MetaClassDescription* GetMetaClassDescription<nesttest::Node>() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    if (!d.IsInitialized()) {
-        d.Initialize("struct nesttest::Node");
-        d.mClassSize = sizeof(nesttest::Node);
-        d.mpVTable = &MetaClassObjectFunctions<nesttest::Node>::kTable;
-        m[0] = MetaMemberDescription{};
-        m[0].mpName = "mValue";
-        m[0].mOffset = MetaMemberOffset(&nesttest::Node::mValue);
-        m[0].mpGetMemberType = GetMetaClassDescription_int;
-        m[0].mpHostClass = &d;
-        m[0].mpNextMember = &m[1];
-        m[1] = MetaMemberDescription{};
-        m[1].mpName = "mChildren";
-        m[1].mOffset = MetaMemberOffset(&nesttest::Node::mChildren);
-        m[1].mpGetMemberType = MetaClassDescriptionOf<DCArray<nesttest::Node>>::Get;
-        m[1].mpHostClass = &d;
-        d.mpFirstMember = &m[0];
-    }
-    return &d;
-}
+template <> struct MetaTypeTable<nesttest::Node> {
+    static constexpr const char* kName = "struct nesttest::Node";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&nesttest::Node::mValue>("mValue"),
+        MetaMember<&nesttest::Node::mChildren>("mChildren"),
+    };
+};
 
 namespace {
 

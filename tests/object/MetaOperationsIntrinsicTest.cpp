@@ -12,7 +12,9 @@
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
-#include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaDebugString.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
@@ -43,33 +45,33 @@ protected:
 
 // The C formats per type: unsigned 32-bit types print as signed numbers and parse back to the same bits.
 TEST_F(MetaOperationsIntrinsic, ToStringForms) {
-    EXPECT_EQ(ToText(GetMetaClassDescription_bool(), true), "True");
-    EXPECT_EQ(ToText(GetMetaClassDescription_bool(), false), "False");
-    EXPECT_EQ(ToText(GetMetaClassDescription_int(), int32_t(-42)), "-42");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedint(), uint32_t(3000000000u)), "-1294967296");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedlong(), uint32_t(4294967295u)), "-1");
-    EXPECT_EQ(ToText(GetMetaClassDescription_long(), int32_t(-5)), "-5");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedchar(), uint8_t(200)), "200");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsignedshort(), uint16_t(65535)), "65535");
-    EXPECT_EQ(ToText(GetMetaClassDescription_unsigned__int64(), uint64_t(18446744073709551615ull)),
+    EXPECT_EQ(ToText(GetMetaClassDescription<bool>(), true), "True");
+    EXPECT_EQ(ToText(GetMetaClassDescription<bool>(), false), "False");
+    EXPECT_EQ(ToText(GetMetaClassDescription<int32_t>(), int32_t(-42)), "-42");
+    EXPECT_EQ(ToText(GetMetaClassDescription<uint32_t>(), uint32_t(3000000000u)), "-1294967296");
+    EXPECT_EQ(ToText(GetMetaClassDescription<ULong32>(), uint32_t(4294967295u)), "-1");
+    EXPECT_EQ(ToText(GetMetaClassDescription<Long32>(), int32_t(-5)), "-5");
+    EXPECT_EQ(ToText(GetMetaClassDescription<uint8_t>(), uint8_t(200)), "200");
+    EXPECT_EQ(ToText(GetMetaClassDescription<uint16_t>(), uint16_t(65535)), "65535");
+    EXPECT_EQ(ToText(GetMetaClassDescription<uint64_t>(), uint64_t(18446744073709551615ull)),
               "18446744073709551615");
-    EXPECT_EQ(ToText(GetMetaClassDescription_float(), 1.5f), "1.500000");
-    EXPECT_EQ(ToText(GetMetaClassDescription_String(), String("copy")), "copy");
-    EXPECT_EQ(ToText(GetMetaClassDescription_Vector3(), Vector3(1, 2, 3)), "1.000000,2.000000,3.000000");
-    EXPECT_EQ(ToText(GetMetaClassDescription_Quaternion(), Quaternion()),
+    EXPECT_EQ(ToText(GetMetaClassDescription<float>(), 1.5f), "1.500000");
+    EXPECT_EQ(ToText(GetMetaClassDescription<String>(), String("copy")), "copy");
+    EXPECT_EQ(ToText(GetMetaClassDescription<Vector3>(), Vector3(1, 2, 3)), "1.000000,2.000000,3.000000");
+    EXPECT_EQ(ToText(GetMetaClassDescription<Quaternion>(), Quaternion()),
               "0.000000,0.000000,0.000000,1.000000");
     // No text form: the default answers 0 and leaves the output alone.
     String out = "untouched";
     double d = 1.0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription_double(), eMetaOp_ToString, &d, &out), 0);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<double>(), eMetaOp_ToString, &d, &out), 0);
     EXPECT_EQ(out, "untouched");
 
     uint32_t back = 0;
     String text = "-1294967296";
-    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &back, &text), 1);
     EXPECT_EQ(back, 3000000000u);
     text = "-1";
-    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &back, &text), 1);
     EXPECT_EQ(back, 4294967295u);
 }
 
@@ -85,7 +87,7 @@ TEST_F(MetaOperationsIntrinsic, BoolFromText) {
     for (const Case& c : cases) {
         bool v = !c.value;
         String text = c.text;
-        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_FromString, &v, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_FromString, &v, &text), 1);
         EXPECT_EQ(v, c.value) << c.text;
     }
     struct NumCase {
@@ -103,9 +105,9 @@ TEST_F(MetaOperationsIntrinsic, BoolFromText) {
         int32_t i = 99;
         float f = 99;
         uint64_t u = 99;
-        RunOp(GetMetaClassDescription_int(), eMetaOp_FromString, &i, &text);
-        RunOp(GetMetaClassDescription_float(), eMetaOp_FromString, &f, &text);
-        RunOp(GetMetaClassDescription_unsigned__int64(), eMetaOp_FromString, &u, &text);
+        RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text);
+        RunOp(GetMetaClassDescription<float>(), eMetaOp_FromString, &f, &text);
+        RunOp(GetMetaClassDescription<uint64_t>(), eMetaOp_FromString, &u, &text);
         EXPECT_EQ(f, c.f) << c.text;
         if (c.u64 || std::strcmp(c.text, "garbage") == 0) {
             EXPECT_EQ(u, c.u64) << c.text;
@@ -124,7 +126,7 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
         MetaStream w;
         ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
         bool v = value;
-        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_Serialize, &v, &w), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &w), 1);
         ASSERT_TRUE(w.Close());
         ASSERT_EQ(bytes.size(), 9u);
         EXPECT_EQ(bytes[8], value ? '1' : '0');
@@ -145,7 +147,7 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
         bool v = !c.value;
-        EXPECT_EQ(RunOp(GetMetaClassDescription_bool(), eMetaOp_Serialize, &v, &r), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &r), 1);
         char next = 0;
         r.Serialize(next);
         EXPECT_EQ(v, c.value);
@@ -172,7 +174,7 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
     for (const IntCase& c : ints) {
         int32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Interpolate, &a, &d), 1);
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b << " by " << c.t;
     }
     struct ULongCase {
@@ -188,37 +190,37 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
     for (const ULongCase& c : ulongs) {
         uint32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_Interpolate, &a, &d), 1);
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b;
     }
     float f = 1.0f;
     const float fb = 3.0f;
     MetaInterpolate df{0.25f, &fb};
-    RunOp(GetMetaClassDescription_float(), eMetaOp_Interpolate, &f, &df);
+    RunOp(GetMetaClassDescription<float>(), eMetaOp_Interpolate, &f, &df);
     EXPECT_FLOAT_EQ(f, 1.5f);
 
     for (float t : {0.49f, 0.5f}) {
         bool b = false;
         const bool other = true;
         MetaInterpolate db{t, &other};
-        RunOp(GetMetaClassDescription_bool(), eMetaOp_Interpolate, &b, &db);
+        RunOp(GetMetaClassDescription<bool>(), eMetaOp_Interpolate, &b, &db);
         EXPECT_EQ(b, t >= 0.5f);
         String s = "mine";
         const String os = "theirs";
         MetaInterpolate ds{t, &os};
-        RunOp(GetMetaClassDescription_String(), eMetaOp_Interpolate, &s, &ds);
+        RunOp(GetMetaClassDescription<String>(), eMetaOp_Interpolate, &s, &ds);
         EXPECT_EQ(s, t >= 0.5f ? "theirs" : "mine");
     }
     Vector3 v(0, 0, 0);
     const Vector3 vb(2, 4, -8);
     MetaInterpolate dv{0.25f, &vb};
-    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Interpolate, &v, &dv);
+    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Interpolate, &v, &dv);
     EXPECT_EQ(v, Vector3(0.5f, 1.0f, -2.0f));
     Quaternion q;
     Quaternion qb;
     qb.SetEuler(0, 1.0f, 0);
     MetaInterpolate dq{0.5f, &qb};
-    RunOp(GetMetaClassDescription_Quaternion(), eMetaOp_Interpolate, &q, &dq);
+    RunOp(GetMetaClassDescription<Quaternion>(), eMetaOp_Interpolate, &q, &dq);
     Quaternion expect;
     expect.SetEuler(0, 0.5f, 0);
     EXPECT_NEAR(q.y, expect.y, 1e-5f);
@@ -237,23 +239,23 @@ TEST_F(MetaOperationsIntrinsic, Equivalence) {
     for (const Case& c : cases) {
         float a = c.a;
         MetaEquivalence e{!c.equal, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription_float(), eMetaOp_Equivalence, &a, &e), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<float>(), eMetaOp_Equivalence, &a, &e), 1);
         EXPECT_EQ(e.mbEqual, c.equal) << c.a << " " << c.b;
     }
     String s1 = "abc", s2 = "abc", s3 = "abd";
     MetaEquivalence es{false, &s2};
-    RunOp(GetMetaClassDescription_String(), eMetaOp_Equivalence, &s1, &es);
+    RunOp(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
     EXPECT_TRUE(es.mbEqual);
     es = {true, &s3};
-    RunOp(GetMetaClassDescription_String(), eMetaOp_Equivalence, &s1, &es);
+    RunOp(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
     EXPECT_FALSE(es.mbEqual);
     Vector3 v(0, 0, 0);
     const Vector3 near(0.00005f, 0, 0), far(0.0002f, 0, 0);
     MetaEquivalence ev{false, &near};
-    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Equivalence, &v, &ev);
+    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
     EXPECT_TRUE(ev.mbEqual);
     ev = {true, &far};
-    RunOp(GetMetaClassDescription_Vector3(), eMetaOp_Equivalence, &v, &ev);
+    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
     EXPECT_FALSE(ev.mbEqual);
 }
 
@@ -262,46 +264,42 @@ TEST_F(MetaOperationsIntrinsic, ComparisonAndArithmetic) {
     const float nan = std::nanf("");
     float a = nan;
     MetaComparison c{true, true, true, &a};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_float(), eMetaOp_Comparison, &a, &c), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<float>(), eMetaOp_Comparison, &a, &c), 1);
     EXPECT_FALSE(c.mbEqual || c.mbGreater || c.mbLess);
 
     uint8_t u = 200;
     const uint8_t u2 = 100;
     uint8_t ur = 0;
     MetaArithmetic add{0, &u2, &ur};
-    RunOp(GetMetaClassDescription_unsignedchar(), eMetaOp_Arithmetic, &u, &add);
+    RunOp(GetMetaClassDescription<uint8_t>(), eMetaOp_Arithmetic, &u, &add);
     EXPECT_EQ(ur, 44);
     int32_t i = INT32_MAX;
     const int32_t one = 1;
     int32_t ir = 0;
     MetaArithmetic iadd{0, &one, &ir};
-    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &iadd);
+    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &iadd);
     EXPECT_EQ(ir, INT32_MIN);
     MetaArithmetic isub{1, &one, &ir};
-    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &isub);
+    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &isub);
     EXPECT_EQ(ir, INT32_MAX - 1);
     ir = 5;
     MetaArithmetic other{7, &one, &ir};
-    RunOp(GetMetaClassDescription_int(), eMetaOp_Arithmetic, &i, &other);
+    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &other);
     EXPECT_EQ(ir, 5);
     uint8_t a8 = 250, b8 = 5;
     MetaComparison c8{false, false, false, &b8};
-    RunOp(GetMetaClassDescription_unsignedchar(), eMetaOp_Comparison, &a8, &c8);
+    RunOp(GetMetaClassDescription<uint8_t>(), eMetaOp_Comparison, &a8, &c8);
     EXPECT_TRUE(c8.mbGreater) << "unsigned bytes compare unsigned";
 }
 
 // A missing comparison or arithmetic is reported once per type however often it runs.
 TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
-    // A fresh type each time the test runs (the report is once per process), kept registered for good.
+    // A fresh type each time the test runs (the report is once per process): made at run time, as
+    // script enumerations are, and kept registered for good.
     static int run = 0;
     const std::string name = "reporttest::Thing" + std::to_string(run++);
-    // The description keeps its name by the pointer it is given, so that pointer must be the start of
-    // the name's own block: a std::string kept alive only through its c_str() would be a leak.
-    const std::string fullName = "struct " + name;
-    char* const typeName = new char[fullName.size() + 1];
-    std::memcpy(typeName, fullName.c_str(), fullName.size() + 1);
-    MetaClassDescription& d = *new MetaClassDescription;
-    d.Initialize(typeName);
+    MetaClassDescription& d = *MetaClassDescription::CreateOnHeap(("struct " + name).c_str());
+    d.Initialize(d.mpTypeInfoName);
     d.mClassSize = 4;
     int32_t value = 3, result = 11;
     MetaArithmetic a{0, &value, &result};
@@ -332,32 +330,32 @@ TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
 TEST_F(MetaOperationsIntrinsic, ConvertFrom) {
     int32_t i = 0;
     bool t = true;
-    MetaConvertFrom fromBool{&t, GetMetaClassDescription_bool()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromBool), 1);
+    MetaConvertFrom fromBool{&t, GetMetaClassDescription<bool>()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromBool), 1);
     EXPECT_EQ(i, 1);
     uint32_t big = 0xFFFFFFFEu;
-    MetaConvertFrom fromUInt{&big, GetMetaClassDescription_unsignedint()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromUInt), 1);
+    MetaConvertFrom fromUInt{&big, GetMetaClassDescription<uint32_t>()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromUInt), 1);
     EXPECT_EQ(i, -2);
     float f = 2.0f;
-    MetaConvertFrom fromFloat{&f, GetMetaClassDescription_float()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_ConvertFrom, &i, &fromFloat), 0);
+    MetaConvertFrom fromFloat{&f, GetMetaClassDescription<float>()};
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromFloat), 0);
     int32_t src = 0x12345;
-    MetaConvertFrom fromInt{&src, GetMetaClassDescription_int()};
+    MetaConvertFrom fromInt{&src, GetMetaClassDescription<int32_t>()};
     int16_t sh = 0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription_short(), eMetaOp_ConvertFrom, &sh, &fromInt), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<int16_t>(), eMetaOp_ConvertFrom, &sh, &fromInt), 1);
     EXPECT_EQ(sh, 0x2345);
     uint32_t ul = 0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_ConvertFrom, &ul, &fromInt), 1);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_ConvertFrom, &ul, &fromInt), 1);
     EXPECT_EQ(ul, 0x12345u);
     String s;
-    EXPECT_EQ(RunOp(GetMetaClassDescription_String(), eMetaOp_ConvertFrom, &s, &fromInt), 0);
+    EXPECT_EQ(RunOp(GetMetaClassDescription<String>(), eMetaOp_ConvertFrom, &s, &fromInt), 0);
 }
 
 // Registration runs again without adding a second record for any id.
 TEST_F(MetaOperationsIntrinsic, RegisteringTwiceIsHarmless) {
     RegisterMetaClassDescriptions();
-    MetaClassDescription* d = GetMetaClassDescription_int();
+    MetaClassDescription* d = GetMetaClassDescription<int32_t>();
     bool seen[64] = {};
     for (const MetaOperation* o = d->mpFirstOperation; o; o = o->mpNext) {
         ASSERT_LT(o->id, 64);
@@ -367,31 +365,42 @@ TEST_F(MetaOperationsIntrinsic, RegisteringTwiceIsHarmless) {
     EXPECT_TRUE(seen[eMetaOp_Serialize] && seen[eMetaOp_Interpolate] && seen[eMetaOp_ToString]);
 }
 
+namespace checktest {
+struct Two {
+    int32_t a;
+    float b;
+};
+} // namespace checktest
+namespace collecttest {
+struct Holder {
+    Vector3 a;
+    int32_t n;
+    Vector3 b;
+};
+} // namespace collecttest
+
+template <> struct MetaTypeTable<checktest::Two> {
+    static constexpr const char* kName = "checktest::Two";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&checktest::Two::a>("a"),
+        MetaMember<&checktest::Two::b>("b"),
+    };
+};
+template <> struct MetaTypeTable<collecttest::Holder> {
+    static constexpr const char* kName = "collecttest::Holder";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&collecttest::Holder::a>("a"),
+        MetaMember<&collecttest::Holder::n>("n"),
+        MetaMember<&collecttest::Holder::b>("b"),
+    };
+};
+
 // The state check folds each scalar's bytes and String's text with CRC-32 through the member walk.
 TEST_F(MetaOperationsIntrinsic, CheckState) {
-    struct Two {
-        int32_t a;
-        float b;
-    };
-    static MetaClassDescription d;
-    static MetaMemberDescription m[2];
-    if (!d.IsInitialized()) {
-        d.Initialize("checktest::Two");
-        d.mClassSize = sizeof(Two);
-        m[0] = MetaMemberDescription{};
-        m[0].mpName = "a";
-        m[0].mOffset = 0;
-        m[0].mpGetMemberType = GetMetaClassDescription_int;
-        m[0].mpNextMember = &m[1];
-        m[1] = MetaMemberDescription{};
-        m[1].mpName = "b";
-        m[1].mOffset = 4;
-        m[1].mpGetMemberType = GetMetaClassDescription_float;
-        d.mpFirstMember = &m[0];
-    }
-    Two two{7, 2.5f};
+    MetaClassDescription* const d = GetMetaClassDescription<checktest::Two>();
+    checktest::Two two{7, 2.5f};
     MetaCheckState c{0, false};
-    EXPECT_EQ(RunOp(&d, eMetaOp_CheckState, &two, &c), 1);
+    EXPECT_EQ(RunOp(d, eMetaOp_CheckState, &two, &c), 1);
     uint32_t expect = CRC32(0, &two.a, 4);
     expect = CRC32(expect, &two.b, 4);
     EXPECT_EQ(c.mChecksum, expect);
@@ -400,44 +409,22 @@ TEST_F(MetaOperationsIntrinsic, CheckState) {
 // Collecting by type walks members recursively and stops at a hit: the Vector3 members of an object,
 // but not the floats inside them.
 TEST_F(MetaOperationsIntrinsic, CollectTyped) {
-    struct Holder {
-        Vector3 a;
-        int32_t n;
-        Vector3 b;
-    };
-    static MetaClassDescription d;
-    static MetaMemberDescription m[3];
-    if (!d.IsInitialized()) {
-        d.Initialize("collecttest::Holder");
-        d.mClassSize = sizeof(Holder);
-        const char* names[3] = {"a", "n", "b"};
-        const uint32_t offsets[3] = {offsetof(Holder, a), offsetof(Holder, n), offsetof(Holder, b)};
-        MetaClassDescriptionGetter types[3] = {GetMetaClassDescription_Vector3, GetMetaClassDescription_int,
-                                               GetMetaClassDescription_Vector3};
-        for (int i = 0; i < 3; ++i) {
-            m[i] = MetaMemberDescription{};
-            m[i].mpName = names[i];
-            m[i].mOffset = offsets[i];
-            m[i].mpGetMemberType = types[i];
-            m[i].mpNextMember = i < 2 ? &m[i + 1] : nullptr;
-        }
-        d.mpFirstMember = &m[0];
-    }
-    Holder h{};
-    CollectTypedArray vectors(GetMetaClassDescription_Vector3());
-    EXPECT_EQ(RunOp(&d, eMetaOp_CollectTyped, &h, &vectors), 1);
+    MetaClassDescription* const d = GetMetaClassDescription<collecttest::Holder>();
+    collecttest::Holder h{};
+    CollectTypedArray vectors(GetMetaClassDescription<Vector3>());
+    EXPECT_EQ(RunOp(d, eMetaOp_CollectTyped, &h, &vectors), 1);
     ASSERT_EQ(vectors.mpArray->mCount, 2);
     EXPECT_EQ(vectors.mpArray->mpItems[0], &h.a);
     EXPECT_EQ(vectors.mpArray->mpItems[1], &h.b);
-    CollectTypedArray floats(GetMetaClassDescription_float());
-    RunOp(&d, eMetaOp_CollectTyped, &h, &floats);
+    CollectTypedArray floats(GetMetaClassDescription<float>());
+    RunOp(d, eMetaOp_CollectTyped, &h, &floats);
     EXPECT_EQ(floats.mpArray->mCount, 6);
 }
 
 // A Symbol is written as its 8 bytes and an empty debug string, records its type in the class table,
 // reads from text and has no text form of its own.
 TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
-    MetaClassDescription* d = GetMetaClassDescription_Symbol();
+    MetaClassDescription* d = GetMetaClassDescription<Symbol>();
     Symbol sym(0x0123456789ABCDEFull);
     std::vector<uint8_t> bytes;
     MetaStream w;
@@ -458,7 +445,7 @@ TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
     EXPECT_EQ(RunOp(d, eMetaOp_ToString, &fromText, &out), 1);
     EXPECT_TRUE(out.empty());
     Symbol converted;
-    MetaConvertFrom c{&text, GetMetaClassDescription_String()};
+    MetaConvertFrom c{&text, GetMetaClassDescription<String>()};
     EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &converted, &c), 1);
     EXPECT_EQ(converted, fromText);
 }
@@ -489,9 +476,9 @@ TEST_F(MetaOperationsIntrinsic, OutOfRangeNumberTexts) {
         int32_t i = 99;
         uint32_t ui = 99;
         uint32_t ul = 99;
-        EXPECT_EQ(RunOp(GetMetaClassDescription_int(), eMetaOp_FromString, &i, &text), 1);
-        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedint(), eMetaOp_FromString, &ui, &text), 1);
-        EXPECT_EQ(RunOp(GetMetaClassDescription_unsignedlong(), eMetaOp_FromString, &ul, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &ui, &text), 1);
+        EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &ul, &text), 1);
         EXPECT_EQ(i, c.asInt) << c.text;
         EXPECT_EQ(ui, uint32_t(c.asInt)) << c.text;
         EXPECT_EQ(ul, c.asULong) << c.text;

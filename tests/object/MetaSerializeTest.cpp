@@ -23,7 +23,7 @@ std::vector<uint8_t> WriteOuters(const std::vector<Outer>& objects, Format f) {
     EXPECT_TRUE(cvtest::OpenWrite(s, bytes, f));
     for (const Outer& o : objects) {
         Outer copy = o;
-        EXPECT_TRUE(PerformMetaSerialize(s, &copy, cvtest::GetOuterDescription()));
+        EXPECT_TRUE(PerformMetaSerialize(s, &copy, GetMetaClassDescription<cvtest::Outer>()));
     }
     EXPECT_TRUE(s.Close());
     return bytes;
@@ -41,7 +41,7 @@ bool ReadOuters(std::vector<uint8_t>& bytes, size_t count, std::vector<Outer>& o
     for (size_t i = 0; i < count && ok; ++i) {
         Outer o;
         o.mTransient = 0;
-        ok = PerformMetaSerialize(s, &o, cvtest::GetOuterDescription());
+        ok = PerformMetaSerialize(s, &o, GetMetaClassDescription<cvtest::Outer>());
         out.push_back(o);
     }
     return ok && !s.HasError();
@@ -81,9 +81,11 @@ TEST(MetaSerialize, RoundTripDescribedTypes) {
         MetaStream s;
         ASSERT_TRUE(cvtest::OpenRead(s, bytes));
         // Outer, its member types and Inner's members, each once.
-        EXPECT_NE(s.FindVersionInfo(cvtest::GetOuterDescription()->GetTypeSymbol().GetCRC()), nullptr);
-        EXPECT_NE(s.FindVersionInfo(cvtest::GetInnerDescription()->GetTypeSymbol().GetCRC()), nullptr);
-        EXPECT_EQ(s.FindVersionInfo(GetMetaClassDescription_int()->GetTypeSymbol().GetCRC()), nullptr)
+        EXPECT_NE(s.FindVersionInfo(GetMetaClassDescription<cvtest::Outer>()->GetTypeSymbol().GetCRC()),
+                  nullptr);
+        EXPECT_NE(s.FindVersionInfo(GetMetaClassDescription<cvtest::Inner>()->GetTypeSymbol().GetCRC()),
+                  nullptr);
+        EXPECT_EQ(s.FindVersionInfo(GetMetaClassDescription<int32_t>()->GetTypeSymbol().GetCRC()), nullptr)
             << "members with their own serialise operation add no entry";
     }
 }
@@ -97,7 +99,7 @@ TEST(MetaSerialize, MemberBlocks) {
     std::vector<uint8_t> bytes;
     MetaStream s;
     ASSERT_TRUE(cvtest::OpenWrite(s, bytes, Format::Plain));
-    ASSERT_TRUE(PerformMetaSerialize(s, &inner, cvtest::GetInnerDescription()));
+    ASSERT_TRUE(PerformMetaSerialize(s, &inner, GetMetaClassDescription<cvtest::Inner>()));
     ASSERT_TRUE(s.Close());
     // magic, count 1, entry (12 bytes), then: int 7 (no block: int has flag 0x2), String in a block.
     const std::vector<uint8_t> body(bytes.begin() + 20, bytes.end());
@@ -115,9 +117,9 @@ TEST(MetaSerialize, ChangedLayoutRefused) {
         bool patchSymbol;
     };
     const Case cases[] = {
-        {"outer checksum", cvtest::GetOuterDescription()->GetTypeSymbol().GetCRC(), false},
-        {"inner checksum", cvtest::GetInnerDescription()->GetTypeSymbol().GetCRC(), false},
-        {"outer missing", cvtest::GetOuterDescription()->GetTypeSymbol().GetCRC(), true},
+        {"outer checksum", GetMetaClassDescription<cvtest::Outer>()->GetTypeSymbol().GetCRC(), false},
+        {"inner checksum", GetMetaClassDescription<cvtest::Inner>()->GetTypeSymbol().GetCRC(), false},
+        {"outer missing", GetMetaClassDescription<cvtest::Outer>()->GetTypeSymbol().GetCRC(), true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -128,7 +130,7 @@ TEST(MetaSerialize, ChangedLayoutRefused) {
         ASSERT_TRUE(cvtest::OpenRead(s, bad)) << c.what;
         EXPECT_FALSE(s.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch) << c.what;
         Outer o;
-        EXPECT_FALSE(PerformMetaSerialize(s, &o, cvtest::GetOuterDescription())) << c.what;
+        EXPECT_FALSE(PerformMetaSerialize(s, &o, GetMetaClassDescription<cvtest::Outer>())) << c.what;
         EXPECT_TRUE(s.HasError()) << c.what;
     }
 }
@@ -159,7 +161,7 @@ TEST(MetaSerialize, DamagedStreams) {
 // Files that declare no member blocks or no debug strings (archive entries) are read without them.
 TEST(MetaSerialize, FilesWithoutBlocksOrDebugStrings) {
     RegisterMetaClassDescriptions();
-    MetaClassDescription* inner = cvtest::GetInnerDescription();
+    MetaClassDescription* inner = GetMetaClassDescription<cvtest::Inner>();
     std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 1, 0, 0, 0};
     const uint64_t sym = inner->GetTypeSymbol().GetCRC();
     const uint32_t crc = inner->GetVersionInfo()->mVersionCrc;

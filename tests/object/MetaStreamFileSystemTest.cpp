@@ -35,7 +35,7 @@ bool WriteByName(const char* name, cvtest::Outer o, bool compress) {
     MetaStream s;
     if (!s.Open(name, MetaStream::eMetaStream_Write, 0, 0, compress))
         return false;
-    return PerformMetaSerialize(s, &o, cvtest::GetOuterDescription()) && s.Close();
+    return PerformMetaSerialize(s, &o, GetMetaClassDescription<cvtest::Outer>()) && s.Close();
 }
 
 } // namespace
@@ -53,13 +53,14 @@ TEST(MetaStreamFileSystem, WriteAndLoadByName) {
         const String n(name);
         MetaLoadRequest req;
         req.mpName = &n;
-        ASSERT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), 1)
+        ASSERT_EQ(DefaultMetaOperation_Load(nullptr, GetMetaClassDescription<cvtest::Outer>(), nullptr, &req),
+                  1)
             << name;
         ASSERT_TRUE(req.mbLoaded);
         ASSERT_NE(req.mpObject, nullptr);
         EXPECT_TRUE(*static_cast<cvtest::Outer*>(req.mpObject) == in);
         EXPECT_GT(req.mBytesConsumed, 40u);
-        cvtest::GetOuterDescription()->Delete(req.mpObject);
+        GetMetaClassDescription<cvtest::Outer>()->Delete(req.mpObject);
     }
 }
 
@@ -83,7 +84,7 @@ TEST(MetaStreamFileSystem, LoadFromMemory) {
         req.mpName = &n;
         req.mpSource = c.bytes->data();
         req.mSourceSize = uint32_t(c.bytes->size() - c.cut);
-        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req),
+        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, GetMetaClassDescription<cvtest::Outer>(), nullptr, &req),
                   c.ok ? 1 : 0);
         EXPECT_EQ(req.mbLoaded, c.ok);
         EXPECT_EQ(req.mpObject != nullptr, c.ok);
@@ -92,7 +93,7 @@ TEST(MetaStreamFileSystem, LoadFromMemory) {
         }
         if (req.mpObject) {
             EXPECT_TRUE(*static_cast<cvtest::Outer*>(req.mpObject) == cvtest::SampleOuter(2));
-            cvtest::GetOuterDescription()->Delete(req.mpObject);
+            GetMetaClassDescription<cvtest::Outer>()->Delete(req.mpObject);
         }
     }
 }
@@ -129,7 +130,8 @@ TEST(MetaStreamFileSystem, MissingFileIsNotAFailedLoad) {
         const String n(c.name);
         MetaLoadRequest req;
         req.mpName = &n;
-        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, cvtest::GetOuterDescription(), nullptr, &req), c.result)
+        EXPECT_EQ(DefaultMetaOperation_Load(nullptr, GetMetaClassDescription<cvtest::Outer>(), nullptr, &req),
+                  c.result)
             << c.name;
         EXPECT_FALSE(req.mbLoaded) << c.name;
         EXPECT_EQ(req.mpObject, nullptr) << c.name;

@@ -465,8 +465,8 @@ TEST(MetaStream, LegacyMagics) {
         PutU32(content, uint32_t(std::strlen(name)));
         content.insert(content.end(), name, name + std::strlen(name));
         MetaClassDescription* d = std::strcmp(name, "class String") == 0
-                                      ? GetMetaClassDescription_String()
-                                      : GetMetaClassDescription_unsignedint();
+                                      ? GetMetaClassDescription<String>()
+                                      : GetMetaClassDescription<uint32_t>();
         PutU32(content, d->GetVersionInfo()->mVersionCrc);
     }
     std::vector<uint8_t> bytes = LegacyStream(MetaStream::kMagicNIBM, content, nullptr);
@@ -474,7 +474,7 @@ TEST(MetaStream, LegacyMagics) {
     ASSERT_TRUE(cvtest::OpenRead(r, bytes));
     EXPECT_TRUE(r.GetFlags() & MetaStream::eStreamFlag_LayoutsMatch);
     EXPECT_EQ(r.GetClassTable()[0].mTypeSymbol,
-              GetMetaClassDescription_unsignedint()->GetTypeSymbol().GetCRC());
+              GetMetaClassDescription<uint32_t>()->GetTypeSymbol().GetCRC());
 }
 
 // An enciphered reader cannot seek, but skipping forward keeps it aligned with what follows.

@@ -73,7 +73,7 @@ TEST(ObjCacheMemory, NeverCandidates) {
     Record* locked = w.AddTexture("locked.ttex", kMB);
     Record* pinned = w.AddTexture("pinned.ttex", kMB);
     Record* drawn = w.AddTexture("drawn.ttex", kMB);
-    Record* empty = w.mCache.AddObject("empty.ttex", nullptr, cvtest::GetTestTextureDescription());
+    Record* empty = w.mCache.AddObject("empty.ttex", nullptr, GetMetaClassDescription<cvtest::TestTexture>());
     HandleLock<cvtest::TestTexture> lock(locked);
     pinned->SetNonPurgeable(true);
     for (Record* r : {fresh, locked, pinned, drawn, empty})
@@ -180,7 +180,7 @@ TEST(ObjCacheMemory, UnloadByTypeAndFlush) {
     w.AddTexture("tex.ttex", kMB);
     Handle<cvtest::TestTexture> heldTex(w.AddTexture("held.ttex", kMB));
 
-    EXPECT_EQ(w.mCache.UnloadObjectsOfType(cvtest::GetTestTextureDescription()), 2);
+    EXPECT_EQ(w.mCache.UnloadObjectsOfType(GetMetaClassDescription<cvtest::TestTexture>()), 2);
     EXPECT_FALSE(w.mCache.ExistObject("tex.ttex"));
     EXPECT_TRUE(w.mCache.ExistObject("held.ttex"));
     EXPECT_EQ(heldTex.GetHandleObjectInfo()->mpObject, nullptr);

@@ -61,8 +61,8 @@ TEST(ObjCache, NamesIgnoreCase) {
 // another type gives the null record, and a new name takes the type given or its extension's.
 TEST(ObjCache, FindOrCreate) {
     CacheWorld w;
-    MetaClassDescription* res = cvtest::GetTestResourceDescription();
-    MetaClassDescription* tex = cvtest::GetTestTextureDescription();
+    MetaClassDescription* res = GetMetaClassDescription<cvtest::TestResource>();
+    MetaClassDescription* tex = GetMetaClassDescription<cvtest::TestTexture>();
     Record* existing = w.mCache.FindOrCreate("a.tres", nullptr);
     struct Case {
         const char* name;
@@ -101,7 +101,7 @@ TEST(ObjCache, FindOrCreate) {
 // and changes nothing: no record is left counted but unreachable.
 TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     CacheWorld w;
-    MetaClassDescription* res = cvtest::GetTestResourceDescription();
+    MetaClassDescription* res = GetMetaClassDescription<cvtest::TestResource>();
     Record* first = w.mCache.AddObject("dup.tres", nullptr, res);
     Record* other = w.mCache.AddObject("other.tres", nullptr, res);
     const int32_t count = w.mCache.GetObjectCount();
@@ -289,14 +289,15 @@ namespace {
 struct HandleHolder {
     HandleBase mHeld;
 };
+} // namespace
+
+template <> struct MetaTypeTable<HandleHolder> {
+    static constexpr const char* kName = "struct HandleHolder";
+};
+
+namespace {
 MetaClassDescription* HandleHolderType() {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("struct HandleHolder");
-        d.mClassSize = sizeof(HandleHolder);
-        d.mpVTable = &MetaClassObjectFunctions<HandleHolder>::kTable;
-    }
-    return &d;
+    return GetMetaClassDescription<HandleHolder>();
 }
 } // namespace
 
@@ -311,7 +312,7 @@ TEST(ObjCache, ShutdownSurvivesObjectsReleasingOtherRecords) {
         CacheWorld w;
         auto* holder = static_cast<HandleHolder*>(HandleHolderType()->New());
         Record* a = w.mCache.AddObject("a.hold", holder, HandleHolderType());
-        Record* c = Record::Create("c.tres", cvtest::GetTestResourceDescription(), nullptr);
+        Record* c = Record::Create("c.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
         holder->mHeld.SetObject(c);
         a->ModifyLockCount(1); // kept through the flush
         w.mCache.Shutdown();

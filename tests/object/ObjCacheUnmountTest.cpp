@@ -37,20 +37,16 @@ int StreamedSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescriptio
     return eMetaOp_Succeed;
 }
 
-MetaClassDescription* GetStreamedDescription() {
-    static MetaClassDescription d;
-    static MetaMemberDescription m[1];
-    static const cvtest::MemberSpec specs[1] = {
-        {"mValue", offsetof(Streamed, mValue), 0, GetMetaClassDescription_int},
-    };
-    if (!d.IsInitialized()) {
-        cvtest::Describe(d, m, "struct Streamed", sizeof(Streamed), 0, specs,
-                         &MetaClassObjectFunctions<Streamed>::kTable);
-        d.mpExt = "tstr";
-        AddStaticMetaOperation(&d, eMetaOp_SetObjectInfo, StreamedSetObjectInfo);
-    }
-    return &d;
-}
+} // namespace
+
+template <> struct MetaTypeTable<Streamed> {
+    static constexpr const char* kName = "struct Streamed";
+    static constexpr const char* kExtension = "tstr";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectInfo, StreamedSetObjectInfo}};
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Streamed::mValue>("mValue")};
+};
+
+namespace {
 
 // The bytes of a stream holding one object.
 String StreamBytes(void* obj, MetaClassDescription* type) {
@@ -65,10 +61,6 @@ String StreamBytes(void* obj, MetaClassDescription* type) {
 
 } // namespace
 
-template <> MetaClassDescription* GetMetaClassDescription<Streamed>() {
-    return GetStreamedDescription();
-}
-
 // The hook unloads every loaded object read from the departing child, before the child is destroyed;
 // locked objects, objects drawn in the current pass and objects of other folders stay.
 TEST(ObjCacheUnmount, UnloadsBeforeTheDirectoryGoes) {
@@ -79,9 +71,9 @@ TEST(ObjCacheUnmount, UnloadsBeforeTheDirectoryGoes) {
     TestResource res;
     res.mValue = 4;
     auto* pack = new FakeDirectory("pack.pak\\");
-    pack->Add("song.tstr", StreamBytes(&song, GetStreamedDescription()));
+    pack->Add("song.tstr", StreamBytes(&song, GetMetaClassDescription<Streamed>()));
     for (const char* name : {"locked.tres", "drawn.tres", "idle.tres"})
-        pack->Add(name, StreamBytes(&res, cvtest::GetTestResourceDescription()));
+        pack->Add(name, StreamBytes(&res, GetMetaClassDescription<cvtest::TestResource>()));
     w.mDir->AddChild(pack, false);
     ASSERT_TRUE(w.WriteResource("outside.tres", 5));
 

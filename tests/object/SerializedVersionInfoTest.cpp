@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/CRC32.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
@@ -18,23 +19,94 @@ const uint8_t kOnes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 struct Named {
     String mName;
+};
+struct NamedHidden {
+    String mName;
     int32_t mHidden = 0;
 };
 
-MetaClassDescription* NamedDesc(bool withHidden) {
-    static MetaClassDescription plain, hidden;
-    static MetaMemberDescription m1[1], m2[2];
-    static const cvtest::MemberSpec one[1] = {
-        {"mName", offsetof(Named, mName), 0, GetMetaClassDescription_String}};
-    static const cvtest::MemberSpec two[2] = {
-        {"mName", offsetof(Named, mName), 0, GetMetaClassDescription_String},
-        {"mHidden", offsetof(Named, mHidden), 0x1, GetMetaClassDescription_int},
-    };
-    return withHidden ? cvtest::Describe(hidden, m2, "struct versiontest::NamedHidden", sizeof(Named), 0, two)
-                      : cvtest::Describe(plain, m1, "struct versiontest::Named", sizeof(Named), 0, one);
-}
+// One layout described several ways: renamed, reordered and retyped members change the checksum; the
+// same members at other offsets under another name do not.
+struct P0 {
+    int32_t a;
+    float b;
+};
+struct P1 {
+    int32_t a;
+    float c;
+};
+struct P2 {
+    float b;
+    int32_t a;
+};
+struct P3 {
+    int32_t a;
+    String b;
+};
+struct Twin {
+    int32_t pad[2];
+    int32_t a;
+    float b;
+};
+struct HA {
+    P0 mPair;
+};
+struct HB {
+    P1 mPair;
+};
+
+// Described as a fixed-size array of three ints.
+struct FixedInts {
+    int32_t mValues[3];
+};
 
 } // namespace
+
+template <> struct MetaTypeTable<Named> {
+    static constexpr const char* kName = "struct versiontest::Named";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Named::mName>("mName")};
+};
+template <> struct MetaTypeTable<NamedHidden> {
+    static constexpr const char* kName = "struct versiontest::NamedHidden";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&NamedHidden::mName>("mName"),
+        MetaMember<&NamedHidden::mHidden>("mHidden").With(eMemberFlag_NotSerialized),
+    };
+};
+template <> struct MetaTypeTable<P0> {
+    static constexpr const char* kName = "versiontest::P0";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P0::a>("a"), MetaMember<&P0::b>("b")};
+};
+template <> struct MetaTypeTable<P1> {
+    static constexpr const char* kName = "versiontest::P1";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P1::a>("a"), MetaMember<&P1::c>("c")};
+};
+template <> struct MetaTypeTable<P2> {
+    static constexpr const char* kName = "versiontest::P2";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P2::b>("b"), MetaMember<&P2::a>("a")};
+};
+template <> struct MetaTypeTable<P3> {
+    static constexpr const char* kName = "versiontest::P3";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&P3::a>("a"), MetaMember<&P3::b>("b")};
+};
+template <> struct MetaTypeTable<Twin> {
+    static constexpr const char* kName = "versiontest::Twin";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Twin::a>("a"), MetaMember<&Twin::b>("b")};
+};
+template <> struct MetaTypeTable<HA> {
+    static constexpr const char* kName = "versiontest::HA";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&HA::mPair>("mPair")};
+};
+template <> struct MetaTypeTable<HB> {
+    static constexpr const char* kName = "versiontest::HB";
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&HB::mPair>("mPair")};
+};
+template <> struct MetaTypeTable<FixedInts> {
+    static constexpr const char* kName = "class SArray<int,3>";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_GetVersionInfo, SArrayMetaOperation_GetVersionInfo}};
+};
 
 // Types without serialisable members: unblocked ones (all scalars) share CRC32(0, 00 00 00 00), blocked
 // ones get CRC32(0, FF FF FF FF).
@@ -42,9 +114,9 @@ TEST(SerializedVersionInfo, MemberlessTypes) {
     RegisterMetaClassDescriptions();
     const uint32_t scalar = Crc(0, kZero, 4);
     MetaClassDescription* scalars[] = {
-        GetMetaClassDescription_bool(),         GetMetaClassDescription_int(),
-        GetMetaClassDescription_float(),        GetMetaClassDescription_double(),
-        GetMetaClassDescription_unsignedlong(), GetMetaClassDescription_unsigned__int64(),
+        GetMetaClassDescription<bool>(),    GetMetaClassDescription<int32_t>(),
+        GetMetaClassDescription<float>(),   GetMetaClassDescription<double>(),
+        GetMetaClassDescription<ULong32>(), GetMetaClassDescription<uint64_t>(),
     };
     for (MetaClassDescription* d : scalars) {
         SerializedVersionInfo* info = d->GetVersionInfo();
@@ -53,8 +125,8 @@ TEST(SerializedVersionInfo, MemberlessTypes) {
         EXPECT_EQ(info->mSize, d->mClassSize);
         EXPECT_EQ(info->mTypeSymbol, d->GetTypeSymbol().GetCRC());
     }
-    EXPECT_EQ(GetMetaClassDescription_String()->GetVersionInfo()->mVersionCrc, Crc(0, kOnes, 4));
-    EXPECT_TRUE(GetMetaClassDescription_String()->GetVersionInfo()->mbBlocked);
+    EXPECT_EQ(GetMetaClassDescription<String>()->GetVersionInfo()->mVersionCrc, Crc(0, kOnes, 4));
+    EXPECT_TRUE(GetMetaClassDescription<String>()->GetVersionInfo()->mbBlocked);
 }
 
 // A blocked type whose only member is "mName" (String): CRC32(CRC32(CRC32(0, FF*4), "mName"), C) with C
@@ -65,7 +137,7 @@ TEST(SerializedVersionInfo, BlockedTypeWithStringMember) {
     uint8_t cBytes[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
     const uint32_t expect = Crc(Crc(Crc(0, kOnes, 4), "mName", 5), cBytes, 4);
 
-    SerializedVersionInfo* plain = NamedDesc(false)->GetVersionInfo();
+    SerializedVersionInfo* plain = GetMetaClassDescription<Named>()->GetVersionInfo();
     EXPECT_EQ(plain->mVersionCrc, expect);
     ASSERT_EQ(plain->mMembers.size(), 1u);
     EXPECT_EQ(plain->mMembers[0].mName, "mName");
@@ -73,69 +145,33 @@ TEST(SerializedVersionInfo, BlockedTypeWithStringMember) {
     EXPECT_TRUE(plain->mMembers[0].mbBlocked);
     EXPECT_EQ(plain->mMembers[0].mVersionCrc, c);
 
-    SerializedVersionInfo* hidden = NamedDesc(true)->GetVersionInfo();
+    SerializedVersionInfo* hidden = GetMetaClassDescription<NamedHidden>()->GetVersionInfo();
     EXPECT_EQ(hidden->mVersionCrc, expect);
     EXPECT_EQ(hidden->mMembers.size(), 1u);
 
     // Asked again: the same record.
-    EXPECT_EQ(NamedDesc(false)->GetVersionInfo(), plain);
+    EXPECT_EQ(GetMetaClassDescription<Named>()->GetVersionInfo(), plain);
 }
 
 // The checksum follows member names, order and member layouts, and nested types' changes propagate.
 TEST(SerializedVersionInfo, LayoutChanges) {
     RegisterMetaClassDescriptions();
-    struct Pair {
-        int32_t a;
-        float b;
-    };
-    static MetaClassDescription base, renamed, reordered, retyped, holderA, holderB;
-    static MetaMemberDescription m0[2], m1[2], m2[2], m3[2], h0[1], h1[1];
-    static const cvtest::MemberSpec s0[2] = {{"a", 0, 0, GetMetaClassDescription_int},
-                                             {"b", 4, 0, GetMetaClassDescription_float}};
-    static const cvtest::MemberSpec s1[2] = {{"a", 0, 0, GetMetaClassDescription_int},
-                                             {"c", 4, 0, GetMetaClassDescription_float}};
-    static const cvtest::MemberSpec s2[2] = {{"b", 4, 0, GetMetaClassDescription_float},
-                                             {"a", 0, 0, GetMetaClassDescription_int}};
-    static const cvtest::MemberSpec s3[2] = {{"a", 0, 0, GetMetaClassDescription_int},
-                                             {"b", 4, 0, GetMetaClassDescription_String}};
-    const uint32_t b0 =
-        cvtest::Describe(base, m0, "versiontest::P0", sizeof(Pair), 0, s0)->GetVersionInfo()->mVersionCrc;
-    const uint32_t b1 =
-        cvtest::Describe(renamed, m1, "versiontest::P1", sizeof(Pair), 0, s1)->GetVersionInfo()->mVersionCrc;
-    const uint32_t b2 = cvtest::Describe(reordered, m2, "versiontest::P2", sizeof(Pair), 0, s2)
-                            ->GetVersionInfo()
-                            ->mVersionCrc;
-    const uint32_t b3 =
-        cvtest::Describe(retyped, m3, "versiontest::P3", sizeof(Pair), 0, s3)->GetVersionInfo()->mVersionCrc;
+    const uint32_t b0 = GetMetaClassDescription<P0>()->GetVersionInfo()->mVersionCrc;
+    const uint32_t b1 = GetMetaClassDescription<P1>()->GetVersionInfo()->mVersionCrc;
+    const uint32_t b2 = GetMetaClassDescription<P2>()->GetVersionInfo()->mVersionCrc;
+    const uint32_t b3 = GetMetaClassDescription<P3>()->GetVersionInfo()->mVersionCrc;
     EXPECT_NE(b0, b1);
     EXPECT_NE(b0, b2);
     EXPECT_NE(b0, b3);
     // Offsets and the type's own name are not covered: the same members under another name match.
-    static MetaClassDescription twin;
-    static MetaMemberDescription mt[2];
-    static const cvtest::MemberSpec st[2] = {{"a", 8, 0, GetMetaClassDescription_int},
-                                             {"b", 12, 0, GetMetaClassDescription_float}};
-    EXPECT_EQ(cvtest::Describe(twin, mt, "versiontest::Twin", 16, 0, st)->GetVersionInfo()->mVersionCrc, b0);
-
-    static const cvtest::MemberSpec hs0[1] = {{"mPair", 0, 0, [] { return &base; }}};
-    static const cvtest::MemberSpec hs1[1] = {{"mPair", 0, 0, [] { return &renamed; }}};
-    EXPECT_NE(cvtest::Describe(holderA, h0, "versiontest::HA", 8, 0, hs0)->GetVersionInfo()->mVersionCrc,
-              cvtest::Describe(holderB, h1, "versiontest::HB", 8, 0, hs1)->GetVersionInfo()->mVersionCrc);
+    EXPECT_EQ(GetMetaClassDescription<Twin>()->GetVersionInfo()->mVersionCrc, b0);
+    EXPECT_NE(GetMetaClassDescription<HA>()->GetVersionInfo()->mVersionCrc,
+              GetMetaClassDescription<HB>()->GetVersionInfo()->mVersionCrc);
 }
 
 // Fixed-size arrays checksum their normalised type name, always blocked, no members.
 TEST(SerializedVersionInfo, FixedArrayVariant) {
-    static MetaClassDescription d;
-    if (!d.IsInitialized()) {
-        d.Initialize("class SArray<int,3>");
-        d.mClassSize = 12;
-        d.mFlags |= eMetaFlag_NoBlock;
-        static MetaOperation op;
-        op.id = eMetaOp_GetVersionInfo;
-        op.mpOpFn = SArrayMetaOperation_GetVersionInfo;
-        d.AddOperation(&op);
-    }
-    SerializedVersionInfo* info = d.GetVersionInfo();
+    SerializedVersionInfo* info = GetMetaClassDescription<FixedInts>()->GetVersionInfo();
     EXPECT_EQ(info->mVersionCrc, CRC32(0, "SArray<int,3>", 13));
     EXPECT_TRUE(info->mbBlocked);
     EXPECT_TRUE(info->mMembers.empty());

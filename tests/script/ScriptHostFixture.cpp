@@ -107,11 +107,14 @@ std::string ScriptHostTest::Eval(const std::string& code) {
     std::string result;
     if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
         result = std::string("error: ") + lua_tostring(L, -1);
+    } else if (lua_isboolean(L, -1)) {
+        result = lua_toboolean(L, -1) ? "true" : "false";
+    } else if (lua_isnil(L, -1)) {
+        result = "nil";
     } else {
-        lua_getglobal(L, "tostring");
-        lua_insert(L, -2);
-        lua_call(L, 1, 1);
-        result = lua_tostring(L, -1);
+        // Not through the state's "tostring": a test may have taken it away.
+        const char* text = lua_tostring(L, -1);
+        result = text ? text : luaL_typename(L, -1);
     }
     lua_settop(L, top);
     return result;

@@ -36,8 +36,8 @@ protected:
     // Lines of one channel at level 0 among TakeLines().
     std::vector<std::string> TakeReports(const std::string& channel);
 
-    // Runs code on the main state (protected) and gives its first result through tostring, or the
-    // error text prefixed with "error: ".
+    // Runs code on the main state (protected) and gives its first result as text (numbers as the
+    // state prints them), or the error text prefixed with "error: ".
     static std::string Eval(const std::string& code);
 
     TempDir mTemp;

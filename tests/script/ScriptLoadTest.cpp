@@ -2,6 +2,7 @@
 // failing cleanly; and DoFile with its reports, current name and agent set-up references.
 #include "tests/script/ScriptHostFixture.h"
 
+#include "filesys/CVArchive.h"
 #include "filesys/DirectoryWin32.h"
 
 #include "foundation/DArray.h"
@@ -10,6 +11,8 @@
 #include "script/lua/Lua.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using cvtest::GameFolder;
 using cvtest::ScriptHostTest;
@@ -100,6 +103,93 @@ TEST_F(ScriptHostTest, LoadFileCases) {
     // An absolute path into the save folder is refused as well.
     const std::string absolute = mTemp.Path() + "/save/saved.lua";
     EXPECT_THAT(Load(absolute.c_str()).text, HasSubstr("user-writable"));
+}
+
+// The archives of the save folder are mounted under it: their scripts are the user's as well.
+TEST_F(ScriptHostTest, ArchiveInTheSaveFolder) {
+    WriteFile(GameFolder::ePack, "source/inarchive.lua", "return 'from a save archive'");
+    mpPack->ScanSubdirectories();
+    // The writer keeps its temporary files in the global folder's slot.
+    mFs.SetLocation(FileSysBase::kLocationGlobal, mpPack);
+    {
+        CVArchive archive;
+        archive.Open(String(mTemp.Path() + "/save/extra.cvarch"));
+        ASSERT_TRUE(archive.QueueFile(String(mTemp.Path() + "/pack/source/inarchive.lua"),
+                                      String(mTemp.Path() + "/pack/"), false));
+        ASSERT_EQ(archive.Build(nullptr, nullptr), CVArchive::eBuildDone);
+    }
+    // Only the archive holds the script now.
+    std::filesystem::remove(mTemp.Path() + "/pack/source/inarchive.lua");
+    mFs.SetLocation(FileSysBase::kLocationGlobal, nullptr);
+    const FileSys_Directory::MountKind kinds[] = {CVArchive::GetMountKind()};
+    FileSys_Directory::SetMountKinds(kinds, 1);
+    mpSave->MountArchives();
+    FileSys_Directory::SetMountKinds(nullptr, 0);
+    ASSERT_EQ(mpSave->GetChildCount(), 1);
+    ASSERT_NE(mFs.FindDirectoryOfFile(String("inarchive.lua")), nullptr);
+    ScriptManager::Initialize();
+
+    for (const char* path : {"inarchive.lua", "INARCHIVE.LUA"})
+        EXPECT_THAT(Load(path).text, HasSubstr("user-writable")) << path;
+}
+
+// A save folder kept inside the game folder (the launch option that places it anywhere): its files are
+// also reached through the game folder's own sub-folder, by a bare name, by a name with the folder part
+// and by an absolute name, and none of them may load.
+TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
+    WriteFile(GameFolder::ePack, "saves/evil.lua", "return 'from the save folder'");
+    WriteEnciphered(GameFolder::ePack, "saves/evilenc.lenc", "return 'from the save folder'");
+    WriteFile(GameFolder::ePack, "game.lua", "return 'game'");
+    mpPack->ScanSubdirectories();
+    DirectoryWin32 saves(String(mTemp.Path() + "/pack/saves"), false);
+    mFs.SetLocation(FileSysBase::kLocationSave, &saves);
+    mFs.AddDirectory(&saves, false);
+    ScriptManager::Initialize();
+
+    const std::string absolute = mTemp.Path() + "/pack/saves/evil.lua";
+    struct Case {
+        const char* path;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {"SAVES\\EVIL.LUA", ScriptManager::kStatusNoFile, "user-writable"},
+        {"saves/evilenc.lua", ScriptManager::kStatusNoFile, "user-writable"},
+        {absolute.c_str(), ScriptManager::kStatusNoFile, "user-writable"},
+        {"game.lua", 0, "game"},
+    };
+    for (const Case& c : cases) {
+        const LoadResult r = Load(c.path);
+        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.text;
+        EXPECT_THAT(r.text, HasSubstr(c.text)) << c.path;
+    }
+    ScriptManager::Shutdown();
+    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+}
+
+// A game started from its own medium keeps its saves in the game folder: the save folder is then the
+// game folder itself (searched before it), and the game's scripts still load. A game kept inside the
+// user's save folder is the game's too.
+TEST_F(ScriptHostTest, SaveFolderThatHoldsTheGame) {
+    WriteFile(GameFolder::eSave, "medium.lua", "return 'medium'");
+    WriteFile(GameFolder::eSave, "game/inner.lua", "return 'inner'");
+    DirectoryWin32 install(String(mTemp.Path() + "/save"), false);
+    mFs.SetLocation(FileSysBase::kLocationInstall, &install);
+    mFs.AddDirectory(&install, false);
+    ScriptManager::Initialize();
+    EXPECT_EQ(Load("medium.lua").text, "medium");
+
+    mFs.SetLocation(FileSysBase::kLocationInstall, nullptr);
+    mFs.RemoveDirectory(&install);
+    DirectoryWin32 inner(String(mTemp.Path() + "/save/game"), false);
+    mFs.SetLocation(FileSysBase::kLocationPack, &inner);
+    mFs.AddDirectory(&inner, true);
+    EXPECT_EQ(Load("inner.lua").text, "inner");
+    EXPECT_THAT(Load("medium.lua").text, HasSubstr("user-writable"));
+    ScriptManager::Shutdown();
+    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
 }
 
 // The library's file loaders all go through the engine's: dofile, loadfile and require.

@@ -5,10 +5,15 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScriptHeap.h"
 #include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
 
 #include <cstring>
 
+#include <gmock/gmock.h>
+
 using cvtest::ScriptHostTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -177,4 +182,30 @@ TEST_F(ScriptHostTest, PacedRunStopsAtItsTimeLimit) {
     gNow += 1.0;
     ScriptManager::PaceCollection();
     EXPECT_FALSE(ScriptManager::IsMemoryPressure());
+}
+
+// A script's __gc finaliser that fails is reported once and the engine goes on, in a paced run as in a
+// full collection: the collector runs the finalisers, and unprotected their error would end the process.
+TEST_F(ScriptHostTest, FailingFinaliserNeverStopsTheEngine) {
+    ScriptManager::Initialize();
+    const char* const garbage =
+        "local p = newproxy(true) getmetatable(p).__gc = function() assert(false, 'finaliser failed') end";
+    Eval("big = {} for i = 1, 1400 do big[i] = string.rep('z', 4100) .. i end");
+    ASSERT_TRUE(ScriptManager::IsMemoryPressure());
+    // A finished cycle: the next one starts after the finaliser's object became garbage.
+    lua_gc(ScriptManager::GetState(), LUA_GCCOLLECT, 0);
+    Eval(garbage);
+    gNow = 50.0;
+    ScriptManager::SetCollectionClock(&FrozenClock);
+    gNow = 51.0;
+    const uint32_t runs = ScriptManager::GetCollectionStats().mPacedRuns;
+    TakeLines();
+    ScriptManager::PaceCollection();
+    EXPECT_EQ(ScriptManager::GetCollectionStats().mPacedRuns, runs + 1);
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("finaliser failed")));
+
+    Eval(garbage);
+    ScriptManager::CollectGarbage();
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("finaliser failed")));
+    EXPECT_EQ(Eval("return #big"), "1400");
 }

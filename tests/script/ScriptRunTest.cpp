@@ -35,24 +35,28 @@ TEST_F(ScriptHostTest, RunString) {
     struct Case {
         const char* code;
         std::vector<std::string> results;
-        size_t reports;
+        const char* report; // a part of the one report, or null for none
     };
     const Case cases[] = {
-        {"return 1, 2", {"1", "2"}, 0},
-        {"ran = 'yes'", {}, 0},
-        {"return ran, nil, true", {"yes", "nil", "true"}, 0},
-        {"return = 1", {"FAILED"}, 1},
-        {"coroutine.yield('first') return 'second'", {"first"}, 0},
+        {"return 1, 2", {"1", "2"}, nullptr},
+        {"ran = 'yes'", {}, nullptr},
+        {"return ran, nil, true", {"yes", "nil", "true"}, nullptr},
+        {"return = 1", {"FAILED"}, "[string \"return = 1\"]:1: unexpected symbol near '='"},
+        {"coroutine.yield('first') return 'second'", {"first"}, nullptr},
         {"local t return t.x",
          {"[string \"local t return t.x\"]:1: attempt to index local 't' (a nil value)"},
-         1},
+         "attempt to index local 't'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Texts(ScriptManager::RunString(String(c.code))), c.results) << c.code;
-        size_t reports = 0;
+        std::vector<std::string> reports;
         for (const ConsoleLineRecord& line : TakeLines())
-            reports += line.mLevel == eConsoleError ? 1 : 0;
-        EXPECT_EQ(reports, c.reports) << c.code;
+            if (line.mLevel == eConsoleError)
+                reports.push_back(line.mText);
+        if (c.report)
+            EXPECT_THAT(reports, ElementsAre(HasSubstr(c.report))) << c.code;
+        else
+            EXPECT_TRUE(reports.empty()) << c.code;
         EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0) << c.code;
     }
     EXPECT_EQ(Texts(ScriptManager::RunString(String("return 1"))), std::vector<std::string>{"1"});
@@ -93,6 +97,38 @@ TEST_F(ScriptHostTest, ScriptErrorsNeverStopTheEngine) {
     TakeLines();
     EXPECT_EQ(ScriptManager::RunString(String("while true do end")).GetSize(), 1);
     EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("Infinite Loop Detected")));
+}
+
+// A script may give the globals table an __index that fails for a missing global (a "strict" module).
+// Where the engine itself reads a global that such a script removed or never set, the failure is
+// reported once and the engine goes on; unprotected, the error would end the process.
+TEST_F(ScriptHostTest, FailingGlobalsMetatableNeverStopsTheEngine) {
+    const std::string strict =
+        "setmetatable(_G, {__index = function(t, k) assert(false, 'no global ' .. k) end}) ";
+    WriteEnciphered(GameFolder::ePack, "engine.lenc", strict + "cvDoSystemFile = nil");
+    WriteFile(GameFolder::ePack, "system.lua", "systemRan = true");
+    WriteEnciphered(GameFolder::ePack, "plain.lenc", "x = 1");
+    SetPreference("Engine Script", "engine.lua");
+    SetPreference("LUA System File", "system.lua");
+    TakeLines();
+    // The engine script's file defines no "OnSetupAgent", and the system file's runner is gone.
+    ScriptManager::Initialize();
+    EXPECT_THAT(TakeReports("ScriptError"),
+                ElementsAre(HasSubstr("no global OnSetupAgent"), HasSubstr("no global cvDoSystemFile")));
+
+    EXPECT_TRUE(ScriptManager::DoFile(String("plain.lua")));
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("no global OnSetupAgent")));
+    EXPECT_EQ(ScriptManager::GetAgentSetupCallbacks()[1], ScriptManager::kNoRef);
+
+    Eval("tostring = nil");
+    EXPECT_EQ(Texts(ScriptManager::RunString(String("return 1"))), std::vector<std::string>{""});
+    Eval("loadstring = nil");
+    EXPECT_EQ(Texts(ScriptManager::RunString(String("return 1"))), std::vector<std::string>{"FAILED"});
+    EXPECT_THAT(TakeReports("ScriptOutput"), ElementsAre(HasSubstr("no global loadstring")));
+    EXPECT_EQ(ScriptManager::RunStringAsThread(String("return 1")), nullptr);
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("return x"), "1");
 }
 
 // The boot request: Update consumes the name into a new state; without a request Update builds a state

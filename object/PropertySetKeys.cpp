@@ -1,0 +1,450 @@
+// PropertySet keys: the lookup through parents, making, storing and removing keys, queries, copying.
+#include <new>
+
+#include "foundation/Console.h"
+#include "foundation/DCArray.h"
+#include "foundation/PoolElementSizes.h"
+#include "foundation/Set.h"
+#include "foundation/SizeClassPool.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaOperationData.h"
+#include "object/PropertySetInternal.h"
+
+SizeClassPool* property_set::Pool(const char* name) {
+    return SizeClassPool::FindByName(name);
+}
+
+void* property_set::PoolAlloc(const char* pool, size_t bytes, const char* label) noexcept {
+    SizeClassPool* const p = Pool(pool);
+    return p ? p->Alloc(static_cast<int>(bytes), label) : nullptr;
+}
+
+void property_set::PoolFree(const char* pool, void* p) {
+    if (p)
+        Pool(pool)->Free(p);
+}
+
+static_assert(sizeof(PropertySet) <= kPropertySetPoolElementBytes, "a set must fit the elements of its pool");
+static_assert(sizeof(PropertySet::KeyInfo) <= kPropertyKeyInfoPoolElementBytes,
+              "a key must fit the elements of its pool");
+static_assert(sizeof(PropertySet::KeyCallbacks) <= kPropertyKeyCallbacksPoolElementBytes,
+              "a key's callbacks must fit the elements of their pool");
+
+namespace {
+constexpr const char* kSetPool = "PropertySet";
+constexpr const char* kKeyPool = "PropertySet::KeyInfo";
+} // namespace
+
+void* PropertySet::operator new(size_t bytes) noexcept {
+    static SizeClassPool* const pool = property_set::Pool(kSetPool);
+    return pool->Alloc(static_cast<int>(bytes), "PropertySet");
+}
+void PropertySet::operator delete(void* p) {
+    property_set::PoolFree(kSetPool, p);
+}
+void* PropertySet::KeyInfo::operator new(size_t bytes) noexcept {
+    static SizeClassPool* const pool = property_set::Pool(kKeyPool);
+    return pool->Alloc(static_cast<int>(bytes), "PropertySet::KeyInfo");
+}
+void PropertySet::KeyInfo::operator delete(void* p) {
+    property_set::PoolFree(kKeyPool, p);
+}
+
+bool PropertySet::WalkStep::MayVisit(const PropertySet* next) const {
+    for (const WalkStep* s = this; s; s = s->mpPrevious)
+        if (s->mpSet == next)
+            return false;
+    if (mDepth + 1 >= kMaxParentDepth) {
+        ConsoleLine(eConsoleError, property_set::kChannel) << "parent chain deeper than " << kMaxParentDepth;
+        return false;
+    }
+    return true;
+}
+
+// ---- the lookup ----
+
+PropertySet* PropertySet::RedirectTarget() {
+    PropertySet* target = this;
+    for (int hops = 0; hops < kMaxParentDepth; ++hops) {
+        PropertySet* const next = target->mhRedirect.GetObject();
+        if (!next || next == this)
+            return target;
+        target = next;
+    }
+    return target;
+}
+
+PropertySet::KeyInfo* PropertySet::FindKey(const Symbol& key, PropertySet** outOwner, const WalkStep* path) {
+    if (KeyInfo* const own = mKeyMap.Find(key)) {
+        if (outOwner)
+            *outOwner = this;
+        return own;
+    }
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (!parent || !here.MayVisit(parent))
+            continue;
+        if (KeyInfo* const found = parent->FindKey(key, outOwner, &here))
+            return found;
+    }
+    return nullptr;
+}
+
+PropertySet::KeyInfo* PropertySet::FindForCreate(const Symbol& key, PropertySet** outWhere) {
+    PropertySet* set = this;
+    KeyInfo* found = set->mKeyMap.Find(key);
+    // The redirect is followed while the key is missing and the next set is there.
+    for (int hops = 0; !found && hops < kMaxParentDepth; ++hops) {
+        PropertySet* const next = set->mhRedirect.GetObject();
+        if (!next || next == this)
+            break;
+        set = next;
+        found = set->mKeyMap.Find(key);
+    }
+    *outWhere = set;
+    return found;
+}
+
+PropertySet::KeyInfo* PropertySet::GetKeyInfo(const Symbol& key, PropertySet** outOwner, KeyLookup mode) {
+    if (outOwner)
+        *outOwner = nullptr;
+    if (mode == eLookup_WithParents)
+        return FindKey(key, outOwner, nullptr);
+    PropertySet* set = this;
+    KeyInfo* found = nullptr;
+    if (mode == eLookup_Create) {
+        found = FindForCreate(key, &set);
+        if (!found)
+            found = set->CreateKeyInfo(key);
+    } else {
+        found = mKeyMap.Find(key);
+    }
+    if (found && outOwner)
+        *outOwner = set;
+    return found;
+}
+
+PropertySet::KeyInfo* PropertySet::CreateKeyInfo(const Symbol& key) {
+    KeyInfo* const k = new KeyInfo;
+    if (!k)
+        return nullptr;
+    k->mKeyName = key;
+    LinkNewKey(k);
+    return k;
+}
+
+void PropertySet::LinkNewKey(KeyInfo* key) {
+    if (IsEmbedded())
+        key->mFlags |= eKeyFlag_FromEmbedded;
+    mKeyMap.Insert(*key);
+    MarkModified(eChange_KeyCreated, this, key);
+}
+
+bool PropertySet::KeyInfo::SetValue(PropertySet* set, const void* source, MetaClassDescription* type) {
+    mFlags &= ~uint32_t(eKeyFlag_Unset);
+    if (!mValue.Set(source, type))
+        return false;
+    if (!set)
+        return true;
+    HandleObjectInfo* const record = set->mpHandleObjectInfo;
+    if (record && record->HasFlags(HandleObjectInfo::eObjInfo_InCache) &&
+        !record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable)) {
+        // A set changed in memory would lose the change if the cache unloaded it.
+        ConsoleLine(eConsoleInfo, property_set::kChannel) << "keeping " << record->mObjectName << " loaded";
+        record->SetNonPurgeable(true);
+    }
+    set->MarkModified(eChange_Value, set, this);
+    return true;
+}
+
+PropertySet::KeyInfo* PropertySet::AddKey(const Symbol& key, MetaClassDescription* type) {
+    PropertySet* const target = RedirectTarget();
+    KeyInfo* k = target->mKeyMap.Find(key);
+    if (!k)
+        k = target->CreateKeyInfo(key);
+    if (k)
+        k->SetValue(target, nullptr, type);
+    return k;
+}
+
+void PropertySet::RemoveKeyInfo(KeyInfo* key) {
+    MarkModified(eChange_KeyRemoved, this, key);
+    key->mFlags &= ~uint32_t(eKeyFlag_Unset | eKeyFlag_RemovedWith);
+    key->Unlink();
+    key->mValue.Clear();
+    delete key;
+}
+
+bool PropertySet::RemoveKey(const Symbol& key, bool remove) {
+    PropertySet* const target = RedirectTarget();
+    KeyInfo* const k = target->mKeyMap.Find(key);
+    if (k && remove)
+        target->RemoveKeyInfo(k);
+    return k != nullptr;
+}
+
+void PropertySet::DestroyKeys() {
+    while (!mKeyMap.IsEmpty()) {
+        KeyInfo* const k = &*mKeyMap.begin();
+        k->Unlink();
+        delete k;
+    }
+}
+
+void PropertySet::ClearKeys(bool clearCallbacks) {
+    if (clearCallbacks)
+        ClearKeyCallbacks();
+    RedirectTarget()->DestroyKeys();
+}
+
+PropertySet::KeyInfo* PropertySet::MakeKeyLocal(const Symbol& key) {
+    PropertySet* const target = RedirectTarget();
+    if (KeyInfo* const own = target->mKeyMap.Find(key))
+        return own;
+    const KeyInfo* const inherited = target->FindKey(key, nullptr, nullptr);
+    if (!inherited)
+        return nullptr;
+    // A copy first: making the key may not disturb the value it copies, but the lookup could.
+    const PropertyValue value = inherited->mValue;
+    KeyInfo* const k = target->CreateKeyInfo(key);
+    if (k && !value.IsEmpty())
+        k->SetValue(target, value.Get(), value.GetType());
+    return k;
+}
+
+void PropertySet::TouchKey(const Symbol& key) {
+    PropertySet* owner = nullptr;
+    if (KeyInfo* const k = FindKey(key, &owner, nullptr))
+        MarkModified(eChange_Value, owner, k);
+}
+
+bool PropertySet::ClearKeyUnsetFlag(const Symbol& key) {
+    KeyInfo* const k = mKeyMap.Find(key);
+    if (k)
+        k->mFlags &= ~uint32_t(eKeyFlag_Unset);
+    return k != nullptr;
+}
+
+// ---- queries ----
+
+bool PropertySet::ExistKey(const Symbol& key, bool withParents) {
+    return (withParents ? FindKey(key, nullptr, nullptr) : mKeyMap.Find(key)) != nullptr;
+}
+
+bool PropertySet::ExistKeyInParents(const Symbol& key) {
+    const WalkStep here(this, nullptr);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (parent && here.MayVisit(parent) && parent->FindKey(key, nullptr, &here))
+            return true;
+    }
+    return false;
+}
+
+void* PropertySet::GetKeyValuePtr(const Symbol& key, bool withParents) {
+    KeyInfo* const k = withParents ? FindKey(key, nullptr, nullptr) : mKeyMap.Find(key);
+    return k ? k->mValue.Get() : nullptr;
+}
+
+void* PropertySet::GetTypedValue(const Symbol& key, bool withParents, MetaClassDescription* type) {
+    KeyInfo* const k = withParents ? FindKey(key, nullptr, nullptr) : mKeyMap.Find(key);
+    return k && type && k->mValue.GetType() == type ? k->mValue.Get() : nullptr;
+}
+
+MetaClassDescription* PropertySet::GetKeyType(const Symbol& key) {
+    const KeyInfo* const k = FindKey(key, nullptr, nullptr);
+    return k ? k->mValue.GetType() : nullptr;
+}
+
+void PropertySet::CollectKeys(Set<Symbol>& out, bool withParents, const WalkStep* path) {
+    for (const KeyInfo& k : mKeyMap)
+        out.insert(k.mKeyName);
+    if (!withParents)
+        return;
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (parent && here.MayVisit(parent))
+            parent->CollectKeys(out, true, &here);
+    }
+}
+
+void PropertySet::GetKeys(Set<Symbol>& out, bool withParents) {
+    CollectKeys(out, withParents, nullptr);
+}
+
+int PropertySet::GetNumKeys(bool withParents) {
+    if (!withParents)
+        return mKeyMap.GetSize();
+    Set<Symbol> keys;
+    CollectKeys(keys, true, nullptr);
+    return static_cast<int>(keys.size());
+}
+
+PropertySet* PropertySet::FindKeyOwner(const Symbol& key) {
+    PropertySet* owner = nullptr;
+    FindKey(key, &owner, nullptr);
+    return owner;
+}
+
+Handle<PropertySet> PropertySet::GetKeyOwner(const Symbol& key) {
+    PropertySet* const owner = FindKeyOwner(key);
+    return owner ? owner->GetHandle() : Handle<PropertySet>();
+}
+
+PropertySet* PropertySet::FindKeySource(const Symbol& key, const WalkStep* path) {
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (!parent || !here.MayVisit(parent) || !parent->FindKey(key, nullptr, &here))
+            continue;
+        PropertySet* const deeper = parent->FindKeySource(key, &here);
+        return deeper ? deeper : parent;
+    }
+    return mKeyMap.Find(key) ? this : nullptr;
+}
+
+Handle<PropertySet> PropertySet::GetKeySource(const Symbol& key) {
+    PropertySet* const source = FindKeySource(key, nullptr);
+    return source ? source->GetHandle() : Handle<PropertySet>();
+}
+
+bool PropertySet::HasAllKeysOf(PropertySet& other) {
+    for (const KeyInfo& k : other.mKeyMap)
+        if (!GetKeyValuePtr(k.mKeyName, true))
+            return false;
+    return true;
+}
+
+bool PropertySet::NamesThisSet(const HandleBase& handle) const {
+    const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    return record && (record == mpHandleObjectInfo || record->mpObject == this);
+}
+
+bool PropertySet::IsMyParentImpl(const HandleBase& handle, bool recursive, const WalkStep* path) {
+    if (NamesThisSet(handle))
+        return true;
+    for (const Handle<PropertySet>& parent : mParentList)
+        if (parent == handle)
+            return true;
+    if (!recursive)
+        return false;
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& h : mParentList) {
+        PropertySet* const parent = h.GetObject();
+        if (parent && here.MayVisit(parent) && parent->IsMyParentImpl(handle, true, &here))
+            return true;
+    }
+    return false;
+}
+
+bool PropertySet::IsMyParent(const HandleBase& handle, bool recursive) {
+    return IsMyParentImpl(handle, recursive, nullptr);
+}
+
+bool PropertySet::HasAncestor(const PropertySet* set, const WalkStep* path) {
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (parent == set && set)
+            return true;
+        if (parent && here.MayVisit(parent) && parent->HasAncestor(set, &here))
+            return true;
+    }
+    return false;
+}
+
+void PropertySet::CollectParents(DCArray<Handle<PropertySet>>& out, bool recursive, const WalkStep* path) {
+    const WalkStep here(this, path);
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (!parent)
+            continue;
+        bool listed = false;
+        for (const Handle<PropertySet>& h : out)
+            listed = listed || h.GetHandleObjectInfo() == handle.GetHandleObjectInfo();
+        if (!listed)
+            out.PushBack(handle);
+        if (recursive && here.MayVisit(parent))
+            parent->CollectParents(out, true, &here);
+    }
+}
+
+void PropertySet::GetParents(DCArray<Handle<PropertySet>>& out, bool recursive) {
+    CollectParents(out, recursive, nullptr);
+}
+
+// ---- copying ----
+
+PropertySet::PropertySet(const PropertySet& source) : ListNode<PropertySet, 0>(), ListNode<PropertySet, 1>() {
+    ImportKeys(const_cast<PropertySet&>(source), false, true, HandleBase());
+}
+
+void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents,
+                                 const HandleBase& filter, const WalkStep* path) {
+    PropertySet* const filterSet = static_cast<PropertySet*>(filter.GetObject());
+    if (!source.IsEmbedded()) {
+        for (KeyInfo& k : source.mKeyMap) {
+            if (k.mValue.IsEmpty() || (filterSet && !filterSet->ExistKey(k.mKeyName, true)))
+                continue;
+            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, nullptr, eLookup_Create))
+                mine->SetValue(this, k.mValue.Get(), k.mValue.GetType());
+        }
+    }
+    if (!withParentKeys && !copyParents)
+        return;
+    const WalkStep here(&source, path);
+    for (Handle<PropertySet>& handle : source.mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (withParentKeys && parent && here.MayVisit(parent))
+            ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here);
+        if (!copyParents || !parent || parent->IsEmbedded() || (filterSet && handle != filter))
+            continue;
+        bool direct = NamesThisSet(handle);
+        for (const Handle<PropertySet>& mine : mParentList)
+            direct = direct || mine == handle;
+        if (!direct)
+            AddParent(handle, false);
+    }
+}
+
+void PropertySet::ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents,
+                             const HandleBase& filter) {
+    ImportKeysImpl(source, withParentKeys, copyParents, filter, nullptr);
+}
+
+void PropertySet::RemoveKeysEqualToParents() {
+    KeyInfo* k = mKeyMap.IsEmpty() ? nullptr : &*mKeyMap.begin();
+    while (k) {
+        const Symbol key = k->mKeyName;
+        bool equal = false;
+        if (!(k->mFlags & eKeyFlag_KeepLocal) && !k->mValue.IsEmpty()) {
+            const WalkStep here(this, nullptr);
+            for (Handle<PropertySet>& handle : mParentList) {
+                PropertySet* const parent = handle.GetObject();
+                const KeyInfo* const theirs =
+                    parent && here.MayVisit(parent) ? parent->FindKey(key, nullptr, &here) : nullptr;
+                // Values of different types are never equal, whatever their bytes.
+                if (!theirs || theirs->mValue.GetType() != k->mValue.GetType())
+                    continue;
+                MetaEquivalence e{false, theirs->mValue.Get()};
+                RunMetaOperation(k->mValue.Get(), k->mValue.GetType(), nullptr, eMetaOp_Equivalence, &e);
+                if (e.mbEqual) {
+                    equal = true;
+                    break;
+                }
+            }
+        }
+        if (equal)
+            RemoveKeyInfo(k);
+        // Resumed by key: the walk survives the removal of the key it stood on.
+        k = mKeyMap.FindAfter(key);
+    }
+}
+
+void PropertySet::Clear() {
+    ClearParents();
+    DetachChildren();
+    ClearKeys(true);
+}

@@ -1,0 +1,178 @@
+// PropertySet parents and children, the set's own record, and the set's end.
+#include "foundation/Console.h"
+#include "foundation/DCArray.h"
+#include "foundation/Set.h"
+#include "object/HandleObjectInfo.h"
+#include "object/PropertySetInternal.h"
+
+using property_set::PresentSet;
+
+PropertySet* property_set::PresentSet(const HandleBase& handle) {
+    const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    return record ? static_cast<PropertySet*>(record->mpObject) : nullptr;
+}
+
+PropertySet::~PropertySet() {
+    for (RunGuard* g = mpRunGuards; g; g = g->mpOuter)
+        g->mbDestroyed = true;
+    mpRunGuards = nullptr;
+    mhRedirect.SetObjectInfo(nullptr);
+    ClearParents();
+    DetachChildren();
+    ClearKeys(true);
+    LeaveModifiedList();
+    LeavePendingList();
+    if (mPropertyFlags.mFlags & ePropFlag_RecordLockedWhileWaiting)
+        HandleBase::ModifyLockCount(mpHandleObjectInfo, -1);
+    if (mpHandleObjectInfo && mbHoldsRecord) {
+        HandleObjectInfo* const record = mpHandleObjectInfo;
+        mpHandleObjectInfo = nullptr;
+        if (record->mpObject == this)
+            record->SetObject(nullptr);
+        record->ModifyHandleCount(-1);
+    }
+}
+
+bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool notifyKeys) {
+    PropertySet* const set = parent.GetObject();
+    if (!set)
+        return true;
+    // The set itself, an ancestor already, or a set that descends from this one: the last would close a
+    // cycle in which no walk over parents could end.
+    if (IsMyParent(parent, true) || set == this || set->HasAncestor(this, nullptr))
+        return false;
+    mParentList.push_back(parent);
+    set->AddChild(this, mParentList.back());
+    MarkModified(eChange_ParentAdded, this, nullptr);
+    if (notifyKeys) {
+        Set<Symbol> keys;
+        set->GetKeys(keys, true);
+        for (const Symbol& key : keys)
+            TouchKey(key);
+    }
+    return true;
+}
+
+void PropertySet::LeaveParent(PropertySet* parent) {
+    for (auto it = mParentList.begin(); it != mParentList.end();) {
+        if (PresentSet(*it) == parent || (parent && it->GetHandleObjectInfo() == parent->mpHandleObjectInfo))
+            it = mParentList.erase(it);
+        else
+            ++it;
+    }
+    if (parent)
+        parent->RemoveChild(this);
+}
+
+void PropertySet::RemoveParent(const Handle<PropertySet>& parent, int mode) {
+    PropertySet* const set = parent.GetObject();
+    if (!set)
+        return;
+    DCArray<Symbol> overrides;
+    if (mode == 1)
+        for (const KeyInfo& k : mKeyMap)
+            if (FindKeySource(k.mKeyName, nullptr) == set)
+                overrides.PushBack(k.mKeyName);
+    set->RemoveChild(this);
+    for (auto it = mParentList.begin(); it != mParentList.end();) {
+        if (*it == parent)
+            it = mParentList.erase(it);
+        else
+            ++it;
+    }
+    for (const Symbol& key : overrides) {
+        ConsoleLine(eConsoleNotice, property_set::kChannel) << "dropping a key the removed parent supplies";
+        if (KeyInfo* const k = mKeyMap.Find(key))
+            RemoveKeyInfo(k);
+    }
+    MarkModified(eChange_ParentsRemoved, this, nullptr);
+}
+
+void PropertySet::ClearParents() {
+    // Taken aside first: leaving a parent may end it (an unlocked record), and its end detaches children.
+    List<Handle<PropertySet>> parents;
+    parents.swap(mParentList);
+    for (const Handle<PropertySet>& handle : parents)
+        if (PropertySet* const parent = PresentSet(handle))
+            parent->RemoveChild(this);
+    MarkModified(eChange_ParentsRemoved, this, nullptr);
+}
+
+void PropertySet::DetachChildren() {
+    while (!mChildren.empty()) {
+        PropertySet* const child = mChildren.front();
+        child->LeaveParent(this);
+        // A child whose parent handles no longer name this set still leaves the list.
+        if (!mChildren.empty() && mChildren.front() == child)
+            RemoveChild(child);
+    }
+}
+
+void PropertySet::AddChild(PropertySet* child, const HandleBase& parentHandle) {
+    if (!child || child == this)
+        return;
+    for (const PropertySet* c : mChildren)
+        if (c == child)
+            return;
+    if (!mpHandleObjectInfo && NamesThisSet(parentHandle))
+        SetHandleObjectInfo(parentHandle.GetHandleObjectInfo());
+    if (mChildren.empty() && mpHandleObjectInfo && !mbLockedForChildren) {
+        mpHandleObjectInfo->ModifyLockCount(1);
+        mbLockedForChildren = true;
+    }
+    mChildren.push_back(child);
+}
+
+void PropertySet::RemoveChild(PropertySet* child) {
+    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
+        if (*it != child)
+            continue;
+        mChildren.erase(it);
+        if (mChildren.empty() && mbLockedForChildren) {
+            mbLockedForChildren = false;
+            HandleBase::ModifyLockCount(mpHandleObjectInfo, -1);
+        }
+        return;
+    }
+}
+
+void PropertySet::RegisterWithParents() {
+    for (Handle<PropertySet>& handle : mParentList) {
+        PropertySet* const parent = handle.GetObject();
+        if (parent && parent != this)
+            parent->AddChild(this, handle);
+    }
+}
+
+// ---- the own record ----
+
+void PropertySet::SetHandleObjectInfo(HandleObjectInfo* record) {
+    if (mpHandleObjectInfo || !record)
+        return;
+    mpHandleObjectInfo = record;
+    if (!record->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
+        record->ModifyHandleCount(1);
+        mbHoldsRecord = true;
+    }
+    // Children came before the record: the lock they ask for starts now.
+    if (!mChildren.empty() && !mbLockedForChildren) {
+        record->ModifyLockCount(1);
+        mbLockedForChildren = true;
+    }
+}
+
+Handle<PropertySet> PropertySet::GetHandle() {
+    if (!mpHandleObjectInfo && !mChildren.empty())
+        for (const Handle<PropertySet>& handle : mChildren.front()->mParentList)
+            if (PresentSet(handle) == this) {
+                SetHandleObjectInfo(handle.GetHandleObjectInfo());
+                break;
+            }
+    if (!mpHandleObjectInfo)
+        SetHandleObjectInfo(HandleObjectInfo::Create(String(), GetMetaClassDescription<PropertySet>(), this));
+    return Handle<PropertySet>(mpHandleObjectInfo);
+}
+
+void PropertySet::SetRedirect(const Handle<PropertySet>& target) {
+    mhRedirect.SetObjectInfo(target.GetHandleObjectInfo());
+}

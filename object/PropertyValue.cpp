@@ -1,0 +1,93 @@
+// PropertyValue: one value of any described type, held inline when it fits, else in a heap block.
+#include "object/PropertyValue.h"
+
+#include <cstring>
+
+#include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Transform.h"
+#include "object/MetaClassTable.h"
+
+static_assert(sizeof(String) <= PropertyValue::kInlineBytes, "a String value needs no block");
+static_assert(sizeof(Transform) <= PropertyValue::kInlineBytes, "a Transform value needs no block");
+static_assert(sizeof(Set<String>) <= PropertyValue::kInlineBytes, "a Set value needs no block");
+static_assert(sizeof(Map<Symbol, Symbol>) <= PropertyValue::kInlineBytes, "a Map value needs no block");
+
+bool PropertyValue::FitsInline(const MetaClassDescription* type) {
+    return type && type->mClassSize <= kInlineBytes;
+}
+
+void* PropertyValue::Storage() const {
+    auto* const storage = const_cast<unsigned char*>(mStorage);
+    if (FitsInline(mpDataDescription))
+        return storage;
+    void* block = nullptr;
+    std::memcpy(&block, storage, sizeof block);
+    return block;
+}
+
+void PropertyValue::Clear() {
+    MetaClassDescription* const type = mpDataDescription;
+    if (!type)
+        return;
+    void* const value = Storage();
+    mpDataDescription = nullptr;
+    type->Destroy(value);
+    if (!FitsInline(type))
+        GlobalHeap::Free(value);
+}
+
+bool PropertyValue::Set(const void* source, MetaClassDescription* type) {
+    if (source && source == Get()) {
+        if (type == mpDataDescription)
+            return true;
+        // The old value is both what goes and what comes: copy it aside first.
+        const PropertyValue aside(*this);
+        return Set(aside.Get(), type);
+    }
+    Clear();
+    if (!type)
+        return true;
+    const MetaObjectFunctionTable* const functions = type->mpVTable;
+    const bool makeable = functions && functions->Destroy &&
+                          (source ? functions->CopyConstruct != nullptr : functions->Construct != nullptr);
+    if (!makeable) {
+        ConsoleLine(eConsoleError, "PropertySet")
+            << "a " << type->GetTypeName() << " cannot be a key's value";
+        return false;
+    }
+    void* value = mStorage;
+    if (!FitsInline(type)) {
+        value = GlobalHeap::Alloc(type->mClassSize, kBlockAlignment);
+        if (!value) {
+            ConsoleLine(eConsoleError, "PropertySet")
+                << "no memory for a " << type->GetTypeName() << " value";
+            return false;
+        }
+        std::memcpy(mStorage, &value, sizeof value);
+    }
+    if (source)
+        type->CopyConstruct(value, source);
+    else
+        type->Construct(value);
+    mpDataDescription = type;
+    return true;
+}
+
+void PropertyValue::CopyFrom(const PropertyValue& other) {
+    if (&other != this)
+        Set(other.Get(), other.mpDataDescription);
+}
+
+// Described for reflection without members: its serialised form is the property set's.
+template <> struct MetaTypeTable<PropertyValue> {
+    static constexpr const char* kName = "class PropertyValue";
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<PropertyValue>() {
+    return MetaClassDescriptionFromTable<PropertyValue>();
+}

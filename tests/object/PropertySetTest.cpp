@@ -1,0 +1,316 @@
+// Property sets in memory: the lookup through parents, typed values, the parent graph and its guards,
+// children and the own record, copying, and values held inline or in a block.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/Color.h"
+#include "foundation/DCArray.h"
+#include "foundation/Set.h"
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaContainers.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
+#include "object/RegisterMetaClassDescriptions.h"
+
+namespace {
+
+using Key = Symbol;
+
+// Sets made on the pool, as the engine makes them, released at the end of the test.
+struct Sets {
+    std::vector<std::unique_ptr<PropertySet>> mOwned;
+    PropertySet& Make() {
+        mOwned.emplace_back(new PropertySet);
+        return *mOwned.back();
+    }
+    ~Sets() {
+        // Children first, so that no parent outlives the handles of its children.
+        while (!mOwned.empty())
+            mOwned.pop_back();
+    }
+};
+
+int32_t IntOf(PropertySet& set, const char* key) {
+    int32_t v = -1;
+    set.GetKeyValue(Key(key), v);
+    return v;
+}
+
+class PropertySetTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterMetaClassDescriptions(); }
+};
+
+} // namespace
+
+// Depth first, first parent first: a key missing here and present in the second parent and in a
+// grandparent through the first parent is found in the grandparent; own keys come first.
+TEST_F(PropertySetTest, LookupIsDepthFirstFirstParentFirst) {
+    Sets sets;
+    PropertySet& grand = sets.Make();
+    PropertySet& first = sets.Make();
+    PropertySet& second = sets.Make();
+    PropertySet& child = sets.Make();
+    ASSERT_TRUE(first.AddParent(grand.GetHandle()));
+    ASSERT_TRUE(child.AddParent(first.GetHandle()));
+    ASSERT_TRUE(child.AddParent(second.GetHandle()));
+    grand.SetKeyValue(Key("shared"), int32_t(1));
+    second.SetKeyValue(Key("shared"), int32_t(2));
+    second.SetKeyValue(Key("second only"), int32_t(3));
+    child.SetKeyValue(Key("own"), int32_t(4));
+    first.SetKeyValue(Key("own"), int32_t(5));
+    struct Case {
+        const char* key;
+        int32_t value;
+        PropertySet* owner;
+    };
+    const Case cases[] = {
+        {"shared", 1, &grand}, {"second only", 3, &second}, {"own", 4, &child}, {"missing", -1, nullptr}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IntOf(child, c.key), c.value) << c.key;
+        PropertySet* owner = nullptr;
+        child.GetKeyInfo(Key(c.key), &owner, PropertySet::eLookup_WithParents);
+        EXPECT_EQ(owner, c.owner) << c.key;
+        EXPECT_EQ(child.GetKeyOwner(Key(c.key)).GetObject(), c.owner) << c.key;
+    }
+    EXPECT_FALSE(child.ExistKey(Key("shared"), false));
+    EXPECT_TRUE(child.ExistKeyInParents(Key("shared")));
+    EXPECT_EQ(child.GetKeyValuePtr(Key("shared"), false), nullptr);
+}
+
+// A typed read answers only for the key's own type; the output stays as it was otherwise.
+TEST_F(PropertySetTest, TypedValues) {
+    PropertySet parent, set;
+    ASSERT_TRUE(set.AddParent(parent.GetHandle()));
+    set.SetKeyValue(Key("int"), int32_t(7));
+    set.SetKeyValue(Key("text"), String("hello"));
+    set.SetKeyValue(Key("color"), Color(0.25f, 0.5f, 0.75f, 1.0f));
+    set.AddKey(Key("empty"), nullptr);
+    float f = 2.5f;
+    EXPECT_FALSE(set.GetKeyValue(Key("int"), f));
+    EXPECT_EQ(f, 2.5f);
+    int32_t i = 0;
+    EXPECT_TRUE(set.GetKeyValue(Key("int"), i));
+    EXPECT_EQ(i, 7);
+    EXPECT_FALSE(set.GetKeyValue(Key("empty"), i));
+    EXPECT_FALSE(set.GetKeyValue(Key("missing"), i));
+    String text;
+    EXPECT_TRUE(set.GetKeyValue(Key("text"), text));
+    EXPECT_EQ(text, "hello");
+    Color c;
+    EXPECT_TRUE(set.GetKeyValue(Key("color"), c));
+    EXPECT_EQ(c.g, 0.5f);
+    EXPECT_EQ(set.GetKeyType(Key("text")), GetMetaClassDescription<String>());
+
+    // Without replace an inherited key is left alone; with replace the set gets its own.
+    parent.SetKeyValue(Key("inherited"), int32_t(1));
+    EXPECT_FALSE(set.SetKeyValue(Key("inherited"), int32_t(2), false));
+    EXPECT_FALSE(set.ExistKey(Key("inherited"), false));
+    EXPECT_TRUE(set.SetKeyValue(Key("inherited"), int32_t(3), true));
+    EXPECT_EQ(IntOf(set, "inherited"), 3);
+    EXPECT_EQ(IntOf(parent, "inherited"), 1);
+}
+
+// Adding the set itself, an ancestor, or a set that descends from this one is refused (the last would
+// close a cycle); a handle that names nothing changes nothing and answers true.
+TEST_F(PropertySetTest, ParentsThatWouldMakeACycleAreRefused) {
+    Sets sets;
+    PropertySet& top = sets.Make();
+    PropertySet& middle = sets.Make();
+    PropertySet& bottom = sets.Make();
+    ASSERT_TRUE(middle.AddParent(top.GetHandle()));
+    ASSERT_TRUE(bottom.AddParent(middle.GetHandle()));
+    EXPECT_FALSE(bottom.AddParent(bottom.GetHandle()));
+    EXPECT_FALSE(bottom.AddParent(middle.GetHandle())); // already a parent
+    EXPECT_FALSE(bottom.AddParent(top.GetHandle()));    // already an ancestor
+    EXPECT_FALSE(top.AddParent(bottom.GetHandle()));    // would close a cycle
+    EXPECT_TRUE(top.AddParent(Handle<PropertySet>()));
+    EXPECT_EQ(top.GetParentList().size(), 0u);
+    EXPECT_TRUE(bottom.IsMyParent(top.GetHandle(), true));
+    EXPECT_FALSE(bottom.IsMyParent(top.GetHandle(), false));
+    DCArray<Handle<PropertySet>> parents;
+    bottom.GetParents(parents, true);
+    EXPECT_EQ(parents.GetSize(), 2);
+}
+
+// Each key is counted once, however many paths reach the set that holds it.
+TEST_F(PropertySetTest, KeysAreCountedOnce) {
+    Sets sets;
+    PropertySet& grand = sets.Make();
+    PropertySet& left = sets.Make();
+    PropertySet& right = sets.Make();
+    PropertySet& set = sets.Make();
+    grand.SetKeyValue(Key("g"), 1);
+    left.SetKeyValue(Key("l"), 1);
+    left.SetKeyValue(Key("both"), 1);
+    right.SetKeyValue(Key("both"), 2);
+    right.SetKeyValue(Key("r"), 1);
+    set.SetKeyValue(Key("own"), 1);
+    set.SetKeyValue(Key("l"), 2);
+    ASSERT_TRUE(left.AddParent(grand.GetHandle()));
+    ASSERT_TRUE(right.AddParent(grand.GetHandle()));
+    ASSERT_TRUE(set.AddParent(left.GetHandle()));
+    ASSERT_TRUE(set.AddParent(right.GetHandle()));
+    EXPECT_EQ(set.GetNumKeys(false), 2);
+    EXPECT_EQ(set.GetNumKeys(true), 5); // own, l, both, g, r
+    Set<Symbol> keys;
+    set.GetKeys(keys, true);
+    EXPECT_EQ(keys.size(), 5u);
+}
+
+// A parent with children keeps its own record locked, so the cache cannot unload it; the last child to
+// leave unlocks it. Removing a parent with mode 1 drops the overrides of what that parent supplies.
+TEST_F(PropertySetTest, ChildrenLockTheirParentAndRemovalDropsOverrides) {
+    Sets sets;
+    PropertySet& parent = sets.Make();
+    PropertySet& other = sets.Make();
+    PropertySet& a = sets.Make();
+    PropertySet& b = sets.Make();
+    const Handle<PropertySet> handle = parent.GetHandle();
+    HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mLockCount, 0);
+    ASSERT_TRUE(a.AddParent(handle));
+    ASSERT_TRUE(b.AddParent(handle));
+    EXPECT_EQ(record->mLockCount, 1);
+    EXPECT_EQ(parent.GetNumChildren(), 2);
+    b.RemoveParent(handle);
+    EXPECT_EQ(record->mLockCount, 1);
+
+    parent.SetKeyValue(Key("supplied"), int32_t(1));
+    other.SetKeyValue(Key("elsewhere"), int32_t(1));
+    ASSERT_TRUE(a.AddParent(other.GetHandle()));
+    a.SetKeyValue(Key("supplied"), int32_t(2));
+    a.SetKeyValue(Key("elsewhere"), int32_t(2));
+    a.SetKeyValue(Key("own"), int32_t(2));
+    EXPECT_EQ(a.GetKeySource(Key("supplied")).GetObject(), &parent);
+    EXPECT_EQ(a.GetKeySource(Key("own")).GetObject(), &a);
+    a.RemoveParent(handle, 1);
+    EXPECT_FALSE(a.ExistKey(Key("supplied"), false));
+    EXPECT_TRUE(a.ExistKey(Key("elsewhere"), false));
+    EXPECT_TRUE(a.ExistKey(Key("own"), false));
+    EXPECT_EQ(record->mLockCount, 0);
+    EXPECT_EQ(parent.GetNumChildren(), 0);
+}
+
+// A set that goes detaches its children (their handles stay, naming nothing) and its parents.
+TEST_F(PropertySetTest, ASetThatGoesLeavesNoDanglingLinks) {
+    auto parent = std::make_unique<PropertySet>();
+    PropertySet child;
+    const Handle<PropertySet> handle = parent->GetHandle();
+    parent->SetKeyValue(Key("k"), int32_t(1));
+    ASSERT_TRUE(child.AddParent(handle));
+    EXPECT_EQ(IntOf(child, "k"), 1);
+    parent.reset();
+    EXPECT_EQ(handle.GetObject(), nullptr);
+    EXPECT_EQ(child.GetParentList().size(), 0u);
+    EXPECT_EQ(IntOf(child, "k"), -1);
+}
+
+// Copies take the own keys and the parents; an import can follow the parents' keys and be limited
+// to what a filter set knows; keys equal to the parents' values go, except those kept local.
+TEST_F(PropertySetTest, CopyingAndImport) {
+    Sets sets;
+    PropertySet& parent = sets.Make();
+    PropertySet& source = sets.Make();
+    parent.SetKeyValue(Key("from parent"), int32_t(1));
+    source.SetKeyValue(Key("own"), String("text"));
+    ASSERT_TRUE(source.AddParent(parent.GetHandle()));
+
+    PropertySet copy(source);
+    EXPECT_TRUE(copy.ExistKey(Key("own"), false));
+    EXPECT_FALSE(copy.ExistKey(Key("from parent"), false));
+    EXPECT_EQ(IntOf(copy, "from parent"), 1);
+    EXPECT_EQ(parent.GetNumChildren(), 2);
+
+    PropertySet flat;
+    flat.ImportKeys(source, true, false, HandleBase());
+    EXPECT_TRUE(flat.ExistKey(Key("from parent"), false));
+    EXPECT_EQ(flat.GetParentList().size(), 0u);
+
+    PropertySet& filter = sets.Make();
+    filter.SetKeyValue(Key("own"), String());
+    PropertySet filtered;
+    filtered.ImportKeys(source, true, false, filter.GetHandle());
+    EXPECT_TRUE(filtered.ExistKey(Key("own"), false));
+    EXPECT_FALSE(filtered.ExistKey(Key("from parent"), false));
+
+    PropertySet trimmed;
+    ASSERT_TRUE(trimmed.AddParent(parent.GetHandle()));
+    trimmed.SetKeyValue(Key("from parent"), int32_t(1));
+    trimmed.SetKeyValue(Key("kept"), int32_t(1));
+    trimmed.SetKeyValue(Key("different"), int32_t(2));
+    trimmed.SetKeyValue(Key("other type"), 1.0f);
+    parent.SetKeyValue(Key("kept"), int32_t(1));
+    parent.SetKeyValue(Key("different"), int32_t(3));
+    parent.SetKeyValue(Key("other type"), int32_t(0x3F800000)); // 1.0f's bits, but an int
+    trimmed.GetKeyInfo(Key("kept"), nullptr, PropertySet::eLookup_Own)->mFlags |=
+        PropertySet::eKeyFlag_KeepLocal;
+    trimmed.RemoveKeysEqualToParents();
+    EXPECT_FALSE(trimmed.ExistKey(Key("from parent"), false));
+    EXPECT_TRUE(trimmed.ExistKey(Key("kept"), false));
+    EXPECT_TRUE(trimmed.ExistKey(Key("different"), false));
+    EXPECT_TRUE(trimmed.ExistKey(Key("other type"), false));
+}
+
+// While the redirect names a present set, making, adding and removing keys act there.
+TEST_F(PropertySetTest, RedirectActsOnTheTarget) {
+    PropertySet target, set;
+    set.SetRedirect(target.GetHandle());
+    set.SetKeyValue(Key("k"), int32_t(5));
+    EXPECT_TRUE(target.ExistKey(Key("k"), false));
+    EXPECT_FALSE(set.ExistKey(Key("k"), false));
+    set.AddKey(Key("added"), GetMetaClassDescription<float>());
+    EXPECT_EQ(target.GetKeyType(Key("added")), GetMetaClassDescription<float>());
+    EXPECT_TRUE(set.RemoveKey(Key("k")));
+    EXPECT_FALSE(target.ExistKey(Key("k"), false));
+    // A redirect that comes back to the set ends there.
+    target.SetRedirect(set.GetHandle());
+    set.SetKeyValue(Key("loop"), int32_t(1));
+    EXPECT_TRUE(target.ExistKey(Key("loop"), false) || set.ExistKey(Key("loop"), false));
+    target.SetRedirect(Handle<PropertySet>());
+}
+
+// A key made local copies the inherited value; one that exists nowhere stays absent.
+TEST_F(PropertySetTest, MakeKeyLocal) {
+    PropertySet parent, set;
+    ASSERT_TRUE(set.AddParent(parent.GetHandle()));
+    parent.SetKeyValue(Key("k"), Vector3(1, 2, 3));
+    PropertySet::KeyInfo* k = set.MakeKeyLocal(Key("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(*static_cast<Vector3*>(k->mValue.Get()), Vector3(1, 2, 3));
+    EXPECT_EQ(set.MakeKeyLocal(Key("k")), k);
+    EXPECT_EQ(set.MakeKeyLocal(Key("nowhere")), nullptr);
+    EXPECT_FALSE(set.ExistKey(Key("nowhere"), true));
+}
+
+// Values up to the inline size need no block, larger ones get one; copies and self-assignment keep
+// the value intact, and a type that cannot be made is refused.
+TEST_F(PropertySetTest, ValuesInlineAndInBlocks) {
+    using StringSet = Set<String>;
+    EXPECT_TRUE(PropertyValue::FitsInline(GetMetaClassDescription<String>()));
+    EXPECT_TRUE(PropertyValue::FitsInline(GetMetaClassDescription<StringSet>()));
+    EXPECT_FALSE(PropertyValue::FitsInline(GetMetaClassDescription<PropertySet>()));
+
+    StringSet names;
+    names.insert(String("a long enough name to leave the small-string buffer"));
+    PropertyValue v;
+    ASSERT_TRUE(v.Set(&names, GetMetaClassDescription<StringSet>()));
+    PropertyValue copy = v;
+    ASSERT_TRUE(v.Set(v.Get(), v.GetType()));
+    EXPECT_EQ(*static_cast<StringSet*>(copy.Get()), names);
+    EXPECT_EQ(*static_cast<StringSet*>(v.Get()), names);
+
+    PropertySet nested;
+    nested.SetKeyValue(Key("inner"), int32_t(9));
+    ASSERT_TRUE(v.Set(&nested, GetMetaClassDescription<PropertySet>()));
+    EXPECT_EQ(IntOf(*static_cast<PropertySet*>(v.Get()), "inner"), 9);
+    copy = v;
+    EXPECT_EQ(IntOf(*static_cast<PropertySet*>(copy.Get()), "inner"), 9);
+
+    EXPECT_FALSE(v.Set(nullptr, GetMetaClassDescription<ContainerInterface>()));
+    EXPECT_TRUE(v.IsEmpty());
+}
