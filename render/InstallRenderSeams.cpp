@@ -2,10 +2,11 @@
 #include "render/InstallRenderSeams.h"
 
 #include "app/seams/Seams.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Color.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
-#include "render/RenderSurfaceLink.h"
 
 namespace {
 
@@ -14,14 +15,23 @@ namespace {
 void ClearFrame() {
     if (!RenderDevice::BeginScene())
         return;
-    const Color color = gRenderSurfaceSeams.GetClearColor();
-    RenderClearParams clear = RenderClearParams::Full();
-    clear.mColor[0] = color.r;
-    clear.mColor[1] = color.g;
-    clear.mColor[2] = color.b;
-    clear.mColor[3] = color.a;
-    RenderDevice::ClearCurrentTargets(clear);
+    ClearTargetDepthStencil();
     RenderDevice::EndScene();
+}
+
+void ClearCurrentTargets(bool colour, bool depth, bool stencil, const Color& clearColour, float clearDepth,
+                         uint32_t clearStencil) {
+    RenderClearParams clear;
+    clear.mbClearColor = colour;
+    clear.mbClearDepth = depth;
+    clear.mbClearStencil = stencil;
+    clear.mColor[0] = clearColour.r;
+    clear.mColor[1] = clearColour.g;
+    clear.mColor[2] = clearColour.b;
+    clear.mColor[3] = clearColour.a;
+    clear.mDepth = clearDepth;
+    clear.mStencil = int32_t(clearStencil);
+    RenderDevice::ClearCurrentTargets(clear);
 }
 
 } // namespace
@@ -38,5 +48,8 @@ void InstallRenderSeams() {
     gRenderSeams.Present = &RenderDevice::Present;
     gRenderSeams.ResetIfNeeded = &RenderDevice::ResetIfNeeded;
     gRenderSeams.GetVideoAdapterInfo = &RenderDevice::GetVideoAdapterInfo;
-    gWindowSeams.IsDeviceResetRequested = [] { return gRenderSurfaceSeams.IsDeviceResetRequested(); };
+    gRenderSeams.SetDeviceViewport = &RenderDevice::SetDeviceViewport;
+    gRenderSeams.ClearCurrentTargets = &ClearCurrentTargets;
+    gRenderSeams.EndPerfEvent = &RenderDevice::EndPerfEvent;
+    gRenderSeams.GetDisplayResolutions = &RenderDevice::GetDisplayResolutions;
 }

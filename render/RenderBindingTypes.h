@@ -1,18 +1,7 @@
-// The viewport and the clear request the renderer hands to the device when it binds targets and clears
-// them.
+// The clear request the renderer hands to the device when it clears the bound targets (the viewport
+// it hands over is the render surface metrics' RenderViewport).
 #pragma once
 #include <cstdint>
-
-struct RenderViewport {
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
-    int32_t mX = 0;
-    int32_t mY = 0;
-    float mMinZ = 0.0f;
-    float mMaxZ = 0.0f;
-
-    bool operator==(const RenderViewport&) const = default;
-};
 
 struct RenderClearParams {
     float mColor[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // r, g, b, a

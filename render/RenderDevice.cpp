@@ -2,6 +2,7 @@
 // what other code reads of the device.
 #include "render/RenderDevice.h"
 
+#include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/String.h"
 #include "object/CacheServices.h"
 #include "object/ObjCacheManager.h"
@@ -9,7 +10,6 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
-#include "render/RenderSurfaceLink.h"
 
 #include <algorithm>
 
@@ -28,19 +28,19 @@ void RenderDevice::Present() {
         if (s.mpDevice->Present(s.mpWindowHandle) == D3DERR_DEVICELOST)
             s.mbUsable = false;
     } else if (s.mpDevice->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
-        gRenderSurfaceSeams.SetDeviceResetRequested(true);
+        RequestDeviceReset();
         s.mbUsable = true;
     }
 }
 
 void RenderDevice::ResetIfNeeded() {
     RenderDeviceState& s = GetRenderDeviceState();
-    if (!gRenderSurfaceSeams.IsDeviceResetRequested() || !s.mpDevice)
+    if (!IsDeviceResetRequested() || !s.mpDevice)
         return;
     // Still lost: the request waits for a later frame.
     const GraphicsResult level = s.mpDevice->TestCooperativeLevel();
     if (level == D3D_OK || level == D3DERR_DEVICENOTRESET)
-        CreateDevice(s.mpWindow);
+        CreateDevice(nullptr);
 }
 
 bool RenderDevice::Shutdown() {
@@ -60,7 +60,6 @@ bool RenderDevice::Shutdown() {
         s.mpSystem->Release();
     s.mpDevice = nullptr;
     s.mpSystem = nullptr;
-    s.mpWindow = nullptr;
     s.mpWindowHandle = nullptr;
     s.mbUsable = true;
     s.mbInScene = false;

@@ -7,15 +7,18 @@
 // A process-wide singleton of free functions over the graphics layer (platform/graphics/). The
 // engine's "Rendering" step calls the frame driver, then Present and ResetIfNeeded. Main thread only.
 //
-// Its state outside this class: the render surface metrics (RenderSurfaceLink.h), the preferences
-// (RenderPreferences.h), the window (RenderWindowLink.h); calls into later renderer parts go through
-// RenderDeviceHooks.h.
+// Its state outside this class lives in the render surface metrics (app/window/RenderSurfaceMetrics.h:
+// windowed flag and sizes, device size, device-reset request, capability mask, clear colour, current
+// viewport), which it reads and writes directly, as it calls the game window's own operations; the
+// preferences are reached through the application's preference seams. Calls into later renderer parts
+// go through RenderDeviceHooks.h.
+//
+// The application reaches the device through its render seams (InstallRenderSeams.h).
 #pragma once
 #include <cstdint>
 
 class GameWindow;
 class String;
-struct Color;
 struct RenderClearParams;
 struct RenderViewport;
 struct Vector2;
@@ -89,8 +92,11 @@ public:
     // False when the scene was begun already.
     static bool BeginScene();
     static void EndScene();
-    // Nothing happens when the viewport equals the current one in all six values.
+    // Nothing happens when the viewport equals the current one in all six values (the render surface
+    // metrics keep the current one and compare: SetViewportRect).
     static void SetViewport(const RenderViewport& viewport);
+    // The device call alone, for the metrics once they found the viewport changed.
+    static void SetDeviceViewport(const RenderViewport& viewport);
     static void ClearCurrentTargets(const RenderClearParams& clear);
     // A colour as a clear takes it: A<<24 | R<<16 | G<<8 | B, each channel clamped to [0, 1] and the
     // truncation of value x 255.
@@ -106,12 +112,10 @@ public:
     static void EndPerfEvent();
 
     // ---- display modes (adapter 0, X8R8G8B8) ----
-    // Appends each size once, in enumeration order.
+    // Appends each size once, in enumeration order (FindClosestDisplayMode of the render surface
+    // metrics chooses among them).
     static void GetDisplayResolutions(DCArray<Vector2>& list);
     static bool IsDisplayMode(int32_t width, int32_t height);
-    // The closest display size: smallest width difference, then smallest height difference; a later
-    // size with equal differences wins. The request is truncated first and returned as is without modes.
-    static void FindClosestDisplayMode(int32_t& width, int32_t& height);
 
     // ---- memory ----
     // False unless result is E_OUTOFMEMORY; then FreeMemory(bytes) and true: the caller retries once.
@@ -119,12 +123,6 @@ public:
     // Asks the object cache to free twice `bytes` of resources.
     static void FreeMemory(uint32_t bytes);
     static void EvictManagedResources();
-
-    // ---- window ----
-    // Border, caption and minimise box on, pop-up off; task-bar entry and edge on, topmost off; each
-    // style word written only when it changes. SetFullScreenStyle does the opposite.
-    static void SetWindowedStyle();
-    static void SetFullScreenStyle();
 
     // ---- the application's questions ----
     // Whether a graphics system can be made at all.

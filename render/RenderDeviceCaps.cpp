@@ -2,11 +2,11 @@
 // first creation), and the table of vertex component types the GPU takes.
 #include "render/RenderDevice.h"
 
+#include "app/window/RenderSurfaceMetrics.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDeviceState.h"
 #include "render/RenderFormats.h"
-#include "render/RenderSurfaceLink.h"
 
 #include <algorithm>
 #include <iterator>
@@ -45,7 +45,7 @@ void DetectRenderCapabilities() {
         return Succeeded(system.CheckDepthStencilMatch(s.mAdapter, D3DDEVTYPE_HAL, s.mDisplayFormat,
                                                        D3DFMT_NULL, depthFormat));
     };
-    const auto set = [](RenderCapability bit) { gRenderSurfaceSeams.SetRenderCapability(bit); };
+    const auto set = [](RenderCapability bit) { SetRenderCapability(bit); };
     uint32_t* const table = s.mSurfaceFormats;
     std::fill(std::begin(s.mSurfaceFormats), std::end(s.mSurfaceFormats), 0u);
 

@@ -3,10 +3,15 @@
 #include "render/RenderDevice.h"
 
 #include "app/GameEngine.h"
+#include "app/seams/LowerSeams.h"
 #include "app/window/GameWindow.h"
+#include "app/window/GameWindowPreferences.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
+#include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "foundation/Vector.h"
 #include "object/CacheServices.h"
 #include "platform/SystemInfo.h"
 #include "platform/graphics/GraphicsBackend.h"
@@ -15,9 +20,6 @@
 #include "render/RenderCapabilities.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
-#include "render/RenderPreferences.h"
-#include "render/RenderSurfaceLink.h"
-#include "render/RenderWindowLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +29,9 @@ using namespace platform;
 
 namespace {
 
-const char* const kWindowSizeKey = "Window Size";
-const char* const kFullscreenSizeKey = "Fullscreen Size";
 const char* const kForceSoftwareKey = "Force software vertex processing";
-const char* const kWindowedKey = "Windowed";
+// The renderer's own settings, a property set of the object cache.
+const char* const kRenderingSystemSet = "rendering_system.prop";
 const char* const kGammaCorrectKey = "Gamma Correct";
 const char* const kForcedAlphaKey = "Forced Alpha Enables Z Writes";
 const char* const kLegacyLightLimitsKey = "Legacy Light Limits";
@@ -47,20 +48,17 @@ int32_t SizeComponent(float value) {
     return value >= 1.0f ? int32_t(std::min(value, 65535.0f)) : 0;
 }
 
-// Step 1: the preferences the creation reads, into the render surface metrics.
+// Step 1: the preferences the creation reads, into the render surface metrics (a key missing, or of
+// another type, leaves the metrics' value).
 bool ReadPreferences() {
     bool forceSoftware = false;
-    if (!gRenderPreferenceSeams.IsPrefsLoaded())
+    if (!gPreferenceSeams.IsLoaded())
         return forceSoftware;
-    Vector2 size;
-    if (gRenderPreferenceSeams.GetPrefVector2(Symbol(kWindowSizeKey), size))
-        gRenderSurfaceSeams.StoreWindowSize(size);
-    if (gRenderPreferenceSeams.GetPrefVector2(Symbol(kFullscreenSizeKey), size))
-        gRenderSurfaceSeams.StoreFullscreenSize(size);
-    gRenderPreferenceSeams.GetPrefBool(Symbol(kForceSoftwareKey), forceSoftware);
-    bool windowed = false;
-    if (gRenderPreferenceSeams.GetPrefBool(Symbol(kWindowedKey), windowed))
-        gRenderSurfaceSeams.StoreWindowed(windowed);
+    RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    gPreferenceSeams.GetKeyValueVector2(Symbol(kPrefWindowSize), metrics.mWindowSize);
+    gPreferenceSeams.GetKeyValueVector2(Symbol(kPrefFullscreenSize), metrics.mFullscreenSize);
+    gPreferenceSeams.GetKeyValueBool(Symbol(kForceSoftwareKey), forceSoftware);
+    gPreferenceSeams.GetKeyValueBool(Symbol(kPrefWindowed), metrics.mbWindowed);
     return forceSoftware;
 }
 
@@ -68,8 +66,9 @@ bool ReadPreferences() {
 void ReadRenderingSystemSettings(RenderSettings& settings) {
     settings.mbLegacyLightLimits = true;
     settings.mbGammaCorrect = false;
-    const auto read = [](const char* key, bool& value) {
-        gRenderPreferenceSeams.GetRenderingSystemBool(Symbol(key), value);
+    const String set(kRenderingSystemSet);
+    const auto read = [&](const char* key, bool& value) {
+        gObjectSeams.GetPropertySetBool(set, Symbol(key), value);
     };
     read(kGammaCorrectKey, settings.mbGammaCorrect);
     read(kForcedAlphaKey, settings.mbForcedAlphaEnablesZWrites);
@@ -93,19 +92,21 @@ uint32_t ChooseAdapter(GraphicsSystem& system) {
 
 // Step 6: a full-screen size the adapter does not offer becomes the closest one it does.
 void CorrectFullscreenSize() {
-    const Vector2 requested = gRenderSurfaceSeams.GetFullscreenSize();
-    int32_t width = SizeComponent(requested.x);
-    int32_t height = SizeComponent(requested.y);
+    RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    const int32_t width = SizeComponent(metrics.mFullscreenSize.x);
+    const int32_t height = SizeComponent(metrics.mFullscreenSize.y);
     if (RenderDevice::IsDisplayMode(width, height))
         return;
-    RenderDevice::FindClosestDisplayMode(width, height);
-    const Vector2 fullscreen{float(width), float(height)};
+    // The request is made a size first: a damaged preference (negative, not a number, beyond any screen)
+    // must not steer the choice.
+    Vector2 fullscreen(static_cast<float>(width), static_cast<float>(height));
+    FindClosestDisplayMode(fullscreen.x, fullscreen.y);
     const Vector2 window(RenderDevice::kCorrectedWindowWidth, RenderDevice::kCorrectedWindowHeight);
-    gRenderSurfaceSeams.StoreFullscreenSize(fullscreen);
-    gRenderSurfaceSeams.StoreWindowSize(window);
-    if (gRenderPreferenceSeams.IsPrefsLoaded()) {
-        gRenderPreferenceSeams.SetPrefVector2(Symbol(kFullscreenSizeKey), fullscreen);
-        gRenderPreferenceSeams.SetPrefVector2(Symbol(kWindowSizeKey), window);
+    metrics.mFullscreenSize = fullscreen;
+    metrics.mWindowSize = window;
+    if (gPreferenceSeams.IsLoaded()) {
+        gPreferenceSeams.SetKeyValueVector2(Symbol(kPrefFullscreenSize), fullscreen);
+        gPreferenceSeams.SetKeyValueVector2(Symbol(kPrefWindowSize), window);
     }
 }
 
@@ -121,13 +122,13 @@ void DropTargets() {
 
 // Step 9.
 GraphicsPresentParameters MakePresentParameters(const RenderDeviceState& s) {
-    const bool windowed = gRenderSurfaceSeams.IsWindowed();
-    const Vector2 size =
-        windowed ? gRenderSurfaceSeams.GetWindowSize() : gRenderSurfaceSeams.GetFullscreenSize();
-    gRenderSurfaceSeams.SetRenderDeviceSize(SizeComponent(size.x), SizeComponent(size.y));
+    const RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    const bool windowed = metrics.mbWindowed;
+    const Vector2 size = windowed ? metrics.mWindowSize : metrics.mFullscreenSize;
+    SetRenderDeviceSize(SizeComponent(size.x), SizeComponent(size.y));
     int32_t width = 0;
     int32_t height = 0;
-    gRenderSurfaceSeams.GetRenderDeviceSize(width, height);
+    GetRenderDeviceSize(width, height);
     GraphicsPresentParameters p;
     p.BackBufferWidth = uint32_t(std::max(width, 0));
     p.BackBufferHeight = uint32_t(std::max(height, 0));
@@ -166,12 +167,12 @@ bool DecideSRGB(RenderDeviceState& s) {
 
 // Step 11: the reset path. A failed reset keeps the request, so the next frame tries again.
 bool ResetDevice(RenderDeviceState& s) {
-    gRenderSurfaceSeams.SetDeviceResetRequested(false);
+    ClearDeviceResetRequest();
     C3RenderResource::ReleaseAllDeviceObjects();
     gRenderDeviceHooks.FreeDynamicDrawBuffers();
     const GraphicsResult result = s.mpDevice->Reset(&s.mParameters);
     if (Failed(result)) {
-        gRenderSurfaceSeams.SetDeviceResetRequested(true);
+        RequestDeviceReset();
         if (!s.mbResetFailureReported) {
             char text[64];
             std::snprintf(text, sizeof text, "Render device reset failed (0x%08X)\n", uint32_t(result));
@@ -247,13 +248,12 @@ void FinishDevice(RenderDeviceState& s) {
     if (depthStencil)
         depthStencil->Release();
 
-    const uint32_t capabilities = gRenderSurfaceSeams.GetRenderCapabilities();
-    const bool shaderModel3 = (capabilities & (1u << eRenderCap_ShaderModel3)) != 0;
-    if (shaderModel3 && (s.mCaps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC))
-        gRenderSurfaceSeams.SetRenderCapability(eRenderCap_Anisotropic);
+    if (HasRenderCapability(eRenderCap_ShaderModel3) &&
+        (s.mCaps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC))
+        SetRenderCapability(eRenderCap_Anisotropic);
     if (s.mCaps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFLINEAR)
-        gRenderSurfaceSeams.SetRenderCapability(eRenderCap_MipLinearFilter);
-    if (gRenderSurfaceSeams.GetRenderCapabilities() & (1u << eRenderCap_Anisotropic)) {
+        SetRenderCapability(eRenderCap_MipLinearFilter);
+    if (HasRenderCapability(eRenderCap_Anisotropic)) {
         const uint32_t anisotropy = std::min(s.mCaps.MaxAnisotropy, RenderDevice::kMaxAnisotropy);
         for (uint32_t sampler = 0; sampler < kGraphicsSamplerCount; ++sampler)
             device.SetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, anisotropy);
@@ -268,22 +268,28 @@ void FinishDevice(RenderDeviceState& s) {
     gRenderDeviceHooks.CreateAfterEffects();
     gRenderDeviceHooks.UpdateFixedRenderTargetSizes();
     gRenderDeviceHooks.CreateStaticTextures();
-    const bool windowed = gRenderSurfaceSeams.IsWindowed();
-    if (windowed) {
-        const Vector2 size = gRenderSurfaceSeams.GetWindowSize();
-        gRenderWindowSeams.RestorePosition(s.mpWindow);
-        gRenderWindowSeams.SetClientSize(s.mpWindow, SizeComponent(size.x), SizeComponent(size.y));
+    RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    const bool windowed = metrics.mbWindowed;
+    // The window's operations go to the one game window there is now; the device keeps only the handle
+    // it presents to.
+    GameWindow* const window = GameWindow::Get();
+    if (windowed && window) {
+        window->RestorePosition();
+        window->SetClientSize(SizeComponent(metrics.mWindowSize.x), SizeComponent(metrics.mWindowSize.y));
     }
     if (const GameEngine* engine = GameEngine::Get(); engine && engine->GetFileSys())
         engine->GetFileSys()->SetCurrentDirectoryFromLocation(kCurrentDirectoryLocation);
     device.EvictManagedResources();
-    if (!windowed)
-        RenderDevice::SetFullScreenStyle();
-    gRenderWindowSeams.SetForegroundWindow(s.mpWindow);
+    if (window) {
+        if (!windowed)
+            window->SetFullScreenStyle();
+        // Brought to the front: the window the device presents to takes the keyboard.
+        window->SetFocus();
+    }
     gRenderDeviceHooks.MarkCameraProjectionsDirty();
-    gRenderSurfaceSeams.StoreCurrentViewport(RenderViewport{});
+    metrics.mCurrentViewport = RenderViewport{};
     gRenderDeviceHooks.ResetRenderStateCache();
-    gRenderSurfaceSeams.SetDeviceResetRequested(false);
+    ClearDeviceResetRequest();
     s.mbReady = true;
     SetRenderDeviceReady(true);
     gRenderDeviceHooks.BindBackBufferAndClear();
@@ -297,17 +303,15 @@ bool RenderDevice::CreateDevice(GameWindow* window) {
     SetRenderDeviceReady(false);
     const bool forceSoftware = ReadPreferences();
     ReadRenderingSystemSettings(s.mSettings);
-    if (window) {
-        s.mpWindow = window;
+    if (window)
         s.mpWindowHandle = window->GetWindowHandle();
-    }
     if (!s.mpSystem) {
         s.mpSystem = CreateGraphicsSystem(kSdkVersion);
         if (!s.mpSystem)
             return false;
     }
     s.mAdapter = ChooseAdapter(*s.mpSystem);
-    if (!gRenderSurfaceSeams.IsWindowed())
+    if (!GetRenderSurfaceMetrics().mbWindowed)
         CorrectFullscreenSize();
     GraphicsDisplayMode mode;
     if (Failed(s.mpSystem->GetAdapterDisplayMode(s.mAdapter, &mode))) {

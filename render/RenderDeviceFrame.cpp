@@ -2,12 +2,12 @@
 // profiler markers.
 #include "render/RenderDevice.h"
 
+#include "app/window/RenderSurfaceMetrics.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
-#include "render/RenderSurfaceLink.h"
 
 #include <bit>
 #include <string>
@@ -69,13 +69,17 @@ void RenderDevice::EndScene() {
 }
 
 void RenderDevice::SetViewport(const RenderViewport& viewport) {
+    SetViewportRect(viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight, viewport.mMinZ,
+                    viewport.mMaxZ);
+}
+
+void RenderDevice::SetDeviceViewport(const RenderViewport& viewport) {
     GraphicsDevice* const device = GetDevice();
-    if (!device || viewport == gRenderSurfaceSeams.GetCurrentViewport())
+    if (!device)
         return;
     const GraphicsViewport v{uint32_t(viewport.mX),      uint32_t(viewport.mY), uint32_t(viewport.mWidth),
                              uint32_t(viewport.mHeight), viewport.mMinZ,        viewport.mMaxZ};
     device->SetViewport(&v);
-    gRenderSurfaceSeams.StoreCurrentViewport(viewport);
 }
 
 uint32_t RenderDevice::PackClearColor(const float rgba[4]) {
@@ -118,7 +122,7 @@ void RenderDevice::DrawIndexedPrimitive(int32_t type, uint32_t minIndex, uint32_
 
 void RenderDevice::SetDepthBounds(float zMin, float zMax) {
     GraphicsDevice* const device = GetDevice();
-    if (!device || !(gRenderSurfaceSeams.GetRenderCapabilities() & (1u << eRenderCap_DepthBounds)))
+    if (!device || !HasRenderCapability(eRenderCap_DepthBounds))
         return;
     device->SetRenderState(D3DRS_ADAPTIVETESS_Z, std::bit_cast<uint32_t>(zMin));
     device->SetRenderState(D3DRS_ADAPTIVETESS_W, std::bit_cast<uint32_t>(zMax));

@@ -6,14 +6,12 @@
 #include "render/RenderDevice.h"
 #include "render/SurfaceFormat.h"
 
-class GameWindow;
-
 struct RenderDeviceState {
     platform::GraphicsSystem* mpSystem = nullptr; // made once, kept across resets
     platform::GraphicsDevice* mpDevice = nullptr; // null until the first successful creation
     platform::GraphicsCaps mCaps;
     platform::GraphicsPresentParameters mParameters;
-    GameWindow* mpWindow = nullptr;
+    // The focus and presentation window; replaced by each creation given a window.
     void* mpWindowHandle = nullptr;
     uint32_t mAdapter = 0;
     uint32_t mDisplayFormat = 0; // the format every format check is made against

@@ -2,22 +2,20 @@
 // capability bits, the device's surface-format and vertex-type tables, the fallbacks and the report.
 #include "tests/render/RenderTestSupport.h"
 
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
+#include "foundation/Vector.h"
+#include "platform/HeadlessWindowSystem.h"
 #include "platform/graphics/GraphicsFormatInfo.h"
 #include "platform/graphics/recording/RecordingDevice.h"
 #include "render/RenderDevice.h"
-#include "foundation/Symbol.h"
-#include "render/RenderPreferences.h"
-#include "render/RenderSurfaceLink.h"
-#include "render/RenderWindowLink.h"
 #include "render/SurfaceFormat.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace platform;
-using namespace WindowStyles;
 
 namespace cvtest {
 namespace {
@@ -45,7 +43,7 @@ std::string FormatChecks(const CallLog& log) {
 // then the common tail (sRGB write state, lighting off, the wrapped swap-chain surfaces, anisotropy on
 // every sampler, managed resources evicted, the back buffer cleared).
 TEST_F(RenderDeviceCreate, CallSequenceOnShaderModel3) {
-    gRenderSurfaceSeams.StoreWindowed(true);
+    SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     std::vector<std::string> expected = {
         "CreateSystem(32) = OK -> #1",
@@ -84,9 +82,13 @@ TEST_F(RenderDeviceCreate, CallSequenceOnShaderModel3) {
     EXPECT_FALSE(RenderDevice::IsSRGBActive());
     int32_t width = 0;
     int32_t height = 0;
-    gRenderSurfaceSeams.GetRenderDeviceSize(width, height);
+    GetRenderDeviceSize(width, height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 450);
+    const Rect client = Window().GetClientRect();
+    EXPECT_EQ(client.right - client.left, 800) << "the window's client area takes the window size";
+    EXPECT_EQ(client.bottom - client.top, 450);
+    EXPECT_FALSE(static_cast<HeadlessWindow*>(Window().GetNativeWindow())->IsFullScreenStyle());
 }
 
 // Per profile: what the device can do and the tables it fills. A wrong check would turn a shadow map
@@ -132,13 +134,13 @@ TEST_F(RenderDeviceCreate, ProfilesGiveCapabilitiesAndTables) {
     };
     for (const Case& c : cases) {
         RenderDevice::Shutdown();
-        RenderSurfaceStandIn::Reset();
-        gRenderSurfaceSeams.StoreWindowed(true);
+        ResetRenderSurfaceMetrics();
+        SetWindowed(true);
         UseProfile(c.profile);
         ASSERT_TRUE(RenderDevice::CreateDevice(&Window())) << Backend().GetProfile().mName;
         SCOPED_TRACE(Backend().GetProfile().mName);
         EXPECT_EQ(FormatChecks(Backend().GetLog()), c.checks);
-        EXPECT_EQ(gRenderSurfaceSeams.GetRenderCapabilities(), c.capabilities);
+        EXPECT_EQ(GetRenderSurfaceMetrics().mCapabilityMask, c.capabilities);
         EXPECT_EQ(RenderDevice::GetD3DFormat(eSurface_DepthPCF16), c.formats.pcf16);
         EXPECT_EQ(RenderDevice::GetD3DFormat(eSurface_DepthPCF24), c.formats.pcf24);
         EXPECT_EQ(RenderDevice::GetD3DFormat(eSurface_Depth16), c.formats.depth16);
@@ -164,7 +166,7 @@ TEST_F(RenderDeviceCreate, ProfilesGiveCapabilitiesAndTables) {
 // reports the raw version words and fails; no capability is set.
 TEST_F(RenderDeviceCreate, TooOldCardIsReported) {
     UseProfile(CapsProfileKind::eTooOld);
-    gRenderSurfaceSeams.StoreWindowed(true);
+    SetWindowed(true);
     EXPECT_FALSE(RenderDevice::CreateDevice(&Window()));
     EXPECT_EQ(CallNames(Backend().GetLog(), 4),
               (std::vector<std::string>{"GetAdapterDisplayMode", "CreateDevice", "GetDeviceCaps", "Release",
@@ -179,13 +181,13 @@ TEST_F(RenderDeviceCreate, TooOldCardIsReported) {
               "FFFF0104\n");
     EXPECT_EQ(RenderDevice::GetDevice(), nullptr);
     EXPECT_FALSE(RenderDevice::IsReady());
-    EXPECT_EQ(gRenderSurfaceSeams.GetRenderCapabilities(), 0u);
+    EXPECT_EQ(GetRenderSurfaceMetrics().mCapabilityMask, 0u);
 }
 
 // A refused hardware device falls back to software vertex processing with the capabilities of the
 // adapter; the preference that forces software skips the hardware attempt altogether.
 TEST_F(RenderDeviceCreate, SoftwareVertexProcessingFallbacks) {
-    gRenderSurfaceSeams.StoreWindowed(true);
+    SetWindowed(true);
     Backend().GetFailures().Fail(GraphicsCall::CreateDevice, 0, 1, D3DERR_NOTAVAILABLE);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::CreateDevice), 2u);
@@ -195,7 +197,7 @@ TEST_F(RenderDeviceCreate, SoftwareVertexProcessingFallbacks) {
 
     RenderDevice::Shutdown();
     UseProfile(CapsProfileKind::eShaderModel3);
-    RenderPreferenceStandIn::SetValue(Symbol("Force software vertex processing"), PrefValue::Bool(true));
+    Preferences().Set("Force software vertex processing", true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     const auto creates = Backend().GetLog().Filter(GraphicsCall::CreateDevice);
     ASSERT_EQ(creates.size(), 1u);
@@ -234,13 +236,14 @@ TEST_F(RenderDeviceCreate, FirstAdapterWithCapabilities) {
 
 // Full screen: a size the adapter does not offer becomes the closest one, the window size becomes
 // 800 x 450, both are written back; the back buffer follows the desktop's format without its alpha, the
-// device waits for the display's refresh, and the window takes the full-screen styles.
+// device waits for the display's refresh, and the window takes the full-screen style.
 TEST_F(RenderDeviceCreate, FullScreenCorrections) {
     CapsProfile profile = MakeCapsProfile(CapsProfileKind::eShaderModel3);
     profile.mDisplayMode.Format = D3DFMT_A8R8G8B8;
     UseProfile(profile);
-    RenderPreferenceStandIn::SetValue(Symbol("Fullscreen Size"), PrefValue::Vec2({1000.0f, 700.0f}));
-    RenderPreferenceStandIn::SetValue(Symbol("Window Size"), PrefValue::Vec2({640.0f, 480.0f}));
+    Preferences().Set("Fullscreen Size", Vector2{1000.0f, 700.0f});
+    Preferences().Set("Window Size", Vector2{640.0f, 480.0f});
+    HeadlessWindow& native = *static_cast<HeadlessWindow*>(Window().GetNativeWindow());
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     const GraphicsPresentParameters& p = Backend().GetLastDevice()->GetPresentParameters();
     EXPECT_FALSE(p.Windowed);
@@ -248,21 +251,17 @@ TEST_F(RenderDeviceCreate, FullScreenCorrections) {
     EXPECT_EQ(p.BackBufferHeight, 768u);
     EXPECT_EQ(p.BackBufferFormat, uint32_t(D3DFMT_X8R8G8B8));
     EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_ONE);
-    EXPECT_EQ(RenderPreferenceStandIn::GetValue(Symbol("Fullscreen Size")).mVector2,
-              (Vector2{1024.0f, 768.0f}));
-    EXPECT_EQ(RenderPreferenceStandIn::GetValue(Symbol("Window Size")).mVector2, (Vector2{800.0f, 450.0f}));
-    EXPECT_EQ(gRenderSurfaceSeams.GetWindowSize(), (Vector2{800.0f, 450.0f}));
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    ASSERT_TRUE(gRenderWindowSeams.GetWindowStyles(&Window(), style, exStyle));
-    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX), WS_POPUP);
-    EXPECT_EQ(exStyle & (WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_WINDOWEDGE), WS_EX_TOPMOST);
+    EXPECT_EQ(Preferences().Get<Vector2>("Fullscreen Size"), (Vector2{1024.0f, 768.0f}));
+    EXPECT_EQ(Preferences().Get<Vector2>("Window Size"), (Vector2{800.0f, 450.0f}));
+    EXPECT_EQ(GetRenderSurfaceMetrics().mFullscreenSize, (Vector2{1024.0f, 768.0f}));
+    EXPECT_EQ(GetRenderSurfaceMetrics().mWindowSize, (Vector2{800.0f, 450.0f}));
+    EXPECT_TRUE(native.IsFullScreenStyle());
 }
 
 // sRGB rendering needs "Gamma Correct" and every texture kind readable as sRGB: one missing (DXT5)
 // leaves it off entirely, back-buffer writes included.
 TEST_F(RenderDeviceCreate, SRGBNeedsEveryFormat) {
-    RenderPreferenceStandIn::SetRenderingSystemBool(Symbol("Gamma Correct"), true);
+    Preferences().RenderingSystem().SetKeyValue(Symbol("Gamma Correct"), true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     EXPECT_TRUE(RenderDevice::IsSRGBActive());
     EXPECT_EQ(Backend().GetLastDevice()->GetRenderStateValue(D3DRS_SRGBWRITEENABLE), 1u);
@@ -283,10 +282,11 @@ TEST_F(RenderDeviceCreate, SRGBNeedsEveryFormat) {
 // The renderer's settings file: what it holds is read, "Legacy Light Limits" and "Gamma Correct" start
 // from their defaults at every creation.
 TEST_F(RenderDeviceCreate, RendererSettings) {
-    RenderPreferenceStandIn::SetRenderingSystemBool(Symbol("Legacy Light Limits"), false);
-    RenderPreferenceStandIn::SetRenderingSystemBool(Symbol("Extended Specular"), true);
-    RenderPreferenceStandIn::SetRenderingSystemBool(Symbol("Forced Alpha Enables Z Writes"), true);
-    RenderPreferenceStandIn::SetRenderingSystemBool(Symbol("Automatic Alpha Sort"), true);
+    PropertySet& settingsFile = Preferences().RenderingSystem();
+    settingsFile.SetKeyValue(Symbol("Legacy Light Limits"), false);
+    settingsFile.SetKeyValue(Symbol("Extended Specular"), true);
+    settingsFile.SetKeyValue(Symbol("Forced Alpha Enables Z Writes"), true);
+    settingsFile.SetKeyValue(Symbol("Automatic Alpha Sort"), true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     const RenderSettings& settings = RenderDevice::GetSettings();
     EXPECT_FALSE(settings.mbLegacyLightLimits);
@@ -295,8 +295,8 @@ TEST_F(RenderDeviceCreate, RendererSettings) {
     EXPECT_TRUE(settings.mbAutomaticAlphaSort);
     EXPECT_FALSE(settings.mbGammaCorrect);
 
-    RenderPreferenceStandIn::Reset();
-    gRenderSurfaceSeams.SetDeviceResetRequested(true);
+    settingsFile.RemoveKey(Symbol("Legacy Light Limits"));
+    RequestDeviceReset();
     RenderDevice::ResetIfNeeded();
     EXPECT_TRUE(RenderDevice::GetSettings().mbLegacyLightLimits);
 }
@@ -305,8 +305,8 @@ TEST_F(RenderDeviceCreate, RendererSettings) {
 // not a number or beyond any screen become sizes that are none of these before they reach the device.
 TEST_F(RenderDeviceCreate, DamagedPreferences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Int(1));
-    RenderPreferenceStandIn::SetValue(Symbol("Fullscreen Size"), PrefValue::Vec2({1e12f, nan}));
+    Preferences().Set("Windowed", int32_t(1));
+    Preferences().Set("Fullscreen Size", Vector2{1e12f, nan});
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     const GraphicsPresentParameters& full = Backend().GetLastDevice()->GetPresentParameters();
     EXPECT_FALSE(full.Windowed) << "an int is no windowed flag";
@@ -314,12 +314,12 @@ TEST_F(RenderDeviceCreate, DamagedPreferences) {
     EXPECT_EQ(full.BackBufferHeight, 1080u);
 
     RenderDevice::Shutdown();
-    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Bool(true));
-    RenderPreferenceStandIn::SetValue(Symbol("Window Size"), PrefValue::Vec2({-640.0f, nan}));
+    Preferences().Set("Windowed", true);
+    Preferences().Set("Window Size", Vector2{-640.0f, nan});
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     int32_t width = -1;
     int32_t height = -1;
-    gRenderSurfaceSeams.GetRenderDeviceSize(width, height);
+    GetRenderDeviceSize(width, height);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
     EXPECT_TRUE(Backend().GetLastDevice()->GetPresentParameters().Windowed);

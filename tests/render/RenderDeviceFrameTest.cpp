@@ -1,8 +1,12 @@
 // The device's per-frame calls (scene bracket, viewport, clears, draws, depth bounds, markers), its
-// display modes, the window styles, out-of-memory handling and what the application asks of it.
+// display modes, out-of-memory handling and what the application asks of it, directly and through the
+// render surface metrics.
 #include "tests/render/RenderTestSupport.h"
 
-#include "app/window/GameWindow_Headless.h"
+#include "app/seams/Seams.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Color.h"
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
@@ -15,8 +19,6 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
-#include "render/RenderSurfaceLink.h"
-#include "render/RenderWindowLink.h"
 
 #include <bit>
 #include <cmath>
@@ -25,7 +27,6 @@
 #include <limits>
 
 using namespace platform;
-using namespace WindowStyles;
 
 namespace cvtest {
 namespace {
@@ -34,7 +35,7 @@ class RenderDeviceFrame : public RenderDeviceTest {
 protected:
     void SetUp() override {
         RenderDeviceTest::SetUp();
-        gRenderSurfaceSeams.StoreWindowed(true);
+        SetWindowed(true);
         ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
         Backend().GetLog().Clear();
     }
@@ -54,7 +55,37 @@ TEST_F(RenderDeviceFrame, UnchangedViewportMakesNoCall) {
     EXPECT_EQ(CallTexts(Backend().GetLog()),
               (std::vector<std::string>{"SetViewport(10, 20, 320, 200, 0, 1) = OK",
                                         "SetViewport(10, 20, 320, 200, 0, 0.5) = OK"}));
-    EXPECT_EQ(gRenderSurfaceSeams.GetCurrentViewport(), deeper);
+    EXPECT_EQ(GetCurrentViewport(), deeper);
+}
+
+// The render surface metrics reach the device through the seams the renderer installed: the letterbox
+// viewport (skipped when unchanged), the clears with the preference's clear colour (alpha 0) and the
+// profiler's closing marker.
+TEST_F(RenderDeviceFrame, CallsOfTheRenderSurfaceMetrics) {
+    // The 800 x 450 back buffer letterboxed to 4:3.
+    SetAspectRatioLock(true);
+    SetAspectRatio(4.0f / 3.0f);
+    SetRenderDeviceSize(800, 450);
+    GetRenderSurfaceMetrics().mbBackBufferBound = true;
+    SetViewportToLetterbox();
+    SetViewportToLetterbox();
+    SetClearColor(Color(1.0f, 0.5f, 0.0f, 1.0f));
+    ClearTargetDepthStencil();
+    ClearDepthStencil();
+    EndRenderEvent();
+    const std::vector<std::string> expected = {
+        "SetViewport(100, 0, 600, 450, 0, 1) = OK",
+        "GetDepthStencilSurface() = OK -> #4",
+        "GetDesc() = OK",
+        "Release() = 0",
+        "Clear(0x7, 0xFF7F00, 1, 0) = OK",
+        "GetDepthStencilSurface() = OK -> #4",
+        "GetDesc() = OK",
+        "Release() = 0",
+        "Clear(0x6, 0xFF7F00, 1, 0) = OK",
+        "EndPerfEvent() = -1",
+    };
+    EXPECT_EQ(CallTexts(Backend().GetLog()), expected);
 }
 
 // Which clears reach the device: depth and stencil only with a depth surface bound, stencil only on
@@ -159,8 +190,8 @@ TEST_F(RenderDeviceFrame, DrawsBoundsAndMarkers) {
 
     RenderDevice::Shutdown();
     UseProfile(CapsProfileKind::eOpenGL);
-    RenderSurfaceStandIn::Reset();
-    gRenderSurfaceSeams.StoreWindowed(true);
+    ResetRenderSurfaceMetrics();
+    SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     Backend().GetLog().Clear();
     RenderDevice::SetDepthBounds(0.25f, 1.0f);
@@ -176,8 +207,9 @@ TEST_F(RenderDeviceFrame, DrawsBoundsAndMarkers) {
         EXPECT_EQ(RenderEventColor(c.kind), c.color) << c.kind;
 }
 
-// Display sizes come once each in enumeration order; the closest size prefers the smaller width
-// difference, then the smaller height difference, and a later size with equal differences.
+// Display sizes come once each in enumeration order, and the render surface metrics choose the closest
+// among them through the application's seam: the smaller width difference, then the smaller height
+// difference, and a later size with equal differences.
 TEST_F(RenderDeviceFrame, DisplayModes) {
     DCArray<Vector2> sizes;
     RenderDevice::GetDisplayResolutions(sizes);
@@ -188,61 +220,17 @@ TEST_F(RenderDeviceFrame, DisplayModes) {
     EXPECT_FALSE(RenderDevice::IsDisplayMode(1366, 769));
 
     struct Case {
-        int32_t w, h;
-        int32_t closestW, closestH;
+        float w, h;
+        float closestW, closestH;
     };
     const Case cases[] = {{1000, 700, 1024, 768}, {1300, 900, 1280, 800}, {5000, 100, 1920, 1080}};
     for (const Case& c : cases) {
-        int32_t w = c.w;
-        int32_t h = c.h;
-        RenderDevice::FindClosestDisplayMode(w, h);
+        float w = c.w;
+        float h = c.h;
+        FindClosestDisplayMode(w, h);
         EXPECT_EQ(w, c.closestW) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.closestH) << c.w << "x" << c.h;
     }
-
-    RenderDevice::Shutdown();
-    CapsProfile profile = MakeCapsProfile(CapsProfileKind::eShaderModel3);
-    profile.mDisplayModes = {{1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 600, 60, D3DFMT_X8R8G8B8}};
-    UseProfile(profile);
-    ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-    int32_t w = 1000;
-    int32_t h = 700;
-    RenderDevice::FindClosestDisplayMode(w, h);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
-}
-
-// The window's styles change only where they differ, one style word at a time.
-TEST_F(RenderDeviceFrame, WindowStyles) {
-    static int sStyleWrites = 0;
-    static int sExStyleWrites = 0;
-    sStyleWrites = sExStyleWrites = 0;
-    const RenderWindowSeams standIn = gRenderWindowSeams;
-    static RenderWindowSeams sStandIn;
-    sStandIn = standIn;
-    gRenderWindowSeams.SetWindowStyle = [](GameWindow* w, uint32_t s) {
-        ++sStyleWrites;
-        sStandIn.SetWindowStyle(w, s);
-    };
-    gRenderWindowSeams.SetWindowExStyle = [](GameWindow* w, uint32_t s) {
-        ++sExStyleWrites;
-        sStandIn.SetWindowExStyle(w, s);
-    };
-    RenderDevice::SetWindowedStyle();
-    EXPECT_EQ(sStyleWrites + sExStyleWrites, 0) << "already windowed";
-    RenderDevice::SetFullScreenStyle();
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    ASSERT_TRUE(gRenderWindowSeams.GetWindowStyles(&Window(), style, exStyle));
-    EXPECT_EQ(style, WS_POPUP);
-    EXPECT_EQ(exStyle, WS_EX_TOPMOST);
-    RenderDevice::SetWindowedStyle();
-    ASSERT_TRUE(gRenderWindowSeams.GetWindowStyles(&Window(), style, exStyle));
-    EXPECT_EQ(style, WS_CAPTION | WS_MINIMIZEBOX);
-    EXPECT_EQ(exStyle, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
-    EXPECT_EQ(sStyleWrites, 2);
-    EXPECT_EQ(sExStyleWrites, 2);
-    gRenderWindowSeams = standIn;
 }
 
 // Out of memory: only E_OUTOFMEMORY asks the object cache to free twice the bytes (its pooled render

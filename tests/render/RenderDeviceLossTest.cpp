@@ -2,18 +2,17 @@
 // default-pool resource caught at the reset.
 #include "tests/render/RenderTestSupport.h"
 
-#include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Color.h"
 #include "foundation/Console.h"
-#include "foundation/Symbol.h"
+#include "foundation/Vector.h"
 #include "object/CacheServices.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/recording/RecordingDevice.h"
 #include "render/C3RenderResource.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
-#include "render/RenderPreferences.h"
-#include "render/RenderSurfaceLink.h"
 
 #include <gtest/gtest.h>
 
@@ -60,25 +59,25 @@ public:
 // the reset request and ResetIfNeeded resets it, resources giving up and remaking their device objects
 // around the Reset.
 TEST_F(RenderDeviceLoss, LossCycle) {
-    gRenderSurfaceSeams.StoreWindowed(true);
+    SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     TargetResource resource(false);
     Backend().LoseDeviceAtPresent(1, 1);
 
     RenderDevice::Present();
     EXPECT_FALSE(RenderDevice::IsUsable());
-    EXPECT_FALSE(gRenderSurfaceSeams.IsDeviceResetRequested());
+    EXPECT_FALSE(IsDeviceResetRequested());
     RenderDevice::ResetIfNeeded();
     RenderDevice::Present(); // still lost
     EXPECT_FALSE(RenderDevice::IsUsable());
     const size_t before = Backend().GetLog().GetSize();
     RenderDevice::Present(); // resettable now
     EXPECT_TRUE(RenderDevice::IsUsable());
-    EXPECT_TRUE(gRenderSurfaceSeams.IsDeviceResetRequested());
+    EXPECT_TRUE(IsDeviceResetRequested());
     EXPECT_EQ(CallNames(Backend().GetLog(), before), (std::vector<std::string>{"TestCooperativeLevel"}));
 
     RenderDevice::ResetIfNeeded();
-    EXPECT_FALSE(gRenderSurfaceSeams.IsDeviceResetRequested());
+    EXPECT_FALSE(IsDeviceResetRequested());
     EXPECT_TRUE(RenderDevice::IsReady());
     EXPECT_TRUE(IsRenderDeviceReady());
     EXPECT_EQ(resource.mReleases, 1);
@@ -103,8 +102,8 @@ TEST_F(RenderDeviceLoss, ResetOnRequest) {
     RenderDevice::ResetIfNeeded();
     EXPECT_EQ(Backend().GetLog().GetSize(), before);
 
-    gRenderSurfaceSeams.StoreWindowed(true);
-    gRenderSurfaceSeams.SetDeviceResetRequested(true);
+    SetWindowed(true);
+    RequestDeviceReset();
     RenderDevice::ResetIfNeeded();
     const auto resets = Backend().GetLog().Filter(GraphicsCall::Reset);
     ASSERT_EQ(resets.size(), 1u);
@@ -119,10 +118,10 @@ TEST_F(RenderDeviceLoss, ResetOnRequest) {
 TEST_F(RenderDeviceLoss, LeakedDefaultPoolResourceIsCaughtAtReset) {
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     TargetResource leaker(true);
-    gRenderSurfaceSeams.SetDeviceResetRequested(true);
+    RequestDeviceReset();
     RenderDevice::ResetIfNeeded();
     EXPECT_EQ(Backend().GetLog().Filter(GraphicsCall::Reset).back().mResult, D3DERR_INVALIDCALL);
-    EXPECT_TRUE(gRenderSurfaceSeams.IsDeviceResetRequested());
+    EXPECT_TRUE(IsDeviceResetRequested());
     EXPECT_FALSE(RenderDevice::IsReady());
     EXPECT_FALSE(IsRenderDeviceReady());
     EXPECT_EQ(leaker.mRecreates, 0);
@@ -136,49 +135,60 @@ TEST_F(RenderDeviceLoss, LeakedDefaultPoolResourceIsCaughtAtReset) {
     leaker.mbLeak = false;
     RenderDevice::ResetIfNeeded();
     EXPECT_EQ(Backend().GetLog().Filter(GraphicsCall::Reset).back().mResult, D3D_OK);
-    EXPECT_FALSE(gRenderSurfaceSeams.IsDeviceResetRequested());
+    EXPECT_FALSE(IsDeviceResetRequested());
     EXPECT_TRUE(RenderDevice::IsReady());
     EXPECT_EQ(leaker.mRecreates, 1);
 }
 
 // The six key callbacks are bound once at creation and stay bound once through resets and a second
-// creation; the current values are applied while binding, except "Windowed" and "Fullscreen Size",
-// whose callbacks are bound after, so that applying them does not make the device again.
+// creation; the current values are applied while binding (the clear colour, the texture quality and the
+// anti-aliasing switches), except "Windowed" and "Fullscreen Size", whose callbacks are bound after, so
+// that applying them does not make the device again. Once bound, a change of either raises the
+// device-reset request through the window's own setters.
 TEST_F(RenderDeviceLoss, KeyCallbacksBoundOnce) {
-    static int sWindowedCalls = 0;
-    sWindowedCalls = 0;
-    gWindowSeams.SetWindowed = [](bool) { ++sWindowedCalls; };
-    RenderPreferenceStandIn::SetValue(Symbol("Background Color"), PrefValue::Col({0.25f, 0.5f, 1.0f, 1.0f}));
-    RenderPreferenceStandIn::SetValue(Symbol("Texture Quality"), PrefValue::Int(2));
-    RenderPreferenceStandIn::SetValue(Symbol("FX anti-aliasing"), PrefValue::Bool(true));
-    RenderPreferenceStandIn::SetValue(Symbol("FX anti-aliasing Type"), PrefValue::Int(3));
-    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Bool(false));
+    TestPreferences& prefs = Preferences();
+    prefs.Set("Background Color", Color(0.25f, 0.5f, 1.0f, 1.0f));
+    prefs.Set("Texture Quality", int32_t(2));
+    prefs.Set("FX anti-aliasing", true);
+    prefs.Set("FX anti-aliasing Type", int32_t(3));
+    prefs.Set("Windowed", false);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-    EXPECT_EQ(gRenderSurfaceSeams.GetClearColor(), (Color{0.25f, 0.5f, 1.0f, 0.0f})) << "alpha stays 0";
-    EXPECT_EQ(RenderSurfaceStandIn::GetTextureQuality(), 2);
+    EXPECT_EQ(GetRenderSurfaceMetrics().mClearColor, (Color(0.25f, 0.5f, 1.0f, 0.0f))) << "alpha stays 0";
+    EXPECT_EQ(GetRenderSurfaceMetrics().mTextureQuality, 2);
     EXPECT_TRUE(RenderDevice::GetFXAntiAliasing());
     EXPECT_EQ(RenderDevice::GetFXAntiAliasingType(), 3);
-    EXPECT_EQ(sWindowedCalls, 0);
+    for (const char* key :
+         {"FX anti-aliasing", "FX anti-aliasing Type", "Background Color", "Texture Quality"})
+        EXPECT_EQ(prefs.GetCallbackCountWhenAllRan(key), 1) << key;
+    for (const char* key : {"Windowed", "Fullscreen Size"})
+        EXPECT_EQ(prefs.GetCallbackCountWhenAllRan(key), 0) << key << " bound after the values were applied";
 
     const char* const keys[] = {"Windowed",         "FX anti-aliasing", "FX anti-aliasing Type",
                                 "Background Color", "Fullscreen Size",  "Texture Quality"};
     const auto expectOnce = [&](const char* when) {
         for (const char* key : keys)
-            EXPECT_EQ(RenderPreferenceStandIn::GetCallbackCount(Symbol(key)), 1) << key << " " << when;
+            EXPECT_EQ(prefs.GetCallbackCount(key), 1) << key << " " << when;
     };
     expectOnce("after creation");
-    gRenderSurfaceSeams.SetDeviceResetRequested(true);
+    RequestDeviceReset();
     RenderDevice::ResetIfNeeded();
     expectOnce("after a reset");
     RenderDevice::Shutdown();
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
     expectOnce("after a second creation");
+    EXPECT_FALSE(IsDeviceResetRequested());
 
-    RenderPreferenceStandIn::SetValue(Symbol("Windowed"), PrefValue::Bool(true));
-    EXPECT_EQ(sWindowedCalls, 1);
-    RenderPreferenceStandIn::SetValue(Symbol("Fullscreen Size"), PrefValue::Vec2({1280.0f, 720.0f}));
-    EXPECT_TRUE(gRenderSurfaceSeams.IsDeviceResetRequested());
-    EXPECT_EQ(gRenderSurfaceSeams.GetFullscreenSize(), (Vector2{1280.0f, 720.0f}));
+    prefs.Set("Windowed", true);
+    EXPECT_TRUE(GetRenderSurfaceMetrics().mbWindowed);
+    EXPECT_TRUE(IsDeviceResetRequested());
+    ClearDeviceResetRequest();
+    prefs.Set("Fullscreen Size", Vector2{1280.0f, 720.0f});
+    EXPECT_TRUE(IsDeviceResetRequested());
+    EXPECT_EQ(GetRenderSurfaceMetrics().mFullscreenSize, (Vector2{1280.0f, 720.0f}));
+    ClearDeviceResetRequest();
+    prefs.Set("Windowed", int32_t(0));
+    EXPECT_TRUE(GetRenderSurfaceMetrics().mbWindowed) << "a value of another type is not read";
+    EXPECT_FALSE(IsDeviceResetRequested());
 }
 
 } // namespace

@@ -4,15 +4,11 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/GameEngine.h"
-#include "app/window/GameWindow_Headless.h"
 #include "platform/graphics/recording/RecordingBackend.h"
 #include "platform/graphics/recording/RecordingDevice.h"
 #include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
-#include "render/RenderPreferences.h"
-#include "render/RenderSurfaceLink.h"
-#include "render/RenderWindowLink.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +20,6 @@ namespace {
 using RenderEngineBoot = EngineTest;
 
 TEST_F(RenderEngineBoot, FramesGoThroughTheDevice) {
-    RenderPreferenceStandIn::Reset();
-    RenderSurfaceStandIn::Reset();
-    RenderWindowStandIn::Reset();
     gRenderDeviceHooks = RenderDeviceHooks{};
     RecordingBackend backend(MakeCapsProfile(CapsProfileKind::eShaderModel3));
     backend.Install();
