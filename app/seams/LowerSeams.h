@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+class FunctionBase;
 class String;
 class Symbol;
 struct Rect;
@@ -64,6 +65,18 @@ struct PreferenceSeams {
     void (*SetKeyValueVector2)(const Symbol& key, const Vector2& value) = [](const Symbol&, const Vector2&) {
     };
     void (*SetKeyValueRect)(const Symbol& key, const Rect& value) = [](const Symbol&, const Rect&) {};
+
+    // Key callbacks on the loaded set, as the render device binds them. PropertySet::AddKeyCallback:
+    // the set owns the callback from now on (default: no set takes it, so it is deleted; false).
+    bool (*AddKeyCallback)(const Symbol& key, FunctionBase* callback);
+    // PropertySet::RemoveKeyCallback: deletes the first callback of the key equal to `like`, which
+    // stays the caller's. Default: false.
+    bool (*RemoveKeyCallback)(const Symbol& key, const FunctionBase* like) =
+        [](const Symbol&, const FunctionBase*) { return false; };
+    // PropertySet::CallAllCallbacks: every key callback of the set, once, with its key's current value.
+    void (*CallAllKeyCallbacks)() = [] {};
+
+    PreferenceSeams();
 };
 
 // The script host (script/ScriptManager.h): the defaults are its functions (app/seams/Seams.cpp),

@@ -2,6 +2,7 @@
 #include "app/seams/Seams.h"
 
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Callbacks.h"
 #include "foundation/ScalarMath.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
@@ -22,6 +23,12 @@ NetSeams gNetSeams;
 InputSeams gInputSeams;
 
 ObjectSeams::ObjectSeams() : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }) {}
+
+PreferenceSeams::PreferenceSeams()
+    : AddKeyCallback([](const Symbol&, FunctionBase* callback) {
+          delete callback;
+          return false;
+      }) {}
 
 bool CreateDeviceStandIn(GameWindow*) {
     const RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();

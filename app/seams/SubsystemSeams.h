@@ -16,9 +16,10 @@ struct RenderViewport;
 struct Vector2;
 template <class T> class DCArray;
 
-// The device's stand-in until render/ arrives: no device, but the render surface takes the size a
-// device would give it (SetRenderDeviceSize with the window size when windowed, else the full-screen
-// size), so that pixels and normalised coordinates convert before a renderer exists. True.
+// The device of a run without the renderer (the application's own tests; the executable installs
+// render/'s): no device, but the render surface takes the size a device would give it
+// (SetRenderDeviceSize with the window size when windowed, else the full-screen size), so that pixels
+// and normalised coordinates convert all the same. True.
 bool CreateDeviceStandIn(GameWindow* window);
 
 // render/: the render device, the frame driver, post effects, fixed targets and splash screens.
