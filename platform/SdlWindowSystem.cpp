@@ -482,7 +482,9 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
         return;
     case SDL_WINDOWEVENT_MOVED:
         Post(window, WM_MOVE, 0, MakePointLParam(w.data1, w.data2));
-        if (!window->TakeExpectedMove(w.data1, w.data2))
+        // A full-screen window has no frame to drag: SDL itself puts it on its display, and that
+        // place must not become the windowed position.
+        if (!window->TakeExpectedMove(w.data1, w.data2) && !window->IsFullScreenStyle())
             Post(window, WM_EXITSIZEMOVE, 0, 0);
         return;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -490,8 +492,11 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
         return;
     case SDL_WINDOWEVENT_RESIZED:
         // Only a resize from outside (the user, the window manager) ends like a drag of the frame.
+        // SDL reports its own switch to full screen as a resize to the display's size: that size is
+        // not the user's window size.
         Post(window, WM_SIZE, 0, MakePointLParam(w.data1, w.data2));
-        Post(window, WM_EXITSIZEMOVE, 0, 0);
+        if (!window->IsFullScreenStyle())
+            Post(window, WM_EXITSIZEMOVE, 0, 0);
         return;
     case SDL_WINDOWEVENT_LEAVE:
         if (window->TakeLeaveRequest())

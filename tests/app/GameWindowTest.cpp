@@ -468,5 +468,42 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     EXPECT_EQ(window.GetWindowHandle(), nullptr);
 }
 
+// Going full screen fits the window to its display; SDL reports that as a resize (and a desktop may
+// move the window too). Neither is the user's drag: "Window Size" and "Game Window Position" keep the
+// windowed values and no second device is asked for. A drag once windowed again is the user's.
+// (SDL's dummy driver reports the switch the way desktops do.)
+TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
+    std::string error;
+    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("dummy", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    const WindowSystemInUse inUse(sdl.get());
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(800.0f, 450.0f);
+    GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
+    PumpWindowMessages();
+    Preferences().mWrites.clear();
+    ClearDeviceResetRequest();
+
+    window.SetFullScreenStyle();
+    PumpWindowMessages();
+    platform::SdlSyntheticEvent placed;
+    placed.mKind = platform::SdlSyntheticEvent::eWindowMoved;
+    placed.mpWindow = window.GetNativeWindow();
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
+    PumpWindowMessages();
+    EXPECT_TRUE(Preferences().mWrites.empty());
+    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(800.0f, 450.0f));
+    EXPECT_FALSE(IsDeviceResetRequested());
+
+    window.SetWindowedStyle();
+    PumpWindowMessages();
+    placed.mX = 90;
+    placed.mY = 80;
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
+    PumpWindowMessages();
+    EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{90, 80, 0, 0}));
+}
+
 } // namespace
 } // namespace cvtest
