@@ -278,6 +278,46 @@ TEST_F(GameWindowTest, CursorSlots) {
     EXPECT_EQ(window.GetCursorPosition(1), (IntPoint{800, 0}));
 }
 
+// Until a renderer exists the device's stand-in does what making a device does to the window and
+// the surface: full screen, the full-screen style and size; windowed, the stored position, the window
+// size as client and device size. A mode switch is followed at the next reset, which consumes the
+// request: the pointer's pixels and the device size agree in either mode.
+TEST_F(GameWindowTest, DeviceStandInFollowsTheWindowMode) {
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
+    GameWindow_Native window;
+    ASSERT_TRUE(gRenderSeams.CreateDevice(&window));
+    int32_t width = 0;
+    int32_t height = 0;
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_TRUE(Native(window).IsFullScreenStyle());
+
+    Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
+    ASSERT_TRUE(IsDeviceResetRequested());
+    gRenderSeams.ResetIfNeeded();
+    EXPECT_FALSE(IsDeviceResetRequested());
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    EXPECT_FALSE(Native(window).IsFullScreenStyle());
+    EXPECT_EQ(window.GetWindowRect(), (Rect{100, 120, 740, 480}));
+
+    Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
+    gRenderSeams.ResetIfNeeded();
+    EXPECT_FALSE(IsDeviceResetRequested());
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_TRUE(Native(window).IsFullScreenStyle());
+    // Nothing asked for: nothing happens.
+    SetRenderDeviceSize(1, 1);
+    gRenderSeams.ResetIfNeeded();
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1);
+}
+
 // A window with no native part: what the common part does by itself.
 class BareWindow final : public GameWindow {
 public:
