@@ -294,6 +294,7 @@ TEST_F(GameWindowTest, DeviceStandInFollowsTheWindowMode) {
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     EXPECT_TRUE(Native(window).IsFullScreenStyle());
+    EXPECT_EQ(Native(window).GetClientRect().right, 1024);
 
     Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
     ASSERT_TRUE(IsDeviceResetRequested());
