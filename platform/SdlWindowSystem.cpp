@@ -514,8 +514,11 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem(const std::string& driver, s
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A game window that loses the focus in full screen stays as it is (the game pauses instead).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!driver.empty())
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    // A plain hint would lose to SDL_VIDEODRIVER, and would outlive this start as the choice of the next.
+    if (driver.empty())
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         SDL_Quit();
