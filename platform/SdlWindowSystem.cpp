@@ -124,6 +124,17 @@ public:
     void SetIcon(const IconImage& image) override;
     void SetFullScreenStyle(bool fullScreen) override;
     bool IsFullScreenStyle() const override { return mbFullScreen; }
+    void SetFullScreenSize(int32_t width, int32_t height) override {
+        if (!mpWindow)
+            return;
+        // SDL picks the display mode nearest this when the window goes full screen; without it, the
+        // one nearest the window's own size.
+        SDL_DisplayMode mode;
+        std::memset(&mode, 0, sizeof(mode));
+        mode.w = AtLeastOne(width);
+        mode.h = AtLeastOne(height);
+        SDL_SetWindowDisplayMode(mpWindow, &mode);
+    }
     void TrackMouseLeave() override { mbTrackingLeave = true; }
     void ConfineCursor(const WindowRect* screenRect) override;
     void RemoveCursorImage() override;

@@ -41,12 +41,13 @@ bool CreateDeviceStandIn(GameWindow* window) {
     if (!window)
         window = GameWindow::Get();
     if (window) {
-        if (metrics.mbWindowed)
+        if (metrics.mbWindowed) {
             window->RestorePosition();
-        // Full screen too: the window takes the back buffer's size, and the display mode nearest it.
-        window->SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
-        if (!metrics.mbWindowed)
+            window->SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+        } else {
+            // The window takes the full-screen size with its style.
             window->SetFullScreenStyle();
+        }
     }
     ClearDeviceResetRequest();
     return true;

@@ -20,9 +20,9 @@ template <class T> class DCArray;
 // the render surface, so that pixels and normalised coordinates agree before a renderer exists: the
 // preferences "Window Size", "Fullscreen Size" and "Windowed" (when loaded and present) into the
 // surface; SetRenderDeviceSize with the window size when windowed, else the full-screen size;
-// windowed, the window to its stored position; that size as the window's client size; full screen,
-// the window's full-screen style; the device-reset request cleared. `window` null: the game window.
-// True.
+// windowed, the window to its stored position with the window size as client size; full screen, the
+// window's full-screen style (which takes the full-screen size); the device-reset request cleared.
+// `window` null: the game window. True.
 bool CreateDeviceStandIn(GameWindow* window);
 // The stand-in's reset: while the device-reset request is set, CreateDeviceStandIn again.
 void ResetDeviceStandIn();

@@ -546,5 +546,24 @@ TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
     EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{90, 80, 0, 0}));
 }
 
+// Full screen is the size the user chose ("Fullscreen Size"), as the device will be, not the display
+// mode nearest the window's own size; back in a window the window size is untouched.
+TEST_F(GameWindowTest, SdlFullScreenTakesTheFullScreenSize) {
+    std::string error;
+    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    const WindowSystemInUse inUse(sdl.get());
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
+    PumpWindowMessages();
+    window.SetFullScreenStyle();
+    PumpWindowMessages();
+    EXPECT_EQ(window.GetNativeWindow()->GetClientRect().right, 1024);
+    EXPECT_EQ(window.GetNativeWindow()->GetClientRect().bottom, 768);
+    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(640.0f, 360.0f));
+}
+
 } // namespace
 } // namespace cvtest
