@@ -40,8 +40,13 @@ void Post(GameWindow_Native& window, uint32_t message, uintptr_t wParam = 0, int
 }
 
 // Without loaded preferences the window opens where and as large as it is made, titled by default,
-// and neither reads nor writes a position.
+// and neither reads nor writes a position: the set holds all of them but is not loaded.
 TEST_F(GameWindowTest, WithoutPreferences) {
+    InstallFakePreferences();
+    Preferences().mbLoaded = false;
+    Preferences().mStrings["Game Window Name"] = "Harbor Lights";
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
     GameWindow_Native window;
     EXPECT_EQ(GameWindow::Get(), &window);
     EXPECT_EQ(String(window.GetWindowTitle()), "Corvalen Games");
@@ -56,6 +61,7 @@ TEST_F(GameWindowTest, WithoutPreferences) {
     window.GetPosition(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
+    EXPECT_TRUE(Preferences().mWrites.empty());
 }
 
 // With loaded preferences: the title and the client size come from them, the position is restored
