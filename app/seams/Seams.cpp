@@ -1,9 +1,12 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
+#include "app/window/GameWindow.h"
+#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Callbacks.h"
 #include "foundation/ScalarMath.h"
+#include "foundation/Symbol.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
 
@@ -30,11 +33,36 @@ PreferenceSeams::PreferenceSeams()
           return false;
       }) {}
 
-bool CreateDeviceStandIn(GameWindow*) {
-    const RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+bool CreateDeviceStandIn(GameWindow* window) {
+    RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    if (gPreferenceSeams.IsLoaded()) {
+        static const Symbol windowSize(kPrefWindowSize);
+        static const Symbol fullscreenSize(kPrefFullscreenSize);
+        static const Symbol windowed(kPrefWindowed);
+        gPreferenceSeams.GetKeyValueVector2(windowSize, metrics.mWindowSize);
+        gPreferenceSeams.GetKeyValueVector2(fullscreenSize, metrics.mFullscreenSize);
+        gPreferenceSeams.GetKeyValueBool(windowed, metrics.mbWindowed);
+    }
     const Vector2& size = metrics.mbWindowed ? metrics.mWindowSize : metrics.mFullscreenSize;
     SetRenderDeviceSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+    if (!window)
+        window = GameWindow::Get();
+    if (window) {
+        if (metrics.mbWindowed) {
+            window->RestorePosition();
+            window->SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+        } else {
+            // The window takes the full-screen size with its style.
+            window->SetFullScreenStyle();
+        }
+    }
+    ClearDeviceResetRequest();
     return true;
+}
+
+void ResetDeviceStandIn() {
+    if (IsDeviceResetRequested())
+        CreateDeviceStandIn(nullptr);
 }
 
 ScriptSeams::ScriptSeams()

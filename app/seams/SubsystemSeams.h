@@ -17,10 +17,16 @@ struct Vector2;
 template <class T> class DCArray;
 
 // The device of a run without the renderer (the application's own tests; the executable installs
-// render/'s): no device, but the render surface takes the size a device would give it
-// (SetRenderDeviceSize with the window size when windowed, else the full-screen size), so that pixels
-// and normalised coordinates convert all the same. True.
+// render/'s): no device, but what making one does to the window and
+// the render surface, so that pixels and normalised coordinates agree before a renderer exists: the
+// preferences "Window Size", "Fullscreen Size" and "Windowed" (when loaded and present) into the
+// surface; SetRenderDeviceSize with the window size when windowed, else the full-screen size;
+// windowed, the window to its stored position with the window size as client size; full screen, the
+// window's full-screen style (which takes the full-screen size); the device-reset request cleared.
+// `window` null: the game window. True.
 bool CreateDeviceStandIn(GameWindow* window);
+// The stand-in's reset: while the device-reset request is set, CreateDeviceStandIn again.
+void ResetDeviceStandIn();
 
 // render/: the render device, the frame driver, post effects, fixed targets and splash screens.
 struct RenderSeams {
@@ -42,9 +48,9 @@ struct RenderSeams {
     void (*ShowSplashScreens)() = [] {};
     // RenderFrame: the frame driver draws every visible scene with its passes.
     void (*RenderFrame)() = [] {};
-    // RenderDevice::Present and RenderDevice::ResetIfNeeded.
+    // RenderDevice::Present and RenderDevice::ResetIfNeeded. Default for the second: ResetDeviceStandIn.
     void (*Present)() = [] {};
-    void (*ResetIfNeeded)() = [] {};
+    void (*ResetIfNeeded)() = &ResetDeviceStandIn;
     // Raises the render device's texture frame counter, beside the engine's render frame counter.
     void (*AdvanceTextureFrameCounter)() = [] {};
     // The primary video adapter: its name, its video memory and its dedicated video memory in bytes;

@@ -70,7 +70,8 @@ public:
     // Whether the native window is visible; false without one.
     virtual bool IsVisible() const = 0;
     // The window's styles for a windowed and for a full-screen device: the render device sets the
-    // full-screen one when it makes a full-screen device, the windowed switch the windowed one.
+    // full-screen one when it makes a full-screen device (the window then takes "Fullscreen Size", as
+    // the device does), the windowed switch the windowed one.
     virtual void SetWindowedStyle() = 0;
     virtual void SetFullScreenStyle() = 0;
     // Asks the native window for one WM_MOUSELEAVE when the pointer next leaves the client area.

@@ -225,8 +225,12 @@ void GameWindow_Native::SetWindowedStyle() {
 }
 
 void GameWindow_Native::SetFullScreenStyle() {
-    if (mpNative)
-        mpNative->SetFullScreenStyle(true);
+    if (!mpNative)
+        return;
+    // The size the device takes in full screen.
+    const Vector2& size = GetRenderSurfaceMetrics().mFullscreenSize;
+    mpNative->SetFullScreenSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+    mpNative->SetFullScreenStyle(true);
 }
 
 void GameWindow_Native::TrackMouseLeave() {

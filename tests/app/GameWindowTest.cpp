@@ -40,8 +40,13 @@ void Post(GameWindow_Native& window, uint32_t message, uintptr_t wParam = 0, int
 }
 
 // Without loaded preferences the window opens where and as large as it is made, titled by default,
-// and neither reads nor writes a position.
+// and neither reads nor writes a position: the set holds all of them but is not loaded.
 TEST_F(GameWindowTest, WithoutPreferences) {
+    InstallFakePreferences();
+    Preferences().mbLoaded = false;
+    Preferences().mStrings["Game Window Name"] = "Harbor Lights";
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
     GameWindow_Native window;
     EXPECT_EQ(GameWindow::Get(), &window);
     EXPECT_EQ(String(window.GetWindowTitle()), "Corvalen Games");
@@ -56,6 +61,7 @@ TEST_F(GameWindowTest, WithoutPreferences) {
     window.GetPosition(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
+    EXPECT_TRUE(Preferences().mWrites.empty());
 }
 
 // With loaded preferences: the title and the client size come from them, the position is restored
@@ -278,6 +284,47 @@ TEST_F(GameWindowTest, CursorSlots) {
     EXPECT_EQ(window.GetCursorPosition(1), (IntPoint{800, 0}));
 }
 
+// Until a renderer exists the device's stand-in does what making a device does to the window and
+// the surface: full screen, the full-screen style and size; windowed, the stored position, the window
+// size as client and device size. A mode switch is followed at the next reset, which consumes the
+// request: the pointer's pixels and the device size agree in either mode.
+TEST_F(GameWindowTest, DeviceStandInFollowsTheWindowMode) {
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
+    GameWindow_Native window;
+    ASSERT_TRUE(gRenderSeams.CreateDevice(&window));
+    int32_t width = 0;
+    int32_t height = 0;
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_TRUE(Native(window).IsFullScreenStyle());
+    EXPECT_EQ(Native(window).GetClientRect().right, 1024);
+
+    Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
+    ASSERT_TRUE(IsDeviceResetRequested());
+    gRenderSeams.ResetIfNeeded();
+    EXPECT_FALSE(IsDeviceResetRequested());
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    EXPECT_FALSE(Native(window).IsFullScreenStyle());
+    EXPECT_EQ(window.GetWindowRect(), (Rect{100, 120, 740, 480}));
+
+    Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
+    gRenderSeams.ResetIfNeeded();
+    EXPECT_FALSE(IsDeviceResetRequested());
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_TRUE(Native(window).IsFullScreenStyle());
+    // Nothing asked for: nothing happens.
+    SetRenderDeviceSize(1, 1);
+    gRenderSeams.ResetIfNeeded();
+    GetRenderDeviceSize(width, height);
+    EXPECT_EQ(width, 1);
+}
+
 // A window with no native part: what the common part does by itself.
 class BareWindow final : public GameWindow {
 public:
@@ -466,6 +513,62 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     push(platform::SdlSyntheticEvent::eWindowClose);
     EXPECT_TRUE(Application::IsQuitRequested());
     EXPECT_EQ(window.GetWindowHandle(), nullptr);
+}
+
+// Going full screen fits the window to its display; SDL reports that as a resize (and a desktop may
+// move the window too). Neither is the user's drag: "Window Size" and "Game Window Position" keep the
+// windowed values and no second device is asked for. A drag once windowed again is the user's.
+// (SDL's dummy driver reports the switch the way desktops do.)
+TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
+    std::string error;
+    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("dummy", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    const WindowSystemInUse inUse(sdl.get());
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(800.0f, 450.0f);
+    GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
+    PumpWindowMessages();
+    Preferences().mWrites.clear();
+    ClearDeviceResetRequest();
+
+    window.SetFullScreenStyle();
+    PumpWindowMessages();
+    platform::SdlSyntheticEvent placed;
+    placed.mKind = platform::SdlSyntheticEvent::eWindowMoved;
+    placed.mpWindow = window.GetNativeWindow();
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
+    PumpWindowMessages();
+    EXPECT_TRUE(Preferences().mWrites.empty());
+    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(800.0f, 450.0f));
+    EXPECT_FALSE(IsDeviceResetRequested());
+
+    window.SetWindowedStyle();
+    PumpWindowMessages();
+    placed.mX = 90;
+    placed.mY = 80;
+    ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
+    PumpWindowMessages();
+    EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{90, 80, 0, 0}));
+}
+
+// Full screen is the size the user chose ("Fullscreen Size"), as the device will be, not the display
+// mode nearest the window's own size; back in a window the window size is untouched.
+TEST_F(GameWindowTest, SdlFullScreenTakesTheFullScreenSize) {
+    std::string error;
+    std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    const WindowSystemInUse inUse(sdl.get());
+    InstallFakePreferences();
+    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    GameWindow_Native window;
+    window.Show(GameWindow::kShowNormal);
+    PumpWindowMessages();
+    window.SetFullScreenStyle();
+    PumpWindowMessages();
+    EXPECT_EQ(window.GetNativeWindow()->GetClientRect().right, 1024);
+    EXPECT_EQ(window.GetNativeWindow()->GetClientRect().bottom, 768);
+    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(640.0f, 360.0f));
 }
 
 } // namespace
