@@ -261,6 +261,7 @@ public:
 
 private:
     template <class> friend struct MetaTypeTable;
+    class WalkVisits;
     struct WalkStep;
     struct RunGuard;
     struct CallFilter;

@@ -50,10 +50,36 @@ void PropertySet::KeyInfo::operator delete(void* p) {
     property_set::PoolFree(kKeyPool, p);
 }
 
+PropertySet::WalkVisits::~WalkVisits() {
+    delete mpMore;
+}
+
+bool PropertySet::WalkVisits::Contains(const PropertySet* set) const {
+    for (int i = 0; i < mInlineCount; ++i)
+        if (mInline[i] == set)
+            return true;
+    return mpMore && mpMore->Contains(set);
+}
+
+void PropertySet::WalkVisits::Add(const PropertySet* set) {
+    if (mInlineCount < kInline) {
+        mInline[mInlineCount++] = set;
+        return;
+    }
+    if (!mpMore)
+        mpMore = new Set<const PropertySet*>;
+    mpMore->insert(set);
+}
+
+PropertySet::WalkStep::WalkStep(const WalkStep& path, Fresh)
+    : mpSet(path.mpSet), mpPrevious(path.mpPrevious), mDepth(path.mDepth), mpVisits(&mOwnVisits) {
+    for (const WalkStep* s = &path; s; s = s->mpPrevious)
+        mOwnVisits.Add(s->mpSet);
+}
+
 bool PropertySet::WalkStep::MayVisit(const PropertySet* next) const {
-    for (const WalkStep* s = this; s; s = s->mpPrevious)
-        if (s->mpSet == next)
-            return false;
+    if (mpVisits->Contains(next))
+        return false;
     if (mDepth + 1 >= kMaxParentDepth) {
         ConsoleLine(eConsoleError, property_set::kChannel) << "parent chain deeper than " << kMaxParentDepth;
         return false;
@@ -297,7 +323,12 @@ PropertySet* PropertySet::FindKeySource(const Symbol& key, const WalkStep* path)
     const WalkStep here(this, path);
     for (Handle<PropertySet>& handle : mParentList) {
         PropertySet* const parent = handle.GetObject();
-        if (!parent || !here.MayVisit(parent) || !parent->FindKey(key, nullptr, &here))
+        if (!parent || !here.MayVisit(parent))
+            continue;
+        // Whether the parent's tree has the key is a search of its own: the sets it passes are still
+        // open to the chain walked here.
+        const WalkStep search(here, WalkStep::Fresh());
+        if (!parent->FindKey(key, nullptr, &search))
             continue;
         PropertySet* const deeper = parent->FindKeySource(key, &here);
         return deeper ? deeper : parent;
@@ -420,8 +451,9 @@ void PropertySet::RemoveKeysEqualToParents() {
         const Symbol key = k->mKeyName;
         bool equal = false;
         if (!(k->mFlags & eKeyFlag_KeepLocal) && !k->mValue.IsEmpty()) {
-            const WalkStep here(this, nullptr);
             for (Handle<PropertySet>& handle : mParentList) {
+                // Each parent's value is a search of its own, which may pass sets an earlier one passed.
+                const WalkStep here(this, nullptr);
                 PropertySet* const parent = handle.GetObject();
                 const KeyInfo* const theirs =
                     parent && here.MayVisit(parent) ? parent->FindKey(key, nullptr, &here) : nullptr;
