@@ -171,7 +171,8 @@ public:
 
     // ---- copying ----
     // Own keys of source (restricted to what filter's set knows, when it is present), then with
-    // withParentKeys its parents' keys, and with copyParents its parents as parents here.
+    // withParentKeys its parents' keys (each key with the value the source shows: its own, else the first
+    // parent's, depth first), and with copyParents its parents as parents here.
     void ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents, const HandleBase& filter);
     // Drops every own key (not marked eKeyFlag_KeepLocal) whose value a parent supplies equal.
     void RemoveKeysEqualToParents();
@@ -280,7 +281,7 @@ private:
     bool IsMyParentImpl(const HandleBase& handle, bool recursive, const WalkStep* path);
     void CollectParents(DCArray<Handle<PropertySet>>& out, bool recursive, const WalkStep* path);
     void ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents, const HandleBase& filter,
-                        const WalkStep* path);
+                        const WalkStep* path, Set<Symbol>* imported);
     void MarkModifiedImpl(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo, const WalkStep* path);
     int RunPendingCallbacksImpl(bool withChildren, const WalkStep* path);
     void RemoveKeyInfo(KeyInfo* key);

@@ -413,11 +413,15 @@ PropertySet::PropertySet(const PropertySet& source) : ListNode<PropertySet, 0>()
 }
 
 void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents,
-                                 const HandleBase& filter, const WalkStep* path) {
+                                 const HandleBase& filter, const WalkStep* path, Set<Symbol>* imported) {
     PropertySet* const filterSet = static_cast<PropertySet*>(filter.GetObject());
     if (!source.IsEmbedded()) {
         for (KeyInfo& k : source.mKeyMap) {
             if (k.mValue.IsEmpty() || (filterSet && !filterSet->ExistKey(k.mKeyName, true)))
+                continue;
+            // Taking the parents' keys too, the nearest set's value is the one the source shows: a key
+            // that the source or an earlier parent gave already keeps that value.
+            if (imported && !imported->insert(k.mKeyName).second)
                 continue;
             if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, nullptr, eLookup_Create))
                 mine->SetValue(this, k.mValue.Get(), k.mValue.GetType());
@@ -429,7 +433,7 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
     for (Handle<PropertySet>& handle : source.mParentList) {
         PropertySet* const parent = handle.GetObject();
         if (withParentKeys && parent && here.MayVisit(parent))
-            ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here);
+            ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here, imported);
         if (!copyParents || !parent || parent->IsEmbedded() || (filterSet && handle != filter))
             continue;
         bool direct = NamesThisSet(handle);
@@ -442,7 +446,9 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
 
 void PropertySet::ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents,
                              const HandleBase& filter) {
-    ImportKeysImpl(source, withParentKeys, copyParents, filter, nullptr);
+    Set<Symbol> imported;
+    ImportKeysImpl(source, withParentKeys, copyParents, filter, nullptr,
+                   withParentKeys ? &imported : nullptr);
 }
 
 void PropertySet::RemoveKeysEqualToParents() {

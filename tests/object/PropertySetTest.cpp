@@ -172,6 +172,7 @@ TEST_F(PropertySetTest, SharedAncestorsAreSearchedOncePerWalk) {
     PropertySet flat;
     flat.ImportKeys(bottom, true, false, HandleBase());
     EXPECT_EQ(flat.GetNumKeys(false), 2);
+    EXPECT_EQ(IntOf(flat, "near second"), 5);
     bottom.SetKeyValue(Key("top"), int32_t(7));
     bottom.RemoveKeysEqualToParents();
     EXPECT_FALSE(bottom.ExistKey(Key("top"), false));
@@ -298,9 +299,21 @@ TEST_F(PropertySetTest, CopyingAndImport) {
     EXPECT_EQ(IntOf(copy, "from parent"), 1);
     EXPECT_EQ(parent.GetNumChildren(), 2);
 
+    // Taken with its parents' keys, the source gives the values it shows: its own before its parents',
+    // a nearer parent's before a farther one's.
+    PropertySet& grand = sets.Make();
+    ASSERT_TRUE(parent.AddParent(grand.GetHandle()));
+    grand.SetKeyValue(Key("from parent"), int32_t(10));
+    grand.SetKeyValue(Key("own"), String("grand's"));
+    grand.SetKeyValue(Key("from grand"), int32_t(11));
     PropertySet flat;
+    flat.SetKeyValue(Key("own"), String("replaced"));
     flat.ImportKeys(source, true, false, HandleBase());
-    EXPECT_TRUE(flat.ExistKey(Key("from parent"), false));
+    EXPECT_EQ(IntOf(flat, "from parent"), 1);
+    EXPECT_EQ(IntOf(flat, "from grand"), 11);
+    String own;
+    EXPECT_TRUE(flat.GetKeyValue(Key("own"), own));
+    EXPECT_EQ(own, "text");
     EXPECT_EQ(flat.GetParentList().size(), 0u);
 
     PropertySet& filter = sets.Make();
