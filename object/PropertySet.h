@@ -201,8 +201,10 @@ public:
     template <class T> bool SetKeyValue(const Symbol& key, const T& value, bool replace = true) {
         if (!replace && ExistKey(key, true))
             return false;
-        KeyInfo* const k = GetKeyInfo(key, nullptr, eLookup_Create);
-        return k && k->SetValue(this, &value, GetMetaClassDescription<T>());
+        // The change is the owner's (the redirect target's when the key lives there): its callbacks run.
+        PropertySet* owner = nullptr;
+        KeyInfo* const k = GetKeyInfo(key, &owner, eLookup_Create);
+        return k && k->SetValue(owner, &value, GetMetaClassDescription<T>());
     }
     // False, out unchanged, when the key is absent, has no value or holds another type.
     template <class T> bool GetKeyValue(const Symbol& key, T& out, bool withParents = true) {

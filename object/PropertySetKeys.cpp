@@ -423,8 +423,9 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
             // that the source or an earlier parent gave already keeps that value.
             if (imported && !imported->insert(k.mKeyName).second)
                 continue;
-            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, nullptr, eLookup_Create))
-                mine->SetValue(this, k.mValue.Get(), k.mValue.GetType());
+            PropertySet* owner = nullptr;
+            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, &owner, eLookup_Create))
+                mine->SetValue(owner, k.mValue.Get(), k.mValue.GetType());
         }
     }
     if (!withParentKeys && !copyParents)

@@ -352,10 +352,11 @@ TEST_F(PropertySetTest, RedirectActsOnTheTarget) {
     EXPECT_EQ(target.GetKeyType(Key("added")), GetMetaClassDescription<float>());
     EXPECT_TRUE(set.RemoveKey(Key("k")));
     EXPECT_FALSE(target.ExistKey(Key("k"), false));
-    // A redirect that comes back to the set ends there.
+    // A redirect that comes back to the set ends where it would return to the set.
     target.SetRedirect(set.GetHandle());
     set.SetKeyValue(Key("loop"), int32_t(1));
-    EXPECT_TRUE(target.ExistKey(Key("loop"), false) || set.ExistKey(Key("loop"), false));
+    EXPECT_TRUE(target.ExistKey(Key("loop"), false));
+    EXPECT_FALSE(set.ExistKey(Key("loop"), false));
     target.SetRedirect(Handle<PropertySet>());
 }
 
