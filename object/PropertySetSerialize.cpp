@@ -186,6 +186,8 @@ bool PropertySet::ReadKeys(MetaStream& s) {
                 existing->mValue = fresh->mValue;
                 existing->mFlags &= ~uint32_t(eKeyFlag_Unset);
                 delete fresh;
+                // A set read again in place: the callbacks of its keys see what was read.
+                where->MarkModified(eChange_Value, where, existing);
             } else {
                 where->LinkNewKey(fresh);
             }

@@ -207,6 +207,31 @@ TEST_F(PropertySetStream, FlagsAReaderHonours) {
     EXPECT_EQ(ValueOf<int32_t>(keeps, "k"), 1);
 }
 
+// A set read again in place (its keys already there) reports the values read: its callbacks, and those
+// of the children that inherit the keys, see them at the next drain.
+TEST_F(PropertySetStream, ReadingIntoALiveSetRunsItsCallbacks) {
+    PropertySet stored;
+    stored.SetKeyValue(Key("Volume"), int32_t(5));
+    Bytes bytes = WriteSet(stored, Format::Enciphered);
+
+    PropertySet live, child;
+    live.SetKeyValue(Key("Volume"), int32_t(1));
+    ASSERT_TRUE(child.AddParent(live.GetHandle()));
+    std::vector<int32_t> seen;
+    struct Listener {
+        std::vector<int32_t>* mpSeen;
+        void OnValue(int32_t value) { mpSeen->push_back(value); }
+    } listener{&seen};
+    live.AddKeyCallback(Key("Volume"), NewCallback(&listener, &Listener::OnValue));
+    child.AddKeyCallback(Key("Volume"), NewCallback(&listener, &Listener::OnValue));
+    PropertySet::ProcessModifiedSets();
+    ASSERT_TRUE(ReadSet(bytes, live));
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(seen, (std::vector<int32_t>{5, 5}));
+    live.ClearKeyCallbacks();
+    child.ClearKeyCallbacks();
+}
+
 namespace {
 // A stream of one set whose flag word says an extra set follows, with that set or without it.
 Bytes FlaggedStream(bool withExtraSet) {
