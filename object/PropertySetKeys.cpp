@@ -51,34 +51,24 @@ void PropertySet::KeyInfo::operator delete(void* p) {
 }
 
 PropertySet::WalkVisits::~WalkVisits() {
-    delete mpMore;
+    delete mpEntered;
 }
 
-bool PropertySet::WalkVisits::Contains(const PropertySet* set) const {
-    for (int i = 0; i < mInlineCount; ++i)
-        if (mInline[i] == set)
-            return true;
-    return mpMore && mpMore->Contains(set);
+void PropertySet::WalkVisits::Remember(const PropertySet* set) {
+    if (!mpEntered)
+        mpEntered = new Set<const PropertySet*>;
+    mpEntered->insert(set);
 }
 
-void PropertySet::WalkVisits::Add(const PropertySet* set) {
-    if (mInlineCount < kInline) {
-        mInline[mInlineCount++] = set;
-        return;
-    }
-    if (!mpMore)
-        mpMore = new Set<const PropertySet*>;
-    mpMore->insert(set);
-}
-
-PropertySet::WalkStep::WalkStep(const WalkStep& path, Fresh)
-    : mpSet(path.mpSet), mpPrevious(path.mpPrevious), mDepth(path.mDepth), mpVisits(&mOwnVisits) {
-    for (const WalkStep* s = &path; s; s = s->mpPrevious)
-        mOwnVisits.Add(s->mpSet);
+bool PropertySet::WalkVisits::Remembers(const PropertySet* set) const {
+    return mpEntered->Contains(set);
 }
 
 bool PropertySet::WalkStep::MayVisit(const PropertySet* next) const {
-    if (mpVisits->Contains(next))
+    for (const WalkStep* s = this; s; s = s->mpPrevious)
+        if (s->mpSet == next)
+            return false;
+    if (mpVisits->Passed(next))
         return false;
     if (mDepth + 1 >= kMaxParentDepth) {
         ConsoleLine(eConsoleError, property_set::kChannel) << "parent chain deeper than " << kMaxParentDepth;

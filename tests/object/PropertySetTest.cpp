@@ -154,15 +154,24 @@ TEST_F(PropertySetTest, SharedAncestorsAreSearchedOncePerWalk) {
     PropertySet& top = at(kLevels - 1, 1);
     at(1, 1).SetKeyValue(Key("near second"), int32_t(1));
     at(5, 0).SetKeyValue(Key("near second"), int32_t(5)); // reached first, through the first parent
+    at(1, 1).SetKeyValue(Key("far second"), int32_t(2));
+    at(30, 1).SetKeyValue(Key("far second"), int32_t(30)); // reached first, after many steps
     top.SetKeyValue(Key("top"), int32_t(7));
 
     EXPECT_FALSE(bottom.ExistKey(Key("missing"), true));
-    PropertySet* owner = nullptr;
-    bottom.GetKeyInfo(Key("near second"), &owner, PropertySet::eLookup_WithParents);
-    EXPECT_EQ(owner, &at(5, 0));
+    struct Case {
+        const char* key;
+        PropertySet* owner;
+    };
+    const Case cases[] = {{"near second", &at(5, 0)}, {"far second", &at(30, 1)}, {"top", &top}};
+    for (const Case& c : cases) {
+        PropertySet* owner = nullptr;
+        bottom.GetKeyInfo(Key(c.key), &owner, PropertySet::eLookup_WithParents);
+        EXPECT_EQ(owner, c.owner) << c.key;
+    }
     EXPECT_EQ(IntOf(bottom, "top"), 7);
     EXPECT_EQ(bottom.GetKeySource(Key("top")).GetObject(), &top);
-    EXPECT_EQ(bottom.GetNumKeys(true), 2);
+    EXPECT_EQ(bottom.GetNumKeys(true), 3);
     EXPECT_TRUE(bottom.IsMyParent(top.GetHandle(), true));
     EXPECT_FALSE(top.AddParent(bottom.GetHandle()));
     DCArray<Handle<PropertySet>> parents;
@@ -171,8 +180,9 @@ TEST_F(PropertySetTest, SharedAncestorsAreSearchedOncePerWalk) {
 
     PropertySet flat;
     flat.ImportKeys(bottom, true, false, HandleBase());
-    EXPECT_EQ(flat.GetNumKeys(false), 2);
+    EXPECT_EQ(flat.GetNumKeys(false), 3);
     EXPECT_EQ(IntOf(flat, "near second"), 5);
+    EXPECT_EQ(IntOf(flat, "far second"), 30);
     bottom.SetKeyValue(Key("top"), int32_t(7));
     bottom.RemoveKeysEqualToParents();
     EXPECT_FALSE(bottom.ExistKey(Key("top"), false));
