@@ -121,6 +121,25 @@ TEST_F(PropertyCallbacks, ChangesReachTheChildrenThatInheritTheKey) {
     EXPECT_EQ(wl.mSeen, (std::vector<int32_t>{42}));
 }
 
+// Keys set through a redirect live in the target, so the target's callbacks see every change to them,
+// the first (which makes the key) and the later ones.
+TEST_F(PropertyCallbacks, ChangesThroughARedirectReachTheTarget) {
+    PropertySet target, set;
+    set.SetRedirect(target.GetHandle());
+    Watcher w;
+    target.AddKeyCallback(Key("k"), Watch(w));
+    for (int32_t value : {1, 2}) {
+        set.SetKeyValue(Key("k"), value);
+        PropertySet::ProcessModifiedSets();
+    }
+    PropertySet source;
+    source.SetKeyValue(Key("k"), int32_t(3));
+    set.ImportKeys(source, false, false, HandleBase());
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(w.mSeen, (std::vector<int32_t>{1, 2, 3}));
+    set.SetRedirect(Handle<PropertySet>());
+}
+
 // The last callback of a key takes its record with it; callbacks are found by equality and by target.
 TEST_F(PropertyCallbacks, AddingAndRemovingCallbacks) {
     PropertySet set;
