@@ -5,6 +5,7 @@
 
 #include "foundation/DCArray.h"
 #include "object/MetaContainers.h"
+#include "object/MetaOperationData.h"
 #include "script/ComputedValueDerived.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptHostSeams.h"
@@ -13,6 +14,20 @@
 #include "script/lua/Lua.h"
 
 using cvtest::ScriptValueTest;
+
+namespace {
+
+// The legacy dialog system's resource, as its owner will describe it.
+struct TestDialogResource {
+    int32_t mValue = 0;
+};
+
+} // namespace
+
+template <> struct MetaTypeTable<TestDialogResource> {
+    static constexpr const char* kName = "class DialogResource";
+    static constexpr const char* kExtension = "dlg";
+};
 
 namespace {
 
@@ -190,4 +205,27 @@ TEST(ScriptTypeGlue, DialogResourceHandle) {
     EXPECT_EQ(value->mInt, 0);
     EXPECT_EQ(value->mWeight, 1.0f);
     delete made;
+}
+
+// A name converted into a Handle<DialogResource> names exactly that entry with the type DialogResource,
+// whatever its extension.
+TEST_F(ScriptHandles, DialogResourceNamesKeepTheirExtension) {
+    MetaClassDescription* const dialogType = GetMetaClassDescription<TestDialogResource>();
+    struct Case {
+        const char* name;
+    };
+    for (const Case c : {Case{"intro"}, Case{"intro.chore"}, Case{"outro.dlg"}}) {
+        Handle<DialogResource> handle;
+        const String name(c.name);
+        MetaConvertFrom from;
+        from.mpFromObject = &name;
+        from.mpFromDesc = GetMetaClassDescription<String>();
+        EXPECT_EQ(RunMetaOperation(&handle, GetMetaClassDescription<Handle<DialogResource>>(), nullptr,
+                                   eMetaOp_ConvertFrom, &from),
+                  eMetaOp_Succeed)
+            << c.name;
+        ASSERT_FALSE(handle.IsEmpty()) << c.name;
+        EXPECT_EQ(handle.GetObjectName(), c.name);
+        EXPECT_EQ(handle.GetTypeDescription(), dialogType) << c.name;
+    }
 }
