@@ -4,6 +4,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ScalarMath.h"
 #include "object/PropertySet.h"
+#include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
@@ -35,7 +36,8 @@ ScriptSeams::ScriptSeams()
       RunProjectScript(&ScriptManager::RunProjectScript),
       HasGlobalFunction(&ScriptManager::HasGlobalFunction),
       CallGlobalFunction(&ScriptManager::CallGlobalProtected),
-      CallGlobalWithString(&ScriptManager::CallGlobalWithString), Shutdown(&ScriptManager::Shutdown) {}
+      CallGlobalWithString(&ScriptManager::CallGlobalWithString),
+      RunShutdownCallback(&RunShutdownScriptCallback), Shutdown(&ScriptManager::Shutdown) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};
