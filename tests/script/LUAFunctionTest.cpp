@@ -56,6 +56,27 @@ TEST_F(ScriptCallbacks, CallWithAValue) {
     EXPECT_EQ(Heard(), "7;seven;nil");
 }
 
+// An error inside the called function stops that call only: the engine and the main state's stack go
+// on, and the next callback is called as usual.
+TEST_F(ScriptCallbacks, ErrorsInsideCallbacksAreCaught) {
+    Eval("function fails(v) error('callback failed on ' .. tostring(v)) end");
+    LUAFunction failing(String("fails"));
+    LUAFunction noting(String("note"));
+    const int32_t number = 3;
+    failing.Call(&number, GetMetaClassDescription<int32_t>());
+    noting.Call(&number, GetMetaClassDescription<int32_t>());
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    LuaCallback::Post(new LuaCallback(String("fails")));
+    LuaCallback::Post(new LuaCallback(String("note")));
+    LuaCallback::DrainAll(L);
+    EXPECT_EQ(LuaCallback::GetPostedCount(), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(Heard(), "3;");
+    failing.Unref();
+    noting.Unref();
+}
+
 // Binding by name takes the global as it is now; a missing global or an empty name leaves the callback
 // unbound; binding again drops the reference held before.
 TEST_F(ScriptCallbacks, BindByName) {

@@ -38,6 +38,11 @@ TEST_F(ScriptValueTest, Vector3Cases) {
         {"{x = 1, y = '2', z = 'z'}", true, {1, 2, 0}},
         {"5", true, {5, 5, 5}},
         {"'1,2,3'", true, {1, 2, 3}},
+        // Damaged texts read what they hold: missing parts repeat the last one read, words read as 0.
+        {"'1,2'", true, {1, 2, 2}},
+        {"'words, not numbers'", true, {0, 0, 0}},
+        {"''", true, {0, 0, 0}},
+        {"'7\\0,8,9'", true, {7, 8, 9}},
         {"setmetatable({}, {__index = function(t, k) return 4 end})", true, {4, 4, 4}},
         {"true", false, {kUntouched, kUntouched, kUntouched}},
         {"nil", false, {kUntouched, kUntouched, kUntouched}},
