@@ -7,6 +7,7 @@
 #include "foundation/TRange.h"
 #include "foundation/Vector.h"
 #include "object/MetaFoundationTypes.h"
+#include "script/LUAFunction.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptProperties.h"
 #include "script/ScriptValues.h"
@@ -227,4 +228,48 @@ TEST_F(ScriptPropertySets, OnHandle) {
     ScriptPushPropertyOnHandle(L, missing, Symbol("Count"), true);
     EXPECT_TRUE(lua_isnil(L, -1));
     ScriptSetPropertyOnHandle(L, missing, Symbol("Count"), -2);
+}
+
+// Every kind of write a script makes is a value change of the key: the key's callbacks hear the value
+// after the change at the next drain (an inherited key written as text, in the set that now holds it). A
+// write that stores nothing is no change.
+TEST_F(ScriptPropertySets, WritesReachKeyCallbacks) {
+    mpSet->SetKeyValue<float>(Symbol("Speed"), 1.0f);
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 0);
+    mpSet->SetKeyValue<String>(Symbol("Label"), String("a"));
+    mpSet->SetKeyValue<bool>(Symbol("Visible"), false);
+    mpSet->SetKeyValue<Color>(Symbol("Tint"), Color(1, 1, 1, 1));
+    mpParent->SetKeyValue<Vector3>(Symbol("Offset"), Vector3(0, 0, 0));
+    Eval("heard = {} "
+         "function onKey(key, value) "
+         "  if type(value) == 'table' then value = (value.x or value.r) .. ',' .. (value.y or value.g) end "
+         "  heard[#heard + 1] = tostring(value) "
+         "end");
+    struct Case {
+        const char* key;
+        const char* write;
+        const char* heard; // null: no call
+    };
+    const Case cases[] = {
+        {"Speed", "props.Speed = 2.5", "2.5"},
+        {"Count", "props.Count = -3.7", "-3"},
+        {"Label", "props.Label = 12", "12"},
+        {"Label", "props.Label = 'b'", "b"},
+        {"Visible", "props.Visible = true", "true"},
+        {"Offset", "props.Offset = '4,5,6'", "4,5"},
+        {"Tint", "props.Tint = {r = 0.5, g = 0.25}", "0.5,0.25"},
+        {"Speed", "props.Speed = nil", nullptr},
+        {"Speed", "props.Speed = print", nullptr},
+        {"Count", "props.Count = {x = 1}", nullptr},
+    };
+    for (const Case& c : cases) {
+        LUAPropertyKeyCallback* const callback = new LUAPropertyKeyCallback();
+        callback->BindByName(String("onKey"));
+        ASSERT_TRUE(callback->Install(mpSet, Symbol(c.key))) << c.key;
+        Eval("heard = {}");
+        Eval(c.write);
+        PropertySet::ProcessModifiedSets();
+        EXPECT_EQ(Eval("return table.concat(heard, ';')"), c.heard ? c.heard : "") << c.write;
+        callback->Unref(); // takes it off the key, which deletes it
+    }
 }
