@@ -273,3 +273,34 @@ TEST_F(ScriptPropertySets, WritesReachKeyCallbacks) {
         callback->Unref(); // takes it off the key, which deletes it
     }
 }
+
+// A chore key takes a chore's script object and refuses an object of another resource type (the key
+// keeps its value). The typed setter without replace leaves a key that only a parent has alone; with
+// replace it makes the key in the set itself.
+TEST_F(ScriptPropertySets, ChoreKeys) {
+    using ChoreHandle = Handle<cvtest::TestChore>;
+    const Symbol key("Move");
+    const ChoreHandle idle(AddResource<cvtest::TestChore>("idle.chore"));
+    mpParent->SetKeyValue<ChoreHandle>(key, idle);
+    const ChoreHandle wave(AddResource<cvtest::TestChore>("wave.chore"));
+    EXPECT_FALSE(mpSet->SetKeyValue<ChoreHandle>(key, wave, false));
+    EXPECT_FALSE(mpSet->ExistKey(key, false));
+    EXPECT_TRUE(mpSet->SetKeyValue<ChoreHandle>(key, idle, true));
+    EXPECT_TRUE(mpSet->ExistKey(key, false));
+
+    Expose(wave.GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(), "wave");
+    Expose(AddResource<cvtest::TestAnimation>("walk.anm"), GetMetaClassDescription<HandleObjectInfo>(),
+           "walk");
+    Eval("props.Move = wave");
+    EXPECT_EQ(Value<ChoreHandle>("Move").GetObjectName(), "wave.chore");
+    for (const char* refused :
+         {"props.Move = walk", "props.Move = {}", "props.Move = setmetatable({}, {})"}) {
+        TakeLines();
+        Eval(refused);
+        EXPECT_EQ(Value<ChoreHandle>("Move").GetObjectName(), "wave.chore") << refused;
+        EXPECT_EQ(TakeReports("ScriptError").size(), 1u) << refused;
+    }
+    ChoreHandle parentValue;
+    EXPECT_TRUE(mpParent->GetKeyValue<ChoreHandle>(key, parentValue));
+    EXPECT_EQ(parentValue.GetObjectName(), "idle.chore");
+}
