@@ -14,6 +14,10 @@ void GameEngine::Shutdown() {
     EngineStatics& statics = GetEngineStatics();
     const bool restart = statics.mbRestartRequested;
 
+    // The scripts hear of the shutdown while everything they reach still exists; afterwards no engine
+    // callback calls into scripts any more.
+    gScriptSeams.RunShutdownCallback();
+
     // The key callbacks of the last changes run while everything they reach still exists.
     gObjectSeams.ProcessModifiedSets();
     Platform::ClearResetTexture();

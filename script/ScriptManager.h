@@ -9,8 +9,11 @@
 #include <cstdint>
 
 struct lua_State;
+class HandleBase;
 class MetaClassDescription;
+class PropertySet;
 class ScriptSleepHandler;
+class Symbol;
 class String;
 struct ScriptFunctionList;
 struct ScriptInputEvent;
@@ -175,6 +178,25 @@ public:
     // Deletes a script object at once (agent teardown); its table, if scripts hold it, reads as a plain
     // table from then on. Null does nothing.
     static void DeleteScriptObject(ScriptObject* object);
+
+    // ---- engine values seen from scripts ----
+    // Pushes one value of any described type on L and answers its index: numbers, booleans and texts
+    // as themselves, math values as tables, a Symbol as a new Symbol object, resources (handles, a
+    // property set, an AnimOrChore) as the script object of their cache entry when it can be loaded
+    // (else nil), containers as container objects, any other object as its own script object. `used`
+    // receives the script object pushed, or null. A null value or type pushes nil.
+    static int PushValue(Ptr<ScriptObject>& used, lua_State* L, const void* value,
+                         MetaClassDescription* type);
+    // The handle of the cache entry of the name and type, found or made (the null record for a name of
+    // no type; empty without a cache).
+    static HandleBase HandleFromName(const String& name, MetaClassDescription* type);
+    // Pushes the value of a property key (the set's own or a parent's) on L: nil when it is missing or
+    // has no value (reported then when `report`). A container value is tied to the set that holds the
+    // key, so that changes made through it reach that set, and its key is kept local.
+    static void PushProperty(lua_State* L, PropertySet* set, const Symbol& key, bool report);
+    // Stores the value at `index` of L into an existing key, converted by the key's type; a key that
+    // does not exist is not made (reported unless the engine runs from a command line).
+    static void SetPropertyFromLua(lua_State* L, PropertySet* set, const Symbol& key, int index);
 
     // ---- script threads (kept by the thread scheduler) ----
     // Makes a thread of the function at `index` of L without running it: the coroutine, followed by

@@ -10,9 +10,11 @@
 #include "object/CacheServices.h"
 #include "object/ObjCacheManager.h"
 #include "script/LUAFunction.h"
+#include "script/LuaCallback.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
+#include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
 namespace {
@@ -143,6 +145,7 @@ void ScriptManager::Initialize() {
         return;
     }
     s.mpState = L;
+    InstallLuaFunctionFactories();
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
 
@@ -187,7 +190,7 @@ void ScriptManager::Initialize() {
 
 void ScriptManager::Shutdown() {
     ScriptHostState& s = GetScriptHostState();
-    gScriptHostSeams.LuaCallbackClearAll();
+    LuaCallback::ClearAll();
     if (ObjCacheManager* cache = ObjCacheManager::Get())
         cache->ClearLoadingCall();
     gScriptHostSeams.SubtitleEndAll();
@@ -196,6 +199,7 @@ void ScriptManager::Shutdown() {
         RunString(String(kShutdownScript));
     gScriptHostSeams.InputMapperReleaseAllOwners();
     LUAFunction::UnrefAll();
+    ForgetContainerBindings();
     gScriptHostSeams.SubtitleClearScriptCallbacks();
     gScriptHostSeams.CursorClearScriptFunctions();
     // Shutdown never runs inside a script, so no thread is current; what is left goes with the objects.

@@ -97,6 +97,9 @@ struct ScriptSeams {
     // ScriptManager::CallGlobalWithString: calls that global function with one text argument (as a
     // new script thread while the script host's thread-call switch is on).
     void (*CallGlobalWithString)(const String& name, const String& text);
+    // RunShutdownScriptCallback: calls the scripts' shutdown callback ("RegisterShutdownCallback") with
+    // no value, then drops every script callback's reference; the first step of the engine shutdown.
+    void (*RunShutdownCallback)();
     // ScriptManager::Shutdown: closes the script state (the engine shutdown's script-host step).
     void (*Shutdown)();
 };

@@ -8,6 +8,7 @@
 #include "foundation/ScalarMath.h"
 #include "foundation/Symbol.h"
 #include "object/PropertySet.h"
+#include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
@@ -70,7 +71,8 @@ ScriptSeams::ScriptSeams()
       RunProjectScript(&ScriptManager::RunProjectScript),
       HasGlobalFunction(&ScriptManager::HasGlobalFunction),
       CallGlobalFunction(&ScriptManager::CallGlobalProtected),
-      CallGlobalWithString(&ScriptManager::CallGlobalWithString), Shutdown(&ScriptManager::Shutdown) {}
+      CallGlobalWithString(&ScriptManager::CallGlobalWithString),
+      RunShutdownCallback(&RunShutdownScriptCallback), Shutdown(&ScriptManager::Shutdown) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};

@@ -89,6 +89,7 @@ void InstallRecordingSeams() {
                           (loaded ? " true" : " false"));
     };
     gScriptSeams.Update = [] { Record("ScriptManager::Update"); };
+    gScriptSeams.RunShutdownCallback = [] { Record("RunShutdownScriptCallback"); };
     gScriptSeams.RunProjectScript = [] { Record("ScriptManager::RunProjectScript"); };
     gScriptSeams.CallGlobalFunction = [](const String& name) { Calls().push_back(name.c_str()); };
 

@@ -89,6 +89,10 @@ TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
     };
     EXPECT_LT(at("FixedRenderTargets::Destroy"), at("RenderDevice::CreateAfterEffects"));
     EXPECT_LT(at("RenderDevice::CreateAfterEffects"), at("RenderDevice::Shutdown"));
+    // Each shutdown lets the scripts' shutdown callback run first, before anything is torn down.
+    EXPECT_EQ(count("RunShutdownScriptCallback"), 2);
+    EXPECT_LT(at("RunShutdownScriptCallback"), at("FixedRenderTargets::Destroy"));
+    EXPECT_LT(at("ScriptManager::RunProjectScript"), at("RunShutdownScriptCallback"));
 
     // Nothing of the engine is left behind.
     EXPECT_EQ(GameEngine::Get(), nullptr);
