@@ -31,6 +31,19 @@ bool SameShape(const RecordingSurface& a, const RecordingSurface& b) {
     return a.Desc().Width == b.Desc().Width && a.Desc().Height == b.Desc().Height;
 }
 
+// Whether two surfaces of one format hold the same blocks: a level smaller than a compressed block and
+// a surface rounded up to whole blocks (how texture levels are staged) store the same bytes.
+bool SameBlocks(const RecordingSurface& a, const RecordingSurface& b) {
+    const GraphicsFormatInfo* info = FindGraphicsFormatInfo(a.Desc().Format);
+    if (!info || a.Desc().Format != b.Desc().Format)
+        return false;
+    const auto columns = [&](const RecordingSurface& s) {
+        return (uint64_t(s.Desc().Width) + info->mBlockWidth - 1) / info->mBlockWidth;
+    };
+    return columns(a) == columns(b) &&
+           GetSurfaceRowCount(*info, a.Desc().Height) == GetSurfaceRowCount(*info, b.Desc().Height);
+}
+
 void CopyContents(RecordingSurface& dest, const RecordingSurface& source) {
     dest.Contents() = source.Contents();
 }
@@ -219,15 +232,15 @@ GraphicsResult RecordingDevice::LoadSurfaceFromSurface(GraphicsSurface* dest, Gr
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    // No filtering is emulated: the two surfaces must have one size.
-    if (!from || !to || from->GetDevice() != this || to->GetDevice() != this || !SameShape(*from, *to) ||
-        from->IsLocked() || to->IsLocked())
+    if (!from || !to || from->GetDevice() != this || to->GetDevice() != this || from->IsLocked() ||
+        to->IsLocked())
         return rec.Done(D3DERR_INVALIDCALL);
     if (from == to)
         return rec.Done(D3D_OK);
-    if (from->Desc().Format == to->Desc().Format)
+    // No filtering is emulated: one format copies block for block, another converts at one size.
+    if (SameBlocks(*from, *to))
         CopyContents(*to, *from);
-    else if (!ConvertContents(*to, *from))
+    else if (!SameShape(*from, *to) || !ConvertContents(*to, *from))
         return rec.Done(D3DERR_INVALIDCALL);
     return rec.Done(D3D_OK);
 }

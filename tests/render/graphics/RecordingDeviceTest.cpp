@@ -176,7 +176,8 @@ TEST(RecordingDevice, ScriptedFailures) {
 }
 
 // Creation checks: formats against the profile, whole blocks for compressed textures, target usages
-// only in the default pool, the device's limits, declaration types within the caps, shader versions.
+// only in the default pool, the device's limits, declaration types within the caps, shader versions and
+// shader code closed by its end token.
 TEST(RecordingDevice, CreationChecks) {
     RecordingRig rig(MakeCapsProfile(CapsProfileKind::eShaderModel2Minimum));
     GraphicsDevice& d = *rig.mpDevice;
@@ -229,6 +230,11 @@ TEST(RecordingDevice, CreationChecks) {
     EXPECT_EQ(d.CreateVertexShader(vs3, sizeof vs3, &vs), D3DERR_INVALIDCALL) << "above the device";
     EXPECT_EQ(d.CreateVertexShader(ps2, sizeof ps2, &vs), D3DERR_INVALIDCALL) << "a pixel shader";
     EXPECT_EQ(d.CreateVertexShader(vs2, 3, &vs), D3DERR_INVALIDCALL) << "not whole tokens";
+    // Code cut short, as a damaged effect file holds it: the version, part of a body, no end token.
+    const uint32_t cut[] = {VertexShaderVersion(2, 0), 0x02000001, 0x800F0000};
+    EXPECT_EQ(d.CreateVertexShader(cut, sizeof cut, &vs), D3DERR_INVALIDCALL) << "no end token";
+    EXPECT_EQ(d.CreateVertexShader(vs2, 4, &vs), D3DERR_INVALIDCALL) << "the version token alone";
+    EXPECT_EQ(vs, nullptr);
     ASSERT_EQ(d.CreateVertexShader(vs2, sizeof vs2, &vs), D3D_OK);
     ASSERT_EQ(d.CreatePixelShader(ps2, sizeof ps2, &ps), D3D_OK);
     const float constants[4 * 4] = {};
