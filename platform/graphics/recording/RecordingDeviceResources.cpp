@@ -98,8 +98,13 @@ GraphicsResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, u
     const uint32_t checkedUsage = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC);
     if (pool != D3DPOOL_SCRATCH && !mpCore->mProfile.Supports(format, checkedUsage, D3DRTYPE_TEXTURE))
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingTexture* const t =
-        new RecordingTexture(*this, width, height, levels == 0 ? maxLevels : levels, usage, format, pool);
+    const uint32_t levelCount = levels == 0 ? maxLevels : levels;
+    uint64_t bytes = 0;
+    for (uint32_t level = 0; level < levelCount; ++level)
+        bytes += GetSurfaceStorageBytes(format, std::max(1u, width >> level), std::max(1u, height >> level));
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, bytes, pool); Failed(memory))
+        return rec.Done(memory);
+    RecordingTexture* const t = new RecordingTexture(*this, width, height, levelCount, usage, format, pool);
     *texture = t;
     return rec.Done(D3D_OK, t->GetId());
 }
@@ -124,6 +129,10 @@ GraphicsResult RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t heig
         return rec.Done(D3DERR_NOTAVAILABLE);
     if (!mpCore->mProfile.Supports(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(
+            mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format,
                                    D3DRTYPE_SURFACE,
                                    D3DUSAGE_RENDERTARGET,
@@ -157,6 +166,10 @@ GraphicsResult RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32
         return rec.Done(D3DERR_NOTAVAILABLE);
     if (!mpCore->mProfile.Supports(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(
+            mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format,
                                    D3DRTYPE_SURFACE,
                                    D3DUSAGE_DEPTHSTENCIL,
@@ -184,6 +197,10 @@ GraphicsResult RecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint
         return rec.Done(D3DERR_INVALIDCALL);
     if (pool != D3DPOOL_SCRATCH && !mpCore->mProfile.Supports(format, 0, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory =
+            CheckResourceBytes(mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), pool);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     RecordingSurface* const s = new RecordingSurface(*this, RecordingSurface::eStandalone, desc, true);
     *surface = s;
@@ -255,6 +272,8 @@ GraphicsResult RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usa
     if (!buffer || length == 0 || pool >= kGraphicsPoolCount || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, length, pool); Failed(memory))
+        return rec.Done(memory);
     RecordingVertexBuffer* const b = new RecordingVertexBuffer(*this, length, usage, pool);
     *buffer = b;
     return rec.Done(D3D_OK, b->GetId());
@@ -271,6 +290,8 @@ GraphicsResult RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usag
         pool >= kGraphicsPoolCount || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, length, pool); Failed(memory))
+        return rec.Done(memory);
     RecordingIndexBuffer* const b = new RecordingIndexBuffer(*this, length, usage, format, pool);
     *buffer = b;
     return rec.Done(D3D_OK, b->GetId());
