@@ -119,7 +119,10 @@ public:
     // a DEFAULT render target into a SYSTEMMEM surface of the same format and size.
     virtual GraphicsResult UpdateSurface(GraphicsSurface* source, GraphicsSurface* dest) = 0;
     virtual GraphicsResult GetRenderTargetData(GraphicsSurface* renderTarget, GraphicsSurface* dest) = 0;
-    // Whole-surface copy between any two surfaces of the same size, converting the format.
+    // Whole-surface copy between any two surfaces, converting the format. Surfaces of one format that
+    // hold the same blocks copy block for block, whatever their sizes say (a texture level smaller than
+    // a compressed block and its staging surface rounded up to whole blocks); other sizes scale, which
+    // the recording backend refuses.
     virtual GraphicsResult LoadSurfaceFromSurface(GraphicsSurface* dest, GraphicsSurface* source) = 0;
 
     // ---- geometry ----
@@ -137,7 +140,8 @@ public:
     virtual GraphicsResult SetIndices(GraphicsIndexBuffer* buffer) = 0;
 
     // ---- shaders ----
-    // byteCode holds byteSize bytes of compiled shader tokens; its version must not exceed the caps'.
+    // byteCode holds byteSize bytes of compiled shader tokens: the version token first (not above the
+    // caps'), then the body closed by the end token 0x0000FFFF; code without an end token is refused.
     virtual GraphicsResult CreateVertexShader(const void* byteCode, uint32_t byteSize,
                                               GraphicsVertexShader** shader) = 0;
     virtual GraphicsResult CreatePixelShader(const void* byteCode, uint32_t byteSize,

@@ -80,7 +80,7 @@ const char* GetGraphicsFormatName(uint32_t format, char (&buffer)[16]) {
 uint32_t GetSurfaceRowCount(const GraphicsFormatInfo& info, uint32_t height) {
     if (info.mBlockBytes == 0)
         return 0;
-    return (height + info.mBlockHeight - 1) / info.mBlockHeight;
+    return uint32_t((uint64_t(height) + info.mBlockHeight - 1) / info.mBlockHeight);
 }
 
 uint32_t GetSurfacePitch(const GraphicsFormatInfo& info, uint32_t width) {

@@ -323,6 +323,16 @@ TEST_F(RenderDeviceCreate, DamagedPreferences) {
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
     EXPECT_TRUE(Backend().GetLastDevice()->GetPresentParameters().Windowed);
+
+    // A window size no memory holds: both devices are refused and the creation fails with its report.
+    RenderDevice::Shutdown();
+    Preferences().Set("Window Size", Vector2{60000.0f, 60000.0f});
+    EXPECT_FALSE(RenderDevice::CreateDevice(&Window()));
+    EXPECT_FALSE(RenderDevice::IsReady());
+    EXPECT_EQ(RenderDevice::GetDevice(), nullptr);
+    EXPECT_EQ(
+        ConsoleBase::Get().GetLastLine().mText,
+        "Failed to create Direct3D Device: Unknown Error\nVertex Shader FFFE0300, Pixel Shader FFFF0300\n");
 }
 
 } // namespace

@@ -19,12 +19,14 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "tests/object/CacheTestSupport.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 using namespace platform;
 
@@ -233,22 +235,22 @@ TEST_F(RenderDeviceFrame, DisplayModes) {
     }
 }
 
-// Out of memory: only E_OUTOFMEMORY asks the object cache to free twice the bytes (its pooled render
-// targets first) and tells the caller to retry.
-TEST_F(RenderDeviceFrame, OutOfMemoryFreesCachedMemory) {
-    static int sPoolReleases = 0;
-    sPoolReleases = 0;
-    EXPECT_FALSE(RenderDevice::HandleOutOfMemory(D3DERR_OUTOFVIDEOMEMORY, 1024));
-    EXPECT_TRUE(RenderDevice::HandleOutOfMemory(E_OUTOFMEMORY, 1024)) << "no cache: nothing to free, retry";
-    {
-        ObjCacheManager cache;
-        SetPooledRenderTargetRelease([](int32_t) { ++sPoolReleases; });
-        EXPECT_FALSE(RenderDevice::HandleOutOfMemory(D3D_OK, 1024));
-        EXPECT_EQ(sPoolReleases, 0);
-        EXPECT_TRUE(RenderDevice::HandleOutOfMemory(E_OUTOFMEMORY, 1024));
-        EXPECT_EQ(sPoolReleases, 1);
-        SetPooledRenderTargetRelease(nullptr);
-    }
+// Out of memory: only E_OUTOFMEMORY asks the object cache to free twice the bytes and tells the
+// caller to retry. Six unused 10 MB textures: 12 MB doubled takes three of them, 12 MB alone two.
+TEST_F(RenderDeviceFrame, OutOfMemoryFreesTwiceTheBytes) {
+    constexpr int32_t kMB = 1024 * 1024;
+    EXPECT_TRUE(RenderDevice::HandleOutOfMemory(E_OUTOFMEMORY, kMB)) << "no cache: nothing to free, retry";
+    CacheWorld world;
+    for (int i = 0; i < 6; ++i)
+        world.AddTexture(("t" + std::to_string(i) + ".ttex").c_str(), 10 * kMB);
+    SkipFrames(2);
+    EXPECT_FALSE(RenderDevice::HandleOutOfMemory(D3DERR_OUTOFVIDEOMEMORY, 12 * kMB));
+    EXPECT_FALSE(RenderDevice::HandleOutOfMemory(D3D_OK, 12 * kMB));
+    EXPECT_EQ(world.mCache.GetObjectCount(), 6);
+    EXPECT_TRUE(RenderDevice::HandleOutOfMemory(E_OUTOFMEMORY, 12 * kMB));
+    EXPECT_EQ(world.mCache.GetObjectCount(), 3);
+    RenderDevice::FreeMemory(6 * kMB);
+    EXPECT_EQ(world.mCache.GetObjectCount(), 1) << "the request without the test frees twice as well";
 }
 
 // What the application asks before and beside the device: whether graphics exist, and the adapter.

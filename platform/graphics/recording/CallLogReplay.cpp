@@ -141,7 +141,10 @@ void Replayer::Replay(const CallRecord& record) {
     Args a(record);
     if (record.mCall == GraphicsCall::CreateSystem) {
         GraphicsSystem* const system = mCreateSystem(a.U(0));
-        Finish(record, system ? D3D_OK : record.mResult, system);
+        // A factory answers no code: a missing system matches a recorded failure of any code, never a
+        // recorded success.
+        const GraphicsResult refused = Failed(record.mResult) ? record.mResult : D3DERR_NOTAVAILABLE;
+        Finish(record, system ? D3D_OK : refused, system);
         return;
     }
     GraphicsObject* const target = Find<GraphicsObject>(record.mTarget);

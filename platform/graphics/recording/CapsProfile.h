@@ -26,6 +26,7 @@ inline constexpr uint32_t ResourceTypeBit(uint32_t resourceType) {
 struct CapsProfile {
     std::string mName;
     uint32_t mAdapterCount = 1;
+    // Its VideoMemoryBytes also bounds every single resource a device makes.
     GraphicsAdapterIdentifier mIdentifier;
     GraphicsCaps mCaps;
     // False: creating a device with hardware vertex processing is refused (D3DERR_NOTAVAILABLE).

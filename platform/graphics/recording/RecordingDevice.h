@@ -11,8 +11,9 @@
 //   within the stage's registers; a discarding lock needs a dynamic buffer; textures bound for
 //   sampling are not in system memory.
 // Always checked: formats against the profile, bindings of the right kind of surface, locks of
-// lockable surfaces, clears of depth or stencil that is there, shader versions within the caps,
-// declaration types within the caps.
+// lockable surfaces, clears of depth or stencil that is there, shader versions within the caps, shader
+// code closed by its end token, declaration types within the caps, every resource (the swap chain
+// included) within the adapter's memory.
 //
 // A lost device (Present reported D3DERR_DEVICELOST) draws and clears nothing until it is reset.
 #pragma once

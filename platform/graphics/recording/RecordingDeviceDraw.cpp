@@ -12,23 +12,35 @@
 namespace platform {
 namespace {
 
-// Floats in one constant register.
-constexpr size_t kFloatsPerRegister = 4;
-constexpr uint32_t kShaderKindMask = 0xFFFF0000u;
-
-// A shader's code: whole tokens, of the right stage, no newer than the device takes.
-bool IsAcceptableShader(const void* byteCode, uint32_t byteSize, uint32_t deviceVersion) {
-    if (!byteCode || byteSize < 4 || byteSize % 4 != 0)
-        return false;
-    const uint32_t version = GetShaderVersion(byteCode, byteSize);
-    return (version & kShaderKindMask) == (deviceVersion & kShaderKindMask) && version <= deviceVersion;
-}
-
+// A little-endian word of 1 to 4 bytes (an index, a shader token).
 uint32_t ReadIndex(const uint8_t* data, uint32_t bytes) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < bytes; ++i)
         value |= uint32_t(data[i]) << (8 * i);
     return value;
+}
+
+// Floats in one constant register.
+constexpr size_t kFloatsPerRegister = 4;
+constexpr uint32_t kShaderKindMask = 0xFFFF0000u;
+// The token that closes a shader's token stream.
+constexpr uint32_t kShaderEndToken = 0x0000FFFFu;
+constexpr uint32_t kTokenBytes = 4;
+
+// A shader's code: whole tokens, of the right stage, no newer than the device takes, and closed by the
+// end token: code cut short (a damaged effect file) is refused as the hardware's validation refuses it,
+// rather than read past its end.
+bool IsAcceptableShader(const void* byteCode, uint32_t byteSize, uint32_t deviceVersion) {
+    if (!byteCode || byteSize < 2 * kTokenBytes || byteSize % kTokenBytes != 0)
+        return false;
+    const uint32_t version = GetShaderVersion(byteCode, byteSize);
+    if ((version & kShaderKindMask) != (deviceVersion & kShaderKindMask) || version > deviceVersion)
+        return false;
+    const auto* const bytes = static_cast<const uint8_t*>(byteCode);
+    for (uint32_t offset = kTokenBytes; offset < byteSize; offset += kTokenBytes)
+        if (ReadIndex(bytes + offset, kTokenBytes) == kShaderEndToken)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -129,11 +141,15 @@ GraphicsResult RecordingDevice::SetPixelShader(GraphicsPixelShader* shader) {
 
 GraphicsResult RecordingDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     CallRecorder rec(*mpCore, GraphicsCall::SetVertexShaderConstantF, mId);
-    rec.Unsigned(start).Unsigned(count).Bytes(data, data ? size_t(count) * kFloatsPerRegister * 4 : 0);
+    rec.Unsigned(start).Unsigned(count);
+    // The data is read (and logged) only for a range the registers hold: a refused count says nothing
+    // about how much the caller's data holds.
+    const bool inRange = (uint64_t(start) + count) * kFloatsPerRegister <= mVertexConstants.size();
+    rec.Bytes(data, data && inRange ? size_t(count) * kFloatsPerRegister * 4 : 0);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    if (!data || (uint64_t(start) + count) * kFloatsPerRegister > mVertexConstants.size())
+    if (!data || !inRange)
         return rec.Done(D3DERR_INVALIDCALL);
     std::memcpy(&mVertexConstants[start * kFloatsPerRegister], data, size_t(count) * kFloatsPerRegister * 4);
     return rec.Done(D3D_OK);
@@ -141,11 +157,15 @@ GraphicsResult RecordingDevice::SetVertexShaderConstantF(uint32_t start, const f
 
 GraphicsResult RecordingDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     CallRecorder rec(*mpCore, GraphicsCall::SetPixelShaderConstantF, mId);
-    rec.Unsigned(start).Unsigned(count).Bytes(data, data ? size_t(count) * kFloatsPerRegister * 4 : 0);
+    rec.Unsigned(start).Unsigned(count);
+    // The data is read (and logged) only for a range the registers hold: a refused count says nothing
+    // about how much the caller's data holds.
+    const bool inRange = (uint64_t(start) + count) * kFloatsPerRegister <= mPixelConstants.size();
+    rec.Bytes(data, data && inRange ? size_t(count) * kFloatsPerRegister * 4 : 0);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    if (!data || (uint64_t(start) + count) * kFloatsPerRegister > mPixelConstants.size())
+    if (!data || !inRange)
         return rec.Done(D3DERR_INVALIDCALL);
     std::memcpy(&mPixelConstants[start * kFloatsPerRegister], data, size_t(count) * kFloatsPerRegister * 4);
     return rec.Done(D3D_OK);

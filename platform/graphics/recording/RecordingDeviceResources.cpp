@@ -31,6 +31,19 @@ bool SameShape(const RecordingSurface& a, const RecordingSurface& b) {
     return a.Desc().Width == b.Desc().Width && a.Desc().Height == b.Desc().Height;
 }
 
+// Whether two surfaces of one format hold the same blocks: a level smaller than a compressed block and
+// a surface rounded up to whole blocks (how texture levels are staged) store the same bytes.
+bool SameBlocks(const RecordingSurface& a, const RecordingSurface& b) {
+    const GraphicsFormatInfo* info = FindGraphicsFormatInfo(a.Desc().Format);
+    if (!info || a.Desc().Format != b.Desc().Format)
+        return false;
+    const auto columns = [&](const RecordingSurface& s) {
+        return (uint64_t(s.Desc().Width) + info->mBlockWidth - 1) / info->mBlockWidth;
+    };
+    return columns(a) == columns(b) &&
+           GetSurfaceRowCount(*info, a.Desc().Height) == GetSurfaceRowCount(*info, b.Desc().Height);
+}
+
 void CopyContents(RecordingSurface& dest, const RecordingSurface& source) {
     dest.Contents() = source.Contents();
 }
@@ -85,8 +98,13 @@ GraphicsResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, u
     const uint32_t checkedUsage = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC);
     if (pool != D3DPOOL_SCRATCH && !mpCore->mProfile.Supports(format, checkedUsage, D3DRTYPE_TEXTURE))
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingTexture* const t =
-        new RecordingTexture(*this, width, height, levels == 0 ? maxLevels : levels, usage, format, pool);
+    const uint32_t levelCount = levels == 0 ? maxLevels : levels;
+    uint64_t bytes = 0;
+    for (uint32_t level = 0; level < levelCount; ++level)
+        bytes += GetSurfaceStorageBytes(format, std::max(1u, width >> level), std::max(1u, height >> level));
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, bytes, pool); Failed(memory))
+        return rec.Done(memory);
+    RecordingTexture* const t = new RecordingTexture(*this, width, height, levelCount, usage, format, pool);
     *texture = t;
     return rec.Done(D3D_OK, t->GetId());
 }
@@ -111,6 +129,10 @@ GraphicsResult RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t heig
         return rec.Done(D3DERR_NOTAVAILABLE);
     if (!mpCore->mProfile.Supports(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(
+            mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format,
                                    D3DRTYPE_SURFACE,
                                    D3DUSAGE_RENDERTARGET,
@@ -144,6 +166,10 @@ GraphicsResult RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32
         return rec.Done(D3DERR_NOTAVAILABLE);
     if (!mpCore->mProfile.Supports(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(
+            mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format,
                                    D3DRTYPE_SURFACE,
                                    D3DUSAGE_DEPTHSTENCIL,
@@ -171,6 +197,10 @@ GraphicsResult RecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint
         return rec.Done(D3DERR_INVALIDCALL);
     if (pool != D3DPOOL_SCRATCH && !mpCore->mProfile.Supports(format, 0, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory =
+            CheckResourceBytes(mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), pool);
+        Failed(memory))
+        return rec.Done(memory);
     const GraphicsSurfaceDesc desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     RecordingSurface* const s = new RecordingSurface(*this, RecordingSurface::eStandalone, desc, true);
     *surface = s;
@@ -219,15 +249,15 @@ GraphicsResult RecordingDevice::LoadSurfaceFromSurface(GraphicsSurface* dest, Gr
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    // No filtering is emulated: the two surfaces must have one size.
-    if (!from || !to || from->GetDevice() != this || to->GetDevice() != this || !SameShape(*from, *to) ||
-        from->IsLocked() || to->IsLocked())
+    if (!from || !to || from->GetDevice() != this || to->GetDevice() != this || from->IsLocked() ||
+        to->IsLocked())
         return rec.Done(D3DERR_INVALIDCALL);
     if (from == to)
         return rec.Done(D3D_OK);
-    if (from->Desc().Format == to->Desc().Format)
+    // No filtering is emulated: one format copies block for block, another converts at one size.
+    if (SameBlocks(*from, *to))
         CopyContents(*to, *from);
-    else if (!ConvertContents(*to, *from))
+    else if (!SameShape(*from, *to) || !ConvertContents(*to, *from))
         return rec.Done(D3DERR_INVALIDCALL);
     return rec.Done(D3D_OK);
 }
@@ -242,6 +272,8 @@ GraphicsResult RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usa
     if (!buffer || length == 0 || pool >= kGraphicsPoolCount || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, length, pool); Failed(memory))
+        return rec.Done(memory);
     RecordingVertexBuffer* const b = new RecordingVertexBuffer(*this, length, usage, pool);
     *buffer = b;
     return rec.Done(D3D_OK, b->GetId());
@@ -258,6 +290,8 @@ GraphicsResult RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usag
         pool >= kGraphicsPoolCount || pool == D3DPOOL_SCRATCH ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
         return rec.Done(D3DERR_INVALIDCALL);
+    if (const GraphicsResult memory = CheckResourceBytes(mpCore->mProfile, length, pool); Failed(memory))
+        return rec.Done(memory);
     RecordingIndexBuffer* const b = new RecordingIndexBuffer(*this, length, usage, format, pool);
     *buffer = b;
     return rec.Done(D3D_OK, b->GetId());

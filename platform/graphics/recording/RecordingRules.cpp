@@ -1,6 +1,7 @@
 // Presentation-parameter checks and draw and declaration sizes of the recording backend.
 #include "platform/graphics/recording/RecordingRules.h"
 
+#include "platform/graphics/GraphicsFormatInfo.h"
 #include "platform/graphics/GraphicsStates.h"
 #include "platform/graphics/GraphicsStructs.h"
 #include "platform/graphics/recording/CapsProfile.h"
@@ -42,7 +43,31 @@ GraphicsResult CheckPresentParameters(const CapsProfile& profile, GraphicsPresen
         return D3DERR_INVALIDCALL;
     if (p.BackBufferCount == 0)
         p.BackBufferCount = 1;
-    return D3D_OK;
+    // The swap chain is video memory like any target. A surface's size may be UINT64_MAX: sums saturate.
+    const auto add = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+    const uint64_t backBuffer =
+        GetSurfaceStorageBytes(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight);
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < p.BackBufferCount; ++i)
+        bytes = add(bytes, backBuffer);
+    if (p.EnableAutoDepthStencil)
+        bytes = add(bytes,
+                    GetSurfaceStorageBytes(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight));
+    return CheckResourceBytes(profile, bytes, D3DPOOL_DEFAULT);
+}
+
+GraphicsResult CheckResourceBytes(const CapsProfile& profile, uint64_t bytes, uint32_t pool) {
+    if (bytes <= profile.mIdentifier.VideoMemoryBytes)
+        return D3D_OK;
+    return pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+}
+
+uint64_t GetSurfaceStorageBytes(uint32_t format, uint32_t width, uint32_t height) {
+    const GraphicsFormatInfo* info = FindGraphicsFormatInfo(format);
+    if (!info || info->mBlockBytes == 0 || width == 0 || height == 0)
+        return 0;
+    const uint32_t pitch = GetSurfacePitch(*info, width);
+    return pitch == 0 ? UINT64_MAX : uint64_t(pitch) * GetSurfaceRowCount(*info, height);
 }
 
 uint64_t GetPrimitiveVertexCount(uint32_t primitiveType, uint32_t primitiveCount) {

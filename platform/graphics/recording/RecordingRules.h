@@ -15,6 +15,14 @@ struct GraphicsPresentParameters;
 // Multisampling is not emulated: asking for it answers D3DERR_NOTAVAILABLE.
 GraphicsResult CheckPresentParameters(const CapsProfile& profile, GraphicsPresentParameters& parameters);
 
+// Every resource lives in process memory, and its size may come from a damaged file: one larger than the
+// adapter's memory (the profile's VideoMemoryBytes) is refused as hardware refuses it, in the default
+// pool with D3DERR_OUTOFVIDEOMEMORY, elsewhere with E_OUTOFMEMORY; D3D_OK when it fits.
+GraphicsResult CheckResourceBytes(const CapsProfile& profile, uint64_t bytes, uint32_t pool);
+// The storage of a width x height surface of a format; UINT64_MAX when a row does not fit 32 bits, 0 for
+// a format without storage or an unknown one.
+uint64_t GetSurfaceStorageBytes(uint32_t format, uint32_t width, uint32_t height);
+
 // Vertices (or indices) a draw of primitiveCount primitives reads; 0 for an unknown type.
 uint64_t GetPrimitiveVertexCount(uint32_t primitiveType, uint32_t primitiveCount);
 

@@ -172,6 +172,20 @@ TEST(CallLogReplay, DamagedRecordsAreSkipped) {
     EXPECT_EQ(replayed.GetLiveCounts().GetTotal(), 0);
 }
 
+// A replay whose factory makes no system differs from a log whose system was made: the difference is
+// counted, not hidden behind the calls that then cannot be replayed.
+TEST(CallLogReplay, ASystemTheReplayCannotMakeDiffers) {
+    RecordingBackend original(MakeCapsProfile(CapsProfileKind::eShaderModel3));
+    GraphicsSystem* system = original.CreateSystem(kGraphicsSdkVersion);
+    system->GetAdapterCount();
+    system->Release();
+    const ReplayReport report =
+        ReplayCallLog(original.GetLog(), [](uint32_t) -> GraphicsSystem* { return nullptr; });
+    EXPECT_EQ(report.mReplayed, 1u);
+    EXPECT_EQ(report.mResultMismatches, 1u);
+    EXPECT_EQ(report.mSkipped, 2u);
+}
+
 // The text form names objects, formats, floats, flags, windows, byte sizes and text.
 TEST(CallLog, TextForm) {
     RecordingRig rig;

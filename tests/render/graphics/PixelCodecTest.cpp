@@ -148,8 +148,15 @@ TEST(GraphicsFormatInfo, SurfaceStorage) {
         uint32_t pitch, rows;
     };
     const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 3, 2, 12, 2}, {D3DFMT_L8, 3, 5, 4, 5},     {D3DFMT_DXT1, 1, 1, 8, 1},
-        {D3DFMT_DXT5, 9, 4, 48, 1},     {D3DFMT_NULL, 64, 64, 0, 0}, {D3DFMT_R8G8B8, 1, 1, 4, 1},
+        {D3DFMT_A8R8G8B8, 3, 2, 12, 2},
+        {D3DFMT_L8, 3, 5, 4, 5},
+        {D3DFMT_DXT1, 1, 1, 8, 1},
+        {D3DFMT_DXT5, 9, 4, 48, 1},
+        {D3DFMT_NULL, 64, 64, 0, 0},
+        {D3DFMT_R8G8B8, 1, 1, 4, 1},
+        // The largest sizes: block rows do not wrap around, a row past 32 bits has no pitch.
+        {D3DFMT_DXT1, 4, 0xFFFFFFFFu, 8, 0x40000000u},
+        {D3DFMT_A32B32G32R32F, 0x10000000u, 1, 0, 1},
     };
     for (const Case& c : cases) {
         const GraphicsFormatInfo* info = FindGraphicsFormatInfo(c.format);

@@ -4,8 +4,10 @@
 
 #include "platform/graphics/recording/RecordingObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace platform;
 
@@ -95,6 +97,37 @@ TEST(RecordingContents, Copies) {
         s->Release();
 }
 
+// A compressed level smaller than one block is staged in a surface rounded up to the block: the two
+// hold the same block, which copies both ways; a surface of more blocks still does not.
+TEST(RecordingContents, LevelsBelowOneBlockCopyThroughTheirStaging) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    GraphicsTexture* texture = nullptr;
+    GraphicsSurface* level = nullptr;
+    GraphicsSurface* staging = nullptr;
+    GraphicsSurface* twoBlocks = nullptr;
+    ASSERT_EQ(d.CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(texture->GetSurfaceLevel(2, &level), D3D_OK); // 2 x 2
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 4, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &staging), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(8, 4, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &twoBlocks), D3D_OK);
+    auto& block = static_cast<RecordingSurface*>(staging)->Contents();
+    ASSERT_EQ(block.size(), 8u);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(0xA0 + i);
+    const std::vector<uint8_t> written = block;
+
+    ASSERT_EQ(d.LoadSurfaceFromSurface(level, staging), D3D_OK);
+    EXPECT_EQ(static_cast<RecordingSurface*>(level)->Contents(), written);
+    std::fill(block.begin(), block.end(), uint8_t(0));
+    ASSERT_EQ(d.LoadSurfaceFromSurface(staging, level), D3D_OK);
+    EXPECT_EQ(block, written);
+    EXPECT_EQ(d.LoadSurfaceFromSurface(twoBlocks, level), D3DERR_INVALIDCALL) << "no scaling";
+
+    for (GraphicsSurface* s : {level, staging, twoBlocks})
+        s->Release();
+    texture->Release();
+}
+
 // A clear writes only the viewport's rectangle: colour into every bound target, depth and stencil
 // into the depth surface; stencil is refused on a depth format without it.
 TEST(RecordingContents, ClearsStayInTheViewport) {
@@ -181,6 +214,14 @@ TEST(RecordingContents, ShaderConstants) {
     EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(223, values, 2), D3DERR_INVALIDCALL)
         << "224 on shader model 3";
     EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(0, nullptr, 1), D3DERR_INVALIDCALL);
+    // A count beyond the registers is refused without reading the data: the caller's array may hold
+    // far less than the count says.
+    EXPECT_EQ(rig.mpDevice->SetVertexShaderConstantF(250, values, 64), D3DERR_INVALIDCALL);
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(200, values, 64), D3DERR_INVALIDCALL);
+    const CallLog& log = rig.mBackend.GetLog();
+    ASSERT_GE(log.GetSize(), 2u);
+    for (size_t i = log.GetSize() - 2; i < log.GetSize(); ++i)
+        EXPECT_TRUE(log[i].mArgs.back().mBytes.empty()) << log[i].Format();
     EXPECT_EQ(std::memcmp(rig.Recording().GetVertexShaderConstants() + 255 * 4, values, 16), 0);
     EXPECT_EQ(std::memcmp(rig.Recording().GetPixelShaderConstants() + 222 * 4, values, 32), 0);
 }

@@ -176,7 +176,8 @@ TEST(RecordingDevice, ScriptedFailures) {
 }
 
 // Creation checks: formats against the profile, whole blocks for compressed textures, target usages
-// only in the default pool, the device's limits, declaration types within the caps, shader versions.
+// only in the default pool, the device's limits, declaration types within the caps, shader versions and
+// shader code closed by its end token.
 TEST(RecordingDevice, CreationChecks) {
     RecordingRig rig(MakeCapsProfile(CapsProfileKind::eShaderModel2Minimum));
     GraphicsDevice& d = *rig.mpDevice;
@@ -229,6 +230,11 @@ TEST(RecordingDevice, CreationChecks) {
     EXPECT_EQ(d.CreateVertexShader(vs3, sizeof vs3, &vs), D3DERR_INVALIDCALL) << "above the device";
     EXPECT_EQ(d.CreateVertexShader(ps2, sizeof ps2, &vs), D3DERR_INVALIDCALL) << "a pixel shader";
     EXPECT_EQ(d.CreateVertexShader(vs2, 3, &vs), D3DERR_INVALIDCALL) << "not whole tokens";
+    // Code cut short, as a damaged effect file holds it: the version, part of a body, no end token.
+    const uint32_t cut[] = {VertexShaderVersion(2, 0), 0x02000001, 0x800F0000};
+    EXPECT_EQ(d.CreateVertexShader(cut, sizeof cut, &vs), D3DERR_INVALIDCALL) << "no end token";
+    EXPECT_EQ(d.CreateVertexShader(vs2, 4, &vs), D3DERR_INVALIDCALL) << "the version token alone";
+    EXPECT_EQ(vs, nullptr);
     ASSERT_EQ(d.CreateVertexShader(vs2, sizeof vs2, &vs), D3D_OK);
     ASSERT_EQ(d.CreatePixelShader(ps2, sizeof ps2, &ps), D3D_OK);
     const float constants[4 * 4] = {};
@@ -266,6 +272,49 @@ TEST(RecordingDevice, DeviceCreationChecks) {
     EXPECT_EQ(device->Release(), 0u);
     EXPECT_EQ(system->Release(), 0u);
     EXPECT_EQ(backend.GetLiveCounts().GetTotal(), 0);
+}
+
+// Sizes reach the device from files (a texture's or a mesh's header, a preference): a resource larger
+// than the adapter's memory is refused as hardware refuses it, in video memory with
+// D3DERR_OUTOFVIDEOMEMORY and in system memory with E_OUTOFMEMORY, and nothing is allocated.
+TEST(RecordingDevice, ResourcesBeyondTheAdapterMemoryAreRefused) {
+    RecordingRig rig(MakeCapsProfile(CapsProfileKind::eShaderModel2Minimum)); // 128 MB
+    GraphicsDevice& d = *rig.mpDevice;
+    GraphicsSurface* surface = nullptr;
+    GraphicsVertexBuffer* vertices = nullptr;
+    GraphicsIndexBuffer* indices = nullptr;
+    const struct {
+        uint32_t pool;
+        GraphicsResult result;
+    } pools[] = {{D3DPOOL_SYSTEMMEM, E_OUTOFMEMORY},
+                 {D3DPOOL_SCRATCH, E_OUTOFMEMORY},
+                 {D3DPOOL_DEFAULT, D3DERR_OUTOFVIDEOMEMORY}};
+    for (const auto& p : pools)
+        EXPECT_EQ(d.CreateOffscreenPlainSurface(100000, 100000, D3DFMT_A8R8G8B8, p.pool, &surface), p.result)
+            << p.pool;
+    EXPECT_EQ(d.CreateVertexBuffer(0xFFFFFFF0u, 0, D3DPOOL_MANAGED, &vertices), E_OUTOFMEMORY);
+    EXPECT_EQ(d.CreateIndexBuffer(0xFFFFFFF0u, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(vertices, nullptr);
+    EXPECT_EQ(indices, nullptr);
+    // What fits is made.
+    ASSERT_EQ(d.CreateVertexBuffer(1u << 20, 0, D3DPOOL_MANAGED, &vertices), D3D_OK);
+    vertices->Release();
+
+    // A windowed back buffer takes any size the caller asks, up to what memory holds.
+    GraphicsPresentParameters huge = RigParameters(&rig.mWindow);
+    huge.BackBufferWidth = 60000;
+    huge.BackBufferHeight = 60000;
+    GraphicsDevice* device = nullptr;
+    EXPECT_EQ(rig.mpSystem->CreateDevice(0, D3DDEVTYPE_HAL, &rig.mWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                         &huge, &device),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(d.Reset(&huge), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(d.TestCooperativeLevel(), D3DERR_DEVICENOTRESET) << "a failed reset leaves the device lost";
+    GraphicsPresentParameters fits = RigParameters(&rig.mWindow);
+    EXPECT_EQ(d.Reset(&fits), D3D_OK);
 }
 
 } // namespace
