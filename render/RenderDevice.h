@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+struct C3RenderStateBlock;
 class GameWindow;
 class String;
 struct RenderClearParams;
@@ -110,6 +111,12 @@ public:
     // A named profiler bracket in the colour of a render-event kind (RenderEventColor).
     static void BeginPerfEvent(int32_t colorIndex, const char* name);
     static void EndPerfEvent();
+
+    // ---- render states (C3RenderStateBlock.h) ----
+    // Sets only the render states whose fields differ from the block applied last; every state after a
+    // creation or reset (ResetRenderStateCache). The depth-bounds field only with the capability.
+    static void ApplyRenderStates(const C3RenderStateBlock& block);
+    static void ResetRenderStateCache();
 
     // ---- display modes (adapter 0, X8R8G8B8) ----
     // Appends each size once, in enumeration order (FindClosestDisplayMode of the render surface

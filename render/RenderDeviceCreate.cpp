@@ -288,7 +288,7 @@ void FinishDevice(RenderDeviceState& s) {
     }
     gRenderDeviceHooks.MarkCameraProjectionsDirty();
     metrics.mCurrentViewport = RenderViewport{};
-    gRenderDeviceHooks.ResetRenderStateCache();
+    RenderDevice::ResetRenderStateCache();
     ClearDeviceResetRequest();
     s.mbReady = true;
     SetRenderDeviceReady(true);

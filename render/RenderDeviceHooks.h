@@ -1,5 +1,5 @@
 // The calls the render device makes into renderer parts that arrive after it (target binding, the
-// target pool, fixed targets, post effects, dynamic draw buffers, effects, the render-state cache,
+// target pool, fixed targets, post effects, dynamic draw buffers, effects,
 // built-in textures, cameras, cursors, debug drawing). Each part installs its functions when it lands;
 // until then the defaults do nothing (or answer as written), so the device's own sequence runs whole.
 #pragma once
@@ -39,8 +39,6 @@ struct RenderDeviceHooks {
     bool (*InitEffectTypeTable)() = [] { return true; };
     void (*SetRenderQualityLevel)(int level) = [](int) {};
     void (*ShutdownEffectManager)() = [] {};
-    // The render-state cache to its "unknown" pattern.
-    void (*ResetRenderStateCache)() = [] {};
     // CreateStaticTextures and the debug drawing's release of its resources.
     void (*CreateStaticTextures)() = [] {};
     void (*ReleaseDebugDrawResources)() = [] {};
