@@ -22,6 +22,8 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
 #include "render/RenderTargetPool.h"
+#include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderQuality.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,11 +264,11 @@ void FinishDevice(RenderDeviceState& s) {
             device.SetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, anisotropy);
     }
     FillVertexTypeTable();
-    gRenderDeviceHooks.InitEffectTypeTable();
+    EffectTypeTable::Init();
     if (!s.mbQualityLevelChosen) {
         s.mbQualityLevelChosen = true;
-        gRenderDeviceHooks.SetRenderQualityLevel(
-            platform::GetProcessorCount() < 2 ? kSingleProcessorQualityLevel : kDefaultQualityLevel);
+        SetRenderQualityLevel(platform::GetProcessorCount() < 2 ? kSingleProcessorQualityLevel
+                                                                : kDefaultQualityLevel);
     }
     gRenderDeviceHooks.CreateAfterEffects();
     gRenderDeviceHooks.UpdateFixedRenderTargetSizes();

@@ -1,5 +1,5 @@
 // The calls the render device makes into renderer parts that arrive after it (fixed targets, post
-// effects, dynamic draw buffers, effects, built-in textures, cameras, cursors, debug drawing).
+// effects, dynamic draw buffers, the effect manager, built-in textures, cameras, cursors, debug drawing).
 // Each part installs its functions when it lands; until then the defaults do nothing (or answer as written),
 // so the device's own sequence runs whole.
 #pragma once
@@ -15,10 +15,10 @@ struct RenderDeviceHooks {
     void (*CreateAfterEffects)() = [] {};
     // DynamicDrawData::FreeAll.
     void (*FreeDynamicDrawBuffers)() = [] {};
-    // EffectTypeTable::Init (default true), SetRenderQualityLevel, and the effect manager's shutdown
-    // (every effect binary unloaded, the manager deleted).
-    bool (*InitEffectTypeTable)() = [] { return true; };
-    void (*SetRenderQualityLevel)(int level) = [](int) {};
+    // The effect manager made and initialised (C3EffectManagerFXBImpl, by EffectTypeTable::Init); false
+    // when its initialisation failed (the manager is then deleted again). Default: true.
+    bool (*CreateEffectManager)() = [] { return true; };
+    // The effect manager's shutdown: every effect binary unloaded, the manager deleted.
     void (*ShutdownEffectManager)() = [] {};
     // CreateStaticTextures and the debug drawing's release of its resources.
     void (*CreateStaticTextures)() = [] {};
