@@ -3,6 +3,10 @@
 // Each part installs its functions when it lands; until then the defaults do nothing (or answer as written),
 // so the device's own sequence runs whole.
 #pragma once
+#include <cstdint>
+
+class C3EffectBinary;
+template <class T> class Handle;
 
 struct RenderDeviceHooks {
     // Whether the effect manager exists (EffectTypeTable::Init made it). Default: false.
@@ -20,6 +24,9 @@ struct RenderDeviceHooks {
     bool (*CreateEffectManager)() = [] { return true; };
     // The effect manager's shutdown: every effect binary unloaded, the manager deleted.
     void (*ShutdownEffectManager)() = [] {};
+    // C3EffectManagerFXBImpl::GetEffect: the effect binary of (type, normalised feature word, effect
+    // quality). Null until the effect manager lands: GetEffectForType then answers an empty handle.
+    Handle<C3EffectBinary> (*GetEffect)(int32_t effectType, uint32_t features, int32_t quality) = nullptr;
     // CreateStaticTextures and the debug drawing's release of its resources.
     void (*CreateStaticTextures)() = [] {};
     void (*ReleaseDebugDrawResources)() = [] {};

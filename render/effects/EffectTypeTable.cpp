@@ -3,10 +3,13 @@
 
 #include "foundation/Console.h"
 #include "foundation/ScalarMath.h"
+#include "object/Handle.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/C3SamplerStateBlock.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/effects/EffectFlags.h"
 #include "render/effects/EffectParameters.h"
+#include "render/effects/RenderQuality.h"
 
 namespace {
 
@@ -112,4 +115,16 @@ uint32_t ComputeEffectStateHash() {
     hash = EffectTableHash(hash);
     hash = C3RenderStateBlock::LayoutHash(hash);
     return C3SamplerStateBlock::LayoutHash(hash);
+}
+
+Handle<C3EffectBinary> GetEffectForType(int32_t effectType, uint32_t features, int32_t quality) {
+    if (!EffectTypeTable::HasQuality(effectType, quality) || !gRenderDeviceHooks.GetEffect)
+        return Handle<C3EffectBinary>();
+    uint32_t variants = 0;
+    NormalizeEffectFlags(effectType, quality, features, variants);
+    return gRenderDeviceHooks.GetEffect(effectType, features, quality);
+}
+
+Handle<C3EffectBinary> GetEffectForType(int32_t effectType, uint32_t features) {
+    return GetEffectForType(effectType, features, GetEffectQuality());
 }

@@ -9,6 +9,9 @@
 #pragma once
 #include <cstdint>
 
+class C3EffectBinary;
+template <class T> class Handle;
+
 enum EffectType : int32_t {
     eEffect_Mesh = 0,
     eEffect_Movie = 1,
@@ -101,3 +104,10 @@ public:
 // features, allowed variants and low-quality column (32-bit words, most significant byte first); then
 // the parameter tables (EffectTableHash), then the render-state and sampler-state layouts.
 uint32_t ComputeEffectStateHash();
+
+// The effect a draw of the type uses: empty when the type has no compilation for the quality (types
+// without a low-quality one draw nothing at effect quality 1) or is unknown; otherwise the effect
+// manager's effect for the feature word normalised for the type and quality (variant word 0).
+Handle<C3EffectBinary> GetEffectForType(int32_t effectType, uint32_t features, int32_t quality);
+// The same at the current effect quality (GetEffectQuality).
+Handle<C3EffectBinary> GetEffectForType(int32_t effectType, uint32_t features);

@@ -54,6 +54,13 @@ int32_t GetRenderQualityLevel() {
     return gQuality.mLevel;
 }
 
+int32_t GetMaxOfferedRenderQualityLevel() {
+    // The levels above 6 are offered only where their high-quality effects can run.
+    constexpr int32_t kMaxLevelWithoutShaderModel3 = 6;
+    return HasRenderCapability(eRenderCap_ShaderModel3) ? kMaxRenderQualityLevel
+                                                        : kMaxLevelWithoutShaderModel3;
+}
+
 int32_t GetEffectQuality() {
     return gQuality.mEffectQuality;
 }

@@ -14,6 +14,9 @@ inline constexpr int32_t kShadowQualityOff = 3;
 void SetRenderQualityLevel(int32_t level);
 // Initially 9.
 int32_t GetRenderQualityLevel();
+// The highest level scripts are offered (levels 1 up to it): 9 on a device with shader model 3 vertex
+// and pixel shaders, else 6.
+int32_t GetMaxOfferedRenderQualityLevel();
 // EffectQuality; initially high (0).
 int32_t GetEffectQuality();
 // Initially 0.

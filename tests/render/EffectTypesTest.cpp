@@ -5,6 +5,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/String.h"
+#include "object/Handle.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderCapabilities.h"
 #include "render/effects/EffectFlags.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace cvtest {
 namespace {
@@ -202,6 +204,15 @@ TEST(RenderQuality, Levels) {
     ResetRenderSurfaceMetrics();
 }
 
+// Scripts are offered levels 1..9 with shader model 3, else 1..6.
+TEST(RenderQuality, OfferedLevels) {
+    ResetRenderSurfaceMetrics();
+    EXPECT_EQ(GetMaxOfferedRenderQualityLevel(), 6);
+    SetRenderCapability(eRenderCap_ShaderModel3);
+    EXPECT_EQ(GetMaxOfferedRenderQualityLevel(), 9);
+    ResetRenderSurfaceMetrics();
+}
+
 TEST(RenderQuality, TechniqueNames) {
     EXPECT_STREQ(GetEffectTechniqueName(0), "DefaultTechnique");
     EXPECT_STREQ(GetEffectTechniqueName(1), "DefaultTechnique_Medium2");
@@ -242,6 +253,57 @@ TEST(EffectTypeTable, InitMakesTheManager) {
     EXPECT_TRUE(EffectTypeTable::Init());
     EXPECT_TRUE(EffectTypeTable::Init());
     EXPECT_EQ(sCreated, 2) << "made once it succeeded";
+    gRenderDeviceHooks = RenderDeviceHooks{};
+}
+
+// A draw's effect: none where the type has no compilation of the quality; otherwise the manager's effect
+// for the feature word normalised for the type (the short form at the current effect quality).
+TEST(EffectTypeTable, EffectForType) {
+    struct Request {
+        int32_t type;
+        uint32_t features;
+        int32_t quality;
+    };
+    static std::vector<Request> sRequests;
+    sRequests.clear();
+    EXPECT_TRUE(GetEffectForType(eEffect_Mesh, 0, 0).IsEmpty()) << "no effect manager yet";
+    gRenderDeviceHooks.GetEffect = [](int32_t type, uint32_t features, int32_t quality) {
+        sRequests.push_back({type, features, quality});
+        return Handle<C3EffectBinary>();
+    };
+    struct Case {
+        int32_t type;
+        uint32_t features;
+        int32_t quality;
+        bool asked;
+        uint32_t normalised;
+    };
+    const Case cases[] = {
+        {eEffect_FX_Glow, 0, 1, false, 0},
+        {eEffect_FX_Glow, 0, 0, true, 0},
+        {eEffect_FX_FXAA, 0, 1, true, 0},
+        {eEffect_Mesh, eEffectFeature_1SKN | eEffectFeature_BMP | eEffectFeature_OUT, 0, true,
+         eEffectFeature_BMP},
+        {eEffect_Movie, 0x7FFFF, 1, true, kEffectSkinFeatures},
+        {eEffect_Mesh, 0, 2, false, 0},
+        {-1, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        sRequests.clear();
+        GetEffectForType(c.type, c.features, c.quality);
+        ASSERT_EQ(sRequests.size(), c.asked ? 1u : 0u) << c.type << " at " << c.quality;
+        if (!c.asked)
+            continue;
+        EXPECT_EQ(sRequests[0].type, c.type);
+        EXPECT_EQ(sRequests[0].features, c.normalised) << c.type;
+        EXPECT_EQ(sRequests[0].quality, c.quality);
+    }
+    sRequests.clear();
+    SetRenderQualityLevel(9);
+    SetRenderQualityLevel(2); // effect quality 1
+    GetEffectForType(eEffect_SceneToonOutline, eEffectFeature_SKN);
+    ASSERT_EQ(sRequests.size(), 1u);
+    EXPECT_EQ(sRequests[0].quality, 1);
     gRenderDeviceHooks = RenderDeviceHooks{};
 }
 
