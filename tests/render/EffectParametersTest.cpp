@@ -192,6 +192,12 @@ TEST(EffectParameterGroups, Ranges) {
     EXPECT_EQ(ranges[5], (EffectRegisterRange{0, 0}));
     ComputeGroupRanges(registers.data(), 7, ranges);
     EXPECT_EQ(ranges[1], (EffectRegisterRange{30, 84}));
+
+    // Registers come from effect binaries: extreme ones neither overflow nor wrap the range.
+    const std::vector<int32_t> extreme =
+        Registers({{eParam_sWorldMatrix, INT32_MAX}, {eParam_sViewMatrix, 0}});
+    ComputeGroupRanges(extreme.data(), 2, ranges);
+    EXPECT_EQ(ranges[0], (EffectRegisterRange{0, INT32_MAX}));
 }
 
 // Versioned application: a group is handled and uploaded once per version; a reset of the cache makes
