@@ -4,9 +4,12 @@
 #include "app/seams/Seams.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Color.h"
+#include "object/CacheServices.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/RenderTargetPool.h"
+#include "render/RenderTargetSet.h"
 
 namespace {
 
@@ -34,6 +37,12 @@ void ClearCurrentTargets(bool colour, bool depth, bool stencil, const Color& cle
     RenderDevice::ClearCurrentTargets(clear);
 }
 
+void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
+    const RenderTargetSet& current = RenderDevice::GetCurrentRenderTargetSet();
+    width = int32_t(current.GetWidth());
+    height = int32_t(current.GetHeight());
+}
+
 } // namespace
 
 void InstallRenderSeams() {
@@ -52,4 +61,7 @@ void InstallRenderSeams() {
     gRenderSeams.ClearCurrentTargets = &ClearCurrentTargets;
     gRenderSeams.EndPerfEvent = &RenderDevice::EndPerfEvent;
     gRenderSeams.GetDisplayResolutions = &RenderDevice::GetDisplayResolutions;
+    gRenderSeams.GetCurrentRenderTargetSize = &GetCurrentRenderTargetSize;
+    // The object cache frees the idle pooled targets first when it needs memory.
+    SetPooledRenderTargetRelease(&RenderTargetPool::PurgeUnused);
 }

@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
+#include "render/RenderTargetPool.h"
 
 #include <algorithm>
 
@@ -47,13 +48,14 @@ bool RenderDevice::Shutdown() {
     RenderDeviceState& s = GetRenderDeviceState();
     gRenderDeviceHooks.ReleaseCursorResources();
     gRenderDeviceHooks.ReleaseDebugDrawResources();
-    gRenderDeviceHooks.ForgetTargets();
+    ForgetTargets();
     if (gRenderDeviceHooks.EffectManagerExists()) {
         gRenderDeviceHooks.ShutdownEffectManager();
         gRenderDeviceHooks.ReleaseFixedRenderTargets();
         gRenderDeviceHooks.DestroyAfterEffects();
-        gRenderDeviceHooks.PurgeRenderTargetPool();
     }
+    // Whoever made them, pooled targets hold default-pool textures that must not outlive the device.
+    RenderTargetPool::PurgeAll();
     if (s.mpDevice)
         s.mpDevice->Release();
     if (s.mpSystem)

@@ -17,7 +17,9 @@
 #pragma once
 #include <cstdint>
 
+struct C3RenderStateBlock;
 class GameWindow;
+class RenderTargetSet;
 class String;
 struct RenderClearParams;
 struct RenderViewport;
@@ -26,6 +28,7 @@ template <class T> class DCArray;
 
 namespace platform {
 class GraphicsDevice;
+class GraphicsSurface;
 class GraphicsSystem;
 struct GraphicsCaps;
 } // namespace platform
@@ -110,6 +113,39 @@ public:
     // A named profiler bracket in the colour of a render-event kind (RenderEventColor).
     static void BeginPerfEvent(int32_t colorIndex, const char* name);
     static void EndPerfEvent();
+
+    // ---- render targets (RenderTargetSet.h) ----
+    // Binds a set: its depth target (none: no depth surface) when bindDepth, its four colour slots (an
+    // empty slot 0 gets a dummy colour surface of the set's size) when bindColor; records the current
+    // set and, as the device resets it when target 0 changes, the viewport as the whole set; then, when
+    // doClear, clears what the request asks of what was bound (stencil only on a format that has one).
+    // A set of width or height 0 is ignored.
+    static void BindRenderTargetSet(const RenderTargetSet& set, const RenderClearParams& clear,
+                                    bool bindColor, bool bindDepth, bool doClear);
+    // Colour and depth, clearing; the back buffer is no longer bound.
+    static void BindRenderTargets(const RenderTargetSet& set, const RenderClearParams& clear);
+    // Colour only, clearing colour only: the bound depth surface and its contents stay.
+    static void BindColorTargets(const RenderTargetSet& set, const RenderClearParams& clear);
+    // The back buffer and the device's depth-stencil surface, cleared; the viewport becomes the
+    // letterboxed game area and the back buffer counts as bound.
+    static void BindBackBuffer(const RenderClearParams& clear);
+    // Saves the current set and viewport on the target stack, then binds the set (colour, depth, clear).
+    static void PushRenderTargetSet(const RenderTargetSet& set, const RenderClearParams& clear);
+    // Binds the saved set again without clearing and restores its viewport; false on an empty stack.
+    static bool PopRenderTargetSet();
+    static const RenderTargetSet& GetCurrentRenderTargetSet();
+    // A colour surface of that size in the dummy colour format, made once and shared by every set of the
+    // size (borrowed: the device keeps it until ReleaseDummyColorSurfaces); null when it cannot be made.
+    static platform::GraphicsSurface* GetDummyColorSurface(uint32_t width, uint32_t height);
+    static void ReleaseDummyColorSurfaces();
+    // The saved bindings of PushRenderTargetSet (RenderTargetBinding.cpp).
+    struct RenderTargetStackEntry;
+
+    // ---- render states (C3RenderStateBlock.h) ----
+    // Sets only the render states whose fields differ from the block applied last; every state after a
+    // creation or reset (ResetRenderStateCache). The depth-bounds field only with the capability.
+    static void ApplyRenderStates(const C3RenderStateBlock& block);
+    static void ResetRenderStateCache();
 
     // ---- display modes (adapter 0, X8R8G8B8) ----
     // Appends each size once, in enumeration order (FindClosestDisplayMode of the render surface

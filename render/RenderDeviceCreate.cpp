@@ -17,9 +17,13 @@
 #include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/C3RenderResource.h"
+#include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
+#include "render/RenderTargetPool.h"
+#include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderQuality.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,12 +116,13 @@ void CorrectFullscreenSize() {
 
 // Step 8: what depends on the old device's surfaces goes first.
 void DropTargets() {
-    gRenderDeviceHooks.ForgetTargets();
+    ForgetTargets();
     if (gRenderDeviceHooks.EffectManagerExists()) {
         gRenderDeviceHooks.ReleaseFixedRenderTargets();
         gRenderDeviceHooks.DestroyAfterEffects();
-        gRenderDeviceHooks.PurgeRenderTargetPool();
     }
+    // Pooled targets are default-pool textures: a reset is refused while any lives, whoever made them.
+    RenderTargetPool::PurgeAll();
 }
 
 // Step 9.
@@ -242,7 +247,7 @@ void FinishDevice(RenderDeviceState& s) {
         backBuffer = nullptr;
     if (Failed(device.GetDepthStencilSurface(&depthStencil)))
         depthStencil = nullptr;
-    gRenderDeviceHooks.WrapDeviceTargets(backBuffer, depthStencil);
+    WrapDeviceTargets(backBuffer, depthStencil);
     if (backBuffer)
         backBuffer->Release();
     if (depthStencil)
@@ -259,11 +264,11 @@ void FinishDevice(RenderDeviceState& s) {
             device.SetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, anisotropy);
     }
     FillVertexTypeTable();
-    gRenderDeviceHooks.InitEffectTypeTable();
+    EffectTypeTable::Init();
     if (!s.mbQualityLevelChosen) {
         s.mbQualityLevelChosen = true;
-        gRenderDeviceHooks.SetRenderQualityLevel(
-            platform::GetProcessorCount() < 2 ? kSingleProcessorQualityLevel : kDefaultQualityLevel);
+        SetRenderQualityLevel(platform::GetProcessorCount() < 2 ? kSingleProcessorQualityLevel
+                                                                : kDefaultQualityLevel);
     }
     gRenderDeviceHooks.CreateAfterEffects();
     gRenderDeviceHooks.UpdateFixedRenderTargetSizes();
@@ -288,11 +293,11 @@ void FinishDevice(RenderDeviceState& s) {
     }
     gRenderDeviceHooks.MarkCameraProjectionsDirty();
     metrics.mCurrentViewport = RenderViewport{};
-    gRenderDeviceHooks.ResetRenderStateCache();
+    RenderDevice::ResetRenderStateCache();
     ClearDeviceResetRequest();
     s.mbReady = true;
     SetRenderDeviceReady(true);
-    gRenderDeviceHooks.BindBackBufferAndClear();
+    RenderDevice::BindBackBuffer(RenderClearParams::Full());
 }
 
 } // namespace

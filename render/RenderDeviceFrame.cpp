@@ -6,7 +6,6 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
-#include "render/RenderDeviceHooks.h"
 #include "render/RenderDeviceState.h"
 
 #include <bit>
@@ -64,7 +63,7 @@ void RenderDevice::EndScene() {
     if (!s.mpDevice || !s.mbInScene)
         return;
     s.mpDevice->EndScene();
-    gRenderDeviceHooks.ForgetCurrentTargetSet();
+    ForgetCurrentTargetSet();
     s.mbInScene = false;
 }
 

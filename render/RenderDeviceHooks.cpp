@@ -1,10 +1,4 @@
-// The render device's hooks and the one default that acts.
+// The render device's hooks.
 #include "render/RenderDeviceHooks.h"
-
-#include "render/RenderBindingTypes.h"
-#include "render/RenderDevice.h"
-
-RenderDeviceHooks::RenderDeviceHooks()
-    : BindBackBufferAndClear([] { RenderDevice::ClearCurrentTargets(RenderClearParams::Full()); }) {}
 
 RenderDeviceHooks gRenderDeviceHooks;

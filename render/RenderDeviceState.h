@@ -40,3 +40,11 @@ RenderDeviceState& GetRenderDeviceState();
 void DetectRenderCapabilities();
 void FillVertexTypeTable();
 void BindRenderKeyCallbacks();
+// Target binding around creation, reset, the scene's end and shutdown (RenderTargetBinding.cpp).
+// Forgets the current set and viewport, empties the target stack, deletes the back-buffer and
+// depth-stencil wrappers and releases the dummy colour surfaces.
+void ForgetTargets();
+void ForgetCurrentTargetSet();
+// Wraps the device's back buffer and depth-stencil surface (either may be null) in the two wrappers
+// (kinds eTargetKind_Color and eTargetKind_Depth24), which take references of their own.
+void WrapDeviceTargets(platform::GraphicsSurface* backBuffer, platform::GraphicsSurface* depthStencil);

@@ -41,7 +41,7 @@ std::string FormatChecks(const CallLog& log) {
 // The whole first creation of a windowed device, call for call: adapter choice, display mode, device
 // with hardware vertex processing, the capability and format checks in the order their bits are set,
 // then the common tail (sRGB write state, lighting off, the wrapped swap-chain surfaces, anisotropy on
-// every sampler, managed resources evicted, the back buffer cleared).
+// every sampler, managed resources evicted, the back buffer bound and cleared).
 TEST_F(RenderDeviceCreate, CallSequenceOnShaderModel3) {
     SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
@@ -69,13 +69,21 @@ TEST_F(RenderDeviceCreate, CallSequenceOnShaderModel3) {
         "SetRenderState(137, 0) = OK",
         "GetRenderTarget(0) = OK -> #3",
         "GetDepthStencilSurface() = OK -> #4",
-        "Release() = 0",
-        "Release() = 0",
+        // The back-buffer and depth-stencil wrappers take references of their own.
+        "AddRef() = 2",
+        "GetDesc() = OK",
+        "AddRef() = 2",
+        "GetDesc() = OK",
+        "Release() = 1",
+        "Release() = 1",
     };
     for (int sampler = 0; sampler < 16; ++sampler)
         expected.push_back("SetSamplerState(" + std::to_string(sampler) + ", 10, 4) = OK");
-    for (const char* tail : {"EvictManagedResources() = OK", "GetDepthStencilSurface() = OK -> #4",
-                             "GetDesc() = OK", "Release() = 0", "Clear(0x7, 0x0, 1, 0) = OK"})
+    // The back buffer bound with its depth-stencil surface and cleared: colour, depth and stencil.
+    for (const char* tail :
+         {"EvictManagedResources() = OK", "GetDesc() = OK", "SetDepthStencilSurface(#4) = OK",
+          "SetRenderTarget(0, #3) = OK", "SetRenderTarget(1, null) = OK", "SetRenderTarget(2, null) = OK",
+          "SetRenderTarget(3, null) = OK", "Clear(0x7, 0x0, 1, 0) = OK"})
         expected.push_back(tail);
     EXPECT_EQ(CallTexts(Backend().GetLog()), expected);
     EXPECT_TRUE(RenderDevice::IsReady());

@@ -18,7 +18,7 @@
 #include "platform/graphics/recording/RecordingObjects.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
-#include "render/RenderDeviceHooks.h"
+#include "render/RenderTargetSet.h"
 #include "tests/object/CacheTestSupport.h"
 
 #include <bit>
@@ -45,8 +45,8 @@ protected:
 
 // A viewport equal to the current one in all six values makes no device call; any difference does.
 TEST_F(RenderDeviceFrame, UnchangedViewportMakesNoCall) {
-    const RenderViewport zeros;
-    RenderDevice::SetViewport(zeros); // the current viewport is zeros after creation
+    const RenderViewport backBuffer{800, 450, 0, 0, 0.0f, 1.0f};
+    RenderDevice::SetViewport(backBuffer); // the creation bound the back buffer
     EXPECT_EQ(Backend().GetLog().GetSize(), 0u);
     const RenderViewport area{320, 200, 10, 20, 0.0f, 1.0f};
     RenderDevice::SetViewport(area);
@@ -79,11 +79,11 @@ TEST_F(RenderDeviceFrame, CallsOfTheRenderSurfaceMetrics) {
         "SetViewport(100, 0, 600, 450, 0, 1) = OK",
         "GetDepthStencilSurface() = OK -> #4",
         "GetDesc() = OK",
-        "Release() = 0",
+        "Release() = 1",
         "Clear(0x7, 0xFF7F00, 1, 0) = OK",
         "GetDepthStencilSurface() = OK -> #4",
         "GetDesc() = OK",
-        "Release() = 0",
+        "Release() = 1",
         "Clear(0x6, 0xFF7F00, 1, 0) = OK",
         "EndPerfEvent() = -1",
     };
@@ -158,16 +158,16 @@ TEST_F(RenderDeviceFrame, ClearColourPacking) {
     EXPECT_EQ(pixel, 0x00FF7F00u) << "the back buffer holds the colour, without alpha";
 }
 
-// The scene bracket opens once; closing it forgets the bound target set.
+// The scene bracket opens once; closing it forgets the bound target set (the back buffer the creation
+// bound), though the device keeps its targets bound.
 TEST_F(RenderDeviceFrame, SceneBracket) {
-    static int sForgotten = 0;
-    sForgotten = 0;
-    gRenderDeviceHooks.ForgetCurrentTargetSet = [] { ++sForgotten; };
+    EXPECT_EQ(RenderDevice::GetCurrentRenderTargetSet().GetWidth(), 800u);
     EXPECT_TRUE(RenderDevice::BeginScene());
     EXPECT_FALSE(RenderDevice::BeginScene());
     RenderDevice::EndScene();
     RenderDevice::EndScene();
-    EXPECT_EQ(sForgotten, 1);
+    EXPECT_EQ(RenderDevice::GetCurrentRenderTargetSet().GetWidth(), 0u);
+    EXPECT_EQ(RenderDevice::GetCurrentRenderTargetSet().GetColorTarget(0), nullptr);
     EXPECT_EQ(CallNames(Backend().GetLog()), (std::vector<std::string>{"BeginScene", "EndScene"}));
 }
 

@@ -82,12 +82,13 @@ TEST_F(RenderDeviceLoss, LossCycle) {
     EXPECT_TRUE(IsRenderDeviceReady());
     EXPECT_EQ(resource.mReleases, 1);
     EXPECT_EQ(resource.mRecreates, 1);
-    const std::vector<std::string> resetCalls = CallNames(Backend().GetLog(), before + 1, 12);
+    // The wrappers of the old back buffer and depth-stencil surface let go before the Reset.
+    const std::vector<std::string> resetCalls = CallNames(Backend().GetLog(), before + 1, 14);
     EXPECT_EQ(resetCalls,
               (std::vector<std::string>{"TestCooperativeLevel", "GetAdapterCount", "GetAdapterIdentifier",
-                                        "GetDeviceCaps", "GetAdapterDisplayMode", "Release", "Reset",
-                                        "CreateTexture", "SetRenderState", "SetRenderState",
-                                        "GetRenderTarget", "GetDepthStencilSurface"}));
+                                        "GetDeviceCaps", "GetAdapterDisplayMode", "Release", "Release",
+                                        "Release", "Reset", "CreateTexture", "SetRenderState",
+                                        "SetRenderState", "GetRenderTarget", "GetDepthStencilSurface"}));
     EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::CreateDevice), 1u) << "a reset, not a new device";
     EXPECT_FALSE(Backend().GetLastDevice()->IsLost());
     RenderDevice::Present();
