@@ -1,10 +1,11 @@
 // Seams to the object model's cache and property sets, the engine preferences and the script host:
 // services of libraries below the application whose owners install them once those services exist.
 //
-// Every seam is a plain function pointer named after the owner's function; the default does nothing
-// (or gives the answer written beside it), so the engine runs, headless and without game data, before
-// the owner arrives. The owner assigns its functions at start-up, before GameEngine::Main; tests
-// assign recorders and restore the defaults with ResetAllSeams (app/seams/Seams.h).
+// Every seam is a plain function pointer named after the owner's function; the default is the owner's
+// function where it exists, else it does nothing (or gives the answer written beside it), so the engine
+// runs, headless and without game data, before the owner arrives. The owner assigns its functions at
+// start-up, before GameEngine::Main; tests assign recorders and restore the defaults with ResetAllSeams
+// (app/seams/Seams.h).
 #pragma once
 #include <cstdint>
 
@@ -16,33 +17,34 @@ struct ObjectSeams {
     // (the frame step's drain points). Default: the object model's drain itself.
     void (*ProcessModifiedSets)();
     // ObjCacheManager::Update: the object cache's per-frame step (flush or memory check and unload).
-    void (*ObjCacheManagerUpdate)() = [] {};
-    // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn.
-    void (*ObjCacheManagerBeginRenderFrame)() = [] {};
+    // Default: the engine's object cache, when one exists.
+    void (*ObjCacheManagerUpdate)();
+    // ObjCacheManager::BeginRenderFrame: the cache's bookkeeping before a frame is drawn (its loading
+    // call committed, the render-pass counter raised). Default: the engine's object cache.
+    void (*ObjCacheManagerBeginRenderFrame)();
 
     // The object cache's property set of a resource name (Handle<PropertySet> by name, loaded on
-    // first use), read key by key with its parents searched. Default: no set can be loaded.
-    bool (*IsPropertySetLoaded)(const String& name) = [](const String&) { return false; };
+    // first use), read key by key with its parents searched. Default: the object cache itself
+    // (app/PropertySetAccess.h, which new code calls directly).
+    bool (*IsPropertySetLoaded)(const String& name);
     // PropertySet::GetKeyValue<String>, <int> and <bool>: true and the value when the set is loaded
     // and holds the key with that type; false otherwise, the value untouched.
-    bool (*GetPropertySetString)(const String& name, const Symbol& key,
-                                 String& value) = [](const String&, const Symbol&, String&) { return false; };
-    bool (*GetPropertySetInt)(const String& name, const Symbol& key,
-                              int32_t& value) = [](const String&, const Symbol&, int32_t&) { return false; };
-    bool (*GetPropertySetBool)(const String& name, const Symbol& key,
-                               bool& value) = [](const String&, const Symbol&, bool&) { return false; };
+    bool (*GetPropertySetString)(const String& name, const Symbol& key, String& value);
+    bool (*GetPropertySetInt)(const String& name, const Symbol& key, int32_t& value);
+    bool (*GetPropertySetBool)(const String& name, const Symbol& key, bool& value);
     // PropertySet::GetTextureHandle: the resource name of the texture handle the key holds.
-    bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName) =
-        [](const String&, const Symbol&, String&) { return false; };
+    bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName);
 
     ObjectSeams();
 };
 
-// The engine preference set (GameEngine::GetPrefsHandle once it exists).
+// The engine preference set (GameEngine::GetPreferences, app/EnginePreferences.h).
 struct PreferenceSeams {
-    // PropertySet::GetKeyValue<bool> on the preference set, parents searched, the set loaded first
-    // when needed: true and the value when the key holds a bool. Default: false, value untouched.
-    bool (*GetKeyValueBool)(const Symbol& key, bool& value) = [](const Symbol&, bool&) { return false; };
+    // PropertySet::GetKeyValue<bool> on the preference set, parents searched: true and the value when
+    // the key holds a bool. Default: the engine's preference set; false, value untouched, without one.
+    bool (*GetKeyValueBool)(const Symbol& key, bool& value);
+
+    PreferenceSeams();
 };
 
 // The script host (script/ScriptManager.h): the defaults are its functions (app/seams/Seams.cpp),
@@ -65,6 +67,11 @@ struct ScriptSeams {
     void (*CallGlobalWithString)(const String& name, const String& text);
     // ScriptManager::Shutdown: closes the script state (the engine shutdown's script-host step).
     void (*Shutdown)();
+    // LUAFunction::Call of the scripts' shutdown callback (the one "RegisterShutdownCallback" binds),
+    // with no value. Default: nothing is bound, nothing is called.
+    void (*CallShutdownCallback)() = [] {};
+    // LUAFunction::UnrefAll: every script callback drops its reference.
+    void (*LUAFunctionUnrefAll)();
 };
 
 extern ObjectSeams gObjectSeams;

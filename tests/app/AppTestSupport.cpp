@@ -7,6 +7,7 @@
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Headless.h"
+#include "filesys/FileSys_Directory.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/String.h"
 
@@ -33,6 +34,7 @@ std::string gPlatformFolder;
 
 Platform* MakeTestPlatform() {
     Platform_Linux::Config config = Platform_Linux::GetDefaultConfig();
+    config.mGlobalFolder = String(gPlatformFolder + "/game/");
     config.mSettingsFolder = String(gPlatformFolder + "/settings");
     config.mDocumentsFolder = String(gPlatformFolder + "/documents");
     config.mSaveFolderOverride.clear();
@@ -66,6 +68,10 @@ void TestPlatform::OnStorageAccess(bool begin) {
 bool TestPlatform::VerifyGameExplorerAccess() {
     ++GetKnobs().mAccessChecks;
     return GetKnobs().mbAccessAllowed;
+}
+
+Ptr<FileSys_Directory> TestPlatform::OpenInstallDirectory() {
+    return GetKnobs().mbNoInstallFolder ? nullptr : Platform_Linux::OpenInstallDirectory();
 }
 
 std::vector<std::string>& Calls() {
@@ -148,6 +154,8 @@ void EngineTest::SetUp() {
     MessageQueue::Clear();
     mSavedResetCode = GameEngine::GetResetCode();
     gPlatformFolder = mTemp.Path();
+    // The smallest game: a default pack with no data.
+    mTemp.WriteFile("game/Pack/default/.keep", "");
     TestPlatform::GetKnobs() = TestPlatform::Knobs();
     SetPlatformFactory(&MakeTestPlatform);
 }

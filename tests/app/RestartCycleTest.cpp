@@ -84,7 +84,8 @@ TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
     EXPECT_EQ(count("FixedRenderTargets::UpdateSizes"), 1);
     EXPECT_EQ(count("FixedRenderTargets::Destroy"), 1);
     EXPECT_EQ(count("RenderDevice::Shutdown"), 1);
-    EXPECT_EQ(count("Scene::RemoveAll"), 2);
+    // Each run closes its scenes, and each shutdown closes whatever is left.
+    EXPECT_EQ(count("Scene::RemoveAll"), 4);
     const auto at = [](const char* name) {
         return std::find(Calls().begin(), Calls().end(), name) - Calls().begin();
     };
