@@ -24,6 +24,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "script/ScriptHostSeams.h"
 
 namespace {
 // The crash-safe start marker: "true" from the start of an initialisation until its end, so a start
@@ -47,6 +48,12 @@ bool SavePreferencesForCache(bool) {
     return GameEngine::SavePreferences();
 }
 
+// The script host's start-up scripts are named by preferences.
+bool ReadPreferenceString(const Symbol& key, String& value) {
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    return prefs && prefs->GetKeyValue(key, value);
+}
+
 // The engine's preference set: empty, kept in memory and never serialised itself.
 void CreatePreferenceSet(HandleLock<PropertySet>& handle) {
     ObjCacheManager* const cache = ObjCacheManager::Get();
@@ -63,6 +70,7 @@ void CreatePreferenceSet(HandleLock<PropertySet>& handle) {
     record->SetNonPurgeable(true);
     handle.SetObjectInfo(record);
     SetPreferenceCalls({&GetPrefsRecord, &SavePreferencesForCache});
+    gScriptHostSeams.GetPreferenceString = &ReadPreferenceString;
 }
 
 // The previous start never reached its end: start safe. Only the exact text counts.
