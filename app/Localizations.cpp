@@ -25,16 +25,7 @@ const char* const kLanguageDatabaseExtension = "langdb";
 // A localisation or language name comes from preference files or the installer: it may only name one
 // folder (or one file) directly inside the folder it is looked up in.
 bool IsSingleName(const String& name) {
-    return !name.empty() && name != "." && name != ".." && !pathname::HasSeparator(name.View()) &&
-           name.find('\0') == String::npos && !(name.size() > 1 && name[1] == ':');
-}
-
-// A folder path's last name: "/g/Pack/default/Localized/german/" -> "german".
-String LastFolderName(const String& path) {
-    std::string_view text = path.View();
-    while (!text.empty() && pathname::IsSeparator(text.back()))
-        text.remove_suffix(1);
-    return pathname::FileName(text);
+    return pathname::IsSingleName(name.View());
 }
 
 // The folder of that name directly below the root; null when there is none.
@@ -93,7 +84,7 @@ void AddOpenLocalization(const String& name) {
 }
 
 bool IsLocalizationEnabled(const String& name) {
-    String normal = LastFolderName(name);
+    String normal = pathname::LastName(name.View());
     normal.RemoveChars("\\/");
     normal.ToLower();
     if (gLangSeams.IsLanguageName(normal))
@@ -114,7 +105,7 @@ void ListLocalizations(Map<String, bool>& languages, Map<String, bool>& others) 
         FileSys_Directory* const child = root->GetChild(i);
         if (!dynamic_cast<DirectoryWin32*>(child))
             continue;
-        String name = LastFolderName(child->GetPath());
+        String name = pathname::LastName(child->GetPath().View());
         name.ToLower();
         name.Trim();
         Map<String, bool>& map = gLangSeams.IsLanguageName(name) ? languages : others;

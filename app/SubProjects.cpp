@@ -18,13 +18,6 @@ namespace {
 // The highest position the reset code's four sub-project bits can hold.
 constexpr uint32_t kMaxSubProjectPosition = GameEngine::kResetSubProjectMask;
 
-// A folder path's last name: "/g/Pack/episode2/" -> "episode2".
-String LastName(std::string_view path) {
-    while (!path.empty() && pathname::IsSeparator(path.back()))
-        path.remove_suffix(1);
-    return pathname::FileName(path);
-}
-
 struct SubProjectMatch {
     uint32_t mPosition = 0; // 1 for the first entry; 0: no entry matched
     bool mbInRemoteSyncFolder = false;
@@ -87,7 +80,8 @@ bool GameEngine::GetSubProjectExists(const String& name) {
     const SubProjectMatch match = FindSubProject(name);
     if (match.mPosition == 0)
         return false;
-    return !match.mbInRemoteSyncFolder || gNetSeams.SyncFsHasFileSystem(LastName(match.mEntry.View()));
+    return !match.mbInRemoteSyncFolder ||
+           gNetSeams.SyncFsHasFileSystem(pathname::LastName(match.mEntry.View()));
 }
 
 const char* GameEngine::GetProjectName() {
