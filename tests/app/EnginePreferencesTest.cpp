@@ -139,6 +139,13 @@ TEST_F(EnginePreferencesTest, TheChainOfPreferences) {
     EXPECT_EQ(user->GetParentList().size(), 3u);
     EXPECT_TRUE(prefs.IsMyParent(Handle<PropertySet>(String("prefs_language.prop")), true));
 
+    // The start-up's write-back wrote the user's set with the run-time keys copied in, never the
+    // engine set alone over the user's file.
+    const PropertySetPtr atStart = ReadPropFile(UserFile());
+    ASSERT_NE(atStart, nullptr);
+    EXPECT_EQ(KeyOf(*atStart, "Volume Ambient", 0.0f), 0.3f);
+    EXPECT_EQ(KeyOf(*atStart, "Usage Launch Count", 0), 1);
+
     // A run-time value hides the user's; its callback runs at the next drain.
     prefs.SetKeyValue(Symbol("Volume Music"), 0.9f);
     PropertySet::ProcessModifiedSets();
