@@ -132,6 +132,13 @@ PropertySet* RegisteredSet(ObjCacheManager& cache, const char* name) {
     return Handle<PropertySet>(record).GetObject();
 }
 
+// The set of a registered name when it is in memory now; nothing is loaded for the question.
+PropertySet* LoadedSet(ObjCacheManager& cache, const char* name) {
+    const HandleObjectInfo* const record = cache.FindObject(String(name));
+    return record->HasFlags(HandleObjectInfo::eObjInfo_Loaded) ? static_cast<PropertySet*>(record->mpObject)
+                                                               : nullptr;
+}
+
 void KeepInMemory(ObjCacheManager& cache, const char* name) {
     HandleObjectInfo* const record = cache.FindObject(String(name));
     if (record != cache.GetNullObject())
@@ -241,9 +248,9 @@ void GameEngine::BindPreferenceCallbacks() {
 
     KeepInMemory(*cache, kToolPrefsName);
     KeepInMemory(*cache, kUserPrefsName);
-    if (PropertySet* const window = Handle<PropertySet>(String(kGameWindowPrefsName)).GetObject())
+    if (PropertySet* const window = LoadedSet(*cache, kGameWindowPrefsName))
         window->SetKeyValue(kPropKeyFullscreenSize, kStartupFullscreenSize);
-    if (PropertySet* const general = Handle<PropertySet>(String(kGeneralPrefsName)).GetObject())
+    if (PropertySet* const general = LoadedSet(*cache, kGeneralPrefsName))
         general->SetKeyValue(kPropKeyEnableSubtitles, false);
 
     prefs->CallAllCallbacks(nullptr);

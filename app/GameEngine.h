@@ -128,7 +128,6 @@ public:
     // ---- Folders ----
     // The engine deletes the directory at shutdown (after it left the search list).
     void AddOwnedDirectory(FileSys_Directory* directory);
-    const DCArray<FileSys_Directory*>& GetOwnedDirectories() const { return mOwnedDirectories; }
     // Sub-projects: the entry of that name in the remote-sync folder (location 3) or, without one, in
     // the install folder. SetSubProject stores its position (1 for the first entry) as the reset
     // code's sub-project index, which the next engine cycle's pack folder follows; an unknown name

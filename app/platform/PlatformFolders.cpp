@@ -58,7 +58,6 @@ bool FindNthFolder(FileSys_Directory& directory, uint32_t n, uint32_t& count, St
     }
     return false;
 }
-
 } // namespace
 
 String GetSaveGameFolderName(const String& platformFolder) {
