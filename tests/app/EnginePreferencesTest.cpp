@@ -262,7 +262,8 @@ TEST_F(EnginePreferencesTest, StartupScriptsFromThePreferences) {
     GameEngine::Shutdown();
 }
 
-// Started from its medium ("autorun"), the game neither reads nor writes the user's preferences.
+// Started from its medium ("autorun"), the game neither reads nor writes the user's preferences, and
+// makes no remote-sync folders.
 TEST_F(EnginePreferencesTest, AutorunKeepsNoPreferences) {
     struct ExecutableNamed {
         explicit ExecutableNamed(const std::string& path) { SetExecutablePath(path.c_str()); }
@@ -270,7 +271,11 @@ TEST_F(EnginePreferencesTest, AutorunKeepsNoPreferences) {
         const String mSaved = String(GetExecutablePath());
     };
     const ExecutableNamed autorun(Temp().Path() + "/game/autorun.exe");
+    static bool sSyncFolders = false;
+    sSyncFolders = false;
+    gNetSeams.SyncFsCreateFolders = [] { sSyncFolders = true; };
     Start();
+    EXPECT_FALSE(sSyncFolders);
     EXPECT_FALSE(ObjCacheManager::Get()->ExistObject(String("game_prefs.prop")));
     EXPECT_FALSE(GameEngine::SavePreferences());
     GameEngine::Shutdown();
