@@ -6,8 +6,10 @@
 #include "app/platform/Platform.h"
 #include "app/seams/AppSeams.h"
 #include "app/window/GameWindow.h"
+#include "app/window/GameWindow_Native.h"
 #include "foundation/PerfCounter.h"
 #include "platform/Clock.h"
+#include "platform/WindowSystem.h"
 
 MessageFilter::~MessageFilter() = default;
 IdleHandler::~IdleHandler() = default;
@@ -67,11 +69,12 @@ bool gbCursorShown = true;
 
 void ApplyCursorVisible(bool show) {
     // The system cursor shows while its display count is 0 or more.
+    platform::WindowSystem& system = platform::GetWindowSystem();
     if (show) {
-        while (gWindowSeams.ShowCursor(true) < 0) {
+        while (system.ShowCursor(true) < 0) {
         }
     } else {
-        while (gWindowSeams.ShowCursor(false) >= 0) {
+        while (system.ShowCursor(false) >= 0) {
         }
     }
 }
@@ -144,7 +147,7 @@ void Application::PumpMessages() {
             (message.mLParam & kKeyWasDownBit))
             continue;
         if (!GetMessageLoop().PreTranslateMessage(message))
-            gWindowSeams.DispatchMessage(message);
+            GameWindow_Native::Dispatch(message);
         if (message.mMessage == WM_QUIT) {
             gbQuitRequested = true;
             return;

@@ -12,7 +12,7 @@
 #include "app/platform/ExecutableName.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow.h"
+#include "app/window/GameWindow_Native.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -98,6 +98,25 @@ void RecordLaunchUsage() {
 } // namespace
 
 GameEngine::GameEngine() : mpObjCacheManager(new ObjCacheManager) {}
+
+GameEngine* GameEngine::CreateBare() {
+    EngineStatics& statics = GetEngineStatics();
+    if (statics.mpEngine)
+        return nullptr;
+    GameEngine* const engine = new GameEngine;
+    statics.mpEngine = engine;
+    CreatePreferenceSet(engine->mhPrefs);
+    return engine;
+}
+
+void GameEngine::DestroyBare() {
+    EngineStatics& statics = GetEngineStatics();
+    GameEngine* const engine = statics.mpEngine;
+    if (!engine || engine->mpFileSys)
+        return;
+    delete engine;
+    statics.mpEngine = nullptr;
+}
 
 bool GameEngine::Initialize(const char* commandLine) {
     EngineStatics& statics = GetEngineStatics();
@@ -231,7 +250,7 @@ void GameEngine::CreateWindowAndDevice() {
         return;
     }
     DestroyGameWindow();
-    statics.mpGameWindow = gWindowSeams.CreateGameWindow();
+    statics.mpGameWindow = new GameWindow_Native;
     if (!gRenderSeams.CreateDevice(statics.mpGameWindow))
         if (Platform* const platform = GetPlatform())
             platform->ShowFatalError(Platform::eFatalError_Direct3D);
@@ -239,6 +258,9 @@ void GameEngine::CreateWindowAndDevice() {
 
 void GameEngine::DestroyGameWindow() {
     EngineStatics& statics = GetEngineStatics();
-    delete statics.mpGameWindow;
+    if (GameWindow* const window = statics.mpGameWindow) {
+        window->DestroyWindow();
+        delete window;
+    }
     statics.mpGameWindow = nullptr;
 }

@@ -27,9 +27,13 @@ const Symbol kPropKeyUsageLaunchCount("Usage Launch Count");
 const Symbol kPropKeyUsageShutdownCount("Usage Shutdown Count");
 const Symbol kPropKeyUsageSessionExecutionTime("Usage Session Execution Time");
 const Symbol kPropKeyUsageTotalExecutionTime("Usage Total Execution Time");
-const Symbol kPropKeyWindowed("Windowed");
-const Symbol kPropKeyFullscreenSize("Fullscreen Size");
 const Symbol kPropKeyProjectName("Project Name");
+
+const Symbol kPropKeyWindowed("Windowed");
+const Symbol kPropKeyWindowSize("Window Size");
+const Symbol kPropKeyFullscreenSize("Fullscreen Size");
+const Symbol kPropKeyGameWindowPosition("Game Window Position");
+const Symbol kPropKeyGameWindowName("Game Window Name");
 
 const Symbol kPropKeyGameLanguageDatabase("Game Language Database");
 const Symbol kPropKeyGameLanguage("Game Language");

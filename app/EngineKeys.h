@@ -41,12 +41,20 @@ extern const Symbol kPropKeyUsageLaunchCount;
 extern const Symbol kPropKeyUsageShutdownCount;
 extern const Symbol kPropKeyUsageSessionExecutionTime;
 extern const Symbol kPropKeyUsageTotalExecutionTime;
-// bool; a new user file sets it from safe mode.
-extern const Symbol kPropKeyWindowed;
-// Vector2; the start-up sets it in "prefs_gamewindow.prop".
-extern const Symbol kPropKeyFullscreenSize;
 // String; the project's name.
 extern const Symbol kPropKeyProjectName;
+
+// ---- Game window keys (defaults in "prefs_gamewindow.prop"; the window and the device read them) ----
+// bool; a new user file sets it from safe mode; the third frame and Alt+Enter apply it.
+extern const Symbol kPropKeyWindowed;
+// Vector2, pixels: the windowed client size, and the full-screen size (the start-up sets the latter to
+// 1024 x 768 in "prefs_gamewindow.prop").
+extern const Symbol kPropKeyWindowSize;
+extern const Symbol kPropKeyFullscreenSize;
+// Rect: the window's left and top (right and bottom 0).
+extern const Symbol kPropKeyGameWindowPosition;
+// String: the window's title.
+extern const Symbol kPropKeyGameWindowName;
 
 // ---- Language, dialog, game and service keys ----
 // String: the current legacy language database's file name ("<language>.langdb").

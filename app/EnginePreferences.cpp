@@ -95,7 +95,7 @@ const FloatSetter kFloatSetters[] = {
 };
 
 template <class T> void Bind(PropertySet& prefs, const Symbol& key, void (*setter)(const T&)) {
-    prefs.AddKeyCallback(key, new PreferenceCallback<T>(setter));
+    prefs.AddKeyCallback(key, new PreferenceCallback<const T&>(setter));
 }
 
 // ---- The user's file ----
@@ -110,7 +110,7 @@ bool InstallerWantsSubtitles() {
 
 // The first start: a user file in the save folder with the window mode and the subtitles chosen.
 void CreateUserFile(FileSysBase& fs) {
-    FileSys_Directory* const saveFolder = fs.GetLocation(FileSysBase::kLocationSave);
+    FileSys_Directory* const saveFolder = fs.GetLocation(FileSysBase::eLocation_Save);
     if (!saveFolder) {
         ConsoleLine(eConsoleNotice, kChannel) << "No save folder: no user preference file is made";
         return;

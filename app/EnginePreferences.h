@@ -6,10 +6,12 @@
 //     if (PropertySet* const prefs = GameEngine::GetPreferences())
 //         prefs->GetKeyValue(kPropKeyWindowed, windowed);
 // Changing one: prefs->SetKeyValue(key, value) on the engine set (a run-time value, written to the
-// user's file by GameEngine::SavePreferences). Following one: prefs->AddKeyCallback(key, callback);
-// callbacks run at the frame step's next drain, and BindPreferenceCallbacks calls every callback once
-// at start-up. A window or render setting kept in a defaults file ("prefs_gamewindow.prop",
-// "rendering_system.prop") is read through the engine set too, since those files are its parents.
+// user's file by GameEngine::SavePreferences). Following one: prefs->AddKeyCallback(key,
+// new PreferenceCallback<Arg>(setter)) (app/PreferenceCallback.h); callbacks run at the frame step's next
+// drain, and BindPreferenceCallbacks calls every callback once at start-up. A window setting kept in a
+// defaults file ("prefs_gamewindow.prop") is read through the engine set too, since the "prefs_*" files are
+// its parents. Without an engine there are no preferences: the window and the render device then work from
+// their own defaults.
 #pragma once
 
 // The engine's own set (registered in the object cache under this name; never written itself).

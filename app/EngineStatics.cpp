@@ -4,6 +4,7 @@
 
 #include "app/GameEngine.h"
 #include "app/seams/SubsystemSeams.h"
+#include "app/window/GameWindow.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/Symbol.h"
 #include "platform/SystemInfo.h"
@@ -29,7 +30,7 @@ const char* GameEngine::GetWorkingDirectory() {
 }
 
 GameWindow* GameEngine::GetGameWindow() {
-    return GetEngineStatics().mpGameWindow;
+    return GameWindow::Get();
 }
 
 void GameEngine::RequestRestart() {

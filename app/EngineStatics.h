@@ -7,7 +7,7 @@
 
 struct EngineStatics {
     GameEngine* mpEngine = nullptr;
-    GameWindow* mpGameWindow = nullptr;
+    GameWindow* mpGameWindow = nullptr; // owned; GameWindow::Get answers it while it is open
     bool mbRestartRequested = false;
     bool mbPaused = false;
     bool mbApplicationActive = false;

@@ -3,16 +3,19 @@
 // run the key callbacks that earlier steps caused before later steps read the values.
 #include "app/GameEngine.h"
 
+#include "app/EngineKeys.h"
 #include "app/EngineStatics.h"
 #include "app/PendingSystemMessages.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "app/window/WindowedSwitch.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/PerfCounter.h"
 #include "foundation/Periodic.h"
 #include "foundation/SizeClassPool.h"
-#include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 namespace {
 bool gbDoPostUpdateScriptCall = false;
@@ -22,7 +25,6 @@ int gRenderDepth = 0;
 int32_t gRenderFrameCounter = 0;
 
 const char* const kPostUpdateFunction = "EnginePostUpdate";
-const char* const kWindowedPreference = "Windowed";
 
 // Runs the pending key callbacks of every modified property set.
 void Drain() {
@@ -30,10 +32,10 @@ void Drain() {
 }
 
 void ApplyWindowedPreference() {
-    static const Symbol key(kWindowedPreference);
+    PropertySet* const prefs = GameEngine::GetPreferences();
     bool windowed = false;
-    if (gPreferenceSeams.GetKeyValueBool(key, windowed))
-        gWindowSeams.SetWindowed(windowed);
+    if (prefs && prefs->GetKeyValue(kPropKeyWindowed, windowed))
+        SetWindowed(windowed);
 }
 
 bool IsGameWindowShown() {
@@ -108,7 +110,7 @@ bool GameEngine::Render() {
 }
 
 bool GameEngine::RenderFrame() {
-    if (gWindowSeams.IsDeviceResetRequested()) {
+    if (IsDeviceResetRequested()) {
         // Counted but not drawn until the device has been made again.
         ++gRenderFrameCounter;
         gRenderSeams.AdvanceTextureFrameCounter();

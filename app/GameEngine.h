@@ -101,6 +101,14 @@ public:
     void SetChoreAgentGroupFilterIncludesNonskeleton(bool on) {
         mbChoreAgentGroupFilterIncludesNonskeleton = on;
     }
+    // A bare engine object: only its object cache and the empty engine preference set, made as the
+    // initialisation's "preference set" step makes them, for code that needs the engine's preferences
+    // but no file system, platform or folders (the window's and the renderer's tests). Null when an
+    // engine object exists already.
+    static GameEngine* CreateBare();
+    // Destroys the engine object CreateBare made, its preference set and object cache with it. Nothing
+    // without an engine object, or for an initialised one (it has a file system), which Shutdown ends.
+    static void DestroyBare();
     // The start folder of the process (its game folder), read by the first initialisation only.
     static const char* GetWorkingDirectory();
     // Safe mode: the space bar was held at start, or the start before never finished. It chooses the
@@ -142,6 +150,8 @@ public:
     static constexpr int kProjectNameBytes = 56;
 
     // ---- The game window ----
+    // The window (GameWindow::Get): null before it is made and once its modes have ended (it was
+    // closed). The engine statics own the object until DestroyGameWindow.
     static GameWindow* GetGameWindow();
     // A restart reuses the window and only rebuilds the post effects and fixed targets; otherwise a
     // new window and its device. A device that cannot be made is a fatal error.

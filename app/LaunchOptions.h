@@ -26,7 +26,8 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
                         String& error);
 // The options' summary for --help and for errors.
 const char* GetLaunchOptionsUsage();
-// Whether a display server is named in the environment (X11 or Wayland).
+// Whether a display server is named in the environment (X11 or Wayland), or a video driver for SDL
+// (SDL_VIDEODRIVER, such as its offscreen driver).
 bool HasDisplay();
 
 // The options of this process, set once by the process entry.

@@ -46,7 +46,7 @@ String WithoutExtension(const String& name) {
 
 FileSys_Directory* FindLocalizationRoot() {
     FileSysBase* const fs = FileSysBase::Get();
-    const String pack = fs ? fs->GetLocationPath(FileSysBase::kLocationPack) : String();
+    const String pack = fs ? fs->GetLocationPath(FileSysBase::eLocation_Pack) : String();
     if (pack.empty())
         return nullptr;
     return fs->FindDirectoryByName(pathname::WithTrailingSeparator(pack.View()) + kLocalizedFolderName +

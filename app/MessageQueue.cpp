@@ -1,16 +1,16 @@
-// The main thread's message queue over a lock and a condition: posts may come from any thread.
+// The main thread's message queue over a lock: posts may come from any thread; the native window
+// layer's messages join it when the main thread pumps, and its wait ends a blocked main thread.
 #include "app/MessageQueue.h"
 
-#include "app/seams/AppSeams.h"
+#include "platform/WindowSystem.h"
 
-#include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
 namespace {
 struct Queue {
     std::mutex mLock;
-    std::condition_variable mArrived;
     std::deque<WindowMessage> mMessages;
 };
 
@@ -18,15 +18,27 @@ Queue& GetQueue() {
     static Queue queue;
     return queue;
 }
+
+void Append(const WindowMessage& message) {
+    Queue& q = GetQueue();
+    std::lock_guard<std::mutex> guard(q.mLock);
+    q.mMessages.push_back(message);
+}
+
+// The native messages that arrived, each addressed to the engine window that owns its native window.
+void PumpNativeMessages() {
+    platform::NativeMessage native;
+    while (platform::GetWindowSystem().PeekMessage(native)) {
+        GameWindow* const window =
+            native.mpWindow ? static_cast<GameWindow*>(native.mpWindow->GetOwner()) : nullptr;
+        Append(WindowMessage{window, native.mMessage, native.mWParam, native.mLParam});
+    }
+}
 } // namespace
 
 void MessageQueue::Post(const WindowMessage& message) {
-    Queue& q = GetQueue();
-    {
-        std::lock_guard<std::mutex> guard(q.mLock);
-        q.mMessages.push_back(message);
-    }
-    q.mArrived.notify_all();
+    Append(message);
+    platform::GetWindowSystem().Wake();
 }
 
 void MessageQueue::PostQuit(int exitCode) {
@@ -37,7 +49,7 @@ void MessageQueue::PostQuit(int exitCode) {
 }
 
 bool MessageQueue::Peek(WindowMessage& out) {
-    gWindowSeams.PumpNativeEvents();
+    PumpNativeMessages();
     Queue& q = GetQueue();
     std::lock_guard<std::mutex> guard(q.mLock);
     if (q.mMessages.empty())
@@ -48,13 +60,10 @@ bool MessageQueue::Peek(WindowMessage& out) {
 }
 
 void MessageQueue::Wait() {
-    if (gWindowSeams.WaitNativeEvents) {
-        gWindowSeams.WaitNativeEvents();
+    // A post made before the wait starts has woken the window system already, so none is missed.
+    if (GetCount() > 0)
         return;
-    }
-    Queue& q = GetQueue();
-    std::unique_lock<std::mutex> lock(q.mLock);
-    q.mArrived.wait(lock, [&q] { return !q.mMessages.empty(); });
+    platform::GetWindowSystem().WaitMessage();
 }
 
 int MessageQueue::GetCount() {
@@ -67,4 +76,12 @@ void MessageQueue::Clear() {
     Queue& q = GetQueue();
     std::lock_guard<std::mutex> guard(q.mLock);
     q.mMessages.clear();
+}
+
+void MessageQueue::RemoveWindowMessages(const GameWindow* window) {
+    Queue& q = GetQueue();
+    std::lock_guard<std::mutex> guard(q.mLock);
+    q.mMessages.erase(std::remove_if(q.mMessages.begin(), q.mMessages.end(),
+                                     [window](const WindowMessage& m) { return m.mpWindow == window; }),
+                      q.mMessages.end());
 }

@@ -1,16 +1,11 @@
-// Window messages and the main thread's message queue: what the native window system delivers (or
+// Window messages and the main thread's message queue: what the native window layer delivers (or
 // any thread posts) waits here until the main loop pumps it.
 #pragma once
 #include <cstdint>
 
-class GameWindow;
+#include "platform/WindowMessages.h"
 
-// The message numbers the engine itself looks at; the window code adds its own.
-inline constexpr uint32_t WM_QUIT = 0x0012;
-inline constexpr uint32_t WM_KEYDOWN = 0x0100;
-inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
-// lParam of a key-down: the key was already down, so the message is an auto-repeat.
-inline constexpr intptr_t kKeyWasDownBit = 0x40000000;
+class GameWindow;
 
 struct WindowMessage {
     GameWindow* mpWindow = nullptr; // null: a message of the thread, not of a window
@@ -21,16 +16,18 @@ struct WindowMessage {
 
 class MessageQueue {
 public:
-    // Appends a message; callable from any thread.
+    // Appends a message and ends a wait for messages; callable from any thread.
     static void Post(const WindowMessage& message);
     // Posts WM_QUIT with the exit code in wParam.
     static void PostQuit(int exitCode);
-    // Takes the oldest message, after moving the native events that arrived into the queue. False
+    // Takes the oldest message, after moving the native messages that arrived into the queue. False
     // when none waits.
     static bool Peek(WindowMessage& out);
-    // Blocks until a message arrives (the native window system's wait when it has one).
+    // Blocks until a message is queued or a native message arrives.
     static void Wait();
     static int GetCount();
     // Drops every queued message.
     static void Clear();
+    // Drops the queued messages of a window that is going away.
+    static void RemoveWindowMessages(const GameWindow* window);
 };

@@ -57,7 +57,7 @@ bool MountGlobalFolder() {
         return true;
     FileSysBase* const fs = FileSysBase::Get();
     fs->AddDirectory(folder, true);
-    fs->SetLocation(FileSysBase::kLocationGlobal, folder);
+    fs->SetLocation(FileSysBase::eLocation_Global, folder);
     fs->SetCurrentDirectoryUnchecked(folder);
     return true;
 }
@@ -69,7 +69,7 @@ bool MountSaveFolder() {
     FileSysBase* const fs = FileSysBase::Get();
     // In front of the global folder: the user's files hide the game's.
     fs->AddDirectory(folder, true);
-    fs->SetLocation(FileSysBase::kLocationSave, folder);
+    fs->SetLocation(FileSysBase::eLocation_Save, folder);
     MountArchivesOnce(*folder);
     return true;
 }
@@ -84,9 +84,9 @@ bool MountResourceFolders() {
         platform->ShowFatalError(Platform::eFatalError_GameData);
         return false;
     }
-    fs->SetLocation(FileSysBase::kLocationPack, pack);
+    fs->SetLocation(FileSysBase::eLocation_Pack, pack);
     fs->AddDirectory(pack, true);
-    fs->SetCurrentDirectoryFromLocation(FileSysBase::kLocationPack);
+    fs->SetCurrentDirectoryFromLocation(FileSysBase::eLocation_Pack);
 
     if (platform->IsPackFolderInUse())
         if (FileSys_Directory* const globals = CVArchive::MountGlobalArchives(pack->GetPath()))
@@ -111,14 +111,14 @@ bool MountInstallFolder() {
     if (!folder)
         return false;
     FileSysBase* const fs = FileSysBase::Get();
-    fs->SetLocation(FileSysBase::kLocationInstall, folder);
+    fs->SetLocation(FileSysBase::eLocation_Install, folder);
     fs->AddDirectory(folder, false);
     return true;
 }
 
 CVArchive* GetUserArchive() {
     FileSysBase* const fs = FileSysBase::Get();
-    FileSys_Directory* const save = fs ? fs->GetLocation(FileSysBase::kLocationSave) : nullptr;
+    FileSys_Directory* const save = fs ? fs->GetLocation(FileSysBase::eLocation_Save) : nullptr;
     return save ? dynamic_cast<CVArchive*>(save->GetChild(0)) : nullptr;
 }
 

@@ -32,11 +32,11 @@ SubProjectMatch FindSubProject(const String& name) {
     FileSysBase* const fs = FileSysBase::Get();
     if (!fs || name.empty())
         return match;
-    FileSys_Directory* folder = fs->GetLocation(FileSysBase::kLocationRemoteSync);
+    FileSys_Directory* folder = fs->GetLocation(FileSysBase::eLocation_RemoteSync);
     std::unique_ptr<DirectoryWin32> install;
     match.mbInRemoteSyncFolder = folder != nullptr;
     if (!folder) {
-        const String installPath = fs->GetLocationPath(FileSysBase::kLocationInstall);
+        const String installPath = fs->GetLocationPath(FileSysBase::eLocation_Install);
         if (installPath.empty())
             return match;
         install = std::make_unique<DirectoryWin32>(installPath, false);

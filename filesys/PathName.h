@@ -12,6 +12,8 @@ inline bool IsSeparator(char c) {
 }
 bool HasSeparator(std::string_view name);
 
+// Paths split at their last separator of either kind. (String::GetFileName and GetDirectory keep the
+// string helpers' own rule, where a '\' wins wherever it stands; names of files use these.)
 // The part after the last separator ("a\b.lua" -> "b.lua").
 String FileName(std::string_view name);
 // The last name of a path, trailing separators ignored: a folder's own name ("/g/Pack/default/" ->
@@ -21,6 +23,7 @@ String LastName(std::string_view path);
 String Directory(std::string_view name);
 // The text after the last '.' of the file part; empty when there is none.
 String Extension(std::string_view name);
+// The engine's ASCII case fold (AsciiToLower, String.h) over a name.
 String ToLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool ContainsIgnoreCase(std::string_view text, std::string_view part);
@@ -44,8 +47,9 @@ bool HasParentSegment(std::string_view name);
 // or zero byte. A name from data that must stay directly inside a known folder is checked with it.
 bool IsSingleName(std::string_view name);
 
-// The folder-enumeration wildcards: '*' any run, '?' any one character, case ignored; a pattern
-// ending in ".*" also matches names without an extension, so "*.*" matches every name.
+// Both through the engine's one matcher (WildcardMatch, String.h).
+// The folder dialect: '*' any run, '?' any one character, case ignored; a pattern ending in ".*" also
+// matches names without an extension, so "*.*" matches every name.
 bool MatchesFolderWildcard(std::string_view name, std::string_view pattern);
 // The engine's own wildcards (archives, zip files, name lists): '*' any run, '?' one character
 // other than '.', case ignored.

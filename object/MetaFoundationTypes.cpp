@@ -1,10 +1,12 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, rectangle, unique-id and
+// date-stamp types.
 #include "object/MetaFoundationTypes.h"
 
 #include "foundation/Color.h"
 #include "foundation/DateStamp.h"
 #include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
+#include "foundation/Rect.h"
 #include "foundation/String.h"
 #include "foundation/UID.h"
 #include "foundation/Vector.h"
@@ -118,6 +120,18 @@ template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
     };
 };
 
+// The window position preference is a Rect: its files carry left, right, top, bottom.
+template <> struct MetaTypeTable<Rect> {
+    static constexpr const char* kName = "struct Rect";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Rect::left, Long32>("left"),
+        MetaMember<&Rect::right, Long32>("right"),
+        MetaMember<&Rect::top, Long32>("top"),
+        MetaMember<&Rect::bottom, Long32>("bottom"),
+    };
+};
+
 // The counter travels with the container that embeds the generator: serialised and copied with it.
 template <> struct MetaTypeTable<UID::Generator> {
     static constexpr const char* kName = "class UID::Generator";
@@ -156,6 +170,9 @@ template <> MetaClassDescription* GetMetaClassDescription<Color>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<Polar>() {
     return MetaClassDescriptionFromTable<Polar>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Rect>() {
+    return MetaClassDescriptionFromTable<Rect>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>() {
     return MetaClassDescriptionFromTable<UID::Generator>();

@@ -1,4 +1,5 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, rectangle, unique-id and
+// date-stamp types.
 #pragma once
 #include "object/MetaClassGetter.h"
 
@@ -7,6 +8,7 @@ struct Vector3;
 struct Quaternion;
 struct Color;
 struct Polar;
+struct Rect;
 struct DateStamp;
 namespace UID {
 class Generator;
@@ -19,6 +21,9 @@ template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
+// Rect lists its members "left", "right", "top", "bottom" (32-bit longs) and serialises them in that
+// order, without blocks, though it stores them left, top, right, bottom.
+template <> MetaClassDescription* GetMetaClassDescription<Rect>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Owner>();
 template <> MetaClassDescription* GetMetaClassDescription<DateStamp>();

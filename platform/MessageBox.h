@@ -1,5 +1,5 @@
 // Message boxes: one interface, a headless backend that writes one stderr line and records what it
-// showed, and the backend in use.
+// showed, an SDL2 backend for a display, and the backend in use.
 #pragma once
 #include <string>
 #include <string_view>
@@ -31,6 +31,9 @@ public:
 
 // The process's headless backend, also the one in use until another is set.
 HeadlessMessageBox& GetHeadlessMessageBox();
+// A box on the display through SDL2 (usable before any window exists); where SDL cannot show one
+// (no display, a driver without boxes) the headless backend shows it instead.
+MessageBoxBackend& GetSdlMessageBox();
 // Null goes back to the headless backend. The backend must outlive its use.
 void SetMessageBoxBackend(MessageBoxBackend* backend);
 MessageBoxBackend& GetMessageBoxBackend();

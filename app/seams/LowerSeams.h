@@ -1,16 +1,14 @@
-// Seams to the object model's cache and property sets, the engine preferences and the script host:
-// services of libraries below the application whose owners install them once those services exist.
+// Seams to the object model's cache and to the script host: services of libraries below the
+// application, named here so that tests can record the order of the engine's calls into them.
 //
 // Every seam is a plain function pointer named after the owner's function; the default is the owner's
-// function where it exists, else it does nothing (or gives the answer written beside it), so the engine
-// runs, headless and without game data, before the owner arrives. The owner assigns its functions at
-// start-up, before GameEngine::Main; tests assign recorders and restore the defaults with ResetAllSeams
-// (app/seams/Seams.h).
+// function (or gives the answer written beside it). Tests assign recorders and restore the defaults with
+// ResetAllSeams (app/seams/Seams.h). The engine preferences are the application's own
+// (GameEngine::GetPreferences, app/EnginePreferences.h) and need no seam; property sets of the object
+// cache are read by name through app/PropertySetAccess.h.
 #pragma once
-#include <cstdint>
 
 class String;
-class Symbol;
 
 struct ObjectSeams {
     // PropertySet::ProcessModifiedSets: runs the pending key callbacks of the modified property sets
@@ -23,28 +21,7 @@ struct ObjectSeams {
     // call committed, the render-pass counter raised). Default: the engine's object cache.
     void (*ObjCacheManagerBeginRenderFrame)();
 
-    // The object cache's property set of a resource name (Handle<PropertySet> by name, loaded on
-    // first use), read key by key with its parents searched. Default: the object cache itself
-    // (app/PropertySetAccess.h, which new code calls directly).
-    bool (*IsPropertySetLoaded)(const String& name);
-    // PropertySet::GetKeyValue<String>, <int> and <bool>: true and the value when the set is loaded
-    // and holds the key with that type; false otherwise, the value untouched.
-    bool (*GetPropertySetString)(const String& name, const Symbol& key, String& value);
-    bool (*GetPropertySetInt)(const String& name, const Symbol& key, int32_t& value);
-    bool (*GetPropertySetBool)(const String& name, const Symbol& key, bool& value);
-    // PropertySet::GetTextureHandle: the resource name of the texture handle the key holds.
-    bool (*GetPropertySetTextureName)(const String& name, const Symbol& key, String& textureName);
-
     ObjectSeams();
-};
-
-// The engine preference set (GameEngine::GetPreferences, app/EnginePreferences.h).
-struct PreferenceSeams {
-    // PropertySet::GetKeyValue<bool> on the preference set, parents searched: true and the value when
-    // the key holds a bool. Default: the engine's preference set; false, value untouched, without one.
-    bool (*GetKeyValueBool)(const Symbol& key, bool& value);
-
-    PreferenceSeams();
 };
 
 // The script host (script/ScriptManager.h): the defaults are its functions (app/seams/Seams.cpp),
@@ -75,5 +52,4 @@ struct ScriptSeams {
 };
 
 extern ObjectSeams gObjectSeams;
-extern PreferenceSeams gPreferenceSeams;
 extern ScriptSeams gScriptSeams;

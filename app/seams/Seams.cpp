@@ -1,11 +1,13 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
+#include "app/EngineKeys.h"
 #include "app/GameEngine.h"
-#include "app/PropertySetAccess.h"
 #include "app/platform/Platform.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/PathName.h"
+#include "foundation/ScalarMath.h"
 #include "object/CacheServices.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
@@ -13,7 +15,6 @@
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
-PreferenceSeams gPreferenceSeams;
 ScriptSeams gScriptSeams;
 
 RenderSeams gRenderSeams;
@@ -26,19 +27,7 @@ DialogSeams gDialogSeams;
 GameSeams gGameSeams;
 NetSeams gNetSeams;
 
-WindowSeams gWindowSeams;
 InputSeams gInputSeams;
-
-namespace {
-// The system cursor's display count as the system keeps it: shown while 0 or more.
-int gCursorDisplayCount = 0;
-
-// A key of the cache's set of that name, read with its own type and the parents searched.
-template <class T> bool ReadCachedKey(const String& name, const Symbol& key, T& value) {
-    PropertySet* const set = GetCachedPropertySet(name);
-    return set && set->GetKeyValue(key, value);
-}
-} // namespace
 
 ObjectSeams::ObjectSeams()
     : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }), ObjCacheManagerUpdate([] {
@@ -49,19 +38,6 @@ ObjectSeams::ObjectSeams()
           if (ObjCacheManager* const cache = ObjCacheManager::Get())
               cache->CommitLoadingCall();
           AdvanceRenderPassCounter();
-      }),
-      IsPropertySetLoaded([](const String& name) { return GetCachedPropertySet(name) != nullptr; }),
-      GetPropertySetString(&ReadCachedKey<String>), GetPropertySetInt(&ReadCachedKey<int32_t>),
-      GetPropertySetBool(&ReadCachedKey<bool>),
-      GetPropertySetTextureName([](const String& name, const Symbol& key, String& textureName) {
-          PropertySet* const set = GetCachedPropertySet(name);
-          return set && GetKeyHandleName(*set, key, textureName);
-      }) {}
-
-PreferenceSeams::PreferenceSeams()
-    : GetKeyValueBool([](const Symbol& key, bool& value) {
-          PropertySet* const preferences = GameEngine::GetPreferences();
-          return preferences && preferences->GetKeyValue(key, value);
       }) {}
 
 LangSeams::LangSeams()
@@ -74,9 +50,34 @@ LangSeams::LangSeams()
       IsLanguageLocalization([](const String& name) { return gLangSeams.IsLanguageName(name); }),
       GetCurrentDatabaseName([] { return String(); }) {}
 
-WindowSeams::WindowSeams()
-    : CreateGameWindow([]() -> GameWindow* { return new GameWindow_Headless; }),
-      ShowCursor([](bool show) { return show ? ++gCursorDisplayCount : --gCursorDisplayCount; }) {}
+bool CreateDeviceStandIn(GameWindow* window) {
+    RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
+    if (PropertySet* const prefs = GameEngine::GetPreferences()) {
+        prefs->GetKeyValue(kPropKeyWindowSize, metrics.mWindowSize);
+        prefs->GetKeyValue(kPropKeyFullscreenSize, metrics.mFullscreenSize);
+        prefs->GetKeyValue(kPropKeyWindowed, metrics.mbWindowed);
+    }
+    const Vector2& size = metrics.mbWindowed ? metrics.mWindowSize : metrics.mFullscreenSize;
+    SetRenderDeviceSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+    if (!window)
+        window = GameWindow::Get();
+    if (window) {
+        if (metrics.mbWindowed) {
+            window->RestorePosition();
+            window->SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
+        } else {
+            // The window takes the full-screen size with its style.
+            window->SetFullScreenStyle();
+        }
+    }
+    ClearDeviceResetRequest();
+    return true;
+}
+
+void ResetDeviceStandIn() {
+    if (IsDeviceResetRequested())
+        CreateDeviceStandIn(nullptr);
+}
 
 ScriptSeams::ScriptSeams()
     : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),
@@ -88,7 +89,6 @@ ScriptSeams::ScriptSeams()
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};
-    gPreferenceSeams = PreferenceSeams{};
     gScriptSeams = ScriptSeams{};
     gRenderSeams = RenderSeams{};
     gSceneSeams = SceneSeams{};
@@ -99,6 +99,5 @@ void ResetAllSeams() {
     gDialogSeams = DialogSeams{};
     gGameSeams = GameSeams{};
     gNetSeams = NetSeams{};
-    gWindowSeams = WindowSeams{};
     gInputSeams = InputSeams{};
 }

@@ -1,25 +1,43 @@
 // Seams to the subsystems above the application (renderer, scenes, animation, audio, chores,
-// dialogs, game state, network): the calls the main entry, the frame step and the engine statics
-// make into them. One struct per owning library; the owner installs its functions at start-up.
+// dialogs, game state, network): the calls the main entry, the start-up and shutdown, the frame step,
+// the window and the engine statics make into them. One struct per owning library; the owner installs its
+// functions at start-up.
 //
 // Defaults do nothing (or give the answer written beside them), so the spine runs before its upper
 // floors exist. Tests assign recorders and restore the defaults with ResetAllSeams.
 #pragma once
 #include <cstdint>
 
+class Agent;
 class GameWindow;
 class PropertySet;
 class String;
 class Symbol;
+struct Color;
+struct RenderViewport;
+struct Vector2;
+template <class T> class DCArray;
 template <class T> class Handle;
+
+// The device of a run without the renderer (the application's own tests; the executable installs
+// render/'s): no device, but what making one does to the window and the render surface, so that pixels
+// and normalised coordinates agree before a renderer exists: the engine preferences "Window Size",
+// "Fullscreen Size" and "Windowed" (when an engine exists and the key holds a value of its type) into
+// the surface; SetRenderDeviceSize with the window size when windowed, else the full-screen size;
+// windowed, the window to its stored position with the window size as client size; full screen, the
+// window's full-screen style (which takes the full-screen size); the device-reset request cleared.
+// `window` null: the game window. True.
+bool CreateDeviceStandIn(GameWindow* window);
+// The stand-in's reset: while the device-reset request is set, CreateDeviceStandIn again.
+void ResetDeviceStandIn();
 
 // render/: the render device, the frame driver, post effects, fixed targets and splash screens.
 struct RenderSeams {
     // Whether the rendering library can be loaded at all; asked once by the process entry before
     // the engine starts. Default: true.
     bool (*CanLoadRenderLibrary)() = [] { return true; };
-    // RenderDevice::CreateDevice for the window's native handle. Default: true (nothing to create).
-    bool (*CreateDevice)(GameWindow* window) = [](GameWindow*) { return true; };
+    // RenderDevice::CreateDevice for the window's native handle. Default: CreateDeviceStandIn.
+    bool (*CreateDevice)(GameWindow* window) = &CreateDeviceStandIn;
     // RenderDevice::Shutdown: the whole device goes (a shutdown without restart).
     void (*ShutdownDevice)() = [] {};
     // C3AfterEffect::DestroyAll and RenderDevice::CreateAfterEffects: the post-effect nodes.
@@ -33,9 +51,9 @@ struct RenderSeams {
     void (*ShowSplashScreens)() = [] {};
     // RenderFrame: the frame driver draws every visible scene with its passes.
     void (*RenderFrame)() = [] {};
-    // RenderDevice::Present and RenderDevice::ResetIfNeeded.
+    // RenderDevice::Present and RenderDevice::ResetIfNeeded. Default for the second: ResetDeviceStandIn.
     void (*Present)() = [] {};
-    void (*ResetIfNeeded)() = [] {};
+    void (*ResetIfNeeded)() = &ResetDeviceStandIn;
     // Raises the render device's texture frame counter, beside the engine's render frame counter.
     void (*AdvanceTextureFrameCounter)() = [] {};
     // The primary video adapter: its name, its video memory and its dedicated video memory in bytes;
@@ -45,6 +63,27 @@ struct RenderSeams {
     // Builds the render-state and sampler-state block layout tables and their default states (start-up,
     // before any device exists).
     void (*BuildStateBlockTables)() = [] {};
+
+    // What the window and the render-surface metrics ask of the device.
+    // RenderDevice::SetViewport: gives the device a viewport (the caller has compared it already).
+    void (*SetDeviceViewport)(const RenderViewport& viewport) = [](const RenderViewport&) {};
+    // RenderDevice::ClearCurrentTargets: clears what is bound (colour, depth, stencil as flagged).
+    void (*ClearCurrentTargets)(bool colour, bool depth, bool stencil, const Color& clearColour,
+                                float clearDepth, uint32_t clearStencil) = [](bool, bool, bool, const Color&,
+                                                                              float, uint32_t) {};
+    // RenderDevice::EndPerfEvent: closes the current GPU profiler event.
+    void (*EndPerfEvent)() = [] {};
+    // RenderDevice::GetDisplayResolutions: appends the adapter's display sizes. Default: none.
+    void (*GetDisplayResolutions)(DCArray<Vector2>& sizes) = [](DCArray<Vector2>&) {};
+    // The size of the current render target (used while the back buffer is not bound). Default: 0 x 0.
+    void (*GetCurrentRenderTargetSize)(int32_t& width, int32_t& height) = [](int32_t& width,
+                                                                             int32_t& height) {
+        width = 0;
+        height = 0;
+    };
+    // DrawCursors: draws the visible cursors into the frame being rendered (renderContext: the frame
+    // driver's context, its type render/'s own).
+    void (*DrawCursors)(void* renderContext) = [](void*) {};
 };
 
 // scene/: scenes and agents, and the navigation and interaction modules.
@@ -60,6 +99,12 @@ struct SceneSeams {
     // NavCam::UpdateAll and Trigger::UpdateAll.
     void (*NavCamUpdateAll)() = [] {};
     void (*TriggerUpdateAll)() = [] {};
+    // The selectable query: the agent of the selectable hit at window point (x, y), or null; pick is
+    // the query's pick flag. Default: none.
+    Agent* (*GetAgentAtScreenPos)(int32_t x, int32_t y,
+                                  int32_t pick) = [](int32_t, int32_t, int32_t) -> Agent* { return nullptr; };
+    // Marks the frustum and projection of every camera dirty (the window's size changed).
+    void (*CameraMarkAllDirty)() = [] {};
     // The float key of the run-time properties of the bottom scene's agent (Scene::GetBottomScene):
     // true and the value when there is such a scene and it holds the key. Default: false.
     bool (*GetBottomSceneFloat)(const Symbol& key, float& value) = [](const Symbol&, float&) {

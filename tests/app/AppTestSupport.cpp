@@ -6,10 +6,12 @@
 #include "app/MessageQueue.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSys_Directory.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/String.h"
+#include "platform/HeadlessWindowSystem.h"
 
 namespace cvtest {
 
@@ -139,9 +141,6 @@ void InstallRecordingSeams() {
     gNetSeams.SyncFsManagerUpdate = [] { Record("SyncFs::Manager::Update"); };
     gNetSeams.SteamAchievementRunFrame = [] { Record("SteamAchievement::RunFrame"); };
 
-    gWindowSeams.SetWindowed = [](bool windowed) {
-        Record(windowed ? "SetWindowed true" : "SetWindowed false");
-    };
     gInputSeams.InputMapperUpdateAll = [] { Record("InputMapper::UpdateAll"); };
 }
 
@@ -152,6 +151,8 @@ void EngineTest::SetUp() {
     gStep = 16;
     FrameClock::Get().SetClock(&SteppedClock);
     MessageQueue::Clear();
+    platform::GetHeadlessWindowSystem().Reset();
+    ResetRenderSurfaceMetrics();
     mSavedResetCode = GameEngine::GetResetCode();
     gPlatformFolder = mTemp.Path();
     // The smallest game: a default pack with no data.
@@ -174,6 +175,8 @@ void EngineTest::TearDown() {
     GameEngine::SetResetCode(mSavedResetCode);
     Application::Shutdown();
     MessageQueue::Clear();
+    platform::GetHeadlessWindowSystem().Reset();
+    ResetRenderSurfaceMetrics();
     ResetAllSeams();
     gbRecording = false;
     FrameClock::Get().SetClock(nullptr);
@@ -183,10 +186,21 @@ void EngineTest::StartEngine() {
     ASSERT_TRUE(GameEngine::Initialize(""));
     ASSERT_NE(Window(), nullptr);
     Window()->Show(GameWindow::kShowNormal);
+    platform::GetHeadlessWindowSystem().ClearMessages();
 }
 
-GameWindow_Headless* EngineTest::Window() {
-    return dynamic_cast<GameWindow_Headless*>(GameEngine::GetGameWindow());
+GameWindow_Native* EngineTest::Window() {
+    return dynamic_cast<GameWindow_Native*>(GameEngine::GetGameWindow());
+}
+
+platform::HeadlessWindow* EngineTest::NativeWindow() {
+    GameWindow_Native* const window = Window();
+    return window ? static_cast<platform::HeadlessWindow*>(window->GetNativeWindow()) : nullptr;
+}
+
+void EngineTest::SetWindowActive(bool active) {
+    NativeWindow()->SetActive(active);
+    platform::GetHeadlessWindowSystem().ClearMessages();
 }
 
 } // namespace cvtest

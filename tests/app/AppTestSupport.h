@@ -10,7 +10,10 @@
 #include "app/platform/Platform_Linux.h"
 #include "tests/support/TempDir.h"
 
-class GameWindow_Headless;
+class GameWindow_Native;
+namespace platform {
+class HeadlessWindow;
+}
 
 namespace cvtest {
 
@@ -56,10 +59,15 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Initialize with an empty command line and shows the headless window, as a run would.
+    // Initialize with an empty command line and shows the window, as a run would. The messages
+    // the first show sends (activation) are dropped: each test starts inactive and unpaused.
     void StartEngine();
-    // The headless window the engine made (null without one).
-    static GameWindow_Headless* Window();
+    // The game window the engine made (null without one, or once closed), and its native window on
+    // the headless window system.
+    static GameWindow_Native* Window();
+    static platform::HeadlessWindow* NativeWindow();
+    // The native window's active flag, without the activation messages a desktop would send.
+    static void SetWindowActive(bool active);
 
     // The test's temporary folder: "game/" the game folder, "settings/" the platform settings,
     // "documents/" the user's documents.

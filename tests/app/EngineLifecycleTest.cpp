@@ -6,7 +6,7 @@
 #include "app/GameEngine.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "foundation/ThreadPool.h"
@@ -47,10 +47,6 @@ void InstallTracingSeams() {
     gSceneSeams.AgentModulesLoadPropertySets = [] { Trace("AgentModulesLoadPropertySets"); };
     gInputSeams.CursorCreateDefault = [] { Trace("CursorCreateDefault"); };
     gGameSeams.GameLogicLoad = [] { Trace("GameLogicLoad"); };
-    gWindowSeams.CreateGameWindow = []() -> GameWindow* {
-        Trace("CreateGameWindow");
-        return new GameWindow_Headless;
-    };
     gRenderSeams.CreateDevice = [](GameWindow*) {
         Trace("CreateDevice");
         return true;
@@ -160,7 +156,6 @@ const std::vector<std::string> kInitializeTrace = {
     "Initialize: game logic",
     "  GameLogicLoad",
     "Initialize: window and device",
-    "  CreateGameWindow",
     "  CreateDevice",
     "Initialize: audio",
     "  SoundSystemInitialize",
@@ -299,12 +294,13 @@ TEST_F(EngineLifecycleTest, RestartCycle) {
     };
     EXPECT_TRUE(has("  DestroyFixedRenderTargets"));
     EXPECT_FALSE(has("  ShutdownDevice"));
-    ASSERT_NE(Window(), nullptr);
+    GameWindow_Native* const window = Window();
+    ASSERT_NE(window, nullptr);
 
     mark = ConsoleBase::Get().GetTotalLines();
     ASSERT_TRUE(GameEngine::Initialize(""));
     trace = TraceSince(mark);
-    EXPECT_FALSE(has("  CreateGameWindow"));
+    EXPECT_EQ(Window(), window);
     const auto at = [&](const char* line) {
         return std::find(trace.begin(), trace.end(), line) - trace.begin();
     };
@@ -334,8 +330,6 @@ TEST_F(EngineLifecycleTest, FailedInitializeAndItsShutdown) {
     EXPECT_EQ(FileSysBase::Get(), nullptr);
     EXPECT_EQ(GetPlatform(), nullptr);
     EXPECT_EQ(ThreadPool::GetDefault(), nullptr);
-    trace = TraceSince(mark);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "  CreateGameWindow"), 0);
     // The marker stays: the next start comes up in safe mode.
     EXPECT_EQ(ReadMarker(Temp().Path() + "/settings"), "initializationInProgress=true\n");
 }

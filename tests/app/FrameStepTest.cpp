@@ -5,7 +5,8 @@
 #include "app/GameEngine.h"
 #include "app/PendingSystemMessages.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/Callbacks.h"
@@ -214,7 +215,7 @@ TEST_F(FrameStepTest, LoopAnswersWhetherTheWindowShows) {
     EXPECT_FALSE(GameEngine::Loop());
     Window()->Show(GameWindow::kShowNormal);
     EXPECT_TRUE(GameEngine::Loop());
-    Window()->Close();
+    Window()->DestroyWindow();
     EXPECT_FALSE(GameEngine::Loop());
     GameEngine::DestroyGameWindow();
     EXPECT_FALSE(GameEngine::Loop());
@@ -286,7 +287,7 @@ TEST_F(FrameStepTest, NestedRenderDrawsNothing) {
 TEST_F(FrameStepTest, DeviceResetRequestCountsWithoutDrawing) {
     StartEngine();
     InstallRecordingSeams();
-    gWindowSeams.IsDeviceResetRequested = [] { return true; };
+    RequestDeviceReset();
     GameEngine::SetRenderDelay(2);
     const int32_t rendered = GameEngine::GetRenderFrameCounter();
     Calls().clear();
@@ -317,21 +318,23 @@ TEST_F(FirstFrames, SplashOnFirstFrameWindowedOnThird) {
         GTEST_SKIP() << "the frame clock has run in this process already";
     StartEngine();
     InstallRecordingSeams();
-    gPreferenceSeams.GetKeyValueBool = [](const Symbol& key, bool& value) {
-        if (key != Symbol("Windowed"))
-            return false;
-        value = true;
-        return true;
-    };
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetKeyValue(Symbol("Windowed"), true);
     std::vector<std::vector<std::string>> framesSeen;
     for (int frame = 1; frame <= 5; ++frame) {
         Calls().clear();
+        const bool windowedBefore = GetRenderSurfaceMetrics().mbWindowed;
         GameEngine::Loop();
         std::vector<std::string> onceSteps;
         for (const std::string& call : Calls())
-            if (call == "ShowSplashScreens" || call == "SetWindowed true")
+            if (call == "ShowSplashScreens")
                 onceSteps.push_back(call);
+        if (GetRenderSurfaceMetrics().mbWindowed != windowedBefore)
+            onceSteps.push_back("SetWindowed true");
         framesSeen.push_back(onceSteps);
+        // A windowed switch re-creates the device; here the next frame finds it done.
+        ClearDeviceResetRequest();
     }
     const std::vector<std::vector<std::string>> expected = {
         {"ShowSplashScreens"}, {}, {"SetWindowed true"}, {}, {}};

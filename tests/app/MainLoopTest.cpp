@@ -7,7 +7,8 @@
 #include "app/MessageQueue.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "platform/HeadlessWindowSystem.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -82,10 +83,15 @@ TEST_F(MainLoopTest, QuitMessageEndsLoopAndLeavesLaterMessages) {
     StartEngine();
     static int dispatched = 0;
     dispatched = 0;
-    gWindowSeams.DispatchMessage = [](const WindowMessage& m) {
-        if (m.mMessage != WM_QUIT)
-            ++dispatched;
-    };
+    // A filter that takes nothing sees every pumped message.
+    struct Counter final : MessageFilter {
+        bool PreTranslateMessage(WindowMessage& m) override {
+            if (m.mMessage != WM_QUIT)
+                ++dispatched;
+            return false;
+        }
+    } counter;
+    Application::GetMessageLoop().AddMessageFilter(&counter);
     IterationHook hook([](int iteration) {
         if (iteration == 2) {
             MessageQueue::Post(WindowMessage{nullptr, 0x0400, 0, 0});
@@ -98,6 +104,7 @@ TEST_F(MainLoopTest, QuitMessageEndsLoopAndLeavesLaterMessages) {
     EXPECT_EQ(hook.mIterations, 3);
     EXPECT_EQ(dispatched, 1);
     EXPECT_EQ(MessageQueue::GetCount(), 1);
+    Application::GetMessageLoop().RemoveMessageFilter(&counter);
 }
 
 // The loop blocks for messages only while neither the window nor the application is active, and
@@ -111,26 +118,32 @@ TEST_F(MainLoopTest, WaitsOnlyWhileNothingIsActive) {
     const Case cases[] = {
         {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
     StartEngine();
-    static int waits = 0;
-    gWindowSeams.WaitNativeEvents = [] { ++waits; };
+    platform::HeadlessWindowSystem& system = platform::GetHeadlessWindowSystem();
+    auto waits = [&system, start = system.GetWaitCount()]() mutable {
+        const int count = system.GetWaitCount() - start;
+        start = system.GetWaitCount();
+        return count;
+    };
     for (const Case& c : cases) {
-        waits = 0;
-        Window()->SetActive(c.mWindowActive);
+        waits();
+        // A wait that does happen returns at once.
+        system.Wake();
+        SetWindowActive(c.mWindowActive);
         GameEngine::SetApplicationActive(c.mApplicationActive);
         // One iteration: the hook ends the loop on the first pass.
         IterationHook hook([](int) { Application::RequestQuit(); });
         ASSERT_TRUE(Application::Initialize());
         Application::Run();
-        EXPECT_EQ(waits, c.mWaits ? 1 : 0)
+        EXPECT_EQ(waits(), c.mWaits ? 1 : 0)
             << "window " << c.mWindowActive << ", app " << c.mApplicationActive;
     }
     // A loop that ends because the window went away does not wait for a message.
-    waits = 0;
-    Window()->SetActive(false);
+    waits();
+    SetWindowActive(false);
     GameEngine::SetApplicationActive(false);
     Window()->Show(0);
     Application::Run();
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(waits(), 0);
 }
 
 // Holding a key sends one key-down: repeats are dropped before any filter sees them. Filters are
@@ -151,9 +164,6 @@ TEST_F(MainLoopTest, PumpDropsRepeatsAndAsksFiltersLastFirst) {
     Filter last("last", true);
     Application::GetMessageLoop().AddMessageFilter(&first);
     Application::GetMessageLoop().AddMessageFilter(&last);
-    gWindowSeams.DispatchMessage = [](const WindowMessage& m) {
-        seen.push_back("dispatch " + std::to_string(m.mMessage));
-    };
 
     MessageQueue::Post(WindowMessage{nullptr, WM_KEYDOWN, 'A', 1});
     MessageQueue::Post(WindowMessage{nullptr, WM_KEYDOWN, 'A', 1 | kKeyWasDownBit});
@@ -161,7 +171,7 @@ TEST_F(MainLoopTest, PumpDropsRepeatsAndAsksFiltersLastFirst) {
     MessageQueue::Post(WindowMessage{nullptr, 0x0102, 'a', 1});
     Application::PumpMessages();
 
-    const std::vector<std::string> expected = {"last 256", "last 258", "first 258", "dispatch 258"};
+    const std::vector<std::string> expected = {"last 256", "last 258", "first 258"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(MessageQueue::GetCount(), 0);
     Application::GetMessageLoop().RemoveMessageFilter(&first);
@@ -220,42 +230,32 @@ TEST_F(MainLoopTest, SystemCursorFollowsTheWindowWhileOverIt) {
         y = cursorY;
         return index == 0;
     };
-    static int displayCount = 0;
-    displayCount = 0;
-    gWindowSeams.ShowCursor = [](bool show) { return show ? ++displayCount : --displayCount; };
+    platform::HeadlessWindowSystem& system = platform::GetHeadlessWindowSystem();
+    system.SetCursorDisplayCount(0);
     Application::SetCursorVisible(true);
     for (const Case& c : cases) {
         cursorX = c.mX;
         cursorY = c.mY;
-        Window()->SetActive(c.mWindowActive);
+        SetWindowActive(c.mWindowActive);
         Window()->mShowSystemCursor = c.mWindowShowsCursor;
         GameEngine::SetApplicationActive(true);
         IterationHook hook([](int) { Application::RequestQuit(); });
         ASSERT_TRUE(Application::Initialize());
         Application::Run();
         EXPECT_EQ(Application::IsCursorVisible(), c.mShown) << c.mX << ", " << c.mY;
-        EXPECT_EQ(displayCount >= 0, c.mShown) << c.mX << ", " << c.mY;
+        EXPECT_EQ(system.GetCursorDisplayCount() >= 0, c.mShown) << c.mX << ", " << c.mY;
     }
 }
 
 // Showing and hiding call the display count until it crosses 0, however far off it was.
 TEST_F(MainLoopTest, CursorVisibilityWalksTheDisplayCount) {
-    static int displayCount = 0;
-    static int calls = 0;
-    gWindowSeams.ShowCursor = [](bool show) {
-        ++calls;
-        return show ? ++displayCount : --displayCount;
-    };
-    displayCount = 2;
-    calls = 0;
+    platform::HeadlessWindowSystem& system = platform::GetHeadlessWindowSystem();
+    system.SetCursorDisplayCount(2);
     Application::SetCursorVisible(false);
-    EXPECT_EQ(displayCount, -1);
-    EXPECT_EQ(calls, 3);
-    displayCount = -3;
-    calls = 0;
+    EXPECT_EQ(system.GetCursorDisplayCount(), -1);
+    system.SetCursorDisplayCount(-3);
     Application::SetCursorVisible(true);
-    EXPECT_EQ(displayCount, 0);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(system.GetCursorDisplayCount(), 0);
 }
 
 // A platform that refuses the user stops the run with 1 and the engine's box; the window stays

@@ -130,16 +130,19 @@ TEST(ProcessEntry, StopsEarlyWithZero) {
         return false;
     };
     platform::GetHeadlessMessageBox().ClearShown();
+    // Headless: the probe's box must not reach a display the test machine may have.
+    LaunchOptions headless;
+    headless.mbHeadless = true;
 
     platform::InstanceLock held;
     ASSERT_EQ(held.Acquire(tmp.Path(), FileName(platform::GetExecutablePath())),
               platform::InstanceLockResult::eAcquired);
-    EXPECT_EQ(RunProcess(LaunchOptions(), tmp.Path()), 0);
+    EXPECT_EQ(RunProcess(headless, tmp.Path()), 0);
     EXPECT_EQ(probes, 0);
     EXPECT_TRUE(platform::GetHeadlessMessageBox().GetShown().empty());
 
     held.Release();
-    EXPECT_EQ(RunProcess(LaunchOptions(), tmp.Path()), 0);
+    EXPECT_EQ(RunProcess(headless, tmp.Path()), 0);
     EXPECT_EQ(probes, 1);
     const auto shown = platform::GetHeadlessMessageBox().GetShown();
     ASSERT_EQ(shown.size(), 1u);
@@ -148,7 +151,7 @@ TEST(ProcessEntry, StopsEarlyWithZero) {
 
     // Without a folder to lock in (no private runtime folder) nothing is known about other copies:
     // the entry goes on to the probe rather than refuse to start.
-    EXPECT_EQ(RunProcess(LaunchOptions(), ""), 0);
+    EXPECT_EQ(RunProcess(headless, ""), 0);
     EXPECT_EQ(probes, 2);
     ResetAllSeams();
 }

@@ -296,13 +296,13 @@ TEST_F(ResourceFoldersTest, SubProjects) {
     // In the remote-sync folder an entry counts only when the service knows its file system.
     Write(Temp().Path() + "/sync/alpha/.keep");
     DirectoryWin32 sync(String(Temp().Path() + "/sync/"), false);
-    FileSysBase::Get()->SetLocation(FileSysBase::kLocationRemoteSync, &sync);
+    FileSysBase::Get()->SetLocation(FileSysBase::eLocation_RemoteSync, &sync);
     EXPECT_FALSE(GameEngine::GetSubProjectExists(String("alpha")));
     gNetSeams.SyncFsHasFileSystem = [](const String& name) { return name == "alpha"; };
     EXPECT_TRUE(GameEngine::GetSubProjectExists(String("alpha")));
     GameEngine::SetSubProject(String("alpha"));
     EXPECT_EQ(index(), 1u);
-    FileSysBase::Get()->SetLocation(FileSysBase::kLocationRemoteSync, nullptr);
+    FileSysBase::Get()->SetLocation(FileSysBase::eLocation_RemoteSync, nullptr);
 }
 
 // The project name holds at most 55 characters; without an engine it is empty.
@@ -315,6 +315,30 @@ TEST_F(ResourceFoldersTest, ProjectName) {
     const std::string longName(70, 'n');
     Prefs().SetKeyValue(kPropKeyProjectName, String(longName));
     EXPECT_EQ(std::string(GameEngine::GetProjectName()), longName.substr(0, 55));
+}
+
+// The global archives of the pack's "global" folder are opened once, as fallbacks: the pack's own mount
+// of its folders does not open them again as archives searched directly. Another archive of that
+// folder mounts as usual.
+TEST_F(ResourceFoldersTest, GlobalArchivesOpenOnce) {
+    Write(Pack() + "global/globalfoo.cvarch", "");
+    Write(Pack() + "global/extra.cvarch", "");
+    StartEngine();
+    const auto opened = [](const char* fileName) {
+        std::vector<bool> global;
+        for (CVArchive* a = CVArchive::GetArchiveList().GetHead(); a; a = LinkedList<CVArchive>::GetNext(a)) {
+            // An archive's path is its file's, followed by a separator.
+            const String path = a->GetPath();
+            const String file = pathname::FileName(path.View().substr(0, path.size() - 1));
+            if (pathname::EqualsIgnoreCase(file.View(), fileName))
+                global.push_back(a->IsGlobal());
+        }
+        return global;
+    };
+    EXPECT_EQ(opened("globalfoo.cvarch"), (std::vector<bool>{true}));
+    EXPECT_EQ(opened("extra.cvarch"), (std::vector<bool>{false}));
+    GameEngine::Shutdown();
+    EXPECT_TRUE(opened("globalfoo.cvarch").empty());
 }
 
 // The user archive is the save folder's first mounted directory when that is an archive.

@@ -6,7 +6,9 @@
 #include "app/GameEngine.h"
 #include "app/HardwareExit.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow_Native.h"
+#include "platform/HeadlessWindowSystem.h"
+#include "platform/WindowMessages.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/ThreadPool.h"
 
@@ -21,6 +23,7 @@ using RestartCycleTest = EngineTest;
 // What each cycle's project script saw when it ran during the initialisation.
 struct CycleView {
     const GameEngine* mpEngine;
+    const GameWindow* mpWindow;
     uint32_t mResetReason;
     std::string mGameName;
     bool mHasCommandLine;
@@ -28,25 +31,19 @@ struct CycleView {
 std::vector<CycleView> gCycles;
 int gFramesThisCycle = 0;
 bool gCommandLineDuringRun = false;
-int gWindowsCreated = 0;
 
 TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
     gCycles.clear();
     gFramesThisCycle = 0;
     gCommandLineDuringRun = false;
-    gWindowsCreated = 0;
     GameEngine::SetResetCode(GameEngine::kResetCodeAtStart);
     InstallRecordingSeams();
     gScriptSeams.RunProjectScript = [] {
         Calls().push_back("ScriptManager::RunProjectScript");
-        gCycles.push_back(CycleView{GameEngine::Get(),
+        gCycles.push_back(CycleView{GameEngine::Get(), GameEngine::GetGameWindow(),
                                     GameEngine::GetResetCode() & GameEngine::kResetReasonMask,
                                     GameEngine::GetGameName(), GameEngine::HasCommandLine()});
         gFramesThisCycle = 0;
-    };
-    gWindowSeams.CreateGameWindow = []() -> GameWindow* {
-        ++gWindowsCreated;
-        return new GameWindow_Headless;
     };
     // The first cycle asks for a hardware reset on its third frame (as "ResetSystemHardware" does)
     // and names the game; the second hides its window on its third frame, which ends the game.
@@ -73,7 +70,9 @@ TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
     EXPECT_TRUE(gCycles[0].mHasCommandLine);
     EXPECT_TRUE(gCycles[1].mHasCommandLine);
     EXPECT_FALSE(gCommandLineDuringRun);
-    EXPECT_EQ(gWindowsCreated, 1);
+    // One window serves both cycles.
+    EXPECT_NE(gCycles[0].mpWindow, nullptr);
+    EXPECT_EQ(gCycles[1].mpWindow, gCycles[0].mpWindow);
 
     // Each cycle queues the boot script; the restart keeps the device and rebuilds what depends on
     // the cycle; only the last shutdown takes the device down.
@@ -113,10 +112,11 @@ TEST_F(RestartCycleTest, InitializeWithEngineAliveDoesNothingMore) {
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "ScriptManager::RunProjectScript"), 0);
 }
 
-// A window closed by the user ends the game normally: exit code 0, no restart.
+// A window closed by the user (its close button) ends the game normally: exit code 0, no restart.
 TEST_F(RestartCycleTest, ClosedWindowEndsWithZero) {
     gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
-        static_cast<GameWindow_Headless*>(GameEngine::GetGameWindow())->Close();
+        if (GameWindow_Native* const window = dynamic_cast<GameWindow_Native*>(GameEngine::GetGameWindow()))
+            platform::GetHeadlessWindowSystem().Post(window->GetNativeWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(GameEngine::RunCycles(""), 0);
     EXPECT_EQ(GameEngine::Get(), nullptr);

@@ -5,7 +5,7 @@
 #include "app/GameEngine.h"
 #include "app/StartupCommands.h"
 #include "app/seams/Seams.h"
-#include "app/window/GameWindow_Headless.h"
+#include "app/window/GameWindow.h"
 #include "foundation/Console.h"
 #include "platform/MessageBox.h"
 #include "script/ScriptManager.h"
@@ -212,10 +212,10 @@ void CloseWindowOnFirstFrame() {
     gFrames = 0;
     gVisibleAtFirstFrame = false;
     gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
-        auto* const window = static_cast<GameWindow_Headless*>(GameEngine::GetGameWindow());
+        GameWindow* const window = GameEngine::GetGameWindow();
         if (++gFrames == 1 && window) {
             gVisibleAtFirstFrame = window->IsVisible();
-            window->Close();
+            window->Show(0); // a hidden window ends the run
         }
     };
 }

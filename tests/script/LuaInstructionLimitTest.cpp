@@ -93,6 +93,17 @@ TEST(LuaInstructionLimit, CallsAndReturns) {
         {"two long stretches around a nested run",
          "local function g() end for i = 1, 3000000 do end pcall(g) for i = 1, 3000000 do end", true},
         {"loop under the limit", "local n = 0 for i = 1, 1000000 do n = n + 1 end", true},
+        // A return restarts the count too, rather than going on from the callee's.
+        {"long callee, then a long stretch after its return",
+         "local function f() for i = 1, 3000000 do end end f() for i = 1, 3000000 do end", true},
+        // The caller does not get its own count back after a call: it starts again from 0.
+        {"long stretch, a short call, another long stretch",
+         "local function f() end for i = 1, 3000000 do end f() for i = 1, 3000000 do end", true},
+        // The counter is not the coroutine's: the resuming loop goes on from the count at the yield.
+        {"long stretch of a coroutine before it yields",
+         "local co = coroutine.create(function() for i = 1, 3000000 do end coroutine.yield() end) "
+         "coroutine.resume(co) for i = 1, 3000000 do end",
+         false},
     };
     LuaTestState lua;
     lua_register(lua.L(), "count", &CountCalls);

@@ -107,12 +107,15 @@ TEST(LuaLoadFile, PlainFilesWithoutAHook) {
     EXPECT_NE(missing.text.find("error loading module"), std::string::npos) << missing.text;
 }
 
-// No script can load native code: the native loaders and package.loadlib are gone, and only the
-// preload and file searchers remain.
+// No script can load native code: only the preload and file searchers remain, and
+// package.loadlib is still there for scripts that look for it but answers as a Lua without
+// dynamic libraries does, even for a library every process has.
 TEST(LuaLoadFile, NoNativeCode) {
     LuaTestState lua;
-    EXPECT_EQ(lua.Run("return type(package.loadlib)").text, "nil");
-    EXPECT_EQ(lua.Run("return type(loadlib)").text, "nil");
+    const cvtest::LuaRun run = lua.Run("local f, reason, where = package.loadlib('libc.so.6', 'puts')\n"
+                                       "return tostring(f) .. ' / ' .. reason .. ' / ' .. where");
+    EXPECT_TRUE(run.ok) << run.text;
+    EXPECT_EQ(run.text, "nil / dynamic libraries not enabled; check your Lua installation / absent");
     EXPECT_EQ(lua.Run("return #package.loaders").text, "2");
     EXPECT_EQ(lua.Run("return type(package.path)").text, "string");
 }

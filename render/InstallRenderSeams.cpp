@@ -1,0 +1,55 @@
+// Installation of the renderer into the application's seams.
+#include "render/InstallRenderSeams.h"
+
+#include "app/seams/Seams.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Color.h"
+#include "render/RenderBindingTypes.h"
+#include "render/RenderDevice.h"
+#include "render/RenderDeviceHooks.h"
+
+namespace {
+
+// The frame until the frame driver draws scenes: the scene bracket around a clear of the bound targets
+// to the clear colour, so every frame still goes through the device.
+void ClearFrame() {
+    if (!RenderDevice::BeginScene())
+        return;
+    ClearTargetDepthStencil();
+    RenderDevice::EndScene();
+}
+
+void ClearCurrentTargets(bool colour, bool depth, bool stencil, const Color& clearColour, float clearDepth,
+                         uint32_t clearStencil) {
+    RenderClearParams clear;
+    clear.mbClearColor = colour;
+    clear.mbClearDepth = depth;
+    clear.mbClearStencil = stencil;
+    clear.mColor[0] = clearColour.r;
+    clear.mColor[1] = clearColour.g;
+    clear.mColor[2] = clearColour.b;
+    clear.mColor[3] = clearColour.a;
+    clear.mDepth = clearDepth;
+    clear.mStencil = int32_t(clearStencil);
+    RenderDevice::ClearCurrentTargets(clear);
+}
+
+} // namespace
+
+void InstallRenderSeams() {
+    gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
+    gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
+    gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };
+    gRenderSeams.DestroyAfterEffects = [] { gRenderDeviceHooks.DestroyAfterEffects(); };
+    gRenderSeams.CreateAfterEffects = [] { gRenderDeviceHooks.CreateAfterEffects(); };
+    gRenderSeams.UpdateFixedRenderTargetSizes = [] { gRenderDeviceHooks.UpdateFixedRenderTargetSizes(); };
+    gRenderSeams.DestroyFixedRenderTargets = [] { gRenderDeviceHooks.ReleaseFixedRenderTargets(); };
+    gRenderSeams.RenderFrame = &ClearFrame;
+    gRenderSeams.Present = &RenderDevice::Present;
+    gRenderSeams.ResetIfNeeded = &RenderDevice::ResetIfNeeded;
+    gRenderSeams.GetVideoAdapterInfo = &RenderDevice::GetVideoAdapterInfo;
+    gRenderSeams.SetDeviceViewport = &RenderDevice::SetDeviceViewport;
+    gRenderSeams.ClearCurrentTargets = &ClearCurrentTargets;
+    gRenderSeams.EndPerfEvent = &RenderDevice::EndPerfEvent;
+    gRenderSeams.GetDisplayResolutions = &RenderDevice::GetDisplayResolutions;
+}

@@ -1,0 +1,63 @@
+// The engine boots a game folder in a window through SDL2's offscreen driver (no display needed) and
+// headless, and says the same on its console either way.
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Generous: the sanitizer build starts slowly on a busy machine.
+constexpr uint32_t kRunMilliseconds = 60000;
+
+// Runs the engine for a few frames on the folder with the extra arguments and environment; its
+// console (echoed to stderr) lands in the file `console`.
+int Boot(const cvtest::TempDir& game, const std::vector<std::string>& extraArgs,
+         platform::ChildProcess::Environment env, const std::string& console) {
+    // The shell sends the engine's stderr to the file and then becomes the engine.
+    std::vector<std::string> args = {"-c",
+                                     "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
+                                     CV_ENGINE_EXECUTABLE,
+                                     "--game",
+                                     game.Path(),
+                                     "--frames",
+                                     "5",
+                                     "--save-folder",
+                                     game.Path() + "/save",
+                                     "--settings-folder",
+                                     game.Path() + "/settings"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    env.push_back({"CV_TEST_CONSOLE", console});
+    env.push_back({"CV_CONSOLE_ECHO", "1"});
+    // The runtime folder is the temporary one: the user's own is never touched.
+    env.push_back({"XDG_RUNTIME_DIR", game.Path()});
+    platform::ChildProcess child;
+    if (!child.Start("/bin/sh", args, env))
+        return -1;
+    int code = -1;
+    if (!child.Wait(kRunMilliseconds, code))
+        return -2;
+    return code;
+}
+
+TEST(WindowedBoot, SdlOffscreenAndHeadlessSayTheSame) {
+    cvtest::TempDir game;
+    game.WriteFile("Pack/default/_boot.lua", "print(\"boot line\")\n");
+    const std::string windowed = game.Path() + "/windowed.txt";
+    const std::string headless = game.Path() + "/headless.txt";
+    ASSERT_EQ(Boot(game, {}, {{"SDL_VIDEODRIVER", "offscreen"}}, windowed), 0);
+    ASSERT_EQ(Boot(game, {"--headless"}, {}, headless), 0);
+    const std::string windowedText = game.ReadFile("windowed.txt");
+    EXPECT_FALSE(windowedText.empty());
+    EXPECT_EQ(windowedText, game.ReadFile("headless.txt"));
+    EXPECT_EQ(windowedText.find("No window system"), std::string::npos) << windowedText;
+
+    // The driver named is the one SDL starts: a driver that does not exist leaves the engine
+    // headless, and it says so.
+    const std::string missing = game.Path() + "/missing.txt";
+    ASSERT_EQ(Boot(game, {}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, missing), 0);
+    EXPECT_NE(game.ReadFile("missing.txt").find("No window system"), std::string::npos);
+}
+
+} // namespace
