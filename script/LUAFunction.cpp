@@ -283,11 +283,6 @@ LUAFunction& GetShutdownScriptCallback() {
     return *sHook;
 }
 
-void RunShutdownScriptCallback() {
-    GetShutdownScriptCallback().Call(nullptr, nullptr);
-    LUAFunction::UnrefAll();
-}
-
 void InstallLuaFunctionFactories() {
     CallbackList::SetLuaFunctionFactories(&MakeByName, &MakeByStackIndex);
 }
