@@ -407,6 +407,30 @@ TEST_F(ScriptThreads, DeadThreadsAreReapedOrReported) {
     EXPECT_FALSE(pushed);
 }
 
+// A thread's coroutine that can never run again (a script resumed it to its end itself, or overwrote the
+// globals slot that held it) makes the thread Dead and it is reaped: kept Executing, it would be
+// resumed in vain every frame and never let go.
+TEST_F(ScriptThreads, ThreadsWhoseCoroutineIsGoneAreReaped) {
+    struct Case {
+        const char* what;
+        const char* after; // run on the main state after the thread's first yield
+    };
+    const Case cases[] = {
+        {"finished by a script", "coroutine.resume(co)"},
+        {"slot overwritten", "for k, v in pairs(_G) do if v == co then _G[k] = 5 end end"},
+    };
+    for (const Case& c : cases) {
+        NewState();
+        const WeakPtr<ScriptObject> thread = Start("co = coroutine.running() Yield() Log('b')").get();
+        ASSERT_TRUE(thread) << c.what;
+        EXPECT_EQ(Eval(c.after), "nil") << c.what;
+        RunFrames(1);
+        EXPECT_FALSE(thread) << c.what;
+        EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0) << c.what;
+        EXPECT_EQ(lua_gettop(L), 0) << c.what;
+    }
+}
+
 // StartThread runs the function with its arguments until it yields and leaves what it yielded; a value
 // that is no function makes no thread and leaves the stack alone.
 TEST_F(ScriptThreads, StartThreadArgumentsAndResults) {
