@@ -252,9 +252,24 @@ TEST_F(ScriptObjects, RulesAreReleasedOnFirstPush) {
     FullCollection();
     EXPECT_FALSE(first);
     EXPECT_EQ(FromGlobal("rule2"), second.get());
-    // The first object's deletion left the rule's current script object mapped.
+    // Both belong to their tables: neither is the rule's current script object.
     EXPECT_EQ(ScriptObject::FindForObject(&rule), nullptr);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A released object that the collector deletes later must leave the engine object's current script
+// object mapped: unmapping it would make the next lookup build a second object and table for it.
+TEST_F(ScriptObjects, ADyingReleasedObjectLeavesTheCurrentOneMapped) {
+    int thing = 0;
+    const WeakPtr<ScriptObject> released = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+    Expose(released.get(), "old");
+    released->ReleaseToCollector(L, false);
+    const Ptr<ScriptObject> current = ScriptManager::GetScriptObject(&thing, ThingType());
+    ASSERT_NE(current.get(), released.get());
+    Eval("old = nil");
+    FullCollection();
+    EXPECT_FALSE(released);
+    EXPECT_EQ(ScriptManager::FindScriptObject(&thing), current);
 }
 
 // An object the engine deletes (an agent's teardown) leaves scripts a plain table; one whose engine
