@@ -351,6 +351,74 @@ TEST_F(ScriptObjects, ForgedTablesAreRefused) {
     EXPECT_EQ(FromGlobal("real"), nullptr);
 }
 
+// The engine's references live in the globals table, where a script can overwrite them (_G used as an
+// array, or a loop over its numbered keys). Whatever it writes there, the engine goes on with the right
+// key and metatables, finds its objects' tables again and never takes another table for one: a nil key
+// would end the process when an object dies, a number or a text taken for a metatable would corrupt
+// memory.
+TEST_F(ScriptObjects, ReferencesOverwrittenByAScript) {
+    // The last: another object's table, which the engine must not take for (or empty as) this one's.
+    const char* const values[] = {"nil", "5", "'text'", "{}", "victim"};
+    for (const char* value : values) {
+        ScriptManager::Initialize();
+        L = ScriptManager::GetState();
+        int thing = 0;
+        int other = 0;
+        int released = 0;
+        ScriptObject* const held = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+        Expose(held, "before");
+        const WeakPtr<ScriptObject> toRelease = ScriptManager::GetScriptObject(&released, ThingType()).get();
+        Expose(toRelease.get(), "toRelease");
+        int victim = 0;
+        ScriptObject* const victimObject = ScriptManager::GetScriptObject(&victim, ThingType()).get();
+        Expose(victimObject, "victim");
+        int dying = 0;
+        ScriptObject* const dyingObject = ScriptManager::GetScriptObject(&dying, ThingType()).get();
+        Expose(dyingObject, "dying");
+        Eval(std::string(
+                 "local numbered = {} "
+                 "for k in pairs(_G) do if type(k) == 'number' then numbered[#numbered + 1] = k end end "
+                 "for _, k in ipairs(numbered) do _G[k] = ") +
+             value + " end");
+
+        // Deleted while its slot holds what the script wrote: the table it empties is its own, and the
+        // slot keeps the script's value.
+        const std::string dyingSlot = "_G[" + std::to_string(dyingObject->GetTableRef()) + "]";
+        ScriptManager::DeleteScriptObject(dyingObject);
+        EXPECT_EQ(Eval("return rawget(dying, '__ScriptObject')"), "nil") << value;
+        EXPECT_EQ(Eval("return type(" + dyingSlot + ") == type(" + value + ")"), "true") << value;
+        EXPECT_EQ(FromGlobal("victim"), victimObject) << value;
+
+        // The object keeps its table, and the script keeps what it wrote over the old slot.
+        const std::string oldSlot = "_G[" + std::to_string(held->GetTableRef()) + "]";
+        Expose(held, "again");
+        EXPECT_TRUE(SameTable(L, "before", "again")) << value;
+        EXPECT_EQ(FromGlobal("again"), held) << value;
+        EXPECT_EQ(Eval("return type(" + oldSlot + ") == type(" + value + ")"), "true") << value;
+        EXPECT_EQ(Eval("return rawget(again, '__ScriptObject') ~= nil"), "true") << value;
+        ScriptObject* const fresh = ScriptManager::GetScriptObject(&other, ThingType()).get();
+        Expose(fresh, "fresh");
+        EXPECT_EQ(FromGlobal("fresh"), fresh) << value;
+
+        ScriptObject* const symbol = new ScriptObject();
+        symbol->SetSymbol(Symbol("x"));
+        Expose(symbol, "symbol");
+        EXPECT_EQ(Eval("return getmetatable(symbol) == debug.getregistry().SymbolMetaTable"), "true")
+            << value;
+        delete symbol;
+
+        toRelease->ReleaseToCollector(L, false);
+        Eval("toRelease = nil");
+        FullCollection();
+        EXPECT_FALSE(toRelease) << value;
+
+        ScriptManager::DeleteScriptObject(held);
+        EXPECT_EQ(Eval("return rawget(again, '__ScriptObject')"), "nil") << value;
+        EXPECT_EQ(FromGlobal("victim"), victimObject) << value;
+        EXPECT_EQ(lua_gettop(L), 0) << value;
+    }
+}
+
 // print writes a script object as the quoted name of its engine object, "symbol" for a symbol, and
 // nothing for a table whose object has gone.
 TEST_F(ScriptObjects, PrintedText) {
