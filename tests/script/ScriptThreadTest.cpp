@@ -123,6 +123,11 @@ int luaStart(lua_State* L) {
     ScriptManager::StartThread(L, 1);
     return 0;
 }
+// A script function that fails.
+int luaFail(lua_State*) {
+    ScriptReportError("it failed");
+    return 0;
+}
 
 CallbackList* Listed(std::map<int32_t, CallbackList>& lists, int32_t id) {
     const auto found = lists.find(id);
@@ -186,6 +191,7 @@ protected:
             {"WaitHandler", &luaWaitHandler},
             {"AllowSleep", &luaAllowSleep},
             {"Start", &luaStart},
+            {"Fail", &luaFail},
         };
         for (const auto& f : functions)
             lua_register(L, f.name, f.function);
@@ -249,6 +255,17 @@ TEST_F(ScriptThreads, SleepWhereNotAllowedIsReported) {
     EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
     RunFrames(3);
     EXPECT_THAT(gLog, ElementsAre("b@2"));
+}
+
+// A failing script function is reported while a script thread runs it, and not from the main state.
+TEST_F(ScriptThreads, FailuresAreReportedOnlyInThreads) {
+    TakeLines();
+    Start("Fail() Yield() Fail()");
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("it failed")));
+    RunFrames(1);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    Eval("Fail()");
+    EXPECT_THAT(TakeReports("ScriptError"), IsEmpty());
 }
 
 // Controller and dialog waits end when what they wait for ends: the thread resumes at once, and the
