@@ -10,16 +10,6 @@
 namespace {
 LaunchOptions gOptions;
 
-// A relative folder is taken from the folder the process started in.
-String MakeAbsolute(const char* path) {
-    if (path[0] == '/')
-        return String(path);
-    String absolute(platform::GetCurrentFolder());
-    absolute += '/';
-    absolute += path;
-    return absolute;
-}
-
 // Decimal digits only, 1 to 2^31 - 1.
 bool ParseFrameCap(const char* text, int32_t& out) {
     if (!*text)
@@ -79,7 +69,7 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
         }
         const char* const value = argv[++i];
         if (folder) {
-            *folder = MakeAbsolute(value);
+            *folder = String(platform::AbsolutePath(value));
         } else if (!ParseFrameCap(value, out.mFrameCap)) {
             error = String("not a frame count from 1 to 2147483647: ") + value;
             return false;

@@ -46,11 +46,11 @@ bool SoundSystem::Initialize() {
     platform::HeapLockGuard guard(m.mLock);
     if (m.mpBlock)
         return true;
-    void* block = GlobalHeap::AllocTagged(1, kAudioHeapBytes, 32);
+    void* block = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kAudioHeapBytes, 32);
     if (!block)
         return false;
     m.mpBlock = static_cast<uint8_t*>(block);
-    m.mHeap.Init(-1, m.mpBlock, m.mpBlock + kAudioHeapBytes);
+    m.mHeap.Init(GlobalHeap::kTagData, m.mpBlock, m.mpBlock + kAudioHeapBytes);
     m.mBytes = 0;
     m.mPeak = 0;
     m.mbOutOfMemory = false;
@@ -64,7 +64,7 @@ void SoundSystem::Shutdown() {
         return;
     GlobalHeap::Free(m.mpBlock);
     m.mpBlock = nullptr;
-    m.mHeap.Init(-1, nullptr, nullptr);
+    m.mHeap.Init(GlobalHeap::kTagData, nullptr, nullptr);
 }
 
 bool SoundSystem::IsInitialized() {

@@ -11,6 +11,13 @@ if(CV_SANITIZE)
     add_compile_options(${CV_SAN_FLAGS})
     add_link_options(${CV_SAN_FLAGS})
 endif()
+if(CV_FUZZ)
+    # Every library is instrumented for coverage; the fuzz programs add libFuzzer's own main.
+    set(CV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+    add_compile_options(${CV_FUZZ_FLAGS})
+    add_link_options(-fsanitize=address,undefined)
+endif()
 if(CV_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
@@ -42,6 +49,18 @@ function(cv_library folder)
     endif()
 endfunction()
 
+# Test executables cost most of a build: GoogleTest's header alone takes seconds per file. Tests share one
+# precompiled header (the target cv_test_pch in tests/) and are optimised at -O1 in optimised builds: their
+# speed hardly matters, their compile time does. Engine libraries keep their own flags.
+function(cv_test_settings target)
+    target_compile_options(${target} PRIVATE
+        $<$<CONFIG:Release,RelWithDebInfo>:-O1>
+        # g++ 12 at -O1 follows String's inline buffer through inlined std::string code and reports
+        # out-of-bounds copies that cannot happen; tests only, every other warning stays an error.
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds
+        -Wno-stringop-overread>)
+endfunction()
+
 # cv_test(<name> <folders...> DEPS libs...): one GoogleTest executable for all the
 # tests in the named folders under tests/.
 function(cv_test name)
@@ -53,6 +72,8 @@ function(cv_test name)
     endforeach()
     add_executable(${name} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
     target_link_libraries(${name} PRIVATE cv_settings cv_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+    target_precompile_headers(${name} REUSE_FROM cv_test_pch)
+    cv_test_settings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "CV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
 endfunction()

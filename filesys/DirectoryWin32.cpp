@@ -3,6 +3,7 @@
 
 #include "filesys/FileSysBase.h"
 #include "filesys/FileWin32.h"
+#include "filesys/NameRefusal.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/CriticalSection.h"
@@ -58,8 +59,11 @@ void DirectoryWin32::SetPath(const String& path) {
     FileSys_Directory::SetPath(pathname::WithTrailingSeparator(path));
 }
 
+std::string DirectoryWin32::OsFolderPath() const {
+    return platform::ResolvePathCase(pathname::ToOsPath(mPath));
+}
+
 bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
-    String full;
     // Folders are absolute: the process never changes its working folder, so nothing is relative.
     if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
         ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
@@ -67,31 +71,30 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     }
     // The operating system would stop reading the name at a 0 byte and open something else.
     if (name.find('\0') != String::npos) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Refused a name with a 0 byte in the folder " << mPath;
+        ReportNameRefused(name, mPath, "the name holds a 0 byte");
         return false;
     }
     if (pathname::HasParentSegment(name)) {
-        ConsoleLine(eConsoleError, "FileSystem")
-            << "Refused \"" << name << "\": \"..\" would leave the folder " << mPath;
+        ReportNameRefused(name, mPath, "\"..\" would leave the mounted folders");
         return false;
     }
+    std::string_view rest = name.View();
     if (pathname::IsAbsolute(name)) {
         if (!pathname::IsInsideFolder(name, mPath)) {
-            ConsoleLine(eConsoleError, "FileSystem")
-                << "Refused \"" << name << "\": outside the folder " << mPath;
+            ReportNameRefused(name, mPath, "it lies outside the mounted folders");
             return false;
         }
-        full = name;
-    } else {
-        full = mPath + name;
+        rest.remove_prefix(mPath.size());
     }
-    osPath = platform::ResolvePathCase(pathname::ToOsPath(full));
+    ReportNameAccepted();
+    // The rest of the name joins the folder's own spelling: on a case-sensitive disk a case twin of the
+    // folder, or of one of its parents, is another folder, and resolving the whole name could land there.
+    osPath = platform::ResolvePathCaseBelow(OsFolderPath(), pathname::ToOsPath(rest));
     return true;
 }
 
 bool DirectoryWin32::IsValid() {
-    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) ||
-        !platform::IsFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath))))
+    if (mPath.empty() || !pathname::IsSeparator(mPath[0]) || !platform::IsFolder(OsFolderPath()))
         return false;
     if (FileSysBase* fs = FileSysBase::Get())
         fs->SetCurrentDirectoryUnchecked(this);
@@ -120,12 +123,14 @@ FileSys_Directory* DirectoryWin32::CreateSubdirectory(const String& name) {
     std::string osPath;
     if (name.empty() || !MakeOsPath(name, osPath))
         return nullptr;
-    const String newPath = pathname::WithTrailingSeparator(mPath + name);
+    // An absolute name has passed MakeOsPath: it starts with this folder's path, in some spelling.
+    const String inside = pathname::IsAbsolute(name) ? name.substr(mPath.size()) : name;
+    const String newPath = pathname::WithTrailingSeparator(mPath + inside);
     IsValid();
     platform::MakeFolder(osPath);
     if (FileSys_Directory* existing = GetDirectoryByName(newPath))
         return existing;
-    const String folder = FindFirstDirectory(name);
+    const String folder = FindFirstDirectory(inside);
     CloseFind();
     if (folder.empty())
         return nullptr;
@@ -155,7 +160,7 @@ FileSys_Directory* DirectoryWin32::GetDirectoryByName(const String& name) {
 void DirectoryWin32::ClearFolder() {
     DeleteChildren();
     CloseFind();
-    const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(WithoutTrailingSeparator(mPath)));
+    const std::string osPath = WithoutTrailingSeparator(String(OsFolderPath())).StdString();
     if (!platform::RemoveTree(osPath))
         ConsoleLine(eConsoleError, "FileSystem")
             << "Cannot clear " << mPath << ": " << platform::LastErrorText();
@@ -187,7 +192,7 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     if (file.empty() || !MakeOsPath(file, osPath))
         return nullptr;
     FileWin32* opened = new FileWin32;
-    if (!opened->Open(mPath + file, mode, GetKind())) {
+    if (!opened->OpenOsPath(mPath + file, osPath, mode, GetKind())) {
         opened->Close();
         delete opened;
         return nullptr;
@@ -214,7 +219,7 @@ bool DirectoryWin32::ResolveSymbol(SymbolRecord& record) {
         // The empty Symbol keeps the index from looking unbuilt when the folder is empty.
         mNameIndex.emplace(Symbol(), String());
         std::vector<platform::FolderEntry> entries;
-        platform::ListFolder(platform::ResolvePathCase(pathname::ToOsPath(mPath)), entries);
+        platform::ListFolder(OsFolderPath(), entries);
         for (const platform::FolderEntry& e : entries)
             if (!e.mbFolder && !e.mbHidden)
                 mNameIndex.emplace(Symbol(e.mName.c_str()), String(e.mName));

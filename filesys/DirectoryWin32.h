@@ -38,10 +38,12 @@ public:
     void CloseFind() override;
 
     // The operating-system path of a name of this folder. Absolute names must lie inside the
-    // folder; names with ".." segments are refused. A refusal writes a console line.
+    // folder; names with ".." segments or a 0 byte are refused (see NameRefusal.h for the report).
     bool MakeOsPath(const String& name, std::string& osPath) const;
 
 private:
+    // The folder's own path as the disk spells it.
+    std::string OsFolderPath() const;
     bool StartFind(const String& pattern, bool folders);
     String NextFound();
     bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);

@@ -68,8 +68,8 @@ bool FileInterface::ContentEquals(FileInterface* other) {
         return false;
     const int32_t mine = GetPosition();
     const int32_t theirs = other->GetPosition();
-    Seek(0, 0);
-    other->Seek(0, 0);
+    Seek(0, eSeekBegin);
+    other->Seek(0, eSeekBegin);
     bool equal = true;
     int32_t compared = 0;
     while (compared < size) {
@@ -83,8 +83,8 @@ bool FileInterface::ContentEquals(FileInterface* other) {
         }
         compared += a;
     }
-    Seek(mine, 0);
-    other->Seek(theirs, 0);
+    Seek(mine, eSeekBegin);
+    other->Seek(theirs, eSeekBegin);
     if (scratch)
         FastTempBuffer::Unlock();
     else
@@ -102,9 +102,9 @@ int32_t FileInterface::CopyTo(FileInterface* target) {
     void* block = GlobalHeap::Alloc(static_cast<uint32_t>(size), 32);
     if (!block)
         return 0;
-    Seek(0, 0);
+    Seek(0, eSeekBegin);
     const int32_t got = Read(block, size);
-    Seek(position, 0);
+    Seek(position, eSeekBegin);
     const int32_t written = got > 0 ? target->Write(block, got) : 0;
     GlobalHeap::Free(block);
     return written;

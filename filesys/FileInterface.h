@@ -10,6 +10,8 @@ class ArchiveHuffmanCoder;
 
 // Modes of FileInterface::Open and FileSys_Directory::OpenFile.
 enum FileOpenMode : int { eFileWrite = 1, eFileRead = 2, eFileAppend = 4 };
+// Origins of FileInterface::Seek.
+enum FileSeekOrigin : int { eSeekBegin = 0, eSeekCurrent = 1, eSeekEnd = 2 };
 
 class FileInterface {
 public:
@@ -33,16 +35,14 @@ public:
     // mode: eFileWrite, eFileRead or eFileAppend; kind: the opening directory's kind.
     virtual bool Open(const String& path, int mode, int kind) = 0;
     virtual bool Close() = 0;
-    virtual bool Reserved1() { return false; }
     virtual FileInterface* Clone() { return nullptr; }
-    // origin 0 from the start, 1 from the current position, 2 from the end; gives the new position.
+    // origin: eSeekBegin, eSeekCurrent or eSeekEnd; gives the new position.
     virtual int32_t Seek(int32_t offset, int origin) = 0;
     virtual int32_t GetPosition() = 0;
     virtual int32_t GetSize() = 0;
     virtual bool Prefetch(int32_t position, int32_t size, int priority);
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     virtual int32_t Write(const void* buffer, int32_t count) = 0;
-    virtual bool Reserved2() { return false; }
     virtual String GetName() { return mName; }
     virtual void SetName(const String& name) { mName = name; }
     virtual void SetFlags(uint32_t flags) { mFlags = flags; }

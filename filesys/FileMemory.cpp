@@ -38,11 +38,11 @@ bool FileMemory::Close() {
 
 int32_t FileMemory::Seek(int32_t offset, int origin) {
     int64_t target = mPosition;
-    if (origin == 0)
+    if (origin == eSeekBegin)
         target = offset;
-    else if (origin == 1)
+    else if (origin == eSeekCurrent)
         target = static_cast<int64_t>(mPosition) + offset;
-    else if (origin == 2)
+    else if (origin == eSeekEnd)
         target = static_cast<int64_t>(mSize) - offset;
     if (target < 0)
         target = 0;

@@ -67,13 +67,14 @@ void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
         // Directories are consulted under the main lock, like every front-end lookup; the bytes
         // are read outside it.
         FsLock lock(&mpImpl->mMainLock);
-        file = OpenHeldFile(FindDirectoryOfFile(p.mFileName), p.mFileName, eFileRead);
+        // The name was checked when it was queued.
+        file = OpenHeldFile(FindHolder(p.mFileName), p.mFileName, eFileRead);
     }
     if (!file)
         return;
     bool ok = true;
     if (p.mOffset != 0)
-        ok = file->Seek(p.mOffset, 0) == p.mOffset;
+        ok = file->Seek(p.mOffset, eSeekBegin) == p.mOffset;
     if (ok && p.mSize == 0) {
         // "Everything from the offset on": the bytes that exist, so the read can complete.
         const int32_t size = file->GetSize();
@@ -296,6 +297,8 @@ void FileSysBase::UpdateDeadlinesOf(uintptr_t ownerKey, float deadline) {
 }
 
 void FileSysBase::Shutdown() {
+    // Cleared first: a worker inside a read (holding the main lock while it opens) stops after it.
+    mpImpl->mbRunning.store(false);
     {
         FsLock lock(&mpImpl->mMainLock);
         for (Ptr<FileSys_Directory>& slot : mpImpl->mLocations)
@@ -303,13 +306,12 @@ void FileSysBase::Shutdown() {
         mpImpl->mpCurrent.store(nullptr);
     }
     if (mpImpl->mpWorker) {
-        mpImpl->mbRunning.store(false);
         mpImpl->Wake();
         mpImpl->mpWorker->Wait(kThreadWaitInfinite);
         Thread::Destroy(mpImpl->mpWorker);
         mpImpl->mpWorker = nullptr;
     }
-    mpImpl->mbRunning.store(false);
+    // Requests not yet read are freed undelivered.
     FsLock lock(&mpImpl->mQueueLock);
     for (AsyncFileRequest* request : mpImpl->mPending)
         FreeAsyncRequest(request);

@@ -3,6 +3,7 @@
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "filesys/NameRefusal.h"
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -36,8 +37,9 @@ uint32_t FileSysBase::WorkerMain(void* self) {
         fs->mpImpl->mWake.Wait();
         if (!fs->mpImpl->mbRunning.load())
             return 0;
-        // Drain the queue: a wake-up lost to the semaphore's maximum count strands nothing.
-        while (fs->RunWorkerStep()) {
+        // Drain the queue: a wake-up lost to the semaphore's maximum count strands nothing. Shutdown
+        // is looked at before every read, so it waits for one read at most, not for the whole queue.
+        while (fs->mpImpl->mbRunning.load() && fs->RunWorkerStep()) {
         }
     }
 }
@@ -109,7 +111,7 @@ void FileSysBase::ForgetDirectory(FileSys_Directory* dir) {
             slot = nullptr;
     if (mpImpl->mpCurrent.load() == dir) {
         mpImpl->mpCurrent.store(nullptr);
-        SetCurrentDirectoryFromLocation(2);
+        SetCurrentDirectoryFromLocation(eLocation_Pack);
     }
     RemoveDirectory(dir);
 }
@@ -119,7 +121,7 @@ bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
         return false;
     FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLocations[index] = dir;
-    if (dir && index <= 4)
+    if (dir && index <= eLocation_Global)
         ConsoleLine(eConsoleNotice, "") << "Location " << index << ": " << dir->GetPath();
     return true;
 }
@@ -186,6 +188,14 @@ FileSys_Directory* FileSysBase::FindDirectoryByName(const String& name) {
 FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     if (name.empty() || RefusedName(name))
         return nullptr;
+    return FindHolder(name);
+}
+
+FileSys_Directory* FileSysBase::FindHolder(const String& name) {
+    if (name.empty())
+        return nullptr;
+    // Every folder is asked in turn; a refusal is reported once, and only when no folder took the name.
+    NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         if (FileSys_Directory* found = dir->FindDirectoryOfFile(name))
@@ -230,25 +240,17 @@ bool FileSysBase::ExistFile(const String& name) {
 FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     if (RefusedName(name))
         return nullptr;
+    NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     FileSys_Directory* target = nullptr;
     if (mode == eFileWrite) {
-        if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
-            // An absolute name must name a mounted folder; it is not quietly redirected.
-            if (pathname::IsAbsolute(name)) {
-                ConsoleLine(eConsoleError, "FileSystem")
-                    << "Refused \"" << name << "\": not inside a mounted folder";
-                return nullptr;
-            }
-            SetCurrentDirectoryFromLocation(2);
-        }
-        target = GetCurrentDirectory();
-    } else if (source == 6) {
-        FileSys_Directory* holder = FindDirectoryOfFile(name);
+        target = SelectWriteDirectory(name);
+    } else if (source == eSource_ArchivesOnly) {
+        FileSys_Directory* holder = FindHolder(name);
         if (holder && pathname::Extension(holder->GetName()) == "cvarch")
             target = holder;
     } else {
-        target = FindDirectoryOfFile(name);
+        target = FindHolder(name);
     }
     if (target) {
         // Writing goes to the current directory as chosen above; reading and appending open the
@@ -264,6 +266,20 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
     }
     ConsoleLine(eConsoleError, "") << "Cannot open file \"" << name << "\"";
     return nullptr;
+}
+
+FileSys_Directory* FileSysBase::SelectWriteDirectory(const String& name) {
+    FsLock lock(&mpImpl->mMainLock);
+    if (!SetCurrentDirectoryByName(pathname::Directory(name))) {
+        // An absolute name must name a mounted folder; it is not quietly redirected.
+        if (pathname::IsAbsolute(name)) {
+            ConsoleLine(eConsoleError, "FileSystem")
+                << "Refused \"" << name << "\": not inside a mounted folder";
+            return nullptr;
+        }
+        SetCurrentDirectoryFromLocation(eLocation_Pack);
+    }
+    return GetCurrentDirectory();
 }
 
 FileInterface* FileSysBase::OpenHeldFile(FileSys_Directory* holder, const String& name, int mode) {
@@ -303,7 +319,7 @@ FileInterface* OpenFileByMode(const char* name, const char* modeText) {
     default:
         return nullptr;
     }
-    return fs->OpenFile(String(name ? name : ""), mode, 1);
+    return fs->OpenFile(String(name ? name : ""), mode, FileSysBase::eSource_Any);
 }
 
 FileInterface* FileSysBase::OpenFileBySymbol(const Symbol& symbol, int mode) {
@@ -412,7 +428,7 @@ bool FileSysBase::CreateEmptyFile(const String& path) {
     dir->CloseFind();
     if (exists)
         return false;
-    FileInterface* file = OpenFile(path, eFileWrite, 1);
+    FileInterface* file = OpenFile(path, eFileWrite, eSource_Any);
     if (!file)
         return false;
     CloseFile(file);
@@ -455,12 +471,12 @@ bool FileSysBase::ExportFile(const String& name, const String& destination) {
     FsLock lock(&mpImpl->mMainLock);
     if (!ExistFile(name))
         return false;
-    FileInterface* file = OpenFile(name, eFileRead, 6);
+    FileInterface* file = OpenFile(name, eFileRead, eSource_ArchivesOnly);
     if (!file)
         return false;
-    file->Seek(0, 2);
+    file->Seek(0, eSeekEnd);
     const int32_t size = file->GetPosition();
-    file->Seek(0, 0);
+    file->Seek(0, eSeekBegin);
     bool ok = false;
     if (size > 0) {
         std::vector<char> bytes(static_cast<size_t>(size) + 1, 0);
@@ -480,18 +496,21 @@ bool FileSysBase::ExportFile(const String& name, const String& destination) {
 }
 
 void FileSysBase::GetFiles(FileNameSet& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileNames(out, pattern);
 }
 
 void FileSysBase::GetFilePaths(FileNameMap& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFilePaths(out, pattern);
 }
 
 void FileSysBase::GetFileSymbols(FileSymbolMap& out, const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
         dir->CollectFileSymbols(out, pattern);
@@ -524,6 +543,7 @@ String FileSysBase::FindNextDirectory(const String& pattern) {
 }
 
 bool FileSysBase::ExistMatchingFile(const String& pattern) {
+    NameRefusalScope refusals(pattern);
     FsLock lock(&mpImpl->mMainLock);
     const String filePattern = pathname::FileName(pattern);
     for (FileSys_Directory* dir : mpImpl->mSearchList) {

@@ -18,12 +18,16 @@ FileInterface* OpenFileByMode(const char* name, const char* modeText);
 class FileSysBase {
 public:
     static constexpr int kLocationCount = 7;
-    // What the start-up stores in the location slots.
-    static constexpr int kLocationSave = 0;       // the user's save folder
-    static constexpr int kLocationInstall = 1;    // the install folder
-    static constexpr int kLocationPack = 2;       // the pack folder with the game's data
-    static constexpr int kLocationRemoteSync = 3; // the remote-sync service's folder
-    static constexpr int kLocationGlobal = 4;     // the global folder
+    // The location slots that start-up fills (5 and 6 stay empty).
+    enum Location : int {
+        eLocation_Save = 0,       // the user's save folder; its archives are mounted
+        eLocation_Install = 1,    // the install folder
+        eLocation_Pack = 2,       // the pack folder with the game's data: where files are written by default
+        eLocation_RemoteSync = 3, // the folder of the remote-sync service
+        eLocation_Global = 4,     // the global folder; the archive writer's temporary files
+    };
+    // Where OpenFile looks for a file to read.
+    enum Source : int { eSource_Any = 1, eSource_ArchivesOnly = 6 };
     // Results are delivered for at most this many seconds per frame.
     static constexpr double kDispatchBudget = 0.05;
     static constexpr uint32_t kChecksumMarker = 0xBEBEF00Du;
@@ -62,12 +66,16 @@ public:
     FileSys_Directory* FindDirectoryByName(const String& name);
     FileSys_Directory* FindDirectoryOfFile(const String& name);
     FileSys_Directory* CreateDirectoryPath(const String& path);
+    // Where a file of this name is written, made current: the directory the name's folder part names,
+    // else the resources slot's (then whatever is current when that slot is empty). An absolute name
+    // outside every mounted folder is refused with a console line and gives null, never redirected.
+    FileSys_Directory* SelectWriteDirectory(const String& name);
     int GetDirectoryCount() const;
     FileSys_Directory* GetDirectory(int index) const; // in search order
     // A directory being destroyed: out of the slots, the search list and "current".
     void ForgetDirectory(FileSys_Directory* dir);
 
-    // Files. Modes: 1 write, 2 read, 4 append; source 6 reads only from archives.
+    // Files. Modes: eFileWrite, eFileRead, eFileAppend; eSource_ArchivesOnly reads only from archives.
     bool ExistFile(const String& name);
     FileInterface* OpenFile(const String& name, int mode, int source);
     // The first directory in search order that knows the Symbol opens it (or fails: the search
@@ -129,6 +137,9 @@ public:
 
 private:
     static uint32_t WorkerMain(void* self);
+    // The lookup behind FindDirectoryOfFile for names already checked at the front door (OpenFile, a
+    // queued read). Folders still check each name at the operating-system edge.
+    FileSys_Directory* FindHolder(const String& name);
     // Performs the read of one request on the calling thread.
     void PerformAsyncRead(AsyncFileRequest& request);
     // Opens a file that `holder` answered for. A directory opens only its own files, so a name

@@ -15,7 +15,7 @@ namespace {
 bool ReadTrailer(FileInterface* file, uint32_t& crc) {
     const int32_t size = file->GetSize();
     unsigned char trailer[8];
-    if (size < 8 || file->Seek(size - 8, 0) != size - 8 || file->Read(trailer, 8) != 8 ||
+    if (size < 8 || file->Seek(size - 8, eSeekBegin) != size - 8 || file->Read(trailer, 8) != 8 ||
         LoadLE32(trailer) != FileSysBase::kChecksumMarker)
         return false;
     crc = LoadLE32(trailer + 4);
@@ -61,7 +61,7 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
         CloseFile(file);
         return false;
     }
-    file->Seek(0, 0);
+    file->Seek(0, eSeekBegin);
     const bool whole = length == 0 || file->Read(block, length) == length;
     CloseFile(file);
     bool ok = false;
@@ -75,7 +75,7 @@ bool FileSysBase::ComputeChecksum(const String& name, uint32_t& crc, bool append
             ok = out != nullptr;
             if (out) {
                 out->SetOwner(opener);
-                out->Seek(0, 0);
+                out->Seek(0, eSeekBegin);
                 ok = out->Write(block, length + 8) == length + 8;
                 CloseFile(out);
             }

@@ -143,6 +143,8 @@ void FileSys_Directory::MountArchives() {
         for (String name = FindFirst(kind.mpPattern); !name.empty(); name = FindNext(kind.mpPattern)) {
             if (kind.mbSkipFolders && GetDirectoryByName(path + name + "\\"))
                 continue;
+            if (kind.mServedElsewhere && kind.mServedElsewhere(path + name))
+                continue;
             names.insert(name);
         }
         for (const String& name : names)
@@ -282,13 +284,10 @@ bool FileSys_Directory::ResolvePath(String& name) {
 }
 
 int FileSys_Directory::GetKind() {
-    if (mFlags & eKindRemovable)
-        return 2;
-    if (mFlags & eKind4)
-        return 4;
-    if (mFlags & eKind64)
-        return 64;
-    return 1;
+    for (const uint32_t kind : {eKindRemovable, eKind4, eKind64})
+        if (mFlags & kind)
+            return static_cast<int>(kind);
+    return eKind1;
 }
 
 bool FileSys_Directory::IsMediaError() {

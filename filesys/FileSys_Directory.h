@@ -28,6 +28,9 @@ public:
         const char* mpPattern; // "*.cvarch", "*.zip"
         bool mbSkipFolders;    // a folder whose name matches is not mounted
         MountFactory mFactory;
+        // A file (folder path followed by the name) that is served another way and must not be mounted
+        // a second time here; null: every matching file mounts.
+        bool (*mServedElsewhere)(const String& path) = nullptr;
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
     static void SetMountKinds(const MountKind* kinds, int count);
@@ -100,8 +103,6 @@ public:
     virtual bool ResolveSymbol(SymbolRecord& record);
     // Rewrites name to the holder's path followed by the name.
     virtual bool ResolvePath(String& name);
-    // Kept in its place among the operations; nothing calls it and every kind answers true.
-    virtual bool ReservedQuery(const String&, int, int) { return true; }
     virtual void SetFlags(uint32_t flags);
     virtual bool HasKind2() { return (mFlags & eKindRemovable) != 0; }
     virtual bool HasKind4() { return (mFlags & eKind4) != 0; }

@@ -15,6 +15,10 @@ FileWin32::~FileWin32() {
 }
 
 bool FileWin32::Open(const String& path, int mode, int kind) {
+    return OpenOsPath(path, platform::ResolvePathCase(pathname::ToOsPath(path)), mode, kind);
+}
+
+bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mode, int kind) {
     Close();
     mName = path;
     SetFlags(static_cast<uint32_t>(kind));
@@ -33,12 +37,11 @@ bool FileWin32::Open(const String& path, int mode, int kind) {
         return false;
     }
     // The process never changes its working folder, so a relative path would mean nothing stable.
-    if (path.empty() || !pathname::IsSeparator(path[0])) {
+    if (osPath.empty() || osPath[0] != '/') {
         ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\": not an absolute path";
         return false;
     }
     platform::File* handle = new platform::File;
-    const std::string osPath = platform::ResolvePathCase(pathname::ToOsPath(path));
     for (;;) {
         if (handle->Open(osPath, osMode))
             break;
@@ -52,7 +55,7 @@ bool FileWin32::Open(const String& path, int mode, int kind) {
     mpHandle = handle;
     mPosition = 0;
     if (mode == eFileAppend)
-        Seek(0, 2);
+        Seek(0, eSeekEnd);
     return true;
 }
 
@@ -68,9 +71,9 @@ bool FileWin32::Close() {
 int32_t FileWin32::Seek(int32_t offset, int origin) {
     if (!mpHandle)
         return 0;
-    if (origin == 0 && offset == mPosition)
+    if (origin == eSeekBegin && offset == mPosition)
         return mPosition;
-    const int osOrigin = (origin == 1 || origin == 2) ? origin : 0;
+    const int osOrigin = (origin == eSeekCurrent || origin == eSeekEnd) ? origin : eSeekBegin;
     int64_t result;
     for (;;) {
         result = mpHandle->Seek(offset, osOrigin);
@@ -120,7 +123,7 @@ int32_t FileWin32::Write(const void* buffer, int32_t count) {
 }
 
 bool FileWin32::IsMediaError() {
-    if (!HasKind2())
+    if (!(mFlags & eKindRemovable))
         return false;
     const FileSysBase* fs = FileSysBase::Get();
     return fs && FileSysBase::IsMediaErrorCode(fs->GetMediaError());

@@ -2,6 +2,8 @@
 #pragma once
 #include "filesys/FileInterface.h"
 
+#include <string>
+
 namespace platform {
 class File;
 }
@@ -13,6 +15,9 @@ public:
 
     // path: absolute, with '\' or '/'; each component is matched against the disk ignoring case.
     bool Open(const String& path, int mode, int kind) override;
+    // Opens `osPath`, already resolved and checked by the folder that holds it; `path` is the name
+    // the file keeps.
+    bool OpenOsPath(const String& path, const std::string& osPath, int mode, int kind);
     bool Close() override;
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override;

@@ -19,11 +19,11 @@ int32_t Clamp32(int64_t v) {
 } // namespace
 
 int32_t FileInterface_MemBuffer::Seek(int32_t offset, int origin) {
-    if (origin == 0)
+    if (origin == eSeekBegin)
         mPosition = offset;
-    else if (origin == 1)
+    else if (origin == eSeekCurrent)
         mPosition = Clamp32(static_cast<int64_t>(mPosition) + offset);
-    else if (origin == 2)
+    else if (origin == eSeekEnd)
         mPosition = Clamp32(static_cast<int64_t>(mSize) - offset);
     return mPosition;
 }

@@ -5,31 +5,9 @@ namespace pathname {
 
 namespace {
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool MatchFrom(std::string_view name, std::string_view pattern, bool questionMatchesDot = true) {
-    // Iterative matcher with one backtrack point for the last '*'.
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && ((pattern[p] == '?' && (questionMatchesDot || name[n] != '.')) ||
-                                          Lower(pattern[p]) == Lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+// Both dialects go through the engine's one matcher, which reads zero-terminated texts.
+bool Match(std::string_view name, std::string_view pattern, bool questionTakesDot) {
+    return WildcardMatch(String(pattern).c_str(), String(name).c_str(), nullptr, 0, questionTakesDot);
 }
 
 } // namespace
@@ -48,6 +26,12 @@ String FileName(std::string_view name) {
     return String(name);
 }
 
+String LastName(std::string_view path) {
+    while (!path.empty() && IsSeparator(path.back()))
+        path.remove_suffix(1);
+    return FileName(path);
+}
+
 String Directory(std::string_view name) {
     for (size_t i = name.size(); i > 0; --i)
         if (IsSeparator(name[i - 1]))
@@ -63,29 +47,16 @@ String Extension(std::string_view name) {
 
 String ToLower(std::string_view text) {
     String out(text);
-    for (char& c : out)
-        c = Lower(c);
+    out.ToLower();
     return out;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
+    return EqualsIgnoreCaseAscii(a, b);
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-    if (part.empty())
-        return true;
-    if (part.size() > text.size())
-        return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (EqualsIgnoreCase(text.substr(i, part.size()), part))
-            return true;
-    return false;
+    return String(text).ContainsIgnoreCase(part);
 }
 
 String WithTrailingSeparator(std::string_view path) {
@@ -110,7 +81,7 @@ bool SamePath(std::string_view a, std::string_view b) {
         const char x = a[i], y = b[i];
         if (IsSeparator(x) && IsSeparator(y))
             continue;
-        if (Lower(x) != Lower(y))
+        if (AsciiToLower(x) != AsciiToLower(y))
             return false;
     }
     return true;
@@ -141,21 +112,22 @@ bool HasParentSegment(std::string_view name) {
     return false;
 }
 
+bool IsSingleName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && !HasSeparator(name) && !IsAbsolute(name) &&
+           name.find('\0') == std::string_view::npos;
+}
+
 bool MatchesFolderWildcard(std::string_view name, std::string_view pattern) {
-    if (MatchFrom(name, pattern))
+    if (Match(name, pattern, true))
         return true;
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos)
-        return MatchFrom(name, pattern.substr(0, pattern.size() - 2));
+        return Match(name, pattern.substr(0, pattern.size() - 2), true);
     return false;
 }
 
-} // namespace pathname
-
-namespace pathname {
-
 bool MatchesWildcard(std::string_view name, std::string_view pattern) {
-    return MatchFrom(name, pattern, false);
+    return Match(name, pattern, false);
 }
 
 } // namespace pathname

@@ -20,6 +20,10 @@ public:
     static void EnsureCreated();
     // Alignment: a power of two; below 4 counts as 4. Null when the heap cannot serve.
     static void* Alloc(uint32_t bytes, uint32_t alignment);
+    // Heap tags name the kind of memory for a reader of the code; the heap does not keep them.
+    static constexpr int32_t kTagRegion = 1; // large fixed regions: arenas, script and audio heaps, scratch
+    static constexpr int32_t kTagData = -1;  // data buffers (also the tag of the heaps laid over regions)
+    static constexpr int32_t kTagPool = -2;  // pool chunks, overflow blocks of pools and arenas, tables
     // Exactly Alloc; the tag names the kind of memory for the reader and is not kept.
     static void* AllocTagged(int32_t tag, uint32_t bytes, uint32_t alignment);
     // Keeps the block's alignment and its first min(old, new) bytes; null allocates with the default

@@ -65,7 +65,7 @@ void SpeexHookedFree(void* p) {
 void* SpeexEngineAlloc(int bytes) {
     if (bytes < 0)
         return nullptr;
-    void* p = GlobalHeap::AllocTagged(-1, static_cast<uint32_t>(bytes), 32);
+    void* p = GlobalHeap::AllocTagged(GlobalHeap::kTagData, static_cast<uint32_t>(bytes), 32);
     if (p)
         std::memset(p, 0, static_cast<size_t>(bytes));
     return p;

@@ -8,6 +8,11 @@ inline constexpr int kFunctionBasePoolElementBytes = static_cast<int>(5 * sizeof
 // A weak-pointer slot: object pointer and a 32-bit count, padded to pointer alignment.
 inline constexpr int kWeakPointerSlotPoolElementBytes = static_cast<int>(2 * sizeof(void*));
 
+// A script object: table pointer, weak slot, list links (2 words), four 32-bit fields (count, kind,
+// flags, table reference), a two-word payload and the pointer to its userdata. The class asserts that
+// it fits.
+inline constexpr int kScriptObjectPoolElementBytes = static_cast<int>(7 * sizeof(void*) + 16);
+
 // A resource record: list links (2 words), bucket-tree hook (3 words), name (a String: 4 words), object
 // and type pointers, then seven 32-bit fields and two 16-bit sizes (32 bytes). The class asserts that it
 // fits.
@@ -26,3 +31,11 @@ inline constexpr int kPropertyKeyInfoPoolElementBytes = static_cast<int>(4 * siz
 // The callbacks of one key: list links and tree hook (5 words), the key and the walk counters (16 bytes)
 // and the callback ring (1 word). The class asserts that it fits.
 inline constexpr int kPropertyKeyCallbacksPoolElementBytes = static_cast<int>(6 * sizeof(void*) + 16);
+
+// A script callback: table pointer, ring link, list links (2 words), then its 32-bit script reference
+// and the 32-bit stamp of the last drop-all pass that visited it.
+inline constexpr int kLUAFunctionPoolElementBytes = static_cast<int>(4 * sizeof(void*) + 8);
+
+// A script callback on a property key: a script callback, the key (8 bytes), the set and the key's type.
+inline constexpr int kLUAPropertyKeyCallbackPoolElementBytes =
+    kLUAFunctionPoolElementBytes + static_cast<int>(8 + 2 * sizeof(void*));

@@ -23,13 +23,13 @@ FastTempBuffer& FastTempBuffer::Current() {
 
 bool FastTempBuffer::EnsureMain() {
     if (!mpMain)
-        mpMain = static_cast<uint8_t*>(GlobalHeap::AllocTagged(1, kMainBytes, 32));
+        mpMain = static_cast<uint8_t*>(GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kMainBytes, 32));
     return mpMain != nullptr;
 }
 
 bool FastTempBuffer::EnsureSmall() {
     if (!mpSmall)
-        mpSmall = static_cast<uint8_t*>(GlobalHeap::AllocTagged(-1, kSmallBytes, 32));
+        mpSmall = static_cast<uint8_t*>(GlobalHeap::AllocTagged(GlobalHeap::kTagData, kSmallBytes, 32));
     return mpSmall != nullptr;
 }
 
@@ -119,7 +119,8 @@ ScopedTempBuffer::ScopedTempBuffer(int length, int alignment)
             return;
     }
     mMark = -1;
-    mpBuffer = length >= 0 ? GlobalHeap::AllocTagged(-1, static_cast<uint32_t>(length), 32) : nullptr;
+    mpBuffer = length >= 0 ? GlobalHeap::AllocTagged(GlobalHeap::kTagData, static_cast<uint32_t>(length), 32)
+                           : nullptr;
     ConsoleBase::Get().Report(eConsoleDebug, "",
                               "scratch buffer unavailable: temporary buffer from the heap");
 }

@@ -26,11 +26,11 @@ bool ScriptHeap::Create() {
     ScriptHeapState& s = State();
     if (s.mpBlock)
         return true;
-    void* block = GlobalHeap::AllocTagged(1, kBytes, 32);
+    void* block = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kBytes, 32);
     if (!block)
         return false;
     s.mpBlock = static_cast<uint8_t*>(block);
-    s.mHeap.Init(-1, s.mpBlock, s.mpBlock + kBytes);
+    s.mHeap.Init(GlobalHeap::kTagData, s.mpBlock, s.mpBlock + kBytes);
     return true;
 }
 
@@ -40,7 +40,7 @@ void ScriptHeap::Destroy() {
         return;
     GlobalHeap::Free(s.mpBlock);
     s.mpBlock = nullptr;
-    s.mHeap.Init(-1, nullptr, nullptr);
+    s.mHeap.Init(GlobalHeap::kTagData, nullptr, nullptr);
 }
 
 bool ScriptHeap::IsCreated() {

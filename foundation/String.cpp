@@ -41,8 +41,14 @@ StringBufferStats GetStringBufferStats() {
     return s;
 }
 
-// Constant-initialised, so static initialisers of other files may copy it at any time.
+// Constant-initialised, so static initialisers of other files may copy it at any time. Clang 14 cannot
+// evaluate libstdc++ 12's string constructor at compile time; its builds (the fuzz programs) initialise it
+// before main like any other static.
+#if defined(__clang__)
+const String String::EmptyString;
+#else
 constinit const String String::EmptyString;
+#endif
 
 String ReturnEmptyString() {
     return String::EmptyString;

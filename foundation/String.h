@@ -40,10 +40,27 @@ using StringBase = std::basic_string<char, std::char_traits<char>, StringAllocat
 // True for ASCII letters, digits, '_' and the bytes of `extra` (may be null).
 bool IsWordChar(unsigned char c, const char* extra = nullptr);
 
-// WildcardMatch: '*' any run, '?' any one byte except '.', other bytes equal without regard to ASCII
-// case. The pattern ends at its zero or at patternEnd (when not null). Mode 0: full match; mode 1:
+// The engine's one ASCII case fold: only 'A'-'Z' and 'a'-'z' change; every other byte (UTF-8 included)
+// stays as it is.
+constexpr char AsciiToLower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+constexpr char AsciiToUpper(char c) noexcept {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+// Equal once both sides are folded with AsciiToLower.
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) noexcept;
+
+// The engine's one wildcard matcher: '*' any run, '?' one byte, other bytes equal without regard to ASCII
+// case. In the engine's dialect '?' never takes a '.'; in the folder dialect (questionTakesDot) it takes
+// any byte. The pattern ends at its zero or at patternEnd (when not null). Mode 0: full match; mode 1:
 // the pattern may match anywhere inside the text.
-bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd = nullptr, int mode = 0);
+//   pattern  text        engine  folder
+//   "*.lua"  "Boot.LUA"  true    true
+//   "b?ot.*" "BOOT.lua"  true    true
+//   "a?b"    "a.b"       false   true
+bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd = nullptr, int mode = 0,
+                   bool questionTakesDot = false);
 
 class String : public StringBase {
 public:

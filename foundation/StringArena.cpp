@@ -32,7 +32,7 @@ platform::HeapLock& StringArena::GetLock() {
 void* StringArena::Alloc(uint32_t bytes) {
     platform::HeapLockGuard guard(gArenaLock);
     if (!gArena.mpRegion) {
-        void* region = GlobalHeap::AllocTagged(1, kRegionBytes, 32);
+        void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kRegionBytes, 32);
         if (region) {
             gArena.mpPool = TlsfPool::Create(region, kRegionBytes);
             if (gArena.mpPool)
@@ -49,7 +49,7 @@ void* StringArena::Alloc(uint32_t bytes) {
             return p;
         }
     }
-    return GlobalHeap::AllocTagged(-2, bytes, TlsfPool::kAlignment);
+    return GlobalHeap::AllocTagged(GlobalHeap::kTagPool, bytes, TlsfPool::kAlignment);
 }
 
 void StringArena::Free(void* p, uint32_t) {

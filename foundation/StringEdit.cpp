@@ -5,12 +5,6 @@
 #include <cstring>
 
 namespace {
-constexpr char Lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-constexpr char Upper(char c) noexcept {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 constexpr bool IsTrimSpace(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -67,13 +61,17 @@ bool String::EndsWith(std::string_view s) const noexcept {
     return size() >= s.size() && View().substr(size() - s.size()) == s;
 }
 
-bool String::EqualsIgnoreCase(std::string_view s) const noexcept {
-    if (s.size() != size())
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (Lower((*this)[i]) != Lower(s[i]))
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiToLower(a[i]) != AsciiToLower(b[i]))
             return false;
     return true;
+}
+
+bool String::EqualsIgnoreCase(std::string_view s) const noexcept {
+    return EqualsIgnoreCaseAscii(View(), s);
 }
 
 bool String::ContainsIgnoreCase(std::string_view s) const {
@@ -95,13 +93,13 @@ bool String::ContainsWholeWord(std::string_view word, const char* extra) const n
 
 String& String::ToLower() noexcept {
     for (char& c : *this)
-        c = Lower(c);
+        c = AsciiToLower(c);
     return *this;
 }
 
 String& String::ToUpper() noexcept {
     for (char& c : *this)
-        c = Upper(c);
+        c = AsciiToUpper(c);
     return *this;
 }
 

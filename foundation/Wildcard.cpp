@@ -1,13 +1,8 @@
-// Wildcard matching of names against masks ('*' any run, '?' any byte but '.'), case-blind for ASCII.
+// Wildcard matching of names against masks ('*' any run, '?' one byte), case-blind for ASCII.
 #include "foundation/String.h"
 
-namespace {
-constexpr unsigned char UpperByte(unsigned char c) noexcept {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-} // namespace
-
-bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd, int mode) {
+bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd, int mode,
+                   bool questionTakesDot) {
     if (!pattern)
         pattern = "";
     if (!text)
@@ -34,9 +29,7 @@ bool WildcardMatch(const char* pattern, const char* text, const char* patternEnd
             continue;
         }
         if (!atEnd(p)) {
-            const unsigned char pc = static_cast<unsigned char>(*p);
-            const unsigned char tc = static_cast<unsigned char>(*t);
-            if (pc == '?' ? tc != '.' : UpperByte(pc) == UpperByte(tc)) {
+            if (*p == '?' ? (questionTakesDot || *t != '.') : AsciiToUpper(*p) == AsciiToUpper(*t)) {
                 ++p;
                 ++t;
                 continue;

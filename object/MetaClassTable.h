@@ -52,6 +52,7 @@ struct MetaMemberEntry {
     MetaClassDescriptionGetter mpType = nullptr;
     const MetaValueEntry* mpValues = nullptr;
     uint32_t mValueCount = 0;
+    const void* mpHost = nullptr; // the class whose places the offset counts from (meta_table::kHost)
 
     // Member flags added: eMemberFlag_NotSerialized, eMemberFlag_NoBlock, eMemberFlag_SkipStateCheck.
     constexpr MetaMemberEntry With(uint32_t memberFlags) const {
@@ -84,9 +85,12 @@ template <class Host, class M> struct MemberPointer<M Host::*> {
     using Type = M;
 };
 
+// One address per class, naming the class a member entry's offset counts from.
+template <class Host> inline constexpr char kHost = 0;
+
 // The byte offset a data-member pointer holds: this compiler's ABI (g++, Itanium) stores exactly that
 // offset in the pointer for classes without virtual bases, standard-layout or not, so no object of the
-// host is needed to measure it.
+// host is needed to measure it. The offset counts from the class that declares the member.
 template <auto MP> uint32_t MemberOffset() {
     static_assert(sizeof(MP) == sizeof(std::ptrdiff_t), "a data-member pointer holds a plain offset");
     const auto member = MP;
@@ -128,6 +132,16 @@ template <class Table> constexpr const MetaMemberEntry* Members() {
     else
         return nullptr;
 }
+// Whether every member of T's table counts its offset from T. A member that a base declares counts from
+// that base, which need not lie at T's start: the base's members are reached through its base-class
+// member instead.
+template <class T, class Table> constexpr bool MembersCountFrom() {
+    for (size_t i = 0; i < MemberCount<Table>(); ++i)
+        if (Members<Table>()[i].mpHost != &kHost<T>)
+            return false;
+    return true;
+}
+
 // How many value names the members of one kind (enumeration or flag word) carry together.
 template <class Table> constexpr size_t ValueCount(uint32_t kind) {
     size_t n = 0;
@@ -185,18 +199,32 @@ template <auto MP, class Described = typename meta_table::MemberPointer<decltype
 constexpr MetaMemberEntry MetaMember(const char* name) {
     static_assert(sizeof(Described) == sizeof(typename meta_table::MemberPointer<decltype(MP)>::Type),
                   "a member is described as a type of its own size");
-    return MetaMemberEntry{name, &meta_table::MemberOffset<MP>, 0, &GetMetaClassDescription<Described>};
+    return MetaMemberEntry{name,
+                           &meta_table::MemberOffset<MP>,
+                           0,
+                           &GetMetaClassDescription<Described>,
+                           nullptr,
+                           0,
+                           &meta_table::kHost<typename meta_table::MemberPointer<decltype(MP)>::HostType>};
 }
 
 // A base-class sub-object: the member "Baseclass_" + the base's name, flag 0x10.
 template <class Host, class Base> constexpr MetaMemberEntry MetaBaseClass(const char* name) {
     static_assert(std::is_base_of_v<Base, Host>, "a base-class member names a base of its host");
-    return MetaMemberEntry{name, &meta_table::BaseOffset<Host, Base>, eMemberFlag_BaseClass,
-                           &GetMetaClassDescription<Base>};
+    return MetaMemberEntry{name,
+                           &meta_table::BaseOffset<Host, Base>,
+                           eMemberFlag_BaseClass,
+                           &GetMetaClassDescription<Base>,
+                           nullptr,
+                           0,
+                           &meta_table::kHost<Host>};
 }
 
 template <class T> MetaClassDescription* MetaClassDescriptionFromTable() {
     using Table = MetaTypeTable<T>;
+    static_assert(meta_table::MembersCountFrom<T, Table>(),
+                  "every member of a type's table is declared by that type: reach a base's members "
+                  "through its base-class member");
     static MetaClassDescription sDescription;
     static std::array<MetaOperation, meta_table::OperationCount<Table>()> sOperations;
     static std::array<MetaMemberDescription, meta_table::MemberCount<Table>()> sMembers;

@@ -1,10 +1,14 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, rectangle, unique-id
+// and date-stamp types, and of the console's line record.
 #include "object/MetaFoundationTypes.h"
 
 #include "foundation/Color.h"
 #include "foundation/DateStamp.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
+#include "foundation/TRange.h"
+#include "foundation/Rect.h"
 #include "foundation/String.h"
 #include "foundation/UID.h"
 #include "foundation/Vector.h"
@@ -118,6 +122,58 @@ template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
     };
 };
 
+template <> struct MetaTypeTable<TRange<float>> {
+    static constexpr const char* kName = "class TRange<float>";
+    static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&TRange<float>::min>("min"),
+        MetaMember<&TRange<float>::max>("max"),
+    };
+};
+
+namespace {
+
+// A console line record standing alone: its header, zeroed, from the engine heap.
+void* NewLineRecord() {
+    void* const record = GlobalHeap::Alloc(sizeof(TextBuffer::Line), TextBuffer::kRecordAlignment);
+    if (record)
+        new (record) TextBuffer::Line{};
+    return record;
+}
+void DeleteLineRecord(void* record) {
+    GlobalHeap::Free(record);
+}
+void ConstructLineRecord(void* storage) {
+    new (storage) TextBuffer::Line{};
+}
+void CopyLineRecord(void* storage, const void* source) {
+    new (storage) TextBuffer::Line(*static_cast<const TextBuffer::Line*>(source));
+}
+void DestroyLineRecord(void*) {}
+
+constexpr MetaObjectFunctionTable kLineRecordFunctions = {
+    &NewLineRecord, &DeleteLineRecord, &ConstructLineRecord, &CopyLineRecord, &DestroyLineRecord, nullptr};
+
+} // namespace
+
+template <> struct MetaTypeTable<TextBuffer::Line> {
+    static constexpr const char* kName = "class TextBuffer::Line";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kLineRecordFunctions;
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TextBuffer::Line::mLength>("mLength")};
+};
+
+// The window position preference is a Rect: its files carry left, right, top, bottom.
+template <> struct MetaTypeTable<Rect> {
+    static constexpr const char* kName = "struct Rect";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Rect::left, Long32>("left"),
+        MetaMember<&Rect::right, Long32>("right"),
+        MetaMember<&Rect::top, Long32>("top"),
+        MetaMember<&Rect::bottom, Long32>("bottom"),
+    };
+};
+
 // The counter travels with the container that embeds the generator: serialised and copied with it.
 template <> struct MetaTypeTable<UID::Generator> {
     static constexpr const char* kName = "class UID::Generator";
@@ -156,6 +212,15 @@ template <> MetaClassDescription* GetMetaClassDescription<Color>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<Polar>() {
     return MetaClassDescriptionFromTable<Polar>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>() {
+    return MetaClassDescriptionFromTable<TRange<float>>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<TextBuffer::Line>() {
+    return MetaClassDescriptionFromTable<TextBuffer::Line>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Rect>() {
+    return MetaClassDescriptionFromTable<Rect>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>() {
     return MetaClassDescriptionFromTable<UID::Generator>();

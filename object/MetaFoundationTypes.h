@@ -1,5 +1,7 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, unique-id and date-stamp types.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, rectangle, unique-id
+// and date-stamp types, and of the console's line record.
 #pragma once
+#include "foundation/TextBuffer.h"
 #include "object/MetaClassGetter.h"
 
 struct Vector2;
@@ -7,6 +9,8 @@ struct Vector3;
 struct Quaternion;
 struct Color;
 struct Polar;
+template <class T> struct TRange;
+struct Rect;
 struct DateStamp;
 namespace UID {
 class Generator;
@@ -19,6 +23,14 @@ template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
+// TRange<float>: the members "min" and "max".
+template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>();
+// Rect lists its members "left", "right", "top", "bottom" (32-bit longs) and serialises them in that
+// order, without blocks, though it stores them left, top, right, bottom.
+template <> MetaClassDescription* GetMetaClassDescription<Rect>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Owner>();
 template <> MetaClassDescription* GetMetaClassDescription<DateStamp>();
+// TextBuffer::Line: the header of a console line as listeners get it; the member "mLength". Made on the
+// engine heap zeroed, and copied header only (its text stays with the line it describes).
+template <> MetaClassDescription* GetMetaClassDescription<TextBuffer::Line>();

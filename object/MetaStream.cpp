@@ -165,15 +165,14 @@ bool MetaStream::Open(const String& name, Mode mode, uint64_t startOffset, int, 
     if (mode == eMetaStream_Write) {
         if (startOffset != 0 && compress)
             return false;
-        const String folder = pathname::Directory(name.View());
-        if (folder.empty() || !fs->SetCurrentDirectoryByName(folder))
-            fs->SetCurrentDirectoryFromLocation(2);
-        mOutputDirectoryPath = fs->GetCurrentDirectoryPath().StdString();
+        // Nothing is written before Close; with no folder to write into, Close reports it.
+        FileSys_Directory* folder = fs->SelectWriteDirectory(name);
+        mOutputDirectoryPath = folder ? folder->GetPath().StdString() : std::string();
         mPath = mOutputDirectoryPath + mFileName;
         mWriteByName = true;
         return BeginWrite(compress);
     }
-    FileInterface* file = fs->OpenFile(bare, eFileRead, 1);
+    FileInterface* file = fs->OpenFile(bare, eFileRead, FileSysBase::eSource_Any);
     if (!file) {
         ConsoleLine(eConsoleNotice, "FileSystem") << "MetaStream: cannot open " << mFileName;
         return false;
@@ -379,14 +378,17 @@ bool MetaStream::FlushBlock(MetaStreamFile& out) {
 }
 
 bool MetaStream::CloseWrite() {
-    MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
-    if (!out && mWriteByName && !HasError())
-        out = OpenOutputByName();
-    if (!out || HasError()) {
-        if (out)
-            FailFileSystem("MetaStream not written");
+    if (HasError()) {
+        // A half-serialised object must not replace a good file: nothing is written, and the caller (a
+        // save, the preferences) learns it from this line and from Close's answer.
+        FailFileSystem("MetaStream not written: serialising it failed");
         return false;
     }
+    MetaStreamFile* out = mExternalFile ? mExternalFile : mOwnedFile.get();
+    if (!out && mWriteByName)
+        out = OpenOutputByName();
+    if (!out)
+        return false;
     const uint64_t bodyLength = mBody->GetSize();
     if (bodyLength > 0xFFFFFFFFull) {
         FailFileSystem("MetaStream body too large");

@@ -56,7 +56,9 @@ public:
     // writing may compress. A start offset skips bytes before the stream (reading only, never compressed).
     bool OpenOwnedFile(std::unique_ptr<MetaStreamFile> file, Mode mode, uint64_t startOffset = 0,
                        bool compress = false);
-    // Writing: produces the file (nothing is written before). Safe to call twice.
+    // Writing: produces the file (nothing is written before). With the error flag set nothing is written
+    // at all, an existing file stays as it was, and Close reports it on "FileSystem" and answers false.
+    // Safe to call twice.
     bool Close();
 
     // Writing: every stream is enciphered unless a tool turns this off before Close (older plain magics).

@@ -49,7 +49,7 @@ uint64_t MetaStreamFileInterface::Write(const void* src, uint64_t count) {
 bool MetaStreamFileInterface::Seek(uint64_t position) {
     if (!mpFile || position > 0x7FFFFFFFu || position > GetSize())
         return false;
-    return mpFile->Seek(int32_t(position), 0) == int32_t(position);
+    return mpFile->Seek(int32_t(position), eSeekBegin) == int32_t(position);
 }
 
 uint64_t MetaStreamFileInterface::GetPosition() const {

@@ -171,7 +171,8 @@ public:
 
     // ---- copying ----
     // Own keys of source (restricted to what filter's set knows, when it is present), then with
-    // withParentKeys its parents' keys, and with copyParents its parents as parents here.
+    // withParentKeys its parents' keys (each key with the value the source shows: its own, else the first
+    // parent's, depth first), and with copyParents its parents as parents here.
     void ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents, const HandleBase& filter);
     // Drops every own key (not marked eKeyFlag_KeepLocal) whose value a parent supplies equal.
     void RemoveKeysEqualToParents();
@@ -200,8 +201,10 @@ public:
     template <class T> bool SetKeyValue(const Symbol& key, const T& value, bool replace = true) {
         if (!replace && ExistKey(key, true))
             return false;
-        KeyInfo* const k = GetKeyInfo(key, nullptr, eLookup_Create);
-        return k && k->SetValue(this, &value, GetMetaClassDescription<T>());
+        // The change is the owner's (the redirect target's when the key lives there): its callbacks run.
+        PropertySet* owner = nullptr;
+        KeyInfo* const k = GetKeyInfo(key, &owner, eLookup_Create);
+        return k && k->SetValue(owner, &value, GetMetaClassDescription<T>());
     }
     // False, out unchanged, when the key is absent, has no value or holds another type.
     template <class T> bool GetKeyValue(const Symbol& key, T& out, bool withParents = true) {
@@ -240,6 +243,8 @@ public:
     // Deletes every callback acting on `target`.
     bool RemoveCallbacksOf(const void* target);
     bool HasKeyCallback(const Symbol& key, const FunctionBase* like);
+    // How many callbacks the key has (tests, diagnostics).
+    int GetKeyCallbackCount(const Symbol& key);
     void ClearKeyCallbacks();
     // Queues the sets that see a change: this set and the children that inherit that very key.
     void MarkModified(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo);
@@ -261,6 +266,7 @@ public:
 
 private:
     template <class> friend struct MetaTypeTable;
+    class WalkVisits;
     struct WalkStep;
     struct RunGuard;
     struct CallFilter;
@@ -279,7 +285,7 @@ private:
     bool IsMyParentImpl(const HandleBase& handle, bool recursive, const WalkStep* path);
     void CollectParents(DCArray<Handle<PropertySet>>& out, bool recursive, const WalkStep* path);
     void ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents, const HandleBase& filter,
-                        const WalkStep* path);
+                        const WalkStep* path, Set<Symbol>* imported);
     void MarkModifiedImpl(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo, const WalkStep* path);
     int RunPendingCallbacksImpl(bool withChildren, const WalkStep* path);
     void RemoveKeyInfo(KeyInfo* key);

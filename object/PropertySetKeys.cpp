@@ -50,10 +50,26 @@ void PropertySet::KeyInfo::operator delete(void* p) {
     property_set::PoolFree(kKeyPool, p);
 }
 
+PropertySet::WalkVisits::~WalkVisits() {
+    delete mpEntered;
+}
+
+void PropertySet::WalkVisits::Remember(const PropertySet* set) {
+    if (!mpEntered)
+        mpEntered = new Set<const PropertySet*>;
+    mpEntered->insert(set);
+}
+
+bool PropertySet::WalkVisits::Remembers(const PropertySet* set) const {
+    return mpEntered->Contains(set);
+}
+
 bool PropertySet::WalkStep::MayVisit(const PropertySet* next) const {
     for (const WalkStep* s = this; s; s = s->mpPrevious)
         if (s->mpSet == next)
             return false;
+    if (mpVisits->Passed(next))
+        return false;
     if (mDepth + 1 >= kMaxParentDepth) {
         ConsoleLine(eConsoleError, property_set::kChannel) << "parent chain deeper than " << kMaxParentDepth;
         return false;
@@ -297,7 +313,12 @@ PropertySet* PropertySet::FindKeySource(const Symbol& key, const WalkStep* path)
     const WalkStep here(this, path);
     for (Handle<PropertySet>& handle : mParentList) {
         PropertySet* const parent = handle.GetObject();
-        if (!parent || !here.MayVisit(parent) || !parent->FindKey(key, nullptr, &here))
+        if (!parent || !here.MayVisit(parent))
+            continue;
+        // Whether the parent's tree has the key is a search of its own: the sets it passes are still
+        // open to the chain walked here.
+        const WalkStep search(here, WalkStep::Fresh());
+        if (!parent->FindKey(key, nullptr, &search))
             continue;
         PropertySet* const deeper = parent->FindKeySource(key, &here);
         return deeper ? deeper : parent;
@@ -382,14 +403,19 @@ PropertySet::PropertySet(const PropertySet& source) : ListNode<PropertySet, 0>()
 }
 
 void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool copyParents,
-                                 const HandleBase& filter, const WalkStep* path) {
+                                 const HandleBase& filter, const WalkStep* path, Set<Symbol>* imported) {
     PropertySet* const filterSet = static_cast<PropertySet*>(filter.GetObject());
     if (!source.IsEmbedded()) {
         for (KeyInfo& k : source.mKeyMap) {
             if (k.mValue.IsEmpty() || (filterSet && !filterSet->ExistKey(k.mKeyName, true)))
                 continue;
-            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, nullptr, eLookup_Create))
-                mine->SetValue(this, k.mValue.Get(), k.mValue.GetType());
+            // Taking the parents' keys too, the nearest set's value is the one the source shows: a key
+            // that the source or an earlier parent gave already keeps that value.
+            if (imported && !imported->insert(k.mKeyName).second)
+                continue;
+            PropertySet* owner = nullptr;
+            if (KeyInfo* const mine = GetKeyInfo(k.mKeyName, &owner, eLookup_Create))
+                mine->SetValue(owner, k.mValue.Get(), k.mValue.GetType());
         }
     }
     if (!withParentKeys && !copyParents)
@@ -398,7 +424,7 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
     for (Handle<PropertySet>& handle : source.mParentList) {
         PropertySet* const parent = handle.GetObject();
         if (withParentKeys && parent && here.MayVisit(parent))
-            ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here);
+            ImportKeysImpl(*parent, withParentKeys, copyParents, filter, &here, imported);
         if (!copyParents || !parent || parent->IsEmbedded() || (filterSet && handle != filter))
             continue;
         bool direct = NamesThisSet(handle);
@@ -411,7 +437,9 @@ void PropertySet::ImportKeysImpl(PropertySet& source, bool withParentKeys, bool 
 
 void PropertySet::ImportKeys(PropertySet& source, bool withParentKeys, bool copyParents,
                              const HandleBase& filter) {
-    ImportKeysImpl(source, withParentKeys, copyParents, filter, nullptr);
+    Set<Symbol> imported;
+    ImportKeysImpl(source, withParentKeys, copyParents, filter, nullptr,
+                   withParentKeys ? &imported : nullptr);
 }
 
 void PropertySet::RemoveKeysEqualToParents() {
@@ -420,8 +448,9 @@ void PropertySet::RemoveKeysEqualToParents() {
         const Symbol key = k->mKeyName;
         bool equal = false;
         if (!(k->mFlags & eKeyFlag_KeepLocal) && !k->mValue.IsEmpty()) {
-            const WalkStep here(this, nullptr);
             for (Handle<PropertySet>& handle : mParentList) {
+                // Each parent's value is a search of its own, which may pass sets an earlier one passed.
+                const WalkStep here(this, nullptr);
                 PropertySet* const parent = handle.GetObject();
                 const KeyInfo* const theirs =
                     parent && here.MayVisit(parent) ? parent->FindKey(key, nullptr, &here) : nullptr;

@@ -48,9 +48,11 @@ int PropertySet::Serialize(MetaStream& s) {
         return eMetaOp_Fail;
     }
     const bool reading = s.IsRead();
+    // The keys are always written in the current form, so the version written must say so (one read
+    // from damaged data may be below 0).
     if (reading)
         mPropVersion = 0;
-    else if (mPropVersion == 0)
+    else if (mPropVersion < kCurrentPropVersion)
         mPropVersion = kCurrentPropVersion;
     const uint32_t waiting = flags & (ePropFlag_WaitingForParents | ePropFlag_RecordLockedWhileWaiting);
     const uint32_t kept = flags & ePropFlag_KeptFromMemory;
@@ -104,9 +106,14 @@ int PropertySet::Serialize(MetaStream& s) {
 bool PropertySet::WriteKeys(MetaStream& s) {
     // Grouped by value type, each group in key order; groups in the order their types first appear.
     std::vector<std::pair<MetaClassDescription*, std::vector<KeyInfo*>>> groups;
+    MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
     for (KeyInfo& k : mKeyMap) {
         MetaClassDescription* const type = k.mValue.GetType();
         if (!type)
+            continue;
+        // A set that is never serialised writes nothing where its reader expects a set: the key stays out.
+        if (type == setType &&
+            (static_cast<PropertySet*>(k.mValue.Get())->GetPropertyFlags() & ePropFlag_NeverSerialized))
             continue;
         size_t g = 0;
         while (g < groups.size() && groups[g].first != type)
@@ -186,6 +193,8 @@ bool PropertySet::ReadKeys(MetaStream& s) {
                 existing->mValue = fresh->mValue;
                 existing->mFlags &= ~uint32_t(eKeyFlag_Unset);
                 delete fresh;
+                // A set read again in place: the callbacks of its keys see what was read.
+                where->MarkModified(eChange_Value, where, existing);
             } else {
                 where->LinkNewKey(fresh);
             }

@@ -286,9 +286,17 @@ bool MoveFile(const std::string& from, const std::string& to) {
 
 bool DeleteFile(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        tLastError = EISDIR;
-        return false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            tLastError = EISDIR;
+            return false;
+        }
+        // A read-only file is not deleted: unlinking needs only the folder's write permission, but the
+        // engine's rule (and saves marked read-only by their writer) want the file's own bit to count.
+        if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+            tLastError = EACCES;
+            return false;
+        }
     }
     return ::unlink(path.c_str()) == 0 ? true : Fail();
 }
@@ -357,17 +365,15 @@ std::string LastErrorText() {
     return text ? std::string(text) : std::string();
 }
 
-std::string ResolvePathCase(const std::string& path) {
-    if (path.empty() || path[0] != '/')
-        return path;
-    std::string resolved = "/";
-    size_t pos = 1;
+std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative) {
+    std::string resolved = folder.empty() ? std::string("/") : folder;
+    size_t pos = 0;
     bool diskKnown = true; // false once a component is missing: the rest is kept as given
-    while (pos <= path.size()) {
-        size_t end = path.find('/', pos);
+    while (pos <= relative.size()) {
+        size_t end = relative.find('/', pos);
         if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(pos, end - pos);
+            end = relative.size();
+        const std::string part = relative.substr(pos, end - pos);
         pos = end + 1;
         if (part.empty())
             continue;
@@ -395,9 +401,15 @@ std::string ResolvePathCase(const std::string& path) {
         }
         resolved += chosen;
     }
-    if (path.size() > 1 && path.back() == '/' && resolved.back() != '/')
+    if (!relative.empty() && relative.back() == '/' && resolved.back() != '/')
         resolved.push_back('/');
     return resolved;
+}
+
+std::string ResolvePathCase(const std::string& path) {
+    if (path.empty() || path[0] != '/')
+        return path;
+    return ResolvePathCaseBelow("/", path.substr(1));
 }
 
 } // namespace platform

@@ -64,7 +64,7 @@ bool SetWritable(const std::string& path, bool writable);
 
 bool CopyFile(const std::string& from, const std::string& to); // replaces an existing target
 bool MoveFile(const std::string& from, const std::string& to); // fails when the target exists
-bool DeleteFile(const std::string& path);
+bool DeleteFile(const std::string& path);                      // refuses folders and read-only files
 // Puts the file's written bytes on the disk (they survive a crash of the process or the machine).
 bool SyncFile(const std::string& path);
 // Replaces `to` by `from` in one step: a reader sees either the old file or the new one, never a mix
@@ -84,5 +84,8 @@ std::string LastErrorText();
 // an exact match wins, else the first case-insensitive match in byte order. Components that do
 // not exist are kept as given, so the result also names files about to be created.
 std::string ResolvePathCase(const std::string& path);
+// The same below a folder that is already resolved: only the components of `relative` are matched,
+// so the result starts with `folder` byte for byte whatever twins of its name lie beside it.
+std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative);
 
 } // namespace platform

@@ -66,10 +66,30 @@ void HeadlessWindow::SetPosition(int32_t x, int32_t y) {
 }
 
 void HeadlessWindow::SetFullScreenStyle(bool fullScreen) {
+    if (fullScreen && !mbFullScreen) {
+        mWindowedWidth = mWidth;
+        mWindowedHeight = mHeight;
+        if (mFullScreenWidth > 0 && mFullScreenHeight > 0) {
+            mWidth = mFullScreenWidth;
+            mHeight = mFullScreenHeight;
+        }
+    } else if (!fullScreen && mbFullScreen) {
+        mWidth = mWindowedWidth;
+        mHeight = mWindowedHeight;
+    }
     mbFullScreen = fullScreen;
     mbTopmost = fullScreen;
     if (!fullScreen)
         mbCursorImageRemoved = false;
+}
+
+void HeadlessWindow::SetFullScreenSize(int32_t width, int32_t height) {
+    mFullScreenWidth = AtLeastOne(width);
+    mFullScreenHeight = AtLeastOne(height);
+    if (mbFullScreen) {
+        mWidth = mFullScreenWidth;
+        mHeight = mFullScreenHeight;
+    }
 }
 
 void HeadlessWindow::ConfineCursor(const WindowRect* screenRect) {

@@ -29,8 +29,10 @@ public:
     void SetTitle(const std::string& title) override { mTitle = title; }
     void SetFocus() override {}
     void SetIcon(const IconImage& image) override { mIcon = image; }
+    // Full screen takes the full-screen size when one was set; windowed gives back the windowed size.
     void SetFullScreenStyle(bool fullScreen) override;
     bool IsFullScreenStyle() const override { return mbFullScreen; }
+    void SetFullScreenSize(int32_t width, int32_t height) override;
     void TrackMouseLeave() override { mbTrackingLeave = true; }
     void ConfineCursor(const WindowRect* screenRect) override;
     void RemoveCursorImage() override { mbCursorImageRemoved = true; }
@@ -76,6 +78,11 @@ private:
     bool mbCursorImageRemoved = false;
     bool mbConfined = false;
     WindowRect mConfinement;
+    // The full-screen size (0: none set) and the windowed size kept while full screen.
+    int32_t mFullScreenWidth = 0;
+    int32_t mFullScreenHeight = 0;
+    int32_t mWindowedWidth = 0;
+    int32_t mWindowedHeight = 0;
 };
 
 class HeadlessWindowSystem final : public WindowSystem {

@@ -29,6 +29,12 @@ std::string GetCurrentFolder() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return GetCurrentFolder() + '/' + path;
+}
+
 void EndProcess(int exitCode) {
     std::fflush(nullptr);
     _exit(exitCode);

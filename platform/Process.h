@@ -11,6 +11,8 @@ namespace platform {
 std::string GetExecutablePath();
 // The folder the process started in (the engine never changes it); empty on failure.
 std::string GetCurrentFolder();
+// An absolute path as it is; a relative one taken from the folder the process started in.
+std::string AbsolutePath(const std::string& path);
 // Flushes the C streams, then ends the process at once with the code: no exit-time destructors run.
 [[noreturn]] void EndProcess(int exitCode);
 

@@ -125,6 +125,17 @@ public:
     void SetIcon(const IconImage& image) override;
     void SetFullScreenStyle(bool fullScreen) override;
     bool IsFullScreenStyle() const override { return mbFullScreen; }
+    void SetFullScreenSize(int32_t width, int32_t height) override {
+        if (!mpWindow)
+            return;
+        // SDL picks the display mode nearest this when the window goes full screen; without it, the
+        // one nearest the window's own size.
+        SDL_DisplayMode mode;
+        std::memset(&mode, 0, sizeof(mode));
+        mode.w = AtLeastOne(width);
+        mode.h = AtLeastOne(height);
+        SDL_SetWindowDisplayMode(mpWindow, &mode);
+    }
     void TrackMouseLeave() override { mbTrackingLeave = true; }
     void ConfineCursor(const WindowRect* screenRect) override;
     void RemoveCursorImage() override;
@@ -553,7 +564,9 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
         return;
     case SDL_WINDOWEVENT_MOVED:
         Post(window, WM_MOVE, 0, MakePointLParam(w.data1, w.data2));
-        if (!window->TakeExpectedMove(w.data1, w.data2))
+        // A full-screen window has no frame to drag: SDL itself puts it on its display, and that
+        // place must not become the windowed position.
+        if (!window->TakeExpectedMove(w.data1, w.data2) && !window->IsFullScreenStyle())
             Post(window, WM_EXITSIZEMOVE, 0, 0);
         return;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -561,8 +574,11 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
         return;
     case SDL_WINDOWEVENT_RESIZED:
         // Only a resize from outside (the user, the window manager) ends like a drag of the frame.
+        // SDL reports its own switch to full screen as a resize to the display's size: that size is
+        // not the user's window size.
         Post(window, WM_SIZE, 0, MakePointLParam(w.data1, w.data2));
-        Post(window, WM_EXITSIZEMOVE, 0, 0);
+        if (!window->IsFullScreenStyle())
+            Post(window, WM_EXITSIZEMOVE, 0, 0);
         return;
     case SDL_WINDOWEVENT_LEAVE:
         if (window->TakeLeaveRequest())
@@ -580,8 +596,11 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem(const std::string& driver, s
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A game window that loses the focus in full screen stays as it is (the game pauses instead).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!driver.empty())
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    // A plain hint would lose to SDL_VIDEODRIVER, and would outlive this start as the choice of the next.
+    if (driver.empty())
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         SDL_Quit();

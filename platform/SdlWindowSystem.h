@@ -18,7 +18,8 @@
 //   (inactive), then WM_ACTIVATEAPP (0). Drivers without focus (offscreen, dummy) give a shown window
 //   the focus, as a desktop activates a window it shows.
 // - size changes: WM_SIZE; the end of a move or resize by the user: WM_EXITSIZEMOVE (after WM_MOVE
-//   for a move; a move the engine asked for gives WM_MOVE alone).
+//   for a move). A move the engine asked for, and a move or resize of a full-screen window (SDL
+//   fitting it to its display), give WM_MOVE or WM_SIZE alone.
 // - the pointer leaving: WM_MOUSELEAVE when it was asked for; the close button: WM_CLOSE.
 // Power-management and other desktop events have no counterpart.
 #pragma once

@@ -75,6 +75,9 @@ public:
     // again over the window.
     virtual void SetFullScreenStyle(bool fullScreen) = 0;
     virtual bool IsFullScreenStyle() const = 0;
+    // The size the window takes in full screen (the display mode nearest it); until it is set, the
+    // window's own size. Going windowed again gives back the windowed size.
+    virtual void SetFullScreenSize(int32_t width, int32_t height) = 0;
     // Asks for one WM_MOUSELEAVE the next time the pointer leaves the client area.
     virtual void TrackMouseLeave() = 0;
     // Confines the system cursor to a rectangle in screen coordinates; null releases it.

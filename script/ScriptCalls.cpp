@@ -7,6 +7,7 @@
 #include "object/CacheServices.h"
 #include "script/ScriptHostState.h"
 #include "script/ScriptInputEvent.h"
+#include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 
 namespace {

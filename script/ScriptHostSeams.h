@@ -1,9 +1,11 @@
-// What the script host calls in the subsystems above it (preferences, input, cursors, subtitles, the
-// dialog user interface, playback controllers, asynchronous callbacks): function pointers each owner
-// fills when it starts. The defaults do nothing, or answer as if the owner held nothing.
+// What the script host calls in the subsystems above it (preferences, the engine object, input,
+// cursors, subtitles, the dialog user interface, playback controllers, agents, the container script
+// functions): function pointers each owner fills when it starts. The defaults do nothing, or answer as
+// if the owner held nothing.
 #pragma once
 
 struct lua_State;
+class Scene;
 class String;
 class Symbol;
 
@@ -15,11 +17,20 @@ struct ScriptHostSeams {
         return false;
     };
 
-    // LuaCallback::DrainAll: runs the asynchronous script callbacks whose results are ready, on the
-    // given state (null when none exists); once per Update.
-    void (*LuaCallbackDrainAll)(lua_State* L) = [](lua_State*) {};
-    // LuaCallback::ClearAll: drops every queued asynchronous script callback (first step of Shutdown).
-    void (*LuaCallbackClearAll)() = [] {};
+    // GameEngine::HasCommandLine: whether the engine was started with a command line (writes of keys
+    // that do not exist are then not reported).
+    bool (*EngineHasCommandLine)() = [] { return false; };
+
+    // scene/: the scene an agent is in (an Agent* given as void*), null when none.
+    Scene* (*AgentGetScene)(void* agent) = [](void*) -> Scene* { return nullptr; };
+
+    // The container script functions' store (ScriptStoreContainerElement): converts the value at
+    // `valueIndex` of L by the element type of the container whose script object is at
+    // `containerIndex`, and stores it at the index given at `indexIndex` (0: none, the element is
+    // appended), under the key text at `keyIndex` (0: none). The container object's "insert" calls it;
+    // until the container functions install theirs, nothing is stored.
+    void (*StoreContainerElement)(lua_State* L, int containerIndex, int indexIndex, int valueIndex,
+                                  int keyIndex) = [](lua_State*, int, int, int, int) {};
 
     // Shutdown steps of other subsystems, in the order Shutdown calls them.
     // Subtitle: every subtitle ends.

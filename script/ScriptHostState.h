@@ -75,5 +75,3 @@ int ScriptCollectedObjectCollect(lua_State* L);
 
 // What print writes for a script object's table at `index` (true), or false when the value is not one.
 bool AppendScriptObjectText(lua_State* L, int index, String& line);
-// Pushes the table of a script object on L (nil when it has none) and returns its index.
-int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership);

@@ -2,7 +2,6 @@
 // enciphered form ".lenc" first, reads it whole, deciphers it and compiles it.
 #include "script/ScriptManager.h"
 
-#include "filesys/ArchiveBlockCipher.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/PathName.h"
@@ -10,15 +9,13 @@
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
 #include "object/ObjCacheManager.h"
+#include "script/ScriptFileCipher.h"
 #include "script/lua/Lua.h"
 
 #include <cstring>
 
 namespace {
 
-const char* const kEncipheredExtension = "lenc";
-// The cipher works on whole blocks; the bytes after the last whole block stay as they are.
-constexpr int32_t kCipherBlockMask = ~int32_t(7);
 constexpr uint32_t kBufferAlignment = 4;
 
 // The whole file, handed to the compiler in a single block.
@@ -50,9 +47,9 @@ bool IsInside(FileSys_Directory* root, const FileSys_Directory* dir) {
 }
 
 // The folders users and servers write, and the folders of the game itself.
-const int kUserLocations[] = {FileSysBase::kLocationSave, FileSysBase::kLocationRemoteSync};
-const int kGameLocations[] = {FileSysBase::kLocationPack, FileSysBase::kLocationInstall,
-                              FileSysBase::kLocationGlobal};
+const int kUserLocations[] = {FileSysBase::eLocation_Save, FileSysBase::eLocation_RemoteSync};
+const int kGameLocations[] = {FileSysBase::eLocation_Pack, FileSysBase::eLocation_Install,
+                              FileSysBase::eLocation_Global};
 
 // A game started from its own medium keeps its saves in the game folder itself: that folder stays the
 // game's, and refusing it would leave the game without a single script.
@@ -125,7 +122,7 @@ Lookup OpenScriptFile(FileSysBase& fs, const String& name, FileInterface*& file)
 
 String EncipheredName(const String& name) {
     String enciphered(name);
-    enciphered.SetExtension(kEncipheredExtension);
+    enciphered.SetExtension(kScriptEncipheredExtension);
     return enciphered;
 }
 
@@ -201,12 +198,8 @@ int ScriptManager::LoadFile(lua_State* L, const char* path) {
     if (read != size)
         return CannotRead(L, name, "the file ended early");
 
-    if (decipher) {
-        ArchiveBlockCipher cipher;
-        cipher.SetKey();
-        cipher.Decrypt(reinterpret_cast<uint8_t*>(buffer.Get()),
-                       static_cast<size_t>(size & kCipherBlockMask));
-    }
+    if (decipher)
+        DecipherScriptBytes(reinterpret_cast<uint8_t*>(buffer.Get()), static_cast<size_t>(size));
     buffer.Get()[size] = '\0';
     ChunkSource source{buffer.Get(), static_cast<size_t>(size), 0};
     return lua_load(L, &ChunkReader, &source, name.c_str());

@@ -9,6 +9,11 @@
 #include <cstdint>
 
 struct lua_State;
+class HandleBase;
+class MetaClassDescription;
+class PropertySet;
+class ScriptSleepHandler;
+class Symbol;
 class String;
 struct ScriptFunctionList;
 struct ScriptInputEvent;
@@ -164,14 +169,72 @@ public:
     static void CallInputMethod(lua_State* L, int tableRef, const String& method,
                                 const ScriptInputEvent& event);
 
+    // ---- script objects of engine objects ----
+    // The current script object of an engine object, or null.
+    static Ptr<ScriptObject> FindScriptObject(const void* object);
+    // The current script object of the object, or a new one bound to it with its type; null for a null
+    // object (or when the pool is exhausted, with a console line).
+    static Ptr<ScriptObject> GetScriptObject(void* object, MetaClassDescription* type);
+    // Deletes a script object at once (agent teardown); its table, if scripts hold it, reads as a plain
+    // table from then on. Null does nothing.
+    static void DeleteScriptObject(ScriptObject* object);
+
+    // ---- engine values seen from scripts ----
+    // Pushes one value of any described type on L and answers its index: numbers, booleans and texts
+    // as themselves, math values as tables, a Symbol as a new Symbol object, resources (handles, a
+    // property set, an AnimOrChore) as the script object of their cache entry when it can be loaded
+    // (else nil), containers as container objects, any other object as its own script object. `used`
+    // receives the script object pushed, or null. A null value or type pushes nil.
+    static int PushValue(Ptr<ScriptObject>& used, lua_State* L, const void* value,
+                         MetaClassDescription* type);
+    // The handle of the cache entry of the name and type, found or made (the null record for a name of
+    // no type; empty without a cache).
+    static HandleBase HandleFromName(const String& name, MetaClassDescription* type);
+    // Pushes the value of a property key (the set's own or a parent's) on L: nil when it is missing or
+    // has no value (reported then when `report`). A container value is tied to the set that holds the
+    // key, so that changes made through it reach that set, and its key is kept local.
+    static void PushProperty(lua_State* L, PropertySet* set, const Symbol& key, bool report);
+    // Stores the value at `index` of L into an existing key, converted by the key's type; a key that
+    // does not exist is not made (reported unless the engine runs from a command line).
+    static void SetPropertyFromLua(lua_State* L, PropertySet* set, const Symbol& key, int index);
+
     // ---- script threads (kept by the thread scheduler) ----
+    // Makes a thread of the function at `index` of L without running it: the coroutine, followed by
+    // coroutine.resume and the arguments, takes the place of the function and its arguments, ready for
+    // a call; the thread becomes the current one. *argCount receives the argument count. Null when the
+    // value is no function (the stack is left as it was) or when no thread could be made (the function
+    // and its arguments are removed, and a console line says so).
+    static Ptr<ScriptObject> CreateThread(lua_State* L, int index, int* argCount = nullptr);
     // Runs the function at `index` of L as a new script thread until it yields or ends; its results
     // (or its error text) stay on L above the function's former slot. Null when nothing was made.
     static Ptr<ScriptObject> StartThread(lua_State* L, int index);
-    // Sets a thread Dead; the next reaping releases it.
+    // Resumes the thread's coroutine with the `count` values on top of the main state, which are
+    // consumed. A thread that is Dead, or whose coroutine is not suspended, is not resumed.
+    static void ResumeThread(ScriptObject* thread, int count);
+    // Ends a sleep: the waits are cleared and the wake count lowered; at 0 the thread is Executing and
+    // resumed at once with the `count` values on top of the main state. The values are consumed in
+    // every case. Only a Sleeping thread wakes.
+    static void WakeThread(ScriptObject* thread, int count);
+    // An Executing thread becomes Sleeping until woken (wake count + 1); a Sleeping one is left alone.
+    // A thread that may not sleep is reported, and sleeps.
+    static void SleepThread(ScriptObject* thread);
+    // Sleeps, then waits this many seconds of frame time.
+    static void SleepCurrentThreadFor(ScriptObject* thread, float seconds);
+    // Sleeps, then waits for the handler, which the script host owns from now on (it deletes the
+    // handler once it is done, also when the thread stops waiting first).
+    static void SleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handler);
+    // Sets a thread Dead (its waits end); the next reaping releases it.
     static void KillThread(ScriptObject* thread);
+    // The frame's pass over the thread list in creation order: handlers polled, timed sleeps counted
+    // down by the frame time, Executing threads resumed. Threads made during the pass are visited too.
     static void RunThreadPass();
+    // Releases every Dead thread that nothing in the engine refers to (a referenced one is reported and
+    // kept), then runs the collection pacing step.
     static void ReapDeadThreads();
+    // A thread object the engine is done with: handed to the collector when scripts may hold its table,
+    // else deleted.
+    static void ReleaseThreadObject(ScriptObject* object);
+    // Polls the abandoned sleep handlers and deletes those that are done.
     static void PollSleepHandlers();
     // Shutdown: deletes every script object and kills every thread; after the state is closed, deletes
     // the objects left to the collector.

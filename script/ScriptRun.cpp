@@ -5,6 +5,7 @@
 #include "foundation/DCArray.h"
 #include "foundation/Symbol.h"
 #include "object/CacheServices.h"
+#include "script/LuaCallback.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
 #include "script/lua/Lua.h"
@@ -115,7 +116,7 @@ void ScriptManager::RunProjectScript() {
 void ScriptManager::Update() {
     PaceCollection();
     PollSleepHandlers();
-    gScriptHostSeams.LuaCallbackDrainAll(GetState());
+    LuaCallback::DrainAll(GetState());
 
     ScriptHostState& s = GetScriptHostState();
     if (!s.mBootScript.empty()) {

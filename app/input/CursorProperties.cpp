@@ -89,7 +89,7 @@ bool Cursor::CreateModuleProps() {
     FileSysBase* const fs = FileSysBase::Get();
     if (!fs)
         return false;
-    const String folder = fs->GetLocationPath(FileSysBase::kLocationPack) + kModulePropsFolder;
+    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + kModulePropsFolder;
     fs->CreateDirectoryPath(folder);
     const String name = folder + kModulePropsName;
 

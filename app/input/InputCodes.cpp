@@ -17,8 +17,8 @@ struct KeyRange {
     uint32_t mLast;
 };
 
-// The keys that keep their own number. The number pad's operators (106-111), the function keys past
-// F12, the browser and media keys and the rest are not among them.
+// The keys that keep their own number, the sided modifiers and the browser and media keys (160-183)
+// among them. The number pad's operators (106-111), the function keys past F12 and the rest are not.
 constexpr KeyRange kOwnNumberKeys[] = {
     {8, 9},   {12, 13},  {16, 20},   {27, 27},   {32, 40},   {42, 42},   {44, 57},
     {65, 93}, {96, 105}, {112, 123}, {144, 145}, {160, 183}, {186, 192}, {219, 222},

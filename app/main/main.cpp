@@ -2,6 +2,7 @@
 #include "app/LaunchOptions.h"
 #include "app/ProcessEntry.h"
 #include "platform/InstanceLock.h"
+#include "render/InstallRenderSeams.h"
 
 #include <cstdio>
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fputs(GetLaunchOptionsUsage(), stdout);
         return 0;
     }
+    InstallRenderSeams();
     return RunProcess(options, platform::GetRuntimeFolder());
 }

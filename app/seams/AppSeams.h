@@ -41,6 +41,23 @@ struct InputSeams {
     int32_t (*GetRawMouseCursorIndex)(int index);
     void (*GetRawMousePos)(int index, float& x, float& y);
     void (*SetRawMousePos)(int index, float x, float y);
+
+    // Start-up and shutdown.
+    // Whether the space bar is held at this moment (asked once at start: holding it starts in safe
+    // mode). The platform layer has no key-state query yet: false.
+    bool (*IsSpaceBarHeld)() = [] { return false; };
+    // InitializeInput: the game controllers with their enumeration, raw mouse input and the default
+    // platform input mapper.
+    void (*StartInputDevices)();
+    // InputMapper::DeactivateAll (every active mapper, then every pending one), then the events still
+    // queued for them are dropped.
+    void (*InputMapperDeactivateAll)();
+    // Cursor::CreateDefault: the default cursor when no cursor exists yet.
+    void (*CursorCreateDefault)();
+    // Cursor::ReleaseAllResources: every cursor empties its three handles.
+    void (*CursorReleaseAllResources)();
+    // Cursor::DestroyAll.
+    void (*CursorDestroyAll)();
 };
 
 extern InputSeams gInputSeams;

@@ -158,7 +158,7 @@ void InputTest::SetUp() {
     mpFs = std::make_unique<FileSysBase>(FileSysBase::WorkerMode::Manual);
     mpPack = new DirectoryWin32(String(mTemp.Path() + "/pack"), true);
     mpFs->AddDirectory(mpPack, false);
-    mpFs->SetLocation(FileSysBase::kLocationPack, mpPack);
+    mpFs->SetLocation(FileSysBase::eLocation_Pack, mpPack);
 }
 
 void InputTest::TearDown() {

@@ -5,6 +5,7 @@
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Event.h"
+#include "foundation/Thread.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
@@ -337,4 +338,110 @@ TEST(AsyncRead, WorkerThread) {
     }
     for (size_t i = f.mDelivered.size() - 5; i < f.mDelivered.size(); ++i)
         EXPECT_TRUE(f.mDelivered[i].mbDone) << f.mDelivered[i].mName;
+}
+
+// Moving the deadlines of one owner: only earlier deadlines apply, only pending requests of that owner
+// move, and each lands in its sorted place (ahead of requests with an equal deadline).
+TEST(AsyncRead, UpdateDeadlinesOf) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    f.Queue("a.bin", 1.0f, 1);
+    f.Queue("b.bin", 2.0f, 2);
+    f.Queue("c.bin", 3.0f, 1);
+    f.Queue("d.bin", 4.0f, 2);
+    f.Queue("e.bin", 0.5f, 2);
+    f.mFs.UpdateDeadlinesOf(2, 9.0f); // later for every request of owner 2: nothing moves
+    f.mFs.UpdateDeadlinesOf(1, 2.0f); // a keeps 1.0; c moves ahead of b
+    f.mFs.UpdateDeadlinesOf(3, 0.0f); // nobody's
+    f.RunWorker();
+    f.mFs.DispatchAsyncResults();
+    EXPECT_EQ(f.Names(), (std::vector<String>{"e.bin", "a.bin", "c.bin", "b.bin", "d.bin"}));
+}
+
+// Delivery stops at the first check that is not below 0.05 s: the cut falls exactly there whatever each
+// callback costs.
+TEST(AsyncRead, BudgetCutIsExact) {
+    struct Case {
+        double step;
+        size_t perFrame;
+    };
+    for (const Case c : {Case{1.0 / 128, 5}, Case{1.0 / 64, 3}, Case{0.025, 1}, Case{0.05, 0}}) {
+        Fixture f(FileSysBase::WorkerMode::Manual);
+        for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"})
+            f.Queue(name, static_cast<float>(name[0]));
+        f.RunWorker();
+        gDispatchNow = 0.0;
+        gDispatchStep = c.step;
+        f.mFs.DispatchAsyncResults();
+        EXPECT_EQ(f.mDelivered.size(), c.perFrame) << c.step;
+    }
+}
+
+namespace {
+// The first read of any of its files waits until released. Reads happen outside the file system's main
+// lock, so the main thread can keep queueing while the worker is held inside a read.
+struct GatedReadDirectory : FakeDirectory {
+    struct GatedFile : FileMemory {
+        GatedReadDirectory* mpOwner;
+        int32_t Read(void* buffer, int32_t count) override {
+            if (mpOwner->mReads.fetch_add(1) == 0) {
+                mpOwner->mEntered.Set();
+                mpOwner->mRelease.Wait();
+            }
+            return FileMemory::Read(buffer, count);
+        }
+    };
+    GatedReadDirectory() : FakeDirectory("gated\\") {}
+    FileInterface* OpenFile(const String& name, int mode) override {
+        FileInterface* plain = FakeDirectory::OpenFile(name, mode);
+        if (!plain)
+            return nullptr;
+        GatedFile* f = new GatedFile;
+        f->mpOwner = this;
+        plain->CopyTo(f);
+        f->Seek(0, eSeekBegin);
+        f->SetOwner(this);
+        CloseFile(plain);
+        return f;
+    }
+    Win32Event mEntered, mRelease;
+    std::atomic<int> mReads{0};
+};
+} // namespace
+
+// Shutdown waits for the read in flight only: the requests still queued are not read, and nothing is
+// delivered. (The worker used to empty the whole queue before it looked at the running flag.)
+TEST(AsyncRead, ShutdownDoesNotReadTheQueue) {
+    FileSysBase fs(FileSysBase::WorkerMode::Thread);
+    GatedReadDirectory dir;
+    dir.Add("x.bin", "payload");
+    fs.AddDirectory(&dir, false);
+    struct Sink {
+        std::atomic<int> mCalls{0};
+        void On(const AsyncFileResult&) { ++mCalls; }
+    } sink;
+    constexpr int kQueued = 200;
+    for (int i = 0; i < kQueued; ++i) {
+        AsyncFileResult params;
+        params.mFileName = "x.bin";
+        AsyncFileRequest* request = fs.QueueAsyncRead(params);
+        ASSERT_NE(request, nullptr);
+        request->AddCallback(NewCallback(&sink, &Sink::On));
+    }
+    ASSERT_TRUE(dir.mEntered.Wait());
+    // The worker is inside its first read; it is let go once shutdown has begun.
+    Thread* releaser = Thread::Create(
+        [](void* gate) -> uint32_t {
+            SleepMilliseconds(20);
+            static_cast<Win32Event*>(gate)->Set();
+            return 0;
+        },
+        &dir.mRelease);
+    ASSERT_TRUE(releaser && releaser->Start());
+    fs.Shutdown();
+    releaser->Wait(kThreadWaitInfinite);
+    Thread::Destroy(releaser);
+    // One read, or two when the releaser outran the start of shutdown; never the queue.
+    EXPECT_LE(dir.mReads.load(), 2);
+    fs.DispatchAsyncResults();
+    EXPECT_EQ(sink.mCalls.load(), 0);
 }

@@ -279,3 +279,91 @@ TEST(DirectoryWin32, ScanAndNames) {
     EXPECT_EQ(dir.CreateSubdirectory("New"), made);
     EXPECT_EQ(dir.CreateSubdirectory("../out"), nullptr);
 }
+
+// On a case-sensitive disk a case twin of the folder, or of one of its parents, is another folder. An
+// absolute name spelt like a twin passes the folder's case-blind prefix test, so everything done with it
+// must still happen inside the mounted folder: nothing listed, changed, made or removed in the twins.
+TEST(DirectoryWin32, CaseTwinsStayOutside) {
+    cvtest::TempDir temp;
+    const String t(temp.Path());
+    temp.WriteFile("top/root/inside.txt", "in");
+    temp.WriteFile("top/ROOT/inside.txt", "twin");
+    temp.WriteFile("top/ROOT/only-twin.txt", "twin");
+    temp.WriteFile("TOP/root/inside.txt", "parent twin");
+    temp.WriteFile("TOP/root/only-twin.txt", "parent twin");
+    DirectoryWin32 dir(t + "/top/root/", false);
+    for (const String& twin : {t + "/top/ROOT/", t + "/TOP/root/"}) {
+        EXPECT_TRUE(dir.ExistFile(twin + "inside.txt")) << twin;
+        EXPECT_FALSE(dir.ExistFile(twin + "only-twin.txt")) << twin;
+        EXPECT_EQ(FindAll(dir, twin + "*.txt", false), std::vector<String>{"inside.txt"}) << twin;
+        EXPECT_EQ(ReadAll(dir, twin + "inside.txt"), "in") << twin;
+
+        EXPECT_TRUE(dir.SetPermissions(twin + "inside.txt", 2));
+        EXPECT_EQ(dir.GetPermissions("inside.txt"), 2) << twin;
+        EXPECT_TRUE(dir.SetPermissions(twin + "inside.txt", 1));
+        EXPECT_TRUE(dir.CopyFile(twin + "inside.txt", twin + "copy.txt", nullptr)) << twin;
+        EXPECT_EQ(temp.ReadFile("top/root/copy.txt"), "in") << twin;
+        EXPECT_TRUE(dir.MoveFile(twin + "copy.txt", twin + "moved.txt", nullptr)) << twin;
+        EXPECT_TRUE(dir.DeleteFile(twin + "moved.txt")) << twin;
+        EXPECT_FALSE(dir.ExistFile("moved.txt")) << twin;
+        FileSys_Directory* made = dir.CreateSubdirectory(twin + "made");
+        ASSERT_NE(made, nullptr) << twin;
+        EXPECT_EQ(made->GetPath(), dir.GetPath() + "made/") << twin;
+        EXPECT_TRUE(std::filesystem::is_directory(temp.Path() + "/top/root/made")) << twin;
+        delete made;
+        std::filesystem::remove(temp.Path() + "/top/root/made");
+    }
+    for (const char* twin : {"top/ROOT/", "TOP/root/"}) {
+        const std::string folder = temp.Path() + "/" + twin;
+        EXPECT_EQ(temp.ReadFile(std::string(twin) + "only-twin.txt").empty(), false) << twin;
+        for (const char* absent : {"copy.txt", "moved.txt", "made"})
+            EXPECT_FALSE(std::filesystem::exists(folder + absent)) << twin << absent;
+        const auto perms = std::filesystem::status(folder + "inside.txt").permissions();
+        EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none) << twin;
+    }
+    EXPECT_EQ(temp.ReadFile("top/ROOT/inside.txt"), "twin");
+    EXPECT_EQ(temp.ReadFile("TOP/root/inside.txt"), "parent twin");
+}
+
+// A read-only file is not deleted, as the engine's folders behave everywhere; the refusal names the file
+// on the file-system channel. Made writable again, it goes.
+TEST(DirectoryWin32, ReadOnlyFileIsNotDeleted) {
+    cvtest::TempDir temp;
+    temp.WriteFile("save.dat", "keep");
+    DirectoryWin32 dir(String(temp.Path()), false);
+    ASSERT_TRUE(dir.SetPermissions("save.dat", 2));
+    ConsoleBase::Get().Clear();
+    EXPECT_FALSE(dir.DeleteFile("save.dat"));
+    const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+    EXPECT_EQ(line.mChannel, "FileSystem");
+    EXPECT_EQ(line.mLevel, eConsoleError);
+    EXPECT_NE(line.mText.find("save.dat"), std::string::npos);
+    EXPECT_EQ(temp.ReadFile("save.dat"), "keep");
+    ASSERT_TRUE(dir.SetPermissions("save.dat", 1));
+    EXPECT_TRUE(dir.DeleteFile("save.dat"));
+    EXPECT_FALSE(dir.ExistFile("save.dat"));
+}
+
+// Clearing drops every child directory and everything in the folder, read-only files and sub-folders
+// included, and leaves the folder itself, empty and usable.
+TEST(DirectoryWin32, ClearFolder) {
+    cvtest::TempDir temp;
+    temp.WriteFile("cache/a.bin", "a");
+    temp.WriteFile("cache/sub/b.bin", "b");
+    temp.WriteFile("cache/.hidden", "h");
+    temp.WriteFile("beside.txt", "stays");
+    DirectoryWin32 dir(String(temp.Path()) + "/cache", true);
+    ASSERT_EQ(dir.GetChildCount(), 1);
+    ASSERT_TRUE(dir.SetPermissions("a.bin", 2));
+    EXPECT_EQ(dir.FindFirst("*.*"), ".hidden"); // an enumeration left running is ended too
+    dir.ClearFolder();
+    EXPECT_EQ(dir.GetChildCount(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() + "/cache"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path() + "/cache"));
+    EXPECT_EQ(dir.FindNext("*.*"), "");
+    EXPECT_EQ(temp.ReadFile("beside.txt"), "stays");
+    FileInterface* f = dir.OpenFile("fresh.bin", eFileWrite);
+    ASSERT_NE(f, nullptr);
+    dir.CloseFile(f);
+    EXPECT_TRUE(dir.ExistFile("fresh.bin"));
+}

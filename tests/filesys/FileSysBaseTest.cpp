@@ -5,6 +5,7 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
+#include "platform/FileSystem.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -298,6 +300,8 @@ TEST(FileSysBase, HolderOperations) {
     uint64_t times[2] = {};
     EXPECT_TRUE(t.mFs.GetFileTimes("some\\folder\\copy.lua", times)); // only the file part counts
     EXPECT_GT(times[0], 0u);
+    EXPECT_FALSE(t.mFs.DeleteFile("copy.lua")); // read-only files stay
+    EXPECT_TRUE(t.mFs.SetFilePermissions("copy.lua", 1));
     EXPECT_TRUE(t.mFs.DeleteFile("copy.lua"));
     EXPECT_FALSE(t.mFs.ExistFile("copy.lua"));
 
@@ -480,4 +484,109 @@ TEST(FileSysBase, SymbolLookups) {
     fs.GetFileSymbols(symbols, "*.lua");
     EXPECT_EQ(symbols[Symbol("boot.lua")], Symbol(a.GetPath() + "boot.lua"));
     EXPECT_EQ(symbols[Symbol("deep.lua")], Symbol(b.GetPath() + "sub/deep.lua"));
+}
+
+namespace {
+uint32_t CountLines(const char* channel) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < ConsoleBase::Get().GetLineCount(); ++i)
+        n += ConsoleBase::Get().GetLine(i).mChannel == channel ? 1u : 0u;
+    return n;
+}
+} // namespace
+
+// A lookup asks every folder in turn; a name is refused once, for the lookup as a whole, and only when
+// no folder takes it. An absolute name held by the second folder leaves no refusal of the first behind,
+// nor does one inside a folder that simply lacks the file.
+TEST(FileSysBase, RefusalReportedOnceForTheWholeName) {
+    TwoFolders t;
+    struct Case {
+        String name;
+        bool exists;
+        uint32_t lines;
+    };
+    const Case cases[] = {
+        {t.mSecond->GetPath() + "only2.lua", true, 0},
+        {t.mSecond->GetPath() + "sub/deep.lua", true, 0},
+        {t.mFirst->GetPath() + "absent.lua", false, 0},
+        {String(t.mTemp.Path()) + "/elsewhere/x.lua", false, 1},
+        {"../only1.lua", false, 1},
+    };
+    for (const Case& c : cases) {
+        ConsoleBase::Get().Clear();
+        EXPECT_EQ(t.mFs.ExistFile(c.name), c.exists) << c.name;
+        EXPECT_EQ(CountLines("FileSystem"), c.lines) << c.name;
+    }
+    // Enumeration with an absolute pattern asks every folder and sub-folder alike.
+    ConsoleBase::Get().Clear();
+    FileNameSet names;
+    t.mFs.GetFiles(names, t.mSecond->GetPath() + "*.lua");
+    EXPECT_EQ(names, (FileNameSet{"only2.lua"}));
+    EXPECT_EQ(CountLines("FileSystem"), 0u);
+}
+
+// The front end's enumeration: single-folder walks go to the current directory (nothing without one),
+// the collecting calls span the whole search list.
+TEST(FileSysBase, Enumeration) {
+    TwoFolders t;
+    t.mFs.SetCurrentDirectoryUnchecked(nullptr);
+    EXPECT_EQ(t.mFs.FindFirstFile("*.*"), "");
+    EXPECT_EQ(t.mFs.FindNextFile("*.*"), "");
+    EXPECT_EQ(t.mFs.FindFirstDirectory("*.*"), "");
+    EXPECT_EQ(t.mFs.FindNextDirectory("*.*"), "");
+
+    ASSERT_TRUE(t.mFs.SetCurrentDirectory(t.mSecond));
+    std::vector<String> files;
+    for (String n = t.mFs.FindFirstFile("*.*"); !n.empty(); n = t.mFs.FindNextFile("*.*"))
+        files.push_back(n);
+    EXPECT_EQ(files, (std::vector<String>{"only2.lua", "Shared.txt"}));
+    EXPECT_EQ(t.mFs.FindFirstDirectory("*.*"), t.mSecond->GetPath() + "sub/");
+    EXPECT_EQ(t.mFs.FindNextDirectory("*.*"), "");
+
+    FileNameSet names;
+    t.mFs.GetFiles(names, "*.*");
+    EXPECT_EQ(names, (FileNameSet{"deep.lua", "only1.lua", "only2.lua", "shared.txt"}));
+    FileNameSet none;
+    t.mFs.GetFilesWithExtension(none, nullptr);
+    t.mFs.GetFiles(none, "*.none");
+    EXPECT_TRUE(none.empty());
+    FileSymbolMap symbols;
+    t.mFs.GetFileSymbols(symbols, "*.txt");
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols.begin()->second, Symbol(t.mFirst->GetPath() + "shared.txt"));
+}
+
+// The media error: the calling thread's last operating-system error, kept as one of the removable-media
+// codes, with the value stored beside it. Only removable-media directories and their files take it for a
+// media error; other kinds never do, so their failures end at once.
+TEST(FileSysBase, MediaErrors) {
+    TwoFolders t;
+    EXPECT_EQ(t.mFs.GetMediaError(), 0);
+    EXPECT_EQ(t.mFs.GetMediaErrorValue(), 1);
+    FileInterface* file = t.mFs.OpenFile("only1.lua", eFileRead, 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(platform::PathExists(t.mTemp.Path() + "/one/missing")); // leaves "no such file"
+    t.mFs.SetMediaError(7);
+    EXPECT_EQ(t.mFs.GetMediaError(), 3); // path not found
+    EXPECT_EQ(t.mFs.GetMediaErrorValue(), 7);
+
+    struct Case {
+        uint32_t flags;
+        bool media;
+    };
+    for (const Case c : {Case{FileSys_Directory::eKindRemovable, true},
+                         Case{FileSys_Directory::eKind4, false}, Case{0, false}}) {
+        t.mFirst->SetFlags(c.flags);
+        EXPECT_EQ(t.mFirst->IsMediaError(), c.media) << c.flags;
+        file->SetFlags(c.flags);
+        EXPECT_EQ(file->IsMediaError(), c.media) << c.flags;
+    }
+    t.mFs.CloseFile(file);
+    t.mFirst->SetFlags(0);
+
+    const int32_t codes[] = {3, 6, 20, 21, 30, 34, 110};
+    for (int32_t code = -5; code < 200; ++code)
+        EXPECT_EQ(FileSysBase::IsMediaErrorCode(code),
+                  std::find(std::begin(codes), std::end(codes), code) != std::end(codes))
+            << code;
 }

@@ -59,3 +59,23 @@ TEST(Wildcard, PatternEndStopsAtSeparator) {
     EXPECT_FALSE(WildcardMatch(list, "boot.lenc", semi));
     EXPECT_TRUE(WildcardMatch(semi + 1, "boot.lenc"));
 }
+
+// The folder dialect differs only in '?', which takes a '.' there; everything else matches alike.
+TEST(Wildcard, Dialects) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool engine;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a?b", "a.b", false, true},       {"?.txt", "..txt", false, true},
+        {"*.lua", "Boot.LUA", true, true}, {"b?ot.*", "BOOT.lua", true, true},
+        {"a?c", "ac", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.engine) << c.pattern << " / " << c.text;
+        EXPECT_EQ(WildcardMatch(c.pattern, c.text, nullptr, 0, true), c.folder)
+            << c.pattern << " / " << c.text;
+    }
+}

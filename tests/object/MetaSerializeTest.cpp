@@ -29,14 +29,17 @@ std::vector<uint8_t> WriteOuters(const std::vector<Outer>& objects, Format f) {
     return bytes;
 }
 
-// Reads `count` objects; false when the stream did not open or any object failed.
-bool ReadOuters(std::vector<uint8_t>& bytes, size_t count, std::vector<Outer>& out,
-                uint32_t* flags = nullptr) {
+// Reads `count` objects; false when the stream did not open or any object failed. `held` receives the
+// bytes the stream held (the inflated body of a compressed stream included).
+bool ReadOuters(std::vector<uint8_t>& bytes, size_t count, std::vector<Outer>& out, uint32_t* flags = nullptr,
+                uint64_t* held = nullptr) {
     MetaStream s;
     if (!cvtest::OpenRead(s, bytes))
         return false;
     if (flags)
         *flags = s.GetFlags();
+    if (held)
+        *held = s.GetPosition() + s.GetRemaining();
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) {
         Outer o;
@@ -135,8 +138,8 @@ TEST(MetaSerialize, ChangedLayoutRefused) {
     }
 }
 
-// Damaged copies of a valid stream of described objects: every truncation fails, flipped bytes never
-// crash or allocate what the stream cannot hold.
+// Damaged copies of a valid stream of described objects: every truncation fails. A flipped byte may still
+// read, but the objects it gives back never hold more text than the stream held bytes.
 TEST(MetaSerialize, DamagedStreams) {
     std::vector<Outer> in;
     for (int i = 0; i < 6; ++i)
@@ -153,7 +156,13 @@ TEST(MetaSerialize, DamagedStreams) {
                 std::vector<uint8_t> bad = good;
                 bad[at] ^= flip;
                 std::vector<Outer> out;
-                ReadOuters(bad, in.size(), out);
+                uint64_t held = 0;
+                if (!ReadOuters(bad, in.size(), out, nullptr, &held))
+                    continue;
+                EXPECT_EQ(out.size(), in.size());
+                for (const Outer& o : out)
+                    EXPECT_LE(o.mName.size() + o.mInner.mLabel.size(), held)
+                        << cvtest::FormatName(f) << " flip at " << at;
             }
     }
 }

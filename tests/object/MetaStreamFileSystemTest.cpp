@@ -64,6 +64,30 @@ TEST(MetaStreamFileSystem, WriteAndLoadByName) {
     }
 }
 
+// A stream whose serialising failed writes nothing at Close: the good file it would replace stays as it
+// was, and the failure is reported on "FileSystem" and in Close's answer, whether the stream was opened
+// by name or over a caller's file.
+TEST(MetaStreamFileSystem, FailedStreamWritesNothing) {
+    GameFolder g;
+    ASSERT_TRUE(WriteByName("prefs.bin", cvtest::SampleOuter(1), false));
+    const std::string good = g.mTemp.ReadFile("game/prefs.bin");
+    for (bool compress : {false, true}) {
+        MetaStream s;
+        ASSERT_TRUE(s.Open("prefs.bin", MetaStream::eMetaStream_Write, 0, 0, compress));
+        int32_t half = 7;
+        s.Serialize(half);
+        s.SetError();
+        ConsoleBase::Get().Clear();
+        EXPECT_FALSE(s.Close()) << compress;
+        const ConsoleLineRecord line = ConsoleBase::Get().GetLastLine();
+        EXPECT_EQ(line.mChannel, "FileSystem") << compress;
+        EXPECT_EQ(line.mLevel, eConsoleError) << compress;
+        EXPECT_NE(line.mText.find("prefs.bin"), std::string::npos) << compress;
+        EXPECT_TRUE(s.HasError());
+        EXPECT_EQ(g.mTemp.ReadFile("game/prefs.bin"), good) << compress;
+    }
+}
+
 // Loading from bytes in memory: accepted for uncompressed streams; a compressed one is refused with a
 // "FileSystem" report, and a damaged one leaves no object behind.
 TEST(MetaStreamFileSystem, LoadFromMemory) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <zlib.h>
 
 #include "filesys/ArchiveBlockCipher.h"
 #include "foundation/Console.h"
@@ -90,13 +91,22 @@ std::vector<uint8_t> WriteRecord(Record r, Format f, uint32_t classes = 1) {
     return bytes;
 }
 
+// What a successful read took: the bytes consumed and the bytes the stream held (the inflated body of a
+// compressed stream included).
+struct Extent {
+    uint64_t mConsumed = 0;
+    uint64_t mTotal = 0;
+};
+
 // Reads a record; true only when the stream opened and had no error.
-bool ReadRecord(std::vector<uint8_t>& bytes, Record& out) {
+bool ReadRecord(std::vector<uint8_t>& bytes, Record& out, Extent* extent = nullptr) {
     MetaStream s;
     if (!cvtest::OpenRead(s, bytes))
         return false;
     SerializeRecord(s, out);
     const bool ok = !s.HasError();
+    if (extent)
+        *extent = {s.GetPosition(), s.GetPosition() + s.GetRemaining()};
     s.Close();
     return ok;
 }
@@ -357,7 +367,9 @@ TEST(MetaStream, OversizedLengthsFail) {
     EXPECT_FALSE(ReadRecord(bytes, out));
 }
 
-// Damaged copies of valid streams: every truncation fails; corruption never crashes or over-allocates.
+// Damaged copies of valid streams: every truncation fails. A flipped byte may still read (raw deflate
+// and the body carry no checksum), but never past the bytes the stream holds: what it gives back fits in
+// them.
 TEST(MetaStream, DamagedStreamsFailCleanly) {
     for (Format f : cvtest::kAllFormats) {
         const Record in = Sample(300);
@@ -374,12 +386,34 @@ TEST(MetaStream, DamagedStreamsFailCleanly) {
             const size_t at = (seed >> 8) % bad.size();
             bad[at] ^= uint8_t(1u << (seed % 8)) | 0x80;
             Record out;
-            ReadRecord(bad, out); // may succeed with other values: raw deflate and the body carry no checksum
+            Extent extent;
+            if (!ReadRecord(bad, out, &extent))
+                continue;
+            EXPECT_LE(extent.mConsumed, extent.mTotal) << cvtest::FormatName(f) << " flip at " << at;
+            EXPECT_LE(out.text.size() + out.empty.size() + 4 * out.values.size(), extent.mTotal)
+                << cvtest::FormatName(f) << " flip at " << at;
         }
     }
 }
 
 namespace {
+
+// The block transform of a run of bytes: blocks numbered from `first`, enciphered, inverted or left plain
+// by number; a short tail stays plain.
+std::vector<uint8_t> TransformBlocks(std::vector<uint8_t> content, uint64_t first,
+                                     const MetaStreamCipherParams& p) {
+    ArchiveBlockCipher cipher;
+    cipher.SetKey();
+    for (size_t off = 0; off + p.mBlockSize <= content.size(); off += p.mBlockSize, ++first) {
+        uint8_t* block = content.data() + off;
+        if (first % p.mCipherPeriod == 0)
+            cipher.Encrypt(block, p.mBlockSize);
+        else if (first % p.mInversionPeriod != 0)
+            for (uint32_t i = 0; i < p.mBlockSize; ++i)
+                block[i] = uint8_t(~block[i]);
+    }
+    return content;
+}
 
 // Frames a stream body the way older writers did: magic, then the class table and body cut into blocks
 // of the given parameter set (enciphered, inverted or left plain by block number), a short tail plain.
@@ -387,27 +421,71 @@ std::vector<uint8_t> LegacyStream(uint32_t magic, const std::vector<uint8_t>& co
                                   const MetaStreamCipherParams* p) {
     std::vector<uint8_t> out;
     PutU32(out, magic);
-    if (!p) {
-        out.insert(out.end(), content.begin(), content.end());
-        return out;
-    }
-    ArchiveBlockCipher cipher;
-    cipher.SetKey();
-    size_t off = 0;
-    for (uint64_t k = 0; off + p->mBlockSize <= content.size(); ++k, off += p->mBlockSize) {
-        std::vector<uint8_t> block(content.begin() + off, content.begin() + off + p->mBlockSize);
-        if (k % p->mCipherPeriod == 0)
-            cipher.Encrypt(block.data(), block.size());
-        else if (k % p->mInversionPeriod != 0)
-            for (uint8_t& b : block)
-                b = uint8_t(~b);
-        out.insert(out.end(), block.begin(), block.end());
-    }
-    out.insert(out.end(), content.begin() + off, content.end());
+    const std::vector<uint8_t> framed = p ? TransformBlocks(content, 0, *p) : content;
+    out.insert(out.end(), framed.begin(), framed.end());
     return out;
 }
 
+// Raw inflate straight through zlib, independent of the stream's own helpers.
+std::vector<uint8_t> InflateWithZlib(const uint8_t* data, size_t size, size_t expected) {
+    std::vector<uint8_t> out(expected + 1);
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return {};
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::vector<uint8_t>{};
+}
+
 } // namespace
+
+// The two forms the engine writes, checked byte for byte against streams framed here from the field order
+// alone, so that a framing fault made alike in writer and reader cannot pass. Uncompressed: magic, then
+// class count, entries and body as one run of blocks numbered from 0, the short tail plain. Compressed:
+// magic and body length plain; the class table fills block 0 (zero padded); the body's blocks run on from
+// 1, and that whole is raw deflate.
+TEST(MetaStream, WrittenFormsByteForByte) {
+    const MetaStreamCipherParams& p = GetArchiveBlockCipherSettings().mStreamParams[2];
+    std::vector<uint8_t> body;
+    for (uint32_t i = 0; i < 3 * p.mBlockSize + 5; ++i)
+        body.push_back(uint8_t(i * 7 + 1));
+    std::vector<uint8_t> table;
+    PutU32(table, 1);
+    PutU32(table, 0x55667788); // the symbol, low word first
+    PutU32(table, 0x11223344);
+    PutU32(table, 0xA1B2C3D4); // its layout checksum
+    const auto write = [&](Format f) {
+        std::vector<uint8_t> bytes;
+        MetaStream s;
+        EXPECT_TRUE(cvtest::OpenWrite(s, bytes, f));
+        s.AddVersionInfo(0x1122334455667788ull, 0xA1B2C3D4);
+        s.WriteData(body.data(), body.size());
+        EXPECT_TRUE(s.Close());
+        return bytes;
+    };
+
+    std::vector<uint8_t> content = table;
+    content.insert(content.end(), body.begin(), body.end());
+    EXPECT_EQ(write(Format::Enciphered), LegacyStream(MetaStream::kMagicEnciphered, content, &p));
+
+    const std::vector<uint8_t> packed = write(Format::EncipheredCompressed);
+    std::vector<uint8_t> head;
+    PutU32(head, MetaStream::kMagicEncipheredCompressed);
+    PutU32(head, uint32_t(body.size()));
+    std::vector<uint8_t> padded = table;
+    padded.resize(p.mBlockSize, 0);
+    const std::vector<uint8_t> headerBlock = TransformBlocks(padded, 0, p);
+    head.insert(head.end(), headerBlock.begin(), headerBlock.end());
+    ASSERT_GT(packed.size(), head.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), packed.begin()));
+    EXPECT_EQ(InflateWithZlib(packed.data() + head.size(), packed.size() - head.size(), body.size()),
+              TransformBlocks(body, 1, p));
+}
 
 // Older magics: header version 1 and 2 name their classes (resolved through normalisation; an unknown
 // name keeps the stream open with flag 0x8 clear) and use their own cipher parameter sets, plain blocks

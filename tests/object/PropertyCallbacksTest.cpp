@@ -121,6 +121,25 @@ TEST_F(PropertyCallbacks, ChangesReachTheChildrenThatInheritTheKey) {
     EXPECT_EQ(wl.mSeen, (std::vector<int32_t>{42}));
 }
 
+// Keys set through a redirect live in the target, so the target's callbacks see every change to them,
+// the first (which makes the key) and the later ones.
+TEST_F(PropertyCallbacks, ChangesThroughARedirectReachTheTarget) {
+    PropertySet target, set;
+    set.SetRedirect(target.GetHandle());
+    Watcher w;
+    target.AddKeyCallback(Key("k"), Watch(w));
+    for (int32_t value : {1, 2}) {
+        set.SetKeyValue(Key("k"), value);
+        PropertySet::ProcessModifiedSets();
+    }
+    PropertySet source;
+    source.SetKeyValue(Key("k"), int32_t(3));
+    set.ImportKeys(source, false, false, HandleBase());
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(w.mSeen, (std::vector<int32_t>{1, 2, 3}));
+    set.SetRedirect(Handle<PropertySet>());
+}
+
 // The last callback of a key takes its record with it; callbacks are found by equality and by target.
 TEST_F(PropertyCallbacks, AddingAndRemovingCallbacks) {
     PropertySet set;
@@ -130,11 +149,14 @@ TEST_F(PropertyCallbacks, AddingAndRemovingCallbacks) {
     std::unique_ptr<FunctionBase> like1(Watch(w1));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), like1.get()));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 2);
     EXPECT_TRUE(set.RemoveKeyCallback(Key("k"), like1.get()));
     EXPECT_FALSE(set.HasKeyCallback(Key("k"), like1.get()));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 1);
     EXPECT_TRUE(set.RemoveCallbacksOf(&w2));
     EXPECT_FALSE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 0);
     EXPECT_FALSE(set.RemoveKeyCallback(Key("k"), like1.get()));
 
     // Two key functions for the same set and key are equal, so either removes the other.

@@ -123,6 +123,52 @@ TEST_F(PropertySetStream, RoundTripsThroughEveryFormat) {
     }
 }
 
+namespace {
+// The old form, written by hand: the members (version 0), then groups named by type name.
+Bytes OldFormStream(Format f) {
+    Bytes bytes;
+    MetaStream s;
+    EXPECT_TRUE(cvtest::OpenWrite(s, bytes, f));
+    PropertySet empty; // version 0, no flags, no parents
+    EXPECT_EQ(DefaultMetaOperation_Serialize(&empty, SetType(), nullptr, &s), 1);
+    s.BeginBlock();
+    uint32_t groups = 3;
+    s.Serialize(groups);
+    struct Group {
+        const char* type;
+        const char* key;
+        MetaClassDescription* desc;
+        void* value;
+    };
+    int32_t count = 3;
+    float scale = 0.5f;
+    String label("text");
+    const Group written[] = {
+        {"int", "count", GetMetaClassDescription<int32_t>(), &count}, // key names fold case
+        {"float", "Scale", GetMetaClassDescription<float>(), &scale},
+        {"class String", "Label", GetMetaClassDescription<String>(), &label},
+    };
+    for (const Group& g : written) {
+        String type(g.type), key(g.key);
+        uint32_t one = 1;
+        s.SerializeString(type);
+        s.Serialize(one);
+        s.SerializeString(key);
+        RunMetaOperation(g.value, g.desc, nullptr, eMetaOp_Serialize, &s);
+    }
+    s.EndBlock();
+    EXPECT_TRUE(s.Close());
+    return bytes;
+}
+
+void ExpectOldFormKeys(PropertySet& set) {
+    EXPECT_EQ(set.GetNumKeys(false), 3);
+    EXPECT_EQ(ValueOf<int32_t>(set, "Count"), 3);
+    EXPECT_EQ(ValueOf<float>(set, "Scale"), 0.5f);
+    EXPECT_EQ(ValueOf<String>(set, "Label"), "text");
+}
+} // namespace
+
 // The old form names types and keys by their text; it reads into the same keys and values as the
 // current one, which names them by symbol.
 TEST_F(PropertySetStream, OldAndCurrentFormsReadTheSame) {
@@ -131,52 +177,40 @@ TEST_F(PropertySetStream, OldAndCurrentFormsReadTheSame) {
     current.SetKeyValue(Key("Scale"), 0.5f);
     current.SetKeyValue(Key("Label"), String("text"));
     Bytes currentBytes = WriteSet(current, Format::Plain);
-
-    // The old form, written by hand: the members (version 0), then groups named by type name.
-    Bytes oldBytes;
-    {
-        MetaStream s;
-        ASSERT_TRUE(cvtest::OpenWrite(s, oldBytes, Format::Enciphered));
-        PropertySet empty; // version 0, no flags, no parents
-        ASSERT_EQ(DefaultMetaOperation_Serialize(&empty, SetType(), nullptr, &s), 1);
-        s.BeginBlock();
-        uint32_t groups = 3;
-        s.Serialize(groups);
-        struct Group {
-            const char* type;
-            const char* key;
-            MetaClassDescription* desc;
-            void* value;
-        };
-        int32_t count = 3;
-        float scale = 0.5f;
-        String label("text");
-        const Group written[] = {
-            {"int", "count", GetMetaClassDescription<int32_t>(), &count}, // key names fold case
-            {"float", "Scale", GetMetaClassDescription<float>(), &scale},
-            {"class String", "Label", GetMetaClassDescription<String>(), &label},
-        };
-        for (const Group& g : written) {
-            String type(g.type), key(g.key);
-            uint32_t one = 1;
-            s.SerializeString(type);
-            s.Serialize(one);
-            s.SerializeString(key);
-            RunMetaOperation(g.value, g.desc, nullptr, eMetaOp_Serialize, &s);
-        }
-        s.EndBlock();
-        ASSERT_TRUE(s.Close());
-    }
+    Bytes oldBytes = OldFormStream(Format::Enciphered);
     PropertySet fromOld, fromCurrent;
     ASSERT_TRUE(ReadSet(oldBytes, fromOld));
     ASSERT_TRUE(ReadSet(currentBytes, fromCurrent));
     EXPECT_EQ(fromOld.GetPropVersion(), 0);
-    for (PropertySet* set : {&fromOld, &fromCurrent}) {
-        EXPECT_EQ(set->GetNumKeys(false), 3);
-        EXPECT_EQ(ValueOf<int32_t>(*set, "Count"), 3);
-        EXPECT_EQ(ValueOf<float>(*set, "Scale"), 0.5f);
-        EXPECT_EQ(ValueOf<String>(*set, "Label"), "text");
-    }
+    for (PropertySet* set : {&fromOld, &fromCurrent})
+        ExpectOldFormKeys(*set);
+}
+
+// What a set writes, its reader reads: a set read from the old form with a version below 0 is written
+// as the current form with a version that says so; a key holding a set that is never serialised (which
+// would write nothing where its reader expects a set) is left out.
+TEST_F(PropertySetStream, WhatIsWrittenIsWhatTheReaderExpects) {
+    Bytes old = OldFormStream(Format::Plain);
+    // A plain stream: magic, class count, 12 bytes per class, then the version.
+    uint32_t classes = 0;
+    std::memcpy(&classes, &old[4], 4);
+    const size_t at = 8 + 12 * size_t(classes);
+    ASSERT_LE(at + 4, old.size());
+    const int32_t below = -1;
+    std::memcpy(&old[at], &below, 4);
+    PropertySet fromOld;
+    ASSERT_TRUE(ReadSet(old, fromOld));
+    EXPECT_EQ(fromOld.GetPropVersion(), -1);
+
+    fromOld.SetKeyValue(Key("Never"), PropertySet());
+    PropertySet* const never = fromOld.GetKeyValuePtr<PropertySet>(Key("Never"));
+    ASSERT_NE(never, nullptr);
+    never->SetPropertyFlags(PropertySet::ePropFlag_NeverSerialized);
+    Bytes again = WriteSet(fromOld, Format::Enciphered);
+    PropertySet back;
+    ASSERT_TRUE(ReadSet(again, back));
+    EXPECT_EQ(back.GetPropVersion(), PropertySet::kCurrentPropVersion);
+    ExpectOldFormKeys(back);
 }
 
 // Flags: a set never serialised refuses (2); bits of the set in memory (waiting, kept) survive a read;
@@ -205,6 +239,31 @@ TEST_F(PropertySetStream, FlagsAReaderHonours) {
     ASSERT_TRUE(ReadSet(bytes, keeps));
     EXPECT_TRUE(keeps.GetPropertyFlags() & PropertySet::ePropFlag_KeptFromMemory);
     EXPECT_EQ(ValueOf<int32_t>(keeps, "k"), 1);
+}
+
+// A set read again in place (its keys already there) reports the values read: its callbacks, and those
+// of the children that inherit the keys, see them at the next drain.
+TEST_F(PropertySetStream, ReadingIntoALiveSetRunsItsCallbacks) {
+    PropertySet stored;
+    stored.SetKeyValue(Key("Volume"), int32_t(5));
+    Bytes bytes = WriteSet(stored, Format::Enciphered);
+
+    PropertySet live, child;
+    live.SetKeyValue(Key("Volume"), int32_t(1));
+    ASSERT_TRUE(child.AddParent(live.GetHandle()));
+    std::vector<int32_t> seen;
+    struct Listener {
+        std::vector<int32_t>* mpSeen;
+        void OnValue(int32_t value) { mpSeen->push_back(value); }
+    } listener{&seen};
+    live.AddKeyCallback(Key("Volume"), NewCallback(&listener, &Listener::OnValue));
+    child.AddKeyCallback(Key("Volume"), NewCallback(&listener, &Listener::OnValue));
+    PropertySet::ProcessModifiedSets();
+    ASSERT_TRUE(ReadSet(bytes, live));
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(seen, (std::vector<int32_t>{5, 5}));
+    live.ClearKeyCallbacks();
+    child.ClearKeyCallbacks();
 }
 
 namespace {

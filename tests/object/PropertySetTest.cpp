@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "foundation/Callbacks.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
 #include "foundation/Set.h"
@@ -136,6 +137,88 @@ TEST_F(PropertySetTest, ParentsThatWouldMakeACycleAreRefused) {
     EXPECT_EQ(parents.GetSize(), 2);
 }
 
+// Sets that share ancestors (a diamond, repeated level after level) are searched once per walk: a walk
+// that followed every path would take 2^39 steps here. Depth first, first parent first still holds.
+TEST_F(PropertySetTest, SharedAncestorsAreSearchedOncePerWalk) {
+    constexpr int kLevels = 40;
+    Sets sets;
+    // Level l holds sets 2l and 2l+1; each lists both sets of the level above as its parents.
+    for (int i = 0; i < 2 * kLevels; ++i)
+        sets.Make();
+    auto at = [&sets](int level, int which) -> PropertySet& { return *sets.mOwned[2 * level + which]; };
+    for (int level = kLevels - 2; level >= 0; --level)
+        for (int which = 0; which < 2; ++which)
+            for (int above = 0; above < 2; ++above)
+                ASSERT_TRUE(at(level, which).AddParent(at(level + 1, above).GetHandle()));
+    PropertySet& bottom = at(0, 0);
+    PropertySet& top = at(kLevels - 1, 1);
+    at(1, 1).SetKeyValue(Key("near second"), int32_t(1));
+    at(5, 0).SetKeyValue(Key("near second"), int32_t(5)); // reached first, through the first parent
+    at(1, 1).SetKeyValue(Key("far second"), int32_t(2));
+    at(30, 1).SetKeyValue(Key("far second"), int32_t(30)); // reached first, after many steps
+    top.SetKeyValue(Key("top"), int32_t(7));
+
+    EXPECT_FALSE(bottom.ExistKey(Key("missing"), true));
+    struct Case {
+        const char* key;
+        PropertySet* owner;
+    };
+    const Case cases[] = {{"near second", &at(5, 0)}, {"far second", &at(30, 1)}, {"top", &top}};
+    for (const Case& c : cases) {
+        PropertySet* owner = nullptr;
+        bottom.GetKeyInfo(Key(c.key), &owner, PropertySet::eLookup_WithParents);
+        EXPECT_EQ(owner, c.owner) << c.key;
+    }
+    EXPECT_EQ(IntOf(bottom, "top"), 7);
+    EXPECT_EQ(bottom.GetKeySource(Key("top")).GetObject(), &top);
+    EXPECT_EQ(bottom.GetNumKeys(true), 3);
+    EXPECT_TRUE(bottom.IsMyParent(top.GetHandle(), true));
+    EXPECT_FALSE(top.AddParent(bottom.GetHandle()));
+    DCArray<Handle<PropertySet>> parents;
+    bottom.GetParents(parents, true);
+    EXPECT_EQ(parents.GetSize(), 2 * (kLevels - 1));
+
+    PropertySet flat;
+    flat.ImportKeys(bottom, true, false, HandleBase());
+    EXPECT_EQ(flat.GetNumKeys(false), 3);
+    EXPECT_EQ(IntOf(flat, "near second"), 5);
+    EXPECT_EQ(IntOf(flat, "far second"), 30);
+    bottom.SetKeyValue(Key("top"), int32_t(7));
+    bottom.RemoveKeysEqualToParents();
+    EXPECT_FALSE(bottom.ExistKey(Key("top"), false));
+
+    // Each parent's value is its own search: the second parent reaches the shared set too, and finds
+    // the value that differs there before the equal one behind its second parent.
+    PropertySet& shared = sets.Make();
+    PropertySet& differs = sets.Make();
+    PropertySet& equal = sets.Make();
+    PropertySet& first = sets.Make();
+    PropertySet& second = sets.Make();
+    PropertySet& own = sets.Make();
+    ASSERT_TRUE(shared.AddParent(differs.GetHandle()));
+    ASSERT_TRUE(first.AddParent(shared.GetHandle()));
+    ASSERT_TRUE(second.AddParent(shared.GetHandle()));
+    ASSERT_TRUE(second.AddParent(equal.GetHandle()));
+    ASSERT_TRUE(own.AddParent(first.GetHandle()));
+    ASSERT_TRUE(own.AddParent(second.GetHandle()));
+    differs.SetKeyValue(Key("k"), int32_t(2));
+    equal.SetKeyValue(Key("k"), int32_t(1));
+    own.SetKeyValue(Key("k"), int32_t(1));
+    own.RemoveKeysEqualToParents();
+    EXPECT_TRUE(own.ExistKey(Key("k"), false));
+
+    // A change at the top reaches the bottom's callback once, down every path of children.
+    struct Listener {
+        int mRuns = 0;
+        void OnValue(int32_t) { ++mRuns; }
+    } listener;
+    bottom.AddKeyCallback(Key("top"), NewCallback(&listener, &Listener::OnValue));
+    top.SetKeyValue(Key("top"), int32_t(8));
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(listener.mRuns, 1);
+    bottom.ClearKeyCallbacks();
+}
+
 // Each key is counted once, however many paths reach the set that holds it.
 TEST_F(PropertySetTest, KeysAreCountedOnce) {
     Sets sets;
@@ -226,9 +309,21 @@ TEST_F(PropertySetTest, CopyingAndImport) {
     EXPECT_EQ(IntOf(copy, "from parent"), 1);
     EXPECT_EQ(parent.GetNumChildren(), 2);
 
+    // Taken with its parents' keys, the source gives the values it shows: its own before its parents',
+    // a nearer parent's before a farther one's.
+    PropertySet& grand = sets.Make();
+    ASSERT_TRUE(parent.AddParent(grand.GetHandle()));
+    grand.SetKeyValue(Key("from parent"), int32_t(10));
+    grand.SetKeyValue(Key("own"), String("grand's"));
+    grand.SetKeyValue(Key("from grand"), int32_t(11));
     PropertySet flat;
+    flat.SetKeyValue(Key("own"), String("replaced"));
     flat.ImportKeys(source, true, false, HandleBase());
-    EXPECT_TRUE(flat.ExistKey(Key("from parent"), false));
+    EXPECT_EQ(IntOf(flat, "from parent"), 1);
+    EXPECT_EQ(IntOf(flat, "from grand"), 11);
+    String own;
+    EXPECT_TRUE(flat.GetKeyValue(Key("own"), own));
+    EXPECT_EQ(own, "text");
     EXPECT_EQ(flat.GetParentList().size(), 0u);
 
     PropertySet& filter = sets.Make();
@@ -267,10 +362,11 @@ TEST_F(PropertySetTest, RedirectActsOnTheTarget) {
     EXPECT_EQ(target.GetKeyType(Key("added")), GetMetaClassDescription<float>());
     EXPECT_TRUE(set.RemoveKey(Key("k")));
     EXPECT_FALSE(target.ExistKey(Key("k"), false));
-    // A redirect that comes back to the set ends there.
+    // A redirect that comes back to the set ends where it would return to the set.
     target.SetRedirect(set.GetHandle());
     set.SetKeyValue(Key("loop"), int32_t(1));
-    EXPECT_TRUE(target.ExistKey(Key("loop"), false) || set.ExistKey(Key("loop"), false));
+    EXPECT_TRUE(target.ExistKey(Key("loop"), false));
+    EXPECT_FALSE(set.ExistKey(Key("loop"), false));
     target.SetRedirect(Handle<PropertySet>());
 }
 

@@ -2,6 +2,7 @@
 // request, never taken through a symbolic link, and a clean failure where no lock file can be made.
 #include "platform/InstanceLock.h"
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <atomic>
@@ -76,31 +77,7 @@ TEST(InstanceLock, Refusals) {
     }
 }
 
-// Sets or removes an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : mName(name) {
-        const char* const old = std::getenv(name);
-        mbHadOld = old != nullptr;
-        if (mbHadOld)
-            mOld = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (mbHadOld)
-            setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mbHadOld = false;
-};
+using cvtest::ScopedEnvironment;
 
 // Without XDG_RUNTIME_DIR the lock folder lies in the shared temporary folder, where someone else
 // could make it first, hold the lock in it and so keep the game from ever starting: only a real

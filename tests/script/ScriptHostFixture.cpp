@@ -1,11 +1,11 @@
 // A game for script host tests: mounted temp folders, plain and enciphered scripts, preferences, console.
 #include "tests/script/ScriptHostFixture.h"
 
-#include "filesys/ArchiveBlockCipher.h"
 #include "filesys/DirectoryWin32.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/CacheServices.h"
+#include "script/ScriptFileCipher.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
@@ -45,8 +45,8 @@ ScriptHostTest::ScriptHostTest() {
     // The start-up's order: the pack folder is searched before the save folder.
     mFs.AddDirectory(mpPack, false);
     mFs.AddDirectory(mpSave, false);
-    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
-    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+    mFs.SetLocation(FileSysBase::eLocation_Pack, mpPack);
+    mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
     Preferences().clear();
     gScriptHostSeams.GetPreferenceString = &ReadPreference;
     mSeenLines = ConsoleBase::Get().GetTotalLines();
@@ -69,9 +69,7 @@ void ScriptHostTest::WriteFile(GameFolder folder, const std::string& name, const
 void ScriptHostTest::WriteEnciphered(GameFolder folder, const std::string& name,
                                      const std::string& bytes) const {
     std::string enciphered = bytes;
-    ArchiveBlockCipher cipher;
-    cipher.SetKey();
-    cipher.Encrypt(reinterpret_cast<uint8_t*>(enciphered.data()), enciphered.size() & ~size_t(7));
+    EncipherScriptBytes(reinterpret_cast<uint8_t*>(enciphered.data()), enciphered.size());
     WriteFile(folder, name, enciphered);
 }
 

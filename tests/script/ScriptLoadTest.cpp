@@ -110,7 +110,7 @@ TEST_F(ScriptHostTest, ArchiveInTheSaveFolder) {
     WriteFile(GameFolder::ePack, "source/inarchive.lua", "return 'from a save archive'");
     mpPack->ScanSubdirectories();
     // The writer keeps its temporary files in the global folder's slot.
-    mFs.SetLocation(FileSysBase::kLocationGlobal, mpPack);
+    mFs.SetLocation(FileSysBase::eLocation_Global, mpPack);
     {
         CVArchive archive;
         archive.Open(String(mTemp.Path() + "/save/extra.cvarch"));
@@ -120,7 +120,7 @@ TEST_F(ScriptHostTest, ArchiveInTheSaveFolder) {
     }
     // Only the archive holds the script now.
     std::filesystem::remove(mTemp.Path() + "/pack/source/inarchive.lua");
-    mFs.SetLocation(FileSysBase::kLocationGlobal, nullptr);
+    mFs.SetLocation(FileSysBase::eLocation_Global, nullptr);
     const FileSys_Directory::MountKind kinds[] = {CVArchive::GetMountKind()};
     FileSys_Directory::SetMountKinds(kinds, 1);
     mpSave->MountArchives();
@@ -142,7 +142,7 @@ TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
     WriteFile(GameFolder::ePack, "game.lua", "return 'game'");
     mpPack->ScanSubdirectories();
     DirectoryWin32 saves(String(mTemp.Path() + "/pack/saves"), false);
-    mFs.SetLocation(FileSysBase::kLocationSave, &saves);
+    mFs.SetLocation(FileSysBase::eLocation_Save, &saves);
     mFs.AddDirectory(&saves, false);
     ScriptManager::Initialize();
 
@@ -166,7 +166,7 @@ TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
         EXPECT_THAT(r.text, HasSubstr(c.text)) << c.path;
     }
     ScriptManager::Shutdown();
-    mFs.SetLocation(FileSysBase::kLocationSave, mpSave);
+    mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
 }
 
 // A game started from its own medium keeps its saves in the game folder: the save folder is then the
@@ -176,20 +176,20 @@ TEST_F(ScriptHostTest, SaveFolderThatHoldsTheGame) {
     WriteFile(GameFolder::eSave, "medium.lua", "return 'medium'");
     WriteFile(GameFolder::eSave, "game/inner.lua", "return 'inner'");
     DirectoryWin32 install(String(mTemp.Path() + "/save"), false);
-    mFs.SetLocation(FileSysBase::kLocationInstall, &install);
+    mFs.SetLocation(FileSysBase::eLocation_Install, &install);
     mFs.AddDirectory(&install, false);
     ScriptManager::Initialize();
     EXPECT_EQ(Load("medium.lua").text, "medium");
 
-    mFs.SetLocation(FileSysBase::kLocationInstall, nullptr);
+    mFs.SetLocation(FileSysBase::eLocation_Install, nullptr);
     mFs.RemoveDirectory(&install);
     DirectoryWin32 inner(String(mTemp.Path() + "/save/game"), false);
-    mFs.SetLocation(FileSysBase::kLocationPack, &inner);
+    mFs.SetLocation(FileSysBase::eLocation_Pack, &inner);
     mFs.AddDirectory(&inner, true);
     EXPECT_EQ(Load("inner.lua").text, "inner");
     EXPECT_THAT(Load("medium.lua").text, HasSubstr("user-writable"));
     ScriptManager::Shutdown();
-    mFs.SetLocation(FileSysBase::kLocationPack, mpPack);
+    mFs.SetLocation(FileSysBase::eLocation_Pack, mpPack);
 }
 
 // The library's file loaders all go through the engine's: dofile, loadfile and require.

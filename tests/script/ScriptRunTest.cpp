@@ -5,6 +5,8 @@
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "object/CacheServices.h"
+#include "object/MetaIntrinsics.h"
+#include "script/LuaCallback.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptInputEvent.h"
 #include "script/ScriptManager.h"
@@ -134,23 +136,31 @@ TEST_F(ScriptHostTest, FailingGlobalsMetatableNeverStopsTheEngine) {
 // The boot request: Update consumes the name into a new state; without a request Update builds a state
 // only when none exists.
 TEST_F(ScriptHostTest, UpdateRunsTheBootRequest) {
-    // The asynchronous callbacks run before the boot part, on the state of the frame before.
-    static std::vector<lua_State*> drained;
-    drained.clear();
-    gScriptHostSeams.LuaCallbackDrainAll = [](lua_State* L) { drained.push_back(L); };
     WriteEnciphered(GameFolder::ePack, "_boot.lenc", "booted = (booted or 0) + 1");
     ScriptManager::Update();
     ASSERT_NE(ScriptManager::GetState(), nullptr);
-    ScriptManager::Update();
-    EXPECT_THAT(drained, ElementsAre(nullptr, ScriptManager::GetState()));
     EXPECT_EQ(Eval("return booted"), "nil");
     Eval("marker = 1");
     ScriptManager::Update();
     EXPECT_EQ(Eval("return marker"), "1");
 
+    // The asynchronous callbacks run before the boot part, on the state of the frame before.
+    static std::vector<std::string> drained;
+    drained.clear();
+    lua_register(ScriptManager::GetState(), "cvTestNote", [](lua_State* L) {
+        drained.push_back(lua_tostring(L, 1));
+        return 0;
+    });
+    Eval("function noted(text) cvTestNote(text) end");
+    LuaCallback* const callback = new LuaCallback(String("noted"));
+    const String text("before the boot");
+    callback->AddArgument(&text, GetMetaClassDescription<String>());
+    LuaCallback::Post(callback);
+
     ScriptManager::SetBootScript(String("_boot.lua"), true);
     EXPECT_EQ(ScriptManager::GetBootScript(), "_boot.lua");
     ScriptManager::Update();
+    EXPECT_THAT(drained, ElementsAre("before the boot"));
     EXPECT_TRUE(ScriptManager::GetBootScript().empty());
     EXPECT_EQ(Eval("return tostring(marker) .. booted .. tostring(loaded)"), "nil1true");
     ScriptManager::Update();

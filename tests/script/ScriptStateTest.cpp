@@ -3,6 +3,8 @@
 #include "tests/script/ScriptHostFixture.h"
 
 #include "foundation/String.h"
+#include "object/MetaClassDescription.h"
+#include "script/LuaCallback.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
@@ -16,6 +18,33 @@ using cvtest::ScriptHostTest;
 using ::testing::ElementsAre;
 
 namespace {
+
+std::vector<std::string> gShutdownCalls;
+
+// An argument of a posted script callback whose end is noted: the callbacks go first at shutdown.
+MetaClassDescription* NotedArgumentType() {
+    static const MetaObjectFunctionTable functions{
+        nullptr,
+        nullptr,
+        nullptr,
+        [](void*, const void*) {},
+        [](void*) { gShutdownCalls.push_back("LuaCallbackClearAll"); },
+        nullptr};
+    static MetaClassDescription type;
+    if (!type.IsInitialized()) {
+        type.mClassSize = 4;
+        type.mpVTable = &functions;
+        type.Initialize("struct TestNotedArgument");
+    }
+    return &type;
+}
+
+void PostNotedCallback() {
+    const int value = 0;
+    LuaCallback* const callback = new LuaCallback(String("unused"));
+    callback->AddArgument(&value, NotedArgumentType());
+    LuaCallback::Post(callback);
+}
 
 std::set<std::string> StringKeys(lua_State* L, std::set<lua_Number>* numbers = nullptr) {
     std::set<std::string> keys;
@@ -183,8 +212,7 @@ TEST_F(ScriptHostTest, SecondInitializeBuildsAFreshState) {
 // Shutdown runs the other subsystems' steps in order; with a state it also runs the input mappers'
 // deactivation script and closes the state; without one it only runs the steps that need none.
 TEST_F(ScriptHostTest, ShutdownOrder) {
-    static std::vector<std::string> calls;
-    gScriptHostSeams.LuaCallbackClearAll = [] { calls.push_back("LuaCallbackClearAll"); };
+    std::vector<std::string>& calls = gShutdownCalls;
     gScriptHostSeams.SubtitleEndAll = [] { calls.push_back("SubtitleEndAll"); };
     gScriptHostSeams.DialogUIForgetScriptCallback = [] { calls.push_back("DialogUIForget"); };
     gScriptHostSeams.InputMapperReleaseAllOwners = [] { calls.push_back("InputMapperReleaseAllOwners"); };
@@ -193,6 +221,7 @@ TEST_F(ScriptHostTest, ShutdownOrder) {
     gScriptHostSeams.PlaybackControllerFlushPending = [] { calls.push_back("FlushPending"); };
 
     calls.clear();
+    PostNotedCallback();
     ScriptManager::Shutdown();
     EXPECT_THAT(calls, ElementsAre("LuaCallbackClearAll", "SubtitleEndAll", "DialogUIForget",
                                    "InputMapperReleaseAllOwners", "SubtitleClearScriptCallbacks",
@@ -200,11 +229,12 @@ TEST_F(ScriptHostTest, ShutdownOrder) {
 
     ScriptManager::Initialize();
     lua_register(ScriptManager::GetState(), "cvTestRecord", [](lua_State* L) {
-        calls.push_back(lua_tostring(L, 1));
+        gShutdownCalls.push_back(lua_tostring(L, 1));
         return 0;
     });
     Eval("function InputMapperDeactivateAll() cvTestRecord('InputMapperDeactivateAll()') end");
     calls.clear();
+    PostNotedCallback();
     ScriptManager::Shutdown();
     EXPECT_EQ(ScriptManager::GetState(), nullptr);
     EXPECT_THAT(calls, ElementsAre("LuaCallbackClearAll", "SubtitleEndAll", "DialogUIForget",

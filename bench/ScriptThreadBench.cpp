@@ -1,0 +1,122 @@
+// Script threads and objects: one frame's thread pass over 1,000 sleeping and 100 running threads beside
+// the bare cost of resuming 100 coroutines from C (ratio = ours / bare; the engine's bookkeeping per
+// frame), and pushing the same agent's table 1,000,000 times through the identity lookup beside pushing
+// a referenced table directly (ratio = ours / direct).
+#include "foundation/String.h"
+#include "object/MetaClassDescription.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptThreads.h"
+#include "script/lua/Lua.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kSleepingThreads = 1000;
+constexpr int kRunningThreads = 100;
+constexpr int kFrames = 2000;
+constexpr int kPushes = 1000000;
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int luaSleep(lua_State* L) {
+    ScriptManager::SleepCurrentThreadFor(ScriptManager::GetCurrentThread(), float(lua_tonumber(L, 1)));
+    return ScriptYield(L);
+}
+
+int luaYield(lua_State* L) {
+    return ScriptYield(L);
+}
+
+// The bare work: 100 suspended coroutines resumed once each from C, each yielding at once.
+double BareSecondsPerFrame() {
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_register(L, "Yield", &luaYield);
+    luaL_dostring(L, "function run() while true do Yield() end end");
+    lua_State* coroutines[kRunningThreads];
+    lua_createtable(L, kRunningThreads, 0);
+    for (int i = 0; i < kRunningThreads; ++i) {
+        coroutines[i] = lua_newthread(L);
+        lua_rawseti(L, 1, i + 1);
+        lua_getglobal(coroutines[i], "run");
+        lua_resume(coroutines[i], 0);
+    }
+    const double start = Now();
+    for (int f = 0; f < kFrames; ++f)
+        for (lua_State* co : coroutines)
+            lua_resume(co, 0);
+    const double seconds = (Now() - start) / kFrames;
+    lua_close(L);
+    return seconds;
+}
+
+void BM_ScriptThreadPass(benchmark::State& state) {
+    ScriptManager::Initialize();
+    lua_State* const L = ScriptManager::GetState();
+    lua_register(L, "Sleep", &luaSleep);
+    lua_register(L, "Yield", &luaYield);
+    for (int i = 0; i < kSleepingThreads; ++i)
+        ScriptManager::RunStringAsThread(String("Sleep(1e9)"));
+    for (int i = 0; i < kRunningThreads; ++i)
+        ScriptManager::RunStringAsThread(String("while true do Yield() end"));
+    double ours = 0;
+    for (auto _ : state) {
+        const double start = Now();
+        for (int f = 0; f < kFrames; ++f) {
+            ScriptManager::RunThreadPass();
+            ScriptManager::ReapDeadThreads();
+        }
+        ours = (Now() - start) / kFrames;
+    }
+    const double bare = BareSecondsPerFrame();
+    state.counters["threads"] = ScriptObject::GetCount(ScriptObject::eList_Threads);
+    state.counters["us_per_frame"] = ours * 1e6;
+    state.counters["bare_us_per_frame"] = bare * 1e6;
+    state.counters["ratio"] = ours / bare;
+    ScriptManager::Shutdown();
+}
+
+MetaClassDescription gAgentType;
+
+void BM_ScriptPushSameAgent(benchmark::State& state) {
+    if (!gAgentType.IsInitialized())
+        gAgentType.Initialize("class Agent");
+    ScriptManager::Initialize();
+    lua_State* const L = ScriptManager::GetState();
+    int agent = 0;
+    double ours = 0;
+    double direct = 0;
+    for (auto _ : state) {
+        double start = Now();
+        for (int i = 0; i < kPushes; ++i) {
+            const Ptr<ScriptObject> object = ScriptManager::GetScriptObject(&agent, &gAgentType);
+            ScriptPushObjectTable(L, object.get(), false);
+            lua_pop(L, 1);
+        }
+        ours = (Now() - start) / kPushes;
+        const int ref = ScriptManager::FindScriptObject(&agent)->GetTableRef();
+        start = Now();
+        for (int i = 0; i < kPushes; ++i) {
+            lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+            benchmark::DoNotOptimize(lua_istable(L, -1));
+            lua_pop(L, 1);
+        }
+        direct = (Now() - start) / kPushes;
+    }
+    state.counters["ns_per_push"] = ours * 1e9;
+    state.counters["direct_ns_per_push"] = direct * 1e9;
+    state.counters["ratio"] = ours / direct;
+    ScriptManager::Shutdown();
+}
+
+} // namespace
+
+BENCHMARK(BM_ScriptThreadPass)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptPushSameAgent)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,29 @@
+-- The demo game's boot script. The engine runs "_boot.lua" on its first frame in a fresh script state;
+-- it ships enciphered beside the game's archives, as Pack/default/_boot.lenc.
+
+print("Demo: boot script started")
+
+-- Runs one part of the demo as a protected call: a part that fails (for instance because an engine
+-- function it needs is missing) says why, and the parts after it still run.
+function DemoTry(part, fn, ...)
+    local ok, problem = pcall(fn, ...)
+    if not ok then
+        print("Demo: " .. part .. " failed: " .. tostring(problem))
+    end
+    return ok
+end
+
+-- A module from the global archive (Pack/default/global/globaldemo.cvarch), which answers for the names
+-- the game's archive demo.cvarch does not hold.
+DemoTry("loading the shared script", function()
+    local shared = require("demo_shared.lua")
+    print("Demo: " .. shared.Greeting())
+end)
+
+-- The story from the game's archive (Pack/default/demo.cvarch).
+DemoTry("loading the story", dofile, "demo_story.lua")
+
+DemoTry("counting the runs", function() DemoCountRuns() end)
+DemoTry("starting the script threads", function() DemoStartThreads() end)
+
+print("Demo: boot script done")

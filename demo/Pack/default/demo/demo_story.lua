@@ -1,0 +1,47 @@
+-- The demo's story: a preference that counts the runs, and script threads that take turns across
+-- frames and end the run when they are done.
+
+local kRunCountKey = "Demo Run Count"
+
+-- Reads the count of runs from the preferences, adds this run and writes the user's preferences back.
+function DemoCountRuns()
+    local prefs = GetPreferences()
+    local runs = (PropertyGet(prefs, kRunCountKey) or 0) + 1
+    if PropertyExists(prefs, kRunCountKey) then
+        PropertySet(prefs, kRunCountKey, runs)
+    else
+        PropertyCreate(prefs, kRunCountKey, "int", runs)
+    end
+    SavePrefs()
+    print("Demo: run " .. runs .. " with these preferences")
+end
+
+-- The lamplighter lights one lamp a frame.
+local function Lamplighter()
+    for lamp = 1, 3 do
+        print("Demo: lamp " .. lamp .. " lit")
+        Sleep(0)
+    end
+end
+
+-- The tide comes in after a fiftieth of a second.
+local function Tide()
+    Sleep(0.02)
+    print("Demo: the tide came in")
+end
+
+-- The watchman waits, a frame at a time, until the others are done, then ends the run.
+local function Watchman(lamplighter, tide)
+    while ThreadIsRunning(lamplighter, tide) do
+        Yield()
+    end
+    print("Demo: all threads done")
+    print("Demo: quitting")
+    DemoTry("quitting", EngineQuit)
+end
+
+function DemoStartThreads()
+    local lamplighter = ThreadStart(Lamplighter)
+    local tide = ThreadStart(Tide)
+    ThreadStart(Watchman, lamplighter, tide)
+end

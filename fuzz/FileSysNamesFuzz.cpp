@@ -1,0 +1,215 @@
+// Fuzz target: names from data through the file-system front end never act outside the mounted folder.
+#include "filesys/AsyncFileRequest.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Map.h"
+#include "foundation/Set.h"
+#include "foundation/String.h"
+#include "fuzz/support/FuzzTarget.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch tree: the mounted folder "game/root", case twins of it and of its parent, and a sentinel
+// beside them. Everything outside the mounted folder must stay exactly as it was.
+struct Tree {
+    std::string mBase;
+    std::string mRoot;
+    std::map<std::string, std::string> mOutside; // relative path -> kind, permissions and content
+
+    Tree() {
+        std::string pattern = (fs::temp_directory_path() / "cvfuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            FuzzFail("cannot make the scratch tree");
+        mBase = pattern;
+        mRoot = mBase + "/game/root/";
+        Write("game/ROOT/data.txt", "twin");
+        Write("game/ROOT/only-twin.txt", "twin");
+        Write("GAME/root/data.txt", "parent twin");
+        Write("secret.txt", "sentinel");
+        ResetRoot();
+        mOutside = Outside();
+    }
+    ~Tree() {
+        std::error_code ec;
+        fs::remove_all(mBase, ec);
+    }
+
+    void Write(const std::string& relative, const std::string& text) const {
+        const fs::path p = fs::path(mBase) / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    // The mounted folder as every input finds it.
+    void ResetRoot() const {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(mRoot, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(mRoot, ec);
+        Write("game/root/data.txt", "data");
+        Write("game/root/sub/inner.txt", "inner");
+    }
+
+    std::map<std::string, std::string> Outside() const {
+        std::map<std::string, std::string> out;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(mBase, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const std::string path = it->path().string();
+            if ((path + "/").rfind(mRoot, 0) == 0)
+                continue;
+            std::string state = it->is_directory() ? "folder " : "file ";
+            state += std::to_string(static_cast<int>(it->status().permissions())) + " ";
+            if (it->is_regular_file()) {
+                std::ifstream in(it->path(), std::ios::binary);
+                state.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            out[path.substr(mBase.size())] = state;
+        }
+        return out;
+    }
+};
+
+Tree& GetTree() {
+    static Tree tree;
+    return tree;
+}
+
+// A name from the input: a prefix chosen by one byte (nothing, the mounted folder, either twin, the
+// scratch base, a climb) and the bytes that follow it.
+String MakeName(const Tree& t, uint8_t prefix, const std::string& rest) {
+    static const char* const kClimb = "..\\";
+    switch (prefix % 6) {
+    case 1:
+        return String(t.mRoot + rest);
+    case 2:
+        return String(t.mBase + "/game/ROOT/" + rest);
+    case 3:
+        return String(t.mBase + "/GAME/root/" + rest);
+    case 4:
+        return String(t.mBase + "/" + rest);
+    case 5:
+        return String(kClimb + rest);
+    default:
+        return String(rest);
+    }
+}
+
+void Run(FileSysBase& fsb, DirectoryWin32& dir, uint8_t op, const String& a, const String& b) {
+    switch (op % 15) {
+    case 0:
+        fsb.ExistFile(a);
+        break;
+    case 1:
+    case 2:
+    case 3: {
+        const int mode = op % 15 == 1 ? eFileRead : op % 15 == 2 ? eFileWrite : eFileAppend;
+        if (FileInterface* f = fsb.OpenFile(a, mode, 1)) {
+            char buffer[16];
+            if (mode == eFileRead)
+                f->Read(buffer, sizeof buffer);
+            else
+                f->Write("fuzz", 4);
+            fsb.CloseFile(f);
+        }
+        break;
+    }
+    case 4:
+        fsb.DeleteFile(a);
+        break;
+    case 5:
+        fsb.CopyFile(a, b);
+        break;
+    case 6:
+        fsb.SetFilePermissions(a, 2);
+        fsb.SetFilePermissions(a, 1);
+        break;
+    case 7: {
+        FileNameSet names;
+        fsb.GetFiles(names, a);
+        FileNameMap paths;
+        fsb.GetFilePaths(paths, a);
+        fsb.ExistMatchingFile(a);
+        break;
+    }
+    case 8:
+        fsb.CreateDirectoryPath(a);
+        break;
+    case 9:
+        fsb.CreateEmptyFile(a);
+        break;
+    case 10:
+        dir.MoveFile(a, b, nullptr);
+        break;
+    case 11:
+        dir.CreateSubdirectory(a);
+        break;
+    case 12: {
+        AsyncFileResult params;
+        params.mFileName = a;
+        fsb.QueueAsyncRead(params);
+        while (fsb.RunWorkerStep()) {
+        }
+        fsb.DispatchAsyncResults();
+        break;
+    }
+    case 13:
+        fsb.AppendChecksum(a);
+        fsb.VerifyChecksum(a);
+        break;
+    default: {
+        String name = a;
+        fsb.ResolvePath(name);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Byte 0 picks the operation, bytes 1 and 2 the prefixes of the two names; the rest holds the names,
+// separated by a 0xFF byte.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3)
+        return 0;
+    Tree& t = GetTree();
+    const std::string rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+    const size_t cut = rest.find('\xFF');
+    const String a = MakeName(t, data[1], rest.substr(0, cut));
+    const String b = MakeName(t, data[2], cut == std::string::npos ? std::string() : rest.substr(cut + 1));
+    {
+        FileSysBase fsb(FileSysBase::WorkerMode::Manual);
+        DirectoryWin32 dir(String(t.mRoot), true);
+        fsb.AddDirectory(&dir, false);
+        fsb.SetLocation(2, &dir);
+        Run(fsb, dir, data[0], a, b);
+        fsb.Shutdown();
+    }
+    if (t.Outside() != t.mOutside)
+        FuzzFail("something outside the mounted folder changed");
+    t.ResetRoot();
+    return 0;
+}
+
+// One input per operation over a twin-spelt name and a plain one.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    for (uint8_t op = 0; op < 15; ++op) {
+        for (uint8_t prefix : {uint8_t(0), uint8_t(2), uint8_t(3)}) {
+            std::vector<uint8_t> input = {op, prefix, prefix};
+            const std::string names = "data.txt\xFF"
+                                      "copy.txt";
+            input.insert(input.end(), names.begin(), names.end());
+            out.push_back(std::move(input));
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// Shared by every fuzz target: the default seed list, failure, and writing the seeds out before a run.
+#include "fuzz/support/FuzzTarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+__attribute__((weak)) void FuzzSeeds(std::vector<std::vector<uint8_t>>&) {}
+
+void FuzzFail(const char* what) {
+    std::fprintf(stderr, "fuzz target rule broken: %s\n", what);
+    std::abort();
+}
+
+// Seeds come from the writers of this build, so they never go stale. With CV_FUZZ_WRITE_SEEDS=<folder>
+// the program writes them there and exits (scripts/fuzz does this before each run); libFuzzer calls
+// this hook first thing, and the replay driver does the same.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = std::getenv("CV_FUZZ_WRITE_SEEDS");
+    if (!folder)
+        return 0;
+    std::vector<std::vector<uint8_t>> seeds;
+    FuzzSeeds(seeds);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = std::string(folder) + "/seed-" + std::to_string(i);
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+            std::fclose(f);
+        }
+    }
+    std::printf("%zu seeds written to %s\n", seeds.size(), folder);
+    std::exit(0);
+}

@@ -1,0 +1,195 @@
+// The objects a recording device makes: surfaces (standalone, texture levels, the swap chain's),
+// textures, vertex and index buffers, vertex declarations and shaders. Each keeps its contents, so
+// locks, copies, clears and read-backs behave as on hardware, and tests can look at them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/GraphicsDevice.h"
+
+namespace platform {
+
+class RecordingCore;
+class RecordingDevice;
+class RecordingTexture;
+
+// The number, the count and the accounting every object of a recording device has. Objects that are
+// not a texture's level hold the device (it lives until they are gone) and count among the live
+// objects of their kind.
+class RecordingObjectState {
+public:
+    enum Kind { eLevel, eSwapChain, ePooled, eDeclaration, eShader };
+
+    RecordingObjectState(RecordingDevice& device, Kind kind, uint32_t pool);
+    ~RecordingObjectState();
+    RecordingObjectState(const RecordingObjectState&) = delete;
+    RecordingObjectState& operator=(const RecordingObjectState&) = delete;
+
+    RecordingCore& GetCore() const;
+    // Log and change the count; the caller deletes the object when Release answers 0.
+    uint32_t LogAddRef();
+    uint32_t LogRelease();
+
+    RecordingDevice* mpDevice;
+    uint32_t mId;
+    uint32_t mRefs = 1;
+    Kind mKind;
+    uint32_t mPool;
+};
+
+class RecordingSurface final : public GraphicsSurface {
+public:
+    enum Role { eStandalone, eLevel, eSwapChain };
+
+    RecordingSurface(RecordingDevice& device, Role role, const GraphicsSurfaceDesc& desc, bool lockable,
+                     RecordingTexture* container = nullptr);
+    ~RecordingSurface() override;
+
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    GraphicsResult GetDesc(GraphicsSurfaceDesc* desc) override;
+    GraphicsResult LockRect(GraphicsLockedRect* locked, uint32_t flags) override;
+    GraphicsResult UnlockRect() override;
+
+    uint32_t GetId() const { return mState.mId; }
+    const GraphicsSurfaceDesc& Desc() const { return mDesc; }
+    uint32_t GetPitch() const { return mPitch; }
+    std::vector<uint8_t>& Contents() { return mContents; }
+    const std::vector<uint8_t>& Contents() const { return mContents; }
+    bool IsLocked() const { return mbLocked; }
+    uint32_t GetRefCount() const;
+    RecordingDevice* GetDevice() const { return mState.mpDevice; }
+    // One more reference for the caller of a call that hands the surface out (that call is logged, the
+    // reference it takes is not).
+    void TakeReference();
+
+    // Swap-chain surfaces: the device gives them up at a reset or when it goes; one nobody holds is
+    // deleted then, one still held goes with its last release.
+    void Orphan();
+
+private:
+    void HoldSwapChainSurface();
+
+    RecordingObjectState mState;
+    Role mRole;
+    RecordingTexture* mpContainer;
+    GraphicsSurfaceDesc mDesc;
+    uint32_t mPitch = 0;
+    std::vector<uint8_t> mContents;
+    // What a read-only lock hands out: writes into it go nowhere.
+    std::vector<uint8_t> mReadOnlyCopy;
+    bool mbLockable;
+    bool mbLocked = false;
+    uint32_t mLockFlags = 0;
+    bool mbOrphaned = false;
+};
+
+class RecordingTexture final : public GraphicsTexture {
+public:
+    RecordingTexture(RecordingDevice& device, uint32_t width, uint32_t height, uint32_t levels,
+                     uint32_t usage, uint32_t format, uint32_t pool);
+    ~RecordingTexture() override;
+
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    uint32_t GetLevelCount() override;
+    GraphicsResult GetLevelDesc(uint32_t level, GraphicsSurfaceDesc* desc) override;
+    GraphicsResult GetSurfaceLevel(uint32_t level, GraphicsSurface** surface) override;
+
+    uint32_t GetId() const { return mState.mId; }
+    uint32_t GetPool() const { return mState.mPool; }
+    RecordingSurface* GetLevel(uint32_t level) const {
+        return level < mLevels.size() ? mLevels[level].get() : nullptr;
+    }
+    uint32_t GetRefCount() const { return mState.mRefs; }
+
+private:
+    friend class RecordingSurface;
+    RecordingObjectState mState;
+    std::vector<std::unique_ptr<RecordingSurface>> mLevels;
+};
+
+// Vertex and index buffers: plain bytes.
+class RecordingBuffer {
+public:
+    uint32_t GetId() const { return mState.mId; }
+    std::vector<uint8_t>& Contents() { return mContents; }
+    const std::vector<uint8_t>& Contents() const { return mContents; }
+
+protected:
+    RecordingBuffer(RecordingDevice& device, uint32_t length, uint32_t usage, uint32_t pool);
+    GraphicsResult LockBuffer(void** data, uint32_t flags);
+    GraphicsResult UnlockBuffer();
+
+    RecordingObjectState mState;
+    uint32_t mUsage;
+    std::vector<uint8_t> mContents;
+    std::vector<uint8_t> mReadOnlyCopy;
+    bool mbLocked = false;
+    uint32_t mLockFlags = 0;
+};
+
+class RecordingVertexBuffer final : public GraphicsVertexBuffer, public RecordingBuffer {
+public:
+    RecordingVertexBuffer(RecordingDevice& device, uint32_t length, uint32_t usage, uint32_t pool)
+        : RecordingBuffer(device, length, usage, pool) {}
+    ~RecordingVertexBuffer() override;
+    uint32_t AddRef() override { return mState.LogAddRef(); }
+    uint32_t Release() override;
+    GraphicsResult Lock(void** data, uint32_t flags) override { return LockBuffer(data, flags); }
+    GraphicsResult Unlock() override { return UnlockBuffer(); }
+};
+
+class RecordingIndexBuffer final : public GraphicsIndexBuffer, public RecordingBuffer {
+public:
+    RecordingIndexBuffer(RecordingDevice& device, uint32_t length, uint32_t usage, uint32_t format,
+                         uint32_t pool)
+        : RecordingBuffer(device, length, usage, pool), mFormat(format) {}
+    ~RecordingIndexBuffer() override;
+    uint32_t AddRef() override { return mState.LogAddRef(); }
+    uint32_t Release() override;
+    GraphicsResult Lock(void** data, uint32_t flags) override { return LockBuffer(data, flags); }
+    GraphicsResult Unlock() override { return UnlockBuffer(); }
+
+    uint32_t GetFormat() const { return mFormat; }
+    uint32_t GetIndexBytes() const;
+
+private:
+    uint32_t mFormat;
+};
+
+class RecordingVertexDeclaration final : public GraphicsVertexDeclaration {
+public:
+    // elements: the list without its end element.
+    RecordingVertexDeclaration(RecordingDevice& device, std::vector<GraphicsVertexElement> elements);
+    ~RecordingVertexDeclaration() override;
+    uint32_t AddRef() override { return mState.LogAddRef(); }
+    uint32_t Release() override;
+    GraphicsResult GetDeclaration(GraphicsVertexElement* elements, uint32_t* count) override;
+
+    uint32_t GetId() const { return mState.mId; }
+    const std::vector<GraphicsVertexElement>& GetElements() const { return mElements; }
+
+private:
+    RecordingObjectState mState;
+    std::vector<GraphicsVertexElement> mElements;
+};
+
+// Vertex and pixel shaders: nothing runs them (their code is in the log).
+template <class Interface> class RecordingShader final : public Interface {
+public:
+    explicit RecordingShader(RecordingDevice& device);
+    ~RecordingShader() override;
+    uint32_t AddRef() override { return mState.LogAddRef(); }
+    uint32_t Release() override;
+
+    uint32_t GetId() const { return mState.mId; }
+
+private:
+    RecordingObjectState mState;
+};
+using RecordingVertexShader = RecordingShader<GraphicsVertexShader>;
+using RecordingPixelShader = RecordingShader<GraphicsPixelShader>;
+
+} // namespace platform

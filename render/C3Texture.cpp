@@ -1,0 +1,168 @@
+// Textures' device objects: creation with out-of-memory retries, wrapping device surfaces, release.
+#include "render/C3Texture.h"
+
+#include "platform/graphics/GraphicsDevice.h"
+#include "render/RenderDevice.h"
+#include "render/RenderFormats.h"
+#include "render/SurfaceFormatInfo.h"
+
+#include <algorithm>
+#include <bit>
+
+using namespace platform;
+
+namespace {
+
+// The formats a depth target falls back to where the device cannot texture its depth.
+uint32_t DepthFormatOf(int32_t surfaceFormat) {
+    switch (surfaceFormat) {
+    case eSurface_Depth16:
+        return D3DFMT_D16;
+    case eSurface_Depth24:
+        return D3DFMT_D24X8;
+    case eSurface_DepthStencil32:
+        return D3DFMT_D24S8;
+    default:
+        return 0;
+    }
+}
+
+bool IsDepthFormat(int32_t surfaceFormat) {
+    return surfaceFormat >= eSurface_DepthPCF16 && surfaceFormat <= eSurface_DepthStencil32;
+}
+
+uint32_t RoundUp(uint32_t value, uint32_t multiple) {
+    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
+}
+
+struct UsageAndPool {
+    uint32_t mUsage;
+    uint32_t mPool;
+};
+
+UsageAndPool UsageAndPoolOf(int32_t usage, int32_t surfaceFormat) {
+    switch (usage) {
+    case eResourceUsage_Dynamic:
+        return {D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT};
+    case eResourceUsage_System:
+        return {0, D3DPOOL_SCRATCH};
+    case eResourceUsage_RenderTarget:
+        return {IsDepthFormat(surfaceFormat) ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET,
+                D3DPOOL_DEFAULT};
+    default:
+        return {0, D3DPOOL_MANAGED};
+    }
+}
+
+// Runs a creation call until it succeeds, fails otherwise than for memory, or has been tried
+// kCreateAttempts times; after each out-of-memory the object cache frees twice the estimate.
+template <class Call> void CreateWithRetries(uint32_t estimate, Call call) {
+    for (int attempt = 0; attempt < C3Texture_D3D::kCreateAttempts; ++attempt) {
+        const GraphicsResult result = call();
+        if (Succeeded(result) || !RenderDevice::HandleOutOfMemory(result, estimate))
+            return;
+    }
+}
+
+} // namespace
+
+uint32_t EstimateTextureMemory(uint32_t width, uint32_t height, uint32_t mipCount, int32_t surfaceFormat) {
+    const uint64_t bitsPerPixel = GetSurfaceFormatInfo(surfaceFormat).mBitsPerPixel;
+    uint64_t total = 0;
+    uint32_t w = width;
+    uint32_t h = height;
+    for (uint32_t level = 0; level < mipCount; ++level) {
+        total += (uint64_t(w) * h * bitsPerPixel + 7) / 8;
+        if (w <= 1 && h <= 1)
+            break;
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+    }
+    return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+}
+
+C3Texture_D3D::~C3Texture_D3D() {
+    FreeDeviceObjects();
+}
+
+bool C3Texture_D3D::Create(const TextureCreateParams& params) {
+    const uint32_t depthFormat = DepthFormatOf(params.mFormat);
+    const uint32_t format = params.mUsage == eResourceUsage_System
+                                ? D3DFormatFromSurfaceFormat(params.mFormat)
+                                : RenderDevice::GetD3DFormat(params.mFormat);
+    if (depthFormat == 0 && format == D3DFMT_UNKNOWN)
+        return false;
+    // What the texture held goes: a second creation must not leak the first.
+    FreeDeviceObjects();
+    mSurfaceFormat = params.mFormat;
+    mResourceUsage = params.mUsage;
+    mSurfaceRole = params.mSurfaceRole;
+    mWidth = uint32_t(std::max(params.mWidth, 0));
+    mHeight = uint32_t(std::max(params.mHeight, 0));
+    mNumMipLevels = uint32_t(std::max(params.mNumMips, 0));
+
+    const SurfaceFormatInfo& info = GetSurfaceFormatInfo(params.mFormat);
+    const uint32_t width = RoundUp(mWidth, info.mBlockWidth);
+    const uint32_t height = RoundUp(mHeight, info.mBlockHeight);
+    const UsageAndPool usage = UsageAndPoolOf(params.mUsage, params.mFormat);
+    const uint32_t estimate = EstimateTextureMemory(width, height, mNumMipLevels, params.mFormat);
+    if (GraphicsDevice* const device = RenderDevice::GetDevice()) {
+        if (depthFormat != 0 && format == D3DFMT_UNKNOWN)
+            CreateWithRetries(estimate, [&] {
+                return device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE, 0,
+                                                         false, &mpSurface);
+            });
+        else
+            CreateWithRetries(estimate, [&] {
+                return device->CreateTexture(width, height, mNumMipLevels, usage.mUsage, format, usage.mPool,
+                                             &mpTexture);
+            });
+    }
+    if (params.mUsage == eResourceUsage_RenderTarget && mpTexture && !mpSurface &&
+        Failed(mpTexture->GetSurfaceLevel(0, &mpSurface)))
+        mpSurface = nullptr;
+    // Only memory the device actually gave counts towards the budget.
+    SetSize(mpTexture || mpSurface ? estimate : 0);
+    return true;
+}
+
+void C3Texture_D3D::WrapSurface(GraphicsSurface* surface) {
+    FreeDeviceObjects();
+    mSurfaceRole = eSurfaceRole_Device;
+    mResourceUsage = eResourceUsage_RenderTarget;
+    mNumMipLevels = mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired =
+        mNumMipLevelsLoaded = 1;
+    if (!surface)
+        return;
+    surface->AddRef();
+    mpSurface = surface;
+    GraphicsSurfaceDesc desc;
+    if (Failed(surface->GetDesc(&desc)))
+        return;
+    mWidth = desc.Width;
+    mHeight = desc.Height;
+    mSurfaceFormat = SurfaceFormatFromD3DFormat(desc.Format);
+}
+
+void C3Texture_D3D::FreeDeviceObjects() {
+    if (mpSurface)
+        mpSurface->Release();
+    if (mpTexture)
+        mpTexture->Release();
+    mpSurface = nullptr;
+    mpTexture = nullptr;
+    SetSize(0);
+}
+
+bool C3Texture::CreateTexture(const TextureCreateParams& params) {
+    if (params.mWidth <= 0 || params.mHeight <= 0)
+        return false;
+    TextureCreateParams request = params;
+    if (request.mNumMips <= 0)
+        request.mNumMips = std::bit_width(uint32_t(std::max(params.mWidth, params.mHeight)));
+    if (!Create(request))
+        return false;
+    mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded =
+        mNumMipLevels;
+    return true;
+}

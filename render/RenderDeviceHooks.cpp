@@ -1,0 +1,4 @@
+// The render device's hooks.
+#include "render/RenderDeviceHooks.h"
+
+RenderDeviceHooks gRenderDeviceHooks;

@@ -1,0 +1,286 @@
+// Engine containers seen from scripts: indexing and the functions "size", "insert" and "iterator" of a
+// container's table ("ContainerMetaTable"), the iterators' finaliser ("ContainerIteratorMetaTable"), and
+// the ties of containers that are property values to the key that holds them.
+//
+// A container object stands for the engine container its engine object points at. When that container
+// is a property's value, the object is tied to the key: once the key holds another value (or the set
+// is gone), the object stands for nothing, instead of for memory that was freed.
+//
+// An iteration walks the elements by index, asking the container for each one: a loop body may change
+// the container (remove the element it is at, clear it) without leaving the loop holding a node that
+// was freed, as a node-holding iterator would.
+#include "foundation/ContainerInterface.h"
+#include "foundation/EngineStatics.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/Map.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/WeakPointer.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaContainers.h"
+#include "object/PropertySet.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptHostState.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValueSupport.h"
+#include "script/ScriptValues.h"
+#include "script/lua/Lua.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+// The names a container's table answers with its functions.
+const char* const kSizeFunction = "size";
+const char* const kInsertFunction = "insert";
+const char* const kIteratorFunction = "iterator";
+
+// The argument index "none" of the container store.
+constexpr int kNoArgument = 0;
+
+struct PropertyTie {
+    WeakPtr<ScriptObject> mpObject;
+    Handle<PropertySet> mhSet;
+    Symbol mKey;
+};
+
+// An iteration a script runs: the container it began on and the index of the next element.
+struct IteratorRecord {
+    ContainerInterface* mpContainer = nullptr;
+    int32_t mNext = 0;
+};
+
+struct ContainerScriptState {
+    std::vector<PropertyTie> mTies;
+    // Iterator records by the address of their userdata: the userdata's memory is never read, so a
+    // userdata a script passes in its place finds nothing.
+    Map<const void*, IteratorRecord*> mIterators;
+};
+
+ContainerScriptState& State() {
+    static EngineStatic<ContainerScriptState> sState("ScriptContainers");
+    return *sState;
+}
+
+MetaClassDescription* ContainerType() {
+    return GetMetaClassDescription<ContainerInterface>();
+}
+
+void PruneTies() {
+    std::vector<PropertyTie>& ties = State().mTies;
+    std::erase_if(ties, [](const PropertyTie& tie) { return !tie.mpObject; });
+}
+
+const PropertyTie* FindTie(const ScriptObject* object) {
+    for (const PropertyTie& tie : State().mTies)
+        if (tie.mpObject.get() == object)
+            return &tie;
+    return nullptr;
+}
+
+// Whether the key still holds this container: the set is loaded and its own key's value is it.
+bool TieHolds(const PropertyTie& tie, const ContainerInterface* container) {
+    HandleObjectInfo* const entry = tie.mhSet.GetHandleObjectInfo();
+    auto* const set = entry ? static_cast<PropertySet*>(entry->mpObject) : nullptr;
+    PropertySet::KeyInfo* const key =
+        set ? set->GetKeyInfo(tie.mKey, nullptr, PropertySet::eLookup_Own) : nullptr;
+    if (!key || key->mValue.IsEmpty() || !(key->mValue.GetType()->mFlags & eMetaFlag_Container))
+        return false;
+    return key->mValue.GetType()->FindBaseSubobject(key->mValue.Get(), ContainerType()) == container;
+}
+
+bool IsContainerObject(const ScriptObject* object) {
+    return object && object->GetObjectDescription() == ContainerType();
+}
+
+// The container a container object stands for now, or null.
+ContainerInterface* ContainerOf(const ScriptObject* object) {
+    if (!IsContainerObject(object))
+        return nullptr;
+    auto* const container = static_cast<ContainerInterface*>(object->GetObject());
+    if (!container)
+        return nullptr;
+    const PropertyTie* const tie = FindTie(object);
+    return !tie || TieHolds(*tie, container) ? container : nullptr;
+}
+
+// A change made through a tied container reaches the set that holds it.
+void TouchTiedKey(const ScriptObject* object) {
+    const PropertyTie* const tie = FindTie(object);
+    if (PropertySet* const set = tie ? tie->mhSet.GetObject() : nullptr)
+        set->TouchKey(tie->mKey);
+}
+
+int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
+    Ptr<ScriptObject> used;
+    return ScriptManager::PushValue(used, L, value, type);
+}
+
+int PushElement(lua_State* L, ContainerInterface* container, int index) {
+    return PushValue(L, container->GetElement(index), container->GetElementType());
+}
+
+// The element at a number (a text that is no number reads as 0), truncated; nil outside the elements.
+void PushElementAt(lua_State* L, ContainerInterface* container, int keyIndex) {
+    int32_t index = 0;
+    if (ScriptNumberToInt(float(lua_tonumber(L, keyIndex)), index) && index >= 0 &&
+        index < container->GetNumElements())
+        PushElement(L, container, index);
+    else
+        lua_pushnil(L);
+}
+
+// The first element whose name (a map's key text) is exactly the text; found with the container's own
+// iterator, one pass over its nodes.
+void PushNamedElement(lua_State* L, ContainerInterface* container, const String& name) {
+    ContainerIterator it;
+    void* element = nullptr;
+    for (container->IteratorBegin(&it); !container->IteratorIsAtEnd(&it); container->IteratorNext(&it))
+        if (container->IteratorGetName(&it) == name) {
+            element = container->IteratorGetElement(&it);
+            break;
+        }
+    if (element)
+        PushValue(L, element, container->GetElementType());
+    else
+        lua_pushnil(L);
+}
+
+int ContainerSize(lua_State* L) {
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1, true);
+    if (!IsContainerObject(object.get()))
+        return 0;
+    if (ContainerInterface* const container = ContainerOf(object.get()))
+        lua_pushinteger(L, container->GetNumElements());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int ContainerInsert(lua_State* L) {
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1, true);
+    if (!IsContainerObject(object.get()))
+        return 0;
+    ContainerInterface* const container = ContainerOf(object.get());
+    if (!container) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const int count = container->GetNumElements();
+    const bool keyed = container->IsKeyed();
+    gScriptHostSeams.StoreContainerElement(L, 1, kNoArgument, keyed ? 3 : 2, keyed ? 2 : kNoArgument);
+    // The store converts script values, which may run scripts: the container is looked up again.
+    ContainerInterface* const after = ContainerOf(object.get());
+    if (!after || after->GetNumElements() == count) {
+        lua_pushnil(L);
+        return 1;
+    }
+    TouchTiedKey(object.get());
+    PushElement(L, after, count);
+    return 1;
+}
+
+int ContainerIteratorStep(lua_State* L) {
+    const auto& iterators = State().mIterators;
+    const auto found = iterators.find(lua_touserdata(L, lua_upvalueindex(2)));
+    if (found == iterators.end())
+        return 0;
+    IteratorRecord* const record = found->second;
+    // The loop walks the container it began on, as long as that container lives.
+    ContainerInterface* const container = ContainerOf(ScriptObject::FromTable(L, lua_upvalueindex(1)));
+    if (!container || container != record->mpContainer || record->mNext >= container->GetNumElements())
+        return 0;
+    lua_checkstack(L, 2);
+    const int index = record->mNext++;
+    const bool keyed = container->IsKeyed();
+    if (keyed) {
+        if (void* const key = container->GetKey(index))
+            PushValue(L, key, container->GetKeyType());
+        else
+            lua_pushnil(L);
+    }
+    PushElement(L, container, index);
+    return keyed ? 2 : 1;
+}
+
+int ContainerIterate(lua_State* L) {
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1, true);
+    if (!IsContainerObject(object.get()))
+        return 0;
+    lua_settop(L, 1);
+    void** const userData = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+    *userData = nullptr;
+    ScriptManager::PushMetatable(L, eScriptMetatable_ContainerIterator);
+    lua_setmetatable(L, -2);
+    // A container that is gone gives a loop that ends at once.
+    if (ContainerInterface* const container = ContainerOf(object.get())) {
+        void* const block = GlobalHeap::Alloc(sizeof(IteratorRecord), alignof(IteratorRecord));
+        if (block) {
+            IteratorRecord* const record = new (block) IteratorRecord();
+            record->mpContainer = container;
+            *userData = record;
+            State().mIterators[userData] = record;
+        }
+    }
+    lua_pushcclosure(L, &ContainerIteratorStep, 2);
+    return 1;
+}
+
+} // namespace
+
+void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key) {
+    PruneTies();
+    const Handle<PropertySet> set = owner->GetHandle();
+    for (PropertyTie& tie : State().mTies)
+        if (tie.mpObject.get() == container) {
+            tie.mhSet = set;
+            tie.mKey = key;
+            return;
+        }
+    State().mTies.push_back(PropertyTie{container, set, key});
+}
+
+void ForgetContainerBindings() {
+    State().mTies.clear();
+}
+
+int ScriptContainerIndex(lua_State* L) {
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1, true);
+    if (!IsContainerObject(object.get()))
+        return 0;
+    String text;
+    if (lua_type(L, 2) == LUA_TSTRING)
+        ScriptArgText(L, 2, text);
+    if (text == kSizeFunction || text == kInsertFunction || text == kIteratorFunction) {
+        lua_pushcfunction(L, text == kSizeFunction     ? &ContainerSize
+                             : text == kInsertFunction ? &ContainerInsert
+                                                       : &ContainerIterate);
+        return 1;
+    }
+    ContainerInterface* const container = ContainerOf(object.get());
+    if (!container)
+        lua_pushnil(L);
+    else if (!text.empty() && container->IsKeyed())
+        PushNamedElement(L, container, text);
+    else
+        PushElementAt(L, container, 2);
+    return 1;
+}
+
+// Elements change through the container functions only.
+int ScriptContainerNewIndex(lua_State*) {
+    return 0;
+}
+
+int ScriptContainerIteratorCollect(lua_State* L) {
+    auto& iterators = State().mIterators;
+    const auto found = iterators.find(lua_touserdata(L, 1));
+    if (found == iterators.end())
+        return 0;
+    IteratorRecord* const record = found->second;
+    iterators.erase(found);
+    record->~IteratorRecord();
+    GlobalHeap::Free(record);
+    return 0;
+}

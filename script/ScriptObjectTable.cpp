@@ -1,0 +1,443 @@
+// The Lua side of script objects: the table and its "__ScriptObject" userdata, pushing it, handing it to
+// the collector, reading an object back from a table a script passes, the two finalisers, and the text
+// print gives for a script object.
+//
+// Scripts can reach every table of the state (the registry too, through the debug library), so nothing
+// a script can touch is trusted: the engine takes a userdata for an object only when it made it, it
+// still lives, and it carries one of the engine's own metatables. The userdata's memory is written
+// once, when it is made, and never read.
+#include "foundation/Console.h"
+#include "foundation/String.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaContainers.h"
+#include "object/MetaHandle.h"
+#include "object/MetaOperation.h"
+#include "script/ScriptHostState.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptObjectRegistry.h"
+#include "script/ScriptObjectSeams.h"
+#include "script/lua/Lua.h"
+
+// The finaliser of a userdata the engine still owns: when it runs, a script took the userdata out of
+// its table and let it go, and the engine forgets it.
+int ScriptObjectUserDataCollect(lua_State* L);
+// Makes an object's table in a protected call (a new table may run a script's failing finaliser): a
+// released object's goes to the released tables, any other's is referenced.
+int MakeTableCall(lua_State* L);
+
+namespace {
+
+// Registry keys (the addresses) of two tables each state gets on first use: the metatable of the
+// userdata the engine owns, and every object's table, held weakly by object. The engine finds a
+// table there again when a script overwrote the globals slot that referenced it, and a released
+// object's table, no longer referenced, while scripts still hold it.
+char kOwnedMetatableKey;
+char kKeptTablesKey;
+
+const char* const kPropsField = "mProps";
+// The stack slots making a table takes on the main state at most.
+constexpr int kTableStackSlots = 10;
+
+const Symbol& PropertySetTypeSymbol() {
+    static const Symbol symbol("PropertySet");
+    return symbol;
+}
+
+// Pushes the registry table under `key`; when the state has none, makes it with `make`, or pushes nil
+// when there is nothing to make it with. Only the table maker (in a protected call) makes them: a new
+// table may run the collector, and with it a script's finaliser that fails.
+void PushRegistryTable(lua_State* L, void* key, void (*make)(lua_State*) = nullptr) {
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1) || !make)
+        return;
+    lua_pop(L, 1);
+    make(L);
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void MakeOwnedMetatable(lua_State* L) {
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, &ScriptObjectUserDataCollect);
+    lua_setfield(L, -2, "__gc");
+    // getmetatable answers false: a script cannot copy the metatable without the debug library.
+    lua_pushboolean(L, false);
+    lua_setfield(L, -2, "__metatable");
+}
+
+void MakeKeptTables(lua_State* L) {
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+}
+
+// The object's entry in the kept tables becomes the value on top of L, which is popped (nil removes the
+// entry). Nothing is stored while the state has no such table (no object table was made yet).
+void SetKeptTable(lua_State* L, const ScriptObject* object) {
+    PushRegistryTable(L, &kKeptTablesKey);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+}
+
+// Pushes the object's table while it lives, or nil.
+void PushKeptTable(lua_State* L, const ScriptObject* object) {
+    PushRegistryTable(L, &kKeptTablesKey);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+}
+
+// Whether the value at `index` carries one of the engine's metatables for script object userdata.
+bool HasEngineMetatable(lua_State* L, int index) {
+    if (!lua_getmetatable(L, index))
+        return false;
+    PushRegistryTable(L, &kOwnedMetatableKey);
+    bool ours = lua_rawequal(L, -1, -2);
+    lua_pop(L, 1);
+    if (!ours) {
+        ScriptManager::PushMetatable(L, eScriptMetatable_GarbageCollectedScriptObject);
+        ours = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return ours;
+}
+
+// Whether the table on top of L carries `userData` (the engine's own, never null) under "__ScriptObject":
+// only then is it the object's table. A script can overwrite the globals slot of a table's reference
+// with any value, another object's table included, or take the userdata out of the table.
+bool CarriesUserData(lua_State* L, const void* userData) {
+    if (!userData || !lua_istable(L, -1))
+        return false;
+    ScriptManager::PushKey(L, eScriptKey_ScriptObject);
+    lua_rawget(L, -2);
+    const bool carries = lua_type(L, -1) == LUA_TUSERDATA && lua_touserdata(L, -1) == userData;
+    lua_pop(L, 1);
+    return carries;
+}
+
+ScriptObject* FindUserDataObject(const void* userData) {
+    const Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
+    const auto found = map.find(userData);
+    return found == map.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+// ---- the table ----
+
+void ScriptObject::CreateTable(lua_State* main) {
+    lua_checkstack(main, kTableStackSlots);
+    DropTableRef(main);
+    // A userdata made before no longer counts: only the new table's leads here.
+    DetachUserData();
+
+    lua_createtable(main, 0, 1);
+    ScriptManager::PushKey(main, eScriptKey_ScriptObject);
+    ScriptObject** const userData = static_cast<ScriptObject**>(lua_newuserdata(main, sizeof(ScriptObject*)));
+    *userData = this;
+    // A released object's userdata belongs to the collector from the start.
+    if (IsReleased())
+        ScriptManager::PushMetatable(main, eScriptMetatable_GarbageCollectedScriptObject);
+    else
+        PushRegistryTable(main, &kOwnedMetatableKey, &MakeOwnedMetatable);
+    lua_setmetatable(main, -2);
+    mpUserData = userData;
+    GetScriptObjectRegistry().mByUserData[userData] = this;
+    lua_rawset(main, -3);
+
+    if (mKind == eKind_Symbol) {
+        ScriptManager::PushMetatable(main, eScriptMetatable_Symbol);
+        lua_setmetatable(main, -2);
+        return;
+    }
+    MetaClassDescription* const type = GetObjectDescription();
+    if (!GetObject() || !type)
+        return;
+    if (IsScriptAgentType(type)) {
+        const Handle<PropertySet> props = gScriptObjectSeams.AgentGetAgentProps(GetObject());
+        const Ptr<ScriptObject> propsObject = ScriptManager::GetScriptObject(
+            props.GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>());
+        if (propsObject) {
+            lua_pushstring(main, kPropsField);
+            ScriptPushObjectTable(main, propsObject.get(), false);
+            lua_rawset(main, -3);
+        }
+    } else if (type == GetMetaClassDescription<HandleObjectInfo>()) {
+        const HandleObjectInfo* const entry = static_cast<const HandleObjectInfo*>(GetObject());
+        if (entry->mpObjDescription && entry->mpObjDescription->GetTypeSymbol() == PropertySetTypeSymbol()) {
+            ScriptManager::PushMetatable(main, eScriptMetatable_PropertySet);
+            lua_setmetatable(main, -2);
+        }
+    } else if (type == GetMetaClassDescription<ContainerInterface>()) {
+        ScriptManager::PushMetatable(main, eScriptMetatable_Container);
+        lua_setmetatable(main, -2);
+    }
+}
+
+int MakeTableCall(lua_State* L) {
+    ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
+    PushRegistryTable(L, &kKeptTablesKey, &MakeKeptTables);
+    lua_pop(L, 1);
+    object->CreateTable(L);
+    lua_pushvalue(L, -1);
+    SetKeptTable(L, object);
+    // A released object's table is the scripts' alone.
+    if (!object->IsReleased())
+        object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+bool ScriptObject::PushOwnTable(lua_State* main) {
+    lua_checkstack(main, kTableStackSlots);
+    if (mTableRef != ScriptManager::kNoRef) {
+        lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+        if (CarriesUserData(main, mpUserData))
+            return true;
+        lua_pop(main, 1);
+    }
+    // A released object's table, or one whose slot a script overwrote: still the same table while
+    // it lives. The latter is referenced anew; what the script wrote over the old slot stays there.
+    PushKeptTable(main, this);
+    if (CarriesUserData(main, mpUserData)) {
+        if (!IsReleased()) {
+            lua_pushvalue(main, -1);
+            mTableRef = luaL_ref(main, LUA_GLOBALSINDEX);
+        }
+        return true;
+    }
+    lua_pop(main, 1);
+    // A released object whose userdata waits for its finaliser: a second one would outlive the object.
+    if (IsReleased() && mpUserData)
+        return false;
+    // No table yet, or a script took the userdata out of it: the object gets a new table.
+    if (lua_cpcall(main, &MakeTableCall, this) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be made", main, -1);
+        lua_pop(main, 1);
+        return false;
+    }
+    PushKeptTable(main, this);
+    if (lua_istable(main, -1))
+        return true;
+    lua_pop(main, 1);
+    return false;
+}
+
+int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership) {
+    lua_State* const main = ScriptManager::GetState();
+    if (!L || !main)
+        return 0;
+    lua_checkstack(L, 2);
+    if (!object || !object->PushOwnTable(main)) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    if (L != main)
+        lua_xmove(main, L, 1);
+    const MetaClassDescription* const type = object->GetObjectDescription();
+    if (!keepOwnership && object->GetObject() && type && (type->mFlags & eMetaFlag_RuleKind))
+        object->ReleaseToCollector(L, true);
+    return lua_gettop(L);
+}
+
+namespace {
+
+struct FieldClearing {
+    const ScriptObject* mpObject;
+    const void* mpUserData;
+    const char* mpName;
+};
+
+int ClearFieldCall(lua_State* L) {
+    const FieldClearing& clearing = *static_cast<const FieldClearing*>(lua_touserdata(L, 1));
+    PushKeptTable(L, clearing.mpObject);
+    if (CarriesUserData(L, clearing.mpUserData)) {
+        lua_pushstring(L, clearing.mpName);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    return 0;
+}
+
+} // namespace
+
+// In a protected call: pushing the name may run the collector.
+void ScriptObject::ClearTableField(const char* name) {
+    lua_State* const main = ScriptManager::GetState();
+    if (!main || !mpUserData)
+        return;
+    FieldClearing clearing{this, mpUserData, name};
+    if (lua_cpcall(main, &ClearFieldCall, &clearing) != 0) {
+        ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be changed", main, -1);
+        lua_pop(main, 1);
+    }
+}
+
+void ScriptObject::DropTable() {
+    if (lua_State* const main = ScriptManager::GetState()) {
+        lua_checkstack(main, 4);
+        DropTableRef(main);
+        PushKeptTable(main, this);
+        if (CarriesUserData(main, mpUserData)) {
+            ScriptManager::PushKey(main, eScriptKey_ScriptObject);
+            lua_pushnil(main);
+            lua_rawset(main, -3);
+        }
+        lua_pop(main, 1);
+        lua_pushnil(main);
+        SetKeptTable(main, this);
+    }
+    mTableRef = ScriptManager::kNoRef;
+    DetachUserData();
+}
+
+void ScriptObject::DropTableRef(lua_State* main) {
+    if (mTableRef == ScriptManager::kNoRef)
+        return;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    PushKeptTable(main, this);
+    const bool ours = lua_istable(main, -1) && lua_rawequal(main, -1, -2);
+    lua_pop(main, 2);
+    // Only a slot that still holds the table is given back: a value a script wrote over it stays, and
+    // the slot is never handed out again.
+    if (ours)
+        luaL_unref(main, LUA_GLOBALSINDEX, mTableRef);
+    mTableRef = ScriptManager::kNoRef;
+}
+
+void ScriptObject::DetachUserData() {
+    if (!mpUserData)
+        return;
+    Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
+    const auto found = map.find(mpUserData);
+    if (found != map.end() && found->second == this)
+        map.erase(found);
+    mpUserData = nullptr;
+}
+
+void ScriptObject::ForgetAllUserData() {
+    Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
+    for (auto& entry : map)
+        entry.second->mpUserData = nullptr;
+    map.clear();
+}
+
+// ---- the collector ----
+
+void ScriptObject::ReleaseToCollector(lua_State* L, bool tableOnTop) {
+    if (IsReleased()) {
+        Reclassify();
+        return;
+    }
+    lua_State* const main = ScriptManager::GetState();
+    if (L && main && mTableRef != ScriptManager::kNoRef) {
+        lua_checkstack(L, 4);
+        if (!tableOnTop)
+            ScriptPushObjectTable(L, this, true);
+        if (lua_istable(L, -1)) {
+            // Only the userdata the engine made for this object goes to the collector: one a script put
+            // there would delete another object, or none.
+            ScriptManager::PushKey(L, eScriptKey_ScriptObject);
+            lua_rawget(L, -2);
+            if (mpUserData && lua_touserdata(L, -1) == mpUserData) {
+                ScriptManager::PushMetatable(L, eScriptMetatable_GarbageCollectedScriptObject);
+                lua_setmetatable(L, -2);
+            }
+            lua_pop(L, 1);
+        }
+        if (!tableOnTop)
+            lua_pop(L, 1);
+    }
+    mFlags |= eFlag_Released;
+    if (void* const object = GetObject())
+        UnmapObject(object);
+    Reclassify();
+    // The table stays kept weakly: pushing the object again gives the table scripts already hold.
+    if (main)
+        DropTableRef(main);
+    mTableRef = ScriptManager::kNoRef;
+}
+
+int ScriptCollectedObjectCollect(lua_State* L) {
+    const void* const userData = lua_touserdata(L, 1);
+    ScriptObject* const object = userData ? FindUserDataObject(userData) : nullptr;
+    if (!object || object->mpUserData != userData)
+        return 0;
+    // An object the engine still owns is not the collector's to delete, whatever a script did to its
+    // userdata's metatable.
+    if (!object->IsReleased()) {
+        object->DetachUserData();
+        return 0;
+    }
+    object->mFlags = (object->mFlags & ~ScriptObject::eFlag_Released) | ScriptObject::eFlag_Collected;
+    delete object;
+    return 0;
+}
+
+int ScriptObjectUserDataCollect(lua_State* L) {
+    const void* const userData = lua_touserdata(L, 1);
+    ScriptObject* const object = userData ? FindUserDataObject(userData) : nullptr;
+    if (object && object->mpUserData == userData)
+        object->DetachUserData();
+    return 0;
+}
+
+// ---- reading an object back ----
+
+ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup* outcome) {
+    ScriptTableLookup result = eScriptTable_NotTable;
+    ScriptObject* object = nullptr;
+    if (L && ScriptManager::GetState() && lua_istable(L, index)) {
+        const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+        lua_checkstack(L, 3);
+        ScriptManager::PushKey(L, eScriptKey_ScriptObject);
+        lua_rawget(L, table);
+        if (lua_isnil(L, -1)) {
+            result = eScriptTable_NoEntry;
+        } else if (lua_type(L, -1) != LUA_TUSERDATA || !HasEngineMetatable(L, -1)) {
+            result = eScriptTable_NotObject;
+        } else if ((object = FindUserDataObject(lua_touserdata(L, -1))) != nullptr) {
+            result = eScriptTable_Object;
+        } else {
+            // One of the engine's userdata whose object has gone, or a forgery carrying an engine
+            // metatable: either way there is no object, and nothing of the userdata is read.
+            result = eScriptTable_Empty;
+        }
+        lua_pop(L, 1);
+    }
+    if (outcome)
+        *outcome = result;
+    return object;
+}
+
+bool AppendScriptObjectText(lua_State* L, int index, String& line) {
+    ScriptTableLookup outcome = eScriptTable_NotTable;
+    const ScriptObject* const object = ScriptObject::FromTable(L, index, &outcome);
+    if (outcome == eScriptTable_Empty)
+        return true;
+    if (!object)
+        return false;
+    if (object->GetKind() == ScriptObject::eKind_Symbol) {
+        // The symbol's text is not kept: only its value is.
+        line += "symbol: \"\"";
+        return true;
+    }
+    String name;
+    if (void* const engineObject = object->GetObject())
+        if (MetaClassDescription* const type = object->GetObjectDescription())
+            RunMetaOperation(engineObject, type, nullptr, eMetaOp_GetObjectName, &name);
+    line += "\"" + name + "\"";
+    return true;
+}

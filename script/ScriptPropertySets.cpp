@@ -1,0 +1,251 @@
+// Property sets seen from scripts: a key's value pushed by its type, a script value stored by the key's
+// type, and the handlers of "PropertySetMetaTable" that give a set's table field syntax.
+#include "foundation/Color.h"
+#include "foundation/Console.h"
+#include "foundation/Polar.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/TRange.h"
+#include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/MetaOperation.h"
+#include "object/PropertySet.h"
+#include "script/ScriptHandleArgs.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptHostState.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptProperties.h"
+#include "script/ScriptValueSupport.h"
+#include "script/ScriptValues.h"
+#include "script/lua/Lua.h"
+
+#include <cstdio>
+
+namespace {
+
+// A set a script writes to is marked as written by a script (save games keep such sets), unless one of
+// the other bits says the set is not kept that way.
+constexpr uint32_t kScriptWrittenFlag = 0x100;
+constexpr uint32_t kNotMarkedByScriptsFlags = 0x200 | 0x80 | 0x10;
+
+// Resource types of an AnimOrChore's two parts, and the parts.
+const Symbol& AnimationType() {
+    static const Symbol symbol("Animation");
+    return symbol;
+}
+const Symbol& ChoreType() {
+    static const Symbol symbol("Chore");
+    return symbol;
+}
+const Symbol& AnimOrChoreType() {
+    static const Symbol symbol("AnimOrChore");
+    return symbol;
+}
+const char* const kAnimationPart = "mhAnim";
+const char* const kChorePart = "mhChore";
+
+void ReportKey(std::string_view what, const Symbol& key, std::string_view channel = kScriptErrorChannel) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key.GetCRC()));
+    ConsoleLine(eConsoleError, channel) << what << " (key " << hex << ")";
+}
+
+// The cache entry of a property set a script object stands for, or null.
+HandleObjectInfo* PropertySetEntry(const ScriptObject* object) {
+    HandleObjectInfo* const entry = ScriptObjectEntry(object);
+    return entry && entry->mpObjDescription == GetMetaClassDescription<PropertySet>() ? entry : nullptr;
+}
+
+// Replaces the key's value in the set itself (made there when it is only inherited).
+void StoreValue(PropertySet* set, const Symbol& key, const void* value, MetaClassDescription* type) {
+    if (PropertySet::KeyInfo* const k = set->GetKeyInfo(key, nullptr, PropertySet::eLookup_Create))
+        k->SetValue(set, value, type);
+}
+
+void StoreNumber(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {
+    const float number = float(lua_tonumber(L, index));
+    if (type == GetMetaClassDescription<float>()) {
+        set->SetKeyValue<float>(key, number);
+    } else if (type == GetMetaClassDescription<int32_t>()) {
+        int32_t value = 0;
+        if (ScriptNumberToInt(number, value))
+            set->SetKeyValue<int32_t>(key, value);
+        else
+            ReportKey("A script wrote a number that is no integer to an int key", key);
+    } else if (type == GetMetaClassDescription<String>()) {
+        String text;
+        ScriptArgText(L, index, text);
+        set->SetKeyValue<String>(key, text);
+    }
+}
+
+// The key's own copy takes the value of the text, through its type's from-text operation.
+void StoreText(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+    PropertySet::KeyInfo* const local = set->MakeKeyLocal(key);
+    if (!local || local->mValue.IsEmpty())
+        return;
+    String text;
+    ScriptArgText(L, index, text);
+    RunMetaOperation(local->mValue.Get(), local->mValue.GetType(), nullptr, eMetaOp_FromString, &text);
+    set->TouchKey(key);
+}
+
+void StoreAnimOrChore(lua_State* L, PropertySet* set, const Symbol& key, int index,
+                      MetaClassDescription* type) {
+    const Ptr<HandleObjectInfo> entry = ScriptArgToHandleInfo(L, index);
+    if (!entry || !entry->mpObjDescription)
+        return;
+    const Symbol resource = entry->mpObjDescription->GetTypeSymbol();
+    const char* const part = resource == AnimationType() ? kAnimationPart
+                             : resource == ChoreType()   ? kChorePart
+                                                         : nullptr;
+    const MetaMemberDescription* const member = part ? type->GetMemberDescription(part) : nullptr;
+    PropertyValue value;
+    if (!member || !value.Set(nullptr, type))
+        return;
+    reinterpret_cast<HandleBase*>(static_cast<char*>(value.Get()) + member->mOffset)->SetObject(entry.get());
+    StoreValue(set, key, value.Get(), type);
+}
+
+// The text of the script object at `index` (its object's to-text operation).
+void StoreObjectText(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+    String text;
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, index);
+    if (object && object->GetObject())
+        RunMetaOperation(object->GetObject(), object->GetObjectDescription(), nullptr, eMetaOp_ToString,
+                         &text);
+    if (text.empty()) {
+        ReportKey("A script wrote a table without text to a String key", key);
+        return;
+    }
+    set->SetKeyValue<String>(key, text);
+}
+
+void StoreTable(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {
+    bool taken = false;
+    if (type == GetMetaClassDescription<Vector3>()) {
+        Vector3 value;
+        ScriptArgToVector3(L, index, value);
+        set->SetKeyValue<Vector3>(key, value);
+    } else if (type == GetMetaClassDescription<Vector2>()) {
+        Vector2 value;
+        ScriptArgToVector2(L, index, value);
+        set->SetKeyValue<Vector2>(key, value);
+    } else if (type == GetMetaClassDescription<Color>()) {
+        Color value;
+        ScriptArgToColor(L, index, value);
+        set->SetKeyValue<Color>(key, value);
+    } else if (type == GetMetaClassDescription<Polar>()) {
+        Polar value;
+        ScriptArgToPolar(L, index, value);
+        set->SetKeyValue<Polar>(key, value);
+    } else if (type == GetMetaClassDescription<TRange<float>>()) {
+        TRange<float> value;
+        ScriptArgToRange(L, index, value);
+        set->SetKeyValue<TRange<float>>(key, value);
+    } else if (HandleBase handle; ScriptArgToPropertyHandle(handle, L, index, type, taken) || taken) {
+        // A resource the argument does not name leaves the key as it was.
+        if (!handle.IsEmpty())
+            StoreValue(set, key, &handle, type);
+    } else if (type && type->GetTypeSymbol() == AnimOrChoreType()) {
+        StoreAnimOrChore(L, set, key, index, type);
+    } else if (type == GetMetaClassDescription<String>()) {
+        StoreObjectText(L, set, key, index);
+    } else {
+        ReportKey("A script wrote a table to a key of a type that takes none", key);
+    }
+}
+
+} // namespace
+
+void ScriptManager::PushProperty(lua_State* L, PropertySet* set, const Symbol& key, bool report) {
+    lua_checkstack(L, 2);
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const k =
+        set ? set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents) : nullptr;
+    if (k && !k->mValue.IsEmpty()) {
+        MetaClassDescription* const type = k->mValue.GetType();
+        Ptr<ScriptObject> used;
+        PushValue(used, L, k->mValue.Get(), type);
+        if ((type->mFlags & eMetaFlag_Container) && used && owner) {
+            // Scripts may change the container in place: the key stays in its set whatever its parents
+            // hold, and changes reach the set.
+            k->mFlags |= PropertySet::eKeyFlag_KeepLocal;
+            BindContainerToProperty(used.get(), owner, key);
+        }
+        return;
+    }
+    if (k && report)
+        ReportKey("A script read a key without value", key, kScriptOutputChannel);
+    lua_pushnil(L);
+}
+
+void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+    if (!set)
+        return;
+    if (!set->ExistKey(key, true)) {
+        // Scripts cannot make keys.
+        if (!gScriptHostSeams.EngineHasCommandLine())
+            ReportKey("A script wrote a key the set does not have", key);
+        return;
+    }
+    if (!(set->GetPropertyFlags() & kNotMarkedByScriptsFlags))
+        set->SetPropertyFlags(kScriptWrittenFlag);
+    MetaClassDescription* const type = set->GetKeyType(key);
+    if (lua_isnoneornil(L, index))
+        return;
+    if (lua_isnumber(L, index))
+        StoreNumber(L, set, key, index, type);
+    else if (lua_isboolean(L, index))
+        set->SetKeyValue<bool>(key, lua_toboolean(L, index) != 0);
+    else if (lua_type(L, index) == LUA_TSTRING)
+        StoreText(L, set, key, index);
+    else if (lua_istable(L, index))
+        StoreTable(L, set, key, index, type);
+    else
+        ReportKey("A script wrote a value no key takes", key);
+}
+
+void ScriptPushPropertyOnHandle(lua_State* L, const Handle<PropertySet>& handle, const Symbol& key,
+                                bool report) {
+    PropertySet* const set = handle.GetObject();
+    if (!set) {
+        lua_pushnil(L);
+        return;
+    }
+    const HandleLock<PropertySet> hold(handle.GetHandleObjectInfo());
+    ScriptManager::PushProperty(L, set, key, report);
+}
+
+void ScriptSetPropertyOnHandle(lua_State* L, const Handle<PropertySet>& handle, const Symbol& key,
+                               int index) {
+    PropertySet* const set = handle.GetObject();
+    if (!set)
+        return;
+    const HandleLock<PropertySet> hold(handle.GetHandleObjectInfo());
+    ScriptManager::SetPropertyFromLua(L, set, key, index);
+}
+
+int ScriptPropertySetIndex(lua_State* L) {
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
+    HandleObjectInfo* const entry = PropertySetEntry(object.get());
+    if (!entry)
+        return 0;
+    const Symbol key = ScriptArgToSymbol(L, 2);
+    if (key.IsEmpty())
+        return 0;
+    ScriptPushPropertyOnHandle(L, Handle<PropertySet>(entry), key, true);
+    return 1;
+}
+
+int ScriptPropertySetNewIndex(lua_State* L) {
+    const Symbol key = ScriptArgToSymbol(L, 2);
+    if (key.IsEmpty())
+        return 0;
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
+    if (HandleObjectInfo* const entry = PropertySetEntry(object.get()))
+        ScriptSetPropertyOnHandle(L, Handle<PropertySet>(entry), key, 3);
+    return 0;
+}

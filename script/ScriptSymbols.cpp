@@ -1,0 +1,42 @@
+// Symbols as scripts see them: read from a text or a Symbol script object, and compared with ==.
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "script/ScriptHostState.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValueSupport.h"
+#include "script/ScriptValues.h"
+#include "script/lua/Lua.h"
+
+namespace {
+
+// The value of a Symbol script object at `index`; false for anything else, without a report.
+bool ReadSymbolObject(lua_State* L, int index, Symbol& out) {
+    if (!lua_istable(L, index))
+        return false;
+    const Ptr<ScriptObject> object = ScriptArgToObject(L, index, true);
+    if (!object || object->GetKind() != ScriptObject::eKind_Symbol)
+        return false;
+    out = object->GetSymbol();
+    return true;
+}
+
+} // namespace
+
+Symbol ScriptArgToSymbol(lua_State* L, int index) {
+    String text;
+    if (ScriptArgText(L, index, text))
+        return Symbol(text);
+    Symbol symbol;
+    if (!ReadSymbolObject(L, index, symbol))
+        ReportScriptArgument(L, index, "a name or a symbol");
+    return symbol;
+}
+
+// Lua calls it only for two tables that share this handler: two Symbol objects are equal when their
+// values are; a table that only borrowed the metatable equals nothing.
+int ScriptSymbolEquals(lua_State* L) {
+    Symbol a;
+    Symbol b;
+    lua_pushboolean(L, ReadSymbolObject(L, 1, a) && ReadSymbolObject(L, 2, b) && a == b);
+    return 1;
+}

@@ -1,0 +1,55 @@
+// What the conversion files share: the math tables' field keys (in the order they are written), and the
+// report of an argument that does not convert. Not for code outside script/: script functions use
+// ScriptValues.h.
+#pragma once
+#include "script/ScriptManager.h"
+
+struct lua_State;
+class HandleBase;
+class HandleObjectInfo;
+class MetaClassDescription;
+class PropertySet;
+class ScriptObject;
+class Symbol;
+
+// Pushes an interned key on L; without a script state (a bare state of a tool or test) the key's text.
+void PushFieldKey(lua_State* L, ScriptKey key);
+
+// A new table holding the values under the keys, pushed on L; answers its index.
+int PushFieldTable(lua_State* L, const ScriptKey* keys, const float* values, int count);
+// Reads the keys of the table at `index` (a missing or non-numeric field gives 0). False, with a report
+// naming `what`, when the value is no table; `values` is then untouched.
+bool ReadFieldTable(lua_State* L, int index, const ScriptKey* keys, float* values, int count,
+                    const char* what);
+
+// Reports on "ScriptError" (level 0) that the argument at `index` is not what was expected, naming
+// what it is.
+void ReportScriptArgument(lua_State* L, int index, const char* expected);
+
+// The field lists.
+inline constexpr ScriptKey kVector2Keys[] = {eScriptKey_X, eScriptKey_Y};
+inline constexpr ScriptKey kVector3Keys[] = {eScriptKey_X, eScriptKey_Y, eScriptKey_Z};
+inline constexpr ScriptKey kQuaternionKeys[] = {eScriptKey_X, eScriptKey_Y, eScriptKey_Z, eScriptKey_W};
+inline constexpr ScriptKey kColorKeys[] = {eScriptKey_R, eScriptKey_G, eScriptKey_B, eScriptKey_A};
+// mR, mTheta, mPhi.
+inline constexpr ScriptKey kPolarKeys[] = {eScriptKey_R, eScriptKey_Yaw, eScriptKey_Pitch};
+inline constexpr ScriptKey kRangeKeys[] = {eScriptKey_Min, eScriptKey_Max};
+
+// The cache entry a script object stands for (its engine object is a HandleObjectInfo), or null.
+HandleObjectInfo* ScriptObjectEntry(const ScriptObject* object);
+// The handle resolvers' core: a name gets `extension` and names an entry of `type`; a script object
+// must stand for an entry of `type` (a null type refuses every object).
+bool ScriptResolveHandle(HandleBase& out, lua_State* L, int index, MetaClassDescription* type,
+                         const char* extension);
+// The argument as a resource for a property key of this handle type: the typed handles of property
+// sets, meshes, textures, skeletons, legacy dialogs, fonts, animations, chores and walk boxes take
+// resources from scripts (`taken` true then; the answer tells whether the argument named one); any
+// other type takes none.
+bool ScriptArgToPropertyHandle(HandleBase& out, lua_State* L, int index,
+                               const MetaClassDescription* handleType, bool& taken);
+
+// A container object pushed as a property's value is tied to the set that holds the key: changes made
+// through it reach that set, and once the key holds another value the object stands for nothing.
+void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key);
+// Script-host shutdown: every tie goes (with the handles it keeps).
+void ForgetContainerBindings();

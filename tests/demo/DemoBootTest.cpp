@@ -1,0 +1,185 @@
+// The engine boots a game folder: the built demo runs headless to its end with exit code 0 and its
+// boot script's lines in order, without writing into the game folder; a boot script that fails is
+// reported and the engine still shuts down cleanly with 0.
+//
+// The tests named DISABLED_ wait for parts of the engine that are being built; each says which. Run
+// them all with --gtest_also_run_disabled_tests.
+#include "platform/Process.h"
+#include "tests/support/TempDir.h"
+#include "tools/PackTool.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Generous: the sanitizer build starts slowly on a busy machine.
+constexpr uint32_t kRunMilliseconds = 120000;
+// Frames run as fast as the machine goes while nothing is drawn (a few microseconds each), and the
+// script host updates only on frames the millisecond clock moves: this many frames last well past the
+// demo's few hundredths of a second of script time even on a fast machine.
+constexpr int kDemoFrameCap = 100000;
+// A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
+// may take at most: the demo's own end comes within a second or two even in the sanitizer build.
+constexpr int kNoFrameCap = 2147483647;
+constexpr uint32_t kOwnEndMilliseconds = 30000;
+
+struct EngineRun {
+    int mExitCode = -1;
+    std::string mConsole; // the engine's console lines, as echoed to stderr
+};
+
+// Runs the engine headless on the game folder with the frame cap, save and settings folders below
+// `user`, and the single-instance lock there too (the user's own folders are never touched).
+EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
+                    uint32_t waitMilliseconds = kRunMilliseconds) {
+    // The shell sends the engine's stderr to the file and then becomes the engine.
+    const std::vector<std::string> args = {"-c",
+                                           "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
+                                           CV_ENGINE_EXECUTABLE,
+                                           "--headless",
+                                           "--game",
+                                           game,
+                                           "--frames",
+                                           std::to_string(frames),
+                                           "--save-folder",
+                                           user.Path() + "/save",
+                                           "--settings-folder",
+                                           user.Path() + "/settings"};
+    const platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
+                                                     {"CV_CONSOLE_ECHO", "1"},
+                                                     {"XDG_RUNTIME_DIR", user.Path()}};
+    EngineRun run;
+    platform::ChildProcess child;
+    if (!child.Start("/bin/sh", args, env))
+        return run;
+    if (!child.Wait(waitMilliseconds, run.mExitCode))
+        run.mExitCode = -2; // still running: the destructor ends it
+    run.mConsole = user.ReadFile("console.txt");
+    return run;
+}
+
+// True when every line appears in the text, each after the one before it.
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find(line, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n"
+                                                 << text;
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The whole console line that holds the part (empty when none does).
+std::string LineWith(const std::string& text, const std::string& part) {
+    const size_t found = text.find(part);
+    if (found == std::string::npos)
+        return std::string();
+    const size_t begin = text.rfind('\n', found);
+    const size_t start = begin == std::string::npos ? 0 : begin + 1;
+    return text.substr(start, text.find('\n', found) - start);
+}
+
+// Every file below the folder with its size and time, to see that a run wrote nothing there.
+std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>
+Snapshot(const std::string& folder) {
+    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        files[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+    return files;
+}
+
+// Today's boot: the built demo runs to its frame cap and ends with 0, and the run leaves the game
+// folder as it was (user data goes to the save and settings folders only).
+TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
+    cvtest::TempDir user;
+    const auto before = Snapshot(CV_DEMO_FOLDER);
+    ASSERT_FALSE(before.empty()) << "the demo is not built in " << CV_DEMO_FOLDER;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, 2000, user);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_EQ(Snapshot(CV_DEMO_FOLDER), before);
+}
+
+// Waits for the start-up to mount the resource folders (the pack folder with its archives and the
+// global archives) so that "_boot.lua" is found: the boot script's own lines, a module from the
+// global archive and the story from the game's archive.
+TEST(DemoBoot, DISABLED_BootScriptLinesInOrder) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
+                                       "[0 ScriptOutput] Demo: hello from the global archive",
+                                       "[0 ScriptOutput] Demo: boot script done"}));
+    EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
+}
+
+// Waits, beyond the mounting, for the script thread functions ("ThreadStart", "Sleep", "Yield",
+// "ThreadIsRunning") over the script host's threads: the first lamp is lit while the boot script runs,
+// the others on later frames, the timed sleep ends, and the watchman sees them all done.
+TEST(DemoBoot, DISABLED_ScriptThreadsSleepAcrossFrames) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: lamp 1 lit", "Demo: boot script done", "Demo: lamp 2 lit",
+                                       "Demo: lamp 3 lit", "Demo: all threads done"}));
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"Demo: boot script done", "Demo: the tide came in", "Demo: all threads done"}));
+    EXPECT_FALSE(Contains(run.mConsole, "starting the script threads failed")) << run.mConsole;
+}
+
+// Waits, beyond the mounting, for the preferences (the user's "prefs.prop" in the save folder, loaded
+// at start-up and written back) and the script functions "GetPreferences", "PropertyGet",
+// "PropertyExists", "PropertySet", "PropertyCreate" and "SavePrefs": a second run in the same folders
+// reads what the first wrote.
+TEST(DemoBoot, DISABLED_PreferenceWrittenByOneRunIsReadByTheNext) {
+    cvtest::TempDir user;
+    const EngineRun first = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(first.mExitCode, 0);
+    EXPECT_TRUE(Contains(first.mConsole, "Demo: run 1 with these preferences")) << first.mConsole;
+    const EngineRun second = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(second.mExitCode, 0);
+    EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
+}
+
+// Waits, beyond the threads, for the script function "EngineQuit": the demo ends the run itself, long
+// before any frame cap, with 0.
+TEST(DemoBoot, DISABLED_DemoEndsTheRunItself) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
+    EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
+}
+
+// Waits for the start-up to mount the pack folder: a boot script (shipped enciphered, as games ship
+// it) that fails half-way is reported with its place, the lines before the fault are there and those
+// after it are not, and the engine runs on to its frame cap and shuts down with 0.
+TEST(FailingBoot, DISABLED_ErrorIsReportedAndTheEngineShutsDownCleanly) {
+    cvtest::TempDir game;
+    const std::string script = game.WriteFile("src/_boot.lua", "print(\"Boot: before the fault\")\n"
+                                                               "local lamp = nil\n"
+                                                               "lamp.lit = true\n"
+                                                               "print(\"Boot: after the fault\")\n");
+    std::filesystem::create_directories(game.Path() + "/Pack/default");
+    PackToolOutput output;
+    ASSERT_EQ(EncipherScriptFile(script, game.Path() + "/Pack/default/_boot.lenc", output), ePackTool_Done)
+        << output.mErr;
+
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(game.Path(), 2000, user);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    // The script's file name as its chunk name, and the line of the fault.
+    const std::string fault = LineWith(run.mConsole, "_boot.lua\"]:3: attempt to index local 'lamp'");
+    EXPECT_EQ(fault.rfind("[0 ", 0), 0u) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Boot: before the fault", fault}));
+    EXPECT_FALSE(Contains(run.mConsole, "Boot: after the fault")) << run.mConsole;
+}
+
+} // namespace

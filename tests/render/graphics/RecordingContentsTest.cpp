@@ -1,0 +1,250 @@
+// What the recording device keeps in its objects: locks, read-only locks, copies between pools and
+// formats, clears within the viewport; and the checks on draws that read those contents.
+#include "tests/render/graphics/RecordingRig.h"
+
+#include "platform/graphics/recording/RecordingObjects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace platform;
+
+namespace cvtest {
+namespace {
+
+uint32_t Pixel(const RecordingSurface& s, uint32_t x, uint32_t y) {
+    uint32_t value;
+    std::memcpy(&value, &s.Contents()[size_t(y) * s.GetPitch() + size_t(x) * 4], 4);
+    return value;
+}
+
+// Writes through a lock stay; writes through a read-only lock do not; a lock of a surface the device
+// cannot map, a second lock and an unlock without a lock are refused.
+TEST(RecordingContents, Locks) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    GraphicsSurface* surface = nullptr;
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface), D3D_OK);
+    GraphicsLockedRect locked;
+    ASSERT_EQ(surface->LockRect(&locked, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 16);
+    EXPECT_EQ(surface->LockRect(&locked, 0), D3DERR_INVALIDCALL);
+    static_cast<uint32_t*>(locked.pBits)[5] = 0x11223344;
+    ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+    EXPECT_EQ(surface->UnlockRect(), D3DERR_INVALIDCALL);
+
+    ASSERT_EQ(surface->LockRect(&locked, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[5], 0x11223344u);
+    static_cast<uint32_t*>(locked.pBits)[5] = 0;
+    ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+    EXPECT_EQ(Pixel(*static_cast<RecordingSurface*>(surface), 1, 1), 0x11223344u);
+
+    GraphicsTexture* target = nullptr;
+    GraphicsSurface* level = nullptr;
+    ASSERT_EQ(d.CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(level->LockRect(&locked, 0), D3DERR_INVALIDCALL) << "a render target maps only by copying";
+
+    GraphicsVertexBuffer* vb = nullptr;
+    void* data = nullptr;
+    ASSERT_EQ(d.CreateVertexBuffer(32, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+    EXPECT_EQ(vb->Lock(&data, D3DLOCK_DISCARD), D3DERR_INVALIDCALL) << "discard needs a dynamic buffer";
+    ASSERT_EQ(vb->Lock(&data, 0), D3D_OK);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+
+    vb->Release();
+    level->Release();
+    target->Release();
+    surface->Release();
+}
+
+// The two hardware copies take exactly their pools and one format; the converting copy changes
+// format but not size.
+TEST(RecordingContents, Copies) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    GraphicsSurface* staging = nullptr;
+    GraphicsSurface* target = nullptr;
+    GraphicsSurface* readBack = nullptr;
+    GraphicsSurface* small565 = nullptr;
+    GraphicsSurface* wrongSize = nullptr;
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging), D3D_OK);
+    ASSERT_EQ(d.CreateRenderTarget(2, 2, D3DFMT_A8R8G8B8, 0, 0, false, &target), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &readBack), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(2, 2, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &small565), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &wrongSize), D3D_OK);
+    auto& stagingContents = static_cast<RecordingSurface*>(staging)->Contents();
+    const uint32_t white = 0xFFFFFFFF;
+    std::memcpy(stagingContents.data() + 4, &white, 4);
+
+    EXPECT_EQ(d.UpdateSurface(target, staging), D3DERR_INVALIDCALL) << "the source must be system memory";
+    EXPECT_EQ(d.UpdateSurface(small565, target), D3DERR_INVALIDCALL) << "one format";
+    ASSERT_EQ(d.UpdateSurface(staging, target), D3D_OK);
+    EXPECT_EQ(d.GetRenderTargetData(staging, readBack), D3DERR_INVALIDCALL) << "the source must be a target";
+    ASSERT_EQ(d.GetRenderTargetData(target, readBack), D3D_OK);
+    EXPECT_EQ(Pixel(*static_cast<RecordingSurface*>(readBack), 1, 0), white);
+
+    EXPECT_EQ(d.LoadSurfaceFromSurface(wrongSize, readBack), D3DERR_INVALIDCALL) << "no stretching";
+    ASSERT_EQ(d.LoadSurfaceFromSurface(small565, readBack), D3D_OK);
+    const auto& converted = static_cast<RecordingSurface*>(small565)->Contents();
+    EXPECT_EQ(converted[2] | converted[3] << 8, 0xFFFF);
+    EXPECT_EQ(converted[0] | converted[1] << 8, 0x0000);
+
+    for (GraphicsSurface* s : {staging, target, readBack, small565, wrongSize})
+        s->Release();
+}
+
+// A compressed level smaller than one block is staged in a surface rounded up to the block: the two
+// hold the same block, which copies both ways; a surface of more blocks still does not.
+TEST(RecordingContents, LevelsBelowOneBlockCopyThroughTheirStaging) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    GraphicsTexture* texture = nullptr;
+    GraphicsSurface* level = nullptr;
+    GraphicsSurface* staging = nullptr;
+    GraphicsSurface* twoBlocks = nullptr;
+    ASSERT_EQ(d.CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(texture->GetSurfaceLevel(2, &level), D3D_OK); // 2 x 2
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 4, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &staging), D3D_OK);
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(8, 4, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &twoBlocks), D3D_OK);
+    auto& block = static_cast<RecordingSurface*>(staging)->Contents();
+    ASSERT_EQ(block.size(), 8u);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(0xA0 + i);
+    const std::vector<uint8_t> written = block;
+
+    ASSERT_EQ(d.LoadSurfaceFromSurface(level, staging), D3D_OK);
+    EXPECT_EQ(static_cast<RecordingSurface*>(level)->Contents(), written);
+    std::fill(block.begin(), block.end(), uint8_t(0));
+    ASSERT_EQ(d.LoadSurfaceFromSurface(staging, level), D3D_OK);
+    EXPECT_EQ(block, written);
+    EXPECT_EQ(d.LoadSurfaceFromSurface(twoBlocks, level), D3DERR_INVALIDCALL) << "no scaling";
+
+    for (GraphicsSurface* s : {level, staging, twoBlocks})
+        s->Release();
+    texture->Release();
+}
+
+// A clear writes only the viewport's rectangle: colour into every bound target, depth and stencil
+// into the depth surface; stencil is refused on a depth format without it.
+TEST(RecordingContents, ClearsStayInTheViewport) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    RecordingDevice& r = rig.Recording();
+    const GraphicsViewport corner{60, 30, 10, 10, 0.0f, 1.0f};
+    EXPECT_EQ(d.SetViewport(&corner), D3DERR_INVALIDCALL) << "outside the 64 x 32 target";
+    const GraphicsViewport inner{2, 1, 3, 2, 0.0f, 1.0f};
+    ASSERT_EQ(d.SetViewport(&inner), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x80FF0000, 0.5f, 7), D3D_OK);
+    const RecordingSurface& back = *r.GetBackBuffer();
+    EXPECT_EQ(Pixel(back, 2, 1), 0x00FF0000u) << "X8R8G8B8 stores no alpha";
+    EXPECT_EQ(Pixel(back, 4, 2), 0x00FF0000u);
+    EXPECT_EQ(Pixel(back, 5, 2), 0u);
+    EXPECT_EQ(Pixel(back, 2, 0), 0u);
+    const RecordingSurface& depth = *r.GetAutoDepthStencil();
+    EXPECT_EQ(Pixel(depth, 3, 2), 0x80000007u);
+    EXPECT_EQ(Pixel(depth, 0, 0), 0u);
+
+    GraphicsSurface* d24x8 = nullptr;
+    ASSERT_EQ(d.CreateDepthStencilSurface(64, 32, D3DFMT_D24X8, 0, 0, false, &d24x8), D3D_OK);
+    ASSERT_EQ(d.SetDepthStencilSurface(d24x8), D3D_OK);
+    EXPECT_EQ(d.Clear(D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(d.SetDepthStencilSurface(nullptr), D3D_OK);
+    EXPECT_EQ(d.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth surface bound";
+    d24x8->Release();
+}
+
+// Draws are checked against what they read: the scene bracket, a declaration, streams that hold the
+// vertices, indices that lie in the buffer and inside the range the draw names.
+TEST(RecordingContents, DrawChecks) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    const GraphicsVertexElement elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    GraphicsVertexDeclaration* decl = nullptr;
+    GraphicsVertexBuffer* vb = nullptr;
+    GraphicsIndexBuffer* ib = nullptr;
+    ASSERT_EQ(d.CreateVertexDeclaration(elements, &decl), D3D_OK);
+    ASSERT_EQ(d.CreateVertexBuffer(4 * 12, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+    ASSERT_EQ(d.CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(&data, 0), D3D_OK);
+    const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+
+    EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "outside the scene";
+    ASSERT_EQ(d.BeginScene(), D3D_OK);
+    EXPECT_TRUE(rig.Recording().IsInScene());
+    EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no declaration";
+    d.SetVertexDeclaration(decl);
+    EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no stream";
+    d.SetStreamSource(0, vb, 0, 12);
+    EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL) << "vertices 1..4 of 4";
+    EXPECT_EQ(d.DrawPrimitive(0, 0, 1), D3DERR_INVALIDCALL) << "no primitive type 0";
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL) << "no indices";
+    d.SetIndices(ib);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL)
+        << "index 3 outside";
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL)
+        << "past the buffer";
+    EXPECT_EQ(d.Present(nullptr), D3DERR_INVALIDCALL) << "inside the scene";
+    ASSERT_EQ(d.EndScene(), D3D_OK);
+    EXPECT_FALSE(rig.Recording().IsInScene());
+    EXPECT_EQ(rig.Recording().GetDrawCount(), 2u);
+
+    decl->Release();
+    vb->Release();
+    ib->Release();
+    EXPECT_EQ(rig.Recording().GetBoundTexture(0), nullptr);
+}
+
+// Shader constants land in the stage's registers, whole registers at a time, and stay within them.
+TEST(RecordingContents, ShaderConstants) {
+    RecordingRig rig;
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(rig.mpDevice->SetVertexShaderConstantF(255, values, 1), D3D_OK);
+    EXPECT_EQ(rig.mpDevice->SetVertexShaderConstantF(255, values, 2), D3DERR_INVALIDCALL);
+    ASSERT_EQ(rig.mpDevice->SetPixelShaderConstantF(222, values, 2), D3D_OK);
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(223, values, 2), D3DERR_INVALIDCALL)
+        << "224 on shader model 3";
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(0, nullptr, 1), D3DERR_INVALIDCALL);
+    // A count beyond the registers is refused without reading the data: the caller's array may hold
+    // far less than the count says.
+    EXPECT_EQ(rig.mpDevice->SetVertexShaderConstantF(250, values, 64), D3DERR_INVALIDCALL);
+    EXPECT_EQ(rig.mpDevice->SetPixelShaderConstantF(200, values, 64), D3DERR_INVALIDCALL);
+    const CallLog& log = rig.mBackend.GetLog();
+    ASSERT_GE(log.GetSize(), 2u);
+    for (size_t i = log.GetSize() - 2; i < log.GetSize(); ++i)
+        EXPECT_TRUE(log[i].mArgs.back().mBytes.empty()) << log[i].Format();
+    EXPECT_EQ(std::memcmp(rig.Recording().GetVertexShaderConstants() + 255 * 4, values, 16), 0);
+    EXPECT_EQ(std::memcmp(rig.Recording().GetPixelShaderConstants() + 222 * 4, values, 32), 0);
+}
+
+// A declaration answers its elements with the end element, and its count first when asked.
+TEST(RecordingContents, DeclarationAnswersItsElements) {
+    RecordingRig rig;
+    const GraphicsVertexElement elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              {1, 8, D3DDECLTYPE_UBYTE4N, 0, D3DDECLUSAGE_COLOR, 0},
+                                              {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    GraphicsVertexDeclaration* decl = nullptr;
+    ASSERT_EQ(rig.mpDevice->CreateVertexDeclaration(elements, &decl), D3D_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(decl->GetDeclaration(nullptr, &count), D3D_OK);
+    EXPECT_EQ(count, 3u);
+    GraphicsVertexElement out[3];
+    count = 2;
+    EXPECT_EQ(decl->GetDeclaration(out, &count), D3DERR_INVALIDCALL);
+    count = 3;
+    ASSERT_EQ(decl->GetDeclaration(out, &count), D3D_OK);
+    EXPECT_EQ(std::memcmp(out, elements, sizeof elements), 0);
+    decl->Release();
+}
+
+} // namespace
+} // namespace cvtest

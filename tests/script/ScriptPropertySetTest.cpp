@@ -1,0 +1,306 @@
+// Property sets seen from scripts: keys read with field syntax (the parents' too), values written by
+// the key's type with its rules, keys that scripts cannot make, and the marks a written set gets.
+#include "tests/script/ScriptValueFixture.h"
+
+#include "foundation/Color.h"
+#include "foundation/Polar.h"
+#include "foundation/TRange.h"
+#include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
+#include "script/LUAFunction.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptProperties.h"
+#include "script/ScriptValues.h"
+#include "script/lua/Lua.h"
+
+#include <gmock/gmock.h>
+
+#include <limits>
+
+using cvtest::ScriptValueTest;
+
+namespace {
+
+class ScriptPropertySets : public ScriptValueTest {
+protected:
+    ScriptPropertySets() {
+        mpParent = AddPropertySet("parent.prop");
+        mpSet = AddPropertySet("hero.prop");
+        EXPECT_TRUE(mpSet->AddParent(mpParent->GetHandle()));
+        Expose(mpSet->GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(), "props");
+    }
+    ~ScriptPropertySets() override { gScriptHostSeams = ScriptHostSeams{}; }
+
+    template <class T> T Value(const char* key) {
+        T value{};
+        EXPECT_TRUE(mpSet->GetKeyValue<T>(Symbol(key), value)) << key;
+        return value;
+    }
+
+    PropertySet* mpParent = nullptr;
+    PropertySet* mpSet = nullptr;
+};
+
+} // namespace
+
+// Keys read with field syntax (blanks through brackets), the parents' keys included; a missing key and
+// a key that names nothing give nil.
+TEST_F(ScriptPropertySets, ReadKeys) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Walk Speed"), 12);
+    mpSet->SetKeyValue<String>(Symbol("Name"), String("Hero"));
+    mpParent->SetKeyValue<Vector3>(Symbol("Offset"), Vector3(1, 2, 3));
+    mpParent->SetKeyValue<bool>(Symbol("Visible"), true);
+    struct Case {
+        const char* expression;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"props['Walk Speed']", "12"}, {"props['walk speed']", "12"},
+        {"props.Name", "Hero"},        {"props.Offset.x .. props.Offset.y .. props.Offset.z", "123"},
+        {"props.Visible", "true"},     {"props.Missing", "nil"},
+        {"props[5]", "nil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("return ") + c.expression), c.result) << c.expression;
+}
+
+// Numbers take the key's type (a float key as a float, an int key truncated toward zero and clamped to
+// its range, a String key as text); booleans make a bool key whatever the key was; a NaN never reaches
+// an int key.
+TEST_F(ScriptPropertySets, NumbersAndBooleans) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 0);
+    mpSet->SetKeyValue<float>(Symbol("Speed"), 0);
+    mpSet->SetKeyValue<String>(Symbol("Label"), String());
+    mpSet->SetKeyValue<Vector3>(Symbol("Offset"), Vector3(1, 1, 1));
+    struct Case {
+        const char* assignment;
+        const char* key;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"props.Count = 2.9", "Count", "2"},           {"props.Count = -2.9", "Count", "-2"},
+        {"props.Count = '7'", "Count", "7"},           {"props.Count = -1e12", "Count", "-2147483648"},
+        {"props.Count = 0/0", "Count", "-2147483648"}, {"props.Speed = 1.5", "Speed", "1.5"},
+        {"props.Label = 42", "Label", "42"},           {"props.Offset = 3", "Offset", "1"},
+        {"props.Speed = true", "Speed", "true"},
+    };
+    for (const Case& c : cases) {
+        Eval(c.assignment);
+        const std::string read =
+            std::string("return ") +
+            (std::string(c.key) == "Offset" ? "props.Offset.x" : std::string("props.") + c.key);
+        EXPECT_EQ(Eval(read), c.readBack) << c.assignment;
+    }
+    EXPECT_EQ(mpSet->GetKeyType(Symbol("Speed")), GetMetaClassDescription<bool>());
+    EXPECT_EQ(mpSet->GetKeyType(Symbol("Count")), GetMetaClassDescription<int32_t>());
+}
+
+// A string converts through the key's type; an inherited key first becomes the set's own copy, and the
+// parent keeps its value.
+TEST_F(ScriptPropertySets, TextsAndInheritedKeys) {
+    mpParent->SetKeyValue<Vector3>(Symbol("Offset"), Vector3(1, 2, 3));
+    mpParent->SetKeyValue<String>(Symbol("Name"), String("Parent"));
+    EXPECT_FALSE(mpSet->ExistKey(Symbol("Offset"), false));
+    Eval("props.Offset = '4,5,6'");
+    Eval("props.Name = 'Child'");
+    EXPECT_TRUE(mpSet->ExistKey(Symbol("Offset"), false));
+    EXPECT_EQ(Value<Vector3>("Offset"), Vector3(4, 5, 6));
+    EXPECT_EQ(Value<String>("Name"), "Child");
+    Vector3 parentOffset;
+    EXPECT_TRUE(mpParent->GetKeyValue(Symbol("Offset"), parentOffset));
+    EXPECT_EQ(parentOffset, Vector3(1, 2, 3));
+}
+
+// Tables by the key's type, each missing field 0 (a colour's alpha too); resources by name or object
+// for the typed handle keys; a key of another type takes no table and reports it.
+TEST_F(ScriptPropertySets, Tables) {
+    mpSet->SetKeyValue<Vector2>(Symbol("Size"), Vector2());
+    mpSet->SetKeyValue<Color>(Symbol("Tint"), Color());
+    mpSet->SetKeyValue<Polar>(Symbol("Aim"), Polar());
+    mpSet->SetKeyValue<TRange<float>>(Symbol("Range"), TRange<float>{});
+    mpSet->SetKeyValue<Handle<PropertySet>>(Symbol("Style"), Handle<PropertySet>());
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 5);
+    Eval("props.Size = {x = 3}");
+    Eval("props.Tint = {r = 1, g = 0.5}");
+    Eval("props.Aim = {r = 2, pitch = 1}");
+    Eval("props.Range = {min = -1, max = 2}");
+    EXPECT_EQ(Value<Vector2>("Size").x, 3.0f);
+    const Color tint = Value<Color>("Tint");
+    EXPECT_EQ(tint.g, 0.5f);
+    EXPECT_EQ(tint.a, 0.0f);
+    EXPECT_EQ(Value<Polar>("Aim").mPhi, 1.0f);
+    EXPECT_EQ(Value<TRange<float>>("Range").max, 2.0f);
+
+    // A text converts through the handle's own text form: the name as it is.
+    Eval("props.Style = 'style.prop'");
+    EXPECT_EQ(Value<Handle<PropertySet>>("Style").GetObjectName(), "style.prop");
+    Expose(AddPropertySet("other.prop")->GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(),
+           "other");
+    Eval("props.Style = other");
+    EXPECT_EQ(Value<Handle<PropertySet>>("Style").GetObjectName(), "other.prop");
+    Expose(mpParent->GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(), "parent");
+    Eval("props.Style = parent");
+    EXPECT_EQ(Value<Handle<PropertySet>>("Style").GetObjectName(), "parent.prop");
+    // Not a resource: the key keeps what it had.
+    TakeLines();
+    Eval("props.Style = {}");
+    EXPECT_EQ(Value<Handle<PropertySet>>("Style").GetObjectName(), "parent.prop");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+
+    Eval("props.Count = {}");
+    EXPECT_EQ(Value<int32_t>("Count"), 5);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+}
+
+// An AnimOrChore key takes an animation or a chore resource, each into its part; a String key takes the
+// text of a script object, and refuses one without text.
+TEST_F(ScriptPropertySets, AnimOrChoreAndObjectTexts) {
+    MetaClassDescription* const animOrChore = GetMetaClassDescription<cvtest::TestAnimOrChore>();
+    mpSet->GetKeyInfo(Symbol("Idle"), nullptr, PropertySet::eLookup_Create)
+        ->SetValue(mpSet, nullptr, animOrChore);
+    mpSet->SetKeyValue<String>(Symbol("Label"), String("kept"));
+    Expose(AddResource<cvtest::TestChore>("wave.chore"), GetMetaClassDescription<HandleObjectInfo>(), "wave");
+    Expose(AddResource<cvtest::TestAnimation>("walk.anm"), GetMetaClassDescription<HandleObjectInfo>(),
+           "walk");
+    Expose(AddResource<cvtest::TestScene>("street.scene"), GetMetaClassDescription<HandleObjectInfo>(),
+           "street");
+
+    const auto idle = [&] {
+        return *static_cast<cvtest::TestAnimOrChore*>(mpSet->GetKeyValuePtr(Symbol("Idle"), false));
+    };
+    Eval("props.Idle = wave");
+    EXPECT_EQ(idle().mhChore.GetObjectName(), "wave.chore");
+    EXPECT_TRUE(idle().mhAnim.IsEmpty());
+    Eval("props.Idle = walk");
+    EXPECT_EQ(idle().mhAnim.GetObjectName(), "walk.anm");
+    Eval("props.Idle = street");
+    EXPECT_EQ(idle().mhAnim.GetObjectName(), "walk.anm");
+
+    Eval("props.Label = street");
+    EXPECT_EQ(Value<String>("Label"), "street.scene");
+    TakeLines();
+    Eval("props.Label = {}");
+    EXPECT_EQ(Value<String>("Label"), "street.scene");
+    EXPECT_FALSE(TakeReports("ScriptError").empty());
+}
+
+// Scripts cannot make keys: the write is dropped and reported (quietly when the engine runs from a
+// command line); nil stores nothing.
+TEST_F(ScriptPropertySets, MissingKeysAndNil) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 5);
+    TakeLines();
+    Eval("props.Unknown = 1");
+    EXPECT_FALSE(mpSet->ExistKey(Symbol("Unknown"), true));
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    gScriptHostSeams.EngineHasCommandLine = [] { return true; };
+    Eval("props.Unknown = 1");
+    EXPECT_TRUE(TakeReports("ScriptError").empty());
+    Eval("props.Count = nil");
+    EXPECT_EQ(Value<int32_t>("Count"), 5);
+}
+
+// A set written by a script is marked, unless it carries one of the bits that keep it unmarked.
+TEST_F(ScriptPropertySets, WrittenSetsAreMarked) {
+    struct Case {
+        uint32_t flags;
+        bool marked;
+    };
+    const Case cases[] = {{0, true}, {0x200, false}, {0x80, false}, {0x10, false}, {0x4, true}};
+    for (const Case& c : cases) {
+        mpSet->ClearPropertyFlags(0xFFFFFFFFu);
+        mpSet->SetPropertyFlags(c.flags);
+        mpSet->SetKeyValue<int32_t>(Symbol("Count"), 0);
+        Eval("props.Count = 1");
+        EXPECT_EQ((mpSet->GetPropertyFlags() & 0x100) != 0, c.marked) << c.flags;
+    }
+}
+
+// The forms script functions use through a handle; a set that cannot be had pushes nil.
+TEST_F(ScriptPropertySets, OnHandle) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 5);
+    ScriptPushPropertyOnHandle(L, mpSet->GetHandle(), Symbol("Count"), false);
+    EXPECT_EQ(lua_tonumber(L, -1), 5);
+    lua_pushnumber(L, 9);
+    ScriptSetPropertyOnHandle(L, mpSet->GetHandle(), Symbol("Count"), -1);
+    EXPECT_EQ(Value<int32_t>("Count"), 9);
+    Handle<PropertySet> missing;
+    missing.SetObjectByName(String("missing.prop"), GetMetaClassDescription<PropertySet>());
+    ScriptPushPropertyOnHandle(L, missing, Symbol("Count"), true);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    ScriptSetPropertyOnHandle(L, missing, Symbol("Count"), -2);
+}
+
+// Every kind of write a script makes is a value change of the key: the key's callbacks hear the value
+// after the change at the next drain (an inherited key written as text, in the set that now holds it). A
+// write that stores nothing is no change.
+TEST_F(ScriptPropertySets, WritesReachKeyCallbacks) {
+    mpSet->SetKeyValue<float>(Symbol("Speed"), 1.0f);
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 0);
+    mpSet->SetKeyValue<String>(Symbol("Label"), String("a"));
+    mpSet->SetKeyValue<bool>(Symbol("Visible"), false);
+    mpSet->SetKeyValue<Color>(Symbol("Tint"), Color(1, 1, 1, 1));
+    mpParent->SetKeyValue<Vector3>(Symbol("Offset"), Vector3(0, 0, 0));
+    Eval("heard = {} "
+         "function onKey(key, value) "
+         "  if type(value) == 'table' then value = (value.x or value.r) .. ',' .. (value.y or value.g) end "
+         "  heard[#heard + 1] = tostring(value) "
+         "end");
+    struct Case {
+        const char* key;
+        const char* write;
+        const char* heard; // null: no call
+    };
+    const Case cases[] = {
+        {"Speed", "props.Speed = 2.5", "2.5"},
+        {"Count", "props.Count = -3.7", "-3"},
+        {"Label", "props.Label = 12", "12"},
+        {"Label", "props.Label = 'b'", "b"},
+        {"Visible", "props.Visible = true", "true"},
+        {"Offset", "props.Offset = '4,5,6'", "4,5"},
+        {"Tint", "props.Tint = {r = 0.5, g = 0.25}", "0.5,0.25"},
+        {"Speed", "props.Speed = nil", nullptr},
+        {"Speed", "props.Speed = print", nullptr},
+        {"Count", "props.Count = {x = 1}", nullptr},
+    };
+    for (const Case& c : cases) {
+        LUAPropertyKeyCallback* const callback = new LUAPropertyKeyCallback();
+        callback->BindByName(String("onKey"));
+        ASSERT_TRUE(callback->Install(mpSet, Symbol(c.key))) << c.key;
+        Eval("heard = {}");
+        Eval(c.write);
+        PropertySet::ProcessModifiedSets();
+        EXPECT_EQ(Eval("return table.concat(heard, ';')"), c.heard ? c.heard : "") << c.write;
+        callback->Unref(); // takes it off the key, which deletes it
+    }
+}
+
+// A chore key takes a chore's script object and refuses an object of another resource type (the key
+// keeps its value). The typed setter without replace leaves a key that only a parent has alone; with
+// replace it makes the key in the set itself.
+TEST_F(ScriptPropertySets, ChoreKeys) {
+    using ChoreHandle = Handle<cvtest::TestChore>;
+    const Symbol key("Move");
+    const ChoreHandle idle(AddResource<cvtest::TestChore>("idle.chore"));
+    mpParent->SetKeyValue<ChoreHandle>(key, idle);
+    const ChoreHandle wave(AddResource<cvtest::TestChore>("wave.chore"));
+    EXPECT_FALSE(mpSet->SetKeyValue<ChoreHandle>(key, wave, false));
+    EXPECT_FALSE(mpSet->ExistKey(key, false));
+    EXPECT_TRUE(mpSet->SetKeyValue<ChoreHandle>(key, idle, true));
+    EXPECT_TRUE(mpSet->ExistKey(key, false));
+
+    Expose(wave.GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(), "wave");
+    Expose(AddResource<cvtest::TestAnimation>("walk.anm"), GetMetaClassDescription<HandleObjectInfo>(),
+           "walk");
+    Eval("props.Move = wave");
+    EXPECT_EQ(Value<ChoreHandle>("Move").GetObjectName(), "wave.chore");
+    for (const char* refused :
+         {"props.Move = walk", "props.Move = {}", "props.Move = setmetatable({}, {})"}) {
+        TakeLines();
+        Eval(refused);
+        EXPECT_EQ(Value<ChoreHandle>("Move").GetObjectName(), "wave.chore") << refused;
+        EXPECT_EQ(TakeReports("ScriptError").size(), 1u) << refused;
+    }
+    ChoreHandle parentValue;
+    EXPECT_TRUE(mpParent->GetKeyValue<ChoreHandle>(key, parentValue));
+    EXPECT_EQ(parentValue.GetObjectName(), "idle.chore");
+}

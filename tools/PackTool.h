@@ -1,0 +1,53 @@
+// cvpack, the game makers' tool for shipping data: packs a folder into a ".cvarch" archive, lists and
+// extracts one, and enciphers and deciphers scripts (".lua" <-> ".lenc"), all through the engine's own
+// archive writer and reader and the script loader's cipher, so what it makes is what the engine reads.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The process's exit codes.
+enum PackToolExit : int {
+    ePackTool_Done = 0,
+    ePackTool_Failed = 1,   // the reason is on the error output
+    ePackTool_BadUsage = 2, // the command line cannot be used; the usage text follows the reason
+};
+
+// What a command writes: its result (the listing) and its reasons for failing.
+struct PackToolOutput {
+    std::string mOut;
+    std::string mErr;
+};
+
+struct PackOptions {
+    static constexpr uint32_t kDefaultChunkSizeKB = 64;
+    bool mbChunked = false;  // the data area in compressed chunks
+    bool mbEncipher = false; // the table of contents and the chunks enciphered
+    bool mbScripts = false;  // every ".lua" file stored as its enciphered ".lenc" form
+    uint32_t mChunkSizeKB = kDefaultChunkSizeKB;
+};
+
+struct ArchiveListing {
+    std::string mName;
+    int32_t mSize = 0;
+};
+
+// Every file below the folder (hidden ones skipped) becomes an entry named by its file name in lower
+// case; the archive file is made anew (its folder too when missing).
+int PackFolder(const std::string& folder, const std::string& archive, const PackOptions& options,
+               PackToolOutput& output);
+// The archive's entries in name order; the summary of its form goes to `summary`.
+int ListArchive(const std::string& archive, std::vector<ArchiveListing>& entries, std::string& summary,
+                PackToolOutput& output);
+// Writes every entry into the folder (made when missing); plainScripts writes ".lenc" entries
+// deciphered, named ".lua".
+int ExtractArchive(const std::string& archive, const std::string& folder, bool plainScripts,
+                   PackToolOutput& output);
+// The enciphered form of a script and back; an empty target is the source with its extension replaced
+// by "lenc" (encipher) or "lua" (decipher).
+int EncipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
+int DecipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
+const char* GetPackToolUsage();
+// The whole command line (without the program name).
+int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output);

@@ -1,0 +1,169 @@
+// cvpack's command line: the commands, their options and arguments, and the usage text.
+#include "tools/PackTool.h"
+
+#include <cstdio>
+
+#include "filesys/CVArchive.h"
+
+namespace {
+
+// A command's words after its name: options (each perhaps with its value) and positional arguments.
+struct CommandWords {
+    std::vector<std::string> mArgs;
+    bool mbChunked = false;
+    bool mbEncipher = false;
+    bool mbScripts = false;
+    bool mbPlainScripts = false;
+    bool mbChunkSizeGiven = false;
+    std::string mChunkSize;
+};
+
+int BadUsage(const std::string& reason, PackToolOutput& output) {
+    output.mErr += "cvpack: " + reason + "\n" + GetPackToolUsage();
+    return ePackTool_BadUsage;
+}
+
+// False with the reason when an option is unknown or lacks its value.
+bool SplitWords(const std::vector<std::string>& args, CommandWords& words, std::string& reason) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--chunked")
+            words.mbChunked = true;
+        else if (word == "--encipher")
+            words.mbEncipher = true;
+        else if (word == "--lenc")
+            words.mbScripts = true;
+        else if (word == "--lua")
+            words.mbPlainScripts = true;
+        else if (word == "--chunk-size") {
+            if (i + 1 >= args.size()) {
+                reason = "missing value after --chunk-size";
+                return false;
+            }
+            words.mbChunkSizeGiven = true;
+            words.mChunkSize = args[++i];
+        } else if (word.size() > 1 && word[0] == '-') {
+            reason = "unknown option: " + word;
+            return false;
+        } else {
+            words.mArgs.push_back(word);
+        }
+    }
+    return true;
+}
+
+// Decimal digits only, 1 to the largest chunk the archive reader takes.
+bool ParseChunkSize(const std::string& text, uint32_t& out) {
+    if (text.empty() || text.size() > 7)
+        return false;
+    uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value < 1 || value > CVArchive::kMaxChunkSizeKB)
+        return false;
+    out = value;
+    return true;
+}
+
+// Which options each command takes, and how many positional arguments (at least, at most).
+struct CommandShape {
+    const char* mpName;
+    size_t mMinArgs;
+    size_t mMaxArgs;
+    bool mbPackOptions;
+    bool mbPlainScriptsOption;
+};
+const CommandShape kCommands[] = {
+    {"pack", 2, 2, true, false},      {"list", 1, 1, false, false},     {"extract", 2, 2, false, true},
+    {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false},
+};
+
+std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
+    std::string text = summary + "\n";
+    char line[32];
+    for (const ArchiveListing& entry : entries) {
+        std::snprintf(line, sizeof line, "%12d  ", static_cast<int>(entry.mSize));
+        text += line + entry.mName + "\n";
+    }
+    return text;
+}
+
+// The usage text names these limits.
+static_assert(CVArchive::kMaxChunkSizeKB == 2048 && PackOptions::kDefaultChunkSizeKB == 64);
+
+} // namespace
+
+const char* GetPackToolUsage() {
+    return "usage: cvpack <command> [options] <arguments>\n"
+           "  pack [--chunked] [--encipher] [--chunk-size <KiB>] [--lenc] <folder> <archive.cvarch>\n"
+           "      packs every file below the folder (hidden ones skipped) into a new archive; an entry is\n"
+           "      named by its file's name in lower case, so no two files may share a name\n"
+           "      --chunked     the data in compressed chunks (the form shipped games use)\n"
+           "      --encipher    the table of contents and the chunks enciphered\n"
+           "      --chunk-size  KiB per chunk, 1 to 2048 (default 64)\n"
+           "      --lenc        every \".lua\" file stored as its enciphered \".lenc\" form\n"
+           "  list <archive.cvarch>\n"
+           "      the archive's form, then each entry's size in bytes and its name\n"
+           "  extract [--lua] <archive.cvarch> <folder>\n"
+           "      writes every entry into the folder; --lua writes \".lenc\" entries deciphered as \".lua\"\n"
+           "  encipher <script.lua> [<script.lenc>]\n"
+           "      the script's enciphered form, as the engine reads it (default: beside it, \".lenc\")\n"
+           "  decipher <script.lenc> [<script.lua>]\n"
+           "      the plain script back (default: beside it, \".lua\")\n"
+           "  --help\n"
+           "      this text\n"
+           "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
+}
+
+int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
+    if (args.empty())
+        return BadUsage("no command", output);
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        output.mOut += GetPackToolUsage();
+        return ePackTool_Done;
+    }
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& candidate : kCommands)
+        if (args[0] == candidate.mpName)
+            shape = &candidate;
+    if (!shape)
+        return BadUsage("unknown command: " + args[0], output);
+
+    CommandWords words;
+    std::string reason;
+    if (!SplitWords(args, words, reason))
+        return BadUsage(reason, output);
+    const bool packOption = words.mbChunked || words.mbEncipher || words.mbScripts || words.mbChunkSizeGiven;
+    if ((packOption && !shape->mbPackOptions) || (words.mbPlainScripts && !shape->mbPlainScriptsOption))
+        return BadUsage(std::string("an option that ") + shape->mpName + " does not take", output);
+    if (words.mArgs.size() < shape->mMinArgs || words.mArgs.size() > shape->mMaxArgs)
+        return BadUsage(std::string("wrong number of arguments for ") + shape->mpName, output);
+
+    const std::vector<std::string>& a = words.mArgs;
+    const std::string command = shape->mpName;
+    if (command == "pack") {
+        PackOptions options;
+        options.mbChunked = words.mbChunked;
+        options.mbEncipher = words.mbEncipher;
+        options.mbScripts = words.mbScripts;
+        if (words.mbChunkSizeGiven && !ParseChunkSize(words.mChunkSize, options.mChunkSizeKB))
+            return BadUsage("not a chunk size from 1 to 2048 KiB: " + words.mChunkSize, output);
+        return PackFolder(a[0], a[1], options, output);
+    }
+    if (command == "list") {
+        std::vector<ArchiveListing> entries;
+        std::string summary;
+        const int result = ListArchive(a[0], entries, summary, output);
+        if (result == ePackTool_Done)
+            output.mOut += ListingText(summary, entries);
+        return result;
+    }
+    if (command == "extract")
+        return ExtractArchive(a[0], a[1], words.mbPlainScripts, output);
+    const std::string target = a.size() > 1 ? a[1] : std::string();
+    return command == "encipher" ? EncipherScriptFile(a[0], target, output)
+                                 : DecipherScriptFile(a[0], target, output);
+}
