@@ -9,6 +9,7 @@
 #include "app/EngineStatics.h"
 #include "app/Localizations.h"
 #include "app/StartupCommands.h"
+#include "app/input/PlatformInput.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "filesys/CVArchive.h"
@@ -175,6 +176,7 @@ void GameEngine::Shutdown() {
     Step("HTTP");
     gNetSeams.HttpShutdown();
     Step("platform");
+    PlatformInput::ShutdownJoystick();
     DestroyPlatform();
     Step("type descriptions");
     MetaClassDescription::ShutdownAll();

@@ -1,6 +1,7 @@
 // The SDL2 window system: SDL windows, and SDL's events translated into window messages.
 #include "platform/SdlWindowSystem.h"
 
+#include "platform/RawInput.h"
 #include "platform/SdlKeyMap.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
@@ -256,6 +257,10 @@ public:
     void SetCursorPos(int32_t x, int32_t y) override {
         mCursorX = x;
         mCursorY = y;
+        // The motion SDL reports for the jump is the engine's own, not the device's.
+        mbWarpEchoPending = true;
+        mWarpX = x;
+        mWarpY = y;
         SDL_WarpMouseGlobal(x, y);
     }
     void SetCapture(NativeWindow* window) override {
@@ -318,6 +323,7 @@ private:
         mCursorY = y;
     }
     void Translate(const SDL_Event& e);
+    void TranslateRawMouse(SdlWindow* window, const SDL_Event& e);
     void TranslateKey(const SDL_KeyboardEvent& key, bool down);
     void TranslateWindowEvent(const SDL_WindowEvent& w);
 
@@ -331,6 +337,9 @@ private:
     int32_t mCursorY = 0;
     NativeWindow* mpCapture = nullptr;
     SDL_Cursor* mpBlankCursor = nullptr;
+    bool mbWarpEchoPending = false;
+    int32_t mWarpX = 0;
+    int32_t mWarpY = 0;
 };
 
 // ---- SdlWindow ----
@@ -415,6 +424,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
         return;
     case SDL_MOUSEMOTION:
         if (SdlWindow* const window = Find(e.motion.windowID)) {
+            TranslateRawMouse(window, e);
             TrackCursor(window, e.motion.x, e.motion.y);
             Post(window, WM_SETCURSOR, reinterpret_cast<uintptr_t>(window->GetHandle()), 0);
             Post(window, WM_MOUSEMOVE, HeldButtons(e.motion.state), MakePointLParam(e.motion.x, e.motion.y));
@@ -426,6 +436,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
         ButtonMessages messages;
         if (!window || !GetButtonMessages(e.button.button, messages))
             return;
+        TranslateRawMouse(window, e);
         TrackCursor(window, e.button.x, e.button.y);
         // A second press of a double click replaces the press message, as with a window class that
         // takes double clicks; a third starts over.
@@ -443,8 +454,10 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
             return;
         const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         const int32_t step = notches > 0 ? kWheelDelta : -kWheelDelta;
-        for (int32_t i = 0; i < (notches > 0 ? notches : -notches); ++i)
+        for (int32_t i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+            TranslateRawMouse(window, e);
             Post(window, WM_MOUSEWHEEL, MakeWheelWParam(step, 0), MakePointLParam(mCursorX, mCursorY));
+        }
         return;
     }
     case SDL_WINDOWEVENT:
@@ -453,6 +466,64 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
     default:
         return;
     }
+}
+
+// Raw mouse input, while the engine asks for it: SDL merges every mouse into one, so each report
+// comes from SDL's mouse, with SDL's relative motion; one report per wheel notch.
+void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
+    if (!IsRawMouseRegistered())
+        return;
+    RawInput raw;
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        int32_t x = e.motion.x;
+        int32_t y = e.motion.y;
+        window->ClientToScreen(x, y);
+        if (mbWarpEchoPending && x == mWarpX && y == mWarpY) {
+            mbWarpEchoPending = false;
+            return;
+        }
+        raw.mDevice = e.motion.which;
+        raw.mMouse.mLastX = e.motion.xrel;
+        raw.mMouse.mLastY = e.motion.yrel;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        raw.mDevice = e.button.which;
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT:
+            raw.mMouse.mButtonFlags = down ? kRawMouseLeftDown : kRawMouseLeftUp;
+            break;
+        case SDL_BUTTON_RIGHT:
+            raw.mMouse.mButtonFlags = down ? kRawMouseRightDown : kRawMouseRightUp;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            raw.mMouse.mButtonFlags = down ? kRawMouseMiddleDown : kRawMouseMiddleUp;
+            break;
+        case SDL_BUTTON_X1:
+            raw.mMouse.mButtonFlags = down ? kRawMouseButton4Down : kRawMouseButton4Up;
+            break;
+        case SDL_BUTTON_X2:
+            raw.mMouse.mButtonFlags = down ? kRawMouseButton5Down : kRawMouseButton5Up;
+            break;
+        default:
+            return;
+        }
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        raw.mDevice = e.wheel.which;
+        raw.mMouse.mButtonFlags = kRawMouseWheel;
+        raw.mMouse.mButtonData = static_cast<uint16_t>(notches > 0 ? kWheelDelta : -kWheelDelta);
+        break;
+    }
+    default:
+        return;
+    }
+    Post(window, WM_INPUT, 0, StoreRawInput(raw));
 }
 
 void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
@@ -582,6 +653,8 @@ bool PushSdlSyntheticEvent(const SdlSyntheticEvent& event) {
         e.motion.windowID = windowId;
         e.motion.x = event.mX;
         e.motion.y = event.mY;
+        e.motion.xrel = event.mXRel;
+        e.motion.yrel = event.mYRel;
         break;
     case SdlSyntheticEvent::eMouseButtonDown:
     case SdlSyntheticEvent::eMouseButtonUp:

@@ -11,6 +11,9 @@
 // - buttons: left, right and middle down and up (an even click count of a press gives the double
 //   click message instead of the down), X buttons likewise.
 // - wheel: one WM_MOUSEWHEEL per notch, delta +-120, positive away from the user.
+// - while raw mouse input is registered (platform/RawInput.h): before each pointer message, a WM_INPUT
+//   whose record holds SDL's relative motion, the button transition or the notch (SDL merges every
+//   mouse into one device; the motion of the engine's own cursor warps is left out).
 // - focus gained: WM_ACTIVATEAPP (1), then WM_ACTIVATE (active); focus lost: WM_ACTIVATE
 //   (inactive), then WM_ACTIVATEAPP (0). Drivers without focus (offscreen, dummy) give a shown window
 //   the focus, as a desktop activates a window it shows.
@@ -65,6 +68,9 @@ struct SdlSyntheticEvent {
     // Pointer events: the client point; window moves and resizes: the position or size.
     int32_t mX = 0;
     int32_t mY = 0;
+    // Motion: the device's own movement since its last report.
+    int32_t mXRel = 0;
+    int32_t mYRel = 0;
     int32_t mButton = eButtonLeft;
     int32_t mClicks = 1;
     // Wheel notches, positive away from the user.

@@ -1,4 +1,4 @@
-// The virtual-key conversion of input codes.
+// The conversion between virtual keys and input codes.
 #include "app/input/InputCodes.h"
 
 namespace {
@@ -8,6 +8,9 @@ constexpr uint32_t kVirtualKeyRightButton = 2;
 constexpr uint32_t kVirtualKeyMiddleButton = 4;
 constexpr uint32_t kVirtualKeyOem8 = 223;
 constexpr InputCode kInputTilde = 0xC0;
+// The Windows and application keys convert to their codes but not back.
+constexpr uint32_t kVirtualKeyLeftWindows = 91;
+constexpr uint32_t kVirtualKeyApplication = 93;
 
 struct KeyRange {
     uint32_t mFirst;
@@ -20,6 +23,13 @@ constexpr KeyRange kOwnNumberKeys[] = {
     {8, 9},   {12, 13},  {16, 20},   {27, 27},   {32, 40},   {42, 42},   {44, 57},
     {65, 93}, {96, 105}, {112, 123}, {144, 145}, {160, 183}, {186, 192}, {219, 222},
 };
+
+bool KeepsOwnNumber(uint32_t key) {
+    for (const KeyRange& range : kOwnNumberKeys)
+        if (key >= range.mFirst && key <= range.mLast)
+            return true;
+    return false;
+}
 } // namespace
 
 InputCode VirtualKeyToInputCode(uint32_t virtualKey) {
@@ -35,8 +45,24 @@ InputCode VirtualKeyToInputCode(uint32_t virtualKey) {
     default:
         break;
     }
-    for (const KeyRange& range : kOwnNumberKeys)
-        if (virtualKey >= range.mFirst && virtualKey <= range.mLast)
-            return static_cast<InputCode>(virtualKey);
-    return kInputNone;
+    return KeepsOwnNumber(virtualKey) ? static_cast<InputCode>(virtualKey) : kInputNone;
+}
+
+uint32_t InputCodeToVirtualKey(InputCode code) {
+    switch (code) {
+    case kInputMouseLeftButton:
+        return kVirtualKeyLeftButton;
+    case kInputMouseRightButton:
+        return kVirtualKeyRightButton;
+    case kInputMouseMiddleButton:
+        return kVirtualKeyMiddleButton;
+    default:
+        break;
+    }
+    if (code < 0)
+        return 0;
+    const uint32_t key = static_cast<uint32_t>(code);
+    if (key >= kVirtualKeyLeftWindows && key <= kVirtualKeyApplication)
+        return 0;
+    return KeepsOwnNumber(key) ? key : 0;
 }

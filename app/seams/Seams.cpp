@@ -3,6 +3,10 @@
 
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
+#include "app/input/Cursor.h"
+#include "app/input/InputMapper.h"
+#include "app/input/InputStartup.h"
+#include "app/input/PlatformInput.h"
 #include "app/platform/Platform.h"
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
@@ -78,6 +82,24 @@ void ResetDeviceStandIn() {
     if (IsDeviceResetRequested())
         CreateDeviceStandIn(nullptr);
 }
+
+InputSeams::InputSeams()
+    : InputMapperUpdateAll(&InputMapper::UpdateAll), QueueEvent(&InputMapper::QueueEvent),
+      SetInputEnabled(&::SetInputEnabled), CursorIsMultipleEnabled(&Cursor::IsMultipleEnabled),
+      CursorGetNormalizedPosByIndex(&Cursor::GetNormalizedPosByIndex),
+      CursorGetViewportPosByIndex(&Cursor::GetViewportPosByIndex),
+      HandleRawInput(&PlatformInput::HandleRawInput), IsJoystickEnabled(&PlatformInput::IsJoystickEnabled),
+      GetJoystickCursorPos(&PlatformInput::GetJoystickCursorPos),
+      SetJoystickCursorPos(&PlatformInput::SetJoystickCursorPos),
+      GetRawMouseCount(&PlatformInput::GetRawMouseCount),
+      GetRawMouseCursorIndex(&PlatformInput::GetRawMouseCursorIndex),
+      GetRawMousePos(&PlatformInput::GetRawMousePos), SetRawMousePos(&PlatformInput::SetRawMousePos),
+      StartInputDevices(&InitializeInput), InputMapperDeactivateAll([] {
+          InputMapper::DeactivateAll();
+          InputMapper::ClearQueue();
+      }),
+      CursorCreateDefault(&Cursor::CreateDefault), CursorReleaseAllResources(&Cursor::ReleaseAllResources),
+      CursorDestroyAll(&Cursor::DestroyAll) {}
 
 ScriptSeams::ScriptSeams()
     : SetBootScript(&ScriptManager::SetBootScript), Update(&ScriptManager::Update),

@@ -11,13 +11,16 @@
 class Agent;
 class GameWindow;
 class PropertySet;
+class ScriptObject;
 class String;
 class Symbol;
+class WeakPointerID;
 struct Color;
 struct RenderViewport;
 struct Vector2;
 template <class T> class DCArray;
 template <class T> class Handle;
+template <class T> class Ptr;
 
 // The device of a run without the renderer (the application's own tests; the executable installs
 // render/'s): no device, but what making one does to the window and the render surface, so that pixels
@@ -103,6 +106,17 @@ struct SceneSeams {
     // the query's pick flag. Default: none.
     Agent* (*GetAgentAtScreenPos)(int32_t x, int32_t y,
                                   int32_t pick) = [](int32_t, int32_t, int32_t) -> Agent* { return nullptr; };
+    // What input and cursors need of an agent. The agent as the object its weak pointers refer to
+    // (an agent is a WeakPointerID). Default: none, so no agent is ever held.
+    WeakPointerID* (*GetAgentWeakPointerID)(Agent* agent) = [](Agent*) -> WeakPointerID* { return nullptr; };
+    // Agent::GetName into `name`. Default: name untouched.
+    void (*GetAgentName)(Agent* agent, String& name) = [](Agent*, String&) {};
+    // The agent's script object (the table scripts see it as) into `object`. Default: untouched.
+    void (*GetAgentScriptObject)(Agent* agent, Ptr<ScriptObject>& object) = [](Agent*, Ptr<ScriptObject>&) {};
+    // The cursor property set that the agent's Rollover object names, looked up in the agent's object
+    // data (never created there): false when the agent has no Rollover object. Default: false.
+    bool (*GetAgentRolloverCursorProperties)(Agent* agent, Handle<PropertySet>& properties) =
+        [](Agent*, Handle<PropertySet>&) { return false; };
     // Marks the frustum and projection of every camera dirty (the window's size changed).
     void (*CameraMarkAllDirty)() = [] {};
     // The float key of the run-time properties of the bottom scene's agent (Scene::GetBottomScene):
