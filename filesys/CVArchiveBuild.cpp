@@ -43,10 +43,10 @@ bool AppendQueuedFile(CVArchive::Impl& s, FileInterface* out, const CVArchive::F
         return true;
     }
     const int32_t offset = out->GetPosition();
-    source->Seek(0, 2);
+    source->Seek(0, eSeekEnd);
     const int32_t size = source->GetPosition();
-    const bool ok =
-        size >= 0 && source->Seek(0, 0) == 0 && CopyBytes(source, out, size, nullptr, nullptr, nullptr);
+    const bool ok = size >= 0 && source->Seek(0, eSeekBegin) == 0 &&
+                    CopyBytes(source, out, size, nullptr, nullptr, nullptr);
     if (source != record.mpFile)
         ReleaseFile(source);
     if (!ok)

@@ -174,7 +174,7 @@ int32_t ReadChunked(CVArchive::Impl& s, uint8_t* dst, int32_t count) {
                 hinted = true;
             }
             if (s.mpFile->GetPosition() != storedPosition) {
-                if (s.mpFile->Seek(static_cast<int32_t>(storedPosition), 0) != storedPosition) {
+                if (s.mpFile->Seek(static_cast<int32_t>(storedPosition), eSeekBegin) != storedPosition) {
                     ok = false;
                     break;
                 }

@@ -72,7 +72,7 @@ bool CopySource(const EntrySource& source, FileInterface* out, uint32_t& size) {
     FileInterface* const in = source.mpFile;
     const int32_t bytes = in->GetSize();
     size = static_cast<uint32_t>(bytes);
-    return bytes >= 0 && in->Seek(0, 0) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
+    return bytes >= 0 && in->Seek(0, eSeekBegin) == 0 && CopyBytes(in, out, bytes, nullptr, nullptr, nullptr);
 }
 
 // The new data area in a temporary file, the new entries, then the new archive file. On failure the
@@ -117,7 +117,7 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
     auto copyOld = [&](int64_t end) {
         if (end != copied)
             ok = ok && end > copied &&
-                 source->Seek(static_cast<int32_t>(base + copied), 0) == base + copied &&
+                 source->Seek(static_cast<int32_t>(base + copied), eSeekBegin) == base + copied &&
                  CopyBytes(source, out, end - copied, nullptr, nullptr, nullptr);
         copied = end;
     };

@@ -222,7 +222,7 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
     ok = ok && CopyBytes(data, out, total, progress, userValue, "Composing Archive");
     const int32_t padTo = CVArchive::GetUserArchiveSize();
     if (ok && fileName == kUserArchiveName && padTo > 0) {
-        out->Seek(0, 2);
+        out->Seek(0, eSeekEnd);
         int32_t size = out->GetSize();
         if (size > padTo)
             ConsoleLine(eConsoleError, kChannel)
@@ -276,7 +276,7 @@ FileInterface* ExtractDataArea(CVArchive& archive, CVArchive::Impl& s, const Wri
     bool ok = true;
     while (ok && left > 0) {
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(left, int64_t(block.size())));
-        ok = archive.Seek(static_cast<int32_t>(position), 0) == position &&
+        ok = archive.Seek(static_cast<int32_t>(position), eSeekBegin) == position &&
              archive.ReadCached(block.data(), want) == want && out->Write(block.data(), want) == want;
         position += want;
         left -= want;

@@ -127,7 +127,7 @@ int32_t CVArchive_File::Read(void* buffer, int32_t count) {
         return 0;
     }
     const int32_t wanted = std::min(count, mSize - mPosition);
-    if (archive.Get()->Seek(mStart + mPosition, 0) != mStart + mPosition)
+    if (archive.Get()->Seek(mStart + mPosition, eSeekBegin) != mStart + mPosition)
         return 0;
     const int32_t got = archive.Get()->ReadCached(buffer, wanted);
     if (got > 0)

@@ -27,7 +27,7 @@ public:
     bool Close() override;
     // A second file over the same entry, at the same position, moving on its own.
     FileInterface* Clone() override;
-    // Origin 2 counts back from the end: Seek(10, 2) on 100 bytes gives 90.
+    // eSeekEnd counts back from the end: Seek(10, eSeekEnd) on 100 bytes gives 90.
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override;
     int32_t GetSize() override;

@@ -73,7 +73,7 @@ long ZCALLBACK ZipSeekCallback(voidpf, voidpf stream, uLong offset, int origin) 
     if (target < 0 || target > INT32_MAX)
         return -1;
     if (target != position)
-        file->Seek(static_cast<int32_t>(target), 0);
+        file->Seek(static_cast<int32_t>(target), eSeekBegin);
     return file->GetPosition() == target ? 0 : -1;
 }
 

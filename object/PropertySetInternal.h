@@ -76,9 +76,12 @@ private:
 
 // A callback run on the stack of a set: the set's destructor marks every run it is inside of, so that
 // a callback deleting the set ends the runs instead of leaving them on freed memory. The set holds the
-// guard's address only while the guard lives (its destructor takes it back).
+// guard's address only while the guard lives (its destructor takes it back). g++ cannot see that and
+// warns of a dangling pointer; clang has no such warning (nor knows its name).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 struct PropertySet::RunGuard {
     PropertySet* mpSet;
     RunGuard* mpOuter;
@@ -92,4 +95,6 @@ struct PropertySet::RunGuard {
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
 };
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

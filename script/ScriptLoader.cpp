@@ -109,7 +109,7 @@ Lookup OpenScriptFile(FileSysBase& fs, const String& name, FileInterface*& file)
     const Lookup lookup = FindScriptFile(fs, name);
     if (lookup != Lookup::eFound)
         return lookup;
-    file = fs.OpenFile(name, eFileRead, 1);
+    file = fs.OpenFile(name, eFileRead, FileSysBase::eSource_Any);
     if (!file)
         return Lookup::eMissing;
     if (FileSys_Directory* const opener = file->GetOwner(); opener && IsUserWritable(fs, opener)) {

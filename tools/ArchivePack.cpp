@@ -114,7 +114,7 @@ std::unique_ptr<FileMemory> EncipheredScript(const SourceFile& file, PackToolOut
     auto memory = std::make_unique<FileMemory>();
     memory->SetName(String(file.mFolder) + file.mEntry);
     const int32_t size = static_cast<int32_t>(bytes.size());
-    if (memory->Write(bytes.data(), size) != size || memory->Seek(0, 0) != 0) {
+    if (memory->Write(bytes.data(), size) != size || memory->Seek(0, eSeekBegin) != 0) {
         output.mErr += "no memory for " + file.mPath + "\n";
         return nullptr;
     }

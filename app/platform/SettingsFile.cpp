@@ -79,10 +79,12 @@ void SettingsFile::Parse(std::string_view text) {
     mDamagedLines = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        std::string_view raw = text.substr(0, end);
+        const std::string_view whole = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         // A file edited on another system may end its lines with "\r\n"; the values' own line breaks
-        // are escaped, so a raw '\r' there is only that.
+        // are escaped, so a raw '\r' there is only that. A line kept as text keeps it: rewriting the
+        // file gives the line back byte for byte, and so, as often as it is rewritten, the same file.
+        std::string_view raw = whole;
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         Line line;
@@ -94,7 +96,7 @@ void SettingsFile::Parse(std::string_view text) {
         } else {
             line.mKey.clear();
             line.mValue.clear();
-            line.mText = String(raw);
+            line.mText = String(whole);
             if (!raw.empty() && raw.front() != kComment)
                 ++mDamagedLines;
         }

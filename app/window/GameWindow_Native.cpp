@@ -83,7 +83,7 @@ void GameWindow_Native::LoadIcons() {
     // Without the file the window keeps no icon: the executable itself carries none here.
     if (!fs || !fs->ExistFile(name))
         return;
-    FileInterface* file = fs->OpenFile(name, eFileRead, 0);
+    FileInterface* file = fs->OpenFile(name, eFileRead, FileSysBase::eSource_Any);
     if (!file)
         return;
     const int32_t size = file->GetSize();

@@ -147,7 +147,7 @@ TEST(SettingsStore, SectionsStayInsideTheFolder) {
     EXPECT_FALSE(store.Write(String(std::string(100, '/')), "key", "v"));
 }
 
-// Lines that do not read are skipped by reads and kept, as they were, by writes; comments too.
+// Lines that do not read are skipped by reads and kept, byte for byte, by writes; comments too.
 TEST(SettingsStore, DamagedFile) {
     TempDir temp;
     SettingsStore store(String(temp.Path()));
@@ -155,6 +155,8 @@ TEST(SettingsStore, DamagedFile) {
                                 "no separator here\n"
                                 "bad\\escape=1\n"
                                 "good=yes\r\n"
+                                "# line ends of another system\r\n"
+                                "stray returns\r\r\n"
                                 "dangling=\\\n"
                                 "\n"
                                 "last=no line end";
@@ -173,6 +175,8 @@ TEST(SettingsStore, DamagedFile) {
                                          "no separator here\n"
                                          "bad\\escape=1\n"
                                          "good=again\n"
+                                         "# line ends of another system\r\n"
+                                         "stray returns\r\r\n"
                                          "dangling=\\\n"
                                          "\n"
                                          "last=no line end\n");
