@@ -30,7 +30,7 @@ void WriteWord(void* block, int word, uint32_t v) {
 constexpr int kFreeWordBytes = 8;
 void PoisonFreeBlock(uint8_t* block, int elementSize) {
     if (elementSize > kFreeWordBytes)
-        platform::Heap::PoisonNoLock(block + kFreeWordBytes, size_t(elementSize - kFreeWordBytes));
+        platform::Heap::Poison(block + kFreeWordBytes, size_t(elementSize - kFreeWordBytes));
 }
 
 } // namespace
@@ -66,7 +66,7 @@ void* BlockPool::Pop() {
     const uint32_t link = ReadWord(block, 0);
     mpFreeHead = link ? Block(static_cast<int>(link - 1)) : nullptr;
     WriteWord(block, 1, 0);
-    platform::Heap::UnpoisonNoLock(block, size_t(mElementSize));
+    platform::Heap::Unpoison(block, size_t(mElementSize));
     --mFreeCount;
     return block;
 }
