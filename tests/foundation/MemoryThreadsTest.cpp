@@ -64,7 +64,7 @@ TEST(MemoryThreads, PoolsArenaAndHeapTogether) {
                     h.mFill = static_cast<uint8_t>(rng() | 1);
                     switch (h.mSource) {
                     case eGeneralPool:
-                        h.mBytes = 1 + rng() % 768;
+                        h.mBytes = 1 + rng() % SizeClassPool::kLargestGeneralSize;
                         h.mpPool = SizeClassPool::FindForSize(static_cast<int>(h.mBytes));
                         h.mpBlock =
                             static_cast<uint8_t*>(h.mpPool->Alloc(static_cast<int>(h.mBytes), "test"));
@@ -190,7 +190,7 @@ Parcel TakeParcel(std::mt19937& rng, unsigned sources, SizeClassPool* typed) {
     p.mFill = static_cast<uint8_t>(rng() | 1);
     switch (p.mSource) {
     case eGeneralPool:
-        p.mBytes = 1 + rng() % 768;
+        p.mBytes = 1 + rng() % SizeClassPool::kLargestGeneralSize;
         p.mpPool = SizeClassPool::FindForSize(static_cast<int>(p.mBytes));
         p.mpBlock = static_cast<uint8_t*>(p.mpPool->Alloc(static_cast<int>(p.mBytes), "test"));
         break;

@@ -1,0 +1,197 @@
+// Size-class pools: the per-thread caches in front of the table's pools.
+#include "foundation/SizeClassPool.h"
+
+#include "foundation/GlobalHeap.h"
+#include "foundation/ThreadRecordList.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// A thread's cache of one pool: a stack of parked blocks, newest on top. Only its thread changes it;
+// the count is read by UsedBytes from any thread under the pool's lock, which every change of the count
+// that moves blocks between the cache and the pool holds too.
+struct CacheStack {
+    std::atomic<int32_t> mCount{0};
+    void** mpBlocks = nullptr; // the pool's cache capacity, taken on the thread's first use of the pool
+};
+
+enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
+
+struct PoolThreadRecord : ThreadRecordList::Node {
+    CacheStack mStacks[SizeClassPool::kTablePoolCount];
+    uint32_t mEpoch = 0;             // the flush request the thread last answered
+    RecordState mState = eRecordNew; // its thread's own
+};
+constinit thread_local PoolThreadRecord tCaches;
+
+// Raised to ask every thread to give back its cached blocks.
+constinit std::atomic<uint32_t> gFlushEpoch{0};
+
+// At the thread's end: every parked block goes home, then the stacks themselves.
+void EndRecord(ThreadRecordList::Node* node) {
+    PoolThreadRecord& record = *static_cast<PoolThreadRecord*>(node);
+    SizeClassPool::FlushThreadCaches();
+    record.mState = eRecordGone;
+    for (CacheStack& stack : record.mStacks) {
+        GlobalHeap::Free(stack.mpBlocks);
+        stack.mpBlocks = nullptr;
+    }
+}
+constinit ThreadRecordList gCacheThreads{&EndRecord, nullptr};
+
+[[gnu::noinline]] PoolThreadRecord* UsableSlow(PoolThreadRecord& record) {
+    if (record.mState == eRecordActive) {
+        // Another thread asked for the blocks back: answer the request that was current when the
+        // flush began, so that a later one is answered too.
+        record.mEpoch = gFlushEpoch.load(std::memory_order_acquire);
+        SizeClassPool::FlushThreadCaches();
+        return &record;
+    }
+    if (record.mState == eRecordNew) {
+        record.mState = eRecordJoining;
+        record.mEpoch = gFlushEpoch.load(std::memory_order_acquire);
+        if (gCacheThreads.Join(&record)) {
+            record.mState = eRecordActive;
+            return &record;
+        }
+        record.mState = eRecordGone;
+    }
+    // Joining, or ending: the locked path serves.
+    return nullptr;
+}
+
+// The calling thread's caches when they may be used, else null.
+inline PoolThreadRecord* Usable() {
+    PoolThreadRecord& record = tCaches;
+    if (record.mState == eRecordActive && record.mEpoch == gFlushEpoch.load(std::memory_order_relaxed))
+        [[likely]]
+        return &record;
+    return UsableSlow(record);
+}
+
+// How many blocks a thread keeps per pool: about 8 KB of them, at least 8 and at most 64. A refill or a
+// spill moves half of that under one lock.
+constexpr int kCacheBytes = 8192;
+constexpr int kMinCacheBlocks = 8;
+constexpr int kMaxCacheBlocks = 64;
+
+} // namespace
+
+void SizeClassPool::EnableThreadCaches(int index) {
+    int capacity = kCacheBytes / mElementSize;
+    if (capacity < kMinCacheBlocks)
+        capacity = kMinCacheBlocks;
+    if (capacity > kMaxCacheBlocks)
+        capacity = kMaxCacheBlocks;
+    mCacheCapacity = capacity;
+    mCacheBatch = capacity / 2;
+    mCacheIndex = index;
+}
+
+void SizeClassPool::AskThreadsToFlush() {
+    gFlushEpoch.fetch_add(1, std::memory_order_release);
+}
+
+void SizeClassPool::FlushThreadCaches() {
+    PoolThreadRecord& record = tCaches;
+    if (record.mState != eRecordActive)
+        return;
+    for (int i = 0; i < kTablePoolCount; ++i) {
+        CacheStack& stack = record.mStacks[i];
+        const int32_t count = stack.mCount.load(std::memory_order_relaxed);
+        if (count > 0)
+            TablePool(i)->TakeBack(stack.mpBlocks, count, 0, stack.mCount);
+    }
+}
+
+bool SizeClassPool::AllocFromCache(void*& out) {
+    PoolThreadRecord* const record = Usable();
+    if (!record) [[unlikely]]
+        return false;
+    CacheStack& stack = record->mStacks[mCacheIndex];
+    int32_t count = stack.mCount.load(std::memory_order_relaxed);
+    if (count == 0) [[unlikely]] {
+        if (!stack.mpBlocks) {
+            stack.mpBlocks = static_cast<void**>(
+                GlobalHeap::Alloc(static_cast<uint32_t>(mCacheCapacity * sizeof(void*)), alignof(void*)));
+            if (!stack.mpBlocks)
+                return false;
+        }
+        count = Refill(stack.mpBlocks, stack.mCount);
+        if (count == 0)
+            return false; // the pool could not grow: the locked path gives the answer
+    }
+    void* const block = stack.mpBlocks[count - 1];
+    stack.mCount.store(count - 1, std::memory_order_relaxed);
+    BlockPool::MarkHandedOut(block, mElementSize);
+    out = block;
+    return true;
+}
+
+bool SizeClassPool::FreeToCache(void* p) {
+    PoolThreadRecord* const record = Usable();
+    if (!record) [[unlikely]]
+        return false;
+    // Only the pool's own blocks may be parked; anything else is the locked path's to judge.
+    if (!mDirectory.HoldsBlock(p, mWholeElements)) [[unlikely]]
+        return false;
+    CacheStack& stack = record->mStacks[mCacheIndex];
+    int32_t count = stack.mCount.load(std::memory_order_relaxed);
+    if (count == mCacheCapacity || !stack.mpBlocks) [[unlikely]] {
+        if (!stack.mpBlocks) {
+            stack.mpBlocks = static_cast<void**>(
+                GlobalHeap::Alloc(static_cast<uint32_t>(mCacheCapacity * sizeof(void*)), alignof(void*)));
+            if (!stack.mpBlocks)
+                return false;
+        } else {
+            // The oldest half goes home; the newest, likeliest still in the processor's cache, stay.
+            TakeBack(stack.mpBlocks, mCacheBatch, count - mCacheBatch, stack.mCount);
+            std::memmove(stack.mpBlocks, stack.mpBlocks + mCacheBatch,
+                         sizeof(void*) * size_t(count - mCacheBatch));
+        }
+        count = stack.mCount.load(std::memory_order_relaxed);
+    }
+    BlockPool::MarkFree(p, mElementSize);
+    stack.mpBlocks[count] = p;
+    stack.mCount.store(count + 1, std::memory_order_relaxed);
+    return true;
+}
+
+int32_t SizeClassPool::Refill(void** stack, std::atomic<int32_t>& count) {
+    platform::HeapLockGuard guard(mLock);
+    int32_t taken = 0;
+    while (taken < mCacheBatch) {
+        // The pool grows only when no chunk has a free block and nothing was taken yet: a refill never
+        // makes the pool larger than single allocations would.
+        BlockPool* chunk = mpFirstFree;
+        if (!chunk) {
+            if (taken > 0 || mGrowthChunk <= 0 || !(chunk = NewChunk(mGrowthChunk)))
+                break;
+        }
+        stack[taken++] = chunk->Take();
+        if (chunk->GetFreeCount() == 0)
+            ChunkEmptied(chunk);
+    }
+    count.store(taken, std::memory_order_relaxed);
+    return taken;
+}
+
+void SizeClassPool::TakeBack(void* const* blocks, int32_t n, int32_t left, std::atomic<int32_t>& count) {
+    platform::HeapLockGuard guard(mLock);
+    for (int32_t i = 0; i < n; ++i)
+        PutBack(blocks[i]);
+    count.store(left, std::memory_order_relaxed);
+}
+
+int64_t SizeClassPool::ParkedBlocks() const {
+    int64_t parked = 0;
+    const int index = mCacheIndex;
+    gCacheThreads.ReadLocked([&parked, index](const ThreadRecordList::Node* node) {
+        for (; node; node = node->mpNext)
+            parked += static_cast<const PoolThreadRecord*>(node)->mStacks[index].mCount.load(
+                std::memory_order_relaxed);
+    });
+    return parked;
+}
