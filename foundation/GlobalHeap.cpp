@@ -19,13 +19,13 @@ struct BlockHeader {
     void* mpRaw;
     uint32_t mAlignment;
     uint32_t mRawSize;
-    uint32_t mMeasure;
+    uint32_t mReserved;
     uint32_t mMagic;
 };
 static_assert(sizeof(BlockHeader) == GlobalHeap::kHeaderSize, "header layout");
 
 constexpr uint64_t kOneGB = 0x40000000ull;
-constexpr uint32_t kMeasureNotKept = 0xFFFFFFFFu;
+constexpr uint32_t kRawSizeSaturated = 0xFFFFFFFFu;
 
 std::atomic<uint32_t> gBudget{0};
 std::atomic<uint64_t> gRefusalThreshold{0};
@@ -114,12 +114,17 @@ BlockHeader ReadHeader(const void* p) {
     return h;
 }
 
-void WriteHeader(void* p, void* raw, uint32_t alignment, uint64_t rawSize, int64_t measure) {
+// The header's word for a raw request size.
+uint32_t HeaderRawSize(uint64_t rawSize) {
+    return rawSize > kRawSizeSaturated ? kRawSizeSaturated : static_cast<uint32_t>(rawSize);
+}
+
+void WriteHeader(void* p, void* raw, uint32_t alignment, uint64_t rawSize) {
     BlockHeader h;
     h.mpRaw = raw;
     h.mAlignment = alignment;
-    h.mRawSize = rawSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(rawSize);
-    h.mMeasure = measure >= kMeasureNotKept ? kMeasureNotKept : static_cast<uint32_t>(measure);
+    h.mRawSize = HeaderRawSize(rawSize);
+    h.mReserved = 0;
     h.mMagic = GlobalHeap::kMagic;
     std::memcpy(static_cast<uint8_t*>(p) - sizeof(BlockHeader), &h, sizeof(h));
 }
@@ -156,15 +161,18 @@ void PoisonPadding(const platform::Heap& heap, void* raw, const uint8_t* p, uint
     }
 }
 
-// The platform's size of the raw block plus the header: asked once, when the block is placed.
-int64_t Measure(const platform::Heap& heap, const void* raw) {
+// A block's measure: the platform's size of the raw block plus the header. The size counted is the
+// size the platform heap was asked for (what a heap that keeps request sizes reports as the block's
+// size), read from the header, so that neither taking nor releasing a block asks the C run-time; only
+// a request too large for the header's word falls back to the run-time's usable size.
+int64_t Measure(const platform::Heap& heap, const void* raw, uint32_t headerRawSize) {
+    if (headerRawSize != kRawSizeSaturated) [[likely]]
+        return int64_t(headerRawSize) + GlobalHeap::kHeaderSize;
     return static_cast<int64_t>(heap.UsableSize(raw)) + GlobalHeap::kHeaderSize;
 }
 
-int64_t KeptMeasure(const BlockHeader& h) {
-    if (h.mMeasure != kMeasureNotKept) [[likely]]
-        return h.mMeasure;
-    return Measure(TheHeap(), h.mpRaw);
+int64_t Measure(const BlockHeader& h) {
+    return Measure(TheHeap(), h.mpRaw, h.mRawSize);
 }
 
 // Normalises an alignment; 0 when it is not a power of two.
@@ -226,8 +234,8 @@ void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     if (!raw)
         return nullptr;
     uint8_t* p = PlaceBlock(raw, alignment);
-    const int64_t measure = Measure(heap, raw);
-    WriteHeader(p, raw, alignment, rawSize, measure);
+    const int64_t measure = Measure(heap, raw, HeaderRawSize(rawSize));
+    WriteHeader(p, raw, alignment, rawSize);
     PoisonPadding(heap, raw, p, bytes);
     Count(measure);
     return p;
@@ -246,11 +254,11 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
     if (Refused(rawSize))
         return nullptr;
     platform::Heap& heap = TheHeap();
-    const int64_t oldMeasure = KeptMeasure(old);
+    const int64_t oldMeasure = Measure(old);
     const size_t oldOffset = static_cast<size_t>(static_cast<uint8_t*>(p) - static_cast<uint8_t*>(old.mpRaw));
     // What the caller asked for last time, from the header's raw request size.
     const uint64_t slack = uint64_t(alignment) + (GlobalHeap::kHeaderSize - 1);
-    const size_t oldBytes = old.mRawSize != 0xFFFFFFFFu && old.mRawSize >= slack
+    const size_t oldBytes = old.mRawSize != kRawSizeSaturated && old.mRawSize >= slack
                                 ? static_cast<size_t>(old.mRawSize - slack)
                                 : heap.UsableSize(old.mpRaw) - oldOffset;
     if constexpr (platform::Heap::kPoisoning)
@@ -268,8 +276,8 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
         const size_t keep = oldBytes < bytes ? oldBytes : bytes;
         std::memmove(np, static_cast<uint8_t*>(raw) + oldOffset, keep);
     }
-    const int64_t measure = Measure(heap, raw);
-    WriteHeader(np, raw, alignment, rawSize, measure);
+    const int64_t measure = Measure(heap, raw, HeaderRawSize(rawSize));
+    WriteHeader(np, raw, alignment, rawSize);
     PoisonPadding(heap, raw, np, bytes);
     Count(measure - oldMeasure);
     return np;
@@ -279,7 +287,7 @@ void GlobalHeap::Free(void* p) {
     if (!p)
         return;
     const BlockHeader h = ReadHeader(p);
-    Count(-KeptMeasure(h));
+    Count(-Measure(h));
     TheHeap().Free(h.mpRaw);
 }
 
@@ -304,7 +312,7 @@ int32_t GlobalHeap::GetUsedBytes() {
 uint32_t GlobalHeap::GetBlockSize(void* p) {
     if (!p)
         return 0;
-    const int64_t measure = KeptMeasure(ReadHeader(p));
+    const int64_t measure = Measure(ReadHeader(p));
     return measure > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(measure);
 }
 

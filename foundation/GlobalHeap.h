@@ -6,9 +6,7 @@
 //   P-24: raw pointer from the platform heap (8 bytes)
 //   P-16: alignment the block was taken with
 //   P-12: raw request size (bytes + alignment + 23, saturated at 0xFFFFFFFF)
-//   P-8:  the block's measure (the platform's size of the raw block + 24) taken when the block was
-//         placed, so that releasing and measuring need not ask the platform again (0xFFFFFFFF when it
-//         does not fit: the platform is asked then)
+//   P-8:  0
 //   P-4:  magic 0x8912FEDC
 // P = (raw + alignment + 23) & ~(alignment - 1), so P - raw lies in [24, alignment + 23].
 //
@@ -38,10 +36,10 @@ public:
     static void* Realloc(void* p, uint32_t bytes);
     static void Free(void* p);
     static uint32_t GetBudget();
-    // Sum over live blocks of the platform's size of the raw block plus the header size (clamped to
-    // 32 bits).
+    // Sum over live blocks of their measures (clamped to 32 bits).
     static int32_t GetUsedBytes();
-    // The platform's size of the block's raw allocation plus the header size; 0 for null.
+    // The block's measure: the size its raw block was asked for (bytes + alignment + 23, which is what
+    // a platform heap that keeps request sizes reports) plus the header size; 0 for null.
     static uint32_t GetBlockSize(void* p);
     // Alignment stored in the block's header.
     static uint32_t GetBlockAlignment(const void* p);

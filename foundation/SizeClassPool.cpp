@@ -3,6 +3,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolPageMap.h"
 #include "platform/Heap.h"
 
 #include <cstring>
@@ -23,22 +24,7 @@ void WriteWord(void* block, int word, uint32_t v) {
     std::memcpy(static_cast<uint8_t*>(block) + 4 * word, &v, 4);
 }
 
-// The link and the guard, which the pool itself reads in a free block.
-constexpr int kFreeWordBytes = 8;
-
 } // namespace
-
-void BlockPool::MarkFree(void* block, int elementSize) {
-    WriteWord(block, 1, kFreeGuard);
-    if (elementSize > kFreeWordBytes)
-        platform::Heap::Poison(static_cast<uint8_t*>(block) + kFreeWordBytes,
-                               size_t(elementSize - kFreeWordBytes));
-}
-
-void BlockPool::MarkHandedOut(void* block, int elementSize) {
-    WriteWord(block, 1, 0);
-    platform::Heap::Unpoison(block, size_t(elementSize));
-}
 
 BlockPool::BlockPool(int elementSize, int heapTag) : mElementSize(elementSize), mHeapTag(heapTag) {}
 
@@ -144,13 +130,6 @@ struct PoolLists {
 constinit PoolLists gLists;
 constinit platform::HeapLock gListLock;
 
-// FindForSize's table: for each request size rounded up to a multiple of 4 (every general element size
-// is one), the first pool of the size list that serves it. Rebuilt, under the list lock, whenever the
-// size list changes; read without a lock.
-constexpr int kSizeSlots = SizeClassPool::kLargestGeneralSize / 4 + 1;
-constinit std::atomic<SizeClassPool*> gSizeTable[kSizeSlots] = {};
-constinit std::atomic<bool> gSizeTableBuilt{false};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -231,21 +210,20 @@ void SizeClassPool::RebuildSizeTable() {
         SizeClassPool* pool = gLists.mpSizeHead;
         while (pool && pool->mElementSize < slot * 4)
             pool = pool->mpNextBySize;
-        gSizeTable[slot].store(pool, std::memory_order_relaxed);
+        sSizeTable[slot].store(pool, std::memory_order_relaxed);
     }
 }
 
-SizeClassPool* SizeClassPool::FindForSize(int bytes) {
-    if (bytes > kLargestGeneralSize)
-        return nullptr;
-    // Every general size is a multiple of 4, so a pool that serves the rounded-up size serves the size.
-    const int slot = bytes <= 0 ? 0 : (bytes + 3) >> 2;
-    if (!gSizeTableBuilt.load(std::memory_order_acquire)) [[unlikely]] {
-        // Building the pool table fills the size table as the general pools join the size list.
-        TablePool(0);
-        gSizeTableBuilt.store(true, std::memory_order_release);
-    }
-    return gSizeTable[slot].load(std::memory_order_relaxed);
+void SizeClassPool::RefuseOversized(int size, const char* label) const {
+    ConsoleLine(eConsoleError, "Memory") << "SizeClassPool: " << (label ? label : "") << " needs " << size
+                                         << " bytes, pool element is " << mElementSize;
+}
+
+SizeClassPool* SizeClassPool::FindForSizeFirstTime(int bytes) {
+    // Building the pool table fills the size table as the general pools join the size list.
+    TablePool(0);
+    sSizeTableBuilt.store(true, std::memory_order_release);
+    return FindForSize(bytes);
 }
 
 // Caller holds the pool's lock. The new chunk goes in at the head; null leaves the list unchanged.
@@ -261,6 +239,9 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
         GlobalHeap::Free(record);
         return nullptr;
     }
+    if (mCacheIndex >= 0 && blocks > 0)
+        pool_page_map::Mark(mCacheIndex, chunk->GetStorage(), chunk->GetStorageBytes(),
+                            static_cast<uint32_t>(mElementSize));
     chunk->mSerial = ++mNextSerial;
     chunk->mpNext = mpChunkHead;
     if (mpChunkHead)
@@ -296,20 +277,6 @@ BlockPool* SizeClassPool::ChunkWithFreeBlock() {
     return NewChunk(mGrowthChunk);
 }
 
-void* SizeClassPool::Alloc(int size, const char* label) {
-    // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
-    // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
-    if (size > mElementSize) [[unlikely]] {
-        ConsoleLine(eConsoleError, "Memory") << "SizeClassPool: " << (label ? label : "") << " needs " << size
-                                             << " bytes, pool element is " << mElementSize;
-        return nullptr;
-    }
-    void* p;
-    if (mCacheIndex >= 0 && AllocFromCache(p))
-        return p;
-    return AllocLocked();
-}
-
 void* SizeClassPool::AllocLocked() {
     platform::HeapLockGuard guard(mLock);
     if (BlockPool* const chunk = ChunkWithFreeBlock()) {
@@ -324,12 +291,6 @@ void* SizeClassPool::AllocLocked() {
                                        GlobalHeap::kDefaultAlignment);
     }
     return nullptr;
-}
-
-bool SizeClassPool::Free(void* p) {
-    if (mCacheIndex >= 0 && FreeToCache(p))
-        return true;
-    return FreeLocked(p);
 }
 
 bool SizeClassPool::PutBack(void* p) {
@@ -394,6 +355,9 @@ void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
     (chunk->mpNext ? chunk->mpNext->mpPrev : mpChunkTail) = chunk->mpPrev;
     --mChunkCount;
     mDirectory.Remove(chunk);
+    if (mCacheIndex >= 0)
+        pool_page_map::Clear(chunk->GetStorage(), chunk->GetStorageBytes(), mCacheIndex,
+                             static_cast<uint32_t>(mElementSize));
     chunk->Release();
     chunk->~BlockPool();
     GlobalHeap::Free(chunk);

@@ -1,8 +1,11 @@
 // Size-class pools: fixed-size blocks carved from chunks, one lock per pool, a cache per thread in front.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/PoolChunkDirectory.h"
+#include "platform/Heap.h"
 #include "platform/HeapLock.h"
 
 // One chunk of a pool: storage for a fixed number of blocks with an intrusive free list.
@@ -34,9 +37,21 @@ public:
     static uint32_t GetGuardWord(const void* block);
     // A released block's look: the guard in word 1 and, in sanitizer builds, its bytes past the two
     // words off limits (the pool keeps its memory, so the address checker would take it for live).
-    static void MarkFree(void* block, int elementSize);
+    static void MarkFree(void* block, int elementSize) {
+        const uint32_t guard = kFreeGuard;
+        std::memcpy(static_cast<uint8_t*>(block) + 4, &guard, 4);
+        if (elementSize > kFreeWordBytes)
+            platform::Heap::Poison(static_cast<uint8_t*>(block) + kFreeWordBytes,
+                                   size_t(elementSize - kFreeWordBytes));
+    }
     // A block handed out: guard word 0, every byte usable.
-    static void MarkHandedOut(void* block, int elementSize);
+    static void MarkHandedOut(void* block, int elementSize) {
+        const uint32_t zero = 0;
+        std::memcpy(static_cast<uint8_t*>(block) + 4, &zero, 4);
+        platform::Heap::Unpoison(block, size_t(elementSize));
+    }
+    // The link and the guard, which the pool itself reads in a free block.
+    static constexpr int kFreeWordBytes = 8;
 
     int GetBlockCount() const { return mBlockCount; }
     int GetFreeCount() const { return mFreeCount; }
@@ -81,7 +96,15 @@ public:
 
     // The first pool of the size list whose element size is at least `bytes` ("Block8" ... "Block768");
     // null above 768. A table lookup, rebuilt whenever the size list changes.
-    static SizeClassPool* FindForSize(int bytes);
+    static SizeClassPool* FindForSize(int bytes) {
+        if (bytes > kLargestGeneralSize)
+            return nullptr;
+        // Every general size is a multiple of 4, so a pool that serves the rounded-up size serves the size.
+        const int slot = bytes <= 0 ? 0 : (bytes + 3) >> 2;
+        if (!sSizeTableBuilt.load(std::memory_order_acquire)) [[unlikely]]
+            return FindForSizeFirstTime(bytes);
+        return sSizeTable[slot].load(std::memory_order_relaxed);
+    }
     // A typed pool by its table name ("FunctionBase", "WeakPointerSlot", ...); null if unknown.
     // Callers cache the result in a function-local static.
     static SizeClassPool* FindByName(const char* name);
@@ -113,6 +136,15 @@ public:
     const BlockPool* GetHeadChunk() const { return mpChunkHead; }
 
 private:
+    // FindForSize's table: for each request size rounded up to a multiple of 4 (every general element
+    // size is one), the first pool of the size list that serves it. Rebuilt, under the list lock,
+    // whenever the size list changes; read without a lock.
+    static constexpr int kSizeSlots = kLargestGeneralSize / 4 + 1;
+    static inline constinit std::atomic<SizeClassPool*> sSizeTable[kSizeSlots] = {};
+    static inline constinit std::atomic<bool> sSizeTableBuilt{false};
+    static SizeClassPool* FindForSizeFirstTime(int bytes);
+    [[gnu::noinline, gnu::cold]] void RefuseOversized(int size, const char* label) const;
+
     static void InsertBySize(SizeClassPool* pool);
     static void RebuildSizeTable();
     // The table's pools, built on first use (SizeClassPoolTable.cpp).

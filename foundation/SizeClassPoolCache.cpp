@@ -2,6 +2,7 @@
 #include "foundation/SizeClassPool.h"
 
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolPageMap.h"
 #include "foundation/ThreadRecordList.h"
 
 #include <atomic>
@@ -73,11 +74,30 @@ inline PoolThreadRecord* Usable() {
 
 // How many blocks a thread keeps per pool: about 8 KB of them, at least 8 and at most 64. A refill or a
 // spill moves half of that under one lock.
-constexpr int kCacheBytes = 8192;
+constexpr int kCacheBytes = 32768;
 constexpr int kMinCacheBlocks = 8;
-constexpr int kMaxCacheBlocks = 64;
+constexpr int kMaxCacheBlocks = 256;
 
 } // namespace
+
+void* SizeClassPool::Alloc(int size, const char* label) {
+    // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
+    // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
+    if (size > mElementSize) [[unlikely]] {
+        RefuseOversized(size, label);
+        return nullptr;
+    }
+    void* p;
+    if (mCacheIndex >= 0 && AllocFromCache(p)) [[likely]]
+        return p;
+    return AllocLocked();
+}
+
+bool SizeClassPool::Free(void* p) {
+    if (mCacheIndex >= 0 && FreeToCache(p)) [[likely]]
+        return true;
+    return FreeLocked(p);
+}
 
 void SizeClassPool::EnableThreadCaches(int index) {
     int capacity = kCacheBytes / mElementSize;
@@ -87,7 +107,12 @@ void SizeClassPool::EnableThreadCaches(int index) {
         capacity = kMaxCacheBlocks;
     mCacheCapacity = capacity;
     mCacheBatch = capacity / 2;
+    platform::HeapLockGuard guard(mLock);
     mCacheIndex = index;
+    for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
+        if (chunk->GetStorage())
+            pool_page_map::Mark(index, chunk->GetStorage(), chunk->GetStorageBytes(),
+                                static_cast<uint32_t>(mElementSize));
 }
 
 void SizeClassPool::AskThreadsToFlush() {
@@ -134,8 +159,11 @@ bool SizeClassPool::FreeToCache(void* p) {
     PoolThreadRecord* const record = Usable();
     if (!record) [[unlikely]]
         return false;
-    // Only the pool's own blocks may be parked; anything else is the locked path's to judge.
-    if (!mDirectory.HoldsBlock(p, mWholeElements)) [[unlikely]]
+    // Only the pool's own blocks may be parked; anything else is the locked path's to judge. The page
+    // map answers for most blocks; the directory for those in a chunk's first and last pages.
+    const pool_page_map::Owner owner = pool_page_map::Find(mCacheIndex, p, mWholeElements);
+    if (owner == pool_page_map::Owner::eNotBlock ||
+        (owner == pool_page_map::Owner::eUnknown && !mDirectory.HoldsBlock(p, mWholeElements))) [[unlikely]]
         return false;
     CacheStack& stack = record->mStacks[mCacheIndex];
     int32_t count = stack.mCount.load(std::memory_order_relaxed);

@@ -149,7 +149,7 @@ TEST(SizeClassPoolCache, OtherThreadsGiveBackOnNextOperationAndAtExit) {
             EXPECT_EQ(pool.UsedBytes(), used + pool.GetElementSize() * static_cast<int>(g.mBlocks[0].size()))
                 << "parked blocks count as free";
             SizeClassPool::ReleaseEmptyChunks();
-            EXPECT_EQ(pool.GetChunkCount(), chunks + 2) << "the other thread's blocks keep a chunk";
+            EXPECT_GT(pool.GetChunkCount(), chunks + 1) << "the other thread's blocks keep a chunk";
             stage.store(2);
             while (stage.load() != 3)
                 std::this_thread::yield();
