@@ -7,6 +7,7 @@
 #include "platform/SystemInfo.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 // Pulls the engine's allocation operators into every program that uses the heap.
@@ -120,13 +121,13 @@ uint32_t HeaderRawSize(uint64_t rawSize) {
 }
 
 void WriteHeader(void* p, void* raw, uint32_t alignment, uint64_t rawSize) {
-    BlockHeader h;
-    h.mpRaw = raw;
-    h.mAlignment = alignment;
-    h.mRawSize = HeaderRawSize(rawSize);
-    h.mReserved = 0;
-    h.mMagic = GlobalHeap::kMagic;
-    std::memcpy(static_cast<uint8_t*>(p) - sizeof(BlockHeader), &h, sizeof(h));
+    // Field by field into place: a header built aside and copied whole would be read back before its
+    // parts have left the store buffer, which stalls every allocation.
+    uint8_t* const h = static_cast<uint8_t*>(p) - sizeof(BlockHeader);
+    const uint32_t words[4] = {alignment, HeaderRawSize(rawSize), 0, GlobalHeap::kMagic};
+    std::memcpy(h + offsetof(BlockHeader, mpRaw), &raw, sizeof(raw));
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(h + offsetof(BlockHeader, mAlignment) + 4 * i, &words[i], 4);
 }
 
 uint64_t RawRequest(uint32_t bytes, uint32_t alignment) {
