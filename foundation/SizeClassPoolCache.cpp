@@ -72,8 +72,9 @@ inline PoolThreadRecord* Usable() {
     return UsableSlow(record);
 }
 
-// How many blocks a thread keeps per pool: about 8 KB of them, at least 8 and at most 64. A refill or a
-// spill moves half of that under one lock.
+// How many blocks a thread keeps per pool: about 32 KB of them, at least 8 and at most 256 (a 2 KB
+// stack). A refill or a spill moves half of that under one lock; a smaller cache sent a thread that
+// takes a few hundred small objects and then gives them back to the lock for nearly every block.
 constexpr int kCacheBytes = 32768;
 constexpr int kMinCacheBlocks = 8;
 constexpr int kMaxCacheBlocks = 256;
