@@ -2,6 +2,7 @@
 // operations, plain, enciphered and compressed, beside raw deflate and inflate of the same body bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
+#include "filesys/ArchiveBlockCipher.h"
 #include "filesys/ZlibRaw.h"
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -152,6 +154,56 @@ template <class T> void Inflate(benchmark::State& state, std::vector<T>& values,
     state.SetLabel("zlib raw inflate");
 }
 
+// The raw-deflate payload of a compressed stream: after the magic and the body length, the class table
+// (padded to a whole cipher block when enciphered).
+std::vector<uint8_t> CompressedPayload(std::vector<uint8_t>& bytes, Format f) {
+    MetaStream s;
+    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.bin", &bytes),
+                         MetaStream::eMetaStream_Read))
+        return {};
+    uint64_t header = 4 + 12 * uint64_t(s.GetClassTable().size());
+    if (f == kEncipheredCompressed) {
+        const uint64_t block = GetArchiveBlockCipherSettings().mStreamParams[2].mBlockSize;
+        header = (header + block - 1) / block * block;
+    }
+    return std::vector<uint8_t>(bytes.begin() + 8 + std::ptrdiff_t(header), bytes.end());
+}
+
+// A compressed read beside raw inflate of the same stream's compressed body into a buffer of its size,
+// taking turns in one run. The counter is the read's speed relative to the inflate alone (1 would mean
+// that parsing the body costs nothing).
+template <class T>
+void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDescription* d) {
+    RegisterMetaClassDescriptions();
+    const Format f = Format(state.range(0));
+    std::vector<uint8_t> bytes;
+    WriteAll(bytes, f, values, d);
+    const uint32_t declared =
+        uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+    const std::vector<uint8_t> payload = CompressedPayload(bytes, f);
+    std::vector<uint8_t> out(declared);
+    if (!InflateRawInto(payload.data(), payload.size(), out.data(), declared)) {
+        state.SkipWithError("no compressed payload found");
+        return;
+    }
+    std::vector<T> back(values.size());
+    double read = 0, inflate = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!ReadAll(bytes, back, d))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(back.data());
+        read += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        InflateRawInto(payload.data(), payload.size(), out.data(), declared);
+        benchmark::DoNotOptimize(out.data());
+        inflate += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["read_x_inflate"] = inflate / read;
+    state.counters["read_MBps"] = double(state.iterations()) * double(BodyBytes(values)) / read / 1e6;
+    state.SetLabel(kFormatNames[f]);
+}
+
 void BM_MetaStreamWriteVector3(benchmark::State& s) {
     Write(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
@@ -184,6 +236,12 @@ void BM_MetaStreamReadStringScratch(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * BodyBytes(values)));
     state.SetLabel(locked ? "plain, scratch locked (heap)" : "plain, scratch free");
 }
+void BM_MetaStreamReadVsInflateVector3(benchmark::State& s) {
+    ReadVsInflate(s, Vectors(), GetMetaClassDescription<Vector3>());
+}
+void BM_MetaStreamReadVsInflateString(benchmark::State& s) {
+    ReadVsInflate(s, Strings(), GetMetaClassDescription<String>());
+}
 void BM_ZlibDeflateVector3Body(benchmark::State& s) {
     Deflate(s, Vectors(), GetMetaClassDescription<Vector3>());
 }
@@ -208,5 +266,13 @@ BENCHMARK(BM_ZlibInflateVector3Body)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamWriteString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadString)->DenseRange(kPlain, kEncipheredCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadStringScratch)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadVsInflateVector3)
+    ->DenseRange(kCompressed, kEncipheredCompressed)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetaStreamReadVsInflateString)
+    ->DenseRange(kCompressed, kEncipheredCompressed)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateStringBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateStringBody)->Unit(benchmark::kMillisecond);

@@ -60,7 +60,7 @@ void SetEngineExitObserver(EngineExitObserver observer) {
 }
 
 void engine_statics_detail::MarkDestroyed(void* p, size_t bytes) {
-    platform::Heap::PoisonNoLock(p, bytes);
+    platform::Heap::Poison(p, bytes);
 }
 
 EngineExitHook::EngineExitHook(const char* name, void (*exit)(void* object), void* object) {

@@ -2,10 +2,12 @@
 #include "foundation/GlobalHeap.h"
 
 #include "foundation/EngineStatics.h"
+#include "foundation/ThreadRecordList.h"
 #include "platform/Heap.h"
 #include "platform/SystemInfo.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 // Pulls the engine's allocation operators into every program that uses the heap.
@@ -24,12 +26,59 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == GlobalHeap::kHeaderSize, "header layout");
 
 constexpr uint64_t kOneGB = 0x40000000ull;
+constexpr uint32_t kRawSizeSaturated = 0xFFFFFFFFu;
 
-// The count may pass 2 GB on a 64-bit machine; it is kept wide and clamped when read.
-int64_t gUsedBytes = 0; // guarded by the platform heap's lock
 std::atomic<uint32_t> gBudget{0};
 std::atomic<uint64_t> gRefusalThreshold{0};
 std::atomic<uint64_t> gRefusalCount{0};
+
+// ---- the used-byte count, per thread -------------------------------------------------------------
+
+// A thread's share of the count. The count may pass 2 GB on a 64-bit machine; it is kept wide and
+// clamped when read. A share can be negative: a thread that gives back blocks another thread took.
+enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
+struct HeapThreadRecord : ThreadRecordList::Node {
+    std::atomic<int64_t> mBytes{0};  // written by its thread only
+    RecordState mState = eRecordNew; // its thread's own
+};
+constinit thread_local HeapThreadRecord tRecord;
+
+// The shares of the threads that have ended, and what threads count while they join or after they end.
+constinit std::atomic<int64_t> gSettledBytes{0};
+
+void SettleRecord(ThreadRecordList::Node* node) {
+    HeapThreadRecord* const record = static_cast<HeapThreadRecord*>(node);
+    gSettledBytes.fetch_add(record->mBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    record->mBytes.store(0, std::memory_order_relaxed);
+    record->mState = eRecordGone;
+}
+constinit ThreadRecordList gHeapThreads{nullptr, &SettleRecord};
+
+[[gnu::noinline]] void CountSlow(HeapThreadRecord& record, int64_t delta) {
+    if (record.mState == eRecordNew) {
+        // What the join itself might take is counted as settled below.
+        record.mState = eRecordJoining;
+        if (gHeapThreads.Join(&record)) {
+            record.mState = eRecordActive;
+            record.mBytes.store(delta, std::memory_order_relaxed);
+            return;
+        }
+        record.mState = eRecordGone;
+    }
+    gSettledBytes.fetch_add(delta, std::memory_order_relaxed);
+}
+
+inline void Count(int64_t delta) {
+    HeapThreadRecord& record = tRecord;
+    if (record.mState == eRecordActive) [[likely]] {
+        // Only this thread writes its share: no read-modify-write on a shared line.
+        record.mBytes.store(record.mBytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        return;
+    }
+    CountSlow(record, delta);
+}
+
+// ---- the platform heap ---------------------------------------------------------------------------
 
 // The heap's exit function, the last engine exit function to run. The platform heap is never
 // destroyed: memory given back after this point (by the run-time's own exit handlers, or a late
@@ -37,27 +86,28 @@ std::atomic<uint64_t> gRefusalCount{0};
 void HeapExit(void*) {}
 constinit EngineExitRecord gHeapExit{&HeapExit, nullptr, "GlobalHeap", nullptr};
 
+// Created on first use, whoever comes first: the engine's own early static or an allocation made
+// by a static constructor that runs before it.
+constinit std::atomic<platform::Heap*> gHeap{nullptr};
+
 platform::Heap* CreateHeap() {
     const uint64_t physical = platform::GetPhysicalMemoryBytes();
     gBudget.store(GlobalHeap::ComputeBudget(physical), std::memory_order_relaxed);
-    return platform::Heap::Create();
+    platform::Heap* const heap = platform::Heap::Create();
+    gHeap.store(heap, std::memory_order_release);
+    return heap;
 }
 
-// Created on first use, whoever comes first: the engine's own early static or an allocation made
-// by a static constructor that runs before it.
-platform::Heap& TheHeap() {
+[[gnu::noinline]] platform::Heap& CreateHeapOnce() {
     static platform::Heap* const heap = CreateHeap();
     return *heap;
 }
 
-class HeapLocked {
-public:
-    HeapLocked() : mHeap(TheHeap()) { mHeap.Lock(); }
-    ~HeapLocked() { mHeap.Unlock(); }
-    HeapLocked(const HeapLocked&) = delete;
-    HeapLocked& operator=(const HeapLocked&) = delete;
-    platform::Heap& mHeap;
-};
+inline platform::Heap& TheHeap() {
+    if (platform::Heap* const heap = gHeap.load(std::memory_order_acquire)) [[likely]]
+        return *heap;
+    return CreateHeapOnce();
+}
 
 BlockHeader ReadHeader(const void* p) {
     BlockHeader h;
@@ -65,14 +115,19 @@ BlockHeader ReadHeader(const void* p) {
     return h;
 }
 
+// The header's word for a raw request size.
+uint32_t HeaderRawSize(uint64_t rawSize) {
+    return rawSize > kRawSizeSaturated ? kRawSizeSaturated : static_cast<uint32_t>(rawSize);
+}
+
 void WriteHeader(void* p, void* raw, uint32_t alignment, uint64_t rawSize) {
-    BlockHeader h;
-    h.mpRaw = raw;
-    h.mAlignment = alignment;
-    h.mRawSize = rawSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(rawSize);
-    h.mReserved = 0;
-    h.mMagic = GlobalHeap::kMagic;
-    std::memcpy(static_cast<uint8_t*>(p) - sizeof(BlockHeader), &h, sizeof(h));
+    // Field by field into place: a header built aside and copied whole would be read back before its
+    // parts have left the store buffer, which stalls every allocation.
+    uint8_t* const h = static_cast<uint8_t*>(p) - sizeof(BlockHeader);
+    const uint32_t words[4] = {alignment, HeaderRawSize(rawSize), 0, GlobalHeap::kMagic};
+    std::memcpy(h + offsetof(BlockHeader, mpRaw), &raw, sizeof(raw));
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(h + offsetof(BlockHeader, mAlignment) + 4 * i, &words[i], 4);
 }
 
 uint64_t RawRequest(uint32_t bytes, uint32_t alignment) {
@@ -87,26 +142,38 @@ uint8_t* PlaceBlock(void* raw, uint32_t alignment) {
 
 bool Refused(uint64_t rawBytes) {
     const uint64_t threshold = gRefusalThreshold.load(std::memory_order_relaxed);
-    if (threshold == 0 || rawBytes < threshold)
+    if (threshold == 0 || rawBytes < threshold) [[likely]]
         return false;
     gRefusalCount.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 // Everything of the raw block outside the header and the caller's bytes is padding: keep it off limits
-// so that sanitizer builds still catch small overruns.
+// so that sanitizer builds still catch small overruns. Nothing at all without poisoning.
 void PoisonPadding(const platform::Heap& heap, void* raw, const uint8_t* p, uint32_t bytes) {
-    uint8_t* const r = static_cast<uint8_t*>(raw);
-    const size_t lead = static_cast<size_t>(p - r) - GlobalHeap::kHeaderSize;
-    platform::Heap::PoisonNoLock(r, lead);
-    const size_t end = heap.SizeNoLock(raw);
-    const size_t used = static_cast<size_t>(p - r) + bytes;
-    if (end > used)
-        platform::Heap::PoisonNoLock(p + bytes, end - used);
+    if constexpr (platform::Heap::kPoisoning) {
+        uint8_t* const r = static_cast<uint8_t*>(raw);
+        const size_t lead = static_cast<size_t>(p - r) - GlobalHeap::kHeaderSize;
+        platform::Heap::Poison(r, lead);
+        const size_t end = heap.UsableSize(raw);
+        const size_t used = static_cast<size_t>(p - r) + bytes;
+        if (end > used)
+            platform::Heap::Poison(p + bytes, end - used);
+    }
 }
 
-int64_t Measure(const platform::Heap& heap, const void* raw) {
-    return static_cast<int64_t>(heap.SizeNoLock(raw)) + GlobalHeap::kHeaderSize;
+// A block's measure: the platform's size of the raw block plus the header. The size counted is the
+// size the platform heap was asked for (what a heap that keeps request sizes reports as the block's
+// size), read from the header, so that neither taking nor releasing a block asks the C run-time; only
+// a request too large for the header's word falls back to the run-time's usable size.
+int64_t Measure(const platform::Heap& heap, const void* raw, uint32_t headerRawSize) {
+    if (headerRawSize != kRawSizeSaturated) [[likely]]
+        return int64_t(headerRawSize) + GlobalHeap::kHeaderSize;
+    return static_cast<int64_t>(heap.UsableSize(raw)) + GlobalHeap::kHeaderSize;
+}
+
+int64_t Measure(const BlockHeader& h) {
+    return Measure(TheHeap(), h.mpRaw, h.mRawSize);
 }
 
 // Normalises an alignment; 0 when it is not a power of two.
@@ -163,14 +230,15 @@ void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     const uint64_t rawSize = RawRequest(bytes, alignment);
     if (Refused(rawSize) || rawSize > SIZE_MAX / 2)
         return nullptr;
-    HeapLocked locked;
-    void* raw = locked.mHeap.AllocNoLock(rawSize);
+    platform::Heap& heap = TheHeap();
+    void* raw = heap.Alloc(rawSize);
     if (!raw)
         return nullptr;
     uint8_t* p = PlaceBlock(raw, alignment);
+    const int64_t measure = Measure(heap, raw, HeaderRawSize(rawSize));
     WriteHeader(p, raw, alignment, rawSize);
-    PoisonPadding(locked.mHeap, raw, p, bytes);
-    gUsedBytes += Measure(locked.mHeap, raw);
+    PoisonPadding(heap, raw, p, bytes);
+    Count(measure);
     return p;
 }
 
@@ -186,17 +254,17 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
     const uint64_t rawSize = RawRequest(bytes, alignment);
     if (Refused(rawSize))
         return nullptr;
-    HeapLocked locked;
-    platform::Heap& heap = locked.mHeap;
-    const int64_t oldMeasure = Measure(heap, old.mpRaw);
+    platform::Heap& heap = TheHeap();
+    const int64_t oldMeasure = Measure(old);
     const size_t oldOffset = static_cast<size_t>(static_cast<uint8_t*>(p) - static_cast<uint8_t*>(old.mpRaw));
     // What the caller asked for last time, from the header's raw request size.
     const uint64_t slack = uint64_t(alignment) + (GlobalHeap::kHeaderSize - 1);
-    const size_t oldBytes = old.mRawSize != 0xFFFFFFFFu && old.mRawSize >= slack
+    const size_t oldBytes = old.mRawSize != kRawSizeSaturated && old.mRawSize >= slack
                                 ? static_cast<size_t>(old.mRawSize - slack)
-                                : heap.SizeNoLock(old.mpRaw) - oldOffset;
-    platform::Heap::UnpoisonNoLock(old.mpRaw, heap.SizeNoLock(old.mpRaw));
-    void* raw = heap.ReallocNoLock(old.mpRaw, rawSize);
+                                : heap.UsableSize(old.mpRaw) - oldOffset;
+    if constexpr (platform::Heap::kPoisoning)
+        platform::Heap::Unpoison(old.mpRaw, heap.UsableSize(old.mpRaw));
+    void* raw = heap.Realloc(old.mpRaw, rawSize);
     if (!raw) {
         PoisonPadding(heap, old.mpRaw, static_cast<uint8_t*>(p), static_cast<uint32_t>(oldBytes));
         return nullptr;
@@ -209,19 +277,19 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
         const size_t keep = oldBytes < bytes ? oldBytes : bytes;
         std::memmove(np, static_cast<uint8_t*>(raw) + oldOffset, keep);
     }
+    const int64_t measure = Measure(heap, raw, HeaderRawSize(rawSize));
     WriteHeader(np, raw, alignment, rawSize);
     PoisonPadding(heap, raw, np, bytes);
-    gUsedBytes += Measure(heap, raw) - oldMeasure;
+    Count(measure - oldMeasure);
     return np;
 }
 
 void GlobalHeap::Free(void* p) {
-    HeapLocked locked;
     if (!p)
         return;
-    void* raw = ReadHeader(p).mpRaw;
-    gUsedBytes -= Measure(locked.mHeap, raw);
-    locked.mHeap.FreeNoLock(raw);
+    const BlockHeader h = ReadHeader(p);
+    Count(-Measure(h));
+    TheHeap().Free(h.mpRaw);
 }
 
 uint32_t GlobalHeap::GetBudget() {
@@ -230,17 +298,22 @@ uint32_t GlobalHeap::GetBudget() {
 }
 
 int32_t GlobalHeap::GetUsedBytes() {
-    HeapLocked locked;
-    if (gUsedBytes > INT32_MAX)
+    int64_t total = 0;
+    // The settled bytes are read under the list's lock too: a thread that ends moves its share there.
+    gHeapThreads.ReadLocked([&total](const ThreadRecordList::Node* record) {
+        for (; record; record = record->mpNext)
+            total += static_cast<const HeapThreadRecord*>(record)->mBytes.load(std::memory_order_relaxed);
+        total += gSettledBytes.load(std::memory_order_relaxed);
+    });
+    if (total > INT32_MAX)
         return INT32_MAX;
-    return static_cast<int32_t>(gUsedBytes);
+    return static_cast<int32_t>(total);
 }
 
 uint32_t GlobalHeap::GetBlockSize(void* p) {
-    HeapLocked locked;
     if (!p)
         return 0;
-    const int64_t measure = Measure(locked.mHeap, ReadHeader(p).mpRaw);
+    const int64_t measure = Measure(ReadHeader(p));
     return measure > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(measure);
 }
 

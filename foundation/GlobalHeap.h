@@ -9,6 +9,11 @@
 //   P-8:  0
 //   P-4:  magic 0x8912FEDC
 // P = (raw + alignment + 23) & ~(alignment - 1), so P - raw lies in [24, alignment + 23].
+//
+// No lock is held around the platform heap, which serves every thread itself. The used-byte count is
+// kept per thread (each thread adds what it takes and subtracts what it gives back, whoever took it);
+// GetUsedBytes adds the shares of the live threads and of the threads that have ended, and is exact
+// whenever no other thread is between taking or giving back a block and counting it.
 class GlobalHeap {
 public:
     static constexpr uint32_t kHeaderSize = 24;
@@ -31,9 +36,10 @@ public:
     static void* Realloc(void* p, uint32_t bytes);
     static void Free(void* p);
     static uint32_t GetBudget();
-    // Sum over live blocks of the platform's size of the raw block plus the header size.
+    // Sum over live blocks of their measures (clamped to 32 bits).
     static int32_t GetUsedBytes();
-    // The platform's size of the block's raw allocation plus the header size; 0 for null.
+    // The block's measure: the size its raw block was asked for (bytes + alignment + 23, which is what
+    // a platform heap that keeps request sizes reports) plus the header size; 0 for null.
     static uint32_t GetBlockSize(void* p);
     // Alignment stored in the block's header.
     static uint32_t GetBlockAlignment(const void* p);

@@ -6,6 +6,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
 #include "platform/SystemInfo.h"
 
@@ -21,6 +22,27 @@ struct JobManager_Async::JobNode {
 };
 
 namespace {
+
+// Job nodes come from the size-class pool of their size: the submitting thread takes them and a worker
+// gives them back, each through its own cache of the pool, so a job takes no shared lock for its node
+// most of the time. (The global heap serves if no pool is that large.)
+SizeClassPool* NodePool(uint32_t nodeBytes) {
+    static SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(nodeBytes));
+    return pool;
+}
+
+void* TakeNode(uint32_t nodeBytes, uint32_t alignment) {
+    if (SizeClassPool* const pool = NodePool(nodeBytes))
+        return pool->Alloc(static_cast<int>(nodeBytes), "JobNode");
+    return GlobalHeap::Alloc(nodeBytes, alignment);
+}
+
+void GiveBackNode(void* node, uint32_t nodeBytes) {
+    if (SizeClassPool* const pool = NodePool(nodeBytes))
+        pool->Free(node);
+    else
+        GlobalHeap::Free(node);
+}
 
 std::atomic<JobDecompressFunction> sDecompress{nullptr};
 std::atomic<ProcessorCountQuery> sProcessorCount{nullptr};
@@ -93,7 +115,7 @@ JobManager_Async::~JobManager_Async() {
     // destinations were never filled) so no waiter hangs.
     while (JobNode* node = PopFront()) {
         JobSet_Async* const set = node->mpSet;
-        GlobalHeap::Free(node);
+        GiveBackNode(node, sizeof(JobNode));
         set->FinishOne(false);
     }
     mWorkSemaphore.Close();
@@ -130,7 +152,7 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
                               uint32_t destinationCapacity) {
     JobNode* node = nullptr;
     if (mWorkerCount > 0) {
-        if (void* const memory = GlobalHeap::Alloc(sizeof(JobNode), alignof(JobNode)))
+        if (void* const memory = TakeNode(sizeof(JobNode), alignof(JobNode)))
             node = new (memory)
                 JobNode{nullptr, nullptr, 0, set, source, sourceLength, destination, destinationCapacity};
     }
@@ -153,7 +175,7 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
         // The semaphore is at its maximum, so no worker would wake for this job: run the oldest here.
         if (JobNode* const oldest = PopFront()) {
             const JobNode job = *oldest;
-            GlobalHeap::Free(oldest);
+            GiveBackNode(oldest, sizeof(JobNode));
             job.mpSet->FinishOne(
                 RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
         }
@@ -170,7 +192,7 @@ uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
         if (!node)
             continue;
         const JobNode job = *node;
-        GlobalHeap::Free(node);
+        GiveBackNode(node, sizeof(JobNode));
         job.mpSet->FinishOne(
             RunJob(job.mpSource, job.mSourceLength, job.mpDestination, job.mDestinationCapacity));
     }

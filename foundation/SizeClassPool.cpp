@@ -1,10 +1,9 @@
-// Size-class pools: chunks with intrusive free lists, the global pool lists and the pool table.
+// Size-class pools: chunks with intrusive free lists, the global pool lists, and the locked paths.
 #include "foundation/SizeClassPool.h"
 
 #include "foundation/Console.h"
-#include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
-#include "foundation/PoolElementSizes.h"
+#include "foundation/PoolPageMap.h"
 #include "platform/Heap.h"
 
 #include <cstring>
@@ -25,14 +24,6 @@ void WriteWord(void* block, int word, uint32_t v) {
     std::memcpy(static_cast<uint8_t*>(block) + 4 * word, &v, 4);
 }
 
-// The pool keeps its memory, so the address sanitizer would take a free block for a live one: keep a
-// free block off limits past its two words (the link and the guard, which the pool itself reads).
-constexpr int kFreeWordBytes = 8;
-void PoisonFreeBlock(uint8_t* block, int elementSize) {
-    if (elementSize > kFreeWordBytes)
-        platform::Heap::PoisonNoLock(block + kFreeWordBytes, size_t(elementSize - kFreeWordBytes));
-}
-
 } // namespace
 
 BlockPool::BlockPool(int elementSize, int heapTag) : mElementSize(elementSize), mHeapTag(heapTag) {}
@@ -50,33 +41,35 @@ bool BlockPool::Init(int n) {
             return false;
     }
     mBlockCount = n;
-    for (int i = 0; i < n; ++i) {
-        uint8_t* block = Block(i);
-        WriteWord(block, 0, i + 1 < n ? static_cast<uint32_t>(i + 2) : 0u);
-        WriteWord(block, 1, kFreeGuard);
-        PoisonFreeBlock(block, mElementSize);
+    uint32_t offset = 0;
+    for (int i = 0; i < n; ++i, offset += static_cast<uint32_t>(mElementSize)) {
+        uint8_t* block = mpStorage + offset;
+        WriteWord(block, 0, i + 1 < n ? offset + static_cast<uint32_t>(mElementSize) + 1 : 0u);
+        MarkFree(block, mElementSize);
     }
-    mpFreeHead = Block(0);
+    mpFreeHead = mpStorage;
     mFreeCount = n;
     return true;
 }
 
-void* BlockPool::Pop() {
+void* BlockPool::Take() {
     uint8_t* block = mpFreeHead;
     const uint32_t link = ReadWord(block, 0);
-    mpFreeHead = link ? Block(static_cast<int>(link - 1)) : nullptr;
-    WriteWord(block, 1, 0);
-    platform::Heap::UnpoisonNoLock(block, size_t(mElementSize));
+    mpFreeHead = link ? mpStorage + (link - 1) : nullptr;
     --mFreeCount;
     return block;
 }
 
+void* BlockPool::Pop() {
+    void* block = Take();
+    MarkHandedOut(block, mElementSize);
+    return block;
+}
+
 void BlockPool::Push(void* block) {
-    const uint32_t link =
-        mpFreeHead ? static_cast<uint32_t>((mpFreeHead - mpStorage) / mElementSize + 1) : 0u;
+    const uint32_t link = mpFreeHead ? static_cast<uint32_t>(mpFreeHead - mpStorage) + 1 : 0u;
     WriteWord(block, 0, link);
-    WriteWord(block, 1, kFreeGuard);
-    PoisonFreeBlock(static_cast<uint8_t*>(block), mElementSize);
+    MarkFree(block, mElementSize);
     mpFreeHead = static_cast<uint8_t*>(block);
     ++mFreeCount;
 }
@@ -85,13 +78,13 @@ bool BlockPool::Contains(const void* p) const {
     if (!mpStorage || mBlockCount <= 0)
         return false;
     const uint8_t* q = static_cast<const uint8_t*>(p);
-    return q >= mpStorage && q <= Block(mBlockCount - 1);
+    return q >= mpStorage && q < mpStorage + GetStorageBytes() - (mElementSize - 1);
 }
 
 int BlockPool::FreeAllBlocks() {
     int freed = 0;
-    for (int i = 0; i < mBlockCount; ++i) {
-        uint8_t* block = Block(i);
+    uint8_t* const end = mpStorage + GetStorageBytes();
+    for (uint8_t* block = mpStorage; block < end; block += mElementSize) {
         if (ReadWord(block, 1) != kFreeGuard) {
             Push(block);
             ++freed;
@@ -112,7 +105,7 @@ void BlockPool::Release() {
 
 void* BlockPool::GetNextFree(const void* block) const {
     const uint32_t link = ReadWord(block, 0);
-    return link ? Block(static_cast<int>(link - 1)) : nullptr;
+    return link ? mpStorage + (link - 1) : nullptr;
 }
 
 uint32_t BlockPool::GetGuardWord(const void* block) {
@@ -121,8 +114,7 @@ uint32_t BlockPool::GetGuardWord(const void* block) {
 
 // ---------------------------------------------------------------------------------------------
 // The two global lists. They change only while pools are built or destroyed; the lock keeps a pool
-// made at run time (a test's, say) from racing with the release pass. Pools of the size list are
-// built during static construction only, so size lookups read that list without the lock.
+// made at run time (a test's, say) from racing with the release pass.
 
 namespace {
 
@@ -138,8 +130,6 @@ struct PoolLists {
 constinit PoolLists gLists;
 constinit platform::HeapLock gListLock;
 
-void EnsurePoolTable();
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +138,8 @@ void EnsurePoolTable();
 SizeClassPool::SizeClassPool(bool inSizeList, const char*, int elementSize, int firstChunk, int growthChunk,
                              int heapTag)
     : mElementSize(elementSize < 8 ? 8 : elementSize), mFirstChunk(firstChunk), mGrowthChunk(growthChunk),
-      mHeapTag(heapTag) {
+      mHeapTag(heapTag),
+      mWholeElements(PoolChunkDirectory::WholeElementsCheck(static_cast<uint32_t>(mElementSize))) {
     {
         platform::HeapLockGuard lists(gListLock);
         mpPrev = gLists.mpAllTail;
@@ -159,8 +150,10 @@ SizeClassPool::SizeClassPool(bool inSizeList, const char*, int elementSize, int 
         gLists.mpAllTail = this;
         ++gLists.mAllCount;
         mbInAllList = true;
-        if (inSizeList)
+        if (inSizeList) {
             InsertBySize(this);
+            RebuildSizeTable();
+        }
     }
     platform::HeapLockGuard guard(mLock);
     // The head record exists even when the first chunk is empty or its storage could not be had.
@@ -173,11 +166,13 @@ SizeClassPool::~SizeClassPool() {
         platform::HeapLockGuard guard(mLock);
         while (BlockPool* chunk = mpChunkHead) {
             mpChunkHead = chunk->mpNext;
+            mDirectory.Remove(chunk);
             chunk->Release();
             chunk->~BlockPool();
             GlobalHeap::Free(chunk);
         }
         mpChunkTail = nullptr;
+        mpFirstFree = nullptr;
         mChunkCount = 0;
     }
     platform::HeapLockGuard lists(gListLock);
@@ -192,6 +187,7 @@ SizeClassPool::~SizeClassPool() {
         (mpNextBySize ? mpNextBySize->mpPrevBySize : gLists.mpSizeTail) = mpPrevBySize;
         --gLists.mSizeCount;
         mbInSizeList = false;
+        RebuildSizeTable();
     }
 }
 
@@ -208,17 +204,45 @@ void SizeClassPool::InsertBySize(SizeClassPool* pool) {
     pool->mbInSizeList = true;
 }
 
+// Caller holds the list lock.
+void SizeClassPool::RebuildSizeTable() {
+    for (int slot = 0; slot < kSizeSlots; ++slot) {
+        SizeClassPool* pool = gLists.mpSizeHead;
+        while (pool && pool->mElementSize < slot * 4)
+            pool = pool->mpNextBySize;
+        sSizeTable[slot].store(pool, std::memory_order_relaxed);
+    }
+}
+
+void SizeClassPool::RefuseOversized(int size, const char* label) const {
+    ConsoleLine(eConsoleError, "Memory") << "SizeClassPool: " << (label ? label : "") << " needs " << size
+                                         << " bytes, pool element is " << mElementSize;
+}
+
+SizeClassPool* SizeClassPool::FindForSizeFirstTime(int bytes) {
+    // Building the pool table fills the size table as the general pools join the size list.
+    TablePool(0);
+    sSizeTableBuilt.store(true, std::memory_order_release);
+    return FindForSize(bytes);
+}
+
 // Caller holds the pool's lock. The new chunk goes in at the head; null leaves the list unchanged.
 BlockPool* SizeClassPool::NewChunk(int blocks) {
     void* record = GlobalHeap::Alloc(sizeof(BlockPool), alignof(BlockPool));
     if (!record)
         return nullptr;
     BlockPool* chunk = new (record) BlockPool(mElementSize, mHeapTag);
-    if (blocks > 0 && !chunk->Init(blocks)) {
+    if (blocks > 0 &&
+        (!chunk->Init(blocks) || !mDirectory.Insert(chunk, chunk->GetStorage(), chunk->GetStorageBytes()))) {
+        chunk->Release();
         chunk->~BlockPool();
         GlobalHeap::Free(record);
         return nullptr;
     }
+    if (mCacheIndex >= 0 && blocks > 0)
+        pool_page_map::Mark(mCacheIndex, chunk->GetStorage(), chunk->GetStorageBytes(),
+                            static_cast<uint32_t>(mElementSize));
+    chunk->mSerial = ++mNextSerial;
     chunk->mpNext = mpChunkHead;
     if (mpChunkHead)
         mpChunkHead->mpPrev = chunk;
@@ -226,48 +250,71 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
         mpChunkTail = chunk;
     mpChunkHead = chunk;
     ++mChunkCount;
+    if (chunk->GetFreeCount() > 0)
+        mpFirstFree = chunk;
     return chunk;
 }
 
-void* SizeClassPool::Alloc(int size, const char* label) {
-    // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
-    // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
-    if (size > mElementSize) {
-        ConsoleLine(eConsoleError, "Memory") << "SizeClassPool: " << (label ? label : "") << " needs " << size
-                                             << " bytes, pool element is " << mElementSize;
-        return nullptr;
-    }
-    platform::HeapLockGuard guard(mLock);
-    for (;;) {
-        for (BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
-            if (chunk->GetFreeCount() > 0)
-                return chunk->Pop();
-        if (mGrowthChunk <= 0) {
-            // A fixed pool overflows to single blocks outside every chunk.
-            return GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(mElementSize),
-                                           GlobalHeap::kDefaultAlignment);
-        }
-        if (!NewChunk(mGrowthChunk))
-            return nullptr;
-    }
+void SizeClassPool::ChunkEmptied(BlockPool* chunk) {
+    if (chunk != mpFirstFree)
+        return;
+    BlockPool* next = chunk->mpNext;
+    while (next && next->GetFreeCount() == 0)
+        next = next->mpNext;
+    mpFirstFree = next;
 }
 
-bool SizeClassPool::Free(void* p) {
+void SizeClassPool::ChunkRefilled(BlockPool* chunk) {
+    if (!mpFirstFree || chunk->mSerial > mpFirstFree->mSerial)
+        mpFirstFree = chunk;
+}
+
+BlockPool* SizeClassPool::ChunkWithFreeBlock() {
+    if (mpFirstFree)
+        return mpFirstFree;
+    if (mGrowthChunk <= 0)
+        return nullptr;
+    return NewChunk(mGrowthChunk);
+}
+
+void* SizeClassPool::AllocLocked() {
     platform::HeapLockGuard guard(mLock);
-    for (BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext) {
-        if (chunk->Contains(p)) {
-            // A pointer into the middle of a block is not one the pool handed out.
-            const auto offset =
-                static_cast<const uint8_t*>(p) - static_cast<const uint8_t*>(chunk->GetStorage());
-            if (offset % mElementSize != 0)
-                return false;
-            chunk->Push(p);
-            if (mbReleasedAtExit && chunk->GetFreeCount() == chunk->GetBlockCount())
-                ReleaseChunk(chunk);
-            return true;
-        }
+    if (BlockPool* const chunk = ChunkWithFreeBlock()) {
+        void* const block = chunk->Pop();
+        if (chunk->GetFreeCount() == 0)
+            ChunkEmptied(chunk);
+        return block;
     }
     if (mGrowthChunk <= 0) {
+        // A fixed pool overflows to single blocks outside every chunk.
+        return GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(mElementSize),
+                                       GlobalHeap::kDefaultAlignment);
+    }
+    return nullptr;
+}
+
+bool SizeClassPool::PutBack(void* p) {
+    BlockPool* const chunk = mDirectory.Find(p);
+    // A pointer into the middle of a block is not one the pool handed out.
+    if (!chunk ||
+        !PoolChunkDirectory::IsWholeElements(
+            uint64_t(static_cast<const uint8_t*>(p) - static_cast<const uint8_t*>(chunk->GetStorage())),
+            mWholeElements))
+        return false;
+    const bool wasEmpty = chunk->GetFreeCount() == 0;
+    chunk->Push(p);
+    if (wasEmpty)
+        ChunkRefilled(chunk);
+    if (mbReleasedAtExit && chunk->GetFreeCount() == chunk->GetBlockCount())
+        ReleaseChunk(chunk);
+    return true;
+}
+
+bool SizeClassPool::FreeLocked(void* p) {
+    platform::HeapLockGuard guard(mLock);
+    if (PutBack(p))
+        return true;
+    if (mGrowthChunk <= 0 && !mDirectory.Find(p)) {
         GlobalHeap::Free(p);
         return true;
     }
@@ -286,8 +333,10 @@ int SizeClassPool::UsedBytes() const {
     platform::HeapLockGuard guard(mLock);
     int64_t used = 0;
     for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
-        used += int64_t(chunk->GetBlockCount() - chunk->GetFreeCount()) * mElementSize;
-    return static_cast<int>(used);
+        used += int64_t(chunk->GetBlockCount() - chunk->GetFreeCount());
+    if (mCacheIndex >= 0)
+        used -= ParkedBlocks();
+    return static_cast<int>(used * mElementSize);
 }
 
 int SizeClassPool::GetChunkCount() const {
@@ -296,9 +345,19 @@ int SizeClassPool::GetChunkCount() const {
 }
 
 void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
+    if (chunk == mpFirstFree) {
+        BlockPool* next = chunk->mpNext;
+        while (next && next->GetFreeCount() == 0)
+            next = next->mpNext;
+        mpFirstFree = next;
+    }
     (chunk->mpPrev ? chunk->mpPrev->mpNext : mpChunkHead) = chunk->mpNext;
     (chunk->mpNext ? chunk->mpNext->mpPrev : mpChunkTail) = chunk->mpPrev;
     --mChunkCount;
+    mDirectory.Remove(chunk);
+    if (mCacheIndex >= 0)
+        pool_page_map::Clear(chunk->GetStorage(), chunk->GetStorageBytes(), mCacheIndex,
+                             static_cast<uint32_t>(mElementSize));
     chunk->Release();
     chunk->~BlockPool();
     GlobalHeap::Free(chunk);
@@ -318,6 +377,8 @@ void SizeClassPool::ReleaseEmptyChunksOfPool() {
 }
 
 void SizeClassPool::ReleaseAtExit() {
+    // Threads still running give back what they park, so that the chunks they kept can go too.
+    AskThreadsToFlush();
     platform::HeapLockGuard guard(mLock);
     mbReleasedAtExit = true;
     BlockPool* chunk = mpChunkHead;
@@ -330,121 +391,12 @@ void SizeClassPool::ReleaseAtExit() {
 }
 
 void SizeClassPool::ReleaseEmptyChunks() {
-    EnsurePoolTable();
+    // Blocks parked in this thread's caches go home first, so that their chunks can go; other threads
+    // follow on their next operation (their chunks go in a later pass).
+    AskThreadsToFlush();
+    FlushThreadCaches();
     // Pool locks are taken one at a time, inside the list lock; never the other way round.
     platform::HeapLockGuard lists(gListLock);
     for (SizeClassPool* pool = gLists.mpAllHead; pool; pool = pool->mpNext)
         pool->ReleaseEmptyChunksOfPool();
-}
-
-SizeClassPool* SizeClassPool::FindForSize(int bytes) {
-    EnsurePoolTable();
-    // The size list is complete once the pool table is built and only read afterwards, so the
-    // lookup takes no lock.
-    for (SizeClassPool* pool = gLists.mpSizeHead; pool; pool = pool->mpNextBySize)
-        if (pool->mElementSize >= bytes)
-            return pool;
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The pool table: built right after the global heap, in this order, released at exit in reverse.
-// Typed pools keep their listed element size until their class exists; from then on the element
-// size is the class's size on this platform (PoolElementSizes.h), and the class asserts that it fits.
-
-namespace {
-
-struct PoolRow {
-    const char* mName;
-    int mElementSize;
-    int mFirstChunk;
-    int mGrowthChunk;
-    int mHeapTag;
-    bool mbSizeList;
-};
-
-constexpr PoolRow kPoolRows[] = {
-    {"Block8", 8, 256, 128, -2, true},
-    {"Block12", 12, 24576, 4096, -2, true},
-    {"Block16", 16, 8192, 2048, -2, true},
-    {"Block20", 20, 4096, 1024, -2, true},
-    {"Block32", 32, 4096, 1024, -2, true},
-    {"Block56", 56, 4096, 1024, -2, true},
-    {"Block96", 96, 512, 512, -2, true},
-    {"Block192", 192, 512, 512, -2, true},
-    {"Block384", 384, 512, 512, -2, true},
-    {"Block768", 768, 32, 16, -2, true},
-    {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2, false},
-    {"Agent", 184, 1024, 256, -3, false},
-    {"AnimationMixerBase", 56, 4096, 1024, -3, false},
-    {"AnimationMixerValueInfo", 32, 6144, 2048, -2, false},
-    {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2, false},
-    {"LightInstance", 208, 32, 64, -3, false},
-    {"LUAFunction", kLUAFunctionPoolElementBytes, 512, 32, -2, false},
-    {"LUAPropertyKeyCallback", kLUAPropertyKeyCallbackPoolElementBytes, 1024, 1024, -2, false},
-    {"PlaybackController", 160, 1024, 512, -2, false},
-    {"PropertySet", kPropertySetPoolElementBytes, 6144, 2048, -2, false},
-    {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2, false},
-    {"PropertySet::KeyCallbacks", kPropertyKeyCallbacksPoolElementBytes, 32768, 4096, -2, false},
-    {"RenderObject_Mesh", 1128, 1024, 64, -2, false},
-    {"ScriptObject", kScriptObjectPoolElementBytes, 8192, 2048, -2, false},
-    {"Selectable", 44, 1024, 128, -2, false},
-    {"NavCam", 384, 64, 32, -2, false},
-    {"Node", 120, 2048, 512, -3, false},
-    {"LightGroup", 96, 128, 32, -2, false},
-    {"C3VertexSampleDataBase", 20, 512, 512, -2, false},
-    {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2, false},
-};
-constexpr int kPoolCount = static_cast<int>(sizeof(kPoolRows) / sizeof(kPoolRows[0]));
-static_assert(kPoolCount == 30, "the pool table has 30 rows");
-
-// The table's pools live in static storage that the run-time never destroys; each pool's exit function
-// is its ReleaseAtExit, registered as the pool is built (EngineStatics.h gives the order).
-struct PoolTableStorage {
-    alignas(SizeClassPool) unsigned char mPools[kPoolCount][sizeof(SizeClassPool)];
-    EngineExitRecord mExits[kPoolCount];
-};
-constinit PoolTableStorage gTable{};
-
-SizeClassPool& TablePool(int index) {
-    return *std::launder(reinterpret_cast<SizeClassPool*>(gTable.mPools[index]));
-}
-
-void ReleasePoolAtExit(void* pool) {
-    static_cast<SizeClassPool*>(pool)->ReleaseAtExit();
-}
-
-bool BuildPoolTable() {
-    // The heap's exit function goes on the exit list ahead of the pools'.
-    GlobalHeap::EnsureCreated();
-    for (int i = 0; i < kPoolCount; ++i) {
-        const PoolRow& row = kPoolRows[i];
-        SizeClassPool* const pool = ::new (static_cast<void*>(gTable.mPools[i])) SizeClassPool(
-            row.mbSizeList, row.mName, row.mElementSize, row.mFirstChunk, row.mGrowthChunk, row.mHeapTag);
-        gTable.mExits[i] = EngineExitRecord{&ReleasePoolAtExit, pool, row.mName, nullptr};
-        RegisterEngineExit(&gTable.mExits[i]);
-    }
-    return true;
-}
-
-void EnsurePoolTable() {
-    [[maybe_unused]] static const bool built = BuildPoolTable();
-}
-
-struct PoolStartup {
-    PoolStartup() { EnsurePoolTable(); }
-};
-// Right after the global heap, ahead of every other engine static; so destroyed after them.
-PoolStartup gPoolStartup __attribute__((init_priority(102)));
-
-} // namespace
-
-SizeClassPool* SizeClassPool::FindByName(const char* name) {
-    if (!name)
-        return nullptr;
-    EnsurePoolTable();
-    for (int i = 0; i < kPoolCount; ++i)
-        if (std::strcmp(kPoolRows[i].mName, name) == 0)
-            return &TablePool(i);
-    return nullptr;
 }

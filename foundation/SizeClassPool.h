@@ -1,13 +1,18 @@
-// Size-class pools: fixed-size blocks carved from chunks, one lock per pool.
+// Size-class pools: fixed-size blocks carved from chunks, one lock per pool, a cache per thread in front.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
+#include "foundation/PoolChunkDirectory.h"
+#include "platform/Heap.h"
 #include "platform/HeapLock.h"
 
 // One chunk of a pool: storage for a fixed number of blocks with an intrusive free list.
 // A free block holds two 32-bit words: word 0 links to the next free block of the same chunk
-// (its index + 1, 0 at the end of the list), word 1 holds the guard. A 32-bit link rather than a
-// pointer keeps 8-byte blocks possible with 8-byte pointers.
+// (its byte offset in the storage + 1, 0 at the end of the list), word 1 holds the guard. A 32-bit link
+// rather than a pointer keeps 8-byte blocks possible with 8-byte pointers; a byte offset rather than an
+// index keeps divisions and multiplications off the free list.
 class BlockPool {
 public:
     static constexpr uint32_t kFreeGuard = 0x12345678u;
@@ -16,7 +21,10 @@ public:
     // Takes storage for n blocks (if it has none) and threads all n on the free list.
     // False when the storage cannot be had; the chunk is then left empty.
     bool Init(int n);
+    // Hands out the free head: its guard word becomes 0 and all its bytes are the caller's.
     void* Pop();
+    // Takes the free head without handing it out: it keeps the look of a free block (for a thread cache).
+    void* Take();
     void Push(void* block);
     bool Contains(const void* p) const;
     // Puts every block whose word 1 is not the guard back on the free list; returns how many.
@@ -27,17 +35,35 @@ public:
     // The block that word 0 of a free block links to (null at the end).
     void* GetNextFree(const void* block) const;
     static uint32_t GetGuardWord(const void* block);
+    // A released block's look: the guard in word 1 and, in sanitizer builds, its bytes past the two
+    // words off limits (the pool keeps its memory, so the address checker would take it for live).
+    static void MarkFree(void* block, int elementSize) {
+        const uint32_t guard = kFreeGuard;
+        std::memcpy(static_cast<uint8_t*>(block) + 4, &guard, 4);
+        if (elementSize > kFreeWordBytes)
+            platform::Heap::Poison(static_cast<uint8_t*>(block) + kFreeWordBytes,
+                                   size_t(elementSize - kFreeWordBytes));
+    }
+    // A block handed out: guard word 0, every byte usable.
+    static void MarkHandedOut(void* block, int elementSize) {
+        const uint32_t zero = 0;
+        std::memcpy(static_cast<uint8_t*>(block) + 4, &zero, 4);
+        platform::Heap::Unpoison(block, size_t(elementSize));
+    }
+    // The link and the guard, which the pool itself reads in a free block.
+    static constexpr int kFreeWordBytes = 8;
 
     int GetBlockCount() const { return mBlockCount; }
     int GetFreeCount() const { return mFreeCount; }
     const void* GetStorage() const { return mpStorage; }
+    uint64_t GetStorageBytes() const { return uint64_t(mBlockCount) * uint64_t(mElementSize); }
 
     BlockPool* mpPrev = nullptr;
     BlockPool* mpNext = nullptr;
+    // The chunk's place in its pool's order of creation: a higher number lies nearer the head.
+    uint64_t mSerial = 0;
 
 private:
-    uint8_t* Block(int index) const { return mpStorage + static_cast<int64_t>(index) * mElementSize; }
-
     uint8_t* mpFreeHead = nullptr;
     int mElementSize;
     int mHeapTag;
@@ -47,8 +73,19 @@ private:
     uint8_t* mpStorage = nullptr;
 };
 
-class SizeClassPool {
+// The table's pools (the 30 engine statics) have a cache per thread in front of their chunks: a small
+// stack of free blocks, filled from the pool and given back to it in batches under one lock, so most
+// allocations and releases take no lock at all. A released block goes to the releasing thread's cache,
+// whichever thread took it. Blocks parked in caches count as free in UsedBytes. A thread gives back its
+// cached blocks when it ends, when it runs ReleaseEmptyChunks, and on its next pool operation after
+// another thread ran it. Pools made at run time (tests, tools) have no caches: every call takes the lock.
+class alignas(64) SizeClassPool {
 public:
+    // The pool table's row count.
+    static constexpr int kTablePoolCount = 30;
+    // The largest general pool's element size.
+    static constexpr int kLargestGeneralSize = 768;
+
     // The name is not kept. An element size below 8 is raised to 8 so that a free block's two words fit.
     // A pool that joins the size list must be built before other threads look up pools by size.
     SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
@@ -57,13 +94,25 @@ public:
     SizeClassPool(const SizeClassPool&) = delete;
     SizeClassPool& operator=(const SizeClassPool&) = delete;
 
-    // The general pool for a request size ("Block8" ... "Block768"); null above 768.
-    static SizeClassPool* FindForSize(int bytes);
+    // The first pool of the size list whose element size is at least `bytes` ("Block8" ... "Block768");
+    // null above 768. A table lookup, rebuilt whenever the size list changes.
+    static SizeClassPool* FindForSize(int bytes) {
+        if (bytes > kLargestGeneralSize)
+            return nullptr;
+        // Every general size is a multiple of 4, so a pool that serves the rounded-up size serves the size.
+        const int slot = bytes <= 0 ? 0 : (bytes + 3) >> 2;
+        if (!sSizeTableBuilt.load(std::memory_order_acquire)) [[unlikely]]
+            return FindForSizeFirstTime(bytes);
+        return sSizeTable[slot].load(std::memory_order_relaxed);
+    }
     // A typed pool by its table name ("FunctionBase", "WeakPointerSlot", ...); null if unknown.
     // Callers cache the result in a function-local static.
     static SizeClassPool* FindByName(const char* name);
-    // Every pool gives back the chunks that are entirely free, except its head chunk.
+    // Every pool gives back the chunks that are entirely free, except its head chunk. The calling
+    // thread's caches are given back first; other threads give theirs back on their next operation.
     static void ReleaseEmptyChunks();
+    // The calling thread gives back every block its caches hold.
+    static void FlushThreadCaches();
 
     // Every element has the pool's element size. Null when no storage can be had, and null (with a
     // console line naming the label) when size is larger than the element size.
@@ -76,6 +125,7 @@ public:
     // stays in both lists, so late look-ups by size or name still find it.
     void ReleaseAtExit();
     int TotalBytes() const;
+    // Elements handed out and not given back (blocks parked in thread caches are free).
     int UsedBytes() const;
     int GetElementSize() const { return mElementSize; }
     int GetFirstChunk() const { return mFirstChunk; }
@@ -86,25 +136,81 @@ public:
     const BlockPool* GetHeadChunk() const { return mpChunkHead; }
 
 private:
+    // FindForSize's table: for each request size rounded up to a multiple of 4 (every general element
+    // size is one), the first pool of the size list that serves it. Rebuilt, under the list lock,
+    // whenever the size list changes; read without a lock.
+    static constexpr int kSizeSlots = kLargestGeneralSize / 4 + 1;
+    static inline constinit std::atomic<SizeClassPool*> sSizeTable[kSizeSlots] = {};
+    static inline constinit std::atomic<bool> sSizeTableBuilt{false};
+    static SizeClassPool* FindForSizeFirstTime(int bytes);
+    [[gnu::noinline, gnu::cold]] void RefuseOversized(int size, const char* label) const;
+
     static void InsertBySize(SizeClassPool* pool);
+    static void RebuildSizeTable();
+    // The table's pools, built on first use (SizeClassPoolTable.cpp).
+    static bool BuildTable();
+    static SizeClassPool* TablePool(int index);
+    void EnableThreadCaches(int index);
+    // Every thread gives back its cached blocks on its next pool operation.
+    static void AskThreadsToFlush();
+
+    // Caller holds the lock for everything below.
     BlockPool* NewChunk(int blocks);
-    // Caller holds the pool's lock: unlinks the chunk, releases its storage and frees its record.
+    // Unlinks the chunk, releases its storage and frees its record.
     void ReleaseChunk(BlockPool* chunk);
     void ReleaseEmptyChunksOfPool();
+    // The first chunk from the head that has a free block, growing the pool when none has; null when
+    // the pool cannot grow.
+    BlockPool* ChunkWithFreeBlock();
+    // A chunk ran out of free blocks, or got one back.
+    void ChunkEmptied(BlockPool* chunk);
+    void ChunkRefilled(BlockPool* chunk);
+    // Puts back a block known to be the pool's; false for a foreign one.
+    bool PutBack(void* p);
 
-    SizeClassPool* mpPrev = nullptr;
-    SizeClassPool* mpNext = nullptr;
-    SizeClassPool* mpPrevBySize = nullptr;
-    SizeClassPool* mpNextBySize = nullptr;
-    mutable platform::HeapLock mLock;
-    int mChunkCount = 0;
-    BlockPool* mpChunkHead = nullptr;
-    BlockPool* mpChunkTail = nullptr;
+    // Locked paths.
+    void* AllocLocked();
+    bool FreeLocked(void* p);
+
+    // Thread caches (SizeClassPoolCache.cpp). False when the calling thread has no usable cache; the
+    // caller then takes the locked path.
+    bool AllocFromCache(void*& out);
+    bool FreeToCache(void* p);
+    // Fills an empty cache stack with up to a batch of blocks and sets its count, under the lock; how
+    // many it took.
+    int32_t Refill(void** stack, std::atomic<int32_t>& count);
+    // Gives the cached blocks blocks[0, n) back to their chunks and sets the cache's count to `left`,
+    // under the lock.
+    void TakeBack(void* const* blocks, int32_t n, int32_t left, std::atomic<int32_t>& count);
+    // Blocks of this pool parked in the caches of all threads; caller holds the lock.
+    int64_t ParkedBlocks() const;
+
+    // Read by every call without the lock; set while the pool is built.
     int mElementSize;
     int mFirstChunk;
     int mGrowthChunk;
     int mHeapTag;
+    int mCacheIndex = -1; // the thread caches' slot of a table pool; -1 without caches
+    int mCacheCapacity = 0;
+    int mCacheBatch = 0;
+    uint64_t mWholeElements; // PoolChunkDirectory::WholeElementsCheck of the element size
+    PoolChunkDirectory mDirectory;
+
+    // Links of the two global lists, changed only while pools are built or destroyed.
+    SizeClassPool* mpPrev = nullptr;
+    SizeClassPool* mpNext = nullptr;
+    SizeClassPool* mpPrevBySize = nullptr;
+    SizeClassPool* mpNextBySize = nullptr;
     bool mbInAllList = false;
     bool mbInSizeList = false;
+
+    // The lock and what it guards, on cache lines of their own: threads that wait for the lock do not
+    // slow down the readers of the fields above.
+    alignas(64) mutable platform::HeapLock mLock;
+    int mChunkCount = 0;
+    BlockPool* mpChunkHead = nullptr;
+    BlockPool* mpChunkTail = nullptr;
+    BlockPool* mpFirstFree = nullptr; // the first chunk from the head with a free block, or null
+    uint64_t mNextSerial = 0;
     bool mbReleasedAtExit = false;
 };

@@ -18,58 +18,41 @@ Heap* Heap::Create() {
     return new (memory) Heap();
 }
 
-void* Heap::AllocNoLock(size_t bytes) {
+void* Heap::Alloc(size_t bytes) {
     return std::malloc(bytes ? bytes : 1);
 }
 
-void* Heap::ReallocNoLock(void* p, size_t bytes) {
+void* Heap::Realloc(void* p, size_t bytes) {
     // realloc to 0 would free the block; callers always want a live block back.
     return std::realloc(p, bytes ? bytes : 1);
 }
 
-void Heap::FreeNoLock(void* p) {
+void Heap::Free(void* p) {
     std::free(p);
 }
 
-size_t Heap::SizeNoLock(const void* p) const {
+size_t Heap::UsableSize(const void* p) const {
     return p ? malloc_usable_size(const_cast<void*>(p)) : 0;
 }
 
-void Heap::PoisonNoLock(const void* p, size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
+void Heap::Poison(const void* p, size_t bytes) {
     if (bytes)
         __asan_poison_memory_region(p, bytes);
-#else
-    (void)p;
-    (void)bytes;
-#endif
 }
 
-void Heap::UnpoisonNoLock(const void* p, size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
+void Heap::Unpoison(const void* p, size_t bytes) {
     if (bytes)
         __asan_unpoison_memory_region(p, bytes);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
-bool Heap::PoisoningActive() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
 }
 
 bool Heap::IsPoisoned(const void* p) {
-#if defined(__SANITIZE_ADDRESS__)
     return __asan_address_is_poisoned(p) != 0;
-#else
-    (void)p;
-    return false;
-#endif
 }
+#else
+bool Heap::IsPoisoned(const void*) {
+    return false;
+}
+#endif
 
 } // namespace platform

@@ -1,39 +1,40 @@
-// The platform's private heap: raw blocks from the C run-time, measured and released under one lock.
+// The platform's private heap: raw blocks from the C run-time, which serves every thread without a lock of
+// ours.
 #pragma once
 #include <cstddef>
 
-#include "platform/HeapLock.h"
-
 namespace platform {
 
-// The caller holds the heap's lock around every call that does not say otherwise, so a sequence
-// of calls (allocate, measure, account) happens as one step.
 class Heap {
 public:
     // A new heap. It is never destroyed: blocks still alive at exit stay with the process.
     static Heap* Create();
 
-    void Lock() { mLock.Lock(); }
-    void Unlock() { mLock.Unlock(); }
-
-    void* AllocNoLock(size_t bytes);
+    void* Alloc(size_t bytes);
     // Null on failure, and then the old block stays valid.
-    void* ReallocNoLock(void* p, size_t bytes);
-    void FreeNoLock(void* p);
+    void* Realloc(void* p, size_t bytes);
+    void Free(void* p);
     // The usable size the platform gave the block (at least what was asked).
-    size_t SizeNoLock(const void* p) const;
+    size_t UsableSize(const void* p) const;
 
-    // Under AddressSanitizer, marks bytes inside a live raw block as off limits (or usable again), so
-    // that overruns into alignment padding are caught; does nothing otherwise.
-    static void PoisonNoLock(const void* p, size_t bytes);
-    static void UnpoisonNoLock(const void* p, size_t bytes);
-    // Whether poisoning is in force in this build, and whether a byte is poisoned now.
-    static bool PoisoningActive();
+    // Whether poisoning is in force in this build (AddressSanitizer). Without it the two calls below
+    // cost nothing, and callers skip any work done only to poison.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kPoisoning = true;
+    // Marks bytes inside a live raw block as off limits (or usable again), so that overruns into
+    // padding or freed pool blocks are caught.
+    static void Poison(const void* p, size_t bytes);
+    static void Unpoison(const void* p, size_t bytes);
+#else
+    static constexpr bool kPoisoning = false;
+    static void Poison(const void*, size_t) {}
+    static void Unpoison(const void*, size_t) {}
+#endif
+    // Whether a byte is poisoned now (always false without poisoning).
     static bool IsPoisoned(const void* p);
 
 private:
     Heap() = default;
-    HeapLock mLock;
 };
 
 } // namespace platform

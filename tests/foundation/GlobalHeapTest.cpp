@@ -201,7 +201,7 @@ TEST(GlobalHeap, PlainFunctionWrappers) {
 // With the engine's own allocation operators in place, sanitizer builds rely on the heap to keep the
 // padding around each block off limits; otherwise small overruns of engine buffers go unseen.
 TEST(GlobalHeap, PaddingIsPoisonedInSanitizerBuilds) {
-    if (!platform::Heap::PoisoningActive())
+    if (!platform::Heap::kPoisoning)
         GTEST_SKIP() << "no address sanitizer in this build";
     struct Case {
         uint32_t bytes;

@@ -1,0 +1,134 @@
+// Which table pool owns a memory page: a two-level table over the 48-bit address space.
+#include "foundation/PoolPageMap.h"
+
+#include "foundation/GlobalHeap.h"
+#include "foundation/PoolChunkDirectory.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+constexpr int kPageBits = 12;
+constexpr int kLeafBits = 16;
+constexpr int kRootBits = 20;
+constexpr int kAddressBits = kPageBits + kLeafBits + kRootBits;
+constexpr uintptr_t kPageBytes = uintptr_t(1) << kPageBits;
+constexpr uint32_t kLeafEntries = 1u << kLeafBits;
+
+// An entry, 0 for a page no chunk has marked:
+//   bits 0-15:  the phase, the offset of the page's start past the last block start before it
+//   bits 16-31: the pool's index + 1
+//   bits 32-43: the first byte of the page that belongs to the chunk
+//   bits 44-55: the last byte of the page that belongs to the chunk
+// A page that two marked chunks share (one ends in it, the next begins) reads as unknown for good.
+constexpr int kPoolShift = 16;
+constexpr int kFirstShift = 32;
+constexpr int kLastShift = 44;
+constexpr uint64_t kFieldMask16 = 0xFFFF;
+constexpr uint64_t kFieldMask12 = 0xFFF;
+constexpr uint64_t kShared = ~uint64_t(0);
+
+struct Leaf {
+    std::atomic<uint64_t> mEntry[kLeafEntries];
+};
+
+// 8 MB of address space for the roots; only the pages of it that are used take memory.
+constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
+
+Leaf* LeafFor(uintptr_t pageNumber) {
+    std::atomic<Leaf*>& root = gRoot[pageNumber >> kLeafBits];
+    if (Leaf* const leaf = root.load(std::memory_order_acquire))
+        return leaf;
+    void* const memory = GlobalHeap::AllocTagged(GlobalHeap::kTagPool, sizeof(Leaf), alignof(Leaf));
+    if (!memory)
+        return nullptr;
+    Leaf* const fresh = ::new (memory) Leaf;
+    for (std::atomic<uint64_t>& e : fresh->mEntry)
+        e.store(0, std::memory_order_relaxed);
+    Leaf* expected = nullptr;
+    // Two pools may reach for the same stretch at once; the loser gives its leaf back.
+    if (!root.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+        GlobalHeap::Free(memory);
+        return expected;
+    }
+    return fresh;
+}
+
+// The entry of every page that [start, start + bytes) touches, with that page's part of the range:
+// set(entry slot, page start, first byte, last byte).
+template <class Visit> void ForPages(const void* start, uint64_t bytes, bool create, Visit&& visit) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t end = a + bytes;
+    if (bytes == 0 || (end >> kAddressBits) != 0 || end < a)
+        return;
+    for (uintptr_t page = a & ~(kPageBytes - 1); page < end; page += kPageBytes) {
+        const uintptr_t number = page >> kPageBits;
+        Leaf* const leaf =
+            create ? LeafFor(number) : gRoot[number >> kLeafBits].load(std::memory_order_acquire);
+        if (!leaf)
+            continue;
+        const uintptr_t first = a > page ? a - page : 0;
+        const uintptr_t last = end < page + kPageBytes ? end - 1 - page : kPageBytes - 1;
+        visit(leaf->mEntry[number & (kLeafEntries - 1)], page, first, last);
+    }
+}
+
+uint64_t EntryFor(int pool, uintptr_t chunkStart, uint32_t elementSize, uintptr_t page, uintptr_t first,
+                  uintptr_t last) {
+    const uint64_t phase = page >= chunkStart ? (page - chunkStart) % elementSize
+                                              : elementSize - (chunkStart - page) % elementSize;
+    return (phase % elementSize) | (uint64_t(pool + 1) << kPoolShift) | (uint64_t(first) << kFirstShift) |
+           (uint64_t(last) << kLastShift);
+}
+
+} // namespace
+
+namespace pool_page_map {
+
+void Mark(int pool, const void* start, uint64_t bytes, uint32_t elementSize) {
+    if (pool < 0 || uint64_t(pool) + 1 >= kFieldMask16 || elementSize == 0 || elementSize > kFieldMask16)
+        return;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(start);
+    ForPages(start, bytes, true,
+             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+                 const uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
+                 uint64_t seen = 0;
+                 // A page wholly the chunk's is nobody else's; a page it shares may hold another chunk.
+                 if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel))
+                     entry.store(kShared, std::memory_order_release);
+             });
+}
+
+void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(start);
+    ForPages(start, bytes, false,
+             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+                 uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
+                 // A shared page stays shared: the other chunk may still be there.
+                 entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+             });
+}
+
+Owner Find(int pool, const void* p, uint64_t wholeElements) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if ((a >> kAddressBits) != 0) [[unlikely]]
+        return Owner::eUnknown;
+    const uintptr_t number = a >> kPageBits;
+    const Leaf* const leaf = gRoot[number >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) [[unlikely]]
+        return Owner::eUnknown;
+    const uint64_t entry = leaf->mEntry[number & (kLeafEntries - 1)].load(std::memory_order_acquire);
+    const uint64_t offset = a & (kPageBytes - 1);
+    if (entry == 0 || entry == kShared || offset < ((entry >> kFirstShift) & kFieldMask12) ||
+        offset > ((entry >> kLastShift) & kFieldMask12))
+        return Owner::eUnknown;
+    if (((entry >> kPoolShift) & kFieldMask16) != uint64_t(pool + 1))
+        return Owner::eNotBlock;
+    return PoolChunkDirectory::IsWholeElements(offset + (entry & kFieldMask16), wholeElements)
+               ? Owner::eBlock
+               : Owner::eNotBlock;
+}
+
+} // namespace pool_page_map

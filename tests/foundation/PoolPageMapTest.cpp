@@ -1,0 +1,53 @@
+// The pool page map: which table pool's block an address is, from the chunks' marked pages.
+#include "foundation/GlobalHeap.h"
+#include "foundation/PoolChunkDirectory.h"
+#include "foundation/PoolPageMap.h"
+
+#include <gtest/gtest.h>
+
+using pool_page_map::Owner;
+
+// Two chunks of different pools that share a page, neither starting on a page boundary: block starts
+// are told from the phase of each page, bytes outside the chunks and in the shared page are left to the
+// directory, and clearing a chunk forgets its pages but not the shared one.
+TEST(PoolPageMap, MarkFindAndClear) {
+    constexpr uint32_t kPage = 4096;
+    uint8_t* const memory = static_cast<uint8_t*>(GlobalHeap::Alloc(5 * kPage, kPage));
+    ASSERT_NE(memory, nullptr);
+    // Pool numbers beyond the table's, so that no real pool reads these pages.
+    constexpr int kPoolA = 100, kPoolB = 101;
+    uint8_t* const a = memory + 100; // 100 blocks of 56 bytes: pages 0 and 1
+    uint8_t* const b = a + 56 * 100; // 300 blocks of 24 bytes: pages 1 to 3
+    const uint64_t wholeA = PoolChunkDirectory::WholeElementsCheck(56);
+    const uint64_t wholeB = PoolChunkDirectory::WholeElementsCheck(24);
+    pool_page_map::Mark(kPoolA, a, 56 * 100, 56);
+    pool_page_map::Mark(kPoolB, b, 24 * 300, 24);
+
+    struct Case {
+        int pool;
+        const uint8_t* p;
+        uint64_t whole;
+        Owner owner;
+    };
+    const Case cases[] = {
+        {kPoolA, a, wholeA, Owner::eBlock},
+        {kPoolA, a + 56 * 3, wholeA, Owner::eBlock},
+        {kPoolA, a + 56 * 3 + 4, wholeA, Owner::eNotBlock},
+        {kPoolB, a + 56 * 3, wholeB, Owner::eNotBlock},            // another pool's chunk
+        {kPoolA, memory + 50, wholeA, Owner::eUnknown},            // before the chunk, in its first page
+        {kPoolA, a + 56 * 99, wholeA, Owner::eUnknown},            // in the page both chunks share
+        {kPoolB, b + 24 * 200, wholeB, Owner::eBlock},             // past the shared page
+        {kPoolB, b + 24 * 200 + 1, wholeB, Owner::eNotBlock},      //
+        {kPoolB, b + 24 * 300, wholeB, Owner::eUnknown},           // just past the chunk, in its last page
+        {kPoolB, memory + 4 * kPage + 8, wholeB, Owner::eUnknown}, // a page no chunk touches
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pool_page_map::Find(c.pool, c.p, c.whole), c.owner) << (c.p - memory);
+
+    pool_page_map::Clear(a, 56 * 100, kPoolA, 56);
+    EXPECT_EQ(pool_page_map::Find(kPoolA, a, wholeA), Owner::eUnknown);
+    EXPECT_EQ(pool_page_map::Find(kPoolB, b + 24 * 200, wholeB), Owner::eBlock);
+    pool_page_map::Clear(b, 24 * 300, kPoolB, 24);
+    EXPECT_EQ(pool_page_map::Find(kPoolB, b + 24 * 200, wholeB), Owner::eUnknown);
+    GlobalHeap::Free(memory);
+}
