@@ -246,12 +246,9 @@ void LUAPropertyKeyCallback::Call(const void*, MetaClassDescription*) {
     CallReferenced(mFunctionRef, [&](lua_State* L) {
         Ptr<ScriptObject> used;
         ScriptManager::PushValue(used, L, &key, GetMetaClassDescription<Symbol>());
-        PropertySet::KeyInfo* const k =
-            set ? set->GetKeyInfo(key, nullptr, PropertySet::eLookup_WithParents) : nullptr;
-        if (k && !k->mValue.IsEmpty())
-            ScriptManager::PushValue(used, L, k->mValue.Get(), k->mValue.GetType());
-        else
-            lua_pushnil(L);
+        // As a property read pushes it: a container value is tied to its key, so a function that keeps
+        // it is not left holding the container once the key changes again.
+        ScriptManager::PushProperty(L, set, key, false);
     });
 }
 

@@ -4,7 +4,9 @@
 //
 // A container object stands for the engine container its engine object points at. When that container
 // is a property's value, the object is tied to the key: once the key holds another value (or the set
-// is gone), the object stands for nothing, instead of for memory that was freed.
+// is gone), the object stands for nothing, instead of for memory that was freed. A container that is
+// an element of another container is tied to the outer container's object in the same way: it stands
+// for something only while the outer container does and still holds it.
 //
 // An iteration walks the elements by index, asking the container for each one: a loop body may change
 // the container (remove the element it is at, clear it) without leaving the loop holding a node that
@@ -39,11 +41,18 @@ const char* const kIteratorFunction = "iterator";
 // The argument index "none" of the container store.
 constexpr int kNoArgument = 0;
 
+// What holds a container a script reaches: a property key (the set and the key), or an outer container
+// (its script object) of which it is an element.
 struct PropertyTie {
     WeakPtr<ScriptObject> mpObject;
     Handle<PropertySet> mhSet;
     Symbol mKey;
+    WeakPtr<ScriptObject> mpOuter;
 };
+
+// Outer ties are followed at most this deep: deeper nesting (or a chain that a reused address closed
+// into a loop) stands for nothing.
+constexpr int kMaxTieDepth = 32;
 
 // An iteration a script runs: the container it began on and the index of the next element.
 struct IteratorRecord {
@@ -79,8 +88,27 @@ const PropertyTie* FindTie(const ScriptObject* object) {
     return nullptr;
 }
 
-// Whether the key still holds this container: the set is loaded and its own key's value is it.
-bool TieHolds(const PropertyTie& tie, const ContainerInterface* container) {
+ContainerInterface* ContainerOf(const ScriptObject* object, int depth = 0);
+
+// Whether the outer container still holds this container as one of its elements.
+bool OuterHolds(const PropertyTie& tie, const ContainerInterface* container, int depth) {
+    ContainerInterface* const outer = ContainerOf(tie.mpOuter.get(), depth + 1);
+    MetaClassDescription* const elementType = outer ? outer->GetElementType() : nullptr;
+    if (!elementType || !(elementType->mFlags & eMetaFlag_Container))
+        return false;
+    ContainerIterator it;
+    for (outer->IteratorBegin(&it); !outer->IteratorIsAtEnd(&it); outer->IteratorNext(&it))
+        if (void* const element = outer->IteratorGetElement(&it))
+            if (elementType->FindBaseSubobject(element, ContainerType()) == container)
+                return true;
+    return false;
+}
+
+// Whether what the container is tied to still holds it: the set is loaded and its own key's value is
+// it, or the outer container holds it.
+bool TieHolds(const PropertyTie& tie, const ContainerInterface* container, int depth) {
+    if (tie.mpOuter || !tie.mhSet.GetHandleObjectInfo())
+        return depth < kMaxTieDepth && tie.mpOuter && OuterHolds(tie, container, depth);
     HandleObjectInfo* const entry = tie.mhSet.GetHandleObjectInfo();
     auto* const set = entry ? static_cast<PropertySet*>(entry->mpObject) : nullptr;
     PropertySet::KeyInfo* const key =
@@ -95,21 +123,37 @@ bool IsContainerObject(const ScriptObject* object) {
 }
 
 // The container a container object stands for now, or null.
-ContainerInterface* ContainerOf(const ScriptObject* object) {
+ContainerInterface* ContainerOf(const ScriptObject* object, int depth) {
     if (!IsContainerObject(object))
         return nullptr;
     auto* const container = static_cast<ContainerInterface*>(object->GetObject());
     if (!container)
         return nullptr;
     const PropertyTie* const tie = FindTie(object);
-    return !tie || TieHolds(*tie, container) ? container : nullptr;
+    return !tie || TieHolds(*tie, container, depth) ? container : nullptr;
 }
 
-// A change made through a tied container reaches the set that holds it.
+// A change made through a tied container reaches the set that holds it (through its outer containers).
 void TouchTiedKey(const ScriptObject* object) {
-    const PropertyTie* const tie = FindTie(object);
-    if (PropertySet* const set = tie ? tie->mhSet.GetObject() : nullptr)
+    const PropertyTie* tie = FindTie(object);
+    for (int depth = 0; tie && tie->mpOuter && depth < kMaxTieDepth; ++depth)
+        tie = FindTie(tie->mpOuter.get());
+    if (PropertySet* const set = tie && !tie->mpOuter ? tie->mhSet.GetObject() : nullptr)
         set->TouchKey(tie->mKey);
+}
+
+// Ties the object to what holds it, replacing the tie it had (its address may have served another
+// container before).
+void Tie(ScriptObject* object, const Handle<PropertySet>& set, const Symbol& key, ScriptObject* outer) {
+    PruneTies();
+    for (PropertyTie& tie : State().mTies)
+        if (tie.mpObject.get() == object) {
+            tie.mhSet = set;
+            tie.mKey = key;
+            tie.mpOuter = outer;
+            return;
+        }
+    State().mTies.push_back(PropertyTie{object, set, key, outer});
 }
 
 int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
@@ -117,23 +161,34 @@ int PushValue(lua_State* L, void* value, MetaClassDescription* type) {
     return ScriptManager::PushValue(used, L, value, type);
 }
 
-int PushElement(lua_State* L, ContainerInterface* container, int index) {
-    return PushValue(L, container->GetElement(index), container->GetElementType());
+// An element of the container of `outer`; an element that is itself a container is tied to it.
+void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterface* container, void* element) {
+    MetaClassDescription* const type = container->GetElementType();
+    Ptr<ScriptObject> used;
+    ScriptManager::PushValue(used, L, element, type);
+    if (used && element && type && (type->mFlags & eMetaFlag_Container))
+        Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
+}
+
+int PushElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container, int index) {
+    PushElementValue(L, outer, container, container->GetElement(index));
+    return lua_gettop(L);
 }
 
 // The element at a number (a text that is no number reads as 0), truncated; nil outside the elements.
-void PushElementAt(lua_State* L, ContainerInterface* container, int keyIndex) {
+void PushElementAt(lua_State* L, const ScriptObject* outer, ContainerInterface* container, int keyIndex) {
     int32_t index = 0;
     if (ScriptNumberToInt(float(lua_tonumber(L, keyIndex)), index) && index >= 0 &&
         index < container->GetNumElements())
-        PushElement(L, container, index);
+        PushElement(L, outer, container, index);
     else
         lua_pushnil(L);
 }
 
 // The first element whose name (a map's key text) is exactly the text; found with the container's own
 // iterator, one pass over its nodes.
-void PushNamedElement(lua_State* L, ContainerInterface* container, const String& name) {
+void PushNamedElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container,
+                      const String& name) {
     ContainerIterator it;
     void* element = nullptr;
     for (container->IteratorBegin(&it); !container->IteratorIsAtEnd(&it); container->IteratorNext(&it))
@@ -142,7 +197,7 @@ void PushNamedElement(lua_State* L, ContainerInterface* container, const String&
             break;
         }
     if (element)
-        PushValue(L, element, container->GetElementType());
+        PushElementValue(L, outer, container, element);
     else
         lua_pushnil(L);
 }
@@ -177,7 +232,7 @@ int ContainerInsert(lua_State* L) {
         return 1;
     }
     TouchTiedKey(object.get());
-    PushElement(L, after, count);
+    PushElement(L, object.get(), after, count);
     return 1;
 }
 
@@ -188,7 +243,8 @@ int ContainerIteratorStep(lua_State* L) {
         return 0;
     IteratorRecord* const record = found->second;
     // The loop walks the container it began on, as long as that container lives.
-    ContainerInterface* const container = ContainerOf(ScriptObject::FromTable(L, lua_upvalueindex(1)));
+    const ScriptObject* const object = ScriptObject::FromTable(L, lua_upvalueindex(1));
+    ContainerInterface* const container = ContainerOf(object);
     if (!container || container != record->mpContainer || record->mNext >= container->GetNumElements())
         return 0;
     lua_checkstack(L, 2);
@@ -200,7 +256,7 @@ int ContainerIteratorStep(lua_State* L) {
         else
             lua_pushnil(L);
     }
-    PushElement(L, container, index);
+    PushElement(L, object, container, index);
     return keyed ? 2 : 1;
 }
 
@@ -230,15 +286,7 @@ int ContainerIterate(lua_State* L) {
 } // namespace
 
 void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key) {
-    PruneTies();
-    const Handle<PropertySet> set = owner->GetHandle();
-    for (PropertyTie& tie : State().mTies)
-        if (tie.mpObject.get() == container) {
-            tie.mhSet = set;
-            tie.mKey = key;
-            return;
-        }
-    State().mTies.push_back(PropertyTie{container, set, key});
+    Tie(container, owner->GetHandle(), key, nullptr);
 }
 
 void ForgetContainerBindings() {
@@ -262,9 +310,9 @@ int ScriptContainerIndex(lua_State* L) {
     if (!container)
         lua_pushnil(L);
     else if (!text.empty() && container->IsKeyed())
-        PushNamedElement(L, container, text);
+        PushNamedElement(L, object.get(), container, text);
     else
-        PushElementAt(L, container, 2);
+        PushElementAt(L, object.get(), container, 2);
     return 1;
 }
 

@@ -58,10 +58,13 @@ HandleObjectInfo* PropertySetEntry(const ScriptObject* object) {
     return entry && entry->mpObjDescription == GetMetaClassDescription<PropertySet>() ? entry : nullptr;
 }
 
-// Replaces the key's value in the set itself (made there when it is only inherited).
+// Replaces the key's value in the set itself (made there when it is only inherited). The change is the
+// owner's, as with the typed setter: a set that sends new keys to another makes the key there, and
+// that set's callbacks run and its record stays loaded.
 void StoreValue(PropertySet* set, const Symbol& key, const void* value, MetaClassDescription* type) {
-    if (PropertySet::KeyInfo* const k = set->GetKeyInfo(key, nullptr, PropertySet::eLookup_Create))
-        k->SetValue(set, value, type);
+    PropertySet* owner = nullptr;
+    if (PropertySet::KeyInfo* const k = set->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
+        k->SetValue(owner, value, type);
 }
 
 void StoreNumber(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {

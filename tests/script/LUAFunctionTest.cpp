@@ -4,6 +4,8 @@
 #include "tests/script/ScriptValueFixture.h"
 
 #include "foundation/CallbackList.h"
+#include "foundation/DCArray.h"
+#include "object/MetaContainers.h"
 #include "object/MetaIntrinsics.h"
 #include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
@@ -150,6 +152,30 @@ TEST_F(ScriptCallbacks, KeyCallbacks) {
     const int32_t before = LUAFunction::GetCount();
     callback->Unref(); // takes the callback off its key, which deletes it
     EXPECT_EQ(LUAFunction::GetCount(), before - 1);
+}
+
+// A key callback on a container key hands the script the container the key holds; once the key holds
+// another value, what the script kept stands for nothing instead of for the freed container.
+TEST_F(ScriptCallbacks, KeyCallbackContainerOutlivedByItsKey) {
+    using Names = DCArray<String>;
+    GetMetaClassDescription<Names>();
+    PropertySet* const set = AddPropertySet("keys.prop");
+    const Symbol key("Names");
+    Names names;
+    names.PushBack(String("ann"));
+    set->SetKeyValue<Names>(key, names);
+    Eval("function keep(key, value) kept = value end");
+    LUAPropertyKeyCallback* const callback = new LUAPropertyKeyCallback();
+    callback->BindByName(String("keep"));
+    ASSERT_TRUE(callback->Install(set, key));
+    callback->Call(nullptr, nullptr);
+    EXPECT_EQ(Eval("return kept:size()"), "1");
+    EXPECT_EQ(Eval("return kept[0]"), "ann");
+
+    set->SetKeyValue<Names>(key, Names());
+    set->SetKeyValue<int32_t>(key, 3); // the container is freed
+    EXPECT_EQ(Eval("return kept:size()"), "nil");
+    EXPECT_EQ(Eval("return kept[0]"), "nil");
 }
 
 // Dropping every reference unbinds all callbacks, key callbacks leave their keys, and the walk survives

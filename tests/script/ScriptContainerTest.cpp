@@ -157,3 +157,31 @@ TEST_F(ScriptContainers, IteratorFinaliser) {
               "file");
     EXPECT_EQ(Eval("local step = names:iterator() return step()"), "ann");
 }
+
+// A container held inside another container stands for nothing once its outer container no longer
+// holds it (the key replaced, the outer container grown elsewhere): reads through it give nil instead
+// of reading memory that was freed.
+TEST_F(ScriptContainers, InnerContainerOfAReplacedKey) {
+    using Teams = DCArray<Names>;
+    GetMetaClassDescription<Teams>();
+    Teams teams;
+    Names first;
+    first.PushBack(String("ann"));
+    teams.PushBack(first);
+    const Symbol key("Teams");
+    mpSet->SetKeyValue<Teams>(key, teams);
+    Eval("inner = props.Teams[0]; step = inner:iterator()");
+    EXPECT_EQ(Eval("return inner:size()"), "1");
+    EXPECT_EQ(Eval("return inner[0]"), "ann");
+
+    // The key takes another value: the outer container and with it the inner one are freed.
+    mpSet->SetKeyValue<Teams>(key, Teams());
+    EXPECT_EQ(Eval("return inner:size()"), "nil");
+    EXPECT_EQ(Eval("return inner[0]"), "nil");
+    EXPECT_EQ(Eval("return step()"), "nil");
+    EXPECT_EQ(Eval("return inner:insert('x')"), "nil");
+
+    // Read again, the key gives the inner container as it is now.
+    mpSet->SetKeyValue<Teams>(key, teams);
+    EXPECT_EQ(Eval("return props.Teams[0]:size()"), "1");
+}

@@ -304,3 +304,21 @@ TEST_F(ScriptPropertySets, ChoreKeys) {
     EXPECT_TRUE(mpParent->GetKeyValue<ChoreHandle>(key, parentValue));
     EXPECT_EQ(parentValue.GetObjectName(), "idle.chore");
 }
+
+// A set that sends its new keys to another set: a resource written by a script lands in that set like any
+// other value, and that set is kept loaded so that the change is not lost when the cache makes room.
+TEST_F(ScriptPropertySets, WritesToARedirectedSet) {
+    using ChoreHandle = Handle<cvtest::TestChore>;
+    PropertySet* const target = AddPropertySet("target.prop");
+    mpSet->SetRedirect(target->GetHandle());
+    mpParent->SetKeyValue<ChoreHandle>(Symbol("Move"),
+                                       ChoreHandle(AddResource<cvtest::TestChore>("idle.chore")));
+    Expose(AddResource<cvtest::TestChore>("wave.chore"), GetMetaClassDescription<HandleObjectInfo>(), "wave");
+    HandleObjectInfo* const record = target->GetHandleObjectInfo();
+    ASSERT_FALSE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+    Eval("props.Move = wave");
+    ChoreHandle written;
+    EXPECT_TRUE(target->GetKeyValue<ChoreHandle>(Symbol("Move"), written, false));
+    EXPECT_EQ(written.GetObjectName(), "wave.chore");
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+}
