@@ -11,8 +11,9 @@ using FieldLayout = C3RenderStateBlock::FieldLayout;
 using Layout = std::array<FieldLayout, kRenderStateFieldCount>;
 
 constexpr uint32_t kWordBits = 32;
-// The mesh preset that adds with source alpha, and the one it becomes.
+// The sort-key bit of a draw that the draw lists must sort as transparent.
 constexpr uint32_t kAlphaSortBit = 0x800;
+// The alpha-test references of the presets: GREATER 127, and LESS 128 for the inverse test.
 constexpr uint32_t kPresetAlphaReference = 127;
 constexpr uint32_t kPresetInverseAlphaReference = 128;
 
