@@ -1,6 +1,7 @@
 // Textures' device objects: creation with out-of-memory retries, wrapping device surfaces, release.
 #include "render/C3Texture.h"
 
+#include "render/DeviceCreateRetry.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDevice.h"
 #include "render/RenderFormats.h"
@@ -54,17 +55,12 @@ UsageAndPool UsageAndPoolOf(int32_t usage, int32_t surfaceFormat) {
     }
 }
 
-// Runs a creation call until it succeeds, fails otherwise than for memory, or has been tried
-// kCreateAttempts times; after each out-of-memory the object cache frees twice the estimate.
-template <class Call> void CreateWithRetries(uint32_t estimate, Call call) {
-    for (int attempt = 0; attempt < C3Texture_D3D::kCreateAttempts; ++attempt) {
-        const GraphicsResult result = call();
-        if (Succeeded(result) || !RenderDevice::HandleOutOfMemory(result, estimate))
-            return;
-    }
-}
-
 } // namespace
+
+uint32_t TextureD3DFormat(int32_t usage, int32_t surfaceFormat) {
+    return usage == eResourceUsage_System ? D3DFormatFromSurfaceFormat(surfaceFormat)
+                                          : RenderDevice::GetD3DFormat(surfaceFormat);
+}
 
 uint32_t EstimateTextureMemory(uint32_t width, uint32_t height, uint32_t mipCount, int32_t surfaceFormat) {
     const uint64_t bitsPerPixel = GetSurfaceFormatInfo(surfaceFormat).mBitsPerPixel;
@@ -87,9 +83,7 @@ C3Texture_D3D::~C3Texture_D3D() {
 
 bool C3Texture_D3D::Create(const TextureCreateParams& params) {
     const uint32_t depthFormat = DepthFormatOf(params.mFormat);
-    const uint32_t format = params.mUsage == eResourceUsage_System
-                                ? D3DFormatFromSurfaceFormat(params.mFormat)
-                                : RenderDevice::GetD3DFormat(params.mFormat);
+    const uint32_t format = TextureD3DFormat(params.mUsage, params.mFormat);
     if (depthFormat == 0 && format == D3DFMT_UNKNOWN)
         return false;
     // What the texture held goes: a second creation must not leak the first.
@@ -121,9 +115,10 @@ bool C3Texture_D3D::Create(const TextureCreateParams& params) {
     if (params.mUsage == eResourceUsage_RenderTarget && mpTexture && !mpSurface &&
         Failed(mpTexture->GetSurfaceLevel(0, &mpSurface)))
         mpSurface = nullptr;
-    // Only memory the device actually gave counts towards the budget.
+    // Only memory the device actually gave counts towards the budget; a texture the device refused is
+    // no texture.
     SetSize(mpTexture || mpSurface ? estimate : 0);
-    return true;
+    return mpTexture || mpSurface;
 }
 
 void C3Texture_D3D::WrapSurface(GraphicsSurface* surface) {
@@ -165,4 +160,22 @@ bool C3Texture::CreateTexture(const TextureCreateParams& params) {
     mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded =
         mNumMipLevels;
     return true;
+}
+
+C3Texture::C3Texture() = default;
+
+C3Texture::~C3Texture() {
+    Reset();
+}
+
+void C3Texture::Reset() {
+    Unlock();
+    // A listener may add listeners or reset again: the list is taken over before it runs.
+    CallbackList listeners(std::move(mResetListeners));
+    C3Texture* self = this;
+    listeners.Call(&self, nullptr);
+    FreeDeviceObjects();
+    mSurfaceFormat = eSurface_Unknown;
+    mWidth = mHeight = mNumMipLevels = 0;
+    mType = eTxUnknown;
 }

@@ -8,6 +8,7 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
 #include "render/RenderTargetSet.h"
 
@@ -46,6 +47,7 @@ void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
 } // namespace
 
 void InstallRenderSeams() {
+    RegisterRenderMetaClassDescriptions();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };

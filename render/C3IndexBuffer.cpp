@@ -1,0 +1,141 @@
+// Index buffers: creation, the lock, device loss of dynamic buffers, and the index data of mesh files.
+#include "render/C3IndexBuffer.h"
+
+#include "foundation/Console.h"
+#include "object/MetaStream.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "render/DeviceCreateRetry.h"
+#include "render/RenderDevice.h"
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+constexpr const char* kChannel = "Render";
+
+int32_t BytesPerIndexOf(int32_t format) {
+    return format == C3IndexBuffer::kFormatIndex16 ? 2 : 4;
+}
+} // namespace
+
+C3IndexBuffer::~C3IndexBuffer() {
+    FreeD3DBuffer();
+}
+
+bool C3IndexBuffer::Create(int32_t count, int32_t format, int32_t usage) {
+    FreeD3DBuffer();
+    mNumIndicies = count;
+    mFormat = format;
+    mUsage = usage;
+    mBytesPerIndex = BytesPerIndexOf(format);
+    CreateD3DBuffer();
+    return true;
+}
+
+void C3IndexBuffer::CreateD3DBuffer() {
+    if (mpBuffer || mNumIndicies <= 0)
+        return;
+    const uint64_t length = uint64_t(mNumIndicies) * uint64_t(mBytesPerIndex);
+    if (length > UINT32_MAX) {
+        ConsoleLine(eConsoleError, kChannel) << "index buffer of " << mNumIndicies << " indices refused";
+        return;
+    }
+    SetSize(uint32_t(length));
+    GraphicsDevice* const device = RenderDevice::GetDevice();
+    if (!device)
+        return;
+    const bool dynamic = mUsage == kUsageDynamic;
+    const uint32_t d3dUsage = dynamic ? D3DUSAGE_WRITEONLY : 0;
+    const uint32_t pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    const uint32_t format = mFormat == kFormatIndex16 ? D3DFMT_INDEX16 : D3DFMT_INDEX32;
+    CreateWithRetries(uint32_t(length), [&] {
+        return device->CreateIndexBuffer(uint32_t(length), d3dUsage, format, pool, &mpBuffer);
+    });
+}
+
+void C3IndexBuffer::FreeD3DBuffer() {
+    if (mpBuffer) {
+        if (mbLocked)
+            mpBuffer->Unlock();
+        mpBuffer->Release();
+    }
+    mpBuffer = nullptr;
+    mpLocked = nullptr;
+    mbLocked = false;
+}
+
+bool C3IndexBuffer::Lock() {
+    if (mUsage == kUsageDynamic)
+        CreateD3DBuffer();
+    if (!mpBuffer || mbLocked)
+        return false;
+    if (Failed(mpBuffer->Lock(&mpLocked, 0))) {
+        mpLocked = nullptr;
+        return false;
+    }
+    mbLocked = true;
+    return true;
+}
+
+bool C3IndexBuffer::Unlock() {
+    if (!mpBuffer || !mbLocked || Failed(mpBuffer->Unlock()))
+        return false;
+    mpLocked = nullptr;
+    mbLocked = false;
+    return true;
+}
+
+void C3IndexBuffer::ReleaseDeviceObjects() {
+    if (mUsage == kUsageDynamic)
+        FreeD3DBuffer();
+}
+
+bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy) {
+    if (stream.IsWrite()) {
+        if (IsCompressed() || mNumIndicies <= 0)
+            return true;
+        const uint64_t bytes = uint64_t(mNumIndicies) * uint64_t(mBytesPerIndex);
+        if (!Lock())
+            return false;
+        const bool ok = stream.WriteData(mpLocked, bytes) == bytes;
+        Unlock();
+        return ok && !stream.HasError();
+    }
+
+    const auto fail = [&](const char* why) {
+        ConsoleLine(eConsoleError, kChannel) << "index data refused: " << why;
+        FreeD3DBuffer();
+        SetSize(0);
+        mNumIndicies = 0;
+        return false;
+    };
+    if (mFormat != kFormatIndex16 && mFormat != kFormatIndex32) {
+        stream.SetError(); // the data's size is unknown: the stream cannot stay aligned
+        return fail("unknown index format");
+    }
+    if (IsCompressed())
+        return fail("compressed index data need the compressed-stream reader");
+    if (mNumIndicies < 0) {
+        stream.SetError();
+        return fail("negative index count");
+    }
+    const uint64_t bytes = uint64_t(mNumIndicies) * uint64_t(BytesPerIndexOf(mFormat));
+    if (bytes > stream.GetRemaining()) {
+        stream.SetError();
+        return fail("more index data than the stream holds");
+    }
+    Create(mNumIndicies, mFormat, mUsage);
+    std::vector<uint8_t> block(bytes);
+    if (stream.ReadData(block.data(), bytes) != bytes || stream.HasError())
+        return fail("index data cut short");
+    if (bytes > 0) {
+        if (!Lock())
+            return fail("the device buffer cannot be locked");
+        std::memcpy(mpLocked, block.data(), bytes);
+        Unlock();
+    }
+    if (indexCopy)
+        *indexCopy = std::move(block);
+    return true;
+}
