@@ -16,10 +16,11 @@ namespace {
 
 // Generous: the sanitizer build starts slowly on a busy machine.
 constexpr uint32_t kRunMilliseconds = 120000;
-// Frames run as fast as the machine goes while nothing is drawn (a few microseconds each), and the
+// Frames run as fast as the machine goes while nothing is drawn (tens of microseconds each), and the
 // script host updates only on frames the millisecond clock moves: this many frames last well past the
-// demo's few hundredths of a second of script time even on a fast machine.
-constexpr int kDemoFrameCap = 100000;
+// demo's few hundredths of a second of script time even on a fast machine, and end within seconds in
+// the sanitizer build on a busy one.
+constexpr int kDemoFrameCap = 20000;
 // A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
 // may take at most: the demo's own end comes within a second or two even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;
@@ -107,10 +108,10 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     EXPECT_EQ(Snapshot(CV_DEMO_FOLDER), before);
 }
 
-// Waits for the start-up to mount the resource folders (the pack folder with its archives and the
-// global archives) so that "_boot.lua" is found: the boot script's own lines, a module from the
-// global archive and the story from the game's archive.
-TEST(DemoBoot, DISABLED_BootScriptLinesInOrder) {
+// The start-up mounts the resource folders (the pack folder with its archives and the global
+// archives) so that "_boot.lua" is found: the boot script's own lines, a module from the global
+// archive and the story from the game's archive.
+TEST(DemoBoot, BootScriptLinesInOrder) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
@@ -158,10 +159,10 @@ TEST(DemoBoot, DISABLED_DemoEndsTheRunItself) {
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
 }
 
-// Waits for the start-up to mount the pack folder: a boot script (shipped enciphered, as games ship
-// it) that fails half-way is reported with its place, the lines before the fault are there and those
-// after it are not, and the engine runs on to its frame cap and shuts down with 0.
-TEST(FailingBoot, DISABLED_ErrorIsReportedAndTheEngineShutsDownCleanly) {
+// A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its
+// place, the lines before the fault are there and those after it are not, and the engine runs on to
+// its frame cap and shuts down with 0.
+TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
     cvtest::TempDir game;
     const std::string script = game.WriteFile("src/_boot.lua", "print(\"Boot: before the fault\")\n"
                                                                "local lamp = nil\n"
