@@ -11,6 +11,7 @@ struct EngineStatics {
     bool mbRestartRequested = false;
     bool mbPaused = false;
     bool mbApplicationActive = false;
+    bool mbSafeMode = false;
     uint32_t mResetCode = GameEngine::kResetCodeAtStart;
     String mExecutablePath;
     String mWorkingDirectory;

@@ -3,11 +3,11 @@
 // run the key callbacks that earlier steps caused before later steps read the values.
 #include "app/GameEngine.h"
 
+#include "app/EngineKeys.h"
 #include "app/EngineStatics.h"
 #include "app/PendingSystemMessages.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "app/window/WindowedSwitch.h"
 #include "filesys/FileSysBase.h"
@@ -15,7 +15,7 @@
 #include "foundation/PerfCounter.h"
 #include "foundation/Periodic.h"
 #include "foundation/SizeClassPool.h"
-#include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 namespace {
 bool gbDoPostUpdateScriptCall = false;
@@ -32,9 +32,9 @@ void Drain() {
 }
 
 void ApplyWindowedPreference() {
-    static const Symbol key(kPrefWindowed);
+    PropertySet* const prefs = GameEngine::GetPreferences();
     bool windowed = false;
-    if (gPreferenceSeams.GetKeyValueBool(key, windowed))
+    if (prefs && prefs->GetKeyValue(kPropKeyWindowed, windowed))
         SetWindowed(windowed);
 }
 

@@ -4,12 +4,18 @@
 #include <cstdint>
 
 #include "foundation/DCArray.h"
+#include "object/Handle.h"
 
 class FileSysBase;
+class FileSys_Directory;
 class GameWindow;
+class ObjCacheManager;
+class PropertySet;
 
 // The caption of the engine's own message boxes.
 inline constexpr const char* kEngineMessageCaption = "Corvalen Games";
+// The console channel of the engine's start-up and shutdown.
+inline constexpr const char* kEngineChannel = "Engine";
 
 // One engine object exists from the start of an initialisation to the end of its shutdown; the
 // statics (static members) live for the whole process and survive a restart.
@@ -91,8 +97,57 @@ public:
     bool GetChoreAgentGroupFilterIncludesNonskeleton() const {
         return mbChoreAgentGroupFilterIncludesNonskeleton;
     }
+    // The preference "Chore Agent Group Filter Includes Nonskeleton" (its key callback).
+    void SetChoreAgentGroupFilterIncludesNonskeleton(bool on) {
+        mbChoreAgentGroupFilterIncludesNonskeleton = on;
+    }
+    // A bare engine object: only its object cache and the empty engine preference set, made as the
+    // initialisation's "preference set" step makes them, for code that needs the engine's preferences
+    // but no file system, platform or folders (the window's and the renderer's tests). Null when an
+    // engine object exists already.
+    static GameEngine* CreateBare();
+    // Destroys the engine object CreateBare made, its preference set and object cache with it. Nothing
+    // without an engine object, or for an initialised one (it has a file system), which Shutdown ends.
+    static void DestroyBare();
     // The start folder of the process (its game folder), read by the first initialisation only.
     static const char* GetWorkingDirectory();
+    // Safe mode: the space bar was held at start, or the start before never finished. It chooses the
+    // "Windowed" value of a newly created user preference file, and scripts can ask for it.
+    static bool IsSafeMode();
+
+    // ---- Preferences (app/EnginePreferences.h has the values and getters built on them) ----
+    // The handle of the engine preference set "prefs.prop": its own keys are what the engine sets at
+    // run time, its parent is the user's "game_prefs.prop" and that one's parents are the game's
+    // "prefs_*" defaults, so a lookup with parents finds the run-time value, else the user's, else the
+    // default. Null without an engine object.
+    static const Handle<PropertySet>* GetPrefsHandle();
+    // The engine preference set itself; null without an engine object.
+    static PropertySet* GetPreferences();
+    // The user's file and the defaults become the chain behind the engine set. Always true.
+    static bool LoadPreferences();
+    // The engine's key callbacks on the preference set, the start-up language, then every callback
+    // once with the current values.
+    static void BindPreferenceCallbacks();
+    // Writes the user's preferences (the run-time keys copied into them first) over the user's file,
+    // all at once: a process that dies meanwhile leaves the previous file. False when nothing was
+    // written.
+    static bool SavePreferences();
+
+    // ---- Folders ----
+    // The engine deletes the directory at shutdown (after it left the search list).
+    void AddOwnedDirectory(FileSys_Directory* directory);
+    // Sub-projects: the entry of that name in the remote-sync folder (location 3) or, without one, in
+    // the install folder. SetSubProject stores its position (1 for the first entry) as the reset
+    // code's sub-project index, which the next engine cycle's pack folder follows; an unknown name
+    // changes nothing.
+    static void SetSubProject(const String& name);
+    // Whether such an entry exists (for the remote-sync folder, only when the remote-sync service also
+    // knows a file system of that name).
+    static bool GetSubProjectExists(const String& name);
+    // The preference "Project Name" (at most kProjectNameBytes - 1 characters; longer names are cut);
+    // never null, empty without a platform.
+    static const char* GetProjectName();
+    static constexpr int kProjectNameBytes = 56;
 
     // ---- The game window ----
     // The window (GameWindow::Get): null before it is made and once its modes have ended (it was
@@ -139,8 +194,10 @@ public:
     static void SetSaveDataComment(const char* comment);
 
 private:
-    GameEngine() = default;
-    ~GameEngine() = default;
+    // Makes the object cache.
+    GameEngine();
+    // Destroys the object cache.
+    ~GameEngine();
     GameEngine(const GameEngine&) = delete;
     GameEngine& operator=(const GameEngine&) = delete;
 
@@ -151,6 +208,12 @@ private:
     FileSysBase* mpFileSys = nullptr; // owned
     // The answer of the start-up commands a command string ran.
     DCArray<String> mCommandResults;
+    ObjCacheManager* mpObjCacheManager = nullptr; // owned
+    // The folders and archives the start-up mounted, deleted at shutdown.
+    DCArray<FileSys_Directory*> mOwnedDirectories;
+    // "prefs.prop", locked for the engine's life, and the user's "game_prefs.prop".
+    HandleLock<PropertySet> mhPrefs;
+    Handle<PropertySet> mhUserPrefs;
 };
 
 // ---- Process-wide accessors ----

@@ -217,7 +217,14 @@ CVArchive::~CVArchive() {
 }
 
 FileSys_Directory::MountKind CVArchive::GetMountKind() {
-    return {"*.cvarch", true, &CVArchive::CreateForMount};
+    return {"*.cvarch", true, &CVArchive::CreateForMount, &CVArchive::IsGlobalArchiveFile};
+}
+
+bool CVArchive::IsGlobalArchiveFile(const String& path) {
+    for (CVArchive* a = gArchives.GetHead(); a; a = LinkedList<CVArchive>::GetNext(a))
+        if (a->mpImpl->mbGlobal && pathname::SamePath(a->mPath.View(), path.View()))
+            return true;
+    return false;
 }
 
 FileSys_Directory* CVArchive::CreateForMount(const String& path, uint32_t kind) {

@@ -77,8 +77,12 @@ public:
     CVArchive();
     ~CVArchive() override;
 
-    // The mount kind of archives for FileSys_Directory::SetMountKinds: "*.cvarch", folders skipped.
+    // The mount kind of archives for FileSys_Directory::SetMountKinds: "*.cvarch", folders skipped, and
+    // the global archives skipped (their folder is below the game's folder, but they serve only as
+    // fallbacks, never as archives of their own).
     static FileSys_Directory::MountKind GetMountKind();
+    // Whether the file of that path is open as a global archive.
+    static bool IsGlobalArchiveFile(const String& path);
     static FileSys_Directory* CreateForMount(const String& path, uint32_t kind);
 
     // Services of the layers above, installed at start-up. The job manager inflates chunks in

@@ -143,6 +143,8 @@ void FileSys_Directory::MountArchives() {
         for (String name = FindFirst(kind.mpPattern); !name.empty(); name = FindNext(kind.mpPattern)) {
             if (kind.mbSkipFolders && GetDirectoryByName(path + name + "\\"))
                 continue;
+            if (kind.mServedElsewhere && kind.mServedElsewhere(path + name))
+                continue;
             names.insert(name);
         }
         for (const String& name : names)

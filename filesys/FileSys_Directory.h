@@ -28,6 +28,9 @@ public:
         const char* mpPattern; // "*.cvarch", "*.zip"
         bool mbSkipFolders;    // a folder whose name matches is not mounted
         MountFactory mFactory;
+        // A file (folder path followed by the name) that is served another way and must not be mounted
+        // a second time here; null: every matching file mounts.
+        bool (*mServedElsewhere)(const String& path) = nullptr;
     };
     // The kinds that MountArchives mounts, in the order it mounts them. The table is not copied.
     static void SetMountKinds(const MountKind* kinds, int count);

@@ -26,6 +26,12 @@ String FileName(std::string_view name) {
     return String(name);
 }
 
+String LastName(std::string_view path) {
+    while (!path.empty() && IsSeparator(path.back()))
+        path.remove_suffix(1);
+    return FileName(path);
+}
+
 String Directory(std::string_view name) {
     for (size_t i = name.size(); i > 0; --i)
         if (IsSeparator(name[i - 1]))
@@ -104,6 +110,11 @@ bool HasParentSegment(std::string_view name) {
         }
     }
     return false;
+}
+
+bool IsSingleName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && !HasSeparator(name) && !IsAbsolute(name) &&
+           name.find('\0') == std::string_view::npos;
 }
 
 bool MatchesFolderWildcard(std::string_view name, std::string_view pattern) {

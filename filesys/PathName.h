@@ -16,6 +16,9 @@ bool HasSeparator(std::string_view name);
 // string helpers' own rule, where a '\' wins wherever it stands; names of files use these.)
 // The part after the last separator ("a\b.lua" -> "b.lua").
 String FileName(std::string_view name);
+// The last name of a path, trailing separators ignored: a folder's own name ("/g/Pack/default/" ->
+// "default").
+String LastName(std::string_view path);
 // Everything up to and including the last separator; empty for a bare name.
 String Directory(std::string_view name);
 // The text after the last '.' of the file part; empty when there is none.
@@ -40,6 +43,9 @@ bool IsInsideFolder(std::string_view path, std::string_view folder);
 // reach outside the folder it is given to.
 bool IsAbsolute(std::string_view name);
 bool HasParentSegment(std::string_view name);
+// True for one plain name of a folder or file: not empty, not "." or "..", without separators, drive
+// or zero byte. A name from data that must stay directly inside a known folder is checked with it.
+bool IsSingleName(std::string_view name);
 
 // Both through the engine's one matcher (WildcardMatch, String.h).
 // The folder dialect: '*' any run, '?' any one character, case ignored; a pattern ending in ".*" also

@@ -1,5 +1,5 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, unique-id and
-// date-stamp types, and of the console's line record.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, rectangle, unique-id
+// and date-stamp types, and of the console's line record.
 #include "object/MetaFoundationTypes.h"
 
 #include "foundation/Color.h"
@@ -8,6 +8,7 @@
 #include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
 #include "foundation/TRange.h"
+#include "foundation/Rect.h"
 #include "foundation/String.h"
 #include "foundation/UID.h"
 #include "foundation/Vector.h"
@@ -161,6 +162,18 @@ template <> struct MetaTypeTable<TextBuffer::Line> {
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&TextBuffer::Line::mLength>("mLength")};
 };
 
+// The window position preference is a Rect: its files carry left, right, top, bottom.
+template <> struct MetaTypeTable<Rect> {
+    static constexpr const char* kName = "struct Rect";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Rect::left, Long32>("left"),
+        MetaMember<&Rect::right, Long32>("right"),
+        MetaMember<&Rect::top, Long32>("top"),
+        MetaMember<&Rect::bottom, Long32>("bottom"),
+    };
+};
+
 // The counter travels with the container that embeds the generator: serialised and copied with it.
 template <> struct MetaTypeTable<UID::Generator> {
     static constexpr const char* kName = "class UID::Generator";
@@ -205,6 +218,9 @@ template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<TextBuffer::Line>() {
     return MetaClassDescriptionFromTable<TextBuffer::Line>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Rect>() {
+    return MetaClassDescriptionFromTable<Rect>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>() {
     return MetaClassDescriptionFromTable<UID::Generator>();

@@ -1,5 +1,5 @@
-// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, unique-id and
-// date-stamp types, and of the console's line record.
+// Type descriptions of the foundation's vectors, quaternion, colour, polar, range, rectangle, unique-id
+// and date-stamp types, and of the console's line record.
 #pragma once
 #include "foundation/TextBuffer.h"
 #include "object/MetaClassGetter.h"
@@ -10,6 +10,7 @@ struct Quaternion;
 struct Color;
 struct Polar;
 template <class T> struct TRange;
+struct Rect;
 struct DateStamp;
 namespace UID {
 class Generator;
@@ -24,6 +25,9 @@ template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
 // TRange<float>: the members "min" and "max".
 template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>();
+// Rect lists its members "left", "right", "top", "bottom" (32-bit longs) and serialises them in that
+// order, without blocks, though it stores them left, top, right, bottom.
+template <> MetaClassDescription* GetMetaClassDescription<Rect>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Generator>();
 template <> MetaClassDescription* GetMetaClassDescription<UID::Owner>();
 template <> MetaClassDescription* GetMetaClassDescription<DateStamp>();

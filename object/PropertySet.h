@@ -247,6 +247,8 @@ public:
     // Deletes every callback acting on `target`.
     bool RemoveCallbacksOf(const void* target);
     bool HasKeyCallback(const Symbol& key, const FunctionBase* like);
+    // How many callbacks the key has (tests, diagnostics).
+    int GetKeyCallbackCount(const Symbol& key);
     void ClearKeyCallbacks();
     // Queues the sets that see a change: this set and the children that inherit that very key.
     void MarkModified(uint32_t kind, PropertySet* origin, KeyInfo* keyInfo);

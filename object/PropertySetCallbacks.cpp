@@ -94,6 +94,11 @@ bool PropertySet::HasKeyCallback(const Symbol& key, const FunctionBase* like) {
     return record && (!like || record->mCallbacks.Contains(like));
 }
 
+int PropertySet::GetKeyCallbackCount(const Symbol& key) {
+    const KeyCallbacks* const record = FindCallbacks(key);
+    return record ? record->mCallbacks.GetCount() : 0;
+}
+
 void PropertySet::ClearKeyCallbacks() {
     for (KeyCallbacks* record = mKeyCallbacks.GetHead(); record;) {
         KeyCallbacks* const next = LinkedList<KeyCallbacks>::GetNext(record);

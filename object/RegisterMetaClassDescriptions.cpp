@@ -40,6 +40,7 @@ void RegisterMetaClassDescriptions() {
         GetMetaClassDescription<Quaternion>,
         GetMetaClassDescription<Color>,
         GetMetaClassDescription<Polar>,
+        GetMetaClassDescription<Rect>,
         GetMetaClassDescription<UID::Generator>,
         GetMetaClassDescription<UID::Owner>,
         GetMetaClassDescription<DateStamp>,

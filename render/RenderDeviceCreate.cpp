@@ -2,10 +2,10 @@
 // device, and the common tail that readies the device for frames.
 #include "render/RenderDevice.h"
 
+#include "app/EngineKeys.h"
 #include "app/GameEngine.h"
-#include "app/seams/LowerSeams.h"
+#include "app/PropertySetAccess.h"
 #include "app/window/GameWindow.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
@@ -13,6 +13,8 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/CacheServices.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
 #include "platform/SystemInfo.h"
 #include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/GraphicsDevice.h"
@@ -36,11 +38,6 @@ namespace {
 const char* const kForceSoftwareKey = "Force software vertex processing";
 // The renderer's own settings, a property set of the object cache.
 const char* const kRenderingSystemSet = "rendering_system.prop";
-const char* const kGammaCorrectKey = "Gamma Correct";
-const char* const kForcedAlphaKey = "Forced Alpha Enables Z Writes";
-const char* const kLegacyLightLimitsKey = "Legacy Light Limits";
-const char* const kExtendedSpecularKey = "Extended Specular";
-const char* const kAutomaticAlphaSortKey = "Automatic Alpha Sort";
 // Directories are listed from the install folder's slot once the device exists.
 constexpr int kCurrentDirectoryLocation = 2;
 // The render quality level chosen at the first creation, and the one for single-processor machines.
@@ -56,13 +53,14 @@ int32_t SizeComponent(float value) {
 // another type, leaves the metrics' value).
 bool ReadPreferences() {
     bool forceSoftware = false;
-    if (!gPreferenceSeams.IsLoaded())
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    if (!prefs)
         return forceSoftware;
     RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
-    gPreferenceSeams.GetKeyValueVector2(Symbol(kPrefWindowSize), metrics.mWindowSize);
-    gPreferenceSeams.GetKeyValueVector2(Symbol(kPrefFullscreenSize), metrics.mFullscreenSize);
-    gPreferenceSeams.GetKeyValueBool(Symbol(kForceSoftwareKey), forceSoftware);
-    gPreferenceSeams.GetKeyValueBool(Symbol(kPrefWindowed), metrics.mbWindowed);
+    prefs->GetKeyValue(kPropKeyWindowSize, metrics.mWindowSize);
+    prefs->GetKeyValue(kPropKeyFullscreenSize, metrics.mFullscreenSize);
+    prefs->GetKeyValue(Symbol(kForceSoftwareKey), forceSoftware);
+    prefs->GetKeyValue(kPropKeyWindowed, metrics.mbWindowed);
     return forceSoftware;
 }
 
@@ -70,15 +68,14 @@ bool ReadPreferences() {
 void ReadRenderingSystemSettings(RenderSettings& settings) {
     settings.mbLegacyLightLimits = true;
     settings.mbGammaCorrect = false;
-    const String set(kRenderingSystemSet);
-    const auto read = [&](const char* key, bool& value) {
-        gObjectSeams.GetPropertySetBool(set, Symbol(key), value);
-    };
-    read(kGammaCorrectKey, settings.mbGammaCorrect);
-    read(kForcedAlphaKey, settings.mbForcedAlphaEnablesZWrites);
-    read(kLegacyLightLimitsKey, settings.mbLegacyLightLimits);
-    read(kExtendedSpecularKey, settings.mbExtendedSpecular);
-    read(kAutomaticAlphaSortKey, settings.mbAutomaticAlphaSort);
+    PropertySet* const set = GetCachedPropertySet(String(kRenderingSystemSet));
+    if (!set)
+        return;
+    set->GetKeyValue(kPropKeyGammaCorrect, settings.mbGammaCorrect);
+    set->GetKeyValue(kPropKeyForcedAlphaEnablesZWrites, settings.mbForcedAlphaEnablesZWrites);
+    set->GetKeyValue(kPropKeyLegacyLightLimits, settings.mbLegacyLightLimits);
+    set->GetKeyValue(kPropKeyExtendedSpecular, settings.mbExtendedSpecular);
+    set->GetKeyValue(kPropKeyAutomaticAlphaSort, settings.mbAutomaticAlphaSort);
 }
 
 // Step 5: the first adapter whose capabilities can be read, else adapter 0.
@@ -108,9 +105,9 @@ void CorrectFullscreenSize() {
     const Vector2 window(RenderDevice::kCorrectedWindowWidth, RenderDevice::kCorrectedWindowHeight);
     metrics.mFullscreenSize = fullscreen;
     metrics.mWindowSize = window;
-    if (gPreferenceSeams.IsLoaded()) {
-        gPreferenceSeams.SetKeyValueVector2(Symbol(kPrefFullscreenSize), fullscreen);
-        gPreferenceSeams.SetKeyValueVector2(Symbol(kPrefWindowSize), window);
+    if (PropertySet* const prefs = GameEngine::GetPreferences()) {
+        prefs->SetKeyValue(kPropKeyFullscreenSize, fullscreen);
+        prefs->SetKeyValue(kPropKeyWindowSize, window);
     }
 }
 

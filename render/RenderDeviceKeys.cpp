@@ -1,45 +1,25 @@
 // The preference key callbacks the device binds at its first creation, each bound exactly once however
 // often the device is made again: the window's and the render surface metrics' own setters, and the
 // device's anti-aliasing switches.
-#include "app/seams/LowerSeams.h"
+#include "app/EngineKeys.h"
+#include "app/GameEngine.h"
+#include "app/PreferenceCallback.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "app/window/WindowedSwitch.h"
-#include "foundation/Callbacks.h"
 #include "foundation/Color.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
+#include "object/PropertySet.h"
 #include "render/RenderDeviceState.h"
-
-#include <type_traits>
 
 namespace {
 
-// A key callback that calls its function only with a value of the function's own type: preference
-// files are data, and a key that holds another type must not be read as this one. Two are equal when
-// they call the same function, as the preference set's removal of an equal callback needs.
-template <class Arg> class PreferenceKeyCallback final : public FunctionBase {
-    using Value = std::remove_cvref_t<Arg>;
-
-public:
-    using Function = void (*)(Arg);
-    explicit PreferenceKeyCallback(Function function) : mpFunction(function) {}
-
-    bool Equals(const FunctionBase* other) const override {
-        const auto* const o = dynamic_cast<const PreferenceKeyCallback*>(other);
-        return o && o->mpFunction == mpFunction;
-    }
-    MetaClassDescription* GetArg1Type() const override { return GetMetaClassDescription<Value>(); }
-    using FunctionBase::Call;
-    void Call(const void* value, MetaClassDescription* type) override {
-        if (value && type == GetArg1Type())
-            mpFunction(*static_cast<const Value*>(value));
-    }
-
-private:
-    Function mpFunction;
-};
+const Symbol kKeyFXAntiAliasing("FX anti-aliasing");
+const Symbol kKeyFXAntiAliasingType("FX anti-aliasing Type");
+const Symbol kKeyBackgroundColor("Background Color");
+const Symbol kKeyTextureQuality("Texture Quality");
 
 void SetFXAntiAliasing(bool on) {
     GetRenderDeviceState().mbFXAntiAliasing = on;
@@ -49,48 +29,55 @@ void SetFXAntiAliasingType(int32_t type) {
     GetRenderDeviceState().mFXAntiAliasingType = type;
 }
 
-// A key and a new callback for it (null when the heap is exhausted).
+// A key and a new callback for it (null when the heap is exhausted). Each callback reads only a value of
+// its setter's own type: preference files are data, and a key that holds another type is not read as
+// this one.
 struct KeyBinding {
-    const char* mpKey;
+    const Symbol* mpKey;
     FunctionBase* (*mMake)();
 };
 
 template <class Arg, void (*Target)(Arg)> FunctionBase* Make() {
-    return new PreferenceKeyCallback<Arg>(Target);
+    return new PreferenceCallback<Arg>(Target);
 }
 
-const KeyBinding kWindowed{"Windowed", &Make<bool, &SetWindowed>};
-const KeyBinding kAntiAliasing{"FX anti-aliasing", &Make<bool, &SetFXAntiAliasing>};
-const KeyBinding kAntiAliasingType{"FX anti-aliasing Type", &Make<int32_t, &SetFXAntiAliasingType>};
-const KeyBinding kBackgroundColor{"Background Color", &Make<const Color&, &SetClearColor>};
-const KeyBinding kFullscreenSize{"Fullscreen Size", &Make<const Vector2&, &SetFullscreenSizePreference>};
-const KeyBinding kTextureQuality{"Texture Quality", &Make<int32_t, &SetTextureQuality>};
+const KeyBinding kWindowed{&kPropKeyWindowed, &Make<bool, &SetWindowed>};
+const KeyBinding kAntiAliasing{&kKeyFXAntiAliasing, &Make<bool, &SetFXAntiAliasing>};
+const KeyBinding kAntiAliasingType{&kKeyFXAntiAliasingType, &Make<int32_t, &SetFXAntiAliasingType>};
+const KeyBinding kBackgroundColor{&kKeyBackgroundColor, &Make<const Color&, &SetClearColor>};
+const KeyBinding kFullscreenSize{&kPropKeyFullscreenSize,
+                                 &Make<const Vector2&, &SetFullscreenSizePreference>};
+const KeyBinding kTextureQuality{&kKeyTextureQuality, &Make<int32_t, &SetTextureQuality>};
 
-void Add(const KeyBinding& binding) {
-    if (FunctionBase* const callback = binding.mMake())
-        gPreferenceSeams.AddKeyCallback(Symbol(binding.mpKey), callback);
+// The set owns the callback from now on.
+void Add(PropertySet& prefs, const KeyBinding& binding) {
+    prefs.AddKeyCallback(*binding.mpKey, binding.mMake());
 }
 
-void Remove(const KeyBinding& binding) {
+void Remove(PropertySet& prefs, const KeyBinding& binding) {
     FunctionBase* const like = binding.mMake();
     if (!like)
         return;
-    gPreferenceSeams.RemoveKeyCallback(Symbol(binding.mpKey), like);
+    prefs.RemoveKeyCallback(*binding.mpKey, like);
     delete like;
 }
 
 } // namespace
 
 void BindRenderKeyCallbacks() {
+    // Without an engine there is no preference set to follow.
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    if (!prefs)
+        return;
     for (const KeyBinding* binding : {&kWindowed, &kAntiAliasing, &kAntiAliasingType, &kBackgroundColor,
                                       &kFullscreenSize, &kTextureQuality})
-        Remove(*binding);
-    Add(kAntiAliasing);
-    Add(kAntiAliasingType);
-    Add(kBackgroundColor);
-    Add(kTextureQuality);
-    gPreferenceSeams.CallAllKeyCallbacks();
+        Remove(*prefs, *binding);
+    Add(*prefs, kAntiAliasing);
+    Add(*prefs, kAntiAliasingType);
+    Add(*prefs, kBackgroundColor);
+    Add(*prefs, kTextureQuality);
+    prefs->CallAllCallbacks(nullptr);
     // Bound after the current values were applied, so that applying them does not make the device again.
-    Add(kWindowed);
-    Add(kFullscreenSize);
+    Add(*prefs, kWindowed);
+    Add(*prefs, kFullscreenSize);
 }

@@ -289,11 +289,6 @@ LUAFunction& GetShutdownScriptCallback() {
     return *sHook;
 }
 
-void RunShutdownScriptCallback() {
-    GetShutdownScriptCallback().Call(nullptr, nullptr);
-    LUAFunction::UnrefAll();
-}
-
 void InstallLuaFunctionFactories() {
     CallbackList::SetLuaFunctionFactories(&MakeByName, &MakeByStackIndex);
 }

@@ -113,7 +113,6 @@ private:
 // "RegisterShutdownCallback". The engine's shutdown calls it with no value, then drops every script
 // reference (LUAFunction::UnrefAll).
 LUAFunction& GetShutdownScriptCallback();
-void RunShutdownScriptCallback();
 
 // The script callbacks' factories behind CallbackList::AddLuaFunction: installed when a state is built.
 void InstallLuaFunctionFactories();

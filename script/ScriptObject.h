@@ -175,8 +175,9 @@ private:
     void ReleasePayload();
     void ClearPayload(Kind kind);
     // Pushes the object's own table on the main state: the referenced one, the one a released object
-    // left to scripts, or a new one. False (nothing pushed) when a released object's table is gone
-    // while its userdata waits for the collector.
+    // left to scripts or whose globals slot a script overwrote (while it lives), or a new one. A table
+    // counts as the object's only while it carries the object's userdata. False (nothing pushed) when a
+    // released object's table is gone while its userdata waits for the collector.
     bool PushOwnTable(lua_State* main);
     // Creates the table (and its userdata) on the main state and leaves it on top of main. Runs in a
     // protected call (MakeTableCall).
@@ -186,6 +187,8 @@ private:
     // The table lets go of this object: its "__ScriptObject" entry is cleared, its reference dropped,
     // and the engine no longer takes the userdata for this object.
     void DropTable();
+    // Drops the table's reference (the table itself is still kept weakly while it lives).
+    void DropTableRef(lua_State* main);
     // The engine no longer takes the userdata for this object. Its memory is never touched: a script
     // may have let it go already.
     void DetachUserData();

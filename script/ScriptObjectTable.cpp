@@ -30,9 +30,11 @@ int MakeTableCall(lua_State* L);
 namespace {
 
 // Registry keys (the addresses) of two tables each state gets on first use: the metatable of the
-// userdata the engine owns, and the tables of released objects, held weakly.
+// userdata the engine owns, and every object's table, held weakly by object. The engine finds a
+// table there again when a script overwrote the globals slot that referenced it, and a released
+// object's table, no longer referenced, while scripts still hold it.
 char kOwnedMetatableKey;
-char kReleasedTablesKey;
+char kKeptTablesKey;
 
 const char* const kPropsField = "mProps";
 // The stack slots making a table takes on the main state at most.
@@ -67,7 +69,7 @@ void MakeOwnedMetatable(lua_State* L) {
     lua_setfield(L, -2, "__metatable");
 }
 
-void MakeReleasedTables(lua_State* L) {
+void MakeKeptTables(lua_State* L) {
     lua_createtable(L, 0, 0);
     lua_createtable(L, 0, 1);
     lua_pushstring(L, "v");
@@ -75,10 +77,10 @@ void MakeReleasedTables(lua_State* L) {
     lua_setmetatable(L, -2);
 }
 
-// The object's entry in the released tables becomes the value on top of L, which is popped (nil removes
-// the entry). Nothing is stored while the state has no such table (no object table was made yet).
-void SetReleasedTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kReleasedTablesKey);
+// The object's entry in the kept tables becomes the value on top of L, which is popped (nil removes the
+// entry). Nothing is stored while the state has no such table (no object table was made yet).
+void SetKeptTable(lua_State* L, const ScriptObject* object) {
+    PushRegistryTable(L, &kKeptTablesKey);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_pushvalue(L, -3);
@@ -87,9 +89,9 @@ void SetReleasedTable(lua_State* L, const ScriptObject* object) {
     lua_pop(L, 2);
 }
 
-// Pushes the table a released object left to scripts, or nil.
-void PushReleasedTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kReleasedTablesKey);
+// Pushes the object's table while it lives, or nil.
+void PushKeptTable(lua_State* L, const ScriptObject* object) {
+    PushRegistryTable(L, &kKeptTablesKey);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_rawget(L, -2);
@@ -113,6 +115,19 @@ bool HasEngineMetatable(lua_State* L, int index) {
     return ours;
 }
 
+// Whether the table on top of L carries `userData` (the engine's own, never null) under "__ScriptObject":
+// only then is it the object's table. A script can overwrite the globals slot of a table's reference
+// with any value, another object's table included, or take the userdata out of the table.
+bool CarriesUserData(lua_State* L, const void* userData) {
+    if (!userData || !lua_istable(L, -1))
+        return false;
+    ScriptManager::PushKey(L, eScriptKey_ScriptObject);
+    lua_rawget(L, -2);
+    const bool carries = lua_type(L, -1) == LUA_TUSERDATA && lua_touserdata(L, -1) == userData;
+    lua_pop(L, 1);
+    return carries;
+}
+
 ScriptObject* FindUserDataObject(const void* userData) {
     const Map<const void*, ScriptObject*>& map = GetScriptObjectRegistry().mByUserData;
     const auto found = map.find(userData);
@@ -125,9 +140,7 @@ ScriptObject* FindUserDataObject(const void* userData) {
 
 void ScriptObject::CreateTable(lua_State* main) {
     lua_checkstack(main, kTableStackSlots);
-    if (mTableRef != ScriptManager::kNoRef)
-        luaL_unref(main, LUA_GLOBALSINDEX, mTableRef);
-    mTableRef = ScriptManager::kNoRef;
+    DropTableRef(main);
     // A userdata made before no longer counts: only the new table's leads here.
     DetachUserData();
 
@@ -176,12 +189,13 @@ void ScriptObject::CreateTable(lua_State* main) {
 
 int MakeTableCall(lua_State* L) {
     ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
-    PushRegistryTable(L, &kReleasedTablesKey, &MakeReleasedTables);
+    PushRegistryTable(L, &kKeptTablesKey, &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
-    if (object->IsReleased())
-        SetReleasedTable(L, object);
-    else
+    lua_pushvalue(L, -1);
+    SetKeptTable(L, object);
+    // A released object's table is the scripts' alone.
+    if (!object->IsReleased())
         object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
     return 0;
 }
@@ -190,29 +204,31 @@ bool ScriptObject::PushOwnTable(lua_State* main) {
     lua_checkstack(main, kTableStackSlots);
     if (mTableRef != ScriptManager::kNoRef) {
         lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
-        if (lua_istable(main, -1))
-            return true;
-        // A script overwrote the reference's slot: the object gets a new table.
-        lua_pop(main, 1);
-    }
-    if (IsReleased()) {
-        PushReleasedTable(main, this);
-        if (lua_istable(main, -1))
+        if (CarriesUserData(main, mpUserData))
             return true;
         lua_pop(main, 1);
-        // Its userdata waits for its finaliser: a second one would outlive the object.
-        if (mpUserData)
-            return false;
     }
+    // A released object's table, or one whose slot a script overwrote: still the same table while
+    // it lives. The latter is referenced anew; what the script wrote over the old slot stays there.
+    PushKeptTable(main, this);
+    if (CarriesUserData(main, mpUserData)) {
+        if (!IsReleased()) {
+            lua_pushvalue(main, -1);
+            mTableRef = luaL_ref(main, LUA_GLOBALSINDEX);
+        }
+        return true;
+    }
+    lua_pop(main, 1);
+    // A released object whose userdata waits for its finaliser: a second one would outlive the object.
+    if (IsReleased() && mpUserData)
+        return false;
+    // No table yet, or a script took the userdata out of it: the object gets a new table.
     if (lua_cpcall(main, &MakeTableCall, this) != 0) {
         ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be made", main, -1);
         lua_pop(main, 1);
         return false;
     }
-    if (IsReleased())
-        PushReleasedTable(main, this);
-    else
-        lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    PushKeptTable(main, this);
     if (lua_istable(main, -1))
         return true;
     lua_pop(main, 1);
@@ -239,14 +255,15 @@ int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership
 namespace {
 
 struct FieldClearing {
-    int32_t mTableRef;
+    const ScriptObject* mpObject;
+    const void* mpUserData;
     const char* mpName;
 };
 
 int ClearFieldCall(lua_State* L) {
     const FieldClearing& clearing = *static_cast<const FieldClearing*>(lua_touserdata(L, 1));
-    lua_rawgeti(L, LUA_GLOBALSINDEX, clearing.mTableRef);
-    if (lua_istable(L, -1)) {
+    PushKeptTable(L, clearing.mpObject);
+    if (CarriesUserData(L, clearing.mpUserData)) {
         lua_pushstring(L, clearing.mpName);
         lua_pushnil(L);
         lua_rawset(L, -3);
@@ -259,9 +276,9 @@ int ClearFieldCall(lua_State* L) {
 // In a protected call: pushing the name may run the collector.
 void ScriptObject::ClearTableField(const char* name) {
     lua_State* const main = ScriptManager::GetState();
-    if (!main || mTableRef == ScriptManager::kNoRef)
+    if (!main || !mpUserData)
         return;
-    FieldClearing clearing{mTableRef, name};
+    FieldClearing clearing{this, mpUserData, name};
     if (lua_cpcall(main, &ClearFieldCall, &clearing) != 0) {
         ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be changed", main, -1);
         lua_pop(main, 1);
@@ -270,24 +287,34 @@ void ScriptObject::ClearTableField(const char* name) {
 
 void ScriptObject::DropTable() {
     if (lua_State* const main = ScriptManager::GetState()) {
-        lua_checkstack(main, 3);
-        if (mTableRef != ScriptManager::kNoRef) {
-            lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
-            if (lua_istable(main, -1)) {
-                ScriptManager::PushKey(main, eScriptKey_ScriptObject);
-                lua_pushnil(main);
-                lua_rawset(main, -3);
-            }
-            lua_pop(main, 1);
-            luaL_unref(main, LUA_GLOBALSINDEX, mTableRef);
-        }
-        if (mFlags & (eFlag_Released | eFlag_Collected)) {
+        lua_checkstack(main, 4);
+        DropTableRef(main);
+        PushKeptTable(main, this);
+        if (CarriesUserData(main, mpUserData)) {
+            ScriptManager::PushKey(main, eScriptKey_ScriptObject);
             lua_pushnil(main);
-            SetReleasedTable(main, this);
+            lua_rawset(main, -3);
         }
+        lua_pop(main, 1);
+        lua_pushnil(main);
+        SetKeptTable(main, this);
     }
     mTableRef = ScriptManager::kNoRef;
     DetachUserData();
+}
+
+void ScriptObject::DropTableRef(lua_State* main) {
+    if (mTableRef == ScriptManager::kNoRef)
+        return;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, mTableRef);
+    PushKeptTable(main, this);
+    const bool ours = lua_istable(main, -1) && lua_rawequal(main, -1, -2);
+    lua_pop(main, 2);
+    // Only a slot that still holds the table is given back: a value a script wrote over it stays, and
+    // the slot is never handed out again.
+    if (ours)
+        luaL_unref(main, LUA_GLOBALSINDEX, mTableRef);
+    mTableRef = ScriptManager::kNoRef;
 }
 
 void ScriptObject::DetachUserData() {
@@ -329,9 +356,6 @@ void ScriptObject::ReleaseToCollector(lua_State* L, bool tableOnTop) {
                 lua_setmetatable(L, -2);
             }
             lua_pop(L, 1);
-            // Kept weakly, so that pushing the object again gives the table scripts already hold.
-            lua_pushvalue(L, -1);
-            SetReleasedTable(L, this);
         }
         if (!tableOnTop)
             lua_pop(L, 1);
@@ -340,8 +364,9 @@ void ScriptObject::ReleaseToCollector(lua_State* L, bool tableOnTop) {
     if (void* const object = GetObject())
         UnmapObject(object);
     Reclassify();
-    if (main && mTableRef != ScriptManager::kNoRef)
-        luaL_unref(main, LUA_GLOBALSINDEX, mTableRef);
+    // The table stays kept weakly: pushing the object again gives the table scripts already hold.
+    if (main)
+        DropTableRef(main);
     mTableRef = ScriptManager::kNoRef;
 }
 

@@ -17,9 +17,11 @@
 #include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
+#include <string_view>
+
 namespace {
 
-const char* const kKeyNames[eScriptKeyCount] = {
+constexpr std::string_view kKeyNames[eScriptKeyCount] = {
     "__ScriptObject", "x",    "y",          "z",     "w",         "r",   "g",     "b",   "a",
     "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
 };
@@ -157,7 +159,7 @@ void ScriptManager::Initialize() {
         RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));
 
     for (int k = 0; k < eScriptKeyCount; ++k) {
-        lua_pushstring(L, kKeyNames[k]);
+        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
         s.mKeyRefs[k] = RefTop(L);
     }
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
@@ -240,16 +242,36 @@ void PushGlobalRef(lua_State* L, int ref) {
         lua_xmove(main, L, 1);
 }
 
+// The references sit in the globals table, where a script may overwrite them (_G used as an array): what
+// the engine pushes is checked, so that it never takes nil or a number for a key, nor a text or a
+// number for a metatable (lua_setmetatable would read it as a table).
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
     PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
+    const std::string_view& name = kKeyNames[key];
+    size_t length = 0;
+    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text && std::string_view(text, length) == name)
+        return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, name.data(), name.size());
 }
 
+// The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
+// the debug library; the globals slot is the fallback. Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable]);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
     PushGlobalRef(L, GetScriptHostState().mMetatableRefs[metatable]);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_pushnil(L);
 }
 
 const char* ScriptManager::GetKeyName(ScriptKey key) {
-    return kKeyNames[key];
+    return kKeyNames[key].data();
 }
 
 const char* ScriptManager::GetMetatableName(ScriptMetatable metatable) {

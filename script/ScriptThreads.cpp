@@ -47,6 +47,24 @@ void FinishRun(lua_State* L, int results, ScriptObject* thread, lua_State* corou
         thread->SetThreadState(ScriptObject::eThread_Dead);
 }
 
+// What a thread's coroutine can do now, as coroutine.status tells it.
+enum class CoroutineState { eResumable, eRunning, eFinished };
+
+CoroutineState StateOf(lua_State* coroutine) {
+    if (!coroutine)
+        return CoroutineState::eFinished;
+    const int status = lua_status(coroutine);
+    if (status == LUA_YIELD)
+        return CoroutineState::eResumable;
+    if (status != 0)
+        return CoroutineState::eFinished; // ended by an error
+    lua_Debug frame;
+    if (lua_getstack(coroutine, 0, &frame) > 0)
+        return CoroutineState::eRunning; // it runs, or resumed another coroutine
+    // No frame: it returned, or it was made and never started (its function still waits on it).
+    return lua_gettop(coroutine) == 0 ? CoroutineState::eFinished : CoroutineState::eResumable;
+}
+
 lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
     lua_rawgeti(main, LUA_GLOBALSINDEX, data.mCoroutineRef);
     lua_State* const coroutine = lua_tothread(main, -1);
@@ -183,9 +201,14 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
     const int base = lua_gettop(main) - count;
     PaceCollection();
     // A coroutine that is running (a thread woken from inside its own run) is not resumed again: it
-    // carries on when it yields and the next pass finds it Executing.
+    // carries on when it yields and the next pass finds it Executing. One that can never run again (a
+    // script resumed it to its end itself, or overwrote the slot that held it) ends the thread, which
+    // the next reaping lets go of.
     lua_State* const coroutine = CoroutineOf(main, *data);
-    if (!coroutine || lua_status(coroutine) != LUA_YIELD || !lua_checkstack(main, count + kThreadCallSlots)) {
+    const CoroutineState state = StateOf(coroutine);
+    if (state == CoroutineState::eFinished)
+        thread->SetThreadState(ScriptObject::eThread_Dead);
+    if (state != CoroutineState::eResumable || !lua_checkstack(main, count + kThreadCallSlots)) {
         lua_settop(main, base);
         return;
     }

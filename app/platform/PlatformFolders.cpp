@@ -45,14 +45,6 @@ bool FindFolder(const String& parent, const char* name, String& folder) {
     return true;
 }
 
-// The last name of a folder path ending in a separator ("/a/b/" -> "b").
-String LastFolderName(const String& folder) {
-    std::string_view path = folder.View();
-    while (!path.empty() && pathname::IsSeparator(path.back()))
-        path.remove_suffix(1);
-    return pathname::FileName(path);
-}
-
 // Counts the sub-folders of a directory on from `count`, in the order it lists them, until the n-th.
 bool FindNthFolder(FileSys_Directory& directory, uint32_t n, uint32_t& count, String& entry) {
     const String pattern("*");
@@ -65,11 +57,6 @@ bool FindNthFolder(FileSys_Directory& directory, uint32_t n, uint32_t& count, St
         }
     }
     return false;
-}
-
-// The installer's folder name is data: it may only name one folder inside the save root.
-bool IsSingleFolderName(const String& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == String::npos;
 }
 } // namespace
 
@@ -126,7 +113,8 @@ bool Platform_Linux::MakeSaveFolder(String& folder) const {
         String name = GetSaveGameFolderName(mPlatformFolder);
         String chosen;
         if (ReadInstallerSetting(kSaveGameFolderNameKey, chosen)) {
-            if (IsSingleFolderName(chosen))
+            // The installer's folder name is data: it may only name one folder inside the save root.
+            if (pathname::IsSingleName(chosen.View()))
                 name = chosen;
             else
                 ConsoleLine(eConsoleError, kChannel)
@@ -165,7 +153,7 @@ bool Platform_Linux::ChoosePackFolder(String& folder) {
             found = FindNthFolder(packs, subProject, count, entry);
         }
         if (found) {
-            folder = pack + LastFolderName(entry) + '/';
+            folder = pack + pathname::LastName(entry.View()) + '/';
             chosenInPack = true;
         }
     }

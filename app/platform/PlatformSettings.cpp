@@ -2,9 +2,10 @@
 // fall-back to index 0, and the loading from "prefs_platform.prop".
 #include "app/platform/Platform.h"
 
-#include "app/seams/LowerSeams.h"
+#include "app/PropertySetAccess.h"
 #include "foundation/Console.h"
 #include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 namespace {
 const char* const kPlatformSettingsFile = "prefs_platform.prop";
@@ -81,22 +82,23 @@ String PickLanguage(PerLanguageSetting setting, int32_t language) {
 } // namespace
 
 void Platform::LoadSettings() {
-    const String file(kPlatformSettingsFile);
-    if (!gObjectSeams.IsPropertySetLoaded(file)) {
+    PropertySet* const file = GetCachedPropertySet(String(kPlatformSettingsFile));
+    if (!file) {
         ConsoleLine(eConsoleError, "Platform")
             << "Cannot load " << kPlatformSettingsFile << "; the platform settings keep their values";
         return;
     }
+    // Each key is read with its parents searched and with its own type: a key of another type leaves
+    // its setting as it was.
     PlatformSettings& s = Settings();
     for (int32_t setting = 0; setting < kPerLanguageSettingCount; ++setting)
         for (int32_t language = 0; language < kLanguageCount; ++language)
-            gObjectSeams.GetPropertySetString(file,
-                                              Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
-                                              s.mPerLanguage[setting][language]);
-    gObjectSeams.GetPropertySetString(file, Symbol(kSaveGameFileKey), s.mSaveGameFile);
-    gObjectSeams.GetPropertySetInt(file, Symbol(kSaveGameSizeKey), s.mSaveGameSize);
-    gObjectSeams.GetPropertySetBool(file, Symbol(kRequireSignInKey), s.mbRequireSignIn);
-    gObjectSeams.GetPropertySetTextureName(file, Symbol(kResetTextureKey), s.mResetTexture);
+            file->GetKeyValue(Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
+                              s.mPerLanguage[setting][language]);
+    file->GetKeyValue(Symbol(kSaveGameFileKey), s.mSaveGameFile);
+    file->GetKeyValue(Symbol(kSaveGameSizeKey), s.mSaveGameSize);
+    file->GetKeyValue(Symbol(kRequireSignInKey), s.mbRequireSignIn);
+    GetKeyHandleName(*file, Symbol(kResetTextureKey), s.mResetTexture);
 }
 
 String Platform::GetSaveGameTitle() const {

@@ -55,6 +55,22 @@ struct InputSeams {
         y = 0.0f;
     };
     void (*SetRawMousePos)(int index, float x, float y) = [](int, float, float) {};
+
+    // Start-up and shutdown.
+    // Whether the space bar is held at this moment (asked once at start: holding it starts in safe
+    // mode). Default: false.
+    bool (*IsSpaceBarHeld)() = [] { return false; };
+    // Starts the input devices: the game controllers with their enumeration, raw mouse input and the
+    // default platform input mapper.
+    void (*StartInputDevices)() = [] {};
+    // InputMapper::DeactivateAll: every active mapper, then every pending one, is deactivated.
+    void (*InputMapperDeactivateAll)() = [] {};
+    // Creates the default cursor when no cursor exists yet.
+    void (*CursorCreateDefault)() = [] {};
+    // Cursor::ReleaseAllResources: every cursor empties its three handles.
+    void (*CursorReleaseAllResources)() = [] {};
+    // Cursor::DestroyAll.
+    void (*CursorDestroyAll)() = [] {};
 };
 
 extern InputSeams gInputSeams;

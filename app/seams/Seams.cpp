@@ -1,18 +1,20 @@
 // The seams' storage and the defaults that need more than an empty body.
 #include "app/seams/Seams.h"
 
+#include "app/EngineKeys.h"
+#include "app/GameEngine.h"
+#include "app/platform/Platform.h"
 #include "app/window/GameWindow.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
-#include "foundation/Callbacks.h"
+#include "filesys/PathName.h"
 #include "foundation/ScalarMath.h"
-#include "foundation/Symbol.h"
+#include "object/CacheServices.h"
+#include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 
 ObjectSeams gObjectSeams;
-PreferenceSeams gPreferenceSeams;
 ScriptSeams gScriptSeams;
 
 RenderSeams gRenderSeams;
@@ -20,29 +22,40 @@ SceneSeams gSceneSeams;
 AnimSeams gAnimSeams;
 AudioSeams gAudioSeams;
 ChoreSeams gChoreSeams;
+LangSeams gLangSeams;
 DialogSeams gDialogSeams;
 GameSeams gGameSeams;
 NetSeams gNetSeams;
 
 InputSeams gInputSeams;
 
-ObjectSeams::ObjectSeams() : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }) {}
-
-PreferenceSeams::PreferenceSeams()
-    : AddKeyCallback([](const Symbol&, FunctionBase* callback) {
-          delete callback;
-          return false;
+ObjectSeams::ObjectSeams()
+    : ProcessModifiedSets([] { PropertySet::ProcessModifiedSets(); }), ObjCacheManagerUpdate([] {
+          if (ObjCacheManager* const cache = ObjCacheManager::Get())
+              cache->Update();
+      }),
+      ObjCacheManagerBeginRenderFrame([] {
+          if (ObjCacheManager* const cache = ObjCacheManager::Get())
+              cache->CommitLoadingCall();
+          AdvanceRenderPassCounter();
       }) {}
+
+LangSeams::LangSeams()
+    : GetCurrentLanguageName([] { return String(); }), IsLanguageName([](const String& name) {
+          for (int32_t index = 0; index < Platform::kLanguageCount; ++index)
+              if (pathname::EqualsIgnoreCase(name.View(), Platform::GetLanguageName(index)))
+                  return true;
+          return false;
+      }),
+      IsLanguageLocalization([](const String& name) { return gLangSeams.IsLanguageName(name); }),
+      GetCurrentDatabaseName([] { return String(); }) {}
 
 bool CreateDeviceStandIn(GameWindow* window) {
     RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
-    if (gPreferenceSeams.IsLoaded()) {
-        static const Symbol windowSize(kPrefWindowSize);
-        static const Symbol fullscreenSize(kPrefFullscreenSize);
-        static const Symbol windowed(kPrefWindowed);
-        gPreferenceSeams.GetKeyValueVector2(windowSize, metrics.mWindowSize);
-        gPreferenceSeams.GetKeyValueVector2(fullscreenSize, metrics.mFullscreenSize);
-        gPreferenceSeams.GetKeyValueBool(windowed, metrics.mbWindowed);
+    if (PropertySet* const prefs = GameEngine::GetPreferences()) {
+        prefs->GetKeyValue(kPropKeyWindowSize, metrics.mWindowSize);
+        prefs->GetKeyValue(kPropKeyFullscreenSize, metrics.mFullscreenSize);
+        prefs->GetKeyValue(kPropKeyWindowed, metrics.mbWindowed);
     }
     const Vector2& size = metrics.mbWindowed ? metrics.mWindowSize : metrics.mFullscreenSize;
     SetRenderDeviceSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
@@ -71,18 +84,19 @@ ScriptSeams::ScriptSeams()
       RunProjectScript(&ScriptManager::RunProjectScript),
       HasGlobalFunction(&ScriptManager::HasGlobalFunction),
       CallGlobalFunction(&ScriptManager::CallGlobalProtected),
-      CallGlobalWithString(&ScriptManager::CallGlobalWithString),
-      RunShutdownCallback(&RunShutdownScriptCallback), Shutdown(&ScriptManager::Shutdown) {}
+      CallGlobalWithString(&ScriptManager::CallGlobalWithString), Shutdown(&ScriptManager::Shutdown),
+      CallShutdownCallback([] { GetShutdownScriptCallback().Call(nullptr, nullptr); }),
+      LUAFunctionUnrefAll(&LUAFunction::UnrefAll) {}
 
 void ResetAllSeams() {
     gObjectSeams = ObjectSeams{};
-    gPreferenceSeams = PreferenceSeams{};
     gScriptSeams = ScriptSeams{};
     gRenderSeams = RenderSeams{};
     gSceneSeams = SceneSeams{};
     gAnimSeams = AnimSeams{};
     gAudioSeams = AudioSeams{};
     gChoreSeams = ChoreSeams{};
+    gLangSeams = LangSeams{};
     gDialogSeams = DialogSeams{};
     gGameSeams = GameSeams{};
     gNetSeams = NetSeams{};

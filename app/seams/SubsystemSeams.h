@@ -1,6 +1,7 @@
 // Seams to the subsystems above the application (renderer, scenes, animation, audio, chores,
-// dialogs, game state, network): the calls the main entry, the frame step and the engine statics
-// make into them. One struct per owning library; the owner installs its functions at start-up.
+// dialogs, game state, network): the calls the main entry, the start-up and shutdown, the frame step,
+// the window and the engine statics make into them. One struct per owning library; the owner installs its
+// functions at start-up.
 //
 // Defaults do nothing (or give the answer written beside them), so the spine runs before its upper
 // floors exist. Tests assign recorders and restore the defaults with ResetAllSeams.
@@ -9,18 +10,20 @@
 
 class Agent;
 class GameWindow;
+class PropertySet;
 class String;
 class Symbol;
 struct Color;
 struct RenderViewport;
 struct Vector2;
 template <class T> class DCArray;
+template <class T> class Handle;
 
 // The device of a run without the renderer (the application's own tests; the executable installs
-// render/'s): no device, but what making one does to the window and
-// the render surface, so that pixels and normalised coordinates agree before a renderer exists: the
-// preferences "Window Size", "Fullscreen Size" and "Windowed" (when loaded and present) into the
-// surface; SetRenderDeviceSize with the window size when windowed, else the full-screen size;
+// render/'s): no device, but what making one does to the window and the render surface, so that pixels
+// and normalised coordinates agree before a renderer exists: the engine preferences "Window Size",
+// "Fullscreen Size" and "Windowed" (when an engine exists and the key holds a value of its type) into
+// the surface; SetRenderDeviceSize with the window size when windowed, else the full-screen size;
 // windowed, the window to its stored position with the window size as client size; full screen, the
 // window's full-screen style (which takes the full-screen size); the device-reset request cleared.
 // `window` null: the game window. True.
@@ -57,6 +60,9 @@ struct RenderSeams {
     // false when the graphics layer knows no adapter. Default: false.
     bool (*GetVideoAdapterInfo)(String& name, uint32_t& videoMemoryBytes, uint32_t& dedicatedBytes) =
         [](String&, uint32_t&, uint32_t&) { return false; };
+    // Builds the render-state and sampler-state block layout tables and their default states (start-up,
+    // before any device exists).
+    void (*BuildStateBlockTables)() = [] {};
 
     // What the window and the render-surface metrics ask of the device.
     // RenderDevice::SetViewport: gives the device a viewport (the caller has compared it already).
@@ -104,6 +110,10 @@ struct SceneSeams {
     bool (*GetBottomSceneFloat)(const Symbol& key, float& value) = [](const Symbol&, float&) {
         return false;
     };
+    // AgentModules::LoadPropertySets and AgentModules::ReleasePropertySets: the agent modules' property
+    // sets (start-up and shutdown).
+    void (*AgentModulesLoadPropertySets)() = [] {};
+    void (*AgentModulesReleasePropertySets)() = [] {};
 };
 
 // anim/: playback controllers, agent animation, walk animators.
@@ -119,6 +129,10 @@ struct AnimSeams {
     // GetTopController, flag 0x100000) so that its sound is set to the controller's time again at the
     // next audio update (resuming from pause).
     void (*MarkTopControllersForSoundResync)() = [] {};
+    // PlaybackController::KillAll: every controller's kill callbacks run and it finishes (shutdown).
+    void (*PlaybackControllerKillAll)() = [] {};
+    // PlaybackController::FlushPending: every controller applies its pending changes with zero time.
+    void (*PlaybackControllerFlushPending)() = [] {};
 };
 
 // audio/: the sound system.
@@ -128,6 +142,10 @@ struct AudioSeams {
     // SoundSystem::PauseChannels and SoundSystem::SetMasterMute.
     void (*SoundSystemPauseChannels)(bool pause) = [](bool) {};
     void (*SoundSystemSetMasterMute)(bool mute) = [](bool) {};
+    // SoundSystem::Initialize: false when the audio hardware cannot be used (a fatal error at start-up).
+    // Default: true. SoundSystem::Shutdown.
+    bool (*SoundSystemInitialize)() = [] { return true; };
+    void (*SoundSystemShutdown)() = [] {};
 };
 
 // chore/: chore instances and movers.
@@ -136,18 +154,87 @@ struct ChoreSeams {
     void (*ChoreInstUpdateAll)() = [] {};
     // Mover::UpdateAll (frame time).
     void (*MoverUpdateAll)(float frameTime) = [](float) {};
+    // ActingPaletteClass::ReleaseMonitors: the acting system's monitors go (shutdown).
+    void (*ActingPaletteClassReleaseMonitors)() = [] {};
+};
+
+// lang/: language databases, localisation folders, the dialog user interface. Until it arrives no
+// database is ever loaded, and every answer is the one for that state.
+struct LangSeams {
+    // SetCurrentLanguage (the key callback of "Game Language Database"): makes the legacy language
+    // database of that file name current. Default: nothing is loaded.
+    void (*SetCurrentLanguage)(const String& databaseFile) = [](const String&) {};
+    // ActivateLanguageFolders (a key callback of "Game Language"): opens the language's localisation
+    // folders for the Dlg system.
+    void (*ActivateLanguageFolders)(const String& language) = [](const String&) {};
+    // GetCurrentLanguageName: the current language's name. Default: empty (no language).
+    String (*GetCurrentLanguageName)();
+    // IsLanguageName: whether a name is one of the language service's language names, without regard
+    // to case. Default: the platform's language names ("english" ... "korean").
+    bool (*IsLanguageName)(const String& name);
+    // IsLanguageLocalization: whether a localisation name is a language by its localisation flags.
+    // Default: as IsLanguageName.
+    bool (*IsLanguageLocalization)(const String& name);
+    // LanguageDatabase::GetCurrent: the resource name of the current legacy language database; empty
+    // when none. Default: empty.
+    String (*GetCurrentDatabaseName)();
+    // The loaded current database becomes purgeable again and its handle is dropped (shutdown, early).
+    void (*ReleaseLoadedDatabase)() = [] {};
+    // LanguageDatabase::ReleaseCurrent: the current database's handle goes (shutdown, once its name
+    // is recorded in "Open Localizations").
+    void (*ReleaseCurrentDatabase)() = [] {};
+    // DialogUI::Reset: the dialog user interface resets (shutdown, legacy dialog system only).
+    void (*DialogUIReset)() = [] {};
+
+    LangSeams();
 };
 
 // dialog/: the legacy dialog manager.
 struct DialogSeams {
     // DialogManager::Update: pending dialogs start, running ones advance.
     void (*DialogManagerUpdate)() = [] {};
+
+    // The choice between the two dialog systems.
+    // IsDlg20SystemEnabled: whether the Dlg system is selected ("dialog_system_info.prop", cached after
+    // the first question). Default: false, the legacy system.
+    bool (*IsDlg20SystemEnabled)() = [] { return false; };
+    // ResetDialogSystemChoice: the next question reads "dialog_system_info.prop" again.
+    void (*ResetDialogSystemChoice)() = [] {};
+    // Key callbacks on the engine preferences: SetDlg20SystemEnabled ("Enable Dialog System 2.0"; the
+    // Dlg system calls SelectStartupLanguage when it is switched on), the Dlg graph's language hook that
+    // reloads the language database of the name ("Game Language"), the debugging switch ("Dialog
+    // Debugging Mode") and the choices' presentation set ("Choice Presentation Properties").
+    void (*SetDlg20SystemEnabled)(bool enabled) = [](bool) {};
+    void (*DlgOnGameLanguage)(const String& language) = [](const String&) {};
+    void (*SetDlgDebuggingMode)(bool on) = [](bool) {};
+    void (*SetChoicePresentationProperties)(const Handle<PropertySet>& set) = [](const Handle<PropertySet>&) {
+    };
+    // The Dlg system: DlgManager::Start (creates the manager and registers its node and condition
+    // types unless it exists), DlgManager::Stop (stops and destroys it when it runs) and
+    // DeleteDlgSystemProperties.
+    void (*DlgManagerStart)() = [] {};
+    void (*DlgManagerStop)() = [] {};
+    void (*DeleteDlgSystemProperties)() = [] {};
+    // The legacy system: DialogManager::Start (the manager takes its resource handle),
+    // InitLegacyDialogDefaults (the dialog classes' default property sets), DialogManager::Reset (every
+    // dialog ends) and DialogManager::ReleaseResource.
+    void (*DialogManagerStart)() = [] {};
+    void (*InitLegacyDialogDefaults)() = [] {};
+    void (*DialogManagerReset)() = [] {};
+    void (*DialogManagerReleaseResource)() = [] {};
 };
 
 // game/: save games.
 struct GameSeams {
     // SaveGame::Update: a pending save or load is carried out.
     void (*SaveGameUpdate)() = [] {};
+    // GameLogic::Load: loads or creates "runtime_game_logic.prop"; GameLogic::Release clears its handle.
+    void (*GameLogicLoad)() = [] {};
+    void (*GameLogicRelease)() = [] {};
+    // SaveGame::Shutdown: the save-game state ends.
+    void (*SaveGameShutdown)() = [] {};
+    // ToolNoteRegistry: the tool notes' name-keyed registry is emptied.
+    void (*ToolNoteRegistryClear)() = [] {};
 };
 
 // net/: remote sync and the Steam client.
@@ -156,6 +243,18 @@ struct NetSeams {
     void (*SyncFsManagerUpdate)() = [] {};
     // SteamAchievement::RunFrame: the Steam client runs its callbacks.
     void (*SteamAchievementRunFrame)() = [] {};
+    // HttpInitialize and HttpShutdown: the HTTP layer's locks, its library's global set-up and the TLS
+    // locking callbacks.
+    void (*HttpInitialize)() = [] {};
+    void (*HttpShutdown)() = [] {};
+    // SyncFs::Manager: CreateFolders (start-up), LoadOnBoot (the file systems the preferences name),
+    // Shutdown, and HasFileSystem (whether it knows a file system of the name; default false).
+    void (*SyncFsCreateFolders)() = [] {};
+    void (*SyncFsLoadOnBoot)() = [] {};
+    void (*SyncFsShutdown)() = [] {};
+    bool (*SyncFsHasFileSystem)(const String& name) = [](const String&) { return false; };
+    // MailService::Shutdown: the mail service ends when it exists.
+    void (*MailServiceShutdown)() = [] {};
 };
 
 extern RenderSeams gRenderSeams;
@@ -163,6 +262,7 @@ extern SceneSeams gSceneSeams;
 extern AnimSeams gAnimSeams;
 extern AudioSeams gAudioSeams;
 extern ChoreSeams gChoreSeams;
+extern LangSeams gLangSeams;
 extern DialogSeams gDialogSeams;
 extern GameSeams gGameSeams;
 extern NetSeams gNetSeams;

@@ -2,16 +2,18 @@
 // queued cursor move.
 #include "app/window/GameWindow.h"
 
+#include "app/EngineKeys.h"
+#include "app/GameEngine.h"
 #include "app/MessageQueue.h"
 #include "app/input/InputCodes.h"
 #include "app/seams/AppSeams.h"
-#include "app/seams/LowerSeams.h"
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWinMessageMap.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Rect.h"
 #include "foundation/String.h"
-#include "foundation/Symbol.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
 
 namespace {
 GameWindow* gpWindow = nullptr;
@@ -80,29 +82,25 @@ void GameWindow::DrawCursors(void* renderContext) {
 
 String GameWindow::GetWindowTitle() const {
     String title(kDefaultTitle);
-    if (gPreferenceSeams.IsLoaded()) {
-        static const Symbol key(kPrefGameWindowName);
-        gPreferenceSeams.GetKeyValueString(key, title);
-    }
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->GetKeyValue(kPropKeyGameWindowName, title);
     return title;
 }
 
 void GameWindow::RestorePosition() {
-    if (!gPreferenceSeams.IsLoaded())
-        return;
-    static const Symbol key(kPrefGameWindowPosition);
+    PropertySet* const prefs = GameEngine::GetPreferences();
     Rect position;
-    if (gPreferenceSeams.GetKeyValueRect(key, position))
+    if (prefs && prefs->GetKeyValue(kPropKeyGameWindowPosition, position))
         SetPosition(position.left, position.top);
 }
 
 void GameWindow::SavePosition() {
-    if (!gPreferenceSeams.IsLoaded())
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    if (!prefs)
         return;
-    static const Symbol key(kPrefGameWindowPosition);
     Rect position;
     GetPosition(position.left, position.top);
-    gPreferenceSeams.SetKeyValueRect(key, position);
+    prefs->SetKeyValue(kPropKeyGameWindowPosition, position);
 }
 
 int GameWindow::FindCursorSlot(int32_t cursorId) const {

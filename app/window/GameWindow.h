@@ -83,13 +83,13 @@ public:
     void EndModes();
     // Lets the current mode draw into the frame being rendered; nothing after EndModes.
     void DrawCursors(void* renderContext);
-    // "Corvalen Games", or the preference "Game Window Name" when the preferences are loaded.
+    // "Corvalen Games", or the engine preference "Game Window Name" when an engine exists and holds it.
     String GetWindowTitle() const;
-    // Moves the window to the left and top of the preference "Game Window Position", when the
-    // preferences are loaded and hold it.
+    // Moves the window to the left and top of the engine preference "Game Window Position", when an
+    // engine exists and its preferences hold it.
     void RestorePosition();
-    // Writes the window's left and top as "Game Window Position" (right and bottom 0), when the
-    // preferences are loaded.
+    // Writes the window's left and top as the engine preference "Game Window Position" (right and
+    // bottom 0), when an engine exists.
     void SavePosition();
     // The first slot whose cursor id is `cursorId`; -1 when none.
     int FindCursorSlot(int32_t cursorId) const;

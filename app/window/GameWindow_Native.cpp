@@ -2,12 +2,11 @@
 #include "app/window/GameWindow_Native.h"
 
 #include "app/Application.h"
+#include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
-#include "app/seams/LowerSeams.h"
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWinMessageMap.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/IconFile.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "app/window/WindowedSwitch.h"
@@ -16,8 +15,9 @@
 #include "foundation/Console.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
-#include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowSystem.h"
@@ -40,10 +40,9 @@ Rect ToRect(const platform::WindowRect& r) {
 }
 
 // The window's size preference; (0, 0) when it is absent.
-Vector2 ReadWindowSizePreference() {
-    static const Symbol key(kPrefWindowSize);
+Vector2 ReadWindowSizePreference(PropertySet& prefs) {
     Vector2 size(0.0f, 0.0f);
-    gPreferenceSeams.GetKeyValueVector2(key, size);
+    prefs.GetKeyValue(kPropKeyWindowSize, size);
     return size;
 }
 } // namespace
@@ -67,8 +66,8 @@ GameWindow_Native::GameWindow_Native() {
     HandleMessage(WM_CREATE, 0, 0);
     ReadClientRect();
 
-    if (gPreferenceSeams.IsLoaded()) {
-        const Vector2 size = ReadWindowSizePreference();
+    if (PropertySet* const prefs = GameEngine::GetPreferences()) {
+        const Vector2 size = ReadWindowSizePreference(*prefs);
         SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
     }
     LoadIcons();
@@ -336,11 +335,12 @@ void GameWindow_Native::OnActivateApp(bool active) {
 }
 
 void GameWindow_Native::OnExitSizeMove() {
-    if (!gPreferenceSeams.IsLoaded())
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    if (!prefs)
         return;
     SavePosition();
     ReadClientRect();
-    const Vector2 stored = ReadWindowSizePreference();
+    const Vector2 stored = ReadWindowSizePreference(*prefs);
     const float width = static_cast<float>(mClientRect.right - mClientRect.left);
     const float height = static_cast<float>(mClientRect.bottom - mClientRect.top);
     if (stored.x != width || stored.y != height)

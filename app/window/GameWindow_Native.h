@@ -29,7 +29,7 @@ public:
     static constexpr int32_t kSmallIconSize = 16;
 
     // Creates the native window on the window system in use (platform::GetWindowSystem), titles it,
-    // sizes its client area to the preference "Window Size" when the preferences are loaded, and
+    // sizes its client area to the engine preference "Window Size" when an engine exists, and
     // sets its icons. When the system refuses the window the object has no native window (no
     // handle); the reason goes to the console.
     GameWindow_Native();

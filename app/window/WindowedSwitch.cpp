@@ -1,19 +1,20 @@
 // Windowed and full-screen switching and the chosen sizes.
 #include "app/window/WindowedSwitch.h"
 
-#include "app/seams/LowerSeams.h"
+#include "app/EngineKeys.h"
+#include "app/GameEngine.h"
 #include "app/window/GameWindow.h"
-#include "app/window/GameWindowPreferences.h"
 #include "app/window/RenderSurfaceMetrics.h"
-#include "foundation/Symbol.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
 
 namespace {
-void StoreSize(Vector2& stored, const Vector2& size, const char* keyName) {
+void StoreSize(Vector2& stored, const Vector2& size, const Symbol& key) {
     if (size.IsEquivalent(stored))
         return;
     stored = size;
-    if (gPreferenceSeams.IsLoaded())
-        gPreferenceSeams.SetKeyValueVector2(Symbol(keyName), size);
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->SetKeyValue(key, size);
     RequestDeviceReset();
 }
 } // namespace
@@ -21,10 +22,9 @@ void StoreSize(Vector2& stored, const Vector2& size, const char* keyName) {
 void ToggleWindowed(bool store) {
     RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
     metrics.mbWindowed = !metrics.mbWindowed;
-    if (store && gPreferenceSeams.IsLoaded()) {
-        static const Symbol key(kPrefWindowed);
-        gPreferenceSeams.SetKeyValueBool(key, metrics.mbWindowed);
-    }
+    if (store)
+        if (PropertySet* const prefs = GameEngine::GetPreferences())
+            prefs->SetKeyValue(kPropKeyWindowed, metrics.mbWindowed);
     if (metrics.mbWindowed)
         if (GameWindow* const window = GameWindow::Get())
             window->SetWindowedStyle();
@@ -37,9 +37,9 @@ void SetWindowed(bool windowed) {
 }
 
 void SetWindowSizePreference(const Vector2& size) {
-    StoreSize(GetRenderSurfaceMetrics().mWindowSize, size, kPrefWindowSize);
+    StoreSize(GetRenderSurfaceMetrics().mWindowSize, size, kPropKeyWindowSize);
 }
 
 void SetFullscreenSizePreference(const Vector2& size) {
-    StoreSize(GetRenderSurfaceMetrics().mFullscreenSize, size, kPrefFullscreenSize);
+    StoreSize(GetRenderSurfaceMetrics().mFullscreenSize, size, kPropKeyFullscreenSize);
 }

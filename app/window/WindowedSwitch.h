@@ -1,5 +1,5 @@
 // Windowed and full-screen switching, and the window and full-screen sizes the user chose. Each
-// change goes to the preferences (while they are loaded) and raises the device-reset request: the
+// change goes to the engine preferences (while an engine exists) and raises the device-reset request: the
 // render device re-creates itself in the new mode before the next frame.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "filesys/FileSys_Directory.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/String.h"
 #include "platform/HeadlessWindowSystem.h"
@@ -35,6 +36,7 @@ std::string gPlatformFolder;
 
 Platform* MakeTestPlatform() {
     Platform_Linux::Config config = Platform_Linux::GetDefaultConfig();
+    config.mGlobalFolder = String(gPlatformFolder + "/game/");
     config.mSettingsFolder = String(gPlatformFolder + "/settings");
     config.mDocumentsFolder = String(gPlatformFolder + "/documents");
     config.mSaveFolderOverride.clear();
@@ -70,6 +72,10 @@ bool TestPlatform::VerifyGameExplorerAccess() {
     return GetKnobs().mbAccessAllowed;
 }
 
+Ptr<FileSys_Directory> TestPlatform::OpenInstallDirectory() {
+    return GetKnobs().mbNoInstallFolder ? nullptr : Platform_Linux::OpenInstallDirectory();
+}
+
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
     return calls;
@@ -89,7 +95,7 @@ void InstallRecordingSeams() {
                           (loaded ? " true" : " false"));
     };
     gScriptSeams.Update = [] { Record("ScriptManager::Update"); };
-    gScriptSeams.RunShutdownCallback = [] { Record("RunShutdownScriptCallback"); };
+    gScriptSeams.CallShutdownCallback = [] { Record("CallShutdownCallback"); };
     gScriptSeams.RunProjectScript = [] { Record("ScriptManager::RunProjectScript"); };
     gScriptSeams.CallGlobalFunction = [](const String& name) { Calls().push_back(name.c_str()); };
 
@@ -150,6 +156,8 @@ void EngineTest::SetUp() {
     ResetRenderSurfaceMetrics();
     mSavedResetCode = GameEngine::GetResetCode();
     gPlatformFolder = mTemp.Path();
+    // The smallest game: a default pack with no data.
+    mTemp.WriteFile("game/Pack/default/.keep", "");
     TestPlatform::GetKnobs() = TestPlatform::Knobs();
     SetPlatformFactory(&MakeTestPlatform);
 }

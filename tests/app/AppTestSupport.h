@@ -22,9 +22,10 @@ std::vector<std::string>& Calls();
 // Every seam that acts (not the queries) records its name; queries keep their defaults.
 void InstallRecordingSeams();
 
-// The platform the engine tests run over: the Linux platform with its settings and documents folders
-// in the test's temporary folder. While recording seams are installed it records "Platform::Tick",
-// "Platform::RequestRestart" and "Platform::OnStorageAccess true" / "false".
+// The platform the engine tests run over: the Linux platform with its game folder (holding an empty
+// default pack, "game/Pack/default/"), settings and documents folders in the test's temporary folder. While
+// recording seams are installed it records "Platform::Tick", "Platform::RequestRestart" and
+// "Platform::OnStorageAccess true" / "false".
 class TestPlatform final : public Platform_Linux {
 public:
     struct Knobs {
@@ -33,6 +34,8 @@ public:
         int mAccessChecks = 0;
         // Whether RequestRestart goes on to restart the engine, as the Linux platform does.
         bool mbRestartEngine = true;
+        // No install folder: the initialisation fails at its install-folder step.
+        bool mbNoInstallFolder = false;
     };
     static Knobs& GetKnobs();
 
@@ -41,6 +44,7 @@ public:
     void RequestRestart() override;
     void OnStorageAccess(bool begin) override;
     bool VerifyGameExplorerAccess() override;
+    Ptr<FileSys_Directory> OpenInstallDirectory() override;
 };
 
 // The frame clock advances by `milliseconds` at each reading (0: frames of time 0). A reading
@@ -64,6 +68,10 @@ protected:
     static platform::HeadlessWindow* NativeWindow();
     // The native window's active flag, without the activation messages a desktop would send.
     static void SetWindowActive(bool active);
+
+    // The test's temporary folder: "game/" the game folder, "settings/" the platform settings,
+    // "documents/" the user's documents.
+    const TempDir& Temp() const { return mTemp; }
 
 private:
     uint32_t mSavedResetCode = 0;

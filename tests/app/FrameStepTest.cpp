@@ -318,12 +318,9 @@ TEST_F(FirstFrames, SplashOnFirstFrameWindowedOnThird) {
         GTEST_SKIP() << "the frame clock has run in this process already";
     StartEngine();
     InstallRecordingSeams();
-    gPreferenceSeams.GetKeyValueBool = [](const Symbol& key, bool& value) {
-        if (key != Symbol("Windowed"))
-            return false;
-        value = true;
-        return true;
-    };
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetKeyValue(Symbol("Windowed"), true);
     std::vector<std::vector<std::string>> framesSeen;
     for (int frame = 1; frame <= 5; ++frame) {
         Calls().clear();

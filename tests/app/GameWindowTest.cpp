@@ -39,14 +39,14 @@ void Post(GameWindow_Native& window, uint32_t message, uintptr_t wParam = 0, int
     PumpWindowMessages();
 }
 
-// Without loaded preferences the window opens where and as large as it is made, titled by default,
-// and neither reads nor writes a position: the set holds all of them but is not loaded.
+// Without an engine there are no preferences: the window opens where and as large as it is made,
+// titled by default, and neither reads nor writes a position, though the game's files hold all of them.
 TEST_F(GameWindowTest, WithoutPreferences) {
-    InstallFakePreferences();
-    Preferences().mbLoaded = false;
-    Preferences().mStrings["Game Window Name"] = "Harbor Lights";
-    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
-    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Game Window Name"), String("Harbor Lights"));
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(640.0f, 360.0f));
+    DefaultPreferences().SetKeyValue(Symbol("Game Window Position"), Rect{100, 120, 0, 0});
+    RemovePreferences();
     GameWindow_Native window;
     EXPECT_EQ(GameWindow::Get(), &window);
     EXPECT_EQ(String(window.GetWindowTitle()), "Corvalen Games");
@@ -61,17 +61,21 @@ TEST_F(GameWindowTest, WithoutPreferences) {
     window.GetPosition(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
-    EXPECT_TRUE(Preferences().mWrites.empty());
+    EXPECT_EQ(GameEngine::GetPreferences(), nullptr);
+    Rect position;
+    ASSERT_TRUE(DefaultPreferences().GetKeyValue(Symbol("Game Window Position"), position));
+    EXPECT_EQ(position, (Rect{100, 120, 0, 0})) << "the game's files are never written";
+    EXPECT_EQ(DefaultPreferences().GetNumKeys(false), 3);
 }
 
-// With loaded preferences: the title and the client size come from them, the position is restored
-// and saved as a Rect with right and bottom 0. A missing "Window Size" reads as 0 x 0, which the
-// native window takes as its smallest size.
+// With the engine's preferences: the title and the client size come from them, the position is
+// restored and saved as a Rect with right and bottom 0. A missing "Window Size" reads as 0 x 0, which
+// the native window takes as its smallest size.
 TEST_F(GameWindowTest, WithPreferences) {
-    InstallFakePreferences();
-    Preferences().mStrings["Game Window Name"] = "Harbor Lights";
-    Preferences().mVectors["Window Size"] = Vector2(640.9f, 360.2f);
-    Preferences().mRects["Game Window Position"] = Rect{100, 120, 900, 700};
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Game Window Name"), String("Harbor Lights"));
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(640.9f, 360.2f));
+    DefaultPreferences().SetKeyValue(Symbol("Game Window Position"), Rect{100, 120, 900, 700});
     {
         GameWindow_Native window;
         EXPECT_EQ(Native(window).GetTitle(), "Harbor Lights");
@@ -81,12 +85,13 @@ TEST_F(GameWindowTest, WithPreferences) {
         window.RestorePosition();
         window.SetPosition(window.GetWindowRect().left + 7, 130);
         window.SavePosition();
-        EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{107, 130, 0, 0}));
+        EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Game Window Position"}));
+        EXPECT_EQ(WrittenPreference<Rect>("Game Window Position"), (Rect{107, 130, 0, 0}));
         // -1 keeps a side.
         window.SetClientSize(-1, 300);
         EXPECT_EQ(window.GetClientRect(), (Rect{0, 0, 640, 300}));
     }
-    Preferences().mVectors.clear();
+    DefaultPreferences().RemoveKey(Symbol("Window Size"));
     GameWindow_Native window;
     EXPECT_EQ(Native(window).GetClientRect().right, 1);
     EXPECT_EQ(Native(window).GetClientRect().bottom, 1);
@@ -95,19 +100,24 @@ TEST_F(GameWindowTest, WithPreferences) {
 // Alt+Enter twice returns to the first mode; each press writes "Windowed" and asks for a new
 // device; going windowed restores the windowed style.
 TEST_F(GameWindowTest, AltEnterTogglesWindowedAndStoresIt) {
-    InstallFakePreferences();
+    InstallPreferences();
     GameWindow_Native window;
     window.SetFullScreenStyle();
     Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
     EXPECT_TRUE(GetRenderSurfaceMetrics().mbWindowed);
     EXPECT_TRUE(IsDeviceResetRequested());
     EXPECT_FALSE(Native(window).IsFullScreenStyle());
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Windowed"}));
+    EXPECT_TRUE(WrittenPreference<bool>("Windowed"));
     ClearDeviceResetRequest();
+    ForgetWrittenPreferences();
     Post(window, WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit);
     EXPECT_FALSE(GetRenderSurfaceMetrics().mbWindowed);
     EXPECT_TRUE(IsDeviceResetRequested());
-    EXPECT_EQ(Preferences().mWrites, (std::vector<std::string>{"Windowed", "Windowed"}));
-    EXPECT_FALSE(Preferences().mBools["Windowed"]);
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Windowed"}));
+    bool windowed = true;
+    EXPECT_TRUE(GameEngine::GetPreferences()->GetKeyValue(Symbol("Windowed"), windowed, false));
+    EXPECT_FALSE(windowed);
     // Other system keys are taken too, and do nothing.
     Post(window, WM_SYSKEYDOWN, 'X', kKeyAltDownBit);
     EXPECT_FALSE(GetRenderSurfaceMetrics().mbWindowed);
@@ -160,48 +170,50 @@ TEST_F(GameWindowTest, ActivationPauses) {
 // The end of a drag or a resize: the position is written; "Window Size" only when the client size
 // differs from it, and only then is a new device asked for.
 TEST_F(GameWindowTest, EndOfDragOrResize) {
-    InstallFakePreferences();
-    Preferences().mVectors["Window Size"] = Vector2(800.0f, 450.0f);
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(800.0f, 450.0f));
     GameWindow_Native window;
     GetRenderSurfaceMetrics().mbWindowed = true;
-    Preferences().mWrites.clear();
+    ForgetWrittenPreferences();
 
     Native(window).UserMove(200, 100);
     PumpWindowMessages();
-    EXPECT_EQ(Preferences().mWrites, (std::vector<std::string>{"Game Window Position"}));
-    EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{200, 100, 0, 0}));
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Game Window Position"}));
+    EXPECT_EQ(WrittenPreference<Rect>("Game Window Position"), (Rect{200, 100, 0, 0}));
     EXPECT_FALSE(IsDeviceResetRequested());
 
     // A resize that ends at the stored size asks for nothing.
     Native(window).UserResize(800, 450);
     PumpWindowMessages();
     EXPECT_FALSE(IsDeviceResetRequested());
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Game Window Position"}));
 
-    Preferences().mWrites.clear();
+    ForgetWrittenPreferences();
     Native(window).UserResize(1000, 500);
     PumpWindowMessages();
     EXPECT_EQ(window.GetClientRect(), (Rect{0, 0, 1000, 500}));
-    EXPECT_EQ(Preferences().mWrites, (std::vector<std::string>{"Game Window Position", "Window Size"}));
-    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(1000.0f, 500.0f));
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Game Window Position", "Window Size"}));
+    EXPECT_TRUE(WrittenPreference<Vector2>("Window Size") == Vector2(1000.0f, 500.0f));
     EXPECT_TRUE(GetRenderSurfaceMetrics().mWindowSize == Vector2(1000.0f, 500.0f));
     EXPECT_TRUE(IsDeviceResetRequested());
 }
 
 // The size setters ignore a size within 1e-6 of the stored one.
 TEST_F(GameWindowTest, SizePreferencesIgnoreTheSameSize) {
-    InstallFakePreferences();
+    InstallPreferences();
     SetWindowSizePreference(Vector2(800.0f, 450.0005f));
     SetFullscreenSizePreference(Vector2(1024.0f, 768.0f));
     EXPECT_FALSE(IsDeviceResetRequested());
-    EXPECT_TRUE(Preferences().mWrites.empty());
+    EXPECT_TRUE(WrittenPreferences().empty());
     SetFullscreenSizePreference(Vector2(1280.0f, 720.0f));
     EXPECT_TRUE(IsDeviceResetRequested());
-    EXPECT_EQ(Preferences().mWrites, (std::vector<std::string>{"Fullscreen Size"}));
-    // Without loaded preferences the size is still taken.
-    Preferences().mbLoaded = false;
+    EXPECT_EQ(WrittenPreferences(), (std::vector<std::string>{"Fullscreen Size"}));
+    EXPECT_TRUE(WrittenPreference<Vector2>("Fullscreen Size") == Vector2(1280.0f, 720.0f));
+    // Without an engine the size is still taken, and there is nothing to write it to.
+    RemovePreferences();
     SetWindowSizePreference(Vector2(640.0f, 480.0f));
     EXPECT_TRUE(GetRenderSurfaceMetrics().mWindowSize == Vector2(640.0f, 480.0f));
-    EXPECT_EQ(Preferences().mWrites.size(), 1u);
+    EXPECT_EQ(GameEngine::GetPreferences(), nullptr);
 }
 
 // In full screen the system cursor has no image over the window; windowed it keeps its own.
@@ -289,9 +301,9 @@ TEST_F(GameWindowTest, CursorSlots) {
 // size as client and device size. A mode switch is followed at the next reset, which consumes the
 // request: the pointer's pixels and the device size agree in either mode.
 TEST_F(GameWindowTest, DeviceStandInFollowsTheWindowMode) {
-    InstallFakePreferences();
-    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
-    Preferences().mRects["Game Window Position"] = Rect{100, 120, 0, 0};
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(640.0f, 360.0f));
+    DefaultPreferences().SetKeyValue(Symbol("Game Window Position"), Rect{100, 120, 0, 0});
     GameWindow_Native window;
     ASSERT_TRUE(gRenderSeams.CreateDevice(&window));
     int32_t width = 0;
@@ -464,8 +476,8 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
     ASSERT_NE(sdl, nullptr) << error;
     const WindowSystemInUse inUse(sdl.get());
-    InstallFakePreferences();
-    Preferences().mVectors["Window Size"] = Vector2(800.0f, 450.0f);
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(800.0f, 450.0f));
     ASSERT_TRUE(Application::Initialize());
     GameWindow_Native window;
     GetRenderSurfaceMetrics().mbWindowed = true;
@@ -473,7 +485,7 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     PumpWindowMessages();
     EXPECT_TRUE(window.IsActive());
     EXPECT_TRUE(window.IsVisible());
-    Preferences().mWrites.clear();
+    ForgetWrittenPreferences();
 
     const auto push = [&window](platform::SdlSyntheticEvent::Kind kind, int32_t x = 0, int32_t y = 0) {
         platform::SdlSyntheticEvent e;
@@ -486,13 +498,13 @@ TEST_F(GameWindowTest, SdlBackendFrameMessages) {
     };
     window.SetPosition(60, 70);
     PumpWindowMessages();
-    EXPECT_TRUE(Preferences().mWrites.empty());
+    EXPECT_TRUE(WrittenPreferences().empty());
     push(platform::SdlSyntheticEvent::eWindowMoved, 90, 80);
-    EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{90, 80, 0, 0}));
+    EXPECT_EQ(WrittenPreference<Rect>("Game Window Position"), (Rect{90, 80, 0, 0}));
     EXPECT_FALSE(IsDeviceResetRequested());
     push(platform::SdlSyntheticEvent::eWindowResized, 640, 400);
     EXPECT_EQ(window.GetClientRect(), (Rect{0, 0, 640, 400}));
-    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(640.0f, 400.0f));
+    EXPECT_TRUE(WrittenPreference<Vector2>("Window Size") == Vector2(640.0f, 400.0f));
     EXPECT_TRUE(IsDeviceResetRequested());
 
     push(platform::SdlSyntheticEvent::eWindowFocusLost);
@@ -524,12 +536,12 @@ TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
     std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("dummy", error);
     ASSERT_NE(sdl, nullptr) << error;
     const WindowSystemInUse inUse(sdl.get());
-    InstallFakePreferences();
-    Preferences().mVectors["Window Size"] = Vector2(800.0f, 450.0f);
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(800.0f, 450.0f));
     GameWindow_Native window;
     window.Show(GameWindow::kShowNormal);
     PumpWindowMessages();
-    Preferences().mWrites.clear();
+    ForgetWrittenPreferences();
     ClearDeviceResetRequest();
 
     window.SetFullScreenStyle();
@@ -539,8 +551,8 @@ TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
     placed.mpWindow = window.GetNativeWindow();
     ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
     PumpWindowMessages();
-    EXPECT_TRUE(Preferences().mWrites.empty());
-    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(800.0f, 450.0f));
+    EXPECT_TRUE(WrittenPreferences().empty());
+    EXPECT_TRUE(ReadPreference<Vector2>("Window Size") == Vector2(800.0f, 450.0f));
     EXPECT_FALSE(IsDeviceResetRequested());
 
     window.SetWindowedStyle();
@@ -549,7 +561,7 @@ TEST_F(GameWindowTest, SdlFullScreenSwitchKeepsTheWindowedPreferences) {
     placed.mY = 80;
     ASSERT_TRUE(platform::PushSdlSyntheticEvent(placed));
     PumpWindowMessages();
-    EXPECT_EQ(Preferences().mRects["Game Window Position"], (Rect{90, 80, 0, 0}));
+    EXPECT_EQ(WrittenPreference<Rect>("Game Window Position"), (Rect{90, 80, 0, 0}));
 }
 
 // Full screen is the size the user chose ("Fullscreen Size"), as the device will be, not the display
@@ -559,8 +571,8 @@ TEST_F(GameWindowTest, SdlFullScreenTakesTheFullScreenSize) {
     std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
     ASSERT_NE(sdl, nullptr) << error;
     const WindowSystemInUse inUse(sdl.get());
-    InstallFakePreferences();
-    Preferences().mVectors["Window Size"] = Vector2(640.0f, 360.0f);
+    InstallPreferences();
+    DefaultPreferences().SetKeyValue(Symbol("Window Size"), Vector2(640.0f, 360.0f));
     GameWindow_Native window;
     window.Show(GameWindow::kShowNormal);
     PumpWindowMessages();
@@ -568,7 +580,8 @@ TEST_F(GameWindowTest, SdlFullScreenTakesTheFullScreenSize) {
     PumpWindowMessages();
     EXPECT_EQ(window.GetNativeWindow()->GetClientRect().right, 1024);
     EXPECT_EQ(window.GetNativeWindow()->GetClientRect().bottom, 768);
-    EXPECT_TRUE(Preferences().mVectors["Window Size"] == Vector2(640.0f, 360.0f));
+    EXPECT_TRUE(ReadPreference<Vector2>("Window Size") == Vector2(640.0f, 360.0f));
+    EXPECT_TRUE(WrittenPreferences().empty());
 }
 
 } // namespace

@@ -12,10 +12,12 @@
 #include "foundation/JobManager.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
+#include "object/PropertySet.h"
 #include "platform/SystemInfo.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,44 +53,21 @@ private:
     int32_t mLanguage;
 };
 
-// What "prefs_platform.prop" holds in these tests: key text to value, and the keys that were asked.
-struct FakeSettingsFile {
-    bool mbLoaded = true;
-    std::map<uint64_t, std::string> mStrings;
-    std::map<uint64_t, int32_t> mInts;
-    std::map<uint64_t, bool> mBools;
-    std::map<uint64_t, std::string> mTextures;
-    std::vector<std::string> mAskedFiles;
+// "prefs_platform.prop" as these tests give it: a property set registered under that name in an object
+// cache of the test's own.
+class SettingsFile {
+public:
+    SettingsFile() : mpSet(new PropertySet) {
+        mCache.AddObject(String("prefs_platform.prop"), mpSet, GetMetaClassDescription<PropertySet>());
+    }
+    template <class T> void Put(const std::string& key, const T& value) {
+        mpSet->SetKeyValue(Symbol(key.c_str()), value);
+    }
+
+private:
+    ObjCacheManager mCache;
+    PropertySet* mpSet; // the cache's
 };
-FakeSettingsFile gFile;
-
-template <class T, class Map> bool Serve(const Map& map, const Symbol& key, T& out) {
-    const auto it = map.find(key.GetCRC());
-    if (it == map.end())
-        return false;
-    out = T(it->second);
-    return true;
-}
-
-void InstallFakeSettingsFile() {
-    gFile = FakeSettingsFile();
-    gObjectSeams.IsPropertySetLoaded = [](const String& name) {
-        gFile.mAskedFiles.push_back(name.StdString());
-        return gFile.mbLoaded;
-    };
-    gObjectSeams.GetPropertySetString = [](const String&, const Symbol& key, String& value) {
-        return Serve(gFile.mStrings, key, value);
-    };
-    gObjectSeams.GetPropertySetInt = [](const String&, const Symbol& key, int32_t& value) {
-        return Serve(gFile.mInts, key, value);
-    };
-    gObjectSeams.GetPropertySetBool = [](const String&, const Symbol& key, bool& value) {
-        return Serve(gFile.mBools, key, value);
-    };
-    gObjectSeams.GetPropertySetTextureName = [](const String&, const Symbol& key, String& value) {
-        return Serve(gFile.mTextures, key, value);
-    };
-}
 
 // Without "prefs_platform.prop" the settings keep their values before loading, and an error line
 // says so.
@@ -114,21 +93,22 @@ TEST_F(PlatformTest, SettingsWithoutTheirFile) {
 // Index 0 reads the key as written, index i the key, a blank and the language's name; a language
 // without its own text falls back to index 0; absent keys keep their values.
 TEST_F(PlatformTest, PerLanguageSettings) {
-    InstallFakeSettingsFile();
-    const auto put = [](const char* key, const char* value) { gFile.mStrings[Symbol(key).GetCRC()] = value; };
+    SettingsFile file;
+    const auto put = [&](const char* key, const char* value) { file.Put(key, String(value)); };
     put("Save Game Title", "Harbor");
     put("Save Game Title german", "Hafen");
     put("Save Game Subtitle french", "Le port");
     put("Global Data Description simple chinese", "港口");
     put("Global Data Title korean", "");
     put("Save Game File", "HARBOR");
-    gFile.mInts[Symbol("Save Game Size").GetCRC()] = 65536;
-    gFile.mBools[Symbol("Require Sign In").GetCRC()] = true;
-    gFile.mTextures[Symbol("Reset Texture").GetCRC()] = "reset.d3dtx";
+    // A key of another type than its setting's is no value for it.
+    file.Put("Global Data Subtitle", int32_t(7));
+    file.Put("Save Game Size", int32_t(65536));
+    file.Put("Require Sign In", true);
+    file.Put("Reset Texture", Handle<PropertySet>(String("reset.d3dtx")));
 
     Platform::ResetSettings();
     LanguagePlatform(Platform::eLanguage_English).LoadSettings();
-    EXPECT_EQ(gFile.mAskedFiles, std::vector<std::string>{"prefs_platform.prop"});
 
     struct Case {
         int32_t mLanguage;
@@ -154,6 +134,7 @@ TEST_F(PlatformTest, PerLanguageSettings) {
         EXPECT_EQ(platform.GetGlobalDataTitle(), c.mGlobalDataTitle) << c.mLanguage;
         EXPECT_EQ(platform.GetGlobalDataDescription(), c.mGlobalDataDescription) << c.mLanguage;
     }
+    EXPECT_EQ(LanguagePlatform(Platform::eLanguage_English).GetGlobalDataSubtitle(), "");
     EXPECT_EQ(Platform::GetSaveGameFile(), "HARBOR");
     EXPECT_EQ(Platform::GetSaveGameSize(), 65536);
     EXPECT_TRUE(Platform::GetRequireSignIn());
@@ -192,11 +173,11 @@ TEST_F(PlatformTest, EveryPerLanguageKey) {
     const char* const suffixes[Platform::kLanguageCount] = {
         "", " french", " italian", " german", " spanish", " japanese", " dutch", " simple chinese", " korean",
     };
-    InstallFakeSettingsFile();
+    SettingsFile file;
     for (const Setting& setting : settings)
         for (const char* const suffix : suffixes) {
             const std::string key = std::string(setting.mKey) + suffix;
-            gFile.mStrings[Symbol(key.c_str()).GetCRC()] = key + " text";
+            file.Put(key, String(key + " text"));
         }
     Platform::ResetSettings();
     LanguagePlatform(Platform::eLanguage_English).LoadSettings();

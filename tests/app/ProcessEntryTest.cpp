@@ -66,6 +66,8 @@ struct EngineCopies {
                                    mTmp.Path() + "/settings"};
 
     EngineCopies() {
+        // The smallest game: a default pack with no data.
+        mTmp.WriteFile("Pack/default/.keep", "");
         EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mFirst));
         EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mRenamed));
     }

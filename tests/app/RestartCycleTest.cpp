@@ -83,16 +83,17 @@ TEST_F(RestartCycleTest, TwoCyclesInOneProcess) {
     EXPECT_EQ(count("FixedRenderTargets::UpdateSizes"), 1);
     EXPECT_EQ(count("FixedRenderTargets::Destroy"), 1);
     EXPECT_EQ(count("RenderDevice::Shutdown"), 1);
-    EXPECT_EQ(count("Scene::RemoveAll"), 2);
+    // Each run closes its scenes, and each shutdown closes whatever is left.
+    EXPECT_EQ(count("Scene::RemoveAll"), 4);
     const auto at = [](const char* name) {
         return std::find(Calls().begin(), Calls().end(), name) - Calls().begin();
     };
     EXPECT_LT(at("FixedRenderTargets::Destroy"), at("RenderDevice::CreateAfterEffects"));
     EXPECT_LT(at("RenderDevice::CreateAfterEffects"), at("RenderDevice::Shutdown"));
     // Each shutdown lets the scripts' shutdown callback run first, before anything is torn down.
-    EXPECT_EQ(count("RunShutdownScriptCallback"), 2);
-    EXPECT_LT(at("RunShutdownScriptCallback"), at("FixedRenderTargets::Destroy"));
-    EXPECT_LT(at("ScriptManager::RunProjectScript"), at("RunShutdownScriptCallback"));
+    EXPECT_EQ(count("CallShutdownCallback"), 2);
+    EXPECT_LT(at("CallShutdownCallback"), at("FixedRenderTargets::Destroy"));
+    EXPECT_LT(at("ScriptManager::RunProjectScript"), at("CallShutdownCallback"));
 
     // Nothing of the engine is left behind.
     EXPECT_EQ(GameEngine::Get(), nullptr);

@@ -1,4 +1,4 @@
-// The window tests' recorder, fake preferences and fixture.
+// The window tests' recorder, engine preferences and fixture.
 #include "tests/app/WindowTestSupport.h"
 
 #include "app/Application.h"
@@ -8,7 +8,7 @@
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/String.h"
-#include "foundation/Symbol.h"
+#include "object/RegisterMetaClassDescriptions.h"
 #include "platform/HeadlessWindowSystem.h"
 
 namespace cvtest {
@@ -17,21 +17,13 @@ namespace {
 bool gbInputEnabled = false;
 char gAgentWitness = 0;
 
-template <class T> bool Read(const std::map<std::string, T>& table, const Symbol& key, T& value) {
-    for (const auto& [name, stored] : table)
-        if (Symbol(name.c_str()) == key) {
-            value = stored;
-            return true;
-        }
-    return false;
-}
+const char* const kWindowKeys[] = {"Game Window Position", "Game Window Name", "Window Size",
+                                   "Fullscreen Size", "Windowed"};
 
-std::string NameOf(const Symbol& key) {
-    for (const char* name :
-         {"Window Size", "Fullscreen Size", "Windowed", "Game Window Position", "Game Window Name"})
-        if (Symbol(name) == key)
-            return name;
-    return "?";
+// Outlives every bare engine: a set outside the object cache, holding its own record.
+PropertySet& Defaults() {
+    static PropertySet* const defaults = new PropertySet;
+    return *defaults;
 }
 } // namespace
 
@@ -53,45 +45,53 @@ bool IsInputEnabled() {
     return gbInputEnabled;
 }
 
-FakePreferences& Preferences() {
-    static FakePreferences preferences;
-    return preferences;
+void InstallPreferences() {
+    RegisterMetaClassDescriptions();
+    RemovePreferences();
+    Defaults().ClearKeys(true);
+    ASSERT_NE(GameEngine::CreateBare(), nullptr);
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_TRUE(prefs->AddParent(Defaults().GetHandle()));
 }
 
-void InstallFakePreferences() {
-    Preferences() = FakePreferences();
-    gPreferenceSeams.IsLoaded = [] { return Preferences().mbLoaded; };
-    gPreferenceSeams.GetKeyValueVector2 = [](const Symbol& key, Vector2& value) {
-        return Read(Preferences().mVectors, key, value);
+void RemovePreferences() {
+    PropertySet::ProcessModifiedSets();
+    GameEngine::DestroyBare();
+}
+
+PropertySet& DefaultPreferences() {
+    return Defaults();
+}
+
+std::vector<std::string> WrittenPreferences() {
+    std::vector<std::string> written;
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    if (!prefs)
+        return written;
+    for (const char* name : kWindowKeys)
+        if (prefs->ExistKey(Symbol(name), false))
+            written.push_back(name);
+    const auto known = [](const Symbol& key) {
+        for (const char* name : kWindowKeys)
+            if (Symbol(name) == key)
+                return true;
+        return false;
     };
-    gPreferenceSeams.GetKeyValueRect = [](const Symbol& key, Rect& value) {
-        return Read(Preferences().mRects, key, value);
-    };
-    gPreferenceSeams.GetKeyValueString = [](const Symbol& key, String& value) {
-        std::string text;
-        if (!Read(Preferences().mStrings, key, text))
-            return false;
-        value = text.c_str();
-        return true;
-    };
-    gPreferenceSeams.GetKeyValueBool = [](const Symbol& key, bool& value) {
-        return Read(Preferences().mBools, key, value);
-    };
-    gPreferenceSeams.SetKeyValueBool = [](const Symbol& key, bool value) {
-        Preferences().mBools[NameOf(key)] = value;
-        Preferences().mWrites.push_back(NameOf(key));
-    };
-    gPreferenceSeams.SetKeyValueVector2 = [](const Symbol& key, const Vector2& value) {
-        Preferences().mVectors[NameOf(key)] = value;
-        Preferences().mWrites.push_back(NameOf(key));
-    };
-    gPreferenceSeams.SetKeyValueRect = [](const Symbol& key, const Rect& value) {
-        Preferences().mRects[NameOf(key)] = value;
-        Preferences().mWrites.push_back(NameOf(key));
-    };
+    prefs->ForEachKey([&](PropertySet::KeyInfo& key) {
+        if (!known(key.GetKey()))
+            written.push_back("?");
+    });
+    return written;
+}
+
+void ForgetWrittenPreferences() {
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->ClearKeys(false);
 }
 
 void WindowTest::SetUp() {
+    RemovePreferences();
     ResetAllSeams();
     ResetRenderSurfaceMetrics();
     MessageQueue::Clear();
@@ -126,6 +126,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
+    RemovePreferences();
     MessageQueue::Clear();
     platform::GetHeadlessWindowSystem().Reset();
     GameEngine::SetPaused(false);

@@ -1,16 +1,20 @@
-// Shared by the window tests: a recorder of the input events the window queues, a fake preference
-// set, and a fixture that leaves the window state (seams, metrics, queues, pause) as it found it.
+// Shared by the window tests: a recorder of the input events the window queues, the engine preferences
+// over a bare engine, and a fixture that leaves the window state (seams, metrics, queues, pause, engine)
+// as it found it.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/GameEngine.h"
 #include "foundation/Rect.h"
+#include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/PropertySet.h"
 
 class Agent;
 namespace platform {
@@ -42,22 +46,36 @@ std::ostream& operator<<(std::ostream& out, const QueuedEvent& e);
 std::vector<QueuedEvent>& QueuedEvents();
 bool IsInputEnabled();
 
-// The preference set as a table of keys; loaded unless told otherwise.
-struct FakePreferences {
-    bool mbLoaded = true;
-    std::map<std::string, Vector2> mVectors;
-    std::map<std::string, Rect> mRects;
-    std::map<std::string, std::string> mStrings;
-    std::map<std::string, bool> mBools;
-    // Every write, "key" in order.
-    std::vector<std::string> mWrites;
-};
-FakePreferences& Preferences();
-void InstallFakePreferences();
+// The engine preferences as the window finds them: a bare engine (GameEngine::CreateBare) whose
+// preference set has one parent, the defaults, standing for the game's preference files. The engine
+// set's own keys are then exactly what the code under test wrote.
+// Makes the bare engine with the defaults, emptied, behind its preference set.
+void InstallPreferences();
+// Ends the bare engine: there are no preferences from now on (the defaults stay, unread).
+void RemovePreferences();
+// The values the game's files hold; read through the engine set, never written by the window.
+PropertySet& DefaultPreferences();
+// The keys the code under test wrote (the engine set's own keys), in the order "Game Window Position",
+// "Game Window Name", "Window Size", "Fullscreen Size", "Windowed"; "?" for any other key. Empty
+// without an engine.
+std::vector<std::string> WrittenPreferences();
+// Drops what was written, so WrittenPreferences starts again from nothing.
+void ForgetWrittenPreferences();
+// The value the code under test wrote for the key (withDefaults false), or the value the engine reads
+// (withDefaults true: the written one, else the default); T() when there is none of that type.
+template <class T> T WrittenPreference(const char* key, bool withDefaults = false) {
+    T value{};
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->GetKeyValue(Symbol(key), value, withDefaults);
+    return value;
+}
+template <class T> T ReadPreference(const char* key) {
+    return WrittenPreference<T>(key, true);
+}
 
 // Seams recording queued events (dropped while input is disabled, as the queue does), the fake
 // selectable query, and the cursor module's cursor 0 following the window's cursor 0 (no letterbox);
-// a device of 800 x 450.
+// a device of 800 x 450. No engine, so no preferences, until a test installs them.
 class WindowTest : public ::testing::Test {
 protected:
     static constexpr int32_t kDeviceWidth = 800;

@@ -47,6 +47,32 @@ TEST(PathName, EscapingNames) {
     }
 }
 
+// A name from data that must stay directly inside its folder is one plain name; a folder's own name is
+// its last name whatever separators end it.
+TEST(PathName, SingleAndLastNames) {
+    struct Case {
+        std::string_view name;
+        bool single;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"german", true, "german"},
+        {"..", false, ".."},
+        {".", false, "."},
+        {"", false, ""},
+        {"a/b", false, "b"},
+        {"a\\b\\", false, "b"},
+        {"/g/Pack/default/", false, "default"},
+        {"C:x", false, "C:x"},
+        {std::string_view("ab\0c", 4), false, "ab"},
+        {"..german", true, "..german"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathname::IsSingleName(c.name), c.single) << c.name;
+        EXPECT_EQ(pathname::LastName(c.name).c_str(), std::string(c.last)) << c.name;
+    }
+}
+
 // A folder holds what starts with its own path and a separator: a sibling that only shares the
 // folder's text ("saves2") must not count as inside it.
 TEST(PathName, InsideFolder) {

@@ -1,4 +1,4 @@
-// Descriptions of Color, Polar, UID::Generator, UID::Owner and DateStamp: names, member lists, flags,
+// Descriptions of Color, Polar, Rect, UID::Generator, UID::Owner and DateStamp: names, member lists, flags,
 // their operations, and their wire forms through streams, damaged ones included.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "foundation/Color.h"
 #include "foundation/DateStamp.h"
 #include "foundation/Polar.h"
+#include "foundation/Rect.h"
 #include "foundation/String.h"
 #include "foundation/UID.h"
 #include "object/MetaClassDescription.h"
@@ -91,6 +92,14 @@ TEST(MetaFoundationTypes, Descriptions) {
          sizeof(Polar),
          0,
          {{"mR", f}, {"mTheta", f}, {"mPhi", f}}},
+        {GetMetaClassDescription<Rect>(),
+         "Rect",
+         sizeof(Rect),
+         0x2,
+         {{"left", GetMetaClassDescription<Long32>()},
+          {"right", GetMetaClassDescription<Long32>()},
+          {"top", GetMetaClassDescription<Long32>()},
+          {"bottom", GetMetaClassDescription<Long32>()}}},
         {GetMetaClassDescription<UID::Generator>(),
          "UID::Generator",
          sizeof(UID::Generator),
@@ -183,14 +192,19 @@ TEST(MetaFoundationTypes, TextAndEquivalenceOperations) {
     EXPECT_FALSE(eq.mbEqual);
 }
 
-// Wire forms: Color as four floats r, g, b, a; a date stamp as seven bytes, a 16-bit day of the year
-// and a byte; the id counters as one int each. All come back equal from every stream format.
+// Wire forms: Color as four floats r, g, b, a; Rect as left, right, top, bottom (not its stored order);
+// a date stamp as seven bytes, a 16-bit day of the year and a byte; the id counters as one int each. All
+// come back equal from every stream format.
 TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
     RegisterMetaClassDescriptions();
     Color c(1, 2, 3, 4);
     const Bytes colorBody = WriteBody(&c, GetMetaClassDescription<Color>());
     const Bytes colorExpect = {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40};
     EXPECT_EQ(colorBody, colorExpect);
+    Rect rect{1, 2, 3, 4};
+    const Bytes rectBody = WriteBody(&rect, GetMetaClassDescription<Rect>());
+    const Bytes rectExpect = {1, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0};
+    EXPECT_EQ(rectBody, rectExpect);
     DateStamp stamp = SampleStamp();
     const Bytes stampBody = WriteBody(&stamp, GetMetaClassDescription<DateStamp>());
     const Bytes stampExpect = {58, 59, 23, 31, 11, 126, 4, 0x6C, 0x01, 0};
@@ -208,10 +222,12 @@ TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
             o.miUniqueID = 12;
             Color color(0.1f, 0.2f, 0.3f, 0.4f);
             DateStamp d = SampleStamp();
+            Rect r{-5, 6, 1920, 1080};
             ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription<UID::Generator>()));
             ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription<UID::Owner>()));
             ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription<Color>()));
             ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription<DateStamp>()));
+            ASSERT_TRUE(PerformMetaSerialize(s, &r, GetMetaClassDescription<Rect>()));
             ASSERT_TRUE(s.Close());
         }
         MetaStream s;
@@ -220,14 +236,17 @@ TEST(MetaFoundationTypes, WireFormsAndRoundTrips) {
         UID::Owner o;
         Color color;
         DateStamp d;
+        Rect r;
         ASSERT_TRUE(PerformMetaSerialize(s, &g, GetMetaClassDescription<UID::Generator>()));
         ASSERT_TRUE(PerformMetaSerialize(s, &o, GetMetaClassDescription<UID::Owner>()));
         ASSERT_TRUE(PerformMetaSerialize(s, &color, GetMetaClassDescription<Color>()));
         ASSERT_TRUE(PerformMetaSerialize(s, &d, GetMetaClassDescription<DateStamp>()));
+        ASSERT_TRUE(PerformMetaSerialize(s, &r, GetMetaClassDescription<Rect>()));
         EXPECT_EQ(g.miNextUniqueID, 77);
         EXPECT_EQ(o.miUniqueID, 12);
         EXPECT_EQ(color, Color(0.1f, 0.2f, 0.3f, 0.4f));
         EXPECT_TRUE(SameStamp(d, SampleStamp()));
+        EXPECT_EQ(r, (Rect{-5, 6, 1920, 1080}));
     }
 }
 

@@ -149,11 +149,14 @@ TEST_F(PropertyCallbacks, AddingAndRemovingCallbacks) {
     std::unique_ptr<FunctionBase> like1(Watch(w1));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), like1.get()));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 2);
     EXPECT_TRUE(set.RemoveKeyCallback(Key("k"), like1.get()));
     EXPECT_FALSE(set.HasKeyCallback(Key("k"), like1.get()));
     EXPECT_TRUE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 1);
     EXPECT_TRUE(set.RemoveCallbacksOf(&w2));
     EXPECT_FALSE(set.HasKeyCallback(Key("k"), nullptr));
+    EXPECT_EQ(set.GetKeyCallbackCount(Key("k")), 0);
     EXPECT_FALSE(set.RemoveKeyCallback(Key("k"), like1.get()));
 
     // Two key functions for the same set and key are equal, so either removes the other.

@@ -1,9 +1,10 @@
 // The process and its children: executable path, start folder, exit codes of children, environment
-// passed on, a killed child reaped.
+// passed on, a killed child reaped, and the end of the process with its streams written out.
 #include "platform/Process.h"
 
 #include "tests/support/TempDir.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,20 @@ TEST(Process, KillEndsARunningChild) {
     child.Kill();
     EXPECT_FALSE(child.IsRunning());
     EXPECT_FALSE(child.Start("/nonexistent/program", {}) && child.Wait(10000, code) && code == 0);
+}
+
+// The process's end skips exit-time destructors but not the C streams' buffers: whatever the engine
+// wrote to a buffered stream before it ended is written out.
+TEST(ProcessDeathTest, EndProcessFlushesBufferedStreams) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static char buffer[4096];
+            std::setvbuf(stderr, buffer, _IOFBF, sizeof(buffer));
+            std::fputs("the last line before the end\n", stderr);
+            platform::EndProcess(3);
+        },
+        ::testing::ExitedWithCode(3), "the last line before the end");
 }
 
 } // namespace

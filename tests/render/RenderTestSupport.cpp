@@ -1,6 +1,7 @@
 // The renderer tests' preferences, fixture and log helpers.
 #include "tests/render/RenderTestSupport.h"
 
+#include "app/GameEngine.h"
 #include "app/MessageQueue.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
@@ -9,6 +10,8 @@
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "render/InstallRenderSeams.h"
@@ -39,62 +42,61 @@ size_t CountCalls(const platform::CallLog& log, platform::GraphicsCall call) {
 }
 
 namespace {
-TestPreferences* gpPreferences = nullptr;
-
-template <class T> bool ReadPref(const Symbol& key, T& value) {
-    return gpPreferences->Prefs().GetKeyValue(key, value);
-}
-template <class T> void WritePref(const Symbol& key, const T& value) {
-    gpPreferences->Prefs().SetKeyValue(key, value);
-}
+// The keys whose callbacks the device binds.
+const char* const kRenderKeys[] = {"Windowed",         "FX anti-aliasing", "FX anti-aliasing Type",
+                                   "Background Color", "Fullscreen Size",  "Texture Quality"};
+// A key of the test's own: its callback runs whenever every callback of the set runs at once.
+const Symbol kProbeKey("Render Test Probe");
 } // namespace
+
+// Takes the count of each render key's callbacks when it runs.
+class TestPreferences::AllCallbacksProbe final : public FunctionBase {
+public:
+    explicit AllCallbacksProbe(TestPreferences& owner) : mOwner(owner) {}
+    bool Equals(const FunctionBase* other) const override { return other == this; }
+    using FunctionBase::Call;
+    void Call(const void*, MetaClassDescription*) override {
+        for (const char* key : kRenderKeys)
+            mOwner.mCallbacksWhenAllRan[Symbol(key)] = mOwner.Prefs().GetKeyCallbackCount(Symbol(key));
+    }
+
+private:
+    TestPreferences& mOwner;
+};
 
 TestPreferences::TestPreferences() {
     RegisterMetaClassDescriptions();
-    gpPreferences = this;
-    gPreferenceSeams.IsLoaded = [] { return gpPreferences->mbLoaded; };
-    gPreferenceSeams.GetKeyValueBool = &ReadPref<bool>;
-    gPreferenceSeams.GetKeyValueVector2 = &ReadPref<Vector2>;
-    gPreferenceSeams.SetKeyValueBool = [](const Symbol& key, bool value) { WritePref(key, value); };
-    gPreferenceSeams.SetKeyValueVector2 = &WritePref<Vector2>;
-    gPreferenceSeams.AddKeyCallback = [](const Symbol& key, FunctionBase* callback) {
-        const bool added = gpPreferences->mPrefs.AddKeyCallback(key, callback);
-        gpPreferences->mCallbacks[key] += added ? 1 : 0;
-        return added;
-    };
-    gPreferenceSeams.RemoveKeyCallback = [](const Symbol& key, const FunctionBase* like) {
-        const bool removed = gpPreferences->mPrefs.RemoveKeyCallback(key, like);
-        gpPreferences->mCallbacks[key] -= removed ? 1 : 0;
-        return removed;
-    };
-    gPreferenceSeams.CallAllKeyCallbacks = [] {
-        gpPreferences->mCallbacksWhenAllRan = gpPreferences->mCallbacks;
-        gpPreferences->mPrefs.CallAllCallbacks(nullptr);
-    };
-    gObjectSeams.GetPropertySetBool = [](const String& name, const Symbol& key, bool& value) {
-        return name == String(kRenderingSystemName) &&
-               gpPreferences->mRenderingSystem.GetKeyValue(key, value);
-    };
+    GameEngine::CreateBare();
+    mpPrefs = GameEngine::GetPreferences();
+    EXPECT_NE(mpPrefs, nullptr) << "an engine existed already";
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    PropertySet* const settings = new PropertySet;
+    HandleObjectInfo* const record =
+        cache->AddObject(String(kRenderingSystemName), settings, GetMetaClassDescription<PropertySet>());
+    if (record == cache->GetNullObject()) {
+        ADD_FAILURE() << "the renderer's settings are not in the cache";
+        delete settings;
+    } else {
+        record->SetNonPurgeable(true);
+        mpRenderingSystem = settings;
+    }
+    Prefs().SetKeyValue(kProbeKey, true);
+    PropertySet::ProcessModifiedSets();
+    Prefs().AddKeyCallback(kProbeKey, new AllCallbacksProbe(*this));
 }
 
 TestPreferences::~TestPreferences() {
     PropertySet::ProcessModifiedSets();
-    gPreferenceSeams = PreferenceSeams{};
-    gObjectSeams = ObjectSeams{};
-    gpPreferences = nullptr;
+    GameEngine::DestroyBare();
 }
 
-int TestPreferences::CountOf(const Counts& counts, const char* key) {
-    const auto it = counts.find(Symbol(key));
-    return it == counts.end() ? 0 : it->second;
-}
-
-int TestPreferences::GetCallbackCount(const char* key) const {
-    return CountOf(mCallbacks, key);
+int TestPreferences::GetCallbackCount(const char* key) {
+    return Prefs().GetKeyCallbackCount(Symbol(key));
 }
 
 int TestPreferences::GetCallbackCountWhenAllRan(const char* key) const {
-    return CountOf(mCallbacksWhenAllRan, key);
+    const auto it = mCallbacksWhenAllRan.find(Symbol(key));
+    return it == mCallbacksWhenAllRan.end() ? 0 : it->second;
 }
 
 void RenderDeviceTest::SetUp() {

@@ -1,5 +1,5 @@
-// Shared by the renderer tests: the engine preference set and "rendering_system.prop" as property sets
-// behind the application's seams; a fixture that gives each test the renderer installed in the
+// Shared by the renderer tests: the engine preference set over a bare engine and "rendering_system.prop"
+// in its object cache; a fixture that gives each test the renderer installed in the
 // application's seams, a recording backend of its profile, a game window on the headless window system
 // and fresh render surface metrics; and helpers that read the call log.
 #pragma once
@@ -26,9 +26,10 @@ std::vector<std::string> CallNames(const platform::CallLog& log, size_t from = 0
 // How many records of one call the log holds.
 size_t CountCalls(const platform::CallLog& log, platform::GraphicsCall call);
 
-// The preference set and the renderer's settings file as two property sets in memory, installed in the
-// application's preference and object seams for as long as this lives (one at a time). The key
-// callbacks bound through the seams are counted per key.
+// The engine preferences over a bare engine (GameEngine::CreateBare), and the renderer's settings file
+// as a property set of the engine's object cache under its own name, for as long as this lives (one at
+// a time). The key callbacks are counted per key as the preference set holds them, now and when every
+// callback last ran at once.
 class TestPreferences {
 public:
     static constexpr const char* kRenderingSystemName = "rendering_system.prop";
@@ -38,34 +39,31 @@ public:
     TestPreferences(const TestPreferences&) = delete;
     TestPreferences& operator=(const TestPreferences&) = delete;
 
-    PropertySet& Prefs() { return mPrefs; }
-    PropertySet& RenderingSystem() { return mRenderingSystem; }
-    // While not loaded the preference seams read and write nothing.
-    void SetLoaded(bool loaded) { mbLoaded = loaded; }
+    // The engine preference set.
+    PropertySet& Prefs() { return *mpPrefs; }
+    PropertySet& RenderingSystem() { return *mpRenderingSystem; }
 
     // Stores a preference and drains the modified sets, as the frame step does: its callbacks run.
     template <class T> void Set(const char* key, const T& value) {
-        mPrefs.SetKeyValue(Symbol(key), value);
+        Prefs().SetKeyValue(Symbol(key), value);
         PropertySet::ProcessModifiedSets();
     }
     // The stored preference; T() when there is none of that type.
     template <class T> T Get(const char* key) {
         T value{};
-        mPrefs.GetKeyValue(Symbol(key), value);
+        Prefs().GetKeyValue(Symbol(key), value);
         return value;
     }
     // Callbacks of the key bound now, and bound when every callback was last run at once.
-    int GetCallbackCount(const char* key) const;
+    int GetCallbackCount(const char* key);
     int GetCallbackCountWhenAllRan(const char* key) const;
 
 private:
+    class AllCallbacksProbe;
     using Counts = std::map<Symbol, int, SymbolLess>;
-    static int CountOf(const Counts& counts, const char* key);
 
-    PropertySet mPrefs;
-    PropertySet mRenderingSystem;
-    bool mbLoaded = true;
-    Counts mCallbacks;
+    PropertySet* mpPrefs = nullptr;
+    PropertySet* mpRenderingSystem = nullptr; // the object cache's
     Counts mCallbacksWhenAllRan;
 };
 

@@ -186,13 +186,18 @@ TEST_F(ScriptCallbacks, CallbackListFactories) {
     EXPECT_EQ(Heard(), "3;3");
 }
 
-// The shutdown hook: unbound it does nothing; bound by name it is called once, then every reference goes.
+// The shutdown hook as the engine's shutdown runs it (the call, then every reference goes): unbound it
+// does nothing; bound by name it is called once.
 TEST_F(ScriptCallbacks, ShutdownHook) {
-    RunShutdownScriptCallback();
+    const auto shutdown = [] {
+        GetShutdownScriptCallback().Call(nullptr, nullptr);
+        LUAFunction::UnrefAll();
+    };
+    shutdown();
     EXPECT_EQ(Heard(), "");
     GetShutdownScriptCallback().BindByName(String("note"));
     LUAFunction plain(String("other"));
-    RunShutdownScriptCallback();
+    shutdown();
     EXPECT_EQ(Heard(), "nil");
     EXPECT_FALSE(GetShutdownScriptCallback().IsBound());
     EXPECT_FALSE(plain.IsBound());

@@ -252,9 +252,24 @@ TEST_F(ScriptObjects, RulesAreReleasedOnFirstPush) {
     FullCollection();
     EXPECT_FALSE(first);
     EXPECT_EQ(FromGlobal("rule2"), second.get());
-    // The first object's deletion left the rule's current script object mapped.
+    // Both belong to their tables: neither is the rule's current script object.
     EXPECT_EQ(ScriptObject::FindForObject(&rule), nullptr);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A released object that the collector deletes later must leave the engine object's current script
+// object mapped: unmapping it would make the next lookup build a second object and table for it.
+TEST_F(ScriptObjects, ADyingReleasedObjectLeavesTheCurrentOneMapped) {
+    int thing = 0;
+    const WeakPtr<ScriptObject> released = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+    Expose(released.get(), "old");
+    released->ReleaseToCollector(L, false);
+    const Ptr<ScriptObject> current = ScriptManager::GetScriptObject(&thing, ThingType());
+    ASSERT_NE(current.get(), released.get());
+    Eval("old = nil");
+    FullCollection();
+    EXPECT_FALSE(released);
+    EXPECT_EQ(ScriptManager::FindScriptObject(&thing), current);
 }
 
 // An object the engine deletes (an agent's teardown) leaves scripts a plain table; one whose engine
@@ -334,6 +349,74 @@ TEST_F(ScriptObjects, ForgedTablesAreRefused) {
     FullCollection();
     EXPECT_EQ(ScriptManager::FindScriptObject(&thing), owned);
     EXPECT_EQ(FromGlobal("real"), nullptr);
+}
+
+// The engine's references live in the globals table, where a script can overwrite them (_G used as an
+// array, or a loop over its numbered keys). Whatever it writes there, the engine goes on with the right
+// key and metatables, finds its objects' tables again and never takes another table for one: a nil key
+// would end the process when an object dies, a number or a text taken for a metatable would corrupt
+// memory.
+TEST_F(ScriptObjects, ReferencesOverwrittenByAScript) {
+    // The last: another object's table, which the engine must not take for (or empty as) this one's.
+    const char* const values[] = {"nil", "5", "'text'", "{}", "victim"};
+    for (const char* value : values) {
+        ScriptManager::Initialize();
+        L = ScriptManager::GetState();
+        int thing = 0;
+        int other = 0;
+        int released = 0;
+        ScriptObject* const held = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+        Expose(held, "before");
+        const WeakPtr<ScriptObject> toRelease = ScriptManager::GetScriptObject(&released, ThingType()).get();
+        Expose(toRelease.get(), "toRelease");
+        int victim = 0;
+        ScriptObject* const victimObject = ScriptManager::GetScriptObject(&victim, ThingType()).get();
+        Expose(victimObject, "victim");
+        int dying = 0;
+        ScriptObject* const dyingObject = ScriptManager::GetScriptObject(&dying, ThingType()).get();
+        Expose(dyingObject, "dying");
+        Eval(std::string(
+                 "local numbered = {} "
+                 "for k in pairs(_G) do if type(k) == 'number' then numbered[#numbered + 1] = k end end "
+                 "for _, k in ipairs(numbered) do _G[k] = ") +
+             value + " end");
+
+        // Deleted while its slot holds what the script wrote: the table it empties is its own, and the
+        // slot keeps the script's value.
+        const std::string dyingSlot = "_G[" + std::to_string(dyingObject->GetTableRef()) + "]";
+        ScriptManager::DeleteScriptObject(dyingObject);
+        EXPECT_EQ(Eval("return rawget(dying, '__ScriptObject')"), "nil") << value;
+        EXPECT_EQ(Eval("return type(" + dyingSlot + ") == type(" + value + ")"), "true") << value;
+        EXPECT_EQ(FromGlobal("victim"), victimObject) << value;
+
+        // The object keeps its table, and the script keeps what it wrote over the old slot.
+        const std::string oldSlot = "_G[" + std::to_string(held->GetTableRef()) + "]";
+        Expose(held, "again");
+        EXPECT_TRUE(SameTable(L, "before", "again")) << value;
+        EXPECT_EQ(FromGlobal("again"), held) << value;
+        EXPECT_EQ(Eval("return type(" + oldSlot + ") == type(" + value + ")"), "true") << value;
+        EXPECT_EQ(Eval("return rawget(again, '__ScriptObject') ~= nil"), "true") << value;
+        ScriptObject* const fresh = ScriptManager::GetScriptObject(&other, ThingType()).get();
+        Expose(fresh, "fresh");
+        EXPECT_EQ(FromGlobal("fresh"), fresh) << value;
+
+        ScriptObject* const symbol = new ScriptObject();
+        symbol->SetSymbol(Symbol("x"));
+        Expose(symbol, "symbol");
+        EXPECT_EQ(Eval("return getmetatable(symbol) == debug.getregistry().SymbolMetaTable"), "true")
+            << value;
+        delete symbol;
+
+        toRelease->ReleaseToCollector(L, false);
+        Eval("toRelease = nil");
+        FullCollection();
+        EXPECT_FALSE(toRelease) << value;
+
+        ScriptManager::DeleteScriptObject(held);
+        EXPECT_EQ(Eval("return rawget(again, '__ScriptObject')"), "nil") << value;
+        EXPECT_EQ(FromGlobal("victim"), victimObject) << value;
+        EXPECT_EQ(lua_gettop(L), 0) << value;
+    }
 }
 
 // print writes a script object as the quoted name of its engine object, "symbol" for a symbol, and

@@ -123,6 +123,11 @@ int luaStart(lua_State* L) {
     ScriptManager::StartThread(L, 1);
     return 0;
 }
+// A script function that fails.
+int luaFail(lua_State*) {
+    ScriptReportError("it failed");
+    return 0;
+}
 
 CallbackList* Listed(std::map<int32_t, CallbackList>& lists, int32_t id) {
     const auto found = lists.find(id);
@@ -186,6 +191,7 @@ protected:
             {"WaitHandler", &luaWaitHandler},
             {"AllowSleep", &luaAllowSleep},
             {"Start", &luaStart},
+            {"Fail", &luaFail},
         };
         for (const auto& f : functions)
             lua_register(L, f.name, f.function);
@@ -249,6 +255,17 @@ TEST_F(ScriptThreads, SleepWhereNotAllowedIsReported) {
     EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
     RunFrames(3);
     EXPECT_THAT(gLog, ElementsAre("b@2"));
+}
+
+// A failing script function is reported while a script thread runs it, and not from the main state.
+TEST_F(ScriptThreads, FailuresAreReportedOnlyInThreads) {
+    TakeLines();
+    Start("Fail() Yield() Fail()");
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("it failed")));
+    RunFrames(1);
+    EXPECT_EQ(TakeReports("ScriptError").size(), 1u);
+    Eval("Fail()");
+    EXPECT_THAT(TakeReports("ScriptError"), IsEmpty());
 }
 
 // Controller and dialog waits end when what they wait for ends: the thread resumes at once, and the
@@ -405,6 +422,30 @@ TEST_F(ScriptThreads, DeadThreadsAreReapedOrReported) {
     EXPECT_TRUE(pushed->IsReleased());
     EXPECT_EQ(Eval("thread = nil collectgarbage() collectgarbage()"), "nil");
     EXPECT_FALSE(pushed);
+}
+
+// A thread's coroutine that can never run again (a script resumed it to its end itself, or overwrote the
+// globals slot that held it) makes the thread Dead and it is reaped: kept Executing, it would be
+// resumed in vain every frame and never let go.
+TEST_F(ScriptThreads, ThreadsWhoseCoroutineIsGoneAreReaped) {
+    struct Case {
+        const char* what;
+        const char* after; // run on the main state after the thread's first yield
+    };
+    const Case cases[] = {
+        {"finished by a script", "coroutine.resume(co)"},
+        {"slot overwritten", "for k, v in pairs(_G) do if v == co then _G[k] = 5 end end"},
+    };
+    for (const Case& c : cases) {
+        NewState();
+        const WeakPtr<ScriptObject> thread = Start("co = coroutine.running() Yield() Log('b')").get();
+        ASSERT_TRUE(thread) << c.what;
+        EXPECT_EQ(Eval(c.after), "nil") << c.what;
+        RunFrames(1);
+        EXPECT_FALSE(thread) << c.what;
+        EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0) << c.what;
+        EXPECT_EQ(lua_gettop(L), 0) << c.what;
+    }
 }
 
 // StartThread runs the function with its arguments until it yields and leaves what it yielded; a value

@@ -1,0 +1,99 @@
+// The engine's constant names: the keys of the engine preferences, of the language, game and service
+// settings and of the renderer switches, the names of animated values, and a few resource names. Each
+// text is fixed byte for byte: property sets and animations compare these names as symbols, and the
+// game's data files carry them.
+//
+// Built by static initialisation: valid from the start of main, so no other static initialiser may
+// read them. The script host keeps its own three keys ("Project Script", "Engine Script",
+// "LUA System File") beside the code that reads them.
+#pragma once
+
+class Symbol;
+
+// ---- Engine preference keys (the engine preference set) ----
+// Audio volumes and mix factors (float), bound to the engine's setters.
+extern const Symbol kPropKeyVolumeMaster;
+extern const Symbol kPropKeyVolumeMusic;
+extern const Symbol kPropKeyVolumeSound;
+extern const Symbol kPropKeyVolumeVoice;
+extern const Symbol kPropKeyVolumeAmbient;
+extern const Symbol kPropKeyAudioMixMaster;
+extern const Symbol kPropKeyAudioMixMusic;
+extern const Symbol kPropKeyAudioMixSound;
+extern const Symbol kPropKeyAudioMixVoice;
+extern const Symbol kPropKeyAudioMixAmbient;
+// bool.
+extern const Symbol kPropKeyLangRespectVolumeContribution;
+// bool; true after the initialisation.
+extern const Symbol kPropKeyChoreAgentGroupFilterIncludesNonskeleton;
+// bool; a new user file sets it from the installer's language.
+extern const Symbol kPropKeyEnableSubtitles;
+// Set<String>: the localisation sub-folders that take part in look-ups.
+extern const Symbol kPropKeyOpenLocalizations;
+// float; 1.0 and 0.075 when missing, put back to those at every shutdown.
+extern const Symbol kPropKeyTimedTextMinSeconds;
+extern const Symbol kPropKeyTimedTextSecondsPerLetter;
+// Usage counters: String descriptions, int counts, float seconds.
+extern const Symbol kPropKeyUsageOS;
+extern const Symbol kPropKeyUsageCPU;
+extern const Symbol kPropKeyUsageGPU;
+extern const Symbol kPropKeyUsageLaunchCount;
+extern const Symbol kPropKeyUsageShutdownCount;
+extern const Symbol kPropKeyUsageSessionExecutionTime;
+extern const Symbol kPropKeyUsageTotalExecutionTime;
+// String; the project's name.
+extern const Symbol kPropKeyProjectName;
+
+// ---- Game window keys (defaults in "prefs_gamewindow.prop"; the window and the device read them) ----
+// bool; a new user file sets it from safe mode; the third frame and Alt+Enter apply it.
+extern const Symbol kPropKeyWindowed;
+// Vector2, pixels: the windowed client size, and the full-screen size (the start-up sets the latter to
+// 1024 x 768 in "prefs_gamewindow.prop").
+extern const Symbol kPropKeyWindowSize;
+extern const Symbol kPropKeyFullscreenSize;
+// Rect: the window's left and top (right and bottom 0).
+extern const Symbol kPropKeyGameWindowPosition;
+// String: the window's title.
+extern const Symbol kPropKeyGameWindowName;
+
+// ---- Language, dialog, game and service keys ----
+// String: the current legacy language database's file name ("<language>.langdb").
+extern const Symbol kPropKeyGameLanguageDatabase;
+// String: the user's language; its default lives in "prefs_language.prop".
+extern const Symbol kPropKeyGameLanguage;
+// String: the operating system's language as the platform reports it.
+extern const Symbol kPropKeySystemLanguage;
+// bool: the Dlg dialog system instead of the legacy one.
+extern const Symbol kPropKeyEnableDialogSystem20;
+extern const Symbol kPropKeyDialogDebuggingMode;
+// Handle<PropertySet>: how the Dlg system presents choices.
+extern const Symbol kPropKeyChoicePresentationProperties;
+// String.
+extern const Symbol kPropKeyDefaultGameLogicProperties;
+// DCArray<String>: the remote-sync file systems loaded at start-up.
+extern const Symbol kPropKeySynchFsManagerLoadOnBoot;
+
+// ---- Renderer switches ("rendering_system.prop", bool) ----
+extern const Symbol kPropKeyGammaCorrect;
+extern const Symbol kPropKeyForcedAlphaEnablesZWrites;
+extern const Symbol kPropKeyLegacyLightLimits;
+extern const Symbol kPropKeyAutomaticAlphaSort;
+extern const Symbol kPropKeyExtendedSpecular;
+
+// ---- Animated values ----
+// The root-motion values of an animation.
+extern const Symbol kAnimValueAbsoluteNode;
+extern const Symbol kAnimValueRelativeNode;
+// A sound's pan and pitch.
+extern const Symbol kAnimValuePan;
+extern const Symbol kAnimValuePitch;
+
+// ---- Other names (texts: they own no memory, so they are ready before any initialiser runs) ----
+// The key of an agent's run-time visibility.
+inline constexpr const char* kRuntimeVisibleKey = "Runtime: Visible";
+inline constexpr const char* kModuleAnimationFile = "module_animation.prop";
+// Keys of sound data.
+inline constexpr const char* kSoundLengthKey = "Sound Length";
+inline constexpr const char* kNumberOfSoundsKey = "Number of Sounds";
+// The note collection of the What's-New notes: "WhatsNew." and the notes' extension.
+inline constexpr const char* kWhatsNewNotesName = "WhatsNew.note";
