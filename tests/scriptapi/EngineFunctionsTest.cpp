@@ -28,3 +28,11 @@ TEST_F(EngineFunctions, QuitPostsTheQuitRequest) {
     }
     EXPECT_EQ(quits, 2);
 }
+
+// Without an engine there are no preferences: "GetPreferences" gives nothing and "SavePrefs" false,
+// after its arguments.
+TEST_F(EngineFunctions, NoEngineNoPreferences) {
+    EXPECT_EQ(Eval("return select('#', GetPreferences())"), "0");
+    EXPECT_EQ(Eval("return select('#', SavePrefs(1, 2))"), "3");
+    EXPECT_EQ(Eval("local a, b, saved = SavePrefs(1, 2) return tostring(saved)"), "false");
+}
