@@ -278,3 +278,28 @@ TEST_F(PropertySetFunctions, NoSet) {
     EXPECT_EQ(mpSet->GetNumKeys(true), 0);
     EXPECT_EQ(mpSet->GetNumChildren(), 0);
 }
+
+// Keys and type names of the wrong kind: the conversion reports them, the functions answer as for a
+// key that exists nowhere, and an unknown type name makes nothing.
+TEST_F(PropertySetFunctions, WrongKeysAndTypeNames) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Gold"), 1);
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"PropertyGet(hero, {})", "nil"},
+        {"PropertyExists(hero, print)", "false"},
+        {"PropertyGetKeyType(hero, true)", "nil"},
+        {"PropertyIsLocal(hero, {})", "false"},
+        {"PropertyMakeLocal(hero, {})", "false"},
+        {"PropertyGetKeyPropertySet(hero, {})", "nil"},
+        {"select('#', PropertyCreate(hero, 'Gold', {}, 5))", "0"},
+        {"select('#', PropertyCreate(hero, 'Silver', 5))", "0"},
+        {"PropertyGet(hero, 'Gold')", "1"},
+        {"PropertyExists(hero, 'Silver')", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("return ") + c.call), c.result) << c.call;
+    EXPECT_EQ(mpSet->GetNumKeys(false), 1);
+}
