@@ -6,7 +6,6 @@
 #include "script/ScriptObjectFwd.h"
 
 struct lua_State;
-class HandleBase;
 class PropertySet;
 class Symbol;
 
