@@ -35,9 +35,13 @@ public:
 
     // mPropertyFlags bits.
     enum PropertyFlags : uint32_t {
-        ePropFlag_ExtraSetFollows = 0x400,    // a reader finds one more set after the keys and drops it
-        ePropFlag_NeverSerialized = 0x800,    // operation 20 refuses (2) with a console line
-        ePropFlag_WaitingForParents = 0x1000, // on the pending-registration list (a load batch runs)
+        ePropFlag_RunTime = 0x10,              // made by the program, not loaded from a file
+        ePropFlag_ScriptWritesNotSaved = 0x80, // a script's writes do not mark it for save games
+        ePropFlag_InSaveGames = 0x100,         // stored in save games
+        ePropFlag_NeverInSaveGames = 0x200,    // never stored in save games
+        ePropFlag_ExtraSetFollows = 0x400,     // a reader finds one more set after the keys and drops it
+        ePropFlag_NeverSerialized = 0x800,     // operation 20 refuses (2) with a console line
+        ePropFlag_WaitingForParents = 0x1000,  // on the pending-registration list (a load batch runs)
         ePropFlag_RecordLockedWhileWaiting = 0x2000,
         ePropFlag_KeptFromMemory = 0x8000, // a read keeps the value the set had in memory
         ePropFlag_Embedded = 0x10000,      // owned by another resource: never imported, written or a parent

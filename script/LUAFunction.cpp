@@ -217,6 +217,8 @@ int32_t LUAFunction::GetCount() {
 // ---- LUAPropertyKeyCallback ----
 
 LUAPropertyKeyCallback::~LUAPropertyKeyCallback() {
+    // Only the reference: this callback is leaving its key already (or was never on one).
+    LUAFunction::Unref();
     mpPropertySet = nullptr;
 }
 
@@ -260,12 +262,16 @@ void LUAPropertyKeyCallback::Unref() {
     }
 }
 
+void LUAPropertyKeyCallback::SetTarget(PropertySet* set, const Symbol& key) {
+    mpPropertySet = set;
+    mKey = key;
+    mpKeyType = set ? set->GetKeyType(key) : nullptr;
+}
+
 bool LUAPropertyKeyCallback::Install(PropertySet* set, const Symbol& key) {
     if (!set)
         return false;
-    mpPropertySet = set;
-    mKey = key;
-    mpKeyType = set->GetKeyType(key);
+    SetTarget(set, key);
     if (set->AddKeyCallback(key, this))
         return true;
     mpPropertySet = nullptr;

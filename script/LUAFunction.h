@@ -74,6 +74,8 @@ private:
 class LUAPropertyKeyCallback final : public LUAFunction {
 public:
     LUAPropertyKeyCallback() = default;
+    // Drops the reference: the set deletes its callbacks when a script removes one or when the set
+    // goes, and nothing else would let go of the function then.
     ~LUAPropertyKeyCallback() override;
 
     // Equal to another key callback on the same set and key whose function is the same.
@@ -87,8 +89,11 @@ public:
     // deleted then, so nothing of this object may be touched after the call.
     void Unref() override;
 
-    // Installs the callback on the key of the set, which owns it from then on; false when the set
-    // refused it (the caller still owns it then).
+    // Names the set and the key and takes the key's type, without installing: a callback made only to
+    // be compared with the key's callbacks ("PropertyHasKeyCallback") is never installed.
+    void SetTarget(PropertySet* set, const Symbol& key);
+    // Installs the callback on the key of the set (SetTarget first), which owns it from then on; false
+    // when the set refused it (the caller still owns it then).
     bool Install(PropertySet* set, const Symbol& key);
 
     const Symbol& GetKey() const { return mKey; }

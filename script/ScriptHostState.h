@@ -4,13 +4,10 @@
 #include "foundation/DArray.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
+#include "script/ScriptChannels.h"
 #include "script/ScriptManager.h"
 
 #include <string_view>
-
-// Channels of the script host's console lines.
-inline constexpr std::string_view kScriptErrorChannel = "ScriptError";
-inline constexpr std::string_view kScriptOutputChannel = "ScriptOutput";
 
 // One per process.
 struct ScriptHostState {

@@ -27,8 +27,10 @@ namespace {
 
 // A set a script writes to is marked as written by a script (save games keep such sets), unless one of
 // the other bits says the set is not kept that way.
-constexpr uint32_t kScriptWrittenFlag = 0x100;
-constexpr uint32_t kNotMarkedByScriptsFlags = 0x200 | 0x80 | 0x10;
+constexpr uint32_t kScriptWrittenFlag = PropertySet::ePropFlag_InSaveGames;
+constexpr uint32_t kNotMarkedByScriptsFlags = PropertySet::ePropFlag_NeverInSaveGames |
+                                              PropertySet::ePropFlag_ScriptWritesNotSaved |
+                                              PropertySet::ePropFlag_RunTime;
 
 // Resource types of an AnimOrChore's two parts, and the parts.
 const Symbol& AnimationType() {

@@ -3,6 +3,7 @@
 #include "app/ProcessEntry.h"
 #include "platform/InstanceLock.h"
 #include "render/InstallRenderSeams.h"
+#include "scriptapi/InstallScriptApiSeams.h"
 
 #include <cstdio>
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     InstallRenderSeams();
+    InstallScriptApiSeams();
     return RunProcess(options, platform::GetRuntimeFolder());
 }

@@ -1,0 +1,10 @@
+// Installation of the script functions' engine answers into the script host's seams.
+#include "scriptapi/InstallScriptApiSeams.h"
+
+#include "app/GameEngine.h"
+#include "script/ScriptHostSeams.h"
+
+void InstallScriptApiSeams() {
+    // A script that writes a key a set lacks is reported, except while the engine runs a command line.
+    gScriptHostSeams.EngineHasCommandLine = &GameEngine::HasCommandLine;
+}

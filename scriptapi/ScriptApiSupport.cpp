@@ -1,0 +1,40 @@
+// The property-set argument and the script objects of symbols, property sets and resources.
+#include "scriptapi/ScriptApiSupport.h"
+
+#include "foundation/Symbol.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaHandle.h"
+#include "object/MetaIntrinsics.h"
+#include "object/PropertySet.h"
+#include "script/ScriptHandleArgs.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "script/lua/Lua.h"
+
+ScriptPropertySetArg::ScriptPropertySetArg(lua_State* L, int index) {
+    const Handle<PropertySet> named = ScriptArgToHandle<PropertySet>(L, index);
+    mHandle.SetObjectInfo(named.GetHandleObjectInfo());
+    mpSet = mHandle.GetObject();
+}
+
+int ScriptPushSymbol(lua_State* L, const Symbol& symbol) {
+    Ptr<ScriptObject> used;
+    return ScriptManager::PushValue(used, L, &symbol, GetMetaClassDescription<Symbol>());
+}
+
+int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle) {
+    Ptr<ScriptObject> used;
+    return ScriptManager::PushValue(used, L, &handle, GetMetaClassDescription<Handle<PropertySet>>());
+}
+
+Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
+    HandleObjectInfo* const entry = handle.GetHandleObjectInfo();
+    if (!entry)
+        return nullptr;
+    return ScriptManager::GetScriptObject(entry, GetMetaClassDescription<HandleObjectInfo>());
+}
+
+bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
+    return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
+}

@@ -1,0 +1,35 @@
+// What the script functions of the engine's services share: the property-set argument loaded for the
+// call, and symbols, property sets and resources pushed as script objects.
+#pragma once
+#include "foundation/Ptr.h"
+#include "object/Handle.h"
+#include "script/ScriptObjectFwd.h"
+
+struct lua_State;
+class PropertySet;
+class Symbol;
+
+// A property-set argument (a resource name or a set's resource object), its set loaded on demand and
+// kept locked for the call. Get() is null for "no set": an empty handle or a set that cannot be had.
+class ScriptPropertySetArg {
+public:
+    ScriptPropertySetArg(lua_State* L, int index);
+    PropertySet* Get() const { return mpSet; }
+    const Handle<PropertySet>& GetHandle() const { return mHandle; }
+
+private:
+    HandleLock<PropertySet> mHandle;
+    PropertySet* mpSet = nullptr;
+};
+
+// Pushes the symbol as a symbol script object; answers its index.
+int ScriptPushSymbol(lua_State* L, const Symbol& symbol);
+// Pushes the script object of the set's cache entry; nil when the handle is empty or its set cannot be
+// loaded. Answers its index.
+int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle);
+// The script object of a handle's cache entry; null for an empty handle.
+Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle);
+
+// The boolean reading of an optional argument: `absent` when the script passed nothing there, else
+// true for every value but nil and false.
+bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
