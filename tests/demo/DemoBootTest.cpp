@@ -1,9 +1,6 @@
 // The engine boots a game folder: the built demo runs headless to its end with exit code 0 and its
 // boot script's lines in order, without writing into the game folder; a boot script that fails is
 // reported and the engine still shuts down cleanly with 0.
-//
-// The tests named DISABLED_ wait for parts of the engine that are being built; each says which. Run
-// them all with --gtest_also_run_disabled_tests.
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
 #include "tools/PackTool.h"
@@ -121,10 +118,10 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
-// Waits, beyond the mounting, for the script thread functions ("ThreadStart", "Sleep", "Yield",
-// "ThreadIsRunning") over the script host's threads: the first lamp is lit while the boot script runs,
+// The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script
+// host's threads: the first lamp is lit while the boot script runs,
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
-TEST(DemoBoot, DISABLED_ScriptThreadsSleepAcrossFrames) {
+TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
@@ -135,11 +132,11 @@ TEST(DemoBoot, DISABLED_ScriptThreadsSleepAcrossFrames) {
     EXPECT_FALSE(Contains(run.mConsole, "starting the script threads failed")) << run.mConsole;
 }
 
-// Waits, beyond the mounting, for the preferences (the user's "prefs.prop" in the save folder, loaded
-// at start-up and written back) and the script functions "GetPreferences", "PropertyGet",
+// The preferences (the user's "prefs.prop" in the save folder, loaded at start-up and written back)
+// through the script functions "GetPreferences", "PropertyGet",
 // "PropertyExists", "PropertySet", "PropertyCreate" and "SavePrefs": a second run in the same folders
 // reads what the first wrote.
-TEST(DemoBoot, DISABLED_PreferenceWrittenByOneRunIsReadByTheNext) {
+TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     cvtest::TempDir user;
     const EngineRun first = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
     EXPECT_EQ(first.mExitCode, 0);
@@ -149,9 +146,8 @@ TEST(DemoBoot, DISABLED_PreferenceWrittenByOneRunIsReadByTheNext) {
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
 
-// Waits, beyond the threads, for the script function "EngineQuit": the demo ends the run itself, long
-// before any frame cap, with 0.
-TEST(DemoBoot, DISABLED_DemoEndsTheRunItself) {
+// The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
+TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
