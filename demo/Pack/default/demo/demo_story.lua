@@ -6,8 +6,9 @@ local kRunCountKey = "Demo Run Count"
 -- Reads the count of runs from the preferences, adds this run and writes the user's preferences back.
 function DemoCountRuns()
     local prefs = GetPreferences()
-    local runs = (PropertyGet(prefs, kRunCountKey) or 0) + 1
+    local runs = 1
     if PropertyExists(prefs, kRunCountKey) then
+        runs = PropertyGet(prefs, kRunCountKey) + 1
         PropertySet(prefs, kRunCountKey, runs)
     else
         PropertyCreate(prefs, kRunCountKey, "int", runs)
