@@ -2,6 +2,8 @@
 #include "render/C3Texture.h"
 
 #include "render/DeviceCreateRetry.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDevice.h"
 #include "render/RenderFormats.h"
@@ -146,7 +148,31 @@ void C3Texture_D3D::FreeDeviceObjects() {
         mpTexture->Release();
     mpSurface = nullptr;
     mpTexture = nullptr;
+    mbLostWithDevice = false;
     SetSize(0);
+}
+
+void C3Texture_D3D::ReleaseDeviceObjects() {
+    if (mResourceUsage != eResourceUsage_Dynamic || (!mpTexture && !mpSurface))
+        return;
+    FreeDeviceObjects();
+    mbLostWithDevice = true;
+}
+
+void C3Texture_D3D::RecreateDeviceObjects() {
+    if (!mbLostWithDevice)
+        return;
+    mbLostWithDevice = false;
+    TextureCreateParams params;
+    params.mFormat = mSurfaceFormat;
+    params.mUsage = mResourceUsage;
+    params.mSurfaceRole = mSurfaceRole;
+    params.mWidth = int32_t(mWidth);
+    params.mHeight = int32_t(mHeight);
+    params.mNumMips = int32_t(mNumMipLevels);
+    if (!Create(params))
+        ConsoleLine(eConsoleError, "Render")
+            << "dynamic texture " << mName.c_str() << " could not be made again after the device reset";
 }
 
 bool C3Texture::CreateTexture(const TextureCreateParams& params) {
@@ -168,7 +194,25 @@ C3Texture::~C3Texture() {
     Reset();
 }
 
+namespace {
+
+void CancelFileRequestsOf(const C3Texture& texture) {
+    if (FileSysBase* const fileSys = FileSysBase::Get())
+        fileSys->CancelRequestsOf(texture.GetFileRequestOwner());
+}
+
+} // namespace
+
+void C3Texture::ReleaseDeviceObjects() {
+    CancelFileRequestsOf(*this);
+    // The open lock's staging level goes with the device objects: it is written back first.
+    if (mResourceUsage == eResourceUsage_Dynamic)
+        Unlock();
+    C3Texture_D3D::ReleaseDeviceObjects();
+}
+
 void C3Texture::Reset() {
+    CancelFileRequestsOf(*this);
     Unlock();
     // A listener may add listeners or reset again: the list is taken over before it runs.
     CallbackList listeners(std::move(mResetListeners));

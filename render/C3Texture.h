@@ -5,8 +5,9 @@
 // solid and gradient fills, reset listeners). Render targets embed a C3Texture.
 //
 // Device loss: a texture keeps its device objects across a reset (managed textures survive it; render
-// target textures belong to the render-target pool, which gives them up before the reset), so the
-// resource's release and re-create operations leave them alone. FreeDeviceObjects gives them up.
+// target textures belong to the render-target pool, which gives them up before the reset), except a
+// dynamic texture: it lives in the default pool, which a reset empties, so it gives them up before the
+// reset and is made again, with the same description, after it. FreeDeviceObjects gives them up.
 #pragma once
 #include <cstdint>
 
@@ -114,6 +115,12 @@ public:
     // Releases the surface and the texture and counts no memory.
     void FreeDeviceObjects();
 
+    // A dynamic texture gives up its device objects before a reset and makes them again after it, in the
+    // same size, format and mip count; the contents of its levels are then undefined, as those of a
+    // dynamic vertex buffer are, and its producer fills them again. Every other texture keeps its own.
+    void ReleaseDeviceObjects() override;
+    void RecreateDeviceObjects() override;
+
     // With one reference for the caller: the surface when the texture has one, else level `mip` of the
     // device texture; null when there is neither.
     platform::GraphicsSurface* GetSurface(uint32_t mip) const;
@@ -131,6 +138,8 @@ public:
 private:
     platform::GraphicsSurface* mpSurface = nullptr;
     platform::GraphicsTexture* mpTexture = nullptr;
+    // Set while a dynamic texture waits for the end of a reset to be made again.
+    bool mbLostWithDevice = false;
 };
 
 // mType: what a texture is for.
@@ -213,9 +222,16 @@ public:
     // counts as 1.
     bool FillGradient(const Color& from, const Color& to, int32_t bands);
 
-    // Calls and forgets the reset listeners, releases the device objects and empties the description
-    // (format -1, no size, no mips, type eTxUnknown).
+    // Cancels the file reads queued for the texture, calls and forgets the reset listeners, releases the
+    // device objects and empties the description (format -1, no size, no mips, type eTxUnknown).
     void Reset();
+    // Cancels the file reads queued for the texture; a dynamic texture then closes its open lock and gives
+    // up its device objects (see C3Texture_D3D).
+    void ReleaseDeviceObjects() override;
+    // The owner key of the asynchronous file reads made for this texture (AsyncFileResult::mOwnerKey):
+    // reads still queued under it are cancelled, their callbacks told "not done", when the texture is
+    // reset or loses its device objects, so that no result arrives for a texture that has moved on.
+    uintptr_t GetFileRequestOwner() const { return reinterpret_cast<uintptr_t>(this); }
     void SetName(const String& name) { mName = name; }
     // Every texture holds all its mips from creation on: nothing to wait for.
     void EnsureMipsLoaded() {}
