@@ -48,6 +48,11 @@ int ExtractArchive(const std::string& archive, const std::string& folder, bool p
 int EncipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int DecipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// A property set given as text, one "<type> <key> = <value>" a line (types string, bool, int and
+// float; '#' starts a comment line), written as the engine's ".prop" file; a key given twice, an unknown
+// type or a value the type cannot hold fails with its line.
+int MakePropertyFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
 const char* GetPackToolUsage();
 // The whole command line (without the program name).
 int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output);

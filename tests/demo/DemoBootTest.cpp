@@ -94,8 +94,8 @@ Snapshot(const std::string& folder) {
     return files;
 }
 
-// Today's boot: the built demo runs to its frame cap and ends with 0, and the run leaves the game
-// folder as it was (user data goes to the save and settings folders only).
+// Today's boot: the built demo runs to its frame cap and ends with 0, finds every file it reads, and
+// the run leaves the game folder as it was (user data goes to the save and settings folders only).
 TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     cvtest::TempDir user;
     const auto before = Snapshot(CV_DEMO_FOLDER);
@@ -103,6 +103,10 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     const EngineRun run = RunEngine(CV_DEMO_FOLDER, 2000, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_EQ(Snapshot(CV_DEMO_FOLDER), before);
+    // The engine-wide settings files the game ships ("prefs_platform.prop", "rendering_system.prop")
+    // are found: no file the start-up reads is missing.
+    EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Cannot load")) << run.mConsole;
 }
 
 // The start-up mounts the resource folders (the pack folder with its archives and the global

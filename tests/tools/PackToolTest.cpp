@@ -1,9 +1,14 @@
 // cvpack: a folder packed in every form lists and extracts to the same bytes, scripts go to and from
-// their enciphered form, damaged archives and unusable command lines end with a reason and their exit
-// code, and refused packs leave no archive behind.
+// their enciphered form, property sets are made from text, damaged archives and unusable command lines end
+// with a reason and their exit code, and refused packs leave no archive behind.
 #include "tools/PackTool.h"
 
 #include "platform/Process.h"
+#include "foundation/Symbol.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "object/PropertySet.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
 
@@ -244,6 +249,68 @@ TEST(PackTool, ScriptsGoToTheirEncipheredFormAndBack) {
     PackToolOutput missing;
     EXPECT_EQ(CvPack({"encipher", temp.Path() + "/none.lua"}, missing), ePackTool_Failed);
     EXPECT_NE(missing.mErr.find("none.lua"), std::string::npos);
+}
+
+// A property set given as text becomes the engine's ".prop" file: read back through the property set's
+// own serialisation, each key holds its value with its type.
+TEST(PackTool, PropertyTextBecomesThePropertyFile) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("settings.txt", "# the lamp's settings\n"
+                                                              "string Save Game Title = The Lamp  \n"
+                                                              "\n"
+                                                              "bool Legacy Light Limits = false\n"
+                                                              "int Save Game Size = -2147483648\n"
+                                                              "float Lamp Height = 1.5\n");
+    const std::string target = temp.Path() + "/settings.prop";
+    ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
+
+    const std::string file = temp.ReadFile("settings.prop");
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    MetaStreamMemoryFile memory("settings.prop", &bytes);
+    MetaStream stream;
+    PropertySet set;
+    ASSERT_TRUE(stream.OpenFromFile(&memory, MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(PerformMetaSerialize(stream, &set, GetMetaClassDescription<PropertySet>()));
+    EXPECT_FALSE(stream.HasError());
+    stream.Close();
+    String title;
+    bool limits = true;
+    int32_t size = 0;
+    float height = 0.0f;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Save Game Title"), title));
+    EXPECT_EQ(title.StdString(), "The Lamp");
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Legacy Light Limits"), limits));
+    EXPECT_FALSE(limits);
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Save Game Size"), size));
+    EXPECT_EQ(size, INT32_MIN);
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Lamp Height"), height));
+    EXPECT_EQ(height, 1.5f);
+}
+
+// A line the text form cannot hold fails with its line number and leaves no file.
+TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
+    const struct {
+        const char* mText;
+        const char* mReason;
+    } kCases[] = {
+        {"bool Windowed = yes\n", ":1: not true or false"},
+        {"int Size = 2147483648\n", ":1: not a 32-bit whole number"},
+        {"int Size = 12 lamps\n", ":1: not a 32-bit whole number"},
+        {"float Height = nan\n", ":1: not a finite number"},
+        {"colour Background = red\n", ":1: unknown type"},
+        {"# fine\nstring Title\n", ":2: not"},
+        {"string = untitled\n", ":1: no key"},
+        {"bool Windowed = true\nbool Windowed = false\n", ":2: the key \"Windowed\" is given twice"},
+    };
+    for (const auto& c : kCases) {
+        cvtest::TempDir temp;
+        const std::string source = temp.WriteFile("settings.txt", c.mText);
+        PackToolOutput output;
+        EXPECT_EQ(CvPack({"prop", source, temp.Path() + "/settings.prop"}, output), ePackTool_Failed)
+            << c.mText;
+        EXPECT_NE(output.mErr.find(c.mReason), std::string::npos) << c.mText << output.mErr;
+        EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/settings.prop")) << c.mText;
+    }
 }
 
 // Unusable command lines end with 2 and the usage text after the reason; --help prints it with 0.
