@@ -95,13 +95,13 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
     }
     const int result =
         DefaultMetaOperation_Serialize(&texture, GetMetaClassDescription<C3Texture>(), nullptr, &stream);
-    if (result == eMetaOp_Fail || stream.HasError())
-        return false;
+    const bool membersRead = result != eMetaOp_Fail && !stream.HasError();
     if (stream.IsWrite())
-        return texture.WriteBody(stream);
-    if (texture.ReadBody(stream))
+        return membersRead && texture.WriteBody(stream);
+    if (membersRead && texture.ReadBody(stream))
         return true;
-    // Nothing half-made: the texture stays empty and the stream reports the failure.
+    // Nothing half-made, also when the members broke off: the texture stays empty and the stream
+    // reports the failure.
     stream.SetError();
     texture.mRegionHeaders.Clear();
     texture.FreeDeviceObjects();

@@ -35,7 +35,9 @@ bool IsSlotValid(const C3VertexComponent& c, int32_t stride) {
 
 // The format the device takes for a stored one: each slot's type by the device's table, attributes
 // above a slot that changed size moved by the change of its 4-byte-aligned size, as is the stride.
-// Answers the new stride.
+// Answers the new stride, widened where a converted attribute would end past it: moving by aligned
+// sizes assumes aligned attributes, and 3 bytes of S8N ending a 15-byte vertex become 12 bytes of
+// floats while the stride grows by 8.
 int64_t ConvertedFormat(C3VertexComponent (&format)[kVertexSlotCount], int32_t storedStride) {
     int64_t stride = storedStride;
     for (int32_t slot = 0; slot < kVertexSlotCount; ++slot) {
@@ -53,6 +55,9 @@ int64_t ConvertedFormat(C3VertexComponent (&format)[kVertexSlotCount], int32_t s
                 other.mOffset += grow;
         stride += grow;
     }
+    for (const C3VertexComponent& c : format)
+        if (c.mType != eVTypeNone)
+            stride = std::max(stride, int64_t(c.mOffset) + VertexAttributeSize(c.mType, c.mCount));
     return stride;
 }
 

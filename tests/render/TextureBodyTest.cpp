@@ -218,6 +218,9 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
         C3Texture t;
         EXPECT_FALSE(Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), t)) << cut;
         EXPECT_EQ(t.GetD3DTexture(), nullptr) << cut;
+        // Cut inside the members too: no size or format read before the cut stays behind.
+        EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown) << cut;
+        EXPECT_EQ(t.mWidth, 0u) << cut;
     }
 }
 

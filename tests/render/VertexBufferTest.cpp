@@ -125,6 +125,59 @@ TEST_F(VertexBuffers, UnchangedWhereTheDeviceTakesTheType) {
     b.Unlock();
 }
 
+// Attributes that end at an unaligned stride grow past the moved stride when converted (3 bytes of
+// S8N become 12 bytes of floats, the stride only 8 more): the stride widens to hold them, so the last
+// vertex stays inside the buffer and every vertex keeps its values.
+TEST_F(VertexBuffers, ConvertedAttributesFitTheStride) {
+    struct Case {
+        const char* what;
+        int32_t stride;
+        int32_t slot;
+        int32_t offset;
+        int32_t count;
+        int32_t type;
+        int32_t convertedStride;
+    };
+    const Case cases[] = {
+        {"float3 and S8N x 3 in 15 bytes", 15, eVertexSlot_Normal, 12, 3, eVTypeS8N, 24},
+        {"S8N x 3 alone", 3, eVertexSlot_Normal, 0, 3, eVTypeS8N, 12},
+        {"one U8N byte", 1, eVertexSlot_Color0, 0, 1, eVTypeU8N, 4},
+    };
+    constexpr int32_t kVerts = 3;
+    for (const Case& c : cases) {
+        Create(CapsProfileKind::eShaderModel3);
+        std::vector<uint8_t> bytes;
+        {
+            C3VertexBuffer stored;
+            stored.Create(kVerts, c.stride, eVertexStream_Other, eVertexUsage_Static);
+            if (c.offset > 0)
+                stored.SetComponent(eVertexSlot_Position, 0, 3, eVTypeFloat);
+            stored.SetComponent(c.slot, c.offset, c.count, c.type);
+            ASSERT_TRUE(stored.Lock(false));
+            uint8_t* const data = static_cast<uint8_t*>(stored.GetLockedData());
+            std::memset(data, 0, size_t(kVerts) * size_t(c.stride));
+            for (int32_t v = 0; v < kVerts; ++v)
+                for (int32_t e = 0; e < c.count; ++e)
+                    data[v * c.stride + c.offset + e] = uint8_t(v == 1 ? 127 : 0);
+            ASSERT_TRUE(stored.Unlock());
+            bytes = WriteBuffer(stored);
+        }
+        RenderDevice::Shutdown();
+        Create(CapsProfileKind::eShaderModel2Minimum);
+        C3VertexBuffer b;
+        ASSERT_TRUE(ReadBuffer(bytes, b)) << c.what;
+        EXPECT_EQ(b.mVertSize, c.convertedStride) << c.what;
+        EXPECT_EQ(b.mVertexComponents[c.slot], (C3VertexComponent{c.offset, c.count, eVTypeFloat})) << c.what;
+        float values[kVerts][4] = {};
+        ASSERT_TRUE(b.ReadComponentFloats(&values[0][0], sizeof values[0], kVerts, c.slot)) << c.what;
+        const float one = c.type == eVTypeS8N ? 1.0f : 127.0f / 255.0f;
+        for (int32_t v = 0; v < kVerts; ++v)
+            for (int32_t e = 0; e < c.count; ++e)
+                EXPECT_NEAR(values[v][e], v == 1 ? one : 0.0f, 1e-6f) << c.what << " vertex " << v;
+        RenderDevice::Shutdown();
+    }
+}
+
 // Damaged members of stored vertex data (counts, sizes, slots, types, truncation) fail and leave an
 // empty buffer, allocating nothing for data the stream does not hold.
 TEST_F(VertexBuffers, DamagedDataFailsCleanly) {
