@@ -159,10 +159,7 @@ void C3Texture_D3D::ReleaseDeviceObjects() {
     mbLostWithDevice = true;
 }
 
-void C3Texture_D3D::RecreateDeviceObjects() {
-    if (!mbLostWithDevice)
-        return;
-    mbLostWithDevice = false;
+TextureCreateParams C3Texture_D3D::GetCreateParams() const {
     TextureCreateParams params;
     params.mFormat = mSurfaceFormat;
     params.mUsage = mResourceUsage;
@@ -170,7 +167,14 @@ void C3Texture_D3D::RecreateDeviceObjects() {
     params.mWidth = int32_t(mWidth);
     params.mHeight = int32_t(mHeight);
     params.mNumMips = int32_t(mNumMipLevels);
-    if (!Create(params))
+    return params;
+}
+
+void C3Texture_D3D::RecreateDeviceObjects() {
+    if (!mbLostWithDevice)
+        return;
+    mbLostWithDevice = false;
+    if (!Create(GetCreateParams()))
         ConsoleLine(eConsoleError, "Render")
             << "dynamic texture " << mName.c_str() << " could not be made again after the device reset";
 }

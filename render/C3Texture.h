@@ -114,6 +114,8 @@ public:
     void WrapSurface(platform::GraphicsSurface* surface);
     // Releases the surface and the texture and counts no memory.
     void FreeDeviceObjects();
+    // The request that makes this texture's device objects as its members describe them.
+    TextureCreateParams GetCreateParams() const;
 
     // A dynamic texture gives up its device objects before a reset and makes them again after it, in the
     // same size, format and mip count; the contents of its levels are then undefined, as those of a

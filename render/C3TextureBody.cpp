@@ -154,14 +154,7 @@ bool C3Texture::ReadBody(MetaStream& stream) {
     if (total > stream.GetRemaining())
         return Fail("region data cut short");
 
-    TextureCreateParams params;
-    params.mFormat = mSurfaceFormat;
-    params.mUsage = mResourceUsage;
-    params.mSurfaceRole = mSurfaceRole;
-    params.mWidth = int32_t(mWidth);
-    params.mHeight = int32_t(mHeight);
-    params.mNumMips = int32_t(mNumMipLevels);
-    if (!CreateTexture(params)) {
+    if (!CreateTexture(GetCreateParams())) {
         stream.SkipBytes(total);
         return Fail("the device cannot make the texture");
     }

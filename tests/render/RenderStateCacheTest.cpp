@@ -27,14 +27,7 @@ const uint32_t kNvdb = 0x4244564Eu; // 'N', 'V', 'D', 'B' as a four-character co
 
 class RenderStateCache : public RenderDeviceTest {
 protected:
-    void Create(CapsProfileKind kind = CapsProfileKind::eShaderModel3) {
-        UseProfile(kind);
-        // Capability bits stay set for the process's life: a device of another profile starts afresh.
-        ResetRenderSurfaceMetrics();
-        SetWindowed(true);
-        ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-        Backend().GetLog().Clear();
-    }
+    void Create(CapsProfileKind kind = CapsProfileKind::eShaderModel3) { CreateWindowedDevice(kind); }
     // (state, value) of each SetRenderState since the last call.
     StateCalls Applied(const C3RenderStateBlock& block) {
         Backend().GetLog().Clear();

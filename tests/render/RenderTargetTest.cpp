@@ -26,14 +26,7 @@ namespace {
 
 class RenderTargets : public RenderDeviceTest {
 protected:
-    void Create(CapsProfileKind kind = CapsProfileKind::eShaderModel3) {
-        UseProfile(kind);
-        // Capability bits stay set for the process's life: a device of another profile starts afresh.
-        ResetRenderSurfaceMetrics();
-        SetWindowed(true);
-        ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-        Backend().GetLog().Clear();
-    }
+    void Create(CapsProfileKind kind = CapsProfileKind::eShaderModel3) { CreateWindowedDevice(kind); }
     static void AdvanceFrames(int32_t frames) {
         for (int32_t i = 0; i < frames; ++i)
             FrameClock::Get().UpdateFrameTime();

@@ -141,4 +141,12 @@ void RenderDeviceTest::SetWindowed(bool windowed) {
     GetRenderSurfaceMetrics().mbWindowed = windowed;
 }
 
+void RenderDeviceTest::CreateWindowedDevice(platform::CapsProfileKind kind) {
+    UseProfile(kind);
+    ResetRenderSurfaceMetrics();
+    SetWindowed(true);
+    ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+    Backend().GetLog().Clear();
+}
+
 } // namespace cvtest

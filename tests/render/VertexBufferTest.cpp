@@ -28,12 +28,7 @@ namespace {
 
 class VertexBuffers : public RenderDeviceTest {
 protected:
-    void Create(CapsProfileKind kind) {
-        UseProfile(kind);
-        ResetRenderSurfaceMetrics();
-        SetWindowed(true);
-        ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-    }
+    void Create(CapsProfileKind kind) { CreateWindowedDevice(kind); }
 };
 
 // 20-byte vertices: a float3 position, a 4 x S8N normal at 12, a 4 x U8N colour at 16.
