@@ -139,6 +139,22 @@ PropertySet* LoadedSet(ObjCacheManager& cache, const char* name) {
                                                                : nullptr;
 }
 
+// The user's file names its parents. The engine's own two sets are never among them: the engine set
+// would close the chain behind it into a loop and hide every user value, the user's set would be its
+// own parent.
+void DropEngineSetsFromParents(PropertySet& user) {
+    DCArray<Handle<PropertySet>> parents;
+    user.GetParents(parents, false);
+    for (const Handle<PropertySet>& parent : parents) {
+        const String& name = parent.GetObjectName();
+        if (!name.EqualsIgnoreCase(kEnginePrefsName) && !name.EqualsIgnoreCase(kUserPrefsName))
+            continue;
+        ConsoleLine(eConsoleError, kChannel)
+            << "The user's preferences named " << name << " as a parent; dropped";
+        user.RemoveParent(parent);
+    }
+}
+
 void KeepInMemory(ObjCacheManager& cache, const char* name) {
     HandleObjectInfo* const record = cache.FindObject(String(name));
     if (record != cache.GetNullObject())
@@ -196,15 +212,18 @@ bool GameEngine::LoadPreferences() {
         user = new PropertySet;
         if (!user)
             return true;
+        // Registered before it is read: a file naming the user's set among its parents then finds this
+        // set instead of taking its name for a set of its own.
+        HandleObjectInfo* const record =
+            cache->AddObject(String(kUserPrefsName), user, GetMetaClassDescription<PropertySet>());
+        if (record == cache->GetNullObject()) {
+            delete user;
+            return true;
+        }
+        engine->mhUserPrefs.SetObject(record);
         ReadPreferenceFile(userFile, *user);
+        DropEngineSetsFromParents(*user);
     }
-    HandleObjectInfo* const record =
-        cache->AddObject(String(kUserPrefsName), user, GetMetaClassDescription<PropertySet>());
-    if (record == cache->GetNullObject()) {
-        delete user;
-        return true;
-    }
-    engine->mhUserPrefs.SetObject(record);
 
     // The game's defaults are the "prefs_*" files beside the game window's.
     if (FileSys_Directory* const defaults = fs->FindDirectoryOfFile(String(kGameWindowPrefsName)))

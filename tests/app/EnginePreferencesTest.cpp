@@ -246,6 +246,30 @@ TEST_F(EnginePreferencesTest, DamagedUserFile) {
     }
 }
 
+// A user file that names one of the engine's own sets as its parent would close the chain behind the
+// engine set into a loop (or, naming itself, keep its set from its own name): those parents are
+// dropped, the user's values count, and what the run changes is saved and read at the next start.
+TEST_F(EnginePreferencesTest, UserFileNamingTheEngineSetsAsParents) {
+    WritePropFile(DefaultsFolder(), "prefs_gamewindow.prop", [](PropertySet&) {});
+    for (const char* const parent : {"prefs.prop", "game_prefs.prop"}) {
+        SCOPED_TRACE(parent);
+        // The parent is written by name: a set of that name must exist while the file is written.
+        WritePropFile(SaveFolder(), parent, [](PropertySet&) {});
+        WritePropFile(SaveFolder(), "prefs.prop",
+                      [](PropertySet& set) { set.SetKeyValue(Symbol("Volume Voice"), 0.25f); }, {parent});
+        platform::DeleteFile(SaveFolder() + "/game_prefs.prop");
+        PropertySet& prefs = Start();
+        EXPECT_EQ(KeyOf(prefs, "Volume Voice", 0.0f), 0.25f);
+        prefs.SetKeyValue(Symbol("Volume Music"), 0.5f);
+        GameEngine::Shutdown();
+
+        PropertySet& again = Start();
+        EXPECT_EQ(KeyOf(again, "Volume Voice", 0.0f), 0.25f);
+        EXPECT_EQ(KeyOf(again, "Volume Music", 0.0f), 0.5f);
+        GameEngine::Shutdown();
+    }
+}
+
 // The preferences name the scripts the start-up runs: "Project Script" and, for every new script
 // state, "Engine Script". Keys are names without regard to case.
 TEST_F(EnginePreferencesTest, StartupScriptsFromThePreferences) {
