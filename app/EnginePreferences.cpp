@@ -33,6 +33,8 @@ const char* const kSubtitlelessLanguage = "english";
 const Vector2 kStartupFullscreenSize(1024.0f, 768.0f);
 
 EnginePreferenceValues gValues;
+// The user's file was there but could not be read at this cycle's start: the first write keeps it aside.
+bool gUserFileUnread = false;
 
 // Closes the storage-access bracket on every way out.
 struct StorageAccess {
@@ -196,6 +198,7 @@ bool GameEngine::LoadPreferences() {
     GameEngine* const engine = Get();
     FileSysBase* const fs = FileSysBase::Get();
     ObjCacheManager* const cache = ObjCacheManager::Get();
+    gUserFileUnread = false;
     if (!engine || !fs || !cache)
         return true;
 
@@ -221,7 +224,7 @@ bool GameEngine::LoadPreferences() {
             return true;
         }
         engine->mhUserPrefs.SetObject(record);
-        ReadPreferenceFile(userFile, *user);
+        gUserFileUnread = !ReadPreferenceFile(userFile, *user) && fs->ExistFile(userFile);
         DropEngineSetsFromParents(*user);
     }
 
@@ -288,5 +291,13 @@ bool GameEngine::SavePreferences() {
     // The file is made by the start-up only: without one there is nothing to write over.
     const String userFile(kUserPrefsFile);
     FileSys_Directory* const folder = fs->FindDirectoryOfFile(userFile);
-    return folder && WritePreferenceFile(*folder, userFile, *user);
+    if (!folder)
+        return false;
+    // What a damaged file still holds is not written over: it is kept aside first, or nothing is written.
+    if (gUserFileUnread) {
+        if (!KeepDamagedPreferenceFile(*folder, userFile))
+            return false;
+        gUserFileUnread = false;
+    }
+    return WritePreferenceFile(*folder, userFile, *user);
 }

@@ -217,7 +217,7 @@ TEST_F(EnginePreferencesTest, TimedTextValues) {
 }
 
 // A damaged user file is no preference: the defaults apply, one console line says so, and the engine
-// starts and writes a whole file in its place.
+// starts and writes a whole file in its place, keeping the damaged one beside it as it was.
 TEST_F(EnginePreferencesTest, DamagedUserFile) {
     WritePropFile(DefaultsFolder(), "prefs_gamewindow.prop", [](PropertySet&) {});
     WritePropFile(DefaultsFolder(), "prefs_general.prop",
@@ -243,7 +243,22 @@ TEST_F(EnginePreferencesTest, DamagedUserFile) {
         EXPECT_FALSE(prefs.ExistKey(Symbol("Key 49"), true));
         GameEngine::Shutdown();
         EXPECT_NE(ReadPropFile(UserFile()), nullptr);
+        std::string kept;
+        EXPECT_EQ(platform::ReadWholeFile(UserFile() + ".damaged", 1 << 20, kept),
+                  platform::ReadWholeFileResult::eRead);
+        EXPECT_EQ(kept, damaged);
     }
+    // A whole file read at the next start is written over as before: the damaged copy stays as it was.
+    PropertySet& prefs = Start();
+    prefs.SetKeyValue(Symbol("Volume Voice"), 0.75f);
+    GameEngine::Shutdown();
+    const PropertySetPtr user = ReadPropFile(UserFile());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(KeyOf(*user, "Volume Voice", 0.0f), 0.75f);
+    std::string kept;
+    EXPECT_EQ(platform::ReadWholeFile(UserFile() + ".damaged", 1 << 20, kept),
+              platform::ReadWholeFileResult::eRead);
+    EXPECT_EQ(kept, damages[3]);
 }
 
 // A user file that names one of the engine's own sets as its parent would close the chain behind the
