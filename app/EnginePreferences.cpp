@@ -22,6 +22,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -174,6 +175,10 @@ float ReadPreferenceFloat(const Symbol& key, float fallback) {
 
 const EnginePreferenceValues& GetEnginePreferenceValues() {
     return gValues;
+}
+
+int32_t NextUsageCount(int32_t count) {
+    return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
 }
 
 float GetTimedTextMinSeconds() {

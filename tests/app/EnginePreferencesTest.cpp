@@ -22,6 +22,7 @@
 #include "script/ScriptManager.h"
 
 #include <cstdlib>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -194,6 +195,21 @@ TEST_F(EnginePreferencesTest, UsageCounters) {
     EXPECT_EQ(KeyOf(*second, "Usage Shutdown Count", 0), 2);
     const float secondSession = KeyOf(*second, "Usage Session Execution Time", 0.0f);
     EXPECT_FLOAT_EQ(KeyOf(*second, "Usage Total Execution Time", 0.0f), firstSession + secondSession);
+}
+
+// A user file whose counters are at the largest count keeps them there: a count never turns negative.
+TEST_F(EnginePreferencesTest, UsageCountersAtTheirLargest) {
+    static constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    WritePropFile(SaveFolder(), "prefs.prop", [](PropertySet& set) {
+        set.SetKeyValue(Symbol("Usage Launch Count"), kLargest);
+        set.SetKeyValue(Symbol("Usage Shutdown Count"), kLargest);
+    });
+    Start();
+    GameEngine::Shutdown();
+    const PropertySetPtr user = ReadPropFile(UserFile());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(KeyOf(*user, "Usage Launch Count", 0), kLargest);
+    EXPECT_EQ(KeyOf(*user, "Usage Shutdown Count", 0), kLargest);
 }
 
 // The timed-text getters: their defaults without an engine or a float key, the value otherwise; a
