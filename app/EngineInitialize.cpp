@@ -88,7 +88,7 @@ void RecordLaunchUsage() {
         return;
     int32_t launches = 0;
     prefs->GetKeyValue(kPropKeyUsageLaunchCount, launches);
-    prefs->SetKeyValue(kPropKeyUsageLaunchCount, launches + 1);
+    prefs->SetKeyValue(kPropKeyUsageLaunchCount, NextUsageCount(launches));
     if (!platform)
         return;
     prefs->SetKeyValue(kPropKeyUsageOS, platform->GetOsDescription());

@@ -33,6 +33,10 @@ int GameEngine::RunCycles(const char* commandLine) {
                 engine->mbRunning = true;
             }
             exitCode = Run();
+        } else {
+            // A failed initialisation ends the game, a restart's included: the same start would only fail
+            // again, for ever. The shutdown then takes the kept window and device down too.
+            GetEngineStatics().mbRestartRequested = false;
         }
         Shutdown();
     } while (IsRestartRequested());

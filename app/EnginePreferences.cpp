@@ -22,6 +22,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ const char* const kSubtitlelessLanguage = "english";
 const Vector2 kStartupFullscreenSize(1024.0f, 768.0f);
 
 EnginePreferenceValues gValues;
+// The user's file was there but could not be read at this cycle's start: the first write keeps it aside.
+bool gUserFileUnread = false;
 
 // Closes the storage-access bracket on every way out.
 struct StorageAccess {
@@ -139,6 +142,22 @@ PropertySet* LoadedSet(ObjCacheManager& cache, const char* name) {
                                                                : nullptr;
 }
 
+// The user's file names its parents. The engine's own two sets are never among them: the engine set
+// would close the chain behind it into a loop and hide every user value, the user's set would be its
+// own parent.
+void DropEngineSetsFromParents(PropertySet& user) {
+    DCArray<Handle<PropertySet>> parents;
+    user.GetParents(parents, false);
+    for (const Handle<PropertySet>& parent : parents) {
+        const String& name = parent.GetObjectName();
+        if (!name.EqualsIgnoreCase(kEnginePrefsName) && !name.EqualsIgnoreCase(kUserPrefsName))
+            continue;
+        ConsoleLine(eConsoleError, kChannel)
+            << "The user's preferences named " << name << " as a parent; dropped";
+        user.RemoveParent(parent);
+    }
+}
+
 void KeepInMemory(ObjCacheManager& cache, const char* name) {
     HandleObjectInfo* const record = cache.FindObject(String(name));
     if (record != cache.GetNullObject())
@@ -156,6 +175,10 @@ float ReadPreferenceFloat(const Symbol& key, float fallback) {
 
 const EnginePreferenceValues& GetEnginePreferenceValues() {
     return gValues;
+}
+
+int32_t NextUsageCount(int32_t count) {
+    return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
 }
 
 float GetTimedTextMinSeconds() {
@@ -180,6 +203,7 @@ bool GameEngine::LoadPreferences() {
     GameEngine* const engine = Get();
     FileSysBase* const fs = FileSysBase::Get();
     ObjCacheManager* const cache = ObjCacheManager::Get();
+    gUserFileUnread = false;
     if (!engine || !fs || !cache)
         return true;
 
@@ -196,15 +220,18 @@ bool GameEngine::LoadPreferences() {
         user = new PropertySet;
         if (!user)
             return true;
-        ReadPreferenceFile(userFile, *user);
+        // Registered before it is read: a file naming the user's set among its parents then finds this
+        // set instead of taking its name for a set of its own.
+        HandleObjectInfo* const record =
+            cache->AddObject(String(kUserPrefsName), user, GetMetaClassDescription<PropertySet>());
+        if (record == cache->GetNullObject()) {
+            delete user;
+            return true;
+        }
+        engine->mhUserPrefs.SetObject(record);
+        gUserFileUnread = !ReadPreferenceFile(userFile, *user) && fs->ExistFile(userFile);
+        DropEngineSetsFromParents(*user);
     }
-    HandleObjectInfo* const record =
-        cache->AddObject(String(kUserPrefsName), user, GetMetaClassDescription<PropertySet>());
-    if (record == cache->GetNullObject()) {
-        delete user;
-        return true;
-    }
-    engine->mhUserPrefs.SetObject(record);
 
     // The game's defaults are the "prefs_*" files beside the game window's.
     if (FileSys_Directory* const defaults = fs->FindDirectoryOfFile(String(kGameWindowPrefsName)))
@@ -269,5 +296,13 @@ bool GameEngine::SavePreferences() {
     // The file is made by the start-up only: without one there is nothing to write over.
     const String userFile(kUserPrefsFile);
     FileSys_Directory* const folder = fs->FindDirectoryOfFile(userFile);
-    return folder && WritePreferenceFile(*folder, userFile, *user);
+    if (!folder)
+        return false;
+    // What a damaged file still holds is not written over: it is kept aside first, or nothing is written.
+    if (gUserFileUnread) {
+        if (!KeepDamagedPreferenceFile(*folder, userFile))
+            return false;
+        gUserFileUnread = false;
+    }
+    return WritePreferenceFile(*folder, userFile, *user);
 }

@@ -13,6 +13,7 @@
 // its parents. Without an engine there are no preferences: the window and the render device then work from
 // their own defaults.
 #pragma once
+#include <cstdint>
 
 // The engine's own set (registered in the object cache under this name; never written itself).
 inline constexpr const char* kEnginePrefsName = "prefs.prop";
@@ -54,3 +55,7 @@ inline constexpr float kTimedTextMinSecondsDefault = 1.0f;
 inline constexpr float kTimedTextSecondsPerLetterDefault = 0.075f;
 float GetTimedTextMinSeconds();
 float GetTimedTextSecondsPerLetter();
+
+// The usage counters ("Usage Launch Count", "Usage Shutdown Count") one higher; a count read from the
+// user's file at the largest int32_t stays there rather than turning negative.
+int32_t NextUsageCount(int32_t count);

@@ -31,7 +31,7 @@ void RecordShutdownUsage(PropertySet& prefs) {
     const float runTime = FrameClock::Get().GetTotalTime();
     int32_t shutdowns = 0;
     prefs.GetKeyValue(kPropKeyUsageShutdownCount, shutdowns);
-    prefs.SetKeyValue(kPropKeyUsageShutdownCount, shutdowns + 1);
+    prefs.SetKeyValue(kPropKeyUsageShutdownCount, NextUsageCount(shutdowns));
     prefs.SetKeyValue(kPropKeyUsageSessionExecutionTime, runTime);
     float total = 0.0f;
     prefs.GetKeyValue(kPropKeyUsageTotalExecutionTime, total);

@@ -7,6 +7,7 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
+#include "platform/FileSystem.h"
 #include "platform/WholeFile.h"
 
 #include <string_view>
@@ -30,14 +31,36 @@ bool ReadPreferenceFile(const String& name, PropertySet& set) {
     return false;
 }
 
-bool WritePreferenceFile(FileSys_Directory& directory, const String& name, PropertySet& set) {
+namespace {
+// The folder's file of that name on disk; false, with a console line, for an archive or a zip file.
+bool OsPathOf(FileSys_Directory& directory, const String& name, std::string& osPath) {
     DirectoryWin32* const folder = dynamic_cast<DirectoryWin32*>(&directory);
+    if (folder && folder->MakeOsPath(name, osPath))
+        return true;
+    ConsoleLine(eConsoleError, kChannel)
+        << "Cannot write " << name << " in " << directory.GetPath() << ": not a folder on disk";
+    return false;
+}
+} // namespace
+
+bool KeepDamagedPreferenceFile(FileSys_Directory& directory, const String& name) {
     std::string osPath;
-    if (!folder || !folder->MakeOsPath(name, osPath)) {
-        ConsoleLine(eConsoleError, kChannel)
-            << "Cannot write " << name << " in " << directory.GetPath() << ": not a folder on disk";
+    if (!OsPathOf(directory, name, osPath))
+        return false;
+    const std::string kept = osPath + kDamagedPreferenceSuffix;
+    if (!platform::ReplaceFile(osPath, kept)) {
+        ConsoleLine(eConsoleError, kChannel) << "Cannot keep the damaged preference file " << osPath << " as "
+                                             << kept << ": " << platform::LastErrorText();
         return false;
     }
+    ConsoleLine(eConsoleNotice, kChannel) << "The damaged preference file is kept as " << kept;
+    return true;
+}
+
+bool WritePreferenceFile(FileSys_Directory& directory, const String& name, PropertySet& set) {
+    std::string osPath;
+    if (!OsPathOf(directory, name, osPath))
+        return false;
     // The whole stream is made in memory first, so the file is replaced in one step.
     MetaStreamMemoryFile bytes(osPath);
     MetaStream stream;

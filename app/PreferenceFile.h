@@ -14,3 +14,8 @@ bool ReadPreferenceFile(const String& name, PropertySet& set);
 // the previous file whole. False, with a console line, when the directory is not a folder on disk (an
 // archive or a zip file), the set cannot be written, or the file cannot be replaced.
 bool WritePreferenceFile(FileSys_Directory& directory, const String& name, PropertySet& set);
+// Keeps a user file that could not be read: `name` of the folder `directory` is renamed to `name`
+// followed by kDamagedPreferenceSuffix (an older copy of that name gives way), so the file written next
+// does not destroy what the damaged one still holds. False, with a console line, when it cannot be moved.
+inline constexpr const char* kDamagedPreferenceSuffix = ".damaged";
+bool KeepDamagedPreferenceFile(FileSys_Directory& directory, const String& name);

@@ -22,6 +22,7 @@
 #include "script/ScriptManager.h"
 
 #include <cstdlib>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -196,6 +197,21 @@ TEST_F(EnginePreferencesTest, UsageCounters) {
     EXPECT_FLOAT_EQ(KeyOf(*second, "Usage Total Execution Time", 0.0f), firstSession + secondSession);
 }
 
+// A user file whose counters are at the largest count keeps them there: a count never turns negative.
+TEST_F(EnginePreferencesTest, UsageCountersAtTheirLargest) {
+    static constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    WritePropFile(SaveFolder(), "prefs.prop", [](PropertySet& set) {
+        set.SetKeyValue(Symbol("Usage Launch Count"), kLargest);
+        set.SetKeyValue(Symbol("Usage Shutdown Count"), kLargest);
+    });
+    Start();
+    GameEngine::Shutdown();
+    const PropertySetPtr user = ReadPropFile(UserFile());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(KeyOf(*user, "Usage Launch Count", 0), kLargest);
+    EXPECT_EQ(KeyOf(*user, "Usage Shutdown Count", 0), kLargest);
+}
+
 // The timed-text getters: their defaults without an engine or a float key, the value otherwise; a
 // script's change lasts until the shutdown writes the defaults back.
 TEST_F(EnginePreferencesTest, TimedTextValues) {
@@ -217,7 +233,7 @@ TEST_F(EnginePreferencesTest, TimedTextValues) {
 }
 
 // A damaged user file is no preference: the defaults apply, one console line says so, and the engine
-// starts and writes a whole file in its place.
+// starts and writes a whole file in its place, keeping the damaged one beside it as it was.
 TEST_F(EnginePreferencesTest, DamagedUserFile) {
     WritePropFile(DefaultsFolder(), "prefs_gamewindow.prop", [](PropertySet&) {});
     WritePropFile(DefaultsFolder(), "prefs_general.prop",
@@ -243,6 +259,45 @@ TEST_F(EnginePreferencesTest, DamagedUserFile) {
         EXPECT_FALSE(prefs.ExistKey(Symbol("Key 49"), true));
         GameEngine::Shutdown();
         EXPECT_NE(ReadPropFile(UserFile()), nullptr);
+        std::string kept;
+        EXPECT_EQ(platform::ReadWholeFile(UserFile() + ".damaged", 1 << 20, kept),
+                  platform::ReadWholeFileResult::eRead);
+        EXPECT_EQ(kept, damaged);
+    }
+    // A whole file read at the next start is written over as before: the damaged copy stays as it was.
+    PropertySet& prefs = Start();
+    prefs.SetKeyValue(Symbol("Volume Voice"), 0.75f);
+    GameEngine::Shutdown();
+    const PropertySetPtr user = ReadPropFile(UserFile());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(KeyOf(*user, "Volume Voice", 0.0f), 0.75f);
+    std::string kept;
+    EXPECT_EQ(platform::ReadWholeFile(UserFile() + ".damaged", 1 << 20, kept),
+              platform::ReadWholeFileResult::eRead);
+    EXPECT_EQ(kept, damages[3]);
+}
+
+// A user file that names one of the engine's own sets as its parent would close the chain behind the
+// engine set into a loop (or, naming itself, keep its set from its own name): those parents are
+// dropped, the user's values count, and what the run changes is saved and read at the next start.
+TEST_F(EnginePreferencesTest, UserFileNamingTheEngineSetsAsParents) {
+    WritePropFile(DefaultsFolder(), "prefs_gamewindow.prop", [](PropertySet&) {});
+    for (const char* const parent : {"prefs.prop", "game_prefs.prop"}) {
+        SCOPED_TRACE(parent);
+        // The parent is written by name: a set of that name must exist while the file is written.
+        WritePropFile(SaveFolder(), parent, [](PropertySet&) {});
+        WritePropFile(SaveFolder(), "prefs.prop",
+                      [](PropertySet& set) { set.SetKeyValue(Symbol("Volume Voice"), 0.25f); }, {parent});
+        platform::DeleteFile(SaveFolder() + "/game_prefs.prop");
+        PropertySet& prefs = Start();
+        EXPECT_EQ(KeyOf(prefs, "Volume Voice", 0.0f), 0.25f);
+        prefs.SetKeyValue(Symbol("Volume Music"), 0.5f);
+        GameEngine::Shutdown();
+
+        PropertySet& again = Start();
+        EXPECT_EQ(KeyOf(again, "Volume Voice", 0.0f), 0.25f);
+        EXPECT_EQ(KeyOf(again, "Volume Music", 0.0f), 0.5f);
+        GameEngine::Shutdown();
     }
 }
 

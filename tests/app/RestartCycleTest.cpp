@@ -116,6 +116,41 @@ TEST_F(RestartCycleTest, InitializeWithEngineAliveDoesNothingMore) {
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "ScriptManager::RunProjectScript"), 0);
 }
 
+// A restart whose initialisation fails ends the game: the failed cycle is shut down in full and the
+// process ends with 0, instead of starting the failing cycle again and again.
+int gInitializations = 0;
+TEST_F(RestartCycleTest, FailedInitializationEndsTheRestarts) {
+    gInitializations = 0;
+    gFramesThisCycle = 0;
+    InstallRecordingSeams();
+    // Every initialisation starts the HTTP layer first. A third one (a loop) finds its folder again, so
+    // the test ends either way.
+    gNetSeams.HttpInitialize = [] {
+        if (++gInitializations == 3)
+            TestPlatform::GetKnobs().mbNoInstallFolder = false;
+    };
+    gScriptSeams.RunProjectScript = [] { gFramesThisCycle = 0; };
+    // The first cycle asks for a restart on its third frame, after which the install folder is gone;
+    // a cycle that runs again hides its window, which ends the game.
+    gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
+        if (++gFramesThisCycle != 3)
+            return;
+        if (gInitializations == 1) {
+            TestPlatform::GetKnobs().mbNoInstallFolder = true;
+            GameEngine::RequestRestart();
+        } else {
+            GameEngine::GetGameWindow()->Show(0);
+        }
+    };
+
+    EXPECT_EQ(GameEngine::RunCycles(""), 0);
+    EXPECT_EQ(gInitializations, 2);
+    EXPECT_FALSE(GameEngine::IsRestartRequested());
+    EXPECT_EQ(GameEngine::Get(), nullptr);
+    EXPECT_EQ(GameEngine::GetGameWindow(), nullptr);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "RenderDevice::Shutdown"), 1);
+}
+
 // A window closed by the user (its close button) ends the game normally: exit code 0, no restart.
 TEST_F(RestartCycleTest, ClosedWindowEndsWithZero) {
     gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
