@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read && binary.GetPayloads().GetCount() != 0)
         FuzzFail("a failed read kept payloads");
     uint64_t programBytes = 0;
-    for (C3EffectBinaryData* p = binary.GetPayloads().GetHead(); p; p = LinkedList<C3EffectBinaryData>::GetNext(p)) {
+    for (C3EffectBinaryData* p = binary.GetPayloads().GetHead(); p;
+         p = LinkedList<C3EffectBinaryData>::GetNext(p)) {
         const auto* const cg = dynamic_cast<const C3EffectBinaryDataCg*>(p);
         if (cg && FindEffectPayloadFault(*cg, p->mPlatform))
             FuzzFail("a payload naming what does not exist was kept");
