@@ -6,6 +6,7 @@
 
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/String.h"
@@ -232,6 +233,21 @@ TEST_F(EffectBinaryOnDevice, VariantLookup) {
     EXPECT_EQ(read.GetEffectCount(), 2);
     EXPECT_EQ(static_cast<C3HlslEffect_D3D*>(effect)->GetPassCount(), 2);
     EXPECT_EQ(read.GetGraphicsMemory(), 3u * 16u);
+
+    // Device loss, for a binary its cache record holds: every effect goes, the payloads stay, and the
+    // next request makes the effect again.
+    HandleObjectInfo* const record =
+        HandleObjectInfo::Create(String("sample.c3fxb"), GetMetaClassDescription<C3EffectBinary>(), nullptr);
+    ASSERT_NE(record, nullptr);
+    read.SetHandleObjectInfo(record);
+    read.ReleaseDeviceObjects();
+    EXPECT_EQ(read.GetEffectCount(), 0);
+    EXPECT_EQ(read.GetGraphicsMemory(), 0u);
+    EXPECT_EQ(read.GetPayloads().GetCount(), 2);
+    ASSERT_NE(read.GetEffect(0x200000), nullptr);
+    EXPECT_EQ(read.GetEffectCount(), 1);
+    read.SetHandleObjectInfo(nullptr);
+    HandleObjectInfo::Free(record);
 }
 
 // A payload of another platform is kept and makes no effect.

@@ -202,7 +202,12 @@ TEST_F(EffectRuntime, Draws) {
     EXPECT_EQ(indexedDraws[0].mArgs[3].mValue, 3u);
     EXPECT_EQ(indexedDraws[1].mArgs[4].mValue, 3u);
     EXPECT_EQ(Calls(GraphicsCall::SetIndices).size(), 1u);
+    // The pass's end unbinds every stream the draws bound.
+    Backend().GetLog().Clear();
     effect->EndPass();
+    const std::vector<CallRecord> streams = Calls(GraphicsCall::SetStreamSource);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].mArgs[1].mValue, 0u);
 }
 
 // Profiler markers: the colour of the kind, and a name from data taken as it is.
