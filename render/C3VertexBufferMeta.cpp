@@ -95,4 +95,5 @@ void RegisterRenderMetaClassDescriptions() {
     GetMetaClassDescription<C3Texture>();
     GetMetaClassDescription<C3VertexBuffer>();
     GetMetaClassDescription<C3IndexBuffer>();
+    RegisterEffectBinaryMetaClassDescriptions();
 }

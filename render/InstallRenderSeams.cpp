@@ -7,6 +7,7 @@
 #include "object/CacheServices.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
+#include "render/effects/C3EffectManager.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -48,6 +49,7 @@ void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
 
 void InstallRenderSeams() {
     RegisterRenderMetaClassDescriptions();
+    InstallEffectManagerHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };

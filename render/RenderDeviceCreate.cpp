@@ -1,6 +1,7 @@
 // RenderDevice::CreateDevice: the first creation with its fallbacks, or the reset of an existing
 // device, and the common tail that readies the device for frames.
 #include "render/RenderDevice.h"
+#include "render/effects/C3HlslEffect_D3D.h"
 
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
@@ -291,6 +292,7 @@ void FinishDevice(RenderDeviceState& s) {
     gRenderDeviceHooks.MarkCameraProjectionsDirty();
     metrics.mCurrentViewport = RenderViewport{};
     RenderDevice::ResetRenderStateCache();
+    C3HlslEffect_D3D::ResetDeviceCaches();
     ClearDeviceResetRequest();
     s.mbReady = true;
     SetRenderDeviceReady(true);

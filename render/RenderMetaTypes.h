@@ -3,10 +3,18 @@
 
 #include "object/MetaClassGetter.h"
 
+class BinaryBuffer;
+class C3EffectBinary;
+class C3EffectBinaryData;
+class C3EffectBinaryDataCg;
+class C3EffectBinaryDataHlsl_D3D;
 class C3IndexBuffer;
 class C3Texture;
 class C3VertexBuffer;
+struct C3EffectParameters;
+struct C3RenderStateBlock;
 struct C3SamplerStateBlock;
+struct C3VertexDeclaration;
 struct C3ToonGradientRegion;
 struct C3VertexComponent;
 
@@ -21,5 +29,20 @@ template <> MetaClassDescription* GetMetaClassDescription<C3VertexComponent>();
 template <> MetaClassDescription* GetMetaClassDescription<C3VertexBuffer>();
 template <> MetaClassDescription* GetMetaClassDescription<C3IndexBuffer>();
 
+// "c3fxb": the five header members, operations 0 and 20 (C3EffectBinary::Serialize).
+template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinary>();
+// The payload classes; a payload is stored under its class's symbol.
+template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinaryData>();
+template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinaryDataCg>();
+template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinaryDataHlsl_D3D>();
+// Size, then the bytes.
+template <> MetaClassDescription* GetMetaClassDescription<BinaryBuffer>();
+template <> MetaClassDescription* GetMetaClassDescription<C3VertexDeclaration>();
+// Three and seven 32-bit words, no count.
+template <> MetaClassDescription* GetMetaClassDescription<C3RenderStateBlock>();
+template <> MetaClassDescription* GetMetaClassDescription<C3EffectParameters>();
+
+// The effect binary and the descriptions its payloads are found by, built at start-up.
+void RegisterEffectBinaryMetaClassDescriptions();
 // Builds the descriptions, so that resources are found by their extensions ("d3dtx"). Harmless twice.
 void RegisterRenderMetaClassDescriptions();

@@ -1,0 +1,26 @@
+// DrawItem: what one draw hands the effect that draws it: its render states, its vertex array, its
+// primitive ranges, the range of vertex indices they use and one parameter block per parameter group.
+// The draw lists fill items; the effect runtime (C3HlslEffect_D3D::Draw) reads them.
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+#include "render/C3RenderStateBlock.h"
+#include "render/effects/EffectParameterGroups.h"
+
+class C3VertexArray;
+
+struct DrawPrimitiveRange {
+    int32_t mPrimitiveType = 0; // the graphics layer's primitive type
+    uint32_t mStart = 0;        // first index (indexed) or first vertex
+    uint32_t mCount = 0;        // primitives
+};
+
+struct DrawItem {
+    C3RenderStateBlock mStateBlock = C3RenderStateBlock::GetDefault();
+    C3VertexArray* mpVertexArray = nullptr;
+    DCArray<DrawPrimitiveRange> mPrimitives;
+    uint16_t mMinIndex = 0;
+    uint16_t mMaxIndex = 0;
+    ParameterBlockRef mBlocks[kParameterGroupCount];
+};
