@@ -208,7 +208,7 @@ void SizeClassPool::InsertBySize(SizeClassPool* pool) {
 void SizeClassPool::RebuildSizeTable() {
     for (int slot = 0; slot < kSizeSlots; ++slot) {
         SizeClassPool* pool = gLists.mpSizeHead;
-        while (pool && pool->mElementSize < slot * 4)
+        while (pool && pool->mElementSize < slot)
             pool = pool->mpNextBySize;
         sSizeTable[slot].store(pool, std::memory_order_relaxed);
     }

@@ -99,8 +99,7 @@ public:
     static SizeClassPool* FindForSize(int bytes) {
         if (bytes > kLargestGeneralSize)
             return nullptr;
-        // Every general size is a multiple of 4, so a pool that serves the rounded-up size serves the size.
-        const int slot = bytes <= 0 ? 0 : (bytes + 3) >> 2;
+        const int slot = bytes <= 0 ? 0 : bytes;
         if (!sSizeTableBuilt.load(std::memory_order_acquire)) [[unlikely]]
             return FindForSizeFirstTime(bytes);
         return sSizeTable[slot].load(std::memory_order_relaxed);
@@ -136,10 +135,10 @@ public:
     const BlockPool* GetHeadChunk() const { return mpChunkHead; }
 
 private:
-    // FindForSize's table: for each request size rounded up to a multiple of 4 (every general element
-    // size is one), the first pool of the size list that serves it. Rebuilt, under the list lock,
-    // whenever the size list changes; read without a lock.
-    static constexpr int kSizeSlots = kLargestGeneralSize / 4 + 1;
+    // FindForSize's table: for each request size, the first pool of the size list that serves it (one
+    // slot per byte: a pool made at run time may join the size list with any element size). Rebuilt,
+    // under the list lock, whenever the size list changes; read without a lock.
+    static constexpr int kSizeSlots = kLargestGeneralSize + 1;
     static inline constinit std::atomic<SizeClassPool*> sSizeTable[kSizeSlots] = {};
     static inline constinit std::atomic<bool> sSizeTableBuilt{false};
     static SizeClassPool* FindForSizeFirstTime(int bytes);

@@ -165,3 +165,25 @@ TEST(SizeClassPoolCache, OtherThreadsGiveBackOnNextOperationAndAtExit) {
         SizeClassPool::ReleaseEmptyChunks();
     }
 }
+
+// Pointers into the middle of blocks are refused wherever the blocks lie: in a chunk's first and last
+// pages (which the directory answers) and in its middle pages (which the page map answers from each
+// page's phase), for element sizes that do not divide a page.
+TEST(SizeClassPoolCache, MidBlockPointersAreRefusedOnEveryPage) {
+    for (const char* name : {"Block12", "Block56", "Block96", "RenderObject_Mesh"}) {
+        SizeClassPool& pool = *SizeClassPool::FindByName(name);
+        const int size = pool.GetElementSize();
+        std::vector<uint8_t*> blocks;
+        for (int i = 0; i < 64 * 1024 / size + 8; ++i)
+            blocks.push_back(static_cast<uint8_t*>(pool.Alloc(size, "test")));
+        const int used = pool.UsedBytes();
+        for (uint8_t* const p : blocks) {
+            ASSERT_NE(p, nullptr);
+            for (const int offset : {1, 4, 8, size / 2, size - 1})
+                EXPECT_FALSE(pool.Free(p + offset)) << name << " +" << offset;
+        }
+        EXPECT_EQ(pool.UsedBytes(), used) << name;
+        for (uint8_t* const p : blocks)
+            EXPECT_TRUE(pool.Free(p)) << name;
+    }
+}

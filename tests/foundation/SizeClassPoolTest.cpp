@@ -30,6 +30,34 @@ TEST(SizeClassPool, FindForSizeBoundaries) {
     }
 }
 
+// A pool made at run time joins the size list with whatever element size it has: look-ups by size find
+// it exactly where a walk of the list would (after pools of its size already there), and no longer once
+// it is gone.
+TEST(SizeClassPool, FindForSizeSeesPoolsJoiningTheSizeList) {
+    SizeClassPool* const block12 = SizeClassPool::FindByName("Block12");
+    SizeClassPool* const block20 = SizeClassPool::FindByName("Block20");
+    {
+        SizeClassPool odd(true, "odd", 10, 4, 4, -2);
+        SizeClassPool twelve(true, "twelve", 12, 4, 4, -2);
+        SizeClassPool seventeen(true, "seventeen", 17, 4, 4, -2);
+        const struct {
+            int bytes;
+            SizeClassPool* pool;
+        } cases[] = {{8, SizeClassPool::FindByName("Block8")},
+                     {9, &odd},
+                     {10, &odd},
+                     {11, block12},
+                     {12, block12},
+                     {13, SizeClassPool::FindByName("Block16")},
+                     {17, &seventeen},
+                     {18, block20}};
+        for (const auto& c : cases)
+            EXPECT_EQ(SizeClassPool::FindForSize(c.bytes), c.pool) << c.bytes;
+    }
+    EXPECT_EQ(SizeClassPool::FindForSize(9), block12);
+    EXPECT_EQ(SizeClassPool::FindForSize(17), block20);
+}
+
 // Typed pools are found by their table name with their table figures; unknown names find nothing.
 TEST(SizeClassPool, TableRows) {
     struct Case {
