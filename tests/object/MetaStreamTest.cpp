@@ -637,8 +637,9 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
             EXPECT_EQ(text, c.expected) << c.length << (inMemory ? " in memory" : " through the file");
             EXPECT_EQ(r.HasError(), c.fails) << c.length << (inMemory ? " in memory" : " through the file");
             EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du);
-            if (!c.fails)
+            if (!c.fails) {
                 EXPECT_EQ(r.GetRemaining(), 0u);
+            }
         }
     }
 }
