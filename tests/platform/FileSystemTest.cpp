@@ -25,6 +25,9 @@ TEST(PlatformFileSystem, ResolvePathCase) {
         {root + "/DATA/Scripts/", root + "/Data/Scripts/"},
         {root + "/music/New/file.txt", root + "/Music/New/file.txt"},
         {root + "//music//A.OGG", root + "/Music/a.ogg"},
+        // Spelt as on the disk: joined as given, dots and trailing separator kept.
+        {root + "//Data/./Scripts/Boot.lua", root + "/Data/./Scripts/Boot.lua"},
+        {root + "/Data/Scripts/", root + "/Data/Scripts/"},
         {"relative/Path", "relative/Path"},
     };
     for (const Case& c : cases)
