@@ -34,8 +34,9 @@ inline uint32_t Adjusted(uint32_t bytes) {
     return rounded < TlsfPool::kMinBlockSize ? TlsfPool::kMinBlockSize : rounded;
 }
 
-// A stack's most a class keeps, and how much a refill takes: about 2 KB of blocks, 2 to 32 of them.
-constexpr uint32_t kStackBytes = 2048;
+// A stack's most a class keeps, and how much a refill takes: about 8 KB of blocks, 2 to 32 of them. With
+// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five.
+constexpr uint32_t kStackBytes = 8192;
 constexpr int kMinStack = 2;
 constexpr int kMaxStack = 32;
 inline int StackLimit(int cls) {
@@ -225,7 +226,6 @@ void TlsfThreadCache::Spill(Record& record, bool everything) {
             record.mpHeads[c] = nullptr;
         record.mCounts[c] = static_cast<uint16_t>(keep);
     }
-    SamplePeakLocked();
 }
 
 void TlsfThreadCache::GiveBackAll(Record& record) {

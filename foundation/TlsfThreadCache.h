@@ -17,9 +17,9 @@
 //
 // The count is kept per thread (each thread adds what it takes and subtracts what it gives back,
 // whoever took it) plus a settled part for the owner's locked path and for the threads that ended.
-// The peak is the largest count seen whenever a lock is taken or the count is read; between those
-// points a thread can only raise the count by handing out what it had parked, so the peak misses at
-// most the bytes the live threads had parked (kParkBytes each).
+// The peak is the largest count seen whenever the lock is taken to hand out a block or the count is
+// read; between those points a thread can only raise the count by handing out what it had parked, so the
+// peak misses at most the bytes the live threads had parked (kParkBytes each).
 //
 // A thread gives back its parked blocks when it ends, on its next call after another thread ran out of
 // room, and when the owner flushes it (GiveBackLocked). SetRange (a new region, or none) drops every
@@ -29,7 +29,7 @@ public:
     static constexpr uint32_t kMaxCachedBlock = 1016;
     static constexpr int kClassCount = 28;
     // What a thread keeps parked at most, summed over its stacks.
-    static constexpr int64_t kParkBytes = 16384;
+    static constexpr int64_t kParkBytes = 32768;
 
     // The owner's side, every function called with its lock held.
     struct Region {
