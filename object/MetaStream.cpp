@@ -294,7 +294,8 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
 }
 
 void MetaStream::StartCursor() {
-    const uint8_t* const memory = mEnciphered ? nullptr : mFile->GetMemory();
+    // An enciphered body is read in place only once it has been deciphered whole (compressed streams).
+    const uint8_t* const memory = mEnciphered && !mCompressed ? nullptr : mFile->GetMemory();
     if (!memory)
         return;
     mpCursorBase = memory;
@@ -329,6 +330,13 @@ bool MetaStream::DecompressBody() {
     }
     if (!mFile->Seek(0) || mFile->Read(bytes.data(), headerLength) != headerLength)
         return false;
+    if (mEnciphered) {
+        // The body's blocks run on from the header's; deciphered here in one pass, the body is then read
+        // in place like a plain one. A short tail is stored plain.
+        const uint64_t whole = bodyLength - bodyLength % mParams.mBlockSize;
+        for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
+            TransformBlock(body + off, mParams.mBlockSize, mBlockCounter++, false);
+    }
     auto memory = std::make_unique<MetaStreamMemoryFile>(mFileName, std::move(bytes));
     memory->SetMemberBlocks(mFile->HasMemberBlocks());
     memory->SetDebugStrings(mFile->HasDebugStrings());
@@ -557,7 +565,7 @@ uint64_t MetaStream::GetRemaining() const {
 bool MetaStream::Seek(uint64_t position) {
     if (IsWrite())
         return mBody && mBody->Seek(position);
-    if (mpCursorBase) {
+    if (mpCursorBase && !mEnciphered) {
         if (position > uint64_t(mpCursorEnd - mpCursorBase))
             return false;
         mpCursor = mpCursorBase + position;
