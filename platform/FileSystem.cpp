@@ -388,19 +388,24 @@ std::string JoinAsGiven(const std::string& folder, const std::string& relative) 
 
 } // namespace
 
+bool ExistingPathAsSpelt(const std::string& folder, const std::string& relative, std::string& out) {
+    std::string joined = JoinAsGiven(folder, relative);
+    struct stat st;
+    if (::lstat(joined.c_str(), &st) != 0)
+        return false;
+    if (!relative.empty() && relative.back() == '/' && joined.back() != '/')
+        joined.push_back('/');
+    out = std::move(joined);
+    return true;
+}
+
 std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative) {
     // Nearly every name the engine opens is spelt as on the disk: one look at the whole path settles it.
     // The disk then has every component exactly as given (the system walks each one of them), which is
     // what the walk below would find one component at a time.
-    {
-        std::string joined = JoinAsGiven(folder, relative);
-        struct stat st;
-        if (::lstat(joined.c_str(), &st) == 0) {
-            if (!relative.empty() && relative.back() == '/' && joined.back() != '/')
-                joined.push_back('/');
-            return joined;
-        }
-    }
+    std::string exact;
+    if (ExistingPathAsSpelt(folder, relative, exact))
+        return exact;
     std::string resolved = folder.empty() ? std::string("/") : folder;
     size_t pos = 0;
     bool diskKnown = true; // false once a component is missing: the rest is kept as given
