@@ -17,16 +17,20 @@ public:
     static void Shutdown();
     static bool IsInitialized();
 
-    // The sound library's allocation callbacks, all under one lock. A failure sets the
-    // out-of-memory flag and returns null.
+    // The sound library's allocation callbacks. Each thread keeps a few blocks it gave back (up to
+    // 1 KB each) and takes from the heap under its lock only in batches (see TlsfThreadCache); a
+    // reallocation always takes the lock. A failure (after the calling thread's parked blocks went
+    // back) sets the out-of-memory flag and returns null.
     static void* AudioAlloc(uint32_t bytes);
     static void* AudioRealloc(void* p, uint32_t bytes);
     static void AudioFree(void* p);
 
+    // Sum of the live blocks' measures (parked blocks are not live), and the largest it has been seen.
     static int32_t GetAudioBytes();
     static int32_t GetAudioPeakBytes();
     static bool IsOutOfMemory();
     static void ClearOutOfMemory();
-    // Inspect only while no other thread uses the callbacks.
+    // Inspect only while no other thread uses the callbacks. The calling thread's parked blocks go back
+    // first; blocks other live threads have parked still count as used in the heap's own count.
     static const FixedRangeHeap& GetAudioHeap();
 };

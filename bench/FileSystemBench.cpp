@@ -1,5 +1,5 @@
 // File-system speeds: memory-file writes and reads across pages, content comparison, folder lookups,
-// and the queue-read-deliver round of asynchronous reads.
+// and the queue-read-deliver round of asynchronous reads beside plain reads of the same file.
 #include "filesys/AsyncFileRequest.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,12 +53,16 @@ void BM_FolderWildcard(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderWildcard);
 
-// Queueing takes a pooled record per read; delivery frees it and the buffer the read allocated.
+// Queueing takes a pooled record per read; delivery frees it and the buffer the read allocated. The
+// anchor, timed in turns within the same iterations, opens, reads and closes the same 4 KB file
+// through the C library by its exact path: the counter is the asynchronous round's speed relative to
+// it (1 would mean that the file system's lookups, queueing and delivery cost nothing).
 void BM_AsyncQueueDeliver(benchmark::State& state) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cv_bench_async_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "small.bin") << std::string(4096, 'z');
+    const std::string exactPath = (folder / "small.bin").string();
     {
         FileSysBase fs(FileSysBase::WorkerMode::Manual);
         DirectoryWin32 dir(String(folder.string()), false);
@@ -64,14 +70,29 @@ void BM_AsyncQueueDeliver(benchmark::State& state) {
         const int32_t count = static_cast<int32_t>(state.range(0));
         AsyncFileResult params;
         params.mFileName = "small.bin";
+        std::vector<char> buffer(4096);
+        double async = 0, plain = 0;
         for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
             for (int32_t i = 0; i < count; ++i)
                 benchmark::DoNotOptimize(fs.QueueAsyncRead(params));
             while (fs.RunWorkerStep()) {
             }
             fs.DispatchAsyncResults();
+            async += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
+            for (int32_t i = 0; i < count; ++i) {
+                std::FILE* f = std::fopen(exactPath.c_str(), "rb");
+                if (f) {
+                    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+                    std::fclose(f);
+                }
+            }
+            plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         state.SetItemsProcessed(state.iterations() * count);
+        state.counters["async_us_per_read"] = async * 1e6 / (double(state.iterations()) * count);
+        state.counters["async_x_fopen_read"] = plain / async;
         fs.Shutdown();
     }
     std::filesystem::remove_all(folder);

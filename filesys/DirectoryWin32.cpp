@@ -89,7 +89,10 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     ReportNameAccepted();
     // The rest of the name joins the folder's own spelling: on a case-sensitive disk a case twin of the
     // folder, or of one of its parents, is another folder, and resolving the whole name could land there.
-    osPath = platform::ResolvePathCaseBelow(OsFolderPath(), pathname::ToOsPath(rest));
+    // A name that exists spelt exactly as given (folder included) needs no resolution at all.
+    const std::string osRest = pathname::ToOsPath(rest);
+    if (!platform::ExistingPathAsSpelt(pathname::ToOsPath(mPath), osRest, osPath))
+        osPath = platform::ResolvePathCaseBelow(OsFolderPath(), osRest);
     return true;
 }
 

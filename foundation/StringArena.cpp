@@ -1,8 +1,10 @@
-// The String arena: a TLSF pool over a 2 MB region with a fall-back to the global heap.
+// The String arena: a TLSF pool over a 2 MB region with a fall-back to the global heap, and a cache
+// per thread in front of it.
 #include "foundation/StringArena.h"
 
 #include "foundation/GlobalHeap.h"
 #include "foundation/TlsfPool.h"
+#include "foundation/TlsfThreadCache.h"
 #include "platform/HeapLock.h"
 
 namespace {
@@ -12,15 +14,23 @@ namespace {
 struct ArenaState {
     uint8_t* mpRegion = nullptr;
     TlsfPool* mpPool = nullptr;
-    uint32_t mUsedBytes = 0;
-    uint32_t mPeakBytes = 0;
 };
 constinit ArenaState gArena;
 constinit platform::HeapLock gArenaLock;
 
-bool InRegionLocked(const void* p) {
-    const uint8_t* q = static_cast<const uint8_t*>(p);
-    return gArena.mpRegion && q >= gArena.mpRegion && q < gArena.mpRegion + StringArena::kRegionBytes;
+void* TakeLocked(uint32_t bytes) {
+    return gArena.mpPool ? TlsfPool::Malloc(gArena.mpPool, bytes) : nullptr;
+}
+void GiveLocked(void* p) {
+    TlsfPool::Free(gArena.mpPool, p);
+}
+
+// The count (sum of the live region blocks' sizes) and the peak live in the front end.
+constinit TlsfThreadCache gFrontEnd{TlsfThreadCache::Region{&gArenaLock, &TakeLocked, &GiveLocked, 0}};
+constinit thread_local TlsfThreadCache::Record tCache;
+
+uint32_t Clamped(int64_t bytes) {
+    return bytes < 0 ? 0u : bytes > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
 } // namespace
@@ -30,22 +40,30 @@ platform::HeapLock& StringArena::GetLock() {
 }
 
 void* StringArena::Alloc(uint32_t bytes) {
+    if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
+        return p;
     platform::HeapLockGuard guard(gArenaLock);
     if (!gArena.mpRegion) {
         void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kRegionBytes, 32);
         if (region) {
             gArena.mpPool = TlsfPool::Create(region, kRegionBytes);
-            if (gArena.mpPool)
+            if (gArena.mpPool) {
                 gArena.mpRegion = static_cast<uint8_t*>(region);
-            else
+                gFrontEnd.SetRange(region, gArena.mpRegion + kRegionBytes);
+            } else {
                 GlobalHeap::Free(region);
+            }
         }
     }
     if (gArena.mpPool) {
-        if (void* p = TlsfPool::Malloc(gArena.mpPool, bytes)) {
-            gArena.mUsedBytes += TlsfPool::BlockSize(p);
-            if (gArena.mUsedBytes > gArena.mPeakBytes)
-                gArena.mPeakBytes = gArena.mUsedBytes;
+        void* p = TlsfPool::Malloc(gArena.mpPool, bytes);
+        if (!p) {
+            // What the calling thread has parked may make room.
+            gFrontEnd.GiveBackLocked(tCache);
+            p = TlsfPool::Malloc(gArena.mpPool, bytes);
+        }
+        if (p) {
+            gFrontEnd.CountLocked(TlsfPool::BlockSize(p));
             return p;
         }
     }
@@ -55,9 +73,11 @@ void* StringArena::Alloc(uint32_t bytes) {
 void StringArena::Free(void* p, uint32_t) {
     if (!p)
         return;
+    if (gFrontEnd.Free(tCache, p)) [[likely]]
+        return;
     platform::HeapLockGuard guard(gArenaLock);
-    if (InRegionLocked(p)) {
-        gArena.mUsedBytes -= TlsfPool::BlockSize(p);
+    if (gFrontEnd.InRange(p)) {
+        gFrontEnd.CountLocked(-int64_t(TlsfPool::BlockSize(p)));
         TlsfPool::Free(gArena.mpPool, p);
     } else {
         GlobalHeap::Free(p);
@@ -69,19 +89,17 @@ void StringArena::Destroy() {
     if (gArena.mpRegion)
         GlobalHeap::Free(gArena.mpRegion);
     gArena = ArenaState();
+    gFrontEnd.SetRange(nullptr, nullptr);
 }
 
 uint32_t StringArena::GetUsedBytes() {
-    platform::HeapLockGuard guard(gArenaLock);
-    return gArena.mUsedBytes;
+    return Clamped(gFrontEnd.UsedBytes());
 }
 
 uint32_t StringArena::GetPeakBytes() {
-    platform::HeapLockGuard guard(gArenaLock);
-    return gArena.mPeakBytes;
+    return Clamped(gFrontEnd.PeakBytes());
 }
 
 bool StringArena::InRegion(const void* p) {
-    platform::HeapLockGuard guard(gArenaLock);
-    return InRegionLocked(p);
+    return gFrontEnd.InRange(p);
 }

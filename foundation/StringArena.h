@@ -1,4 +1,4 @@
-// The String arena: one 2 MB region for string buffers, shared by every thread under one lock.
+// The String arena: one 2 MB region for string buffers, shared by every thread, with a cache per thread.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +19,12 @@ public:
     static void Destroy();
     static platform::HeapLock& GetLock();
 
-    // Sum of the live region blocks' sizes, and the largest the sum has been.
+    // Each thread keeps a few blocks it gave back (up to 1 KB each) for its next requests and takes
+    // from the region under the lock only in batches (see TlsfThreadCache). A request may then get a
+    // block somewhat larger than the pool would cut for it; the count follows the block's size.
+
+    // Sum of the live region blocks' sizes (parked blocks are not live), and the largest the sum has
+    // been seen to be (see TlsfThreadCache for how closely).
     static uint32_t GetUsedBytes();
     static uint32_t GetPeakBytes();
     static bool InRegion(const void* p);

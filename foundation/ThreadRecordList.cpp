@@ -7,8 +7,9 @@ namespace {
 // the main thread: when the process exits, before the exit functions of statics run).
 class ThreadEnd {
 public:
-    // The memory system's record kinds: the global heap's counts and the pools' caches.
-    static constexpr int kMaxRecords = 2;
+    // The memory system's record kinds: the global heap's counts, the pools' caches, and the caches of
+    // the String arena and of the audio heap.
+    static constexpr int kMaxRecords = 4;
 
     bool Add(ThreadRecordList* list, ThreadRecordList::Node* record) {
         if (mCount >= kMaxRecords)

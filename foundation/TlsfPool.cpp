@@ -1,6 +1,8 @@
 // TLSF: size mapping, bitmap search, split and merge of blocks, over a caller's memory block.
 #include "foundation/TlsfPool.h"
 
+#include <atomic>
+
 #include "foundation/Console.h"
 
 #include <cstdio>
@@ -57,32 +59,42 @@ int Ffs(uint32_t v) {
     return v ? __builtin_ctz(v) : -1;
 }
 
+// A used block's size word is read without the owner's lock by the thread caches in front of a pool
+// (the size bits never change while the block is out), while the pool, under the lock, flips the
+// word's flag bits when a neighbour is taken or given back: the word is loaded and stored whole.
+size_t LoadSize(const Block* b) {
+    return std::atomic_ref<size_t>(const_cast<size_t&>(b->mSize)).load(std::memory_order_relaxed);
+}
+void StoreSize(Block* b, size_t word) {
+    std::atomic_ref<size_t>(b->mSize).store(word, std::memory_order_relaxed);
+}
+
 size_t SizeOf(const Block* b) {
-    return b->mSize & ~(kFreeBit | kPrevFreeBit);
+    return LoadSize(b) & ~(kFreeBit | kPrevFreeBit);
 }
 void SetSize(Block* b, size_t size) {
-    b->mSize = size | (b->mSize & (kFreeBit | kPrevFreeBit));
+    StoreSize(b, size | (LoadSize(b) & (kFreeBit | kPrevFreeBit)));
 }
 bool IsLast(const Block* b) {
     return SizeOf(b) == 0;
 }
 bool IsFree(const Block* b) {
-    return b->mSize & kFreeBit;
+    return LoadSize(b) & kFreeBit;
 }
 bool IsPrevFree(const Block* b) {
-    return b->mSize & kPrevFreeBit;
+    return LoadSize(b) & kPrevFreeBit;
 }
 void SetFreeBit(Block* b) {
-    b->mSize |= kFreeBit;
+    StoreSize(b, LoadSize(b) | kFreeBit);
 }
 void ClearFreeBit(Block* b) {
-    b->mSize &= ~kFreeBit;
+    StoreSize(b, LoadSize(b) & ~kFreeBit);
 }
 void SetPrevFree(Block* b) {
-    b->mSize |= kPrevFreeBit;
+    StoreSize(b, LoadSize(b) | kPrevFreeBit);
 }
 void SetPrevUsed(Block* b) {
-    b->mSize &= ~kPrevFreeBit;
+    StoreSize(b, LoadSize(b) & ~kPrevFreeBit);
 }
 
 Block* FromPtr(const void* p) {
@@ -207,14 +219,14 @@ Block* Split(Block* b, size_t size) {
     Block* remaining =
         OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(kOverhead));
     const size_t remainSize = SizeOf(b) - (size + kOverhead);
-    remaining->mSize = remainSize;
+    StoreSize(remaining, remainSize);
     SetSize(b, size);
     MarkAsFree(remaining);
     return remaining;
 }
 
 Block* Absorb(Block* prev, Block* b) {
-    prev->mSize += SizeOf(b) + kOverhead;
+    StoreSize(prev, LoadSize(prev) + SizeOf(b) + kOverhead);
     LinkNext(prev);
     return prev;
 }
@@ -334,12 +346,12 @@ TlsfPool* TlsfPool::Create(void* memory, size_t bytes) {
     }
     // The first block's previous-physical field lies inside the control structure and is never used.
     Block* b = FirstBlock(pool);
-    b->mSize = usable;
+    StoreSize(b, usable);
     SetFreeBit(b);
     SetPrevUsed(b);
     BlockInsert(c, b);
     Block* sentinel = LinkNext(b);
-    sentinel->mSize = 0;
+    StoreSize(sentinel, 0);
     ClearFreeBit(sentinel);
     SetPrevFree(sentinel);
     return pool;

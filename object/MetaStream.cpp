@@ -289,7 +289,18 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         mFlags |= eStreamFlag_LayoutsMatch;
     else
         mFlags &= ~uint32_t(eStreamFlag_LayoutsMatch);
+    StartCursor();
     return true;
+}
+
+void MetaStream::StartCursor() {
+    // An enciphered body is read in place only once it has been deciphered whole (compressed streams).
+    const uint8_t* const memory = mEnciphered && !mCompressed ? nullptr : mFile->GetMemory();
+    if (!memory)
+        return;
+    mpCursorBase = memory;
+    mpCursor = memory + mFile->GetPosition();
+    mpCursorEnd = memory + mFile->GetSize();
 }
 
 bool MetaStream::DecompressBody() {
@@ -298,16 +309,34 @@ bool MetaStream::DecompressBody() {
     if (mUncompressedSize < 0 || headerLength > size)
         return false;
     const uint64_t packedLength = size - headerLength;
-    StreamTempBuffer packed(packedLength, packedLength);
-    if (!packed.Data() || mFile->Read(packed.Data(), packedLength) != packedLength)
+    const uint64_t bodyLength = uint64_t(mUncompressedSize);
+    // Deflate cannot expand its input more than about 1032 times: a declared length beyond what the
+    // packed bytes could give is damage, and is never allocated.
+    if (bodyLength > packedLength * kMaxInflateRatio + kMaxInflateRatio)
         return false;
-    std::vector<uint8_t> bytes(headerLength);
+    // Header and body in one buffer at their final size; inflate writes the body straight into place.
+    std::vector<uint8_t> bytes;
+    bytes.resize(headerLength + bodyLength);
+    uint8_t* const body = bytes.data() + headerLength;
+    // The packed bytes are read in place when the file is in memory, else copied aside once.
+    if (const uint8_t* memory = mFile->GetMemory()) {
+        if (!InflateRawInto(memory + headerLength, packedLength, body, bodyLength))
+            return false;
+    } else {
+        StreamTempBuffer packed(packedLength, packedLength);
+        if (!packed.Data() || mFile->Read(packed.Data(), packedLength) != packedLength ||
+            !InflateRawInto(packed.Data(), packedLength, body, bodyLength))
+            return false;
+    }
     if (!mFile->Seek(0) || mFile->Read(bytes.data(), headerLength) != headerLength)
         return false;
-    // The declared length only caps the output: the buffer grows with what inflate really produces.
-    if (!InflateRaw(packed.Data(), packedLength, uint64_t(mUncompressedSize), bytes))
-        return false;
-    packed.Release();
+    if (mEnciphered) {
+        // The body's blocks run on from the header's; deciphered here in one pass, the body is then read
+        // in place like a plain one. A short tail is stored plain.
+        const uint64_t whole = bodyLength - bodyLength % mParams.mBlockSize;
+        for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
+            TransformBlock(body + off, mParams.mBlockSize, mBlockCounter++, false);
+    }
     auto memory = std::make_unique<MetaStreamMemoryFile>(mFileName, std::move(bytes));
     memory->SetMemberBlocks(mFile->HasMemberBlocks());
     memory->SetDebugStrings(mFile->HasDebugStrings());
@@ -322,6 +351,10 @@ bool MetaStream::DecompressBody() {
 // ---- closing -------------------------------------------------------------------------------------------
 
 void MetaStream::ReleaseFiles() {
+    // A file the caller keeps stands where the stream stopped reading.
+    if (mpCursorBase && mFile)
+        mFile->Seek(uint64_t(mpCursor - mpCursorBase));
+    mpCursorBase = mpCursor = mpCursorEnd = nullptr;
     if (mOwnedFile)
         mOwnedFile->Close();
     mOwnedFile.reset();
@@ -494,8 +527,14 @@ uint64_t MetaStream::ReadData(void* bytes, uint64_t count) {
     if (count == 0)
         return 0;
     uint64_t got = 0;
-    if (IsRead() && mFile && !HasError())
+    if (mpCursorBase && !HasError()) {
+        const uint64_t left = uint64_t(mpCursorEnd - mpCursor);
+        got = count < left ? count : left;
+        std::memcpy(bytes, mpCursor, got);
+        mpCursor += got;
+    } else if (IsRead() && mFile && !HasError()) {
         got = mEnciphered ? ReadEnciphered(static_cast<uint8_t*>(bytes), count) : mFile->Read(bytes, count);
+    }
     if (got < count) {
         std::memset(static_cast<uint8_t*>(bytes) + got, 0, count - got);
         mFlags |= eStreamFlag_Error;
@@ -506,6 +545,8 @@ uint64_t MetaStream::ReadData(void* bytes, uint64_t count) {
 uint64_t MetaStream::GetPosition() const {
     if (IsWrite())
         return mBody ? mBody->GetPosition() : 0;
+    if (mpCursorBase)
+        return uint64_t(mpCursor - mpCursorBase);
     if (!mFile)
         return 0;
     if (mEnciphered && mBlockFill > 0)
@@ -524,6 +565,12 @@ uint64_t MetaStream::GetRemaining() const {
 bool MetaStream::Seek(uint64_t position) {
     if (IsWrite())
         return mBody && mBody->Seek(position);
+    if (mpCursorBase && !mEnciphered) {
+        if (position > uint64_t(mpCursorEnd - mpCursorBase))
+            return false;
+        mpCursor = mpCursorBase + position;
+        return true;
+    }
     if (!mFile || mEnciphered)
         return false;
     return mFile->Seek(position);
@@ -533,7 +580,7 @@ bool MetaStream::Seek(uint64_t position) {
 // numbering and the reader aligned with what follows.
 void MetaStream::SkipForward(uint64_t count) {
     if (!mEnciphered) {
-        if (!mFile->Seek(mFile->GetPosition() + count))
+        if (!Seek(GetPosition() + count))
             mFlags |= eStreamFlag_Error;
         return;
     }

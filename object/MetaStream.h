@@ -22,6 +22,8 @@ public:
     };
     static constexpr uint32_t kMaxClasses = 1000;
     static constexpr uint32_t kBlockBufferSize = 512;
+    // The most bytes raw deflate can give per packed byte (its longest matches, about 1032 to 1).
+    static constexpr uint64_t kMaxInflateRatio = 1032;
 
     // Magics (little-endian u32 at the start of a stream).
     static constexpr uint32_t kMagicNIBM = 0x4D42494E;
@@ -82,6 +84,16 @@ public:
     // returns the bytes delivered (the rest of `bytes` is zeroed).
     uint64_t WriteData(const void* bytes, uint64_t count);
     uint64_t ReadData(void* bytes, uint64_t count);
+    // Reading a stream whose bytes are in memory (a plain stream over a memory file, or any inflated
+    // body): the next `count` bytes in place, and the stream past them. Null, with nothing moved, when
+    // the stream reads through its file, holds fewer bytes, or has failed: ReadData then gives the answer.
+    const uint8_t* TakeBytes(uint64_t count) {
+        if (uint64_t(mpCursorEnd - mpCursor) < count || (mFlags & eStreamFlag_Error) || !mpCursor)
+            return nullptr;
+        const uint8_t* const p = mpCursor;
+        mpCursor += count;
+        return p;
+    }
     // Position in the stream's own bytes; bytes left to read.
     uint64_t GetPosition() const;
     uint64_t GetRemaining() const;
@@ -131,6 +143,7 @@ private:
     bool OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed);
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);
     bool DecompressBody();
+    void StartCursor();
     bool CloseWrite();
     MetaStreamFile* OpenOutputByName();
     bool OpenExternal(MetaStreamFile* file, Mode mode);
@@ -164,6 +177,12 @@ private:
     bool mCompressed = false;
     bool mWriteEnciphered = true;
     int64_t mUncompressedSize = -1;
+
+    // Reading from memory: the file's bytes, the next byte to read and the end. While the cursor runs,
+    // it (not the file's position) is where the stream stands; the file is moved there when it is let go.
+    const uint8_t* mpCursorBase = nullptr;
+    const uint8_t* mpCursor = nullptr;
+    const uint8_t* mpCursorEnd = nullptr;
 
     // Cipher framing.
     bool mEnciphered = false;

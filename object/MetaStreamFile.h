@@ -19,6 +19,9 @@ public:
     virtual bool HasDebugStrings() const { return true; }
     virtual const std::string& GetName() const = 0;
     virtual bool Close() { return true; }
+    // The file's bytes in memory (GetSize of them), for a reader that takes them in place; null when
+    // the file is not in memory. They stay valid until the file is written, closed or destroyed.
+    virtual const uint8_t* GetMemory() const { return nullptr; }
 };
 
 // A growable byte buffer with a position. Writing past the end extends it. The bytes are the file's
@@ -42,6 +45,7 @@ public:
     bool HasMemberBlocks() const override { return mMemberBlocks; }
     bool HasDebugStrings() const override { return mDebugStrings; }
     const std::string& GetName() const override { return mName; }
+    const uint8_t* GetMemory() const override { return mBytes.data(); }
 
     void SetMemberBlocks(bool on) { mMemberBlocks = on; }
     void SetDebugStrings(bool on) { mDebugStrings = on; }

@@ -22,9 +22,14 @@ template <class T> void SerializeLittleEndian(MetaStream& s, T& v) {
             raw[i] = uint8_t(bits >> (8 * i));
         s.WriteData(raw, sizeof(T));
     } else {
-        s.ReadData(raw, sizeof(T));
+        // From memory in place when the stream is there, else through the stream's read.
+        const uint8_t* bytes = s.TakeBytes(sizeof(T));
+        if (!bytes) [[unlikely]] {
+            s.ReadData(raw, sizeof(T));
+            bytes = raw;
+        }
         for (size_t i = 0; i < sizeof(T); ++i)
-            bits |= uint64_t(raw[i]) << (8 * i);
+            bits |= uint64_t(bytes[i]) << (8 * i);
         std::memcpy(&v, &bits, sizeof(T));
     }
 }
@@ -84,14 +89,21 @@ void MetaStream::SerializeBool(bool& v) {
 
 namespace {
 
-// Reading a text: a u32 length, then the bytes through a zeroed buffer of length + 1 from the scratch
-// buffer (when it is free with room to spare) or the heap; the text ends at the first zero byte. A
-// length of 0, or a read that fails, leaves the caller's text as it was.
+// Reading a text: a u32 length, then the bytes; the text ends at the first zero byte. A stream in
+// memory gives the text in place; any other reads it through a zeroed buffer of length + 1 from the
+// scratch buffer (when it is free with room to spare) or the heap. A length of 0, or a read that fails,
+// leaves the caller's text as it was.
 template <class Assign> void ReadText(MetaStream& s, Assign&& assign) {
     uint32_t length = 0;
     s.Serialize(length);
     if (length == 0 || s.HasError())
         return;
+    if (const uint8_t* bytes = s.TakeBytes(length)) {
+        const void* const zero = std::memchr(bytes, 0, length);
+        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes) : size_t(length);
+        assign(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        return;
+    }
     if (length > s.GetRemaining()) {
         s.SetError();
         return;

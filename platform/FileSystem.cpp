@@ -365,7 +365,47 @@ std::string LastErrorText() {
     return text ? std::string(text) : std::string();
 }
 
+namespace {
+
+// The path with every component as given, joined the way the resolution below joins them.
+std::string JoinAsGiven(const std::string& folder, const std::string& relative) {
+    std::string joined = folder.empty() ? std::string("/") : folder;
+    joined.reserve(joined.size() + relative.size() + 1);
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t end = relative.find('/', pos);
+        if (end == std::string::npos)
+            end = relative.size();
+        if (end > pos) {
+            if (joined.back() != '/')
+                joined.push_back('/');
+            joined.append(relative, pos, end - pos);
+        }
+        pos = end + 1;
+    }
+    return joined;
+}
+
+} // namespace
+
+bool ExistingPathAsSpelt(const std::string& folder, const std::string& relative, std::string& out) {
+    std::string joined = JoinAsGiven(folder, relative);
+    struct stat st;
+    if (::lstat(joined.c_str(), &st) != 0)
+        return false;
+    if (!relative.empty() && relative.back() == '/' && joined.back() != '/')
+        joined.push_back('/');
+    out = std::move(joined);
+    return true;
+}
+
 std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative) {
+    // Nearly every name the engine opens is spelt as on the disk: one look at the whole path settles it.
+    // The disk then has every component exactly as given (the system walks each one of them), which is
+    // what the walk below would find one component at a time.
+    std::string exact;
+    if (ExistingPathAsSpelt(folder, relative, exact))
+        return exact;
     std::string resolved = folder.empty() ? std::string("/") : folder;
     size_t pos = 0;
     bool diskKnown = true; // false once a component is missing: the rest is kept as given

@@ -87,5 +87,9 @@ std::string ResolvePathCase(const std::string& path);
 // The same below a folder that is already resolved: only the components of `relative` are matched,
 // so the result starts with `folder` byte for byte whatever twins of its name lie beside it.
 std::string ResolvePathCaseBelow(const std::string& folder, const std::string& relative);
+// When `relative` below `folder`, both spelt exactly as given, names something on the disk: that path
+// (as ResolvePathCaseBelow joins it) in `out`, and true, after one look at the disk. Since the system
+// walks every component, the folder then resolves to itself too.
+bool ExistingPathAsSpelt(const std::string& folder, const std::string& relative, std::string& out);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "audio/SoundSystem.h"
 #include "foundation/FixedRangeHeap.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/TlsfPool.h"
 
 #include <gtest/gtest.h>
 
@@ -88,5 +89,94 @@ TEST(SoundSystem, CallbacksFromSeveralThreads) {
         th.join();
     EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
     EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), 6000);
+    SoundSystem::Shutdown();
+}
+
+// Blocks taken on one thread and given back on another: the callbacks' count is exact while the
+// releasing thread holds them parked, and once both threads ended every block is back in the heap.
+TEST(SoundSystem, BlocksGivenBackOnAnotherThreadGoHomeAtThreadEnd) {
+    ASSERT_TRUE(SoundSystem::Initialize());
+    const int32_t heapBase = SoundSystem::GetAudioHeap().GetUsedBytes();
+    std::vector<void*> blocks;
+    int32_t measures = 0;
+    std::thread taker([&blocks, &measures] {
+        for (uint32_t n = 1; n <= 3000; n += 11) {
+            void* p = SoundSystem::AudioAlloc(n);
+            if (!p)
+                return;
+            std::memset(p, 0x3C, n);
+            measures += static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge;
+            blocks.push_back(p);
+        }
+    });
+    taker.join();
+    ASSERT_EQ(blocks.size(), 273u);
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), measures);
+    int32_t whileParked = -1;
+    std::thread releaser([&blocks, &whileParked] {
+        for (void* p : blocks)
+            SoundSystem::AudioFree(p);
+        whileParked = SoundSystem::GetAudioBytes();
+    });
+    releaser.join();
+    EXPECT_EQ(whileParked, 0);
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
+    EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase);
+    EXPECT_FALSE(SoundSystem::IsOutOfMemory());
+    SoundSystem::Shutdown();
+}
+
+// A request the heap can serve only with the blocks the calling thread has parked succeeds: they go
+// back before the flag is raised.
+TEST(SoundSystem, ParkedBlocksGoBackBeforeARequestFails) {
+    ASSERT_TRUE(SoundSystem::Initialize());
+    SoundSystem::ClearOutOfMemory();
+    std::vector<void*> blocks;
+    while (void* p = SoundSystem::AudioAlloc(64))
+        blocks.push_back(p);
+    ASSERT_TRUE(SoundSystem::IsOutOfMemory());
+    SoundSystem::ClearOutOfMemory();
+    // Every block but twenty evenly spread ones goes back first (inspecting the heap empties the
+    // thread's cache); those twenty, given back last, stay parked and cut the heap's free space into
+    // pieces of under 1 MB.
+    const size_t stride = blocks.size() / 20 + 1;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (i % stride != 0)
+            SoundSystem::AudioFree(blocks[i]);
+    int spreadBytes = 0;
+    for (size_t i = 0; i < blocks.size(); i += stride)
+        spreadBytes += static_cast<int>(TlsfPool::BlockSize(blocks[i])) + SoundSystem::kBlockCharge;
+    EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(),
+              static_cast<int>(TlsfPool::Overhead()) + spreadBytes);
+    for (size_t i = 0; i < blocks.size(); i += stride)
+        SoundSystem::AudioFree(blocks[i]);
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
+    void* big = SoundSystem::AudioAlloc(2u << 20);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(SoundSystem::IsOutOfMemory());
+    EXPECT_EQ(SoundSystem::GetAudioBytes(),
+              static_cast<int32_t>(TlsfPool::BlockSize(big)) + SoundSystem::kBlockCharge);
+    SoundSystem::AudioFree(big);
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
+    SoundSystem::Shutdown();
+}
+
+// Blocks parked before a shutdown belong to a heap that is gone: after a restart they are neither
+// handed out nor given to the new heap, whose count shows exactly the blocks taken from it.
+TEST(SoundSystem, RestartForgetsParkedBlocks) {
+    ASSERT_TRUE(SoundSystem::Initialize());
+    for (int i = 0; i < 8; ++i)
+        SoundSystem::AudioFree(SoundSystem::AudioAlloc(64));
+    SoundSystem::Shutdown();
+    ASSERT_TRUE(SoundSystem::Initialize());
+    const int32_t heapBase = SoundSystem::GetAudioHeap().GetUsedBytes();
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
+    void* p = SoundSystem::AudioAlloc(64);
+    ASSERT_NE(p, nullptr);
+    const int32_t measure = static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge;
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), measure);
+    EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase + measure);
+    SoundSystem::AudioFree(p);
+    EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase);
     SoundSystem::Shutdown();
 }

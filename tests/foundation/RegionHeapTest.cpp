@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // A full arena must still serve (from the global heap) and take those blocks back there; a block freed
@@ -55,10 +56,67 @@ TEST(StringArena, UsedBytesAndPeak) {
     void* a = StringArena::Alloc(100);
     void* b = StringArena::Alloc(1);
     ASSERT_TRUE(StringArena::InRegion(a));
-    EXPECT_EQ(StringArena::GetUsedBytes(), before + 104 + 24);
-    EXPECT_GE(StringArena::GetPeakBytes(), before + 128);
+    // A block a thread parked earlier may serve a request, so the sizes are the blocks' own.
+    const uint32_t sizes = TlsfPool::BlockSize(a) + TlsfPool::BlockSize(b);
+    EXPECT_GE(TlsfPool::BlockSize(a), 104u);
+    EXPECT_GE(TlsfPool::BlockSize(b), TlsfPool::kMinBlockSize);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before + sizes);
+    EXPECT_GE(StringArena::GetPeakBytes(), before + sizes);
     StringArena::Free(a);
     StringArena::Free(b);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before);
+}
+
+// A block the thread gave back serves its next request of a size the block covers, without the lock;
+// the count follows the block handed out, to the byte.
+TEST(StringArena, GivenBackBlockServesTheNextRequest) {
+    const uint32_t before = StringArena::GetUsedBytes();
+    void* a = StringArena::Alloc(200);
+    ASSERT_TRUE(StringArena::InRegion(a));
+    EXPECT_EQ(StringArena::GetUsedBytes(), before + TlsfPool::BlockSize(a));
+    StringArena::Free(a);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before);
+    void* b = StringArena::Alloc(190);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before + TlsfPool::BlockSize(a));
+    StringArena::Free(b);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before);
+}
+
+// Blocks taken on one thread and given back on another, in every cached size and beyond: the count is
+// exact while the releasing thread still holds them parked and after it ended and gave them back, and
+// a later thread gets sound blocks from the region again.
+TEST(StringArena, BlocksGivenBackOnAnotherThreadBalanceExactly) {
+    const uint32_t before = StringArena::GetUsedBytes();
+    std::vector<void*> blocks;
+    uint32_t sizes = 0;
+    for (uint32_t n = 1; n <= 1500; n += 7) {
+        void* p = StringArena::Alloc(n);
+        ASSERT_TRUE(StringArena::InRegion(p));
+        std::memset(p, 0x5A, n);
+        sizes += TlsfPool::BlockSize(p);
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(StringArena::GetUsedBytes(), before + sizes);
+    uint32_t whileParked = 0;
+    std::thread releaser([&blocks, &whileParked] {
+        for (void* p : blocks)
+            StringArena::Free(p);
+        whileParked = StringArena::GetUsedBytes();
+    });
+    releaser.join();
+    EXPECT_EQ(whileParked, before);
+    EXPECT_EQ(StringArena::GetUsedBytes(), before);
+    std::thread taker([] {
+        std::vector<void*> again;
+        for (uint32_t n = 1; n <= 1500; n += 7) {
+            again.push_back(StringArena::Alloc(n));
+            std::memset(again.back(), 0xA5, n);
+        }
+        for (void* p : again)
+            StringArena::Free(p);
+    });
+    taker.join();
     EXPECT_EQ(StringArena::GetUsedBytes(), before);
 }
 

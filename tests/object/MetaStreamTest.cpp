@@ -7,6 +7,7 @@
 
 #include "filesys/ArchiveBlockCipher.h"
 #include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
@@ -578,4 +579,99 @@ TEST(MetaStream, SeekAndSkip) {
         r.SkipBytes(4 * 100); // past the end
         EXPECT_TRUE(r.HasError()) << cvtest::FormatName(f);
     }
+}
+
+namespace {
+
+// A file that holds its bytes but does not show them: the stream reads it through Read, as it reads
+// files on disk.
+class HiddenMemoryFile final : public MetaStreamFile {
+public:
+    explicit HiddenMemoryFile(std::vector<uint8_t>& bytes) : mFile("hidden.bin", &bytes) {}
+    uint64_t Read(void* dst, uint64_t count) override { return mFile.Read(dst, count); }
+    uint64_t Write(const void* src, uint64_t count) override { return mFile.Write(src, count); }
+    bool Seek(uint64_t position) override { return mFile.Seek(position); }
+    uint64_t GetPosition() const override { return mFile.GetPosition(); }
+    uint64_t GetSize() const override { return mFile.GetSize(); }
+    const std::string& GetName() const override { return mFile.GetName(); }
+
+private:
+    MetaStreamMemoryFile mFile;
+};
+
+} // namespace
+
+// Texts and values read in place from memory give what the same bytes give through a file: a text ends
+// at its first zero byte but takes its whole length, a length past the end fails leaving the text as it
+// was, and the values after a text stay aligned.
+TEST(MetaStream, InPlaceReadsMatchFileReads) {
+    struct Case {
+        std::vector<uint8_t> textBytes; // after the u32 length
+        uint32_t length;
+        const char* expected;
+        bool fails;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 'c'}, 3, "abc", false},
+        {{'a', 'b', 0, 'c', 'd'}, 5, "ab", false},
+        {{0, 'x'}, 2, "", false},
+        {{'a', 'b'}, 9, "kept", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, 0);
+        PutU32(bytes, c.length);
+        bytes.insert(bytes.end(), c.textBytes.begin(), c.textBytes.end());
+        if (!c.fails)
+            PutU32(bytes, 0xCAFEF00D);
+        for (const bool inMemory : {true, false}) {
+            MetaStream r;
+            ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
+                                 : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
+                                                   MetaStream::eMetaStream_Read));
+            std::string text = "kept";
+            r.SerializeStdString(text);
+            uint32_t after = 0;
+            r.Serialize(after);
+            EXPECT_EQ(text, c.expected) << c.length << (inMemory ? " in memory" : " through the file");
+            EXPECT_EQ(r.HasError(), c.fails) << c.length << (inMemory ? " in memory" : " through the file");
+            EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du);
+            if (!c.fails) {
+                EXPECT_EQ(r.GetRemaining(), 0u);
+            }
+        }
+    }
+}
+
+// A caller's file read in place stands, once the stream is closed, where the stream stopped reading.
+TEST(MetaStream, CallerFileStandsWhereReadingStopped) {
+    std::vector<uint8_t> bytes = WriteRecord(Sample(3), Format::Plain);
+    bytes.push_back(0x77); // what follows the stream in the caller's file
+    MetaStreamMemoryFile file("test.bin", &bytes);
+    MetaStream r;
+    ASSERT_TRUE(r.OpenFromFile(&file, MetaStream::eMetaStream_Read));
+    Record out;
+    SerializeRecord(r, out);
+    EXPECT_FALSE(r.HasError());
+    const uint64_t stopped = r.GetPosition();
+    EXPECT_EQ(stopped, bytes.size() - 1);
+    r.Close();
+    EXPECT_EQ(file.GetPosition(), stopped);
+}
+
+// A compressed stream declaring a body larger than its packed bytes could ever inflate to is refused
+// before anything is allocated for it.
+TEST(MetaStream, ImpossibleBodyLengthIsNeverAllocated) {
+    std::vector<uint8_t> bytes = WriteRecord(Sample(10), Format::PlainCompressed);
+    const uint32_t declared = 8u << 20; // far beyond what a few hundred packed bytes give
+    ASSERT_LT(uint64_t(bytes.size()) * MetaStream::kMaxInflateRatio, declared);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = uint8_t(declared >> (8 * i));
+    GlobalHeap::SetRefusalThresholdForTest(1u << 20);
+    const uint64_t refusedBefore = GlobalHeap::GetRefusalCountForTest();
+    Record out;
+    EXPECT_FALSE(ReadRecord(bytes, out));
+    EXPECT_EQ(GlobalHeap::GetRefusalCountForTest(), refusedBefore);
+    GlobalHeap::SetRefusalThresholdForTest(0);
 }

@@ -25,10 +25,41 @@ TEST(PlatformFileSystem, ResolvePathCase) {
         {root + "/DATA/Scripts/", root + "/Data/Scripts/"},
         {root + "/music/New/file.txt", root + "/Music/New/file.txt"},
         {root + "//music//A.OGG", root + "/Music/a.ogg"},
+        // Spelt as on the disk: joined as given, dots and trailing separator kept.
+        {root + "//Data/./Scripts/Boot.lua", root + "/Data/./Scripts/Boot.lua"},
+        {root + "/Data/Scripts/", root + "/Data/Scripts/"},
         {"relative/Path", "relative/Path"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResolvePathCase(c.in), c.out) << c.in;
+}
+
+// Only a path spelt exactly as on the disk passes the one-look test; it comes back joined as the
+// resolution joins it.
+TEST(PlatformFileSystem, ExistingPathAsSpelt) {
+    cvtest::TempDir temp;
+    temp.WriteFile("Data/Boot.lua", "");
+    const std::string root = temp.Path();
+    struct Case {
+        std::string folder;
+        std::string relative;
+        bool exists;
+        std::string out;
+    };
+    const Case cases[] = {
+        {root + "/Data/", "Boot.lua", true, root + "/Data/Boot.lua"},
+        {root, "Data//Boot.lua", true, root + "/Data/Boot.lua"},
+        {root, "Data/", true, root + "/Data/"},
+        {root + "/data/", "Boot.lua", false, ""},
+        {root + "/Data/", "boot.lua", false, ""},
+        {root + "/Data/", "New.lua", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(platform::ExistingPathAsSpelt(c.folder, c.relative, out), c.exists)
+            << c.folder << c.relative;
+        EXPECT_EQ(out, c.out) << c.folder << c.relative;
+    }
 }
 
 // Copy overwrites, move never does, delete refuses folders; failures leave an error text.

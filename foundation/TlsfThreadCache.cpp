@@ -1,0 +1,304 @@
+// Per-thread caches in front of a TLSF region: size classes, refills, spills and the per-thread count.
+#include "foundation/TlsfThreadCache.h"
+
+#include "foundation/TlsfPool.h"
+
+#include <cstring>
+
+namespace {
+
+enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
+
+// Size classes of parked blocks: 16 bytes wide below 256 bytes, 64 bytes wide up to 1 KB.
+constexpr uint32_t kFineLimit = 256;
+constexpr int kFineShift = 4;
+constexpr int kCoarseShift = 6;
+constexpr int kFineClasses = int(kFineLimit >> kFineShift);
+static_assert(kFineClasses + int((1024 - kFineLimit) >> kCoarseShift) == TlsfThreadCache::kClassCount);
+
+inline int ClassOf(uint32_t size) {
+    return size < kFineLimit ? int(size >> kFineShift)
+                             : kFineClasses + int((size - kFineLimit) >> kCoarseShift);
+}
+inline uint32_t ClassStart(int cls) {
+    return cls < kFineClasses ? uint32_t(cls) << kFineShift
+                              : kFineLimit + (uint32_t(cls - kFineClasses) << kCoarseShift);
+}
+// The largest request of a class: what a refill takes, so that each of its blocks serves the class.
+inline uint32_t ClassTop(int cls) {
+    return ClassStart(cls + 1) - TlsfPool::kAlignment;
+}
+// What the pool makes of a request.
+inline uint32_t Adjusted(uint32_t bytes) {
+    const uint32_t rounded = (bytes + TlsfPool::kAlignment - 1) & ~(TlsfPool::kAlignment - 1);
+    return rounded < TlsfPool::kMinBlockSize ? TlsfPool::kMinBlockSize : rounded;
+}
+
+// A stack's most a class keeps, and how much a refill takes: about 8 KB of blocks, 2 to 32 of them. With
+// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five.
+constexpr uint32_t kStackBytes = 8192;
+constexpr int kMinStack = 2;
+constexpr int kMaxStack = 32;
+inline int StackLimit(int cls) {
+    const int n = int(kStackBytes / ClassTop(cls));
+    return n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n;
+}
+
+// A parked block links to the next through its first bytes (every block is pointer-aligned).
+inline void* NextOf(void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof(next));
+    return next;
+}
+inline void SetNext(void* block, void* next) {
+    std::memcpy(block, &next, sizeof(next));
+}
+
+inline void AddShare(TlsfThreadCache::Record& record, int64_t delta) {
+    // Only this thread writes its share: no read-modify-write on a shared line.
+    record.mBytes.store(record.mBytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+void RaiseTo(std::atomic<int64_t>& peak, int64_t value) {
+    int64_t seen = peak.load(std::memory_order_relaxed);
+    while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
+
+void TlsfThreadCache::EndRecord(ThreadRecordList::Node* node) {
+    Record& record = *static_cast<Record*>(node);
+    TlsfThreadCache& cache = *record.mpCache;
+    platform::HeapLockGuard guard(*cache.mRegion.mpLock);
+    if (record.mRegionGen.load(std::memory_order_relaxed) == cache.mRegionGen.load(std::memory_order_relaxed))
+        cache.GiveBackAll(record);
+    else
+        cache.DropAll(record);
+    record.mState = eRecordGone;
+}
+
+void TlsfThreadCache::LeaveRecord(ThreadRecordList::Node* node) {
+    // Under the list's lock: a reader sees the share either here or settled, never twice.
+    Record& record = *static_cast<Record*>(node);
+    TlsfThreadCache& cache = *record.mpCache;
+    if (record.mRegionGen.load(std::memory_order_relaxed) == cache.mRegionGen.load(std::memory_order_relaxed))
+        cache.mSettled.fetch_add(record.mBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    record.mBytes.store(0, std::memory_order_relaxed);
+}
+
+TlsfThreadCache::Record* TlsfThreadCache::UsableSlow(Record& record) {
+    if (record.mState == eRecordNew) {
+        record.mState = eRecordJoining;
+        record.mpCache = this;
+        record.mFlushEpoch = mFlushEpoch.load(std::memory_order_acquire);
+        record.mRegionGen.store(mRegionGen.load(std::memory_order_acquire), std::memory_order_relaxed);
+        if (!mThreads.Join(&record)) {
+            record.mState = eRecordGone;
+            return nullptr;
+        }
+        record.mState = eRecordActive;
+        return &record;
+    }
+    if (record.mState != eRecordActive)
+        return nullptr;
+    platform::HeapLockGuard guard(*mRegion.mpLock);
+    const uint32_t gen = mRegionGen.load(std::memory_order_relaxed);
+    if (record.mRegionGen.load(std::memory_order_relaxed) != gen) {
+        // The blocks belong to a region that is gone, and so does the share.
+        DropAll(record);
+        record.mBytes.store(0, std::memory_order_relaxed);
+        record.mRegionGen.store(gen, std::memory_order_relaxed);
+    } else {
+        GiveBackAll(record);
+    }
+    record.mFlushEpoch = mFlushEpoch.load(std::memory_order_relaxed);
+    return &record;
+}
+
+inline TlsfThreadCache::Record* TlsfThreadCache::Usable(Record& record) {
+    if (record.mState == eRecordActive &&
+        record.mRegionGen.load(std::memory_order_relaxed) == mRegionGen.load(std::memory_order_relaxed) &&
+        record.mFlushEpoch == mFlushEpoch.load(std::memory_order_relaxed)) [[likely]]
+        return &record;
+    return UsableSlow(record);
+}
+
+void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
+    if (bytes == 0 || bytes > kMaxCachedBlock)
+        return nullptr;
+    Record* const r = Usable(record);
+    if (!r || !mpFirst.load(std::memory_order_relaxed)) [[unlikely]]
+        return nullptr;
+    const uint32_t want = Adjusted(bytes);
+    const int cls = ClassOf(want);
+    // The class's newest block when it is large enough, else any block of the next class.
+    for (int c = cls; c <= cls + 1 && c < kClassCount; ++c) {
+        void* const p = r->mpHeads[c];
+        if (!p)
+            continue;
+        const uint32_t size = TlsfPool::BlockSize(p);
+        if (size < want)
+            continue;
+        r->mpHeads[c] = NextOf(p);
+        --r->mCounts[c];
+        r->mParkedBytes -= size;
+        AddShare(*r, int64_t(size) + mRegion.mCharge);
+        return p;
+    }
+    return Refill(*r, want, cls);
+}
+
+void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
+    platform::HeapLockGuard guard(*mRegion.mpLock);
+    void* const p = mRegion.mTake(want);
+    if (!p)
+        return nullptr;
+    AddShare(record, int64_t(TlsfPool::BlockSize(p)) + mRegion.mCharge);
+    // Half a stack more for the next requests of the class, while the region has room and the thread
+    // may park them.
+    const uint32_t top = ClassTop(cls);
+    for (int i = StackLimit(cls) / 2; i > 0 && record.mParkedBytes + top <= kParkBytes; --i) {
+        void* const extra = mRegion.mTake(top);
+        if (!extra)
+            break;
+        const uint32_t size = TlsfPool::BlockSize(extra);
+        if (size > kMaxCachedBlock) {
+            // The pool kept a remainder too small to split off: the block is beyond every class.
+            mRegion.mGive(extra);
+            break;
+        }
+        Park(record, extra, size);
+    }
+    SamplePeakLocked();
+    return p;
+}
+
+bool TlsfThreadCache::Free(Record& record, void* p) {
+    const uint8_t* const q = static_cast<const uint8_t*>(p);
+    if (q < mpFirst.load(std::memory_order_relaxed) || q >= mpLast.load(std::memory_order_relaxed))
+        return false;
+    const uint32_t size = TlsfPool::BlockSize(p);
+    if (size > kMaxCachedBlock)
+        return false;
+    Record* const r = Usable(record);
+    if (!r) [[unlikely]]
+        return false;
+    const int cls = ClassOf(size);
+    if (r->mCounts[cls] >= StackLimit(cls) || r->mParkedBytes + size > kParkBytes) [[unlikely]]
+        Spill(*r, r->mParkedBytes + size > kParkBytes);
+    AddShare(*r, -(int64_t(size) + mRegion.mCharge));
+    Park(*r, p, size);
+    return true;
+}
+
+void TlsfThreadCache::Park(Record& record, void* p, uint32_t blockSize) {
+    const int cls = ClassOf(blockSize);
+    SetNext(p, record.mpHeads[cls]);
+    record.mpHeads[cls] = p;
+    ++record.mCounts[cls];
+    record.mParkedBytes += blockSize;
+}
+
+void TlsfThreadCache::Spill(Record& record, bool everything) {
+    platform::HeapLockGuard guard(*mRegion.mpLock);
+    // The newest half of each full stack stays (likeliest still in the processor's cache); a thread over
+    // its byte limit keeps half of every stack.
+    for (int c = 0; c < kClassCount; ++c) {
+        if (!everything && record.mCounts[c] < StackLimit(c))
+            continue;
+        const int keep = record.mCounts[c] / 2;
+        void* p = record.mpHeads[c];
+        void* last = nullptr;
+        for (int i = 0; i < keep; ++i) {
+            last = p;
+            p = NextOf(p);
+        }
+        while (p) {
+            void* const next = NextOf(p);
+            record.mParkedBytes -= TlsfPool::BlockSize(p);
+            mRegion.mGive(p);
+            p = next;
+        }
+        if (last)
+            SetNext(last, nullptr);
+        else
+            record.mpHeads[c] = nullptr;
+        record.mCounts[c] = static_cast<uint16_t>(keep);
+    }
+}
+
+void TlsfThreadCache::GiveBackAll(Record& record) {
+    for (int c = 0; c < kClassCount; ++c) {
+        for (void* p = record.mpHeads[c]; p;) {
+            void* const next = NextOf(p);
+            mRegion.mGive(p);
+            p = next;
+        }
+    }
+    DropAll(record);
+}
+
+void TlsfThreadCache::DropAll(Record& record) {
+    for (int c = 0; c < kClassCount; ++c) {
+        record.mpHeads[c] = nullptr;
+        record.mCounts[c] = 0;
+    }
+    record.mParkedBytes = 0;
+}
+
+void TlsfThreadCache::SetRange(const void* first, const void* last) {
+    mpFirst.store(static_cast<const uint8_t*>(first), std::memory_order_relaxed);
+    mpLast.store(static_cast<const uint8_t*>(last), std::memory_order_relaxed);
+    mSettled.store(0, std::memory_order_relaxed);
+    mPeak.store(0, std::memory_order_relaxed);
+    mRegionGen.fetch_add(1, std::memory_order_release);
+}
+
+bool TlsfThreadCache::InRange(const void* p) const {
+    const uint8_t* const q = static_cast<const uint8_t*>(p);
+    return q >= mpFirst.load(std::memory_order_relaxed) && q < mpLast.load(std::memory_order_relaxed);
+}
+
+void TlsfThreadCache::GiveBackLocked(Record& record) {
+    mFlushEpoch.fetch_add(1, std::memory_order_release);
+    if (record.mState != eRecordActive)
+        return;
+    if (record.mRegionGen.load(std::memory_order_relaxed) == mRegionGen.load(std::memory_order_relaxed))
+        GiveBackAll(record);
+    record.mFlushEpoch = mFlushEpoch.load(std::memory_order_relaxed);
+}
+
+void TlsfThreadCache::CountLocked(int64_t delta) {
+    mSettled.fetch_add(delta, std::memory_order_relaxed);
+    if (delta > 0)
+        SamplePeakLocked();
+}
+
+int64_t TlsfThreadCache::SumLocked() {
+    int64_t sum = mSettled.load(std::memory_order_relaxed);
+    const uint32_t gen = mRegionGen.load(std::memory_order_relaxed);
+    mThreads.ReadLocked([&sum, gen](const ThreadRecordList::Node* node) {
+        for (; node; node = node->mpNext) {
+            const Record* const r = static_cast<const Record*>(node);
+            if (r->mRegionGen.load(std::memory_order_relaxed) == gen)
+                sum += r->mBytes.load(std::memory_order_relaxed);
+        }
+    });
+    return sum;
+}
+
+void TlsfThreadCache::SamplePeakLocked() {
+    RaiseTo(mPeak, SumLocked());
+}
+
+int64_t TlsfThreadCache::UsedBytes() {
+    const int64_t used = SumLocked();
+    RaiseTo(mPeak, used);
+    return used;
+}
+
+int64_t TlsfThreadCache::PeakBytes() {
+    UsedBytes();
+    return mPeak.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,102 @@
+// Per-thread caches in front of a TLSF region that its owner serves under one lock.
+#pragma once
+#include "foundation/ThreadRecordList.h"
+
+#include <atomic>
+#include <cstdint>
+
+// A thread keeps small stacks of the region's blocks it gave back, grouped by block size, and takes
+// from them without the owner's lock; a miss takes a batch of blocks from the region under one lock,
+// and a full cache gives half back under one lock. Blocks of up to kMaxCachedBlock bytes are cached;
+// everything else, and every call on a thread that is ending, goes to the owner's locked path.
+//
+// A request is served by a parked block at least as large as it asks (at most two size classes
+// larger); the byte count always follows the block actually handed out, so the count stays the sum of
+// the live blocks' measures. Parked blocks are not live: they are out of the count, though the region
+// has them in use.
+//
+// The count is kept per thread (each thread adds what it takes and subtracts what it gives back,
+// whoever took it) plus a settled part for the owner's locked path and for the threads that ended.
+// The peak is the largest count seen whenever the lock is taken to hand out a block or the count is
+// read; between those points a thread can only raise the count by handing out what it had parked, so the
+// peak misses at most the bytes the live threads had parked (kParkBytes each).
+//
+// A thread gives back its parked blocks when it ends, on its next call after another thread ran out of
+// room, and when the owner flushes it (GiveBackLocked). SetRange (a new region, or none) drops every
+// thread's parked blocks without touching them and starts the count and the peak from 0.
+class TlsfThreadCache {
+public:
+    static constexpr uint32_t kMaxCachedBlock = 1016;
+    static constexpr int kClassCount = 28;
+    // What a thread keeps parked at most, summed over its stacks.
+    static constexpr int64_t kParkBytes = 32768;
+
+    // The owner's side, every function called with its lock held.
+    struct Region {
+        platform::HeapLock* mpLock;
+        void* (*mTake)(uint32_t bytes); // a block from the region; null when it has no room
+        void (*mGive)(void* p);         // a block back to the region
+        int64_t mCharge;                // what each live block counts beyond its usable size
+    };
+
+    // One thread's cache. The owner keeps it in a constinit thread_local of its own.
+    struct Record : ThreadRecordList::Node {
+        void* mpHeads[kClassCount] = {};
+        uint16_t mCounts[kClassCount] = {};
+        int64_t mParkedBytes = 0;
+        std::atomic<int64_t> mBytes{0};      // the thread's share of the count; written by its thread
+        std::atomic<uint32_t> mRegionGen{0}; // the region its blocks and share belong to
+        uint32_t mFlushEpoch = 0;            // the last request to give back that it answered
+        uint8_t mState = 0;                  // its thread's own
+        TlsfThreadCache* mpCache = nullptr;
+    };
+
+    constexpr explicit TlsfThreadCache(const Region& region)
+        : mRegion(region), mThreads(&EndRecord, &LeaveRecord) {}
+    TlsfThreadCache(const TlsfThreadCache&) = delete;
+    TlsfThreadCache& operator=(const TlsfThreadCache&) = delete;
+
+    // A block of at least `bytes` from the thread's cache (filling it from the region when empty),
+    // counted; null when the owner's locked path must serve (size not cached, no region, no room).
+    void* Alloc(Record& record, uint32_t bytes);
+    // True when p, a live block of the region, was parked (and counted out); false when the owner's
+    // locked path must take it.
+    bool Free(Record& record, void* p);
+
+    // Owner's lock held: the region's bounds (null for none). Drops every parked block and restarts
+    // the count and the peak.
+    void SetRange(const void* first, const void* last);
+    bool InRange(const void* p) const;
+    // Owner's lock held: the calling thread's parked blocks go back to the region, and every other
+    // thread is asked to give back its own on its next call. For a locked path that found no room.
+    void GiveBackLocked(Record& record);
+    // Owner's lock held: the locked path counts what it handed out or took back.
+    void CountLocked(int64_t delta);
+
+    int64_t UsedBytes();
+    int64_t PeakBytes();
+
+private:
+    static void EndRecord(ThreadRecordList::Node* node);
+    static void LeaveRecord(ThreadRecordList::Node* node);
+    Record* Usable(Record& record);
+    Record* UsableSlow(Record& record);
+    void* Refill(Record& record, uint32_t bytes, int cls);
+    void Park(Record& record, void* p, uint32_t blockSize);
+    void Spill(Record& record, bool everything);
+    void GiveBackAll(Record& record);
+    void DropAll(Record& record);
+    int64_t SumLocked();
+    void SamplePeakLocked();
+
+    const Region mRegion;
+    ThreadRecordList mThreads;
+    // Read on every call; changed only with a new region or a request to give back.
+    std::atomic<uint32_t> mRegionGen{1};
+    std::atomic<uint32_t> mFlushEpoch{0};
+    std::atomic<const uint8_t*> mpFirst{nullptr};
+    std::atomic<const uint8_t*> mpLast{nullptr};
+    // Written under the owner's lock (and by ending threads); kept off the line read on every call.
+    alignas(64) std::atomic<int64_t> mSettled{0};
+    std::atomic<int64_t> mPeak{0};
+};
