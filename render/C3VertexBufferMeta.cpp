@@ -34,12 +34,10 @@ int VertexBufferSerialize(void* obj, Desc* desc, Member* member, void* ud) {
 
 // Buffers hold device objects: they are made and destroyed, never copied.
 template <class T> struct ResourceFunctions {
-    static constexpr MetaObjectFunctionTable kTable{MetaClassObjectFunctions<T>::New,
-                                                    MetaClassObjectFunctions<T>::Delete,
-                                                    MetaClassObjectFunctions<T>::Construct,
-                                                    nullptr,
-                                                    MetaClassObjectFunctions<T>::Destroy,
-                                                    nullptr};
+    static constexpr MetaObjectFunctionTable kTable{
+        MetaClassObjectFunctions<T>::New,       MetaClassObjectFunctions<T>::Delete,
+        MetaClassObjectFunctions<T>::Construct, nullptr,
+        MetaClassObjectFunctions<T>::Destroy,   nullptr};
 };
 
 } // namespace
@@ -97,4 +95,6 @@ void RegisterRenderMetaClassDescriptions() {
     GetMetaClassDescription<C3Texture>();
     GetMetaClassDescription<C3VertexBuffer>();
     GetMetaClassDescription<C3IndexBuffer>();
+    GetMetaClassDescription<D3DMesh>();
+    GetMetaClassDescription<BlendMode>();
 }
