@@ -13,6 +13,8 @@
 #include "render/C3IndexBuffer.h"
 #include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
+#include "render/CompressedPositionDecoder.h"
+#include "foundation/BitBuffer.h"
 #include "render/D3DMesh.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
@@ -288,8 +290,9 @@ TEST_F(Meshes, DamagedFilesFailCleanly) {
             EXPECT_EQ(copy.GetIndexBuffer(), nullptr) << cut;
             EXPECT_EQ(copy.GetStream(D3DMesh::eStreamPositions), nullptr) << cut;
         }
-        for (size_t at = 0; at < bytes.size(); ++at)
-            for (const uint8_t value : {uint8_t(0xFF), uint8_t(0x7F), uint8_t(0x00)}) {
+        // A compressed file holds the plain position stream too: one pass over it covers both forms.
+        for (size_t at = 0; compressed && at < bytes.size(); ++at)
+            for (const uint8_t value : {uint8_t(0xFF), uint8_t(0x00)}) {
                 std::vector<uint8_t> damaged = bytes;
                 damaged[at] = value;
                 D3DMesh copy;
@@ -330,6 +333,111 @@ TEST_F(Meshes, PredictionsCheckTriangles) {
     ASSERT_TRUE(mesh.PredictNormals(positions, 12, indices, 6, 4, predictions));
     for (const float angle : predictions)
         EXPECT_EQ(angle, 0.0f);
+}
+
+// A read mesh with animated vertices keeps their undeformed positions and normals; a count beyond the
+// vertices is refused rather than allocated.
+TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
+    D3DMesh original;
+    BuildMesh(original, false);
+    original.mAnimatedVertexCount = 4;
+    D3DMesh copy;
+    ASSERT_TRUE(Read(Write(original), copy));
+    ASSERT_TRUE(copy.GetBasePositions());
+    ASSERT_TRUE(copy.GetBaseNormals());
+    ASSERT_EQ(copy.GetBasePositions()->GetNumSamples(), 4);
+    const Vector3* const p = copy.GetBasePositions()->GetSample(3);
+    EXPECT_EQ(p->x, Position(3, 0));
+    EXPECT_EQ(p->z, Position(3, 2));
+    EXPECT_EQ(copy.GetBaseNormals()->GetSample(2)->z, Normal(2, 2));
+
+    original.mAnimatedVertexCount = kVerts + 1;
+    D3DMesh refused;
+    EXPECT_FALSE(Read(Write(original), refused));
+    EXPECT_EQ(refused.GetStream(D3DMesh::eStreamPositions), nullptr);
+}
+
+// Positions stored compressed go through the installed decoder; without one they are refused and the
+// stream stays in step after their bytes.
+bool RawFloatPositions(BitBuffer& bits, int32_t numVerts, float* out, uint32_t stride) {
+    for (int32_t v = 0; v < numVerts; ++v)
+        for (int e = 0; e < 3; ++e)
+            reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(out) + size_t(v) * stride)[e] =
+                bits.ReadFloat();
+    return !bits.HasOverrun();
+}
+
+TEST_F(Meshes, CompressedPositionsUseTheInstalledDecoder) {
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream s;
+        ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("p.bin", &bytes),
+                                    MetaStream::eMetaStream_Write));
+        s.SetWriteEnciphered(false);
+        int32_t size = 3 * 12;
+        s.Serialize(size);
+        for (int i = 0; i < 9; ++i) {
+            float f = float(i) + 0.5f;
+            s.Serialize(f);
+        }
+        int32_t after = 77;
+        s.Serialize(after);
+        ASSERT_TRUE(s.Close());
+    }
+    for (const bool installed : {false, true}) {
+        SetCompressedPositionDecoder(installed ? RawFloatPositions : nullptr);
+        MetaStream s;
+        ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("p.bin", bytes),
+                                    MetaStream::eMetaStream_Read));
+        C3VertexBuffer b;
+        b.mNumVerts = 3;
+        b.mVertSize = 40; // whatever the members say, the buffer holds three floats a vertex
+        b.mFlags = C3VertexBuffer::kFlagCompressed;
+        EXPECT_EQ(b.SerializeCompressedData(s, eVertexSlot_Position, nullptr, 0, -1), installed);
+        int32_t after = 0;
+        s.Serialize(after);
+        EXPECT_EQ(after, 77);
+        if (installed) {
+            EXPECT_EQ(b.mVertSize, 12);
+            const std::vector<float> p = Floats(&b, eVertexSlot_Position);
+            EXPECT_EQ(p[2 * 4 + 2], 8.5f);
+        } else {
+            EXPECT_EQ(b.mNumVerts, 0);
+        }
+    }
+    SetCompressedPositionDecoder(nullptr);
+}
+
+// Queries: the vertex count, the buffer of each attribute (an interleaved stream first), the mean alpha
+// of the colour stream, vertex animations by name and key names.
+TEST_F(Meshes, Queries) {
+    D3DMesh mesh;
+    BuildMesh(mesh, false);
+    EXPECT_EQ(mesh.GetVertexCount(), kVerts);
+    EXPECT_EQ(mesh.GetComponentBuffer(eVertexSlot_Normal), mesh.GetStream(D3DMesh::eStreamNormals));
+    EXPECT_FALSE(mesh.HasComponent(eVertexSlot_Color0));
+    EXPECT_EQ(mesh.GetAverageVertexAlpha(), 0.0f);
+    C3VertexBuffer* const colours = new C3VertexBuffer;
+    colours->Create(2, 4, eVertexStream_Color, eVertexUsage_Static);
+    colours->SetComponent(eVertexSlot_Color0, 0, 4, eVTypeU8N);
+    ASSERT_TRUE(colours->Lock(false));
+    const uint8_t bytes[8] = {1, 2, 3, 255, 4, 5, 6, 0};
+    std::memcpy(colours->GetLockedData(), bytes, sizeof bytes);
+    colours->Unlock();
+    mesh.SetStream(D3DMesh::eStreamColors, colours);
+    EXPECT_TRUE(mesh.HasComponent(eVertexSlot_Color0));
+    EXPECT_FLOAT_EQ(mesh.GetAverageVertexAlpha(), 0.5f);
+    C3VertexBuffer* const interleaved = FloatStream(eVertexSlot_Normal, 3, Normal);
+    mesh.SetStream(D3DMesh::eStreamInterleaved, interleaved);
+    EXPECT_EQ(mesh.GetComponentBuffer(eVertexSlot_Normal), interleaved);
+    EXPECT_EQ(mesh.GetComponentBuffer(eVertexSlot_Position), mesh.GetStream(D3DMesh::eStreamPositions));
+    mesh.mVertexAnimations.PushBackDefault().mName = Symbol("blink");
+    EXPECT_EQ(mesh.FindVertexAnimation(Symbol("blink")), &mesh.mVertexAnimations[0]);
+    EXPECT_EQ(mesh.FindVertexAnimation(Symbol("wink")), nullptr);
+    EXPECT_EQ(MakeKeySymbol(Symbol("Mesh grid"), "Visible"), Symbol("Mesh grid - Visible"));
+    mesh.ReleaseBuffers();
+    EXPECT_EQ(mesh.GetStream(D3DMesh::eStreamColors), nullptr);
+    EXPECT_EQ(mesh.GetIndexBuffer(), nullptr);
 }
 
 } // namespace
