@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr const char* kChannel = "Render";
 // The set's name: the mesh's name in double quotes, then this.
 constexpr const char* kSetNameSuffix = "\" Mesh Properties";
 constexpr const char* kMeshKeyPrefix = "Mesh ";
@@ -73,8 +74,11 @@ void D3DMesh::BuildPropertySet() {
     mKeyPrefix = Symbol(String(kMeshKeyPrefix) + bare);
     const String setName = String("\"") + mName + kSetNameSuffix;
 
+    // The set lives in the object cache under its own name; without a cache it has no home.
     ObjCacheManager* const cache = ObjCacheManager::Get();
-    if (cache && cache->ExistObject(setName)) {
+    if (!cache)
+        return;
+    if (cache->ExistObject(setName)) {
         // A mesh of this name was read before: its set (loaded again when it went) is this one's.
         mhPropertySet = Handle<PropertySet>(cache->FindObject(setName));
         mhPropertySet.GetObject();
@@ -82,22 +86,17 @@ void D3DMesh::BuildPropertySet() {
     }
     PropertySet* const set = new PropertySet;
     if (!set) {
-        ConsoleLine(eConsoleError, "Render") << "no property set for mesh \"" << mName << "\"";
+        ConsoleLine(eConsoleError, kChannel) << "no property set for mesh \"" << mName << "\"";
         return;
     }
     set->SetPropertyFlags(kSetFlags);
-    HandleObjectInfo* const record =
-        cache ? cache->AddObject(setName, set, GetMetaClassDescription<PropertySet>()) : nullptr;
-    if (record && record != cache->GetNullObject()) {
-        record->mFlags |= kSetRecordFlags;
-        mhPropertySet = Handle<PropertySet>(record);
-    } else {
-        if (cache)
-            delete set; // the name was refused: the set stayed ours
-        mhPropertySet = cache ? Handle<PropertySet>() : set->GetHandle();
-        if (cache)
-            return;
+    HandleObjectInfo* const record = cache->AddObject(setName, set, GetMetaClassDescription<PropertySet>());
+    if (!record || record == cache->GetNullObject()) {
+        delete set; // the name was refused: the set stayed ours
+        return;
     }
+    record->mFlags |= kSetRecordFlags;
+    mhPropertySet = Handle<PropertySet>(record);
 
     set->SetKeyValue(MakeKey("Visible"), true);
     for (int slot = 0; slot < kTextureSlotCount; ++slot) {
