@@ -163,9 +163,9 @@ bool C3IndexBuffer::DecodeIndices(MetaStream& stream, std::vector<uint8_t>& bloc
         return false;
     Create(mNumIndicies, mFormat, mUsage);
     block.resize(indices.size() * sizeof(uint16_t));
-    std::memcpy(block.data(), indices.data(), block.size());
     if (block.empty())
         return true;
+    std::memcpy(block.data(), indices.data(), block.size());
     if (!Lock())
         return false;
     std::memcpy(mpLocked, block.data(), block.size());

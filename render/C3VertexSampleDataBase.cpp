@@ -1,27 +1,12 @@
 // Vertex sample blocks: pooled objects holding their samples on the heap.
 #include "render/C3VertexSampleDataBase.h"
 
-#include "foundation/SizeClassPool.h"
 #include "foundation/Vector.h"
 
 #include <new>
 
-namespace {
-constexpr const char* kPoolName = "C3VertexSampleDataBase";
-} // namespace
-
-static_assert(sizeof(C3VertexSampleDataBase) <= 20, "a sample block fits the elements of its pool");
-
-void* C3VertexSampleDataBase::operator new(size_t bytes) noexcept {
-    static SizeClassPool* const pool = SizeClassPool::FindByName(kPoolName);
-    return pool ? pool->Alloc(int(bytes), kPoolName) : nullptr;
-}
-
-void C3VertexSampleDataBase::operator delete(void* p) {
-    static SizeClassPool* const pool = SizeClassPool::FindByName(kPoolName);
-    if (p && pool)
-        pool->Free(p);
-}
+// The pool of this name has 20-byte elements aligned for 32-bit pointers: an object holding a 64-bit
+// pointer needs 8-byte alignment, so the objects come from the general heap.
 
 C3VertexSampleDataBase::~C3VertexSampleDataBase() {
     delete[] mpSamples;

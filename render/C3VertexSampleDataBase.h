@@ -1,5 +1,5 @@
 // C3VertexSampleDataBase: a counted block of 12-byte vertex samples (the undeformed positions or normals
-// of a mesh's animated vertices), from the pool of its name.
+// of a mesh's animated vertices).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,6 @@ public:
     ~C3VertexSampleDataBase();
     C3VertexSampleDataBase(const C3VertexSampleDataBase&) = delete;
     C3VertexSampleDataBase& operator=(const C3VertexSampleDataBase&) = delete;
-
-    // Objects from the pool "C3VertexSampleDataBase"; null when it has no room.
-    static void* operator new(size_t bytes) noexcept;
-    static void operator delete(void* p);
 
     // n zeroed samples (the old ones go); false, with none, for n < 0 or when the heap cannot serve.
     bool Resize(int32_t n);
