@@ -34,10 +34,12 @@ int VertexBufferSerialize(void* obj, Desc* desc, Member* member, void* ud) {
 
 // Buffers hold device objects: they are made and destroyed, never copied.
 template <class T> struct ResourceFunctions {
-    static constexpr MetaObjectFunctionTable kTable{
-        MetaClassObjectFunctions<T>::New,       MetaClassObjectFunctions<T>::Delete,
-        MetaClassObjectFunctions<T>::Construct, nullptr,
-        MetaClassObjectFunctions<T>::Destroy,   nullptr};
+    static constexpr MetaObjectFunctionTable kTable{MetaClassObjectFunctions<T>::New,
+                                                    MetaClassObjectFunctions<T>::Delete,
+                                                    MetaClassObjectFunctions<T>::Construct,
+                                                    nullptr,
+                                                    MetaClassObjectFunctions<T>::Destroy,
+                                                    nullptr};
 };
 
 } // namespace
