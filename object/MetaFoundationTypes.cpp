@@ -2,6 +2,7 @@
 // and date-stamp types, and of the console's line record.
 #include "object/MetaFoundationTypes.h"
 
+#include "foundation/BoundingBox.h"
 #include "foundation/Color.h"
 #include "foundation/DateStamp.h"
 #include "foundation/GlobalHeap.h"
@@ -9,6 +10,7 @@
 #include "foundation/Quaternion.h"
 #include "foundation/TRange.h"
 #include "foundation/Rect.h"
+#include "foundation/Sphere.h"
 #include "foundation/String.h"
 #include "foundation/UID.h"
 #include "foundation/Vector.h"
@@ -82,6 +84,22 @@ template <> struct MetaTypeTable<Vector3> {
         MetaMember<&Vector3::x>("x"),
         MetaMember<&Vector3::y>("y"),
         MetaMember<&Vector3::z>("z"),
+    };
+};
+
+template <> struct MetaTypeTable<BoundingBox> {
+    static constexpr const char* kName = "class BoundingBox";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&BoundingBox::mMin>("mMin"),
+        MetaMember<&BoundingBox::mMax>("mMax"),
+    };
+};
+
+template <> struct MetaTypeTable<Sphere> {
+    static constexpr const char* kName = "class Sphere";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Sphere::mCenter>("mCenter"),
+        MetaMember<&Sphere::mRadius>("mRadius"),
     };
 };
 
@@ -203,6 +221,12 @@ template <> MetaClassDescription* GetMetaClassDescription<Vector2>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<Vector3>() {
     return MetaClassDescriptionFromTable<Vector3>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<BoundingBox>() {
+    return MetaClassDescriptionFromTable<BoundingBox>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Sphere>() {
+    return MetaClassDescriptionFromTable<Sphere>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>() {
     return MetaClassDescriptionFromTable<Quaternion>();

@@ -6,6 +6,8 @@
 
 struct Vector2;
 struct Vector3;
+struct BoundingBox;
+struct Sphere;
 struct Quaternion;
 struct Color;
 struct Polar;
@@ -20,6 +22,9 @@ class Owner;
 // Members in serialisation order ("x", "y", "z", "w"; "r", "g", "b", "a"; ...) and the types' operations.
 template <> MetaClassDescription* GetMetaClassDescription<Vector2>();
 template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
+// BoundingBox: "mMin", "mMax"; Sphere: "mCenter", "mRadius".
+template <> MetaClassDescription* GetMetaClassDescription<BoundingBox>();
+template <> MetaClassDescription* GetMetaClassDescription<Sphere>();
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();

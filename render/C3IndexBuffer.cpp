@@ -1,6 +1,8 @@
 // Index buffers: creation, the lock, device loss of dynamic buffers, and the index data of mesh files.
 #include "render/C3IndexBuffer.h"
 
+#include "render/CompressedVertexStreams.h"
+
 #include "foundation/Console.h"
 #include "object/MetaStream.h"
 #include "platform/graphics/GraphicsDevice.h"
@@ -93,7 +95,9 @@ void C3IndexBuffer::ReleaseDeviceObjects() {
 
 bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy) {
     if (stream.IsWrite()) {
-        if (IsCompressed() || mNumIndicies <= 0)
+        if (IsCompressed())
+            return WriteCompressed(stream);
+        if (mNumIndicies <= 0)
             return true;
         const uint64_t bytes = uint64_t(mNumIndicies) * uint64_t(mBytesPerIndex);
         if (!Lock())
@@ -114,8 +118,14 @@ bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* inde
         stream.SetError(); // the data's size is unknown: the stream cannot stay aligned
         return fail("unknown index format");
     }
-    if (IsCompressed())
-        return fail("compressed index data need the compressed-stream reader");
+    if (IsCompressed()) {
+        std::vector<uint8_t> block;
+        if (!DecodeIndices(stream, block))
+            return fail("damaged compressed index data");
+        if (indexCopy)
+            *indexCopy = std::move(block);
+        return true;
+    }
     if (mNumIndicies < 0) {
         stream.SetError();
         return fail("negative index count");
@@ -138,4 +148,51 @@ bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* inde
     if (indexCopy)
         *indexCopy = std::move(block);
     return true;
+}
+
+bool C3IndexBuffer::DecodeIndices(MetaStream& stream, std::vector<uint8_t>& block) {
+    // The stored form describes its own length: read whole first, the stream stays in step.
+    CompressedIndexStream stored;
+    if (!SerializeCompressedIndexStream(stream, stored))
+        return false;
+    if (mFormat != kFormatIndex16 || mNumIndicies < 0 ||
+        uint64_t(mNumIndicies) > MaxValuesInBits(stored.mBits.size()))
+        return false;
+    std::vector<uint16_t> indices(static_cast<size_t>(mNumIndicies));
+    if (!DecodeCompressedIndices(stored, mNumIndicies, indices.data()))
+        return false;
+    Create(mNumIndicies, mFormat, mUsage);
+    block.resize(indices.size() * sizeof(uint16_t));
+    if (block.empty())
+        return true;
+    std::memcpy(block.data(), indices.data(), block.size());
+    if (!Lock())
+        return false;
+    std::memcpy(mpLocked, block.data(), block.size());
+    Unlock();
+    return true;
+}
+
+bool C3IndexBuffer::EncodeIndices(CompressedIndexStream& stored) {
+    if (mFormat != kFormatIndex16 || mNumIndicies < 0)
+        return false;
+    stored = CompressedIndexStream{};
+    if (mNumIndicies == 0)
+        return true;
+    if (!Lock())
+        return false;
+    std::vector<uint16_t> indices(static_cast<size_t>(mNumIndicies));
+    std::memcpy(indices.data(), mpLocked, indices.size() * sizeof(uint16_t));
+    Unlock();
+    return EncodeCompressedIndices(indices.data(), mNumIndicies, stored);
+}
+
+bool C3IndexBuffer::CanWriteCompressed() {
+    CompressedIndexStream stored;
+    return EncodeIndices(stored);
+}
+
+bool C3IndexBuffer::WriteCompressed(MetaStream& stream) {
+    CompressedIndexStream stored;
+    return EncodeIndices(stored) && SerializeCompressedIndexStream(stream, stored);
 }

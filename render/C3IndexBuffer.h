@@ -7,6 +7,7 @@
 #include "render/C3RenderResource.h"
 
 class MetaStream;
+struct CompressedIndexStream;
 
 namespace platform {
 class GraphicsIndexBuffer;
@@ -40,9 +41,12 @@ public:
 
     // The index data after the members of a mesh file. Reading checks the format and the count against
     // the stream and makes the buffer; `indexCopy` (optional) receives the bytes read, which the mesh
-    // reader predicts from. Compressed data are left to the compressed-stream reader: writing writes
-    // nothing, reading refuses. On a failed read the buffer is left empty.
+    // reader predicts from. Compressed data (16-bit indices only) are decoded and encoded here; writing
+    // them fails when they cannot be coded (CanWriteCompressed). On a failed read the buffer is left
+    // empty.
     bool SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy);
+    // Whether the indices can be written compressed (16-bit, neighbours less than 32768 apart).
+    bool CanWriteCompressed();
 
     // A dynamic buffer lives in the default pool, so it goes before a reset like a dynamic vertex buffer
     // and is made again at its next lock; static buffers survive.
@@ -56,6 +60,10 @@ public:
     int32_t mUsage = 0;
 
 private:
+    // The compressed stored form into the buffer and `block` (the indices' bytes); false when damaged.
+    bool DecodeIndices(MetaStream& stream, std::vector<uint8_t>& block);
+    bool EncodeIndices(CompressedIndexStream& stored);
+    bool WriteCompressed(MetaStream& stream);
     void CreateD3DBuffer();
     void FreeD3DBuffer();
 

@@ -9,6 +9,7 @@
 #include "render/C3VertexFormat.h"
 
 class MetaStream;
+struct CompressedRunStream;
 
 namespace platform {
 class GraphicsVertexBuffer;
@@ -65,6 +66,17 @@ public:
     // One attribute of the first min(mNumVerts, maxVertices) vertices as floats, outStride bytes apart.
     bool ReadComponentFloats(float* out, uint32_t outStride, int32_t maxVertices, int32_t slot);
 
+    // Compressed data (IsCompressed) after the members, in the stream's direction; `slot` names what the
+    // stream holds (positions, normals, tangents, blend weights or texture coordinates). Reading makes
+    // the buffer plain floats in that slot (C3VertexBufferCompressed.cpp has the rules); normals and
+    // tangents need one (theta, phi) prediction per vertex, `predictionCount` of them. `knownVertices`
+    // (the mesh's vertex count, or -1) bounds streams whose entries may take no bits. False, leaving an
+    // empty buffer, on damaged data or, writing, on data that cannot be coded (positions never can).
+    bool SerializeCompressedData(MetaStream& stream, int32_t slot, const float* predictions,
+                                 int32_t predictionCount, int32_t knownVertices);
+    // Whether writing the data compressed would succeed.
+    bool CanWriteCompressed(int32_t slot, const float* predictions, int32_t predictionCount);
+
     // A dynamic buffer gives up its device buffer; the others survive a reset.
     void ReleaseDeviceObjects() override;
 
@@ -84,6 +96,8 @@ private:
     // Everything gone: no device buffer, no vertices, no format.
     void MakeEmpty();
     bool ReadData(MetaStream& stream);
+    bool EncodeCompressedRuns(int32_t slot, const float* predictions, int32_t predictionCount,
+                              CompressedRunStream& runs);
 
     platform::GraphicsVertexBuffer* mpBuffer = nullptr;
     void* mpLocked = nullptr;

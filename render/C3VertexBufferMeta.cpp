@@ -95,5 +95,7 @@ void RegisterRenderMetaClassDescriptions() {
     GetMetaClassDescription<C3Texture>();
     GetMetaClassDescription<C3VertexBuffer>();
     GetMetaClassDescription<C3IndexBuffer>();
+    GetMetaClassDescription<D3DMesh>();
+    GetMetaClassDescription<BlendMode>();
     RegisterEffectBinaryMetaClassDescriptions();
 }

@@ -11,6 +11,8 @@ class C3EffectBinaryDataHlsl_D3D;
 class C3IndexBuffer;
 class C3Texture;
 class C3VertexBuffer;
+class D3DMesh;
+struct BlendMode;
 struct C3EffectParameters;
 struct C3RenderStateBlock;
 struct C3SamplerStateBlock;
@@ -18,7 +20,8 @@ struct C3VertexDeclaration;
 struct C3ToonGradientRegion;
 struct C3VertexComponent;
 
-// "d3dtx": the members of the file in order, operations 22, 11, 3, 0 and 20 (C3Texture::Serialize).
+// "d3dtx", "d3dmesh": the members of the file in order, operations 22, 11, 3, 0 and 20
+// (C3Texture::Serialize).
 template <> MetaClassDescription* GetMetaClassDescription<C3Texture>();
 // The sampler word in a block of its own: the member "mData".
 template <> MetaClassDescription* GetMetaClassDescription<C3SamplerStateBlock>();
@@ -28,6 +31,10 @@ template <> MetaClassDescription* GetMetaClassDescription<C3VertexComponent>();
 // The members of a mesh file's vertex buffer; writing a dynamic buffer is refused.
 template <> MetaClassDescription* GetMetaClassDescription<C3VertexBuffer>();
 template <> MetaClassDescription* GetMetaClassDescription<C3IndexBuffer>();
+// "d3dmesh": the members of the file in order, operations 20 (D3DMesh::Serialize), 0, 26, 27 and 54.
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh>();
+// The "Alpha Mode" keys' enumeration: "mVal" with the names "Default" (-1) to "Alpha Subtract" (9).
+template <> MetaClassDescription* GetMetaClassDescription<BlendMode>();
 
 // "c3fxb": the five header members, operations 0 and 20 (C3EffectBinary::Serialize).
 template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinary>();
@@ -44,5 +51,6 @@ template <> MetaClassDescription* GetMetaClassDescription<C3EffectParameters>();
 
 // The effect binary and the descriptions its payloads are found by, built at start-up.
 void RegisterEffectBinaryMetaClassDescriptions();
-// Builds the descriptions, so that resources are found by their extensions ("d3dtx"). Harmless twice.
+// Builds the descriptions, so that resources are found by their extensions ("d3dtx", "d3dmesh"). Harmless
+// twice.
 void RegisterRenderMetaClassDescriptions();

@@ -1,0 +1,269 @@
+// D3DMesh: the mesh resource (".d3dmesh"): its described members, the index buffer and vertex streams
+// that follow them in the file, its property set of visibility and texture keys, and its queries.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/BoundingBox.h"
+#include "foundation/CallbackList.h"
+#include "foundation/Color.h"
+#include "foundation/DCArray.h"
+#include "foundation/Map.h"
+#include "foundation/Ptr.h"
+#include "foundation/SArray.h"
+#include "foundation/Sphere.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "object/Handle.h"
+#include "object/MetaCoreTypes.h"
+#include "render/C3VertexSampleDataBase.h"
+
+class C3IndexBuffer;
+class C3Texture;
+class C3VertexBuffer;
+class MetaStream;
+class PropertySet;
+
+// The alpha modes of triangle sets and of the "Alpha Mode" keys ("Default" only for the keys).
+enum BlendModeValue : int32_t {
+    eBlendModeDefault = -1,
+    eBlendModeNormal = 0,
+    eBlendModeAlpha = 1,
+    eBlendModeAlphaAlphaTest = 2,
+    eBlendModeAlphaTest = 3,
+    eBlendModeInvAlphaTest = 4,
+    eBlendModeAdd = 5,
+    eBlendModeMultiply = 6,
+    eBlendModeInvMultiply = 7,
+    eBlendModeAlphaAdd = 8,
+    eBlendModeAlphaSubtract = 9,
+};
+
+// The enumeration type of the "Alpha Mode" keys: one 32-bit value "mVal".
+struct BlendMode {
+    int32_t mVal = eBlendModeDefault;
+    bool operator==(const BlendMode&) const = default;
+};
+
+class D3DMesh {
+public:
+    // mFlags bits.
+    enum : uint32_t {
+        eHasIndexBuffer = 0x1,
+        eHasPosStream = 0x2,
+        eHasNormStream = 0x4,
+        eHasSmoothNormStream = 0x8,
+        eHasBlendWeightStream = 0x10,
+        eHasBlendIdxStream = 0x20,
+        eHasUV1Stream = 0x40,
+        eHasUV2Stream = 0x80,
+        eHasUV3Stream = 0x100,
+        eHasUV4Stream = 0x200,
+        eHasTangentStream = 0x400,
+        eHasColorStream = 0x800,
+        eHasColor2Stream = 0x1000, // stored without a name
+        eHasVertexAnimation = 0x10000,
+        eTriangleSetsFixedUp = 0x40000,
+        eHasZeroVertexAlpha = 0x80000,
+        eIsManualSort = 0x100000,
+        eHasInterleavedStream = 0x200000,
+        eHasSoftwareSkinningStream = 0x400000,
+        eDeformable = 0x800000,
+    };
+    // Texture slots 0..10.
+    static constexpr int kTextureSlotCount = 11;
+    // The version a mesh is written with, and the first whose streams carry their own formats.
+    static constexpr int32_t kCurrentVersion = 12;
+    static constexpr int32_t kFirstVersionWithFormats = 10;
+
+    // The vertex streams in file order (the index buffer comes before them).
+    enum Stream : int32_t {
+        eStreamPositions,
+        eStreamNormals,
+        eStreamBlendWeights,
+        eStreamBlendIndices,
+        eStreamUV1,
+        eStreamUV2,
+        eStreamUV3,
+        eStreamUV4,
+        eStreamTangents,
+        eStreamColors,
+        eStreamSmoothNormals,
+        eStreamColors2,
+        eStreamInterleaved,
+        eStreamSoftwareSkinning,
+        kStreamCount
+    };
+
+    struct TriangleSet {
+        enum : uint32_t {
+            eFlagSelected = 0x1,
+            eFlagToonRendering = 0x2,
+            eFlagToonEnvLighting = 0x4,
+            eFlagVertexAnimation = 0x8,
+            eFlagDoubleSided = 0x10,
+            eFlagBumpAsNormalMap = 0x20,
+            eFlagDetailBumpAsNormalMap = 0x40,
+            eFlagReceiveShadows = 0x80,
+            eFlagCastShadows = 0x100,
+            eFlagSelfIlluminated = 0x200,
+            eFlagVertexAlpha = 0x400,
+            eFlagOverride3DAlpha = 0x2000,
+            eFlagUVScreenSpaceZoom = 0x4000,
+            eFlagEnvLightUseSphericalNormal = 0x8000,
+        };
+        enum UVGenMode : int32_t { eUVGENDefault = 0, eUVGENPositionCameraSpace = 1 };
+
+        TriangleSet();
+        bool operator==(const TriangleSet&) const = default;
+
+        Flags mFlags;
+        int32_t mBonePaletteIndex = -1;
+        int32_t mLocalTransformPaletteIndex = -1;
+        int32_t mLocalTransformIndex = -1;
+        int32_t mMinVertIndex = 0;
+        int32_t mMaxVertIndex = 0;
+        int32_t mStartIndex = 0;
+        int32_t mNumPrimitives = 0;
+        BoundingBox mBoundingBox;
+        Sphere mBoundingSphere;
+        SArray<int32_t, kTextureSlotCount> mTxIndex;
+        DCArray<uint16_t> mTriStrips;
+        int32_t mNumTotalIndices = 0;
+        float mfBumpHeight = 1.0f;
+        float mfDetailBumpHeight = 1.0f;
+        float mfEccentricity = 0.0f;
+        Color mSpecularColor{0.0f, 0.0f, 0.0f, 1.0f};
+        Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+        Color mToonOutlineColor{1.0f, 0.0f, 0.0f, 1.0f};
+        Color mToonOutlineInvertColor{0.0f, 0.0f, 0.0f, 1.0f};
+        float mToonOutlineSize = 3.0f;
+        float mToonMaxZConstOutlineSize = 5.0f;
+        float mToonMinZConstOutlineSize = 2.0f;
+        float mGlowIntensity = 0.0f;
+        float mReceiveShadowIntensity = -1.0f;
+        int32_t mAlphaMode = eBlendModeNormal;
+        float mfReflectivity = 0.0f;
+        int32_t mToonShades = 0;
+        int32_t mUVGenMode = eUVGENDefault;
+        float mUVScreenSpaceScaling = 0.5f;
+        float mSpecularOnAlpha = 0.0f;
+        Symbol mToonSphericalNormalBoneName;
+        float mSubsurfaceScateringRadius = 0.0f;
+        Color mDiffuseColor{1.0f, 1.0f, 1.0f, 1.0f};
+    };
+
+    struct Texture {
+        enum : uint32_t { eFlagHasLightmap = 0x1, eFlagHasNonLightmap = 0x2, eFlagHasSpecular = 0x4 };
+
+        Handle<C3Texture> mName;
+        Flags mFlags;
+        BoundingBox mBoundingBox;
+        Sphere mBoundingSphere;
+        float mMaxObjAreaPerUVArea = 0.0f;
+        // Not stored: the texture's resource name without its extension, set as the texture is read.
+        Symbol mTextureKeyPrefix;
+    };
+
+    // The element types below are described by the type registration with their full member lists; here
+    // only what the mesh itself uses is kept. Until then a file holding any of them does not read.
+    struct VertexAnimation {
+        Symbol mName;
+    };
+    struct PaletteEntry {};
+    struct SkinningEntry {};
+    struct BoneEntry {};
+    struct LocalTransformEntry {};
+    struct AnimatedVertexEntry {};
+    struct AnimatedVertexGroupEntry {};
+
+    D3DMesh();
+    ~D3DMesh();
+    D3DMesh(const D3DMesh&) = delete;
+    D3DMesh& operator=(const D3DMesh&) = delete;
+
+    // Both directions: the members, then the index buffer and the streams (D3DMeshSerialize.cpp); reading
+    // then builds the property set and the base samples.
+    static bool Serialize(D3DMesh& mesh, MetaStream& stream);
+
+    // ---- queries ----
+    int32_t GetVertexCount() const;
+    // The most vertices any stream holds.
+    int32_t GetLargestStreamVertexCount() const;
+    bool HasComponent(int32_t slot) const;
+    C3VertexBuffer* GetComponentBuffer(int32_t slot) const;
+    float GetAverageVertexAlpha() const;
+    const Sphere& GetBoundingSphere() const { return mBoundingSphere; }
+    VertexAnimation* FindVertexAnimation(const Symbol& name);
+    Symbol MakeKey(const char* suffix) const;
+    // The listeners first (with the mesh), then every buffer goes.
+    void ReleaseBuffers();
+
+    C3IndexBuffer* GetIndexBuffer() const { return mpIndexBuffer; }
+    C3VertexBuffer* GetStream(int32_t stream) const;
+    // Takes ownership; the old buffer goes.
+    void SetIndexBuffer(C3IndexBuffer* buffer);
+    void SetStream(int32_t stream, C3VertexBuffer* buffer);
+    float GetPositionRangeMin() const { return mPositionRangeMin; }
+    float GetPositionRangeMax() const { return mPositionRangeMax; }
+    const Symbol& GetKeyPrefix() const { return mKeyPrefix; }
+    const Handle<PropertySet>& GetPropertySet() const { return mhPropertySet; }
+    const Ptr<C3VertexSampleDataBase>& GetBasePositions() const { return mpBasePositions; }
+    const Ptr<C3VertexSampleDataBase>& GetBaseNormals() const { return mpBaseNormals; }
+    CallbackList& GetMeshResetListeners() { return mMeshResetListeners; }
+
+    // One (theta, phi) prediction per vertex from the triangles of the sets: the averaged face normals
+    // (PredictNormals), or the texture-space tangents made perpendicular to the normals
+    // (PredictTangents). Positions and normals are 3 floats and texture coordinates 2, `stride` bytes
+    // apart. False, predicting nothing, when a triangle range leaves the indices or an index names a
+    // vertex beyond numVerts.
+    bool PredictNormals(const float* positions, uint32_t positionStride, const uint16_t* indices,
+                        int32_t numIndices, int32_t numVerts, std::vector<float>& predictions) const;
+    bool PredictTangents(const float* positions, uint32_t positionStride, const float* normals,
+                         uint32_t normalStride, const float* texCoords, uint32_t texCoordStride,
+                         const uint16_t* indices, int32_t numIndices, int32_t numVerts,
+                         std::vector<float>& predictions) const;
+
+    // The described members, in file order.
+    String mName;
+    int32_t mVersion = 0;
+    Flags mFlags;
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    DCArray<TriangleSet> mTriangleSets;
+    DCArray<VertexAnimation> mVertexAnimations;
+    DCArray<DCArray<PaletteEntry>> mBonePalettes;
+    DCArray<SkinningEntry> mSkinningData;
+    DCArray<BoneEntry> mBoneData;
+    DCArray<DCArray<LocalTransformEntry>> mLocalTransformPalettes;
+    int32_t mTriangleStripState = 1;
+    int32_t mAnimatedVertexCount = 0;
+    SArray<DCArray<Texture>, kTextureSlotCount> mTextures;
+    Vector2 mDiffuseScale{1.0f, 1.0f};
+    Vector2 mLightMapScale{1.0f, 1.0f};
+    Vector2 mShadowMapScale{1.0f, 1.0f};
+    Vector2 mDetailScale{1.0f, 1.0f};
+    DCArray<AnimatedVertexEntry> mToolAnimatedVertexEntries;
+    Map<Symbol, AnimatedVertexGroupEntry> mToolAnimatedVertexGroupEntries;
+    ToolProps mToolProps;
+
+private:
+    friend struct D3DMeshAccess;
+    void ComputePositionRange();
+    void BuildPropertySet();
+    void BuildBaseSamples();
+
+    Symbol mKeyPrefix;
+    float mPositionRangeMin = -0.5f;
+    float mPositionRangeMax = 0.5f;
+    Handle<PropertySet> mhPropertySet;
+    C3IndexBuffer* mpIndexBuffer = nullptr;
+    C3VertexBuffer* mpStreams[kStreamCount] = {};
+    Ptr<C3VertexSampleDataBase> mpBasePositions;
+    Ptr<C3VertexSampleDataBase> mpBaseNormals;
+    CallbackList mMeshResetListeners;
+};
+
+// prefix + " - " + suffix, as the render objects name their keys.
+Symbol MakeKeySymbol(const Symbol& prefix, const char* suffix);

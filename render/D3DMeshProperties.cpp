@@ -1,0 +1,139 @@
+// What a read mesh builds: its property set of visibility and per-texture keys (one per mesh name, in
+// the object cache), and the undeformed samples of its animated vertices.
+#include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
+#include "object/PropertySet.h"
+#include "render/C3Texture.h"
+#include "render/C3VertexBuffer.h"
+#include "render/D3DMesh.h"
+#include "render/RenderMetaTypes.h"
+
+namespace {
+
+constexpr const char* kChannel = "Render";
+// The set's name: the mesh's name in double quotes, then this.
+constexpr const char* kSetNameSuffix = "\" Mesh Properties";
+constexpr const char* kMeshKeyPrefix = "Mesh ";
+// The record of the set counts as loaded; the set belongs to its mesh (never imported or written).
+constexpr uint32_t kSetRecordFlags = HandleObjectInfo::eObjInfo_Loaded;
+constexpr uint32_t kSetFlags = PropertySet::ePropFlag_Embedded;
+// Texture slots that get keys: all but the light map.
+constexpr int kLightMapSlot = 1;
+constexpr int32_t kDefaultRenderSize = 512;
+constexpr uint32_t kSampleBytes = 3 * sizeof(float);
+
+// Which texture slots a key belongs to.
+constexpr uint32_t SlotBit(int slot) {
+    return 1u << slot;
+}
+constexpr uint32_t kAnimatedSlots = SlotBit(0) | SlotBit(4);
+constexpr uint32_t kBumpSlots = SlotBit(2) | SlotBit(5);
+constexpr uint32_t kMainSlot = SlotBit(0);
+
+constexpr const char* kZeroFloatKeys[] = {
+    "Move U",         "Move V",         "Scale Origin U",  "Scale Origin V",  "Shear U", "Shear V",
+    "Shear Origin U", "Shear Origin V", "Rotate Origin U", "Rotate Origin V", "Rotate"};
+constexpr const char* kOneFloatKeys[] = {"Alpha", "Scale U", "Scale V"};
+constexpr const char* kLightIntensityKeys[] = {"Light Intensity", "Light Intensity Diffuse",
+                                               "Light Intensity Specular"};
+
+void AddTextureKeys(PropertySet& set, const Symbol& prefix, int slot) {
+    const auto key = [&](const char* suffix) { return MakeKeySymbol(prefix, suffix); };
+    set.SetKeyValue(key("Texture"), Handle<C3Texture>());
+    const uint32_t bit = SlotBit(slot);
+    if (bit & kAnimatedSlots) {
+        for (const char* suffix : kOneFloatKeys)
+            set.SetKeyValue(key(suffix), 1.0f);
+        for (const char* suffix : kZeroFloatKeys)
+            set.SetKeyValue(key(suffix), 0.0f);
+    }
+    if (bit & kBumpSlots)
+        set.SetKeyValue(key("Bump Scale"), 1.0f);
+    if (bit & kMainSlot) {
+        set.SetKeyValue(key("Alpha Mode"), BlendMode{eBlendModeDefault});
+        set.SetKeyValue(key("Alpha Ref"), -1.0f);
+        set.SetKeyValue(key("Glow Intensity"), -1.0f);
+        for (const char* suffix : kLightIntensityKeys)
+            set.SetKeyValue(key(suffix), 1.0f);
+        set.SetKeyValue(key("Light Color Diffuse"), Color{1.0f, 1.0f, 1.0f, 1.0f});
+        set.SetKeyValue(key("Visible"), true);
+        set.SetKeyValue(key("Render Scene"), Symbol());
+        set.SetKeyValue(key("Render Camera"), Symbol());
+        set.SetKeyValue(key("Render Size"), kDefaultRenderSize);
+        set.SetKeyValue(key("Render Clear Color"), Color{0.0f, 0.0f, 0.0f, 1.0f});
+    }
+}
+
+} // namespace
+
+void D3DMesh::BuildPropertySet() {
+    String bare = mName;
+    bare.RemoveExtension();
+    mKeyPrefix = Symbol(String(kMeshKeyPrefix) + bare);
+    const String setName = String("\"") + mName + kSetNameSuffix;
+
+    // The set lives in the object cache under its own name; without a cache it has no home.
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (!cache)
+        return;
+    if (cache->ExistObject(setName)) {
+        // A mesh of this name was read before: its set (loaded again when it went) is this one's.
+        mhPropertySet = Handle<PropertySet>(cache->FindObject(setName));
+        mhPropertySet.GetObject();
+        return;
+    }
+    PropertySet* const set = new PropertySet;
+    if (!set) {
+        ConsoleLine(eConsoleError, kChannel) << "no property set for mesh \"" << mName << "\"";
+        return;
+    }
+    set->SetPropertyFlags(kSetFlags);
+    HandleObjectInfo* const record = cache->AddObject(setName, set, GetMetaClassDescription<PropertySet>());
+    if (!record || record == cache->GetNullObject()) {
+        delete set; // the name was refused: the set stayed ours
+        return;
+    }
+    record->mFlags |= kSetRecordFlags;
+    mhPropertySet = Handle<PropertySet>(record);
+
+    set->SetKeyValue(MakeKey("Visible"), true);
+    for (int slot = 0; slot < kTextureSlotCount; ++slot) {
+        if (slot == kLightMapSlot)
+            continue;
+        for (const Texture& texture : mTextures[slot])
+            AddTextureKeys(*set, texture.mTextureKeyPrefix, slot);
+    }
+}
+
+void D3DMesh::BuildBaseSamples() {
+    if (mAnimatedVertexCount <= 0)
+        return;
+    const auto source = [&](int32_t slot, int32_t ownStream) -> C3VertexBuffer* {
+        C3VertexBuffer* const candidates[] = {mpStreams[eStreamInterleaved],
+                                              mpStreams[eStreamSoftwareSkinning], mpStreams[ownStream]};
+        for (C3VertexBuffer* const b : candidates)
+            if (b && b->mVertexComponents[slot].mType != eVTypeNone)
+                return b;
+        return nullptr;
+    };
+    const struct {
+        Ptr<C3VertexSampleDataBase>& mSamples;
+        C3VertexBuffer* mpSource;
+        int32_t mSlot;
+    } targets[] = {
+        {mpBasePositions, source(eVertexSlot_Position, eStreamPositions), eVertexSlot_Position},
+        {mpBaseNormals, source(eVertexSlot_Normal, eStreamNormals), eVertexSlot_Normal},
+    };
+    for (const auto& t : targets) {
+        if (!t.mSamples)
+            t.mSamples = Ptr<C3VertexSampleDataBase>(new C3VertexSampleDataBase);
+        if (!t.mSamples || !t.mSamples->Resize(mAnimatedVertexCount))
+            continue;
+        // A slot of fewer than three elements fills the samples' first components only.
+        if (t.mpSource && t.mpSource->mVertexComponents[t.mSlot].mCount <= 3)
+            t.mpSource->ReadComponentFloats(&t.mSamples->GetSample(0)->x, kSampleBytes, mAnimatedVertexCount,
+                                            t.mSlot);
+    }
+}
