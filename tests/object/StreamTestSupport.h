@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "object/MetaClassGetter.h"
+#include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 
@@ -44,6 +46,21 @@ inline bool OpenWrite(MetaStream& s, std::vector<uint8_t>& bytes, Format f) {
 
 inline bool OpenRead(MetaStream& s, std::vector<uint8_t>& bytes) {
     return s.OpenOwnedFile(SharedBytesFile(bytes), MetaStream::eMetaStream_Read);
+}
+
+// An object written through its type description into plain bytes (false on the way when anything
+// failed), and read back from such bytes.
+template <class T> std::vector<uint8_t> WriteDescribed(T& object, bool& ok) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    ok = OpenWrite(s, bytes, Format::Plain);
+    ok = ok && PerformMetaSerialize(s, &object, GetMetaClassDescription<T>());
+    ok = s.Close() && ok;
+    return bytes;
+}
+template <class T> bool ReadDescribed(std::vector<uint8_t> bytes, T& object) {
+    MetaStream s;
+    return OpenRead(s, bytes) && PerformMetaSerialize(s, &object, GetMetaClassDescription<T>());
 }
 
 inline constexpr Format kAllFormats[] = {Format::Enciphered, Format::EncipheredCompressed, Format::Plain,

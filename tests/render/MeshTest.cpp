@@ -3,6 +3,8 @@
 // files (cut short or with any byte changed) that fail cleanly without half-made buffers.
 #include "tests/render/RenderTestSupport.h"
 
+#include "tests/object/StreamTestSupport.h"
+
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "object/MetaSerialize.h"
@@ -116,22 +118,14 @@ void BuildMesh(D3DMesh& mesh, bool compressed) {
 }
 
 std::vector<uint8_t> Write(D3DMesh& mesh) {
-    std::vector<uint8_t> bytes;
-    MetaStream s;
-    EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.d3dmesh", &bytes),
-                                MetaStream::eMetaStream_Write));
-    s.SetWriteEnciphered(false);
-    EXPECT_TRUE(PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>()));
-    EXPECT_TRUE(s.Close());
+    bool ok = false;
+    std::vector<uint8_t> bytes = WriteDescribed(mesh, ok);
+    EXPECT_TRUE(ok);
     return bytes;
 }
 
 bool Read(std::vector<uint8_t> bytes, D3DMesh& mesh) {
-    MetaStream s;
-    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.d3dmesh", std::move(bytes)),
-                         MetaStream::eMetaStream_Read))
-        return false;
-    return PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>());
+    return ReadDescribed(std::move(bytes), mesh);
 }
 
 std::vector<float> Floats(C3VertexBuffer* b, int32_t slot) {

@@ -3,6 +3,8 @@
 // reset listeners.
 #include "tests/render/RenderTestSupport.h"
 
+#include "tests/object/StreamTestSupport.h"
+
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ByteOrder.h"
@@ -87,22 +89,14 @@ bool MakePatterned(C3Texture& t, int32_t format, int32_t width, int32_t height) 
 }
 
 std::vector<uint8_t> Write(C3Texture& t) {
-    std::vector<uint8_t> bytes;
-    MetaStream s;
-    EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.d3dtx", &bytes),
-                                MetaStream::eMetaStream_Write));
-    s.SetWriteEnciphered(false);
-    EXPECT_TRUE(PerformMetaSerialize(s, &t, GetMetaClassDescription<C3Texture>()));
-    EXPECT_TRUE(s.Close());
+    bool ok = false;
+    std::vector<uint8_t> bytes = WriteDescribed(t, ok);
+    EXPECT_TRUE(ok);
     return bytes;
 }
 
 bool Read(std::vector<uint8_t> bytes, C3Texture& t) {
-    MetaStream s;
-    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.d3dtx", std::move(bytes)),
-                         MetaStream::eMetaStream_Read))
-        return false;
-    return PerformMetaSerialize(s, &t, GetMetaClassDescription<C3Texture>());
+    return ReadDescribed(std::move(bytes), t);
 }
 
 // Bodies written and read back hold the same levels and write the same bytes again, for every format
