@@ -305,6 +305,9 @@ void C3HlslEffect_D3D::BindSampler(int32_t parameter, int32_t sampler, C3Texture
         if (device)
             device->SetTexture(uint32_t(sampler), nullptr);
         caches.mpTextures[sampler] = texture;
+        // Counted as bound so that the pass end forgets it: a texture that gets its device texture
+        // later (loaded, or made again after a reset) must not look bound to the next pass.
+        mBoundSamplers |= 1u << sampler;
         return;
     }
     const int32_t slot = parameter - kFirstTextureParameter;
