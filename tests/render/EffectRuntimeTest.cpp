@@ -137,7 +137,8 @@ TEST_F(EffectRuntime, SamplerBinding) {
     effect->EndPass();
 }
 
-// A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it.
+// A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it,
+// however many passes used it before.
 TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
     Create(CapsProfileKind::eShaderModel3);
     C3EffectBinary stored;
@@ -145,8 +146,11 @@ TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
     C3HlslEffect_D3D* const effect = Load(stored);
     ASSERT_NE(effect, nullptr);
     C3Texture texture;
-    effect->BeginPass(0);
-    effect->SetTexture(eParam_sDiffuseMap, &texture);
+    // Both passes, as a draw list runs them: one pass end after the last.
+    for (int32_t p = 0; p < effect->GetPassCount(); ++p) {
+        effect->BeginPass(p);
+        effect->SetTexture(eParam_sDiffuseMap, &texture);
+    }
     effect->EndPass();
 
     TextureCreateParams params;
