@@ -297,6 +297,9 @@ void C3HlslEffect_D3D::BindSampler(int32_t parameter, int32_t sampler, C3Texture
     if (sampler < 0 || sampler >= kSamplerCount || !IsTextureParameter(parameter))
         return;
     DeviceCaches& caches = Caches();
+    // Whatever the sampler holds, this pass uses it: the pass end must forget it, also when an earlier
+    // pass of the effect bound it.
+    mBoundSamplers |= 1u << sampler;
     if (caches.mpTextures[sampler] == texture)
         return;
     GraphicsDevice* const device = RenderDevice::GetDevice();
@@ -304,6 +307,8 @@ void C3HlslEffect_D3D::BindSampler(int32_t parameter, int32_t sampler, C3Texture
     if (!device || !deviceTexture) {
         if (device)
             device->SetTexture(uint32_t(sampler), nullptr);
+        // Remembered, and forgotten at the pass end: a texture that gets its device texture later
+        // (loaded, or made again after a reset) must not look bound to the next pass.
         caches.mpTextures[sampler] = texture;
         return;
     }
@@ -319,7 +324,6 @@ void C3HlslEffect_D3D::BindSampler(int32_t parameter, int32_t sampler, C3Texture
         ApplySamplerWord(*device, parameter, uint32_t(sampler), word.mData, caches.mSamplerWords[sampler]);
         caches.mSamplerWords[sampler] = word.mData;
     }
-    mBoundSamplers |= 1u << sampler;
     caches.mpTextures[sampler] = texture;
 }
 

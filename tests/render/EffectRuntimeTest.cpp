@@ -137,6 +137,36 @@ TEST_F(EffectRuntime, SamplerBinding) {
     effect->EndPass();
 }
 
+// A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it,
+// however many passes used it before.
+TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3EffectBinary stored;
+    FillSampleBinary(stored);
+    C3HlslEffect_D3D* const effect = Load(stored);
+    ASSERT_NE(effect, nullptr);
+    C3Texture texture;
+    // Both passes, as a draw list runs them: one pass end after the last.
+    for (int32_t p = 0; p < effect->GetPassCount(); ++p) {
+        effect->BeginPass(p);
+        effect->SetTexture(eParam_sDiffuseMap, &texture);
+    }
+    effect->EndPass();
+
+    TextureCreateParams params;
+    params.mFormat = eSurface_ARGB8;
+    params.mWidth = params.mHeight = 4;
+    params.mNumMips = 1;
+    ASSERT_TRUE(texture.CreateTexture(params));
+    effect->BeginPass(0);
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &texture));
+    const std::vector<CallRecord> binds = Calls(GraphicsCall::SetTexture);
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_NE(binds[0].mArgs[1].mValue, 0u) << "the device texture reaches sampler 0";
+    effect->EndPass();
+}
+
 // A program above the device's shader model: the effect has no passes and its draws reach nothing.
 TEST_F(EffectRuntime, ShaderModelAboveTheDevice) {
     Create(CapsProfileKind::eShaderModel2Minimum);
