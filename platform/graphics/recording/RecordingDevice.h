@@ -25,6 +25,7 @@
 
 namespace platform {
 
+enum class GraphicsCall : uint16_t;
 class RecordingCore;
 class RecordingIndexBuffer;
 class RecordingObjectState;
@@ -153,6 +154,13 @@ private:
     void ResetState();
     GraphicsResult CheckTargetsAndViewport() const;
     GraphicsResult CheckDraw(uint32_t type, uint32_t firstVertex, uint32_t vertexCount) const;
+    // CreateRenderTarget and CreateDepthStencilSurface: `flag` is the call's last argument as logged.
+    GraphicsResult CreateStandaloneSurface(GraphicsCall call, uint32_t usage, uint32_t width, uint32_t height,
+                                           uint32_t format, uint32_t multiSample, uint32_t multiSampleQuality,
+                                           bool flag, bool lockable, GraphicsSurface** surface);
+    // Set{Vertex,Pixel}ShaderConstantF into the stage's registers.
+    GraphicsResult SetShaderConstants(GraphicsCall call, std::vector<float>& registers, uint32_t start,
+                                      const float* data, uint32_t count);
     void FillTargets(uint32_t flags, uint32_t color, float z, uint32_t stencil);
     void DeleteIfUnheld();
 

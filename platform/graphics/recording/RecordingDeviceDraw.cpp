@@ -139,36 +139,29 @@ GraphicsResult RecordingDevice::SetPixelShader(GraphicsPixelShader* shader) {
     return rec.Done(D3D_OK);
 }
 
-GraphicsResult RecordingDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    CallRecorder rec(*mpCore, GraphicsCall::SetVertexShaderConstantF, mId);
+GraphicsResult RecordingDevice::SetShaderConstants(GraphicsCall call, std::vector<float>& registers,
+                                                   uint32_t start, const float* data, uint32_t count) {
+    CallRecorder rec(*mpCore, call, mId);
     rec.Unsigned(start).Unsigned(count);
     // The data is read (and logged) only for a range the registers hold: a refused count says nothing
     // about how much the caller's data holds.
-    const bool inRange = (uint64_t(start) + count) * kFloatsPerRegister <= mVertexConstants.size();
+    const bool inRange = (uint64_t(start) + count) * kFloatsPerRegister <= registers.size();
     rec.Bytes(data, data && inRange ? size_t(count) * kFloatsPerRegister * 4 : 0);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
     if (!data || !inRange)
         return rec.Done(D3DERR_INVALIDCALL);
-    std::memcpy(&mVertexConstants[start * kFloatsPerRegister], data, size_t(count) * kFloatsPerRegister * 4);
+    std::memcpy(&registers[start * kFloatsPerRegister], data, size_t(count) * kFloatsPerRegister * 4);
     return rec.Done(D3D_OK);
 }
 
+GraphicsResult RecordingDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+    return SetShaderConstants(GraphicsCall::SetVertexShaderConstantF, mVertexConstants, start, data, count);
+}
+
 GraphicsResult RecordingDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    CallRecorder rec(*mpCore, GraphicsCall::SetPixelShaderConstantF, mId);
-    rec.Unsigned(start).Unsigned(count);
-    // The data is read (and logged) only for a range the registers hold: a refused count says nothing
-    // about how much the caller's data holds.
-    const bool inRange = (uint64_t(start) + count) * kFloatsPerRegister <= mPixelConstants.size();
-    rec.Bytes(data, data && inRange ? size_t(count) * kFloatsPerRegister * 4 : 0);
-    GraphicsResult failure;
-    if (rec.TakeScriptedFailure(failure))
-        return rec.Done(failure);
-    if (!data || !inRange)
-        return rec.Done(D3DERR_INVALIDCALL);
-    std::memcpy(&mPixelConstants[start * kFloatsPerRegister], data, size_t(count) * kFloatsPerRegister * 4);
-    return rec.Done(D3D_OK);
+    return SetShaderConstants(GraphicsCall::SetPixelShaderConstantF, mPixelConstants, start, data, count);
 }
 
 GraphicsResult RecordingDevice::CheckDraw(uint32_t type, uint32_t firstVertex, uint32_t vertexCount) const {

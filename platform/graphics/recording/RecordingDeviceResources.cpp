@@ -109,16 +109,17 @@ GraphicsResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, u
     return rec.Done(D3D_OK, t->GetId());
 }
 
-GraphicsResult RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
-                                                   uint32_t multiSample, uint32_t multiSampleQuality,
-                                                   bool lockable, GraphicsSurface** surface) {
-    CallRecorder rec(*mpCore, GraphicsCall::CreateRenderTarget, mId);
+GraphicsResult RecordingDevice::CreateStandaloneSurface(GraphicsCall call, uint32_t usage, uint32_t width,
+                                                        uint32_t height, uint32_t format,
+                                                        uint32_t multiSample, uint32_t multiSampleQuality,
+                                                        bool flag, bool lockable, GraphicsSurface** surface) {
+    CallRecorder rec(*mpCore, call, mId);
     rec.Unsigned(width)
         .Unsigned(height)
         .Format(format)
         .Unsigned(multiSample)
         .Unsigned(multiSampleQuality)
-        .Bool(lockable);
+        .Bool(flag);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
@@ -127,61 +128,33 @@ GraphicsResult RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t heig
         return rec.Done(D3DERR_INVALIDCALL);
     if (multiSample != D3DMULTISAMPLE_NONE)
         return rec.Done(D3DERR_NOTAVAILABLE);
-    if (!mpCore->mProfile.Supports(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE))
+    if (!mpCore->mProfile.Supports(format, usage, D3DRTYPE_SURFACE))
         return rec.Done(D3DERR_INVALIDCALL);
     if (const GraphicsResult memory = CheckResourceBytes(
             mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
         Failed(memory))
         return rec.Done(memory);
-    const GraphicsSurfaceDesc desc{format,
-                                   D3DRTYPE_SURFACE,
-                                   D3DUSAGE_RENDERTARGET,
-                                   D3DPOOL_DEFAULT,
-                                   multiSample,
-                                   multiSampleQuality,
-                                   width,
-                                   height};
+    const GraphicsSurfaceDesc desc{format,      D3DRTYPE_SURFACE,   usage, D3DPOOL_DEFAULT,
+                                   multiSample, multiSampleQuality, width, height};
     RecordingSurface* const s = new RecordingSurface(*this, RecordingSurface::eStandalone, desc, lockable);
     *surface = s;
     return rec.Done(D3D_OK, s->GetId());
 }
 
+GraphicsResult RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                                   uint32_t multiSample, uint32_t multiSampleQuality,
+                                                   bool lockable, GraphicsSurface** surface) {
+    return CreateStandaloneSurface(GraphicsCall::CreateRenderTarget, D3DUSAGE_RENDERTARGET, width, height,
+                                   format, multiSample, multiSampleQuality, lockable, lockable, surface);
+}
+
 GraphicsResult RecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
                                                           uint32_t multiSample, uint32_t multiSampleQuality,
                                                           bool discard, GraphicsSurface** surface) {
-    CallRecorder rec(*mpCore, GraphicsCall::CreateDepthStencilSurface, mId);
-    rec.Unsigned(width)
-        .Unsigned(height)
-        .Format(format)
-        .Unsigned(multiSample)
-        .Unsigned(multiSampleQuality)
-        .Bool(discard);
-    GraphicsResult failure;
-    if (rec.TakeScriptedFailure(failure))
-        return rec.Done(failure);
-    if (!surface || width == 0 || height == 0 || width > mCaps.MaxTextureWidth ||
-        height > mCaps.MaxTextureHeight)
-        return rec.Done(D3DERR_INVALIDCALL);
-    if (multiSample != D3DMULTISAMPLE_NONE)
-        return rec.Done(D3DERR_NOTAVAILABLE);
-    if (!mpCore->mProfile.Supports(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE))
-        return rec.Done(D3DERR_INVALIDCALL);
-    if (const GraphicsResult memory = CheckResourceBytes(
-            mpCore->mProfile, GetSurfaceStorageBytes(format, width, height), D3DPOOL_DEFAULT);
-        Failed(memory))
-        return rec.Done(memory);
-    const GraphicsSurfaceDesc desc{format,
-                                   D3DRTYPE_SURFACE,
-                                   D3DUSAGE_DEPTHSTENCIL,
-                                   D3DPOOL_DEFAULT,
-                                   multiSample,
-                                   multiSampleQuality,
-                                   width,
-                                   height};
-    RecordingSurface* const s =
-        new RecordingSurface(*this, RecordingSurface::eStandalone, desc, format == D3DFMT_D16_LOCKABLE);
-    *surface = s;
-    return rec.Done(D3D_OK, s->GetId());
+    // Of the depth formats only D16_LOCKABLE can be locked; `discard` is logged and changes nothing here.
+    return CreateStandaloneSurface(GraphicsCall::CreateDepthStencilSurface, D3DUSAGE_DEPTHSTENCIL, width,
+                                   height, format, multiSample, multiSampleQuality, discard,
+                                   format == D3DFMT_D16_LOCKABLE, surface);
 }
 
 GraphicsResult RecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
