@@ -31,6 +31,21 @@ bool Intact(const Held& h) {
     return true;
 }
 
+// Gives the block back to the source it came from; false when its pool refused it.
+bool GiveBack(const Held& h) {
+    switch (h.mSource) {
+    case eGeneralPool:
+    case ePrivatePool:
+        return h.mpPool->Free(h.mpBlock);
+    case eArena:
+        StringArena::Free(h.mpBlock);
+        return true;
+    default:
+        GlobalHeap::Free(h.mpBlock);
+        return true;
+    }
+}
+
 } // namespace
 
 // Every block comes back with the bytes its thread wrote and goes back to the source it came from;
@@ -96,29 +111,14 @@ TEST(MemoryThreads, PoolsArenaAndHeapTogether) {
                     held.pop_back();
                     if (!Intact(h))
                         ++damaged;
-                    switch (h.mSource) {
-                    case eGeneralPool:
-                    case ePrivatePool:
-                        if (!h.mpPool->Free(h.mpBlock))
-                            ++misrouted;
-                        break;
-                    case eArena:
-                        StringArena::Free(h.mpBlock);
-                        break;
-                    default:
-                        GlobalHeap::Free(h.mpBlock);
-                        break;
-                    }
+                    if (!GiveBack(h))
+                        ++misrouted;
                 }
             }
             for (const Held& h : held) {
                 if (!Intact(h))
                     ++damaged;
-                if (h.mSource == eArena)
-                    StringArena::Free(h.mpBlock);
-                else if (h.mSource == eHeap)
-                    GlobalHeap::Free(h.mpBlock);
-                else if (!h.mpPool->Free(h.mpBlock))
+                if (!GiveBack(h))
                     ++misrouted;
             }
         });
@@ -158,13 +158,7 @@ TEST(MemoryThreads, OperatorNewBalances) {
 namespace {
 
 // A block on its way from the thread that took it to the thread that gives it back.
-struct Parcel {
-    uint8_t* mpBlock;
-    uint32_t mBytes;
-    uint8_t mFill;
-    Source mSource;
-    SizeClassPool* mpPool;
-};
+using Parcel = Held;
 
 // One thread's letter box: other threads drop parcels in, its owner empties it.
 struct Mailbox {
@@ -228,24 +222,10 @@ ExchangeOutcome ExchangeAcrossThreads(unsigned sources, bool releaseChunks) {
     std::atomic<int> running{kThreads};
 
     auto giveBack = [&](const Parcel& p) {
-        for (uint32_t i = 0; i < p.mBytes; ++i)
-            if (p.mpBlock[i] != p.mFill) {
-                ++damaged;
-                break;
-            }
-        switch (p.mSource) {
-        case eGeneralPool:
-        case ePrivatePool:
-            if (!p.mpPool->Free(p.mpBlock))
-                ++refused;
-            break;
-        case eArena:
-            StringArena::Free(p.mpBlock);
-            break;
-        default:
-            GlobalHeap::Free(p.mpBlock);
-            break;
-        }
+        if (!Intact(p))
+            ++damaged;
+        if (!GiveBack(p))
+            ++refused;
     };
     auto emptyBox = [&](int t) {
         std::vector<Parcel> mine;
