@@ -5,6 +5,8 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Color.h"
 #include "object/CacheServices.h"
+#include "render/DynamicDrawData.h"
+#include "render/FixedRenderTargets.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
@@ -50,6 +52,8 @@ void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
 void InstallRenderSeams() {
     RegisterRenderMetaClassDescriptions();
     InstallEffectManagerHooks();
+    FixedRenderTargets::InstallHooks();
+    DynamicDrawData::InstallHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };
