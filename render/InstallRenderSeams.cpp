@@ -10,6 +10,7 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
+#include "render/frame/AfterEffects.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -54,6 +55,7 @@ void InstallRenderSeams() {
     InstallEffectManagerHooks();
     FixedRenderTargets::InstallHooks();
     DynamicDrawData::InstallHooks();
+    InstallAfterEffectHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };
