@@ -11,6 +11,7 @@
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
 #include "render/effects/ParameterBlockHandlers.h"
+#include "render/frame/AfterEffects.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -56,6 +57,7 @@ void InstallRenderSeams() {
     FixedRenderTargets::InstallHooks();
     DynamicDrawData::InstallHooks();
     InstallParameterBlockHandlers();
+    InstallAfterEffectHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };

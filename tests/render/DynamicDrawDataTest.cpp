@@ -201,12 +201,15 @@ TEST_F(DynamicDraw, QuadIndexPattern) {
     DynamicDrawData::SetQuadIndexBuffer(nullptr);
 }
 
-// A negative count is refused without a record; a device reset frees every buffer (they live in the
-// default pool), and the next request makes a new one.
+// A negative count, or one whose headroom passes 32 bits, is refused without a record; a device reset frees
+// every buffer (they live in the default pool), and the next request makes a new one.
 TEST_F(DynamicDraw, RefusalAndReset) {
     DynamicDrawData unrelated;
     DynamicDrawData* record = &unrelated;
     EXPECT_EQ(DynamicDrawData::GetBuffer(record, eDynamicFormat_Position3, -1, 0), nullptr);
+    EXPECT_EQ(record, nullptr);
+    // Its headroom would pass what a vertex count holds.
+    EXPECT_EQ(DynamicDrawData::GetBuffer(record, eDynamicFormat_Position3, INT32_MAX, 0), nullptr);
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(DynamicDrawData::Finish(record), nullptr);
     EXPECT_EQ(DynamicDrawData::GetInUseCount(), 0);
