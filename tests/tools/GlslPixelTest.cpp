@@ -225,6 +225,7 @@ TEST_F(GlslPixel, VertexInstructions) {
          {0.5f, -2, 1, 0},
          kExact},
         {"def c4, 0, 0, 1, 0\ndef c5, 1, 1, 0, 0\nm3x2 r0.xy, c0, c4", {0.5f, -1, 0, 0}, kExact},
+        {"mov r5, c1\nm3x2 r0.xy, c0, r5", {-6.25f, 0, 0, 0}, kExact}, // an unwritten row reads zero
         {"pow r0, c1.x, c2.z", {2, 2, 2, 2}, kApprox},
         {"crs r0.xyz, c0, c1", {0.5f, 1.125f, 3.5f, 0}, kExact},
         {"abs r0, c0", {1, 2, 0.5f, 4}, kExact},

@@ -169,6 +169,10 @@ bool GlslScan(const ShaderProgram& program, GlslShader* shader, std::string* err
         }
         for (uint32_t n = 0; n < in.mSourceCount; ++n)
             Mark(shader->mRead, in.mSources[n].mType, in.mSources[n].mNumber);
+        // The matrix instructions read their second operand's following registers too.
+        const uint32_t rows = MatrixRows(in.mOpcode);
+        for (uint32_t row = 1; row < rows && !in.mSources[1].mbRelative; ++row)
+            Mark(shader->mRead, in.mSources[1].mType, in.mSources[1].mNumber + row);
         if (in.mbHasDestination)
             Mark(in.mOpcode == eOp_TexKill ? shader->mRead : shader->mWritten, in.mDestination.mType,
                  in.mDestination.mNumber);

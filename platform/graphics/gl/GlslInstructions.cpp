@@ -16,36 +16,29 @@ std::string Replicate(const std::string& scalar) {
     return "vec4(" + scalar + ")";
 }
 
-// The matrix instructions: rows of dot products of src0 with consecutive registers from src1.
-struct MatrixForm {
-    uint32_t mOpcode;
-    uint32_t mWidth; // components of each dot product
-    uint32_t mRows;
-};
-constexpr MatrixForm kMatrixForms[] = {
-    {eOp_M4x4, 4, 4}, {eOp_M4x3, 4, 3}, {eOp_M3x4, 3, 4}, {eOp_M3x3, 3, 3}, {eOp_M3x2, 3, 2}};
-
-bool Matrix(GlslShader& shader, const ShaderInstruction& in, const MatrixForm& form, std::string& body,
-            std::string* error) {
+// The matrix instructions: a dot product of src0 (three or four components) with each of the
+// consecutive registers from src1.
+bool Matrix(GlslShader& shader, const ShaderInstruction& in, std::string& body, std::string* error) {
     const ShaderSource& rows = in.mSources[1];
+    const uint32_t rowCount = MatrixRows(in.mOpcode);
+    const uint32_t width = in.mOpcode == eOp_M4x4 || in.mOpcode == eOp_M4x3 ? 4 : 3;
     const uint32_t count =
         ShaderRegisterCount(shader.mpProgram->mStage, shader.mpProgram->mMajor, rows.mType);
-    if (!rows.mbRelative && rows.mNumber + form.mRows > count) {
+    if (!rows.mbRelative && rows.mNumber + rowCount > count) {
         if (error)
             *error = "a matrix instruction reads past the end of its register file";
         return false;
     }
     const std::string v = GlslSource(shader, in.mSources[0]);
-    const std::string cut = form.mWidth == 3 ? ".xyz" : "";
+    const std::string cut = width == 3 ? ".xyz" : "";
     std::string value = "vec4(";
     for (uint32_t row = 0; row < 4; ++row) {
         if (row)
             value += ", ";
-        value +=
-            row < form.mRows ? "dot(" + v + cut + ", " + GlslSource(shader, rows, row) + cut + ")" : "0.0";
+        value += row < rowCount ? "dot(" + v + cut + ", " + GlslSource(shader, rows, row) + cut + ")" : "0.0";
     }
     value += ")";
-    body += GlslAssign(shader, in.mDestination, value, (1u << form.mRows) - 1);
+    body += GlslAssign(shader, in.mDestination, value, (1u << rowCount) - 1);
     return true;
 }
 
@@ -190,10 +183,7 @@ bool GlslInstruction(GlslShader& shader, const ShaderInstruction& in, std::strin
     case eOp_M3x4:
     case eOp_M3x3:
     case eOp_M3x2:
-        for (const MatrixForm& form : kMatrixForms)
-            if (form.mOpcode == in.mOpcode)
-                return Matrix(shader, in, form, body, error);
-        return false;
+        return Matrix(shader, in, body, error);
     case eOp_Pow:
         shader.mHelpers |= eHelper_Pow | eHelper_Log;
         value = Replicate("cv_pow(" + Scalar(src(0)) + ", " + Scalar(src(1)) + ")");

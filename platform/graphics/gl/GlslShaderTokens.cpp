@@ -385,6 +385,21 @@ const char* ShaderUsageName(uint32_t usage) {
     return usage < eShaderUsageCount ? kUsageNames[usage] : "unknown";
 }
 
+uint32_t MatrixRows(uint32_t opcode) {
+    switch (opcode) {
+    case eOp_M4x4:
+    case eOp_M3x4:
+        return 4;
+    case eOp_M4x3:
+    case eOp_M3x3:
+        return 3;
+    case eOp_M3x2:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 uint32_t ShaderRegisterCount(ShaderStage stage, uint32_t major, uint32_t type) {
     const bool three = major == 3;
     if (stage == ShaderStage::Vertex) {

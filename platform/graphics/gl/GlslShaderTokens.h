@@ -161,6 +161,9 @@ struct ShaderProgram {
 // run, so only damaged code meets it.
 inline constexpr size_t kMaxShaderInstructions = 32768;
 
+// Registers the second operand of a matrix instruction spans (m4x3: 3); 0 for other instructions.
+uint32_t MatrixRows(uint32_t opcode);
+
 // How many registers of a type the shader's version has (0: the type does not exist there).
 uint32_t ShaderRegisterCount(ShaderStage stage, uint32_t major, uint32_t type);
 
