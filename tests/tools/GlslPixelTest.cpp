@@ -45,6 +45,15 @@ protected:
         glTextureStorage2D(mTarget, 1, GL_RGBA32F, 1, 1);
         glCreateFramebuffers(1, &mFramebuffer);
         glNamedFramebufferTexture(mFramebuffer, GL_COLOR_ATTACHMENT0, mTarget, 0);
+        // A second colour target and a depth target for oC1 and oDepth.
+        glCreateTextures(GL_TEXTURE_2D, 1, &mTarget1);
+        glTextureStorage2D(mTarget1, 1, GL_RGBA32F, 1, 1);
+        glNamedFramebufferTexture(mFramebuffer, GL_COLOR_ATTACHMENT1, mTarget1, 0);
+        glCreateTextures(GL_TEXTURE_2D, 1, &mDepthTarget);
+        glTextureStorage2D(mDepthTarget, 1, GL_DEPTH_COMPONENT32F, 1, 1);
+        glNamedFramebufferTexture(mFramebuffer, GL_DEPTH_ATTACHMENT, mDepthTarget, 0);
+        const GLenum buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glNamedFramebufferDrawBuffers(mFramebuffer, 2, buffers);
         glCreateVertexArrays(1, &mVertexArray);
         // A 2 x 2 texture: texel (column, row) holds (column, row, 0.5, 1) scaled by ten.
         glCreateTextures(GL_TEXTURE_2D, 1, &mTexture);
@@ -63,6 +72,8 @@ protected:
         glDeleteVertexArrays(1, &mVertexArray);
         glDeleteFramebuffers(1, &mFramebuffer);
         glDeleteTextures(1, &mTarget);
+        glDeleteTextures(1, &mTarget1);
+        glDeleteTextures(1, &mDepthTarget);
     }
 
     static TranslatedShader Translate(const std::string& source) {
@@ -131,6 +142,10 @@ protected:
         glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
         glViewport(0, 0, 1, 1);
         glClearBufferfv(GL_COLOR, 0, kClearValue.data());
+        glClearBufferfv(GL_COLOR, 1, kClearValue.data());
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
         glUseProgram(program);
         glBindVertexArray(mVertexArray);
         glBindTextureUnit(0, mTexture);
@@ -138,6 +153,10 @@ protected:
         glVertexAttrib4f(0, 0, 0, 0.5f, 1);      // position
         glVertexAttrib4f(1, 2.5f, -1.5f, 10, 2); // a second input
         glDrawArrays(GL_POINTS, 0, 1);
+        glNamedFramebufferReadBuffer(mFramebuffer, GL_COLOR_ATTACHMENT1);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, mSecondPixel.data());
+        glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &mDepth);
+        glNamedFramebufferReadBuffer(mFramebuffer, GL_COLOR_ATTACHMENT0);
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
         glUseProgram(0);
         glDeleteProgram(program);
@@ -146,7 +165,10 @@ protected:
     }
 
     std::unique_ptr<platform::gl::GlContext> mContext;
-    GLuint mTarget = 0, mFramebuffer = 0, mVertexArray = 0, mTexture = 0, mSampler = 0;
+    GLuint mTarget = 0, mTarget1 = 0, mDepthTarget = 0, mFramebuffer = 0, mVertexArray = 0, mTexture = 0,
+           mSampler = 0;
+    Vec4 mSecondPixel = {}; // the second colour target after the last draw
+    float mDepth = 0;       // the depth target after the last draw
 };
 
 struct PixelCase {
@@ -286,6 +308,18 @@ TEST_F(GlslPixel, PixelInstructions) {
         ExpectPixel(Draw(vs3, std::string("ps_3_0\n") + c.mpBody + "\nmov oC0, r0\n"), c);
 }
 
+// The pixel's other outputs: a second colour target and depth; the vertex's fog reaches a model 3 input.
+TEST_F(GlslPixel, OutputRegisters) {
+    ExpectPixel(Draw("vs_2_0\ndcl_position v0\nmov oPos, v0\n",
+                     "ps_2_0\nmov oC1, c1\nmov oDepth, c3.x\nmov oC0, c0\n"),
+                {"oC0", {1, -2, 0.5f, 4}, kExact});
+    ExpectPixel(mSecondPixel, {"oC1", {0.25f, 3, -1, 2}, kExact});
+    EXPECT_FLOAT_EQ(mDepth, 0.5f);
+    ExpectPixel(Draw("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oFog, c1.y\nmov oPts, c1.x\n",
+                     "ps_3_0\ndcl_fog v0.x\nmov oC0, v0.x\n"),
+                {"oFog", {3, 3, 3, 3}, kExact});
+}
+
 // Values across the stages: model 2 colours clamped on both sides, pixel inputs the vertex shader does
 // not write at their unwritten values, model 3 semantics matched whatever the registers.
 TEST_F(GlslPixel, Varyings) {
@@ -302,6 +336,10 @@ TEST_F(GlslPixel, Varyings) {
                      "mov o0, v0\nmov o1, c0\n",
                      "ps_3_0\ndcl_texcoord1 v0.zw\ndcl_texcoord0 v0.xy\nmov oC0, v0\n"),
                 {"packed semantics", {1, -2, 0.5f, 4}, kExact});
+    // Centroid sampling on the pixel side only still links.
+    ExpectPixel(Draw("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT2, c1\n",
+                     "ps_2_0\ndcl_centroid t2\nmov oC0, t2\n"),
+                {"centroid input", {0.25f, 3, -1, 2}, kExact});
 }
 
 } // namespace
