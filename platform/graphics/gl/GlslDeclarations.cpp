@@ -7,12 +7,6 @@ namespace platform::gl {
 
 namespace {
 
-constexpr uint32_t kUsageIndexShift = 16;
-constexpr uint32_t kUsageIndexMask = 0xF;
-constexpr uint32_t kUsageMask = 0x1F;
-constexpr uint32_t kSamplerTypeShift = 27;
-constexpr uint32_t kSamplerTypeMask = 0xF;
-
 // Vertex-stage samplers are bound after the pixel stage's, so that both fit one program.
 constexpr uint32_t kVertexSamplerUnitBase = kShaderSamplerCount;
 
@@ -23,12 +17,12 @@ bool Refuse(std::string* error, const std::string& why) {
 }
 
 void Mark(uint32_t* bits, uint32_t type, uint32_t number) {
-    if (type < eShaderRegisterTypeCount && number < 32)
+    if (type < eShaderRegisterTypeCount && number < kMaxTrackedRegisters)
         bits[type] |= 1u << number;
 }
 
 bool Has(const uint32_t* bits, uint32_t type, uint32_t number) {
-    return type < eShaderRegisterTypeCount && number < 32 && (bits[type] >> number & 1u);
+    return type < eShaderRegisterTypeCount && number < kMaxTrackedRegisters && (bits[type] >> number & 1u);
 }
 
 const GlslVarying* FindByRegister(const std::vector<GlslVarying>& list, uint32_t type, uint32_t number) {
@@ -65,7 +59,7 @@ bool ScanDeclaration(const ShaderProgram& program, const ShaderInstruction& in, 
                      std::string* error) {
     const ShaderDestination& d = in.mDestination;
     if (d.mType == eShaderReg_Sampler) {
-        shader->mSamplerTypes[d.mNumber] = uint8_t(in.mDeclaration >> kSamplerTypeShift & kSamplerTypeMask);
+        shader->mSamplerTypes[d.mNumber] = in.mSamplerType;
         return true;
     }
     if (d.mType == eShaderReg_Misc)
@@ -74,8 +68,8 @@ bool ScanDeclaration(const ShaderProgram& program, const ShaderInstruction& in, 
     if (d.mType == eShaderReg_AddrOrTexture || (!shader->mbVertex && program.mMajor == 2)) {
         v = FixedVarying(d.mType, d.mNumber, false);
     } else {
-        v.mUsage = in.mDeclaration & kUsageMask;
-        v.mUsageIndex = in.mDeclaration >> kUsageIndexShift & kUsageIndexMask;
+        v.mUsage = in.mUsage;
+        v.mUsageIndex = in.mUsageIndex;
         v.mRegisterType = d.mType;
         v.mNumber = d.mNumber;
     }
@@ -179,7 +173,7 @@ bool GlslScan(const ShaderProgram& program, GlslShader* shader, std::string* err
     }
     const ShaderStage stage = program.mStage;
     for (uint32_t type : {eShaderReg_Input, eShaderReg_AddrOrTexture}) {
-        for (uint32_t n = 0; n < 32; ++n) {
+        for (uint32_t n = 0; n < kMaxTrackedRegisters; ++n) {
             if (!Has(shader->mRead, type, n) || (shader->mbVertex && type != eShaderReg_Input) ||
                 FindByRegister(shader->mInputs, type, n))
                 continue;
@@ -234,7 +228,7 @@ std::string GlslPrologue(const GlslShader& shader) {
     } else {
         for (const GlslVarying& v : shader.mInputs)
             declareOnce(v, "in");
-        for (uint32_t n = 0; n < 4; ++n)
+        for (uint32_t n = 0; n < kPixelColorOutputs; ++n)
             if (Has(shader.mWritten, eShaderReg_ColorOut, n))
                 s +=
                     "layout(location = " + std::to_string(n) + ") out vec4 cv_oC" + std::to_string(n) + ";\n";
@@ -264,7 +258,7 @@ std::string GlslPrologue(const GlslShader& shader) {
         }
         // Output registers start at their semantic's unwritten value.
         for (uint32_t type : {eShaderReg_RastOut, eShaderReg_AttrOut, eShaderReg_Output})
-            for (uint32_t n = 0; n < 32; ++n) {
+            for (uint32_t n = 0; n < kMaxTrackedRegisters; ++n) {
                 if (!Has(shader.mWritten, type, n) || (type == eShaderReg_RastOut && n != kRastOutFog))
                     continue;
                 const GlslVarying* v = FindByRegister(shader.mOutputs, type, n);
@@ -276,7 +270,7 @@ std::string GlslPrologue(const GlslShader& shader) {
     // Pixel inputs: model 2 colours are saturated; a model 3 register gathers the components of each
     // semantic declared into it.
     for (uint32_t type : {eShaderReg_Input, eShaderReg_AddrOrTexture})
-        for (uint32_t n = 0; n < 32; ++n) {
+        for (uint32_t n = 0; n < kMaxTrackedRegisters; ++n) {
             const GlslVarying* first = FindByRegister(shader.mInputs, type, n);
             if (!first)
                 continue;
@@ -304,7 +298,7 @@ std::string GlslPrologue(const GlslShader& shader) {
         s += "    vec4 vPos = vec4(gl_FragCoord.xy - 0.5, 0.0, 0.0);\n";
     if (Has(shader.mRead, eShaderReg_Misc, kMiscFace))
         s += "    vec4 vFace = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";
-    for (uint32_t n = 0; n < 4; ++n)
+    for (uint32_t n = 0; n < kPixelColorOutputs; ++n)
         if (Has(shader.mWritten, eShaderReg_ColorOut, n))
             s += "    vec4 oC" + std::to_string(n) + " = vec4(0.0);\n";
     if (Has(shader.mWritten, eShaderReg_DepthOut, 0))
@@ -316,7 +310,7 @@ std::string GlslEpilogue(const GlslShader& shader) {
     std::string s;
     const bool three = shader.mpProgram->mMajor == 3;
     if (!shader.mbVertex) {
-        for (uint32_t n = 0; n < 4; ++n)
+        for (uint32_t n = 0; n < kPixelColorOutputs; ++n)
             if (Has(shader.mWritten, eShaderReg_ColorOut, n))
                 s += "    cv_oC" + std::to_string(n) + " = oC" + std::to_string(n) + ";\n";
         if (Has(shader.mWritten, eShaderReg_DepthOut, 0))

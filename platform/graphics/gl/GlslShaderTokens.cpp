@@ -170,19 +170,22 @@ bool TokenReader::Instruction(uint32_t token, size_t end) {
     if (opcode == eOp_Dcl) {
         if (end - i != 2)
             return Fail("dcl takes two parameter tokens");
-        in.mDeclaration = Token(i++);
-        if (!(in.mDeclaration & kParameterBit) || !Destination(i, end, in.mDestination))
+        const uint32_t declaration = Token(i++);
+        if (!(declaration & kParameterBit) || !Destination(i, end, in.mDestination))
             return Fail("a bad declaration");
         in.mbHasDestination = true;
         const ShaderDestination& d = in.mDestination;
         if (!CheckRegister(d.mType, d.mNumber, "declared"))
             return false;
         const bool sampler = d.mType == eShaderReg_Sampler;
-        const uint32_t samplerType = in.mDeclaration >> kSamplerTypeShift & kSamplerTypeMask;
+        const uint32_t samplerType = declaration >> kSamplerTypeShift & kSamplerTypeMask;
+        in.mSamplerType = uint8_t(sampler ? samplerType : 0);
+        in.mUsage = declaration & kUsageMask;
+        in.mUsageIndex = declaration >> kUsageIndexShift & kUsageIndexMask;
         if (sampler && samplerType != kSamplerType2D && samplerType != kSamplerTypeCube &&
             samplerType != kSamplerTypeVolume)
             return Fail("sampler s" + std::to_string(d.mNumber) + " has an unknown type");
-        if (!sampler && (in.mDeclaration & kUsageMask) >= eShaderUsageCount)
+        if (!sampler && in.mUsage >= eShaderUsageCount)
             return Fail("an unknown declaration usage");
         const bool usageDeclared = (d.mType == eShaderReg_Input && (vertex || mpOut->mMajor == 3)) ||
                                    (d.mType == eShaderReg_Output && vertex && mpOut->mMajor == 3);
@@ -439,7 +442,7 @@ uint32_t ShaderRegisterCount(ShaderStage stage, uint32_t major, uint32_t type) {
     case eShaderReg_Sampler:
         return kShaderSamplerCount;
     case eShaderReg_ColorOut:
-        return 4;
+        return kPixelColorOutputs;
     case eShaderReg_DepthOut:
         return 1;
     case eShaderReg_Misc:

@@ -118,6 +118,12 @@ enum ShaderUsage : uint8_t {
 };
 const char* ShaderUsageName(uint32_t usage);
 
+inline constexpr uint32_t kMaxUsageIndex = 15;
+inline constexpr uint32_t kPixelColorOutputs = 4; // oC0..oC3
+
+// The files the writer tracks register by register are no larger than this (constants are not tracked).
+inline constexpr uint32_t kMaxTrackedRegisters = 32;
+
 inline constexpr uint32_t kIdentitySwizzle = 0xE4; // x y z w
 inline constexpr uint32_t kFullWriteMask = 0xF;
 
@@ -146,8 +152,10 @@ struct ShaderInstruction {
     ShaderDestination mDestination;
     uint32_t mSourceCount = 0;
     ShaderSource mSources[kMaxShaderSources];
-    uint32_t mDeclaration = 0; // dcl: the usage or sampler-type token
-    uint32_t mValues[4] = {};  // def: the four values as stored
+    uint32_t mUsage = 0; // dcl of an input or output: its usage and usage index
+    uint32_t mUsageIndex = 0;
+    uint8_t mSamplerType = 0; // dcl of a sampler: kSamplerType2D, Cube or Volume
+    uint32_t mValues[4] = {}; // def: the four values as stored
 };
 
 struct ShaderProgram {

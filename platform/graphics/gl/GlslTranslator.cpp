@@ -93,7 +93,7 @@ bool LinkShaderPair(const TranslatedShader& vertex, const TranslatedShader& pixe
         bool replaced = false;
         if (!name.empty() && std::find(written.begin(), written.end(), name) == written.end()) {
             for (uint32_t usage = 0; usage < eShaderUsageCount && !replaced; ++usage)
-                for (uint32_t index = 0; index <= 15 && !replaced; ++index)
+                for (uint32_t index = 0; index <= kMaxUsageIndex && !replaced; ++index)
                     if (GlslVaryingName(usage, index) == name) {
                         linked += "const vec4 " + name + " = " + GlslVaryingDefault(usage, index) + ";\n";
                         replaced = true;
