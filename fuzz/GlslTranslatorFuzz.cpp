@@ -2,6 +2,7 @@
 // modifiers, relative addresses, declarations).
 #include "fuzz/support/FuzzTarget.h"
 #include "platform/graphics/gl/GlslTranslator.h"
+#include "tests/tools/GlslSampleShaders.h"
 #include "tools/ShaderAssembler.h"
 
 #include <cstring>
@@ -9,9 +10,9 @@
 
 namespace {
 
-// A pixel shader reading a colour and two texture coordinates, the partner of every vertex shader.
-const char kPartnerPixel[] = "ps_2_0\ndcl v0\ndcl t0\ndcl t1\nadd r0, v0, t0\nadd oC0, r0, t1\n";
-const char kPartnerVertex[] = "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, v0\n";
+// The partners every shader is linked with: the first vertex and the first pixel sample shader.
+constexpr const char* kPartnerVertex = cvtest::kGlslSampleShaders[0];
+constexpr const char* kPartnerPixel = cvtest::kGlslSampleShaders[3];
 
 platform::gl::TranslatedShader Partner(const char* source) {
     const ShaderAssembly a = AssembleShader(source);
@@ -50,22 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Shaders of each version from our assembler, covering the register files and relative constants.
+// The sample shaders of the translator's tests, from our assembler.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    const char* const sources[] = {
-        kPartnerPixel,
-        kPartnerVertex,
-        "vs_2_0\ndef c4, 3, 0, 0, 1\ndcl_position v0\ndcl_blendindices v1\nmul r0.x, v1.x, c4.x\n"
-        "mova a0.x, r0.x\ndp4 r1.x, v0, c[a0.x + 8]\nm4x4 oPos, r1, c0\nmov oD0, v0\nmov oFog, v0.x\n"
-        "expp r2, v0.x\nlogp r2, v0.y\nlit r3, v0\nsincos r4.xy, v0.x, c1, c2\nmov oT1, r2\n",
-        "vs_3_0\ndcl_position v0\ndcl_texcoord1 v3\ndcl_position o0\ndcl_texcoord0 o1.xy\ndcl_color0 o1.zw\n"
-        "dcl_2d s1\nmov o0, v0\ntexldl o1, v3, s1\nnrm r0, v3\ncrs r1.xyz, r0, v3\nsgn r2, r1, r3, r4\n",
-        "ps_2_0\ndcl_centroid t0.xy\ndcl v1\ndcl_2d s0\ndcl_cube s2\ntexldp r0, t0, s0\ntexldb r1, t0, s2\n"
-        "texkill t0\ncmp_sat r0, r0, c0_bx2, 1-c1\ndp2add r2, r0, r1, c2.x\nmov oC0, r0\nmov oDepth, r1.x\n",
-        "ps_3_0\ndcl_texcoord0 v0\ndcl vPos.xy\ndcl vFace\ndcl_volume s3\ntexld r0, v0, s3.wzyx\n"
-        "dsx r1, v0\ndsy r2, vPos\nmad r0, r1_abs, -r2, vFace\nmov oC1, r0\n",
-    };
-    for (const char* source : sources) {
+    for (const char* source : cvtest::kGlslSampleShaders) {
         const ShaderAssembly a = AssembleShader(source);
         platform::gl::TranslatedShader translated;
         std::string error;

@@ -4,6 +4,7 @@
 #include "platform/graphics/gl/GlApi.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "platform/graphics/gl/GlslTranslator.h"
+#include "tests/tools/GlslSampleShaders.h"
 #include "tools/ShaderAssembler.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <sstream>
 
 using platform::gl::LinkShaderPair;
@@ -207,6 +209,36 @@ TEST_F(GlslPixel, DemoShaderPairsCompileAndLink) {
             EXPECT_NE(program, 0u) << vs << "\n" << ps;
             glDeleteProgram(program);
         }
+}
+
+// The sample shaders, which use every construct the translator takes, link in every vertex-pixel pair;
+// and damaged forms of them are refused or give GLSL that compiles.
+TEST_F(GlslPixel, SampleShadersAndTheirDamagedFormsCompile) {
+    std::vector<std::string> vertex, pixel;
+    for (const char* source : cvtest::kGlslSampleShaders)
+        (source[0] == 'v' ? vertex : pixel).push_back(source);
+    for (const std::string& vs : vertex)
+        for (const std::string& ps : pixel) {
+            const GLuint program = Link(vs, ps);
+            EXPECT_NE(program, 0u) << vs << "\n" << ps;
+            glDeleteProgram(program);
+        }
+    std::mt19937 random(35);
+    for (const char* source : cvtest::kGlslSampleShaders) {
+        const std::vector<uint32_t> tokens = AssembleShader(source).mTokens;
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint32_t> t = tokens;
+            for (int flips = 1 + int(random() % 3); flips > 0; --flips)
+                t[random() % t.size()] ^= 1u << (random() % 32);
+            TranslatedShader out;
+            std::string error;
+            if (!platform::gl::TranslateShader(t.data(), t.size() * 4, &out, &error))
+                continue;
+            const bool isVertex = out.mStage == platform::gl::ShaderStage::Vertex;
+            const GLuint shader = Compile(isVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, out.mSource);
+            glDeleteShader(shader);
+        }
+    }
 }
 
 // Vertex-stage instructions, passed to the pixel through the first texture coordinates unclamped.

@@ -1,6 +1,7 @@
 // The shader translator on token streams from our assembler: every demo shader translates, the GLSL
 // says what each construct means, pairs link by semantic, and damaged token streams are refused.
 #include "platform/graphics/gl/GlslTranslator.h"
+#include "tests/tools/GlslSampleShaders.h"
 #include "tools/ShaderAssembler.h"
 
 #include <filesystem>
@@ -213,11 +214,17 @@ TEST(GlslTranslator, DamagedTokens) {
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(TranslateShader(good.data(), n * 4, &out, &error)) << n << " tokens";
     std::mt19937 random(35);
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint32_t> t = good;
-        for (int flips = 1 + int(random() % 4); flips > 0; --flips)
-            t[random() % t.size()] ^= 1u << (random() % 32);
-        Translate(t, out, error);
+    for (const char* source : cvtest::kGlslSampleShaders) {
+        const std::vector<uint32_t> tokens = Assemble(source);
+        for (int round = 0; round < 1000; ++round) {
+            std::vector<uint32_t> t = tokens;
+            for (int flips = 1 + int(random() % 4); flips > 0; --flips)
+                t[random() % t.size()] ^= 1u << (random() % 32);
+            error.clear();
+            if (!Translate(t, out, error)) {
+                EXPECT_FALSE(error.empty()) << "a refusal without a reason";
+            }
+        }
     }
 }
 

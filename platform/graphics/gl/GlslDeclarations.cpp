@@ -32,6 +32,11 @@ const GlslVarying* FindByRegister(const std::vector<GlslVarying>& list, uint32_t
     return nullptr;
 }
 
+// The vertex position the rasteriser takes; further positions are plain varyings.
+bool IsPosition(const GlslVarying& v) {
+    return v.mUsage == eUsage_Position && v.mUsageIndex == 0;
+}
+
 bool SameSemantic(const GlslVarying& a, const GlslVarying& b) {
     return a.mUsage == b.mUsage && a.mUsageIndex == b.mUsageIndex;
 }
@@ -223,7 +228,7 @@ std::string GlslPrologue(const GlslShader& shader) {
             s += "layout(location = " + std::to_string(v.mNumber) + ") in vec4 cv_in" +
                  std::to_string(v.mNumber) + ";\n";
         for (const GlslVarying& v : shader.mOutputs)
-            if (v.mUsage != eUsage_Position && v.mUsage != eUsage_PointSize)
+            if (!IsPosition(v) && v.mUsage != eUsage_PointSize)
                 declareOnce(v, "out");
     } else {
         for (const GlslVarying& v : shader.mInputs)
@@ -321,7 +326,7 @@ std::string GlslEpilogue(const GlslShader& shader) {
     for (const GlslVarying& v : shader.mOutputs) {
         const std::string reg = GlslRegister(shader, v.mRegisterType, v.mNumber);
         const bool written = Has(shader.mWritten, v.mRegisterType, v.mNumber);
-        if (v.mUsage == eUsage_Position && v.mUsageIndex == 0) {
+        if (IsPosition(v)) {
             position = written ? reg : "vec4(0.0)";
         } else if (v.mUsage == eUsage_PointSize) {
             if (written) {
