@@ -44,6 +44,8 @@ struct GlslShader {
 std::string GlslVaryingName(uint32_t usage, uint32_t usageIndex);
 // The value a pixel input holds when the vertex shader does not write it, as a GLSL vec4.
 const char* GlslVaryingDefault(uint32_t usage, uint32_t usageIndex);
+// ".xyzw" for a swizzle of the tokens (two bits per component, x first).
+std::string GlslSwizzle(uint32_t swizzle);
 // An exact GLSL literal of a float given by its bits.
 std::string GlslFloat(uint32_t bits);
 

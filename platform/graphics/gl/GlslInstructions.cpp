@@ -69,12 +69,8 @@ bool Texture(GlslShader& shader, const ShaderInstruction& in, std::string& body,
         value = "texture(" + name + ", " + SamplerCoordinates(type, v) + ")";
     }
     // A model 3 sampler operand may swizzle the sample.
-    if (sampler.mSwizzle != kIdentitySwizzle) {
-        ShaderSource swizzleOnly = sampler;
-        swizzleOnly.mModifier = eSrcMod_None;
-        const std::string swizzled = GlslSource(shader, swizzleOnly);
-        value += swizzled.substr(swizzled.find('.'));
-    }
+    if (sampler.mSwizzle != kIdentitySwizzle)
+        value += GlslSwizzle(sampler.mSwizzle);
     body += GlslAssign(shader, in.mDestination, value);
     return true;
 }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr char kComponents[] = "xyzw";
 
-std::string Swizzle(uint32_t swizzle) {
-    std::string s = ".";
-    for (uint32_t i = 0; i < 4; ++i)
-        s += kComponents[swizzle >> (2 * i) & 3];
-    return s;
-}
-
 std::string Mask(uint32_t mask) {
     std::string s = ".";
     for (uint32_t i = 0; i < 4; ++i)
@@ -28,6 +21,13 @@ std::string Mask(uint32_t mask) {
 }
 
 } // namespace
+
+std::string GlslSwizzle(uint32_t swizzle) {
+    std::string s = ".";
+    for (uint32_t i = 0; i < 4; ++i)
+        s += kComponents[swizzle >> (2 * i) & 3];
+    return s;
+}
 
 std::string GlslVaryingName(uint32_t usage, uint32_t usageIndex) {
     return std::string("cv_v_") + ShaderUsageName(usage) + std::to_string(usageIndex);
@@ -100,7 +100,7 @@ std::string GlslSource(GlslShader& shader, const ShaderSource& source, uint32_t 
         value = GlslRegister(shader, source.mType, source.mNumber + rowOffset);
     }
     if (source.mSwizzle != kIdentitySwizzle)
-        value += Swizzle(source.mSwizzle);
+        value += GlslSwizzle(source.mSwizzle);
     switch (source.mModifier) {
     case eSrcMod_Neg:
         return "(-" + value + ")";
