@@ -209,6 +209,12 @@ TEST(GlslTranslator, DamagedTokens) {
         EXPECT_FALSE(error.empty()) << c.mpWhat;
     }
     EXPECT_FALSE(TranslateShader(good.data(), good.size() * 4 - 2, &out, &error)) << "a partial token";
+    // More instructions than any shader can hold: refused before the source grows without bound.
+    std::vector<uint32_t> endless(40000, 0u); // nop
+    endless.front() = good.front();
+    endless.back() = 0x0000FFFFu;
+    EXPECT_FALSE(Translate(endless, out, error));
+    EXPECT_NE(error.find("instructions"), std::string::npos) << error;
     EXPECT_FALSE(TranslateShader(nullptr, 0, &out, &error));
     // Every truncation and a run of random damage: refused or translated, never a crash (sanitizer builds).
     for (size_t n = 0; n < good.size(); ++n)
