@@ -152,6 +152,9 @@ protected:
         glBindVertexArray(mVertexArray);
         glBindTextureUnit(0, mTexture);
         glBindSampler(0, mSampler);
+        // The vertex stage's sampler 0 sits after the pixel stage's samplers.
+        glBindTextureUnit(platform::gl::kShaderSamplerCount, mTexture);
+        glBindSampler(platform::gl::kShaderSamplerCount, mSampler);
         glVertexAttrib4f(0, 0, 0, 0.5f, 1);      // position
         glVertexAttrib4f(1, 2.5f, -1.5f, 10, 2); // a second input
         glDrawArrays(GL_POINTS, 0, 1);
@@ -368,6 +371,11 @@ TEST_F(GlslPixel, Varyings) {
                      "mov o0, v0\nmov o1, c0\n",
                      "ps_3_0\ndcl_texcoord1 v0.zw\ndcl_texcoord0 v0.xy\nmov oC0, v0\n"),
                 {"packed semantics", {1, -2, 0.5f, 4}, kExact});
+    // A model 3 vertex shader samples its own texture unit.
+    ExpectPixel(Draw("vs_3_0\ndef c4, 0.75, 0.75, 0, 0\ndcl_position v0\ndcl_position o0\ndcl_texcoord0 o1\n"
+                     "dcl_2d s0\nmov o0, v0\ntexldl o1, c4, s0\n",
+                     "ps_3_0\ndcl_texcoord0 v0\nmov oC0, v0\n"),
+                {"vertex texture", {10, 10, 5, 10}, kExact});
     // Centroid sampling on the pixel side only still links.
     ExpectPixel(Draw("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT2, c1\n",
                      "ps_2_0\ndcl_centroid t2\nmov oC0, t2\n"),
