@@ -18,6 +18,9 @@
 namespace platform {
 
 namespace {
+
+// Windows made from now on carry an OpenGL drawable (SetSdlWindowsForOpenGl).
+bool gbOpenGlWindows = false;
 // The name under which each SDL window keeps its SdlWindow.
 const char* const kWindowDataName = "cvengine.window";
 // Video drivers with no window manager behind them: nothing ever gives a window the focus.
@@ -206,7 +209,8 @@ public:
     }
     std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowCreateInfo& info,
                                                      std::string& error) override {
-        const uint32_t flags = SDL_WINDOW_HIDDEN | (info.mbTopmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
+        const uint32_t flags = SDL_WINDOW_HIDDEN | (info.mbTopmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0) |
+                               (gbOpenGlWindows ? SDL_WINDOW_OPENGL : 0);
         SDL_Window* const window =
             SDL_CreateWindow(info.mTitle.c_str(), info.mX, info.mY, AtLeastOne(info.mClientWidth),
                              AtLeastOne(info.mClientHeight), flags);
@@ -697,6 +701,10 @@ bool PushSdlSyntheticEvent(const SdlSyntheticEvent& event) {
         break;
     }
     return SDL_PushEvent(&e) == 1;
+}
+
+void SetSdlWindowsForOpenGl(bool openGl) {
+    gbOpenGlWindows = openGl;
 }
 
 } // namespace platform

@@ -37,6 +37,10 @@ class WindowSystem;
 // reason in `error` when no video driver starts.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(const std::string& driver, std::string& error);
 
+// Windows the SDL system makes from now on can carry an OpenGL context (the OpenGL graphics backend
+// draws into them); set before the game window is made.
+void SetSdlWindowsForOpenGl(bool openGl);
+
 // An SDL event described in plain numbers.
 struct SdlSyntheticEvent {
     enum Kind {

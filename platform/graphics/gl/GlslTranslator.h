@@ -6,7 +6,11 @@
 // - Float constants are one uniform array per stage, "cv_vc" (vertex, 256 vec4) and "cv_pc" (pixel,
 //   224 vec4); "def" constants are applied inside the shader and win over the uniform array.
 // - Sampler n is "cv_s<n>" (sampler2D, samplerCube or sampler3D per its declaration), bound to texture
-//   unit n.
+//   unit n by the source itself (layout binding). Vertex-stage sampler n (model 3 texldl) is "cv_vs<n>" on
+//   unit kShaderSamplerCount + n, so that both stages' samplers fit one program.
+// - Pixel outputs: oC<n> is "cv_oC<n>" at fragment output location n; oDepth writes gl_FragDepth.
+// - vPos is gl_FragCoord less the half pixel and vFace follows gl_FrontFacing: the device draws with
+//   Direct3D's top row in the framebuffer's first row and sets the front-face winding under that flip.
 // - Vertex inputs are attribute locations given in TranslatedShader::mAttributes per declared usage and
 //   usage index; the device binds its vertex declaration's elements to them by usage.
 // - Values passed from the vertex to the pixel stage are named by semantic (usage and usage index), so
