@@ -20,6 +20,15 @@ struct DepthOfFieldValues {
     float mNearRamp = 0.0f;
 };
 
+// A camera's motion-blur thresholds ("FX Motion Blur Movement Threshold" and "... Rotation Threshold",
+// each with its "Enabled" switch; the rotation in degrees).
+struct CameraMotionBlurThresholds {
+    bool mbMovementEnabled = false;
+    float mMovement = 0.0f;
+    bool mbRotationEnabled = false;
+    float mRotationDegrees = 0.0f;
+};
+
 class RenderCamera {
 public:
     static constexpr int32_t kFrustumCornerCount = 8;
@@ -43,6 +52,10 @@ public:
     // The eight world-space corners of the view frustum, near plane first (0..3), far plane last (4..7).
     virtual void GetFrustumCorners(Vector3 corners[kFrustumCornerCount]) = 0;
     virtual DepthOfFieldValues GetDepthOfField() const = 0;
+    // None enabled unless the camera says otherwise.
+    virtual CameraMotionBlurThresholds GetMotionBlurThresholds() const { return {}; }
+    // Whether "FX Delay Motion Blur" was set on the camera's agent; it is then set back to false.
+    virtual bool TakeDelayMotionBlur() { return false; }
 
 private:
     const uint32_t mObjectId = NextRenderObjectId();

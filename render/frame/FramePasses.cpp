@@ -1,0 +1,129 @@
+// Pass masks, main-scene steps and the camera stillness test of the frame driver.
+#include "render/frame/FramePasses.h"
+
+#include "foundation/Quaternion.h"
+#include "render/RenderSceneInputs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kHighQualityBaseMask = 0x9;
+constexpr uint32_t kLowQualityBaseMask = 0xA;
+constexpr uint32_t kVelocityMask = 0x10;
+constexpr uint32_t kDynamicLightMask = 0x4;
+constexpr uint32_t kDimSelectionMask = 0x100;
+constexpr uint32_t kGlowMask = 0xA0;
+
+// Fixed render target ids the steps write.
+constexpr int32_t kTargetMain = 0;
+constexpr int32_t kTargetGlow = 7;
+constexpr int32_t kTargetGBuffer = 13;
+constexpr int32_t kTargetLinearDepth = 14;
+constexpr int32_t kTargetDynamicLight = 21;
+constexpr int32_t kTargetVelocity = 25;
+
+// The rotation test compares the change of the forward vector per 30th of a second.
+constexpr float kRotationRate = 30.0f;
+constexpr float kMaxRotationDegrees = 180.0f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kMinLengthSquared = 1e-20f;
+
+Vector3 Normalised(const Vector3& v) {
+    const float lengthSquared = v.x * v.x + v.y * v.y + v.z * v.z;
+    const float length = lengthSquared < kMinLengthSquared ? 1.0f : std::sqrt(lengthSquared);
+    return Vector3(v.x / length, v.y / length, v.z / length);
+}
+
+} // namespace
+
+uint32_t ChooseMainSceneMask(bool highQuality, uint32_t flags) {
+    if (!highQuality)
+        return kLowQualityBaseMask;
+    uint32_t mask = kHighQualityBaseMask | kDynamicLightMask;
+    if (flags & kAfterEffectMotionBlur)
+        mask |= kVelocityMask;
+    if (flags & kAfterEffectDimSelection)
+        mask |= kDimSelectionMask;
+    else if (flags & kAfterEffectGlow)
+        mask |= kGlowMask;
+    return mask;
+}
+
+FrameStep GetFrameStep(int32_t step, bool depthReadBack, bool highQuality) {
+    FrameStep s;
+    switch (step) {
+    case 1:
+        s.mMask = 0x1;
+        if (highQuality) {
+            s.mTargets[0] = kTargetGBuffer;
+            if (!depthReadBack)
+                s.mTargets[1] = kTargetLinearDepth;
+        }
+        break;
+    case 2:
+        s.mMask = kVelocityMask;
+        s.mTargets[0] = kTargetVelocity;
+        break;
+    case 3:
+        s.mMask = kDynamicLightMask;
+        s.mTargets[0] = kTargetDynamicLight;
+        break;
+    case 5:
+        s.mMask = kGlowMask;
+        s.mTargets[0] = kTargetGlow;
+        s.mClear = eStepClear_Glow;
+        break;
+    case 8:
+        s.mMask = kMainColorMask;
+        s.mTargets[0] = kTargetMain;
+        s.mClear = eStepClear_Background;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+bool CameraStillness::Test(RenderCamera* camera, float frameTime) {
+    if (!camera) {
+        mCameraId = 0;
+        return false;
+    }
+    const Transform world = camera->GetWorldTransform();
+    const Vector3 forward = Normalised(world.mRot.Rotate(Vector3(0, 0, 1)));
+    if (camera->GetObjectId() != mCameraId) {
+        mCameraId = camera->GetObjectId();
+        mPosition = world.mTrans;
+        mForward = forward;
+        return false;
+    }
+    if (camera->TakeDelayMotionBlur())
+        return false;
+    const CameraMotionBlurThresholds thresholds = camera->GetMotionBlurThresholds();
+    bool still = true;
+    if (thresholds.mbMovementEnabled) {
+        const Vector3 d = world.mTrans - mPosition;
+        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > thresholds.mMovement)
+            still = false;
+    }
+    if (still && thresholds.mbRotationEnabled) {
+        const float dot = mForward.x * forward.x + mForward.y * forward.y + mForward.z * forward.z;
+        const float theta = std::min(std::fabs(thresholds.mRotationDegrees), kMaxRotationDegrees);
+        // A frame of no time measures no rate: only a turn past a right angle counts then.
+        const float rate = frameTime > 0.0f ? std::fabs(1.0f - dot) / frameTime / kRotationRate : 0.0f;
+        if (dot < 0.0f || rate > 1.0f - std::cos(theta * kRadiansPerDegree))
+            still = false;
+    }
+    mPosition = world.mTrans;
+    mForward = forward;
+    return still;
+}
+
+void CameraStillness::Update(RenderCamera* camera, float frameTime) {
+    if (!Test(camera, frameTime))
+        mCountdown = kCountdownFrames;
+    else if (mCountdown > 0)
+        --mCountdown;
+}
