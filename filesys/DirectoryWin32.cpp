@@ -122,20 +122,27 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
     osPath = join(folder, leaf);
     if (check == eLeaf_AsSpelt)
         return true;
-    if (!leaf.empty() && platform::PathExists(osPath)) {
+    if (leaf.empty() || platform::PathExists(osPath)) {
         if (exists)
-            *exists = true;
+            *exists = leaf.empty() ? platform::IsFolder(folder) : true;
         return true;
     }
-    // Missing as spelt. A remembered folder that someone else removed or renamed is resolved afresh, so
-    // that a stale spelling never answers for the name.
-    if (!platform::IsFolder(folder)) {
+    // Missing as spelt: the name in another case, from the folder's remembered listing (checked, since
+    // someone else may have changed the folder). A folder that cannot be listed any more is resolved
+    // afresh, so that a stale spelling never answers for the name.
+    std::string found;
+    if (!platform::ResolveNameInFolderCached(folder, leaf, found)) {
         ForgetOsSubfolderPath(folderPart);
         folder = OsSubfolderPath(folderPart);
+        platform::ResolveNameInFolderCached(folder, leaf, found);
     }
-    osPath = leaf.empty() ? join(folder, std::string()) : platform::ResolvePathCaseBelow(folder, leaf);
+    if (!found.empty() && !platform::PathExists(join(folder, found))) {
+        platform::ForgetFolderListing(folder);
+        platform::ResolveNameInFolderCached(folder, leaf, found);
+    }
+    osPath = join(folder, found.empty() ? leaf : found);
     if (exists)
-        *exists = platform::PathExists(osPath);
+        *exists = !found.empty() && platform::PathExists(osPath);
     return true;
 }
 

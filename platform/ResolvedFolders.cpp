@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -14,9 +15,13 @@ namespace {
 // grow with names that differ only in case.
 constexpr size_t kMaxResolvedFolders = 4096;
 
+// A folder's names by their lower-case spelling: the first of each in byte order.
+using FolderListing = std::unordered_map<std::string, std::string>;
+
 struct ResolvedFolders {
     std::mutex mLock;
-    std::unordered_map<std::string, std::string> mFolders; // key: folder '\0' relative
+    std::unordered_map<std::string, std::string> mFolders;    // key: folder '\0' relative
+    std::unordered_map<std::string, FolderListing> mListings; // key: resolved folder
 };
 
 ResolvedFolders& Cache() {
@@ -45,6 +50,17 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
         if (LowerAscii(path[i]) != LowerAscii(folder[i]))
             return false;
     return true;
+}
+
+std::string ToLowerAscii(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && StartsWithFolder(a, b);
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -90,6 +106,7 @@ void ForgetResolvedFoldersAt(const std::string& path) {
     std::lock_guard<std::mutex> lock(cache.mLock);
     if (parent.empty()) {
         cache.mFolders.clear();
+        cache.mListings.clear();
         return;
     }
     for (auto it = cache.mFolders.begin(); it != cache.mFolders.end();) {
@@ -98,12 +115,60 @@ void ForgetResolvedFoldersAt(const std::string& path) {
         else
             ++it;
     }
+    // The listing of the folder itself goes too, and those of the folders below it.
+    const std::string self = parent.size() > 1 ? parent.substr(0, parent.size() - 1) : parent;
+    for (auto it = cache.mListings.begin(); it != cache.mListings.end();) {
+        if (StartsWithFolder(it->first, parent) || EqualsIgnoreCase(it->first, self))
+            it = cache.mListings.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool ResolveNameInFolderCached(const std::string& folder, const std::string& name, std::string& found) {
+    const std::string lower = ToLowerAscii(name);
+    ResolvedFolders& cache = Cache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mLock);
+        const auto listing = cache.mListings.find(folder);
+        if (listing != cache.mListings.end()) {
+            const auto hit = listing->second.find(lower);
+            if (hit != listing->second.end()) {
+                found = hit->second;
+                return true;
+            }
+        }
+    }
+    std::vector<FolderEntry> entries;
+    found.clear();
+    if (!ListFolder(folder, entries))
+        return false;
+    FolderListing listing;
+    for (const FolderEntry& e : entries) {
+        auto [it, added] = listing.emplace(ToLowerAscii(e.mName), e.mName);
+        if (!added && e.mName < it->second)
+            it->second = e.mName;
+    }
+    if (const auto hit = listing.find(lower); hit != listing.end())
+        found = hit->second;
+    std::lock_guard<std::mutex> lock(cache.mLock);
+    if (cache.mListings.size() >= kMaxResolvedFolders)
+        cache.mListings.clear();
+    cache.mListings[folder] = std::move(listing);
+    return true;
+}
+
+void ForgetFolderListing(const std::string& folder) {
+    ResolvedFolders& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mLock);
+    cache.mListings.erase(folder);
 }
 
 void ForgetAllResolvedFolders() {
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
     cache.mFolders.clear();
+    cache.mListings.clear();
 }
 
 size_t GetResolvedFolderCount() {

@@ -18,8 +18,16 @@ namespace platform {
 std::string ResolveFolderCaseCached(const std::string& folder, const std::string& relative);
 // Drops the entry of one resolution (its folder turned out to be gone).
 void ForgetResolvedFolder(const std::string& folder, const std::string& relative);
-// Drops every entry whose resolution looked inside the folder holding `path`: whatever is made,
-// renamed or removed there may change how names below it resolve.
+
+// The disk spelling of one name inside a resolved folder that does not hold it spelt as given: the first
+// case-insensitive match in byte order, from the folder's listing. The listing is remembered for the
+// names that match; a name it lacks lists the folder again (it may be new). Empty when there is no match.
+// The caller checks the answer on the disk and calls ForgetFolderListing when it is gone. False when the
+// folder cannot be listed (it is gone).
+bool ResolveNameInFolderCached(const std::string& folder, const std::string& name, std::string& found);
+void ForgetFolderListing(const std::string& folder);
+// Drops every entry whose resolution looked inside the folder holding `path`, and that folder's listing:
+// whatever is made, renamed or removed there may change how names below it resolve.
 void ForgetResolvedFoldersAt(const std::string& path);
 void ForgetAllResolvedFolders();
 size_t GetResolvedFolderCount();

@@ -71,6 +71,16 @@ TEST(ResolvedFolders, EngineChangesForgetWhatTheyFalsify) {
     WriteThroughEngine(temp.Path() + "/MAPS/level.txt", "exact");
     EXPECT_EQ(ReadAll(dir, "level.txt"), "exact");
 
+    // A file name in another case comes from the remembered listing; a twin the engine makes that comes
+    // first in byte order answers from then on, as a fresh resolution would choose.
+    WriteThroughEngine(temp.Path() + "/MAPS/Notes.txt", "notes");
+    ASSERT_EQ(ReadAll(dir, "notes.TXT"), "notes");
+    WriteThroughEngine(temp.Path() + "/MAPS/NOTES.txt", "twin");
+    EXPECT_EQ(ReadAll(dir, "notes.TXT"), "twin");
+    // Renamed through the engine, the remembered name is not opened any more.
+    ASSERT_TRUE(platform::MoveFile(temp.Path() + "/MAPS/NOTES.txt", temp.Path() + "/MAPS/Gone.txt"));
+    EXPECT_EQ(ReadAll(dir, "notes.TXT"), "notes");
+
     // Renamed away through the engine: the remembered "MAPS" goes, the twin answers again.
     ASSERT_TRUE(platform::MoveFile(temp.Path() + "/MAPS", temp.Path() + "/Old"));
     EXPECT_EQ(ReadAll(dir, "LEVEL.txt"), "case twin");
@@ -94,6 +104,11 @@ TEST(ResolvedFolders, OutsideRenamesAreNoticed) {
     ASSERT_TRUE(dir.MakeOsPath("sub/file.txt", osPath));
     EXPECT_EQ(osPath, temp.Path() + "/Data/SUB/File.txt");
     EXPECT_TRUE(dir.ExistFile("sub/file.txt"));
+
+    // A remembered file spelling renamed behind the engine's back is listed again.
+    std::filesystem::rename(temp.Path() + "/Data/SUB/File.txt", temp.Path() + "/Data/SUB/FILE.TXT");
+    ASSERT_TRUE(dir.MakeOsPath("sub/file.txt", osPath));
+    EXPECT_EQ(osPath, temp.Path() + "/Data/SUB/FILE.TXT");
 
     std::filesystem::rename(temp.Path() + "/Data", temp.Path() + "/DATA");
     temp.WriteFile("DATA/top.txt", "top");

@@ -32,6 +32,29 @@ TEST(PlatformResolvedFolders, RemembersFoldersAndForgetsBelowAChange) {
     EXPECT_EQ(platform::GetResolvedFolderCount(), 0u);
 }
 
+// Names in another case come from the folder's remembered listing; a name the listing lacks lists the
+// folder again (someone may have made it since); a folder that cannot be listed answers false.
+TEST(PlatformResolvedFolders, NamesFromTheListing) {
+    platform::ForgetAllResolvedFolders();
+    cvtest::TempDir temp;
+    temp.WriteFile("Alpha/Boot.lua", "b");
+    temp.WriteFile("Alpha/boot.LUA", "twin");
+    const std::string folder = temp.Path() + "/Alpha";
+    const struct {
+        const char* mpName;
+        const char* mpFound;
+    } cases[] = {{"BOOT.LUA", "Boot.lua"}, {"boot.lua", "Boot.lua"}, {"none.lua", ""}};
+    std::string found;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(platform::ResolveNameInFolderCached(folder, c.mpName, found)) << c.mpName;
+        EXPECT_EQ(found, c.mpFound) << c.mpName;
+    }
+    temp.WriteFile("Alpha/None.lua", "made outside");
+    EXPECT_TRUE(platform::ResolveNameInFolderCached(folder, "NONE.LUA", found));
+    EXPECT_EQ(found, "None.lua");
+    EXPECT_FALSE(platform::ResolveNameInFolderCached(temp.Path() + "/Missing", "x", found));
+}
+
 // The engine's own changes to the disk forget what they could falsify.
 TEST(PlatformResolvedFolders, FileSystemChangesForget) {
     platform::ForgetAllResolvedFolders();
