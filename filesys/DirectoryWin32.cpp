@@ -122,7 +122,7 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
     osPath = join(folder, leaf);
     if (check == eLeaf_AsSpelt)
         return true;
-    if (leaf.empty() || platform::PathExists(osPath)) {
+    if (leaf.empty() || (check == eLeaf_Resolve && platform::PathExists(osPath))) {
         if (exists)
             *exists = leaf.empty() ? platform::IsFolder(folder) : true;
         return true;
@@ -136,13 +136,15 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
         folder = OsSubfolderPath(folderPart);
         platform::ResolveNameInFolderCached(folder, leaf, found);
     }
-    if (!found.empty() && !platform::PathExists(join(folder, found))) {
+    bool there = !found.empty() && platform::PathExists(join(folder, found));
+    if (!found.empty() && !there) {
         platform::ForgetFolderListing(folder);
         platform::ResolveNameInFolderCached(folder, leaf, found);
+        there = !found.empty() && platform::PathExists(join(folder, found));
     }
     osPath = join(folder, found.empty() ? leaf : found);
     if (exists)
-        *exists = !found.empty() && platform::PathExists(osPath);
+        *exists = there;
     return true;
 }
 
@@ -249,8 +251,12 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     // Reading tries the name as spelt in the remembered folder first: the usual case opens with no look
     // at the disk beforehand. Anything else (a name in another case, writing) resolves it first.
     const bool direct = mode == eFileRead && opened->OpenOsPath(mPath + file, osPath, mode, GetKind(), false);
+    // Only a spelling that is missing is looked for in another case: a file there that could not be opened
+    // is not replaced by a case twin.
+    const LeafCheck check =
+        mode == eFileRead && platform::LastErrorIsMissing() ? eLeaf_OtherCase : eLeaf_Resolve;
     if (!direct &&
-        (!MakeOsPath(file, osPath) || !opened->OpenOsPath(mPath + file, osPath, mode, GetKind()))) {
+        (!MakeOsPath(file, osPath, check) || !opened->OpenOsPath(mPath + file, osPath, mode, GetKind()))) {
         opened->Close();
         delete opened;
         return nullptr;

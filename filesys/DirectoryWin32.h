@@ -44,8 +44,9 @@ public:
 
 private:
     // How MakeOsPath settles the last component: looked at on the disk (resolving its case when the
-    // spelling is missing; `exists` tells whether it is there), or taken as spelt without a look.
-    enum LeafCheck { eLeaf_Resolve, eLeaf_AsSpelt };
+    // spelling is missing; `exists` tells whether it is there), taken as spelt without a look, or resolved
+    // in another case straight away (the caller has just found the spelling as given missing).
+    enum LeafCheck { eLeaf_Resolve, eLeaf_AsSpelt, eLeaf_OtherCase };
     bool MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists = nullptr) const;
     // The folder's own path, and a folder below it, as the disk spells them (remembered).
     std::string OsFolderPath() const;

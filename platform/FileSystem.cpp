@@ -387,6 +387,10 @@ int LastError() {
     return tLastError;
 }
 
+bool LastErrorIsMissing() {
+    return tLastError == ENOENT || tLastError == ENOTDIR;
+}
+
 std::string LastErrorText() {
     char buffer[256];
     const char* text = ::strerror_r(tLastError, buffer, sizeof buffer);
