@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -56,20 +57,27 @@ BENCHMARK(BM_FolderWildcard);
 // Queueing takes a pooled record per read; delivery frees it and the buffer the read allocated. The
 // anchor, timed in turns within the same iterations, opens, reads and closes the same 4 KB file
 // through the C library by its exact path: the counter is the asynchronous round's speed relative to
-// it (1 would mean that the file system's lookups, queueing and delivery cost nothing).
+// it (1 would mean that the file system's lookups, queueing and delivery cost nothing). The second
+// argument spells the mounted folder and the file name in another case than the disk (the way game data
+// names files): 0 exact, 1 other case, which the remembered folder spellings make nearly as cheap.
 void BM_AsyncQueueDeliver(benchmark::State& state) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cv_bench_async_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "small.bin") << std::string(4096, 'z');
     const std::string exactPath = (folder / "small.bin").string();
+    const bool otherCase = state.range(1) != 0;
+    std::string mount = folder.string();
+    if (otherCase)
+        for (size_t i = mount.rfind('/') + 1; i < mount.size(); ++i)
+            mount[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mount[i])));
     {
         FileSysBase fs(FileSysBase::WorkerMode::Manual);
-        DirectoryWin32 dir(String(folder.string()), false);
+        DirectoryWin32 dir(String(mount), false);
         fs.AddDirectory(&dir, false);
         const int32_t count = static_cast<int32_t>(state.range(0));
         AsyncFileResult params;
-        params.mFileName = "small.bin";
+        params.mFileName = otherCase ? "SMALL.BIN" : "small.bin";
         std::vector<char> buffer(4096);
         double async = 0, plain = 0;
         for (auto _ : state) {
@@ -90,6 +98,7 @@ void BM_AsyncQueueDeliver(benchmark::State& state) {
             }
             plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
+        state.SetLabel(otherCase ? "names in another case than the disk" : "names as the disk spells them");
         state.SetItemsProcessed(state.iterations() * count);
         state.counters["async_us_per_read"] = async * 1e6 / (double(state.iterations()) * count);
         state.counters["async_x_fopen_read"] = plain / async;
@@ -97,6 +106,6 @@ void BM_AsyncQueueDeliver(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_AsyncQueueDeliver)->Arg(16);
+BENCHMARK(BM_AsyncQueueDeliver)->Args({16, 0})->Args({16, 1});
 
 } // namespace

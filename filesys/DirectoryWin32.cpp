@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/CriticalSection.h"
 #include "platform/FileSystem.h"
+#include "platform/ResolvedFolders.h"
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 
@@ -60,10 +61,29 @@ void DirectoryWin32::SetPath(const String& path) {
 }
 
 std::string DirectoryWin32::OsFolderPath() const {
-    return platform::ResolvePathCase(pathname::ToOsPath(mPath));
+    const std::string os = pathname::ToOsPath(WithoutTrailingSeparator(mPath));
+    return os.size() > 1 && os[0] == '/' ? platform::ResolveFolderCaseCached("/", os.substr(1)) : os;
+}
+
+std::string DirectoryWin32::OsSubfolderPath(const std::string& relative) const {
+    const std::string folder = OsFolderPath();
+    return relative.empty() ? folder : platform::ResolveFolderCaseCached(folder, relative);
+}
+
+void DirectoryWin32::ForgetOsSubfolderPath(const std::string& relative) const {
+    const std::string os = pathname::ToOsPath(WithoutTrailingSeparator(mPath));
+    if (os.size() > 1)
+        platform::ForgetResolvedFolder("/", os.substr(1));
+    if (!relative.empty())
+        platform::ForgetResolvedFolder(OsFolderPath(), relative);
 }
 
 bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
+    return MakeOsPath(name, osPath, eLeaf_Resolve);
+}
+
+bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafCheck check,
+                                bool* exists) const {
     // Folders are absolute: the process never changes its working folder, so nothing is relative.
     if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
         ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
@@ -89,10 +109,42 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     ReportNameAccepted();
     // The rest of the name joins the folder's own spelling: on a case-sensitive disk a case twin of the
     // folder, or of one of its parents, is another folder, and resolving the whole name could land there.
-    // A name that exists spelt exactly as given (folder included) needs no resolution at all.
+    // The folders are resolved once (exact spelling first) and remembered; the last component is looked
+    // at as spelt, and resolved against its folder's listing only when that spelling is missing.
     const std::string osRest = pathname::ToOsPath(rest);
-    if (!platform::ExistingPathAsSpelt(pathname::ToOsPath(mPath), osRest, osPath))
-        osPath = platform::ResolvePathCaseBelow(OsFolderPath(), osRest);
+    const size_t slash = osRest.rfind('/');
+    const std::string folderPart = slash == std::string::npos ? std::string() : osRest.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? osRest : osRest.substr(slash + 1);
+    std::string folder = OsSubfolderPath(folderPart);
+    const auto join = [](const std::string& f, const std::string& l) {
+        return f.empty() || f.back() != '/' ? f + '/' + l : f + l;
+    };
+    osPath = join(folder, leaf);
+    if (check == eLeaf_AsSpelt)
+        return true;
+    if (leaf.empty() || (check == eLeaf_Resolve && platform::PathExists(osPath))) {
+        if (exists)
+            *exists = leaf.empty() ? platform::IsFolder(folder) : true;
+        return true;
+    }
+    // Missing as spelt: the name in another case, from the folder's remembered listing (checked, since
+    // someone else may have changed the folder). A folder that cannot be listed any more is resolved
+    // afresh, so that a stale spelling never answers for the name.
+    std::string found;
+    if (!platform::ResolveNameInFolderCached(folder, leaf, found)) {
+        ForgetOsSubfolderPath(folderPart);
+        folder = OsSubfolderPath(folderPart);
+        platform::ResolveNameInFolderCached(folder, leaf, found);
+    }
+    bool there = !found.empty() && platform::PathExists(join(folder, found));
+    if (!found.empty() && !there) {
+        platform::ForgetFolderListing(folder);
+        platform::ResolveNameInFolderCached(folder, leaf, found);
+        there = !found.empty() && platform::PathExists(join(folder, found));
+    }
+    osPath = join(folder, found.empty() ? leaf : found);
+    if (exists)
+        *exists = there;
     return true;
 }
 
@@ -172,11 +224,12 @@ void DirectoryWin32::ClearFolder() {
 
 bool DirectoryWin32::ExistFile(const String& name) {
     std::string osPath;
-    if (name.empty() || !MakeOsPath(name, osPath))
+    bool exists = false;
+    if (name.empty() || !MakeOsPath(name, osPath, eLeaf_Resolve, &exists))
         return false;
     const String file = pathname::FileName(osPath);
     if (!HasWildcard(file))
-        return platform::PathExists(osPath);
+        return exists;
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(pathname::Directory(osPath).StdString(), entries))
         return false;
@@ -192,10 +245,18 @@ FileInterface* DirectoryWin32::OpenFile(const String& name, int mode) {
     // The folder part of the name is dropped: the file is always this folder's own.
     const String file = pathname::FileName(name);
     std::string osPath;
-    if (file.empty() || !MakeOsPath(file, osPath))
+    if (file.empty() || !MakeOsPath(file, osPath, eLeaf_AsSpelt))
         return nullptr;
     FileWin32* opened = new FileWin32;
-    if (!opened->OpenOsPath(mPath + file, osPath, mode, GetKind())) {
+    // Reading tries the name as spelt in the remembered folder first: the usual case opens with no look
+    // at the disk beforehand. Anything else (a name in another case, writing) resolves it first.
+    const bool direct = mode == eFileRead && opened->OpenOsPath(mPath + file, osPath, mode, GetKind(), false);
+    // Only a spelling that is missing is looked for in another case: a file there that could not be opened
+    // is not replaced by a case twin.
+    const LeafCheck check =
+        mode == eFileRead && platform::LastErrorIsMissing() ? eLeaf_OtherCase : eLeaf_Resolve;
+    if (!direct &&
+        (!MakeOsPath(file, osPath, check) || !opened->OpenOsPath(mPath + file, osPath, mode, GetKind()))) {
         opened->Close();
         delete opened;
         return nullptr;

@@ -39,11 +39,20 @@ public:
 
     // The operating-system path of a name of this folder. Absolute names must lie inside the
     // folder; names with ".." segments or a 0 byte are refused (see NameRefusal.h for the report).
+    // Folders resolve once and are remembered (platform/ResolvedFolders.h).
     bool MakeOsPath(const String& name, std::string& osPath) const;
 
 private:
-    // The folder's own path as the disk spells it.
+    // How MakeOsPath settles the last component: looked at on the disk (resolving its case when the
+    // spelling is missing; `exists` tells whether it is there), taken as spelt without a look, or resolved
+    // in another case straight away (the caller has just found the spelling as given missing).
+    enum LeafCheck { eLeaf_Resolve, eLeaf_AsSpelt, eLeaf_OtherCase };
+    bool MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists = nullptr) const;
+    // The folder's own path, and a folder below it, as the disk spells them (remembered).
     std::string OsFolderPath() const;
+    std::string OsSubfolderPath(const std::string& relative) const;
+    // Forgets the remembered spellings of the folder and of the one below it: found gone.
+    void ForgetOsSubfolderPath(const std::string& relative) const;
     bool StartFind(const String& pattern, bool folders);
     String NextFound();
     bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);

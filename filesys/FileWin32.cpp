@@ -18,7 +18,7 @@ bool FileWin32::Open(const String& path, int mode, int kind) {
     return OpenOsPath(path, platform::ResolvePathCase(pathname::ToOsPath(path)), mode, kind);
 }
 
-bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mode, int kind) {
+bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mode, int kind, bool report) {
     Close();
     mName = path;
     SetFlags(static_cast<uint32_t>(kind));
@@ -47,8 +47,10 @@ bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mo
             break;
         if (IsMediaError())
             continue;
-        ConsoleLine(eConsoleError, "") << platform::LastErrorText();
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\"";
+        if (report) {
+            ConsoleLine(eConsoleError, "") << platform::LastErrorText();
+            ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\"";
+        }
         delete handle;
         return false;
     }

@@ -17,7 +17,8 @@ public:
     bool Open(const String& path, int mode, int kind) override;
     // Opens `osPath`, already resolved and checked by the folder that holds it; `path` is the name
     // the file keeps.
-    bool OpenOsPath(const String& path, const std::string& osPath, int mode, int kind);
+    // `report`: a failure writes console lines (an attempt that has a fallback passes false).
+    bool OpenOsPath(const String& path, const std::string& osPath, int mode, int kind, bool report = true);
     bool Close() override;
     int32_t Seek(int32_t offset, int origin) override;
     int32_t GetPosition() override;

@@ -1,6 +1,8 @@
 // Files and folders of the operating system over POSIX calls.
 #include "platform/FileSystem.h"
 
+#include "platform/ResolvedFolders.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +67,9 @@ bool File::Open(const std::string& path, FileOpenMode mode) {
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         return Fail();
+    // A file made in a folder can change how names there resolve.
+    if (mode != FileOpenMode::Read)
+        ForgetResolvedFoldersAt(path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -234,6 +239,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
     if (fd < 0)
         return Fail();
+    ForgetResolvedFoldersAt(to);
     char buffer[64 * 1024];
     bool ok = true;
     for (;;) {
@@ -266,7 +272,9 @@ bool CopyFile(const std::string& from, const std::string& to) {
     return ok;
 }
 
-bool MoveFile(const std::string& from, const std::string& to) {
+namespace {
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
@@ -284,6 +292,16 @@ bool MoveFile(const std::string& from, const std::string& to) {
     return ::unlink(from.c_str()) == 0 ? true : Fail();
 }
 
+} // namespace
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    const bool moved = MoveWithoutReplacing(from, to);
+    // Folders move too: whatever was resolved through either place may be spelt otherwise now.
+    ForgetResolvedFoldersAt(from);
+    ForgetResolvedFoldersAt(to);
+    return moved;
+}
+
 bool DeleteFile(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
@@ -298,7 +316,10 @@ bool DeleteFile(const std::string& path) {
             return false;
         }
     }
-    return ::unlink(path.c_str()) == 0 ? true : Fail();
+    if (::unlink(path.c_str()) != 0)
+        return Fail();
+    ForgetResolvedFoldersAt(path);
+    return true;
 }
 
 bool SyncFile(const std::string& path) {
@@ -316,6 +337,8 @@ bool SyncFile(const std::string& path) {
 bool ReplaceFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return Fail();
+    ForgetResolvedFoldersAt(from);
+    ForgetResolvedFoldersAt(to);
     // The rename itself lives in the folder: flushed so that it outlasts a crash of the machine.
     const size_t slash = to.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
@@ -328,8 +351,10 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 }
 
 bool MakeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0)
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        ForgetResolvedFoldersAt(path);
         return true;
+    }
     if (errno == EEXIST && IsFolder(path))
         return true;
     return Fail();
@@ -338,6 +363,8 @@ bool MakeFolder(const std::string& path) {
 bool MakeFolderPath(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
+    // Any level of the path may be new.
+    ForgetAllResolvedFolders();
     if (ec) {
         tLastError = ec.value();
         return false;
@@ -348,6 +375,7 @@ bool MakeFolderPath(const std::string& path) {
 bool RemoveTree(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+    ForgetResolvedFoldersAt(path);
     if (ec) {
         tLastError = ec.value();
         return false;
@@ -357,6 +385,10 @@ bool RemoveTree(const std::string& path) {
 
 int LastError() {
     return tLastError;
+}
+
+bool LastErrorIsMissing() {
+    return tLastError == ENOENT || tLastError == ENOTDIR;
 }
 
 std::string LastErrorText() {

@@ -79,6 +79,8 @@ bool RemoveTree(const std::string& path);
 // The error of the calling thread's last failed call above, and its text.
 int LastError();
 std::string LastErrorText();
+// Whether the last failure of this thread said that the path (or a folder on it) does not exist.
+bool LastErrorIsMissing();
 
 // Resolves each component of an absolute path against the disk without regard to ASCII case:
 // an exact match wins, else the first case-insensitive match in byte order. Components that do
