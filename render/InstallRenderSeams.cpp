@@ -8,6 +8,7 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
+#include "render/effects/LightParameterHandler.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -50,6 +51,7 @@ void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
 void InstallRenderSeams() {
     RegisterRenderMetaClassDescriptions();
     InstallEffectManagerHooks();
+    InstallLightAndMaterialHandlers();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };
