@@ -9,6 +9,7 @@
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
 #include "render/effects/LightParameterHandler.h"
+#include "render/frame/ShadowParameters.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -52,6 +53,7 @@ void InstallRenderSeams() {
     RegisterRenderMetaClassDescriptions();
     InstallEffectManagerHooks();
     InstallLightAndMaterialHandlers();
+    InstallShadowParameterHandler();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };
