@@ -154,8 +154,8 @@ void LightParameterBlock::Fill(const LightFillParams& params) {
         }
     }
     mSpecularColorScale = specularScale;
-    s.mbSpecularEnabled = specularScale.x > kNegligible || specularScale.y > kNegligible ||
-                          specularScale.z > kNegligible;
+    s.mbSpecularEnabled =
+        specularScale.x > kNegligible || specularScale.y > kNegligible || specularScale.z > kNegligible;
 
     mLightColorScale = ToVector(params.mColor) * params.mIntensity;
     mLightmapIntensity = params.mLightmapIntensity;
@@ -222,7 +222,8 @@ void LightParameterBlock::Fill(const LightFillParams& params) {
                 constantTerm = constantTerm + diffuse;
             s.AddSums(diffuse, light);
         }
-        if (point && s.mbSpecularEnabled && params.mbExtendedSpecular && light.mSpecularIntensity > kNegligible)
+        if (point && s.mbSpecularEnabled && params.mbExtendedSpecular &&
+            light.mSpecularIntensity > kNegligible)
             s.AddSpecular(direction, s.SpecularColour(light, colour, 1.0f));
     }
 
@@ -322,12 +323,14 @@ void LightParameterBlock::ExportLights(CpuLightingRecord& record) const {
         const RenderLight& light = *entry.mpLight;
         record.mPosition[i] = light.mPosition * mObjectMatrix;
         record.mMinDistance[i] = light.mNearDistance;
-        record.mInvDeltaDistance[i] = 1.0f / std::max(light.mFarDistance - light.mNearDistance, kMinLightSpan);
+        record.mInvDeltaDistance[i] =
+            1.0f / std::max(light.mFarDistance - light.mNearDistance, kMinLightSpan);
         record.mWrapAroundA[i] = 1.0f / (light.mWrapAround + 1.0f);
         record.mWrapAroundB[i] = light.mWrapAround / (light.mWrapAround + 1.0f);
         const bool blocked = (mFlags & eFlagHasLightMap) && !light.mbLightsLightmapped;
-        record.mColor[i] =
-            blocked ? Vector4{} : Mul(ToVector(light.mColor) * (entry.mFactor * light.mDiffuseIntensity), mLightColorScale);
+        record.mColor[i] = blocked ? Vector4{}
+                                   : Mul(ToVector(light.mColor) * (entry.mFactor * light.mDiffuseIntensity),
+                                         mLightColorScale);
     }
     for (int32_t i = 0; i < kSphericalHarmonicsCount; ++i) {
         const Vector4& c = mSphericalHarmonics[i];

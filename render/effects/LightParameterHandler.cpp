@@ -22,8 +22,9 @@ constexpr float kShortViewer = 1e-10f;
 
 const int32_t kColourParameters[kPerPixelLightCount] = {eParam_sLight0Color, eParam_sLight1Color,
                                                         eParam_sLight2Color, eParam_sLight3Color};
-const int32_t kSpecularParameters[kPerPixelLightCount] = {eParam_sLight0SpecularColor, eParam_sLight1SpecularColor,
-                                                          eParam_sLight2SpecularColor, eParam_sLight3SpecularColor};
+const int32_t kSpecularParameters[kPerPixelLightCount] = {
+    eParam_sLight0SpecularColor, eParam_sLight1SpecularColor, eParam_sLight2SpecularColor,
+    eParam_sLight3SpecularColor};
 
 // The packed per-light vectors: slot i in component 3 - i, at the shader's defaults for an empty slot.
 struct PackedLights {
@@ -40,7 +41,8 @@ bool SameMatrix(const Matrix4& a, const Matrix4& b) {
     return std::memcmp(&a.m[0][0], &b.m[0][0], sizeof(a.m)) == 0;
 }
 
-void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, const Vector4& v) {
+void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
+               const Vector4& v) {
     if (!used.Contains(parameter))
         return;
     const float values[4] = {v.x, v.y, v.z, v.w};
@@ -63,9 +65,9 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
                           const LightParameterBlock& block, const LightParameterBlock* previous) {
     const LightParameterBlock* const prev = previous;
     const bool sameMatrix = prev && SameMatrix(block.mObjectMatrix, prev->mObjectMatrix);
-    const bool sameColourScale =
-        prev && block.mLightColorScale == prev->mLightColorScale &&
-        (block.mFlags & LightParameterBlock::eFlagHasLightMap) == (prev->mFlags & LightParameterBlock::eFlagHasLightMap);
+    const bool sameColourScale = prev && block.mLightColorScale == prev->mLightColorScale &&
+                                 (block.mFlags & LightParameterBlock::eFlagHasLightMap) ==
+                                     (prev->mFlags & LightParameterBlock::eFlagHasLightMap);
     const bool sameSpecularScale = prev && block.mSpecularColorScale == prev->mSpecularColorScale;
     bool sameLight[kPerPixelLightCount];
     bool sameEntry[kPerPixelLightCount];
@@ -94,7 +96,8 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
             const RenderLight& light = *entry.mpLight;
             const Vector3 p = light.mPosition * block.mObjectMatrix;
             if (i < 2 && !(sameLight[i] && sameMatrix))
-                SetVector(sink, used, i == 0 ? eParam_sLight0Position : eParam_sLight1Position, Vector4(p, 1.0f));
+                SetVector(sink, used, i == 0 ? eParam_sLight0Position : eParam_sLight1Position,
+                          Vector4(p, 1.0f));
             const int32_t c = 3 - i;
             packed.mPosition[0][c] = p.x;
             packed.mPosition[1][c] = p.y;
@@ -105,11 +108,11 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
             packed.mWrapB[c] = light.mWrapAround / (light.mWrapAround + 1.0f);
             packed.mAmbientOcclusion[c] = light.mAmbientOcclusion;
             packed.mColorCorrection[c] = light.mColorCorrection;
-            const Vector4 colour = Vector4{light.mColor.r, light.mColor.g, light.mColor.b, light.mColor.a} * entry.mFactor;
+            const Vector4 colour =
+                Vector4{light.mColor.r, light.mColor.g, light.mColor.b, light.mColor.a} * entry.mFactor;
             if (!(sameEntry[i] && sameColourScale)) {
-                const Vector4 diffuse = hasLightMap && !light.mbLightsLightmapped
-                                            ? Vector4{}
-                                            : colour * light.mDiffuseIntensity;
+                const Vector4 diffuse =
+                    hasLightMap && !light.mbLightsLightmapped ? Vector4{} : colour * light.mDiffuseIntensity;
                 const Vector4& s = block.mLightColorScale;
                 SetVector(sink, used, kColourParameters[i],
                           {diffuse.x * s.x, diffuse.y * s.y, diffuse.z * s.z, diffuse.w * s.w});

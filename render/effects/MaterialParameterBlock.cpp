@@ -113,8 +113,9 @@ void MaterialParameterBlock::Fill(const ShaderParams& params, float vertexValue,
     mBumpScale = set.mfBumpHeight * kBumpHeightScale;
     mDetailBumpScale = set.mfDetailBumpHeight * kBumpHeightScale;
     mGlowIntensity = set.mGlowIntensity;
-    mReceiveShadowIntensity = set.mReceiveShadowIntensity == kUseMeshShadowIntensity ? mesh.mRecShadowsIntensity
-                                                                                      : set.mReceiveShadowIntensity;
+    mReceiveShadowIntensity = set.mReceiveShadowIntensity == kUseMeshShadowIntensity
+                                  ? mesh.mRecShadowsIntensity
+                                  : set.mReceiveShadowIntensity;
     mSphericalNormals = params.HasFlag(D3DMesh::TriangleSet::eFlagEnvLightUseSphericalNormal) ? 1.0f : 0.0f;
     mPivotPoint = params.mSphericalNormalPivot;
     mSpecularOnAlpha = set.mSpecularOnAlpha;
@@ -123,7 +124,8 @@ void MaterialParameterBlock::Fill(const ShaderParams& params, float vertexValue,
 
     if (mesh.mbFXColorActive && (scene.mFXColorActive || scene.mbFXColorOverrideActive)) {
         const Color& c = scene.mbFXColorOverrideActive ? scene.mFXColorOverride : scene.mFXColor;
-        const float opacity = scene.mbFXColorOverrideActive ? scene.mFXColorOverrideOpacity : scene.mFXColorOpacity;
+        const float opacity =
+            scene.mbFXColorOverrideActive ? scene.mFXColorOverrideOpacity : scene.mFXColorOpacity;
         mColorPlaneColor = {c.r, c.g, c.b, opacity};
     } else {
         mColorPlaneColor = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -147,7 +149,8 @@ void MaterialParameterBlock::SetOutlineScale(const ShaderParams& params, const V
     const D3DMesh::TriangleSet& set = params.mTriangleSet;
     const float s =
         camera.GetPixelScale(worldPoint, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
-    mOutlineScale = 1.0f - (s * kOutlinePixelFactor) * kOutlineWidthFactor * (set.mToonOutlineSize * kOutlineSizeFactor);
+    mOutlineScale =
+        1.0f - (s * kOutlinePixelFactor) * kOutlineWidthFactor * (set.mToonOutlineSize * kOutlineSizeFactor);
     mOutlineA = mOutlineB = 0.0f;
 }
 

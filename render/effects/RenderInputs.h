@@ -30,7 +30,9 @@ enum LightType : int32_t {
 struct RenderLight {
     uint32_t mObjectId = 0;
     int32_t mLightType = eLightType_PointLight;
-    bool mbTurnedOn = true; // "Light Turned On"
+    bool mbTurnedOn = true;       // "Light Turned On"
+    const char* mpAgentName = ""; // the light agent's name (profiler events)
+    float mIntensity = 1.0f;      // "Light Intensity"
     // World position (directional kinds: their position minus 1000 times the direction) and direction.
     Vector3 mPosition;
     Vector3 mDirection{0.0f, 0.0f, 1.0f};
@@ -42,29 +44,29 @@ struct RenderLight {
     float mNearDistance = 0.0f;
     float mFarDistance = 1.0f;
     float mWrapAround = 0.0f;
-    float mSHWrap = 0.0f;              // the spherical-harmonics wrap value
-    bool mbLightsLightmapped = false;  // may light objects that have a light map
-    float mShadowMaxDistance = 0.0f;   // "Light Shadow Max Distance"
+    float mSHWrap = 0.0f;                // the spherical-harmonics wrap value
+    bool mbLightsLightmapped = false;    // may light objects that have a light map
+    float mShadowMaxDistance = 0.0f;     // "Light Shadow Max Distance"
     float mShadowDistanceFalloff = 0.0f; // "Light Shadow Distance Falloff"
-    int32_t mShadowCascades = 1;       // "Light Shadow Cascades", kept within 1..10 by the light
+    int32_t mShadowCascades = 1;         // "Light Shadow Cascades", kept within 1..10 by the light
 };
 
 // The scene's values the material and light blocks read.
 struct SceneRenderValues {
     uint32_t mObjectId = 0;
-    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f}; // "Ambient Color"
-    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};  // "Shadow Color"
-    bool mbFXTonemapEnabled = false;             // "FX Tonemap Enabled"
-    float mFXTonemapIntensity = 1.0f;            // "FX Tonemap Intensity"
-    float mFXTonemapWhitePoint = 1.0f;           // "FX Tonemap White Point"
-    float mFXTonemapBlackPoint = 0.0f;           // "FX Tonemap Black Point"
-    float mFXAmbientOcclusionIntensity = 1.0f;   // "FX Ambient Occlusion Intensity"
-    float mFXAmbientOcclusionFalloff = 1.0f;     // "FX Ambient Occlusion Falloff"
-    float mFXAmbientOcclusionLightmap = 0.0f;    // "FX Ambient Occlusion Lightmap"
-    bool mbSpecularMultiplierEnabled = false;    // "Specular Multiplier Enabled"
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};            // "Ambient Color"
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};             // "Shadow Color"
+    bool mbFXTonemapEnabled = false;                        // "FX Tonemap Enabled"
+    float mFXTonemapIntensity = 1.0f;                       // "FX Tonemap Intensity"
+    float mFXTonemapWhitePoint = 1.0f;                      // "FX Tonemap White Point"
+    float mFXTonemapBlackPoint = 0.0f;                      // "FX Tonemap Black Point"
+    float mFXAmbientOcclusionIntensity = 1.0f;              // "FX Ambient Occlusion Intensity"
+    float mFXAmbientOcclusionFalloff = 1.0f;                // "FX Ambient Occlusion Falloff"
+    float mFXAmbientOcclusionLightmap = 0.0f;               // "FX Ambient Occlusion Lightmap"
+    bool mbSpecularMultiplierEnabled = false;               // "Specular Multiplier Enabled"
     Color mSpecularColorMultiplier{1.0f, 1.0f, 1.0f, 1.0f}; // "Specular Color Multiplier"
-    float mSpecularIntensityMultiplier = 1.0f;   // "Specular Intensity Multiplier"
-    float mSpecularExponentMultiplier = 1.0f;    // "Specular Exponent Multiplier"
+    float mSpecularIntensityMultiplier = 1.0f;              // "Specular Intensity Multiplier"
+    float mSpecularExponentMultiplier = 1.0f;               // "Specular Exponent Multiplier"
     bool mFXColorActive = false;
     Color mFXColor{1.0f, 1.0f, 1.0f, 1.0f};
     float mFXColorOpacity = 0.0f;
@@ -81,7 +83,7 @@ struct RenderCamera {
     Vector3 mWorldPosition; // the camera agent's world position
     Matrix4 mViewMatrix;
     Matrix4 mProjectionMatrix;
-    float mFOVRadians = 1.0f; // the vertical view angle
+    float mFOVRadians = 1.0f;  // the vertical view angle
     float mAspectRatio = 1.0f; // width / height
     float mNearClip = 0.1f;
     float mFarClip = 1000.0f;
@@ -109,6 +111,9 @@ struct MeshRenderValues {
     bool mbReceiveShadowsNew = false;
     bool mbCastShadow = false; // "Cast Shadow"
     bool mbHidden = false;
+    // World bounds: the centre and the 8 box corners (bit 0 x, bit 1 y, bit 2 z; corner 0 the minimum).
+    Vector3 mWorldCentre{};
+    Vector3 mWorldCorners[8] = {};
     // The light groups of its triangle sets: a light lights the mesh when one of them holds it.
     const LightGroup* const* mpLightGroups = nullptr;
     int32_t mLightGroupCount = 0;

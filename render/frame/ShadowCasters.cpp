@@ -24,7 +24,8 @@ const MeshRenderValues** CollectShadowCasters(const MeshRenderValues* const* mes
     if (!memory)
         memory = LinearHeap::GetFrameRenderingHeap().Alloc(uint32_t(bytes), alignof(const MeshRenderValues*));
     if (!memory) {
-        ConsoleLine(eConsoleError, "Render") << "No memory for the shadow casters of " << count << " meshes\n";
+        ConsoleLine(eConsoleError, "Render")
+            << "No memory for the shadow casters of " << count << " meshes\n";
         return nullptr;
     }
     auto* const casters = static_cast<const MeshRenderValues**>(memory);

@@ -17,9 +17,9 @@ template <class T> void AddOnce(DCArray<T>& array, const T& value) {
 } // namespace
 
 bool IsTurnedOnShadowLight(const RenderLight& light) {
-    return light.mbTurnedOn &&
-           (light.mLightType == eLightType_DirectionalShadows || light.mLightType == eLightType_PointShadows ||
-            light.mLightType == eLightType_DirectionalSceneShadows);
+    return light.mbTurnedOn && (light.mLightType == eLightType_DirectionalShadows ||
+                                light.mLightType == eLightType_PointShadows ||
+                                light.mLightType == eLightType_DirectionalSceneShadows);
 }
 
 bool ShadowLayer::MatchesLightGroup(const LightGroup& group) const {

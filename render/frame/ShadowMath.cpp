@@ -77,7 +77,8 @@ void ShadowCamera::SetOrthographic(float left, float right, float bottom, float 
     Matrix4::OrthoOffCenterRH(mProjectionMatrix, left, right, bottom, top, nearClip, farClip);
 }
 
-void ComputeCascadeSplits(float nearClip, float farClip, int32_t cascades, float* nearSplits, float* farSplits) {
+void ComputeCascadeSplits(float nearClip, float farClip, int32_t cascades, float* nearSplits,
+                          float* farSplits) {
     const int32_t n = std::clamp(cascades, 1, kMaxShadowCascades);
     std::fill(nearSplits, nearSplits + n + 1, 0.0f);
     std::fill(farSplits, farSplits + n + 1, 0.0f);

@@ -30,7 +30,8 @@ struct ShadowCamera {
 // n cascades (1..10) between nearClip and farClip: nearSplits and farSplits hold n + 1 values each. The
 // split j mixes the even and the logarithmic split by 0.4; each far split overlaps the next near one by
 // half a percent; the last far split and both splits at n are farClip.
-void ComputeCascadeSplits(float nearClip, float farClip, int32_t cascades, float* nearSplits, float* farSplits);
+void ComputeCascadeSplits(float nearClip, float farClip, int32_t cascades, float* nearSplits,
+                          float* farSplits);
 // Widens the bounds by half a texel on each side and aligns them to whole texels of a size-texel map, so
 // the texel grid stays fixed in light space while the camera moves. A flat axis stays as it is.
 void SnapShadowBounds(Vector3& min, Vector3& max, int32_t size);

@@ -62,7 +62,8 @@ void GetShadowPCFKernel(float kernel[8]) {
     }
 }
 
-void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& used, const ShadowParameters& block) {
+void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& used,
+                           const ShadowParameters& block) {
     const RenderCamera* const view = block.mpViewCamera;
     const ShadowCamera* const shadow = block.mpShadowCamera;
     const bool rows = used.Contains(eParam_sShadowMatrixRow0) || used.Contains(eParam_sShadowMatrixRow1) ||
@@ -71,8 +72,8 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
         // View space back to world, into the light's clip space, then to texture coordinates and depth.
         Matrix4 viewToWorld;
         view->mViewMatrix.Inverse(viewToWorld);
-        const Matrix4 toTexture(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f,
-                                -block.mBias, 1.0f);
+        const Matrix4 toTexture(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f,
+                                0.5f, -block.mBias, 1.0f);
         const Matrix4 m = viewToWorld * shadow->mViewMatrix * shadow->mProjectionMatrix * toTexture;
         const int32_t rowParameters[4] = {eParam_sShadowMatrixRow0, eParam_sShadowMatrixRow1,
                                           eParam_sShadowMatrixRow2, eParam_sShadowMatrixRow3};
@@ -81,10 +82,12 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
                 sink.SetVector(rowParameters[i], m.m[i]);
     }
     if (used.Contains(eParam_sShadowLightParams)) {
-        const float texel =
-            block.mpShadowTexture && block.mpShadowTexture->mWidth ? 1.0f / float(block.mpShadowTexture->mWidth) : 1.0f;
+        const float texel = block.mpShadowTexture && block.mpShadowTexture->mWidth
+                                ? 1.0f / float(block.mpShadowTexture->mWidth)
+                                : 1.0f;
         const float values[4] = {texel, block.mFadeStart,
-                                 1.0f / std::max(block.mFadeEnd - block.mFadeStart, kMinFadeRange), block.mIntensity};
+                                 1.0f / std::max(block.mFadeEnd - block.mFadeStart, kMinFadeRange),
+                                 block.mIntensity};
         sink.SetVector(eParam_sShadowLightParams, values);
     }
     if (used.Contains(eParam_sShadowDirection) && view && shadow) {

@@ -31,7 +31,8 @@ struct ShadowParameters {
 // The depth bias of a shadow camera: 0.2 over its depth range (finite for a zero range).
 float ComputeShadowBias(float nearClip, float farClip);
 // Group 5: each constant only when the pass reads it.
-void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& used, const ShadowParameters& block);
+void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& used,
+                           const ShadowParameters& block);
 // The filter kernel: four offsets packed two per vector.
 void GetShadowPCFKernel(float kernel[8]);
 // Installs the group 5 handler on the effect runtime.

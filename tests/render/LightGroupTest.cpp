@@ -16,16 +16,11 @@ TEST(LightGroupSummary, Kinds) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {eLightType_Directional, true, 0x4},
-        {eLightType_PointLight, true, 0x2},
-        {eLightType_LocalAmbient, true, 0x8},
-        {eLightType_DirectionalShadows, true, 0x30},
-        {eLightType_PointShadows, false, 0x10},
-        {eLightType_SpotLight, true, 0x40},
-        {eLightType_SpotLightMultiply, true, 0x40},
-        {eLightType_PointLightSimple, true, 0x2},
-        {eLightType_LocalAmbientFalloff, true, 0x2},
-        {eLightType_DirectionalSceneShadows, true, 0x30},
+        {eLightType_Directional, true, 0x4},         {eLightType_PointLight, true, 0x2},
+        {eLightType_LocalAmbient, true, 0x8},        {eLightType_DirectionalShadows, true, 0x30},
+        {eLightType_PointShadows, false, 0x10},      {eLightType_SpotLight, true, 0x40},
+        {eLightType_SpotLightMultiply, true, 0x40},  {eLightType_PointLightSimple, true, 0x2},
+        {eLightType_LocalAmbientFalloff, true, 0x2}, {eLightType_DirectionalSceneShadows, true, 0x30},
     };
     for (const Case& c : cases) {
         RenderLight light;

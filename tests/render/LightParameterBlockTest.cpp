@@ -82,8 +82,8 @@ TEST_F(LightBlock, VariantBits) {
         const char* name;
         int lights;
         float factor;
-        float specular;       // the lights' specular intensity and the set's reflectivity
-        float occlusion;      // the lights' ambient-occlusion value, with the fill's second flag
+        float specular;  // the lights' specular intensity and the set's reflectivity
+        float occlusion; // the lights' ambient-occlusion value, with the fill's second flag
         bool firstFlag;
         uint32_t expected;
     };
@@ -143,7 +143,8 @@ TEST_F(LightBlock, FoldingPerQuality) {
         mTriangleSet.mSpecularColor = {1.0f, 1.0f, 1.0f, 1.0f};
         mParams.mEffectQuality = c.quality;
         const LightParameterBlock block = Filled();
-        EXPECT_EQ((block.mFlags & LightParameterBlock::eFlagSpecularEntries) != 0, c.specularEntries) << c.quality;
+        EXPECT_EQ((block.mFlags & LightParameterBlock::eFlagSpecularEntries) != 0, c.specularEntries)
+            << c.quality;
         EXPECT_TRUE(block.mFlags & LightParameterBlock::eFlagPerPixelSpecular) << c.quality;
     }
 

@@ -79,10 +79,10 @@ TEST(ShadowLayers, Rebuild) {
     scene.Group(1, {0});
     scene.mGroups[1].AddLight(&point);
     scene.Group(2, {1});
-    scene.Group(3, {2});            // its only shadow light is off
+    scene.Group(3, {2}); // its only shadow light is off
     scene.Group(4, {0, 1});
-    scene.Group(5, {0}, false);     // no mesh receives shadows
-    scene.Group(6, {1, 2});         // the switched-off light does not count: same as group 2
+    scene.Group(5, {0}, false); // no mesh receives shadows
+    scene.Group(6, {1, 2});     // the switched-off light does not count: same as group 2
     scene.Rebuild(7);
     EXPECT_FALSE(scene.mLayers.IsStale());
     const int32_t expectedIndex[] = {0, 0, 1, -1, 2, -1, 1};
@@ -273,7 +273,8 @@ TEST(FitShadowCamera, DepthRange) {
 TEST(ShadowParameters, Constants) {
     float kernel[8];
     GetShadowPCFKernel(kernel);
-    const float expected[8] = {0.0f, 0.375f / 1024, -0.75f / 1024, 0.0f, 0.0f, -1.125f / 1024, 1.5f / 1024, 0.0f};
+    const float expected[8] = {0.0f, 0.375f / 1024,  -0.75f / 1024, 0.0f,
+                               0.0f, -1.125f / 1024, 1.5f / 1024,   0.0f};
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(kernel[i], expected[i], 1e-9f) << i;
 
