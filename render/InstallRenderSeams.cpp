@@ -10,6 +10,7 @@
 #include "render/effects/C3EffectManager.h"
 #include "render/effects/LightParameterHandler.h"
 #include "render/frame/ShadowParameters.h"
+#include "render/frame/SpotLightParameters.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -54,6 +55,7 @@ void InstallRenderSeams() {
     InstallEffectManagerHooks();
     InstallLightAndMaterialHandlers();
     InstallShadowParameterHandler();
+    InstallSpotLightParameterHandler();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };

@@ -58,6 +58,12 @@ public:
     // Visits the groups in order: a group that receives shadows joins the first layer that matches it or a
     // new one at the end; every group gets its layer index and stencil code.
     void Rebuild(LightGroup* const* groups, int32_t groupCount);
+    // Rebuilds first when stale; whether at least one group receives shadows (one layer exists).
+    bool HasShadowLights(LightGroup* const* groups, int32_t groupCount) {
+        if (mbStale)
+            Rebuild(groups, groupCount);
+        return !mLayers.IsEmpty();
+    }
     const DCArray<ShadowLayer>& GetLayers() const { return mLayers; }
     int32_t GetSingleBitLayerCount() const { return mSingleBitLayers; }
 

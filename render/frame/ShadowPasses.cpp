@@ -66,8 +66,8 @@ void SetApplyStencil(RS& state) {
         RS::SetField(state, field, RS::GetField(apply, field));
 }
 
-ShadowParameters MakeShadowParameters(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
-                                      const RenderCamera* viewCamera) {
+ShadowParameters MakeShadowParameters(const ShadowCamera& camera, const RenderLight& light,
+                                      C3RenderTarget& map, const RenderCamera* viewCamera) {
     ShadowParameters block;
     block.mpShadowTexture = &map.GetTexture();
     block.mShadowTextureId = NextShadowObjectId();
@@ -141,7 +141,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
     const Vector3 lightPosition = centre - light.mDirection * (diagonal * kCascadeLightBackOff);
     Vector3 boxCorners[8];
     for (int i = 0; i < 8; ++i)
-        boxCorners[i] = {i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y, i & 4 ? boxMax.z : boxMin.z};
+        boxCorners[i] = {i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y,
+                         i & 4 ? boxMax.z : boxMin.z};
 
     for (int32_t i = cascades - 1; i >= 0; --i) {
         const RenderEvent cascadeEvent(kEventColorCascade, "Cascade %d", i);
@@ -149,7 +150,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
         const float zFar = view.GetProjectedDepth(farSplits[i]);
         ShadowCamera camera;
         FitCascadeCamera(view, boxCorners, camera, lightPosition, centre, nearSplits[i], farSplits[i]);
-        void* const lists = gShadowPassSeams.BuildDrawLists(casters, casterCount, camera, kShadowCasterPassMask);
+        void* const lists =
+            gShadowPassSeams.BuildDrawLists(casters, casterCount, camera, kShadowCasterPassMask);
         C3RenderTarget* const map = RenderShadowMap(kShadowMapSize, lists, eTargetKind_ShadowDepth24);
         gShadowPassSeams.ReleaseDrawLists(lists);
         if (!map)
@@ -173,8 +175,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
                 quadDepth = zNear;
             }
             SetApplyStencil(state);
-            gShadowPassSeams.DrawFullScreenEffect(eEffect_CascadeLightShadow, scene.mpViewCamera, state, quadDepth,
-                                                  &block);
+            gShadowPassSeams.DrawFullScreenEffect(eEffect_CascadeLightShadow, scene.mpViewCamera, state,
+                                                  quadDepth, &block);
         }
         if (limitByDepthTest) {
             // Clear the mark where this cascade shaded, so nearer cascades leave those pixels alone.
@@ -183,7 +185,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
             RS::SetField(mask, eRS_ColorWriteMask, 0);
             RS::SetField(mask, eRS_StencilWriteMask, kShadowReceiverStencilBit);
             RS::SetField(mask, eRS_StencilPass, eStencilOp_Zero);
-            gShadowPassSeams.DrawFullScreenEffect(eEffect_FX_Null, scene.mpViewCamera, mask, quadDepth, &block);
+            gShadowPassSeams.DrawFullScreenEffect(eEffect_FX_Null, scene.mpViewCamera, mask, quadDepth,
+                                                  &block);
         }
         RenderTargetPool::Release(map);
     }
@@ -217,12 +220,13 @@ C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind) {
     return map;
 }
 
-void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map, int32_t effectType,
-                 const RenderCamera* viewCamera) {
+void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
+                 int32_t effectType, const RenderCamera* viewCamera) {
     const RenderEvent event(kEventColorApply, "Shadow Apply");
     ShadowParameters block = MakeShadowParameters(camera, light, map, viewCamera);
     block.ComputeKey();
-    gShadowPassSeams.DrawFullScreenEffect(effectType, viewCamera, GetShadowApplyState(), kDefaultQuadDepth, &block);
+    gShadowPassSeams.DrawFullScreenEffect(effectType, viewCamera, GetShadowApplyState(), kDefaultQuadDepth,
+                                          &block);
 }
 
 void RenderShadows(const SceneShadowInputs& scene) {

@@ -26,14 +26,16 @@ struct ShadowPassSeams {
     // Draw lists of the meshes for a light camera and pass mask, sorted; the seam owns them until
     // ReleaseDrawLists. Default: none (nothing is drawn into the maps).
     void* (*BuildDrawLists)(const MeshRenderValues* const* meshes, int32_t count, const ShadowCamera& camera,
-                            uint32_t passMask) = [](const MeshRenderValues* const*, int32_t, const ShadowCamera&,
+                            uint32_t passMask) = [](const MeshRenderValues* const*, int32_t,
+                                                    const ShadowCamera&,
                                                     uint32_t) -> void* { return nullptr; };
     void (*DrawLists)(void* lists, uint32_t passMask) = [](void*, uint32_t) {};
     void (*ReleaseDrawLists)(void* lists) = [](void*) {};
     // Every pass of an effect over the full screen with a camera (null: the default camera), the render
     // states, the screen quad's depth and the shadow block of group 5 (or null).
-    void (*DrawFullScreenEffect)(int32_t effectType, const RenderCamera* camera, const C3RenderStateBlock& states,
-                                 float quadDepth, const ShadowParameters* shadow) =
+    void (*DrawFullScreenEffect)(int32_t effectType, const RenderCamera* camera,
+                                 const C3RenderStateBlock& states, float quadDepth,
+                                 const ShadowParameters* shadow) =
         [](int32_t, const RenderCamera*, const C3RenderStateBlock&, float, const ShadowParameters*) {};
     // The occlusion mask (fixed render target 23) holds this frame's shadows.
     void (*MarkOcclusionMaskValid)() = [] {};
@@ -58,5 +60,5 @@ void MarkShadowStencil(const SceneShadowInputs& scene, const RenderLight& light,
 // had. The caller releases it to the pool.
 C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind);
 // The per-mesh apply of one map.
-void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map, int32_t effectType,
-                 const RenderCamera* viewCamera);
+void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
+                 int32_t effectType, const RenderCamera* viewCamera);

@@ -256,5 +256,36 @@ TEST_F(LightBlock, LightmapAndVertexColourScales) {
     EXPECT_EQ(sink.Get(eParam_sVertexColorParams), (std::vector<float>{4, 18, -48, 0.5f}));
 }
 
+// The CPU lighting record gets the values the shader gets, slot by slot; a light that may not light a
+// light-mapped object gives it no colour.
+TEST_F(LightBlock, ExportLights) {
+    RenderLight& light = Light(0, 0.5f);
+    light.mPosition = {1.0f, 2.0f, 3.0f};
+    light.mNearDistance = 1.0f;
+    light.mFarDistance = 1.0f; // a zero span stays finite
+    light.mWrapAround = 3.0f;
+    light.mColor = {1.0f, 0.5f, 0.25f, 1.0f};
+    light.mDiffuseIntensity = 2.0f;
+    mParams.mColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        bool lightMap;
+        bool lightsLightmapped;
+        float red;
+    };
+    for (const Case c : {Case{false, false, 1.0f}, Case{true, false, 0.0f}, Case{true, true, 1.0f}}) {
+        mTriangleSet.mTxIndex[ShaderParams::kLightMapSlot] = c.lightMap ? 0 : -1;
+        light.mbLightsLightmapped = c.lightsLightmapped;
+        CpuLightingRecord record;
+        Filled().ExportLights(record);
+        EXPECT_EQ(record.mPosition[0], (Vector3{1.0f, 2.0f, 3.0f}));
+        EXPECT_EQ(record.mMinDistance[0], 1.0f);
+        EXPECT_NEAR(record.mInvDeltaDistance[0], 1000.0f, 0.01f);
+        EXPECT_EQ(record.mWrapAroundA[0], 0.25f);
+        EXPECT_EQ(record.mWrapAroundB[0], 0.75f);
+        EXPECT_EQ(record.mColor[0].x, c.red) << "factor 0.5 x diffuse 2 x scale 1";
+        EXPECT_EQ(record.mColor[1], Vector4{}) << "an empty slot";
+    }
+}
+
 } // namespace
 } // namespace cvtest

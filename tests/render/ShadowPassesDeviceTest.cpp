@@ -45,14 +45,14 @@ protected:
         gDraws.clear();
         gListSizes.clear();
         gMaskMarks = 0;
-        gShadowPassSeams.BuildDrawLists = [](const MeshRenderValues* const*, int32_t count, const ShadowCamera&,
-                                             uint32_t mask) -> void* {
+        gShadowPassSeams.BuildDrawLists = [](const MeshRenderValues* const*, int32_t count,
+                                             const ShadowCamera&, uint32_t mask) -> void* {
             EXPECT_EQ(mask, kShadowCasterPassMask);
             gListSizes.push_back(count);
             return &gListSizes;
         };
-        gShadowPassSeams.DrawFullScreenEffect = [](int32_t type, const RenderCamera*, const RS& states, float depth,
-                                                   const ShadowParameters* shadow) {
+        gShadowPassSeams.DrawFullScreenEffect = [](int32_t type, const RenderCamera*, const RS& states,
+                                                   float depth, const ShadowParameters* shadow) {
             gDraws.push_back({type, states, depth, shadow != nullptr, shadow ? shadow->mFadeStart : 0.0f,
                               shadow ? shadow->mFadeEnd : 0.0f});
         };
@@ -81,7 +81,8 @@ protected:
         mView.mNearClip = 0.1f;
         mView.mFarClip = 100.0f;
         mView.mFOVRadians = 1.0f;
-        Matrix4::PerspectiveFovRH(mView.mProjectionMatrix, mView.mFOVRadians, 1.0f, mView.mNearClip, mView.mFarClip);
+        Matrix4::PerspectiveFovRH(mView.mProjectionMatrix, mView.mFOVRadians, 1.0f, mView.mNearClip,
+                                  mView.mFarClip);
 
         mLights[0] = &mLight;
         mMeshes[0] = &mMesh;

@@ -13,6 +13,7 @@
 #include "render/frame/ShadowMath.h"
 #include "render/frame/ShadowParameters.h"
 #include "render/frame/ShadowStencil.h"
+#include "render/frame/SpotLightParameters.h"
 
 #include <cfloat>
 #include <cmath>
@@ -83,7 +84,11 @@ TEST(ShadowLayers, Rebuild) {
     scene.Group(4, {0, 1});
     scene.Group(5, {0}, false); // no mesh receives shadows
     scene.Group(6, {1, 2});     // the switched-off light does not count: same as group 2
-    scene.Rebuild(7);
+    LightGroup* groups[7];
+    for (int g = 0; g < 7; ++g)
+        groups[g] = &scene.mGroups[g];
+    EXPECT_TRUE(scene.mLayers.IsStale()) << "a new scene starts stale";
+    EXPECT_TRUE(scene.mLayers.HasShadowLights(groups, 7));
     EXPECT_FALSE(scene.mLayers.IsStale());
     const int32_t expectedIndex[] = {0, 0, 1, -1, 2, -1, 1};
     const uint32_t expectedCode[] = {1, 1, 2, 0, 4, 0, 2};
@@ -94,6 +99,14 @@ TEST(ShadowLayers, Rebuild) {
     ASSERT_EQ(scene.mLayers.GetLayers().GetSize(), 3);
     EXPECT_EQ(scene.mLayers.GetLayers()[2].GetLights().GetSize(), 2);
     EXPECT_EQ(scene.mLayers.GetLayers()[0].GetMeshes().GetSize(), 1) << "a mesh is held once";
+
+    // Once the only receiving groups lose their shadow lights, the scene has no shadow lights left.
+    scene.mLights[0].mbTurnedOn = scene.mLights[1].mbTurnedOn = false;
+    for (LightGroup& group : scene.mGroups)
+        group.SetDirty();
+    scene.mLayers.MarkStale();
+    EXPECT_FALSE(scene.mLayers.HasShadowLights(groups, 7));
+    EXPECT_EQ(scene.mGroups[0].GetShadowStencilCode(), 0u);
 }
 
 // Seven layers: the first four take a bit each, the others the numbers 1..3 above them.
@@ -333,6 +346,35 @@ TEST(ShadowParameters, MatrixMapsIntoTheShadowMap) {
     const Vector4 p = Vector4{0, 0, -5, 1} * m;
     EXPECT_NEAR(p.x / p.w, 0.5f, 1e-5f);
     EXPECT_NEAR(p.y / p.w, 0.5f, 1e-5f);
+}
+
+// Spot lights: filled slots send their matrices, vectors, intensity and texture (sampled with wrapping);
+// empty slots up to the fourth get intensity 0 and the white texture.
+TEST(SpotLightParameters, FilledAndEmptySlots) {
+    C3Texture white, mask, pattern;
+    C3SamplerStateBlock::SetField(pattern.mSamplerState, eSS_AddressU, eAddress_Clamp);
+    gSpotLightTextures = {&white, &mask};
+    SpotLightParameters block;
+    block.mCount = 1;
+    block.mSpots[0].mIntensity = 0.7f;
+    block.mSpots[0].mTextureMatrix1 = {1, 2, 3, 4};
+    block.mSpots[0].mMatrix.m[3][0] = 5.0f;
+    block.mSpots[0].mpTexture = &pattern;
+    ParameterSinkRecorder sink;
+    ApplySpotLightParameters(sink, AllParameters(), block);
+    gSpotLightTextures = {};
+    EXPECT_EQ(sink.Get(eParam_sLightSpot0Intensity), (std::vector<float>{0.7f}));
+    EXPECT_EQ(sink.Get(eParam_sSpotTextureMatrix1_0), (std::vector<float>{1, 2, 3, 4}));
+    ASSERT_EQ(sink.Get(eParam_sLightSpot0Matrix).size(), 16u);
+    EXPECT_EQ(sink.Get(eParam_sLightSpot0Matrix)[12], 5.0f);
+    EXPECT_EQ(sink.mTextures[eParam_sSpotLight1Map], &pattern);
+    EXPECT_EQ(C3SamplerStateBlock::GetField(pattern.mSamplerState, eSS_AddressU), uint32_t(eAddress_Wrap));
+    for (const int32_t empty :
+         {eParam_sLightSpot1Intensity, eParam_sLightSpot2Intensity, eParam_sLightSpot3Intensity})
+        EXPECT_EQ(sink.Get(empty), (std::vector<float>{0.0f})) << empty;
+    EXPECT_EQ(sink.mTextures[eParam_sSpotLight4Map], &white);
+    EXPECT_FALSE(sink.Has(eParam_sLightSpot3Matrix));
+    EXPECT_EQ(sink.mTextures[eParam_sSpotMaskTexture], &mask);
 }
 
 // Casters: shown meshes that cast shadows and that the light lights, in scene order; from the scratch
