@@ -126,6 +126,9 @@ void LightParameterBlock::Reset(const Color& ambient) {
 }
 
 void LightParameterBlock::Fill(const LightFillParams& params) {
+    // Both come from the mesh code: without them there is nothing to light, and the block stays.
+    if (!params.mpShaderParams || !params.mpLightSet)
+        return;
     const ShaderParams& shader = *params.mpShaderParams;
     const D3DMesh::TriangleSet& set = shader.mTriangleSet;
     const MeshLightSet& lights = *params.mpLightSet;

@@ -110,6 +110,7 @@ struct LightParameterBlock {
     // Debug drawing and text: no lights, the ambient colour in coefficient 0; key, variant bits, camera
     // and flags stay.
     void Reset(const Color& ambient);
+    // Nothing without shader parameters or a light set.
     void Fill(const LightFillParams& params);
     void SetVertexColorParams(const Vector4& params) { mVertexColorParams = params; }
     void ExportLights(CpuLightingRecord& record) const;

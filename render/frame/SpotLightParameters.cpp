@@ -25,12 +25,14 @@ const SlotParameters kSlots[kSpotLightSlots] = {
 };
 
 // A matrix is four vector registers, row by row.
-void SetMatrix(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, const Matrix4& m) {
+void SetMatrix(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
+               const Matrix4& m) {
     if (used.Contains(parameter))
         sink.SetVectorArray(parameter, 4, &m.m[0][0]);
 }
 
-void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, const Vector4& v) {
+void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
+               const Vector4& v) {
     if (!used.Contains(parameter))
         return;
     const float values[4] = {v.x, v.y, v.z, v.w};

@@ -67,7 +67,8 @@ TEST_F(BlockHandlersOnDevice, LightColourReachesThePixelStage) {
     DrawItem item;
     item.mBlocks[eParamGroup_Lights] = {&block, block.mKey};
     Backend().GetLog().Clear();
-    EXPECT_TRUE(ApplyParameterGroups(effect, pass.mGroupRanges, item.mBlocks, pass.mParameters, 1u << eParamGroup_Lights));
+    EXPECT_TRUE(ApplyParameterGroups(effect, pass.mGroupRanges, item.mBlocks, pass.mParameters,
+                                     1u << eParamGroup_Lights));
     EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::SetPixelShaderConstantF), 1u);
     const float* const colour = GetShadowRegister(eEffectStage_Pixel, 2);
     EXPECT_EQ(colour[0], 2.0f);
@@ -75,7 +76,8 @@ TEST_F(BlockHandlersOnDevice, LightColourReachesThePixelStage) {
     EXPECT_EQ(colour[2], 0.5f);
 
     Backend().GetLog().Clear();
-    EXPECT_FALSE(ApplyParameterGroups(effect, pass.mGroupRanges, item.mBlocks, pass.mParameters, 1u << eParamGroup_Lights));
+    EXPECT_FALSE(ApplyParameterGroups(effect, pass.mGroupRanges, item.mBlocks, pass.mParameters,
+                                      1u << eParamGroup_Lights));
     EXPECT_EQ(Backend().GetLog().GetSize(), 0u) << "the same version applies nothing";
     effect->EndPass();
 }
