@@ -19,6 +19,7 @@
 #include "object/MetaCoreTypes.h"
 #include "render/C3RenderResource.h"
 #include "render/C3SamplerStateBlock.h"
+#include "render/RenderObjectId.h"
 #include "render/SurfaceFormat.h"
 
 class HandleObjectInfo;
@@ -82,6 +83,9 @@ struct TextureLockContext {
 
 class C3TextureBase : public C3RenderResource {
 public:
+    // The texture's identity in draw keys.
+    uint32_t GetObjectId() const { return mObjectId; }
+
     String mName;
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
@@ -95,6 +99,9 @@ public:
     uint32_t mNumMipLevelsRequired = 0;
     uint32_t mNumMipLevelsLoaded = 0;
     C3SamplerStateBlock mSamplerState = C3SamplerStateBlock::GetDefault();
+
+private:
+    uint32_t mObjectId = NextRenderObjectId();
 };
 
 class C3Texture_D3D : public C3TextureBase {

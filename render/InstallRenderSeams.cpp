@@ -5,10 +5,14 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Color.h"
 #include "object/CacheServices.h"
+#include "render/DynamicDrawData.h"
+#include "render/FixedRenderTargets.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
 #include "render/effects/LightParameterHandler.h"
+#include "render/effects/ParameterBlockHandlers.h"
+#include "render/frame/AfterEffects.h"
 #include "render/frame/ShadowParameters.h"
 #include "render/frame/SpotLightParameters.h"
 #include "render/RenderDeviceHooks.h"
@@ -53,9 +57,13 @@ void GetCurrentRenderTargetSize(int32_t& width, int32_t& height) {
 void InstallRenderSeams() {
     RegisterRenderMetaClassDescriptions();
     InstallEffectManagerHooks();
+    FixedRenderTargets::InstallHooks();
+    DynamicDrawData::InstallHooks();
+    InstallParameterBlockHandlers();
     InstallLightAndMaterialHandlers();
     InstallShadowParameterHandler();
     InstallSpotLightParameterHandler();
+    InstallAfterEffectHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;
     gRenderSeams.ShutdownDevice = [] { RenderDevice::Shutdown(); };

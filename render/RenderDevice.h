@@ -160,6 +160,11 @@ public:
     static void FreeMemory(uint32_t bytes);
     static void EvictManagedResources();
 
+    // ---- post effects (render/frame/AfterEffectGraph.cpp) ----
+    // Every node and instance destroyed, then the fixed graph of post-effect nodes made in its order,
+    // stopping at the first node that cannot be made (false); on success no instance and no flag is left.
+    static bool CreateAfterEffects();
+
     // ---- the application's questions ----
     // Whether a graphics system can be made at all.
     static bool CanLoadRenderLibrary();

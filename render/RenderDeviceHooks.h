@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class C3EffectBinary;
+class C3RenderTarget;
 template <class T> class Handle;
 
 struct RenderDeviceHooks {
@@ -14,6 +15,9 @@ struct RenderDeviceHooks {
     // FixedRenderTargets::Destroy and FixedRenderTargets::UpdateSizes.
     void (*ReleaseFixedRenderTargets)() = [] {};
     void (*UpdateFixedRenderTargetSizes)() = [] {};
+    // FixedRenderTargets::GetReadTexture: what effects sample for a fixed render target id (the two
+    // read switches of id 0 applied); null when the id holds no target. Acquires nothing.
+    C3RenderTarget* (*GetFixedReadTarget)(int32_t id) = [](int32_t) -> C3RenderTarget* { return nullptr; };
     // C3AfterEffect::DestroyAll and RenderDevice::CreateAfterEffects.
     void (*DestroyAfterEffects)() = [] {};
     void (*CreateAfterEffects)() = [] {};

@@ -11,14 +11,18 @@ namespace {
 
 void LightGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                        const void* previous) {
-    EffectRuntimeSink sink(effect);
+    if (!effect)
+        return;
+    EffectSink sink(*effect);
     ApplyLightParameters(sink, used, *static_cast<const LightParameterBlock*>(block),
                          static_cast<const LightParameterBlock*>(previous));
 }
 
 void MaterialGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                           const void* previous) {
-    EffectRuntimeSink sink(effect);
+    if (!effect)
+        return;
+    EffectSink sink(*effect);
     ApplyMaterialParameters(sink, used, *static_cast<const MaterialParameterBlock*>(block),
                             static_cast<const MaterialParameterBlock*>(previous), GetEffectQuality());
 }

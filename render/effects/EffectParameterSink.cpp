@@ -1,24 +1,25 @@
-// The effect runtime as a parameter sink.
+// The effect's setters behind the parameter sink.
 #include "render/effects/EffectParameterSink.h"
 
+#include "foundation/Matrix4.h"
 #include "render/effects/C3HlslEffect_D3D.h"
 
-void EffectRuntimeSink::SetFloat(int32_t parameter, float value) {
-    if (mpEffect)
-        mpEffect->SetFloat(parameter, value);
+bool EffectSink::SetFloat(int32_t parameter, float value) {
+    return mEffect.SetFloat(parameter, value);
 }
 
-void EffectRuntimeSink::SetVector(int32_t parameter, const float value[4]) {
-    if (mpEffect)
-        mpEffect->SetVector(parameter, value);
+bool EffectSink::SetVector(int32_t parameter, const float value[4]) {
+    return mEffect.SetVector(parameter, value);
 }
 
-void EffectRuntimeSink::SetVectorArray(int32_t parameter, int32_t count, const float* values) {
-    if (mpEffect)
-        mpEffect->SetVectorArray(parameter, count, values);
+bool EffectSink::SetVectorArray(int32_t parameter, int32_t count, const float* values) {
+    return mEffect.SetVectorArray(parameter, count, values);
 }
 
-void EffectRuntimeSink::SetTexture(int32_t parameter, C3Texture* texture) {
-    if (mpEffect)
-        mpEffect->SetTexture(parameter, texture);
+bool EffectSink::SetMatrix(int32_t parameter, const Matrix4& value) {
+    return mEffect.SetMatrix(parameter, value);
+}
+
+bool EffectSink::SetTexture(int32_t parameter, C3Texture* texture) {
+    return mEffect.SetTexture(parameter, texture);
 }

@@ -1,32 +1,33 @@
-// EffectParameterSink: where a group handler writes its values. The effect runtime is one sink (its
-// setters fill the shadow registers of the current pass); tests record what a handler sets.
-//
-//   EffectRuntimeSink sink(effect);
-//   ApplyLightParameters(sink, used, block, previous);
+// Where a parameter-group handler writes its values: the effect being drawn (EffectParameterSinkOf), or
+// a test's recorder. Each setter answers whether the current pass reads the parameter, as the effect's
+// own setters do.
 #pragma once
 #include <cstdint>
 
 class C3HlslEffect_D3D;
 class C3Texture;
+struct Matrix4;
 
 class EffectParameterSink {
 public:
     virtual ~EffectParameterSink() = default;
-    virtual void SetFloat(int32_t parameter, float value) = 0;
-    virtual void SetVector(int32_t parameter, const float value[4]) = 0;
-    virtual void SetVectorArray(int32_t parameter, int32_t count, const float* values) = 0;
-    virtual void SetTexture(int32_t parameter, C3Texture* texture) = 0;
+    virtual bool SetFloat(int32_t parameter, float value) = 0;
+    virtual bool SetVector(int32_t parameter, const float value[4]) = 0;
+    virtual bool SetVectorArray(int32_t parameter, int32_t count, const float* values) = 0;
+    virtual bool SetMatrix(int32_t parameter, const Matrix4& value) = 0;
+    virtual bool SetTexture(int32_t parameter, C3Texture* texture) = 0;
 };
 
-// The effect runtime as a sink.
-class EffectRuntimeSink final : public EffectParameterSink {
+// The effect's setters behind the sink.
+class EffectSink final : public EffectParameterSink {
 public:
-    explicit EffectRuntimeSink(C3HlslEffect_D3D* effect) : mpEffect(effect) {}
-    void SetFloat(int32_t parameter, float value) override;
-    void SetVector(int32_t parameter, const float value[4]) override;
-    void SetVectorArray(int32_t parameter, int32_t count, const float* values) override;
-    void SetTexture(int32_t parameter, C3Texture* texture) override;
+    explicit EffectSink(C3HlslEffect_D3D& effect) : mEffect(effect) {}
+    bool SetFloat(int32_t parameter, float value) override;
+    bool SetVector(int32_t parameter, const float value[4]) override;
+    bool SetVectorArray(int32_t parameter, int32_t count, const float* values) override;
+    bool SetMatrix(int32_t parameter, const Matrix4& value) override;
+    bool SetTexture(int32_t parameter, C3Texture* texture) override;
 
 private:
-    C3HlslEffect_D3D* mpEffect;
+    C3HlslEffect_D3D& mEffect;
 };

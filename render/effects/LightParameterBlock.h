@@ -15,7 +15,7 @@
 #include "foundation/Vector.h"
 
 struct MeshLightSet;
-struct RenderCamera;
+class RenderCamera;
 struct RenderLight;
 struct SceneRenderValues;
 struct ShaderParams;
@@ -102,7 +102,7 @@ struct LightParameterBlock {
     Vector4 mVertexColorParams;
     float mAmbientParam = 0.0f;
     float mLightmapIntensity = 0.0f;
-    const RenderCamera* mpCamera = nullptr;
+    RenderCamera* mpCamera = nullptr;
     uint32_t mFlags = 0;
 
     LightParameterBlock() { Init(); }

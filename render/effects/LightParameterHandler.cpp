@@ -148,7 +148,7 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
         if (!sameSpecular) {
             Vector3 viewer;
             if (block.mpCamera)
-                viewer = block.mpCamera->mWorldPosition * block.mObjectMatrix;
+                viewer = block.mpCamera->GetWorldTransform().mTrans * block.mObjectMatrix;
             const float length = viewer.Length();
             viewer = viewer / (length < kShortViewer ? 1.0f : length);
             float half[3][4];

@@ -145,10 +145,10 @@ void MaterialParameterBlock::Fill(const ShaderParams& params, float vertexValue,
 }
 
 void MaterialParameterBlock::SetOutlineScale(const ShaderParams& params, const Vector3& worldPoint,
-                                             const RenderCamera& camera) {
+                                             RenderCamera& camera) {
     const D3DMesh::TriangleSet& set = params.mTriangleSet;
     const float s =
-        camera.GetPixelScale(worldPoint, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
+        GetCameraPixelScale(camera, worldPoint, set.mToonMaxZConstOutlineSize, set.mToonMinZConstOutlineSize);
     mOutlineScale =
         1.0f - (s * kOutlinePixelFactor) * kOutlineWidthFactor * (set.mToonOutlineSize * kOutlineSizeFactor);
     mOutlineA = mOutlineB = 0.0f;

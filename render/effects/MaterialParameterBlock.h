@@ -11,7 +11,7 @@
 #include "foundation/Vector.h"
 
 struct MeshRenderValues;
-struct RenderCamera;
+class RenderCamera;
 struct ShaderParams;
 
 // The fit of x^a on [0, 1] by (s x + t)^b with t = 1 - s: the shader raises to a small fixed power
@@ -66,7 +66,7 @@ struct MaterialParameterBlock {
     void Fill(const ShaderParams& params, float vertexValue, float alpha, bool ambientOcclusion,
               const MeshRenderValues& mesh);
     // Outline scale from the camera's pixel scale at a world point (depth limited by the triangle set).
-    void SetOutlineScale(const ShaderParams& params, const Vector3& worldPoint, const RenderCamera& camera);
+    void SetOutlineScale(const ShaderParams& params, const Vector3& worldPoint, RenderCamera& camera);
     void SetSilhouetteParams(float scale, float a, float b) {
         mOutlineScale = scale;
         mOutlineA = a;

@@ -1,4 +1,4 @@
-// The camera's pixel scale and the installed spherical-harmonics accumulation.
+// The camera helpers and the installed spherical-harmonics accumulation.
 #include "render/effects/RenderInputs.h"
 
 #include <cmath>
@@ -12,8 +12,8 @@ SphericalHarmonicsAccumulator gAccumulator = nullptr;
 
 } // namespace
 
-float RenderCamera::GetPixelScale(const Vector3& worldPoint, float maxDepth, float minDepth) const {
-    float depth = (worldPoint * mViewMatrix).z;
+float GetCameraPixelScale(RenderCamera& camera, const Vector3& worldPoint, float maxDepth, float minDepth) {
+    float depth = (worldPoint * camera.GetViewMatrix()).z;
     const float sign = depth < 0.0f ? -1.0f : 1.0f;
     float magnitude = std::fabs(depth);
     if (maxDepth != 0.0f && magnitude > maxDepth)
@@ -21,23 +21,26 @@ float RenderCamera::GetPixelScale(const Vector3& worldPoint, float maxDepth, flo
     if (minDepth != 0.0f && magnitude < minDepth)
         magnitude = minDepth;
     depth = sign * magnitude;
-    return std::tan(mFOVRadians * 0.5f) * depth * kPixelScaleFactor;
+    return std::tan(camera.GetFOVRadians().y * 0.5f) * depth * kPixelScaleFactor;
 }
 
-float RenderCamera::GetProjectedDepth(float distance) const {
-    const Vector4 clip = Vector4{0.0f, 0.0f, -distance, 1.0f} * mProjectionMatrix;
+float GetCameraProjectedDepth(RenderCamera& camera, float distance) {
+    const Vector4 clip = Vector4{0.0f, 0.0f, -distance, 1.0f} * camera.GetProjectionMatrix();
     return clip.w != 0.0f ? clip.z / clip.w : 0.0f;
 }
 
-void RenderCamera::GetFrustumSliceCorners(float nearDistance, float farDistance, Vector3 corners[8]) const {
+void GetCameraFrustumSliceCorners(RenderCamera& camera, float nearDistance, float farDistance,
+                                  Vector3 corners[8]) {
     Matrix4 world;
-    mViewMatrix.Inverse(world);
-    const float slope = std::tan(mFOVRadians * 0.5f);
+    camera.GetViewMatrix().Inverse(world);
+    const Vector2 fov = camera.GetFOVRadians();
+    const float slopeX = std::tan(fov.x * 0.5f);
+    const float slopeY = std::tan(fov.y * 0.5f);
     const float distances[2] = {nearDistance, farDistance};
     for (int plane = 0; plane < 2; ++plane) {
         const float d = distances[plane];
-        const float h = d * slope;
-        const float w = h * mAspectRatio;
+        const float h = d * slopeY;
+        const float w = d * slopeX;
         const Vector3 inView[4] = {{-w, h, -d}, {w, h, -d}, {-w, -h, -d}, {w, -h, -d}};
         for (int i = 0; i < 4; ++i)
             corners[plane * 4 + i] = inView[i] * world;

@@ -1,16 +1,19 @@
 // What the parameter blocks and shadow passes read of scenes, lights, cameras and meshes: plain values
 // the scene and render-object libraries (above the renderer) keep up to date on their objects. Each
 // struct is the renderer's view of one of their classes: a `LightInstance` keeps a RenderLight, a
-// `Scene` a SceneRenderValues, a `RenderObject_Mesh` a MeshRenderValues, a `Camera` a RenderCamera.
+// `Scene` a SceneRenderValues, a `RenderObject_Mesh` a MeshRenderValues; cameras are RenderCamera
+// (RenderSceneInputs.h).
 //
-// Keys built from these objects use their mObjectId, a stable 32-bit number the owner hands out, never
-// an address: equal scenes must give equal keys in a 64-bit process as in a 32-bit one.
+// Keys built from these objects use their mObjectId, a stable 32-bit number (RenderObjectId.h), never an
+// address: equal scenes must give equal keys in a 64-bit process as in a 32-bit one. A copy keeps the id.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Color.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Vector.h"
+#include "render/RenderObjectId.h"
+#include "render/RenderSceneInputs.h"
 
 // "Light Type" values.
 enum LightType : int32_t {
@@ -28,7 +31,7 @@ enum LightType : int32_t {
 
 // A light's values as the renderer reads them.
 struct RenderLight {
-    uint32_t mObjectId = 0;
+    uint32_t mObjectId = NextRenderObjectId();
     int32_t mLightType = eLightType_PointLight;
     bool mbTurnedOn = true;       // "Light Turned On"
     const char* mpAgentName = ""; // the light agent's name (profiler events)
@@ -53,7 +56,7 @@ struct RenderLight {
 
 // The scene's values the material and light blocks read.
 struct SceneRenderValues {
-    uint32_t mObjectId = 0;
+    uint32_t mObjectId = NextRenderObjectId();
     Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};            // "Ambient Color"
     Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};             // "Shadow Color"
     bool mbFXTonemapEnabled = false;                        // "FX Tonemap Enabled"
@@ -76,34 +79,24 @@ struct SceneRenderValues {
     float mFXColorOverrideOpacity = 0.0f;
 };
 
-// A camera's values: the viewer of specular lighting, the outline scale and the shadow passes' view.
-// Right-handed: the view looks down -z.
-struct RenderCamera {
-    uint32_t mObjectId = 0;
-    Vector3 mWorldPosition; // the camera agent's world position
-    Matrix4 mViewMatrix;
-    Matrix4 mProjectionMatrix;
-    float mFOVRadians = 1.0f;  // the vertical view angle
-    float mAspectRatio = 1.0f; // width / height
-    float mNearClip = 0.1f;
-    float mFarClip = 1000.0f;
-
-    // The projected depth (z / w after the projection) of a point this far in front of the camera.
-    float GetProjectedDepth(float distance) const;
-    // The world corners of the view-frustum slice between two distances: 0..3 at the near distance,
-    // 4..7 at the far one, each four as (left, top), (right, top), (left, bottom), (right, bottom).
-    void GetFrustumSliceCorners(float nearDistance, float farDistance, Vector3 corners[8]) const;
-
-    // tan(view angle / 2) x camera-space depth x 0.2, the depth's magnitude first limited to at most
-    // maxDepth and at least minDepth (each limit only when non-zero; the sign stays).
-    float GetPixelScale(const Vector3& worldPoint, float maxDepth = 0.0f, float minDepth = 0.0f) const;
-};
+// The camera helpers the blocks and shadow passes need, over the scene's camera (RenderSceneInputs.h).
+// tan(vertical view angle / 2) x camera-space depth x 0.2, the depth's magnitude first limited to at most
+// maxDepth and at least minDepth (each limit only when non-zero; the sign stays).
+float GetCameraPixelScale(RenderCamera& camera, const Vector3& worldPoint, float maxDepth = 0.0f,
+                          float minDepth = 0.0f);
+// The projected depth (z / w after the projection) of a point this far in front of the camera.
+float GetCameraProjectedDepth(RenderCamera& camera, float distance);
+// The world corners of the view-frustum slice between two distances, in the order of
+// RenderCamera::GetFrustumCorners: 0..3 at the near distance, 4..7 at the far one, each four as (left,
+// top), (right, top), (left, bottom), (right, bottom). The view looks down -z.
+void GetCameraFrustumSliceCorners(RenderCamera& camera, float nearDistance, float farDistance,
+                                  Vector3 corners[8]);
 
 class LightGroup;
 
 // A mesh render object's values the material block and the shadow passes read.
 struct MeshRenderValues {
-    uint32_t mObjectId = 0;
+    uint32_t mObjectId = NextRenderObjectId();
     const SceneRenderValues* mpScene = nullptr; // the mesh agent's scene
     float mSpecularFresnel = 0.0f;
     float mRecShadowsIntensity = 1.0f;

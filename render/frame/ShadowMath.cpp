@@ -158,11 +158,11 @@ void FitShadowCamera(const Vector3& centre, const Vector3& direction, const Vect
     camera.SetOrthographic(min.x, max.x, min.y, max.y, nearClip, farClip);
 }
 
-void FitCascadeCamera(const RenderCamera& view, const Vector3 casterCorners[8], ShadowCamera& camera,
+void FitCascadeCamera(RenderCamera& view, const Vector3 casterCorners[8], ShadowCamera& camera,
                       const Vector3& lightPosition, const Vector3& centre, float nearSplit, float farSplit) {
     camera.LookAt(lightPosition, centre);
     Vector3 slice[8];
-    view.GetFrustumSliceCorners(nearSplit, farSplit, slice);
+    GetCameraFrustumSliceCorners(view, nearSplit, farSplit, slice);
     for (Vector3& corner : slice)
         corner = corner * camera.mViewMatrix;
     Vector3 casters[8];

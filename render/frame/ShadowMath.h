@@ -7,7 +7,7 @@
 #include "foundation/Matrix4.h"
 #include "foundation/Vector.h"
 
-struct RenderCamera;
+class RenderCamera;
 
 // Shadow map sizes (square), and the cascade count a light may ask for.
 inline constexpr int32_t kShadowMapSize = 1024;
@@ -46,5 +46,5 @@ bool ClippedCasterDepthRange(float& nearOut, float& farOut, const Vector3& min, 
 void FitShadowCamera(const Vector3& centre, const Vector3& direction, const Vector3 corners[8],
                      bool hardwareShadowMaps, ShadowCamera& camera);
 // A cascade's camera: x and y around the view frustum slice between the splits, depth from the casters.
-void FitCascadeCamera(const RenderCamera& view, const Vector3 casterCorners[8], ShadowCamera& camera,
+void FitCascadeCamera(RenderCamera& view, const Vector3 casterCorners[8], ShadowCamera& camera,
                       const Vector3& lightPosition, const Vector3& centre, float nearSplit, float farSplit);

@@ -30,7 +30,9 @@ Matrix4 RotationOnly(const Matrix4& m) {
 
 void ShadowGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                         const void*) {
-    EffectRuntimeSink sink(effect);
+    if (!effect)
+        return;
+    EffectSink sink(*effect);
     ApplyShadowParameters(sink, used, *static_cast<const ShadowParameters*>(block));
 }
 
@@ -39,7 +41,7 @@ void ShadowGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used
 void ShadowParameters::ComputeKey() {
     uint32_t hash;
     Fnv1Begin(hash);
-    Fnv1AddWord(hash, mpViewCamera ? mpViewCamera->mObjectId : 0u);
+    Fnv1AddWord(hash, mpViewCamera ? mpViewCamera->GetObjectId() : 0u);
     Fnv1AddWord(hash, mShadowCameraId);
     Fnv1AddWord(hash, mShadowTextureId);
     Fnv1AddFloat(hash, mIntensity);
@@ -64,14 +66,14 @@ void GetShadowPCFKernel(float kernel[8]) {
 
 void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& used,
                            const ShadowParameters& block) {
-    const RenderCamera* const view = block.mpViewCamera;
+    RenderCamera* const view = block.mpViewCamera;
     const ShadowCamera* const shadow = block.mpShadowCamera;
     const bool rows = used.Contains(eParam_sShadowMatrixRow0) || used.Contains(eParam_sShadowMatrixRow1) ||
                       used.Contains(eParam_sShadowMatrixRow2) || used.Contains(eParam_sShadowMatrixRow3);
     if (rows && view && shadow) {
         // View space back to world, into the light's clip space, then to texture coordinates and depth.
         Matrix4 viewToWorld;
-        view->mViewMatrix.Inverse(viewToWorld);
+        view->GetViewMatrix().Inverse(viewToWorld);
         const Matrix4 toTexture(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f,
                                 0.5f, -block.mBias, 1.0f);
         const Matrix4 m = viewToWorld * shadow->mViewMatrix * shadow->mProjectionMatrix * toTexture;
@@ -92,7 +94,7 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
     }
     if (used.Contains(eParam_sShadowDirection) && view && shadow) {
         const Vector4 forward = Vector4{0.0f, 0.0f, 1.0f, 0.0f} * RotationOnly(shadow->mWorldTransform);
-        const Vector4 inView = forward * RotationOnly(view->mViewMatrix);
+        const Vector4 inView = forward * RotationOnly(view->GetViewMatrix());
         const float values[4] = {-inView.x, -inView.y, -inView.z, 1.0f};
         sink.SetVector(eParam_sShadowDirection, values);
     }

@@ -7,7 +7,7 @@
 class C3Texture;
 class EffectParameterSink;
 struct C3EffectParameters;
-struct RenderCamera;
+class RenderCamera;
 struct ShadowCamera;
 
 struct ShadowParameters {
@@ -15,7 +15,7 @@ struct ShadowParameters {
     uint32_t mKind = 0;
     C3Texture* mpShadowTexture = nullptr;
     uint32_t mShadowTextureId = 0; // the map's identity in the key
-    const RenderCamera* mpViewCamera = nullptr;
+    RenderCamera* mpViewCamera = nullptr;
     const ShadowCamera* mpShadowCamera = nullptr;
     uint32_t mShadowCameraId = 0;
     float mIntensity = 0.0f;

@@ -4,6 +4,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ScratchBuffer.h"
 #include "render/C3RenderTarget.h"
+#include "render/FixedRenderTargets.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDevice.h"
@@ -67,7 +68,7 @@ void SetApplyStencil(RS& state) {
 }
 
 ShadowParameters MakeShadowParameters(const ShadowCamera& camera, const RenderLight& light,
-                                      C3RenderTarget& map, const RenderCamera* viewCamera) {
+                                      C3RenderTarget& map, RenderCamera* viewCamera) {
     ShadowParameters block;
     block.mpShadowTexture = &map.GetTexture();
     block.mShadowTextureId = NextShadowObjectId();
@@ -110,13 +111,13 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
     const RenderEvent event(kEventColorLight, "%s", light.mpAgentName ? light.mpAgentName : "");
     if (!scene.mpViewCamera)
         return;
-    const RenderCamera& view = *scene.mpViewCamera;
+    RenderCamera& view = *scene.mpViewCamera;
     const bool depthBounds = HasRenderCapability(eRenderCap_DepthBounds);
     const float maxDistance = light.mShadowMaxDistance;
     const int32_t cascades = std::clamp(light.mShadowCascades, 1, kMaxShadowCascades);
-    const float nearClip = view.mNearClip;
-    const float farClip = std::min(maxDistance, view.mFarClip);
-    const float viewFar = std::max(view.mFarClip, kMinFarClip);
+    const float nearClip = view.GetNearClip();
+    const float farClip = std::min(maxDistance, view.GetFarClip());
+    const float viewFar = std::max(view.GetFarClip(), kMinFarClip);
     const float fadeStart = (1.0f - light.mShadowDistanceFalloff) * maxDistance / viewFar;
     const float fadeEnd = maxDistance / viewFar;
 
@@ -131,7 +132,7 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
 
     float nearSplits[kMaxShadowCascades + 1], farSplits[kMaxShadowCascades + 1];
     ComputeCascadeSplits(nearClip, farClip, cascades, nearSplits, farSplits);
-    MarkShadowStencil(scene, light, view.GetProjectedDepth(farClip));
+    MarkShadowStencil(scene, light, GetCameraProjectedDepth(view, farClip));
     // Without casters the stencil is still marked, but no map is drawn.
     if (casterCount == 0)
         return;
@@ -146,8 +147,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
 
     for (int32_t i = cascades - 1; i >= 0; --i) {
         const RenderEvent cascadeEvent(kEventColorCascade, "Cascade %d", i);
-        const float zNear = view.GetProjectedDepth(nearSplits[i]);
-        const float zFar = view.GetProjectedDepth(farSplits[i]);
+        const float zNear = GetCameraProjectedDepth(view, nearSplits[i]);
+        const float zFar = GetCameraProjectedDepth(view, farSplits[i]);
         ShadowCamera camera;
         FitCascadeCamera(view, boxCorners, camera, lightPosition, centre, nearSplits[i], farSplits[i]);
         void* const lists =
@@ -221,7 +222,7 @@ C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind) {
 }
 
 void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
-                 int32_t effectType, const RenderCamera* viewCamera) {
+                 int32_t effectType, RenderCamera* viewCamera) {
     const RenderEvent event(kEventColorApply, "Shadow Apply");
     ShadowParameters block = MakeShadowParameters(camera, light, map, viewCamera);
     block.ComputeKey();
@@ -248,5 +249,5 @@ void RenderShadows(const SceneShadowInputs& scene) {
         }
         FastTempBuffer::Release(mark);
     }
-    gShadowPassSeams.MarkOcclusionMaskValid();
+    FixedRenderTargets::MarkValid(eFixedTarget_Occlusion, true);
 }

@@ -3,9 +3,10 @@
 // and "Point shadows", cascades over the view range for "Directional scene shadows") and applied with a
 // full-screen effect into the occlusion mask that the scene's materials sample.
 //
-// Draw lists, full-screen effect draws and the occlusion mask's target belong to libraries above or
-// beside this one; they reach the passes through gShadowPassSeams, which their owners install. Until
-// then the defaults draw nothing, so the passes' own targets, clears and states still run.
+// The applies write into the occlusion mask (fixed target 23), marked valid at the end. Draw lists and
+// full-screen effect draws with draw parameters belong to the render-object library; they reach the passes
+// through gShadowPassSeams, which their owners install. Until then the defaults draw nothing, so the passes'
+// own targets, clears and states still run.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +15,7 @@
 class C3RenderTarget;
 class SceneShadowLayers;
 struct MeshRenderValues;
-struct RenderCamera;
+class RenderCamera;
 struct RenderLight;
 struct ShadowCamera;
 struct ShadowParameters;
@@ -33,12 +34,9 @@ struct ShadowPassSeams {
     void (*ReleaseDrawLists)(void* lists) = [](void*) {};
     // Every pass of an effect over the full screen with a camera (null: the default camera), the render
     // states, the screen quad's depth and the shadow block of group 5 (or null).
-    void (*DrawFullScreenEffect)(int32_t effectType, const RenderCamera* camera,
-                                 const C3RenderStateBlock& states, float quadDepth,
-                                 const ShadowParameters* shadow) =
-        [](int32_t, const RenderCamera*, const C3RenderStateBlock&, float, const ShadowParameters*) {};
-    // The occlusion mask (fixed render target 23) holds this frame's shadows.
-    void (*MarkOcclusionMaskValid)() = [] {};
+    void (*DrawFullScreenEffect)(int32_t effectType, RenderCamera* camera, const C3RenderStateBlock& states,
+                                 float quadDepth, const ShadowParameters* shadow) =
+        [](int32_t, RenderCamera*, const C3RenderStateBlock&, float, const ShadowParameters*) {};
 };
 extern ShadowPassSeams gShadowPassSeams;
 
@@ -49,7 +47,7 @@ struct SceneShadowInputs {
     const MeshRenderValues* const* mpMeshes = nullptr; // in scene order
     int32_t mMeshCount = 0;
     const SceneShadowLayers* mpLayers = nullptr;
-    const RenderCamera* mpViewCamera = nullptr; // the scene's active camera
+    RenderCamera* mpViewCamera = nullptr; // the scene's active camera
 };
 
 void RenderShadows(const SceneShadowInputs& scene);
@@ -61,4 +59,4 @@ void MarkShadowStencil(const SceneShadowInputs& scene, const RenderLight& light,
 C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind);
 // The per-mesh apply of one map.
 void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
-                 int32_t effectType, const RenderCamera* viewCamera);
+                 int32_t effectType, RenderCamera* viewCamera);

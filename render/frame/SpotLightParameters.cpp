@@ -1,12 +1,11 @@
 // The spot-light parameter block's handler.
 #include "render/frame/SpotLightParameters.h"
 
+#include "render/BuiltInTextures.h"
 #include "render/C3Texture.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/EffectParameterSink.h"
 #include "render/effects/EffectParameters.h"
-
-SpotLightTextures gSpotLightTextures;
 
 namespace {
 
@@ -41,7 +40,9 @@ void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_
 
 void SpotLightGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                            const void*) {
-    EffectRuntimeSink sink(effect);
+    if (!effect)
+        return;
+    EffectSink sink(*effect);
     ApplySpotLightParameters(sink, used, *static_cast<const SpotLightParameters*>(block));
 }
 
@@ -55,7 +56,7 @@ void ApplySpotLightParameters(EffectParameterSink& sink, const C3EffectParameter
             if (used.Contains(p.mIntensity))
                 sink.SetFloat(p.mIntensity, 0.0f);
             if (used.Contains(p.mMap))
-                sink.SetTexture(p.mMap, gSpotLightTextures.mpWhite);
+                sink.SetTexture(p.mMap, gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_White));
             continue;
         }
         const SpotLightParameters::Spot& spot = block.mSpots[i];
@@ -72,13 +73,14 @@ void ApplySpotLightParameters(EffectParameterSink& sink, const C3EffectParameter
                 C3SamplerStateBlock::SetField(texture->mSamplerState, eSS_AddressU, eAddress_Wrap);
                 C3SamplerStateBlock::SetField(texture->mSamplerState, eSS_AddressV, eAddress_Wrap);
             } else {
-                texture = gSpotLightTextures.mpWhite;
+                texture = gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_White);
             }
             sink.SetTexture(p.mMap, texture);
         }
     }
-    if (used.Contains(eParam_sSpotMaskTexture) && gSpotLightTextures.mpSpotMask)
-        sink.SetTexture(eParam_sSpotMaskTexture, gSpotLightTextures.mpSpotMask);
+    if (C3Texture* const mask = gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_SpotLight);
+        mask && used.Contains(eParam_sSpotMaskTexture))
+        sink.SetTexture(eParam_sSpotMaskTexture, mask);
 }
 
 void InstallSpotLightParameterHandler() {

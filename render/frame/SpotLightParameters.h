@@ -1,6 +1,7 @@
 // SpotLightParameters: the draw parameter block of the spot-light group (6): up to four spot lights,
 // each with its projection and view matrices, two texture vectors, an intensity and its texture. Its
-// handler fills every slot, the empty ones with intensity 0 and the built-in white texture.
+// handler fills every slot, the empty ones with intensity 0 and the built-in white texture
+// (BuiltInTextures.h), and binds the built-in spot-light mask when it exists.
 #pragma once
 #include <cstdint>
 
@@ -25,14 +26,6 @@ struct SpotLightParameters {
     Spot mSpots[kSpotLightSlots];
     int32_t mCount = 0; // slots in use, from slot 0
 };
-
-// The built-in textures the handler falls back to (the render-object library makes them): the white
-// texture and the spot-light mask. Null until installed, and then bound as none.
-struct SpotLightTextures {
-    C3Texture* mpWhite = nullptr;
-    C3Texture* mpSpotMask = nullptr;
-};
-extern SpotLightTextures gSpotLightTextures;
 
 // Group 6: each slot's values where the pass reads them; a light's own texture is sampled with U and V
 // WRAP.

@@ -188,31 +188,31 @@ TEST_F(LightBlock, HandlerPacksAndSkips) {
     light.mFarDistance = 12.0f;
     light.mWrapAround = 1.0f;
     LightParameterBlock block = Filled();
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyLightParameters(sink, AllParameters(), block, nullptr);
-    EXPECT_EQ(sink.Get(eParam_sLight0Position), (std::vector<float>{1, 2, 3, 1}));
-    EXPECT_EQ(sink.Get(eParam_sLightPositionX), (std::vector<float>{0, 0, 0, 1}));
-    EXPECT_EQ(sink.Get(eParam_sLightPositionZ), (std::vector<float>{0, 0, 0, 3}));
-    EXPECT_EQ(sink.Get(eParam_sLightMinDistance), (std::vector<float>{-1, -1, -1, 2}));
-    EXPECT_EQ(sink.Get(eParam_sLightInvDeltaDistance), (std::vector<float>{1, 1, 1, 0.1f}));
-    EXPECT_EQ(sink.Get(eParam_sLightWrapAroundA), (std::vector<float>{0, 0, 0, 0.5f}));
-    EXPECT_EQ(sink.Get(eParam_sLightWrapAroundB), (std::vector<float>{-1, -1, -1, 0.5f}));
-    EXPECT_EQ(sink.Get(eParam_sLight3Color), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(sink.Values(eParam_sLight0Position), (std::vector<float>{1, 2, 3, 1}));
+    EXPECT_EQ(sink.Values(eParam_sLightPositionX), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(sink.Values(eParam_sLightPositionZ), (std::vector<float>{0, 0, 0, 3}));
+    EXPECT_EQ(sink.Values(eParam_sLightMinDistance), (std::vector<float>{-1, -1, -1, 2}));
+    EXPECT_EQ(sink.Values(eParam_sLightInvDeltaDistance), (std::vector<float>{1, 1, 1, 0.1f}));
+    EXPECT_EQ(sink.Values(eParam_sLightWrapAroundA), (std::vector<float>{0, 0, 0, 0.5f}));
+    EXPECT_EQ(sink.Values(eParam_sLightWrapAroundB), (std::vector<float>{-1, -1, -1, 0.5f}));
+    EXPECT_EQ(sink.Values(eParam_sLight3Color), (std::vector<float>{0, 0, 0, 0}));
 
-    ParameterSinkRecorder same;
+    ParameterSinkRecorder same(AllParameters());
     ApplyLightParameters(same, AllParameters(), block, &block);
-    EXPECT_FALSE(same.Has(eParam_sLight0Color));
-    EXPECT_FALSE(same.Has(eParam_sLightPositionX));
-    EXPECT_FALSE(same.Has(eParam_sSHParam0));
+    EXPECT_FALSE(same.WasSet(eParam_sLight0Color));
+    EXPECT_FALSE(same.WasSet(eParam_sLightPositionX));
+    EXPECT_FALSE(same.WasSet(eParam_sSHParam0));
 
     LightParameterBlock moved = block;
     moved.mObjectMatrix.m[3][0] = -1.0f;
-    ParameterSinkRecorder matrixOnly;
+    ParameterSinkRecorder matrixOnly(AllParameters());
     ApplyLightParameters(matrixOnly, AllParameters(), moved, &block);
-    EXPECT_EQ(matrixOnly.Get(eParam_sLightPositionX), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(matrixOnly.Get(eParam_sLight0Position), (std::vector<float>{0, 2, 3, 1}));
-    EXPECT_FALSE(matrixOnly.Has(eParam_sLightMinDistance));
-    EXPECT_FALSE(matrixOnly.Has(eParam_sLight0Color));
+    EXPECT_EQ(matrixOnly.Values(eParam_sLightPositionX), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(matrixOnly.Values(eParam_sLight0Position), (std::vector<float>{0, 2, 3, 1}));
+    EXPECT_FALSE(matrixOnly.WasSet(eParam_sLightMinDistance));
+    EXPECT_FALSE(matrixOnly.WasSet(eParam_sLight0Color));
 }
 
 // Nine coefficients: coefficient 6's constant part moves into coefficient 0 and 6 is tripled. A pass
@@ -221,27 +221,27 @@ TEST_F(LightBlock, SphericalHarmonicsPacking) {
     LightParameterBlock block;
     for (int i = 0; i < kSphericalHarmonicsCount; ++i)
         block.mSphericalHarmonics[i] = {float(i + 1), 0.0f, 0.0f, 1.0f};
-    ParameterSinkRecorder nine;
+    ParameterSinkRecorder nine(AllParameters());
     ApplyLightParameters(nine, AllParameters(), block, nullptr);
-    EXPECT_EQ(nine.Get(eParam_sSHParam0), (std::vector<float>{1 - 7, 0, 0, 0}));
-    EXPECT_EQ(nine.Get(eParam_sSHParam123), (std::vector<float>{2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1}));
-    EXPECT_EQ(nine.Get(eParam_sSHParam45678),
+    EXPECT_EQ(nine.Values(eParam_sSHParam0), (std::vector<float>{1 - 7, 0, 0, 0}));
+    EXPECT_EQ(nine.Values(eParam_sSHParam123), (std::vector<float>{2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1}));
+    EXPECT_EQ(nine.Values(eParam_sSHParam45678),
               (std::vector<float>{5, 0, 0, 1, 6, 0, 0, 1, 21, 0, 0, 3, 8, 0, 0, 1, 9, 0, 0, 1}));
 
     C3EffectParameters four;
     four.Add(eParam_sSHParam0);
     four.Add(eParam_sSHParam123);
-    ParameterSinkRecorder firstOrder;
+    ParameterSinkRecorder firstOrder(four);
     ApplyLightParameters(firstOrder, four, block, nullptr);
-    EXPECT_EQ(firstOrder.Get(eParam_sSHParam0), (std::vector<float>{1, 0, 0, 1}));
-    EXPECT_FALSE(firstOrder.Has(eParam_sSHParam45678));
+    EXPECT_EQ(firstOrder.Values(eParam_sSHParam0), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_FALSE(firstOrder.WasSet(eParam_sSHParam45678));
 
     LightParameterBlock secondOrderChanged = block;
     secondOrderChanged.mSphericalHarmonics[6].x = 50.0f;
-    ParameterSinkRecorder unchanged;
+    ParameterSinkRecorder unchanged(four);
     ApplyLightParameters(unchanged, four, secondOrderChanged, &block);
-    EXPECT_FALSE(unchanged.Has(eParam_sSHParam123));
-    EXPECT_FALSE(unchanged.Has(eParam_sSHParam0));
+    EXPECT_FALSE(unchanged.WasSet(eParam_sSHParam123));
+    EXPECT_FALSE(unchanged.WasSet(eParam_sSHParam0));
 }
 
 // The light-map scale is the square root of the light colour scale times the light-map intensity.
@@ -250,10 +250,10 @@ TEST_F(LightBlock, LightmapAndVertexColourScales) {
     block.mLightColorScale = {4.0f, 9.0f, -16.0f, 1.0f};
     block.mLightmapIntensity = 2.0f;
     block.SetVertexColorParams({1.0f, 2.0f, 3.0f, 0.5f});
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyLightParameters(sink, AllParameters(), block, nullptr);
-    EXPECT_EQ(sink.Get(eParam_sLightmapParams), (std::vector<float>{4, 6, 0, 0}));
-    EXPECT_EQ(sink.Get(eParam_sVertexColorParams), (std::vector<float>{4, 18, -48, 0.5f}));
+    EXPECT_EQ(sink.Values(eParam_sLightmapParams), (std::vector<float>{4, 6, 0, 0}));
+    EXPECT_EQ(sink.Values(eParam_sVertexColorParams), (std::vector<float>{4, 18, -48, 0.5f}));
 }
 
 // The CPU lighting record gets the values the shader gets, slot by slot; a light that may not light a

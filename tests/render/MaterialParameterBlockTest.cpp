@@ -76,9 +76,9 @@ TEST_F(MaterialBlock, FitRunsOnChangeOnly) {
     MaterialParameterBlock block;
     block.Fill(mShader, 0.0f, 1.0f, false, mMesh);
     EXPECT_EQ(block.mSpecularPower, 1.0f);
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyMaterialParameters(sink, AllParameters(), block, nullptr, eEffectQuality_High);
-    EXPECT_EQ(sink.Get(eParam_sMaterialSpecularParams0), (std::vector<float>{1, 0, 1, 1}));
+    EXPECT_EQ(sink.Values(eParam_sMaterialSpecularParams0), (std::vector<float>{1, 0, 1, 1}));
 
     block.mSpecularFitScale = 42.0f;
     block.Fill(mShader, 0.0f, 1.0f, false, mMesh);
@@ -121,9 +121,9 @@ TEST_F(MaterialBlock, ReflectivityByQuality) {
     mTriangleSet.mfReflectivity = 0.5f;
     const MaterialParameterBlock block = Filled();
     for (const Case c : {Case{eEffectQuality_High, 0.5f}, Case{eEffectQuality_Low, 0.3f}}) {
-        ParameterSinkRecorder sink;
+        ParameterSinkRecorder sink(AllParameters());
         ApplyMaterialParameters(sink, AllParameters(), block, nullptr, c.quality);
-        const std::vector<float>& pixel = sink.Get(eParam_sMaterialPixelParams);
+        const std::vector<float>& pixel = sink.Values(eParam_sMaterialPixelParams);
         ASSERT_EQ(pixel.size(), 4u);
         EXPECT_NEAR(pixel[0], c.expected, 1e-6f) << c.quality;
         EXPECT_EQ(pixel[3], 1.0f);
@@ -152,17 +152,17 @@ TEST_F(MaterialBlock, TonemapStaysFinite) {
         mScene.mFXTonemapIntensity = c.intensity;
         mScene.mFXTonemapWhitePoint = c.white;
         mScene.mFXTonemapBlackPoint = c.black;
-        ParameterSinkRecorder sink;
+        ParameterSinkRecorder sink(AllParameters());
         ApplyMaterialParameters(sink, AllParameters(), Filled(), nullptr, eEffectQuality_High);
-        for (float v : sink.Get(eParam_sTonemapParams))
+        for (float v : sink.Values(eParam_sTonemapParams))
             EXPECT_TRUE(std::isfinite(v)) << c.enabled << " " << c.white << " " << c.black;
     }
     // Intensity 2, white 1, black 0: f = (1 + 0.5) / 1.
     EXPECT_EQ(
         [&] {
-            ParameterSinkRecorder sink;
+            ParameterSinkRecorder sink(AllParameters());
             ApplyMaterialParameters(sink, AllParameters(), Filled(), nullptr, eEffectQuality_High);
-            return sink.Get(eParam_sTonemapParams);
+            return sink.Values(eParam_sTonemapParams);
         }(),
         (std::vector<float>{1.5f, 0.0f, 0.0f, 0.5f}));
 }
@@ -170,13 +170,13 @@ TEST_F(MaterialBlock, TonemapStaysFinite) {
 // Bump heights reach the shader as scale (2k, 2k, 2, 1) and offset (-k, -k, -1, 0) with k = height x 2.6.
 TEST_F(MaterialBlock, BumpScaleAndOffset) {
     mTriangleSet.mfBumpHeight = 1.0f;
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyMaterialParameters(sink, AllParameters(), Filled(), nullptr, eEffectQuality_High);
-    const std::vector<float>& scale = sink.Get(eParam_sMaterialBumpScale);
+    const std::vector<float>& scale = sink.Values(eParam_sMaterialBumpScale);
     ASSERT_EQ(scale.size(), 4u);
     EXPECT_NEAR(scale[0], 5.2f, 1e-5f);
     EXPECT_EQ(scale[2], 2.0f);
-    const std::vector<float>& offset = sink.Get(eParam_sMaterialBumpOffset);
+    const std::vector<float>& offset = sink.Values(eParam_sMaterialBumpOffset);
     ASSERT_EQ(offset.size(), 4u);
     EXPECT_NEAR(offset[0], -2.6f, 1e-5f);
     EXPECT_EQ(offset[2], -1.0f);

@@ -1,11 +1,13 @@
 // The shadow passes on the recording device: which full-screen draws a cascaded and a per-mesh light make,
 // with which states, depth limits and shadow blocks, on devices with and without the depth-bounds test.
+#include "tests/render/ParameterSinkRecorder.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include "app/window/GameWindow_Native.h"
 #include "foundation/Thread.h"
 #include "platform/graphics/recording/CallLog.h"
 #include "platform/graphics/recording/CapsProfile.h"
+#include "render/FixedRenderTargets.h"
 #include "render/LightGroup.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderInputs.h"
@@ -35,7 +37,6 @@ struct RecordedDraw {
 };
 std::vector<RecordedDraw> gDraws;
 std::vector<int32_t> gListSizes;
-int gMaskMarks = 0;
 
 class ShadowPassesOnDevice : public RenderDeviceTest {
 protected:
@@ -44,19 +45,17 @@ protected:
         RecordMainThread();
         gDraws.clear();
         gListSizes.clear();
-        gMaskMarks = 0;
         gShadowPassSeams.BuildDrawLists = [](const MeshRenderValues* const*, int32_t count,
                                              const ShadowCamera&, uint32_t mask) -> void* {
             EXPECT_EQ(mask, kShadowCasterPassMask);
             gListSizes.push_back(count);
             return &gListSizes;
         };
-        gShadowPassSeams.DrawFullScreenEffect = [](int32_t type, const RenderCamera*, const RS& states,
-                                                   float depth, const ShadowParameters* shadow) {
+        gShadowPassSeams.DrawFullScreenEffect = [](int32_t type, RenderCamera*, const RS& states, float depth,
+                                                   const ShadowParameters* shadow) {
             gDraws.push_back({type, states, depth, shadow != nullptr, shadow ? shadow->mFadeStart : 0.0f,
                               shadow ? shadow->mFadeEnd : 0.0f});
         };
-        gShadowPassSeams.MarkOcclusionMaskValid = [] { ++gMaskMarks; };
 
         mLight.mObjectId = 1;
         mLight.mLightType = eLightType_DirectionalSceneShadows;
@@ -77,12 +76,10 @@ protected:
         LightGroup* groups[] = {&mGroup};
         mLayers.Rebuild(groups, 1);
 
-        mView.mObjectId = 2;
-        mView.mNearClip = 0.1f;
-        mView.mFarClip = 100.0f;
-        mView.mFOVRadians = 1.0f;
-        Matrix4::PerspectiveFovRH(mView.mProjectionMatrix, mView.mFOVRadians, 1.0f, mView.mNearClip,
-                                  mView.mFarClip);
+        mView.mNear = 0.1f;
+        mView.mFar = 100.0f;
+        mView.mFov = {1.0f, 1.0f};
+        Matrix4::PerspectiveFovRH(mView.mProjection, 1.0f, 1.0f, mView.mNear, mView.mFar);
 
         mLights[0] = &mLight;
         mMeshes[0] = &mMesh;
@@ -109,7 +106,7 @@ protected:
     const LightGroup* mGroupPointer = nullptr;
     MeshRenderValues mMesh;
     SceneShadowLayers mLayers;
-    RenderCamera mView;
+    FixedCamera mView;
     const RenderLight* mLights[1];
     const MeshRenderValues* mMeshes[1];
     SceneShadowInputs mScene;
@@ -119,16 +116,17 @@ protected:
 // split and followed by a mask pass; the nearest is applied without either. One pooled map serves all.
 TEST_F(ShadowPassesOnDevice, CascadesWithoutDepthBounds) {
     CreateWindowedDevice(CapsProfileKind::eShaderModel3DepthFetch);
+    FixedRenderTargets::MarkValid(eFixedTarget_Occlusion, false);
     RenderShadows(mScene);
+    EXPECT_TRUE(FixedRenderTargets::IsValid(eFixedTarget_Occlusion));
     const int32_t null = eEffect_FX_Null, cascade = eEffect_CascadeLightShadow;
     EXPECT_EQ(DrawnEffects(), (std::vector<int32_t>{null, cascade, null, cascade, null, cascade}));
     EXPECT_EQ(gListSizes, (std::vector<int32_t>{1, 1, 1}));
-    EXPECT_EQ(gMaskMarks, 1);
     ASSERT_EQ(gDraws.size(), 6u);
 
     // The mark: in front of the projected far split only.
     EXPECT_EQ(RS::GetField(gDraws[0].mStates, eRS_DepthCompare), uint32_t(eCompare_GreaterEqual));
-    EXPECT_NEAR(gDraws[0].mQuadDepth, mView.GetProjectedDepth(50.0f), 1e-6f);
+    EXPECT_NEAR(gDraws[0].mQuadDepth, GetCameraProjectedDepth(mView, 50.0f), 1e-6f);
 
     float nearSplits[4], farSplits[4];
     ComputeCascadeSplits(0.1f, 50.0f, 3, nearSplits, farSplits);
@@ -139,7 +137,8 @@ TEST_F(ShadowPassesOnDevice, CascadesWithoutDepthBounds) {
         EXPECT_EQ(RS::GetField(apply.mStates, eRS_DepthTest), limited ? 1u : 0u) << k;
         if (limited) {
             EXPECT_EQ(RS::GetField(apply.mStates, eRS_DepthCompare), uint32_t(eCompare_LessEqual));
-            EXPECT_NEAR(apply.mQuadDepth, mView.GetProjectedDepth(nearSplits[cascadeOf[k]]), 1e-6f) << k;
+            EXPECT_NEAR(apply.mQuadDepth, GetCameraProjectedDepth(mView, nearSplits[cascadeOf[k]]), 1e-6f)
+                << k;
             const RecordedDraw& mask = gDraws[2 + 2 * k];
             EXPECT_EQ(RS::GetField(mask.mStates, eRS_StencilPass), uint32_t(eStencilOp_Zero));
             EXPECT_EQ(RS::GetField(mask.mStates, eRS_StencilWriteMask), 0x80u);
@@ -178,7 +177,8 @@ TEST_F(ShadowPassesOnDevice, CascadesWithDepthBounds) {
     EXPECT_EQ(upper[0], std::to_string(std::bit_cast<uint32_t>(1.0f))) << "the farthest cascade reaches 1.0";
     float nearSplits[4], farSplits[4];
     ComputeCascadeSplits(0.1f, 50.0f, 3, nearSplits, farSplits);
-    EXPECT_EQ(upper[1], std::to_string(std::bit_cast<uint32_t>(mView.GetProjectedDepth(farSplits[1]))));
+    EXPECT_EQ(upper[1],
+              std::to_string(std::bit_cast<uint32_t>(GetCameraProjectedDepth(mView, farSplits[1]))));
 }
 
 // Per-mesh lights: the stencil is marked without a depth limit, and each caster gets its own map and

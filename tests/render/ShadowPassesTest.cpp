@@ -5,6 +5,7 @@
 #include "foundation/LinearHeap.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/Thread.h"
+#include "render/BuiltInTextures.h"
 #include "render/C3Texture.h"
 #include "render/LightGroup.h"
 #include "render/effects/RenderInputs.h"
@@ -301,15 +302,15 @@ TEST(ShadowParameters, Constants) {
     block.mIntensity = 0.8f;
     block.mFadeStart = 0.25f;
     block.mFadeEnd = 0.5f;
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyShadowParameters(sink, AllParameters(), block);
-    EXPECT_EQ(sink.Get(eParam_sShadowLightParams), (std::vector<float>{1.0f / 1024, 0.25f, 4.0f, 0.8f}));
-    EXPECT_EQ(sink.mTextures[eParam_sShadowMap], &map);
-    EXPECT_EQ(sink.Get(eParam_sShadowPCFKernel).size(), 8u);
+    EXPECT_EQ(sink.Values(eParam_sShadowLightParams), (std::vector<float>{1.0f / 1024, 0.25f, 4.0f, 0.8f}));
+    EXPECT_EQ(sink.Texture(eParam_sShadowMap), &map);
+    EXPECT_EQ(sink.Values(eParam_sShadowPCFKernel).size(), 8u);
 
     block.mFadeEnd = block.mFadeStart; // no fade: the slope stays finite
     ApplyShadowParameters(sink, AllParameters(), block);
-    EXPECT_NEAR(sink.Get(eParam_sShadowLightParams)[2], 1000.0f, 0.01f);
+    EXPECT_NEAR(sink.Values(eParam_sShadowLightParams)[2], 1000.0f, 0.01f);
 
     block.ComputeKey();
     ShadowParameters moved = block;
@@ -325,20 +326,20 @@ TEST(ShadowParameters, Constants) {
 // The shadow matrix takes a point in front of the view camera into the light's map: the light looks at
 // the point, so it lands at the map's centre.
 TEST(ShadowParameters, MatrixMapsIntoTheShadowMap) {
-    RenderCamera view; // at the origin looking down -z
+    FixedCamera view; // at the origin looking down -z
     ShadowCamera light;
     light.LookAt({0, 10, -5}, {0, 0, -5});
     light.SetOrthographic(-4, 4, -4, 4, 1, 20);
     ShadowParameters block;
     block.mpViewCamera = &view;
     block.mpShadowCamera = &light;
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplyShadowParameters(sink, AllParameters(), block);
     Matrix4 m;
     const int32_t rows[4] = {eParam_sShadowMatrixRow0, eParam_sShadowMatrixRow1, eParam_sShadowMatrixRow2,
                              eParam_sShadowMatrixRow3};
     for (int i = 0; i < 4; ++i) {
-        const std::vector<float>& row = sink.Get(rows[i]);
+        const std::vector<float> row = sink.Values(rows[i]);
         ASSERT_EQ(row.size(), 4u);
         for (int j = 0; j < 4; ++j)
             m.m[i][j] = row[j];
@@ -351,30 +352,31 @@ TEST(ShadowParameters, MatrixMapsIntoTheShadowMap) {
 // Spot lights: filled slots send their matrices, vectors, intensity and texture (sampled with wrapping);
 // empty slots up to the fourth get intensity 0 and the white texture.
 TEST(SpotLightParameters, FilledAndEmptySlots) {
-    C3Texture white, mask, pattern;
+    const InstalledBuiltInTextures builtIns;
+    C3Texture* const white = InstalledBuiltInTextures::Get(eBuiltInTexture_White);
+    C3Texture* const mask = InstalledBuiltInTextures::Get(eBuiltInTexture_SpotLight);
+    C3Texture pattern;
     C3SamplerStateBlock::SetField(pattern.mSamplerState, eSS_AddressU, eAddress_Clamp);
-    gSpotLightTextures = {&white, &mask};
     SpotLightParameters block;
     block.mCount = 1;
     block.mSpots[0].mIntensity = 0.7f;
     block.mSpots[0].mTextureMatrix1 = {1, 2, 3, 4};
     block.mSpots[0].mMatrix.m[3][0] = 5.0f;
     block.mSpots[0].mpTexture = &pattern;
-    ParameterSinkRecorder sink;
+    ParameterSinkRecorder sink(AllParameters());
     ApplySpotLightParameters(sink, AllParameters(), block);
-    gSpotLightTextures = {};
-    EXPECT_EQ(sink.Get(eParam_sLightSpot0Intensity), (std::vector<float>{0.7f}));
-    EXPECT_EQ(sink.Get(eParam_sSpotTextureMatrix1_0), (std::vector<float>{1, 2, 3, 4}));
-    ASSERT_EQ(sink.Get(eParam_sLightSpot0Matrix).size(), 16u);
-    EXPECT_EQ(sink.Get(eParam_sLightSpot0Matrix)[12], 5.0f);
-    EXPECT_EQ(sink.mTextures[eParam_sSpotLight1Map], &pattern);
+    EXPECT_EQ(sink.Values(eParam_sLightSpot0Intensity), (std::vector<float>{0.7f}));
+    EXPECT_EQ(sink.Values(eParam_sSpotTextureMatrix1_0), (std::vector<float>{1, 2, 3, 4}));
+    ASSERT_EQ(sink.Values(eParam_sLightSpot0Matrix).size(), 16u);
+    EXPECT_EQ(sink.Values(eParam_sLightSpot0Matrix)[12], 5.0f);
+    EXPECT_EQ(sink.Texture(eParam_sSpotLight1Map), &pattern);
     EXPECT_EQ(C3SamplerStateBlock::GetField(pattern.mSamplerState, eSS_AddressU), uint32_t(eAddress_Wrap));
     for (const int32_t empty :
          {eParam_sLightSpot1Intensity, eParam_sLightSpot2Intensity, eParam_sLightSpot3Intensity})
-        EXPECT_EQ(sink.Get(empty), (std::vector<float>{0.0f})) << empty;
-    EXPECT_EQ(sink.mTextures[eParam_sSpotLight4Map], &white);
-    EXPECT_FALSE(sink.Has(eParam_sLightSpot3Matrix));
-    EXPECT_EQ(sink.mTextures[eParam_sSpotMaskTexture], &mask);
+        EXPECT_EQ(sink.Values(empty), (std::vector<float>{0.0f})) << empty;
+    EXPECT_EQ(sink.Texture(eParam_sSpotLight4Map), white);
+    EXPECT_FALSE(sink.WasSet(eParam_sLightSpot3Matrix));
+    EXPECT_EQ(sink.Texture(eParam_sSpotMaskTexture), mask);
 }
 
 // Casters: shown meshes that cast shadows and that the light lights, in scene order; from the scratch

@@ -1,0 +1,222 @@
+// The post-effect group's handler and the table of fixed render targets read through texture parameters.
+#include "render/effects/PostEffectParameters.h"
+
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/FrameTiming.h"
+#include "render/BuiltInTextures.h"
+#include "render/C3RenderTarget.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/RenderSceneInputs.h"
+#include "render/effects/EffectParameterSink.h"
+#include "render/effects/EffectParameters.h"
+#include "render/effects/PostEffectInputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// The fixed render target ids and the texture parameter that exposes each one's read side.
+struct FixedTargetParameter {
+    int32_t mId;
+    int32_t mParameter;
+};
+constexpr FixedTargetParameter kFixedTargetParameters[] = {
+    {0, eParam_sRenderTargetMap},
+    {1, eParam_sDepthBufferMap},
+    {2, eParam_sGaussX1Map},
+    {3, eParam_sGaussX2Map},
+    {4, eParam_sGaussX3Map},
+    {5, eParam_sGaussX4Map},
+    {7, eParam_sGlowMap},
+    {8, eParam_s2DShadowTexture},
+    {9, eParam_s2DShadowMaskTexture},
+    {10, eParam_sNormalTargetMap},
+    {11, eParam_sOutlineTargetMap},
+    {12, eParam_sDepthtTargetMap},
+    {13, eParam_sGBuffer0Map},
+    {14, eParam_sLinearDepthMap},
+    {15, eParam_sLinearDepthQuarterMap},
+    {16, eParam_sBlurredLinearDepthMap},
+    {19, eParam_sSMAAEdges},
+    {20, eParam_sSMAABlend},
+    {21, eParam_sDynamicLightMap},
+    {23, eParam_sOcclusionMap},
+    {24, eParam_sOcclusionQuarterMap},
+    {25, eParam_sVelocityMap},
+    {26, eParam_sVelocityMapPrev},
+};
+// The dynamic light map reads the built-in default when its target was not drawn.
+constexpr int32_t kDynamicLightMapId = 21;
+
+// The smallest radial-blur range divided by: a blur that ends where it starts stays finite.
+constexpr float kMinRadialBlurRange = 0.000001f;
+// Depth-of-field ramps below this are this: a ramp of 0 would make its reciprocal infinite.
+constexpr float kMinDepthOfFieldRamp = 0.1f;
+// Motion blur is authored for 60 frames a second; the intensity is damped to this share.
+constexpr float kMotionBlurFrameRate = 60.0f;
+constexpr float kMotionBlurDamping = 0.9f;
+// The screen-space camera parameters assume a reference width of this many pixels.
+constexpr float kScreenSpaceReferencePixels = 800.0f;
+
+// The parameters that depth of field reads and those of the FXAA steps: a pass using any of a set gets
+// the whole set.
+constexpr int32_t kDepthOfFieldSet[] = {eParam_sDepthOfFieldFar, eParam_sDepthOfFieldNear,
+                                        eParam_sDepthOfFieldFarRamp, eParam_sDepthOfFieldNearRamp};
+constexpr int32_t kAntiAliasingSet[] = {eParam_sFxaaConsoleRcpFrameOpt, eParam_sFxaaConsoleRcpFrameOpt2,
+                                        eParam_sFxaaConsole360RcpFrameOpt2, eParam_sFxaaConsole360ConstDir};
+
+float SafeReciprocal(float x) {
+    return x != 0.0f ? 1.0f / x : 0.0f;
+}
+
+template <size_t N> bool UsesAny(const C3EffectParameters& used, const int32_t (&parameters)[N]) {
+    return std::any_of(parameters, parameters + N, [&](int32_t p) { return used.Contains(p); });
+}
+
+void SetVector(EffectParameterSink& sink, int32_t parameter, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    sink.SetVector(parameter, v);
+}
+
+// Mips first, then the binding; nothing for no texture.
+void BindTexture(EffectParameterSink& sink, int32_t parameter, C3Texture* texture) {
+    if (!texture)
+        return;
+    texture->EnsureMipsLoaded();
+    sink.SetTexture(parameter, texture);
+}
+
+C3Texture* GetFixedTargetTexture(int32_t id) {
+    C3RenderTarget* const target = gRenderDeviceHooks.GetFixedReadTarget(id);
+    return target ? &target->GetTexture() : nullptr;
+}
+
+void ApplyTextures(EffectParameterSink& sink, const C3EffectParameters& used,
+                   const PostEffectFrameValues& post) {
+    for (const FixedTargetParameter& entry : kFixedTargetParameters) {
+        if (!used.Contains(entry.mParameter))
+            continue;
+        C3Texture* texture = GetFixedTargetTexture(entry.mId);
+        if (!texture && entry.mId == kDynamicLightMapId)
+            texture = gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_DynamicLightDefault);
+        BindTexture(sink, entry.mParameter, texture);
+    }
+    if (used.Contains(eParam_sTempTextureMap) && post.mRunningOutputId >= 0)
+        BindTexture(sink, eParam_sTempTextureMap, GetFixedTargetTexture(post.mRunningOutputId));
+    const FixedTargetParameter lookups[] = {{eBuiltInTexture_RandomLookup, eParam_sRandomLookup},
+                                            {eBuiltInTexture_SMAAAreaLookup, eParam_sSMAAAreaLookup},
+                                            {eBuiltInTexture_SMAASearchLookup, eParam_sSMAASearchLookup}};
+    for (const FixedTargetParameter& lookup : lookups)
+        if (used.Contains(lookup.mParameter))
+            BindTexture(sink, lookup.mParameter, gBuiltInTextureHooks.GetBuiltInTexture(lookup.mId));
+}
+
+} // namespace
+
+PostEffectFrameValues& GetPostEffectFrameValues() {
+    static PostEffectFrameValues values;
+    return values;
+}
+
+int32_t GetFixedTargetTextureParameter(int32_t id) {
+    for (const FixedTargetParameter& entry : kFixedTargetParameters)
+        if (entry.mId == id)
+            return entry.mParameter;
+    return -1;
+}
+
+void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParameters& used,
+                               const PostEffectParameterBlock& block) {
+    const PostEffectFrameValues& post = GetPostEffectFrameValues();
+    sink.SetFloat(eParam_sDimSelectionIntensity, post.mDimSelectionIntensity);
+    sink.SetFloat(eParam_sDeltaU, post.mDeltaU);
+    sink.SetFloat(eParam_sDeltaV, post.mDeltaV);
+    sink.SetFloat(eParam_sBackgroundStrenght, post.mBackgroundStrength);
+    sink.SetFloat(eParam_sContourStrenght, post.mContourStrength);
+
+    const struct {
+        int32_t mParameter;
+        float mValue;
+    } scalars[] = {{eParam_sOutlineDistFader, post.mOutlineDistFader},
+                   {eParam_sOutlineDistFaderColors, post.mOutlineDistFaderColors},
+                   {eParam_sOutlineAlpha, post.mOutlineAlpha},
+                   {eParam_sCartoonNearZ, post.mCartoonNearZ},
+                   {eParam_sCartoonFarZ, post.mCartoonFarZ},
+                   {eParam_levelsWhite, post.mLevelsWhite},
+                   {eParam_levelsBlack, post.mLevelsBlack},
+                   {eParam_levelsIntensity, post.mLevelsIntensity}};
+    for (const auto& scalar : scalars)
+        if (used.Contains(scalar.mParameter))
+            sink.SetFloat(scalar.mParameter, scalar.mValue);
+
+    ApplyTextures(sink, used, post);
+
+    if (used.Contains(eParam_sFXColorPlaneColor)) {
+        const Color& c = post.mColorPlaneColor;
+        SetVector(sink, eParam_sFXColorPlaneColor, c.r, c.g, c.b, post.mColorPlaneAlpha);
+    }
+
+    RenderCamera* const camera = post.mpCamera;
+    if (UsesAny(used, kDepthOfFieldSet)) {
+        const DepthOfFieldValues dof = camera ? camera->GetDepthOfField() : DepthOfFieldValues();
+        sink.SetFloat(eParam_sDepthOfFieldFar, dof.mFar);
+        sink.SetFloat(eParam_sDepthOfFieldNear, dof.mNear);
+        sink.SetFloat(eParam_sDepthOfFieldFarRamp, 1.0f / std::max(dof.mFarRamp, kMinDepthOfFieldRamp));
+        sink.SetFloat(eParam_sDepthOfFieldNearRamp, 1.0f / std::max(dof.mNearRamp, kMinDepthOfFieldRamp));
+    }
+
+    if (used.Contains(eParam_sRadialBlurParam0) || used.Contains(eParam_sRadialBlurParam1)) {
+        const Vector3& c = post.mRadialBlurCentre;
+        SetVector(sink, eParam_sRadialBlurParam0, c.x, c.y, c.z, post.mRadialBlurD);
+        const float range = std::max(post.mRadialBlurEnd - post.mRadialBlurStart, kMinRadialBlurRange);
+        SetVector(sink, eParam_sRadialBlurParam1, post.mRadialBlurStart, 1.0f / range, post.mRadialBlurC,
+                  post.mRadialBlurF);
+    }
+
+    if (used.Contains(eParam_sMotionBlurScale)) {
+        // A frame of no time (a paused or stalled clock) blurs as one frame at the authored rate.
+        const float frameTime = FrameClock::Get().GetFrameTime();
+        const float scale = frameTime > 0.0f ? 1.0f / (frameTime * kMotionBlurFrameRate) : 1.0f;
+        sink.SetFloat(eParam_sMotionBlurScale, scale);
+    }
+    if (used.Contains(eParam_sMotionBlurIntensity))
+        sink.SetFloat(eParam_sMotionBlurIntensity, post.mMotionBlurIntensity * kMotionBlurDamping);
+
+    if (used.Contains(eParam_sFXCameraParameters)) {
+        const Vector2 fov = camera ? camera->GetFOVRadians() : Vector2();
+        const float x = 2.0f * std::tan(fov.x / 2.0f), y = 2.0f * std::tan(fov.y / 2.0f);
+        const float k = post.mModuleScale * kScreenSpaceReferencePixels;
+        SetVector(sink, eParam_sFXCameraParameters, x, y, SafeReciprocal(x * k), SafeReciprocal(y * k));
+    }
+    if (used.Contains(eParam_sFXAmbientOcclusionParams))
+        sink.SetVector(eParam_sFXAmbientOcclusionParams, post.mAmbientOcclusion);
+    if (used.Contains(eParam_sScreenSpaceDepth))
+        sink.SetFloat(eParam_sScreenSpaceDepth, block.mScreenSpaceDepth);
+
+    if (used.Contains(eParam_sScreenSpaceCorners)) {
+        const float x0 = block.mScreenRect[0], y0 = block.mScreenRect[1];
+        const float x1 = block.mScreenRect[2], y1 = block.mScreenRect[3];
+        const float corners[4][4] = {{x0, y0, 0, 0}, {x0, y1, 0, 0}, {x1, y1, 0, 0}, {x1, y0, 0, 0}};
+        sink.SetVectorArray(eParam_sScreenSpaceCorners, 4, &corners[0][0]);
+    }
+
+    if (UsesAny(used, kAntiAliasingSet)) {
+        int32_t w = 0, h = 0;
+        GetRenderViewportSize(w, h);
+        const float rw = SafeReciprocal(float(w)), rh = SafeReciprocal(float(h));
+        SetVector(sink, eParam_sFxaaConsoleRcpFrameOpt, -0.5f * rw, -0.5f * rh, 0.5f * rw, 0.5f * rh);
+        SetVector(sink, eParam_sFxaaConsoleRcpFrameOpt2, -2.0f * rw, -2.0f * rh, 2.0f * rw, 2.0f * rh);
+        SetVector(sink, eParam_sFxaaConsole360RcpFrameOpt2, 8.0f * rw, 8.0f * rh, -4.0f * rw, -4.0f * rh);
+        SetVector(sink, eParam_sFxaaConsole360ConstDir, 1.0f, -1.0f, 0.25f, -0.25f);
+    }
+}
+
+void ApplyPostEffectParameters(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
+                               const void*) {
+    if (!effect || !block)
+        return;
+    EffectSink sink(*effect);
+    ApplyPostEffectParameters(sink, used, *static_cast<const PostEffectParameterBlock*>(block));
+}

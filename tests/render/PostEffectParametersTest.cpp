@@ -1,0 +1,232 @@
+// The post-effect group: the values every pass gets, the guarded divisions (depth-of-field ramps, radial
+// blur range, motion-blur frame time, camera parameters without a camera), the anti-aliasing steps, and
+// the textures bound by fixed render target id with the built-in defaults.
+#include "tests/render/ParameterSinkRecorder.h"
+
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/FrameTiming.h"
+#include "render/C3RenderTarget.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/effects/PostEffectInputs.h"
+#include "render/effects/PostEffectParameters.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace cvtest {
+namespace {
+
+using Values = std::vector<float>;
+
+class PostEffectHandler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSaved = GetPostEffectFrameValues();
+        GetPostEffectFrameValues() = PostEffectFrameValues();
+        ResetRenderSurfaceMetrics();
+        SetRenderDeviceSize(1000, 500);
+    }
+    void TearDown() override {
+        GetPostEffectFrameValues() = mSaved;
+        gRenderDeviceHooks.GetFixedReadTarget = RenderDeviceHooks().GetFixedReadTarget;
+        ResetRenderSurfaceMetrics();
+    }
+    Values Apply(int32_t parameter) {
+        ParameterSinkRecorder sink(ParameterSet({parameter}));
+        ApplyPostEffectParameters(sink, ParameterSet({parameter}), mBlock);
+        return sink.Values(parameter);
+    }
+
+    PostEffectFrameValues mSaved;
+    PostEffectParameterBlock mBlock;
+};
+
+// Dim amount, texel size and the two strengths reach every pass; nothing else does unless used.
+TEST_F(PostEffectHandler, ValuesEveryPassGets) {
+    PostEffectFrameValues& post = GetPostEffectFrameValues();
+    post.mDimSelectionIntensity = 0.3f;
+    post.mDeltaU = 0.5f;
+    post.mDeltaV = 0.25f;
+    post.mBackgroundStrength = 2.0f;
+    post.mContourStrength = 3.0f;
+    ParameterSinkRecorder sink(C3EffectParameters{});
+    ApplyPostEffectParameters(sink, C3EffectParameters{}, mBlock);
+    EXPECT_EQ(sink.Order(),
+              (std::vector<int32_t>{eParam_sDimSelectionIntensity, eParam_sDeltaU, eParam_sDeltaV,
+                                    eParam_sBackgroundStrenght, eParam_sContourStrenght}));
+    EXPECT_EQ(sink.Values(eParam_sDeltaV), Values{0.25f});
+}
+
+// Each value from its inputs. A ramp of 0 counts as 0.1 (10, not infinity); a radial blur ending at its
+// start divides by the least range; a camera of zero view angles gives zeros, not infinities.
+TEST_F(PostEffectHandler, Values) {
+    FixedCamera camera;
+    camera.mFov = Vector2(2.0f * std::atan(0.5f), 2.0f * std::atan(0.25f)); // X = 1, Y = 0.5
+    camera.mDepthOfField = {30.0f, 2.0f, 0.0f, 4.0f};
+    FixedCamera flat;
+    flat.mFov = Vector2(0.0f, 0.0f);
+    struct Case {
+        const char* what;
+        int32_t parameter;
+        void (*setUp)(PostEffectFrameValues&, RenderCamera*, RenderCamera*);
+        Values values;
+    };
+    const Case cases[] = {
+        {"no camera: zeros, ramps at their least",
+         eParam_sDepthOfFieldFarRamp,
+         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         {10.0f}},
+        {"far ramp 0",
+         eParam_sDepthOfFieldFarRamp,
+         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
+         {10.0f}},
+        {"near ramp 4",
+         eParam_sDepthOfFieldNearRamp,
+         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
+         {0.25f}},
+        {"far",
+         eParam_sDepthOfFieldFar,
+         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
+         {30.0f}},
+        {"radial blur defaults",
+         eParam_sRadialBlurParam1,
+         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         {0.0f, 1.0f, 0.0f, 0.5f}},
+        {"radial blur of no range",
+         eParam_sRadialBlurParam1,
+         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
+             p.mRadialBlurStart = p.mRadialBlurEnd = 2;
+         },
+         {2.0f, 1000000.0f, 0.0f, 0.5f}},
+        {"radial blur centre",
+         eParam_sRadialBlurParam0,
+         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
+             p.mRadialBlurCentre = Vector3(1, 2, 3);
+             p.mRadialBlurD = 4;
+         },
+         {1, 2, 3, 4}},
+        {"motion-blur intensity damped",
+         eParam_sMotionBlurIntensity,
+         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) { p.mMotionBlurIntensity = 1.0f; },
+         {0.9f}},
+        {"colour plane",
+         eParam_sFXColorPlaneColor,
+         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
+             p.mColorPlaneColor = Color(0.1f, 0.2f, 0.3f, 0.9f);
+             p.mColorPlaneAlpha = 0.5f;
+         },
+         {0.1f, 0.2f, 0.3f, 0.5f}},
+        {"camera parameters",
+         eParam_sFXCameraParameters,
+         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
+         {1.0f, 0.5f, 1.0f / 800.0f, 1.0f / 400.0f}},
+        {"camera parameters of zero view angles",
+         eParam_sFXCameraParameters,
+         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera* f) { p.mpCamera = f; },
+         {0, 0, 0, 0}},
+        {"anti-aliasing",
+         eParam_sFxaaConsole360RcpFrameOpt2,
+         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         {0.008f, 0.016f, -0.004f, -0.008f}},
+        {"anti-aliasing direction",
+         eParam_sFxaaConsole360ConstDir,
+         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         {1.0f, -1.0f, 0.25f, -0.25f}},
+    };
+    for (const Case& c : cases) {
+        GetPostEffectFrameValues() = PostEffectFrameValues();
+        c.setUp(GetPostEffectFrameValues(), &camera, &flat);
+        const Values got = Apply(c.parameter);
+        ASSERT_EQ(got.size(), c.values.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.values[i], 1e-5f * std::max(1.0f, std::fabs(c.values[i])))
+                << c.what << " " << i;
+    }
+}
+
+// A pass reading one parameter of the depth-of-field or anti-aliasing set gets the whole set.
+TEST_F(PostEffectHandler, SetsGoTogether) {
+    ParameterSinkRecorder sink(ParameterSet({eParam_sDepthOfFieldNear, eParam_sFxaaConsoleRcpFrameOpt}));
+    ApplyPostEffectParameters(sink, ParameterSet({eParam_sDepthOfFieldNear, eParam_sFxaaConsoleRcpFrameOpt}),
+                              mBlock);
+    for (const int32_t p :
+         {eParam_sDepthOfFieldFar, eParam_sDepthOfFieldFarRamp, eParam_sDepthOfFieldNearRamp,
+          eParam_sFxaaConsoleRcpFrameOpt2, eParam_sFxaaConsole360ConstDir})
+        EXPECT_TRUE(sink.WasSet(p)) << GetEffectParameterName(p);
+}
+
+uint32_t gClockMs = 0;
+
+// The motion-blur scale is 1 / (frame time x 60); a frame of no time gives 1, not infinity.
+TEST_F(PostEffectHandler, MotionBlurScale) {
+    FrameClock& clock = FrameClock::Get();
+    clock.SetClock([] { return gClockMs; });
+    gClockMs = 1000;
+    clock.RecordStartTime();
+    gClockMs += 50;
+    clock.UpdateFrameTime();
+    EXPECT_NEAR(Apply(eParam_sMotionBlurScale)[0], 1.0f / 3.0f, 1e-3f);
+    clock.UpdateFrameTime();
+    ASSERT_EQ(clock.GetFrameTime(), 0.0f);
+    EXPECT_EQ(Apply(eParam_sMotionBlurScale), Values{1.0f});
+    clock.SetClock(nullptr);
+}
+
+// The screen rectangle's corners go round from (x0, y0); the depth is the block's.
+TEST_F(PostEffectHandler, ScreenSpaceValues) {
+    mBlock.mScreenSpaceDepth = 0.75f;
+    const float rect[4] = {0.1f, 0.2f, 0.6f, 0.9f};
+    std::copy(rect, rect + 4, mBlock.mScreenRect);
+    EXPECT_EQ(Apply(eParam_sScreenSpaceCorners),
+              (Values{0.1f, 0.2f, 0, 0, 0.1f, 0.9f, 0, 0, 0.6f, 0.9f, 0, 0, 0.6f, 0.2f, 0, 0}));
+    EXPECT_EQ(Apply(eParam_sScreenSpaceDepth), Values{0.75f});
+}
+
+C3RenderTarget* gTargets[27];
+
+// Fixed render targets bind by id; the running after effect's output also as the temporary map; the
+// dynamic light map falls back to the built-in default; lookups come from the built-in textures.
+TEST_F(PostEffectHandler, TexturesById) {
+    InstalledBuiltInTextures builtIns;
+    C3RenderTarget main, glow, temp;
+    for (auto& t : gTargets)
+        t = nullptr;
+    gTargets[0] = &main;
+    gTargets[7] = &glow;
+    gTargets[9] = &temp;
+    gRenderDeviceHooks.GetFixedReadTarget = [](int32_t id) {
+        return id >= 0 && id < 27 ? gTargets[id] : nullptr;
+    };
+    GetPostEffectFrameValues().mRunningOutputId = 9;
+    const C3EffectParameters used = ParameterSet(
+        {eParam_sRenderTargetMap, eParam_sGlowMap, eParam_sTempTextureMap, eParam_sDynamicLightMap,
+         eParam_sGBuffer0Map, eParam_sSMAAAreaLookup, eParam_sRandomLookup});
+    ParameterSinkRecorder sink(used);
+    ApplyPostEffectParameters(sink, used, mBlock);
+    EXPECT_EQ(sink.Texture(eParam_sRenderTargetMap), &main.GetTexture());
+    EXPECT_EQ(sink.Texture(eParam_sGlowMap), &glow.GetTexture());
+    EXPECT_EQ(sink.Texture(eParam_sTempTextureMap), &temp.GetTexture());
+    EXPECT_EQ(sink.Texture(eParam_sDynamicLightMap),
+              InstalledBuiltInTextures::Get(eBuiltInTexture_DynamicLightDefault));
+    EXPECT_FALSE(sink.WasSet(eParam_sGBuffer0Map)) << "an id without a target binds nothing";
+    EXPECT_EQ(sink.Texture(eParam_sSMAAAreaLookup),
+              InstalledBuiltInTextures::Get(eBuiltInTexture_SMAAAreaLookup));
+    EXPECT_EQ(sink.Texture(eParam_sRandomLookup),
+              InstalledBuiltInTextures::Get(eBuiltInTexture_RandomLookup));
+    EXPECT_FALSE(sink.WasSet(eParam_s2DShadowTexture)) << "not used by the pass";
+}
+
+TEST(FixedTargetParameters, ById) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, eParam_sRenderTargetMap},
+                                                 {5, eParam_sGaussX4Map},
+                                                 {6, -1},
+                                                 {13, eParam_sGBuffer0Map},
+                                                 {22, -1},
+                                                 {26, eParam_sVelocityMapPrev},
+                                                 {27, -1}};
+    for (const auto& [id, parameter] : cases)
+        EXPECT_EQ(GetFixedTargetTextureParameter(id), parameter) << id;
+}
+
+} // namespace
+} // namespace cvtest
