@@ -14,6 +14,7 @@ enum BuiltInTexture : int32_t {
     eBuiltInTexture_SMAASearchLookup,
     eBuiltInTexture_BumpLightmapLookup,
     eBuiltInTexture_BeckmannLookup,
+    eBuiltInTexture_SpotLight, // the spot-light mask, "sSpotMaskTexture"
     kBuiltInTextureCount,
 };
 

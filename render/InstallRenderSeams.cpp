@@ -10,8 +10,11 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectManager.h"
+#include "render/effects/LightParameterHandler.h"
 #include "render/effects/ParameterBlockHandlers.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/ShadowParameters.h"
+#include "render/frame/SpotLightParameters.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderTargetPool.h"
@@ -57,6 +60,9 @@ void InstallRenderSeams() {
     FixedRenderTargets::InstallHooks();
     DynamicDrawData::InstallHooks();
     InstallParameterBlockHandlers();
+    InstallLightAndMaterialHandlers();
+    InstallShadowParameterHandler();
+    InstallSpotLightParameterHandler();
     InstallAfterEffectHooks();
     gRenderSeams.CanLoadRenderLibrary = &RenderDevice::CanLoadRenderLibrary;
     gRenderSeams.CreateDevice = &RenderDevice::CreateDevice;

@@ -1,0 +1,78 @@
+// LightGroup: the lights that light a set of render objects together, with a summary of the light kinds
+// it holds (recomputed when dirty) and listeners told of every change. The scene owns its groups; the
+// shadow passes ask them whether they receive shadows.
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+
+struct MeshRenderValues;
+struct RenderLight;
+
+class LightGroup {
+public:
+    // Listeners hear (event, light): membership changes are event 3 (no light for a group emptied).
+    using Listener = void (*)(void* user, int32_t event, const RenderLight* light);
+    static constexpr int32_t kEventLightsChanged = 3;
+    // Events above this one change what the group holds: they make the summary dirty.
+    static constexpr int32_t kLastKeepingEvent = 2;
+
+    // Summary bits.
+    enum : uint32_t {
+        eSummaryOther = 0x2,
+        eSummaryDirectional = 0x4,
+        eSummaryLocalAmbient = 0x8,
+        eSummaryShadow = 0x10,
+        eSummaryShadowTurnedOn = 0x20,
+        eSummarySpot = 0x40,
+    };
+
+    void AddLight(const RenderLight* light);
+    void RemoveLight(const RenderLight* light);
+    void RemoveAllLights();
+    bool ContainsLight(const RenderLight* light) const { return mLights.Find(light) >= 0; }
+    const DCArray<const RenderLight*>& GetLights() const { return mLights; }
+    // Passes the event to every listener; events above 2 make the summary dirty.
+    void Notify(int32_t event, const RenderLight* light);
+    // The light values changed in place (kind or "Light Turned On"): the summary is recomputed on demand.
+    void SetDirty() { mbDirty = true; }
+
+    void AddListener(Listener listener, void* user);
+    void RemoveListener(Listener listener, void* user);
+
+    void AddRenderObject(const MeshRenderValues* object);
+    void RemoveRenderObject(const MeshRenderValues* object);
+
+    uint32_t GetSummary();
+    bool HasSpotLights() { return GetSummary() & eSummarySpot; }
+    bool HasShadowLights() { return GetSummary() & eSummaryShadow; }
+    bool HasTurnedOnShadowLights() { return GetSummary() & eSummaryShadowTurnedOn; }
+    bool HasOtherLights() { return GetSummary() & eSummaryOther; }
+    // It has turned-on shadow lights and one of its render objects receives shadows.
+    bool ReceivesShadows();
+    const DCArray<const MeshRenderValues*>& GetRenderObjects() const { return mObjects; }
+
+    // The scene's shadow-layer assignment: the layer index (-1: none) and the stencil code its meshes
+    // write while the scene is drawn (0: none).
+    int32_t GetShadowLayerIndex() const { return mShadowLayerIndex; }
+    uint32_t GetShadowStencilCode() const { return mShadowStencilCode; }
+    void SetShadowLayer(int32_t index, uint32_t stencilCode) {
+        mShadowLayerIndex = index;
+        mShadowStencilCode = stencilCode;
+    }
+
+private:
+    struct ListenerEntry {
+        Listener mListener = nullptr;
+        void* mpUser = nullptr;
+        bool operator==(const ListenerEntry&) const = default;
+    };
+
+    DCArray<const RenderLight*> mLights;
+    DCArray<const MeshRenderValues*> mObjects;
+    DCArray<ListenerEntry> mListeners;
+    uint32_t mSummary = 0;
+    bool mbDirty = true;
+    int32_t mShadowLayerIndex = -1;
+    uint32_t mShadowStencilCode = 0;
+};

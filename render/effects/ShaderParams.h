@@ -1,0 +1,20 @@
+// ShaderParams: the material values of one triangle set as the parameter blocks read them: the stored
+// triangle set and its run-time spherical-normal pivot.
+#pragma once
+#include <cstdint>
+
+#include "foundation/Vector.h"
+#include "render/D3DMesh.h"
+
+struct ShaderParams {
+    // The light map's texture slot, and the slot whose presence makes the specular scale grey.
+    static constexpr int kLightMapSlot = 1;
+    static constexpr int kSpecularMaskSlot = 6;
+
+    const D3DMesh::TriangleSet& mTriangleSet;
+    Vector3 mSphericalNormalPivot;
+
+    bool HasFlag(uint32_t flag) const { return (mTriangleSet.mFlags.mFlags & flag) != 0; }
+    bool HasTexture(int slot) const { return mTriangleSet.mTxIndex[slot] >= 0; }
+    bool HasLightMap() const { return HasTexture(kLightMapSlot); }
+};
