@@ -5,6 +5,7 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaCoreTypes.h"
+#include "object/MetaEnumOperations.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
@@ -209,7 +210,7 @@ template <> struct MetaTypeTable<D3DMesh::AnimatedVertexGroupEntry> : Undescribe
     static constexpr const char* kName = "D3DMesh::AnimatedVertexGroupEntry";
 };
 
-template <> struct MetaTypeTable<BlendMode> {
+template <> struct MetaTypeTable<BlendMode> : MetaEnumOperations {
     static constexpr const char* kName = "BlendMode";
     static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
     static constexpr MetaMemberEntry kMembers[] = {
