@@ -13,6 +13,7 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/SerializedVersionInfo.h"
+#include "render/C3VertexBuffer.h"
 #include "render/D3DMesh.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
@@ -334,6 +335,52 @@ TEST_F(MeshRecords, StreamForm) {
     ASSERT_TRUE(ReadDescribed(twice, read));
     ASSERT_EQ(read.mSubEntries.size(), 1u);
     EXPECT_EQ(read.mSubEntries[Symbol("a")].mVertexOffset, 2);
+}
+
+// A mesh with animated vertices keeps its positions, normals and tangents as stored, since vertex
+// animation moves those attributes in place; any other mesh gets the device's forms (here the
+// shader-model-2 device takes no 8-bit normals).
+TEST_F(MeshRecords, AnimatedMeshesKeepStoredForm) {
+    constexpr int32_t kVerts = 4;
+    for (const int32_t animated : {0, 2}) {
+        RenderDevice::Shutdown();
+        CreateWindowedDevice(CapsProfileKind::eShaderModel3);
+        std::vector<uint8_t> bytes;
+        {
+            Mesh original;
+            original.mName = "animated.d3dmesh";
+            original.mAnimatedVertexCount = animated;
+            for (const int stream : {Mesh::eStreamPositions, Mesh::eStreamNormals, Mesh::eStreamTangents}) {
+                const bool positions = stream == Mesh::eStreamPositions;
+                C3VertexBuffer* const b = new C3VertexBuffer;
+                b->Create(kVerts, positions ? 12 : 4, eVertexStream_Other, eVertexUsage_Static);
+                b->SetComponent(positions                        ? eVertexSlot_Position
+                                : stream == Mesh::eStreamNormals ? eVertexSlot_Normal
+                                                                 : eVertexSlot_Tangent,
+                                0, 3, positions ? eVTypeFloat : eVTypeS8N);
+                ASSERT_TRUE(b->Lock(false));
+                std::memset(b->GetLockedData(), 0x40, size_t(kVerts) * size_t(b->mVertSize));
+                b->Unlock();
+                original.SetStream(stream, b);
+            }
+            bytes = Write(original);
+        }
+        RenderDevice::Shutdown();
+        CreateWindowedDevice(CapsProfileKind::eShaderModel2Minimum);
+        Mesh copy;
+        ASSERT_TRUE(ReadDescribed(bytes, copy)) << animated;
+        for (const int stream : {Mesh::eStreamNormals, Mesh::eStreamTangents}) {
+            const C3VertexBuffer* const b = copy.GetStream(stream);
+            ASSERT_NE(b, nullptr);
+            const int32_t slot = stream == Mesh::eStreamNormals ? eVertexSlot_Normal : eVertexSlot_Tangent;
+            EXPECT_EQ(b->mVertexComponents[slot].mType, animated ? eVTypeS8N : eVTypeFloat) << animated;
+            EXPECT_EQ(b->mVertSize, animated ? 4 : 12) << animated;
+        }
+        if (animated) {
+            ASSERT_TRUE(copy.GetBaseNormals());
+            EXPECT_NEAR(copy.GetBaseNormals()->GetSample(1)->x, 64.0f / 127.0f, 1e-6f);
+        }
+    }
 }
 
 // Damaged records fail cleanly: every cut of the file, and every 32-bit word of the records replaced by
