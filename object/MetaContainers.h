@@ -9,12 +9,14 @@
 #include "foundation/Deque.h"
 #include "foundation/List.h"
 #include "foundation/Map.h"
+#include "foundation/SArray.h"
 #include "foundation/MetaTypeSeam.h"
 #include "foundation/Set.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/SerializedVersionInfo.h"
 
 // The base of every container: no members; New answers null (reflection cannot make one), Delete and
 // Destroy run the virtual destructor; operations 18, 19, 28 and 15.
@@ -52,6 +54,12 @@ template <class K, class V> const char* MapName() {
         return "class Map<" + k + "," + ArgumentName(GetMetaClassDescription<V>()) + ",struct std::less<" +
                k + "> >";
     }();
+    return name.c_str();
+}
+// "class SArray<unsigned short,4>": the element's name and the count.
+template <class E, int N> const char* FixedArrayName() {
+    static const std::string name =
+        "class SArray<" + ArgumentName(GetMetaClassDescription<E>()) + "," + std::to_string(N) + ">";
     return name.c_str();
 }
 // Every container's first member: its ContainerInterface base.
@@ -165,6 +173,18 @@ template <class M> int SerializeMap(void* obj, MetaClassDescription*, MetaMember
         s.SetError();
     }
     return ok && !s.HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+// Fixed arrays: their N elements in order, each through its type, with no count.
+template <class A>
+int SerializeFixedArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    MetaStream& s = *static_cast<MetaStream*>(ud);
+    using T = std::remove_reference_t<decltype((*static_cast<A*>(obj))[0])>;
+    MetaClassDescription* type = GetMetaClassDescription<T>();
+    for (T& e : *static_cast<A*>(obj))
+        if (!Serialize(&e, type, s))
+            return eMetaOp_Fail;
+    return eMetaOp_Succeed;
 }
 
 // Arrays add 1 per element to the checksum; lists and maps do not.
@@ -317,4 +337,13 @@ template <class K, class V, class L> struct MetaTypeTable<Map<K, V, L>> {
         {eMetaOp_Equivalence, meta_container::EquivalenceMap<Map<K, V, L>>},
     };
     static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Map<K, V, L>>()};
+};
+
+// A fixed array: no kind flag and no members; its layout checksum is its name (operation 21).
+template <class T, int N> struct MetaTypeTable<SArray<T, N>> {
+    static const char* Name() { return meta_container::FixedArrayName<T, N>(); }
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_container::SerializeFixedArray<SArray<T, N>>},
+        {eMetaOp_GetVersionInfo, SArrayMetaOperation_GetVersionInfo},
+    };
 };

@@ -9,6 +9,7 @@
 #include "foundation/Polar.h"
 #include "foundation/Quaternion.h"
 #include "foundation/TRange.h"
+#include "foundation/Transform.h"
 #include "foundation/Rect.h"
 #include "foundation/Sphere.h"
 #include "foundation/String.h"
@@ -61,6 +62,11 @@ template <class T> struct TextValueOperations {
     };
 };
 
+// Transforms have no text form: both text operations succeed and leave object and text alone.
+int TextNotKept(void*, Desc*, Member*, void*) {
+    return eMetaOp_Succeed;
+}
+
 } // namespace
 
 template <> struct MetaTypeTable<Vector2> {
@@ -100,6 +106,18 @@ template <> struct MetaTypeTable<Sphere> {
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Sphere::mCenter>("mCenter"),
         MetaMember<&Sphere::mRadius>("mRadius"),
+    };
+};
+
+template <> struct MetaTypeTable<Transform> {
+    static constexpr const char* kName = "class Transform";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ToString, TextNotKept},
+        {eMetaOp_FromString, TextNotKept},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Transform::mRot>("mRot"),
+        MetaMember<&Transform::mTrans>("mTrans"),
     };
 };
 
@@ -227,6 +245,9 @@ template <> MetaClassDescription* GetMetaClassDescription<BoundingBox>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<Sphere>() {
     return MetaClassDescriptionFromTable<Sphere>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Transform>() {
+    return MetaClassDescriptionFromTable<Transform>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>() {
     return MetaClassDescriptionFromTable<Quaternion>();

@@ -9,6 +9,7 @@ struct Vector3;
 struct BoundingBox;
 struct Sphere;
 struct Quaternion;
+struct Transform;
 struct Color;
 struct Polar;
 template <class T> struct TRange;
@@ -26,6 +27,8 @@ template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
 template <> MetaClassDescription* GetMetaClassDescription<BoundingBox>();
 template <> MetaClassDescription* GetMetaClassDescription<Sphere>();
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
+// Transform: "mRot", "mTrans", in a block of its own; its text operations succeed without a text form.
+template <> MetaClassDescription* GetMetaClassDescription<Transform>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
 // TRange<float>: the members "min" and "max".

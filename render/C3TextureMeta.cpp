@@ -5,6 +5,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaCoreTypes.h"
+#include "object/MetaEnumOperations.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaContainers.h"
@@ -145,7 +146,7 @@ uint32_t AtStart() {
 
 } // namespace
 
-template <> struct MetaTypeTable<EnumPlatformType> {
+template <> struct MetaTypeTable<EnumPlatformType> : MetaEnumOperations {
     static constexpr const char* kName = "EnumPlatformType";
     static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
     static constexpr MetaMemberEntry kMembers[] = {

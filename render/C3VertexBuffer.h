@@ -60,9 +60,11 @@ public:
 
     // The vertex data after the members of a mesh file, in the stream's direction. Reading checks the
     // stored format against the stride and the data against the stream, converts component types the
-    // device cannot take, and on any failure skips the stored bytes (when the stream holds them) and
-    // leaves the buffer empty. False when fewer bytes than expected moved.
-    bool SerializeData(MetaStream& stream);
+    // device cannot take (unless kept as stored: vertex animation works on the stored attributes), and
+    // on any failure skips the stored bytes (when the stream holds them) and leaves the buffer empty.
+    // False when fewer bytes than expected moved.
+    enum DataForm { eConvertForDevice, eKeepStoredForm };
+    bool SerializeData(MetaStream& stream, DataForm form = eConvertForDevice);
     // One attribute of the first min(mNumVerts, maxVertices) vertices as floats, outStride bytes apart.
     bool ReadComponentFloats(float* out, uint32_t outStride, int32_t maxVertices, int32_t slot);
 
@@ -95,7 +97,7 @@ private:
     void FreeD3DBuffer();
     // Everything gone: no device buffer, no vertices, no format.
     void MakeEmpty();
-    bool ReadData(MetaStream& stream);
+    bool ReadData(MetaStream& stream, DataForm form);
     bool EncodeCompressedRuns(int32_t slot, const float* predictions, int32_t predictionCount,
                               CompressedRunStream& runs);
 

@@ -7,6 +7,7 @@
 #include "foundation/BoundingBox.h"
 #include "foundation/CallbackList.h"
 #include "foundation/Color.h"
+#include "foundation/DArray.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
 #include "foundation/Ptr.h"
@@ -14,6 +15,7 @@
 #include "foundation/Sphere.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "foundation/Transform.h"
 #include "foundation/Vector.h"
 #include "object/Handle.h"
 #include "object/MetaCoreTypes.h"
@@ -166,17 +168,57 @@ public:
         Symbol mTextureKeyPrefix;
     };
 
-    // The element types below are described by the type registration with their full member lists; here
-    // only what the mesh itself uses is kept. Until then a file holding any of them does not read.
+    // The vertex-animation records: plain data, read and written member by member through their
+    // descriptions (D3DMeshRecordsMeta.cpp). Weights are keyed by resource-group name.
     struct VertexAnimation {
         Symbol mName;
+        Map<Symbol, float> mResourceGroupMembership;
+        // The file always gives these; a new record starts them at 0.
+        int32_t mStartIndex = 0;
+        int32_t mNumVertices = 0;
     };
-    struct PaletteEntry {};
-    struct SkinningEntry {};
-    struct BoneEntry {};
-    struct LocalTransformEntry {};
-    struct AnimatedVertexEntry {};
-    struct AnimatedVertexGroupEntry {};
+    struct AnimatedVertexEntry {
+        Symbol mGroupName;
+        Symbol mSubGroupName;
+        DArray<int32_t> mBufferIndices;
+        Map<Symbol, float> mResourceGroupMembership;
+        int32_t mBufferOffset = -1;
+    };
+    struct AnimatedVertexSubGroupEntry {
+        Symbol mName;
+        Map<Symbol, float> mResourceGroupMembership;
+        DArray<int32_t> mVertexIndices;
+        int32_t mVertexOffset = -1;
+        int32_t mNumVertices = -1;
+    };
+    struct AnimatedVertexGroupEntry {
+        Symbol mName;
+        Map<Symbol, AnimatedVertexSubGroupEntry> mSubEntries;
+        int32_t mVertexOffset = -1;
+    };
+
+    // The skinning records: plain values copied field by field.
+    struct PaletteEntry {
+        Symbol mBoneName;
+        BoundingBox mBoundingBox;
+        Sphere mBoundingSphere;
+        int32_t mNumVerts = 0;
+    };
+    struct LocalTransformEntry {
+        Transform mTransform; // identity
+        // A camera-facing mode of the render objects; -1 for none.
+        int32_t mCameraFacingType = -1;
+    };
+    struct BoneEntry {
+        Symbol mBoneName;
+        uint32_t mTextureIndex = 0;
+    };
+    struct SkinningEntry {
+        uint32_t mNumVerts = 0;
+        uint32_t mBoneCount = 0;
+        uint32_t mTextureIndex = 0;
+        SArray<uint16_t, 4> mBoneIndex; // zero until read
+    };
 
     D3DMesh();
     ~D3DMesh();
@@ -267,3 +309,16 @@ private:
 
 // prefix + " - " + suffix, as the render objects name their keys.
 Symbol MakeKeySymbol(const Symbol& prefix, const char* suffix);
+
+// Triangle sets and texture records (D3DMeshMeta.cpp): their members and their serialise operations.
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::TriangleSet>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::Texture>();
+// The other records (D3DMeshRecordsMeta.cpp): their members in file order, no operations of their own.
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::VertexAnimation>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::AnimatedVertexEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::AnimatedVertexSubGroupEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::AnimatedVertexGroupEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::PaletteEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::LocalTransformEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::BoneEntry>();
+template <> MetaClassDescription* GetMetaClassDescription<D3DMesh::SkinningEntry>();

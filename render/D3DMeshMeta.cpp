@@ -1,10 +1,10 @@
 // The type descriptions of meshes: the ".d3dmesh" member list with its flag names, triangle sets,
 // textures, the blend mode enumeration, and the mesh resource's operations.
-#include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaCoreTypes.h"
+#include "object/MetaEnumOperations.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
@@ -23,27 +23,6 @@ using Member = MetaMemberDescription;
 using Mesh = D3DMesh;
 using TriangleSet = D3DMesh::TriangleSet;
 using MeshTexture = D3DMesh::Texture;
-using TxIndices = SArray<int32_t, D3DMesh::kTextureSlotCount>;
-using TextureSlots = SArray<DCArray<MeshTexture>, D3DMesh::kTextureSlotCount>;
-
-constexpr const char* kChannel = "Render";
-
-// Fixed arrays: their elements in order, each through its own type.
-template <class A> int SerializeFixedArray(void* obj, Desc*, Member*, void* ud) {
-    MetaStream& s = *static_cast<MetaStream*>(ud);
-    MetaClassDescription* const element = GetMetaClassDescription<std::remove_cvref_t<decltype(A{}[0])>>();
-    for (auto& e : *static_cast<A*>(obj))
-        if (!meta_container::Serialize(&e, element, s))
-            return eMetaOp_Fail;
-    return eMetaOp_Succeed;
-}
-
-// Element types whose layouts the type registration describes: until then a file holding one fails to
-// read instead of being misread.
-int RefuseUndescribed(void*, Desc*, Member*, void*) {
-    ConsoleLine(eConsoleError, kChannel) << "mesh part without a described layout refused";
-    return eMetaOp_Fail;
-}
 
 int TextureSerialize(void* obj, Desc* desc, Member* member, void* ud) {
     if (DefaultMetaOperation_Serialize(obj, desc, member, ud) == eMetaOp_Fail)
@@ -180,36 +159,9 @@ uint32_t AtStart() {
     return 0;
 }
 
-// The stand-in element types: a name and the refusing serialiser.
-struct UndescribedMeshPart {
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, RefuseUndescribed}};
-};
-
 } // namespace
 
-template <> struct MetaTypeTable<D3DMesh::VertexAnimation> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::VertexAnimation";
-};
-template <> struct MetaTypeTable<D3DMesh::PaletteEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::PaletteEntry";
-};
-template <> struct MetaTypeTable<D3DMesh::SkinningEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::SkinningEntry";
-};
-template <> struct MetaTypeTable<D3DMesh::BoneEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::BoneEntry";
-};
-template <> struct MetaTypeTable<D3DMesh::LocalTransformEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::LocalTransformEntry";
-};
-template <> struct MetaTypeTable<D3DMesh::AnimatedVertexEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::AnimatedVertexEntry";
-};
-template <> struct MetaTypeTable<D3DMesh::AnimatedVertexGroupEntry> : UndescribedMeshPart {
-    static constexpr const char* kName = "D3DMesh::AnimatedVertexGroupEntry";
-};
-
-template <> struct MetaTypeTable<BlendMode> {
+template <> struct MetaTypeTable<BlendMode> : MetaEnumOperations {
     static constexpr const char* kName = "BlendMode";
     static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
     static constexpr MetaMemberEntry kMembers[] = {
@@ -217,17 +169,6 @@ template <> struct MetaTypeTable<BlendMode> {
         MetaMemberEntry{"Baseclass_EnumBase", &AtStart, eMemberFlag_BaseClass,
                         &GetMetaClassDescription<EnumBase>, nullptr, 0, &meta_table::kHost<BlendMode>},
     };
-};
-
-template <> struct MetaTypeTable<TxIndices> {
-    static constexpr const char* kName = "SArray<int,11>";
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeFixedArray<TxIndices>}};
-};
-
-template <> struct MetaTypeTable<TextureSlots> {
-    static constexpr const char* kName = "SArray<DCArray<D3DMesh::Texture>,11>";
-    static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeFixedArray<TextureSlots>}};
 };
 
 template <> struct MetaTypeTable<MeshTexture> {

@@ -112,6 +112,11 @@ bool IsDirectionStream(int32_t stream) {
     return stream == D3DMesh::eStreamNormals || stream == D3DMesh::eStreamTangents;
 }
 
+// The streams a mesh with animated vertices keeps in their stored form.
+bool IsAnimatedStream(int32_t stream) {
+    return stream == D3DMesh::eStreamPositions || IsDirectionStream(stream);
+}
+
 } // namespace
 
 // Reaches the mesh's private parts for the stream section.
@@ -180,7 +185,10 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
         ok = b->SerializeCompressedData(stream, info.mSlot, predictions.data(),
                                         int32_t(predictions.size() / kPair), st.mPositionCount);
     } else {
-        ok = b->SerializeData(stream);
+        // Vertex animation moves the stored positions, normals and tangents of its vertices in place.
+        const bool animated = stream.IsRead() && mesh.mAnimatedVertexCount > 0 && IsAnimatedStream(s);
+        ok = b->SerializeData(stream,
+                              animated ? C3VertexBuffer::eKeepStoredForm : C3VertexBuffer::eConvertForDevice);
     }
     if (!ok)
         return false;

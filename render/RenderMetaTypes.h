@@ -33,7 +33,8 @@ template <> MetaClassDescription* GetMetaClassDescription<C3VertexBuffer>();
 template <> MetaClassDescription* GetMetaClassDescription<C3IndexBuffer>();
 // "d3dmesh": the members of the file in order, operations 20 (D3DMesh::Serialize), 0, 26, 27 and 54.
 template <> MetaClassDescription* GetMetaClassDescription<D3DMesh>();
-// The "Alpha Mode" keys' enumeration: "mVal" with the names "Default" (-1) to "Alpha Subtract" (9).
+// The "Alpha Mode" keys' enumeration: "mVal" with the names "Default" (-1) to "Alpha Subtract" (9);
+// the shared enumeration operations 6, 10 and 23.
 template <> MetaClassDescription* GetMetaClassDescription<BlendMode>();
 
 // "c3fxb": the five header members, operations 0 and 20 (C3EffectBinary::Serialize).
