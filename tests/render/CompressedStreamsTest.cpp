@@ -166,6 +166,37 @@ TEST(CompressedStreams, EncoderRoundTrips) {
     EXPECT_FALSE(EncodeCompressedIndices(far, 2, is)); // a 16-bit magnitude has no width
 }
 
+// A run's error stays within its own quantisation even after a run of much larger steps: the error the
+// previous run left in the rebuilt value is coded away, not carried on.
+TEST(CompressedStreams, EncoderErrorsDoNotCarryAcrossRuns) {
+    const int32_t n = 600;
+    std::vector<float> pairs(n * 2);
+    for (int v = 0; v < n; ++v) {
+        const float x = v < 255 ? 100.0f * std::sin(v * 1.7f) : 0.25f + 1e-5f * float(v);
+        pairs[2 * v] = x;
+        pairs[2 * v + 1] = -x;
+    }
+    for (const CompressedRunKind kind : {eCompressedRun_BlendWeights, eCompressedRun_TexCoords}) {
+        CompressedRunStream s;
+        ASSERT_TRUE(EncodeCompressedRuns(pairs.data(), n, kind, nullptr, s));
+        std::vector<float> out(n * 2);
+        ASSERT_TRUE(DecodeCompressedRuns(s, kind, n, nullptr, out.data()));
+        for (int i = 2 * 300; i < 2 * n; ++i)
+            ASSERT_NEAR(out[i], pairs[i], 1e-5f) << kind << " " << i;
+    }
+}
+
+// Finite values whose steps do not fit a float cannot be given a range: the encoder refuses them.
+TEST(CompressedStreams, EncoderRefusesStepsBeyondFloats) {
+    const float pairs[4] = {3e38f, 0.0f, -3e38f, 0.0f};
+    const float predictions[4] = {0.0f, 0.0f, 3e38f, 0.0f}; // as far from vertex 1 as vertex 0
+    for (const CompressedRunKind kind :
+         {eCompressedRun_Directions, eCompressedRun_BlendWeights, eCompressedRun_TexCoords}) {
+        CompressedRunStream s;
+        EXPECT_FALSE(EncodeCompressedRuns(pairs, 2, kind, predictions, s)) << kind;
+    }
+}
+
 // Damaged streams end with a failure: runs of no vertex, impossible widths, too few bits, empty index
 // groups and indices leaving 16 bits.
 TEST(CompressedStreams, DamagedStreamsFail) {
