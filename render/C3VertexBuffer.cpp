@@ -206,11 +206,11 @@ void C3VertexBuffer::ReleaseDeviceObjects() {
         FreeD3DBuffer();
 }
 
-bool C3VertexBuffer::SerializeData(MetaStream& stream) {
+bool C3VertexBuffer::SerializeData(MetaStream& stream, bool convert) {
     if (mNumVerts == 0 || mVertSize == 0)
         return true;
     if (stream.IsRead())
-        return ReadData(stream);
+        return ReadData(stream, convert);
     if (mNumVerts < 0 || mVertSize < 0 || !Lock(true))
         return false;
     const uint64_t bytes = uint64_t(mNumVerts) * uint64_t(mVertSize);
@@ -219,7 +219,7 @@ bool C3VertexBuffer::SerializeData(MetaStream& stream) {
     return ok && !stream.HasError();
 }
 
-bool C3VertexBuffer::ReadData(MetaStream& stream) {
+bool C3VertexBuffer::ReadData(MetaStream& stream, bool convert) {
     const auto fail = [&](const char* why, uint64_t skip) {
         ConsoleLine(eConsoleError, kChannel) << "vertex data refused: " << why;
         if (skip <= stream.GetRemaining())
@@ -243,7 +243,7 @@ bool C3VertexBuffer::ReadData(MetaStream& stream) {
         if (!IsSlotValid(stored[slot], mVertSize))
             return fail("attribute outside the vertex", storedBytes);
     }
-    const int64_t stride = ConvertedFormat(format, mVertSize);
+    const int64_t stride = convert ? ConvertedFormat(format, mVertSize) : int64_t(mVertSize);
     bool changed = false;
     for (int32_t slot = 0; slot < kVertexSlotCount; ++slot) {
         if (format[slot].mType == stored[slot].mType)

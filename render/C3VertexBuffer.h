@@ -61,8 +61,9 @@ public:
     // The vertex data after the members of a mesh file, in the stream's direction. Reading checks the
     // stored format against the stride and the data against the stream, converts component types the
     // device cannot take, and on any failure skips the stored bytes (when the stream holds them) and
-    // leaves the buffer empty. False when fewer bytes than expected moved.
-    bool SerializeData(MetaStream& stream);
+    // leaves the buffer empty. False when fewer bytes than expected moved. `convert` false keeps the
+    // stored component types (data that other code rewrites in its stored layout).
+    bool SerializeData(MetaStream& stream, bool convert = true);
     // One attribute of the first min(mNumVerts, maxVertices) vertices as floats, outStride bytes apart.
     bool ReadComponentFloats(float* out, uint32_t outStride, int32_t maxVertices, int32_t slot);
 
@@ -95,7 +96,7 @@ private:
     void FreeD3DBuffer();
     // Everything gone: no device buffer, no vertices, no format.
     void MakeEmpty();
-    bool ReadData(MetaStream& stream);
+    bool ReadData(MetaStream& stream, bool convert);
     bool EncodeCompressedRuns(int32_t slot, const float* predictions, int32_t predictionCount,
                               CompressedRunStream& runs);
 

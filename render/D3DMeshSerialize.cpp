@@ -112,6 +112,12 @@ bool IsDirectionStream(int32_t stream) {
     return stream == D3DMesh::eStreamNormals || stream == D3DMesh::eStreamTangents;
 }
 
+// Vertex animation rewrites these streams in their stored layout: a mesh with animated vertices keeps
+// their component types as the file gives them.
+bool IsAnimatedStream(int32_t stream) {
+    return stream == D3DMesh::eStreamPositions || IsDirectionStream(stream);
+}
+
 } // namespace
 
 // Reaches the mesh's private parts for the stream section.
@@ -180,7 +186,8 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
         ok = b->SerializeCompressedData(stream, info.mSlot, predictions.data(),
                                         int32_t(predictions.size() / kPair), st.mPositionCount);
     } else {
-        ok = b->SerializeData(stream);
+        const bool asStored = stream.IsRead() && mesh.mAnimatedVertexCount > 0 && IsAnimatedStream(s);
+        ok = b->SerializeData(stream, !asStored);
     }
     if (!ok)
         return false;

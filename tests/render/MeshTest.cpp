@@ -351,6 +351,44 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
     EXPECT_EQ(refused.GetStream(D3DMesh::eStreamPositions), nullptr);
 }
 
+// Meshes with animated vertices keep their position, normal and tangent data as stored (vertex animation
+// rewrites them in that layout); other meshes and other streams take the device's types.
+TEST_F(Meshes, AnimatedVertexDataKeepStoredTypes) {
+    struct Case {
+        int32_t animated;
+        int stream;
+        int32_t slot;
+        bool kept;
+    };
+    const Case cases[] = {
+        {4, D3DMesh::eStreamPositions, eVertexSlot_Position, true},
+        {4, D3DMesh::eStreamNormals, eVertexSlot_Normal, true},
+        {4, D3DMesh::eStreamTangents, eVertexSlot_Tangent, true},
+        {4, D3DMesh::eStreamSmoothNormals, eVertexSlot_SmoothNormal, false},
+        {0, D3DMesh::eStreamNormals, eVertexSlot_Normal, false},
+    };
+    for (const Case& c : cases) {
+        D3DMesh original;
+        BuildMesh(original, false);
+        original.mAnimatedVertexCount = c.animated;
+        C3VertexBuffer* const bytes = new C3VertexBuffer;
+        bytes->Create(kVerts, 4, eVertexStream_Other, eVertexUsage_Static);
+        bytes->SetComponent(c.slot, 0, 4, eVTypeS8N);
+        ASSERT_TRUE(bytes->Lock(false));
+        std::memset(bytes->GetLockedData(), 0x40, kVerts * 4);
+        bytes->Unlock();
+        original.SetStream(c.stream, bytes);
+        ASSERT_NE(RenderDevice::GetVertexType(eVTypeS8N), eVTypeS8N); // the device converts them
+        D3DMesh copy;
+        ASSERT_TRUE(Read(Write(original), copy)) << c.stream;
+        const C3VertexBuffer* const read = copy.GetStream(c.stream);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->mVertexComponents[c.slot].mType == eVTypeS8N, c.kept)
+            << c.stream << " " << c.animated;
+        EXPECT_EQ(read->mVertSize == 4, c.kept) << c.stream << " " << c.animated;
+    }
+}
+
 // Positions stored compressed go through the installed decoder; without one they are refused and the
 // stream stays in step after their bytes.
 bool RawFloatPositions(BitBuffer& bits, int32_t numVerts, float* out, uint32_t stride) {
