@@ -236,6 +236,42 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
               (C3VertexComponent{0, 2, eVTypeFloat}));
 }
 
+// Old meshes describe their streams with formats that mean nothing: compressed normals and tangents are
+// still predicted from the positions as three floats a vertex.
+TEST_F(Meshes, OldMeshesPredictFromDefaultFormats) {
+    D3DMesh original;
+    BuildMesh(original, true);
+    std::vector<uint8_t> bytes = Write(original);
+    ASSERT_TRUE(original.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
+    const std::string name = "grid.d3dmesh";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    const uint8_t twelve[4] = {12, 0, 0, 0};
+    const auto version = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
+    ASSERT_NE(version, bytes.end());
+    *version = 9;
+    // The position members: kVerts vertices of 12 bytes, then (after the size of the slots' block) slot
+    // 0 as offset 0 and 3 floats: say 2 floats.
+    const int32_t members[] = {kVerts, 12, eVertexStream_Other, 0, eVertexUsage_Static};
+    const int32_t slot0[] = {0, 3, eVTypeFloat};
+    const auto bytesOf = [](const auto& words) { return reinterpret_cast<const uint8_t*>(words); };
+    const auto positions =
+        std::search(bytes.begin(), bytes.end(), bytesOf(members), bytesOf(members) + sizeof members);
+    ASSERT_NE(positions, bytes.end());
+    const auto slot =
+        std::search(positions + sizeof members, bytes.end(), bytesOf(slot0), bytesOf(slot0) + sizeof slot0);
+    ASSERT_EQ(slot - positions, ptrdiff_t(sizeof members + 4));
+    slot[4] = 2;
+    D3DMesh copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    EXPECT_TRUE(copy.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
+    const std::vector<float> a = Floats(original.GetStream(D3DMesh::eStreamNormals), eVertexSlot_Normal);
+    const std::vector<float> b = Floats(copy.GetStream(D3DMesh::eStreamNormals), eVertexSlot_Normal);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 2e-3f) << i;
+}
+
 // The property set of a mesh name is built once, with the visibility key and the texture keys; the
 // second mesh of that name uses it and adds nothing.
 TEST_F(Meshes, PropertySetOncePerName) {
