@@ -253,9 +253,12 @@ bool EncodeCompressedRuns(const float* pairs, int32_t numVerts, CompressedRunKin
         float maxX = 0.0f, maxY = 0.0f;
         for (int32_t i = 0; i < n; ++i) {
             const float* const cur = pairs + 2 * (start + i);
-            const float* const prev = cur - 2;
-            bool flag = kind == eCompressedRun_BlendWeights;
-            float dx = cur[0] - prev[0], dy = cur[1] - prev[1];
+            // The first entry steps from the rebuilt value, which the run before left up to its own
+            // rounding away from the source: the range covers that too, or the error would carry on.
+            const float prevA = i == 0 ? a : cur[-2];
+            const float prevB = i == 0 ? b : cur[-1];
+            float dx = cur[0] - prevA, dy = cur[1] - prevB;
+            bool flag = false;
             if (kind == eCompressedRun_BlendWeights) {
                 flag = dx == 0.0f && dy == 0.0f;
             } else if (kind == eCompressedRun_Directions) {
@@ -275,6 +278,8 @@ bool EncodeCompressedRuns(const float* pairs, int32_t numVerts, CompressedRunKin
         }
         const float largest = std::max(maxX, maxY);
         const float range = largest > 0.0f ? std::max(largest * kRangeMargin, kMinRange) : 0.0f;
+        if (!std::isfinite(range))
+            return false; // steps beyond a float: no range can code them
         const uint32_t xw = maxX > 0.0f ? kEncodedDeltaBits : 0;
         const uint32_t yw = maxY > 0.0f ? kEncodedDeltaBits : 0;
         bits.WriteBits(0, 1); // the range as a float

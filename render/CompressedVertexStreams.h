@@ -62,8 +62,8 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
 bool DecodeCompressedIndices(const CompressedIndexStream& s, int32_t count, uint16_t* out);
 
 // Encoders: runs of up to 255 vertices with 16-bit deltas against the values a reader will rebuild, so
-// errors never add up (at most the run's range / 65535 per component). False for numVerts < 1 or values
-// that are not finite.
+// errors never add up (at most the run's range / 65535 per component). False for numVerts < 1, values
+// that are not finite, or steps between them that are beyond a float.
 bool EncodeCompressedRuns(const float* pairs, int32_t numVerts, CompressedRunKind kind,
                           const float* predictions, CompressedRunStream& out);
 // Exact. False when two neighbouring indices lie 32768 or more apart (the widest magnitude is 15 bits)

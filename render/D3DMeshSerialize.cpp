@@ -117,6 +117,14 @@ bool IsAnimatedStream(int32_t stream) {
     return stream == D3DMesh::eStreamPositions || IsDirectionStream(stream);
 }
 
+// Old meshes' formats mean nothing: each stream gets its default as soon as it is read, so that the
+// predictions of later streams read its floats.
+void AssignOldFormat(C3VertexBuffer& b, int32_t stream) {
+    for (const DefaultFormat& f : kOldFormats)
+        if (f.mStream == stream)
+            b.SetComponent(f.mSlot, 0, f.mCount, f.mType);
+}
+
 } // namespace
 
 // Reaches the mesh's private parts for the stream section.
@@ -192,6 +200,8 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
     }
     if (!ok)
         return false;
+    if (stream.IsRead() && mesh.mVersion < D3DMesh::kFirstVersionWithFormats)
+        AssignOldFormat(*b, s);
 
     // The sources of later predictions.
     if (s == D3DMesh::eStreamPositions) {
@@ -244,10 +254,6 @@ bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
         mesh.ReleaseBuffers();
         return false;
     }
-    if (mesh.mVersion < kFirstVersionWithFormats)
-        for (const DefaultFormat& f : kOldFormats)
-            if (C3VertexBuffer* const b = mesh.mpStreams[f.mStream])
-                b->SetComponent(f.mSlot, 0, f.mCount, f.mType);
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
         cache->LoadHeartbeat(false);
     mesh.BuildPropertySet();

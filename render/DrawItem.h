@@ -20,7 +20,8 @@ struct DrawItem {
     C3RenderStateBlock mStateBlock = C3RenderStateBlock::GetDefault();
     C3VertexArray* mpVertexArray = nullptr;
     DCArray<DrawPrimitiveRange> mPrimitives;
-    uint16_t mMinIndex = 0;
-    uint16_t mMaxIndex = 0;
+    // The vertices the indices reach: 32 bits, since 32-bit index buffers reach past 65535.
+    uint32_t mMinIndex = 0;
+    uint32_t mMaxIndex = 0;
     ParameterBlockRef mBlocks[kParameterGroupCount];
 };

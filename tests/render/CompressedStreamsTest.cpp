@@ -1,6 +1,8 @@
 // Compressed vertex and index streams: the worked values of the run coding (ranges, zero widths,
 // predictions, repeated weights, repeated indices), encoder round trips, and damaged streams that fail
 // instead of spinning or reading past their bits.
+#include "tests/object/StreamTestSupport.h"
+
 #include "foundation/BitBuffer.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/Vector.h"
@@ -164,6 +166,93 @@ TEST(CompressedStreams, EncoderRoundTrips) {
     EXPECT_EQ(back, indices);
     const uint16_t far[2] = {0, 40000};
     EXPECT_FALSE(EncodeCompressedIndices(far, 2, is)); // a 16-bit magnitude has no width
+}
+
+// A run's error stays within its own quantisation even after a run of much larger steps: the error the
+// previous run left in the rebuilt value is coded away, not carried on.
+TEST(CompressedStreams, EncoderErrorsDoNotCarryAcrossRuns) {
+    const int32_t n = 600;
+    std::vector<float> pairs(n * 2);
+    for (int v = 0; v < n; ++v) {
+        const float x = v < 255 ? 100.0f * std::sin(v * 1.7f) : 0.25f + 1e-5f * float(v);
+        pairs[2 * v] = x;
+        pairs[2 * v + 1] = -x;
+    }
+    for (const CompressedRunKind kind : {eCompressedRun_BlendWeights, eCompressedRun_TexCoords}) {
+        CompressedRunStream s;
+        ASSERT_TRUE(EncodeCompressedRuns(pairs.data(), n, kind, nullptr, s));
+        std::vector<float> out(n * 2);
+        ASSERT_TRUE(DecodeCompressedRuns(s, kind, n, nullptr, out.data()));
+        for (int i = 2 * 300; i < 2 * n; ++i)
+            ASSERT_NEAR(out[i], pairs[i], 1e-5f) << kind << " " << i;
+    }
+}
+
+// Finite values whose steps do not fit a float cannot be given a range: the encoder refuses them.
+TEST(CompressedStreams, EncoderRefusesStepsBeyondFloats) {
+    const float pairs[4] = {3e38f, 0.0f, -3e38f, 0.0f};
+    const float predictions[4] = {0.0f, 0.0f, 3e38f, 0.0f}; // as far from vertex 1 as vertex 0
+    for (const CompressedRunKind kind :
+         {eCompressedRun_Directions, eCompressedRun_BlendWeights, eCompressedRun_TexCoords}) {
+        CompressedRunStream s;
+        EXPECT_FALSE(EncodeCompressedRuns(pairs, 2, kind, predictions, s)) << kind;
+    }
+}
+
+// The stored forms read back as written; cut anywhere, or with a size beyond the stream or below zero,
+// they fail and keep no bits.
+TEST(CompressedStreams, StoredFormsRefuseDamage) {
+    CompressedRunStream runs = Stream(3, 5, 5, 8, 0.5f, 0.25f, Bits().Put(0x2A5, 11), -1.0f, 2.0f);
+    CompressedIndexStream indices;
+    indices.mFirst = 7;
+    indices.mBits = {1, 2, 3, 4, 5};
+    std::vector<uint8_t> runBytes, indexBytes;
+    {
+        MetaStream s;
+        ASSERT_TRUE(OpenWrite(s, runBytes, Format::Plain));
+        ASSERT_TRUE(SerializeCompressedRunStream(s, runs));
+        ASSERT_TRUE(s.Close());
+        MetaStream t;
+        ASSERT_TRUE(OpenWrite(t, indexBytes, Format::Plain));
+        ASSERT_TRUE(SerializeCompressedIndexStream(t, indices));
+        ASSERT_TRUE(t.Close());
+    }
+    const auto readRuns = [](std::vector<uint8_t> bytes, CompressedRunStream& out) {
+        MetaStream s;
+        return OpenRead(s, bytes) && SerializeCompressedRunStream(s, out);
+    };
+    const auto readIndices = [](std::vector<uint8_t> bytes, CompressedIndexStream& out) {
+        MetaStream s;
+        return OpenRead(s, bytes) && SerializeCompressedIndexStream(s, out);
+    };
+    CompressedRunStream runsBack;
+    ASSERT_TRUE(readRuns(runBytes, runsBack));
+    EXPECT_EQ(runsBack.mBits, runs.mBits);
+    EXPECT_EQ(runsBack.mRangeMax, 2.0f);
+    CompressedIndexStream indicesBack;
+    ASSERT_TRUE(readIndices(indexBytes, indicesBack));
+    EXPECT_EQ(indicesBack.mBits, indices.mBits);
+    EXPECT_EQ(indicesBack.mFirst, 7);
+
+    for (size_t cut = 0; cut < runBytes.size(); ++cut) {
+        CompressedRunStream r;
+        EXPECT_FALSE(readRuns(std::vector<uint8_t>(runBytes.begin(), runBytes.begin() + cut), r)) << cut;
+        EXPECT_TRUE(r.mBits.empty()) << cut;
+    }
+    for (size_t cut = 0; cut < indexBytes.size(); ++cut) {
+        CompressedIndexStream r;
+        EXPECT_FALSE(readIndices(std::vector<uint8_t>(indexBytes.begin(), indexBytes.begin() + cut), r))
+            << cut;
+        EXPECT_TRUE(r.mBits.empty()) << cut;
+    }
+    // The size field sits just before the bits: make it negative, then too large.
+    for (const int32_t size : {-1, 0x7FFFFFFF, int32_t(indices.mBits.size()) + 1}) {
+        std::vector<uint8_t> damaged = indexBytes;
+        std::memcpy(&damaged[damaged.size() - indices.mBits.size() - 4], &size, 4);
+        CompressedIndexStream r;
+        EXPECT_FALSE(readIndices(damaged, r)) << size;
+        EXPECT_TRUE(r.mBits.empty()) << size;
+    }
 }
 
 // Damaged streams end with a failure: runs of no vertex, impossible widths, too few bits, empty index

@@ -238,6 +238,19 @@ TEST_F(EffectRuntime, Draws) {
     const std::vector<CallRecord> streams = Calls(GraphicsCall::SetStreamSource);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].mArgs[1].mValue, 0u);
+
+    // Vertex ranges pass 65535: meshes with 32-bit indices draw vertices past it.
+    const uint32_t first = 70000;
+    item.mMinIndex = first;
+    item.mMaxIndex = first + 9;
+    effect->BeginPass(0);
+    Backend().GetLog().Clear();
+    effect->Draw(item);
+    const std::vector<CallRecord> wide = Calls(GraphicsCall::DrawIndexedPrimitive);
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide[0].mArgs[2].mValue, first);
+    EXPECT_EQ(wide[0].mArgs[3].mValue, 10u);
+    effect->EndPass();
 }
 
 // Profiler markers: the colour of the kind, and a name from data taken as it is.

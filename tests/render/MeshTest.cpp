@@ -236,6 +236,42 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
               (C3VertexComponent{0, 2, eVTypeFloat}));
 }
 
+// Old meshes describe their streams with formats that mean nothing: compressed normals and tangents are
+// still predicted from the positions as three floats a vertex.
+TEST_F(Meshes, OldMeshesPredictFromDefaultFormats) {
+    D3DMesh original;
+    BuildMesh(original, true);
+    std::vector<uint8_t> bytes = Write(original);
+    ASSERT_TRUE(original.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
+    const std::string name = "grid.d3dmesh";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    const uint8_t twelve[4] = {12, 0, 0, 0};
+    const auto version = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
+    ASSERT_NE(version, bytes.end());
+    *version = 9;
+    // The position members: kVerts vertices of 12 bytes, then (after the size of the slots' block) slot
+    // 0 as offset 0 and 3 floats: say 2 floats.
+    const int32_t members[] = {kVerts, 12, eVertexStream_Other, 0, eVertexUsage_Static};
+    const int32_t slot0[] = {0, 3, eVTypeFloat};
+    const auto bytesOf = [](const auto& words) { return reinterpret_cast<const uint8_t*>(words); };
+    const auto positions =
+        std::search(bytes.begin(), bytes.end(), bytesOf(members), bytesOf(members) + sizeof members);
+    ASSERT_NE(positions, bytes.end());
+    const auto slot =
+        std::search(positions + sizeof members, bytes.end(), bytesOf(slot0), bytesOf(slot0) + sizeof slot0);
+    ASSERT_EQ(slot - positions, ptrdiff_t(sizeof members + 4));
+    slot[4] = 2;
+    D3DMesh copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    EXPECT_TRUE(copy.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
+    const std::vector<float> a = Floats(original.GetStream(D3DMesh::eStreamNormals), eVertexSlot_Normal);
+    const std::vector<float> b = Floats(copy.GetStream(D3DMesh::eStreamNormals), eVertexSlot_Normal);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 2e-3f) << i;
+}
+
 // The property set of a mesh name is built once, with the visibility key and the texture keys; the
 // second mesh of that name uses it and adds nothing.
 TEST_F(Meshes, PropertySetOncePerName) {
@@ -349,6 +385,44 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
     D3DMesh refused;
     EXPECT_FALSE(Read(Write(original), refused));
     EXPECT_EQ(refused.GetStream(D3DMesh::eStreamPositions), nullptr);
+}
+
+// Meshes with animated vertices keep their position, normal and tangent data as stored (vertex animation
+// rewrites them in that layout); other meshes and other streams take the device's types.
+TEST_F(Meshes, AnimatedVertexDataKeepStoredTypes) {
+    struct Case {
+        int32_t animated;
+        int stream;
+        int32_t slot;
+        bool kept;
+    };
+    const Case cases[] = {
+        {4, D3DMesh::eStreamPositions, eVertexSlot_Position, true},
+        {4, D3DMesh::eStreamNormals, eVertexSlot_Normal, true},
+        {4, D3DMesh::eStreamTangents, eVertexSlot_Tangent, true},
+        {4, D3DMesh::eStreamSmoothNormals, eVertexSlot_SmoothNormal, false},
+        {0, D3DMesh::eStreamNormals, eVertexSlot_Normal, false},
+    };
+    for (const Case& c : cases) {
+        D3DMesh original;
+        BuildMesh(original, false);
+        original.mAnimatedVertexCount = c.animated;
+        C3VertexBuffer* const bytes = new C3VertexBuffer;
+        bytes->Create(kVerts, 4, eVertexStream_Other, eVertexUsage_Static);
+        bytes->SetComponent(c.slot, 0, 4, eVTypeS8N);
+        ASSERT_TRUE(bytes->Lock(false));
+        std::memset(bytes->GetLockedData(), 0x40, kVerts * 4);
+        bytes->Unlock();
+        original.SetStream(c.stream, bytes);
+        ASSERT_NE(RenderDevice::GetVertexType(eVTypeS8N), eVTypeS8N); // the device converts them
+        D3DMesh copy;
+        ASSERT_TRUE(Read(Write(original), copy)) << c.stream;
+        const C3VertexBuffer* const read = copy.GetStream(c.stream);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->mVertexComponents[c.slot].mType == eVTypeS8N, c.kept)
+            << c.stream << " " << c.animated;
+        EXPECT_EQ(read->mVertSize == 4, c.kept) << c.stream << " " << c.animated;
+    }
 }
 
 // Positions stored compressed go through the installed decoder; without one they are refused and the
