@@ -105,6 +105,7 @@ public:
             ReportGl(0, "OpenGL: no context for the device: %s\n", error.c_str());
             return D3DERR_NOTAVAILABLE;
         }
+        ReportGl(1, "OpenGL device on %s\n", context->Describe().c_str());
         GlDevice* const made = new GlDevice(std::move(context), mProfile, checked);
         if (!made->Initialize()) {
             made->Release();
