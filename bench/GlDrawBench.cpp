@@ -1,6 +1,7 @@
 // Draw calls per second on Mesa's software rasteriser: through the graphics layer's OpenGL device
 // (stream, constant and draw per call, the way the renderer issues them) beside the same draws issued
-// straight to GL on the same context (uniform and draw per call). Each draw covers one pixel, so the
+// straight to GL on the same context (uniform and draw per call, with a program of the same constant
+// arrays). Each draw covers one pixel, so the
 // figures are the calls' own cost. The counter x_direct is the layer's rate over GL's (1 would mean the
 // layer costs nothing); both rates are printed as draws/s.
 #include <benchmark/benchmark.h>
@@ -26,16 +27,22 @@ struct Vertex {
 };
 
 // A triangle covering about one pixel's centre near the top-left corner.
-const Vertex kTriangle[3] = {{-1.0f, 1.0f, 0.5f, 1.0f}, {-0.94f, 1.0f, 0.5f, 1.0f}, {-1.0f, 0.94f, 0.5f, 1.0f}};
+const Vertex kTriangle[3] = {
+    {-1.0f, 1.0f, 0.5f, 1.0f}, {-0.94f, 1.0f, 0.5f, 1.0f}, {-1.0f, 0.94f, 0.5f, 1.0f}};
 
 const char kVertexAssembly[] = "vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n";
 const char kPixelAssembly[] = "ps_3_0\nmov oC0, c0\n";
-const char kVertexGlsl[] = "#version 450\nlayout(location = 0) in vec4 p;\nvoid main() { gl_Position = p; }\n";
-const char kPixelGlsl[] = "#version 450\nuniform vec4 c;\nlayout(location = 0) out vec4 o;\nvoid main() { o = c; }\n";
+// The direct path's program carries constant arrays as large as the translated pair's (Mesa sends a
+// program's whole uniform block at each change), read at an index the compiler cannot fold away.
+const char kVertexGlsl[] = "#version 450\nlayout(location = 0) in vec4 p;\nuniform vec4 vc[256];\n"
+                           "void main() { gl_Position = p + vc[clamp(gl_VertexID - 1000, 0, 255)] * 0.0; }\n";
+const char kPixelGlsl[] = "#version 450\nuniform vec4 c[224];\nlayout(location = 0) out vec4 o;\n"
+                          "void main() { o = c[clamp(int(gl_FragCoord.x) - 1000, 0, 223)]; }\n";
 
 GLuint CompileDirect() {
     const GLuint program = glCreateProgram();
-    for (const auto& [stage, text] : {std::pair{GL_VERTEX_SHADER, kVertexGlsl}, std::pair{GL_FRAGMENT_SHADER, kPixelGlsl}}) {
+    for (const auto& [stage, text] :
+         {std::pair{GL_VERTEX_SHADER, kVertexGlsl}, std::pair{GL_FRAGMENT_SHADER, kPixelGlsl}}) {
         const GLuint shader = glCreateShader(stage);
         glShaderSource(shader, 1, &text, nullptr);
         glCompileShader(shader);
@@ -66,7 +73,8 @@ void BM_GlDrawCalls(benchmark::State& state) {
     GraphicsVertexBuffer* buffer = nullptr;
     const GraphicsVertexElement elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
                                               {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
-    if (!device || Failed(device->CreateVertexShader(vsCode.mTokens.data(), uint32_t(vsCode.mTokens.size() * 4), &vs)) ||
+    if (!device ||
+        Failed(device->CreateVertexShader(vsCode.mTokens.data(), uint32_t(vsCode.mTokens.size() * 4), &vs)) ||
         Failed(device->CreatePixelShader(psCode.mTokens.data(), uint32_t(psCode.mTokens.size() * 4), &ps)) ||
         Failed(device->CreateVertexDeclaration(elements, &declaration)) ||
         Failed(device->CreateVertexBuffer(sizeof(kTriangle), 0, D3DPOOL_MANAGED, &buffer))) {
@@ -84,7 +92,7 @@ void BM_GlDrawCalls(benchmark::State& state) {
 
     // The direct path, on the device's context (current after every device call).
     const GLuint program = CompileDirect();
-    const GLint colourLocation = glGetUniformLocation(program, "c");
+    const GLint colourLocation = glGetUniformLocation(program, "c[0]");
     GLuint directBuffer = 0, directArray = 0;
     glCreateBuffers(1, &directBuffer);
     glNamedBufferData(directBuffer, sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);

@@ -171,7 +171,9 @@ void GlDevice::ResetState() {
     std::fill(mPixelConstants.begin(), mPixelConstants.end(), 0.0f);
     mbInScene = false;
     mbTargetsDirty = mbViewportDirty = mbStatesDirty = true;
-    mbVertexConstantsDirty = mbPixelConstantsDirty = true;
+    mVertexDirty.Add(0, kVertexConstantRegisters);
+    mPixelDirty.Add(0, kPixelConstantRegisters);
+    mbVertexInputDirty = true;
     mDirtySamplers = 0xFFFF;
     mpProgram = nullptr;
 }
@@ -192,15 +194,22 @@ void GlDevice::Unbind(const void* object) {
             mDirtySamplers |= 1u << unit;
         }
     for (Stream& stream : mStreams)
-        if (stream.mpBuffer == object)
+        if (stream.mpBuffer == object) {
             stream = Stream{};
-    if (mpIndices == object)
+            mbVertexInputDirty = true;
+        }
+    if (mpIndices == object) {
         mpIndices = nullptr;
-    if (mpDeclaration == object)
+        mbVertexInputDirty = true;
+    }
+    if (mpDeclaration == object) {
         mpDeclaration = nullptr;
+        mbVertexInputDirty = true;
+    }
     if (mpVertexShader == object) {
         mpVertexShader = nullptr;
         mpVertexTranslated = nullptr;
+        mbVertexInputDirty = true;
     }
     if (mpPixelShader == object) {
         mpPixelShader = nullptr;

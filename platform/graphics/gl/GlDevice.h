@@ -18,6 +18,7 @@
 // - The device is never lost: Present always succeeds, TestCooperativeLevel answers D3D_OK, and Reset
 //   re-creates the back buffer and depth surface at the new size.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -124,6 +125,16 @@ private:
         GlVertexBuffer* mpBuffer = nullptr;
         uint32_t mOffset = 0;
         uint32_t mStride = 0;
+        bool operator==(const Stream&) const = default;
+    };
+    // Registers set since the program last received them: only those are sent.
+    struct DirtyRegisters {
+        uint32_t mLow = 0;
+        uint32_t mHigh = 0; // empty when mLow == mHigh
+        void Add(uint32_t start, uint32_t count) {
+            mLow = mLow == mHigh ? start : std::min(mLow, start);
+            mHigh = std::max(mHigh, start + count);
+        }
     };
 
     ~GlDevice() override;
@@ -139,10 +150,10 @@ private:
     void ApplyRenderStates();
     void ApplySamplers();
     bool ApplyProgram();
-    bool ApplyVertexInput(int32_t baseVertex);
+    bool ApplyVertexInput();
     GraphicsResult CheckDraw(uint32_t type, uint64_t vertices) const;
     void SetShaderConstants(std::vector<float>& registers, uint32_t start, const float* data, uint32_t count,
-                            bool& dirty);
+                            DirtyRegisters& dirty);
 
     std::unique_ptr<GlContext> mpContext;
     CapsProfile mProfile;
@@ -180,8 +191,9 @@ private:
     bool mbViewportDirty = true;
     bool mbStatesDirty = true;
     uint32_t mDirtySamplers = 0xFFFF;
-    bool mbVertexConstantsDirty = true;
-    bool mbPixelConstantsDirty = true;
+    DirtyRegisters mVertexDirty;
+    DirtyRegisters mPixelDirty;
+    bool mbVertexInputDirty = true;
     GlProgram* mpProgram = nullptr;
     uint32_t mEnabledAttributes = 0; // bit n: attribute location n reads a stream
 };

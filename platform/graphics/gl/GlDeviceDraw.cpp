@@ -62,6 +62,7 @@ GLenum MapPrimitive(uint32_t type) {
 
 GraphicsResult GlDevice::SetVertexDeclaration(GraphicsVertexDeclaration* declaration) {
     mpDeclaration = static_cast<GlVertexDeclaration*>(declaration);
+    mbVertexInputDirty = true;
     return D3D_OK;
 }
 
@@ -69,12 +70,17 @@ GraphicsResult GlDevice::SetStreamSource(uint32_t stream, GraphicsVertexBuffer* 
                                          uint32_t stride) {
     if (stream >= mStreams.size())
         return D3DERR_INVALIDCALL;
-    mStreams[stream] = Stream{static_cast<GlVertexBuffer*>(buffer), offset, stride};
+    const Stream bound{static_cast<GlVertexBuffer*>(buffer), offset, stride};
+    if (!(mStreams[stream] == bound)) {
+        mStreams[stream] = bound;
+        mbVertexInputDirty = true;
+    }
     return D3D_OK;
 }
 
 GraphicsResult GlDevice::SetIndices(GraphicsIndexBuffer* buffer) {
     mpIndices = static_cast<GlIndexBuffer*>(buffer);
+    mbVertexInputDirty = true;
     return D3D_OK;
 }
 
@@ -114,6 +120,7 @@ GraphicsResult GlDevice::SetVertexShader(GraphicsVertexShader* shader) {
     GlVertexShader* const gl = static_cast<GlVertexShader*>(shader);
     mpVertexShader = gl;
     mpVertexTranslated = gl ? &gl->GetTranslated() : nullptr;
+    mbVertexInputDirty = true;
     return D3D_OK;
 }
 
@@ -125,22 +132,22 @@ GraphicsResult GlDevice::SetPixelShader(GraphicsPixelShader* shader) {
 }
 
 void GlDevice::SetShaderConstants(std::vector<float>& registers, uint32_t start, const float* data,
-                                  uint32_t count, bool& dirty) {
+                                  uint32_t count, DirtyRegisters& dirty) {
     std::copy(data, data + size_t(count) * 4, registers.begin() + ptrdiff_t(start) * 4);
-    dirty = true;
+    dirty.Add(start, count);
 }
 
 GraphicsResult GlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     if (!data || start > kVertexConstantRegisters || count > kVertexConstantRegisters - start)
         return D3DERR_INVALIDCALL;
-    SetShaderConstants(mVertexConstants, start, data, count, mbVertexConstantsDirty);
+    SetShaderConstants(mVertexConstants, start, data, count, mVertexDirty);
     return D3D_OK;
 }
 
 GraphicsResult GlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     if (!data || start > kPixelConstantRegisters || count > kPixelConstantRegisters - start)
         return D3DERR_INVALIDCALL;
-    SetShaderConstants(mPixelConstants, start, data, count, mbPixelConstantsDirty);
+    SetShaderConstants(mPixelConstants, start, data, count, mPixelDirty);
     return D3D_OK;
 }
 
@@ -161,15 +168,21 @@ bool GlDevice::ApplyProgram() {
     if (program != mpProgram) {
         glUseProgram(program->mProgram);
         mpProgram = program;
-        mbVertexConstantsDirty = mbPixelConstantsDirty = true;
+        mVertexDirty.Add(0, kVertexConstantRegisters);
+        mPixelDirty.Add(0, kPixelConstantRegisters);
     }
-    if (mbVertexConstantsDirty && program->mVertexConstants >= 0)
-        glProgramUniform4fv(program->mProgram, program->mVertexConstants, GLsizei(kVertexConstantRegisters),
-                            mVertexConstants.data());
-    if (mbPixelConstantsDirty && program->mPixelConstants >= 0)
-        glProgramUniform4fv(program->mProgram, program->mPixelConstants, GLsizei(kPixelConstantRegisters),
-                            mPixelConstants.data());
-    mbVertexConstantsDirty = mbPixelConstantsDirty = false;
+    // Array elements have consecutive locations; registers past what the program reads are not sent.
+    const auto send = [&](GLint location, uint32_t used, const DirtyRegisters& dirty,
+                          const std::vector<float>& values) {
+        const uint32_t high = std::min(dirty.mHigh, used);
+        if (location >= 0 && dirty.mLow < high)
+            glProgramUniform4fv(program->mProgram, location + GLint(dirty.mLow), GLsizei(high - dirty.mLow),
+                                &values[size_t(dirty.mLow) * 4]);
+    };
+    send(program->mVertexConstants, program->mVertexConstantCount, mVertexDirty, mVertexConstants);
+    send(program->mPixelConstants, program->mPixelConstantCount, mPixelDirty, mPixelConstants);
+    mVertexDirty = DirtyRegisters{};
+    mPixelDirty = DirtyRegisters{};
     // Half a pixel to the right and down, and y negated so targets keep their top row first.
     const float fixup[4] = {1.0f / float(mViewport.Width), 1.0f / float(mViewport.Height), 1.0f, -1.0f};
     if (program->mPosFixup >= 0 && std::memcmp(fixup, program->mSentFixup, sizeof(fixup)) != 0) {
@@ -187,7 +200,10 @@ bool GlDevice::ApplyProgram() {
     return true;
 }
 
-bool GlDevice::ApplyVertexInput(int32_t) {
+bool GlDevice::ApplyVertexInput() {
+    if (!mbVertexInputDirty)
+        return true;
+    mbVertexInputDirty = false;
     uint32_t enabled = 0;
     for (const GraphicsVertexElement& e : mpDeclaration->GetElements()) {
         const ShaderAttribute* attribute = nullptr;
@@ -197,8 +213,10 @@ bool GlDevice::ApplyVertexInput(int32_t) {
         const Stream& stream = mStreams[e.Stream];
         if (!attribute || attribute->mLocation >= 32)
             continue; // the shader does not read it
-        if (!stream.mpBuffer)
+        if (!stream.mpBuffer) {
+            mbVertexInputDirty = true;
             return false;
+        }
         const AttributeFormat& f = kAttributeFormats[e.Type];
         const GLuint location = attribute->mLocation;
         glVertexArrayVertexBuffer(mVertexArray, e.Stream, stream.mpBuffer->GetBody().GetBuffer(),
@@ -237,7 +255,7 @@ GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint
     ApplyViewport();
     ApplyRenderStates();
     ApplySamplers();
-    if (!ApplyProgram() || !ApplyVertexInput(0))
+    if (!ApplyProgram() || !ApplyVertexInput())
         return D3DERR_INVALIDCALL;
     glDrawArrays(MapPrimitive(type), GLint(startVertex), GLsizei(vertices));
     return D3D_OK;
@@ -257,7 +275,7 @@ GraphicsResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex,
     ApplyViewport();
     ApplyRenderStates();
     ApplySamplers();
-    if (!ApplyProgram() || !ApplyVertexInput(baseVertex))
+    if (!ApplyProgram() || !ApplyVertexInput())
         return D3DERR_INVALIDCALL;
     const uint32_t indexBytes = mpIndices->GetIndexBytes();
     glDrawElementsBaseVertex(MapPrimitive(type), GLsizei(indices),

@@ -49,6 +49,16 @@ GLuint Compile(GLenum stage, const std::string& source, std::string* error) {
     return 0;
 }
 
+uint32_t ActiveArraySize(GLuint program, const char* firstElement) {
+    const GLuint index = glGetProgramResourceIndex(program, GL_UNIFORM, firstElement);
+    if (index == GL_INVALID_INDEX)
+        return 0;
+    const GLenum property = GL_ARRAY_SIZE;
+    GLint size = 0;
+    glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &size);
+    return size > 0 ? uint32_t(size) : 0;
+}
+
 } // namespace
 
 GlProgram::~GlProgram() {
@@ -102,6 +112,8 @@ std::unique_ptr<GlProgram> LinkGlProgram(const TranslatedShader& vertex, const T
     const GLuint p = program->mProgram;
     program->mVertexConstants = glGetUniformLocation(p, "cv_vc");
     program->mPixelConstants = glGetUniformLocation(p, "cv_pc");
+    program->mVertexConstantCount = ActiveArraySize(p, "cv_vc[0]");
+    program->mPixelConstantCount = ActiveArraySize(p, "cv_pc[0]");
     program->mPosFixup = glGetUniformLocation(p, "cv_pos_fixup");
     program->mAlphaTest = glGetUniformLocation(p, "cv_alpha_test");
     return program;

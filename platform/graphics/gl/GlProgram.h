@@ -19,6 +19,9 @@ struct GlProgram {
     GLuint mProgram = 0;
     GLint mVertexConstants = -1;
     GLint mPixelConstants = -1;
+    // Elements of the two arrays the program reads (a compiler may drop the unread tail).
+    uint32_t mVertexConstantCount = 0;
+    uint32_t mPixelConstantCount = 0;
     GLint mPosFixup = -1;
     GLint mAlphaTest = -1;
     // What was last set, so unchanged values are not sent again.
