@@ -2,6 +2,7 @@
 // with their channels in place (A8R8G8B8 and DXT1), texels map to pixels one to one under Direct3D's
 // pixel centres, a target's top row stays on top through a render target and the back buffer, winding
 // survives the flip, and the alpha test and the blend colour behave as Direct3D's.
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics/GraphicsDevice.h"
@@ -273,6 +274,70 @@ TEST(GlDeviceDraw, AlphaTestAndBlendColourDefault) {
     ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO), D3D_OK);
     drawer.Draw(Drawer::TargetRect(4, 4), false, quarter);
     EXPECT_EQ(gl.ReadBackBuffer()[5] & 0xFFFFFF, 0x00FF00u);
+}
+
+// sRGB: a sampler with D3DSAMP_SRGBTEXTURE decodes (sRGB 0x80 reads 0.216, written raw as 0x37), one
+// without reads the byte raw; D3DRS_SRGBWRITEENABLE encodes the write back (0.216 lands as 0x80).
+TEST(GlDeviceDraw, SrgbReadAndWrite) {
+    cvtest::GlTestDevice gl(4, 4);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    Drawer drawer(device);
+    const uint32_t texel = 0xFF808080u;
+    GraphicsTexture* texture = MakeTexture(device, 1, 1, D3DFMT_A8R8G8B8, &texel, 4, 1);
+    ASSERT_NE(texture, nullptr);
+    GraphicsSurface* target = MakeTarget(device, 4, 4);
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    struct Case {
+        uint32_t read, write, expected;
+    };
+    const Case cases[] = {{0, 0, 0xFF808080u}, {1, 0, 0xFF373737u}, {1, 1, 0xFF808080u}, {0, 1, 0xFFBCBCBCu}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_SRGBTEXTURE, c.read), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_SRGBWRITEENABLE, c.write), D3D_OK);
+        drawer.Draw(Drawer::TargetRect(4, 4), true);
+        const std::vector<uint32_t> pixels = gl.ReadTarget(target);
+        ASSERT_EQ(pixels.size(), 16u);
+        // Rounding of the two conversions may differ by one step.
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int got = int((pixels[5] >> shift) & 0xFF), want = int((c.expected >> shift) & 0xFF);
+            EXPECT_LE(std::abs(got - want), 1)
+                << "read " << c.read << " write " << c.write << std::hex << " got " << pixels[5];
+        }
+    }
+    texture->Release();
+    target->Release();
+}
+
+// Untrusted shader code and element lists are refused cleanly: damaged tokens (a cut stream, no end
+// token, a garbage version), and a declaration with no end element within any device's limit.
+TEST(GlDeviceDraw, DamagedInputIsRefused) {
+    cvtest::GlTestDevice gl(4, 4);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    std::vector<uint32_t> good = Drawer::Assemble(kTexturePixel);
+    std::vector<uint32_t> cut(good.begin(), good.begin() + long(good.size() / 2));
+    std::vector<uint32_t> noEnd = good;
+    noEnd.pop_back();
+    std::vector<uint32_t> garbage = {0xDEADBEEFu, 0x0000FFFFu};
+    for (std::vector<uint32_t>* code : {&cut, &noEnd, &garbage}) {
+        GraphicsPixelShader* shader = nullptr;
+        EXPECT_EQ(device->CreatePixelShader(code->data(), uint32_t(code->size() * 4), &shader),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(shader, nullptr);
+    }
+    GraphicsVertexShader* vertex = nullptr;
+    EXPECT_EQ(device->CreateVertexShader(good.data(), uint32_t(good.size() * 4), &vertex), D3DERR_INVALIDCALL)
+        << "pixel code is not a vertex shader";
+    std::vector<GraphicsVertexElement> endless(100, GraphicsVertexElement{0, 0, D3DDECLTYPE_FLOAT4, 0, 0, 0});
+    endless.back() = GraphicsVertexElement{kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+    GraphicsVertexDeclaration* declaration = nullptr;
+    EXPECT_EQ(device->CreateVertexDeclaration(endless.data(), &declaration), D3DERR_INVALIDCALL);
+    const GraphicsVertexElement badType[] = {{0, 0, 99, 0, 0, 0},
+                                             {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    EXPECT_EQ(device->CreateVertexDeclaration(badType, &declaration), D3DERR_INVALIDCALL);
+    EXPECT_EQ(declaration, nullptr);
 }
 
 } // namespace

@@ -88,8 +88,10 @@ GraphicsResult GlDevice::CreateVertexShader(const void* byteCode, uint32_t byteS
                                             GraphicsVertexShader** shader) {
     TranslatedShader translated;
     std::string error;
-    if (!shader || !TranslateShader(byteCode, byteSize, &translated, &error) ||
-        translated.mStage != ShaderStage::Vertex) {
+    const bool translatedOk = shader && TranslateShader(byteCode, byteSize, &translated, &error);
+    if (translatedOk && translated.mStage != ShaderStage::Vertex)
+        error = "the code is a pixel shader's";
+    if (!translatedOk || translated.mStage != ShaderStage::Vertex) {
         ReportGl(0, "OpenGL: vertex shader refused: %s\n", error.c_str());
         return D3DERR_INVALIDCALL;
     }
@@ -104,8 +106,10 @@ GraphicsResult GlDevice::CreatePixelShader(const void* byteCode, uint32_t byteSi
                                            GraphicsPixelShader** shader) {
     TranslatedShader translated;
     std::string error;
-    if (!shader || !TranslateShader(byteCode, byteSize, &translated, &error) ||
-        translated.mStage != ShaderStage::Pixel) {
+    const bool translatedOk = shader && TranslateShader(byteCode, byteSize, &translated, &error);
+    if (translatedOk && translated.mStage != ShaderStage::Pixel)
+        error = "the code is a vertex shader's";
+    if (!translatedOk || translated.mStage != ShaderStage::Pixel) {
         ReportGl(0, "OpenGL: pixel shader refused: %s\n", error.c_str());
         return D3DERR_INVALIDCALL;
     }
