@@ -12,7 +12,10 @@ using namespace platform;
 
 GlTestDevice::GlTestDevice(uint32_t width, uint32_t height) {
     // A refused shader or context says why in the test's output.
-    gl::SetGlReportFunction([](int, const char* text) { std::fputs(text, stderr); });
+    gl::SetGlReportFunction([](int level, const char* text) {
+        if (level == 0)
+            std::fputs(text, stderr);
+    });
     mpSystem = gl::CreateGlSystem(kGraphicsSdkVersion, gl::GlContextKind::eHeadless);
     if (!mpSystem) {
         mError = "EGL made no OpenGL 4.5 core context";
