@@ -34,6 +34,7 @@ const char* GetLaunchOptionsUsage() {
            "  --game <folder>             the game folder (default: the current folder)\n"
            "  --headless                  no window system (also chosen when no display exists)\n"
            "  --frames <n>                end the run with exit code 0 after n frames\n"
+           "  --graphics <backend>        recording (default: draws nothing) or opengl\n"
            "  --save-folder <folder>      keep save games here instead of the user's folder\n"
            "  --settings-folder <folder>  keep settings here instead of the user's folder\n"
            "  --help                      show this text\n";
@@ -51,6 +52,18 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
         }
         if (std::strcmp(option, "--help") == 0) {
             out.mbHelp = true;
+            continue;
+        }
+        if (std::strcmp(option, "--graphics") == 0) {
+            const char* const value = i + 1 < argc ? argv[++i] : "";
+            if (std::strcmp(value, "recording") == 0)
+                out.mGraphics = GraphicsChoice::eRecording;
+            else if (std::strcmp(value, "opengl") == 0)
+                out.mGraphics = GraphicsChoice::eOpenGl;
+            else {
+                error = String("not a graphics backend (recording or opengl): ") + value;
+                return false;
+            }
             continue;
         }
         if (std::strcmp(option, "--game") == 0)

@@ -5,6 +5,11 @@
 
 #include "foundation/String.h"
 
+// The graphics backend the engine draws with: the recording backend draws nothing anyone sees (the
+// default, and what every headless run without GPU needs); OpenGL draws real pixels, in the game window
+// or, headless, into memory through EGL.
+enum class GraphicsChoice { eRecording, eOpenGl };
+
 struct LaunchOptions {
     // The start folder, absolute; empty: the folder the process started in. The process never
     // changes its current folder.
@@ -17,6 +22,7 @@ struct LaunchOptions {
     // No window system: the headless window and message boxes.
     bool mbHeadless = false;
     bool mbHelp = false;
+    GraphicsChoice mGraphics = GraphicsChoice::eRecording;
 };
 
 // Reads the options after the program name. hasDisplay false makes the run headless whatever the

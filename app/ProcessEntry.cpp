@@ -5,6 +5,7 @@
 #include "app/GameEngine.h"
 #include "app/LaunchOptions.h"
 #include "app/seams/SubsystemSeams.h"
+#include "app/window/GraphicsBackendChoice.h"
 #include "app/window/WindowSystemChoice.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -55,6 +56,7 @@ int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
 
     // Before anything can show: the probe's box below already goes to the display.
     ChooseWindowSystem(options.mbHeadless);
+    ChooseGraphicsBackend(options.mGraphics);
     if (!gRenderSeams.CanLoadRenderLibrary()) {
         platform::ShowMessageBox(kEngineMessageCaption, "Please install Direct3D.\n");
         return 0;

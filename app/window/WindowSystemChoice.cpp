@@ -27,6 +27,10 @@ void ChooseWindowSystem(bool headless) {
     platform::SetMessageBoxBackend(&platform::GetSdlMessageBox());
 }
 
+bool IsSdlWindowSystemChosen() {
+    return gpChosen != nullptr;
+}
+
 void ReleaseWindowSystem() {
     platform::SetMessageBoxBackend(nullptr);
     platform::SetWindowSystem(nullptr);

@@ -30,6 +30,13 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_EQ(std::string(o.mSaveFolder.c_str()), "/s");
     EXPECT_EQ(std::string(o.mSettingsFolder.c_str()), "/c");
     EXPECT_FALSE(o.mbHeadless);
+    EXPECT_EQ(o.mGraphics, GraphicsChoice::eRecording) << "the recording backend unless OpenGL is asked for";
+
+    ASSERT_TRUE(Parse({"--graphics", "opengl"}, false, o, error)) << error;
+    EXPECT_EQ(o.mGraphics, GraphicsChoice::eOpenGl);
+    EXPECT_TRUE(o.mbHeadless) << "OpenGL without a display draws headless";
+    ASSERT_TRUE(Parse({"--graphics", "opengl", "--graphics", "recording"}, true, o, error)) << error;
+    EXPECT_EQ(o.mGraphics, GraphicsChoice::eRecording);
 
     ASSERT_TRUE(Parse({}, true, o, error));
     EXPECT_TRUE(o.mGameFolder.empty());
@@ -65,6 +72,9 @@ TEST(LaunchOptions, Refused) {
         {"--game", tmp.Path() + "/missing"},
         {"--game", file},
         {"game-folder-without-option"},
+        {"--graphics"},
+        {"--graphics", "direct3d"},
+        {"--graphics", "OpenGL"},
     };
     for (const auto& args : cases) {
         LaunchOptions o;

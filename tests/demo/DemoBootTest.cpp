@@ -2,6 +2,7 @@
 // boot script's lines in order, without writing into the game folder; a boot script that fails is
 // reported and the engine still shuts down cleanly with 0.
 #include "platform/Process.h"
+#include "platform/graphics/gl/GlContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/PackTool.h"
 
@@ -31,23 +32,25 @@ struct EngineRun {
 // Runs the engine headless on the game folder with the frame cap, save and settings folders below
 // `user`, and the single-instance lock there too (the user's own folders are never touched).
 EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
-                    uint32_t waitMilliseconds = kRunMilliseconds) {
+                    uint32_t waitMilliseconds = kRunMilliseconds,
+                    const std::vector<std::string>& options = {"--headless"},
+                    const platform::ChildProcess::Environment& extraEnv = {}) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
-    const std::vector<std::string> args = {"-c",
-                                           "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
-                                           CV_ENGINE_EXECUTABLE,
-                                           "--headless",
-                                           "--game",
-                                           game,
-                                           "--frames",
-                                           std::to_string(frames),
-                                           "--save-folder",
-                                           user.Path() + "/save",
-                                           "--settings-folder",
-                                           user.Path() + "/settings"};
-    const platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
-                                                     {"CV_CONSOLE_ECHO", "1"},
-                                                     {"XDG_RUNTIME_DIR", user.Path()}};
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"", CV_ENGINE_EXECUTABLE};
+    args.insert(args.end(), options.begin(), options.end());
+    const std::vector<std::string> common = {"--game",
+                                             game,
+                                             "--frames",
+                                             std::to_string(frames),
+                                             "--save-folder",
+                                             user.Path() + "/save",
+                                             "--settings-folder",
+                                             user.Path() + "/settings"};
+    args.insert(args.end(), common.begin(), common.end());
+    platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
+                                               {"CV_CONSOLE_ECHO", "1"},
+                                               {"XDG_RUNTIME_DIR", user.Path()}};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     EngineRun run;
     platform::ChildProcess child;
     if (!child.Start("/bin/sh", args, env))
@@ -120,6 +123,39 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
                                        "[0 ScriptOutput] Demo: hello from the global archive",
                                        "[0 ScriptOutput] Demo: boot script done"}));
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
+}
+
+// On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
+// under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
+// a context that could not be made, and the device's notice naming its context.
+TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    // Each frame draws real pixels on the software rasteriser: fewer frames, still past the boot script.
+    constexpr int kOpenGlFrames = 400;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        platform::ChildProcess::Environment environment;
+        const char* context; // the device's console notice
+    };
+    const Case cases[] = {
+        {"headless", {"--headless", "--graphics", "opengl"}, {}, "OpenGL device on EGL surfaceless"},
+        {"windowed", {"--graphics", "opengl"}, {{"SDL_VIDEODRIVER", "offscreen"}}, "OpenGL device on SDL2"},
+    };
+    for (const Case& c : cases) {
+        cvtest::TempDir user;
+        const EngineRun run =
+            RunEngine(CV_DEMO_FOLDER, kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
+        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
+        EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
+                                           "[0 ScriptOutput] Demo: boot script done"}))
+            << c.name;
+        EXPECT_TRUE(Contains(run.mConsole, c.context)) << c.name << "\n" << run.mConsole;
+        EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
+        EXPECT_FALSE(Contains(run.mConsole, "No window system")) << c.name << "\n" << run.mConsole;
+    }
 }
 
 // The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script

@@ -118,6 +118,9 @@ TEST_F(RenderDeviceCreate, ProfilesGiveCapabilitiesAndTables) {
     const Formats depthFetch = {0, 0,           D3DFMT_DF16,    D3DFMT_DF24,
                                 0, D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_A8R8G8B8};
     const Formats minimum = {0, 0, 0, 0, 0, D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_A8R8G8B8};
+    // OpenGL: readable depth through the emulated INTZ, no hardware shadow comparison.
+    const Formats openGl = {0,           0,           D3DFMT_INTZ,    D3DFMT_INTZ,
+                            D3DFMT_INTZ, D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_NULL};
     const Case cases[] = {
         {CapsProfileKind::eShaderModel3,
          "NVDB D16 D24X8 NULL NULL/D16 NULL/D24X8 INTZ DF16 R16F G16R16F",
@@ -135,9 +138,9 @@ TEST_F(RenderDeviceCreate, ProfilesGiveCapabilitiesAndTables) {
          minimum,
          {0, 1, 1, 1, 1, 1, 1, 1, 8, 9, 1}},
         {CapsProfileKind::eOpenGL,
-         "NVDB D16 D24X8 NULL NULL/D16 NULL/D24X8 INTZ DF16 R16F G16R16F",
-         0x3EF,
-         full,
+         "NVDB D16 NULL NULL/D16 NULL/D24X8 INTZ DF16 R16F G16R16F",
+         0x3EE,
+         openGl,
          {0, 1, 4, 3, 4, 5, 1, 1, 8, 9, 1}},
     };
     for (const Case& c : cases) {

@@ -171,7 +171,7 @@ CapsProfile OpenGL() {
     AddDisplayModes(p);
     AddBasicColour(p, true);
     AddWideColour(p);
-    AddDepth(p, true);
+    AddDepth(p, false);
     Add(p, D3DFMT_INTZ, kDepth, kTexture | kSurface);
     AddNullColour(p);
     return p;

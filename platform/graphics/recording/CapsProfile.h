@@ -53,8 +53,9 @@ enum class CapsProfileKind {
     // The least the engine runs on: shader model 2.0, no depth textures, no normalised short
     // declaration types, no anisotropic or linear mip filtering, 16-bit float targets missing.
     eShaderModel2Minimum,
-    // What the OpenGL backend reports: shader model 3, INTZ and hardware shadow maps through depth
-    // textures, the NULL format (a framebuffer without colour), no DF16/DF24, no depth-bounds test.
+    // What the OpenGL backend reports (platform/graphics/gl/GlBackend.h): shader model 3, INTZ as an
+    // emulated depth texture, the NULL format (a framebuffer without colour), no DF16/DF24, no
+    // depth-bounds test, no hardware shadow comparison (depth formats are not textures).
     eOpenGL,
     // A card below shader model 2.0: device creation must fail.
     eTooOld,

@@ -1,0 +1,171 @@
+// Vertex and index buffers, vertex declarations and shaders of the OpenGL device.
+#include <cstring>
+
+#include "platform/graphics/gl/GlDevice.h"
+#include "platform/graphics/gl/GlObjects.h"
+
+namespace platform::gl {
+
+// ---- buffers ----
+
+GlBuffer::GlBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool)
+    : mDevice(device), mUsage(usage), mPool(pool), mMemory(length, 0) {}
+
+GlBuffer::~GlBuffer() {
+    if (mBuffer) {
+        mDevice.MakeCurrent();
+        glDeleteBuffers(1, &mBuffer);
+    }
+}
+
+bool GlBuffer::CreateStorage() {
+    mDevice.MakeCurrent();
+    glGetError();
+    glCreateBuffers(1, &mBuffer);
+    glNamedBufferData(mBuffer, GLsizeiptr(mMemory.size()), mMemory.data(),
+                      (mUsage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    return glGetError() == GL_NO_ERROR;
+}
+
+GraphicsResult GlBuffer::Lock(void** data, uint32_t flags) {
+    if (!data || mbLocked)
+        return D3DERR_INVALIDCALL;
+    mbLocked = true;
+    mLockFlags = flags;
+    *data = mMemory.data();
+    return D3D_OK;
+}
+
+GraphicsResult GlBuffer::Unlock() {
+    if (!mbLocked)
+        return D3DERR_INVALIDCALL;
+    mbLocked = false;
+    if (mLockFlags & D3DLOCK_READONLY)
+        return D3D_OK;
+    mDevice.MakeCurrent();
+    // Fresh contents: new storage, so GL need not wait for draws still reading the old.
+    if (mLockFlags & D3DLOCK_DISCARD)
+        glNamedBufferData(mBuffer, GLsizeiptr(mMemory.size()), mMemory.data(), GL_DYNAMIC_DRAW);
+    else
+        glNamedBufferSubData(mBuffer, 0, GLsizeiptr(mMemory.size()), mMemory.data());
+    return D3D_OK;
+}
+
+GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool)
+    : mDevice(device), mBody(device, length, usage, pool) {
+    mDevice.HoldInternal();
+}
+
+GlVertexBuffer::~GlVertexBuffer() {
+    mDevice.Unbind(this);
+}
+
+uint32_t GlVertexBuffer::AddRef() {
+    return ++mRefs;
+}
+
+uint32_t GlVertexBuffer::Release() {
+    const uint32_t count = mRefs > 0 ? --mRefs : 0;
+    if (count == 0) {
+        GlDevice& device = mDevice;
+        delete this;
+        device.ReleaseInternal();
+    }
+    return count;
+}
+
+GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format,
+                             uint32_t pool)
+    : mDevice(device), mBody(device, length, usage, pool), mIndexBytes(format == D3DFMT_INDEX32 ? 4 : 2) {
+    mDevice.HoldInternal();
+}
+
+GlIndexBuffer::~GlIndexBuffer() {
+    mDevice.Unbind(this);
+}
+
+uint32_t GlIndexBuffer::AddRef() {
+    return ++mRefs;
+}
+
+uint32_t GlIndexBuffer::Release() {
+    const uint32_t count = mRefs > 0 ? --mRefs : 0;
+    if (count == 0) {
+        GlDevice& device = mDevice;
+        delete this;
+        device.ReleaseInternal();
+    }
+    return count;
+}
+
+// ---- declarations ----
+
+GlVertexDeclaration::GlVertexDeclaration(GlDevice& device, std::vector<GraphicsVertexElement> elements)
+    : mDevice(device), mElements(std::move(elements)) {
+    mDevice.HoldInternal();
+}
+
+GlVertexDeclaration::~GlVertexDeclaration() {
+    mDevice.Unbind(this);
+}
+
+uint32_t GlVertexDeclaration::AddRef() {
+    return ++mRefs;
+}
+
+uint32_t GlVertexDeclaration::Release() {
+    const uint32_t count = mRefs > 0 ? --mRefs : 0;
+    if (count == 0) {
+        GlDevice& device = mDevice;
+        delete this;
+        device.ReleaseInternal();
+    }
+    return count;
+}
+
+GraphicsResult GlVertexDeclaration::GetDeclaration(GraphicsVertexElement* elements, uint32_t* count) {
+    if (!count)
+        return D3DERR_INVALIDCALL;
+    const uint32_t needed = uint32_t(mElements.size()) + 1;
+    if (!elements) {
+        *count = needed;
+        return D3D_OK;
+    }
+    if (*count < needed)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(elements, mElements.data(), mElements.size() * sizeof(GraphicsVertexElement));
+    elements[mElements.size()] = GraphicsVertexElement{kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+    *count = needed;
+    return D3D_OK;
+}
+
+// ---- shaders ----
+
+template <class Interface>
+GlShader<Interface>::GlShader(GlDevice& device, TranslatedShader translated)
+    : mDevice(device), mTranslated(std::move(translated)) {
+    mDevice.HoldInternal();
+}
+
+template <class Interface> GlShader<Interface>::~GlShader() {
+    mDevice.Unbind(this);
+}
+
+template <class Interface> uint32_t GlShader<Interface>::AddRef() {
+    return ++mRefs;
+}
+
+template <class Interface> uint32_t GlShader<Interface>::Release() {
+    const uint32_t count = mRefs > 0 ? --mRefs : 0;
+    if (count == 0) {
+        GlDevice& device = mDevice;
+        delete this;
+        device.ReleaseInternal();
+    }
+    return count;
+}
+
+template class GlShader<GraphicsVertexShader>;
+template class GlShader<GraphicsPixelShader>;
+
+} // namespace platform::gl
