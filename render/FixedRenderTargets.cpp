@@ -382,4 +382,5 @@ C3RenderTarget* FixedRenderTargets::GetSecond(int32_t id) {
 void FixedRenderTargets::InstallHooks() {
     gRenderDeviceHooks.ReleaseFixedRenderTargets = &FixedRenderTargets::Destroy;
     gRenderDeviceHooks.UpdateFixedRenderTargetSizes = &FixedRenderTargets::UpdateSizes;
+    gRenderDeviceHooks.GetFixedReadTarget = &FixedRenderTargets::GetReadTexture;
 }

@@ -112,6 +112,7 @@ public:
     static C3RenderTarget* GetPrimary(int32_t id);
     static C3RenderTarget* GetSecond(int32_t id);
 
-    // The render device's hooks: Destroy on release, UpdateSizes after creation.
+    // The render device's hooks: Destroy on release, UpdateSizes after creation, GetReadTexture for what
+    // effects sample.
     static void InstallHooks();
 };

@@ -12,14 +12,6 @@
 class C3Texture;
 struct Matrix4;
 
-// The four depth-of-field values of a camera; zeros when a camera sets none.
-struct DepthOfFieldValues {
-    float mFar = 0.0f;
-    float mNear = 0.0f;
-    float mFarRamp = 0.0f;
-    float mNearRamp = 0.0f;
-};
-
 // A camera's motion-blur thresholds ("FX Motion Blur Movement Threshold" and "... Rotation Threshold",
 // each with its "Enabled" switch; the rotation in degrees).
 struct CameraMotionBlurThresholds {
@@ -51,7 +43,6 @@ public:
     virtual Vector2 GetFOVRadians() = 0;
     // The eight world-space corners of the view frustum, near plane first (0..3), far plane last (4..7).
     virtual void GetFrustumCorners(Vector3 corners[kFrustumCornerCount]) = 0;
-    virtual DepthOfFieldValues GetDepthOfField() const = 0;
     // None enabled unless the camera says otherwise.
     virtual CameraMotionBlurThresholds GetMotionBlurThresholds() const { return {}; }
     // Whether "FX Delay Motion Blur" was set on the camera's agent; it is then set back to false.

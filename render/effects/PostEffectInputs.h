@@ -1,15 +1,14 @@
-// The values the post-effect group reads, as their owners leave them each frame: the scene's post-effect
-// settings (strengths, colour levels, colour plane, radial and motion blur), the toon-outline values mesh
-// drawing last set, the after-effect module's state (dim amount, current camera, scale, ambient
-// occlusion, the running after effect and its output, the sharp-shadows switch) and the texel size of
-// the fixed render target a pass reads. One process-wide record; main thread only.
+// The values the post-effect group reads that have no owner in the renderer yet, as their owners will
+// leave them each frame: the scene's post-effect settings (strengths, colour levels, colour plane, radial
+// and motion blur), the toon-outline values mesh drawing last set, and the after-effect module's scale.
+// The module's own state (dim amount, current camera, ambient-occlusion radius, the running after effect,
+// the sharp-shadows switch) is read from AfterEffects, the texel size and the running output from
+// FixedRenderTargets. One process-wide record; main thread only.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Color.h"
 #include "foundation/Vector.h"
-
-class RenderCamera;
 
 struct PostEffectFrameValues {
     // The scale of the screen-space ambient-occlusion kernel relative to the full-resolution buffer
@@ -41,19 +40,7 @@ struct PostEffectFrameValues {
     float mCartoonFarZ = 0.0f;
 
     // ---- the after-effect module ----
-    float mDimSelectionIntensity = 0.0f;
-    RenderCamera* mpCamera = nullptr; // the main scene's camera; none outside a frame
     float mModuleScale = kDefaultModuleScale;
-    // The four ambient-occlusion values: the main scene's "FX Ambient Occlusion Radius" first, then zeros
-    // (the effects read the radius alone).
-    float mAmbientOcclusion[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t mRunningEffectType = -1; // the after effect being run at top level; -1 none
-    int32_t mRunningOutputId = -1;   // the fixed render target it writes; -1 none
-    bool mbSharpShadows = false;     // the main scene's "FX Sharp Shadows Enabled"
-
-    // ---- the fixed render targets (SetTexelSize) ----
-    float mDeltaU = 0.0f;
-    float mDeltaV = 0.0f;
 };
 
 PostEffectFrameValues& GetPostEffectFrameValues();

@@ -1,15 +1,16 @@
-// The post-effect group's handler and the table of fixed render targets read through texture parameters.
+// The post-effect group's handler: fixed render targets, lookups and per-frame values of post effects.
 #include "render/effects/PostEffectParameters.h"
 
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/FrameTiming.h"
 #include "render/BuiltInTextures.h"
 #include "render/C3RenderTarget.h"
+#include "render/FixedRenderTargets.h"
 #include "render/RenderDeviceHooks.h"
-#include "render/RenderSceneInputs.h"
 #include "render/effects/EffectParameterSink.h"
 #include "render/effects/EffectParameters.h"
 #include "render/effects/PostEffectInputs.h"
+#include "render/frame/AfterEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,39 +18,11 @@
 
 namespace {
 
-// The fixed render target ids and the texture parameter that exposes each one's read side.
-struct FixedTargetParameter {
-    int32_t mId;
+// A built-in lookup texture and the parameter that samples it.
+struct LookupParameter {
+    int32_t mTexture;
     int32_t mParameter;
 };
-constexpr FixedTargetParameter kFixedTargetParameters[] = {
-    {0, eParam_sRenderTargetMap},
-    {1, eParam_sDepthBufferMap},
-    {2, eParam_sGaussX1Map},
-    {3, eParam_sGaussX2Map},
-    {4, eParam_sGaussX3Map},
-    {5, eParam_sGaussX4Map},
-    {7, eParam_sGlowMap},
-    {8, eParam_s2DShadowTexture},
-    {9, eParam_s2DShadowMaskTexture},
-    {10, eParam_sNormalTargetMap},
-    {11, eParam_sOutlineTargetMap},
-    {12, eParam_sDepthtTargetMap},
-    {13, eParam_sGBuffer0Map},
-    {14, eParam_sLinearDepthMap},
-    {15, eParam_sLinearDepthQuarterMap},
-    {16, eParam_sBlurredLinearDepthMap},
-    {19, eParam_sSMAAEdges},
-    {20, eParam_sSMAABlend},
-    {21, eParam_sDynamicLightMap},
-    {23, eParam_sOcclusionMap},
-    {24, eParam_sOcclusionQuarterMap},
-    {25, eParam_sVelocityMap},
-    {26, eParam_sVelocityMapPrev},
-};
-// The dynamic light map reads the built-in default when its target was not drawn.
-constexpr int32_t kDynamicLightMapId = 21;
-
 // The smallest radial-blur range divided by: a blur that ends where it starts stays finite.
 constexpr float kMinRadialBlurRange = 0.000001f;
 // Depth-of-field ramps below this are this: a ramp of 0 would make its reciprocal infinite.
@@ -59,6 +32,9 @@ constexpr float kMotionBlurFrameRate = 60.0f;
 constexpr float kMotionBlurDamping = 0.9f;
 // The screen-space camera parameters assume a reference width of this many pixels.
 constexpr float kScreenSpaceReferencePixels = 800.0f;
+// The after-effect module keeps one ambient-occlusion value, the main scene's radius: the four values the
+// effects read are that radius followed by zeros.
+constexpr int32_t kAmbientOcclusionValueCount = 4;
 
 // The parameters that depth of field reads and those of the FXAA steps: a pass using any of a set gets
 // the whole set.
@@ -93,24 +69,25 @@ C3Texture* GetFixedTargetTexture(int32_t id) {
     return target ? &target->GetTexture() : nullptr;
 }
 
-void ApplyTextures(EffectParameterSink& sink, const C3EffectParameters& used,
-                   const PostEffectFrameValues& post) {
-    for (const FixedTargetParameter& entry : kFixedTargetParameters) {
-        if (!used.Contains(entry.mParameter))
+void ApplyTextures(EffectParameterSink& sink, const C3EffectParameters& used) {
+    for (int32_t parameter = kFirstTextureParameter; parameter <= kLastTextureParameter; ++parameter) {
+        const int32_t id = FixedRenderTargets::GetTargetIdOfParameter(parameter);
+        if (id < 0 || !used.Contains(parameter))
             continue;
-        C3Texture* texture = GetFixedTargetTexture(entry.mId);
-        if (!texture && entry.mId == kDynamicLightMapId)
+        C3Texture* texture = GetFixedTargetTexture(id);
+        if (!texture && id == eFixedTarget_DynamicLight)
             texture = gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_DynamicLightDefault);
-        BindTexture(sink, entry.mParameter, texture);
+        BindTexture(sink, parameter, texture);
     }
-    if (used.Contains(eParam_sTempTextureMap) && post.mRunningOutputId >= 0)
-        BindTexture(sink, eParam_sTempTextureMap, GetFixedTargetTexture(post.mRunningOutputId));
-    const FixedTargetParameter lookups[] = {{eBuiltInTexture_RandomLookup, eParam_sRandomLookup},
-                                            {eBuiltInTexture_SMAAAreaLookup, eParam_sSMAAAreaLookup},
-                                            {eBuiltInTexture_SMAASearchLookup, eParam_sSMAASearchLookup}};
-    for (const FixedTargetParameter& lookup : lookups)
+    const int32_t runningOutput = FixedRenderTargets::GetTempTextureId();
+    if (used.Contains(eParam_sTempTextureMap) && runningOutput >= 0)
+        BindTexture(sink, eParam_sTempTextureMap, GetFixedTargetTexture(runningOutput));
+    const LookupParameter lookups[] = {{eBuiltInTexture_RandomLookup, eParam_sRandomLookup},
+                                       {eBuiltInTexture_SMAAAreaLookup, eParam_sSMAAAreaLookup},
+                                       {eBuiltInTexture_SMAASearchLookup, eParam_sSMAASearchLookup}};
+    for (const LookupParameter& lookup : lookups)
         if (used.Contains(lookup.mParameter))
-            BindTexture(sink, lookup.mParameter, gBuiltInTextureHooks.GetBuiltInTexture(lookup.mId));
+            BindTexture(sink, lookup.mParameter, gBuiltInTextureHooks.GetBuiltInTexture(lookup.mTexture));
 }
 
 } // namespace
@@ -120,19 +97,15 @@ PostEffectFrameValues& GetPostEffectFrameValues() {
     return values;
 }
 
-int32_t GetFixedTargetTextureParameter(int32_t id) {
-    for (const FixedTargetParameter& entry : kFixedTargetParameters)
-        if (entry.mId == id)
-            return entry.mParameter;
-    return -1;
-}
-
 void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParameters& used,
                                const PostEffectParameterBlock& block) {
     const PostEffectFrameValues& post = GetPostEffectFrameValues();
-    sink.SetFloat(eParam_sDimSelectionIntensity, post.mDimSelectionIntensity);
-    sink.SetFloat(eParam_sDeltaU, post.mDeltaU);
-    sink.SetFloat(eParam_sDeltaV, post.mDeltaV);
+    float deltaU = 0.0f;
+    float deltaV = 0.0f;
+    FixedRenderTargets::GetTexelSize(deltaU, deltaV);
+    sink.SetFloat(eParam_sDimSelectionIntensity, AfterEffects::GetDimAmount());
+    sink.SetFloat(eParam_sDeltaU, deltaU);
+    sink.SetFloat(eParam_sDeltaV, deltaV);
     sink.SetFloat(eParam_sBackgroundStrenght, post.mBackgroundStrength);
     sink.SetFloat(eParam_sContourStrenght, post.mContourStrength);
 
@@ -151,20 +124,21 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         if (used.Contains(scalar.mParameter))
             sink.SetFloat(scalar.mParameter, scalar.mValue);
 
-    ApplyTextures(sink, used, post);
+    ApplyTextures(sink, used);
 
     if (used.Contains(eParam_sFXColorPlaneColor)) {
         const Color& c = post.mColorPlaneColor;
         SetVector(sink, eParam_sFXColorPlaneColor, c.r, c.g, c.b, post.mColorPlaneAlpha);
     }
 
-    RenderCamera* const camera = post.mpCamera;
+    // The after-effect module's current camera; zeros without one.
     if (UsesAny(used, kDepthOfFieldSet)) {
-        const DepthOfFieldValues dof = camera ? camera->GetDepthOfField() : DepthOfFieldValues();
-        sink.SetFloat(eParam_sDepthOfFieldFar, dof.mFar);
-        sink.SetFloat(eParam_sDepthOfFieldNear, dof.mNear);
-        sink.SetFloat(eParam_sDepthOfFieldFarRamp, 1.0f / std::max(dof.mFarRamp, kMinDepthOfFieldRamp));
-        sink.SetFloat(eParam_sDepthOfFieldNearRamp, 1.0f / std::max(dof.mNearRamp, kMinDepthOfFieldRamp));
+        float dof[4]; // far, near, far ramp, near ramp
+        AfterEffects::GetDepthOfField(dof);
+        sink.SetFloat(eParam_sDepthOfFieldFar, dof[0]);
+        sink.SetFloat(eParam_sDepthOfFieldNear, dof[1]);
+        sink.SetFloat(eParam_sDepthOfFieldFarRamp, 1.0f / std::max(dof[2], kMinDepthOfFieldRamp));
+        sink.SetFloat(eParam_sDepthOfFieldNearRamp, 1.0f / std::max(dof[3], kMinDepthOfFieldRamp));
     }
 
     if (used.Contains(eParam_sRadialBlurParam0) || used.Contains(eParam_sRadialBlurParam1)) {
@@ -185,13 +159,16 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         sink.SetFloat(eParam_sMotionBlurIntensity, post.mMotionBlurIntensity * kMotionBlurDamping);
 
     if (used.Contains(eParam_sFXCameraParameters)) {
-        const Vector2 fov = camera ? camera->GetFOVRadians() : Vector2();
-        const float x = 2.0f * std::tan(fov.x / 2.0f), y = 2.0f * std::tan(fov.y / 2.0f);
+        float fov[2];
+        AfterEffects::GetFOVRadians(fov);
+        const float x = 2.0f * std::tan(fov[0] / 2.0f), y = 2.0f * std::tan(fov[1] / 2.0f);
         const float k = post.mModuleScale * kScreenSpaceReferencePixels;
         SetVector(sink, eParam_sFXCameraParameters, x, y, SafeReciprocal(x * k), SafeReciprocal(y * k));
     }
-    if (used.Contains(eParam_sFXAmbientOcclusionParams))
-        sink.SetVector(eParam_sFXAmbientOcclusionParams, post.mAmbientOcclusion);
+    if (used.Contains(eParam_sFXAmbientOcclusionParams)) {
+        float occlusion[kAmbientOcclusionValueCount] = {AfterEffects::GetAmbientOcclusionRadius()};
+        sink.SetVector(eParam_sFXAmbientOcclusionParams, occlusion);
+    }
     if (used.Contains(eParam_sScreenSpaceDepth))
         sink.SetFloat(eParam_sScreenSpaceDepth, block.mScreenSpaceDepth);
 

@@ -15,9 +15,6 @@ struct PostEffectParameterBlock {
     float mScreenRect[4] = {0.0f, 0.0f, 1.0f, 1.0f}; // x0, y0, x1, y1
 };
 
-// The texture parameter that reads a fixed render target id; -1 for an id no parameter reads.
-int32_t GetFixedTargetTextureParameter(int32_t id);
-
 void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParameters& used,
                                const PostEffectParameterBlock& block);
 void ApplyPostEffectParameters(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,

@@ -9,7 +9,7 @@
 #include "render/effects/EffectParameterSink.h"
 #include "render/effects/EffectParameters.h"
 #include "render/effects/EffectTypeTable.h"
-#include "render/effects/PostEffectInputs.h"
+#include "render/frame/AfterEffects.h"
 
 #include <algorithm>
 #include <bit>
@@ -246,15 +246,14 @@ void DrawVariantBlock::ComputeKey() {
         Fnv1AddFloat(mKey, value);
     // The shadow quality's own bits are left out: effects pick the shadow quality through the quality
     // word, and the variant word carries only what the device and the after effects decide.
-    const PostEffectFrameValues& post = GetPostEffectFrameValues();
     mVariantBits = 0;
-    if (post.mRunningEffectType == eEffect_FX_DepthOfField)
+    if (AfterEffects::GetRunningType() == eEffect_FX_DepthOfField)
         mVariantBits |= kDrawVariantDepthOfField;
     if (HasRenderCapability(eRenderCap_HardwareShadowMaps))
         mVariantBits |= kDrawVariantHardwareShadows;
     if (!HasRenderCapability(eRenderCap_DepthReadBack))
         mVariantBits |= kDrawVariantNoDepthReadback;
-    if (post.mbSharpShadows)
+    if (AfterEffects::GetSharpShadowsEnabled())
         mVariantBits |= kDrawVariantSharpShadows;
 }
 

@@ -2,6 +2,7 @@
 // failed build or run that leaves the rest of the frame going, and multi-pass effects with their
 // ping-pong and the back buffer.
 #include "tests/render/EffectBinaryBytes.h"
+#include "tests/render/ParameterSinkRecorder.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include "app/window/GameWindow_Native.h"
@@ -21,7 +22,9 @@
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3EffectBinaryData.h"
 #include "render/effects/EffectTypeTable.h"
+#include "render/effects/PostEffectParameters.h"
 #include "render/effects/RenderQuality.h"
+#include "render/effects/ViewParameterBlock.h"
 #include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
@@ -498,6 +501,63 @@ TEST_F(PostEffects, EffectAndCameraValues) {
         AfterEffects::EndFrame();
     }
     EXPECT_TRUE(AfterEffects::GetSharpShadowsEnabled());
+}
+
+// What one full-screen pass of a running after effect read through its draw variant block and the
+// post-effect group.
+struct PassInputs {
+    uint32_t mVariantBits;
+    C3Texture* mpMain;    // "sRenderTargetMap"
+    C3Texture* mpTemp;    // "sTempTextureMap"
+    C3Texture* mpOutRead; // the read side of the output id, as the fixed targets answer it
+    float mDeltaU;
+};
+std::vector<PassInputs> gPassInputs;
+
+// The passes of a running after effect (its own and those of the nodes it pulled in) take the
+// depth-of-field variant while depth of field runs, read the fixed render targets' images, the running
+// output as the temporary map and the texel size set for the target being written.
+TEST_F(PostEffects, PassesReadTheRunningEffect) {
+    for (int32_t type : {eEffect_FX_GaussianBlurX1, eEffect_FX_GaussianBlurX2, eEffect_FX_DepthOfField})
+        mFake.mPasses[type] = 1;
+    SetRenderQualityLevel(9);
+    SceneDrawn();
+    ASSERT_TRUE(AfterEffects::Queue(eEffect_FX_DepthOfField, false));
+    ASSERT_TRUE(AfterEffects::BuildInstances());
+    gPassInputs.clear();
+    gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>&, Camera*, int32_t) {
+        DrawVariantBlock variant;
+        variant.ComputeKey();
+        const C3EffectParameters used = ParameterSet({eParam_sRenderTargetMap, eParam_sTempTextureMap});
+        ParameterSinkRecorder sink(used);
+        ApplyPostEffectParameters(sink, used, PostEffectParameterBlock());
+        C3RenderTarget* const outRead =
+            FixedRenderTargets::GetReadTexture(FixedRenderTargets::GetTempTextureId());
+        gPassInputs.push_back({variant.mVariantBits, sink.Texture(eParam_sRenderTargetMap),
+                               sink.Texture(eParam_sTempTextureMap),
+                               outRead ? &outRead->GetTexture() : nullptr,
+                               sink.Values(eParam_sDeltaU).at(0)});
+    };
+    bool wrote = false;
+    ASSERT_TRUE(AfterEffects::RunChained(0, false, wrote));
+    ASSERT_EQ(gPassInputs.size(), 3u) << "two blurs, then depth of field";
+    const int32_t written[] = {eFixedTarget_GaussX1, eFixedTarget_GaussX2, eFixedTarget_MainColor};
+    for (size_t i = 0; i < gPassInputs.size(); ++i) {
+        int32_t width = 0;
+        int32_t height = 0;
+        FixedRenderTargets::GetSize(written[i], width, height);
+        const PassInputs& p = gPassInputs[i];
+        EXPECT_TRUE(p.mVariantBits & kDrawVariantDepthOfField) << i;
+        EXPECT_NE(p.mpMain, nullptr) << i;
+        EXPECT_NE(p.mpTemp, nullptr) << i;
+        EXPECT_EQ(p.mpTemp, p.mpOutRead) << i;
+        EXPECT_FLOAT_EQ(p.mDeltaU, 1.0f / float(width)) << i;
+    }
+    DrawVariantBlock after;
+    after.ComputeKey();
+    EXPECT_FALSE(after.mVariantBits & kDrawVariantDepthOfField) << "nothing runs any more";
+    FixedRenderTargets::EndFrame();
+    AfterEffects::EndFrame();
 }
 
 } // namespace

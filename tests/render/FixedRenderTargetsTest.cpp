@@ -11,6 +11,7 @@
 #include "render/C3RenderTarget.h"
 #include "render/FixedRenderTargets.h"
 #include "render/RenderDevice.h"
+#include "render/RenderDeviceHooks.h"
 #include "render/RenderTargetPool.h"
 #include "render/effects/EffectParameters.h"
 #include "render/effects/RenderQuality.h"
@@ -218,6 +219,27 @@ TEST_F(FixedTargets, ReadRedirects) {
     // Reading borrows nothing.
     EXPECT_EQ(FixedRenderTargets::GetReadTexture(eFixedTarget_Velocity), nullptr);
     EXPECT_EQ(FixedRenderTargets::GetPrimary(eFixedTarget_Velocity), nullptr);
+}
+
+// Effects sample through the render device's hook what the read side answers, redirects included; an
+// uninstalled hook would leave every post effect without its images.
+TEST_F(FixedTargets, EffectsSampleTheReadSide) {
+    Create(320, 180);
+    FixedRenderTargets::GetWriteTarget(eFixedTarget_MainColor);
+    FixedRenderTargets::GetWriteTarget(eFixedTarget_GlowSource);
+    FixedRenderTargets::AllocatePingPong(eFixedTarget_Outline, 2);
+    for (const bool glowSwitch : {false, true}) {
+        FixedRenderTargets::SetGlowSwitch(glowSwitch);
+        for (int32_t id : {0, 7, 11, 14, 27}) {
+            EXPECT_EQ(gRenderDeviceHooks.GetFixedReadTarget(id), FixedRenderTargets::GetReadTexture(id))
+                << id;
+            EXPECT_EQ(gRenderDeviceHooks.GetFixedReadTarget(id) != nullptr, id == 0 || id == 7 || id == 11)
+                << id;
+        }
+    }
+    EXPECT_EQ(gRenderDeviceHooks.GetFixedReadTarget(eFixedTarget_MainColor),
+              FixedRenderTargets::GetPrimary(eFixedTarget_GlowSource));
+    FixedRenderTargets::EndFrame();
 }
 
 // After a chained post effect the images the scene produced stay (with their validity); every derived

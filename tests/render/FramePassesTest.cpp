@@ -64,7 +64,6 @@ public:
     float GetFarClip() const override { return 100.0f; }
     Vector2 GetFOVRadians() override { return Vector2(1, 1); }
     void GetFrustumCorners(Vector3*) override {}
-    DepthOfFieldValues GetDepthOfField() const override { return {}; }
     CameraMotionBlurThresholds GetMotionBlurThresholds() const override { return mThresholds; }
     bool TakeDelayMotionBlur() override {
         const bool delay = mbDelay;

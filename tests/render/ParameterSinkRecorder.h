@@ -79,7 +79,6 @@ public:
     float mFar = 101.0f;
     Vector2 mFov{1.0f, 0.5f};
     Vector3 mCorners[kFrustumCornerCount];
-    DepthOfFieldValues mDepthOfField;
 
     const Matrix4& GetViewMatrix() override { return mView; }
     const Matrix4& GetProjectionMatrix() override { return mProjection; }
@@ -91,7 +90,6 @@ public:
         for (int32_t i = 0; i < kFrustumCornerCount; ++i)
             corners[i] = mCorners[i];
     }
-    DepthOfFieldValues GetDepthOfField() const override { return mDepthOfField; }
 };
 
 class FixedAgent final : public RenderAgent {

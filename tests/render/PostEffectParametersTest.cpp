@@ -6,9 +6,12 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/FrameTiming.h"
 #include "render/C3RenderTarget.h"
+#include "render/FixedRenderTargets.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/PostEffectParameters.h"
+#include "render/frame/AfterEffectSeams.h"
+#include "render/frame/AfterEffects.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -17,6 +20,27 @@ namespace cvtest {
 namespace {
 
 using Values = std::vector<float>;
+
+// The after-effect module's view of the main scene and its camera for one frame: what Decide remembers.
+struct ModuleFrame {
+    bool mbHasCamera = true;
+    AfterEffectCameraValues mCamera;
+    AfterEffectSceneValues mScene;
+};
+ModuleFrame gModuleFrame;
+int gCameraObject;
+
+// Lets the after-effect module decide a frame over gModuleFrame.
+void DecideModuleFrame() {
+    gAfterEffectHooks.GetActiveCamera = [](Scene*) {
+        return gModuleFrame.mbHasCamera ? reinterpret_cast<Camera*>(&gCameraObject) : nullptr;
+    };
+    gAfterEffectHooks.GetSceneValues = [](Scene*, AfterEffectSceneValues& out) { out = gModuleFrame.mScene; };
+    gAfterEffectHooks.GetCameraValues = [](Camera*, AfterEffectCameraValues& out) {
+        out = gModuleFrame.mCamera;
+    };
+    AfterEffects::Decide(reinterpret_cast<Scene*>(&gCameraObject));
+}
 
 class PostEffectHandler : public ::testing::Test {
 protected:
@@ -29,6 +53,13 @@ protected:
     void TearDown() override {
         GetPostEffectFrameValues() = mSaved;
         gRenderDeviceHooks.GetFixedReadTarget = RenderDeviceHooks().GetFixedReadTarget;
+        AfterEffects::EndFrame();
+        AfterEffects::ClearFlags();
+        AfterEffects::SetDimAmount(0.0f);
+        gAfterEffectHooks = AfterEffectHooks{};
+        gModuleFrame = ModuleFrame{};
+        FixedRenderTargets::SetTempTextureId(-1);
+        FixedRenderTargets::Destroy();
         ResetRenderSurfaceMetrics();
     }
     Values Apply(int32_t parameter) {
@@ -41,12 +72,14 @@ protected:
     PostEffectParameterBlock mBlock;
 };
 
-// Dim amount, texel size and the two strengths reach every pass; nothing else does unless used.
+// Dim amount, texel size and the two strengths reach every pass; nothing else does unless used. The dim
+// amount is the after-effect module's and the texel size the one the fixed render targets last set: a
+// copy of either that nobody writes would leave every pass at 0.
 TEST_F(PostEffectHandler, ValuesEveryPassGets) {
+    AfterEffects::SetDimAmount(0.3f);
+    FixedRenderTargets::UpdateSizes(); // the game area of 1000 x 500
+    FixedRenderTargets::SetTexelSize(eFixedTarget_LinearDepthQuarter);
     PostEffectFrameValues& post = GetPostEffectFrameValues();
-    post.mDimSelectionIntensity = 0.3f;
-    post.mDeltaU = 0.5f;
-    post.mDeltaV = 0.25f;
     post.mBackgroundStrength = 2.0f;
     post.mContourStrength = 3.0f;
     ParameterSinkRecorder sink(C3EffectParameters{});
@@ -54,89 +87,97 @@ TEST_F(PostEffectHandler, ValuesEveryPassGets) {
     EXPECT_EQ(sink.Order(),
               (std::vector<int32_t>{eParam_sDimSelectionIntensity, eParam_sDeltaU, eParam_sDeltaV,
                                     eParam_sBackgroundStrenght, eParam_sContourStrenght}));
-    EXPECT_EQ(sink.Values(eParam_sDeltaV), Values{0.25f});
+    EXPECT_EQ(sink.Values(eParam_sDimSelectionIntensity), Values{0.3f});
+    EXPECT_EQ(sink.Values(eParam_sDeltaU), Values{1.0f / 500.0f});
+    EXPECT_EQ(sink.Values(eParam_sDeltaV), Values{1.0f / 250.0f});
+    EXPECT_EQ(sink.Values(eParam_sContourStrenght), Values{3.0f});
 }
 
-// Each value from its inputs. A ramp of 0 counts as 0.1 (10, not infinity); a radial blur ending at its
-// start divides by the least range; a camera of zero view angles gives zeros, not infinities.
+// Each value from its inputs; the camera's are those of the after-effect module's current camera. A ramp
+// of 0 counts as 0.1 (10, not infinity); a radial blur ending at its start divides by the least range; a
+// camera of zero view angles gives zeros, not infinities; without a camera depth of field is all zeros.
 TEST_F(PostEffectHandler, Values) {
-    FixedCamera camera;
-    camera.mFov = Vector2(2.0f * std::atan(0.5f), 2.0f * std::atan(0.25f)); // X = 1, Y = 0.5
-    camera.mDepthOfField = {30.0f, 2.0f, 0.0f, 4.0f};
-    FixedCamera flat;
-    flat.mFov = Vector2(0.0f, 0.0f);
+    ModuleFrame camera;
+    camera.mCamera.mFOVRadians[0] = 2.0f * std::atan(0.5f);  // X = 1
+    camera.mCamera.mFOVRadians[1] = 2.0f * std::atan(0.25f); // Y = 0.5
+    const float dof[4] = {30.0f, 2.0f, 0.0f, 4.0f};
+    std::copy(dof, dof + 4, camera.mCamera.mDepthOfField);
+    camera.mScene.mAmbientOcclusionRadius = 6.0f;
+    ModuleFrame flat;
+    ModuleFrame none;
+    none.mbHasCamera = false;
+    none.mCamera = camera.mCamera;
     struct Case {
         const char* what;
         int32_t parameter;
-        void (*setUp)(PostEffectFrameValues&, RenderCamera*, RenderCamera*);
+        const ModuleFrame* module;
+        void (*setUp)(PostEffectFrameValues&);
         Values values;
     };
+    const auto nothing = [](PostEffectFrameValues&) {};
     const Case cases[] = {
-        {"no camera: zeros, ramps at their least",
-         eParam_sDepthOfFieldFarRamp,
-         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
-         {10.0f}},
-        {"far ramp 0",
-         eParam_sDepthOfFieldFarRamp,
-         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
-         {10.0f}},
-        {"near ramp 4",
-         eParam_sDepthOfFieldNearRamp,
-         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
-         {0.25f}},
-        {"far",
-         eParam_sDepthOfFieldFar,
-         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
-         {30.0f}},
-        {"radial blur defaults",
-         eParam_sRadialBlurParam1,
-         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
-         {0.0f, 1.0f, 0.0f, 0.5f}},
+        {"no camera: zeros, ramps at their least", eParam_sDepthOfFieldFarRamp, &none, nothing, {10.0f}},
+        {"no camera: far 0", eParam_sDepthOfFieldFar, &none, nothing, {0.0f}},
+        {"far ramp 0", eParam_sDepthOfFieldFarRamp, &camera, nothing, {10.0f}},
+        {"near ramp 4", eParam_sDepthOfFieldNearRamp, &camera, nothing, {0.25f}},
+        {"far", eParam_sDepthOfFieldFar, &camera, nothing, {30.0f}},
+        {"near", eParam_sDepthOfFieldNear, &camera, nothing, {2.0f}},
+        {"radial blur defaults", eParam_sRadialBlurParam1, &camera, nothing, {0.0f, 1.0f, 0.0f, 0.5f}},
         {"radial blur of no range",
          eParam_sRadialBlurParam1,
-         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
-             p.mRadialBlurStart = p.mRadialBlurEnd = 2;
-         },
+         &camera,
+         [](PostEffectFrameValues& p) { p.mRadialBlurStart = p.mRadialBlurEnd = 2; },
          {2.0f, 1000000.0f, 0.0f, 0.5f}},
         {"radial blur centre",
          eParam_sRadialBlurParam0,
-         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
+         &camera,
+         [](PostEffectFrameValues& p) {
              p.mRadialBlurCentre = Vector3(1, 2, 3);
              p.mRadialBlurD = 4;
          },
          {1, 2, 3, 4}},
         {"motion-blur intensity damped",
          eParam_sMotionBlurIntensity,
-         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) { p.mMotionBlurIntensity = 1.0f; },
+         &camera,
+         [](PostEffectFrameValues& p) { p.mMotionBlurIntensity = 1.0f; },
          {0.9f}},
         {"colour plane",
          eParam_sFXColorPlaneColor,
-         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera*) {
+         &camera,
+         [](PostEffectFrameValues& p) {
              p.mColorPlaneColor = Color(0.1f, 0.2f, 0.3f, 0.9f);
              p.mColorPlaneAlpha = 0.5f;
          },
          {0.1f, 0.2f, 0.3f, 0.5f}},
         {"camera parameters",
          eParam_sFXCameraParameters,
-         [](PostEffectFrameValues& p, RenderCamera* c, RenderCamera*) { p.mpCamera = c; },
+         &camera,
+         nothing,
          {1.0f, 0.5f, 1.0f / 800.0f, 1.0f / 400.0f}},
-        {"camera parameters of zero view angles",
-         eParam_sFXCameraParameters,
-         [](PostEffectFrameValues& p, RenderCamera*, RenderCamera* f) { p.mpCamera = f; },
-         {0, 0, 0, 0}},
+        {"camera parameters of zero view angles", eParam_sFXCameraParameters, &flat, nothing, {0, 0, 0, 0}},
+        {"ambient occlusion: the scene's radius",
+         eParam_sFXAmbientOcclusionParams,
+         &camera,
+         nothing,
+         {6, 0, 0, 0}},
         {"anti-aliasing",
          eParam_sFxaaConsole360RcpFrameOpt2,
-         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         &camera,
+         nothing,
          {0.008f, 0.016f, -0.004f, -0.008f}},
         {"anti-aliasing direction",
          eParam_sFxaaConsole360ConstDir,
-         [](PostEffectFrameValues&, RenderCamera*, RenderCamera*) {},
+         &camera,
+         nothing,
          {1.0f, -1.0f, 0.25f, -0.25f}},
     };
     for (const Case& c : cases) {
         GetPostEffectFrameValues() = PostEffectFrameValues();
-        c.setUp(GetPostEffectFrameValues(), &camera, &flat);
+        c.setUp(GetPostEffectFrameValues());
+        gModuleFrame = *c.module;
+        DecideModuleFrame();
         const Values got = Apply(c.parameter);
+        AfterEffects::EndFrame();
         ASSERT_EQ(got.size(), c.values.size()) << c.what;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], c.values[i], 1e-5f * std::max(1.0f, std::fabs(c.values[i])))
@@ -184,8 +225,9 @@ TEST_F(PostEffectHandler, ScreenSpaceValues) {
 
 C3RenderTarget* gTargets[27];
 
-// Fixed render targets bind by id; the running after effect's output also as the temporary map; the
-// dynamic light map falls back to the built-in default; lookups come from the built-in textures.
+// Fixed render targets bind by id; the output the fixed render targets name for the running after effect
+// also as the temporary map; the dynamic light map falls back to the built-in default; lookups come from
+// the built-in textures.
 TEST_F(PostEffectHandler, TexturesById) {
     InstalledBuiltInTextures builtIns;
     C3RenderTarget main, glow, temp;
@@ -197,7 +239,7 @@ TEST_F(PostEffectHandler, TexturesById) {
     gRenderDeviceHooks.GetFixedReadTarget = [](int32_t id) {
         return id >= 0 && id < 27 ? gTargets[id] : nullptr;
     };
-    GetPostEffectFrameValues().mRunningOutputId = 9;
+    FixedRenderTargets::SetTempTextureId(9);
     const C3EffectParameters used = ParameterSet(
         {eParam_sRenderTargetMap, eParam_sGlowMap, eParam_sTempTextureMap, eParam_sDynamicLightMap,
          eParam_sGBuffer0Map, eParam_sSMAAAreaLookup, eParam_sRandomLookup});
@@ -214,18 +256,6 @@ TEST_F(PostEffectHandler, TexturesById) {
     EXPECT_EQ(sink.Texture(eParam_sRandomLookup),
               InstalledBuiltInTextures::Get(eBuiltInTexture_RandomLookup));
     EXPECT_FALSE(sink.WasSet(eParam_s2DShadowTexture)) << "not used by the pass";
-}
-
-TEST(FixedTargetParameters, ById) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, eParam_sRenderTargetMap},
-                                                 {5, eParam_sGaussX4Map},
-                                                 {6, -1},
-                                                 {13, eParam_sGBuffer0Map},
-                                                 {22, -1},
-                                                 {26, eParam_sVelocityMapPrev},
-                                                 {27, -1}};
-    for (const auto& [id, parameter] : cases)
-        EXPECT_EQ(GetFixedTargetTextureParameter(id), parameter) << id;
 }
 
 } // namespace

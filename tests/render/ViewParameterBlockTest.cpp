@@ -6,8 +6,9 @@
 #include "foundation/ScalarMath.h"
 #include "render/RenderCapabilities.h"
 #include "render/effects/EffectTypeTable.h"
-#include "render/effects/PostEffectInputs.h"
 #include "render/effects/ViewParameterBlock.h"
+#include "render/frame/AfterEffectSeams.h"
+#include "render/frame/AfterEffects.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -204,12 +205,14 @@ TEST_F(ViewHandler, WorldFromAgent) {
     EXPECT_EQ(block.mWorld.m[1][1], 4.0f);
 }
 
-// The key hashes the five values; the variant bits come from the running after effect, the device's
-// hardware shadows and depth read-back, and the sharp-shadows switch.
+char gSceneObject;
+bool gSharpShadows = false;
+
+// The key hashes the five values; the variant bits come from the device's hardware shadows and depth
+// read-back and from the sharp-shadows switch the after-effect module took from the main scene (the
+// running after effect's bit is pinned with the post effects).
 TEST(DrawVariantBlock, KeyAndBits) {
     ResetRenderSurfaceMetrics();
-    PostEffectFrameValues& post = GetPostEffectFrameValues();
-    const PostEffectFrameValues saved = post;
     DrawVariantBlock block;
     block.ComputeKey();
     uint32_t key = kFnv1Basis;
@@ -224,17 +227,18 @@ TEST(DrawVariantBlock, KeyAndBits) {
     EXPECT_EQ(std::bit_cast<uint32_t>(block.mValues[0]), 0x12345678u);
 
     struct Case {
-        int32_t runningType;
         bool sharp, hardwareShadows, readBack;
         uint32_t bits;
     };
     const Case cases[] = {
-        {eEffect_FX_DepthOfField, false, false, true, kDrawVariantDepthOfField},
-        {eEffect_FX_Glow, true, false, true, kDrawVariantSharpShadows},
-        {-1, false, true, true, kDrawVariantHardwareShadows},
-        {eEffect_FX_DepthOfField, true, true, false,
-         kDrawVariantDepthOfField | kDrawVariantSharpShadows | kDrawVariantHardwareShadows |
-             kDrawVariantNoDepthReadback},
+        {true, false, true, kDrawVariantSharpShadows},
+        {false, true, true, kDrawVariantHardwareShadows},
+        {false, false, true, 0},
+        {true, true, false,
+         kDrawVariantSharpShadows | kDrawVariantHardwareShadows | kDrawVariantNoDepthReadback},
+    };
+    gAfterEffectHooks.GetSceneValues = [](Scene*, AfterEffectSceneValues& out) {
+        out.mbSharpShadowsEnabled = gSharpShadows;
     };
     for (const Case& c : cases) {
         ResetRenderSurfaceMetrics();
@@ -242,12 +246,17 @@ TEST(DrawVariantBlock, KeyAndBits) {
             SetRenderCapability(eRenderCap_HardwareShadowMaps);
         if (c.readBack)
             SetRenderCapability(eRenderCap_DepthReadBack);
-        post.mRunningEffectType = c.runningType;
-        post.mbSharpShadows = c.sharp;
+        gSharpShadows = c.sharp;
+        AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
         block.ComputeKey();
-        EXPECT_EQ(block.mVariantBits, c.bits) << c.runningType;
+        EXPECT_EQ(block.mVariantBits, c.bits) << c.sharp << c.hardwareShadows << c.readBack;
+        AfterEffects::EndFrame();
     }
-    post = saved;
+    gSharpShadows = false;
+    AfterEffects::Decide(nullptr);
+    AfterEffects::EndFrame();
+    AfterEffects::ClearFlags();
+    gAfterEffectHooks = AfterEffectHooks{};
     ResetRenderSurfaceMetrics();
 }
 
