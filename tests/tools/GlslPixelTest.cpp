@@ -287,6 +287,10 @@ TEST_F(GlslPixel, VertexInstructions) {
         {"crs r0.xyz, c0, c1", {0.5f, 1.125f, 3.5f, 0}, kExact},
         {"abs r0, c0", {1, 2, 0.5f, 4}, kExact},
         {"def c4, 3, 0, 4, 10\nnrm r0, c4", {0.6f, 0, 0.8f, 2}, kApprox},
+        // A zero vector normalises to zero, and any power of zero is one, as the shader models' zero
+        // times infinity gives zero (IEEE arithmetic would give NaN for both).
+        {"nrm r0, c2.y", {0, 0, 0, 0}, kExact},
+        {"pow r0, c2.y, c2.y", {1, 1, 1, 1}, kExact},
         {"sincos r0.xy, c0.x, c2, c3", {0.5403023f, 0.8414710f, 0, 0}, kApprox},
         {"mova a0.x, v1.x\nmov r0, c[a0.x]", {0.5f, 2, 0, 3}, kExact},       // 2.5 rounds to 3
         {"mova a0.x, v1.y\nmov r0, c[a0.x + 2]", {0.25f, 3, -1, 2}, kExact}, // -1.5 rounds to -1
@@ -322,6 +326,8 @@ TEST_F(GlslPixel, PixelInstructions) {
         {"def c4, 0.5, 1.5, 0, 2\ndcl_2d s0\ntexldp r0, c4, s0", {0, 10, 5, 10}, kExact},
         {"def c4, 0.75, 0.75, 0, 0\ndcl_2d s0\ntexldb r0, c4, s0", {10, 10, 5, 10}, kExact},
         {"def c4, 1, 1, 1, 1\nmov r1, c4\ntexkill r1\nmov r0, c4", {1, 1, 1, 1}, kExact},
+        // Only the components texkill names are tested.
+        {"def c4, 1, 1, -1, -1\nmov r1, c4\ntexkill r1.xy\nmov r0, c4", {1, 1, -1, -1}, kExact},
     };
     for (const PixelCase& c : cases)
         ExpectPixel(Draw(vs2, std::string("ps_2_0\n") + c.mpBody + "\nmov oC0, r0\n"), c);

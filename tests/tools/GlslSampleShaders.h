@@ -14,7 +14,8 @@ inline constexpr const char* kGlslSampleShaders[] = {
     "max r3, r2, r1\nfrc r4, r3\nm3x2 r5.xy, r4, c3\nmov oD1, r5\n",
     "vs_3_0\ndcl_position v0\ndcl_texcoord1 v3\ndcl_position o0\ndcl_texcoord0 o1.xy\ndcl_color0 o1.zw\n"
     "dcl_psize o2.y\ndcl_position1 o3\ndcl_2d s1\nmov o0, v0\ntexldl o1, v3, s1\nnrm r0, v3\n"
-    "crs r1.xyz, r0, v3\nsgn r2, r1, r3, r4\nmov o2, r2\nabs o3, -r2\npow r5, r0.x, r1.y\n",
+    "crs r1.xyz, r0, v3\nsgn r2, r1, r3, r4\nmov o2, r2\nabs o3, -r2\npow r5, r0.x, r1.y\nnop\n"
+    "dp3 r6, r5, v3\n",
     "ps_2_0\ndcl v0\ndcl t0\ndcl t1\nadd r0, v0, t0\nadd oC0, r0, t1\n",
     "ps_2_0\ndcl_centroid t0.xy\ndcl v1\ndcl_2d s0\ndcl_cube s2\ndcl_volume s3\ntexldp r0, t0, s0\n"
     "texldb r1, t0, s2\ntexld r3, r1, s3\ntexkill t0\ncmp_sat r0, r0, c0_bx2, 1-c1\n"

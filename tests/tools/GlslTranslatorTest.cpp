@@ -216,6 +216,17 @@ TEST(GlslTranslator, DamagedTokens) {
     EXPECT_FALSE(Translate(endless, out, error));
     EXPECT_NE(error.find("instructions"), std::string::npos) << error;
     EXPECT_FALSE(TranslateShader(nullptr, 0, &out, &error));
+    // A declaration naming no component of its register: the input would be copied through an empty
+    // swizzle ("v0. = ...;"), which no GLSL compiler takes.
+    for (const char* source : {"ps_3_0\ndcl_texcoord0 v0.xy\nmov oC0, v0\n",
+                               "vs_3_0\ndcl_position v0\ndcl_position o0.xy\nmov o0, v0\n"}) {
+        std::vector<uint32_t> t = Assemble(source);
+        const size_t declared = source[0] == 'p' ? 3 : 6; // the declared register's token
+        t[declared] &= ~(0xFu << 16);
+        error.clear();
+        EXPECT_FALSE(Translate(t, out, error)) << source << "\n" << out.mSource;
+        EXPECT_FALSE(error.empty()) << source;
+    }
     // Every truncation and a run of random damage: refused or translated, never a crash (sanitizer builds).
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(TranslateShader(good.data(), n * 4, &out, &error)) << n << " tokens";

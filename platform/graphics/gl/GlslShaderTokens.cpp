@@ -187,6 +187,9 @@ bool TokenReader::Instruction(uint32_t token, size_t end) {
             return Fail("sampler s" + std::to_string(d.mNumber) + " has an unknown type");
         if (!sampler && in.mUsage >= eShaderUsageCount)
             return Fail("an unknown declaration usage");
+        // The mask says which components an input or output carries; a sampler's has no meaning.
+        if (!sampler && d.mWriteMask == 0)
+            return Fail("a declaration of no component");
         const bool usageDeclared = (d.mType == eShaderReg_Input && (vertex || mpOut->mMajor == 3)) ||
                                    (d.mType == eShaderReg_Output && vertex && mpOut->mMajor == 3);
         const bool plain = (d.mType == eShaderReg_Input || d.mType == eShaderReg_AddrOrTexture ||
