@@ -322,11 +322,11 @@ void AfterEffects::EndFrame() {
 
 void AfterEffects::Reset() {
     State& s = GetState();
-    for (Deque<C3AfterEffect*>* queue : {&s.mChainQueue, &s.mInSceneQueue}) {
-        for (C3AfterEffect* node : *queue)
-            node->mbQueued = false;
-        queue->clear();
-    }
+    s.mChainQueue.clear();
+    s.mInSceneQueue.clear();
+    // The mark is this frame's: nodes already popped into instances lose it too.
+    for (C3AfterEffect* node = C3AfterEffect::GetFirst(); node; node = C3AfterEffect::GetNext(node))
+        node->mbQueued = false;
     s.mChain.Clear();
     s.mInScene.Clear();
 }

@@ -346,7 +346,9 @@ TEST_F(PostEffects, FailedBuild) {
     EXPECT_FALSE(wrote);
     AfterEffects::EndFrame();
     EXPECT_EQ(AfterEffects::GetChainQueueSize(), 0);
-    EXPECT_FALSE(C3AfterEffect::Find(eEffect_FX_FXAA)->mbQueued);
+    // The mark is this frame's, for the nodes built into instances as much as for those left queued.
+    for (int32_t type : {eEffect_FX_Levels, eEffect_FX_Glow, eEffect_FX_FXAA, eEffect_FX_OcclusionFilter})
+        EXPECT_FALSE(C3AfterEffect::Find(type)->mbQueued) << TypeName(type);
 }
 
 // In a frame whose 2D-shadow source was never drawn, the 2D shadow fails once its tree reaches that
