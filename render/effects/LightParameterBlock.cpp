@@ -16,6 +16,8 @@ namespace {
 constexpr float kNegligible = 1e-6f;
 // The smallest span between a light's near and far distance: keeps the fall finite for near == far.
 constexpr float kMinLightSpan = 0.001f;
+// The smallest magnitude of wrap + 1: a wrap-around of -1 would give infinite wrap terms.
+constexpr float kMinWrapDenominator = 1e-6f;
 constexpr int32_t kHighQualityPerPixelLights = 4;
 constexpr int32_t kLowQualityPerPixelLights = 1;
 
@@ -86,6 +88,18 @@ float ComputeLightAttenuation(const RenderLight& light, const Vector3& lightPosi
     const float nearSide = std::max(1.0f - std::max(d - r - light.mNearDistance, 0.0f) / span, 0.0f);
     const float farSide = std::max(1.0f - std::max(d + r - light.mNearDistance, 0.0f) / span, 0.0f);
     return (nearSide * nearSide + farSide * farSide) * 0.5f;
+}
+
+LightFalloffTerms ComputeLightFalloffTerms(const RenderLight& light) {
+    float wrapDenominator = light.mWrapAround + 1.0f;
+    if (std::fabs(wrapDenominator) < kMinWrapDenominator)
+        wrapDenominator = wrapDenominator < 0.0f ? -kMinWrapDenominator : kMinWrapDenominator;
+    LightFalloffTerms terms;
+    terms.mMinDistance = light.mNearDistance;
+    terms.mInvDeltaDistance = 1.0f / std::max(light.mFarDistance - light.mNearDistance, kMinLightSpan);
+    terms.mWrapAroundA = 1.0f / wrapDenominator;
+    terms.mWrapAroundB = light.mWrapAround / wrapDenominator;
+    return terms;
 }
 
 void LightParameterBlock::Init() {
@@ -325,11 +339,11 @@ void LightParameterBlock::ExportLights(CpuLightingRecord& record) const {
             continue;
         const RenderLight& light = *entry.mpLight;
         record.mPosition[i] = light.mPosition * mObjectMatrix;
-        record.mMinDistance[i] = light.mNearDistance;
-        record.mInvDeltaDistance[i] =
-            1.0f / std::max(light.mFarDistance - light.mNearDistance, kMinLightSpan);
-        record.mWrapAroundA[i] = 1.0f / (light.mWrapAround + 1.0f);
-        record.mWrapAroundB[i] = light.mWrapAround / (light.mWrapAround + 1.0f);
+        const LightFalloffTerms terms = ComputeLightFalloffTerms(light);
+        record.mMinDistance[i] = terms.mMinDistance;
+        record.mInvDeltaDistance[i] = terms.mInvDeltaDistance;
+        record.mWrapAroundA[i] = terms.mWrapAroundA;
+        record.mWrapAroundB[i] = terms.mWrapAroundB;
         const bool blocked = (mFlags & eFlagHasLightMap) && !light.mbLightsLightmapped;
         record.mColor[i] = blocked ? Vector4{}
                                    : Mul(ToVector(light.mColor) * (entry.mFactor * light.mDiffuseIntensity),

@@ -118,6 +118,17 @@ struct LightParameterBlock {
     void ComputeKey();
 };
 
+// The per-light values of the shader's fall and wrap-around terms, as the handler packs them and the CPU
+// lighting record copies them.
+struct LightFalloffTerms {
+    float mMinDistance = 0.0f;
+    float mInvDeltaDistance = 0.0f; // 1 / max(far - near, 0.001)
+    float mWrapAroundA = 0.0f;      // 1 / (wrap + 1)
+    float mWrapAroundB = 0.0f;      // wrap / (wrap + 1)
+};
+// A wrap-around of -1 divides by a tiny signed value instead of zero: the terms stay finite.
+LightFalloffTerms ComputeLightFalloffTerms(const RenderLight& light);
+
 // The attenuation of a light for an object (centre in object space, radius), light position already in
 // object space: a smooth fall from the near to the far distance, averaged over the object's extent.
 float ComputeLightAttenuation(const RenderLight& light, const Vector3& lightPosition, const Vector3& centre,

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr float kMinLightSpan = 0.001f;
 // Specular directions closer than this (squared) count as unchanged.
 constexpr float kSameDirection = 1e-8f;
 // A viewer vector shorter than this is used as it is.
@@ -102,10 +101,11 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
             packed.mPosition[0][c] = p.x;
             packed.mPosition[1][c] = p.y;
             packed.mPosition[2][c] = p.z;
-            packed.mMinDistance[c] = light.mNearDistance;
-            packed.mInvDelta[c] = 1.0f / std::max(light.mFarDistance - light.mNearDistance, kMinLightSpan);
-            packed.mWrapA[c] = 1.0f / (light.mWrapAround + 1.0f);
-            packed.mWrapB[c] = light.mWrapAround / (light.mWrapAround + 1.0f);
+            const LightFalloffTerms terms = ComputeLightFalloffTerms(light);
+            packed.mMinDistance[c] = terms.mMinDistance;
+            packed.mInvDelta[c] = terms.mInvDeltaDistance;
+            packed.mWrapA[c] = terms.mWrapAroundA;
+            packed.mWrapB[c] = terms.mWrapAroundB;
             packed.mAmbientOcclusion[c] = light.mAmbientOcclusion;
             packed.mColorCorrection[c] = light.mColorCorrection;
             const Vector4 colour =
@@ -117,7 +117,8 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
                 SetVector(sink, used, kColourParameters[i],
                           {diffuse.x * s.x, diffuse.y * s.y, diffuse.z * s.z, diffuse.w * s.w});
             }
-            if (!(sameLight[i] && sameSpecularScale)) {
+            // The weight is in the specular colour too: the same light at another weight is resent.
+            if (!(sameEntry[i] && sameSpecularScale)) {
                 const Vector4 specular = colour * light.mSpecularIntensity;
                 const Vector4& s = block.mSpecularColorScale;
                 SetVector(sink, used, kSpecularParameters[i],

@@ -52,7 +52,8 @@ void ApplyMaterialParameters(EffectParameterSink& sink, const C3EffectParameters
                              const MaterialParameterBlock& block, const MaterialParameterBlock* previous,
                              int32_t effectQuality) {
     const MaterialParameterBlock* const p = previous;
-    if (!(p && block.mVertexParamW == p->mVertexParamW))
+    // Both values are compared: they come from different sources (the fill's value and the mesh's).
+    if (!(p && block.mVertexParamW == p->mVertexParamW && block.mVertexParamX == p->mVertexParamX))
         Set(sink, used, eParam_sMaterialVertexParams, block.mVertexParamX, 0.0f, 0.0f, block.mVertexParamW);
     if (!(p && block.mReflectivity == p->mReflectivity && block.mPixelParamW == p->mPixelParamW)) {
         const float r =

@@ -215,6 +215,37 @@ TEST_F(LightBlock, HandlerPacksAndSkips) {
     EXPECT_FALSE(matrixOnly.WasSet(eParam_sLight0Color));
 }
 
+// A light's weight changes its specular colour as much as its diffuse one: the same light at another
+// weight must not leave the previous draw's specular colour in the shader.
+TEST_F(LightBlock, HandlerResendsSpecularForNewWeight) {
+    RenderLight& light = Light(0, 1.0f);
+    light.mSpecularIntensity = 1.0f;
+    mTriangleSet.mfReflectivity = 1.0f;
+    mTriangleSet.mSpecularColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    const LightParameterBlock full = Filled();
+    LightParameterBlock half = full;
+    half.mLights[0].mFactor = 0.5f;
+    ParameterSinkRecorder sink(AllParameters());
+    ApplyLightParameters(sink, AllParameters(), half, &full);
+    EXPECT_EQ(sink.Values(eParam_sLight0SpecularColor), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(sink.Values(eParam_sLight0Color), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
+// A wrap-around of -1 would divide by zero: the shader and the CPU record still get finite values.
+TEST_F(LightBlock, WrapAroundStaysFinite) {
+    Light(0, 1.0f).mWrapAround = -1.0f;
+    const LightParameterBlock block = Filled();
+    ParameterSinkRecorder sink(AllParameters());
+    ApplyLightParameters(sink, AllParameters(), block, nullptr);
+    for (const int32_t parameter : {eParam_sLightWrapAroundA, eParam_sLightWrapAroundB})
+        for (const float v : sink.Values(parameter))
+            EXPECT_TRUE(std::isfinite(v)) << parameter;
+    CpuLightingRecord record;
+    block.ExportLights(record);
+    EXPECT_TRUE(std::isfinite(record.mWrapAroundA[0]));
+    EXPECT_TRUE(std::isfinite(record.mWrapAroundB[0]));
+}
+
 // Nine coefficients: coefficient 6's constant part moves into coefficient 0 and 6 is tripled. A pass
 // without the second-order coefficients compares and uploads only four.
 TEST_F(LightBlock, SphericalHarmonicsPacking) {

@@ -167,6 +167,21 @@ TEST_F(MaterialBlock, TonemapStaysFinite) {
         (std::vector<float>{1.5f, 0.0f, 0.0f, 0.5f}));
 }
 
+// The vertex parameters carry two values: a new mesh value with the same fill value must still reach
+// the shader, or the mesh draws with the previous mesh's value.
+TEST_F(MaterialBlock, VertexParamsFollowBothValues) {
+    const MaterialParameterBlock first = Filled();
+    mMesh.mVertexValue = 0.75f;
+    const MaterialParameterBlock second = Filled();
+    ParameterSinkRecorder sink(AllParameters());
+    ApplyMaterialParameters(sink, AllParameters(), second, &first, eEffectQuality_High);
+    EXPECT_EQ(sink.Values(eParam_sMaterialVertexParams), (std::vector<float>{0.75f, 0, 0, 0}));
+
+    ParameterSinkRecorder same(AllParameters());
+    ApplyMaterialParameters(same, AllParameters(), second, &second, eEffectQuality_High);
+    EXPECT_FALSE(same.WasSet(eParam_sMaterialVertexParams));
+}
+
 // Bump heights reach the shader as scale (2k, 2k, 2, 1) and offset (-k, -k, -1, 0) with k = height x 2.6.
 TEST_F(MaterialBlock, BumpScaleAndOffset) {
     mTriangleSet.mfBumpHeight = 1.0f;
