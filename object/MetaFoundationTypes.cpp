@@ -93,8 +93,10 @@ template <> struct MetaTypeTable<Vector3> {
     };
 };
 
+// Six bare floats wherever a box is a member: no size block around them.
 template <> struct MetaTypeTable<BoundingBox> {
     static constexpr const char* kName = "class BoundingBox";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&BoundingBox::mMin>("mMin"),
         MetaMember<&BoundingBox::mMax>("mMax"),

@@ -23,7 +23,7 @@ class Owner;
 // Members in serialisation order ("x", "y", "z", "w"; "r", "g", "b", "a"; ...) and the types' operations.
 template <> MetaClassDescription* GetMetaClassDescription<Vector2>();
 template <> MetaClassDescription* GetMetaClassDescription<Vector3>();
-// BoundingBox: "mMin", "mMax"; Sphere: "mCenter", "mRadius".
+// BoundingBox: "mMin", "mMax", written without a size block; Sphere: "mCenter", "mRadius".
 template <> MetaClassDescription* GetMetaClassDescription<BoundingBox>();
 template <> MetaClassDescription* GetMetaClassDescription<Sphere>();
 template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();

@@ -13,9 +13,6 @@
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
 
-// A texture's platform kind: an enumeration holder stored as one 32-bit value.
-template <> MetaClassDescription* GetMetaClassDescription<EnumPlatformType>();
-
 namespace {
 
 using Desc = MetaClassDescription;
@@ -135,9 +132,11 @@ constexpr MetaValueEntry kAlphaModes[] = {
 constexpr MetaValueEntry kColorModes[] = {
     {"eTxColorUnknown", -1}, {"eTxColorFull", 0}, {"eTxColorGrayscale", 2}, {"eTxColorGrayscaleAlpha", 3}};
 constexpr MetaValueEntry kPlatforms[] = {
-    {"ePlatform_None", 0}, {"ePlatform_All", 1},    {"ePlatform_PC", 2},
-    {"ePlatform_Wii", 3},  {"ePlatform_Xbox", 4},   {"ePlatform_PS3", 5},
-    {"ePlatform_Mac", 6},  {"ePlatform_iPhone", 7}, {"ePlatform_Android", 8},
+    {"ePlatform_None", 0},    {"ePlatform_All", 1},
+    {"ePlatform_PC", 2},      {"ePlatform_Wii", 3},
+    {"ePlatform_Xbox", 4},    {"ePlatform_PS3", 5},
+    {"ePlatform_Mac", 6},     {"ePlatform_iPhone", 7},
+    {"ePlatform_Android", 8}, {"ePlatform_Count", ePlatform_Count},
 };
 
 uint32_t AtStart() {

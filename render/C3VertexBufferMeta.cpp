@@ -1,6 +1,7 @@
 // The type descriptions of vertex components, vertex buffers and index buffers, and the start-up
 // registration of the renderer's descriptions.
 #include "object/MetaClassTable.h"
+#include "object/MetaContainers.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -8,21 +9,10 @@
 #include "render/C3VertexBuffer.h"
 #include "render/RenderMetaTypes.h"
 
-using VertexComponents = SArray<C3VertexComponent, kVertexSlotCount>;
-
 namespace {
 
 using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
-
-// The twelve slots, each through its own description.
-int ComponentsSerialize(void* obj, Desc*, Member*, void* ud) {
-    MetaClassDescription* const element = GetMetaClassDescription<C3VertexComponent>();
-    for (C3VertexComponent& c : *static_cast<VertexComponents*>(obj))
-        if (RunMetaOperation(&c, element, nullptr, eMetaOp_Serialize, ud) == eMetaOp_Fail)
-            return eMetaOp_Fail;
-    return eMetaOp_Succeed;
-}
 
 // A dynamic buffer's contents live only on the device: it has nothing to write.
 int VertexBufferSerialize(void* obj, Desc* desc, Member* member, void* ud) {
@@ -49,11 +39,6 @@ template <> struct MetaTypeTable<C3VertexComponent> {
         MetaMember<&C3VertexComponent::mCount>("mCount"),
         MetaMember<&C3VertexComponent::mType>("mType"),
     };
-};
-
-template <> struct MetaTypeTable<VertexComponents> {
-    static constexpr const char* kName = "SArray<C3VertexComponent,12>";
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, ComponentsSerialize}};
 };
 
 template <> struct MetaTypeTable<C3VertexBuffer> {

@@ -163,7 +163,7 @@ public:
         Flags mFlags;
         BoundingBox mBoundingBox;
         Sphere mBoundingSphere;
-        float mMaxObjAreaPerUVArea = 0.0f;
+        float mMaxObjAreaPerUVArea = -1.0f; // -1: never measured
         // Not stored: the texture's resource name without its extension, set as the texture is read.
         Symbol mTextureKeyPrefix;
     };

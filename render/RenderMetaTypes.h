@@ -1,5 +1,6 @@
 // The type descriptions of the renderer's serialised types, and their registration at start-up.
 #pragma once
+#include <cstdint>
 
 #include "object/MetaClassGetter.h"
 
@@ -19,6 +20,7 @@ struct C3SamplerStateBlock;
 struct C3VertexDeclaration;
 struct C3ToonGradientRegion;
 struct C3VertexComponent;
+enum EnumPlatformType : int32_t;
 
 // "d3dtx", "d3dmesh": the members of the file in order, operations 22, 11, 3, 0 and 20
 // (C3Texture::Serialize).
@@ -26,6 +28,9 @@ template <> MetaClassDescription* GetMetaClassDescription<C3Texture>();
 // The sampler word in a block of its own: the member "mData".
 template <> MetaClassDescription* GetMetaClassDescription<C3SamplerStateBlock>();
 template <> MetaClassDescription* GetMetaClassDescription<C3ToonGradientRegion>();
+// A texture's platform kind: "mVal" with the names "ePlatform_None" (0) to "ePlatform_Count" (9); the
+// shared enumeration operations 6, 10 and 23; stored as one 32-bit value.
+template <> MetaClassDescription* GetMetaClassDescription<EnumPlatformType>();
 // Three int32: "mOffset", "mCount", "mType".
 template <> MetaClassDescription* GetMetaClassDescription<C3VertexComponent>();
 // The members of a mesh file's vertex buffer; writing a dynamic buffer is refused.

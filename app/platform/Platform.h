@@ -31,6 +31,7 @@ enum EnumPlatformType : int32_t {
     ePlatform_Mac = 6,
     ePlatform_iPhone = 7,
     ePlatform_Android = 8,
+    ePlatform_Count = 9, // named in data and tools too
 };
 
 class Platform {

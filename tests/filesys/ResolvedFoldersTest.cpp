@@ -57,6 +57,17 @@ TEST(ResolvedFolders, NamesInAnyCaseOpenThroughTheRememberedFolder) {
     EXPECT_FALSE(dir.ExistFile("missing.txt"));
 }
 
+// A name that is there but cannot be opened (here a folder) fails: its case twin never answers for it.
+TEST(ResolvedFolders, UnopenableNameKeepsItsTwinOut) {
+    platform::ForgetAllResolvedFolders();
+    cvtest::TempDir temp;
+    temp.WriteFile("Mount/DATA.txt", "twin");
+    ASSERT_TRUE(platform::MakeFolder(temp.Path() + "/Mount/data.txt"));
+    DirectoryWin32 dir(String(temp.Path()) + "/Mount", false);
+    EXPECT_EQ(ReadAll(dir, "data.txt"), "<cannot open>");
+    EXPECT_EQ(ReadAll(dir, "DATA.txt"), "twin");
+}
+
 // Changes through the engine: an exact twin of the mount made later takes over at once; a removed
 // folder leaves nothing behind.
 TEST(ResolvedFolders, EngineChangesForgetWhatTheyFalsify) {

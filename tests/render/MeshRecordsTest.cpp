@@ -174,6 +174,10 @@ TEST(MeshRecordDefaults, NewRecords) {
     const Mesh::PaletteEntry palette;
     EXPECT_EQ(palette.mNumVerts, 0);
     EXPECT_EQ(palette.mBoundingSphere.mRadius, 0.0f);
+    // -1 marks a texture whose area ratio was never measured; 0 would read as a measured zero.
+    const Mesh::Texture texture;
+    EXPECT_EQ(texture.mMaxObjAreaPerUVArea, -1.0f);
+    EXPECT_EQ(texture.mFlags.mFlags, 0u);
 
     // Elements the containers make without a value are default records.
     Map<Symbol, Mesh::AnimatedVertexGroupEntry> groups;
@@ -230,6 +234,44 @@ TEST(MeshRecordDefaults, Descriptions) {
     EXPECT_EQ(four->GetVersionInfo()->mVersionCrc,
               CRC32(0, "SArray<unsignedshort,4>", std::strlen("SArray<unsignedshort,4>")));
     EXPECT_NE(four->GetOperation(eMetaOp_GetVersionInfo), nullptr);
+    // Every buffer's format is such an array: a member-wise checksum would make every stored vertex
+    // buffer's layout look foreign. (Reached through the buffer's member, as files reach it.)
+    MetaClassDescription* format = nullptr;
+    for (MetaMemberDescription* m = GetMetaClassDescription<C3VertexBuffer>()->mpFirstMember; m;
+         m = m->mpNextMember)
+        if (std::strcmp(m->mpName, "mVertexComponents") == 0)
+            format = m->GetSerializedType();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->GetTypeName(), "SArray<C3VertexComponent,12>");
+    EXPECT_NE(format->GetOperation(eMetaOp_GetVersionInfo), nullptr);
+    EXPECT_EQ(format->GetVersionInfo()->mVersionCrc,
+              CRC32(0, "SArray<C3VertexComponent,12>", std::strlen("SArray<C3VertexComponent,12>")));
+}
+
+// Bounding boxes are six bare floats wherever they are members: a size block around them would shift
+// every later member of a mesh file.
+TEST_F(MeshRecords, BoundingBoxesCarryNoBlock) {
+    EXPECT_TRUE(GetMetaClassDescription<BoundingBox>()->mFlags & eMetaFlag_NoBlock);
+    Mesh::PaletteEntry p;
+    p.mBoneName = Symbol("spine");
+    p.mBoundingBox = BoundingBox(Vector3(1.5f, 2.5f, 3.5f), Vector3(4.5f, 5.5f, 6.5f));
+    bool ok = false;
+    const std::vector<uint8_t> bytes = WriteDescribed(p, ok);
+    ASSERT_TRUE(ok);
+    uint8_t key[8];
+    StoreLE64(key, Symbol("spine").GetCRC());
+    const auto name = std::search(bytes.begin(), bytes.end(), key, key + 8);
+    ASSERT_NE(name, bytes.end());
+    // The name (its key and its empty debug text), then straight away the box's floats.
+    const size_t box = size_t(name - bytes.begin()) + 8 + 4;
+    ASSERT_LE(box + 24, bytes.size());
+    const float expected[] = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f};
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t bits = LoadLE32(&bytes[box + 4 * size_t(i)]);
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        EXPECT_EQ(f, expected[i]) << i;
+    }
 }
 
 // Every record kind comes back equal with its mesh; lookups by name take the first of equal names.

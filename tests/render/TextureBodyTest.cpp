@@ -311,5 +311,26 @@ TEST_F(TextureBodies, TypeDescription) {
     EXPECT_EQ(t.mName, name);
 }
 
+// The platform kinds are named up to "ePlatform_Count" (9), a value stored data and tools name too.
+TEST(TexturePlatformKinds, Names) {
+    MetaClassDescription* const d = GetMetaClassDescription<EnumPlatformType>();
+    struct Case {
+        int32_t value;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "ePlatform_None"}, {2, "ePlatform_PC"}, {8, "ePlatform_Android"}, {9, "ePlatform_Count"}};
+    for (const Case& c : cases) {
+        int32_t value = c.value;
+        String text;
+        EXPECT_EQ(RunMetaOperation(&value, d, nullptr, eMetaOp_ToString, &text), eMetaOp_Succeed) << c.name;
+        EXPECT_EQ(text, c.name);
+        int32_t read = -5;
+        String name(c.name);
+        EXPECT_EQ(RunMetaOperation(&read, d, nullptr, eMetaOp_FromString, &name), eMetaOp_Succeed) << c.name;
+        EXPECT_EQ(read, c.value);
+    }
+}
+
 } // namespace
 } // namespace cvtest
