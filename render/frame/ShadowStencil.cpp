@@ -48,9 +48,11 @@ void BuildShadowStencilPasses(const SceneShadowLayers& layers, const RenderLight
         passes.PushBack(Pass(base, eCompare_NotEqual, mask, kShadowReceiverStencilBit, eStencilOp_Zero));
     const uint32_t numberedMask = kShadowLayerCodeMask & ~((1u << b) - 1u);
     for (int32_t i = b; i < n; ++i) {
-        if (!all[i].ContainsLight(light))
+        // A layer past the numbers six bits hold has no code: its meshes write 0 like non-receivers.
+        const uint32_t code = ComputeShadowStencilCode(i, b);
+        if (code == 0 || !all[i].ContainsLight(light))
             continue;
-        const uint32_t reference = (uint32_t(i - b + 1) << b) | kShadowReceiverStencilBit;
+        const uint32_t reference = code | kShadowReceiverStencilBit;
         passes.PushBack(Pass(base, eCompare_Equal, numberedMask, reference,
                              passes.IsEmpty() ? eStencilOp_Zero : eStencilOp_Keep));
     }

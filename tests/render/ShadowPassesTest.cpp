@@ -172,6 +172,41 @@ TEST(ShadowStencil, MarkingPasses) {
     EXPECT_EQ(RS::GetField(apply, eRS_StencilWriteMask), 0u);
 }
 
+// Past 63 layers a layer has no code of its own and its meshes write 0, like meshes that receive no
+// shadow: marking it would compare against 0 and shade every pixel outside all layers.
+TEST(ShadowStencil, LayersPastTheCodesAreNotMarked) {
+    constexpr int kGroups = 64;
+    std::vector<RenderLight> lights(kGroups + 1);
+    for (RenderLight& light : lights)
+        light.mLightType = eLightType_DirectionalShadows;
+    RenderLight& shared = lights[kGroups];
+    MeshRenderValues receiver{.mbReceiveShadowsNew = true};
+    std::vector<LightGroup> groups(kGroups);
+    std::vector<LightGroup*> pointers;
+    for (int g = 0; g < kGroups; ++g) {
+        groups[g].AddLight(&lights[g]);
+        groups[g].AddRenderObject(&receiver);
+        pointers.push_back(&groups[g]);
+    }
+    groups[62].AddLight(&shared); // the last layer with a code (63)
+    groups[63].AddLight(&shared); // no code left
+    SceneShadowLayers layers;
+    layers.Rebuild(pointers.data(), kGroups);
+    ASSERT_EQ(layers.GetLayers().GetSize(), kGroups);
+    ASSERT_EQ(groups[63].GetShadowStencilCode(), 0u);
+
+    DCArray<C3RenderStateBlock> passes;
+    BuildShadowStencilPasses(layers, &shared, -1.0f, passes);
+    ASSERT_EQ(passes.GetSize(), 1);
+    EXPECT_EQ(RS::GetField(passes[0], eRS_StencilCompare), uint32_t(eCompare_Equal));
+    EXPECT_EQ(RS::GetField(passes[0], eRS_StencilReference), 0x80u | 63u);
+
+    // A light only the codeless layer lists marks nothing: its one pass clears bit 7 everywhere.
+    BuildShadowStencilPasses(layers, &lights[63], -1.0f, passes);
+    ASSERT_EQ(passes.GetSize(), 1);
+    EXPECT_EQ(RS::GetField(passes[0], eRS_StencilCompare), uint32_t(eCompare_Never));
+}
+
 // Splits mix the even and the logarithmic split; the overlap reaches 0.5 % into the next cascade; a
 // near clip of 0 stays finite.
 TEST(CascadeSplits, Values) {
@@ -380,7 +415,7 @@ TEST(SpotLightParameters, FilledAndEmptySlots) {
 }
 
 // Casters: shown meshes that cast shadows and that the light lights, in scene order; from the scratch
-// buffer, or from the frame's linear heap while the scratch buffer is lent out.
+// buffer, or from the frame's linear heap while the scratch buffer is lent out or full.
 TEST(ShadowCasters, CollectAndFallBack) {
     RecordMainThread();
     RenderLight light, other;
@@ -401,21 +436,26 @@ TEST(ShadowCasters, CollectAndFallBack) {
     meshes[3].mLightGroupCount = 1;
     const MeshRenderValues* scene[5] = {&meshes[0], &meshes[1], &meshes[2], &meshes[3], &meshes[4]};
 
-    LinearHeap::GetFrameRenderingHeap().FreeAll();
-    for (const bool locked : {false, true}) {
-        if (locked) {
+    enum { eFree, eLocked, eFull };
+    for (const int state : {eFree, eLocked, eFull}) {
+        LinearHeap::GetFrameRenderingHeap().FreeAll(); // a fallback then takes a page of its own
+        const int mark = FastTempBuffer::GetMark();
+        if (state == eLocked) {
             ASSERT_NE(FastTempBuffer::Lock(), nullptr);
         }
-        const int mark = FastTempBuffer::GetMark();
+        if (state == eFull) { // room for fewer than the six pointers the list needs
+            ASSERT_NE(FastTempBuffer::Alloc(FastTempBuffer::kMainBytes - mark - 8, 1), nullptr);
+        }
+        const int scratchMark = FastTempBuffer::GetMark();
         const int heapBytes = LinearHeap::GetFrameRenderingHeap().GetTotalBytes();
         const MeshRenderValues** casters = CollectShadowCasters(scene, 5, &light);
-        ASSERT_NE(casters, nullptr) << locked;
+        ASSERT_NE(casters, nullptr) << state;
         EXPECT_EQ(casters[0], &meshes[0]);
         EXPECT_EQ(casters[1], &meshes[4]);
         EXPECT_EQ(casters[2], nullptr);
-        EXPECT_EQ(FastTempBuffer::GetMark() > mark, !locked);
-        EXPECT_EQ(LinearHeap::GetFrameRenderingHeap().GetTotalBytes() > heapBytes, locked);
-        if (locked)
+        EXPECT_EQ(FastTempBuffer::GetMark() > scratchMark, state == eFree) << state;
+        EXPECT_EQ(LinearHeap::GetFrameRenderingHeap().GetTotalBytes() > heapBytes, state != eFree) << state;
+        if (state == eLocked)
             FastTempBuffer::Unlock();
         FastTempBuffer::Release(mark);
     }
