@@ -29,6 +29,8 @@
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -127,6 +129,9 @@ protected:
 
     void CreateDevice(CapsProfileKind kind) {
         CreateWindowedDevice(kind);
+        // The device's anti-aliasing settings outlive a test: SMAA, off until a test turns it on.
+        Preferences().Set("FX anti-aliasing Type", int32_t(0));
+        Preferences().Set("FX anti-aliasing", false);
         ASSERT_TRUE(RenderDevice::CreateAfterEffects());
     }
 
@@ -137,7 +142,11 @@ protected:
         gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs&) {
             gFrame->mEvents.push_back("shadows");
         };
-        gFrameSeams.PrepareDrawLists = [](Scene* s, uint32_t mask) { AsFake(s)->mPreparedMask = mask; };
+        // Prepared lists hold items of the mask's kinds only.
+        gFrameSeams.PrepareDrawLists = [](Scene* s, uint32_t mask) {
+            AsFake(s)->mPreparedMask = mask;
+            AsFake(s)->mLists.mItems &= mask;
+        };
         gFrameSeams.GetDrawLists = [](Scene* s) -> void* { return &AsFake(s)->mLists; };
         gFrameSeams.DrawListsHaveItems = [](void* lists, uint32_t mask) {
             return lists && (static_cast<FakeLists*>(lists)->mItems & mask) != 0;
@@ -224,6 +233,187 @@ TEST_F(FrameDriver, NoScene) {
     EXPECT_EQ(mFrame.mOverlayMade, 2);
     EXPECT_EQ(mFrame.mOverlayReleased, 2);
     EXPECT_EQ(heap.GetObjectCount(), 0);
+}
+
+// A scene with the background's kinds; after effects and shadow lights off.
+FakeScene MakeScene(const char* name, uint32_t items) {
+    FakeScene scene;
+    scene.mLists = {name, items};
+    return scene;
+}
+
+// No scene with after effects but anti-aliasing on: every scene draws into the main colour image, then
+// the anti-aliasing instance writes the back buffer.
+TEST_F(FrameDriver, AntiAliasingAfterPlainScenes) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    Preferences().Set("FX anti-aliasing", true);
+    FakeScene scene = MakeScene("plain", 0xA);
+    mFrame.mScenes = {&scene};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(scene.mPreparedMask, 0xAu);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw plain 0xA -> 0",
+                                  "fx_smaa_edgedetect -> 19",
+                                  "fx_smaa_blendweight -> 20",
+                                  "fx_smaa_final -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    EXPECT_EQ(scene.mClearedLists, 1);
+}
+
+// One main scene with anti-aliasing in high quality on a device with depth read-back: the steps with
+// items draw into their fixed targets (the velocity and dynamic-light steps have none and bind nothing),
+// linear depth, shadows and the occlusion filter follow the first step, the glow chain writes the main
+// image and the anti-aliasing instance the back buffer.
+TEST_F(FrameDriver, MainSceneWithAntiAliasing) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    Preferences().Set("FX anti-aliasing", true);
+    FakeScene main = MakeScene("main", 0x1 | 0x8 | 0xA0);
+    main.mValues.mbAfterEffectEnabled = true;
+    main.mValues.mbHasShadowLights = true;
+    main.mValues.mGlowClearColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(main.mPreparedMask, 0xADu);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw main 0x1 -> 13",
+                                  "fx_createlineardepth -> 14",
+                                  "shadows",
+                                  "fx_occlusionfilter -> 23",
+                                  "draw main 0xA0 -> 7",
+                                  "draw main 0x8 -> 0",
+                                  "fx_gaussianblurx1 -> 2",
+                                  "fx_gaussianblurx2 -> 3",
+                                  "fx_gaussianblurx3 -> 4",
+                                  "fx_gaussianblurx4 -> 5",
+                                  "fx_glow -> 0",
+                                  "fx_smaa_edgedetect -> 19",
+                                  "fx_smaa_blendweight -> 20",
+                                  "fx_smaa_final -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    // The first step binds colour and depth and clears all three; the occlusion mask and the later
+    // steps clear colour only, to black, the glow clear colour and the background (whose alpha the background
+    // setting leaves at 0).
+    const std::vector<std::string> clears = Clears();
+    ASSERT_GE(clears.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(clears.begin(), clears.begin() + 4),
+        (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x1, 0x0, 1, 0) = OK",
+                                  "Clear(0x1, 0xFF0000FF, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK"}));
+}
+
+// With after effects but the main scene's lists empty for every step: the scene before it is not drawn,
+// the chain does not run, and the scene after it draws into the cleared back buffer over cleared depth.
+TEST_F(FrameDriver, MainSceneWithoutItems) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    FakeScene before = MakeScene("before", 0xA);
+    FakeScene main = MakeScene("main", 0);
+    main.mValues.mbAfterEffectEnabled = true;
+    FakeScene after = MakeScene("after", 0xA);
+    mFrame.mScenes = {&before, &main, &after};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw after 0xA -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    EXPECT_EQ(Clears(),
+              (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x6, 0x0, 1, 0) = OK"}));
+}
+
+// A second visible scene draws over the first with depth and stencil cleared but not colour; its enabled
+// viewport clears its rectangle fully; the disabled one draws nothing.
+TEST_F(FrameDriver, TwoScenes) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    FakeScene first = MakeScene("first", 0xA);
+    FakeScene hidden = MakeScene("hidden", 0xA);
+    hidden.mValues.mbHidden = true;
+    FakeScene second = MakeScene("second", 0x8);
+    FakeViewport on;
+    on.mViewport = {true, 10, 20, 100, 50};
+    on.mLists = {"second-viewport", 0x2};
+    FakeViewport off = on;
+    off.mViewport.mbEnabled = false;
+    off.mLists.mName = "disabled-viewport";
+    second.mViewports = {on, off};
+    mFrame.mScenes = {&first, &hidden, &second};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(hidden.mPreparedMask, 0u);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw first 0xA -> back",
+                                  "draw second 0xA -> back",
+                                  "draw second-viewport 0xA -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    // The back buffer, then depth and stencil only under the second scene, then all of the viewport.
+    EXPECT_EQ(Clears(), (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x6, 0x0, 1, 0) = OK",
+                                                  "Clear(0x7, 0x0, 1, 0) = OK"}));
+}
+
+// A render-to-texture view draws its lists into its target with a pooled depth target, cleared to its
+// colour with alpha 1; a view without a target is skipped before any depth target is acquired.
+TEST_F(FrameDriver, RenderToTextureViews) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    C3RenderTarget* const target = RenderTargetPool::Acquire(64, 32, eTargetKind_Color);
+    ASSERT_NE(target, nullptr);
+    mFrame.mpViewTarget = target;
+    FakeScene scene = MakeScene("scene", 0);
+    SceneTextureView view;
+    view.mpTarget = target;
+    view.mClearColor[0] = 0.5f;
+    scene.mViews = {view, SceneTextureView{}};
+    scene.mViewLists = {{"view", 0x8}, {"missing", 0x8}};
+    mFrame.mScenes = {&scene};
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(scene.mPreparedViews, 2);
+    ASSERT_FALSE(mFrame.mEvents.empty());
+    EXPECT_EQ(mFrame.mEvents[0], "draw view 0x8 -> view");
+    EXPECT_EQ(std::count(mFrame.mEvents.begin(), mFrame.mEvents.end(), "draw missing 0x8 -> view"), 0);
+    // One depth target, the view's size, made for the view with a target only; its clear has alpha 1.
+    EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::CreateTexture), 1u);
+    const std::vector<std::string> clears = Clears();
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears[0], "Clear(0x7, 0xFF7F0000, 1, 0) = OK");
+    RenderTargetPool::Release(target);
+}
+
+// Each quality level: levels 7 to 9 draw the main scene in steps (the mask of high quality), the others
+// have no post effect to run and draw it like any scene into the back buffer.
+TEST_F(FrameDriver, QualityLevels) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    for (int32_t level = 1; level <= kMaxRenderQualityLevel; ++level) {
+        SetRenderQualityLevel(level);
+        mFrame.mEvents.clear();
+        FakeScene main = MakeScene("main", 0xBF);
+        main.mValues.mbAfterEffectEnabled = true;
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        const bool hq = level >= 7;
+        EXPECT_EQ(main.mPreparedMask, hq ? 0xADu : 0xAu) << level;
+        const std::vector<std::string> high = {
+            "draw main 0x1 -> 13",
+            "fx_createlineardepth -> 14",
+            "draw main 0x4 -> 21",
+            "draw main 0xA0 -> 7",
+            "draw main 0x8 -> 0",
+            "fx_gaussianblurx1 -> 2",
+            "fx_gaussianblurx2 -> 3",
+            "fx_gaussianblurx3 -> 4",
+            "fx_gaussianblurx4 -> 5",
+            "fx_glow -> back",
+            "draw cursors-area 0x8 -> back",
+            "draw cursors-target 0x8 -> back",
+        };
+        const std::vector<std::string> low = {"draw main 0xA -> back", "draw cursors-area 0x8 -> back",
+                                              "draw cursors-target 0x8 -> back"};
+        EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
+    }
 }
 
 } // namespace
