@@ -13,6 +13,7 @@
 #include "render/effects/LightParameterHandler.h"
 #include "render/effects/ParameterBlockHandlers.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowParameters.h"
 #include "render/frame/SpotLightParameters.h"
 #include "render/RenderDeviceHooks.h"
@@ -21,15 +22,6 @@
 #include "render/RenderTargetSet.h"
 
 namespace {
-
-// The frame until the frame driver draws scenes: the scene bracket around a clear of the bound targets
-// to the clear colour, so every frame still goes through the device.
-void ClearFrame() {
-    if (!RenderDevice::BeginScene())
-        return;
-    ClearTargetDepthStencil();
-    RenderDevice::EndScene();
-}
 
 void ClearCurrentTargets(bool colour, bool depth, bool stencil, const Color& clearColour, float clearDepth,
                          uint32_t clearStencil) {
@@ -71,7 +63,7 @@ void InstallRenderSeams() {
     gRenderSeams.CreateAfterEffects = [] { gRenderDeviceHooks.CreateAfterEffects(); };
     gRenderSeams.UpdateFixedRenderTargetSizes = [] { gRenderDeviceHooks.UpdateFixedRenderTargetSizes(); };
     gRenderSeams.DestroyFixedRenderTargets = [] { gRenderDeviceHooks.ReleaseFixedRenderTargets(); };
-    gRenderSeams.RenderFrame = &ClearFrame;
+    gRenderSeams.RenderFrame = [] { RenderFrame::Draw(); };
     gRenderSeams.Present = &RenderDevice::Present;
     gRenderSeams.ResetIfNeeded = &RenderDevice::ResetIfNeeded;
     gRenderSeams.GetVideoAdapterInfo = &RenderDevice::GetVideoAdapterInfo;

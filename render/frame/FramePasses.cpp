@@ -121,9 +121,11 @@ bool CameraStillness::Test(RenderCamera* camera, float frameTime) {
     return still;
 }
 
-void CameraStillness::Update(RenderCamera* camera, float frameTime) {
-    if (!Test(camera, frameTime))
+bool CameraStillness::Update(RenderCamera* camera, float frameTime) {
+    const bool still = Test(camera, frameTime);
+    if (!still)
         mCountdown = kCountdownFrames;
     else if (mCountdown > 0)
         --mCountdown;
+    return still;
 }

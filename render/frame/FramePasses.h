@@ -48,8 +48,8 @@ public:
 
     // The test for this frame's camera (none: not still); frameTime in seconds.
     bool Test(RenderCamera* camera, float frameTime);
-    // Test, then the countdown: restarted on a move, counted down while still.
-    void Update(RenderCamera* camera, float frameTime);
+    // Test, then the countdown: restarted on a move, counted down while still. Answers the test.
+    bool Update(RenderCamera* camera, float frameTime);
     int32_t GetCountdown() const { return mCountdown; }
 
 private:

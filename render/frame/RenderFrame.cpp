@@ -1,0 +1,357 @@
+// The frame driver: decisions, draw-list preparation, the main scene's steps, the post-effect chain,
+// the other scenes, render-to-texture views, the overlay and the end of frame.
+#include "render/frame/RenderFrame.h"
+
+#include "app/GameEngine.h"
+#include "app/window/GameWindow.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/EngineFunctions.h"
+#include "foundation/LinearHeap.h"
+#include "render/C3RenderTarget.h"
+#include "render/DynamicDrawData.h"
+#include "render/FixedRenderTargets.h"
+#include "render/RenderBindingTypes.h"
+#include "render/RenderCapabilities.h"
+#include "render/RenderDevice.h"
+#include "render/RenderTargetPool.h"
+#include "render/RenderTargetSet.h"
+#include "render/effects/C3EffectManager.h"
+#include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderQuality.h"
+#include "render/frame/AfterEffectSeams.h"
+#include "render/frame/AfterEffects.h"
+#include "render/frame/FramePasses.h"
+#include "render/frame/FrameSeams.h"
+#include "render/frame/ShadowPasses.h"
+
+#include <vector>
+
+namespace {
+
+// The step whose drawing is followed by occlusion and shadows, and the only one whose viewports clear
+// depth and stencil.
+constexpr int32_t kGBufferStep = 1;
+constexpr int32_t kPingPongPasses = 2;
+
+CameraStillness& Stillness() {
+    static CameraStillness sStillness;
+    return sStillness;
+}
+
+struct SceneEntry {
+    Scene* mpScene = nullptr;
+    SceneFrameValues mValues;
+};
+
+// The bottom scene: the first that is not hidden; null when none.
+Scene* BottomScene() {
+    const int32_t count = gFrameSeams.GetSceneCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Scene* const scene = gFrameSeams.GetScene(i);
+        SceneFrameValues values;
+        if (scene)
+            gFrameSeams.GetSceneValues(scene, values);
+        if (scene && !values.mbHidden)
+            return scene;
+    }
+    return nullptr;
+}
+
+RenderClearParams ClearOf(const Color& colour, bool clearColour, bool clearDepthStencil) {
+    RenderClearParams clear;
+    clear.mColor[0] = colour.r;
+    clear.mColor[1] = colour.g;
+    clear.mColor[2] = colour.b;
+    clear.mColor[3] = colour.a;
+    clear.mbClearColor = clearColour;
+    clear.mbClearDepth = clear.mbClearStencil = clearDepthStencil;
+    return clear;
+}
+
+Color StepClearColour(const FrameStep& step, const SceneFrameValues& values) {
+    switch (step.mClear) {
+    case eStepClear_Glow:
+        return values.mGlowClearColor;
+    case eStepClear_Background:
+        return GetRenderSurfaceMetrics().mClearColor;
+    default:
+        return Color(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+bool IsHighQuality() {
+    return GetEffectQuality() == 0;
+}
+
+void DeliverFileReads() {
+    if (const GameEngine* const engine = GameEngine::Get(); engine && engine->GetFileSys())
+        engine->GetFileSys()->DispatchAsyncResults();
+}
+
+// Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask.
+void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) {
+    const int32_t count = gFrameSeams.GetViewportCount(scene);
+    for (int32_t i = 0; i < count; ++i) {
+        SceneViewport viewport;
+        gFrameSeams.GetViewport(scene, i, viewport);
+        if (!viewport.mbEnabled)
+            continue;
+        SetViewportRect(viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight, 0.0f, 1.0f);
+        RenderDevice::ClearCurrentTargets(clear);
+        gShadowPassSeams.DrawLists(viewport.mpDrawLists, mask);
+    }
+}
+
+// After the G-buffer step: linear depth, ambient occlusion and the scene's shadows into the occlusion
+// mask (id 23), then the filter over it.
+void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
+    AfterEffectSceneValues values;
+    gAfterEffectHooks.GetSceneValues(scene, values);
+    const bool ao = values.mbAmbientOcclusionEnabled && IsHighQuality();
+    if (HasRenderCapability(eRenderCap_DepthReadBack))
+        AfterEffects::RunInScene(eEffect_FX_CreateLinearDepth);
+    if (ao) {
+        // Leaves the occlusion mask bound.
+        AfterEffects::RunInScene(eEffect_FX_OcclusionUpSample);
+    } else if (sceneShadows) {
+        RenderTargetSet set(FixedRenderTargets::GetWriteTarget(eFixedTarget_Occlusion));
+        RenderDevice::BindColorTargets(set, ClearOf(Color(0.0f, 0.0f, 0.0f, 0.0f), true, false));
+    }
+    if (sceneShadows) {
+        SceneShadowInputs inputs;
+        gFrameSeams.GetShadowInputs(scene, inputs);
+        RenderShadows(inputs);
+    }
+    if (ao || sceneShadows)
+        AfterEffects::RunInScene(eEffect_FX_OcclusionFilter);
+    FixedRenderTargets::Release(eFixedTarget_GBuffer0);
+}
+
+// The main scene's steps; whether any step drew.
+bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
+    void* const lists = gFrameSeams.GetDrawLists(main.mpScene);
+    const bool depthReadBack = HasRenderCapability(eRenderCap_DepthReadBack);
+    const bool hq = IsHighQuality();
+    bool first = true;
+    for (int32_t i = 0; i < kFrameStepCount; ++i) {
+        const FrameStep step = GetFrameStep(i, depthReadBack, hq);
+        if (step.mMask == 0 || !gFrameSeams.DrawListsHaveItems(lists, step.mMask))
+            continue;
+        RenderFrame::SetupStep(i, main.mpScene, first);
+        first = false;
+        gShadowPassSeams.DrawLists(lists, step.mMask);
+        DrawViewports(main.mpScene, step.mMask,
+                      ClearOf(StepClearColour(step, main.mValues), true, i == kGBufferStep));
+        if (i == kGBufferStep)
+            RenderOcclusionAndShadows(main.mpScene, sceneShadows);
+    }
+    return !first;
+}
+
+void RunChain(int32_t from, int32_t to, int32_t total) {
+    for (int32_t i = from; i < to; ++i) {
+        bool wroteMain = false;
+        AfterEffects::RunChained(i, i == total - 1, wroteMain);
+        FixedRenderTargets::SwapMainAndInvalidate(wroteMain);
+    }
+}
+
+// A scene drawn for the other scenes' mask into whatever is bound: depth and stencil cleared unless it
+// is the first scene of the frame, then its viewports.
+void DrawOtherScene(Scene* scene, bool& firstVisited) {
+    void* const lists = gFrameSeams.GetDrawLists(scene);
+    if (gFrameSeams.DrawListsHaveItems(lists, kOtherSceneMask)) {
+        if (!firstVisited)
+            ClearDepthStencil();
+        gShadowPassSeams.DrawLists(lists, kOtherSceneMask);
+    }
+    firstVisited = false;
+    DrawViewports(scene, kOtherSceneMask, ClearOf(GetRenderSurfaceMetrics().mClearColor, true, true));
+}
+
+// The cursors: two list sets handed to the window, drawn in the game area and over the whole target.
+void DrawOverlay() {
+    FrameOverlayContext overlay;
+    overlay.mpGameAreaLists = gFrameSeams.CreateDrawLists();
+    overlay.mpTargetLists = gFrameSeams.CreateDrawLists();
+    if (Scene* const bottom = BottomScene())
+        overlay.mpCamera = gFrameSeams.GetActiveCamera(bottom);
+    if (GameWindow* const window = GameWindow::Get())
+        window->DrawCursors(&overlay);
+    SetViewportToLetterbox();
+    gFrameSeams.SortDrawLists(overlay.mpGameAreaLists);
+    gShadowPassSeams.DrawLists(overlay.mpGameAreaLists, kMainColorMask);
+    SetViewportToTarget();
+    gFrameSeams.SortDrawLists(overlay.mpTargetLists);
+    gShadowPassSeams.DrawLists(overlay.mpTargetLists, kMainColorMask);
+    gShadowPassSeams.ReleaseDrawLists(overlay.mpGameAreaLists);
+    gShadowPassSeams.ReleaseDrawLists(overlay.mpTargetLists);
+}
+
+} // namespace
+
+bool RenderFrame::Draw() {
+    CameraStillTest();
+    if (C3EffectManagerImpl* const effects = C3EffectManagerImpl::Get())
+        effects->Update();
+    RenderTargetPool::EndFramePurge();
+
+    const bool hq = IsHighQuality();
+    const bool shadowsAllowed = hq && HasRenderCapability(eRenderCap_DepthTexture);
+    // The decision below rebuilds the flag word, so this only matters to a reader in between.
+    if (Stillness().GetCountdown() > 0)
+        AfterEffects::SetFlag(eAfterEffect_MotionBlur, false);
+
+    // The scene list as it stands this frame.
+    const int32_t sceneCount = gFrameSeams.GetSceneCount();
+    std::vector<SceneEntry> scenes;
+    scenes.reserve(size_t(sceneCount > 0 ? sceneCount : 0));
+    int32_t mainIndex = -1;
+    for (int32_t i = 0; i < sceneCount; ++i) {
+        SceneEntry entry;
+        entry.mpScene = gFrameSeams.GetScene(i);
+        if (!entry.mpScene)
+            continue;
+        gFrameSeams.GetSceneValues(entry.mpScene, entry.mValues);
+        if (mainIndex < 0 && !entry.mValues.mbHidden && entry.mValues.mbAfterEffectEnabled)
+            mainIndex = int32_t(scenes.size());
+        scenes.push_back(entry);
+    }
+
+    bool sceneShadows = false;
+    if (mainIndex >= 0) {
+        sceneShadows = shadowsAllowed && scenes[size_t(mainIndex)].mValues.mbHasShadowLights;
+        AfterEffects::Decide(scenes[size_t(mainIndex)].mpScene);
+    }
+    AfterEffects::DecideAntiAliasing();
+    AfterEffects::BuildInstances();
+
+    const int32_t total = AfterEffects::GetChainInstanceCount();
+    // The anti-aliasing instance runs last, after every scene.
+    const int32_t inScene = total - (AfterEffects::TestFlag(eAfterEffect_AntiAliasing) ? 1 : 0);
+    if (total > 0)
+        FixedRenderTargets::InvalidateAll();
+
+    const uint32_t mainMask = ChooseMainSceneMask(hq, AfterEffects::GetFlags());
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (!scenes[i].mValues.mbHidden)
+            gFrameSeams.PrepareDrawLists(scenes[i].mpScene,
+                                         int32_t(i) == mainIndex ? mainMask : kOtherSceneMask);
+    }
+    for (const SceneEntry& entry : scenes) {
+        const int32_t views = gFrameSeams.GetTextureViewCount(entry.mpScene);
+        for (int32_t v = 0; v < views; ++v)
+            gFrameSeams.PrepareTextureView(entry.mpScene, v);
+    }
+
+    DeliverFileReads();
+    RenderDevice::BeginScene();
+
+    for (const SceneEntry& entry : scenes) {
+        const int32_t views = gFrameSeams.GetTextureViewCount(entry.mpScene);
+        for (int32_t v = 0; v < views; ++v) {
+            SceneTextureView view;
+            gFrameSeams.GetTextureView(entry.mpScene, v, view);
+            RenderTextureView(view);
+        }
+    }
+
+    // The scenes before the main one are not drawn on the after-effect path.
+    size_t remaining = 0;
+    bool stepsDrew = false;
+    bool firstVisited = true;
+    if (inScene > 0 && mainIndex >= 0) {
+        stepsDrew = DrawMainSceneSteps(scenes[size_t(mainIndex)], sceneShadows);
+        remaining = size_t(mainIndex) + 1;
+        firstVisited = false;
+    }
+    FixedRenderTargets::Release(eFixedTarget_Occlusion);
+
+    const Color& background = GetRenderSurfaceMetrics().mClearColor;
+    if (!stepsDrew) {
+        if (inScene < total) {
+            // Instances remain for later: the scenes draw into the main colour image.
+            RenderTargetSet set(FixedRenderTargets::GetWriteTarget(eFixedTarget_MainColor));
+            set.SetDepthTarget(FixedRenderTargets::GetWriteTarget(eFixedTarget_SceneDepth));
+            FixedRenderTargets::MarkValid(eFixedTarget_MainColor, true);
+            FixedRenderTargets::MarkValid(eFixedTarget_SceneDepth, true);
+            RenderDevice::BindRenderTargets(set, ClearOf(background, true, true));
+            FixedRenderTargets::AllocatePingPong(eFixedTarget_MainColor, kPingPongPasses);
+        } else {
+            RenderDevice::BindBackBuffer(ClearOf(background, true, true));
+        }
+    } else {
+        FixedRenderTargets::AllocatePingPong(eFixedTarget_MainColor, kPingPongPasses);
+        RunChain(0, inScene, total);
+    }
+
+    for (size_t i = remaining; i < scenes.size(); ++i) {
+        if (!scenes[i].mValues.mbHidden)
+            DrawOtherScene(scenes[i].mpScene, firstVisited);
+    }
+
+    RunChain(inScene, total, total);
+    FixedRenderTargets::EndFrame();
+    AfterEffects::EndFrame();
+
+    DrawOverlay();
+
+    RenderDevice::EndScene();
+    DeliverFileReads();
+    DynamicDrawData::ReleaseUnused();
+    for (const SceneEntry& entry : scenes)
+        gFrameSeams.ClearDrawLists(entry.mpScene);
+    LinearHeap::GetFrameRenderingHeap().Reset();
+    return true;
+}
+
+void RenderFrame::SetupStep(int32_t step, Scene* scene, bool first) {
+    const FrameStep s = GetFrameStep(step, HasRenderCapability(eRenderCap_DepthReadBack), IsHighQuality());
+    SceneFrameValues values;
+    if (scene)
+        gFrameSeams.GetSceneValues(scene, values);
+    RenderTargetSet set;
+    int32_t slot = 0;
+    for (const int32_t id : s.mTargets) {
+        if (id < 0)
+            continue;
+        set.SetColorTarget(FixedRenderTargets::GetWriteTarget(id), slot++);
+        FixedRenderTargets::MarkValid(id, true);
+    }
+    const Color colour = StepClearColour(s, values);
+    if (first) {
+        set.SetDepthTarget(FixedRenderTargets::GetWriteTarget(eFixedTarget_SceneDepth));
+        FixedRenderTargets::MarkValid(eFixedTarget_SceneDepth, true);
+        RenderDevice::BindRenderTargets(set, ClearOf(colour, true, true));
+    } else {
+        RenderDevice::BindColorTargets(set, ClearOf(colour, true, false));
+    }
+}
+
+void RenderFrame::RenderTextureView(const SceneTextureView& view) {
+    if (!view.mpTarget)
+        return;
+    C3RenderTarget* const depth = RenderTargetPool::Acquire(
+        view.mpTarget->GetWidth(), view.mpTarget->GetHeight(), eTargetKind_ViewDepthStencil);
+    RenderTargetSet set(view.mpTarget);
+    set.SetDepthTarget(depth);
+    RenderDevice::BindRenderTargets(
+        set, ClearOf(Color(view.mClearColor[0], view.mClearColor[1], view.mClearColor[2], 1.0f), true, true));
+    gShadowPassSeams.DrawLists(view.mpDrawLists, kMainColorMask);
+    if (depth)
+        RenderTargetPool::Release(depth);
+}
+
+bool RenderFrame::CameraStillTest() {
+    Scene* const bottom = BottomScene();
+    return Stillness().Update(bottom ? gFrameSeams.GetActiveCamera(bottom) : nullptr, GetFrameTime());
+}
+
+int32_t RenderFrame::GetStillnessCountdown() {
+    return Stillness().GetCountdown();
+}
+
+void RenderFrame::ResetStillness() {
+    Stillness() = CameraStillness();
+}

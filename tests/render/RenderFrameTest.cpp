@@ -1,0 +1,420 @@
+// The frame driver on the recording device with stand-in scenes whose draw lists log which pass mask is
+// drawn into which targets: no scene, anti-aliasing after the scenes, one main scene in steps with its
+// occlusion, shadows and post-effect chain, two scenes, render-to-texture views and each quality level.
+#include "tests/render/EffectBinaryBytes.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/LinearHeap.h"
+#include "object/Handle.h"
+#include "object/MetaClassDescription.h"
+#include "object/ObjCacheManager.h"
+#include "platform/graphics/recording/CallLog.h"
+#include "render/C3RenderTarget.h"
+#include "render/FixedRenderTargets.h"
+#include "render/RenderDevice.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
+#include "render/RenderTargetPool.h"
+#include "render/RenderTargetSet.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/effects/C3EffectBinaryData.h"
+#include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderQuality.h"
+#include "render/frame/AfterEffectSeams.h"
+#include "render/frame/AfterEffects.h"
+#include "render/frame/C3AfterEffect.h"
+#include "render/frame/FrameSeams.h"
+#include "render/frame/RenderFrame.h"
+#include "render/frame/ShadowPasses.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace cvtest {
+namespace {
+
+struct FakeLists {
+    std::string mName;
+    uint32_t mItems = 0; // the kinds the lists hold items of
+};
+
+struct FakeViewport {
+    SceneViewport mViewport;
+    FakeLists mLists;
+};
+
+struct FakeScene {
+    SceneFrameValues mValues;
+    AfterEffectSceneValues mEffectValues;
+    FakeLists mLists;
+    std::vector<FakeViewport> mViewports;
+    std::vector<SceneTextureView> mViews;
+    std::vector<FakeLists> mViewLists;
+    uint32_t mPreparedMask = 0; // 0: not prepared
+    int32_t mPreparedViews = 0;
+    int32_t mClearedLists = 0;
+};
+
+struct FakeFrame {
+    std::vector<FakeScene*> mScenes;
+    std::vector<std::string> mEvents;
+    FakeLists mOverlay[2] = {{"cursors-area", 0x8}, {"cursors-target", 0x8}};
+    int32_t mOverlayMade = 0;
+    int32_t mOverlayReleased = 0;
+    C3RenderTarget* mpViewTarget = nullptr;
+};
+FakeFrame* gFrame = nullptr;
+
+FakeScene* AsFake(Scene* scene) {
+    return reinterpret_cast<FakeScene*>(scene);
+}
+
+// "0", "13,14", "back", "view" or "none": what colour slots the current set binds.
+std::string BoundTargets() {
+    if (GetRenderSurfaceMetrics().mbBackBufferBound)
+        return "back";
+    const RenderTargetSet& set = RenderDevice::GetCurrentRenderTargetSet();
+    std::string text;
+    for (int32_t slot = 0; slot < RenderTargetSet::kColorSlots; ++slot) {
+        C3RenderTarget* const target = set.GetColorTarget(slot);
+        if (!target)
+            continue;
+        std::string name = "?";
+        for (int32_t id = 0; id < FixedRenderTargets::kCount; ++id)
+            if (FixedRenderTargets::GetPrimary(id) == target || FixedRenderTargets::GetSecond(id) == target)
+                name = std::to_string(id);
+        if (target == gFrame->mpViewTarget)
+            name = "view";
+        text += (text.empty() ? "" : ",") + name;
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+class FrameDriver : public RenderDeviceTest {
+protected:
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        gFrame = &mFrame;
+        RegisterEffectBinaryTypes();
+        InstallStandIns();
+    }
+    void TearDown() override {
+        SetRenderQualityLevel(mSavedQualityLevel);
+        Preferences().Set("FX anti-aliasing", false);
+        AfterEffects::EndFrame();
+        RenderFrame::ResetStillness();
+        C3AfterEffect::DestroyAll();
+        FixedRenderTargets::Destroy();
+        if (ObjCacheManager* cache = ObjCacheManager::Get())
+            cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+        gFrameSeams = FrameSeams{};
+        gShadowPassSeams = ShadowPassSeams{};
+        gAfterEffectHooks = AfterEffectHooks{};
+        gFrame = nullptr;
+        RenderDeviceTest::TearDown();
+    }
+
+    void CreateDevice(CapsProfileKind kind) {
+        CreateWindowedDevice(kind);
+        // The device's anti-aliasing settings outlive a test: SMAA, off until a test turns it on.
+        Preferences().Set("FX anti-aliasing Type", int32_t(0));
+        Preferences().Set("FX anti-aliasing", false);
+        ASSERT_TRUE(RenderDevice::CreateAfterEffects());
+    }
+
+    static void InstallStandIns() {
+        gFrameSeams.GetSceneCount = [] { return int32_t(gFrame->mScenes.size()); };
+        gFrameSeams.GetScene = [](int32_t i) { return reinterpret_cast<Scene*>(gFrame->mScenes[size_t(i)]); };
+        gFrameSeams.GetSceneValues = [](Scene* s, SceneFrameValues& out) { out = AsFake(s)->mValues; };
+        gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs&) {
+            gFrame->mEvents.push_back("shadows");
+        };
+        // Prepared lists hold items of the mask's kinds only.
+        gFrameSeams.PrepareDrawLists = [](Scene* s, uint32_t mask) {
+            AsFake(s)->mPreparedMask = mask;
+            AsFake(s)->mLists.mItems &= mask;
+        };
+        gFrameSeams.GetDrawLists = [](Scene* s) -> void* { return &AsFake(s)->mLists; };
+        gFrameSeams.DrawListsHaveItems = [](void* lists, uint32_t mask) {
+            return lists && (static_cast<FakeLists*>(lists)->mItems & mask) != 0;
+        };
+        gFrameSeams.GetViewportCount = [](Scene* s) { return int32_t(AsFake(s)->mViewports.size()); };
+        gFrameSeams.GetViewport = [](Scene* s, int32_t i, SceneViewport& out) {
+            FakeViewport& v = AsFake(s)->mViewports[size_t(i)];
+            out = v.mViewport;
+            out.mpDrawLists = &v.mLists;
+        };
+        gFrameSeams.GetTextureViewCount = [](Scene* s) { return int32_t(AsFake(s)->mViews.size()); };
+        gFrameSeams.GetTextureView = [](Scene* s, int32_t i, SceneTextureView& out) {
+            out = AsFake(s)->mViews[size_t(i)];
+            out.mpDrawLists = &AsFake(s)->mViewLists[size_t(i)];
+        };
+        gFrameSeams.PrepareTextureView = [](Scene* s, int32_t) { ++AsFake(s)->mPreparedViews; };
+        gFrameSeams.ClearDrawLists = [](Scene* s) { ++AsFake(s)->mClearedLists; };
+        gFrameSeams.CreateDrawLists = []() -> void* { return &gFrame->mOverlay[gFrame->mOverlayMade++ % 2]; };
+        gShadowPassSeams.ReleaseDrawLists = [](void* lists) {
+            if (lists == &gFrame->mOverlay[0] || lists == &gFrame->mOverlay[1])
+                ++gFrame->mOverlayReleased;
+        };
+        // Real lists draw nothing for kinds they hold no items of.
+        gShadowPassSeams.DrawLists = [](void* lists, uint32_t mask) {
+            const FakeLists* const l = static_cast<FakeLists*>(lists);
+            if (l && (l->mItems & mask))
+                gFrame->mEvents.push_back("draw " + l->mName + " " + Hex(mask) + " -> " + BoundTargets());
+        };
+        gAfterEffectHooks.GetSceneValues = [](Scene* s, AfterEffectSceneValues& out) {
+            out = AsFake(s)->mEffectValues;
+        };
+        gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>& effect, Camera*, int32_t) {
+            const std::string name = effect.GetObjectName().c_str();
+            gFrame->mEvents.push_back(name.substr(0, name.find('.')) + " -> " + BoundTargets());
+        };
+        gRenderDeviceHooks.GetEffect = [](int32_t type, uint32_t, int32_t) { return Binary(type); };
+    }
+
+    // A one-pass binary for every type, cached under the type's name.
+    static Handle<C3EffectBinary> Binary(int32_t type) {
+        const EffectTypeInfo* const info = EffectTypeTable::Get(type);
+        if (!info)
+            return Handle<C3EffectBinary>();
+        const String name = String(info->mpName) + ".c3fxb";
+        ObjCacheManager* const cache = ObjCacheManager::Get();
+        HandleObjectInfo* record = cache->FindObject(name);
+        if (!record || record == cache->GetNullObject()) {
+            auto* const binary = new C3EffectBinary;
+            binary->mEffectType = type;
+            C3EffectBinaryDataHlsl_D3D* const payload = SamplePayload(0, 1);
+            payload->mPlatform = C3EffectBinary::kPlatform;
+            binary->AddPayload(payload);
+            record = cache->AddObject(name, binary, GetMetaClassDescription<C3EffectBinary>());
+        }
+        return Handle<C3EffectBinary>(record);
+    }
+
+    // The clears the device made: "Clear(...)" texts.
+    std::vector<std::string> Clears() {
+        std::vector<std::string> clears;
+        for (const std::string& text : CallTexts(Backend().GetLog()))
+            if (text.rfind("Clear(", 0) == 0)
+                clears.push_back(text);
+        return clears;
+    }
+
+    FakeFrame mFrame;
+    const int32_t mSavedQualityLevel = GetRenderQualityLevel();
+};
+
+// No scene: the back buffer is bound and cleared once, the overlay drawn into it, and the frame's heap,
+// dynamic buffers and scene bracket are closed.
+TEST_F(FrameDriver, NoScene) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetClearColor(Color(0.25f, 0.5f, 0.75f, 1.0f));
+    LinearHeap& heap = LinearHeap::GetFrameRenderingHeap();
+    heap.New<int>(7);
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents,
+              (std::vector<std::string>{"draw cursors-area 0x8 -> back", "draw cursors-target 0x8 -> back"}));
+    EXPECT_EQ(Clears().size(), 1u);
+    EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::BeginScene), 1u);
+    EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::EndScene), 1u);
+    EXPECT_EQ(mFrame.mOverlayMade, 2);
+    EXPECT_EQ(mFrame.mOverlayReleased, 2);
+    EXPECT_EQ(heap.GetObjectCount(), 0);
+}
+
+// A scene with the background's kinds; after effects and shadow lights off.
+FakeScene MakeScene(const char* name, uint32_t items) {
+    FakeScene scene;
+    scene.mLists = {name, items};
+    return scene;
+}
+
+// No scene with after effects but anti-aliasing on: every scene draws into the main colour image, then
+// the anti-aliasing instance writes the back buffer.
+TEST_F(FrameDriver, AntiAliasingAfterPlainScenes) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    Preferences().Set("FX anti-aliasing", true);
+    FakeScene scene = MakeScene("plain", 0xA);
+    mFrame.mScenes = {&scene};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(scene.mPreparedMask, 0xAu);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw plain 0xA -> 0",
+                                  "fx_smaa_edgedetect -> 19",
+                                  "fx_smaa_blendweight -> 20",
+                                  "fx_smaa_final -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    EXPECT_EQ(scene.mClearedLists, 1);
+}
+
+// One main scene with anti-aliasing in high quality on a device with depth read-back: the steps with
+// items draw into their fixed targets (the velocity and dynamic-light steps have none and bind nothing),
+// linear depth, shadows and the occlusion filter follow the first step, the glow chain writes the main
+// image and the anti-aliasing instance the back buffer.
+TEST_F(FrameDriver, MainSceneWithAntiAliasing) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    Preferences().Set("FX anti-aliasing", true);
+    FakeScene main = MakeScene("main", 0x1 | 0x8 | 0xA0);
+    main.mValues.mbAfterEffectEnabled = true;
+    main.mValues.mbHasShadowLights = true;
+    main.mValues.mGlowClearColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(main.mPreparedMask, 0xADu);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw main 0x1 -> 13",
+                                  "fx_createlineardepth -> 14",
+                                  "shadows",
+                                  "fx_occlusionfilter -> 23",
+                                  "draw main 0xA0 -> 7",
+                                  "draw main 0x8 -> 0",
+                                  "fx_gaussianblurx1 -> 2",
+                                  "fx_gaussianblurx2 -> 3",
+                                  "fx_gaussianblurx3 -> 4",
+                                  "fx_gaussianblurx4 -> 5",
+                                  "fx_glow -> 0",
+                                  "fx_smaa_edgedetect -> 19",
+                                  "fx_smaa_blendweight -> 20",
+                                  "fx_smaa_final -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    // The first step binds colour and depth and clears all three; the occlusion mask and the later
+    // steps clear colour only, to black, the glow clear colour and the background (whose alpha the background
+    // setting leaves at 0).
+    const std::vector<std::string> clears = Clears();
+    ASSERT_GE(clears.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(clears.begin(), clears.begin() + 4),
+        (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x1, 0x0, 1, 0) = OK",
+                                  "Clear(0x1, 0xFF0000FF, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK"}));
+}
+
+// With after effects but the main scene's lists empty for every step: the scene before it is not drawn,
+// the chain does not run, and the scene after it draws into the cleared back buffer over cleared depth.
+TEST_F(FrameDriver, MainSceneWithoutItems) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    FakeScene before = MakeScene("before", 0xA);
+    FakeScene main = MakeScene("main", 0);
+    main.mValues.mbAfterEffectEnabled = true;
+    FakeScene after = MakeScene("after", 0xA);
+    mFrame.mScenes = {&before, &main, &after};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw after 0xA -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    EXPECT_EQ(Clears(),
+              (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x6, 0x0, 1, 0) = OK"}));
+}
+
+// A second visible scene draws over the first with depth and stencil cleared but not colour; its enabled
+// viewport clears its rectangle fully; the disabled one draws nothing.
+TEST_F(FrameDriver, TwoScenes) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    FakeScene first = MakeScene("first", 0xA);
+    FakeScene hidden = MakeScene("hidden", 0xA);
+    hidden.mValues.mbHidden = true;
+    FakeScene second = MakeScene("second", 0x8);
+    FakeViewport on;
+    on.mViewport = {true, 10, 20, 100, 50};
+    on.mLists = {"second-viewport", 0x2};
+    FakeViewport off = on;
+    off.mViewport.mbEnabled = false;
+    off.mLists.mName = "disabled-viewport";
+    second.mViewports = {on, off};
+    mFrame.mScenes = {&first, &hidden, &second};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(hidden.mPreparedMask, 0u);
+    EXPECT_EQ(mFrame.mEvents, (std::vector<std::string>{
+                                  "draw first 0xA -> back",
+                                  "draw second 0xA -> back",
+                                  "draw second-viewport 0xA -> back",
+                                  "draw cursors-area 0x8 -> back",
+                                  "draw cursors-target 0x8 -> back",
+                              }));
+    // The back buffer, then depth and stencil only under the second scene, then all of the viewport.
+    EXPECT_EQ(Clears(), (std::vector<std::string>{"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x6, 0x0, 1, 0) = OK",
+                                                  "Clear(0x7, 0x0, 1, 0) = OK"}));
+}
+
+// A render-to-texture view draws its lists into its target with a pooled depth target, cleared to its
+// colour with alpha 1; a view without a target is skipped before any depth target is acquired.
+TEST_F(FrameDriver, RenderToTextureViews) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    C3RenderTarget* const target = RenderTargetPool::Acquire(64, 32, eTargetKind_Color);
+    ASSERT_NE(target, nullptr);
+    mFrame.mpViewTarget = target;
+    FakeScene scene = MakeScene("scene", 0);
+    SceneTextureView view;
+    view.mpTarget = target;
+    view.mClearColor[0] = 0.5f;
+    scene.mViews = {view, SceneTextureView{}};
+    scene.mViewLists = {{"view", 0x8}, {"missing", 0x8}};
+    mFrame.mScenes = {&scene};
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(scene.mPreparedViews, 2);
+    ASSERT_FALSE(mFrame.mEvents.empty());
+    EXPECT_EQ(mFrame.mEvents[0], "draw view 0x8 -> view");
+    EXPECT_EQ(std::count(mFrame.mEvents.begin(), mFrame.mEvents.end(), "draw missing 0x8 -> view"), 0);
+    // One depth target, the view's size, made for the view with a target only; its clear has alpha 1.
+    EXPECT_EQ(CountCalls(Backend().GetLog(), GraphicsCall::CreateTexture), 1u);
+    const std::vector<std::string> clears = Clears();
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears[0], "Clear(0x7, 0xFF7F0000, 1, 0) = OK");
+    RenderTargetPool::Release(target);
+}
+
+// Each quality level: levels 7 to 9 draw the main scene in steps (the mask of high quality), the others
+// have no post effect to run and draw it like any scene into the back buffer.
+TEST_F(FrameDriver, QualityLevels) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    for (int32_t level = 1; level <= kMaxRenderQualityLevel; ++level) {
+        SetRenderQualityLevel(level);
+        mFrame.mEvents.clear();
+        FakeScene main = MakeScene("main", 0xBF);
+        main.mValues.mbAfterEffectEnabled = true;
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        const bool hq = level >= 7;
+        EXPECT_EQ(main.mPreparedMask, hq ? 0xADu : 0xAu) << level;
+        const std::vector<std::string> high = {
+            "draw main 0x1 -> 13",
+            "fx_createlineardepth -> 14",
+            "draw main 0x4 -> 21",
+            "draw main 0xA0 -> 7",
+            "draw main 0x8 -> 0",
+            "fx_gaussianblurx1 -> 2",
+            "fx_gaussianblurx2 -> 3",
+            "fx_gaussianblurx3 -> 4",
+            "fx_gaussianblurx4 -> 5",
+            "fx_glow -> back",
+            "draw cursors-area 0x8 -> back",
+            "draw cursors-target 0x8 -> back",
+        };
+        const std::vector<std::string> low = {"draw main 0xA -> back", "draw cursors-area 0x8 -> back",
+                                              "draw cursors-target 0x8 -> back"};
+        EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
+    }
+}
+
+} // namespace
+} // namespace cvtest
