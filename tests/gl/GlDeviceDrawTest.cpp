@@ -340,4 +340,78 @@ TEST(GlDeviceDraw, DamagedInputIsRefused) {
     EXPECT_EQ(declaration, nullptr);
 }
 
+// Draw ranges come from callers that read them from data: a draw whose vertices or indices reach past
+// their buffers is refused instead of letting GL read beyond them.
+TEST(GlDeviceDraw, DrawsPastTheirBuffersAreRefused) {
+    cvtest::GlTestDevice gl(4, 4);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    Drawer drawer(device);
+    const float red[4] = {1, 0, 0, 1};
+    drawer.Draw(Drawer::Rect(-1, 1, 1, -1), false, red); // binds six vertices
+    GraphicsIndexBuffer* indices = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(8 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(&data, 0), D3D_OK);
+    const uint16_t values[8] = {0, 1, 2, 3, 4, 5, 200, 0};
+    std::memcpy(data, values, sizeof(values));
+    ASSERT_EQ(indices->Unlock(), D3D_OK);
+    ASSERT_EQ(device->SetIndices(indices), D3D_OK);
+
+    struct Plain {
+        uint32_t start, primitives;
+        GraphicsResult result;
+    };
+    const Plain plain[] = {
+        {0, 2, D3D_OK},
+        {0, 3, D3DERR_INVALIDCALL},          // nine vertices from six
+        {4, 1, D3DERR_INVALIDCALL},          // the last vertex is the seventh
+        {0, 0x7FFFFFFF, D3DERR_INVALIDCALL}, // more than GL can count
+        {0xFFFFFFF0u, 1, D3DERR_INVALIDCALL},
+    };
+    struct Indexed {
+        int32_t base;
+        uint32_t minIndex, vertexCount, startIndex, primitives;
+        GraphicsResult result;
+    };
+    const Indexed indexed[] = {
+        {0, 0, 6, 0, 2, D3D_OK},
+        {0, 0, 6, 4, 1, D3DERR_INVALIDCALL},  // reads index 200
+        {1, 0, 6, 0, 2, D3DERR_INVALIDCALL},  // index 5 + 1 is the seventh vertex
+        {-1, 0, 6, 0, 2, D3DERR_INVALIDCALL}, // index 0 - 1 is before the buffer
+        {0, 0, 3, 0, 2, D3DERR_INVALIDCALL},  // indices outside the range the draw names
+        {0, 0, 6, 6, 1, D3DERR_INVALIDCALL},  // past the index buffer's end
+        {0, 0, 0x7FFFFFFF, 0, 1, D3DERR_INVALIDCALL},
+    };
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    for (const Plain& c : plain)
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, c.start, c.primitives), c.result)
+            << c.start << " + " << c.primitives;
+    for (const Indexed& c : indexed)
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.minIndex, c.vertexCount,
+                                               c.startIndex, c.primitives),
+                  c.result)
+            << c.base << " / " << c.minIndex << " / " << c.vertexCount << " / " << c.startIndex;
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    indices->Release();
+}
+
+// Packed 10-bit types read 1 in w in Direct3D; GL's packed types read w from the top two bits, so the
+// device refuses those types rather than hand shaders a w they never see elsewhere.
+TEST(GlDeviceDraw, PackedTenBitDeclarationsAreRefused) {
+    cvtest::GlTestDevice gl(4, 4);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    GraphicsCaps caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    for (const uint32_t type : {uint32_t(D3DDECLTYPE_UDEC3), uint32_t(D3DDECLTYPE_DEC3N)}) {
+        const GraphicsVertexElement elements[] = {{0, 0, uint8_t(type), 0, D3DDECLUSAGE_NORMAL, 0},
+                                                  {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+        GraphicsVertexDeclaration* declaration = nullptr;
+        EXPECT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3DERR_INVALIDCALL) << type;
+        EXPECT_EQ(declaration, nullptr);
+    }
+    EXPECT_EQ(caps.DeclTypes & (D3DDTCAPS_UDEC3 | D3DDTCAPS_DEC3N), 0u);
+}
+
 } // namespace

@@ -125,6 +125,25 @@ TEST(GlDeviceTargets, Refusals) {
               D3DERR_NOTAVAILABLE)
         << "no hardware shadow comparison: depth formats are not textures";
     EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(device->EndPerfEvent(), -1) << "an end without a begin";
+}
+
+// A viewport must lie inside render target 0 with its depth range in 0..1: a refused one leaves the
+// last good viewport, so a clear still covers the whole target and nothing outside it.
+TEST(GlDeviceTargets, ViewportsOutsideTheTargetAreRefused) {
+    cvtest::GlTestDevice gl(8, 8);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    const GraphicsViewport refused[] = {
+        {0, 0, 9, 8, 0.0f, 1.0f},  {4, 0, 5, 8, 0.0f, 1.0f}, {0, 0xFFFFFFFFu, 8, 2, 0.0f, 1.0f},
+        {0, 0, 8, 8, -0.5f, 1.0f}, {0, 0, 8, 8, 0.0f, 2.0f},
+    };
+    for (const GraphicsViewport& v : refused)
+        EXPECT_EQ(device->SetViewport(&v), D3DERR_INVALIDCALL) << v.X << "," << v.Y << " " << v.Width;
+    ASSERT_EQ(device->Clear(D3DCLEAR_TARGET, 0x00102030u, 1.0f, 0), D3D_OK);
+    const std::vector<uint32_t> pixels = gl.ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), 64u);
+    EXPECT_EQ(pixels[63] & 0xFFFFFF, 0x102030u);
 }
 
 } // namespace

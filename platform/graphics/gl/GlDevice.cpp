@@ -260,7 +260,8 @@ GraphicsResult GlDevice::Reset(GraphicsPresentParameters* parameters) {
 }
 
 GraphicsResult GlDevice::Present(void*) {
-    if (mbInScene)
+    // No back buffer after a reset GL could not give storage to.
+    if (mbInScene || !mpBackBuffer)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
     if (!mpContext->HasWindow()) {
@@ -416,7 +417,12 @@ GraphicsResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t
 }
 
 GraphicsResult GlDevice::SetViewport(const GraphicsViewport* viewport) {
-    if (!viewport)
+    // Inside render target 0, depth range within 0..1: other rectangles would clear and scale outside it.
+    const GlSurface* target = mRenderTargets[0];
+    if (!viewport || !target || uint64_t(viewport->X) + viewport->Width > target->GetDescRef().Width ||
+        uint64_t(viewport->Y) + viewport->Height > target->GetDescRef().Height ||
+        !(viewport->MinZ >= 0.0f && viewport->MinZ <= 1.0f && viewport->MaxZ >= 0.0f &&
+          viewport->MaxZ <= 1.0f))
         return D3DERR_INVALIDCALL;
     mViewport = *viewport;
     mbViewportDirty = true;
@@ -436,8 +442,9 @@ int32_t GlDevice::BeginPerfEvent(uint32_t, const char16_t* name) {
 }
 
 int32_t GlDevice::EndPerfEvent() {
+    // An end without a begin changes nothing and answers -1.
     if (mPerfDepth == 0)
-        return 0;
+        return -1;
     MakeCurrent();
     glPopDebugGroup();
     return --mPerfDepth;

@@ -152,6 +152,12 @@ private:
     bool ApplyProgram();
     bool ApplyVertexInput();
     GraphicsResult CheckDraw(uint32_t type, uint64_t vertices) const;
+    bool StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) const;
+    // The bound index buffer holds the indices, each in minIndex .. minIndex + vertexCount - 1.
+    bool IndicesInRange(uint32_t startIndex, uint64_t indexCount, uint32_t minIndex,
+                        uint32_t vertexCount) const;
+    // GL counts vertices and indices in a signed int.
+    static constexpr uint64_t kMaxDrawCount = 0x7FFFFFFF;
     void SetShaderConstants(std::vector<float>& registers, uint32_t start, const float* data, uint32_t count,
                             DirtyRegisters& dirty);
 

@@ -1,7 +1,6 @@
 // Geometry, shaders and draws of the OpenGL device: declarations bound to the vertex stage's
 // attributes by usage, streams, indices, translated shaders linked per pair, constants and draws.
-#include <cstdio>
-
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/gl/GlBackend.h"
@@ -243,10 +242,49 @@ bool GlDevice::ApplyVertexInput() {
 }
 
 GraphicsResult GlDevice::CheckDraw(uint32_t type, uint64_t vertices) const {
-    if (!mbInScene || vertices == 0 || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !mpDeclaration ||
-        !mpVertexTranslated || !mpPixelTranslated || !mRenderTargets[0])
+    if (!mbInScene || vertices == 0 || vertices > kMaxDrawCount || type < D3DPT_POINTLIST ||
+        type > D3DPT_TRIANGLEFAN || !mpDeclaration || !mpVertexTranslated || !mpPixelTranslated ||
+        !mRenderTargets[0])
         return D3DERR_INVALIDCALL;
     return D3D_OK;
+}
+
+bool GlDevice::StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) const {
+    // GL does not promise to stay inside a buffer: every stream the declaration reads must hold the
+    // draw's last vertex whole.
+    if (vertexCount == 0 || firstVertex + vertexCount > kMaxDrawCount)
+        return false;
+    for (uint32_t index = 0; index < mStreams.size(); ++index) {
+        uint64_t elementEnd = 0;
+        for (const GraphicsVertexElement& e : mpDeclaration->GetElements())
+            if (e.Stream == index)
+                elementEnd = std::max<uint64_t>(elementEnd, uint64_t(e.Offset) + GetDeclTypeBytes(e.Type));
+        if (elementEnd == 0)
+            continue;
+        const Stream& stream = mStreams[index];
+        if (!stream.mpBuffer)
+            return false;
+        const uint64_t need =
+            uint64_t(stream.mOffset) + (firstVertex + vertexCount - 1) * stream.mStride + elementEnd;
+        if (need > stream.mpBuffer->GetBody().GetLength())
+            return false;
+    }
+    return true;
+}
+
+bool GlDevice::IndicesInRange(uint32_t startIndex, uint64_t indexCount, uint32_t minIndex,
+                              uint32_t vertexCount) const {
+    const uint32_t bytes = mpIndices->GetIndexBytes();
+    const std::vector<uint8_t>& memory = mpIndices->GetBody().GetMemory();
+    if ((uint64_t(startIndex) + indexCount) * bytes > memory.size())
+        return false;
+    const uint8_t* data = memory.data() + size_t(startIndex) * bytes;
+    for (uint64_t i = 0; i < indexCount; ++i, data += bytes) {
+        const uint32_t index = ReadIndex(data, bytes);
+        if (index < minIndex || uint64_t(index) >= uint64_t(minIndex) + vertexCount)
+            return false;
+    }
+    return true;
 }
 
 GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -254,6 +292,8 @@ GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint
     const GraphicsResult checked = CheckDraw(type, vertices);
     if (Failed(checked))
         return checked;
+    if (!StreamsHoldVertices(startVertex, vertices))
+        return D3DERR_INVALIDCALL;
     MakeCurrent();
     ApplyTargets();
     ApplyViewport();
@@ -265,14 +305,17 @@ GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint
     return D3D_OK;
 }
 
-GraphicsResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t,
-                                              uint32_t startIndex, uint32_t primitiveCount) {
+GraphicsResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                              uint32_t vertexCount, uint32_t startIndex,
+                                              uint32_t primitiveCount) {
     const uint64_t indices = GetPrimitiveVertexCount(type, primitiveCount);
     const GraphicsResult checked = CheckDraw(type, indices);
     if (Failed(checked))
         return checked;
-    if (!mpIndices ||
-        (uint64_t(startIndex) + indices) * mpIndices->GetIndexBytes() > mpIndices->GetBody().GetLength())
+    // Every index must name a vertex inside the range the draw gives, and the streams must hold it.
+    const int64_t first = int64_t(baseVertex) + minIndex;
+    if (!mpIndices || first < 0 || !StreamsHoldVertices(uint64_t(first), vertexCount) ||
+        !IndicesInRange(startIndex, indices, minIndex, vertexCount))
         return D3DERR_INVALIDCALL;
     MakeCurrent();
     ApplyTargets();

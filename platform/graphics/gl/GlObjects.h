@@ -107,6 +107,8 @@ public:
     GraphicsResult Unlock();
     GLuint GetBuffer() const { return mBuffer; }
     uint32_t GetLength() const { return uint32_t(mMemory.size()); }
+    // What GL holds once any lock is closed.
+    const std::vector<uint8_t>& GetMemory() const { return mMemory; }
 
 private:
     GlDevice& mDevice;

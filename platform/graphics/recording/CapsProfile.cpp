@@ -168,6 +168,8 @@ CapsProfile OpenGL() {
     p.mName = "OpenGL";
     p.mIdentifier = Identifier("OpenGL", 1024);
     p.mCaps = ShaderModel3Caps();
+    // GL's packed 10-bit vertex types read w from the top two bits where Direct3D reads 1.
+    p.mCaps.DeclTypes &= ~(D3DDTCAPS_UDEC3 | D3DDTCAPS_DEC3N);
     AddDisplayModes(p);
     AddBasicColour(p, true);
     AddWideColour(p);

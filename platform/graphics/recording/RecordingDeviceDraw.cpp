@@ -12,14 +12,6 @@
 namespace platform {
 namespace {
 
-// A little-endian word of 1 to 4 bytes (an index, a shader token).
-uint32_t ReadIndex(const uint8_t* data, uint32_t bytes) {
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        value |= uint32_t(data[i]) << (8 * i);
-    return value;
-}
-
 // Floats in one constant register.
 constexpr size_t kFloatsPerRegister = 4;
 constexpr uint32_t kShaderKindMask = 0xFFFF0000u;

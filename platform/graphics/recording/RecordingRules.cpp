@@ -144,4 +144,11 @@ uint32_t GetDeclTypeCapsBit(uint32_t declType) {
     }
 }
 
+uint32_t ReadIndex(const uint8_t* data, uint32_t bytes) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bytes; ++i)
+        value |= uint32_t(data[i]) << (8 * i);
+    return value;
+}
+
 } // namespace platform

@@ -28,6 +28,8 @@ uint64_t GetPrimitiveVertexCount(uint32_t primitiveType, uint32_t primitiveCount
 
 // Bytes of one vertex element of a declaration type; 0 for a type that is not one.
 uint32_t GetDeclTypeBytes(uint32_t declType);
+// A little-endian word of 1 to 4 bytes (an index, a shader token).
+uint32_t ReadIndex(const uint8_t* data, uint32_t bytes);
 // The caps bit a declaration type needs (D3DDTCAPS_*), 0 for the types every device takes.
 uint32_t GetDeclTypeCapsBit(uint32_t declType);
 
