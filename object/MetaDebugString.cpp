@@ -45,26 +45,26 @@ int DebugStringCheckState(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-} // namespace
-
-int DebugStringFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+int DebugStringFromString(void* obj, Desc*, Member*, void* ud) {
     const String& from = *static_cast<const String*>(ud);
     static_cast<DebugString*>(obj)->assign(from.data(), from.size());
     return eMetaOp_Succeed;
 }
 
-int DebugStringToString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+int DebugStringToString(void* obj, Desc*, Member*, void* ud) {
     const DebugString& s = *static_cast<const DebugString*>(obj);
     *static_cast<String*>(ud) = String(std::string_view(s.data(), s.size()));
     return eMetaOp_Succeed;
 }
 
+} // namespace
+
 template <> struct MetaTypeTable<DebugString> {
     static constexpr const char* kName = "class DebugString";
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeDebugString},
-        {eMetaOp_ConvertFrom, DebugStringConvertFrom},
-        {eMetaOp_CheckState, DebugStringCheckState},
+        {eMetaOp_Serialize, SerializeDebugString},   {eMetaOp_ConvertFrom, DebugStringConvertFrom},
+        {eMetaOp_CheckState, DebugStringCheckState}, {eMetaOp_ToString, DebugStringToString},
+        {eMetaOp_FromString, DebugStringFromString},
     };
 };
 

@@ -62,6 +62,23 @@ template <class T> struct TextValueOperations {
     };
 };
 
+// Blends of the vector types (interpolation): a straight line for positions, the shorter arc for rotations.
+int InterpolateVector3(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    Vector3& a = *static_cast<Vector3*>(obj);
+    a = a + (*static_cast<const Vector3*>(d->mpOther) - a) * d->mFactor;
+    return eMetaOp_Succeed;
+}
+
+int InterpolateQuaternion(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    Quaternion& a = *static_cast<Quaternion*>(obj);
+    Quaternion out;
+    a.Slerp(*static_cast<const Quaternion*>(d->mpOther), d->mFactor, out);
+    a = out;
+    return eMetaOp_Succeed;
+}
+
 // Transforms have no text form: both text operations succeed and leave object and text alone.
 int TextNotKept(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
@@ -81,10 +98,9 @@ template <> struct MetaTypeTable<Vector3> {
     static constexpr const char* kName = "class Vector3";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeFloats<3>},
-        {eMetaOp_ToString, ValueToString<Vector3>},
-        {eMetaOp_FromString, ValueFromString<Vector3>},
-        {eMetaOp_Equivalence, EquivalentValue<Vector3>},
+        {eMetaOp_Serialize, SerializeFloats<3>},        {eMetaOp_ToString, ValueToString<Vector3>},
+        {eMetaOp_FromString, ValueFromString<Vector3>}, {eMetaOp_Equivalence, EquivalentValue<Vector3>},
+        {eMetaOp_Interpolate, InterpolateVector3},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Vector3::x>("x"),
@@ -127,10 +143,9 @@ template <> struct MetaTypeTable<Quaternion> {
     static constexpr const char* kName = "class Quaternion";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeFloats<4>},
-        {eMetaOp_ToString, ValueToString<Quaternion>},
-        {eMetaOp_FromString, ValueFromString<Quaternion>},
-        {eMetaOp_Equivalence, EquivalentValue<Quaternion>},
+        {eMetaOp_Serialize, SerializeFloats<4>},           {eMetaOp_ToString, ValueToString<Quaternion>},
+        {eMetaOp_FromString, ValueFromString<Quaternion>}, {eMetaOp_Equivalence, EquivalentValue<Quaternion>},
+        {eMetaOp_Interpolate, InterpolateQuaternion},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Quaternion::x>("x"),

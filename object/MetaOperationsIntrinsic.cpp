@@ -1,4 +1,4 @@
-// Operations of the intrinsic value types and String, the interpolation of the vector types, and their
+// Type descriptions and operations of the intrinsic value types and String, and their start-up
 // registration.
 #include <cctype>
 #include <cerrno>
@@ -10,12 +10,12 @@
 #include <deque>
 
 #include "foundation/CRC32.h"
-#include "foundation/Quaternion.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
-#include "foundation/Vector.h"
 #include "object/MetaDebugString.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaCoreTypes.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
@@ -203,22 +203,6 @@ template <class T> int InterpolateStep(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-int InterpolateVector3(void* obj, Desc*, Member*, void* ud) {
-    const auto* d = static_cast<const MetaInterpolate*>(ud);
-    Vector3& a = *static_cast<Vector3*>(obj);
-    a = a + (*static_cast<const Vector3*>(d->mpOther) - a) * d->mFactor;
-    return eMetaOp_Succeed;
-}
-
-int InterpolateQuaternion(void* obj, Desc*, Member*, void* ud) {
-    const auto* d = static_cast<const MetaInterpolate*>(ud);
-    Quaternion& a = *static_cast<Quaternion*>(obj);
-    Quaternion out;
-    a.Slerp(*static_cast<const Quaternion*>(d->mpOther), d->mFactor, out);
-    a = out;
-    return eMetaOp_Succeed;
-}
-
 // ---- check state (15) ----
 
 template <size_t N> int CheckStateBytes(void* obj, Desc*, Member*, void* ud) {
@@ -298,6 +282,35 @@ int NotConvertible(void*, Desc*, Member*, void*) {
     return eMetaOp_Fail;
 }
 
+// Scalars: zero-filled storage, byte copies, nothing to destroy.
+template <class T> struct ScalarFunctions {
+    static void* New() {
+        void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
+        if (p)
+            std::memset(p, 0, sizeof(T));
+        return p;
+    }
+    static void Delete(void* p) {
+        if (p)
+            GlobalHeap::Free(p);
+    }
+    static void Construct(void* p) {
+        if (p)
+            std::memset(p, 0, sizeof(T));
+    }
+    static void CopyConstruct(void* p, const void* s) {
+        if (p && s)
+            std::memcpy(p, s, sizeof(T));
+    }
+    static void Destroy(void*) {}
+    static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
+};
+
+template <class T> struct ScalarTable {
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
+    static constexpr const MetaObjectFunctionTable* kFunctions = &ScalarFunctions<T>::kTable;
+};
+
 // ---- records ----
 
 struct OwnedRecord {
@@ -333,120 +346,231 @@ void AddStaticMetaOperation(MetaClassDescription* desc, int32_t id, MetaOperatio
     desc->AddOperation(&slot->mRecord);
 }
 
+// ---- descriptions ----
+
+// Each intrinsic type's table lists its operations, so that its description has them from its first use:
+// a type whose members are serialised before the start-up registration runs must not cache member
+// steps that write nothing. "long" and "unsigned long" share their representation with int and
+// unsigned int.
+template <> struct MetaTypeTable<bool> : ScalarTable<bool> {
+    static constexpr const char* kName = "bool";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<1>}, {eMetaOp_Equivalence, EquivalentBytes<1>},
+        {eMetaOp_Serialize, SerializeBool},       {eMetaOp_ToString, BoolToString},
+        {eMetaOp_FromString, BoolFromString},     {eMetaOp_Interpolate, InterpolateStep<bool>},
+    };
+};
+template <> struct MetaTypeTable<char> : ScalarTable<char> {
+    static constexpr const char* kName = "char";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<1>},   {eMetaOp_Equivalence, EquivalentBytes<1>},
+        {eMetaOp_Serialize, SerializeScalar<char>}, {eMetaOp_Arithmetic, Arithmetic<int8_t>},
+        {eMetaOp_Comparison, Compare<int8_t>},
+    };
+};
+template <> struct MetaTypeTable<uint8_t> : ScalarTable<uint8_t> {
+    static constexpr const char* kName = "unsigned char";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<1>},
+        {eMetaOp_Equivalence, EquivalentBytes<1>},
+        {eMetaOp_Serialize, SerializeScalar<uint8_t>},
+        {eMetaOp_ToString, ToStringWith<uint8_t, PrintSigned32>},
+        {eMetaOp_Arithmetic, Arithmetic<uint8_t>},
+        {eMetaOp_Comparison, Compare<uint8_t>},
+    };
+};
+template <> struct MetaTypeTable<int16_t> : ScalarTable<int16_t> {
+    static constexpr const char* kName = "short";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<2>},      {eMetaOp_Equivalence, EquivalentBytes<2>},
+        {eMetaOp_Serialize, SerializeScalar<int16_t>}, {eMetaOp_Arithmetic, Arithmetic<int16_t>},
+        {eMetaOp_Comparison, Compare<int16_t>},
+    };
+};
+template <> struct MetaTypeTable<uint16_t> : ScalarTable<uint16_t> {
+    static constexpr const char* kName = "unsigned short";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<2>},
+        {eMetaOp_Equivalence, EquivalentBytes<2>},
+        {eMetaOp_Serialize, SerializeScalar<uint16_t>},
+        {eMetaOp_ToString, ToStringWith<uint16_t, PrintSigned32>},
+        {eMetaOp_Arithmetic, Arithmetic<uint16_t>},
+        {eMetaOp_Comparison, Compare<uint16_t>},
+    };
+};
+template <> struct MetaTypeTable<int32_t> : ScalarTable<int32_t> {
+    static constexpr const char* kName = "int";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<4>},
+        {eMetaOp_Equivalence, EquivalentBytes<4>},
+        {eMetaOp_Serialize, SerializeScalar<int32_t>},
+        {eMetaOp_ConvertFrom, IntConvertFrom},
+        {eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>},
+        {eMetaOp_FromString, IntFromString},
+        {eMetaOp_Arithmetic, Arithmetic<int32_t>},
+        {eMetaOp_Comparison, Compare<int32_t>},
+        {eMetaOp_Interpolate, InterpolateInt},
+    };
+};
+template <> struct MetaTypeTable<uint32_t> : ScalarTable<uint32_t> {
+    static constexpr const char* kName = "unsigned int";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, SerializeScalar<uint32_t>},
+        {eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>},
+        {eMetaOp_FromString, UnsignedIntFromString},
+    };
+};
+template <> struct MetaTypeTable<Long32> : ScalarTable<Long32> {
+    static constexpr const char* kName = "long";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<4>},
+        {eMetaOp_Equivalence, EquivalentBytes<4>},
+        {eMetaOp_Serialize, SerializeScalar<int32_t>},
+        {eMetaOp_ToString, ToStringWith<int32_t, PrintSigned32>},
+        {eMetaOp_Arithmetic, Arithmetic<int32_t>},
+        {eMetaOp_Comparison, Compare<int32_t>},
+    };
+};
+template <> struct MetaTypeTable<ULong32> : ScalarTable<ULong32> {
+    static constexpr const char* kName = "unsigned long";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<4>},
+        {eMetaOp_Equivalence, EquivalentBytes<4>},
+        {eMetaOp_Serialize, SerializeScalar<uint32_t>},
+        {eMetaOp_ConvertFrom, UnsignedLongConvertFrom},
+        {eMetaOp_ToString, ToStringWith<uint32_t, PrintSigned32>},
+        {eMetaOp_FromString, UnsignedLongFromString},
+        {eMetaOp_Arithmetic, Arithmetic<uint32_t>},
+        {eMetaOp_Comparison, Compare<uint32_t>},
+        {eMetaOp_Interpolate, InterpolateUnsignedLong},
+    };
+};
+template <> struct MetaTypeTable<uint64_t> : ScalarTable<uint64_t> {
+    static constexpr const char* kName = "unsigned __int64";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<8>},
+        {eMetaOp_Serialize, SerializeScalar<uint64_t>},
+        {eMetaOp_ToString, ToStringWith<uint64_t, PrintUInt64>},
+        {eMetaOp_FromString, UInt64FromString},
+    };
+};
+template <> struct MetaTypeTable<float> : ScalarTable<float> {
+    static constexpr const char* kName = "float";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<4>},    {eMetaOp_Equivalence, EquivalentBytes<4>},
+        {eMetaOp_Serialize, SerializeScalar<float>}, {eMetaOp_ToString, ToStringWith<float, PrintFloat>},
+        {eMetaOp_FromString, FloatFromString},       {eMetaOp_Arithmetic, Arithmetic<float>},
+        {eMetaOp_Comparison, Compare<float>},        {eMetaOp_Interpolate, InterpolateFloat},
+    };
+};
+template <> struct MetaTypeTable<double> : ScalarTable<double> {
+    static constexpr const char* kName = "double";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateBytes<8>},     {eMetaOp_Equivalence, EquivalentBytes<8>},
+        {eMetaOp_Serialize, SerializeScalar<double>}, {eMetaOp_Arithmetic, Arithmetic<double>},
+        {eMetaOp_Comparison, Compare<double>},
+    };
+};
+
+template <> struct MetaTypeTable<String> {
+    static constexpr const char* kName = "class String";
+    static constexpr uint32_t kFlags = eMetaFlag_PlainValue;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_CheckState, CheckStateString},
+        {eMetaOp_Equivalence, EquivalentString},
+        {eMetaOp_Serialize, SerializeString},
+        {eMetaOp_ConvertFrom, NotConvertible},
+        {eMetaOp_ToString, StringToString},
+        {eMetaOp_FromString, StringFromString},
+        {eMetaOp_Interpolate, InterpolateStep<String>},
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<bool>() {
+    return MetaClassDescriptionFromTable<bool>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<char>() {
+    return MetaClassDescriptionFromTable<char>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint8_t>() {
+    return MetaClassDescriptionFromTable<uint8_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<int16_t>() {
+    return MetaClassDescriptionFromTable<int16_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint16_t>() {
+    return MetaClassDescriptionFromTable<uint16_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<int32_t>() {
+    return MetaClassDescriptionFromTable<int32_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint32_t>() {
+    return MetaClassDescriptionFromTable<uint32_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Long32>() {
+    return MetaClassDescriptionFromTable<Long32>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ULong32>() {
+    return MetaClassDescriptionFromTable<ULong32>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<uint64_t>() {
+    return MetaClassDescriptionFromTable<uint64_t>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<float>() {
+    return MetaClassDescriptionFromTable<float>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<double>() {
+    return MetaClassDescriptionFromTable<double>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<String>() {
+    return MetaClassDescriptionFromTable<String>();
+}
+
+namespace {
+
+// The descriptions whose tables carry the operations the start-up registrations stand for: building
+// them is all a registration has left to do, and it is harmless at any time and any number of times.
+void BuildIntrinsicDescriptions() {
+    MetaClassDescriptionGetter const getters[] = {
+        GetMetaClassDescription<bool>,     GetMetaClassDescription<char>,
+        GetMetaClassDescription<uint8_t>,  GetMetaClassDescription<int16_t>,
+        GetMetaClassDescription<uint16_t>, GetMetaClassDescription<int32_t>,
+        GetMetaClassDescription<uint32_t>, GetMetaClassDescription<Long32>,
+        GetMetaClassDescription<ULong32>,  GetMetaClassDescription<uint64_t>,
+        GetMetaClassDescription<float>,    GetMetaClassDescription<double>,
+        GetMetaClassDescription<String>,   GetMetaClassDescription<DebugString>,
+        GetMetaClassDescription<Vector3>,  GetMetaClassDescription<Quaternion>,
+    };
+    for (MetaClassDescriptionGetter get : getters)
+        get();
+}
+
+} // namespace
+
 void RegisterCheckStateOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_CheckState, CheckStateBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_CheckState, CheckStateBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_CheckState, CheckStateBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_CheckState, CheckStateBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_CheckState, CheckStateBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_CheckState, CheckStateBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_CheckState, CheckStateString);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterEquivalenceOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Equivalence, EquivalentBytes<1>);
-    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Equivalence, EquivalentBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Equivalence, EquivalentBytes<2>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Equivalence, EquivalentBytes<4>);
-    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Equivalence, EquivalentBytes<8>);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Equivalence, EquivalentString);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterSerializeOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Serialize, SerializeBool);
-    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Serialize, SerializeScalar<char>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Serialize, SerializeScalar<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Serialize, SerializeScalar<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Serialize, SerializeScalar<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Serialize, SerializeScalar<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Serialize, SerializeScalar<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_Serialize, SerializeScalar<uint64_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Serialize, SerializeScalar<float>);
-    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Serialize, SerializeScalar<double>);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Serialize, SerializeString);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterConvertFromOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, IntConvertFrom);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_ConvertFrom, UnsignedLongConvertFrom);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_ConvertFrom, NotConvertible);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterToStringOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_ToString, BoolToString);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_ToString,
-                           ToStringWith<uint8_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_ToString,
-                           ToStringWith<uint16_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_ToString,
-                           ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_ToString,
-                           ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_ToString,
-                           ToStringWith<int32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_ToString,
-                           ToStringWith<uint32_t, PrintSigned32>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_ToString,
-                           ToStringWith<uint64_t, PrintUInt64>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_ToString,
-                           ToStringWith<float, PrintFloat>);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_ToString, StringToString);
-    AddStaticMetaOperation(GetMetaClassDescription<DebugString>(), eMetaOp_ToString, DebugStringToString);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterFromStringOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_FromString, BoolFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, IntFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, UnsignedIntFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, UnsignedLongFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<uint64_t>(), eMetaOp_FromString, UInt64FromString);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_FromString, FloatFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_FromString, StringFromString);
-    AddStaticMetaOperation(GetMetaClassDescription<DebugString>(), eMetaOp_FromString, DebugStringFromString);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterArithmeticOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Arithmetic, Arithmetic<int8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Arithmetic, Arithmetic<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Arithmetic, Arithmetic<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Arithmetic, Arithmetic<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Arithmetic, Arithmetic<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Arithmetic, Arithmetic<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Arithmetic, Arithmetic<float>);
-    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Arithmetic, Arithmetic<double>);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterComparisonOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<char>(), eMetaOp_Comparison, Compare<int8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint8_t>(), eMetaOp_Comparison, Compare<uint8_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int16_t>(), eMetaOp_Comparison, Compare<int16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<uint16_t>(), eMetaOp_Comparison, Compare<uint16_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Comparison, Compare<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<Long32>(), eMetaOp_Comparison, Compare<int32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Comparison, Compare<uint32_t>);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Comparison, Compare<float>);
-    AddStaticMetaOperation(GetMetaClassDescription<double>(), eMetaOp_Comparison, Compare<double>);
+    BuildIntrinsicDescriptions();
 }
-
 void RegisterInterpolateOperations() {
-    AddStaticMetaOperation(GetMetaClassDescription<bool>(), eMetaOp_Interpolate, InterpolateStep<bool>);
-    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), eMetaOp_Interpolate, InterpolateInt);
-    AddStaticMetaOperation(GetMetaClassDescription<ULong32>(), eMetaOp_Interpolate, InterpolateUnsignedLong);
-    AddStaticMetaOperation(GetMetaClassDescription<float>(), eMetaOp_Interpolate, InterpolateFloat);
-    AddStaticMetaOperation(GetMetaClassDescription<String>(), eMetaOp_Interpolate, InterpolateStep<String>);
-    AddStaticMetaOperation(GetMetaClassDescription<Vector3>(), eMetaOp_Interpolate, InterpolateVector3);
-    AddStaticMetaOperation(GetMetaClassDescription<Quaternion>(), eMetaOp_Interpolate, InterpolateQuaternion);
+    BuildIntrinsicDescriptions();
 }
