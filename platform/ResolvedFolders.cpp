@@ -3,6 +3,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +24,20 @@ struct ResolvedFolders {
     std::mutex mLock;
     std::unordered_map<std::string, std::string> mFolders;    // key: folder '\0' relative
     std::unordered_map<std::string, FolderListing> mListings; // key: resolved folder
+    // Bumped by every forget. A lookup reads it with its miss and stores its disk answer only if it is
+    // unchanged: a change made while the disk was read may have falsified that answer, and the forget
+    // that reported the change has already run.
+    uint64_t mGeneration = 0;
 };
+
+std::atomic<ResolvedFolderStoreHook> gStoreHook{nullptr};
+std::atomic<void*> gStoreHookContext{nullptr};
+
+// Between a lookup's disk read and its store, where a concurrent change can slip in.
+void RunStoreHook() {
+    if (const ResolvedFolderStoreHook hook = gStoreHook.load())
+        hook(gStoreHookContext.load());
+}
 
 ResolvedFolders& Cache() {
     static ResolvedFolders cache;
@@ -74,16 +89,22 @@ std::string WithoutTrailingSlash(std::string path) {
 std::string ResolveFolderCaseCached(const std::string& folder, const std::string& relative) {
     const std::string key = Key(folder, relative);
     ResolvedFolders& cache = Cache();
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(cache.mLock);
         const auto hit = cache.mFolders.find(key);
         if (hit != cache.mFolders.end())
             return hit->second;
+        generation = cache.mGeneration;
     }
     // Resolved outside the lock: two threads may both resolve the same folder, and agree.
     const std::string resolved = WithoutTrailingSlash(ResolvePathCaseBelow(folder, relative));
-    if (IsFolder(resolved)) {
+    const bool isFolder = IsFolder(resolved);
+    RunStoreHook();
+    if (isFolder) {
         std::lock_guard<std::mutex> lock(cache.mLock);
+        if (cache.mGeneration != generation)
+            return resolved; // this caller's answer, not remembered: the next lookup reads the disk again
         if (cache.mFolders.size() >= kMaxResolvedFolders)
             cache.mFolders.clear();
         cache.mFolders[key] = resolved;
@@ -94,6 +115,7 @@ std::string ResolveFolderCaseCached(const std::string& folder, const std::string
 void ForgetResolvedFolder(const std::string& folder, const std::string& relative) {
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
+    ++cache.mGeneration;
     cache.mFolders.erase(Key(folder, relative));
 }
 
@@ -104,6 +126,7 @@ void ForgetResolvedFoldersAt(const std::string& path) {
     const std::string parent = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
+    ++cache.mGeneration;
     if (parent.empty()) {
         cache.mFolders.clear();
         cache.mListings.clear();
@@ -128,6 +151,7 @@ void ForgetResolvedFoldersAt(const std::string& path) {
 bool ResolveNameInFolderCached(const std::string& folder, const std::string& name, std::string& found) {
     const std::string lower = ToLowerAscii(name);
     ResolvedFolders& cache = Cache();
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(cache.mLock);
         const auto listing = cache.mListings.find(folder);
@@ -138,6 +162,7 @@ bool ResolveNameInFolderCached(const std::string& folder, const std::string& nam
                 return true;
             }
         }
+        generation = cache.mGeneration;
     }
     std::vector<FolderEntry> entries;
     found.clear();
@@ -151,7 +176,10 @@ bool ResolveNameInFolderCached(const std::string& folder, const std::string& nam
     }
     if (const auto hit = listing.find(lower); hit != listing.end())
         found = hit->second;
+    RunStoreHook();
     std::lock_guard<std::mutex> lock(cache.mLock);
+    if (cache.mGeneration != generation)
+        return true;
     if (cache.mListings.size() >= kMaxResolvedFolders)
         cache.mListings.clear();
     cache.mListings[folder] = std::move(listing);
@@ -161,12 +189,14 @@ bool ResolveNameInFolderCached(const std::string& folder, const std::string& nam
 void ForgetFolderListing(const std::string& folder) {
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
+    ++cache.mGeneration;
     cache.mListings.erase(folder);
 }
 
 void ForgetAllResolvedFolders() {
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
+    ++cache.mGeneration;
     cache.mFolders.clear();
     cache.mListings.clear();
 }
@@ -175,6 +205,11 @@ size_t GetResolvedFolderCount() {
     ResolvedFolders& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mLock);
     return cache.mFolders.size();
+}
+
+void SetResolvedFolderStoreHookForTest(ResolvedFolderStoreHook hook, void* context) {
+    gStoreHookContext.store(context);
+    gStoreHook.store(hook);
 }
 
 } // namespace platform

@@ -2,7 +2,8 @@
 // that opens below them resolve nothing again. Every change the engine makes to the disk through
 // platform/FileSystem.h (folders or files made, renamed or removed) forgets the entries it could make
 // wrong; a change made by someone else shows as a remembered folder that is gone, which the caller
-// reports with ForgetResolvedFolder before resolving again. Safe from any thread.
+// reports with ForgetResolvedFolder before resolving again. Safe from any thread: a lookup that read the
+// disk while a forget ran answers what it read but does not remember it.
 //
 //   const std::string folder = ResolveFolderCaseCached(mountFolder, "maps/act1");   // "/g/Maps/Act1"
 //   if (!PathExists(folder + "/" + file)) ...                                        // one look at the disk
@@ -31,5 +32,11 @@ void ForgetFolderListing(const std::string& folder);
 void ForgetResolvedFoldersAt(const std::string& path);
 void ForgetAllResolvedFolders();
 size_t GetResolvedFolderCount();
+
+// Tests only: `hook(context)` runs inside every lookup that read the disk, after the read and before its
+// answer is stored, so that a test can make the change a concurrent thread would make in that window.
+// Null (the default) runs nothing. Set it while no lookup runs on another thread.
+using ResolvedFolderStoreHook = void (*)(void* context);
+void SetResolvedFolderStoreHookForTest(ResolvedFolderStoreHook hook, void* context);
 
 } // namespace platform

@@ -80,4 +80,49 @@ TEST(PlatformResolvedFolders, FileSystemChangesForget) {
     EXPECT_EQ(platform::GetResolvedFolderCount(), 1u) << "a change inside Alpha leaves Alpha's own spelling";
 }
 
+// What the engine makes in the next lookup's window between its disk read and its store.
+struct ChangeDuringLookup {
+    std::string mPath;
+    bool mFolder;
+};
+
+void MakeDuringNextLookup(ChangeDuringLookup& change) {
+    platform::SetResolvedFolderStoreHookForTest(
+        [](void* context) {
+            platform::SetResolvedFolderStoreHookForTest(nullptr, nullptr); // once
+            const ChangeDuringLookup& c = *static_cast<const ChangeDuringLookup*>(context);
+            platform::File file;
+            EXPECT_TRUE(c.mFolder ? platform::MakeFolder(c.mPath)
+                                  : file.Open(c.mPath, platform::FileOpenMode::Write))
+                << c.mPath;
+        },
+        &change);
+}
+
+// A lookup that read the disk before an engine change and stores after it must not remember what it read:
+// the forget that reported the change has already run, and the stale spelling would outlive it (a twin
+// spelt exactly as asked would keep losing to the old spelling).
+TEST(PlatformResolvedFolders, ChangeDuringALookupIsNotRemembered) {
+    platform::ForgetAllResolvedFolders();
+    cvtest::TempDir temp;
+    temp.WriteFile("Alpha/boot.lua", "b");
+    const std::string root = temp.Path();
+
+    ChangeDuringLookup twinFolder{root + "/alpha", true};
+    MakeDuringNextLookup(twinFolder);
+    EXPECT_EQ(platform::ResolveFolderCaseCached(root, "alpha"), root + "/Alpha") << "what it read";
+    EXPECT_EQ(platform::GetResolvedFolderCount(), 0u);
+    EXPECT_EQ(platform::ResolveFolderCaseCached(root, "alpha"), root + "/alpha");
+    EXPECT_EQ(platform::GetResolvedFolderCount(), 1u) << "a lookup with no change beside it is remembered";
+
+    // "Boot.lua" comes first in byte order: the listing read before it was made must not answer again.
+    ChangeDuringLookup twinFile{root + "/Alpha/Boot.lua", false};
+    MakeDuringNextLookup(twinFile);
+    std::string found;
+    EXPECT_TRUE(platform::ResolveNameInFolderCached(root + "/Alpha", "BOOT.LUA", found));
+    EXPECT_EQ(found, "boot.lua") << "what it read";
+    EXPECT_TRUE(platform::ResolveNameInFolderCached(root + "/Alpha", "BOOT.LUA", found));
+    EXPECT_EQ(found, "Boot.lua");
+}
+
 } // namespace
