@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsDefaultStates.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "platform/graphics/gl/GlFormats.h"
 #include "platform/graphics/gl/GlObjects.h"
@@ -117,45 +118,8 @@ void GlDevice::ReleaseSwapChain() {
 }
 
 void GlDevice::ResetState() {
-    constexpr uint32_t kAllBits = 0xFFFFFFFFu;
-    constexpr uint32_t kColorWriteAll = 0xF;
-    mRenderStates.assign(kGraphicsRenderStateCount, 0);
-    const auto rs = [&](uint32_t state, uint32_t value) { mRenderStates[state] = value; };
-    rs(D3DRS_ZENABLE, mpAutoDepthStencil ? 1 : 0);
-    rs(D3DRS_FILLMODE, D3DFILL_SOLID);
-    rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    rs(D3DRS_ZWRITEENABLE, 1);
-    rs(D3DRS_LASTPIXEL, 1);
-    rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    rs(D3DRS_CULLMODE, D3DCULL_CCW);
-    rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_STENCILMASK, kAllBits);
-    rs(D3DRS_STENCILWRITEMASK, kAllBits);
-    rs(D3DRS_LIGHTING, 1);
-    rs(D3DRS_COLORWRITEENABLE, kColorWriteAll);
-    rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    rs(D3DRS_BLENDFACTOR, kAllBits);
-    rs(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
-    rs(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
-
-    mSamplerStates.assign(size_t(kGraphicsSamplerCount) * kGraphicsSamplerStateCount, 0);
-    for (uint32_t s = 0; s < kGraphicsSamplerCount; ++s) {
-        uint32_t* states = &mSamplerStates[size_t(s) * kGraphicsSamplerStateCount];
-        states[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        states[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        states[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        states[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        states[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        states[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        states[D3DSAMP_MAXANISOTROPY] = 1;
-    }
+    SetDefaultRenderStates(mRenderStates, mpAutoDepthStencil != nullptr);
+    SetDefaultSamplerStates(mSamplerStates);
 
     std::fill(mRenderTargets.begin(), mRenderTargets.end(), nullptr);
     mRenderTargets[0] = mpBackBuffer;
