@@ -3,6 +3,7 @@
 
 #include "foundation/Quaternion.h"
 #include "render/RenderSceneInputs.h"
+#include "render/frame/AfterEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,11 @@ uint32_t ChooseMainSceneMask(bool highQuality, uint32_t flags) {
     if (!highQuality)
         return kLowQualityBaseMask;
     uint32_t mask = kHighQualityBaseMask | kDynamicLightMask;
-    if (flags & kAfterEffectMotionBlur)
+    if (flags & eAfterEffect_MotionBlur)
         mask |= kVelocityMask;
-    if (flags & kAfterEffectDimSelection)
+    if (flags & eAfterEffect_DimSelection)
         mask |= kDimSelectionMask;
-    else if (flags & kAfterEffectGlow)
+    else if (flags & eAfterEffect_Glow)
         mask |= kGlowMask;
     return mask;
 }

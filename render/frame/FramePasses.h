@@ -8,18 +8,13 @@
 
 class RenderCamera;
 
-// After-effect flag bits the masks read.
-inline constexpr uint32_t kAfterEffectGlow = 0x2;
-inline constexpr uint32_t kAfterEffectDimSelection = 0x4;
-inline constexpr uint32_t kAfterEffectMotionBlur = 0x100;
-
 // Every scene but the main one draws kinds 1 and 3.
 inline constexpr uint32_t kOtherSceneMask = 0xA;
 // Render-to-texture views and the overlay draw kind 3.
 inline constexpr uint32_t kMainColorMask = 0x8;
 
-// The main scene's mask for the effect quality (high: kinds 0 and 3 plus what the queued after effects
-// need; low: kinds 1 and 3).
+// The main scene's mask for the effect quality and the after-effect flag word (eAfterEffect_* bits) (high:
+// kinds 0 and 3 plus what the queued after effects need; low: kinds 1 and 3).
 uint32_t ChooseMainSceneMask(bool highQuality, uint32_t afterEffectFlags);
 
 enum FrameStepClear : int32_t {

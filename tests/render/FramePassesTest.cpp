@@ -1,6 +1,7 @@
 // The frame driver's pass masks, the main scene's steps and the camera stillness test.
 #include "tests/render/ParameterSinkRecorder.h"
 
+#include "render/frame/AfterEffects.h"
 #include "render/frame/FramePasses.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,11 @@ TEST(FramePasses, MainSceneMask) {
         uint32_t mask;
     };
     const Case cases[] = {
-        {false, kAfterEffectGlow | kAfterEffectMotionBlur, 0xA},
+        {false, eAfterEffect_Glow | eAfterEffect_MotionBlur, 0xA},
         {true, 0, 0xD},
-        {true, kAfterEffectMotionBlur, 0x1D},
-        {true, kAfterEffectGlow, 0xAD},
-        {true, kAfterEffectGlow | kAfterEffectDimSelection, 0x10D},
+        {true, eAfterEffect_MotionBlur, 0x1D},
+        {true, eAfterEffect_Glow, 0xAD},
+        {true, eAfterEffect_Glow | eAfterEffect_DimSelection, 0x10D},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseMainSceneMask(c.hq, c.flags), c.mask) << c.hq << " " << c.flags;
