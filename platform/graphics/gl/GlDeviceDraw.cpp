@@ -57,6 +57,26 @@ GLenum MapPrimitive(uint32_t type) {
     }
 }
 
+// Translates code meant for one stage; refused (with a report) when it is another stage's or its version
+// lies above what the caps give for the stage.
+bool TranslateForStage(ShaderStage stage, const void* byteCode, uint32_t byteSize, uint32_t capsVersion,
+                       TranslatedShader& translated) {
+    const bool vertex = stage == ShaderStage::Vertex;
+    std::string error;
+    bool ok = TranslateShader(byteCode, byteSize, &translated, &error);
+    if (ok && translated.mStage != stage) {
+        error = vertex ? "the code is a pixel shader's" : "the code is a vertex shader's";
+        ok = false;
+    }
+    if (!ok) {
+        ReportGl(0, "OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel", error.c_str());
+        return false;
+    }
+    const uint32_t version = vertex ? VertexShaderVersion(translated.mVersionMajor, translated.mVersionMinor)
+                                    : PixelShaderVersion(translated.mVersionMajor, translated.mVersionMinor);
+    return version <= capsVersion;
+}
+
 } // namespace
 
 GraphicsResult GlDevice::SetVertexDeclaration(GraphicsVertexDeclaration* declaration) {
@@ -86,16 +106,8 @@ GraphicsResult GlDevice::SetIndices(GraphicsIndexBuffer* buffer) {
 GraphicsResult GlDevice::CreateVertexShader(const void* byteCode, uint32_t byteSize,
                                             GraphicsVertexShader** shader) {
     TranslatedShader translated;
-    std::string error;
-    const bool translatedOk = shader && TranslateShader(byteCode, byteSize, &translated, &error);
-    if (translatedOk && translated.mStage != ShaderStage::Vertex)
-        error = "the code is a pixel shader's";
-    if (!translatedOk || translated.mStage != ShaderStage::Vertex) {
-        ReportGl(0, "OpenGL: vertex shader refused: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
-    if (VertexShaderVersion(translated.mVersionMajor, translated.mVersionMinor) >
-        mProfile.mCaps.VertexShaderVersion)
+    if (!shader || !TranslateForStage(ShaderStage::Vertex, byteCode, byteSize,
+                                      mProfile.mCaps.VertexShaderVersion, translated))
         return D3DERR_INVALIDCALL;
     *shader = new GlVertexShader(*this, std::move(translated));
     return D3D_OK;
@@ -104,16 +116,8 @@ GraphicsResult GlDevice::CreateVertexShader(const void* byteCode, uint32_t byteS
 GraphicsResult GlDevice::CreatePixelShader(const void* byteCode, uint32_t byteSize,
                                            GraphicsPixelShader** shader) {
     TranslatedShader translated;
-    std::string error;
-    const bool translatedOk = shader && TranslateShader(byteCode, byteSize, &translated, &error);
-    if (translatedOk && translated.mStage != ShaderStage::Pixel)
-        error = "the code is a vertex shader's";
-    if (!translatedOk || translated.mStage != ShaderStage::Pixel) {
-        ReportGl(0, "OpenGL: pixel shader refused: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
-    if (PixelShaderVersion(translated.mVersionMajor, translated.mVersionMinor) >
-        mProfile.mCaps.PixelShaderVersion)
+    if (!shader || !TranslateForStage(ShaderStage::Pixel, byteCode, byteSize,
+                                      mProfile.mCaps.PixelShaderVersion, translated))
         return D3DERR_INVALIDCALL;
     *shader = new GlPixelShader(*this, std::move(translated));
     return D3D_OK;
