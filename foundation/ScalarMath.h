@@ -14,6 +14,11 @@ constexpr float kHalfPi = 1.57079633f;
 constexpr float kRadToDeg = 57.2957763671875f;
 constexpr float kDegToRad = 0.017453292f;
 
+// 1 / x, and 0 for x = 0: a division the data can make empty gives a finite value.
+inline float SafeReciprocal(float x) {
+    return x != 0.0f ? 1.0f / x : 0.0f;
+}
+
 // True when x is finite and |x| < 1e30: values beyond that are treated as corrupt.
 bool IsSaneFloat(float x);
 bool IsSaneVector(const Vector4& v);

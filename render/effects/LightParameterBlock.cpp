@@ -406,11 +406,8 @@ void LightParameterBlock::ComputeKey() {
         variant |= eEffectVariant_VNSH;
     }
     if (mFlags & eFlagSpecularEntries) {
-        for (const Vector3& d : mSpecularDirections) {
-            Fnv1AddFloat(hash, d.x);
-            Fnv1AddFloat(hash, d.y);
-            Fnv1AddFloat(hash, d.z);
-        }
+        for (const Vector3& d : mSpecularDirections)
+            Fnv1AddVector3(hash, d);
         for (const Vector4& c : mSpecularColors)
             addVector(c);
     } else {

@@ -1,6 +1,7 @@
 // The post-effect group's handler: fixed render targets, lookups and per-frame values of post effects.
 #include "render/effects/PostEffectParameters.h"
 
+#include "foundation/ScalarMath.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/FrameTiming.h"
 #include "render/BuiltInTextures.h"
@@ -42,10 +43,6 @@ constexpr int32_t kDepthOfFieldSet[] = {eParam_sDepthOfFieldFar, eParam_sDepthOf
                                         eParam_sDepthOfFieldFarRamp, eParam_sDepthOfFieldNearRamp};
 constexpr int32_t kAntiAliasingSet[] = {eParam_sFxaaConsoleRcpFrameOpt, eParam_sFxaaConsoleRcpFrameOpt2,
                                         eParam_sFxaaConsole360RcpFrameOpt2, eParam_sFxaaConsole360ConstDir};
-
-float SafeReciprocal(float x) {
-    return x != 0.0f ? 1.0f / x : 0.0f;
-}
 
 template <size_t N> bool UsesAny(const C3EffectParameters& used, const int32_t (&parameters)[N]) {
     return std::any_of(parameters, parameters + N, [&](int32_t p) { return used.Contains(p); });

@@ -29,10 +29,6 @@ C3Texture* GivenOrDefault(C3Texture* texture) {
     return texture ? texture : DefaultTexture();
 }
 
-float SafeReciprocal(float x) {
-    return x != 0.0f ? 1.0f / x : 0.0f;
-}
-
 Matrix4 Translation2D(float x, float y) {
     Matrix4 m;
     return Matrix4::Translation(m, Vector3(x, y, 0.0f));

@@ -25,11 +25,6 @@ constexpr int32_t kSmallPalettePlatform = 7;
 constexpr int32_t kSmallPaletteSize = 28;
 constexpr int32_t kPaletteSize = 64;
 
-// 1 / x, and 0 for x = 0: a division the data can make empty gives a finite value.
-float SafeReciprocal(float x) {
-    return x != 0.0f ? 1.0f / x : 0.0f;
-}
-
 void SetVector(EffectParameterSink& sink, int32_t parameter, float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
     sink.SetVector(parameter, v);
