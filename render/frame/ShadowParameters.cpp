@@ -22,12 +22,6 @@ constexpr float kMinFadeRange = 0.001f;
 constexpr float kKernelRadii[4] = {0.375f, 0.75f, 1.125f, 1.5f};
 constexpr float kKernelTexels = 1024.0f;
 
-Matrix4 RotationOnly(const Matrix4& m) {
-    Matrix4 r = m;
-    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
-    return r;
-}
-
 void ShadowGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                         const void*) {
     if (!effect)
@@ -93,8 +87,9 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
         sink.SetVector(eParam_sShadowLightParams, values);
     }
     if (used.Contains(eParam_sShadowDirection) && view && shadow) {
-        const Vector4 forward = Vector4{0.0f, 0.0f, 1.0f, 0.0f} * RotationOnly(shadow->mWorldTransform);
-        const Vector4 inView = forward * RotationOnly(view->GetViewMatrix());
+        // A direction (w = 0) takes no translation from either matrix.
+        const Vector4 forward = Vector4{0.0f, 0.0f, 1.0f, 0.0f} * shadow->mWorldTransform;
+        const Vector4 inView = forward * view->GetViewMatrix();
         const float values[4] = {-inView.x, -inView.y, -inView.z, 1.0f};
         sink.SetVector(eParam_sShadowDirection, values);
     }
