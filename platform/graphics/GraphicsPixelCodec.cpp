@@ -3,6 +3,7 @@
 #include "platform/graphics/GraphicsPixelCodec.h"
 
 #include "platform/graphics/GraphicsCodes.h"
+#include "platform/graphics/GraphicsFormatInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +250,33 @@ bool EncodeDepthStencil(uint32_t format, uint8_t* pixel, bool writeDepth, float 
     default:
         return false;
     }
+}
+
+bool ConvertSurfacePixels(const PixelSurfaceView& source, const uint8_t* sourceBytes,
+                          const PixelSurfaceView& dest, uint8_t* destBytes) {
+    const GraphicsFormatInfo* in = FindGraphicsFormatInfo(source.mFormat);
+    const GraphicsFormatInfo* out = FindGraphicsFormatInfo(dest.mFormat);
+    if (!in || !out || in->mBlockWidth != 1 || in->mBlockHeight != 1 || out->mBlockWidth != 1 ||
+        out->mBlockHeight != 1 || in->mBlockBytes == 0 || out->mBlockBytes == 0)
+        return false;
+    if (dest.mWidth == 0 || dest.mHeight == 0)
+        return true;
+    if (source.mWidth == 0 || source.mHeight == 0)
+        return false;
+    // Whether a pixel converts depends on the formats only: the first pixel answers for all of them.
+    for (uint32_t y = 0; y < dest.mHeight; ++y) {
+        const uint32_t sy = uint32_t(uint64_t(y) * source.mHeight / dest.mHeight);
+        const uint8_t* from = sourceBytes + size_t(sy) * source.mPitch;
+        uint8_t* to = destBytes + size_t(y) * dest.mPitch;
+        for (uint32_t x = 0; x < dest.mWidth; ++x) {
+            const uint32_t sx = uint32_t(uint64_t(x) * source.mWidth / dest.mWidth);
+            float rgba[4];
+            if (!DecodePixel(source.mFormat, from + size_t(sx) * in->mBlockBytes, rgba) ||
+                !EncodePixel(dest.mFormat, rgba, to + size_t(x) * out->mBlockBytes))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace platform

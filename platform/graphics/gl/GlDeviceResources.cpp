@@ -12,9 +12,6 @@
 namespace platform::gl {
 namespace {
 
-// Bytes of a decoded pixel: the widest pixel of any format (four 32-bit floats).
-constexpr size_t kMaxPixelBytes = 16;
-
 uint32_t FullChainLevels(uint32_t width, uint32_t height) {
     uint32_t levels = 1;
     for (uint32_t size = std::max(width, height); size > 1; size /= 2)
@@ -27,21 +24,14 @@ bool ConvertPixels(const GraphicsSurfaceDesc& from, const std::vector<uint8_t>& 
                    const GraphicsSurfaceDesc& to, std::vector<uint8_t>& dest) {
     const GraphicsFormatInfo* in = FindGraphicsFormatInfo(from.Format);
     const GraphicsFormatInfo* out = FindGraphicsFormatInfo(to.Format);
-    if (!in || !out || in->mBlockWidth != 1 || out->mBlockWidth != 1 || in->mBlockBytes > kMaxPixelBytes)
+    if (!in || !out)
         return false;
     const uint32_t inPitch = GetSurfacePitch(*in, from.Width), outPitch = GetSurfacePitch(*out, to.Width);
+    if (source.size() < size_t(inPitch) * from.Height)
+        return false;
     dest.assign(GetSurfaceBytes(*out, to.Width, to.Height), 0);
-    for (uint32_t y = 0; y < to.Height; ++y)
-        for (uint32_t x = 0; x < to.Width; ++x) {
-            const uint32_t sx = uint32_t(uint64_t(x) * from.Width / to.Width);
-            const uint32_t sy = uint32_t(uint64_t(y) * from.Height / to.Height);
-            float rgba[4];
-            if (!DecodePixel(from.Format, &source[size_t(sy) * inPitch + size_t(sx) * in->mBlockBytes],
-                             rgba) ||
-                !EncodePixel(to.Format, rgba, &dest[size_t(y) * outPitch + size_t(x) * out->mBlockBytes]))
-                return false;
-        }
-    return true;
+    return ConvertSurfacePixels({from.Format, from.Width, from.Height, inPitch}, source.data(),
+                                {to.Format, to.Width, to.Height, outPitch}, dest.data());
 }
 
 } // namespace

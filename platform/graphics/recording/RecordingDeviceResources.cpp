@@ -50,26 +50,10 @@ void CopyContents(RecordingSurface& dest, const RecordingSurface& source) {
 
 // Pixel by pixel through four floats; false when either format has no pixel codec.
 bool ConvertContents(RecordingSurface& dest, const RecordingSurface& source) {
-    const GraphicsFormatInfo* in = FindGraphicsFormatInfo(source.Desc().Format);
-    const GraphicsFormatInfo* out = FindGraphicsFormatInfo(dest.Desc().Format);
-    if (!in || !out || in->mBlockWidth != 1 || in->mBlockHeight != 1 || out->mBlockWidth != 1 ||
-        out->mBlockHeight != 1 || in->mBlockBytes == 0 || out->mBlockBytes == 0)
-        return false;
-    float probe[4];
-    uint8_t scratch[16] = {};
-    if (!DecodePixel(source.Desc().Format, scratch, probe) ||
-        !EncodePixel(dest.Desc().Format, probe, scratch))
-        return false;
-    for (uint32_t y = 0; y < dest.Desc().Height; ++y) {
-        const uint8_t* from = source.Contents().data() + size_t(y) * source.GetPitch();
-        uint8_t* to = dest.Contents().data() + size_t(y) * dest.GetPitch();
-        for (uint32_t x = 0; x < dest.Desc().Width; ++x) {
-            float rgba[4];
-            DecodePixel(source.Desc().Format, from + size_t(x) * in->mBlockBytes, rgba);
-            EncodePixel(dest.Desc().Format, rgba, to + size_t(x) * out->mBlockBytes);
-        }
-    }
-    return true;
+    const GraphicsSurfaceDesc& in = source.Desc();
+    const GraphicsSurfaceDesc& out = dest.Desc();
+    return ConvertSurfacePixels({in.Format, in.Width, in.Height, source.GetPitch()}, source.Contents().data(),
+                                {out.Format, out.Width, out.Height, dest.GetPitch()}, dest.Contents().data());
 }
 
 } // namespace
