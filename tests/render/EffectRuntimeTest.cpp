@@ -137,6 +137,43 @@ TEST_F(EffectRuntime, SamplerBinding) {
     effect->EndPass();
 }
 
+// A texture with the default sampler word (wrap, filtered) sets its states on its first binding after a
+// pass end, though the cache had forgotten the sampler: the device still held the last pass's clamping
+// and point filtering, which a cache holding the default word would have taken for the texture's own.
+TEST_F(EffectRuntime, DefaultWordIsSetAfterAPassEnd) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3EffectBinary stored;
+    FillSampleBinary(stored);
+    C3HlslEffect_D3D* const effect = Load(stored);
+    ASSERT_NE(effect, nullptr);
+    TextureCreateParams params;
+    params.mFormat = eSurface_ARGB8;
+    params.mWidth = params.mHeight = 4;
+    params.mNumMips = 1;
+    C3Texture clamped;
+    ASSERT_TRUE(clamped.CreateTexture(params));
+    C3SamplerStateBlock::SetField(clamped.mSamplerState, eSS_AddressV, eAddress_Clamp);
+    C3SamplerStateBlock::SetField(clamped.mSamplerState, eSS_Filtered, 0);
+    C3Texture plain;
+    ASSERT_TRUE(plain.CreateTexture(params));
+    ASSERT_EQ(plain.mSamplerState.mData, C3SamplerStateBlock::GetDefault().mData);
+
+    effect->BeginPass(0);
+    ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &clamped));
+    effect->EndPass();
+    effect->BeginPass(0);
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &plain));
+    std::map<uint32_t, uint32_t> states;
+    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
+        if (r.mArgs[0].mValue == 0)
+            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_WRAP);
+    EXPECT_EQ(states[D3DSAMP_MAGFILTER], D3DTEXF_LINEAR);
+    EXPECT_EQ(states[D3DSAMP_MINFILTER], D3DTEXF_ANISOTROPIC);
+    effect->EndPass();
+}
+
 // A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it,
 // however many passes used it before.
 TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
