@@ -164,5 +164,47 @@ TEST(GlReferenceImages, ToleranceCatchesWrongFrames) {
     EXPECT_FALSE(Matches(Compare(plain.mPixels, post.mPixels))) << "without the post-effect chain";
 }
 
+// The reference images themselves show the scene as it is made, so a reference rewritten from a wrong
+// frame does not pass unnoticed: the clear colour (0.1, 0.15, 0.3), the quadrant texture the right way up
+// and in its channels, the half-transparent orange quad blended over the background, the glowing quad's
+// tint (1, 1, 0.6) which the glow pass saturates, and the glow's halo only in the post-effect frame.
+TEST(GlReferenceImages, ImagesShowTheScene) {
+    std::string error;
+    TgaImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ReadTgaFile(ReferencePath(kFrames[i].mName), images[i], error)) << error;
+        ASSERT_EQ(images[i].mPixels.size(), size_t(kWidth) * kHeight);
+    }
+    const TgaImage& post = images[0];
+    const TgaImage& plain = images[1];
+    const auto at = [](const TgaImage& image, uint32_t x, uint32_t y) {
+        return image.mPixels[y * kWidth + x];
+    };
+    struct Probe {
+        const char* mWhat;
+        const TgaImage* mpImage;
+        uint32_t mX, mY;
+        uint32_t mColour; // 0xRRGGBB
+    };
+    const Probe probes[] = {
+        {"background", &plain, 2, 2, 0x1A264C},
+        {"background", &post, 2, 2, 0x1A264C},
+        {"red quadrant, top left", &plain, 24, 28, 0xFF0000},
+        {"green quadrant, top right", &plain, 56, 28, 0x00FF00},
+        {"blue quadrant, bottom left", &plain, 24, 62, 0x0000FF},
+        {"white quadrant, bottom right", &plain, 56, 62, 0xFFFFFF},
+        {"orange at half over the background", &plain, 80, 70, 0x8C5326},
+        {"glowing quad, tinted", &plain, 68, 25, 0xFFFF99},
+        {"glowing quad, glow added", &post, 68, 25, 0xFFFFFF},
+        {"beside the glowing quad, no glow", &plain, 84, 25, 0x1A264C},
+    };
+    for (const Probe& probe : probes) {
+        const uint32_t pixel = at(*probe.mpImage, probe.mX, probe.mY);
+        EXPECT_TRUE(Matches(Compare({pixel}, {probe.mColour}))) << probe.mWhat << ": " << std::hex << pixel;
+    }
+    const auto sum = [](uint32_t p) { return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF); };
+    EXPECT_GT(sum(at(post, 84, 25)), sum(at(plain, 84, 25)) + 3 * kChannelTolerance) << "the glow's halo";
+}
+
 } // namespace
 } // namespace cvtest
