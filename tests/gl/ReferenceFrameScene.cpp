@@ -52,6 +52,7 @@
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
 #include "tests/gl/GlTestDevice.h"
+#include "tests/render/DemoMeshBlocks.h"
 #include "tools/EffectBuilder.h"
 
 namespace cvtest {
@@ -89,33 +90,11 @@ constexpr int32_t kTexCoordOffset = 12;
 constexpr int32_t kQuadrantTextureSide = 4;
 constexpr uint32_t kQuadrantColours[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
 
-// The draw's parameter blocks, applied by the scene's own handlers of the view, texture and light groups.
-struct ViewBlock {
-    Matrix4 mWorldViewProjection; // rows dotted with the position
-};
-struct TextureBlock {
-    C3Texture* mpDiffuse = nullptr;
-};
-struct LightBlock {
-    float mColor[4] = {};
-};
-
-void ApplyView(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetMatrix(eParam_sWorldViewProjectionMatrix,
-                      static_cast<const ViewBlock*>(block)->mWorldViewProjection);
-}
-void ApplyTextures(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetTexture(eParam_sDiffuseMap, static_cast<const TextureBlock*>(block)->mpDiffuse);
-}
-void ApplyLights(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetVector(eParam_sLight0Color, static_cast<const LightBlock*>(block)->mColor);
-}
-
 struct SceneItem {
     uint32_t mKinds = 0;
-    ViewBlock mView;
-    TextureBlock mTexture;
-    LightBlock mLight;
+    DemoViewBlock mView;
+    DemoTextureBlock mTexture;
+    DemoLightBlock mLight;
     C3RenderStateBlock mStates = C3RenderStateBlock::GetDefault();
 };
 
@@ -359,35 +338,46 @@ bool ReferenceFrameScene::Start(uint32_t width, uint32_t height, std::string& er
     C3RenderStateBlock::SetField(blended, eRS_SourceFactor, eBlend_SrcAlpha);
     C3RenderStateBlock::SetField(blended, eRS_DestFactor, eBlend_InvSrcAlpha);
 
-    SceneItem glow;
-    glow.mKinds = kMainColourKind | kGlowKind;
-    glow.mView.mWorldViewProjection = Placement(0.12f, 0.2f, -0.15f, 0.45f, 0.25f, 0.0f);
-    glow.mTexture.mpDiffuse = p.mpWhite.get();
-    glow.mLight = {{1.0f, 1.0f, 0.6f, 1.0f}};
-    glow.mStates = depth;
-    SceneItem corners;
-    corners.mKinds = kMainColourKind;
-    corners.mView.mWorldViewProjection = Placement(0.4f, 0.75f, -0.5f, 0.0f, 0.5f, 0.0f);
-    corners.mTexture.mpDiffuse = p.mpQuadrants.get();
-    corners.mLight = {{1.0f, 1.0f, 1.0f, 1.0f}};
-    corners.mStates = depth;
-    SceneItem tilted;
-    tilted.mKinds = kMainColourKind;
-    tilted.mView.mWorldViewProjection = Placement(0.35f, 0.6f, 0.45f, 0.0f, 0.5f, 0.3f);
-    tilted.mTexture.mpDiffuse = p.mpQuadrants.get();
-    tilted.mLight = {{0.5f, 0.8f, 1.0f, 1.0f}};
-    tilted.mStates = depth;
-    SceneItem veil;
-    veil.mKinds = kMainColourKind;
-    veil.mView.mWorldViewProjection = Placement(0.3f, 0.25f, 0.1f, -0.55f, 0.1f, 0.0f);
-    veil.mTexture.mpDiffuse = p.mpWhite.get();
-    veil.mLight = {{1.0f, 0.5f, 0.0f, 0.5f}};
-    veil.mStates = blended;
-    p.mItems = {glow, corners, tilted, veil};
+    const struct {
+        uint32_t mKinds;
+        Matrix4 mPlacement;
+        C3Texture* mpTexture;
+        DemoLightBlock mLight;
+        const C3RenderStateBlock& mStates;
+    } rows[] = {
+        {kMainColourKind | kGlowKind,
+         Placement(0.12f, 0.2f, -0.15f, 0.45f, 0.25f, 0.0f),
+         p.mpWhite.get(),
+         {{1.0f, 1.0f, 0.6f, 1.0f}},
+         depth},
+        {kMainColourKind,
+         Placement(0.4f, 0.75f, -0.5f, 0.0f, 0.5f, 0.0f),
+         p.mpQuadrants.get(),
+         {{1.0f, 1.0f, 1.0f, 1.0f}},
+         depth},
+        {kMainColourKind,
+         Placement(0.35f, 0.6f, 0.45f, 0.0f, 0.5f, 0.3f),
+         p.mpQuadrants.get(),
+         {{0.5f, 0.8f, 1.0f, 1.0f}},
+         depth},
+        {kMainColourKind,
+         Placement(0.3f, 0.25f, 0.1f, -0.55f, 0.1f, 0.0f),
+         p.mpWhite.get(),
+         {{1.0f, 0.5f, 0.0f, 0.5f}},
+         blended},
+    };
+    for (const auto& row : rows) {
+        SceneItem& item = p.mItems.emplace_back();
+        item.mKinds = row.mKinds;
+        item.mView.mWorldViewProjection = row.mPlacement;
+        item.mTexture.mpDiffuse = row.mpTexture;
+        item.mLight = row.mLight;
+        item.mStates = row.mStates;
+    }
 
-    SetParameterGroupHandler(eParamGroup_View, &ApplyView);
-    SetParameterGroupHandler(eParamGroup_Textures, &ApplyTextures);
-    SetParameterGroupHandler(eParamGroup_Lights, &ApplyLights);
+    SetParameterGroupHandler(eParamGroup_View, &ApplyDemoView);
+    SetParameterGroupHandler(eParamGroup_Textures, &ApplyDemoTextures);
+    SetParameterGroupHandler(eParamGroup_Lights, &ApplyDemoLights);
 
     // One scene, its lists the scene's items; the overlay has none.
     gFrameSeams.GetSceneCount = [] { return int32_t(1); };

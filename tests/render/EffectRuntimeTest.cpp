@@ -36,6 +36,15 @@ using namespace platform;
 namespace cvtest {
 namespace {
 
+// A 4 x 4 ARGB8 texture of one level: the samplers' tests need only some texture.
+TextureCreateParams SmallTextureParams() {
+    TextureCreateParams params;
+    params.mFormat = eSurface_ARGB8;
+    params.mWidth = params.mHeight = 4;
+    params.mNumMips = 1;
+    return params;
+}
+
 class EffectRuntime : public RenderDeviceTest {
 protected:
     void Create(CapsProfileKind kind) {
@@ -83,10 +92,7 @@ TEST_F(EffectRuntime, PassBeginAndEnd) {
               (EffectRegisterRange{0, 4}));
 
     C3Texture texture;
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     EXPECT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &texture));
     Backend().GetLog().Clear();
@@ -110,10 +116,7 @@ TEST_F(EffectRuntime, SamplerBinding) {
     C3HlslEffect_D3D* const effect = Load(stored);
     ASSERT_NE(effect, nullptr);
     C3Texture texture;
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     effect->BeginPass(0);
     Backend().GetLog().Clear();
@@ -146,10 +149,7 @@ TEST_F(EffectRuntime, DefaultWordIsSetAfterAPassEnd) {
     FillSampleBinary(stored);
     C3HlslEffect_D3D* const effect = Load(stored);
     ASSERT_NE(effect, nullptr);
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     C3Texture clamped;
     ASSERT_TRUE(clamped.CreateTexture(params));
     C3SamplerStateBlock::SetField(clamped.mSamplerState, eSS_AddressV, eAddress_Clamp);
@@ -190,10 +190,7 @@ TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
     }
     effect->EndPass();
 
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     effect->BeginPass(0);
     Backend().GetLog().Clear();
