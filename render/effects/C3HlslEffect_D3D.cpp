@@ -39,8 +39,12 @@ struct DeviceCaches {
     C3VertexArray* mpVertexArray = nullptr;
     uint32_t mStreamFlags = 0;
 
-    DeviceCaches() { std::fill(std::begin(mSamplerWords), std::end(mSamplerWords), DefaultWord()); }
-    static uint32_t DefaultWord() { return C3SamplerStateBlock::GetDefault().mData; }
+    DeviceCaches() { std::fill(std::begin(mSamplerWords), std::end(mSamplerWords), kUnknownWord); }
+    // What the cache holds while the device's states of a sampler are not known (after a device was made
+    // or a pass ended): no sampler word has every bit set, so the next binding sets every state. Holding
+    // the default word instead would skip a texture with that word and leave it with whatever the device
+    // held: point filtering on a new device, or the last pass's addressing.
+    static constexpr uint32_t kUnknownWord = 0xFFFFFFFFu;
 };
 
 DeviceCaches& Caches() {
@@ -67,12 +71,12 @@ uint32_t ShaderVersionOf(const BinaryBuffer& code) {
 }
 
 // The sampler states of a word, only those whose fields differ from the cached word (all of them when
-// the cache holds the default word).
+// the cached states are unknown).
 void ApplySamplerWord(GraphicsDevice& device, int32_t parameter, uint32_t sampler, uint32_t word,
                       uint32_t cached) {
     C3SamplerStateBlock now{word};
     C3SamplerStateBlock before{cached};
-    const bool all = cached == DeviceCaches::DefaultWord();
+    const bool all = cached == DeviceCaches::kUnknownWord;
     const auto changed = [&](int32_t field) {
         return all ||
                C3SamplerStateBlock::GetField(now, field) != C3SamplerStateBlock::GetField(before, field);
@@ -230,7 +234,7 @@ void C3HlslEffect_D3D::EndPass() {
         if (device)
             device->SetTexture(uint32_t(s), nullptr);
         caches.mpTextures[s] = nullptr;
-        caches.mSamplerWords[s] = DeviceCaches::DefaultWord();
+        caches.mSamplerWords[s] = DeviceCaches::kUnknownWord;
     }
     if (device) {
         device->SetIndices(nullptr);
@@ -320,7 +324,9 @@ void C3HlslEffect_D3D::BindSampler(int32_t parameter, int32_t sampler, C3Texture
                                 ? texture->mNumMipLevelsAllocated - texture->mNumMipLevelsLoaded
                                 : 0;
     device->SetSamplerState(uint32_t(sampler), D3DSAMP_MAXMIPLEVEL, topMip);
-    if (word.mData != caches.mSamplerWords[sampler]) {
+    // A word read from a file may have every bit set: unknown states are set whatever the word.
+    if (word.mData != caches.mSamplerWords[sampler] ||
+        caches.mSamplerWords[sampler] == DeviceCaches::kUnknownWord) {
         ApplySamplerWord(*device, parameter, uint32_t(sampler), word.mData, caches.mSamplerWords[sampler]);
         caches.mSamplerWords[sampler] = word.mData;
     }

@@ -43,16 +43,16 @@ GlTestDevice::~GlTestDevice() {
         mpSystem->Release();
 }
 
-std::vector<uint32_t> GlTestDevice::ReadTarget(GraphicsSurface* target) const {
+std::vector<uint32_t> ReadSurfacePixels(GraphicsDevice* device, GraphicsSurface* target) {
     GraphicsSurfaceDesc desc;
     target->GetDesc(&desc);
     GraphicsSurface* copy = nullptr;
     std::vector<uint32_t> pixels;
-    if (Failed(mpDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                     &copy)))
+    if (Failed(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                   &copy)))
         return pixels;
     GraphicsLockedRect locked;
-    if (Succeeded(mpDevice->GetRenderTargetData(target, copy)) &&
+    if (Succeeded(device->GetRenderTargetData(target, copy)) &&
         Succeeded(copy->LockRect(&locked, D3DLOCK_READONLY))) {
         pixels.resize(size_t(desc.Width) * desc.Height);
         for (uint32_t y = 0; y < desc.Height; ++y)
@@ -63,6 +63,10 @@ std::vector<uint32_t> GlTestDevice::ReadTarget(GraphicsSurface* target) const {
     }
     copy->Release();
     return pixels;
+}
+
+std::vector<uint32_t> GlTestDevice::ReadTarget(GraphicsSurface* target) const {
+    return ReadSurfacePixels(mpDevice, target);
 }
 
 std::vector<uint32_t> GlTestDevice::ReadBackBuffer() const {

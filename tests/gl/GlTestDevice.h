@@ -8,6 +8,10 @@
 
 namespace cvtest {
 
+// A render target's pixels read back through a system-memory copy, one 32-bit value per pixel
+// (A << 24 | R << 16 | G << 8 | B), top row first; empty when the device refuses the copy.
+std::vector<uint32_t> ReadSurfacePixels(platform::GraphicsDevice* device, platform::GraphicsSurface* target);
+
 class GlTestDevice {
 public:
     // A device with a width x height X8R8G8B8 back buffer and a D24S8 depth surface; GetDevice() is

@@ -36,6 +36,15 @@ using namespace platform;
 namespace cvtest {
 namespace {
 
+// A 4 x 4 ARGB8 texture of one level: the samplers' tests need only some texture.
+TextureCreateParams SmallTextureParams() {
+    TextureCreateParams params;
+    params.mFormat = eSurface_ARGB8;
+    params.mWidth = params.mHeight = 4;
+    params.mNumMips = 1;
+    return params;
+}
+
 class EffectRuntime : public RenderDeviceTest {
 protected:
     void Create(CapsProfileKind kind) {
@@ -83,10 +92,7 @@ TEST_F(EffectRuntime, PassBeginAndEnd) {
               (EffectRegisterRange{0, 4}));
 
     C3Texture texture;
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     EXPECT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &texture));
     Backend().GetLog().Clear();
@@ -110,10 +116,7 @@ TEST_F(EffectRuntime, SamplerBinding) {
     C3HlslEffect_D3D* const effect = Load(stored);
     ASSERT_NE(effect, nullptr);
     C3Texture texture;
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     effect->BeginPass(0);
     Backend().GetLog().Clear();
@@ -137,6 +140,40 @@ TEST_F(EffectRuntime, SamplerBinding) {
     effect->EndPass();
 }
 
+// A texture with the default sampler word (wrap, filtered) sets its states on its first binding after a
+// pass end, though the cache had forgotten the sampler: the device still held the last pass's clamping
+// and point filtering, which a cache holding the default word would have taken for the texture's own.
+TEST_F(EffectRuntime, DefaultWordIsSetAfterAPassEnd) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3EffectBinary stored;
+    FillSampleBinary(stored);
+    C3HlslEffect_D3D* const effect = Load(stored);
+    ASSERT_NE(effect, nullptr);
+    const TextureCreateParams params = SmallTextureParams();
+    C3Texture clamped;
+    ASSERT_TRUE(clamped.CreateTexture(params));
+    C3SamplerStateBlock::SetField(clamped.mSamplerState, eSS_AddressV, eAddress_Clamp);
+    C3SamplerStateBlock::SetField(clamped.mSamplerState, eSS_Filtered, 0);
+    C3Texture plain;
+    ASSERT_TRUE(plain.CreateTexture(params));
+    ASSERT_EQ(plain.mSamplerState.mData, C3SamplerStateBlock::GetDefault().mData);
+
+    effect->BeginPass(0);
+    ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &clamped));
+    effect->EndPass();
+    effect->BeginPass(0);
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &plain));
+    std::map<uint32_t, uint32_t> states;
+    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
+        if (r.mArgs[0].mValue == 0)
+            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_WRAP);
+    EXPECT_EQ(states[D3DSAMP_MAGFILTER], D3DTEXF_LINEAR);
+    EXPECT_EQ(states[D3DSAMP_MINFILTER], D3DTEXF_ANISOTROPIC);
+    effect->EndPass();
+}
+
 // A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it,
 // however many passes used it before.
 TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
@@ -153,10 +190,7 @@ TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {
     }
     effect->EndPass();
 
-    TextureCreateParams params;
-    params.mFormat = eSurface_ARGB8;
-    params.mWidth = params.mHeight = 4;
-    params.mNumMips = 1;
+    const TextureCreateParams params = SmallTextureParams();
     ASSERT_TRUE(texture.CreateTexture(params));
     effect->BeginPass(0);
     Backend().GetLog().Clear();

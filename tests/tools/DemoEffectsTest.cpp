@@ -34,6 +34,7 @@
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectFlags.h"
 #include "render/effects/EffectTypeTable.h"
+#include "tests/render/DemoMeshBlocks.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -95,27 +96,6 @@ std::vector<const C3EffectBinaryDataCg*> Payloads(const C3EffectBinary& b) {
 
 std::string BufferBytes(const BinaryBuffer& b) {
     return std::string(reinterpret_cast<const char*>(b.GetData()), size_t(std::max(b.GetSize(), 0)));
-}
-
-// The draw's parameter blocks, each applied by its group's handler the way the parts owning the groups do.
-struct ViewBlock {
-    Matrix4 mWorldViewProjection;
-};
-struct TextureBlock {
-    C3Texture* mpDiffuse = nullptr;
-};
-struct LightBlock {
-    float mColor[4] = {};
-};
-void ApplyView(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetMatrix(eParam_sWorldViewProjectionMatrix,
-                      static_cast<const ViewBlock*>(block)->mWorldViewProjection);
-}
-void ApplyTextures(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetTexture(eParam_sDiffuseMap, static_cast<const TextureBlock*>(block)->mpDiffuse);
-}
-void ApplyLights(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block, const void*) {
-    effect->SetVector(eParam_sLight0Color, static_cast<const LightBlock*>(block)->mColor);
 }
 
 class DemoEffects : public RenderDeviceTest {
@@ -370,12 +350,12 @@ TEST_F(DemoEffects, MeshPassDrawsWithCaches) {
     C3SamplerStateBlock::SetField(diffuse.mSamplerState, eSS_AddressU, eAddress_Clamp);
     C3SamplerStateBlock::SetField(diffuse.mSamplerState, eSS_Filtered, 0);
 
-    SetParameterGroupHandler(eParamGroup_View, &ApplyView);
-    SetParameterGroupHandler(eParamGroup_Textures, &ApplyTextures);
-    SetParameterGroupHandler(eParamGroup_Lights, &ApplyLights);
-    ViewBlock view;
-    TextureBlock textures{&diffuse};
-    LightBlock light{{0.5f, 0.25f, 1.0f, 1.0f}};
+    SetParameterGroupHandler(eParamGroup_View, &ApplyDemoView);
+    SetParameterGroupHandler(eParamGroup_Textures, &ApplyDemoTextures);
+    SetParameterGroupHandler(eParamGroup_Lights, &ApplyDemoLights);
+    DemoViewBlock view;
+    DemoTextureBlock textures{&diffuse};
+    DemoLightBlock light{{0.5f, 0.25f, 1.0f, 1.0f}};
     DrawItem item;
     item.mpVertexArray = &array;
     item.mMinIndex = 0;
@@ -463,7 +443,7 @@ TEST_F(DemoEffects, MeshPassDrawsWithCaches) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"DrawIndexedPrimitive"})) << "every cache holds";
 
     // A new light block uploads the light group alone.
-    LightBlock brighter{{1, 1, 1, 1}};
+    DemoLightBlock brighter{{1, 1, 1, 1}};
     item.mBlocks[eParamGroup_Lights] = {&brighter, 2};
     ClearLog();
     effect->Draw(item);
