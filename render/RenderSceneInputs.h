@@ -1,7 +1,8 @@
-// What the renderer reads of scene objects it does not own: a camera, an agent (its node and its scene's
-// 2D-shadow distances) and a movie player. The scene library's Camera, Agent and movie player derive from
-// these interfaces and hand them to the renderer; until that library exists, tests and tools implement
-// them. Each carries a stable identity (RenderObjectId.h) for draw keys.
+// What the renderer reads of scene objects it does not own: a camera (its view, clip planes, view angles,
+// frustum and post-effect values), an agent (its node and its scene's 2D-shadow distances) and a movie
+// player. The scene library's Camera, Agent and movie player derive from these interfaces and hand them
+// to the renderer; until that library exists, tests and tools implement them. Each carries a stable
+// identity (RenderObjectId.h) for draw keys.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +20,16 @@ struct CameraMotionBlurThresholds {
     float mMovement = 0.0f;
     bool mbRotationEnabled = false;
     float mRotationDegrees = 0.0f;
+};
+
+// The camera's post-effect switches and values (the post-effect decision and parameters read them).
+struct CameraPostEffectValues {
+    bool mbDOFEnabled = false;
+    bool mFXLevelsActive = false;
+    bool mFXRadialBlurActive = false;
+    bool mbFXMotionBlurEnabled = false; // "FX Motion Blur Enabled"
+    // Far, near, far ramp, near ramp.
+    float mDepthOfField[4] = {};
 };
 
 class RenderCamera {
@@ -45,6 +56,8 @@ public:
     virtual void GetFrustumCorners(Vector3 corners[kFrustumCornerCount]) = 0;
     // None enabled unless the camera says otherwise.
     virtual CameraMotionBlurThresholds GetMotionBlurThresholds() const { return {}; }
+    // All switches off and zero values unless the camera says otherwise.
+    virtual CameraPostEffectValues GetPostEffectValues() const { return {}; }
     // Whether "FX Delay Motion Blur" was set on the camera's agent; it is then set back to false.
     virtual bool TakeDelayMotionBlur() { return false; }
 

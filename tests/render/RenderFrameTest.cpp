@@ -22,7 +22,6 @@
 #include "render/effects/C3EffectBinaryData.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderQuality.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
 #include "render/frame/FrameSeams.h"
@@ -52,7 +51,6 @@ struct FakeViewport {
 
 struct FakeScene {
     SceneFrameValues mValues;
-    AfterEffectSceneValues mEffectValues;
     FakeLists mLists;
     std::vector<FakeViewport> mViewports;
     std::vector<SceneTextureView> mViews;
@@ -122,7 +120,6 @@ protected:
             cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
         gFrameSeams = FrameSeams{};
         gShadowPassSeams = ShadowPassSeams{};
-        gAfterEffectHooks = AfterEffectHooks{};
         gFrame = nullptr;
         RenderDeviceTest::TearDown();
     }
@@ -175,10 +172,8 @@ protected:
             if (l && (l->mItems & mask))
                 gFrame->mEvents.push_back("draw " + l->mName + " " + Hex(mask) + " -> " + BoundTargets());
         };
-        gAfterEffectHooks.GetSceneValues = [](Scene* s, AfterEffectSceneValues& out) {
-            out = AsFake(s)->mEffectValues;
-        };
-        gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>& effect, Camera*, int32_t) {
+        gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera*, int32_t,
+                                              const FullScreenDrawParameters*) {
             const std::string name = effect.GetObjectName().c_str();
             gFrame->mEvents.push_back(name.substr(0, name.find('.')) + " -> " + BoundTargets());
         };
