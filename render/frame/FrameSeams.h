@@ -21,7 +21,8 @@ struct SceneShadowInputs;
 struct ShadowParameters;
 template <class T> class Handle;
 
-// The values of a scene the driver and the post effects read.
+// The values of a scene the driver and the post effects read. The material and light blocks read the
+// scene's other values through its SceneRenderValues (RenderInputs.h).
 struct SceneFrameValues {
     bool mbHidden = false;
     bool mbAfterEffectEnabled = false; // "After Effects Enabled"
@@ -79,6 +80,7 @@ struct FrameSeams {
     void (*GetSceneValues)(Scene* scene, SceneFrameValues& out) = [](Scene*, SceneFrameValues&) {};
     // Scene::GetActiveCamera: none by default.
     RenderCamera* (*GetActiveCamera)(Scene* scene) = [](Scene*) -> RenderCamera* { return nullptr; };
+    // The scene's shadow lights, meshes and layers (the driver sets the view camera from GetActiveCamera).
     void (*GetShadowInputs)(Scene* scene, SceneShadowInputs& out) = [](Scene*, SceneShadowInputs&) {};
 
     // Fills the scene's draw lists and those of its viewports from its active camera for the mask.

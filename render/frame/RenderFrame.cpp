@@ -120,6 +120,7 @@ void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
     if (sceneShadows) {
         SceneShadowInputs inputs;
         gFrameSeams.GetShadowInputs(scene, inputs);
+        inputs.mpViewCamera = gFrameSeams.GetActiveCamera(scene);
         RenderShadows(inputs);
     }
     if (ao || sceneShadows)

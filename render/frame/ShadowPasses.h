@@ -41,7 +41,9 @@ struct SceneShadowInputs {
     const MeshRenderValues* const* mpMeshes = nullptr; // in scene order
     int32_t mMeshCount = 0;
     const SceneShadowLayers* mpLayers = nullptr;
-    RenderCamera* mpViewCamera = nullptr; // the scene's active camera
+    // The scene's active camera; the frame driver sets it from gFrameSeams.GetActiveCamera, so the shadows
+    // see the camera the post effects and the overlay see.
+    RenderCamera* mpViewCamera = nullptr;
 };
 
 void RenderShadows(const SceneShadowInputs& scene);

@@ -21,6 +21,7 @@
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3EffectBinaryData.h"
 #include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderInputs.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
@@ -409,6 +410,49 @@ TEST_F(FrameDriver, QualityLevels) {
                                               "draw cursors-target 0x8 -> back"};
         EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
     }
+}
+
+// A camera that counts the reads of its projection.
+class CountingCamera final : public RenderCamera {
+public:
+    int32_t mProjectionReads = 0;
+
+    const Matrix4& GetViewMatrix() override { return mMatrix; }
+    const Matrix4& GetProjectionMatrix() override {
+        ++mProjectionReads;
+        return mMatrix;
+    }
+    Transform GetWorldTransform() override { return Transform(); }
+    float GetNearClip() const override { return 1.0f; }
+    float GetFarClip() const override { return 100.0f; }
+    Vector2 GetFOVRadians() override { return Vector2(1.0f, 1.0f); }
+    void GetFrustumCorners(Vector3*) override {}
+
+private:
+    Matrix4 mMatrix;
+};
+
+// The shadow passes draw from the main scene's active camera as the camera seam answers it (the camera
+// the post effects and the overlay get), not from a camera of their own inputs: a cascaded light reads
+// its view camera's projection for the stencil's depth limit.
+TEST_F(FrameDriver, ShadowsUseTheActiveCamera) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    static CountingCamera active;
+    static RenderLight light;
+    static const RenderLight* lights[] = {&light};
+    active.mProjectionReads = 0;
+    light.mLightType = eLightType_DirectionalSceneShadows;
+    gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* { return &active; };
+    gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs& out) {
+        out.mpShadowLights = lights;
+        out.mShadowLightCount = 1;
+    };
+    FakeScene main = MakeScene("main", 0x1);
+    main.mValues.mbAfterEffectEnabled = true;
+    main.mValues.mbHasShadowLights = true;
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_GT(active.mProjectionReads, 0);
 }
 
 } // namespace
