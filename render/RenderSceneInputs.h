@@ -22,7 +22,8 @@ struct CameraMotionBlurThresholds {
     float mRotationDegrees = 0.0f;
 };
 
-// The camera's post-effect switches and values (the post-effect decision and parameters read them).
+// The camera's post-effect switches and values: the post-effect decision and parameters read them, the
+// camera stillness test the motion-blur thresholds.
 struct CameraPostEffectValues {
     bool mbDOFEnabled = false;
     bool mFXLevelsActive = false;
@@ -30,6 +31,7 @@ struct CameraPostEffectValues {
     bool mbFXMotionBlurEnabled = false; // "FX Motion Blur Enabled"
     // Far, near, far ramp, near ramp.
     float mDepthOfField[4] = {};
+    CameraMotionBlurThresholds mMotionBlurThresholds;
 };
 
 class RenderCamera {
@@ -54,9 +56,7 @@ public:
     virtual Vector2 GetFOVRadians() = 0;
     // The eight world-space corners of the view frustum, near plane first (0..3), far plane last (4..7).
     virtual void GetFrustumCorners(Vector3 corners[kFrustumCornerCount]) = 0;
-    // None enabled unless the camera says otherwise.
-    virtual CameraMotionBlurThresholds GetMotionBlurThresholds() const { return {}; }
-    // All switches off and zero values unless the camera says otherwise.
+    // All switches off, zero values and no threshold enabled unless the camera says otherwise.
     virtual CameraPostEffectValues GetPostEffectValues() const { return {}; }
     // Whether "FX Delay Motion Blur" was set on the camera's agent; it is then set back to false.
     virtual bool TakeDelayMotionBlur() { return false; }
