@@ -1,7 +1,8 @@
-// What the renderer reads of scene objects it does not own: a camera, an agent (its node and its scene's
-// 2D-shadow distances) and a movie player. The scene library's Camera, Agent and movie player derive from
-// these interfaces and hand them to the renderer; until that library exists, tests and tools implement
-// them. Each carries a stable identity (RenderObjectId.h) for draw keys.
+// What the renderer reads of scene objects it does not own: a camera (its view, clip planes, view angles,
+// frustum and post-effect values), an agent (its node and its scene's 2D-shadow distances) and a movie
+// player. The scene library's Camera, Agent and movie player derive from these interfaces and hand them
+// to the renderer; until that library exists, tests and tools implement them. Each carries a stable
+// identity (RenderObjectId.h) for draw keys.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +20,18 @@ struct CameraMotionBlurThresholds {
     float mMovement = 0.0f;
     bool mbRotationEnabled = false;
     float mRotationDegrees = 0.0f;
+};
+
+// The camera's post-effect switches and values: the post-effect decision and parameters read them, the
+// camera stillness test the motion-blur thresholds.
+struct CameraPostEffectValues {
+    bool mbDOFEnabled = false;
+    bool mFXLevelsActive = false;
+    bool mFXRadialBlurActive = false;
+    bool mbFXMotionBlurEnabled = false; // "FX Motion Blur Enabled"
+    // Far, near, far ramp, near ramp.
+    float mDepthOfField[4] = {};
+    CameraMotionBlurThresholds mMotionBlurThresholds;
 };
 
 class RenderCamera {
@@ -43,8 +56,8 @@ public:
     virtual Vector2 GetFOVRadians() = 0;
     // The eight world-space corners of the view frustum, near plane first (0..3), far plane last (4..7).
     virtual void GetFrustumCorners(Vector3 corners[kFrustumCornerCount]) = 0;
-    // None enabled unless the camera says otherwise.
-    virtual CameraMotionBlurThresholds GetMotionBlurThresholds() const { return {}; }
+    // All switches off, zero values and no threshold enabled unless the camera says otherwise.
+    virtual CameraPostEffectValues GetPostEffectValues() const { return {}; }
     // Whether "FX Delay Motion Blur" was set on the camera's agent; it is then set back to false.
     virtual bool TakeDelayMotionBlur() { return false; }
 

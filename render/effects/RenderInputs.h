@@ -2,7 +2,8 @@
 // the scene and render-object libraries (above the renderer) keep up to date on their objects. Each
 // struct is the renderer's view of one of their classes: a `LightInstance` keeps a RenderLight, a
 // `Scene` a SceneRenderValues, a `RenderObject_Mesh` a MeshRenderValues; cameras are RenderCamera
-// (RenderSceneInputs.h).
+// (RenderSceneInputs.h). The frame code reaches scenes, their switches and active cameras through
+// gFrameSeams (frame/FrameSeams.h).
 //
 // Keys built from these objects use their mObjectId, a stable 32-bit number (RenderObjectId.h), never an
 // address: equal scenes must give equal keys in a 64-bit process as in a 32-bit one. A copy keeps the id.

@@ -3,11 +3,8 @@
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/effects/EffectTypeTable.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
-
-AfterEffectHooks gAfterEffectHooks;
 
 namespace {
 

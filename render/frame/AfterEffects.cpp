@@ -8,11 +8,12 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDevice.h"
+#include "render/RenderSceneInputs.h"
 #include "render/RenderTargetSet.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderQuality.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/C3AfterEffect.h"
+#include "render/frame/FrameSeams.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ struct State {
     InstanceArray mInScene;
     int32_t mRunningType = -1;
     uint32_t mFlags = 0;
-    Camera* mpCamera = nullptr;
+    RenderCamera* mpCamera = nullptr;
     float mDimAmount = 0.0f;
     float mAmbientOcclusionRadius = 0.0f;
     bool mbSharpShadows = false;
@@ -76,11 +77,10 @@ bool NeedsProducer(int32_t id) {
     }
 }
 
-AfterEffectCameraValues CameraValues() {
-    AfterEffectCameraValues values;
-    if (Camera* const camera = GetState().mpCamera)
-        gAfterEffectHooks.GetCameraValues(camera, values);
-    return values;
+// The current camera's post-effect values; all off without a camera.
+CameraPostEffectValues CameraValues() {
+    const RenderCamera* const camera = GetState().mpCamera;
+    return camera ? camera->GetPostEffectValues() : CameraPostEffectValues{};
 }
 
 // Pops the queue into the array, building each instance; false at the first that fails (or when the
@@ -139,16 +139,16 @@ bool AfterEffects::Queue(int32_t effectType, bool inScene) {
 
 void AfterEffects::Decide(Scene* scene) {
     State& s = GetState();
-    AfterEffectSceneValues sceneValues;
+    SceneFrameValues sceneValues;
     s.mpCamera = nullptr;
     if (scene) {
-        s.mpCamera = gAfterEffectHooks.GetActiveCamera(scene);
-        gAfterEffectHooks.GetSceneValues(scene, sceneValues);
+        s.mpCamera = gFrameSeams.GetActiveCamera(scene);
+        gFrameSeams.GetSceneValues(scene, sceneValues);
     }
     s.mAmbientOcclusionRadius = sceneValues.mAmbientOcclusionRadius;
     s.mbSharpShadows = sceneValues.mbSharpShadowsEnabled;
     s.mFlags = 0;
-    const AfterEffectCameraValues camera = CameraValues();
+    const CameraPostEffectValues camera = CameraValues();
     const bool hq = HighQuality();
     const bool on = s.mbEnabled;
 
@@ -170,7 +170,7 @@ void AfterEffects::Decide(Scene* scene) {
         SetFlag(eAfterEffect_DepthOfField, true);
     }
     // Levels need neither high quality nor the switch.
-    const bool levels = camera.mbFXLevelsActive || sceneValues.mbFXLevelsActive;
+    const bool levels = camera.mFXLevelsActive || sceneValues.mFXLevelsActive;
     SetFlag(eAfterEffect_Unused, false);
     if (hq) {
         if (sceneValues.mbAmbientOcclusionEnabled)
@@ -184,7 +184,7 @@ void AfterEffects::Decide(Scene* scene) {
         SetFlag(eAfterEffect_Levels, true);
         Queue(eEffect_FX_Levels, false);
     }
-    if (hq && camera.mbFXRadialBlurActive && on) {
+    if (hq && camera.mFXRadialBlurActive && on) {
         SetFlag(eAfterEffect_RadialBlur, true);
         Queue(eEffect_FX_RadialBlur, false);
     }
@@ -275,7 +275,8 @@ bool AfterEffects::Run(AfterEffectInstance& instance, bool toBackBuffer) {
                     RenderDevice::ClearCurrentTargets(RenderClearParams::Full());
             }
         }
-        gAfterEffectHooks.DrawFullScreenPass(node.GetEffect(), s.mpCamera, pass);
+        // No draw parameters: the default render-state block.
+        gFrameSeams.DrawFullScreenEffect(node.GetEffect(), s.mpCamera, pass, nullptr);
         if (passes > 1 && !last && node.mbPingPongAllowed)
             FixedRenderTargets::Swap(out);
         RenderDevice::EndPerfEvent();
@@ -392,24 +393,26 @@ int32_t AfterEffects::GetRunningType() {
     return GetState().mRunningType;
 }
 
-Camera* AfterEffects::GetCamera() {
+RenderCamera* AfterEffects::GetCamera() {
     return GetState().mpCamera;
 }
 
 void AfterEffects::GetDepthOfField(float out[4]) {
-    const AfterEffectCameraValues camera = CameraValues();
+    const CameraPostEffectValues camera = CameraValues();
     std::copy(std::begin(camera.mDepthOfField), std::end(camera.mDepthOfField), out);
 }
 
 void AfterEffects::GetFOVRadians(float out[2]) {
-    const AfterEffectCameraValues camera = CameraValues();
-    std::copy(std::begin(camera.mFOVRadians), std::end(camera.mFOVRadians), out);
+    RenderCamera* const camera = GetState().mpCamera;
+    const Vector2 fov = camera ? camera->GetFOVRadians() : Vector2(0.0f, 0.0f);
+    out[0] = fov.x;
+    out[1] = fov.y;
 }
 
 void AfterEffects::GetClipPlanes(float& nearClip, float& farClip) {
-    const AfterEffectCameraValues camera = CameraValues();
-    nearClip = camera.mNearClip;
-    farClip = camera.mFarClip;
+    const RenderCamera* const camera = GetState().mpCamera;
+    nearClip = camera ? camera->GetNearClip() : 0.0f;
+    farClip = camera ? camera->GetFarClip() : 0.0f;
 }
 
 float AfterEffects::GetAmbientOcclusionRadius() {

@@ -18,7 +18,7 @@
 #include <vector>
 
 class C3AfterEffect;
-class Camera;
+class RenderCamera;
 class Scene;
 
 // The after-effect flag word: what the decision queued (read by the frame driver and the parameters).
@@ -95,7 +95,7 @@ public:
     static int32_t GetRunningType();
 
     // The post-effect parameters' reads of the current camera and main scene; zeros without a camera.
-    static Camera* GetCamera();
+    static RenderCamera* GetCamera();
     // Far, near, far ramp, near ramp.
     static void GetDepthOfField(float out[4]);
     static void GetFOVRadians(float out[2]);

@@ -102,7 +102,7 @@ bool CameraStillness::Test(RenderCamera* camera, float frameTime) {
     }
     if (camera->TakeDelayMotionBlur())
         return false;
-    const CameraMotionBlurThresholds thresholds = camera->GetMotionBlurThresholds();
+    const CameraMotionBlurThresholds thresholds = camera->GetPostEffectValues().mMotionBlurThresholds;
     bool still = true;
     if (thresholds.mbMovementEnabled) {
         const Vector3 d = world.mTrans - mPosition;

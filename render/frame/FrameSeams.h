@@ -1,25 +1,38 @@
-// What the frame driver needs of scenes before the scene and render-object libraries exist: the scene
-// list, each scene's switches, active camera and shadow inputs, its draw lists, viewports and
-// render-to-texture views, and empty draw lists for the overlay. Those libraries install the hooks
-// when they land. Drawing a list for a pass mask and releasing lists go through gShadowPassSeams'
-// DrawLists and ReleaseDrawLists, so one owner answers every draw-list call. Until then the defaults
-// answer "no scene" and "no items", so a frame still binds, clears and runs its post effects.
+// What the frame code (the driver, the shadow passes and the post effects) needs of scenes, cameras and
+// render objects before the scene and render-object libraries exist: the scene list, each scene's values,
+// active camera and shadow inputs, its draw lists, viewports and render-to-texture views, empty draw lists
+// for the overlay, and the full-screen effect draw. Those libraries install the hooks when they land. A
+// camera's own values are read through RenderCamera (RenderSceneInputs.h). Drawing a list for a pass mask
+// and releasing lists go through gShadowPassSeams' DrawLists and ReleaseDrawLists, so one owner answers
+// every draw-list call. Until then the defaults answer "no scene", "no camera", "no items", all switches
+// off, and draw nothing, so a frame still binds, clears and runs its post effects' whole sequence of
+// bindings.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Color.h"
+#include "render/C3RenderStateBlock.h"
 
+class C3EffectBinary;
 class C3RenderTarget;
 class RenderCamera;
 class Scene;
 struct SceneShadowInputs;
+struct ShadowParameters;
+template <class T> class Handle;
 
-// The switches of a scene the driver reads.
+// The values of a scene the driver and the post effects read. The material and light blocks read the
+// scene's other values through its SceneRenderValues (RenderInputs.h).
 struct SceneFrameValues {
     bool mbHidden = false;
     bool mbAfterEffectEnabled = false; // "After Effects Enabled"
     bool mbHasShadowLights = false;    // at least one shadow layer
     Color mGlowClearColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    bool mb2DShadowEnabled = false;
+    bool mFXLevelsActive = false;
+    bool mbAmbientOcclusionEnabled = false; // "FX Ambient Occlusion Enabled"
+    bool mbSharpShadowsEnabled = false;     // "FX Sharp Shadows Enabled"
+    float mAmbientOcclusionRadius = 0.0f;   // "FX Ambient Occlusion Radius"
 };
 
 // An agent that draws its scene again into a rectangle of the screen.
@@ -48,13 +61,26 @@ struct FrameOverlayContext {
     RenderCamera* mpCamera = nullptr;
 };
 
+// What a full-screen draw carries besides its effect and camera: the render states, the screen quad's
+// depth (the draw variant block's first value; 0 when no depth limit applies) and the shadow block of
+// group 5 (or none).
+struct FullScreenDrawParameters {
+    C3RenderStateBlock mStates = C3RenderStateBlock::GetDefault();
+    float mQuadDepth = 0.0f;
+    const ShadowParameters* mpShadow = nullptr;
+};
+
+// The pass index of a full-screen draw that runs every pass of its effect.
+inline constexpr int32_t kAllEffectPasses = -1;
+
 struct FrameSeams {
     // The global scene list, in order.
     int32_t (*GetSceneCount)() = [] { return int32_t(0); };
     Scene* (*GetScene)(int32_t index) = [](int32_t) -> Scene* { return nullptr; };
     void (*GetSceneValues)(Scene* scene, SceneFrameValues& out) = [](Scene*, SceneFrameValues&) {};
-    // The scene's active camera; none by default.
+    // Scene::GetActiveCamera: none by default.
     RenderCamera* (*GetActiveCamera)(Scene* scene) = [](Scene*) -> RenderCamera* { return nullptr; };
+    // The scene's shadow lights, meshes and layers (the driver sets the view camera from GetActiveCamera).
     void (*GetShadowInputs)(Scene* scene, SceneShadowInputs& out) = [](Scene*, SceneShadowInputs&) {};
 
     // Fills the scene's draw lists and those of its viewports from its active camera for the mask.
@@ -77,5 +103,12 @@ struct FrameSeams {
     // before drawing.
     void* (*CreateDrawLists)() = []() -> void* { return nullptr; };
     void (*SortDrawLists)(void* lists) = [](void*) {};
+
+    // DrawFullScreenEffect: the effect over the whole bound target, one pass or kAllEffectPasses, with
+    // the camera (none: a default camera) and the draw parameters (none: the default render-state block
+    // with culling off and no draw parameter blocks). An empty effect draws nothing.
+    void (*DrawFullScreenEffect)(const Handle<C3EffectBinary>& effect, RenderCamera* camera, int32_t pass,
+                                 const FullScreenDrawParameters* parameters) =
+        [](const Handle<C3EffectBinary>&, RenderCamera*, int32_t, const FullScreenDrawParameters*) {};
 };
 extern FrameSeams gFrameSeams;

@@ -19,7 +19,6 @@
 #include "render/effects/C3EffectManager.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderQuality.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/FramePasses.h"
 #include "render/frame/FrameSeams.h"
@@ -106,8 +105,8 @@ void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) 
 // After the G-buffer step: linear depth, ambient occlusion and the scene's shadows into the occlusion
 // mask (id 23), then the filter over it.
 void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
-    AfterEffectSceneValues values;
-    gAfterEffectHooks.GetSceneValues(scene, values);
+    SceneFrameValues values;
+    gFrameSeams.GetSceneValues(scene, values);
     const bool ao = values.mbAmbientOcclusionEnabled && IsHighQuality();
     if (HasRenderCapability(eRenderCap_DepthReadBack))
         AfterEffects::RunInScene(eEffect_FX_CreateLinearDepth);
@@ -121,6 +120,7 @@ void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
     if (sceneShadows) {
         SceneShadowInputs inputs;
         gFrameSeams.GetShadowInputs(scene, inputs);
+        inputs.mpViewCamera = gFrameSeams.GetActiveCamera(scene);
         RenderShadows(inputs);
     }
     if (ao || sceneShadows)

@@ -3,6 +3,7 @@
 
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ScratchBuffer.h"
+#include "object/Handle.h"
 #include "render/C3RenderTarget.h"
 #include "render/FixedRenderTargets.h"
 #include "render/RenderBindingTypes.h"
@@ -13,6 +14,7 @@
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderInputs.h"
+#include "render/frame/FrameSeams.h"
 #include "render/frame/ShadowCasters.h"
 #include "render/frame/ShadowLayer.h"
 #include "render/frame/ShadowMath.h"
@@ -35,8 +37,6 @@ constexpr int32_t kEventColorLight = 3;
 constexpr int32_t kEventColorCascade = 4;
 constexpr int32_t kEventColorShadowMap = 5;
 constexpr int32_t kEventColorApply = 6;
-// The screen quad's depth when no depth limit applies.
-constexpr float kDefaultQuadDepth = 0.0f;
 // A point light this close to a mesh centre shines along the unnormalised offset.
 constexpr float kMinDirectionSquared = 1e-20f;
 // Cascaded lights stand this many caster diagonals behind the casters' centre.
@@ -82,6 +82,7 @@ ShadowParameters MakeShadowParameters(const ShadowCamera& camera, const RenderLi
 
 void RenderMeshShadows(const SceneShadowInputs& scene, const RenderLight& light) {
     const RenderEvent event(kEventColorLight, "%s", light.mpAgentName ? light.mpAgentName : "");
+    const Handle<C3EffectBinary> effect = GetEffectForType(eEffect_DirectionalLightShadow, 0);
     MarkShadowStencil(scene, light, -1.0f);
     const MeshRenderValues** casters = CollectShadowCasters(scene.mpMeshes, scene.mMeshCount, &light);
     if (!casters)
@@ -102,7 +103,7 @@ void RenderMeshShadows(const SceneShadowInputs& scene, const RenderLight& light)
         gShadowPassSeams.ReleaseDrawLists(lists);
         if (!map)
             continue;
-        ApplyShadow(camera, light, *map, eEffect_DirectionalLightShadow, scene.mpViewCamera);
+        ApplyShadow(camera, light, *map, effect, scene.mpViewCamera);
         RenderTargetPool::Release(map);
     }
 }
@@ -145,6 +146,8 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
         boxCorners[i] = {i & 1 ? boxMax.x : boxMin.x, i & 2 ? boxMax.y : boxMin.y,
                          i & 4 ? boxMax.z : boxMin.z};
 
+    const Handle<C3EffectBinary> cascadeEffect = GetEffectForType(eEffect_CascadeLightShadow, 0);
+    const Handle<C3EffectBinary> nullEffect = GetEffectForType(eEffect_FX_Null, 0);
     for (int32_t i = cascades - 1; i >= 0; --i) {
         const RenderEvent cascadeEvent(kEventColorCascade, "Cascade %d", i);
         const float zNear = GetCameraProjectedDepth(view, nearSplits[i]);
@@ -163,31 +166,29 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
         block.ComputeKey();
         // Nearer cascades are drawn later: each may only shade what lies behind its near split.
         const bool limitByDepthTest = !depthBounds && i > 0;
-        RS state = RS::GetDefault();
-        float quadDepth = kDefaultQuadDepth;
+        FullScreenDrawParameters draw;
+        draw.mpShadow = &block;
         {
             const RenderEvent applyEvent(kEventColorApply, "Shadow Apply");
             if (depthBounds) {
-                RS::SetField(state, eRS_DepthBounds, 1);
+                RS::SetField(draw.mStates, eRS_DepthBounds, 1);
                 RenderDevice::SetDepthBounds(zNear, i == cascades - 1 ? 1.0f : zFar);
             } else if (limitByDepthTest) {
-                RS::SetField(state, eRS_DepthTest, 1);
-                RS::SetField(state, eRS_DepthCompare, eCompare_LessEqual);
-                quadDepth = zNear;
+                RS::SetField(draw.mStates, eRS_DepthTest, 1);
+                RS::SetField(draw.mStates, eRS_DepthCompare, eCompare_LessEqual);
+                draw.mQuadDepth = zNear;
             }
-            SetApplyStencil(state);
-            gShadowPassSeams.DrawFullScreenEffect(eEffect_CascadeLightShadow, scene.mpViewCamera, state,
-                                                  quadDepth, &block);
+            SetApplyStencil(draw.mStates);
+            gFrameSeams.DrawFullScreenEffect(cascadeEffect, scene.mpViewCamera, kAllEffectPasses, &draw);
         }
         if (limitByDepthTest) {
             // Clear the mark where this cascade shaded, so nearer cascades leave those pixels alone.
             const RenderEvent maskEvent(kEventColorApply, "Shadow Cascade Mask");
-            RS mask = state;
-            RS::SetField(mask, eRS_ColorWriteMask, 0);
-            RS::SetField(mask, eRS_StencilWriteMask, kShadowReceiverStencilBit);
-            RS::SetField(mask, eRS_StencilPass, eStencilOp_Zero);
-            gShadowPassSeams.DrawFullScreenEffect(eEffect_FX_Null, scene.mpViewCamera, mask, quadDepth,
-                                                  &block);
+            FullScreenDrawParameters mask = draw;
+            RS::SetField(mask.mStates, eRS_ColorWriteMask, 0);
+            RS::SetField(mask.mStates, eRS_StencilWriteMask, kShadowReceiverStencilBit);
+            RS::SetField(mask.mStates, eRS_StencilPass, eStencilOp_Zero);
+            gFrameSeams.DrawFullScreenEffect(nullEffect, scene.mpViewCamera, kAllEffectPasses, &mask);
         }
         RenderTargetPool::Release(map);
     }
@@ -201,9 +202,15 @@ void MarkShadowStencil(const SceneShadowInputs& scene, const RenderLight& light,
     const RenderEvent event(kEventColorMarkStencil, "Mark Stencil Buffer");
     DCArray<C3RenderStateBlock> passes;
     BuildShadowStencilPasses(*scene.mpLayers, &light, maxDepth, passes);
-    const float quadDepth = maxDepth > 0.0f ? maxDepth : kDefaultQuadDepth;
-    for (const C3RenderStateBlock& pass : passes)
-        gShadowPassSeams.DrawFullScreenEffect(eEffect_FX_Null, nullptr, pass, quadDepth, nullptr);
+    FullScreenDrawParameters draw;
+    if (maxDepth > 0.0f)
+        draw.mQuadDepth = maxDepth;
+    const Handle<C3EffectBinary> effect = GetEffectForType(eEffect_FX_Null, 0);
+    for (const C3RenderStateBlock& pass : passes) {
+        draw.mStates = pass;
+        // Without a camera the draw uses its default one.
+        gFrameSeams.DrawFullScreenEffect(effect, nullptr, kAllEffectPasses, &draw);
+    }
 }
 
 C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind) {
@@ -222,12 +229,14 @@ C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind) {
 }
 
 void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
-                 int32_t effectType, RenderCamera* viewCamera) {
+                 const Handle<C3EffectBinary>& effect, RenderCamera* viewCamera) {
     const RenderEvent event(kEventColorApply, "Shadow Apply");
     ShadowParameters block = MakeShadowParameters(camera, light, map, viewCamera);
     block.ComputeKey();
-    gShadowPassSeams.DrawFullScreenEffect(effectType, viewCamera, GetShadowApplyState(), kDefaultQuadDepth,
-                                          &block);
+    FullScreenDrawParameters draw;
+    draw.mStates = GetShadowApplyState();
+    draw.mpShadow = &block;
+    gFrameSeams.DrawFullScreenEffect(effect, viewCamera, kAllEffectPasses, &draw);
 }
 
 void RenderShadows(const SceneShadowInputs& scene) {

@@ -4,21 +4,20 @@
 // full-screen effect into the occlusion mask that the scene's materials sample.
 //
 // The applies write into the occlusion mask (fixed target 23), marked valid at the end. Draw lists and
-// full-screen effect draws with draw parameters belong to the render-object library; they reach the passes
-// through gShadowPassSeams, which their owners install. Until then the defaults draw nothing, so the passes'
-// own targets, clears and states still run.
+// full-screen effect draws belong to the render-object library; they reach the passes through
+// gShadowPassSeams and gFrameSeams.DrawFullScreenEffect (FrameSeams.h), which their owners install. Until
+// then the defaults draw nothing, so the passes' own targets, clears and states still run.
 #pragma once
 #include <cstdint>
 
-#include "render/C3RenderStateBlock.h"
-
+class C3EffectBinary;
 class C3RenderTarget;
 class SceneShadowLayers;
 struct MeshRenderValues;
 class RenderCamera;
 struct RenderLight;
 struct ShadowCamera;
-struct ShadowParameters;
+template <class T> class Handle;
 
 // The pass kind shadow casters draw in (kind 6).
 inline constexpr uint32_t kShadowCasterPassMask = 0x40;
@@ -32,11 +31,6 @@ struct ShadowPassSeams {
                                                     uint32_t) -> void* { return nullptr; };
     void (*DrawLists)(void* lists, uint32_t passMask) = [](void*, uint32_t) {};
     void (*ReleaseDrawLists)(void* lists) = [](void*) {};
-    // Every pass of an effect over the full screen with a camera (null: the default camera), the render
-    // states, the screen quad's depth and the shadow block of group 5 (or null).
-    void (*DrawFullScreenEffect)(int32_t effectType, RenderCamera* camera, const C3RenderStateBlock& states,
-                                 float quadDepth, const ShadowParameters* shadow) =
-        [](int32_t, RenderCamera*, const C3RenderStateBlock&, float, const ShadowParameters*) {};
 };
 extern ShadowPassSeams gShadowPassSeams;
 
@@ -47,7 +41,9 @@ struct SceneShadowInputs {
     const MeshRenderValues* const* mpMeshes = nullptr; // in scene order
     int32_t mMeshCount = 0;
     const SceneShadowLayers* mpLayers = nullptr;
-    RenderCamera* mpViewCamera = nullptr; // the scene's active camera
+    // The scene's active camera; the frame driver sets it from gFrameSeams.GetActiveCamera, so the shadows
+    // see the camera the post effects and the overlay see.
+    RenderCamera* mpViewCamera = nullptr;
 };
 
 void RenderShadows(const SceneShadowInputs& scene);
@@ -57,6 +53,6 @@ void MarkShadowStencil(const SceneShadowInputs& scene, const RenderLight& light,
 // A size x size map of the kind, cleared and drawn with the lists' casters; null when no target could be
 // had. The caller releases it to the pool.
 C3RenderTarget* RenderShadowMap(int32_t size, void* lists, int32_t kind);
-// The per-mesh apply of one map.
+// The per-mesh apply of one map: every pass of the effect with the view camera.
 void ApplyShadow(const ShadowCamera& camera, const RenderLight& light, C3RenderTarget& map,
-                 int32_t effectType, RenderCamera* viewCamera);
+                 const Handle<C3EffectBinary>& effect, RenderCamera* viewCamera);

@@ -25,9 +25,9 @@
 #include "render/effects/PostEffectParameters.h"
 #include "render/effects/RenderQuality.h"
 #include "render/effects/ViewParameterBlock.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
+#include "render/frame/FrameSeams.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -40,8 +40,8 @@ namespace {
 
 // What the hooks hand the post effects, and what the draws saw.
 struct Fake {
-    AfterEffectSceneValues mScene;
-    AfterEffectCameraValues mCamera;
+    SceneFrameValues mScene;
+    FixedCamera mCamera;
     bool mbHasCamera = true;
     // Passes per effect type; types without an entry have no effect binary.
     std::map<int32_t, int32_t> mPasses;
@@ -50,12 +50,14 @@ struct Fake {
         int32_t mPass;
         C3RenderTarget* mpTarget;   // colour target 0 bound
         C3RenderTarget* mpMainRead; // what id 0 reads as
+        RenderCamera* mpCamera;
+        bool mbHasParameters;
     };
     std::vector<Draw> mDraws;
     int32_t mFetches = 0;
 };
 Fake* gFake = nullptr;
-char gCameraObject;
+char gSceneObject;
 
 std::string TypeName(int32_t type) {
     const EffectTypeInfo* const info = EffectTypeTable::Get(type);
@@ -94,18 +96,16 @@ protected:
         gFake = &mFake;
         CreateWindowedDevice(CapsProfileKind::eShaderModel3);
         RegisterEffectBinaryTypes();
-        gAfterEffectHooks.GetActiveCamera = [](Scene*) {
-            return gFake->mbHasCamera ? reinterpret_cast<Camera*>(&gCameraObject) : nullptr;
+        gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* {
+            return gFake->mbHasCamera ? &gFake->mCamera : nullptr;
         };
-        gAfterEffectHooks.GetSceneValues = [](Scene*, AfterEffectSceneValues& out) { out = gFake->mScene; };
-        gAfterEffectHooks.GetCameraValues = [](Camera*, AfterEffectCameraValues& out) {
-            out = gFake->mCamera;
-        };
-        gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>& effect, Camera*,
-                                                  int32_t pass) {
+        gFrameSeams.GetSceneValues = [](Scene*, SceneFrameValues& out) { out = gFake->mScene; };
+        gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera* camera,
+                                              int32_t pass, const FullScreenDrawParameters* parameters) {
             gFake->mDraws.push_back({effect.GetObjectName().c_str(), pass,
                                      RenderDevice::GetCurrentRenderTargetSet().GetColorTarget(0),
-                                     FixedRenderTargets::GetReadTexture(eFixedTarget_MainColor)});
+                                     FixedRenderTargets::GetReadTexture(eFixedTarget_MainColor), camera,
+                                     parameters != nullptr});
         };
         gRenderDeviceHooks.GetEffect = [](int32_t type, uint32_t, int32_t) {
             ++gFake->mFetches;
@@ -125,7 +125,7 @@ protected:
         // The binaries' shaders go before the device does.
         if (ObjCacheManager* cache = ObjCacheManager::Get())
             cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
-        gAfterEffectHooks = AfterEffectHooks{};
+        gFrameSeams = FrameSeams{};
         gFake = nullptr;
         RenderDeviceTest::TearDown();
     }
@@ -151,7 +151,7 @@ protected:
     // One frame's decision with the fake scene, and the instances built.
     static bool DecideAndBuild() {
         AfterEffects::EndFrame();
-        AfterEffects::Decide(reinterpret_cast<Scene*>(&gCameraObject));
+        AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
         AfterEffects::DecideAntiAliasing();
         return AfterEffects::BuildInstances();
     }
@@ -296,14 +296,15 @@ TEST_F(PostEffects, DecisionsAndTrees) {
         AfterEffects::SetEnabled(c.on);
         AfterEffects::SetDimAmount(c.dim);
         mFake.mbHasCamera = c.camera;
-        mFake.mScene = AfterEffectSceneValues{};
-        mFake.mCamera = AfterEffectCameraValues{};
+        mFake.mScene = SceneFrameValues{};
+        mFake.mCamera.mPostEffects = CameraPostEffectValues{};
         mFake.mScene.mb2DShadowEnabled = c.everything;
         mFake.mScene.mbAmbientOcclusionEnabled = c.ao;
-        mFake.mCamera.mbDOFEnabled = mFake.mCamera.mbFXLevelsActive = mFake.mCamera.mbFXRadialBlurActive =
-            mFake.mCamera.mbFXMotionBlurEnabled = c.everything;
+        CameraPostEffectValues& camera = mFake.mCamera.mPostEffects;
+        camera.mbDOFEnabled = camera.mFXLevelsActive = camera.mFXRadialBlurActive =
+            camera.mbFXMotionBlurEnabled = c.everything;
         // Without a camera the levels come from the scene.
-        mFake.mScene.mbFXLevelsActive = c.everything && !c.camera;
+        mFake.mScene.mFXLevelsActive = c.everything && !c.camera;
         Preferences().Set("FX anti-aliasing", c.antiAliasing >= 0);
         Preferences().Set("FX anti-aliasing Type", c.antiAliasing);
         EXPECT_TRUE(DecideAndBuild());
@@ -355,11 +356,12 @@ TEST_F(PostEffects, FailedBuild) {
 // input (the blurs it pulled in first have drawn) and its own passes draw nothing; glow then runs its
 // blur chain again (the derived images went after the failed instance) with the main image read as the
 // glow source in the first blur's first pass only, and the last instance still reaches the back buffer.
+// Every pass is drawn with the main scene's active camera and without draw parameters.
 TEST_F(PostEffects, FailedInstanceDoesNotStopTheFrame) {
     for (int32_t type : {22, 23, 24, 25, 17, 18, 19, 27})
         mFake.mPasses[type] = type == eEffect_FX_GaussianBlurX1 ? 2 : 1;
     mFake.mScene.mb2DShadowEnabled = true;
-    mFake.mCamera.mbFXLevelsActive = true;
+    mFake.mCamera.mPostEffects.mFXLevelsActive = true;
     SetRenderQualityLevel(9);
     ASSERT_TRUE(DecideAndBuild());
     ASSERT_EQ(AfterEffects::GetChainInstanceCount(), 3);
@@ -385,6 +387,10 @@ TEST_F(PostEffects, FailedInstanceDoesNotStopTheFrame) {
     EXPECT_NE(mFake.mDraws[5].mpMainRead, glowSource) << "the switch is off from the second pass on";
     EXPECT_NE(mFake.mDraws[9].mpMainRead, glowSource) << "the glow itself reads the main image";
     EXPECT_EQ(mFake.mDraws[10].mpTarget, mpBackBuffer) << "the last instance writes the back buffer";
+    for (const Fake::Draw& d : mFake.mDraws) {
+        EXPECT_EQ(d.mpCamera, &mFake.mCamera);
+        EXPECT_FALSE(d.mbHasParameters);
+    }
     FixedRenderTargets::EndFrame();
     AfterEffects::EndFrame();
 }
@@ -477,11 +483,11 @@ TEST_F(PostEffects, EffectAndCameraValues) {
     EXPECT_EQ(levels->PassCount(), 1);
     EXPECT_EQ(color->PassCount(), 0);
 
-    mFake.mCamera.mDepthOfField[0] = 1.0f;
-    mFake.mCamera.mDepthOfField[3] = 4.0f;
-    mFake.mCamera.mFOVRadians[1] = 0.5f;
-    mFake.mCamera.mNearClip = 0.25f;
-    mFake.mCamera.mFarClip = 100.0f;
+    mFake.mCamera.mPostEffects.mDepthOfField[0] = 1.0f;
+    mFake.mCamera.mPostEffects.mDepthOfField[3] = 4.0f;
+    mFake.mCamera.mFov.y = 0.5f;
+    mFake.mCamera.mNear = 0.25f;
+    mFake.mCamera.mFar = 100.0f;
     mFake.mScene.mAmbientOcclusionRadius = 3.0f;
     mFake.mScene.mbSharpShadowsEnabled = true;
     DecideAndBuild();
@@ -527,7 +533,8 @@ TEST_F(PostEffects, PassesReadTheRunningEffect) {
     ASSERT_TRUE(AfterEffects::Queue(eEffect_FX_DepthOfField, false));
     ASSERT_TRUE(AfterEffects::BuildInstances());
     gPassInputs.clear();
-    gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>&, Camera*, int32_t) {
+    gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>&, RenderCamera*, int32_t,
+                                          const FullScreenDrawParameters*) {
         DrawVariantBlock variant;
         variant.ComputeKey();
         const C3EffectParameters used = ParameterSet({eParam_sRenderTargetMap, eParam_sTempTextureMap});

@@ -65,7 +65,11 @@ public:
     float GetFarClip() const override { return 100.0f; }
     Vector2 GetFOVRadians() override { return Vector2(1, 1); }
     void GetFrustumCorners(Vector3*) override {}
-    CameraMotionBlurThresholds GetMotionBlurThresholds() const override { return mThresholds; }
+    CameraPostEffectValues GetPostEffectValues() const override {
+        CameraPostEffectValues values;
+        values.mMotionBlurThresholds = mThresholds;
+        return values;
+    }
     bool TakeDelayMotionBlur() override {
         const bool delay = mbDelay;
         mbDelay = false;

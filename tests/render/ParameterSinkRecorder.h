@@ -79,6 +79,7 @@ public:
     float mFar = 101.0f;
     Vector2 mFov{1.0f, 0.5f};
     Vector3 mCorners[kFrustumCornerCount];
+    CameraPostEffectValues mPostEffects;
 
     const Matrix4& GetViewMatrix() override { return mView; }
     const Matrix4& GetProjectionMatrix() override { return mProjection; }
@@ -90,6 +91,7 @@ public:
         for (int32_t i = 0; i < kFrustumCornerCount; ++i)
             corners[i] = mCorners[i];
     }
+    CameraPostEffectValues GetPostEffectValues() const override { return mPostEffects; }
 };
 
 class FixedAgent final : public RenderAgent {

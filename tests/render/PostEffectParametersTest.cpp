@@ -10,8 +10,8 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/PostEffectParameters.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/FrameSeams.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -24,22 +24,27 @@ using Values = std::vector<float>;
 // The after-effect module's view of the main scene and its camera for one frame: what Decide remembers.
 struct ModuleFrame {
     bool mbHasCamera = true;
-    AfterEffectCameraValues mCamera;
-    AfterEffectSceneValues mScene;
+    Vector2 mFOVRadians{0.0f, 0.0f};
+    CameraPostEffectValues mCamera;
+    SceneFrameValues mScene;
 };
 ModuleFrame gModuleFrame;
-int gCameraObject;
+int gSceneObject;
+
+FixedCamera& ModuleCamera() {
+    static FixedCamera camera;
+    return camera;
+}
 
 // Lets the after-effect module decide a frame over gModuleFrame.
 void DecideModuleFrame() {
-    gAfterEffectHooks.GetActiveCamera = [](Scene*) {
-        return gModuleFrame.mbHasCamera ? reinterpret_cast<Camera*>(&gCameraObject) : nullptr;
+    ModuleCamera().mFov = gModuleFrame.mFOVRadians;
+    ModuleCamera().mPostEffects = gModuleFrame.mCamera;
+    gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* {
+        return gModuleFrame.mbHasCamera ? &ModuleCamera() : nullptr;
     };
-    gAfterEffectHooks.GetSceneValues = [](Scene*, AfterEffectSceneValues& out) { out = gModuleFrame.mScene; };
-    gAfterEffectHooks.GetCameraValues = [](Camera*, AfterEffectCameraValues& out) {
-        out = gModuleFrame.mCamera;
-    };
-    AfterEffects::Decide(reinterpret_cast<Scene*>(&gCameraObject));
+    gFrameSeams.GetSceneValues = [](Scene*, SceneFrameValues& out) { out = gModuleFrame.mScene; };
+    AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
 }
 
 class PostEffectHandler : public ::testing::Test {
@@ -56,7 +61,7 @@ protected:
         AfterEffects::EndFrame();
         AfterEffects::ClearFlags();
         AfterEffects::SetDimAmount(0.0f);
-        gAfterEffectHooks = AfterEffectHooks{};
+        gFrameSeams = FrameSeams{};
         gModuleFrame = ModuleFrame{};
         FixedRenderTargets::SetTempTextureId(-1);
         FixedRenderTargets::Destroy();
@@ -98,14 +103,15 @@ TEST_F(PostEffectHandler, ValuesEveryPassGets) {
 // camera of zero view angles gives zeros, not infinities; without a camera depth of field is all zeros.
 TEST_F(PostEffectHandler, Values) {
     ModuleFrame camera;
-    camera.mCamera.mFOVRadians[0] = 2.0f * std::atan(0.5f);  // X = 1
-    camera.mCamera.mFOVRadians[1] = 2.0f * std::atan(0.25f); // Y = 0.5
+    camera.mFOVRadians.x = 2.0f * std::atan(0.5f);  // X = 1
+    camera.mFOVRadians.y = 2.0f * std::atan(0.25f); // Y = 0.5
     const float dof[4] = {30.0f, 2.0f, 0.0f, 4.0f};
     std::copy(dof, dof + 4, camera.mCamera.mDepthOfField);
     camera.mScene.mAmbientOcclusionRadius = 6.0f;
     ModuleFrame flat;
     ModuleFrame none;
     none.mbHasCamera = false;
+    none.mFOVRadians = camera.mFOVRadians;
     none.mCamera = camera.mCamera;
     struct Case {
         const char* what;

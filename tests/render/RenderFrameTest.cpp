@@ -21,8 +21,8 @@
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3EffectBinaryData.h"
 #include "render/effects/EffectTypeTable.h"
+#include "render/effects/RenderInputs.h"
 #include "render/effects/RenderQuality.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
 #include "render/frame/FrameSeams.h"
@@ -52,7 +52,6 @@ struct FakeViewport {
 
 struct FakeScene {
     SceneFrameValues mValues;
-    AfterEffectSceneValues mEffectValues;
     FakeLists mLists;
     std::vector<FakeViewport> mViewports;
     std::vector<SceneTextureView> mViews;
@@ -122,7 +121,6 @@ protected:
             cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
         gFrameSeams = FrameSeams{};
         gShadowPassSeams = ShadowPassSeams{};
-        gAfterEffectHooks = AfterEffectHooks{};
         gFrame = nullptr;
         RenderDeviceTest::TearDown();
     }
@@ -175,10 +173,8 @@ protected:
             if (l && (l->mItems & mask))
                 gFrame->mEvents.push_back("draw " + l->mName + " " + Hex(mask) + " -> " + BoundTargets());
         };
-        gAfterEffectHooks.GetSceneValues = [](Scene* s, AfterEffectSceneValues& out) {
-            out = AsFake(s)->mEffectValues;
-        };
-        gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>& effect, Camera*, int32_t) {
+        gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera*, int32_t,
+                                              const FullScreenDrawParameters*) {
             const std::string name = effect.GetObjectName().c_str();
             gFrame->mEvents.push_back(name.substr(0, name.find('.')) + " -> " + BoundTargets());
         };
@@ -414,6 +410,49 @@ TEST_F(FrameDriver, QualityLevels) {
                                               "draw cursors-target 0x8 -> back"};
         EXPECT_EQ(mFrame.mEvents, hq ? high : low) << level;
     }
+}
+
+// A camera that counts the reads of its projection.
+class CountingCamera final : public RenderCamera {
+public:
+    int32_t mProjectionReads = 0;
+
+    const Matrix4& GetViewMatrix() override { return mMatrix; }
+    const Matrix4& GetProjectionMatrix() override {
+        ++mProjectionReads;
+        return mMatrix;
+    }
+    Transform GetWorldTransform() override { return Transform(); }
+    float GetNearClip() const override { return 1.0f; }
+    float GetFarClip() const override { return 100.0f; }
+    Vector2 GetFOVRadians() override { return Vector2(1.0f, 1.0f); }
+    void GetFrustumCorners(Vector3*) override {}
+
+private:
+    Matrix4 mMatrix;
+};
+
+// The shadow passes draw from the main scene's active camera as the camera seam answers it (the camera
+// the post effects and the overlay get), not from a camera of their own inputs: a cascaded light reads
+// its view camera's projection for the stencil's depth limit.
+TEST_F(FrameDriver, ShadowsUseTheActiveCamera) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    static CountingCamera active;
+    static RenderLight light;
+    static const RenderLight* lights[] = {&light};
+    active.mProjectionReads = 0;
+    light.mLightType = eLightType_DirectionalSceneShadows;
+    gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* { return &active; };
+    gFrameSeams.GetShadowInputs = [](Scene*, SceneShadowInputs& out) {
+        out.mpShadowLights = lights;
+        out.mShadowLightCount = 1;
+    };
+    FakeScene main = MakeScene("main", 0x1);
+    main.mValues.mbAfterEffectEnabled = true;
+    main.mValues.mbHasShadowLights = true;
+    mFrame.mScenes = {&main};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_GT(active.mProjectionReads, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The shadow passes on the recording device: which full-screen draws a cascaded and a per-mesh light make,
 // with which states, depth limits and shadow blocks, on devices with and without the depth-bounds test.
+#include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/ParameterSinkRecorder.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -7,16 +8,22 @@
 #include "foundation/Thread.h"
 #include "platform/graphics/recording/CallLog.h"
 #include "platform/graphics/recording/CapsProfile.h"
+#include "object/Handle.h"
 #include "render/FixedRenderTargets.h"
 #include "render/LightGroup.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderInputs.h"
 #include "render/frame/ShadowLayer.h"
 #include "render/frame/ShadowMath.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/frame/FrameSeams.h"
 #include "render/frame/ShadowParameters.h"
 #include "render/frame/ShadowPasses.h"
 
 #include <bit>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -30,6 +37,8 @@ using RS = C3RenderStateBlock;
 
 struct RecordedDraw {
     int32_t mEffectType;
+    RenderCamera* mpCamera;
+    int32_t mPass;
     RS mStates;
     float mQuadDepth;
     bool mbHasShadow;
@@ -51,9 +60,17 @@ protected:
             gListSizes.push_back(count);
             return &gListSizes;
         };
-        gShadowPassSeams.DrawFullScreenEffect = [](int32_t type, RenderCamera*, const RS& states, float depth,
-                                                   const ShadowParameters* shadow) {
-            gDraws.push_back({type, states, depth, shadow != nullptr, shadow ? shadow->mFadeStart : 0.0f,
+        RegisterEffectBinaryTypes();
+        // Each effect stands for itself by its type number: "<type>.c3fxb", not loaded.
+        gRenderDeviceHooks.GetEffect = [](int32_t type, uint32_t, int32_t) {
+            return Handle<C3EffectBinary>(String(std::to_string(type).c_str()) + ".c3fxb");
+        };
+        gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera* camera,
+                                              int32_t pass, const FullScreenDrawParameters* draw) {
+            ASSERT_NE(draw, nullptr);
+            const ShadowParameters* const shadow = draw->mpShadow;
+            gDraws.push_back({std::atoi(effect.GetObjectName().c_str()), camera, pass, draw->mStates,
+                              draw->mQuadDepth, shadow != nullptr, shadow ? shadow->mFadeStart : 0.0f,
                               shadow ? shadow->mFadeEnd : 0.0f});
         };
 
@@ -92,6 +109,8 @@ protected:
     }
     void TearDown() override {
         gShadowPassSeams = ShadowPassSeams{};
+        gFrameSeams = FrameSeams{};
+        gRenderDeviceHooks.GetEffect = RenderDeviceHooks().GetEffect;
         RenderDeviceTest::TearDown();
     }
     std::vector<int32_t> DrawnEffects() const {
@@ -181,8 +200,9 @@ TEST_F(ShadowPassesOnDevice, CascadesWithDepthBounds) {
               std::to_string(std::bit_cast<uint32_t>(GetCameraProjectedDepth(mView, farSplits[1]))));
 }
 
-// Per-mesh lights: the stencil is marked without a depth limit, and each caster gets its own map and
-// apply; a light without casters only marks the stencil.
+// Per-mesh lights: the stencil is marked without a depth limit and without a camera, and each caster
+// gets its own map and an apply of every pass with the view camera; a light without casters only marks
+// the stencil.
 TEST_F(ShadowPassesOnDevice, PerMeshLight) {
     CreateWindowedDevice(CapsProfileKind::eShaderModel3);
     mLight.mLightType = eLightType_PointShadows;
@@ -191,6 +211,10 @@ TEST_F(ShadowPassesOnDevice, PerMeshLight) {
     EXPECT_EQ(DrawnEffects(), (std::vector<int32_t>{eEffect_FX_Null, eEffect_DirectionalLightShadow}));
     ASSERT_EQ(gDraws.size(), 2u);
     EXPECT_EQ(RS::GetField(gDraws[0].mStates, eRS_DepthTest), 0u);
+    EXPECT_EQ(gDraws[0].mpCamera, nullptr);
+    EXPECT_EQ(gDraws[1].mpCamera, &mView);
+    EXPECT_EQ(gDraws[1].mPass, kAllEffectPasses);
+    EXPECT_TRUE(gDraws[1].mbHasShadow);
     EXPECT_EQ(gListSizes, (std::vector<int32_t>{1}));
 
     gDraws.clear();

@@ -7,8 +7,8 @@
 #include "render/RenderCapabilities.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/ViewParameterBlock.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/FrameSeams.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -237,7 +237,7 @@ TEST(DrawVariantBlock, KeyAndBits) {
         {true, true, false,
          kDrawVariantSharpShadows | kDrawVariantHardwareShadows | kDrawVariantNoDepthReadback},
     };
-    gAfterEffectHooks.GetSceneValues = [](Scene*, AfterEffectSceneValues& out) {
+    gFrameSeams.GetSceneValues = [](Scene*, SceneFrameValues& out) {
         out.mbSharpShadowsEnabled = gSharpShadows;
     };
     for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST(DrawVariantBlock, KeyAndBits) {
     AfterEffects::Decide(nullptr);
     AfterEffects::EndFrame();
     AfterEffects::ClearFlags();
-    gAfterEffectHooks = AfterEffectHooks{};
+    gFrameSeams = FrameSeams{};
     ResetRenderSurfaceMetrics();
 }
 
