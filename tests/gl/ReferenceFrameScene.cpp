@@ -45,7 +45,6 @@
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/PostEffectParameters.h"
 #include "render/effects/RenderQuality.h"
-#include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
 #include "render/frame/FrameSeams.h"
@@ -231,7 +230,8 @@ void ReferenceFrameScene::Parts::DrawFullScreen(const Handle<C3EffectBinary>& bi
     C3EffectBinary* const object = binary.GetObject();
     auto* const effect = object ? static_cast<C3HlslEffect_D3D*>(object->GetEffect(0)) : nullptr;
     Quad* const quad = ScreenQuad();
-    if (!effect || !quad || pass >= effect->GetPassCount())
+    // The post effects draw one pass at a time; nothing here asks for all passes at once.
+    if (!effect || !quad || pass < 0 || pass >= effect->GetPassCount())
         return;
     // Every pass samples other targets: a new block version has the group's textures bound afresh.
     const PostEffectParameterBlock block;
@@ -398,7 +398,8 @@ bool ReferenceFrameScene::Start(uint32_t width, uint32_t height, std::string& er
         if (lists == gScene)
             gScene->DrawItems(mask);
     };
-    gAfterEffectHooks.DrawFullScreenPass = [](const Handle<C3EffectBinary>& effect, Camera*, int32_t pass) {
+    gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera*, int32_t pass,
+                                          const FullScreenDrawParameters*) {
         gScene->DrawFullScreen(effect, pass);
     };
     return true;
@@ -434,7 +435,6 @@ void ReferenceFrameScene::Stop() {
     Parts& p = *mpParts;
     gFrameSeams = FrameSeams{};
     gShadowPassSeams = ShadowPassSeams{};
-    gAfterEffectHooks = AfterEffectHooks{};
     for (const int32_t group : {eParamGroup_View, eParamGroup_Textures, eParamGroup_Lights})
         SetParameterGroupHandler(group, nullptr);
     ResetParameterGroupCache();
