@@ -37,7 +37,8 @@ FakeScene* AsFake(Scene* scene) {
     return reinterpret_cast<FakeScene*>(scene);
 }
 
-// "0", "13,14", "back", "view" or "none": what colour slots the current set binds.
+} // namespace
+
 std::string BoundTargets() {
     if (GetRenderSurfaceMetrics().mbBackBufferBound)
         return "back";
@@ -63,8 +64,6 @@ std::string Hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%X", value);
     return text;
 }
-
-} // namespace
 
 FakeScene MakeScene(const char* name, uint32_t items) {
     FakeScene scene;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Matrix4.h"
+#include "render/RenderSceneInputs.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffectSeams.h"
 #include "render/frame/FrameSeams.h"
@@ -49,6 +51,35 @@ struct FakeFrame {
 };
 // The frame the stand-ins log into while a FrameDriver test runs.
 extern FakeFrame* gFrame;
+
+// A camera that moves as a test tells it, with the stillness thresholds and the delay request it is given.
+class MovingCamera final : public RenderCamera {
+public:
+    Transform mWorld;
+    CameraMotionBlurThresholds mThresholds;
+    bool mbDelay = false;
+
+    const Matrix4& GetViewMatrix() override { return mIdentity; }
+    const Matrix4& GetProjectionMatrix() override { return mIdentity; }
+    Transform GetWorldTransform() override { return mWorld; }
+    float GetNearClip() const override { return 1.0f; }
+    float GetFarClip() const override { return 100.0f; }
+    Vector2 GetFOVRadians() override { return Vector2(1, 1); }
+    void GetFrustumCorners(Vector3*) override {}
+    CameraMotionBlurThresholds GetMotionBlurThresholds() const override { return mThresholds; }
+    bool TakeDelayMotionBlur() override {
+        const bool delay = mbDelay;
+        mbDelay = false;
+        return delay;
+    }
+
+private:
+    Matrix4 mIdentity;
+};
+
+// "0", "13,14", "back", "view" or "none": what colour slots the current set binds.
+std::string BoundTargets();
+std::string Hex(uint32_t value);
 
 // A scene with the background's kinds; after effects and shadow lights off.
 FakeScene MakeScene(const char* name, uint32_t items);
