@@ -29,8 +29,7 @@
 
 namespace {
 
-// The step whose drawing is followed by occlusion and shadows, and the only one whose viewports clear
-// depth and stencil.
+// The step whose drawing is followed by occlusion and shadows.
 constexpr int32_t kGBufferStep = 1;
 constexpr int32_t kPingPongPasses = 2;
 
@@ -89,8 +88,12 @@ void DeliverFileReads() {
         engine->GetFileSys()->DispatchAsyncResults();
 }
 
-// Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask.
+// Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask. The viewport
+// that was current comes back afterwards: the next scene draws into the same targets without binding
+// them again, and would otherwise be confined to (and clear only) the last viewport's rectangle.
 void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) {
+    const RenderViewport whole = GetCurrentViewport();
+    bool moved = false;
     const int32_t count = gFrameSeams.GetViewportCount(scene);
     for (int32_t i = 0; i < count; ++i) {
         SceneViewport viewport;
@@ -98,9 +101,12 @@ void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) 
         if (!viewport.mbEnabled)
             continue;
         SetViewportRect(viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight, 0.0f, 1.0f);
+        moved = true;
         RenderDevice::ClearCurrentTargets(clear);
         gShadowPassSeams.DrawLists(viewport.mpDrawLists, mask);
     }
+    if (moved)
+        RenderDevice::SetViewport(whole);
 }
 
 // After the G-buffer step: linear depth, ambient occlusion and the scene's shadows into the occlusion
@@ -139,10 +145,12 @@ bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
         if (step.mMask == 0 || !gFrameSeams.DrawListsHaveItems(lists, step.mMask))
             continue;
         RenderFrame::SetupStep(i, main.mpScene, first);
-        first = false;
         gShadowPassSeams.DrawLists(lists, step.mMask);
-        DrawViewports(main.mpScene, step.mMask,
-                      ClearOf(StepClearColour(step, main.mValues), true, i == kGBufferStep));
+        // A viewport clears its depth and stencil where the scene's depth was cleared: in the first step
+        // drawn (the G-buffer step when it has items; in low quality the colour step). Later steps test
+        // against what it drew there.
+        DrawViewports(main.mpScene, step.mMask, ClearOf(StepClearColour(step, main.mValues), true, first));
+        first = false;
         if (i == kGBufferStep)
             RenderOcclusionAndShadows(main.mpScene, sceneShadows);
     }
