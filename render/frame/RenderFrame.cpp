@@ -21,6 +21,7 @@
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffectSeams.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/C3AfterEffect.h"
 #include "render/frame/FramePasses.h"
 #include "render/frame/FrameSeams.h"
 #include "render/frame/ShadowPasses.h"
@@ -157,6 +158,20 @@ bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
     return !first;
 }
 
+// Whether the chain ends with the anti-aliasing instance. The switch alone is not enough: when its node
+// is missing or the build stopped before it, holding back the last instance would move another effect
+// after the scenes, and with no instance at all the scenes would draw into a main image that nothing
+// brings to the back buffer.
+bool HoldsAntiAliasingLast(int32_t total) {
+    if (total <= 0 || !AfterEffects::TestFlag(eAfterEffect_AntiAliasing))
+        return false;
+    const AfterEffectInstance* const last = AfterEffects::GetChainInstance(total - 1);
+    if (!last || !last->GetNode())
+        return false;
+    const int32_t type = last->GetNode()->GetEffectType();
+    return type == eEffect_FX_SMAA_Final || type == eEffect_FX_FXAA;
+}
+
 void RunChain(int32_t from, int32_t to, int32_t total) {
     for (int32_t i = from; i < to; ++i) {
         bool wroteMain = false;
@@ -237,7 +252,7 @@ bool RenderFrame::Draw() {
 
     const int32_t total = AfterEffects::GetChainInstanceCount();
     // The anti-aliasing instance runs last, after every scene.
-    const int32_t inScene = total - (AfterEffects::TestFlag(eAfterEffect_AntiAliasing) ? 1 : 0);
+    const int32_t inScene = total - (HoldsAntiAliasingLast(total) ? 1 : 0);
     if (total > 0)
         FixedRenderTargets::InvalidateAll();
 

@@ -11,6 +11,7 @@
 #include "render/FixedRenderTargets.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffectSeams.h"
+#include "render/frame/C3AfterEffect.h"
 #include "render/frame/FramePasses.h"
 #include "render/frame/FrameSeams.h"
 #include "render/frame/RenderFrame.h"
@@ -384,6 +385,20 @@ TEST_F(FrameSteps, MainSceneThenAnotherBeforeAntiAliasing) {
         << "under the scene after";
     EXPECT_EQ(before.mClearedLists, 1);
     EXPECT_EQ(after.mClearedLists, 1);
+}
+
+// With the anti-aliasing switch on but no anti-aliasing instance (the post-effect nodes are missing),
+// nothing is held back for after the scenes: they draw into the back buffer, not into a main image that
+// no instance would bring there.
+TEST_F(FrameSteps, AntiAliasingSwitchWithoutInstance) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    Preferences().Set("FX anti-aliasing", true);
+    C3AfterEffect::DestroyAll();
+    FakeScene scene = MakeScene("plain", 0xA);
+    mFrame.mScenes = {&scene};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(mFrame.mEvents, (Texts{"draw plain 0xA -> back", "draw cursors-area 0x8 -> back",
+                                     "draw cursors-target 0x8 -> back"}));
 }
 
 } // namespace
