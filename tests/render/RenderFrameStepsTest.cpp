@@ -8,7 +8,9 @@
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "platform/graphics/recording/CallLog.h"
+#include "render/C3RenderTarget.h"
 #include "render/FixedRenderTargets.h"
+#include "render/RenderTargetPool.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffectSeams.h"
 #include "render/frame/C3AfterEffect.h"
@@ -399,6 +401,29 @@ TEST_F(FrameSteps, AntiAliasingSwitchWithoutInstance) {
     ASSERT_TRUE(RenderFrame::Draw());
     EXPECT_EQ(mFrame.mEvents, (Texts{"draw plain 0xA -> back", "draw cursors-area 0x8 -> back",
                                      "draw cursors-target 0x8 -> back"}));
+}
+
+// A hidden scene is not drawn to the screen, but its render-to-texture views are prepared and drawn: a
+// scene kept off screen is how a picture-in-a-texture is made.
+TEST_F(FrameSteps, HiddenSceneTextureView) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    C3RenderTarget* const target = RenderTargetPool::Acquire(64, 32, eTargetKind_Color);
+    ASSERT_NE(target, nullptr);
+    mFrame.mpViewTarget = target;
+    FakeScene hidden = MakeScene("hidden", 0xA);
+    hidden.mValues.mbHidden = true;
+    SceneTextureView view;
+    view.mpTarget = target;
+    hidden.mViews = {view};
+    hidden.mViewLists = {{"view", 0x8}};
+    mFrame.mScenes = {&hidden};
+    ASSERT_TRUE(RenderFrame::Draw());
+    EXPECT_EQ(hidden.mPreparedMask, 0u);
+    EXPECT_EQ(hidden.mPreparedViews, 1);
+    EXPECT_EQ(mFrame.mEvents, (Texts{"draw view 0x8 -> view", "draw cursors-area 0x8 -> back",
+                                     "draw cursors-target 0x8 -> back"}));
+    EXPECT_EQ(hidden.mClearedLists, 1);
+    RenderTargetPool::Release(target);
 }
 
 } // namespace
