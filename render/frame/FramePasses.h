@@ -1,6 +1,7 @@
 // The frame driver's fixed choices: the pass masks of the main scene and of the other scenes, the steps
-// of the main scene (mask, fixed colour targets, clear) and the camera stillness test that holds back
-// motion blur for a few frames after the camera jumps.
+// of the main scene (mask, fixed colour targets, clear) and the camera stillness test with its countdown
+// of frames since the camera last jumped (it takes the camera's delay request; it does not hold back
+// motion blur, which the post-effect decision rebuilds each frame from the camera).
 #pragma once
 #include <cstdint>
 

@@ -20,6 +20,7 @@
 #include "render/effects/EffectTypeTable.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffects.h"
+#include "render/frame/C3AfterEffect.h"
 #include "render/frame/FramePasses.h"
 #include "render/frame/FrameSeams.h"
 #include "render/frame/ShadowPasses.h"
@@ -28,8 +29,7 @@
 
 namespace {
 
-// The step whose drawing is followed by occlusion and shadows, and the only one whose viewports clear
-// depth and stencil.
+// The step whose drawing is followed by occlusion and shadows.
 constexpr int32_t kGBufferStep = 1;
 constexpr int32_t kPingPongPasses = 2;
 
@@ -88,8 +88,12 @@ void DeliverFileReads() {
         engine->GetFileSys()->DispatchAsyncResults();
 }
 
-// Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask.
+// Each enabled viewport of the scene: its rectangle, its clear, its lists for the mask. The viewport
+// that was current comes back afterwards: the next scene draws into the same targets without binding
+// them again, and would otherwise be confined to (and clear only) the last viewport's rectangle.
 void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) {
+    const RenderViewport whole = GetCurrentViewport();
+    bool moved = false;
     const int32_t count = gFrameSeams.GetViewportCount(scene);
     for (int32_t i = 0; i < count; ++i) {
         SceneViewport viewport;
@@ -97,9 +101,12 @@ void DrawViewports(Scene* scene, uint32_t mask, const RenderClearParams& clear) 
         if (!viewport.mbEnabled)
             continue;
         SetViewportRect(viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight, 0.0f, 1.0f);
+        moved = true;
         RenderDevice::ClearCurrentTargets(clear);
         gShadowPassSeams.DrawLists(viewport.mpDrawLists, mask);
     }
+    if (moved)
+        RenderDevice::SetViewport(whole);
 }
 
 // After the G-buffer step: linear depth, ambient occlusion and the scene's shadows into the occlusion
@@ -139,14 +146,30 @@ bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
         if (step.mMask == 0 || !gFrameSeams.DrawListsHaveItems(lists, step.mMask))
             continue;
         RenderFrame::SetupStep(i, main.mpScene, first);
-        first = false;
         gShadowPassSeams.DrawLists(lists, step.mMask);
-        DrawViewports(main.mpScene, step.mMask,
-                      ClearOf(StepClearColour(step, main.mValues), true, i == kGBufferStep));
+        // A viewport clears its depth and stencil where the scene's depth was cleared: in the first step
+        // drawn (the G-buffer step when it has items; in low quality the colour step). Later steps test
+        // against what it drew there.
+        DrawViewports(main.mpScene, step.mMask, ClearOf(StepClearColour(step, main.mValues), true, first));
+        first = false;
         if (i == kGBufferStep)
             RenderOcclusionAndShadows(main.mpScene, sceneShadows);
     }
     return !first;
+}
+
+// Whether the chain ends with the anti-aliasing instance. The switch alone is not enough: when its node
+// is missing or the build stopped before it, holding back the last instance would move another effect
+// after the scenes, and with no instance at all the scenes would draw into a main image that nothing
+// brings to the back buffer.
+bool HoldsAntiAliasingLast(int32_t total) {
+    if (total <= 0 || !AfterEffects::TestFlag(eAfterEffect_AntiAliasing))
+        return false;
+    const AfterEffectInstance* const last = AfterEffects::GetChainInstance(total - 1);
+    if (!last || !last->GetNode())
+        return false;
+    const int32_t type = last->GetNode()->GetEffectType();
+    return type == eEffect_FX_SMAA_Final || type == eEffect_FX_FXAA;
 }
 
 void RunChain(int32_t from, int32_t to, int32_t total) {
@@ -229,7 +252,7 @@ bool RenderFrame::Draw() {
 
     const int32_t total = AfterEffects::GetChainInstanceCount();
     // The anti-aliasing instance runs last, after every scene.
-    const int32_t inScene = total - (AfterEffects::TestFlag(eAfterEffect_AntiAliasing) ? 1 : 0);
+    const int32_t inScene = total - (HoldsAntiAliasingLast(total) ? 1 : 0);
     if (total > 0)
         FixedRenderTargets::InvalidateAll();
 

@@ -1,4 +1,5 @@
 // The frame driver's pass masks, the main scene's steps and the camera stillness test.
+#include "tests/render/FrameDriverFixture.h"
 #include "tests/render/ParameterSinkRecorder.h"
 
 #include "render/frame/AfterEffects.h"
@@ -51,34 +52,6 @@ TEST(FramePasses, Steps) {
         EXPECT_EQ(s.mClear, c.clear) << c.step;
     }
 }
-
-class MovingCamera final : public RenderCamera {
-public:
-    Transform mWorld;
-    CameraMotionBlurThresholds mThresholds;
-    bool mbDelay = false;
-
-    const Matrix4& GetViewMatrix() override { return mIdentity; }
-    const Matrix4& GetProjectionMatrix() override { return mIdentity; }
-    Transform GetWorldTransform() override { return mWorld; }
-    float GetNearClip() const override { return 1.0f; }
-    float GetFarClip() const override { return 100.0f; }
-    Vector2 GetFOVRadians() override { return Vector2(1, 1); }
-    void GetFrustumCorners(Vector3*) override {}
-    CameraPostEffectValues GetPostEffectValues() const override {
-        CameraPostEffectValues values;
-        values.mMotionBlurThresholds = mThresholds;
-        return values;
-    }
-    bool TakeDelayMotionBlur() override {
-        const bool delay = mbDelay;
-        mbDelay = false;
-        return delay;
-    }
-
-private:
-    Matrix4 mIdentity;
-};
 
 // Stillness: a new camera or a delay request is never still; movement and rotation count only with their
 // thresholds enabled. The countdown restarts at 10 on a move and runs down while still.
