@@ -2,7 +2,6 @@
 #include "object/MetaEnumOperations.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "foundation/String.h"
 #include "object/MetaIntrinsics.h"
@@ -43,13 +42,7 @@ int EnumMetaOperation_FromString(void* obj, MetaClassDescription* desc, MetaMemb
     if (!obj || !text || !value)
         return eMetaOp_Fail;
     // The whole text, bytes and length: a name is never matched by a prefix of the text.
-    const std::string_view wanted = text->View();
-    for (const MetaEnumDescription* e = value->mpEnumDescriptions; e; e = e->mpNext)
-        if (e->mpEnumName && wanted == std::string_view(e->mpEnumName)) {
-            *ValueOf(obj, *value) = e->mEnumIntValue;
-            return eMetaOp_Succeed;
-        }
-    return eMetaOp_Fail;
+    return value->FindEnumValue(text->View(), ValueOf(obj, *value)) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int EnumMetaOperation_ToString(void* obj, MetaClassDescription* desc, MetaMemberDescription*,

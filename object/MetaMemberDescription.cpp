@@ -30,10 +30,12 @@ const char* MetaMemberDescription::FindEnumName(int32_t value) const {
 }
 
 bool MetaMemberDescription::FindEnumValue(const char* name, int32_t* outValue) const {
-    if (!name)
-        return false;
+    return name && FindEnumValue(std::string_view(name), outValue);
+}
+
+bool MetaMemberDescription::FindEnumValue(std::string_view name, int32_t* outValue) const {
     for (const MetaEnumDescription* e = mpEnumDescriptions; e; e = e->mpNext)
-        if (e->mpEnumName && std::strcmp(e->mpEnumName, name) == 0) {
+        if (e->mpEnumName && name == std::string_view(e->mpEnumName)) {
             if (outValue)
                 *outValue = e->mEnumIntValue;
             return true;

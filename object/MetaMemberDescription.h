@@ -1,6 +1,7 @@
 // Member records of a type description, and the value names of enumeration and flag-word members.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 class MetaClassDescription;
 class String;
@@ -53,9 +54,11 @@ public:
     // serialised, or the type is unknown.
     MetaClassDescription* GetSerializedType();
 
-    // Value names: the name of `value` (null when unnamed) and the value of `name`.
+    // Value names: the name of `value` (null when unnamed) and the value of `name`. A name matches the
+    // whole of `name`, never a prefix of it (a view may hold more than its first NUL).
     const char* FindEnumName(int32_t value) const;
     bool FindEnumValue(const char* name, int32_t* outValue) const;
+    bool FindEnumValue(std::string_view name, int32_t* outValue) const;
     const char* FindFlagName(uint32_t mask) const;
 
     // Links a value record at the head of the member's list, as builders do.

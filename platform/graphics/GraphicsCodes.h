@@ -123,6 +123,10 @@ enum GraphicsPool : uint32_t {
     D3DPOOL_SCRATCH = 3,
 };
 inline constexpr int kGraphicsPoolCount = 4;
+// The pools of plain memory: nothing of theirs lives on the graphics card.
+inline constexpr bool IsMemoryPool(uint32_t pool) {
+    return pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
+}
 
 enum GraphicsResourceType : uint32_t {
     D3DRTYPE_SURFACE = 1,

@@ -120,6 +120,13 @@ bool C3EffectParameters::Contains(int32_t parameter) const {
     return IsValidEffectParameter(parameter) && (mParameters[parameter / 32] >> (parameter % 32) & 1u) != 0;
 }
 
+bool C3EffectParameters::ContainsAny(std::initializer_list<int32_t> parameters) const {
+    for (const int32_t parameter : parameters)
+        if (Contains(parameter))
+            return true;
+    return false;
+}
+
 void C3EffectParameters::Add(int32_t parameter) {
     if (IsValidEffectParameter(parameter))
         mParameters[parameter / 32] |= 1u << (parameter % 32);

@@ -8,6 +8,7 @@
 // and the kinds, so they cannot drift apart.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 enum EffectParameterKind : int32_t {
     eParamKind_Scalar = 1,  // one float: 4 bytes, one register
@@ -266,6 +267,8 @@ struct C3EffectParameters {
 
     // An index outside the list is never contained and cannot be added.
     bool Contains(int32_t parameter) const;
+    // Whether the set holds any of the parameters: a pass reading one of a computed set gets the whole set.
+    bool ContainsAny(std::initializer_list<int32_t> parameters) const;
     void Add(int32_t parameter);
     bool operator==(const C3EffectParameters&) const = default;
 };

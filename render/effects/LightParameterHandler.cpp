@@ -40,19 +40,6 @@ bool SameMatrix(const Matrix4& a, const Matrix4& b) {
     return std::memcmp(&a.m[0][0], &b.m[0][0], sizeof(a.m)) == 0;
 }
 
-void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
-               const Vector4& v) {
-    if (!used.Contains(parameter))
-        return;
-    const float values[4] = {v.x, v.y, v.z, v.w};
-    sink.SetVector(parameter, values);
-}
-
-void SetPacked(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, const float* v) {
-    if (used.Contains(parameter))
-        sink.SetVector(parameter, v);
-}
-
 Vector3 NormalizedOrZero(const Vector3& v) {
     const float length = v.Length();
     return length > 0.0f ? v / length : v;
@@ -87,16 +74,16 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
             const LightParameterBlock::LightEntry& entry = block.mLights[i];
             if (!entry.mpLight) {
                 if (!sameEntry[i]) {
-                    SetVector(sink, used, kColourParameters[i], {});
-                    SetVector(sink, used, kSpecularParameters[i], {});
+                    SetVectorIfUsed(sink, used, kColourParameters[i], Vector4{});
+                    SetVectorIfUsed(sink, used, kSpecularParameters[i], Vector4{});
                 }
                 continue;
             }
             const RenderLight& light = *entry.mpLight;
             const Vector3 p = light.mPosition * block.mObjectMatrix;
             if (i < 2 && !(sameLight[i] && sameMatrix))
-                SetVector(sink, used, i == 0 ? eParam_sLight0Position : eParam_sLight1Position,
-                          Vector4(p, 1.0f));
+                SetVectorIfUsed(sink, used, i == 0 ? eParam_sLight0Position : eParam_sLight1Position,
+                                Vector4(p, 1.0f));
             const int32_t c = 3 - i;
             packed.mPosition[0][c] = p.x;
             packed.mPosition[1][c] = p.y;
@@ -114,29 +101,29 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
                 const Vector4 diffuse =
                     hasLightMap && !light.mbLightsLightmapped ? Vector4{} : colour * light.mDiffuseIntensity;
                 const Vector4& s = block.mLightColorScale;
-                SetVector(sink, used, kColourParameters[i],
-                          {diffuse.x * s.x, diffuse.y * s.y, diffuse.z * s.z, diffuse.w * s.w});
+                SetVectorIfUsed(sink, used, kColourParameters[i], diffuse.x * s.x, diffuse.y * s.y,
+                                diffuse.z * s.z, diffuse.w * s.w);
             }
             // The weight is in the specular colour too: the same light at another weight is resent.
             if (!(sameEntry[i] && sameSpecularScale)) {
                 const Vector4 specular = colour * light.mSpecularIntensity;
                 const Vector4& s = block.mSpecularColorScale;
-                SetVector(sink, used, kSpecularParameters[i],
-                          {specular.x * s.x, specular.y * s.y, specular.z * s.z, specular.w * s.w});
+                SetVectorIfUsed(sink, used, kSpecularParameters[i], specular.x * s.x, specular.y * s.y,
+                                specular.z * s.z, specular.w * s.w);
             }
         }
         if (!allLightsSame || !sameMatrix) {
-            SetPacked(sink, used, eParam_sLightPositionX, packed.mPosition[0]);
-            SetPacked(sink, used, eParam_sLightPositionY, packed.mPosition[1]);
-            SetPacked(sink, used, eParam_sLightPositionZ, packed.mPosition[2]);
+            SetVectorIfUsed(sink, used, eParam_sLightPositionX, packed.mPosition[0]);
+            SetVectorIfUsed(sink, used, eParam_sLightPositionY, packed.mPosition[1]);
+            SetVectorIfUsed(sink, used, eParam_sLightPositionZ, packed.mPosition[2]);
         }
         if (!allLightsSame) {
-            SetPacked(sink, used, eParam_sLightMinDistance, packed.mMinDistance);
-            SetPacked(sink, used, eParam_sLightInvDeltaDistance, packed.mInvDelta);
-            SetPacked(sink, used, eParam_sLightWrapAroundA, packed.mWrapA);
-            SetPacked(sink, used, eParam_sLightWrapAroundB, packed.mWrapB);
-            SetPacked(sink, used, eParam_sLightAmbientOcclusion, packed.mAmbientOcclusion);
-            SetPacked(sink, used, eParam_sLightColorCorrection, packed.mColorCorrection);
+            SetVectorIfUsed(sink, used, eParam_sLightMinDistance, packed.mMinDistance);
+            SetVectorIfUsed(sink, used, eParam_sLightInvDeltaDistance, packed.mInvDelta);
+            SetVectorIfUsed(sink, used, eParam_sLightWrapAroundA, packed.mWrapA);
+            SetVectorIfUsed(sink, used, eParam_sLightWrapAroundB, packed.mWrapB);
+            SetVectorIfUsed(sink, used, eParam_sLightAmbientOcclusion, packed.mAmbientOcclusion);
+            SetVectorIfUsed(sink, used, eParam_sLightColorCorrection, packed.mColorCorrection);
         }
     }
 
@@ -159,12 +146,12 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
                 half[1][i] = h.y;
                 half[2][i] = h.z;
             }
-            SetPacked(sink, used, eParam_sSHSpecularHalfVecX, half[0]);
-            SetPacked(sink, used, eParam_sSHSpecularHalfVecY, half[1]);
-            SetPacked(sink, used, eParam_sSHSpecularHalfVecZ, half[2]);
-            SetVector(sink, used, eParam_sSHSpecularColorR, block.mSpecularColors[0]);
-            SetVector(sink, used, eParam_sSHSpecularColorG, block.mSpecularColors[1]);
-            SetVector(sink, used, eParam_sSHSpecularColorB, block.mSpecularColors[2]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularHalfVecX, half[0]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularHalfVecY, half[1]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularHalfVecZ, half[2]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularColorR, block.mSpecularColors[0]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularColorG, block.mSpecularColors[1]);
+            SetVectorIfUsed(sink, used, eParam_sSHSpecularColorB, block.mSpecularColors[2]);
         }
     }
 
@@ -183,23 +170,22 @@ void ApplyLightParameters(EffectParameterSink& sink, const C3EffectParameters& u
             sink.SetVectorArray(eParam_sSHParam45678, 5, &sh[4].x);
         }
         sink.SetVectorArray(eParam_sSHParam123, 3, &sh[1].x);
-        SetVector(sink, used, eParam_sSHParam0, sh[0]);
+        SetVectorIfUsed(sink, used, eParam_sSHParam0, sh[0]);
     } else if (used.Contains(eParam_sSHParam0) &&
                !(prev && block.mSphericalHarmonics[0] == prev->mSphericalHarmonics[0])) {
-        SetVector(sink, used, eParam_sSHParam0, block.mSphericalHarmonics[0]);
+        SetVectorIfUsed(sink, used, eParam_sSHParam0, block.mSphericalHarmonics[0]);
     }
 
     // 4. to 6. The ambient term, the light-map scale and the vertex-colour scale.
-    SetVector(sink, used, eParam_sLightAmbientParam, {0.0f, 0.0f, 0.0f, block.mAmbientParam});
+    SetVectorIfUsed(sink, used, eParam_sLightAmbientParam, 0.0f, 0.0f, 0.0f, block.mAmbientParam);
     const Vector4& s = block.mLightColorScale;
     if (!(sameColourScale && block.mLightmapIntensity == prev->mLightmapIntensity)) {
         const float m = block.mLightmapIntensity;
-        SetVector(sink, used, eParam_sLightmapParams,
-                  {std::sqrt(std::max(s.x, 0.0f)) * m, std::sqrt(std::max(s.y, 0.0f)) * m,
-                   std::sqrt(std::max(s.z, 0.0f)) * m, 0.0f});
+        SetVectorIfUsed(sink, used, eParam_sLightmapParams, std::sqrt(std::max(s.x, 0.0f)) * m,
+                        std::sqrt(std::max(s.y, 0.0f)) * m, std::sqrt(std::max(s.z, 0.0f)) * m, 0.0f);
     }
     if (!(sameColourScale && block.mVertexColorParams == prev->mVertexColorParams)) {
         const Vector4& v = block.mVertexColorParams;
-        SetVector(sink, used, eParam_sVertexColorParams, {v.x * s.x, v.y * s.y, v.z * s.z, v.w});
+        SetVectorIfUsed(sink, used, eParam_sVertexColorParams, v.x * s.x, v.y * s.y, v.z * s.z, v.w);
     }
 }

@@ -26,24 +26,10 @@ constexpr float kMinTonemapIntensity = 1e-6f;
 // The smallest tone-map range (white - black): equal points would divide by zero.
 constexpr float kMinTonemapRange = 1e-6f;
 
-void Set(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, float x, float y,
-         float z, float w) {
-    if (!used.Contains(parameter))
-        return;
-    const float values[4] = {x, y, z, w};
-    sink.SetVector(parameter, values);
-}
-void Set(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, const Color& c) {
-    Set(sink, used, parameter, c.r, c.g, c.b, c.a);
-}
-void SetScalar(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter, float value) {
-    if (used.Contains(parameter))
-        sink.SetFloat(parameter, value);
-}
 void SetBump(EffectParameterSink& sink, const C3EffectParameters& used, int32_t scale, int32_t offset,
              float k) {
-    Set(sink, used, scale, 2.0f * k, 2.0f * k, 2.0f, 1.0f);
-    Set(sink, used, offset, -k, -k, -1.0f, 0.0f);
+    SetVectorIfUsed(sink, used, scale, 2.0f * k, 2.0f * k, 2.0f, 1.0f);
+    SetVectorIfUsed(sink, used, offset, -k, -k, -1.0f, 0.0f);
 }
 
 } // namespace
@@ -54,42 +40,43 @@ void ApplyMaterialParameters(EffectParameterSink& sink, const C3EffectParameters
     const MaterialParameterBlock* const p = previous;
     // Both values are compared: they come from different sources (the fill's value and the mesh's).
     if (!(p && block.mVertexParamW == p->mVertexParamW && block.mVertexParamX == p->mVertexParamX))
-        Set(sink, used, eParam_sMaterialVertexParams, block.mVertexParamX, 0.0f, 0.0f, block.mVertexParamW);
+        SetVectorIfUsed(sink, used, eParam_sMaterialVertexParams, block.mVertexParamX, 0.0f, 0.0f,
+                        block.mVertexParamW);
     if (!(p && block.mReflectivity == p->mReflectivity && block.mPixelParamW == p->mPixelParamW)) {
         const float r =
             block.mReflectivity * (effectQuality == eEffectQuality_Low ? kLowQualityReflectivity : 1.0f);
-        Set(sink, used, eParam_sMaterialPixelParams, r, r, r, block.mPixelParamW);
+        SetVectorIfUsed(sink, used, eParam_sMaterialPixelParams, r, r, r, block.mPixelParamW);
     }
-    if ((used.Contains(eParam_sMaterialSpecularParams0) || used.Contains(eParam_sMaterialSpecularParams1)) &&
+    if (used.ContainsAny({eParam_sMaterialSpecularParams0, eParam_sMaterialSpecularParams1}) &&
         !(p && block.mSpecularBase == p->mSpecularBase && block.mSpecularFresnel == p->mSpecularFresnel &&
           block.mSpecularOnAlpha == p->mSpecularOnAlpha)) {
-        Set(sink, used, eParam_sMaterialSpecularParams0, block.mSpecularFitScale, block.mSpecularFitBias,
-            block.mSpecularBase, block.mSpecularPower);
+        SetVectorIfUsed(sink, used, eParam_sMaterialSpecularParams0, block.mSpecularFitScale,
+                        block.mSpecularFitBias, block.mSpecularBase, block.mSpecularPower);
         const float q = block.mSpecularOnAlpha;
-        Set(sink, used, eParam_sMaterialSpecularParams1, q * kSpecularOnAlphaR, q * kSpecularOnAlphaG,
-            q * kSpecularOnAlphaB, block.mSpecularFresnel);
+        SetVectorIfUsed(sink, used, eParam_sMaterialSpecularParams1, q * kSpecularOnAlphaR,
+                        q * kSpecularOnAlphaG, q * kSpecularOnAlphaB, block.mSpecularFresnel);
     }
     if (!(p && block.mAlpha == p->mAlpha))
-        Set(sink, used, eParam_sAlphaParams, 0.0f, 0.0f, 0.0f, block.mAlpha);
-    Set(sink, used, eParam_sMaterialSilhouetteColor, block.mOutlineColor);
-    Set(sink, used, eParam_sMaterialSilhouetteInvertColor, block.mOutlineInvertColor);
-    Set(sink, used, eParam_sMaterialSilhouetteParams, block.mOutlineA, block.mOutlineB, block.mOutlineScale,
-        0.0f);
-    SetScalar(sink, used, eParam_sMaterialShadowIntensity, block.mReceiveShadowIntensity);
-    SetScalar(sink, used, eParam_sGlowIntensity, block.mGlowIntensity);
+        SetVectorIfUsed(sink, used, eParam_sAlphaParams, 0.0f, 0.0f, 0.0f, block.mAlpha);
+    SetVectorIfUsed(sink, used, eParam_sMaterialSilhouetteColor, block.mOutlineColor);
+    SetVectorIfUsed(sink, used, eParam_sMaterialSilhouetteInvertColor, block.mOutlineInvertColor);
+    SetVectorIfUsed(sink, used, eParam_sMaterialSilhouetteParams, block.mOutlineA, block.mOutlineB,
+                    block.mOutlineScale, 0.0f);
+    SetFloatIfUsed(sink, used, eParam_sMaterialShadowIntensity, block.mReceiveShadowIntensity);
+    SetFloatIfUsed(sink, used, eParam_sGlowIntensity, block.mGlowIntensity);
     SetBump(sink, used, eParam_sMaterialBumpScale, eParam_sMaterialBumpOffset, block.mBumpScale);
     SetBump(sink, used, eParam_sMaterialDetailBumpScale, eParam_sMaterialDetailBumpOffset,
             block.mDetailBumpScale);
-    SetScalar(sink, used, eParam_sEnvLightUseSphericalNormals, block.mSphericalNormals);
-    Set(sink, used, eParam_sEnvLightPivotPoint, block.mPivotPoint.x, block.mPivotPoint.y, block.mPivotPoint.z,
-        1.0f);
+    SetFloatIfUsed(sink, used, eParam_sEnvLightUseSphericalNormals, block.mSphericalNormals);
+    SetVectorIfUsed(sink, used, eParam_sEnvLightPivotPoint, block.mPivotPoint.x, block.mPivotPoint.y,
+                    block.mPivotPoint.z, 1.0f);
     if (!(p && block.mSubsurfaceRadius == p->mSubsurfaceRadius)) {
         const float r = block.mSubsurfaceRadius;
-        Set(sink, used, eParam_sSubsurfaceScatteringParameters, r * kSubsurfaceR, r * kSubsurfaceG,
-            r * kSubsurfaceB, r);
+        SetVectorIfUsed(sink, used, eParam_sSubsurfaceScatteringParameters, r * kSubsurfaceR,
+                        r * kSubsurfaceG, r * kSubsurfaceB, r);
     }
-    Set(sink, used, eParam_sShadowColor, block.mShadowColor);
-    Set(sink, used, eParam_sColorPlaneColor, block.mColorPlaneColor);
+    SetVectorIfUsed(sink, used, eParam_sShadowColor, block.mShadowColor);
+    SetVectorIfUsed(sink, used, eParam_sColorPlaneColor, block.mColorPlaneColor);
     {
         const float inverseIntensity = 1.0f / std::max(block.mTonemapIntensity, kMinTonemapIntensity);
         const float white = block.mTonemapWhitePoint;
@@ -97,9 +84,9 @@ void ApplyMaterialParameters(EffectParameterSink& sink, const C3EffectParameters
         if (std::fabs(range) < kMinTonemapRange)
             range = range < 0.0f ? -kMinTonemapRange : kMinTonemapRange;
         const float f = (white + inverseIntensity) / range;
-        Set(sink, used, eParam_sTonemapParams, f, white + inverseIntensity - f * white, 0.0f,
-            inverseIntensity);
+        SetVectorIfUsed(sink, used, eParam_sTonemapParams, f, white + inverseIntensity - f * white, 0.0f,
+                        inverseIntensity);
     }
-    Set(sink, used, eParam_sAmbientOcclusionParams, block.mAmbientOcclusionIntensity,
-        block.mAmbientOcclusionLightmap, 0.0f, block.mAmbientOcclusionFalloff);
+    SetVectorIfUsed(sink, used, eParam_sAmbientOcclusionParams, block.mAmbientOcclusionIntensity,
+                    block.mAmbientOcclusionLightmap, 0.0f, block.mAmbientOcclusionFalloff);
 }

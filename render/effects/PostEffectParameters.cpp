@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
@@ -36,30 +35,6 @@ constexpr float kScreenSpaceReferencePixels = 800.0f;
 // The after-effect module keeps one ambient-occlusion value, the main scene's radius: the four values the
 // effects read are that radius followed by zeros.
 constexpr int32_t kAmbientOcclusionValueCount = 4;
-
-// The parameters that depth of field reads and those of the FXAA steps: a pass using any of a set gets
-// the whole set.
-constexpr int32_t kDepthOfFieldSet[] = {eParam_sDepthOfFieldFar, eParam_sDepthOfFieldNear,
-                                        eParam_sDepthOfFieldFarRamp, eParam_sDepthOfFieldNearRamp};
-constexpr int32_t kAntiAliasingSet[] = {eParam_sFxaaConsoleRcpFrameOpt, eParam_sFxaaConsoleRcpFrameOpt2,
-                                        eParam_sFxaaConsole360RcpFrameOpt2, eParam_sFxaaConsole360ConstDir};
-
-template <size_t N> bool UsesAny(const C3EffectParameters& used, const int32_t (&parameters)[N]) {
-    return std::any_of(parameters, parameters + N, [&](int32_t p) { return used.Contains(p); });
-}
-
-void SetVector(EffectParameterSink& sink, int32_t parameter, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    sink.SetVector(parameter, v);
-}
-
-// Mips first, then the binding; nothing for no texture.
-void BindTexture(EffectParameterSink& sink, int32_t parameter, C3Texture* texture) {
-    if (!texture)
-        return;
-    texture->EnsureMipsLoaded();
-    sink.SetTexture(parameter, texture);
-}
 
 C3Texture* GetFixedTargetTexture(int32_t id) {
     C3RenderTarget* const target = gRenderDeviceHooks.GetFixedReadTarget(id);
@@ -118,18 +93,17 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
                    {eParam_levelsBlack, post.mLevelsBlack},
                    {eParam_levelsIntensity, post.mLevelsIntensity}};
     for (const auto& scalar : scalars)
-        if (used.Contains(scalar.mParameter))
-            sink.SetFloat(scalar.mParameter, scalar.mValue);
+        SetFloatIfUsed(sink, used, scalar.mParameter, scalar.mValue);
 
     ApplyTextures(sink, used);
 
-    if (used.Contains(eParam_sFXColorPlaneColor)) {
-        const Color& c = post.mColorPlaneColor;
-        SetVector(sink, eParam_sFXColorPlaneColor, c.r, c.g, c.b, post.mColorPlaneAlpha);
-    }
+    const Color& plane = post.mColorPlaneColor;
+    SetVectorIfUsed(sink, used, eParam_sFXColorPlaneColor, plane.r, plane.g, plane.b, post.mColorPlaneAlpha);
 
     // The after-effect module's current camera; zeros without one.
-    if (UsesAny(used, kDepthOfFieldSet)) {
+    // Depth of field and the FXAA steps each read a set: a pass using any of a set gets the whole set.
+    if (used.ContainsAny({eParam_sDepthOfFieldFar, eParam_sDepthOfFieldNear, eParam_sDepthOfFieldFarRamp,
+                          eParam_sDepthOfFieldNearRamp})) {
         float dof[4]; // far, near, far ramp, near ramp
         AfterEffects::GetDepthOfField(dof);
         sink.SetFloat(eParam_sDepthOfFieldFar, dof[0]);
@@ -138,7 +112,7 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         sink.SetFloat(eParam_sDepthOfFieldNearRamp, 1.0f / std::max(dof[3], kMinDepthOfFieldRamp));
     }
 
-    if (used.Contains(eParam_sRadialBlurParam0) || used.Contains(eParam_sRadialBlurParam1)) {
+    if (used.ContainsAny({eParam_sRadialBlurParam0, eParam_sRadialBlurParam1})) {
         const Vector3& c = post.mRadialBlurCentre;
         SetVector(sink, eParam_sRadialBlurParam0, c.x, c.y, c.z, post.mRadialBlurD);
         const float range = std::max(post.mRadialBlurEnd - post.mRadialBlurStart, kMinRadialBlurRange);
@@ -152,8 +126,7 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         const float scale = frameTime > 0.0f ? 1.0f / (frameTime * kMotionBlurFrameRate) : 1.0f;
         sink.SetFloat(eParam_sMotionBlurScale, scale);
     }
-    if (used.Contains(eParam_sMotionBlurIntensity))
-        sink.SetFloat(eParam_sMotionBlurIntensity, post.mMotionBlurIntensity * kMotionBlurDamping);
+    SetFloatIfUsed(sink, used, eParam_sMotionBlurIntensity, post.mMotionBlurIntensity * kMotionBlurDamping);
 
     if (used.Contains(eParam_sFXCameraParameters)) {
         float fov[2];
@@ -166,8 +139,7 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         float occlusion[kAmbientOcclusionValueCount] = {AfterEffects::GetAmbientOcclusionRadius()};
         sink.SetVector(eParam_sFXAmbientOcclusionParams, occlusion);
     }
-    if (used.Contains(eParam_sScreenSpaceDepth))
-        sink.SetFloat(eParam_sScreenSpaceDepth, block.mScreenSpaceDepth);
+    SetFloatIfUsed(sink, used, eParam_sScreenSpaceDepth, block.mScreenSpaceDepth);
 
     if (used.Contains(eParam_sScreenSpaceCorners)) {
         const float x0 = block.mScreenRect[0], y0 = block.mScreenRect[1];
@@ -176,7 +148,8 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
         sink.SetVectorArray(eParam_sScreenSpaceCorners, 4, &corners[0][0]);
     }
 
-    if (UsesAny(used, kAntiAliasingSet)) {
+    if (used.ContainsAny({eParam_sFxaaConsoleRcpFrameOpt, eParam_sFxaaConsoleRcpFrameOpt2,
+                          eParam_sFxaaConsole360RcpFrameOpt2, eParam_sFxaaConsole360ConstDir})) {
         int32_t w = 0, h = 0;
         GetRenderViewportSize(w, h);
         const float rw = SafeReciprocal(float(w)), rh = SafeReciprocal(float(h));

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
-
 C3Texture* DefaultTexture() {
     return gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_White);
 }
@@ -45,13 +43,6 @@ template <class T> uint32_t IdentityOf(const T* object) {
 
 bool Same(const float (&a)[4], const float (&b)[4]) {
     return std::equal(a, a + 4, b);
-}
-
-void Bind(EffectParameterSink& sink, int32_t parameter, C3Texture* texture) {
-    if (!texture)
-        return;
-    texture->EnsureMipsLoaded();
-    sink.SetTexture(parameter, texture);
 }
 
 void ApplyScreenSpaceZoom(EffectParameterSink& sink, const TextureParameterBlock& block) {
@@ -202,7 +193,7 @@ Matrix4& ComposeTextureTransform(Matrix4& out, const TextureTransformParams& p) 
     shear.m[1][0] = p.mShear.x;
     shear.m[3][0] = -(p.mShearPivot.y * p.mShear.x);
     shear.m[3][1] = -(p.mShearPivot.x * p.mShear.y);
-    const float half = p.mAngleDegrees * kRadiansPerDegree / 2.0f;
+    const float half = p.mAngleDegrees * kDegToRad / 2.0f;
     Quaternion q(0.0f, 0.0f, std::sin(half), std::cos(half));
     q.Normalize();
     Matrix4 rotation;
@@ -237,7 +228,7 @@ void ApplyTextureParameters(EffectParameterSink& sink, const C3EffectParameters&
         const int32_t planes[RenderMoviePlayer::kPlaneCount] = {eParam_sMovieTex0, eParam_sMovieTex1,
                                                                 eParam_sMovieTex2};
         for (int32_t i = 0; i < RenderMoviePlayer::kPlaneCount; ++i)
-            Bind(sink, planes[i], block.mpMovie->GetPlaneTexture(i));
+            BindTexture(sink, planes[i], block.mpMovie->GetPlaneTexture(i));
     }
 
     // A movie's pass has no diffuse texture: its size reads (0, 0).
@@ -245,43 +236,37 @@ void ApplyTextureParameters(EffectParameterSink& sink, const C3EffectParameters&
     if (used.Contains(eParam_sDiffuseMap) && block.mpDiffuse) {
         size[0] = float(block.mpDiffuse->mWidth);
         size[1] = float(block.mpDiffuse->mHeight);
-        Bind(sink, eParam_sDiffuseMap, block.mpDiffuse);
+        BindTexture(sink, eParam_sDiffuseMap, block.mpDiffuse);
     }
     sink.SetVector(eParam_sTextureSize0, size);
 
-    if (used.Contains(eParam_sCartoonLightingMap))
-        Bind(sink, eParam_sCartoonLightingMap, block.mpToonTexture);
-    if (used.Contains(eParam_sSpecularMap))
-        Bind(sink, eParam_sSpecularMap, block.mpSpecularMap);
-    if (used.Contains(eParam_sReflectionMap))
-        Bind(sink, eParam_sReflectionMap, block.mpReflectionMap);
+    BindTextureIfUsed(sink, used, eParam_sCartoonLightingMap, block.mpToonTexture);
+    BindTextureIfUsed(sink, used, eParam_sSpecularMap, block.mpSpecularMap);
+    BindTextureIfUsed(sink, used, eParam_sReflectionMap, block.mpReflectionMap);
 
     if (used.Contains(eParam_sLightMap)) {
-        Bind(sink, eParam_sLightMap, block.mpLightMap);
+        BindTexture(sink, eParam_sLightMap, block.mpLightMap);
         if (!sameLightmap)
             sink.SetVector(eParam_sLightmapMatrix, block.mLightmapTransform);
         if (used.Contains(eParam_sStaticShadowMap)) {
-            Bind(sink, eParam_sStaticShadowMap, block.mpStaticShadowMap);
+            BindTexture(sink, eParam_sStaticShadowMap, block.mpStaticShadowMap);
             if (!sameShadowmap)
                 sink.SetVector(eParam_sShadowmapMatrix, block.mShadowmapTransform);
         }
         if (used.Contains(eParam_sBumpLightmapLookup))
-            Bind(sink, eParam_sBumpLightmapLookup,
-                 gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_BumpLightmapLookup));
+            BindTexture(sink, eParam_sBumpLightmapLookup,
+                        gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_BumpLightmapLookup));
     }
 
     if (used.Contains(eParam_sDetailMap)) {
-        Bind(sink, eParam_sDetailMap, block.mpDetailMap);
-        if (used.Contains(eParam_sDetailNormalMap))
-            Bind(sink, eParam_sDetailNormalMap, block.mpDetailNormalMap);
+        BindTexture(sink, eParam_sDetailMap, block.mpDetailMap);
+        BindTextureIfUsed(sink, used, eParam_sDetailNormalMap, block.mpDetailNormalMap);
     }
-    if (used.Contains(eParam_sNormalMap))
-        Bind(sink, eParam_sNormalMap, block.mpNormalMap);
-    if (used.Contains(eParam_sSubsurfaceScatteringMap))
-        Bind(sink, eParam_sSubsurfaceScatteringMap, block.mpSubsurfaceScatteringMap);
+    BindTextureIfUsed(sink, used, eParam_sNormalMap, block.mpNormalMap);
+    BindTextureIfUsed(sink, used, eParam_sSubsurfaceScatteringMap, block.mpSubsurfaceScatteringMap);
     if (used.Contains(eParam_sBeckmannLookup))
-        Bind(sink, eParam_sBeckmannLookup,
-             gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_BeckmannLookup));
+        BindTexture(sink, eParam_sBeckmannLookup,
+                    gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_BeckmannLookup));
 }
 
 void ApplyTextureParameters(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,

@@ -25,18 +25,9 @@ constexpr int32_t kSmallPalettePlatform = 7;
 constexpr int32_t kSmallPaletteSize = 28;
 constexpr int32_t kPaletteSize = 64;
 
-void SetVector(EffectParameterSink& sink, int32_t parameter, float x, float y, float z, float w) {
-    const float v[4] = {x, y, z, w};
-    sink.SetVector(parameter, v);
-}
-
 bool SameFog(const ViewParameterBlock& a, const ViewParameterBlock& b) {
     return a.mFogStart == b.mFogStart && a.mFogEnd == b.mFogEnd &&
            std::equal(a.mFogColor, a.mFogColor + 4, b.mFogColor);
-}
-
-bool UsesAny(const C3EffectParameters& used, std::initializer_list<int32_t> parameters) {
-    return std::any_of(parameters.begin(), parameters.end(), [&](int32_t p) { return used.Contains(p); });
 }
 
 // Viewport position and size as fractions of the render viewport, and the back buffer's texel steps.
@@ -52,15 +43,15 @@ void ApplyViewportParameters(EffectParameterSink& sink) {
 
 void ApplyWorldCameraParameters(EffectParameterSink& sink, const C3EffectParameters& used,
                                 const ViewParameterBlock& block, RenderCamera& camera) {
-    if (UsesAny(used,
-                {eParam_sWorldViewMatrix, eParam_sWorldViewProjectionMatrix, eParam_sTransposeWorldViewZ})) {
+    if (used.ContainsAny(
+            {eParam_sWorldViewMatrix, eParam_sWorldViewProjectionMatrix, eParam_sTransposeWorldViewZ})) {
         const Matrix4 worldView = block.mWorld * camera.GetViewMatrix();
         sink.SetMatrix(eParam_sWorldViewMatrix, worldView);
         const auto& m = worldView.m;
         SetVector(sink, eParam_sTransposeWorldViewZ, m[0][2], m[1][2], m[2][2], m[3][2]);
         sink.SetMatrix(eParam_sWorldViewProjectionMatrix, worldView * camera.GetProjectionMatrix());
     }
-    if (UsesAny(used, {eParam_sInvWorldMatrix, eParam_sCameraPosition})) {
+    if (used.ContainsAny({eParam_sInvWorldMatrix, eParam_sCameraPosition})) {
         Matrix4 inverseWorld;
         block.mWorld.Inverse(inverseWorld);
         sink.SetMatrix(eParam_sInvWorldMatrix, inverseWorld);
@@ -83,20 +74,17 @@ void ApplyWorldParameters(EffectParameterSink& sink, const C3EffectParameters& u
         SetVector(sink, eParam_sEnvMapMatrix0, m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]);
         SetVector(sink, eParam_sEnvMapMatrix1, m.m[2][0], m.m[2][1], m.m[3][0], m.m[3][1]);
     }
-    if (used.Contains(eParam_sWorldMatrix))
-        sink.SetMatrix(eParam_sWorldMatrix, block.mWorld);
+    SetMatrixIfUsed(sink, used, eParam_sWorldMatrix, block.mWorld);
 }
 
 void ApplyCameraParameters(EffectParameterSink& sink, const C3EffectParameters& used, RenderCamera& camera) {
     const Matrix4& view = camera.GetViewMatrix();
     const Matrix4& projection = camera.GetProjectionMatrix();
     Matrix4 inverse;
-    if (used.Contains(eParam_sViewMatrix))
-        sink.SetMatrix(eParam_sViewMatrix, view);
+    SetMatrixIfUsed(sink, used, eParam_sViewMatrix, view);
     if (used.Contains(eParam_sInvViewMatrix))
         sink.SetMatrix(eParam_sInvViewMatrix, view.Inverse(inverse));
-    if (used.Contains(eParam_sProjectionMatrix))
-        sink.SetMatrix(eParam_sProjectionMatrix, projection);
+    SetMatrixIfUsed(sink, used, eParam_sProjectionMatrix, projection);
     if (used.Contains(eParam_sInvProjectionMatrix))
         sink.SetMatrix(eParam_sInvProjectionMatrix, projection.Inverse(inverse));
     const float nearClip = camera.GetNearClip(), farClip = camera.GetFarClip();
@@ -197,7 +185,7 @@ void ApplyViewParameters(EffectParameterSink& sink, const C3EffectParameters& us
         sameCamera = block.mpCamera == previous->mpCamera;
         sameFog = SameFog(block, *previous);
     }
-    if (!previous && UsesAny(used, {eParam_sBackbufferParams, eParam_sViewport}))
+    if (!previous && used.ContainsAny({eParam_sBackbufferParams, eParam_sViewport}))
         ApplyViewportParameters(sink);
     RenderCamera* const camera = block.mpCamera;
     if (camera && !(sameWorld && sameCamera))
@@ -211,13 +199,10 @@ void ApplyViewParameters(EffectParameterSink& sink, const C3EffectParameters& us
             const float range = std::max(block.mFogEnd - block.mFogStart, kMinFogRange);
             SetVector(sink, eParam_sFogParams, block.mFogStart, 1.0f / range, 0.0f, 0.0f);
         }
-        if (used.Contains(eParam_sFogColor))
-            sink.SetVector(eParam_sFogColor, block.mFogColor);
+        SetVectorIfUsed(sink, used, eParam_sFogColor, block.mFogColor);
     }
-    if (used.Contains(eParam_sWorldViewProjectionMatrixPrev))
-        sink.SetMatrix(eParam_sWorldViewProjectionMatrixPrev, block.mPrevWorldViewProjection);
-    if (used.Contains(eParam_sClipPlane))
-        sink.SetVector(eParam_sClipPlane, block.mClipPlane);
+    SetMatrixIfUsed(sink, used, eParam_sWorldViewProjectionMatrixPrev, block.mPrevWorldViewProjection);
+    SetVectorIfUsed(sink, used, eParam_sClipPlane, block.mClipPlane);
     sink.SetFloat(eParam_s2DShadowNear, block.m2DShadowNear);
     sink.SetFloat(eParam_s2DShadowFar, block.m2DShadowFar);
 }

@@ -2,6 +2,7 @@
 #include "render/frame/FramePasses.h"
 
 #include "foundation/Quaternion.h"
+#include "foundation/ScalarMath.h"
 #include "render/RenderSceneInputs.h"
 #include "render/frame/AfterEffects.h"
 
@@ -28,14 +29,6 @@ constexpr int32_t kTargetVelocity = 25;
 // The rotation test compares the change of the forward vector per 30th of a second.
 constexpr float kRotationRate = 30.0f;
 constexpr float kMaxRotationDegrees = 180.0f;
-constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kMinLengthSquared = 1e-20f;
-
-Vector3 Normalised(const Vector3& v) {
-    const float lengthSquared = v.x * v.x + v.y * v.y + v.z * v.z;
-    const float length = lengthSquared < kMinLengthSquared ? 1.0f : std::sqrt(lengthSquared);
-    return Vector3(v.x / length, v.y / length, v.z / length);
-}
 
 } // namespace
 
@@ -93,7 +86,8 @@ bool CameraStillness::Test(RenderCamera* camera, float frameTime) {
         return false;
     }
     const Transform world = camera->GetWorldTransform();
-    const Vector3 forward = Normalised(world.mRot.Rotate(Vector3(0, 0, 1)));
+    // A degenerate rotation (a zero-length forward) keeps its forward as it is.
+    const Vector3 forward = world.mRot.Rotate(Vector3::Forward).Normalized();
     if (camera->GetObjectId() != mCameraId) {
         mCameraId = camera->GetObjectId();
         mPosition = world.mTrans;
@@ -106,15 +100,15 @@ bool CameraStillness::Test(RenderCamera* camera, float frameTime) {
     bool still = true;
     if (thresholds.mbMovementEnabled) {
         const Vector3 d = world.mTrans - mPosition;
-        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > thresholds.mMovement)
+        if (d.Length() > thresholds.mMovement)
             still = false;
     }
     if (still && thresholds.mbRotationEnabled) {
-        const float dot = mForward.x * forward.x + mForward.y * forward.y + mForward.z * forward.z;
+        const float dot = mForward.Dot(forward);
         const float theta = std::min(std::fabs(thresholds.mRotationDegrees), kMaxRotationDegrees);
         // A frame of no time measures no rate: only a turn past a right angle counts then.
         const float rate = frameTime > 0.0f ? std::fabs(1.0f - dot) / frameTime / kRotationRate : 0.0f;
-        if (dot < 0.0f || rate > 1.0f - std::cos(theta * kRadiansPerDegree))
+        if (dot < 0.0f || rate > 1.0f - std::cos(theta * kDegToRad))
             still = false;
     }
     mPosition = world.mTrans;

@@ -62,9 +62,9 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
                            const ShadowParameters& block) {
     RenderCamera* const view = block.mpViewCamera;
     const ShadowCamera* const shadow = block.mpShadowCamera;
-    const bool rows = used.Contains(eParam_sShadowMatrixRow0) || used.Contains(eParam_sShadowMatrixRow1) ||
-                      used.Contains(eParam_sShadowMatrixRow2) || used.Contains(eParam_sShadowMatrixRow3);
-    if (rows && view && shadow) {
+    if (used.ContainsAny({eParam_sShadowMatrixRow0, eParam_sShadowMatrixRow1, eParam_sShadowMatrixRow2,
+                          eParam_sShadowMatrixRow3}) &&
+        view && shadow) {
         // View space back to world, into the light's clip space, then to texture coordinates and depth.
         Matrix4 viewToWorld;
         view->GetViewMatrix().Inverse(viewToWorld);
@@ -74,8 +74,7 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
         const int32_t rowParameters[4] = {eParam_sShadowMatrixRow0, eParam_sShadowMatrixRow1,
                                           eParam_sShadowMatrixRow2, eParam_sShadowMatrixRow3};
         for (int i = 0; i < 4; ++i)
-            if (used.Contains(rowParameters[i]))
-                sink.SetVector(rowParameters[i], m.m[i]);
+            SetVectorIfUsed(sink, used, rowParameters[i], m.m[i]);
     }
     if (used.Contains(eParam_sShadowLightParams)) {
         const float texel = block.mpShadowTexture && block.mpShadowTexture->mWidth
@@ -93,8 +92,7 @@ void ApplyShadowParameters(EffectParameterSink& sink, const C3EffectParameters& 
         const float values[4] = {-inView.x, -inView.y, -inView.z, 1.0f};
         sink.SetVector(eParam_sShadowDirection, values);
     }
-    if (used.Contains(eParam_sShadowMap))
-        sink.SetTexture(eParam_sShadowMap, block.mpShadowTexture);
+    SetTextureIfUsed(sink, used, eParam_sShadowMap, block.mpShadowTexture);
     if (used.Contains(eParam_sShadowPCFKernel)) {
         float kernel[8];
         GetShadowPCFKernel(kernel);

@@ -23,21 +23,6 @@ const SlotParameters kSlots[kSpotLightSlots] = {
      eParam_sSpotTextureMatrix1_3, eParam_sLightSpot3Intensity, eParam_sSpotLight4Map},
 };
 
-// A matrix is four vector registers, row by row.
-void SetMatrix(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
-               const Matrix4& m) {
-    if (used.Contains(parameter))
-        sink.SetVectorArray(parameter, 4, &m.m[0][0]);
-}
-
-void SetVector(EffectParameterSink& sink, const C3EffectParameters& used, int32_t parameter,
-               const Vector4& v) {
-    if (!used.Contains(parameter))
-        return;
-    const float values[4] = {v.x, v.y, v.z, v.w};
-    sink.SetVector(parameter, values);
-}
-
 void SpotLightGroupHandler(C3HlslEffect_D3D* effect, const C3EffectParameters& used, const void* block,
                            const void*) {
     if (!effect)
@@ -53,19 +38,18 @@ void ApplySpotLightParameters(EffectParameterSink& sink, const C3EffectParameter
     for (int32_t i = 0; i < kSpotLightSlots; ++i) {
         const SlotParameters& p = kSlots[i];
         if (i >= block.mCount) {
-            if (used.Contains(p.mIntensity))
-                sink.SetFloat(p.mIntensity, 0.0f);
+            SetFloatIfUsed(sink, used, p.mIntensity, 0.0f);
             if (used.Contains(p.mMap))
                 sink.SetTexture(p.mMap, gBuiltInTextureHooks.GetBuiltInTexture(eBuiltInTexture_White));
             continue;
         }
         const SpotLightParameters::Spot& spot = block.mSpots[i];
-        SetMatrix(sink, used, p.mMatrix, spot.mMatrix);
-        SetMatrix(sink, used, p.mViewMatrix, spot.mViewMatrix);
-        SetVector(sink, used, p.mTextureMatrix0, spot.mTextureMatrix0);
-        SetVector(sink, used, p.mTextureMatrix1, spot.mTextureMatrix1);
-        if (used.Contains(p.mIntensity))
-            sink.SetFloat(p.mIntensity, spot.mIntensity);
+        // A matrix goes as four vector registers, row by row.
+        SetVectorArrayIfUsed(sink, used, p.mMatrix, 4, &spot.mMatrix.m[0][0]);
+        SetVectorArrayIfUsed(sink, used, p.mViewMatrix, 4, &spot.mViewMatrix.m[0][0]);
+        SetVectorIfUsed(sink, used, p.mTextureMatrix0, spot.mTextureMatrix0);
+        SetVectorIfUsed(sink, used, p.mTextureMatrix1, spot.mTextureMatrix1);
+        SetFloatIfUsed(sink, used, p.mIntensity, spot.mIntensity);
         if (used.Contains(p.mMap)) {
             C3Texture* texture = spot.mpTexture;
             if (texture) {

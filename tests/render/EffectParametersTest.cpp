@@ -159,6 +159,19 @@ TEST(EffectParameters, Groups) {
     EXPECT_FALSE(GetParameterGroup(kParameterGroupCount).Contains(eParam_sWorldMatrix));
 }
 
+// A set holds any of a list when one member is in it; an index outside the parameter list never is, and
+// an empty list is held by no set.
+TEST(EffectParameters, ContainsAny) {
+    C3EffectParameters set;
+    set.Add(eParam_sFogColor);
+    set.Add(eParam_sScreenSpaceCorners);
+    EXPECT_TRUE(set.ContainsAny({eParam_sWorldMatrix, eParam_sFogColor}));
+    EXPECT_TRUE(set.ContainsAny({eParam_sScreenSpaceCorners}));
+    EXPECT_FALSE(set.ContainsAny({eParam_sWorldMatrix, eParam_sViewMatrix}));
+    EXPECT_FALSE(set.ContainsAny({-1, kEffectParameterCount, 7 * 32 - 1}));
+    EXPECT_FALSE(set.ContainsAny({}));
+}
+
 TEST(EffectParameters, Anisotropic) {
     for (int32_t p = 0; p < kEffectParameterCount; ++p) {
         const bool expected = p == 83 || p == 84 || p == 85 || p == 90 || p == 91;

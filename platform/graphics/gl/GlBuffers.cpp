@@ -3,8 +3,23 @@
 
 #include "platform/graphics/gl/GlDevice.h"
 #include "platform/graphics/gl/GlObjects.h"
+#include "platform/graphics/recording/RecordingRules.h"
 
 namespace platform::gl {
+namespace {
+
+// The last reference deletes the object (destroy: its destructor is private), then lets its device go:
+// the device may go with it, so the object is gone first and nothing of it is read after.
+template <class Destroy> uint32_t ReleaseHoldingDevice(uint32_t& refs, GlDevice& device, Destroy destroy) {
+    const uint32_t count = refs > 0 ? --refs : 0;
+    if (count == 0) {
+        destroy();
+        device.ReleaseInternal();
+    }
+    return count;
+}
+
+} // namespace
 
 // ---- buffers ----
 
@@ -65,13 +80,7 @@ uint32_t GlVertexBuffer::AddRef() {
 }
 
 uint32_t GlVertexBuffer::Release() {
-    const uint32_t count = mRefs > 0 ? --mRefs : 0;
-    if (count == 0) {
-        GlDevice& device = mDevice;
-        delete this;
-        device.ReleaseInternal();
-    }
-    return count;
+    return ReleaseHoldingDevice(mRefs, mDevice, [this] { delete this; });
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format,
@@ -89,19 +98,14 @@ uint32_t GlIndexBuffer::AddRef() {
 }
 
 uint32_t GlIndexBuffer::Release() {
-    const uint32_t count = mRefs > 0 ? --mRefs : 0;
-    if (count == 0) {
-        GlDevice& device = mDevice;
-        delete this;
-        device.ReleaseInternal();
-    }
-    return count;
+    return ReleaseHoldingDevice(mRefs, mDevice, [this] { delete this; });
 }
 
 // ---- declarations ----
 
 GlVertexDeclaration::GlVertexDeclaration(GlDevice& device, std::vector<GraphicsVertexElement> elements)
-    : mDevice(device), mElements(std::move(elements)) {
+    : mDevice(device), mElements(std::move(elements)),
+      mStreamVertexBytes(platform::GetStreamVertexBytes(mElements)) {
     mDevice.HoldInternal();
 }
 
@@ -114,13 +118,7 @@ uint32_t GlVertexDeclaration::AddRef() {
 }
 
 uint32_t GlVertexDeclaration::Release() {
-    const uint32_t count = mRefs > 0 ? --mRefs : 0;
-    if (count == 0) {
-        GlDevice& device = mDevice;
-        delete this;
-        device.ReleaseInternal();
-    }
-    return count;
+    return ReleaseHoldingDevice(mRefs, mDevice, [this] { delete this; });
 }
 
 GraphicsResult GlVertexDeclaration::GetDeclaration(GraphicsVertexElement* elements, uint32_t* count) {
@@ -156,13 +154,7 @@ template <class Interface> uint32_t GlShader<Interface>::AddRef() {
 }
 
 template <class Interface> uint32_t GlShader<Interface>::Release() {
-    const uint32_t count = mRefs > 0 ? --mRefs : 0;
-    if (count == 0) {
-        GlDevice& device = mDevice;
-        delete this;
-        device.ReleaseInternal();
-    }
-    return count;
+    return ReleaseHoldingDevice(mRefs, mDevice, [this] { delete this; });
 }
 
 template class GlShader<GraphicsVertexShader>;

@@ -328,7 +328,7 @@ void GlDevice::ApplyTargets() {
     const GLuint depth = depthFormat ? mpDepthStencil->GetTexture() : 0;
     const GLint depthLevel = depth ? GLint(mpDepthStencil->GetLevel()) : 0;
     glNamedFramebufferTexture(mFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    if (depth && depthFormat->mbStencil)
+    if (depth && depthFormat->HasStencil())
         glNamedFramebufferTexture(mFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, depth, depthLevel);
     else
         glNamedFramebufferTexture(mFramebuffer, GL_DEPTH_ATTACHMENT, depth, depthLevel);
@@ -347,7 +347,7 @@ void GlDevice::ApplyViewport() {
 GraphicsResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     const GlFormat* depthFormat = mpDepthStencil ? mpDepthStencil->GetGlFormat() : nullptr;
     if (((flags & D3DCLEAR_ZBUFFER) && !depthFormat) ||
-        ((flags & D3DCLEAR_STENCIL) && (!depthFormat || !depthFormat->mbStencil)))
+        ((flags & D3DCLEAR_STENCIL) && (!depthFormat || !depthFormat->HasStencil())))
         return D3DERR_INVALIDCALL;
     MakeCurrent();
     ApplyTargets();

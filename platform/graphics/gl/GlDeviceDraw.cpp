@@ -258,37 +258,16 @@ bool GlDevice::StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) c
     // draw's last vertex whole.
     if (vertexCount == 0 || firstVertex + vertexCount > kMaxDrawCount)
         return false;
-    for (uint32_t index = 0; index < mStreams.size(); ++index) {
-        uint64_t elementEnd = 0;
-        for (const GraphicsVertexElement& e : mpDeclaration->GetElements())
-            if (e.Stream == index)
-                elementEnd = std::max<uint64_t>(elementEnd, uint64_t(e.Offset) + GetDeclTypeBytes(e.Type));
-        if (elementEnd == 0)
-            continue;
-        const Stream& stream = mStreams[index];
-        if (!stream.mpBuffer)
-            return false;
-        const uint64_t need =
-            uint64_t(stream.mOffset) + (firstVertex + vertexCount - 1) * stream.mStride + elementEnd;
-        if (need > stream.mpBuffer->GetBody().GetLength())
-            return false;
-    }
-    return true;
+    return platform::StreamsHoldVertices(mpDeclaration->GetStreamVertexBytes(), mStreams, firstVertex,
+                                         vertexCount,
+                                         [](GlVertexBuffer& buffer) { return buffer.GetBody().GetLength(); });
 }
 
 bool GlDevice::IndicesInRange(uint32_t startIndex, uint64_t indexCount, uint32_t minIndex,
                               uint32_t vertexCount) const {
-    const uint32_t bytes = mpIndices->GetIndexBytes();
     const std::vector<uint8_t>& memory = mpIndices->GetBody().GetMemory();
-    if ((uint64_t(startIndex) + indexCount) * bytes > memory.size())
-        return false;
-    const uint8_t* data = memory.data() + size_t(startIndex) * bytes;
-    for (uint64_t i = 0; i < indexCount; ++i, data += bytes) {
-        const uint32_t index = ReadIndex(data, bytes);
-        if (index < minIndex || uint64_t(index) >= uint64_t(minIndex) + vertexCount)
-            return false;
-    }
-    return true;
+    return platform::IndicesInRange(memory.data(), memory.size(), mpIndices->GetIndexBytes(), startIndex,
+                                    indexCount, minIndex, vertexCount);
 }
 
 GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

@@ -41,7 +41,7 @@ GraphicsResult GlDevice::CreateSurface(uint32_t width, uint32_t height, uint32_t
     if (width == 0 || height == 0 || width > mProfile.mCaps.MaxTextureWidth ||
         height > mProfile.mCaps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
-    const bool memory = pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
+    const bool memory = IsMemoryPool(pool);
     if (pool != D3DPOOL_SCRATCH && !mProfile.Supports(format, usage, D3DRTYPE_SURFACE))
         return D3DERR_NOTAVAILABLE;
     if (memory ? !FindGraphicsFormatInfo(format) : (!FindGlFormat(format) && format != D3DFMT_NULL))

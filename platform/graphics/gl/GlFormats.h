@@ -16,9 +16,11 @@ struct GlFormat {
     GLenum mClientFormat; // 0 for block-compressed formats
     GLenum mClientType;
     GLint mSwizzle[4];
-    bool mbCompressed;
-    bool mbDepth;
-    bool mbStencil;
+
+    // Block-compressed bytes go to GL as they are, without a client format to convert from.
+    bool IsCompressed() const { return mClientFormat == 0; }
+    // Only the packed depth-stencil formats carry stencil.
+    bool HasStencil() const { return mClientFormat == GL_DEPTH_STENCIL; }
 };
 
 // Null for a format OpenGL cannot store (formats without storage, such as "NULL", included).

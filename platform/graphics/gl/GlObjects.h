@@ -162,11 +162,14 @@ public:
     uint32_t Release() override;
     GraphicsResult GetDeclaration(GraphicsVertexElement* elements, uint32_t* count) override;
     const std::vector<GraphicsVertexElement>& GetElements() const { return mElements; }
+    // What one vertex reads from each stream (GetStreamVertexBytes).
+    const std::vector<uint32_t>& GetStreamVertexBytes() const { return mStreamVertexBytes; }
 
 private:
     ~GlVertexDeclaration() override;
     GlDevice& mDevice;
     std::vector<GraphicsVertexElement> mElements;
+    std::vector<uint32_t> mStreamVertexBytes;
     uint32_t mRefs = 1;
 };
 

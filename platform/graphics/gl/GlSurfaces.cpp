@@ -12,10 +12,6 @@ namespace {
 // Rows of the layer's surfaces start on 4-byte boundaries (GraphicsFormatInfo.h); GL packs the same.
 constexpr GLint kRowAlignment = 4;
 
-bool IsMemoryPool(uint32_t pool) {
-    return pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH;
-}
-
 void ApplySwizzle(GLuint texture, const GlFormat& format) {
     glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, format.mSwizzle);
 }
@@ -132,7 +128,7 @@ bool GlSurface::ReadBytes(std::vector<uint8_t>& out) {
     mDevice.MakeCurrent();
     glPixelStorei(GL_PACK_ALIGNMENT, kRowAlignment);
     const GLsizei w = GLsizei(mDesc.Width), h = GLsizei(mDesc.Height);
-    if (mpFormat->mbCompressed)
+    if (mpFormat->IsCompressed())
         glGetCompressedTextureSubImage(GetTexture(), GLint(mLevel), 0, 0, 0, w, h, 1, GLsizei(size),
                                        out.data());
     else
@@ -151,7 +147,7 @@ bool GlSurface::WriteBytes(const uint8_t* bytes, size_t size) {
     mDevice.MakeCurrent();
     glPixelStorei(GL_UNPACK_ALIGNMENT, kRowAlignment);
     const GLsizei w = GLsizei(mDesc.Width), h = GLsizei(mDesc.Height);
-    if (mpFormat->mbCompressed)
+    if (mpFormat->IsCompressed())
         glCompressedTextureSubImage2D(GetTexture(), GLint(mLevel), 0, 0, w, h, mpFormat->mInternal,
                                       GLsizei(size), bytes);
     else

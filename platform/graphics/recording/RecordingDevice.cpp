@@ -465,7 +465,7 @@ GraphicsResult RecordingDevice::SetTexture(uint32_t sampler, GraphicsTexture* te
     if (sampler >= kGraphicsSamplerCount || (texture && !t))
         return rec.Done(D3DERR_INVALIDCALL);
     if (t) {
-        const bool systemMemory = t->GetPool() == D3DPOOL_SYSTEMMEM || t->GetPool() == D3DPOOL_SCRATCH;
+        const bool systemMemory = IsMemoryPool(t->GetPool());
         if (t->GetLevel(0)->GetDevice() != this || (systemMemory && IsStrict()))
             return rec.Done(D3DERR_INVALIDCALL);
     }

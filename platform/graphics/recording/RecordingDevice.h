@@ -158,6 +158,13 @@ private:
     GraphicsResult CreateStandaloneSurface(GraphicsCall call, uint32_t usage, uint32_t width, uint32_t height,
                                            uint32_t format, uint32_t multiSample, uint32_t multiSampleQuality,
                                            bool flag, bool lockable, GraphicsSurface** surface);
+    // Create{Vertex,Pixel}Shader: code the device's shader version takes makes a shader of the stage.
+    template <class Interface>
+    GraphicsResult CreateShader(GraphicsCall call, const void* byteCode, uint32_t byteSize, uint32_t version,
+                                Interface** shader);
+    // Set{Vertex,Pixel}Shader: the stage's slot takes this device's shader of the stage, or none.
+    template <class Interface>
+    GraphicsResult SetShader(GraphicsCall call, Interface* shader, const void*& slot);
     // Set{Vertex,Pixel}ShaderConstantF into the stage's registers.
     GraphicsResult SetShaderConstants(GraphicsCall call, std::vector<float>& registers, uint32_t start,
                                       const float* data, uint32_t count);

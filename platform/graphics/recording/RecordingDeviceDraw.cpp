@@ -77,58 +77,53 @@ GraphicsResult RecordingDevice::SetIndices(GraphicsIndexBuffer* buffer) {
     return rec.Done(D3D_OK);
 }
 
-GraphicsResult RecordingDevice::CreateVertexShader(const void* byteCode, uint32_t byteSize,
-                                                   GraphicsVertexShader** shader) {
-    CallRecorder rec(*mpCore, GraphicsCall::CreateVertexShader, mId);
+template <class Interface>
+GraphicsResult RecordingDevice::CreateShader(GraphicsCall call, const void* byteCode, uint32_t byteSize,
+                                             uint32_t version, Interface** shader) {
+    CallRecorder rec(*mpCore, call, mId);
     rec.Bytes(byteCode, byteCode ? byteSize : 0);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    if (!shader || !IsAcceptableShader(byteCode, byteSize, mCaps.VertexShaderVersion))
+    if (!shader || !IsAcceptableShader(byteCode, byteSize, version))
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingVertexShader* const s = new RecordingVertexShader(*this);
+    RecordingShader<Interface>* const s = new RecordingShader<Interface>(*this);
     *shader = s;
     return rec.Done(D3D_OK, s->GetId());
+}
+
+GraphicsResult RecordingDevice::CreateVertexShader(const void* byteCode, uint32_t byteSize,
+                                                   GraphicsVertexShader** shader) {
+    return CreateShader(GraphicsCall::CreateVertexShader, byteCode, byteSize, mCaps.VertexShaderVersion,
+                        shader);
 }
 
 GraphicsResult RecordingDevice::CreatePixelShader(const void* byteCode, uint32_t byteSize,
                                                   GraphicsPixelShader** shader) {
-    CallRecorder rec(*mpCore, GraphicsCall::CreatePixelShader, mId);
-    rec.Bytes(byteCode, byteCode ? byteSize : 0);
+    return CreateShader(GraphicsCall::CreatePixelShader, byteCode, byteSize, mCaps.PixelShaderVersion,
+                        shader);
+}
+
+template <class Interface>
+GraphicsResult RecordingDevice::SetShader(GraphicsCall call, Interface* shader, const void*& slot) {
+    RecordingShader<Interface>* const s = dynamic_cast<RecordingShader<Interface>*>(shader);
+    CallRecorder rec(*mpCore, call, mId);
+    rec.Object(s ? s->GetId() : 0);
     GraphicsResult failure;
     if (rec.TakeScriptedFailure(failure))
         return rec.Done(failure);
-    if (!shader || !IsAcceptableShader(byteCode, byteSize, mCaps.PixelShaderVersion))
+    if (shader && !s)
         return rec.Done(D3DERR_INVALIDCALL);
-    RecordingPixelShader* const s = new RecordingPixelShader(*this);
-    *shader = s;
-    return rec.Done(D3D_OK, s->GetId());
+    slot = s;
+    return rec.Done(D3D_OK);
 }
 
 GraphicsResult RecordingDevice::SetVertexShader(GraphicsVertexShader* shader) {
-    RecordingVertexShader* const s = dynamic_cast<RecordingVertexShader*>(shader);
-    CallRecorder rec(*mpCore, GraphicsCall::SetVertexShader, mId);
-    rec.Object(s ? s->GetId() : 0);
-    GraphicsResult failure;
-    if (rec.TakeScriptedFailure(failure))
-        return rec.Done(failure);
-    if (shader && !s)
-        return rec.Done(D3DERR_INVALIDCALL);
-    mpVertexShader = s;
-    return rec.Done(D3D_OK);
+    return SetShader(GraphicsCall::SetVertexShader, shader, mpVertexShader);
 }
 
 GraphicsResult RecordingDevice::SetPixelShader(GraphicsPixelShader* shader) {
-    RecordingPixelShader* const s = dynamic_cast<RecordingPixelShader*>(shader);
-    CallRecorder rec(*mpCore, GraphicsCall::SetPixelShader, mId);
-    rec.Object(s ? s->GetId() : 0);
-    GraphicsResult failure;
-    if (rec.TakeScriptedFailure(failure))
-        return rec.Done(failure);
-    if (shader && !s)
-        return rec.Done(D3DERR_INVALIDCALL);
-    mpPixelShader = s;
-    return rec.Done(D3D_OK);
+    return SetShader(GraphicsCall::SetPixelShader, shader, mpPixelShader);
 }
 
 GraphicsResult RecordingDevice::SetShaderConstants(GraphicsCall call, std::vector<float>& registers,
@@ -164,22 +159,10 @@ GraphicsResult RecordingDevice::CheckDraw(uint32_t type, uint32_t firstVertex, u
     if (!mbInScene || !mpDeclaration)
         return D3DERR_INVALIDCALL;
     // Every stream the declaration reads must hold the draw's last vertex whole.
-    for (const Stream& stream : mStreams) {
-        const size_t index = size_t(&stream - mStreams.data());
-        uint64_t elementEnd = 0;
-        for (const GraphicsVertexElement& e : mpDeclaration->GetElements())
-            if (e.Stream == index)
-                elementEnd = std::max<uint64_t>(elementEnd, uint64_t(e.Offset) + GetDeclTypeBytes(e.Type));
-        if (elementEnd == 0)
-            continue;
-        if (!stream.mpBuffer)
-            return D3DERR_INVALIDCALL;
-        const uint64_t need = uint64_t(stream.mOffset) +
-                              (uint64_t(firstVertex) + vertexCount - 1) * stream.mStride + elementEnd;
-        if (need > stream.mpBuffer->Contents().size())
-            return D3DERR_INVALIDCALL;
-    }
-    return D3D_OK;
+    const bool held =
+        StreamsHoldVertices(mpDeclaration->GetStreamVertexBytes(), mStreams, firstVertex, vertexCount,
+                            [](const RecordingVertexBuffer& buffer) { return buffer.Contents().size(); });
+    return held ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 GraphicsResult RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -221,17 +204,10 @@ GraphicsResult RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t base
     GraphicsResult result = CheckDraw(type, uint32_t(first), vertexCount);
     if (Succeeded(result) && IsStrict()) {
         // The indices must lie in the buffer, and every one inside the vertex range the draw names.
-        const uint32_t bytes = mpIndices ? mpIndices->GetIndexBytes() : 0;
-        if (!mpIndices || (uint64_t(startIndex) + indexCount) * bytes > mpIndices->Contents().size()) {
+        if (!mpIndices ||
+            !IndicesInRange(mpIndices->Contents().data(), mpIndices->Contents().size(),
+                            mpIndices->GetIndexBytes(), startIndex, indexCount, minIndex, vertexCount))
             result = D3DERR_INVALIDCALL;
-        } else {
-            const uint8_t* data = mpIndices->Contents().data() + size_t(startIndex) * bytes;
-            for (uint64_t i = 0; i < indexCount && Succeeded(result); ++i) {
-                const uint32_t index = ReadIndex(data + i * bytes, bytes);
-                if (index < minIndex || uint64_t(index) >= uint64_t(minIndex) + vertexCount)
-                    result = D3DERR_INVALIDCALL;
-            }
-        }
     }
     if (Succeeded(result))
         ++mDrawCount;

@@ -4,6 +4,7 @@
 #include "platform/graphics/GraphicsFormatInfo.h"
 #include "platform/graphics/recording/RecordingCore.h"
 #include "platform/graphics/recording/RecordingDevice.h"
+#include "platform/graphics/recording/RecordingRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -349,7 +350,8 @@ uint32_t RecordingIndexBuffer::GetIndexBytes() const {
 
 RecordingVertexDeclaration::RecordingVertexDeclaration(RecordingDevice& device,
                                                        std::vector<GraphicsVertexElement> elements)
-    : mState(device, RecordingObjectState::eDeclaration, 0), mElements(std::move(elements)) {}
+    : mState(device, RecordingObjectState::eDeclaration, 0), mElements(std::move(elements)),
+      mStreamVertexBytes(platform::GetStreamVertexBytes(mElements)) {}
 
 RecordingVertexDeclaration::~RecordingVertexDeclaration() {
     mState.mpDevice->Unbind(this);

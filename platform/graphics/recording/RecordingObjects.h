@@ -170,10 +170,13 @@ public:
 
     uint32_t GetId() const { return mState.mId; }
     const std::vector<GraphicsVertexElement>& GetElements() const { return mElements; }
+    // What one vertex reads from each stream (GetStreamVertexBytes).
+    const std::vector<uint32_t>& GetStreamVertexBytes() const { return mStreamVertexBytes; }
 
 private:
     RecordingObjectState mState;
     std::vector<GraphicsVertexElement> mElements;
+    std::vector<uint32_t> mStreamVertexBytes;
 };
 
 // Vertex and pixel shaders: nothing runs them (their code is in the log).

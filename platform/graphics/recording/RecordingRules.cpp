@@ -1,10 +1,12 @@
-// Presentation-parameter checks and draw and declaration sizes of the recording backend.
+// Presentation-parameter checks, draw and declaration sizes, and the draw range checks of the backends.
 #include "platform/graphics/recording/RecordingRules.h"
 
 #include "platform/graphics/GraphicsFormatInfo.h"
 #include "platform/graphics/GraphicsStates.h"
 #include "platform/graphics/GraphicsStructs.h"
 #include "platform/graphics/recording/CapsProfile.h"
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -142,6 +144,35 @@ uint32_t GetDeclTypeCapsBit(uint32_t declType) {
     default:
         return 0;
     }
+}
+
+std::vector<uint32_t> GetStreamVertexBytes(const std::vector<GraphicsVertexElement>& elements) {
+    std::vector<uint32_t> bytes;
+    for (const GraphicsVertexElement& e : elements) {
+        const uint32_t end = uint32_t(e.Offset) + GetDeclTypeBytes(e.Type);
+        if (e.Stream >= bytes.size())
+            bytes.resize(size_t(e.Stream) + 1, 0);
+        bytes[e.Stream] = std::max(bytes[e.Stream], end);
+    }
+    return bytes;
+}
+
+bool StreamHoldsVertices(uint64_t length, uint32_t offset, uint32_t stride, uint32_t vertexBytes,
+                         uint64_t first, uint64_t count) {
+    return uint64_t(offset) + (first + count - 1) * stride + vertexBytes <= length;
+}
+
+bool IndicesInRange(const uint8_t* indices, uint64_t size, uint32_t indexBytes, uint32_t startIndex,
+                    uint64_t count, uint32_t minIndex, uint32_t vertexCount) {
+    if ((uint64_t(startIndex) + count) * indexBytes > size)
+        return false;
+    const uint8_t* data = indices + size_t(startIndex) * indexBytes;
+    for (uint64_t i = 0; i < count; ++i, data += indexBytes) {
+        const uint32_t index = ReadIndex(data, indexBytes);
+        if (index < minIndex || uint64_t(index) >= uint64_t(minIndex) + vertexCount)
+            return false;
+    }
+    return true;
 }
 
 uint32_t ReadIndex(const uint8_t* data, uint32_t bytes) {
