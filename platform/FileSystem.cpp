@@ -32,6 +32,19 @@ uint64_t ToFileTime(const struct timespec& ts) {
     return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
+// The size of a file just opened; a folder is refused. The caller closes `fd` on failure.
+bool SizeOfOpenFile(int fd, int64_t& size) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return Fail();
+    if (S_ISDIR(st.st_mode)) {
+        tLastError = EISDIR;
+        return false;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
 } // namespace
 
 File::~File() {
@@ -58,11 +71,9 @@ bool File::Open(const std::string& path, FileOpenMode mode) {
     // A file made in a folder can change how names there resolve.
     if (mode != FileOpenMode::Read)
         ForgetResolvedFoldersAt(path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int64_t size = 0;
+    if (!SizeOfOpenFile(fd, size)) {
         ::close(fd);
-        tLastError = err;
         return false;
     }
     mFd = fd;
@@ -74,15 +85,9 @@ bool File::OpenToRead(const std::string& path, int64_t* size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail();
-    if (size) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-            ::close(fd);
-            tLastError = err;
-            return false;
-        }
-        *size = static_cast<int64_t>(st.st_size);
+    if (size && !SizeOfOpenFile(fd, *size)) {
+        ::close(fd);
+        return false;
     }
     mFd = fd;
     return true;
@@ -108,13 +113,15 @@ int64_t File::Seek(int64_t offset, int origin) {
     return static_cast<int64_t>(r);
 }
 
-int64_t File::Read(void* buffer, int64_t count) {
-    if (mFd < 0 || count < 0)
-        return -1;
+namespace {
+
+// Reads until `count` bytes or the end of the file; `readAt(dst, count, done)` makes one system call for
+// the bytes after the first `done`. -1 when nothing could be read.
+template <class ReadSome> int64_t ReadFully(void* buffer, int64_t count, ReadSome readAt) {
     int64_t done = 0;
     char* dst = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t r = ::read(mFd, dst + done, static_cast<size_t>(count - done));
+        const ssize_t r = readAt(dst + done, static_cast<size_t>(count - done), done);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -128,24 +135,20 @@ int64_t File::Read(void* buffer, int64_t count) {
     return done;
 }
 
+} // namespace
+
+int64_t File::Read(void* buffer, int64_t count) {
+    if (mFd < 0 || count < 0)
+        return -1;
+    return ReadFully(buffer, count, [fd = mFd](char* dst, size_t n, int64_t) { return ::read(fd, dst, n); });
+}
+
 int64_t File::ReadAt(void* buffer, int64_t count, int64_t offset) {
     if (mFd < 0 || count < 0 || offset < 0)
         return -1;
-    int64_t done = 0;
-    char* dst = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t r = ::pread(mFd, dst + done, static_cast<size_t>(count - done), offset + done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail();
-            return done > 0 ? done : -1;
-        }
-        if (r == 0)
-            break;
-        done += r;
-    }
-    return done;
+    return ReadFully(buffer, count, [fd = mFd, offset](char* dst, size_t n, int64_t done) {
+        return ::pread(fd, dst, n, static_cast<off_t>(offset + done));
+    });
 }
 
 int64_t File::Write(const void* buffer, int64_t count) {
