@@ -32,4 +32,10 @@ struct AsyncFileRequest {
     CallbackList mCallbacks;
     bool mbDone = false;
     bool mbOwnsBuffer = false;
+    // Where the lookup at queueing found the file on the disk (empty when it is not in a plain folder),
+    // and the generations it was found under: while both stand still the read opens that path itself
+    // instead of looking the name up again (FileSys_Directory::LocateFile).
+    std::string mOsPath;
+    uint64_t mMountGeneration = 0;
+    uint64_t mDiskGeneration = 0;
 };

@@ -224,17 +224,37 @@ void DirectoryWin32::ClearFolder() {
 
 bool DirectoryWin32::ExistFile(const String& name) {
     std::string osPath;
+    return FindOwnFile(name, osPath);
+}
+
+FileSys_Directory* DirectoryWin32::LocateFile(const String& name, std::string& osPath) {
+    osPath.clear();
+    if (IsDisabled())
+        return nullptr;
+    if (FindOwnFile(name, osPath)) {
+        // Removable media retry their reads through the file object (FileWin32): no path to open directly.
+        if (mFlags & eKindRemovable)
+            osPath.clear();
+        return this;
+    }
+    osPath.clear();
+    return FindInChildren(name, &osPath);
+}
+
+bool DirectoryWin32::FindOwnFile(const String& name, std::string& osPath) {
     bool exists = false;
     if (name.empty() || !MakeOsPath(name, osPath, eLeaf_Resolve, &exists))
         return false;
     const String file = pathname::FileName(osPath);
     if (!HasWildcard(file))
         return exists;
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(pathname::Directory(osPath).StdString(), entries))
+    const std::string folder = pathname::Directory(osPath).StdString();
+    osPath.clear();
+    std::vector<std::string> names;
+    if (!platform::ListFolderNames(folder, names))
         return false;
-    for (const platform::FolderEntry& e : entries)
-        if (pathname::MatchesFolderWildcard(e.mName, file))
+    for (const std::string& n : names)
+        if (pathname::MatchesFolderWildcard(n, file))
             return true;
     return false;
 }

@@ -20,6 +20,7 @@ public:
     FileSys_Directory* GetDirectoryByName(const String& name) override;
     void ClearFolder() override;
     bool ExistFile(const String& name) override;
+    FileSys_Directory* LocateFile(const String& name, std::string& osPath) override;
     FileInterface* OpenFile(const String& name, int mode) override;
     FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode) override;
     // The folder's names are indexed by Symbol on the first lookup and not refreshed; the last hit
@@ -53,6 +54,8 @@ private:
     std::string OsSubfolderPath(const std::string& relative) const;
     // Forgets the remembered spellings of the folder and of the one below it: found gone.
     void ForgetOsSubfolderPath(const std::string& relative) const;
+    // ExistFile for this folder alone; `osPath` is where the file is on the disk (empty for a wildcard).
+    bool FindOwnFile(const String& name, std::string& osPath);
     bool StartFind(const String& pattern, bool folders);
     String NextFound();
     bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);

@@ -3,13 +3,17 @@
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "filesys/FileSysBaseImpl.h"
+#include "filesys/PathName.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/MetaTypeSeam.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
+#include "platform/FileSystem.h"
+#include "platform/ResolvedFolders.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -20,10 +24,40 @@ SizeClassPool* RequestPool() {
 }
 
 void Deliver(AsyncFileRequest* request, bool done) {
-    AsyncFileResult result = request->mParams;
-    result.mbDone = done;
-    request->mCallbacks.Call(&result, MetaTypeSeam<AsyncFileResult>::Get());
+    // The request has left every list: its own parameters are the result the callbacks see.
+    request->mParams.mbDone = done;
+    request->mCallbacks.Call(&request->mParams, MetaTypeSeam<AsyncFileResult>::Get());
     FreeAsyncRequest(request);
+}
+
+// Reads a request by the path its lookup found when it was queued, while nothing that could change the
+// answer of that lookup has happened since. False when the read must look the name up again: no path,
+// something changed, or the file is missing there (gone or renamed). A file that is there but cannot be
+// opened settles the read as not done, as the folder's own open would: it is never replaced by a case
+// twin. Opens, asks the size only when the read goes to the end, reads at the offset and closes.
+bool ReadByFoundPath(AsyncFileRequest& request) {
+    AsyncFileResult& p = request.mParams;
+    if (request.mOsPath.empty() || request.mMountGeneration != FileSys_Directory::GetMountGeneration() ||
+        request.mDiskGeneration != platform::GetResolvedFolderGeneration())
+        return false;
+    platform::File file;
+    int64_t size = 0;
+    if (!file.OpenToRead(request.mOsPath, p.mSize == 0 ? &size : nullptr))
+        return !platform::LastErrorIsMissing();
+    if (p.mSize == 0) {
+        // "Everything from the offset on", with sizes past 2 GB clipped like the file object clips them.
+        const int64_t clipped = size < INT32_MAX ? size : INT32_MAX;
+        p.mSize = clipped > p.mOffset ? static_cast<int32_t>(clipped - p.mOffset) : 0;
+    }
+    if (!p.mpBuffer && p.mSize > 0) {
+        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
+        request.mbOwnsBuffer = p.mpBuffer != nullptr;
+        if (!p.mpBuffer)
+            return true;
+    }
+    // A short read is not done: the caller would otherwise take missing bytes for data.
+    request.mbDone = p.mSize == 0 || file.ReadAt(p.mpBuffer, p.mSize, p.mOffset) == p.mSize;
+    return true;
 }
 
 template <class Queue> bool Unlink(Queue& list, AsyncFileRequest* request) {
@@ -60,7 +94,7 @@ void InsertByDeadline(std::vector<AsyncFileRequest*>& pending, AsyncFileRequest*
 void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
     request.mbDone = false;
     AsyncFileResult& p = request.mParams;
-    if (p.mOffset < 0 || p.mSize < 0)
+    if (p.mOffset < 0 || p.mSize < 0 || ReadByFoundPath(request))
         return;
     FileInterface* file = nullptr;
     {
@@ -122,11 +156,24 @@ void FreeAsyncRequest(AsyncFileRequest* request) {
 }
 
 AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
-    if (!ExistFile(params.mFileName))
+    // ExistFile's lookup, keeping where a plain folder found the file. The generations are read first: a
+    // change made while the lookup runs leaves the path unused.
+    const String& name = params.mFileName;
+    const uint64_t mounts = FileSys_Directory::GetMountGeneration();
+    const uint64_t disk = platform::GetResolvedFolderGeneration();
+    std::string osPath;
+    if (!LocateHolder(name, osPath))
         return nullptr;
     AsyncFileRequest* request = NewAsyncRequest(params);
     if (!request)
         return nullptr;
+    // A name with a folder part is opened by the sub-folder's own directory (OpenHeldFile), not always
+    // where the holder found it: such reads look the name up again.
+    if (pathname::Directory(name).empty()) {
+        request->mOsPath = std::move(osPath);
+        request->mMountGeneration = mounts;
+        request->mDiskGeneration = disk;
+    }
     {
         FsLock lock(&mpImpl->mQueueLock);
         InsertByDeadline(mpImpl->mPending, request);

@@ -91,6 +91,7 @@ void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
     auto& list = mpImpl->mSearchList;
     if (std::find(list.begin(), list.end(), dir) != list.end())
         return;
+    FileSys_Directory::NoteMountChange();
     if (atFront)
         list.insert(list.begin(), dir);
     else
@@ -100,6 +101,7 @@ void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
 void FileSysBase::RemoveDirectory(FileSys_Directory* dir) {
     FsLock lock(&mpImpl->mMainLock);
     auto& list = mpImpl->mSearchList;
+    FileSys_Directory::NoteMountChange();
     list.erase(std::remove(list.begin(), list.end(), dir), list.end());
 }
 
@@ -191,14 +193,22 @@ FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     return FindHolder(name);
 }
 
-FileSys_Directory* FileSysBase::FindHolder(const String& name) {
+FileSys_Directory* FileSysBase::LocateHolder(const String& name, std::string& osPath) {
+    osPath.clear();
+    if (name.empty() || RefusedName(name))
+        return nullptr;
+    return FindHolder(name, &osPath);
+}
+
+FileSys_Directory* FileSysBase::FindHolder(const String& name, std::string* osPath) {
     if (name.empty())
         return nullptr;
     // Every folder is asked in turn; a refusal is reported once, and only when no folder took the name.
     NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
-        if (FileSys_Directory* found = dir->FindDirectoryOfFile(name))
+        if (FileSys_Directory* found =
+                osPath ? dir->LocateFile(name, *osPath) : dir->FindDirectoryOfFile(name))
             return found;
     return nullptr;
 }

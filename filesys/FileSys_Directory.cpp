@@ -8,6 +8,7 @@
 #include "foundation/Map.h"
 #include "foundation/Set.h"
 
+#include <atomic>
 #include <iterator>
 
 namespace {
@@ -18,7 +19,16 @@ int gMountKindCount = 0;
 constexpr int kMaxMountDepth = 16;
 thread_local int tMountDepth = 0;
 FileSys_Directory::UnmountHook gUnmountHook = nullptr;
+std::atomic<uint64_t> gMountGeneration{0};
 } // namespace
+
+uint64_t FileSys_Directory::GetMountGeneration() {
+    return gMountGeneration.load();
+}
+
+void FileSys_Directory::NoteMountChange() {
+    gMountGeneration.fetch_add(1);
+}
 
 void FileSys_Directory::SetUnmountHook(UnmountHook hook) {
     gUnmountHook = hook;
@@ -30,6 +40,7 @@ void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
 }
 
 FileSys_Directory::~FileSys_Directory() {
+    NoteMountChange();
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
     if (mpParent) {
@@ -57,6 +68,7 @@ FileSys_Directory* FileSys_Directory::GetChild(int index) const {
 }
 
 void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
+    NoteMountChange();
     SetPath(path);
     const uint32_t disabled = mFlags & eDisabled;
     mFlags = (flags & ~static_cast<uint32_t>(eDisabled)) | disabled;
@@ -66,6 +78,7 @@ void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
 }
 
 void FileSys_Directory::SetFlags(uint32_t flags) {
+    NoteMountChange();
     const uint32_t disabled = mFlags & eDisabled;
     mFlags = (flags & ~static_cast<uint32_t>(eDisabled)) | disabled;
     for (FileSys_Directory* child : mChildren)
@@ -73,6 +86,7 @@ void FileSys_Directory::SetFlags(uint32_t flags) {
 }
 
 void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String& filter) {
+    NoteMountChange();
     if (filter.empty() || pathname::ContainsIgnoreCase(GetPath(), filter)) {
         if (disabled)
             mFlags |= eDisabled;
@@ -87,6 +101,7 @@ void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String&
 void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
     if (!child)
         return;
+    NoteMountChange();
     child->mpParent = this;
     if (atFront)
         mChildren.push_front(child);
@@ -112,6 +127,7 @@ String SortKey(FileSys_Directory* dir) {
 void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     if (!child)
         return;
+    NoteMountChange();
     child->mpParent = this;
     const String key = SortKey(child);
     auto it = mChildren.begin();
@@ -253,9 +269,15 @@ FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const String& name) {
     return FindInChildren(name);
 }
 
-FileSys_Directory* FileSys_Directory::FindInChildren(const String& name) {
+FileSys_Directory* FileSys_Directory::LocateFile(const String& name, std::string& osPath) {
+    osPath.clear();
+    return FindDirectoryOfFile(name);
+}
+
+FileSys_Directory* FileSys_Directory::FindInChildren(const String& name, std::string* osPath) {
     for (FileSys_Directory* child : mChildren) {
-        if (FileSys_Directory* holder = child->FindDirectoryOfFile(name)) {
+        if (FileSys_Directory* holder =
+                osPath ? child->LocateFile(name, *osPath) : child->FindDirectoryOfFile(name)) {
             if (FileSysBase* fs = FileSysBase::Get())
                 fs->SetCurrentDirectory(holder);
             return holder;

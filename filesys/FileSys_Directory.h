@@ -56,7 +56,10 @@ public:
 
     virtual void Init(const String& path, bool scan, uint32_t flags);
     virtual String GetPath() { return mPath; }
-    virtual void SetPath(const String& path) { mPath = path; }
+    virtual void SetPath(const String& path) {
+        NoteMountChange();
+        mPath = path;
+    }
     virtual bool IsValid() = 0;
     // Sets or clears the disabled bit when the filter is empty or the path contains it.
     virtual void SetDisabled(bool disabled, bool recursive, const String& filter);
@@ -98,6 +101,10 @@ public:
     // Key: Symbol of the lower-cased file name; value: Symbol of this directory's path and that name.
     virtual void CollectFileSymbols(FileSymbolMap& out, const String& pattern);
     virtual FileSys_Directory* FindDirectoryOfFile(const String& name);
+    // FindDirectoryOfFile, and where the holder found the file on the disk when it is a plain folder on
+    // fixed media (empty otherwise): a reader may open that path itself, as long as GetMountGeneration
+    // and the disk's resolved-folder generation stand still.
+    virtual FileSys_Directory* LocateFile(const String& name, std::string& osPath);
     virtual void CollectFileOwners(FileOwnerMap& out, const String& pattern);
     virtual int CountHolders(const String& name, std::vector<String>& paths);
     virtual bool ResolveSymbol(SymbolRecord& record);
@@ -112,14 +119,21 @@ public:
     virtual String GetName() { return mPath; }
     virtual void CloseFind() {}
 
+    // Changes with everything that can change which directory answers for a name: a directory added to
+    // or taken from a parent or a search list, enabled, disabled, given new flags or a new path, or
+    // destroyed.
+    static uint64_t GetMountGeneration();
+    static void NoteMountChange();
+
     uint32_t GetFlags() const { return mFlags; }
     int GetChildCount() const { return static_cast<int>(mChildren.size()); }
     FileSys_Directory* GetChild(int index) const;
 
 protected:
     void DeleteChildren();
-    // The first child, in list order and depth first, that holds the name; it becomes current.
-    FileSys_Directory* FindInChildren(const String& name);
+    // The first child, in list order and depth first, that holds the name; it becomes current. With
+    // `osPath`, the children are asked through LocateFile.
+    FileSys_Directory* FindInChildren(const String& name, std::string* osPath = nullptr);
 
     List<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;

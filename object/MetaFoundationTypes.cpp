@@ -30,9 +30,7 @@ constexpr uint32_t kPlainFloatRecord = eMetaFlag_NoBlock | eMetaFlag_PlainValue;
 // The vectors are written as their floats in order, without the class table entry of a member walk.
 template <int N> int SerializeFloats(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
-    float* f = static_cast<float*>(obj);
-    for (int i = 0; i < N; ++i)
-        s->Serialize(f[i]);
+    s->SerializeFloats(static_cast<float*>(obj), N);
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 

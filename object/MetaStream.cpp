@@ -2,6 +2,7 @@
 #include "object/MetaStream.h"
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "foundation/ByteOrder.h"
@@ -44,6 +45,44 @@ constexpr MagicInfo kMagics[] = {
     {MetaStream::kMagicMOCM, 3, true, -1},
     {MetaStream::kMagicEnciphered, 3, false, 2},
     {MetaStream::kMagicEncipheredCompressed, 3, true, 2},
+};
+
+// An inflated stream: its header and body in one buffer of their final size, read in place. The buffer is
+// never zeroed first: the header is copied in and inflate fills every byte of the body.
+class InflatedStreamFile final : public MetaStreamFile {
+public:
+    InflatedStreamFile(std::string name, std::unique_ptr<uint8_t[]> bytes, uint64_t size,
+                       const MetaStreamFile& from)
+        : mName(std::move(name)), mpBytes(std::move(bytes)), mSize(size),
+          mMemberBlocks(from.HasMemberBlocks()), mDebugStrings(from.HasDebugStrings()) {}
+
+    uint64_t Read(void* dst, uint64_t count) override {
+        const uint64_t n = count < mSize - mPosition ? count : mSize - mPosition;
+        std::memcpy(dst, mpBytes.get() + mPosition, n);
+        mPosition += n;
+        return n;
+    }
+    uint64_t Write(const void*, uint64_t) override { return 0; }
+    bool Seek(uint64_t position) override {
+        if (position > mSize)
+            return false;
+        mPosition = position;
+        return true;
+    }
+    uint64_t GetPosition() const override { return mPosition; }
+    uint64_t GetSize() const override { return mSize; }
+    bool HasMemberBlocks() const override { return mMemberBlocks; }
+    bool HasDebugStrings() const override { return mDebugStrings; }
+    const std::string& GetName() const override { return mName; }
+    const uint8_t* GetMemory() const override { return mpBytes.get(); }
+
+private:
+    std::string mName;
+    std::unique_ptr<uint8_t[]> mpBytes;
+    uint64_t mSize;
+    uint64_t mPosition = 0;
+    bool mMemberBlocks;
+    bool mDebugStrings;
 };
 
 } // namespace
@@ -315,9 +354,11 @@ bool MetaStream::DecompressBody() {
     if (bodyLength > packedLength * kMaxInflateRatio + kMaxInflateRatio)
         return false;
     // Header and body in one buffer at their final size; inflate writes the body straight into place.
-    std::vector<uint8_t> bytes;
-    bytes.resize(headerLength + bodyLength);
-    uint8_t* const body = bytes.data() + headerLength;
+    const uint64_t total = headerLength + bodyLength;
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[total]);
+    if (!bytes)
+        return false;
+    uint8_t* const body = bytes.get() + headerLength;
     // The packed bytes are read in place when the file is in memory, else copied aside once.
     if (const uint8_t* memory = mFile->GetMemory()) {
         if (!InflateRawInto(memory + headerLength, packedLength, body, bodyLength))
@@ -328,7 +369,7 @@ bool MetaStream::DecompressBody() {
             !InflateRawInto(packed.Data(), packedLength, body, bodyLength))
             return false;
     }
-    if (!mFile->Seek(0) || mFile->Read(bytes.data(), headerLength) != headerLength)
+    if (!mFile->Seek(0) || mFile->Read(bytes.get(), headerLength) != headerLength)
         return false;
     if (mEnciphered) {
         // The body's blocks run on from the header's; deciphered here in one pass, the body is then read
@@ -337,9 +378,7 @@ bool MetaStream::DecompressBody() {
         for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
             TransformBlock(body + off, mParams.mBlockSize, mBlockCounter++, false);
     }
-    auto memory = std::make_unique<MetaStreamMemoryFile>(mFileName, std::move(bytes));
-    memory->SetMemberBlocks(mFile->HasMemberBlocks());
-    memory->SetDebugStrings(mFile->HasDebugStrings());
+    auto memory = std::make_unique<InflatedStreamFile>(mFileName, std::move(bytes), total, *mFile);
     memory->Seek(headerLength);
     if (mOwnedFile)
         mOwnedFile->Close();

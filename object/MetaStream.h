@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesys/ArchiveBlockCipher.h"
+#include "foundation/ByteOrder.h"
 
 class FileInterface;
 class MetaStreamFile;
@@ -112,18 +113,31 @@ public:
     bool EnterObject();
     void LeaveObject() { mObjectDepth -= mObjectDepth > 0 ? 1 : 0; }
 
-    // Both directions: little-endian at the natural width.
-    void Serialize(uint8_t& v);
-    void Serialize(int8_t& v);
-    void Serialize(char& v);
-    void Serialize(uint16_t& v);
-    void Serialize(int16_t& v);
-    void Serialize(uint32_t& v);
-    void Serialize(int32_t& v);
-    void Serialize(uint64_t& v);
-    void Serialize(int64_t& v);
-    void Serialize(float& v);
-    void Serialize(double& v);
+    // Both directions: little-endian at the natural width. Reading from memory is one bounds check and
+    // one load, inline; everything else goes through SerializeFixed.
+    void Serialize(uint8_t& v) { SerializeValue(v); }
+    void Serialize(int8_t& v) { SerializeValue(v); }
+    void Serialize(char& v) { SerializeValue(v); }
+    void Serialize(uint16_t& v) { SerializeValue(v); }
+    void Serialize(int16_t& v) { SerializeValue(v); }
+    void Serialize(uint32_t& v) { SerializeValue(v); }
+    void Serialize(int32_t& v) { SerializeValue(v); }
+    void Serialize(uint64_t& v) { SerializeValue(v); }
+    void Serialize(int64_t& v) { SerializeValue(v); }
+    void Serialize(float& v) { SerializeValue(v); }
+    void Serialize(double& v) { SerializeValue(v); }
+    // Reading: `count` floats in a row (vectors, quaternions, boxes), with one bounds check when the
+    // stream is in memory.
+    void SerializeFloats(float* values, uint32_t count) {
+        if (mMode == eMetaStream_Read)
+            if (const uint8_t* p = TakeBytes(uint64_t(count) * sizeof(float))) [[likely]] {
+                for (uint32_t i = 0; i < count; ++i)
+                    values[i] = LoadLEValue<float>(p + i * sizeof(float));
+                return;
+            }
+        for (uint32_t i = 0; i < count; ++i)
+            Serialize(values[i]);
+    }
     // '1' or '0'; reading also takes the older four-byte form.
     void SerializeBool(bool& v);
     // u32 length then the bytes; reading is bounded by the stream and stops the text at a zero byte.
@@ -139,6 +153,17 @@ public:
     const std::vector<ClassEntry>& GetClassTable() const { return mClassTable; }
 
 private:
+    template <class T> void SerializeValue(T& v) {
+        if (mMode == eMetaStream_Read)
+            if (const uint8_t* p = TakeBytes(sizeof(T))) [[likely]] {
+                v = LoadLEValue<T>(p);
+                return;
+            }
+        SerializeFixed(&v, sizeof(T));
+    }
+    // A value of `size` bytes (1, 2, 4 or 8) at `value`, written or read through the file; a failed
+    // read leaves zero and sets the error flag.
+    void SerializeFixed(void* value, uint32_t size);
     bool BeginWrite(bool compress);
     bool OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed);
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);

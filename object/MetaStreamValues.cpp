@@ -6,68 +6,23 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/MetaStream.h"
-#include "object/StreamTempBuffer.h"
 
 // ---- typed values --------------------------------------------------------------------------------------
 
-namespace {
-
-template <class T> void SerializeLittleEndian(MetaStream& s, T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    uint8_t raw[sizeof(T)];
+void MetaStream::SerializeFixed(void* value, uint32_t size) {
+    uint8_t raw[8] = {};
     uint64_t bits = 0;
-    if (s.IsWrite()) {
-        std::memcpy(&bits, &v, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i)
+    if (IsWrite()) {
+        std::memcpy(&bits, value, size);
+        for (uint32_t i = 0; i < size; ++i)
             raw[i] = uint8_t(bits >> (8 * i));
-        s.WriteData(raw, sizeof(T));
-    } else {
-        // From memory in place when the stream is there, else through the stream's read.
-        const uint8_t* bytes = s.TakeBytes(sizeof(T));
-        if (!bytes) [[unlikely]] {
-            s.ReadData(raw, sizeof(T));
-            bytes = raw;
-        }
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bits |= uint64_t(bytes[i]) << (8 * i);
-        std::memcpy(&v, &bits, sizeof(T));
+        WriteData(raw, size);
+        return;
     }
-}
-
-} // namespace
-
-void MetaStream::Serialize(uint8_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(int8_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(char& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(uint16_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(int16_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(uint32_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(int32_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(uint64_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(int64_t& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(float& v) {
-    SerializeLittleEndian(*this, v);
-}
-void MetaStream::Serialize(double& v) {
-    SerializeLittleEndian(*this, v);
+    ReadData(raw, size);
+    for (uint32_t i = 0; i < size; ++i)
+        bits |= uint64_t(raw[i]) << (8 * i);
+    std::memcpy(value, &bits, size);
 }
 
 void MetaStream::SerializeBool(bool& v) {
@@ -89,35 +44,47 @@ void MetaStream::SerializeBool(bool& v) {
 
 namespace {
 
+// The bytes of `text` before its first zero, at most `length`. Word by word: stored texts are short,
+// and for them a library search costs more than the scan.
+size_t TextLength(const char* text, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t n = 0;
+    for (; n + sizeof(uint64_t) <= length; n += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text + n, sizeof word);
+        if ((word - kOnes) & ~word & kHighs) // some byte of the word is zero
+            break;
+    }
+    while (n < length && text[n] != 0)
+        ++n;
+    return n;
+}
+
 // Reading a text: a u32 length, then the bytes; the text ends at the first zero byte. A stream in
-// memory gives the text in place; any other reads it through a zeroed buffer of length + 1 from the
-// scratch buffer (when it is free with room to spare) or the heap. A length of 0, or a read that fails,
-// leaves the caller's text as it was.
-template <class Assign> void ReadText(MetaStream& s, Assign&& assign) {
+// memory gives the bytes in place and the text is built straight from them; any other reads them
+// straight into the text's own storage, once the length is known to fit in what the stream holds (a
+// damaged length never allocates). A length of 0, or a read that fails, leaves the caller's text as it was.
+template <class Text> void ReadText(MetaStream& s, Text& out) {
     uint32_t length = 0;
     s.Serialize(length);
     if (length == 0 || s.HasError())
         return;
-    if (const uint8_t* bytes = s.TakeBytes(length)) {
-        const void* const zero = std::memchr(bytes, 0, length);
-        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes) : size_t(length);
-        assign(std::string_view(reinterpret_cast<const char*>(bytes), n));
+    if (const uint8_t* bytes = s.TakeBytes(length)) [[likely]] {
+        const char* const text = reinterpret_cast<const char*>(bytes);
+        out.assign(text, TextLength(text, length));
         return;
     }
     if (length > s.GetRemaining()) {
         s.SetError();
         return;
     }
-    StreamTempBuffer buffer(uint64_t(length) + 1, uint64_t(length) + 2);
-    if (!buffer.Data()) {
-        s.SetError();
+    Text read;
+    read.resize(length);
+    if (s.ReadData(read.data(), length) != length)
         return;
-    }
-    std::memset(buffer.Data(), 0, uint64_t(length) + 1);
-    if (s.ReadData(buffer.Data(), length) != length)
-        return;
-    const char* text = reinterpret_cast<const char*>(buffer.Data());
-    assign(std::string_view(text, std::strlen(text)));
+    read.resize(TextLength(read.data(), length));
+    out = std::move(read);
 }
 
 template <class Text> bool WriteText(MetaStream& s, const Text& text) {
@@ -137,7 +104,7 @@ void MetaStream::SerializeStdString(std::string& s) {
             mFlags |= eStreamFlag_Error;
         return;
     }
-    ReadText(*this, [&s](std::string_view text) { s.assign(text.data(), text.size()); });
+    ReadText(*this, s);
 }
 
 void MetaStream::SerializeString(String& s) {
@@ -146,7 +113,7 @@ void MetaStream::SerializeString(String& s) {
             mFlags |= eStreamFlag_Error;
         return;
     }
-    ReadText(*this, [&s](std::string_view text) { s = String(text); });
+    ReadText(*this, s);
 }
 
 void MetaStream::SerializeSymbol(Symbol& symbol) {

@@ -1,6 +1,7 @@
 // Files and folders of the operating system over POSIX calls.
 #include "platform/FileSystem.h"
 
+#include "platform/PathText.h"
 #include "platform/ResolvedFolders.h"
 
 #include <algorithm>
@@ -31,16 +32,16 @@ uint64_t ToFileTime(const struct timespec& ts) {
     return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
+// The size of a file just opened; a folder is refused. The caller closes `fd` on failure.
+bool SizeOfOpenFile(int fd, int64_t& size) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return Fail();
+    if (S_ISDIR(st.st_mode)) {
+        tLastError = EISDIR;
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
+    }
+    size = static_cast<int64_t>(st.st_size);
     return true;
 }
 
@@ -70,11 +71,22 @@ bool File::Open(const std::string& path, FileOpenMode mode) {
     // A file made in a folder can change how names there resolve.
     if (mode != FileOpenMode::Read)
         ForgetResolvedFoldersAt(path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int64_t size = 0;
+    if (!SizeOfOpenFile(fd, size)) {
         ::close(fd);
-        tLastError = err;
+        return false;
+    }
+    mFd = fd;
+    return true;
+}
+
+bool File::OpenToRead(const std::string& path, int64_t* size) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail();
+    if (size && !SizeOfOpenFile(fd, *size)) {
+        ::close(fd);
         return false;
     }
     mFd = fd;
@@ -101,13 +113,15 @@ int64_t File::Seek(int64_t offset, int origin) {
     return static_cast<int64_t>(r);
 }
 
-int64_t File::Read(void* buffer, int64_t count) {
-    if (mFd < 0 || count < 0)
-        return -1;
+namespace {
+
+// Reads until `count` bytes or the end of the file; `readAt(dst, count, done)` makes one system call for
+// the bytes after the first `done`. -1 when nothing could be read.
+template <class ReadSome> int64_t ReadFully(void* buffer, int64_t count, ReadSome readAt) {
     int64_t done = 0;
     char* dst = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t r = ::read(mFd, dst + done, static_cast<size_t>(count - done));
+        const ssize_t r = readAt(dst + done, static_cast<size_t>(count - done), done);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -119,6 +133,22 @@ int64_t File::Read(void* buffer, int64_t count) {
         done += r;
     }
     return done;
+}
+
+} // namespace
+
+int64_t File::Read(void* buffer, int64_t count) {
+    if (mFd < 0 || count < 0)
+        return -1;
+    return ReadFully(buffer, count, [fd = mFd](char* dst, size_t n, int64_t) { return ::read(fd, dst, n); });
+}
+
+int64_t File::ReadAt(void* buffer, int64_t count, int64_t offset) {
+    if (mFd < 0 || count < 0 || offset < 0)
+        return -1;
+    return ReadFully(buffer, count, [fd = mFd, offset](char* dst, size_t n, int64_t done) {
+        return ::pread(fd, dst, n, static_cast<off_t>(offset + done));
+    });
 }
 
 int64_t File::Write(const void* buffer, int64_t count) {
@@ -150,30 +180,44 @@ int64_t File::GetSize() const {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
+namespace {
+
+// Calls `take(name, type)` for every entry but "." and "..", in the folder's own order.
+template <class Take> bool ReadFolder(const std::string& path, Take take) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir)
         return Fail();
+    while (const struct dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            take(name, e->d_type);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out) {
     std::string base = path;
     if (!base.empty() && base.back() != '/')
         base.push_back('/');
-    while (const struct dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    return ReadFolder(path, [&](const char* name, unsigned char type) {
         FolderEntry entry;
         entry.mName = name;
         entry.mbHidden = name[0] == '.';
-        if (e->d_type == DT_DIR) {
+        if (type == DT_DIR) {
             entry.mbFolder = true;
-        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        } else if (type == DT_UNKNOWN || type == DT_LNK) {
             struct stat st;
             entry.mbFolder = ::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         out.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    return true;
+    });
+}
+
+bool ListFolderNames(const std::string& path, std::vector<std::string>& out) {
+    return ReadFolder(path, [&](const char* name, unsigned char) { out.emplace_back(name); });
 }
 
 bool GetPathInfo(const std::string& path, PathInfo& out) {
@@ -455,13 +499,13 @@ std::string ResolvePathCaseBelow(const std::string& folder, const std::string& r
         if (diskKnown && part != "." && part != "..") {
             struct stat st;
             if (::lstat((resolved + part).c_str(), &st) != 0) {
-                std::vector<FolderEntry> entries;
+                std::vector<std::string> names;
                 std::string best;
                 bool found = false;
-                if (ListFolder(resolved, entries)) {
-                    for (const FolderEntry& e : entries)
-                        if (EqualsIgnoreCase(e.mName, part) && (!found || e.mName < best)) {
-                            best = e.mName;
+                if (ListFolderNames(resolved, names)) {
+                    for (const std::string& name : names)
+                        if (EqualsIgnoreCaseAscii(name, part) && (!found || name < best)) {
+                            best = name;
                             found = true;
                         }
                 }

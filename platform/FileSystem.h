@@ -20,6 +20,10 @@ public:
 
     // Fails for folders as well as for missing or inaccessible files.
     bool Open(const std::string& path, FileOpenMode mode);
+    // Reading with the fewest calls to the system: the size is asked only when `size` is not null, and
+    // that query also refuses a folder; without it a folder opens and fails at its first read.
+    // LastErrorIsMissing tells a missing file from one that is there but cannot be opened.
+    bool OpenToRead(const std::string& path, int64_t* size);
     bool Close();
     bool IsOpen() const { return mFd >= 0; }
     // origin 0 from the start, 1 from the current position, 2 from the end; -1 on failure.
@@ -27,6 +31,8 @@ public:
     // Bytes moved, -1 on failure. Read loops until the count or the end of the file.
     int64_t Read(void* buffer, int64_t count);
     int64_t Write(const void* buffer, int64_t count);
+    // Like Read, from `offset`, and without moving the position (no seek is made).
+    int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
     int64_t GetSize() const;
 
 private:
@@ -42,6 +48,8 @@ struct FolderEntry {
 // Every entry of a folder except "." and "..", in the folder's own order. False when the folder
 // cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& out);
+// The names alone: no entry is looked at to tell folders from files.
+bool ListFolderNames(const std::string& path, std::vector<std::string>& out);
 
 struct PathInfo {
     bool mbFolder = false;

@@ -1,6 +1,7 @@
 // The resolved-folder cache: folder + relative spelling -> disk spelling, under one lock.
 #include "platform/ResolvedFolders.h"
 
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 
 #include <atomic>
@@ -27,7 +28,8 @@ struct ResolvedFolders {
     // Bumped by every forget. A lookup reads it with its miss and stores its disk answer only if it is
     // unchanged: a change made while the disk was read may have falsified that answer, and the forget
     // that reported the change has already run.
-    uint64_t mGeneration = 0;
+    // Changed under the lock, read without it by GetResolvedFolderGeneration.
+    std::atomic<uint64_t> mGeneration{0};
 };
 
 std::atomic<ResolvedFolderStoreHook> gStoreHook{nullptr};
@@ -52,38 +54,6 @@ std::string Key(const std::string& folder, const std::string& relative) {
     return key;
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `path` lies below `folder` (ending in '/'), compared without regard to ASCII case: a change
-// spelt one way on the disk must forget entries spelt another way.
-bool StartsWithFolder(const std::string& path, const std::string& folder) {
-    if (path.size() < folder.size())
-        return false;
-    for (size_t i = 0; i < folder.size(); ++i)
-        if (LowerAscii(path[i]) != LowerAscii(folder[i]))
-            return false;
-    return true;
-}
-
-std::string ToLowerAscii(const std::string& text) {
-    std::string lower = text;
-    for (char& c : lower)
-        c = LowerAscii(c);
-    return lower;
-}
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && StartsWithFolder(a, b);
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 } // namespace
 
 std::string ResolveFolderCaseCached(const std::string& folder, const std::string& relative) {
@@ -95,10 +65,10 @@ std::string ResolveFolderCaseCached(const std::string& folder, const std::string
         const auto hit = cache.mFolders.find(key);
         if (hit != cache.mFolders.end())
             return hit->second;
-        generation = cache.mGeneration;
+        generation = cache.mGeneration.load();
     }
     // Resolved outside the lock: two threads may both resolve the same folder, and agree.
-    const std::string resolved = WithoutTrailingSlash(ResolvePathCaseBelow(folder, relative));
+    const std::string resolved = WithoutTrailingSlashes(ResolvePathCaseBelow(folder, relative));
     const bool isFolder = IsFolder(resolved);
     RunStoreHook();
     if (isFolder) {
@@ -120,7 +90,7 @@ void ForgetResolvedFolder(const std::string& folder, const std::string& relative
 }
 
 void ForgetResolvedFoldersAt(const std::string& path) {
-    const std::string trimmed = WithoutTrailingSlash(path);
+    const std::string trimmed = WithoutTrailingSlashes(path);
     const size_t slash = trimmed.rfind('/');
     // The folder the change happened in, with its '/': entries resolved through it are suspect.
     const std::string parent = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
@@ -133,7 +103,7 @@ void ForgetResolvedFoldersAt(const std::string& path) {
         return;
     }
     for (auto it = cache.mFolders.begin(); it != cache.mFolders.end();) {
-        if (StartsWithFolder(it->second, parent))
+        if (StartsWithIgnoreCaseAscii(it->second, parent))
             it = cache.mFolders.erase(it);
         else
             ++it;
@@ -141,7 +111,7 @@ void ForgetResolvedFoldersAt(const std::string& path) {
     // The listing of the folder itself goes too, and those of the folders below it.
     const std::string self = parent.size() > 1 ? parent.substr(0, parent.size() - 1) : parent;
     for (auto it = cache.mListings.begin(); it != cache.mListings.end();) {
-        if (StartsWithFolder(it->first, parent) || EqualsIgnoreCase(it->first, self))
+        if (StartsWithIgnoreCaseAscii(it->first, parent) || EqualsIgnoreCaseAscii(it->first, self))
             it = cache.mListings.erase(it);
         else
             ++it;
@@ -162,17 +132,17 @@ bool ResolveNameInFolderCached(const std::string& folder, const std::string& nam
                 return true;
             }
         }
-        generation = cache.mGeneration;
+        generation = cache.mGeneration.load();
     }
-    std::vector<FolderEntry> entries;
+    std::vector<std::string> names;
     found.clear();
-    if (!ListFolder(folder, entries))
+    if (!ListFolderNames(folder, names))
         return false;
     FolderListing listing;
-    for (const FolderEntry& e : entries) {
-        auto [it, added] = listing.emplace(ToLowerAscii(e.mName), e.mName);
-        if (!added && e.mName < it->second)
-            it->second = e.mName;
+    for (std::string& name : names) {
+        auto [it, added] = listing.emplace(ToLowerAscii(name), name);
+        if (!added && name < it->second)
+            it->second = std::move(name);
     }
     if (const auto hit = listing.find(lower); hit != listing.end())
         found = hit->second;
@@ -199,6 +169,10 @@ void ForgetAllResolvedFolders() {
     ++cache.mGeneration;
     cache.mFolders.clear();
     cache.mListings.clear();
+}
+
+uint64_t GetResolvedFolderGeneration() {
+    return Cache().mGeneration.load();
 }
 
 size_t GetResolvedFolderCount() {

@@ -31,6 +31,9 @@ void ForgetFolderListing(const std::string& folder);
 // whatever is made, renamed or removed there may change how names below it resolve.
 void ForgetResolvedFoldersAt(const std::string& path);
 void ForgetAllResolvedFolders();
+// Changes with every forget above (and so with every change the engine makes to the disk): a caller
+// that keeps a path found earlier trusts it only while this stands still.
+uint64_t GetResolvedFolderGeneration();
 size_t GetResolvedFolderCount();
 
 // Tests only: `hook(context)` runs inside every lookup that read the disk, after the read and before its

@@ -1,6 +1,7 @@
 // The user's folders and locale from the environment, the password database and the XDG files.
 #include "platform/UserFolders.h"
 
+#include "platform/PathText.h"
 #include "platform/WholeFile.h"
 
 #include <cstdlib>
@@ -19,12 +20,6 @@ constexpr std::string_view kHomeVariable = "$HOME";
 std::string AbsoluteEnvironment(const char* name) {
     const char* const value = std::getenv(name);
     return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 // The text between the double quotes of `value` with its backslash escapes undone; false when the

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -222,6 +224,56 @@ TEST(AsyncRead, SizesAndFailures) {
     f.mFs.DispatchAsyncResults();
     ASSERT_EQ(f.mDelivered.size(), 1u);
     EXPECT_FALSE(f.mDelivered[0].mbDone);
+}
+
+// A read opens the file where the lookup at queueing found it, and still answers as a lookup made at
+// reading time would: a file renamed to a case twin meanwhile is found again by name; a name taken by a
+// folder meanwhile is not done (whether or not the size is known), never replaced by its case twin; a
+// folder mounted in front meanwhile serves the name; a file the engine writes in front meanwhile too.
+TEST(AsyncRead, FoundPathAnswersAsALookupAtReadingTime) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    const std::string base = f.mTemp.Path() + "/";
+    const auto readOnce = [&](const char* name, int32_t size, const std::function<void()>& meanwhile) {
+        f.mDelivered.clear();
+        EXPECT_NE(f.Queue(name, 1.0f, 1, 0, size), nullptr) << name;
+        meanwhile();
+        f.RunWorker();
+        f.mFs.DispatchAsyncResults();
+        EXPECT_EQ(f.mDelivered.size(), 1u) << name;
+        return f.mDelivered.empty() ? Delivery{} : f.mDelivered[0];
+    };
+
+    Delivery d = readOnce("a.bin", 0, [&] { std::filesystem::rename(base + "a.bin", base + "A.BIN"); });
+    EXPECT_TRUE(d.mbDone);
+    EXPECT_EQ(d.mData, "data of a.bin");
+
+    for (const int32_t size : {0, 4}) {
+        f.mTemp.WriteFile("twin.bin", "the file");
+        f.mTemp.WriteFile("TWIN.BIN", "its case twin");
+        d = readOnce("twin.bin", size, [&] {
+            std::filesystem::remove(base + "twin.bin");
+            std::filesystem::create_directory(base + "twin.bin");
+        });
+        EXPECT_FALSE(d.mbDone) << size;
+        std::filesystem::remove(base + "twin.bin");
+    }
+
+    cvtest::TempDir front;
+    front.WriteFile("b.bin", "front b");
+    DirectoryWin32 frontDir(String(front.Path()), false);
+    d = readOnce("b.bin", 0, [&] { f.mFs.AddDirectory(&frontDir, true); });
+    EXPECT_TRUE(d.mbDone);
+    EXPECT_EQ(d.mData, "front b");
+
+    d = readOnce("c.bin", 0, [&] {
+        FileInterface* written = frontDir.OpenFile("c.bin", eFileWrite);
+        ASSERT_NE(written, nullptr);
+        written->Write("front c", 7);
+        frontDir.CloseFile(written);
+    });
+    EXPECT_TRUE(d.mbDone);
+    EXPECT_EQ(d.mData, "front c");
+    f.mFs.RemoveDirectory(&frontDir);
 }
 
 // Completing reads on the calling thread delivers at once; cancelling delivers "not done";

@@ -616,6 +616,15 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
         {{'a', 'b', 0, 'c', 'd'}, 5, "ab", false},
         {{0, 'x'}, 2, "", false},
         {{'a', 'b'}, 9, "kept", true},
+        // Longer texts are scanned for their zero a word at a time: a zero in the second word, none at all.
+        {{'l', 'o', 'n', 'g', 'e', 'r', ' ', 't', 'e', 'x', 't', 0, 'z', 'z', 'z', 'z', 'z'},
+         17,
+         "longer text",
+         false},
+        {{'s', 'e', 'v', 'e', 'n', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!'},
+         17,
+         "seventeen bytes!!",
+         false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -640,6 +649,38 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
             if (!c.fails) {
                 EXPECT_EQ(r.GetRemaining(), 0u);
             }
+        }
+    }
+}
+
+// A run of floats (a vector) reads in one piece from memory and float by float through a file; a run cut
+// short fails either way, with the floats that were there and zero for the rest.
+TEST(MetaStream, FloatRunsReadWholeOrFail) {
+    struct Case {
+        int present; // floats stored of the three read
+        bool fails;
+    };
+    const Case cases[] = {{3, false}, {2, true}, {0, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, 0);
+        const float stored[3] = {1.5f, -2.25f, 1e30f};
+        for (int i = 0; i < c.present; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &stored[i], sizeof bits);
+            PutU32(bytes, bits);
+        }
+        for (const bool inMemory : {true, false}) {
+            MetaStream r;
+            ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
+                                 : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
+                                                   MetaStream::eMetaStream_Read));
+            float values[3] = {7, 7, 7};
+            r.SerializeFloats(values, 3);
+            EXPECT_EQ(r.HasError(), c.fails) << c.present << (inMemory ? " in memory" : " through the file");
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(values[i], i < c.present ? stored[i] : 0.0f) << c.present << " float " << i;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,62 @@ TEST(PlatformFileSystem, CopyMoveDelete) {
     EXPECT_TRUE(platform::MakeFolder(temp.Path() + "/sub"));
     EXPECT_TRUE(platform::ListFolder(temp.Path(), entries));
     EXPECT_EQ(entries.size(), 2u);
+}
+
+// Opening to read asks the size only when it is wanted, and that query refuses a folder; without it a
+// folder opens and fails at its first read. A missing file says so (its case twin may be looked for); one
+// in the way does not. Positioned reads stop at the end of the file and leave the position alone.
+TEST(PlatformFileSystem, OpenToReadAndReadAt) {
+    cvtest::TempDir temp;
+    const std::string ten = temp.WriteFile("ten.bin", "0123456789");
+    struct Case {
+        std::string path;
+        bool wantSize;
+        bool opens;
+        bool missing;
+        int64_t size;
+    };
+    const Case cases[] = {
+        {ten, true, true, false, 10},
+        {ten, false, true, false, 0},
+        {temp.Path(), true, false, false, 0},
+        {temp.Path(), false, true, false, 0},
+        {temp.Path() + "/none.bin", true, false, true, 0},
+        {temp.Path() + "/none/ten.bin", false, false, true, 0},
+        {ten + "/below", false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        platform::File file;
+        int64_t size = 0;
+        EXPECT_EQ(file.OpenToRead(c.path, c.wantSize ? &size : nullptr), c.opens) << c.path;
+        if (!c.opens) {
+            EXPECT_EQ(platform::LastErrorIsMissing(), c.missing) << c.path;
+        }
+        EXPECT_EQ(size, c.size) << c.path;
+    }
+
+    platform::File folder;
+    ASSERT_TRUE(folder.OpenToRead(temp.Path(), nullptr));
+    char bytes[16] = {};
+    EXPECT_EQ(folder.ReadAt(bytes, 4, 0), -1);
+
+    platform::File file;
+    ASSERT_TRUE(file.OpenToRead(ten, nullptr));
+    EXPECT_EQ(file.ReadAt(bytes, 3, 4), 3);
+    EXPECT_EQ(std::string(bytes, 3), "456");
+    EXPECT_EQ(file.ReadAt(bytes, 16, 8), 2);
+    EXPECT_EQ(std::string(bytes, 2), "89");
+    EXPECT_EQ(file.ReadAt(bytes, 4, 20), 0);
+    EXPECT_EQ(file.Read(bytes, 2), 2);
+    EXPECT_EQ(std::string(bytes, 2), "01");
+
+    // Names alone: the folder's files and folders alike, without "." and "..".
+    std::vector<std::string> names;
+    EXPECT_FALSE(platform::ListFolderNames(temp.Path() + "/none", names));
+    EXPECT_TRUE(platform::MakeFolder(temp.Path() + "/Sub"));
+    EXPECT_TRUE(platform::ListFolderNames(temp.Path(), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub", "ten.bin"}));
 }
 
 // Every missing folder along the path is made; an existing one is fine; a file in the way fails.
