@@ -132,7 +132,11 @@ void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
     }
     if (ao || sceneShadows)
         AfterEffects::RunInScene(eEffect_FX_OcclusionFilter);
-    FixedRenderTargets::Release(eFixedTarget_GBuffer0);
+    // The G-buffer goes back to the pool now, unless the depth of field reads it in the chain after the
+    // scene: a released id keeps its valid mark but has no texture, so the effect would sample nothing.
+    // It then goes back with every other id at the end of the frame.
+    if (!AfterEffects::TestFlag(eAfterEffect_DepthOfField))
+        FixedRenderTargets::Release(eFixedTarget_GBuffer0);
 }
 
 // Whether a queued post effect reads the glow source: the glow itself (through its blurs) and the

@@ -478,5 +478,34 @@ TEST_F(FrameSteps, GlowSourceWithoutGlowItems) {
     AfterEffects::SetDimAmount(0.0f);
 }
 
+// The G-buffer goes back to the pool after the occlusion and shadows, except when the depth of field,
+// which reads it in the chain, is queued: the effect then finds its texture, and the frame's end releases
+// it with the other ids.
+TEST_F(FrameSteps, GBufferKeptForDepthOfField) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderQualityLevel(kHighQualityLevel);
+    static MovingCamera camera;
+    gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* { return &camera; };
+    gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera*, int32_t,
+                                          const FullScreenDrawParameters*) {
+        const std::string name = effect.GetObjectName().c_str();
+        const bool gbuffer = FixedRenderTargets::GetReadTexture(eFixedTarget_GBuffer0) != nullptr;
+        gFrame->mEvents.push_back(name.substr(0, name.find('.')) + (gbuffer ? " with g-buffer" : ""));
+    };
+    for (const bool dof : {false, true}) {
+        camera.mbDepthOfField = dof;
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(0x1 | 0x8 | 0xA0);
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        const Texts glowAndAfter = Between(mFrame.mEvents, "fx_glow", "draw cursors");
+        const Texts expected = dof ? Texts{"fx_glow with g-buffer", "fx_gaussianblurx1 with g-buffer",
+                                           "fx_gaussianblurx2 with g-buffer", "fx_depthoffield with g-buffer"}
+                                   : Texts{"fx_glow"};
+        EXPECT_EQ(glowAndAfter, expected) << dof;
+        EXPECT_EQ(FixedRenderTargets::GetPrimary(eFixedTarget_GBuffer0), nullptr) << dof;
+    }
+}
+
 } // namespace
 } // namespace cvtest
