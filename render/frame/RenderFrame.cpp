@@ -132,7 +132,24 @@ void RenderOcclusionAndShadows(Scene* scene, bool sceneShadows) {
     }
     if (ao || sceneShadows)
         AfterEffects::RunInScene(eEffect_FX_OcclusionFilter);
-    FixedRenderTargets::Release(eFixedTarget_GBuffer0);
+    // The G-buffer goes back to the pool now, unless the depth of field reads it in the chain after the
+    // scene: a released id keeps its valid mark but has no texture, so the effect would sample nothing.
+    // It then goes back with every other id at the end of the frame.
+    if (!AfterEffects::TestFlag(eAfterEffect_DepthOfField))
+        FixedRenderTargets::Release(eFixedTarget_GBuffer0);
+}
+
+// Whether a queued post effect reads the glow source: the glow itself (through its blurs) and the
+// selection dimming.
+bool GlowSourceRead() {
+    return AfterEffects::TestFlag(eAfterEffect_Glow) || AfterEffects::TestFlag(eAfterEffect_DimSelection);
+}
+
+bool WritesGlowSource(const FrameStep& step) {
+    for (const int32_t id : step.mTargets)
+        if (id == eFixedTarget_GlowSource)
+            return true;
+    return false;
 }
 
 // The main scene's steps; whether any step drew.
@@ -140,10 +157,23 @@ bool DrawMainSceneSteps(const SceneEntry& main, bool sceneShadows) {
     void* const lists = gFrameSeams.GetDrawLists(main.mpScene);
     const bool depthReadBack = HasRenderCapability(eRenderCap_DepthReadBack);
     const bool hq = IsHighQuality();
+    bool hasItems[kFrameStepCount] = {};
+    bool anyItems = false;
+    for (int32_t i = 0; i < kFrameStepCount; ++i) {
+        const uint32_t mask = GetFrameStep(i, depthReadBack, hq).mMask;
+        hasItems[i] = mask != 0 && gFrameSeams.DrawListsHaveItems(lists, mask);
+        anyItems = anyItems || hasItems[i];
+    }
+    // A step without items is skipped, binding and clear included, except the glow step when a queued
+    // effect reads its target: left unwritten, that target would fail the effect, and when the effect is
+    // the one aimed at the back buffer the frame would never reach the screen. The step then leaves its
+    // clear colour, what it holds wherever nothing glows. A scene with no items in any step still draws
+    // no step, so the chain waits for the scenes after it as before.
+    const bool fillGlowSource = anyItems && GlowSourceRead();
     bool first = true;
     for (int32_t i = 0; i < kFrameStepCount; ++i) {
         const FrameStep step = GetFrameStep(i, depthReadBack, hq);
-        if (step.mMask == 0 || !gFrameSeams.DrawListsHaveItems(lists, step.mMask))
+        if (!hasItems[i] && !(fillGlowSource && WritesGlowSource(step)))
             continue;
         RenderFrame::SetupStep(i, main.mpScene, first);
         gShadowPassSeams.DrawLists(lists, step.mMask);

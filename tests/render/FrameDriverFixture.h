@@ -57,6 +57,7 @@ public:
     CameraMotionBlurThresholds mThresholds;
     bool mbDelay = false;
     bool mbMotionBlur = false; // "FX Motion Blur Enabled"
+    bool mbDepthOfField = false;
 
     const Matrix4& GetViewMatrix() override { return mIdentity; }
     const Matrix4& GetProjectionMatrix() override { return mIdentity; }
@@ -68,6 +69,7 @@ public:
     CameraPostEffectValues GetPostEffectValues() const override {
         CameraPostEffectValues values;
         values.mbFXMotionBlurEnabled = mbMotionBlur;
+        values.mbDOFEnabled = mbDepthOfField;
         values.mMotionBlurThresholds = mThresholds;
         return values;
     }

@@ -12,6 +12,8 @@
 #include "render/FixedRenderTargets.h"
 #include "render/RenderTargetPool.h"
 #include "render/effects/RenderQuality.h"
+#include "object/Handle.h"
+#include "render/frame/AfterEffects.h"
 #include "render/frame/C3AfterEffect.h"
 #include "render/frame/FramePasses.h"
 #include "render/frame/FrameSeams.h"
@@ -420,6 +422,89 @@ TEST_F(FrameSteps, HiddenSceneTextureView) {
                                      "draw cursors-target 0x8 -> back"}));
     EXPECT_EQ(hidden.mClearedLists, 1);
     RenderTargetPool::Release(target);
+}
+
+// A post effect that reads the glow source (the glow through its blurs, the selection dimming) still
+// brings a main scene without glow items to the back buffer: the glow step binds and clears its target to
+// the scene's glow clear colour instead of leaving it unwritten, which failed the last instance and left
+// the previous frame on the screen. With no item in any step, no step is drawn, the glow's included.
+TEST_F(FrameSteps, GlowSourceWithoutGlowItems) {
+    struct Case {
+        const char* what;
+        uint32_t items;
+        float dim;
+        Texts events;
+        Texts clears;
+    };
+    const std::string back = "Clear(0x7, 0xFF00, 1, 0) = OK";
+    const Case cases[] = {
+        {"glow",
+         0x1 | 0x8,
+         0.0f,
+         {"draw main 0x1 -> 13", "fx_createlineardepth -> 14", "draw main 0x8 -> 0", "fx_gaussianblurx1 -> 2",
+          "fx_gaussianblurx2 -> 3", "fx_gaussianblurx3 -> 4", "fx_gaussianblurx4 -> 5", "fx_glow -> back"},
+         {"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x1, 0xFF0000FF, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK",
+          back}},
+        {"glow, colour only",
+         0x8,
+         0.0f,
+         {"draw main 0x8 -> 0", "fx_gaussianblurx1 -> 2", "fx_gaussianblurx2 -> 3", "fx_gaussianblurx3 -> 4",
+          "fx_gaussianblurx4 -> 5", "fx_glow -> back"},
+         {"Clear(0x7, 0xFF0000FF, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK", back}},
+        {"dim selection",
+         0x1 | 0x8,
+         0.5f,
+         {"draw main 0x1 -> 13", "fx_createlineardepth -> 14", "draw main 0x8 -> 0",
+          "fx_dimselection -> back"},
+         {"Clear(0x7, 0x0, 1, 0) = OK", "Clear(0x1, 0xFF0000FF, 1, 0) = OK", "Clear(0x1, 0xFF00, 1, 0) = OK",
+          back}},
+        {"no items", 0, 0.0f, {}, {back}},
+    };
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderQualityLevel(kHighQualityLevel);
+    for (const Case& c : cases) {
+        AfterEffects::SetDimAmount(c.dim);
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(c.items);
+        mFrame.mScenes = {&main};
+        Backend().GetLog().Clear();
+        ASSERT_TRUE(RenderFrame::Draw());
+        Texts events = c.events;
+        events.push_back("draw cursors-area 0x8 -> back");
+        events.push_back("draw cursors-target 0x8 -> back");
+        EXPECT_EQ(mFrame.mEvents, events) << c.what;
+        EXPECT_EQ(Clears(), c.clears) << c.what;
+    }
+    AfterEffects::SetDimAmount(0.0f);
+}
+
+// The G-buffer goes back to the pool after the occlusion and shadows, except when the depth of field,
+// which reads it in the chain, is queued: the effect then finds its texture, and the frame's end releases
+// it with the other ids.
+TEST_F(FrameSteps, GBufferKeptForDepthOfField) {
+    CreateDevice(CapsProfileKind::eShaderModel3);
+    SetRenderQualityLevel(kHighQualityLevel);
+    static MovingCamera camera;
+    gFrameSeams.GetActiveCamera = [](Scene*) -> RenderCamera* { return &camera; };
+    gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera*, int32_t,
+                                          const FullScreenDrawParameters*) {
+        const std::string name = effect.GetObjectName().c_str();
+        const bool gbuffer = FixedRenderTargets::GetReadTexture(eFixedTarget_GBuffer0) != nullptr;
+        gFrame->mEvents.push_back(name.substr(0, name.find('.')) + (gbuffer ? " with g-buffer" : ""));
+    };
+    for (const bool dof : {false, true}) {
+        camera.mbDepthOfField = dof;
+        mFrame.mEvents.clear();
+        FakeScene main = MakeMain(0x1 | 0x8 | 0xA0);
+        mFrame.mScenes = {&main};
+        ASSERT_TRUE(RenderFrame::Draw());
+        const Texts glowAndAfter = Between(mFrame.mEvents, "fx_glow", "draw cursors");
+        const Texts expected = dof ? Texts{"fx_glow with g-buffer", "fx_gaussianblurx1 with g-buffer",
+                                           "fx_gaussianblurx2 with g-buffer", "fx_depthoffield with g-buffer"}
+                                   : Texts{"fx_glow"};
+        EXPECT_EQ(glowAndAfter, expected) << dof;
+        EXPECT_EQ(FixedRenderTargets::GetPrimary(eFixedTarget_GBuffer0), nullptr) << dof;
+    }
 }
 
 } // namespace
