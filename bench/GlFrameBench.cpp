@@ -43,6 +43,8 @@ void BM_GlFramePostEffects(benchmark::State& state) {
     state.counters["plain_ms_per_frame"] = plainSeconds * 1000.0 / frames;
     state.counters["x_plain"] = postSeconds / plainSeconds;
 }
-BENCHMARK(BM_GlFramePostEffects)->Unit(benchmark::kMillisecond);
+// Wall time: the rasteriser draws on its own threads, so the main thread's CPU time (a few ms) would make
+// the library run hundreds of 60 ms iterations.
+BENCHMARK(BM_GlFramePostEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -60,6 +60,12 @@ bool Matches(const Difference& d) {
     return d.mDiffering <= kMaxDifferingPixels;
 }
 
+// One pixel within the channel tolerance. The frame's pixel allowance does not apply to a single pixel:
+// it would let any colour pass.
+bool PixelNear(uint32_t actual, uint32_t expected) {
+    return Compare({actual}, {expected}).mLargest <= kChannelTolerance;
+}
+
 std::string ReferencePath(const char* name) {
     return (std::filesystem::path(CV_GL_REFERENCE_IMAGES) / (std::string(name) + ".tga")).string();
 }
@@ -198,9 +204,11 @@ TEST(GlReferenceImages, ImagesShowTheScene) {
         {"glowing quad, glow added", &post, 68, 25, 0xFFFFFF},
         {"beside the glowing quad, no glow", &plain, 84, 25, 0x1A264C},
     };
+    // A probe tells colours apart: the red quadrant is not blue.
+    EXPECT_FALSE(PixelNear(at(plain, 24, 28), 0x0000FF));
     for (const Probe& probe : probes) {
         const uint32_t pixel = at(*probe.mpImage, probe.mX, probe.mY);
-        EXPECT_TRUE(Matches(Compare({pixel}, {probe.mColour}))) << probe.mWhat << ": " << std::hex << pixel;
+        EXPECT_TRUE(PixelNear(pixel, probe.mColour)) << probe.mWhat << ": " << std::hex << pixel;
     }
     const auto sum = [](uint32_t p) { return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF); };
     EXPECT_GT(sum(at(post, 84, 25)), sum(at(plain, 84, 25)) + 3 * kChannelTolerance) << "the glow's halo";

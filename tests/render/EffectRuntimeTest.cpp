@@ -174,6 +174,37 @@ TEST_F(EffectRuntime, DefaultWordIsSetAfterAPassEnd) {
     effect->EndPass();
 }
 
+// A sampler word read from a file may have every bit set, which is also what the cache holds for a
+// sampler it has forgotten: the first binding still sets every state (unknown fields clamp, the border
+// is transparent black) instead of taking the word for the one already set.
+TEST_F(EffectRuntime, WordWithEveryBitSetIsSetOnItsFirstBinding) {
+    Create(CapsProfileKind::eShaderModel3);
+    C3EffectBinary stored;
+    FillSampleBinary(stored);
+    auto& pass = dynamic_cast<C3EffectBinaryDataCg*>(stored.GetPayloads().GetHead())->mPasses[0];
+    pass.mFragmentParameters.PushBack({eParam_sLightMap, 1});
+    C3HlslEffect_D3D* const effect = Load(stored);
+    ASSERT_NE(effect, nullptr);
+    C3Texture texture;
+    ASSERT_TRUE(texture.CreateTexture(SmallTextureParams()));
+    texture.mSamplerState.mData = 0xFFFFFFFFu;
+
+    effect->BeginPass(0);
+    Backend().GetLog().Clear();
+    ASSERT_TRUE(effect->SetTexture(eParam_sLightMap, &texture));
+    std::map<uint32_t, uint32_t> states;
+    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
+        if (r.mArgs[0].mValue == 1)
+            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    ASSERT_EQ(states.count(D3DSAMP_ADDRESSU), 1u) << "the word was taken for the one already set";
+    EXPECT_EQ(states[D3DSAMP_ADDRESSU], D3DTADDRESS_CLAMP);
+    EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_CLAMP);
+    EXPECT_EQ(states[D3DSAMP_BORDERCOLOR], 0u);
+    EXPECT_EQ(states[D3DSAMP_MINFILTER], D3DTEXF_LINEAR);
+    EXPECT_EQ(states[D3DSAMP_MAGFILTER], D3DTEXF_LINEAR);
+    effect->EndPass();
+}
+
 // A texture whose device texture is not there yet binds nothing; once it has one, the next pass binds it,
 // however many passes used it before.
 TEST_F(EffectRuntime, TextureWithoutDeviceTextureIsBoundOnceItHasOne) {

@@ -380,7 +380,7 @@ TEST_F(DemoEffects, MeshPassDrawsWithCaches) {
         if (n != "SetRenderState")
             names.push_back(n);
     // View: the matrix in vertex registers 0..3; textures: the map on sampler 0, its top mip and, as the
-    // sampler's word was the default one, every sampler state of the merged word; lights: the colour in
+    // sampler's states were not known yet, every sampler state of the merged word; lights: the colour in
     // pixel register 0; then the array's declaration data, made on its first use (a reference on each
     // buffer and the declaration), and its bindings.
     const std::vector<std::string> first = {"SetVertexShaderConstantF",
