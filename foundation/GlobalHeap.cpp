@@ -37,11 +37,50 @@ std::atomic<uint64_t> gRefusalCount{0};
 // A thread's share of the count. The count may pass 2 GB on a 64-bit machine; it is kept wide and
 // clamped when read. A share can be negative: a thread that gives back blocks another thread took.
 enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
+
+// Raw blocks a thread gave back, kept for its next requests of the same size class: a small block
+// then costs neither the C run-time's bookkeeping nor its cache misses. Raw requests of up to
+// kMaxParkedRaw bytes (objects of up to 1 KB at the default alignment) are asked of the platform
+// rounded up to their class, so that any block of a class serves any request of it. Sanitizer builds
+// park nothing: the run-time's own checks of freed memory are worth more there.
+constexpr uint32_t kRawGrain = 16;
+constexpr uint32_t kMaxParkedRaw = 1024 + GlobalHeap::kDefaultAlignment + GlobalHeap::kHeaderSize;
+constexpr int kRawClasses = int((kMaxParkedRaw + kRawGrain - 1) / kRawGrain) + 1;
+constexpr bool kParking = !platform::Heap::kPoisoning;
+// A class keeps about 8 KB of blocks (4 to 32 of them), and a thread 128 KB in all: the C run-time's
+// own per-thread cache keeps 7 blocks a class, which a mix of sizes and lifetimes runs through at once.
+constexpr uint32_t kClassParkBytes = 8192;
+constexpr uint32_t kMinClassBlocks = 4;
+constexpr uint32_t kMaxClassBlocks = 32;
+constexpr int64_t kThreadParkBytes = 128 * 1024;
+
+constexpr uint32_t RawClass(uint64_t rawSize) {
+    return static_cast<uint32_t>((rawSize + kRawGrain - 1) / kRawGrain);
+}
+constexpr uint32_t ClassLimit(uint32_t cls) {
+    const uint32_t n = kClassParkBytes / (cls * kRawGrain);
+    return n < kMinClassBlocks ? kMinClassBlocks : n > kMaxClassBlocks ? kMaxClassBlocks : n;
+}
+// What the platform is asked for: a parkable request rounded up to its class.
+constexpr uint64_t PlatformRequest(uint64_t rawSize) {
+    return rawSize <= kMaxParkedRaw ? uint64_t(RawClass(rawSize)) * kRawGrain : rawSize;
+}
+
 struct HeapThreadRecord : ThreadRecordList::Node {
     std::atomic<int64_t> mBytes{0};  // written by its thread only
     RecordState mState = eRecordNew; // its thread's own
+    bool mbParking = false;          // from the join until the thread starts ending
+    uint8_t mParkedCount[kRawClasses] = {};
+    int64_t mParkedBytes = 0;
+    void* mpParked[kRawClasses] = {}; // each class's blocks, linked through their first bytes
 };
 constinit thread_local HeapThreadRecord tRecord;
+
+inline void* NextParked(void* raw) {
+    void* next;
+    std::memcpy(&next, raw, sizeof(next));
+    return next;
+}
 
 // The shares of the threads that have ended, and what threads count while they join or after they end.
 constinit std::atomic<int64_t> gSettledBytes{0};
@@ -52,7 +91,10 @@ void SettleRecord(ThreadRecordList::Node* node) {
     record->mBytes.store(0, std::memory_order_relaxed);
     record->mState = eRecordGone;
 }
-constinit ThreadRecordList gHeapThreads{nullptr, &SettleRecord};
+// At the thread's end its parked blocks go back to the platform; blocks it gives back later go there
+// at once.
+void ReleaseParked(ThreadRecordList::Node* node);
+constinit ThreadRecordList gHeapThreads{&ReleaseParked, &SettleRecord};
 
 [[gnu::noinline]] void CountSlow(HeapThreadRecord& record, int64_t delta) {
     if (record.mState == eRecordNew) {
@@ -60,6 +102,7 @@ constinit ThreadRecordList gHeapThreads{nullptr, &SettleRecord};
         record.mState = eRecordJoining;
         if (gHeapThreads.Join(&record)) {
             record.mState = eRecordActive;
+            record.mbParking = kParking;
             record.mBytes.store(delta, std::memory_order_relaxed);
             return;
         }
@@ -109,10 +152,75 @@ inline platform::Heap& TheHeap() {
     return CreateHeapOnce();
 }
 
+// A raw block for a request of rawSize bytes: a parked one of its class when the thread has one.
+inline void* TakeRaw(platform::Heap& heap, uint64_t rawSize) {
+    if (rawSize <= kMaxParkedRaw) {
+        HeapThreadRecord& record = tRecord;
+        const uint32_t cls = RawClass(rawSize);
+        if (void* const raw = record.mpParked[cls]) {
+            record.mpParked[cls] = NextParked(raw);
+            --record.mParkedCount[cls];
+            record.mParkedBytes -= cls * kRawGrain;
+            return raw;
+        }
+    }
+    return heap.Alloc(PlatformRequest(rawSize));
+}
+
+// Gives back a raw block whose header says rawSize: parked when the thread has room, else to the
+// platform.
+inline void GiveRaw(platform::Heap& heap, void* raw, uint32_t rawSize) {
+    HeapThreadRecord& record = tRecord;
+    if (rawSize <= kMaxParkedRaw && record.mbParking) {
+        const uint32_t cls = RawClass(rawSize);
+        const int64_t bytes = cls * kRawGrain;
+        if (record.mParkedCount[cls] < ClassLimit(cls) && record.mParkedBytes + bytes <= kThreadParkBytes) {
+            std::memcpy(raw, &record.mpParked[cls], sizeof(void*));
+            record.mpParked[cls] = raw;
+            ++record.mParkedCount[cls];
+            record.mParkedBytes += bytes;
+            return;
+        }
+    }
+    heap.Free(raw);
+}
+
+void ReleaseParked(ThreadRecordList::Node* node) {
+    HeapThreadRecord& record = *static_cast<HeapThreadRecord*>(node);
+    record.mbParking = false;
+    platform::Heap& heap = TheHeap();
+    for (int cls = 0; cls < kRawClasses; ++cls) {
+        for (void* raw = record.mpParked[cls]; raw;) {
+            void* const next = NextParked(raw);
+            heap.Free(raw);
+            raw = next;
+        }
+        record.mpParked[cls] = nullptr;
+        record.mParkedCount[cls] = 0;
+    }
+    record.mParkedBytes = 0;
+}
+
 BlockHeader ReadHeader(const void* p) {
     BlockHeader h;
     std::memcpy(&h, static_cast<const uint8_t*>(p) - sizeof(BlockHeader), sizeof(h));
     return h;
+}
+
+// The two fields a release needs, read one by one: a read of the whole header right after it was
+// written field by field would wait for the stores to leave the store buffer.
+inline void* ReadRaw(const void* p) {
+    void* raw;
+    std::memcpy(&raw, static_cast<const uint8_t*>(p) - GlobalHeap::kHeaderSize + offsetof(BlockHeader, mpRaw),
+                sizeof(raw));
+    return raw;
+}
+inline uint32_t ReadRawSize(const void* p) {
+    uint32_t rawSize;
+    std::memcpy(&rawSize,
+                static_cast<const uint8_t*>(p) - GlobalHeap::kHeaderSize + offsetof(BlockHeader, mRawSize),
+                sizeof(rawSize));
+    return rawSize;
 }
 
 // The header's word for a raw request size.
@@ -231,7 +339,7 @@ void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
     if (Refused(rawSize) || rawSize > SIZE_MAX / 2)
         return nullptr;
     platform::Heap& heap = TheHeap();
-    void* raw = heap.Alloc(rawSize);
+    void* raw = TakeRaw(heap, rawSize);
     if (!raw)
         return nullptr;
     uint8_t* p = PlaceBlock(raw, alignment);
@@ -264,7 +372,7 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
                                 : heap.UsableSize(old.mpRaw) - oldOffset;
     if constexpr (platform::Heap::kPoisoning)
         platform::Heap::Unpoison(old.mpRaw, heap.UsableSize(old.mpRaw));
-    void* raw = heap.Realloc(old.mpRaw, rawSize);
+    void* raw = heap.Realloc(old.mpRaw, PlatformRequest(rawSize));
     if (!raw) {
         PoisonPadding(heap, old.mpRaw, static_cast<uint8_t*>(p), static_cast<uint32_t>(oldBytes));
         return nullptr;
@@ -287,9 +395,11 @@ void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
 void GlobalHeap::Free(void* p) {
     if (!p)
         return;
-    const BlockHeader h = ReadHeader(p);
-    Count(-Measure(h));
-    TheHeap().Free(h.mpRaw);
+    void* const raw = ReadRaw(p);
+    const uint32_t rawSize = ReadRawSize(p);
+    platform::Heap& heap = TheHeap();
+    Count(-Measure(heap, raw, rawSize));
+    GiveRaw(heap, raw, rawSize);
 }
 
 uint32_t GlobalHeap::GetBudget() {

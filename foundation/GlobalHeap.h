@@ -13,7 +13,9 @@
 // No lock is held around the platform heap, which serves every thread itself. The used-byte count is
 // kept per thread (each thread adds what it takes and subtracts what it gives back, whoever took it);
 // GetUsedBytes adds the shares of the live threads and of the threads that have ended, and is exact
-// whenever no other thread is between taking or giving back a block and counting it.
+// whenever no other thread is between taking or giving back a block and counting it. Each thread keeps
+// a few small raw blocks it gave back (at most 128 KB) for its next requests of the same size; they are
+// not live and do not count, and they go back to the platform when the thread ends.
 class GlobalHeap {
 public:
     static constexpr uint32_t kHeaderSize = 24;

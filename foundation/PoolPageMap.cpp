@@ -2,39 +2,19 @@
 #include "foundation/PoolPageMap.h"
 
 #include "foundation/GlobalHeap.h"
-#include "foundation/PoolChunkDirectory.h"
 
 #include <atomic>
 #include <new>
 
+namespace pool_page_map::detail {
+
+constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
+
+} // namespace pool_page_map::detail
+
 namespace {
 
-constexpr int kPageBits = 12;
-constexpr int kLeafBits = 16;
-constexpr int kRootBits = 20;
-constexpr int kAddressBits = kPageBits + kLeafBits + kRootBits;
-constexpr uintptr_t kPageBytes = uintptr_t(1) << kPageBits;
-constexpr uint32_t kLeafEntries = 1u << kLeafBits;
-
-// An entry, 0 for a page no chunk has marked:
-//   bits 0-15:  the phase, the offset of the page's start past the last block start before it
-//   bits 16-31: the pool's index + 1
-//   bits 32-43: the first byte of the page that belongs to the chunk
-//   bits 44-55: the last byte of the page that belongs to the chunk
-// A page that two marked chunks share (one ends in it, the next begins) reads as unknown for good.
-constexpr int kPoolShift = 16;
-constexpr int kFirstShift = 32;
-constexpr int kLastShift = 44;
-constexpr uint64_t kFieldMask16 = 0xFFFF;
-constexpr uint64_t kFieldMask12 = 0xFFF;
-constexpr uint64_t kShared = ~uint64_t(0);
-
-struct Leaf {
-    std::atomic<uint64_t> mEntry[kLeafEntries];
-};
-
-// 8 MB of address space for the roots; only the pages of it that are used take memory.
-constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
+using namespace pool_page_map::detail;
 
 Leaf* LeafFor(uintptr_t pageNumber) {
     std::atomic<Leaf*>& root = gRoot[pageNumber >> kLeafBits];
@@ -109,26 +89,6 @@ void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize) {
                  // A shared page stays shared: the other chunk may still be there.
                  entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
              });
-}
-
-Owner Find(int pool, const void* p, uint64_t wholeElements) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if ((a >> kAddressBits) != 0) [[unlikely]]
-        return Owner::eUnknown;
-    const uintptr_t number = a >> kPageBits;
-    const Leaf* const leaf = gRoot[number >> kLeafBits].load(std::memory_order_acquire);
-    if (!leaf) [[unlikely]]
-        return Owner::eUnknown;
-    const uint64_t entry = leaf->mEntry[number & (kLeafEntries - 1)].load(std::memory_order_acquire);
-    const uint64_t offset = a & (kPageBytes - 1);
-    if (entry == 0 || entry == kShared || offset < ((entry >> kFirstShift) & kFieldMask12) ||
-        offset > ((entry >> kLastShift) & kFieldMask12))
-        return Owner::eUnknown;
-    if (((entry >> kPoolShift) & kFieldMask16) != uint64_t(pool + 1))
-        return Owner::eNotBlock;
-    return PoolChunkDirectory::IsWholeElements(offset + (entry & kFieldMask16), wholeElements)
-               ? Owner::eBlock
-               : Owner::eNotBlock;
 }
 
 } // namespace pool_page_map

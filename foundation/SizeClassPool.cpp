@@ -210,7 +210,7 @@ void SizeClassPool::RebuildSizeTable() {
         SizeClassPool* pool = gLists.mpSizeHead;
         while (pool && pool->mElementSize < slot)
             pool = pool->mpNextBySize;
-        sSizeTable[slot].store(pool, std::memory_order_relaxed);
+        sSizeTable[slot].store(pool, std::memory_order_release);
     }
 }
 
@@ -222,8 +222,7 @@ void SizeClassPool::RefuseOversized(int size, const char* label) const {
 SizeClassPool* SizeClassPool::FindForSizeFirstTime(int bytes) {
     // Building the pool table fills the size table as the general pools join the size list.
     TablePool(0);
-    sSizeTableBuilt.store(true, std::memory_order_release);
-    return FindForSize(bytes);
+    return sSizeTable[bytes <= 0 ? 0 : bytes].load(std::memory_order_acquire);
 }
 
 // Caller holds the pool's lock. The new chunk goes in at the head; null leaves the list unchanged.

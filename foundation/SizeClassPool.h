@@ -99,10 +99,11 @@ public:
     static SizeClassPool* FindForSize(int bytes) {
         if (bytes > kLargestGeneralSize)
             return nullptr;
-        const int slot = bytes <= 0 ? 0 : bytes;
-        if (!sSizeTableBuilt.load(std::memory_order_acquire)) [[unlikely]]
+        // Once the table's pools exist every slot names a pool: an empty slot means not built yet.
+        SizeClassPool* const pool = sSizeTable[bytes <= 0 ? 0 : bytes].load(std::memory_order_acquire);
+        if (!pool) [[unlikely]]
             return FindForSizeFirstTime(bytes);
-        return sSizeTable[slot].load(std::memory_order_relaxed);
+        return pool;
     }
     // A typed pool by its table name ("FunctionBase", "WeakPointerSlot", ...); null if unknown.
     // Callers cache the result in a function-local static.
@@ -137,10 +138,10 @@ public:
 private:
     // FindForSize's table: for each request size, the first pool of the size list that serves it (one
     // slot per byte: a pool made at run time may join the size list with any element size). Rebuilt,
-    // under the list lock, whenever the size list changes; read without a lock.
+    // under the list lock, whenever the size list changes; read without a lock. A slot's pool has its
+    // sizes set before the slot names it (a release store).
     static constexpr int kSizeSlots = kLargestGeneralSize + 1;
     static inline constinit std::atomic<SizeClassPool*> sSizeTable[kSizeSlots] = {};
-    static inline constinit std::atomic<bool> sSizeTableBuilt{false};
     static SizeClassPool* FindForSizeFirstTime(int bytes);
     [[gnu::noinline, gnu::cold]] void RefuseOversized(int size, const char* label) const;
 
@@ -167,6 +168,9 @@ private:
     // Puts back a block known to be the pool's; false for a foreign one.
     bool PutBack(void* p);
 
+    // Everything the fast paths of Alloc and Free leave: the thread caches' slow side, then the lock.
+    void* AllocSlow();
+    bool FreeSlow(void* p);
     // Locked paths.
     void* AllocLocked();
     bool FreeLocked(void* p);

@@ -15,61 +15,76 @@ namespace {
 // that moves blocks between the cache and the pool holds too.
 struct CacheStack {
     std::atomic<int32_t> mCount{0};
+    int32_t mCapacity = 0;     // 0 until the stack's array is taken: a release then goes the slow way
     void** mpBlocks = nullptr; // the pool's cache capacity, taken on the thread's first use of the pool
 };
 
 enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
 
+// The flush requests count in steps of two from 0, so that an odd number never matches one: a record
+// whose thread may not use its caches (not joined yet, or ending) holds kNoEpoch, and the fast paths
+// need only compare the record's epoch with the current one.
+constexpr uint32_t kEpochStep = 2;
+constexpr uint32_t kNoEpoch = 1;
+
 struct PoolThreadRecord : ThreadRecordList::Node {
-    CacheStack mStacks[SizeClassPool::kTablePoolCount];
-    uint32_t mEpoch = 0;             // the flush request the thread last answered
+    uint32_t mEpoch = kNoEpoch;      // the flush request the thread last answered, while active
     RecordState mState = eRecordNew; // its thread's own
+    CacheStack mStacks[SizeClassPool::kTablePoolCount];
 };
 constinit thread_local PoolThreadRecord tCaches;
 
-// Raised to ask every thread to give back its cached blocks.
-constinit std::atomic<uint32_t> gFlushEpoch{0};
+// Raised to ask every thread to give back its cached blocks. Read by every cached call: alone on its
+// cache line, so that no write elsewhere takes the line away from the readers.
+struct alignas(64) FlushEpoch {
+    std::atomic<uint32_t> mValue{0};
+};
+constinit FlushEpoch gFlushEpoch;
+
+inline uint32_t CurrentEpoch(std::memory_order order = std::memory_order_relaxed) {
+    return gFlushEpoch.mValue.load(order);
+}
 
 // At the thread's end: every parked block goes home, then the stacks themselves.
 void EndRecord(ThreadRecordList::Node* node) {
     PoolThreadRecord& record = *static_cast<PoolThreadRecord*>(node);
     SizeClassPool::FlushThreadCaches();
     record.mState = eRecordGone;
+    record.mEpoch = kNoEpoch;
     for (CacheStack& stack : record.mStacks) {
         GlobalHeap::Free(stack.mpBlocks);
         stack.mpBlocks = nullptr;
+        stack.mCapacity = 0;
     }
 }
 constinit ThreadRecordList gCacheThreads{&EndRecord, nullptr};
 
-[[gnu::noinline]] PoolThreadRecord* UsableSlow(PoolThreadRecord& record) {
+// The calling thread's caches when they may be used (joining them on the thread's first call and
+// answering a flush request first), else null.
+[[gnu::noinline]] PoolThreadRecord* Usable() {
+    PoolThreadRecord& record = tCaches;
     if (record.mState == eRecordActive) {
-        // Another thread asked for the blocks back: answer the request that was current when the
-        // flush began, so that a later one is answered too.
-        record.mEpoch = gFlushEpoch.load(std::memory_order_acquire);
-        SizeClassPool::FlushThreadCaches();
+        const uint32_t epoch = CurrentEpoch(std::memory_order_acquire);
+        if (record.mEpoch != epoch) {
+            // Another thread asked for the blocks back: answer the request that was current when the
+            // flush began, so that a later one is answered too.
+            record.mEpoch = epoch;
+            SizeClassPool::FlushThreadCaches();
+        }
         return &record;
     }
     if (record.mState == eRecordNew) {
         record.mState = eRecordJoining;
-        record.mEpoch = gFlushEpoch.load(std::memory_order_acquire);
+        const uint32_t epoch = CurrentEpoch(std::memory_order_acquire);
         if (gCacheThreads.Join(&record)) {
             record.mState = eRecordActive;
+            record.mEpoch = epoch;
             return &record;
         }
         record.mState = eRecordGone;
     }
     // Joining, or ending: the locked path serves.
     return nullptr;
-}
-
-// The calling thread's caches when they may be used, else null.
-inline PoolThreadRecord* Usable() {
-    PoolThreadRecord& record = tCaches;
-    if (record.mState == eRecordActive && record.mEpoch == gFlushEpoch.load(std::memory_order_relaxed))
-        [[likely]]
-        return &record;
-    return UsableSlow(record);
 }
 
 // How many blocks a thread keeps per pool: about 32 KB of them, at least 8 and at most 256 (a 2 KB
@@ -81,6 +96,9 @@ constexpr int kMaxCacheBlocks = 256;
 
 } // namespace
 
+// The fast paths: one look at the thread's record and a pop or a push, no lock, no atomic
+// read-modify-write, no call. Everything else (first use, a flush request, an empty or full stack, a
+// block the page map cannot vouch for, a pool without caches) goes the slow way.
 void* SizeClassPool::Alloc(int size, const char* label) {
     // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
     // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
@@ -88,14 +106,47 @@ void* SizeClassPool::Alloc(int size, const char* label) {
         RefuseOversized(size, label);
         return nullptr;
     }
+    PoolThreadRecord& record = tCaches;
+    const int index = mCacheIndex;
+    if (index >= 0 && record.mEpoch == CurrentEpoch()) [[likely]] {
+        CacheStack& stack = record.mStacks[index];
+        const int32_t count = stack.mCount.load(std::memory_order_relaxed);
+        if (count > 0) [[likely]] {
+            void* const block = stack.mpBlocks[count - 1];
+            stack.mCount.store(count - 1, std::memory_order_relaxed);
+            BlockPool::MarkHandedOut(block, mElementSize);
+            return block;
+        }
+    }
+    return AllocSlow();
+}
+
+bool SizeClassPool::Free(void* p) {
+    PoolThreadRecord& record = tCaches;
+    const int index = mCacheIndex;
+    if (index >= 0 && record.mEpoch == CurrentEpoch()) [[likely]] {
+        CacheStack& stack = record.mStacks[index];
+        const int32_t count = stack.mCount.load(std::memory_order_relaxed);
+        if (count < stack.mCapacity &&
+            pool_page_map::Find(index, p, mWholeElements) == pool_page_map::Owner::eBlock) [[likely]] {
+            BlockPool::MarkFree(p, mElementSize);
+            stack.mpBlocks[count] = p;
+            stack.mCount.store(count + 1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return FreeSlow(p);
+}
+
+void* SizeClassPool::AllocSlow() {
     void* p;
-    if (mCacheIndex >= 0 && AllocFromCache(p)) [[likely]]
+    if (mCacheIndex >= 0 && AllocFromCache(p))
         return p;
     return AllocLocked();
 }
 
-bool SizeClassPool::Free(void* p) {
-    if (mCacheIndex >= 0 && FreeToCache(p)) [[likely]]
+bool SizeClassPool::FreeSlow(void* p) {
+    if (mCacheIndex >= 0 && FreeToCache(p))
         return true;
     return FreeLocked(p);
 }
@@ -117,7 +168,7 @@ void SizeClassPool::EnableThreadCaches(int index) {
 }
 
 void SizeClassPool::AskThreadsToFlush() {
-    gFlushEpoch.fetch_add(1, std::memory_order_release);
+    gFlushEpoch.mValue.fetch_add(kEpochStep, std::memory_order_release);
 }
 
 void SizeClassPool::FlushThreadCaches() {
@@ -132,59 +183,64 @@ void SizeClassPool::FlushThreadCaches() {
     }
 }
 
-bool SizeClassPool::AllocFromCache(void*& out) {
+namespace {
+
+// The thread's stack of the pool, its array taken on first use; null when the locked path must serve.
+CacheStack* StackOf(int index, int capacity) {
     PoolThreadRecord* const record = Usable();
     if (!record) [[unlikely]]
+        return nullptr;
+    CacheStack& stack = record->mStacks[index];
+    if (!stack.mpBlocks) {
+        stack.mpBlocks = static_cast<void**>(
+            GlobalHeap::Alloc(static_cast<uint32_t>(capacity * sizeof(void*)), alignof(void*)));
+        if (!stack.mpBlocks)
+            return nullptr;
+        stack.mCapacity = capacity;
+    }
+    return &stack;
+}
+
+} // namespace
+
+bool SizeClassPool::AllocFromCache(void*& out) {
+    CacheStack* const stack = StackOf(mCacheIndex, mCacheCapacity);
+    if (!stack)
         return false;
-    CacheStack& stack = record->mStacks[mCacheIndex];
-    int32_t count = stack.mCount.load(std::memory_order_relaxed);
-    if (count == 0) [[unlikely]] {
-        if (!stack.mpBlocks) {
-            stack.mpBlocks = static_cast<void**>(
-                GlobalHeap::Alloc(static_cast<uint32_t>(mCacheCapacity * sizeof(void*)), alignof(void*)));
-            if (!stack.mpBlocks)
-                return false;
-        }
-        count = Refill(stack.mpBlocks, stack.mCount);
+    int32_t count = stack->mCount.load(std::memory_order_relaxed);
+    if (count == 0) {
+        count = Refill(stack->mpBlocks, stack->mCount);
         if (count == 0)
             return false; // the pool could not grow: the locked path gives the answer
     }
-    void* const block = stack.mpBlocks[count - 1];
-    stack.mCount.store(count - 1, std::memory_order_relaxed);
+    void* const block = stack->mpBlocks[count - 1];
+    stack->mCount.store(count - 1, std::memory_order_relaxed);
     BlockPool::MarkHandedOut(block, mElementSize);
     out = block;
     return true;
 }
 
 bool SizeClassPool::FreeToCache(void* p) {
-    PoolThreadRecord* const record = Usable();
-    if (!record) [[unlikely]]
-        return false;
     // Only the pool's own blocks may be parked; anything else is the locked path's to judge. The page
     // map answers for most blocks; the directory for those in a chunk's first and last pages.
     const pool_page_map::Owner owner = pool_page_map::Find(mCacheIndex, p, mWholeElements);
     if (owner == pool_page_map::Owner::eNotBlock ||
-        (owner == pool_page_map::Owner::eUnknown && !mDirectory.HoldsBlock(p, mWholeElements))) [[unlikely]]
+        (owner == pool_page_map::Owner::eUnknown && !mDirectory.HoldsBlock(p, mWholeElements)))
         return false;
-    CacheStack& stack = record->mStacks[mCacheIndex];
-    int32_t count = stack.mCount.load(std::memory_order_relaxed);
-    if (count == mCacheCapacity || !stack.mpBlocks) [[unlikely]] {
-        if (!stack.mpBlocks) {
-            stack.mpBlocks = static_cast<void**>(
-                GlobalHeap::Alloc(static_cast<uint32_t>(mCacheCapacity * sizeof(void*)), alignof(void*)));
-            if (!stack.mpBlocks)
-                return false;
-        } else {
-            // The oldest half goes home; the newest, likeliest still in the processor's cache, stay.
-            TakeBack(stack.mpBlocks, mCacheBatch, count - mCacheBatch, stack.mCount);
-            std::memmove(stack.mpBlocks, stack.mpBlocks + mCacheBatch,
-                         sizeof(void*) * size_t(count - mCacheBatch));
-        }
-        count = stack.mCount.load(std::memory_order_relaxed);
+    CacheStack* const stack = StackOf(mCacheIndex, mCacheCapacity);
+    if (!stack)
+        return false;
+    int32_t count = stack->mCount.load(std::memory_order_relaxed);
+    if (count == mCacheCapacity) {
+        // The oldest half goes home; the newest, likeliest still in the processor's cache, stay.
+        TakeBack(stack->mpBlocks, mCacheBatch, count - mCacheBatch, stack->mCount);
+        std::memmove(stack->mpBlocks, stack->mpBlocks + mCacheBatch,
+                     sizeof(void*) * size_t(count - mCacheBatch));
+        count = stack->mCount.load(std::memory_order_relaxed);
     }
     BlockPool::MarkFree(p, mElementSize);
-    stack.mpBlocks[count] = p;
-    stack.mCount.store(count + 1, std::memory_order_relaxed);
+    stack->mpBlocks[count] = p;
+    stack->mCount.store(count + 1, std::memory_order_relaxed);
     return true;
 }
 

@@ -42,31 +42,34 @@ platform::HeapLock& StringArena::GetLock() {
 void* StringArena::Alloc(uint32_t bytes) {
     if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
         return p;
-    platform::HeapLockGuard guard(gArenaLock);
-    if (!gArena.mpRegion) {
-        void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kRegionBytes, 32);
-        if (region) {
-            gArena.mpPool = TlsfPool::Create(region, kRegionBytes);
-            if (gArena.mpPool) {
-                gArena.mpRegion = static_cast<uint8_t*>(region);
-                gFrontEnd.SetRange(region, gArena.mpRegion + kRegionBytes);
-            } else {
-                GlobalHeap::Free(region);
+    {
+        platform::HeapLockGuard guard(gArenaLock);
+        if (!gArena.mpRegion) {
+            void* region = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kRegionBytes, 32);
+            if (region) {
+                gArena.mpPool = TlsfPool::Create(region, kRegionBytes);
+                if (gArena.mpPool) {
+                    gArena.mpRegion = static_cast<uint8_t*>(region);
+                    gFrontEnd.SetRange(region, gArena.mpRegion + kRegionBytes);
+                } else {
+                    GlobalHeap::Free(region);
+                }
+            }
+        }
+        if (gArena.mpPool) {
+            void* p = TlsfPool::Malloc(gArena.mpPool, bytes);
+            if (!p) {
+                // What the calling thread has parked may make room.
+                gFrontEnd.GiveBackLocked(tCache);
+                p = TlsfPool::Malloc(gArena.mpPool, bytes);
+            }
+            if (p) {
+                gFrontEnd.CountLocked(TlsfPool::BlockSize(p));
+                return p;
             }
         }
     }
-    if (gArena.mpPool) {
-        void* p = TlsfPool::Malloc(gArena.mpPool, bytes);
-        if (!p) {
-            // What the calling thread has parked may make room.
-            gFrontEnd.GiveBackLocked(tCache);
-            p = TlsfPool::Malloc(gArena.mpPool, bytes);
-        }
-        if (p) {
-            gFrontEnd.CountLocked(TlsfPool::BlockSize(p));
-            return p;
-        }
-    }
+    // The global heap serves every thread itself: no reason to keep the others waiting meanwhile.
     return GlobalHeap::AllocTagged(GlobalHeap::kTagPool, bytes, TlsfPool::kAlignment);
 }
 
@@ -75,12 +78,16 @@ void StringArena::Free(void* p, uint32_t) {
         return;
     if (gFrontEnd.Free(tCache, p)) [[likely]]
         return;
+    // A block from outside the region needs no lock; the range is checked again under the lock for one
+    // from inside, since a Destroy may have moved it meanwhile.
+    if (!gFrontEnd.InRange(p)) {
+        GlobalHeap::Free(p);
+        return;
+    }
     platform::HeapLockGuard guard(gArenaLock);
     if (gFrontEnd.InRange(p)) {
         gFrontEnd.CountLocked(-int64_t(TlsfPool::BlockSize(p)));
         TlsfPool::Free(gArena.mpPool, p);
-    } else {
-        GlobalHeap::Free(p);
     }
 }
 
