@@ -97,6 +97,8 @@ bool WriteTgaFile(const std::string& path, const TgaImage& image, std::string& e
         return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // Closing flushes the last bytes: a full disk shows only here.
+    out.close();
     if (!out) {
         error = "cannot write " + path;
         return false;
