@@ -270,6 +270,8 @@ void CVArchive::Open(const String& name) {
     Impl& s = *mpImpl;
     {
         CriticalSectionLock lock(&s.mLock);
+        // A mounted archive opened over another file answers for other names: a mount change.
+        NoteMountChange();
         mPath = name;
         s.mTable.mEntries.clear();
         s.mbDamaged = false;

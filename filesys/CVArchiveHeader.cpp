@@ -295,6 +295,8 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     s.mpFile = file;
     if (mPath.empty() && file)
         mPath = file->GetName();
+    // The names the archive answers for change with its table, as with a mount.
+    NoteMountChange();
     s.mTable = ArchiveTable();
     ++s.mpLink->mLayout;
     GlobalHeap::Free(s.mpNamesBlock);

@@ -1,11 +1,13 @@
 // Asynchronous reads: deadline order, per-frame delivery budget, re-entrant callbacks, completion
 // and cancellation, and the worker thread.
 #include "filesys/AsyncFileRequest.h"
+#include "filesys/CVArchive.h"
 #include "foundation/Callbacks.h"
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Event.h"
 #include "foundation/Thread.h"
+#include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
 
@@ -496,4 +498,38 @@ TEST(AsyncRead, ShutdownDoesNotReadTheQueue) {
     EXPECT_LE(dir.mReads.load(), 2);
     fs.DispatchAsyncResults();
     EXPECT_EQ(sink.mCalls.load(), 0);
+}
+
+// An archive mounted in front that is opened over another file changes which directory answers for a
+// name, as a mount does: a read queued before it and completed after it reads the archive's copy, not
+// the file the queueing lookup found behind it.
+TEST(AsyncRead, ArchiveReopenedInFrontServesTheName) {
+    cvtest::ArchiveWorld world;
+    ASSERT_TRUE(world.Build("held.cvarch", {{"late.txt", "archive copy"}}, {}));
+    ASSERT_TRUE(world.Build("plain.cvarch", {{"other.txt", "other"}}, {}));
+    world.WriteDisk("global/late.txt", "disk copy");
+    CVArchive* archive = new CVArchive;
+    archive->Open(world.ArchivePath("plain.cvarch"));
+    world.Game()->AddChild(archive, false);
+
+    std::vector<Delivery> delivered;
+    struct Recorder {
+        std::vector<Delivery>* mpOut;
+        void Record(const AsyncFileResult& r) {
+            const char* bytes = static_cast<const char*>(r.mpBuffer);
+            mpOut->push_back({r.mFileName, r.mbDone,
+                              bytes && r.mbDone ? String(bytes, static_cast<size_t>(r.mSize)) : "", r.mSize});
+        }
+    } recorder{&delivered};
+    AsyncFileResult params;
+    params.mFileName = "late.txt";
+    AsyncFileRequest* request = world.Fs().QueueAsyncRead(params);
+    ASSERT_NE(request, nullptr);
+    request->AddCallback(NewCallback(&recorder, &Recorder::Record));
+
+    archive->Open(world.ArchivePath("held.cvarch"));
+    world.Fs().CompleteRequest(request);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_TRUE(delivered[0].mbDone);
+    EXPECT_EQ(delivered[0].mData, "archive copy");
 }

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "filesys/ArchiveBlockCipher.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
@@ -715,4 +716,24 @@ TEST(MetaStream, ImpossibleBodyLengthIsNeverAllocated) {
     EXPECT_FALSE(ReadRecord(bytes, out));
     EXPECT_EQ(GlobalHeap::GetRefusalCountForTest(), refusedBefore);
     GlobalHeap::SetRefusalThresholdForTest(0);
+}
+
+// The body is inflated into a buffer of the declared length that is never cleared first: a declared
+// length the packed bytes do not fill exactly fails, so no byte of the body is ever left unwritten.
+TEST(MetaStream, DeclaredBodyLengthMustBeFilledExactly) {
+    const std::vector<uint8_t> good = WriteRecord(Sample(10), Format::PlainCompressed);
+    const uint32_t actual = LoadLE32(good.data() + 4);
+    struct Case {
+        int64_t delta;
+        bool reads;
+    };
+    const Case cases[] = {{0, true}, {1, false}, {64, false}, {-1, false}, {-int64_t(actual), false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        const uint32_t declared = static_cast<uint32_t>(int64_t(actual) + c.delta);
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = uint8_t(declared >> (8 * i));
+        Record out;
+        EXPECT_EQ(ReadRecord(bytes, out), c.reads) << "declared " << declared << " of " << actual;
+    }
 }
