@@ -61,6 +61,14 @@ protected:
         return static_cast<C3HlslEffect_D3D*>(mBinary->GetEffect(0));
     }
     std::vector<CallRecord> Calls(GraphicsCall call) { return Backend().GetLog().Filter(call); }
+    // The last value each sampler state of one sampler was set to since the log was cleared.
+    std::map<uint32_t, uint32_t> SamplerStates(uint32_t sampler) {
+        std::map<uint32_t, uint32_t> states;
+        for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
+            if (r.mArgs[0].mValue == sampler)
+                states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+        return states;
+    }
     // The effects' shaders go before the device does.
     void TearDown() override {
         mBinary.reset();
@@ -123,10 +131,7 @@ TEST_F(EffectRuntime, SamplerBinding) {
     ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &texture));
     ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &texture));
     EXPECT_EQ(Calls(GraphicsCall::SetTexture).size(), 1u);
-    std::map<uint32_t, uint32_t> states;
-    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
-        if (r.mArgs[0].mValue == 0)
-            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    std::map<uint32_t, uint32_t> states = SamplerStates(0);
     EXPECT_EQ(states[D3DSAMP_ADDRESSU], D3DTADDRESS_CLAMP) << "the effect's override";
     EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_WRAP) << "the texture's own";
     EXPECT_EQ(states[D3DSAMP_MINFILTER], D3DTEXF_ANISOTROPIC);
@@ -164,10 +169,7 @@ TEST_F(EffectRuntime, DefaultWordIsSetAfterAPassEnd) {
     effect->BeginPass(0);
     Backend().GetLog().Clear();
     ASSERT_TRUE(effect->SetTexture(eParam_sDiffuseMap, &plain));
-    std::map<uint32_t, uint32_t> states;
-    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
-        if (r.mArgs[0].mValue == 0)
-            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    std::map<uint32_t, uint32_t> states = SamplerStates(0);
     EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_WRAP);
     EXPECT_EQ(states[D3DSAMP_MAGFILTER], D3DTEXF_LINEAR);
     EXPECT_EQ(states[D3DSAMP_MINFILTER], D3DTEXF_ANISOTROPIC);
@@ -192,10 +194,7 @@ TEST_F(EffectRuntime, WordWithEveryBitSetIsSetOnItsFirstBinding) {
     effect->BeginPass(0);
     Backend().GetLog().Clear();
     ASSERT_TRUE(effect->SetTexture(eParam_sLightMap, &texture));
-    std::map<uint32_t, uint32_t> states;
-    for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState))
-        if (r.mArgs[0].mValue == 1)
-            states[r.mArgs[1].mValue] = r.mArgs[2].mValue;
+    std::map<uint32_t, uint32_t> states = SamplerStates(1);
     ASSERT_EQ(states.count(D3DSAMP_ADDRESSU), 1u) << "the word was taken for the one already set";
     EXPECT_EQ(states[D3DSAMP_ADDRESSU], D3DTADDRESS_CLAMP);
     EXPECT_EQ(states[D3DSAMP_ADDRESSV], D3DTADDRESS_CLAMP);

@@ -35,6 +35,13 @@ constexpr int32_t kLowQualityLevel = 1;
 
 using Texts = std::vector<std::string>;
 
+// A frame's events followed by the cursor overlay drawn onto the back buffer.
+Texts WithCursorsOnTop(Texts events) {
+    events.push_back("draw cursors-area 0x8 -> back");
+    events.push_back("draw cursors-target 0x8 -> back");
+    return events;
+}
+
 // "x,y,w,h" of the device's current viewport.
 std::string CurrentViewport() {
     const RenderViewport& v = GetCurrentViewport();
@@ -135,10 +142,7 @@ TEST_F(FrameSteps, MainSceneViewports) {
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
-        Texts events = c.events;
-        events.push_back("draw cursors-area 0x8 -> back");
-        events.push_back("draw cursors-target 0x8 -> back");
-        EXPECT_EQ(mFrame.mEvents, events) << c.what;
+        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
         EXPECT_EQ(Clears(), c.clears) << c.what;
     }
 }
@@ -469,10 +473,7 @@ TEST_F(FrameSteps, GlowSourceWithoutGlowItems) {
         mFrame.mScenes = {&main};
         Backend().GetLog().Clear();
         ASSERT_TRUE(RenderFrame::Draw());
-        Texts events = c.events;
-        events.push_back("draw cursors-area 0x8 -> back");
-        events.push_back("draw cursors-target 0x8 -> back");
-        EXPECT_EQ(mFrame.mEvents, events) << c.what;
+        EXPECT_EQ(mFrame.mEvents, WithCursorsOnTop(c.events)) << c.what;
         EXPECT_EQ(Clears(), c.clears) << c.what;
     }
     AfterEffects::SetDimAmount(0.0f);
