@@ -165,6 +165,8 @@ bool Application::IsCursorVisible() {
 }
 
 void Application::Shutdown() {
+    // A quit request belongs to the cycle that ends here; the next one starts without it.
+    gbQuitRequested = false;
     if (gbShutDown)
         return;
     // On a restart the native window system stays as it is for the next cycle; nothing to release.
