@@ -175,8 +175,7 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
 }
 
 bool TlsfThreadCache::Free(Record& record, void* p) {
-    const uint8_t* const q = static_cast<const uint8_t*>(p);
-    if (q < mpFirst.load(std::memory_order_relaxed) || q >= mpLast.load(std::memory_order_relaxed))
+    if (!InRange(p))
         return false;
     const uint32_t size = TlsfPool::BlockSize(p);
     if (size > kMaxCachedBlock)
@@ -248,8 +247,12 @@ void TlsfThreadCache::DropAll(Record& record) {
 }
 
 void TlsfThreadCache::SetRange(const void* first, const void* last) {
-    mpFirst.store(static_cast<const uint8_t*>(first), std::memory_order_relaxed);
-    mpLast.store(static_cast<const uint8_t*>(last), std::memory_order_relaxed);
+    const uint32_t changes = mRangeChanges.load(std::memory_order_relaxed);
+    mRangeChanges.store(changes + 1, std::memory_order_relaxed);
+    // Release: a reader that sees either new bound sees the odd count too.
+    mpFirst.store(static_cast<const uint8_t*>(first), std::memory_order_release);
+    mpLast.store(static_cast<const uint8_t*>(last), std::memory_order_release);
+    mRangeChanges.store(changes + 2, std::memory_order_release);
     mSettled.store(0, std::memory_order_relaxed);
     mPeak.store(0, std::memory_order_relaxed);
     mRegionGen.fetch_add(1, std::memory_order_release);
@@ -257,7 +260,14 @@ void TlsfThreadCache::SetRange(const void* first, const void* last) {
 
 bool TlsfThreadCache::InRange(const void* p) const {
     const uint8_t* const q = static_cast<const uint8_t*>(p);
-    return q >= mpFirst.load(std::memory_order_relaxed) && q < mpLast.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
+        // Acquire loads: the second look at the count cannot move ahead of the bounds.
+        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
+        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
+        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
+            return q >= first && q < last;
+    }
 }
 
 void TlsfThreadCache::GiveBackLocked(Record& record) {

@@ -96,6 +96,9 @@ private:
     // Read on every call; changed only with a new region or a request to give back.
     std::atomic<uint32_t> mRegionGen{1};
     std::atomic<uint32_t> mFlushEpoch{0};
+    // The bounds are read without the lock: mRangeChanges is odd while SetRange rewrites them, and a
+    // reader that saw it change reads again, so it never pairs one old bound with one new.
+    std::atomic<uint32_t> mRangeChanges{0};
     std::atomic<const uint8_t*> mpFirst{nullptr};
     std::atomic<const uint8_t*> mpLast{nullptr};
     // Written under the owner's lock (and by ending threads); kept off the line read on every call.
