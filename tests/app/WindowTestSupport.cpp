@@ -130,6 +130,8 @@ void WindowTest::TearDown() {
     MessageQueue::Clear();
     platform::GetHeadlessWindowSystem().Reset();
     GameEngine::SetPaused(false);
+    // Resuming delays the next frames; the next test starts without that delay.
+    GameEngine::SetRenderDelay(0);
     GameEngine::SetApplicationActive(false);
     Application::Shutdown();
     ResetRenderSurfaceMetrics();
