@@ -81,20 +81,33 @@ void FrameDriver::SetUp() {
 void FrameDriver::TearDown() {
     SetRenderQualityLevel(mSavedQualityLevel);
     Preferences().Set("FX anti-aliasing", false);
-    AfterEffects::EndFrame();
-    RenderFrame::ResetStillness();
-    C3AfterEffect::DestroyAll();
-    FixedRenderTargets::Destroy();
-    if (ObjCacheManager* cache = ObjCacheManager::Get())
-        cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+    DropDeviceObjects();
     gFrameSeams = FrameSeams{};
     gShadowPassSeams = ShadowPassSeams{};
     gFrame = nullptr;
     RenderDeviceTest::TearDown();
 }
 
+void FrameDriver::DropDeviceObjects() {
+    AfterEffects::EndFrame();
+    RenderFrame::ResetStillness();
+    C3AfterEffect::DestroyAll();
+    FixedRenderTargets::Destroy();
+    if (ObjCacheManager* cache = ObjCacheManager::Get())
+        cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+}
+
 void FrameDriver::CreateDevice(platform::CapsProfileKind kind) {
+    // A device of another profile is a new one: creating over the live device would only reset it,
+    // keeping its capabilities and the first profile's calls.
+    if (RenderDevice::GetDevice()) {
+        DropDeviceObjects();
+        RenderDevice::Shutdown();
+    }
     CreateWindowedDevice(kind);
+    // The process's first device picks its own level, and an earlier test may leave any: the frames
+    // here are drawn at the highest, with the effects this device's capabilities allow.
+    SetRenderQualityLevelAfresh(kMaxRenderQualityLevel);
     // The device's anti-aliasing settings outlive a test: SMAA, off until a test turns it on.
     Preferences().Set("FX anti-aliasing Type", int32_t(0));
     Preferences().Set("FX anti-aliasing", false);

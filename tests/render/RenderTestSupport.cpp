@@ -17,6 +17,7 @@
 #include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/effects/RenderQuality.h"
 
 namespace cvtest {
 
@@ -97,6 +98,11 @@ int TestPreferences::GetCallbackCount(const char* key) {
 int TestPreferences::GetCallbackCountWhenAllRan(const char* key) const {
     const auto it = mCallbacksWhenAllRan.find(Symbol(key));
     return it == mCallbacksWhenAllRan.end() ? 0 : it->second;
+}
+
+void SetRenderQualityLevelAfresh(int32_t level) {
+    SetRenderQualityLevel(level == 1 ? 2 : 1);
+    SetRenderQualityLevel(level);
 }
 
 void RenderDeviceTest::SetUp() {

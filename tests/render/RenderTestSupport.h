@@ -67,6 +67,10 @@ private:
     Counts mCallbacksWhenAllRan;
 };
 
+// Sets the render quality level even when it is the current one (another level first): its effect quality
+// then follows the capabilities the device has now, whatever an earlier test left.
+void SetRenderQualityLevelAfresh(int32_t level);
+
 class RenderDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
