@@ -105,9 +105,6 @@ void FrameDriver::CreateDevice(platform::CapsProfileKind kind) {
         RenderDevice::Shutdown();
     }
     CreateWindowedDevice(kind);
-    // The process's first device picks its own level, and an earlier test may leave any: the frames
-    // here are drawn at the highest, with the effects this device's capabilities allow.
-    SetRenderQualityLevelAfresh(kMaxRenderQualityLevel);
     // The device's anti-aliasing settings outlive a test: SMAA, off until a test turns it on.
     Preferences().Set("FX anti-aliasing Type", int32_t(0));
     Preferences().Set("FX anti-aliasing", false);

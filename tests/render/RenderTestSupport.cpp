@@ -152,6 +152,8 @@ void RenderDeviceTest::CreateWindowedDevice(platform::CapsProfileKind kind) {
     ResetRenderSurfaceMetrics();
     SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+    // The process's first device picks its own level, and an earlier test may leave any.
+    SetRenderQualityLevelAfresh(kMaxRenderQualityLevel);
     Backend().GetLog().Clear();
 }
 

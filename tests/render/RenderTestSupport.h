@@ -85,7 +85,8 @@ protected:
     TestPreferences& Preferences() { return *mpPreferences; }
     // The render surface metrics' windowed flag, as the preference "Windowed" leaves it.
     static void SetWindowed(bool windowed);
-    // A windowed device on a fresh backend of this profile, with an empty call log. Capability bits
+    // A windowed device on a fresh backend of this profile at the highest render quality level (set
+    // afresh), with an empty call log. Capability bits
     // stay set for the process's life, so the metrics start afresh for a device of another profile.
     void CreateWindowedDevice(platform::CapsProfileKind kind);
 
