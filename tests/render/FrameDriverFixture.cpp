@@ -89,7 +89,10 @@ void FrameDriver::TearDown() {
 }
 
 void FrameDriver::DropDeviceObjects() {
+    // The last decision's scene values and flags outlive the frame: a decision without a scene forgets them.
+    AfterEffects::Decide(nullptr);
     AfterEffects::EndFrame();
+    AfterEffects::ClearFlags();
     RenderFrame::ResetStillness();
     C3AfterEffect::DestroyAll();
     FixedRenderTargets::Destroy();
