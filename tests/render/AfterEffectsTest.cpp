@@ -120,6 +120,11 @@ protected:
         Preferences().Set("FX anti-aliasing", false);
         AfterEffects::SetDimAmount(0.0f);
         AfterEffects::SetEnabled(true);
+        // What the last decision took from the main scene (sharp shadows, the occlusion radius) and its
+        // flags outlive the frame: a decision without a scene forgets them.
+        AfterEffects::Decide(nullptr);
+        AfterEffects::EndFrame();
+        AfterEffects::ClearFlags();
         C3AfterEffect::DestroyAll();
         FixedRenderTargets::Destroy();
         // The binaries' shaders go before the device does.

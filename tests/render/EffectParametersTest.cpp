@@ -222,7 +222,9 @@ protected:
         RenderDeviceTest::SetUp();
         SetWindowed(true);
         ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
-        ResetParameterGroupCache();
+        UploadWrittenShadowRegisters();
+        ASSERT_FALSE(IsShadowStageDirty(eEffectStage_Vertex));
+        ASSERT_FALSE(IsShadowStageDirty(eEffectStage_Pixel));
         sCalls.clear();
         SetParameterGroupHandler(eParamGroup_View, &ViewHandler);
         SetParameterGroupHandler(eParamGroup_Textures, &TextureHandler);
@@ -233,6 +235,21 @@ protected:
         SetParameterGroupHandler(eParamGroup_Textures, nullptr);
         ResetParameterGroupCache();
         RenderDeviceTest::TearDown();
+    }
+
+    // Earlier tests may leave shadow registers written and not yet uploaded: one application of a group
+    // over every register of both stages, with no handler, uploads them and leaves the cache reset.
+    static void UploadWrittenShadowRegisters() {
+        SetParameterGroupHandler(eParamGroup_View, nullptr);
+        EffectPassGroupRanges all;
+        for (int32_t stage = 0; stage < kEffectStageCount; ++stage)
+            all.mRanges[stage][eParamGroup_View] = {0, kShadowRegisterCount};
+        const float unused = 0.0f;
+        ParameterBlockRef blocks[kParameterGroupCount];
+        blocks[eParamGroup_View] = {&unused, 1};
+        ResetParameterGroupCache();
+        ApplyParameterGroups(nullptr, all, blocks, C3EffectParameters{}, 1u << eParamGroup_View);
+        ResetParameterGroupCache();
     }
 
     struct Call {

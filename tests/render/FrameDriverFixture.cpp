@@ -81,19 +81,32 @@ void FrameDriver::SetUp() {
 void FrameDriver::TearDown() {
     SetRenderQualityLevel(mSavedQualityLevel);
     Preferences().Set("FX anti-aliasing", false);
-    AfterEffects::EndFrame();
-    RenderFrame::ResetStillness();
-    C3AfterEffect::DestroyAll();
-    FixedRenderTargets::Destroy();
-    if (ObjCacheManager* cache = ObjCacheManager::Get())
-        cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+    DropDeviceObjects();
     gFrameSeams = FrameSeams{};
     gShadowPassSeams = ShadowPassSeams{};
     gFrame = nullptr;
     RenderDeviceTest::TearDown();
 }
 
+void FrameDriver::DropDeviceObjects() {
+    // The last decision's scene values and flags outlive the frame: a decision without a scene forgets them.
+    AfterEffects::Decide(nullptr);
+    AfterEffects::EndFrame();
+    AfterEffects::ClearFlags();
+    RenderFrame::ResetStillness();
+    C3AfterEffect::DestroyAll();
+    FixedRenderTargets::Destroy();
+    if (ObjCacheManager* cache = ObjCacheManager::Get())
+        cache->UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+}
+
 void FrameDriver::CreateDevice(platform::CapsProfileKind kind) {
+    // A device of another profile is a new one: creating over the live device would only reset it,
+    // keeping its capabilities and the first profile's calls.
+    if (RenderDevice::GetDevice()) {
+        DropDeviceObjects();
+        RenderDevice::Shutdown();
+    }
     CreateWindowedDevice(kind);
     // The device's anti-aliasing settings outlive a test: SMAA, off until a test turns it on.
     Preferences().Set("FX anti-aliasing Type", int32_t(0));

@@ -95,8 +95,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A windowed device of the profile with its post-effect nodes; anti-aliasing off.
+    // A windowed device of the profile (the one before it shut down) with its post-effect nodes, at the
+    // highest quality level; anti-aliasing off.
     void CreateDevice(platform::CapsProfileKind kind);
+    // The frame's state, the post-effect nodes, the fixed targets and the cached binaries: what must go
+    // before the device does.
+    static void DropDeviceObjects();
     static void InstallStandIns();
     // A one-pass binary for every type, cached under the type's name.
     static Handle<C3EffectBinary> Binary(int32_t type);

@@ -17,6 +17,7 @@
 #include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/effects/RenderQuality.h"
 
 namespace cvtest {
 
@@ -99,6 +100,11 @@ int TestPreferences::GetCallbackCountWhenAllRan(const char* key) const {
     return it == mCallbacksWhenAllRan.end() ? 0 : it->second;
 }
 
+void SetRenderQualityLevelAfresh(int32_t level) {
+    SetRenderQualityLevel(level == 1 ? 2 : 1);
+    SetRenderQualityLevel(level);
+}
+
 void RenderDeviceTest::SetUp() {
     ResetAllSeams();
     ResetRenderSurfaceMetrics();
@@ -146,6 +152,8 @@ void RenderDeviceTest::CreateWindowedDevice(platform::CapsProfileKind kind) {
     ResetRenderSurfaceMetrics();
     SetWindowed(true);
     ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+    // The process's first device picks its own level, and an earlier test may leave any.
+    SetRenderQualityLevelAfresh(kMaxRenderQualityLevel);
     Backend().GetLog().Clear();
 }
 

@@ -67,6 +67,10 @@ private:
     Counts mCallbacksWhenAllRan;
 };
 
+// Sets the render quality level even when it is the current one (another level first): its effect quality
+// then follows the capabilities the device has now, whatever an earlier test left.
+void SetRenderQualityLevelAfresh(int32_t level);
+
 class RenderDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -81,7 +85,8 @@ protected:
     TestPreferences& Preferences() { return *mpPreferences; }
     // The render surface metrics' windowed flag, as the preference "Windowed" leaves it.
     static void SetWindowed(bool windowed);
-    // A windowed device on a fresh backend of this profile, with an empty call log. Capability bits
+    // A windowed device on a fresh backend of this profile at the highest render quality level (set
+    // afresh), with an empty call log. Capability bits
     // stay set for the process's life, so the metrics start afresh for a device of another profile.
     void CreateWindowedDevice(platform::CapsProfileKind kind);
 
