@@ -71,6 +71,14 @@ FakeScene MakeScene(const char* name, uint32_t items) {
     return scene;
 }
 
+FakeScene MakeMain(uint32_t items) {
+    FakeScene main = MakeScene("main", items);
+    main.mValues.mbAfterEffectEnabled = true;
+    main.mValues.mGlowClearColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    return main;
+}
+
 void FrameDriver::SetUp() {
     RenderDeviceTest::SetUp();
     gFrame = &mFrame;

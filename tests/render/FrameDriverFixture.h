@@ -89,6 +89,8 @@ std::string Hex(uint32_t value);
 
 // A scene with the background's kinds; after effects and shadow lights off.
 FakeScene MakeScene(const char* name, uint32_t items);
+// The main scene: after effects on, the glow clear colour blue; the background green (alpha stays 0).
+FakeScene MakeMain(uint32_t items);
 
 class FrameDriver : public RenderDeviceTest {
 protected:

@@ -65,14 +65,6 @@ Texts Between(const Texts& events, const std::string& from, const std::string& t
 
 class FrameSteps : public FrameDriver {
 protected:
-    // The main scene: after effects on, the glow clear colour blue; the background green (alpha stays 0).
-    static FakeScene MakeMain(uint32_t items) {
-        FakeScene main = MakeScene("main", items);
-        main.mValues.mbAfterEffectEnabled = true;
-        main.mValues.mGlowClearColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
-        SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
-        return main;
-    }
     // Draws are logged with the device viewport they land in: "draw first 0xA -> back @x,y,w,h".
     static void LogViewports() {
         gShadowPassSeams.DrawLists = [](void* lists, uint32_t mask) {

@@ -71,11 +71,8 @@ TEST_F(FrameDriver, AntiAliasingAfterPlainScenes) {
 TEST_F(FrameDriver, MainSceneWithAntiAliasing) {
     CreateDevice(CapsProfileKind::eShaderModel3);
     Preferences().Set("FX anti-aliasing", true);
-    FakeScene main = MakeScene("main", 0x1 | 0x8 | 0xA0);
-    main.mValues.mbAfterEffectEnabled = true;
+    FakeScene main = MakeMain(0x1 | 0x8 | 0xA0);
     main.mValues.mbHasShadowLights = true;
-    main.mValues.mGlowClearColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
-    SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
     mFrame.mScenes = {&main};
     ASSERT_TRUE(RenderFrame::Draw());
     EXPECT_EQ(main.mPreparedMask, 0xADu);
