@@ -60,6 +60,8 @@ BENCHMARK(BM_FolderWildcard);
 // it (1 would mean that the file system's lookups, queueing and delivery cost nothing). The second
 // argument spells the mounted folder and the file name in another case than the disk (the way game data
 // names files): 0 exact, 1 other case, which the remembered folder spellings make nearly as cheap.
+// Only the asynchronous rounds are the benchmark's time (manual time), so its time and item rate are
+// theirs alone; the anchor shows in the ratio only.
 void BM_AsyncQueueDeliver(benchmark::State& state) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cv_bench_async_" + std::to_string(std::random_device{}()));
@@ -87,7 +89,10 @@ void BM_AsyncQueueDeliver(benchmark::State& state) {
             while (fs.RunWorkerStep()) {
             }
             fs.DispatchAsyncResults();
-            async += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double round =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(round);
+            async += round;
             start = std::chrono::steady_clock::now();
             for (int32_t i = 0; i < count; ++i) {
                 std::FILE* f = std::fopen(exactPath.c_str(), "rb");
@@ -106,6 +111,6 @@ void BM_AsyncQueueDeliver(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_AsyncQueueDeliver)->Args({16, 0})->Args({16, 1});
+BENCHMARK(BM_AsyncQueueDeliver)->Args({16, 0})->Args({16, 1})->UseManualTime();
 
 } // namespace

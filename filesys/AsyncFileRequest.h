@@ -36,6 +36,9 @@ struct AsyncFileRequest {
     // and the generations it was found under: while both stand still the read opens that path itself
     // instead of looking the name up again (FileSys_Directory::LocateFile).
     std::string mOsPath;
+    // The file's size as that lookup saw it (-1: not a plain file): a read to the end tries it first and
+    // keeps it only when the file still ends there (see ReadByFoundPath).
+    int64_t mSizeHint = -1;
     uint64_t mMountGeneration = 0;
     uint64_t mDiskGeneration = 0;
 };

@@ -82,8 +82,8 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath) const {
     return MakeOsPath(name, osPath, eLeaf_Resolve);
 }
 
-bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafCheck check,
-                                bool* exists) const {
+bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists,
+                                int64_t* fileSize) const {
     // Folders are absolute: the process never changes its working folder, so nothing is relative.
     if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
         ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
@@ -120,9 +120,11 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
         return f.empty() || f.back() != '/' ? f + '/' + l : f + l;
     };
     osPath = join(folder, leaf);
+    if (fileSize)
+        *fileSize = -1;
     if (check == eLeaf_AsSpelt)
         return true;
-    if (leaf.empty() || (check == eLeaf_Resolve && platform::PathExists(osPath))) {
+    if (leaf.empty() || (check == eLeaf_Resolve && platform::PathExists(osPath, fileSize))) {
         if (exists)
             *exists = leaf.empty() ? platform::IsFolder(folder) : true;
         return true;
@@ -136,11 +138,11 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
         folder = OsSubfolderPath(folderPart);
         platform::ResolveNameInFolderCached(folder, leaf, found);
     }
-    bool there = !found.empty() && platform::PathExists(join(folder, found));
+    bool there = !found.empty() && platform::PathExists(join(folder, found), fileSize);
     if (!found.empty() && !there) {
         platform::ForgetFolderListing(folder);
         platform::ResolveNameInFolderCached(folder, leaf, found);
-        there = !found.empty() && platform::PathExists(join(folder, found));
+        there = !found.empty() && platform::PathExists(join(folder, found), fileSize);
     }
     osPath = join(folder, found.empty() ? leaf : found);
     if (exists)
@@ -223,33 +225,34 @@ void DirectoryWin32::ClearFolder() {
 }
 
 bool DirectoryWin32::ExistFile(const String& name) {
-    std::string osPath;
-    return FindOwnFile(name, osPath);
+    FileOnDisk found;
+    return FindOwnFile(name, found);
 }
 
-FileSys_Directory* DirectoryWin32::LocateFile(const String& name, std::string& osPath) {
-    osPath.clear();
+FileSys_Directory* DirectoryWin32::LocateFile(const String& name, FileOnDisk& found) {
+    found = FileOnDisk();
     if (IsDisabled())
         return nullptr;
-    if (FindOwnFile(name, osPath)) {
+    if (FindOwnFile(name, found)) {
         // Removable media retry their reads through the file object (FileWin32): no path to open directly.
         if (mFlags & eKindRemovable)
-            osPath.clear();
+            found = FileOnDisk();
         return this;
     }
-    osPath.clear();
-    return FindInChildren(name, &osPath);
+    found = FileOnDisk();
+    return FindInChildren(name, &found);
 }
 
-bool DirectoryWin32::FindOwnFile(const String& name, std::string& osPath) {
+bool DirectoryWin32::FindOwnFile(const String& name, FileOnDisk& found) {
     bool exists = false;
-    if (name.empty() || !MakeOsPath(name, osPath, eLeaf_Resolve, &exists))
+    std::string& osPath = found.mOsPath;
+    if (name.empty() || !MakeOsPath(name, osPath, eLeaf_Resolve, &exists, &found.mSize))
         return false;
     const String file = pathname::FileName(osPath);
     if (!HasWildcard(file))
         return exists;
     const std::string folder = pathname::Directory(osPath).StdString();
-    osPath.clear();
+    found = FileOnDisk();
     std::vector<std::string> names;
     if (!platform::ListFolderNames(folder, names))
         return false;

@@ -20,7 +20,7 @@ public:
     FileSys_Directory* GetDirectoryByName(const String& name) override;
     void ClearFolder() override;
     bool ExistFile(const String& name) override;
-    FileSys_Directory* LocateFile(const String& name, std::string& osPath) override;
+    FileSys_Directory* LocateFile(const String& name, FileOnDisk& found) override;
     FileInterface* OpenFile(const String& name, int mode) override;
     FileInterface* OpenFileBySymbol(const Symbol& symbol, int mode) override;
     // The folder's names are indexed by Symbol on the first lookup and not refreshed; the last hit
@@ -45,17 +45,19 @@ public:
 
 private:
     // How MakeOsPath settles the last component: looked at on the disk (resolving its case when the
-    // spelling is missing; `exists` tells whether it is there), taken as spelt without a look, or resolved
-    // in another case straight away (the caller has just found the spelling as given missing).
+    // spelling is missing; `exists` tells whether it is there, `fileSize` what PathExists saw of it), taken
+    // as spelt without a look, or resolved in another case straight away (the caller has just found the
+    // spelling as given missing).
     enum LeafCheck { eLeaf_Resolve, eLeaf_AsSpelt, eLeaf_OtherCase };
-    bool MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists = nullptr) const;
+    bool MakeOsPath(const String& name, std::string& osPath, LeafCheck check, bool* exists = nullptr,
+                    int64_t* fileSize = nullptr) const;
     // The folder's own path, and a folder below it, as the disk spells them (remembered).
     std::string OsFolderPath() const;
     std::string OsSubfolderPath(const std::string& relative) const;
     // Forgets the remembered spellings of the folder and of the one below it: found gone.
     void ForgetOsSubfolderPath(const std::string& relative) const;
-    // ExistFile for this folder alone; `osPath` is where the file is on the disk (empty for a wildcard).
-    bool FindOwnFile(const String& name, std::string& osPath);
+    // ExistFile for this folder alone; `found` is where the file is on the disk (no path for a wildcard).
+    bool FindOwnFile(const String& name, FileOnDisk& found);
     bool StartFind(const String& pattern, bool folders);
     String NextFound();
     bool CopyOrMove(const String& name, const String& newName, FileSys_Directory* target, bool move);

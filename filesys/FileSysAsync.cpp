@@ -30,31 +30,75 @@ void Deliver(AsyncFileRequest* request, bool done) {
     FreeAsyncRequest(request);
 }
 
+// "Everything from the offset on" of a file of `size` bytes, with sizes past 2 GB clipped like the file
+// object clips them.
+int32_t BytesAfter(int64_t size, int32_t offset) {
+    const int64_t clipped = size < INT32_MAX ? size : INT32_MAX;
+    return clipped > offset ? static_cast<int32_t>(clipped - offset) : 0;
+}
+
+// Gives the request a buffer of its size from the global heap, unless it has one. False when none could
+// be had.
+bool EnsureBuffer(AsyncFileRequest& request) {
+    AsyncFileResult& p = request.mParams;
+    if (p.mpBuffer || p.mSize == 0)
+        return true;
+    p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
+    request.mbOwnsBuffer = p.mpBuffer != nullptr;
+    return p.mpBuffer != nullptr;
+}
+
+// Gives back a buffer the file system allocated; a caller's buffer stays.
+void ReleaseOwnBuffer(AsyncFileRequest& request) {
+    if (!request.mbOwnsBuffer)
+        return;
+    GlobalHeap::Free(request.mParams.mpBuffer);
+    request.mParams.mpBuffer = nullptr;
+    request.mbOwnsBuffer = false;
+}
+
+// A read to the end at the size the queueing lookup saw, with no size query: one positioned read asks a
+// byte more than that size leaves after the offset, and only a read that ends exactly there proves the
+// file still ends where it did (a plain file reads short only at its end). True when that settled the
+// read; false, with the request as it came, when the file changed since (or that much memory was not to
+// be had, or the read failed): its size at reading time decides then.
+bool ReadToHintedEnd(AsyncFileRequest& request, platform::File& file) {
+    AsyncFileResult& p = request.mParams;
+    p.mSize = BytesAfter(request.mSizeHint, p.mOffset);
+    if (EnsureBuffer(request) && file.ReadAtProbingEnd(p.mpBuffer, p.mSize, p.mOffset) == p.mSize) {
+        request.mbDone = true;
+        return true;
+    }
+    ReleaseOwnBuffer(request);
+    p.mSize = 0;
+    return false;
+}
+
 // Reads a request by the path its lookup found when it was queued, while nothing that could change the
 // answer of that lookup has happened since. False when the read must look the name up again: no path,
 // something changed, or the file is missing there (gone or renamed). A file that is there but cannot be
 // opened settles the read as not done, as the folder's own open would: it is never replaced by a case
-// twin. Opens, asks the size only when the read goes to the end, reads at the offset and closes.
+// twin. Opens, reads at the offset and closes; a read to the end asks the size only when the size seen
+// at queueing no longer holds.
 bool ReadByFoundPath(AsyncFileRequest& request) {
     AsyncFileResult& p = request.mParams;
     if (request.mOsPath.empty() || request.mMountGeneration != FileSys_Directory::GetMountGeneration() ||
         request.mDiskGeneration != platform::GetResolvedFolderGeneration())
         return false;
+    const bool toEnd = p.mSize == 0;
+    // Only into a buffer of its own (a caller's buffer is filled with exactly the bytes the file holds),
+    // and for sizes that need no clipping.
+    const bool hinted = toEnd && !p.mpBuffer && request.mSizeHint >= 0 && request.mSizeHint < INT32_MAX;
     platform::File file;
     int64_t size = 0;
-    if (!file.OpenToRead(request.mOsPath, p.mSize == 0 ? &size : nullptr))
+    if (!file.OpenToRead(request.mOsPath, toEnd && !hinted ? &size : nullptr))
         return !platform::LastErrorIsMissing();
-    if (p.mSize == 0) {
-        // "Everything from the offset on", with sizes past 2 GB clipped like the file object clips them.
-        const int64_t clipped = size < INT32_MAX ? size : INT32_MAX;
-        p.mSize = clipped > p.mOffset ? static_cast<int32_t>(clipped - p.mOffset) : 0;
-    }
-    if (!p.mpBuffer && p.mSize > 0) {
-        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
-        request.mbOwnsBuffer = p.mpBuffer != nullptr;
-        if (!p.mpBuffer)
-            return true;
-    }
+    if (hinted && (ReadToHintedEnd(request, file) || !file.GetSizeToRead(size)))
+        return true;
+    if (toEnd)
+        p.mSize = BytesAfter(size, p.mOffset);
+    if (!EnsureBuffer(request))
+        return true;
     // A short read is not done: the caller would otherwise take missing bytes for data.
     request.mbDone = p.mSize == 0 || file.ReadAt(p.mpBuffer, p.mSize, p.mOffset) == p.mSize;
     return true;
@@ -114,11 +158,7 @@ void FileSysBase::PerformAsyncRead(AsyncFileRequest& request) {
         const int32_t size = file->GetSize();
         p.mSize = size > p.mOffset ? size - p.mOffset : 0;
     }
-    if (ok && !p.mpBuffer && p.mSize > 0) {
-        p.mpBuffer = GlobalHeap::Alloc(static_cast<uint32_t>(p.mSize), 32);
-        request.mbOwnsBuffer = p.mpBuffer != nullptr;
-        ok = p.mpBuffer != nullptr;
-    }
+    ok = ok && EnsureBuffer(request);
     // A short read is not done: the caller would otherwise take missing bytes for data.
     if (ok)
         request.mbDone = p.mSize == 0 || file->Read(p.mpBuffer, p.mSize) == p.mSize;
@@ -161,8 +201,8 @@ AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
     const String& name = params.mFileName;
     const uint64_t mounts = FileSys_Directory::GetMountGeneration();
     const uint64_t disk = platform::GetResolvedFolderGeneration();
-    std::string osPath;
-    if (!LocateHolder(name, osPath))
+    FileOnDisk found;
+    if (!LocateHolder(name, found))
         return nullptr;
     AsyncFileRequest* request = NewAsyncRequest(params);
     if (!request)
@@ -170,7 +210,8 @@ AsyncFileRequest* FileSysBase::QueueAsyncRead(const AsyncFileResult& params) {
     // A name with a folder part is opened by the sub-folder's own directory (OpenHeldFile), not always
     // where the holder found it: such reads look the name up again.
     if (pathname::Directory(name).empty()) {
-        request->mOsPath = std::move(osPath);
+        request->mOsPath = std::move(found.mOsPath);
+        request->mSizeHint = found.mSize;
         request->mMountGeneration = mounts;
         request->mDiskGeneration = disk;
     }
@@ -263,12 +304,8 @@ void FileSysBase::CompleteRequest(AsyncFileRequest* request) {
     }
     if (!found)
         return;
-    if (request->mbOwnsBuffer && request->mParams.mpBuffer) {
-        // Read again below into a fresh buffer: the first one is given back now.
-        GlobalHeap::Free(request->mParams.mpBuffer);
-        request->mParams.mpBuffer = nullptr;
-        request->mbOwnsBuffer = false;
-    }
+    // Read again below into a fresh buffer: the first one is given back now.
+    ReleaseOwnBuffer(*request);
     {
         FsLock io(&mpImpl->mIoLock);
         PerformAsyncRead(*request);

@@ -193,23 +193,23 @@ FileSys_Directory* FileSysBase::FindDirectoryOfFile(const String& name) {
     return FindHolder(name);
 }
 
-FileSys_Directory* FileSysBase::LocateHolder(const String& name, std::string& osPath) {
-    osPath.clear();
+FileSys_Directory* FileSysBase::LocateHolder(const String& name, FileOnDisk& found) {
+    found = FileOnDisk();
     if (name.empty() || RefusedName(name))
         return nullptr;
-    return FindHolder(name, &osPath);
+    return FindHolder(name, &found);
 }
 
-FileSys_Directory* FileSysBase::FindHolder(const String& name, std::string* osPath) {
+FileSys_Directory* FileSysBase::FindHolder(const String& name, FileOnDisk* found) {
     if (name.empty())
         return nullptr;
     // Every folder is asked in turn; a refusal is reported once, and only when no folder took the name.
     NameRefusalScope refusals(name);
     FsLock lock(&mpImpl->mMainLock);
     for (FileSys_Directory* dir : mpImpl->mSearchList)
-        if (FileSys_Directory* found =
-                osPath ? dir->LocateFile(name, *osPath) : dir->FindDirectoryOfFile(name))
-            return found;
+        if (FileSys_Directory* holder =
+                found ? dir->LocateFile(name, *found) : dir->FindDirectoryOfFile(name))
+            return holder;
     return nullptr;
 }
 

@@ -138,11 +138,11 @@ public:
 private:
     static uint32_t WorkerMain(void* self);
     // The lookup behind FindDirectoryOfFile for names already checked at the front door (OpenFile, a
-    // queued read). Folders still check each name at the operating-system edge. With `osPath`, also
+    // queued read). Folders still check each name at the operating-system edge. With `found`, also
     // where a plain folder found the file on the disk (FileSys_Directory::LocateFile).
-    FileSys_Directory* FindHolder(const String& name, std::string* osPath = nullptr);
+    FileSys_Directory* FindHolder(const String& name, FileOnDisk* found = nullptr);
     // FindDirectoryOfFile (the name checked here), keeping where a plain folder found the file.
-    FileSys_Directory* LocateHolder(const String& name, std::string& osPath);
+    FileSys_Directory* LocateHolder(const String& name, FileOnDisk& found);
     // Performs the read of one request on the calling thread.
     void PerformAsyncRead(AsyncFileRequest& request);
     // Opens a file that `holder` answered for. A directory opens only its own files, so a name

@@ -269,15 +269,15 @@ FileSys_Directory* FileSys_Directory::FindDirectoryOfFile(const String& name) {
     return FindInChildren(name);
 }
 
-FileSys_Directory* FileSys_Directory::LocateFile(const String& name, std::string& osPath) {
-    osPath.clear();
+FileSys_Directory* FileSys_Directory::LocateFile(const String& name, FileOnDisk& found) {
+    found = FileOnDisk();
     return FindDirectoryOfFile(name);
 }
 
-FileSys_Directory* FileSys_Directory::FindInChildren(const String& name, std::string* osPath) {
+FileSys_Directory* FileSys_Directory::FindInChildren(const String& name, FileOnDisk* found) {
     for (FileSys_Directory* child : mChildren) {
         if (FileSys_Directory* holder =
-                osPath ? child->LocateFile(name, *osPath) : child->FindDirectoryOfFile(name)) {
+                found ? child->LocateFile(name, *found) : child->FindDirectoryOfFile(name)) {
             if (FileSysBase* fs = FileSysBase::Get())
                 fs->SetCurrentDirectory(holder);
             return holder;

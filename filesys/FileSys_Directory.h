@@ -15,6 +15,12 @@ using FileNameMap = Map<String, String>;
 using FileOwnerMap = Map<String, FileNameSet>;
 using FileSymbolMap = Map<Symbol, Symbol>;
 
+// Where a lookup found a file on the disk, for a reader that opens it there itself (LocateFile).
+struct FileOnDisk {
+    std::string mOsPath; // empty when the holder is not a plain folder on fixed media
+    int64_t mSize = -1;  // the size the lookup's look at the disk saw; -1 when it saw no plain file
+};
+
 class FileSys_Directory {
 public:
     // Flag bits: 8 disables the directory; 1, 2, 4 and 64 are kind bits (2: removable media).
@@ -103,8 +109,9 @@ public:
     virtual FileSys_Directory* FindDirectoryOfFile(const String& name);
     // FindDirectoryOfFile, and where the holder found the file on the disk when it is a plain folder on
     // fixed media (empty otherwise): a reader may open that path itself, as long as GetMountGeneration
-    // and the disk's resolved-folder generation stand still.
-    virtual FileSys_Directory* LocateFile(const String& name, std::string& osPath);
+    // and the disk's resolved-folder generation stand still. The size found is only a hint: the file may
+    // change before it is read.
+    virtual FileSys_Directory* LocateFile(const String& name, FileOnDisk& found);
     virtual void CollectFileOwners(FileOwnerMap& out, const String& pattern);
     virtual int CountHolders(const String& name, std::vector<String>& paths);
     virtual bool ResolveSymbol(SymbolRecord& record);
@@ -132,8 +139,8 @@ public:
 protected:
     void DeleteChildren();
     // The first child, in list order and depth first, that holds the name; it becomes current. With
-    // `osPath`, the children are asked through LocateFile.
-    FileSys_Directory* FindInChildren(const String& name, std::string* osPath = nullptr);
+    // `found`, the children are asked through LocateFile.
+    FileSys_Directory* FindInChildren(const String& name, FileOnDisk* found = nullptr);
 
     List<FileSys_Directory*> mChildren; // owned
     uint32_t mFlags = 0;

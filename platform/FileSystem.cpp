@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform {
@@ -169,6 +170,26 @@ int64_t File::Write(const void* buffer, int64_t count) {
     return done;
 }
 
+int64_t File::ReadAtProbingEnd(void* buffer, int64_t count, int64_t offset) {
+    if (mFd < 0 || count < 0 || offset < 0)
+        return -1;
+    char beyond = 0;
+    struct iovec parts[2] = {{buffer, static_cast<size_t>(count)}, {&beyond, 1}};
+    for (;;) {
+        const ssize_t r = ::preadv(mFd, parts, 2, static_cast<off_t>(offset));
+        if (r >= 0)
+            return static_cast<int64_t>(r);
+        if (errno != EINTR) {
+            Fail();
+            return -1;
+        }
+    }
+}
+
+bool File::GetSizeToRead(int64_t& size) const {
+    return mFd >= 0 && SizeOfOpenFile(mFd, size);
+}
+
 int64_t File::GetSize() const {
     if (mFd < 0)
         return -1;
@@ -236,9 +257,13 @@ bool GetPathInfo(const std::string& path, PathInfo& out) {
     return true;
 }
 
-bool PathExists(const std::string& path) {
+bool PathExists(const std::string& path, int64_t* fileSize) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? true : Fail();
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail();
+    if (fileSize)
+        *fileSize = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+    return true;
 }
 
 bool IsFolder(const std::string& path) {

@@ -33,7 +33,14 @@ public:
     int64_t Write(const void* buffer, int64_t count);
     // Like Read, from `offset`, and without moving the position (no seek is made).
     int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
+    // Reads `count` bytes from `offset` and asks one byte more, which is dropped, in one system call, so
+    // that a read meant to reach the end of the file also shows whether it did: exactly `count` means the
+    // file ends right after them, count + 1 that it goes on, fewer that it ends before them (or the call
+    // was cut short: a short count is not read on); -1 on failure, a folder's included.
+    int64_t ReadAtProbingEnd(void* buffer, int64_t count, int64_t offset);
     int64_t GetSize() const;
+    // The size as OpenToRead asks it: false for a folder.
+    bool GetSizeToRead(int64_t& size) const;
 
 private:
     int mFd = -1;
@@ -60,7 +67,9 @@ struct PathInfo {
 };
 
 bool GetPathInfo(const std::string& path, PathInfo& out);
-bool PathExists(const std::string& path);
+// With `fileSize`, the same look at the disk tells the size of what is there: a plain file's (through
+// symbolic links), -1 for anything else (a folder, a device).
+bool PathExists(const std::string& path, int64_t* fileSize = nullptr);
 bool IsFolder(const std::string& path);
 
 // Whether the current user may write (or read) the file: the access check and the owner's mode bit,

@@ -6,6 +6,7 @@
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Event.h"
+#include "foundation/GlobalHeap.h"
 #include "foundation/Thread.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
@@ -276,6 +277,83 @@ TEST(AsyncRead, FoundPathAnswersAsALookupAtReadingTime) {
     EXPECT_TRUE(d.mbDone);
     EXPECT_EQ(d.mData, "front c");
     f.mFs.RemoveDirectory(&frontDir);
+}
+
+// A read to the end delivers the file as it is when it is read, whatever the lookup at queueing saw of
+// it (the worker starts from that size and must notice any change): grown, shrunk, emptied, rewritten or
+// replaced by another file meanwhile, from any offset, by its own name or one in another case; removed
+// meanwhile it is not done. The bytes come in a buffer of exactly the delivered size, aligned to 32, from
+// the global heap.
+TEST(AsyncRead, ReadToEndDeliversTheFileAtReadingTime) {
+    Fixture f(FileSysBase::WorkerMode::Manual);
+    const std::string path = f.mTemp.Path() + "/late.bin";
+    enum Change { eKeep, eRewrite, eReplace, eRemove };
+    struct Case {
+        Change change;
+        const char* text; // what the file holds after the change
+        int32_t offset;
+        bool done;
+        const char* data;
+    };
+    const Case cases[] = {
+        {eKeep, "", 0, true, "0123456789"},
+        {eKeep, "", 4, true, "456789"},
+        {eKeep, "", 10, true, ""},
+        {eRewrite, "0123456789AB", 0, true, "0123456789AB"},
+        {eRewrite, "0123456789AB", 10, true, "AB"},
+        {eRewrite, "0123456789A", 4, true, "456789A"},
+        {eRewrite, "01234", 0, true, "01234"},
+        {eRewrite, "01234", 4, true, "4"},
+        {eRewrite, "012", 4, true, ""},
+        {eRewrite, "", 0, true, ""},
+        {eRewrite, "abcdefghij", 0, true, "abcdefghij"},
+        {eReplace, "other file", 0, true, "other file"},
+        {eReplace, "a longer other file", 2, true, "longer other file"},
+        {eReplace, "short", 0, true, "short"},
+        {eRemove, "", 0, false, ""},
+    };
+    struct BufferCheck {
+        bool mbExact = false;
+        void On(const AsyncFileResult& r) {
+            if (!r.mpBuffer) {
+                mbExact = r.mSize == 0;
+                return;
+            }
+            void* same = GlobalHeap::Alloc(static_cast<uint32_t>(r.mSize), 32);
+            mbExact = GlobalHeap::GetBlockAlignment(r.mpBuffer) == 32 &&
+                      GlobalHeap::GetBlockSize(r.mpBuffer) == GlobalHeap::GetBlockSize(same);
+            GlobalHeap::Free(same);
+        }
+    };
+    for (const char* name : {"late.bin", "LATE.BIN"}) {
+        for (const Case& c : cases) {
+            f.mTemp.WriteFile("late.bin", "0123456789");
+            f.mDelivered.clear();
+            AsyncFileRequest* request = f.Queue(name, 1.0f, 1, c.offset, 0);
+            ASSERT_NE(request, nullptr) << name;
+            BufferCheck check;
+            request->AddCallback(NewCallback(&check, &BufferCheck::On));
+            if (c.change == eRewrite) {
+                f.mTemp.WriteFile("late.bin", c.text);
+            } else if (c.change == eReplace) {
+                f.mTemp.WriteFile("replacement.bin", c.text);
+                std::filesystem::rename(f.mTemp.Path() + "/replacement.bin", path);
+            } else if (c.change == eRemove) {
+                std::filesystem::remove(path);
+            }
+            f.RunWorker();
+            f.mFs.DispatchAsyncResults();
+            ASSERT_EQ(f.mDelivered.size(), 1u) << name << " / " << c.text;
+            const Delivery& d = f.mDelivered[0];
+            EXPECT_EQ(d.mbDone, c.done) << name << " / " << c.text << " / " << c.offset;
+            EXPECT_EQ(d.mData, c.data) << name << " / " << c.text << " / " << c.offset;
+            if (c.done) {
+                EXPECT_EQ(d.mSize, static_cast<int32_t>(std::string(c.data).size()))
+                    << name << " / " << c.text;
+                EXPECT_TRUE(check.mbExact) << name << " / " << c.text << " / " << c.offset;
+            }
+        }
+    }
 }
 
 // Completing reads on the calling thread delivers at once; cancelling delivers "not done";

@@ -1,4 +1,4 @@
-// Operating-system files and folders: case-insensitive path resolution, copy, move and delete.
+// Operating-system files and folders: case-insensitive path resolution, reads, copy, move and delete.
 #include "platform/FileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -150,6 +150,57 @@ TEST(PlatformFileSystem, OpenToReadAndReadAt) {
     EXPECT_TRUE(platform::ListFolderNames(temp.Path(), names));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Sub", "ten.bin"}));
+}
+
+// A read that asks one byte past what it wants tells in the same call where the file ends: the count
+// wanted when it ends right there, one more when it goes on, fewer when it ends before; a folder fails.
+// The size seen by a look at a path is a plain file's only, and the size asked of an open file refuses a
+// folder, as OpenToRead's own query does.
+TEST(PlatformFileSystem, ReadAtProbingEndAndSizes) {
+    cvtest::TempDir temp;
+    const std::string ten = temp.WriteFile("ten.bin", "0123456789");
+    struct Case {
+        int64_t count;
+        int64_t offset;
+        int64_t result;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {10, 0, 10, "0123456789"},
+        {6, 4, 6, "456789"},
+        {4, 0, 5, "0123"},
+        {8, 4, 6, "456789"},
+        {0, 10, 0, ""},
+        {0, 9, 1, ""},
+        {3, 20, 0, ""},
+    };
+    platform::File file;
+    ASSERT_TRUE(file.OpenToRead(ten, nullptr));
+    for (const Case& c : cases) {
+        char bytes[16] = {};
+        const int64_t r = file.ReadAtProbingEnd(bytes, c.count, c.offset);
+        EXPECT_EQ(r, c.result) << c.count << " at " << c.offset;
+        EXPECT_EQ(std::string(bytes), c.bytes) << c.count << " at " << c.offset;
+    }
+    int64_t size = 0;
+    EXPECT_TRUE(file.GetSizeToRead(size));
+    EXPECT_EQ(size, 10);
+
+    platform::File folder;
+    ASSERT_TRUE(folder.OpenToRead(temp.Path(), nullptr));
+    char byte = 0;
+    EXPECT_EQ(folder.ReadAtProbingEnd(&byte, 0, 0), -1);
+    EXPECT_FALSE(folder.GetSizeToRead(size));
+    EXPECT_EQ(platform::File().ReadAtProbingEnd(&byte, 0, 0), -1);
+
+    int64_t seen = 0;
+    EXPECT_TRUE(platform::PathExists(ten, &seen));
+    EXPECT_EQ(seen, 10);
+    EXPECT_TRUE(platform::PathExists(temp.Path(), &seen));
+    EXPECT_EQ(seen, -1);
+    seen = 7;
+    EXPECT_FALSE(platform::PathExists(temp.Path() + "/none.bin", &seen));
+    EXPECT_EQ(seen, 7);
 }
 
 // Every missing folder along the path is made; an existing one is fine; a file in the way fails.
