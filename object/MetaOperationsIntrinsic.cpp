@@ -21,6 +21,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/MetaStreamText.h"
 
 namespace {
 
@@ -41,9 +42,12 @@ int SerializeBool(void* obj, Desc*, Member*, void* ud) {
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
+// Strings are the most common value of all: the read from memory is inlined here.
 int SerializeString(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
-    s->SerializeString(*static_cast<String*>(obj));
+    String& text = *static_cast<String*>(obj);
+    if (!ReadTextInPlace(*s, text))
+        s->SerializeString(text);
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 

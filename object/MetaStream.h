@@ -96,8 +96,9 @@ public:
         return p;
     }
     // Reading from memory: a u32 length and that many bytes after it, in place, and the stream past
-    // both. Null, with nothing moved, when the stream reads through its file, holds fewer bytes than the
-    // length says, or has failed: the caller then reads the length the slow way and learns the failure.
+    // both. Null, with nothing moved, when the stream writes or reads through its file (no cursor runs
+    // then), holds fewer bytes than the length says, or has failed: the caller then reads the length the
+    // slow way and learns the failure.
     const char* TakeSizedBytes(uint32_t& length) {
         const uint8_t* const p = mpCursor;
         const uint64_t left = uint64_t(mpCursorEnd - p); // 0 without a cursor

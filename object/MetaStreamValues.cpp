@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/MetaStream.h"
+#include "object/MetaStreamText.h"
 
 // ---- typed values --------------------------------------------------------------------------------------
 
@@ -44,61 +45,14 @@ void MetaStream::SerializeBool(bool& v) {
 
 namespace {
 
-// True when some byte of the word is zero.
-template <class Word> constexpr bool HasZeroByte(Word word) {
-    constexpr Word kOnes = Word(0x0101010101010101ull);
-    constexpr Word kHighs = Word(0x8080808080808080ull);
-    return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
-template <class Word> Word LoadWord(const char* p) {
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// The bytes of `text` before its first zero, at most `length`. Stored texts are short and almost never
-// hold a zero: from 4 to 16 bytes, two overlapping words answer "none" without a loop. Otherwise the text
-// is scanned a word at a time (a library search costs more than that for short texts), then by byte.
-inline size_t TextLength(const char* text, size_t length) {
-    if (length >= sizeof(uint64_t) && length <= 2 * sizeof(uint64_t)) {
-        if (!HasZeroByte(LoadWord<uint64_t>(text)) &&
-            !HasZeroByte(LoadWord<uint64_t>(text + length - sizeof(uint64_t))))
-            return length;
-    } else if (length >= sizeof(uint32_t) && length < sizeof(uint64_t)) {
-        if (!HasZeroByte(LoadWord<uint32_t>(text)) &&
-            !HasZeroByte(LoadWord<uint32_t>(text + length - sizeof(uint32_t))))
-            return length;
-    }
-    size_t n = 0;
-    for (; n + sizeof(uint64_t) <= length; n += sizeof(uint64_t))
-        if (HasZeroByte(LoadWord<uint64_t>(text + n)))
-            break;
-    while (n < length && text[n] != 0)
-        ++n;
-    return n;
-}
-
-// A text stored in place: it ends at its first zero byte. A length of 0 leaves the caller's text as it was.
-template <class Text> inline void AssignStoredText(Text& out, const char* text, uint32_t length) {
-    if (length == 0)
-        return;
-    // Appending to a cleared text reuses its storage with none of assign's overlap handling: the bytes
-    // are the stream's, never the text's own.
-    out.clear();
-    out.append(text, TextLength(text, length));
-}
-
 // Reading a text: a u32 length, then the bytes. A stream in memory gives the bytes in place and the text
 // is built straight from them; any other reads them straight into the text's own storage, once the length
 // is known to fit in what the stream holds (a damaged length never allocates). A length of 0, or a read
 // that fails, leaves the caller's text as it was.
 template <class Text> void ReadText(MetaStream& s, Text& out) {
-    uint32_t length = 0;
-    if (const char* text = s.TakeSizedBytes(length)) [[likely]] {
-        AssignStoredText(out, text, length);
+    if (ReadTextInPlace(s, out)) [[likely]]
         return;
-    }
+    uint32_t length = 0;
     s.Serialize(length);
     if (length == 0 || s.HasError())
         return;
@@ -110,7 +64,7 @@ template <class Text> void ReadText(MetaStream& s, Text& out) {
     read.resize(length);
     if (s.ReadData(read.data(), length) != length)
         return;
-    read.resize(TextLength(read.data(), length));
+    read.resize(metastream_detail::TextLength(read.data(), length));
     out = std::move(read);
 }
 
@@ -136,13 +90,8 @@ void MetaStream::SerializeStdString(std::string& s) {
 
 // The common case, a text read from memory, without a stack frame; everything else out of line.
 void MetaStream::SerializeString(String& s) {
-    uint32_t length;
-    if (mMode == eMetaStream_Read)
-        if (const char* text = TakeSizedBytes(length)) [[likely]] {
-            AssignStoredText(s, text, length);
-            return;
-        }
-    SerializeStringSlow(s);
+    if (!ReadTextInPlace(*this, s))
+        SerializeStringSlow(s);
 }
 
 [[gnu::noinline]] void MetaStream::SerializeStringSlow(String& s) {

@@ -608,6 +608,8 @@ private:
 // length of 0 keeps the text, a length past the end fails leaving the text as it was, and the values
 // after a text stay aligned. Texts of each width class are searched for their zero in their own way
 // (bytes, two short words, two long words, a word run), so each has a zero at its head and at its tail.
+// A text is read into an empty one, a short one and one longer than any case (overwritten in place), so
+// no byte of what was there before may show.
 TEST(MetaStream, InPlaceReadsMatchFileReads) {
     struct Case {
         std::vector<uint8_t> textBytes; // after the u32 length
@@ -615,11 +617,12 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
         const char* expected;
         bool fails;
     };
+    const char* const kKept = nullptr; // the text as it was
     const Case cases[] = {
         {{'a', 'b', 'c'}, 3, "abc", false},
         {{'a', 'b', 0, 'c', 'd'}, 5, "ab", false},
         {{0, 'x'}, 2, "", false},
-        {{}, 0, "kept", false},
+        {{}, 0, kKept, false},
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 7, "abcdefg", false},
         {{'a', 'b', 'c', 'd', 'e', 'f', 0}, 7, "abcdef", false},
         {{'a', 0, 'c', 'd', 'e', 'f', 'g'}, 7, "a", false},
@@ -638,10 +641,10 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
          17,
          "seventeen bytes!!",
          false},
-        {{'a', 'b'}, 9, "kept", true},
-        {{'a', 'b'}, 3, "kept", true},
-        {{'a', 'b'}, 0xFFFFFFFFu, "kept", true},
-        {{'a', 'b'}, 0x80000000u, "kept", true},
+        {{'a', 'b'}, 9, kKept, true},
+        {{'a', 'b'}, 3, kKept, true},
+        {{'a', 'b'}, 0xFFFFFFFFu, kKept, true},
+        {{'a', 'b'}, 0x80000000u, kKept, true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -651,30 +654,33 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
         bytes.insert(bytes.end(), c.textBytes.begin(), c.textBytes.end());
         if (!c.fails)
             PutU32(bytes, 0xCAFEF00D);
+        const char* const before[] = {"", "kept", "a text longer than any case, in a heap buffer"};
         for (const bool inMemory : {true, false}) {
             for (const bool engineString : {true, false}) {
-                const std::string where = std::to_string(c.length) +
-                                          (inMemory ? " in memory" : " through the file") +
-                                          (engineString ? ", String" : ", std::string");
-                MetaStream r;
-                ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
-                                     : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
-                                                       MetaStream::eMetaStream_Read));
-                std::string text = "kept";
-                if (engineString) {
-                    String engineText = "kept";
-                    r.SerializeString(engineText);
-                    text = engineText.StdString();
-                } else {
-                    r.SerializeStdString(text);
-                }
-                uint32_t after = 0;
-                r.Serialize(after);
-                EXPECT_EQ(text, c.expected) << where;
-                EXPECT_EQ(r.HasError(), c.fails) << where;
-                EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du) << where;
-                if (!c.fails) {
-                    EXPECT_EQ(r.GetRemaining(), 0u) << where;
+                for (const char* initial : before) {
+                    const std::string where =
+                        std::to_string(c.length) + (inMemory ? " in memory" : " through the file") +
+                        (engineString ? ", String" : ", std::string") + " into \"" + initial + "\"";
+                    MetaStream r;
+                    ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
+                                         : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
+                                                           MetaStream::eMetaStream_Read));
+                    std::string text = initial;
+                    if (engineString) {
+                        String engineText = initial;
+                        r.SerializeString(engineText);
+                        text = engineText.StdString();
+                    } else {
+                        r.SerializeStdString(text);
+                    }
+                    uint32_t after = 0;
+                    r.Serialize(after);
+                    EXPECT_EQ(text, c.expected ? c.expected : initial) << where;
+                    EXPECT_EQ(r.HasError(), c.fails) << where;
+                    EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du) << where;
+                    if (!c.fails) {
+                        EXPECT_EQ(r.GetRemaining(), 0u) << where;
+                    }
                 }
             }
         }
