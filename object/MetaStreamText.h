@@ -40,7 +40,7 @@ inline size_t TextLength(const char* text, size_t length) {
 template <class Word, class Text> inline bool AssignWordPair(Text& out, const char* text, uint32_t length) {
     const Word head = LoadWord<Word>(text);
     const Word tail = LoadWord<Word>(text + length - sizeof(Word));
-    if (HasZeroByte(head) || HasZeroByte(tail))
+    if (HasZeroByte(head) || HasZeroByte(tail)) [[unlikely]]
         return false;
     if (length > out.size()) {
         out.clear();
