@@ -88,7 +88,7 @@ void MetaStream::SerializeStdString(std::string& s) {
     ReadText(*this, s);
 }
 
-// The common case, a text read from memory, without a stack frame; everything else out of line.
+// The common case, a text read from memory, inline; everything else out of line.
 void MetaStream::SerializeString(String& s) {
     if (!ReadTextInPlace(*this, s))
         SerializeStringSlow(s);
