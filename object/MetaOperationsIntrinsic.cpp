@@ -21,6 +21,7 @@
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
+#include "object/MetaStreamText.h"
 
 namespace {
 
@@ -41,10 +42,19 @@ int SerializeBool(void* obj, Desc*, Member*, void* ud) {
     return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 
+[[gnu::noinline]] int SerializeStringThroughStream(MetaStream& s, String& text) {
+    s.SerializeString(text);
+    return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
+// Strings are the most common value of all: the read from memory is inlined here, and when it serves the
+// text the stream had no error before and has none after. Everything else goes through the stream.
 int SerializeString(void* obj, Desc*, Member*, void* ud) {
     auto* s = static_cast<MetaStream*>(ud);
-    s->SerializeString(*static_cast<String*>(obj));
-    return s->HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
+    String& text = *static_cast<String*>(obj);
+    if (ReadTextInPlace(*s, text)) [[likely]]
+        return eMetaOp_Succeed;
+    return SerializeStringThroughStream(*s, text);
 }
 
 // ---- equivalence (9) ----

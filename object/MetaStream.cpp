@@ -130,7 +130,15 @@ void MetaStream::TransformBlock(uint8_t* block, uint32_t length, uint64_t number
         else
             mCipher.Decrypt(block, length);
     } else if (number % mParams.mInversionPeriod != 0) {
-        for (uint32_t i = 0; i < length; ++i)
+        // A word at a time: most blocks of a body are inverted ones (block sizes are multiples of 8).
+        uint32_t i = 0;
+        for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, block + i, sizeof word);
+            word = ~word;
+            std::memcpy(block + i, &word, sizeof word);
+        }
+        for (; i < length; ++i)
             block[i] = uint8_t(~block[i]);
     }
 }

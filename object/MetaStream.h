@@ -95,6 +95,21 @@ public:
         mpCursor += count;
         return p;
     }
+    // Reading from memory: a u32 length and that many bytes after it, in place, and the stream past
+    // both. Null, with nothing moved, when the stream writes or reads through its file (no cursor runs
+    // then), holds fewer bytes than the length says, or has failed: the caller then reads the length the
+    // slow way and learns the failure.
+    const char* TakeSizedBytes(uint32_t& length) {
+        const uint8_t* const p = mpCursor;
+        const uint64_t left = uint64_t(mpCursorEnd - p); // 0 without a cursor
+        if (left < sizeof(uint32_t) || (mFlags & eStreamFlag_Error))
+            return nullptr;
+        length = LoadLE32(p);
+        if (left - sizeof(uint32_t) < length)
+            return nullptr;
+        mpCursor = p + sizeof(uint32_t) + length;
+        return reinterpret_cast<const char*>(p + sizeof(uint32_t));
+    }
     // Position in the stream's own bytes; bytes left to read.
     uint64_t GetPosition() const;
     uint64_t GetRemaining() const;
@@ -164,6 +179,8 @@ private:
     // A value of `size` bytes (1, 2, 4 or 8) at `value`, written or read through the file; a failed
     // read leaves zero and sets the error flag.
     void SerializeFixed(void* value, uint32_t size);
+    // Texts that TakeSizedBytes cannot serve: writing, reading through the file, and damage.
+    void SerializeStringSlow(String& s);
     bool BeginWrite(bool compress);
     bool OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed);
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);

@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/MetaStream.h"
+#include "object/MetaStreamText.h"
 
 // ---- typed values --------------------------------------------------------------------------------------
 
@@ -44,37 +45,17 @@ void MetaStream::SerializeBool(bool& v) {
 
 namespace {
 
-// The bytes of `text` before its first zero, at most `length`. Word by word: stored texts are short,
-// and for them a library search costs more than the scan.
-size_t TextLength(const char* text, size_t length) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    size_t n = 0;
-    for (; n + sizeof(uint64_t) <= length; n += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, text + n, sizeof word);
-        if ((word - kOnes) & ~word & kHighs) // some byte of the word is zero
-            break;
-    }
-    while (n < length && text[n] != 0)
-        ++n;
-    return n;
-}
-
-// Reading a text: a u32 length, then the bytes; the text ends at the first zero byte. A stream in
-// memory gives the bytes in place and the text is built straight from them; any other reads them
-// straight into the text's own storage, once the length is known to fit in what the stream holds (a
-// damaged length never allocates). A length of 0, or a read that fails, leaves the caller's text as it was.
+// Reading a text: a u32 length, then the bytes. A stream in memory gives the bytes in place and the text
+// is built straight from them; any other reads them straight into the text's own storage, once the length
+// is known to fit in what the stream holds (a damaged length never allocates). A length of 0, or a read
+// that fails, leaves the caller's text as it was.
 template <class Text> void ReadText(MetaStream& s, Text& out) {
+    if (ReadTextInPlace(s, out)) [[likely]]
+        return;
     uint32_t length = 0;
     s.Serialize(length);
     if (length == 0 || s.HasError())
         return;
-    if (const uint8_t* bytes = s.TakeBytes(length)) [[likely]] {
-        const char* const text = reinterpret_cast<const char*>(bytes);
-        out.assign(text, TextLength(text, length));
-        return;
-    }
     if (length > s.GetRemaining()) {
         s.SetError();
         return;
@@ -83,7 +64,7 @@ template <class Text> void ReadText(MetaStream& s, Text& out) {
     read.resize(length);
     if (s.ReadData(read.data(), length) != length)
         return;
-    read.resize(TextLength(read.data(), length));
+    read.resize(metastream_detail::TextLength(read.data(), length));
     out = std::move(read);
 }
 
@@ -107,7 +88,13 @@ void MetaStream::SerializeStdString(std::string& s) {
     ReadText(*this, s);
 }
 
+// The common case, a text read from memory, inline; everything else out of line.
 void MetaStream::SerializeString(String& s) {
+    if (!ReadTextInPlace(*this, s))
+        SerializeStringSlow(s);
+}
+
+[[gnu::noinline]] void MetaStream::SerializeStringSlow(String& s) {
     if (IsWrite()) {
         if (!WriteText(*this, s))
             mFlags |= eStreamFlag_Error;

@@ -155,6 +155,46 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
     }
 }
 
+// Strings through their serialise operation, in every format: texts of every width read back whole into
+// Strings that held something else, and a stream cut inside a text fails the operation, the String kept.
+TEST_F(MetaOperationsIntrinsic, StringSerialiseRoundTripAndCut) {
+    const char* const texts[] = {
+        "", "ab", "abcde", "agent_12345", "sixteen bytes!!!", "a text of more than 16 bytes"};
+    MetaClassDescription* const d = GetMetaClassDescription<String>();
+    for (cvtest::Format f : cvtest::kAllFormats) {
+        std::vector<uint8_t> bytes;
+        MetaStream w;
+        ASSERT_TRUE(cvtest::OpenWrite(w, bytes, f));
+        for (const char* t : texts) {
+            String v = t;
+            EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &w), 1);
+        }
+        ASSERT_TRUE(w.Close());
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        for (const char* t : texts) {
+            String v = "an earlier text in the String";
+            EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &r), 1) << cvtest::FormatName(f) << " " << t;
+            // A stored length of 0 leaves the String as it was.
+            EXPECT_EQ(v, *t ? t : "an earlier text in the String") << cvtest::FormatName(f);
+        }
+        EXPECT_EQ(r.GetRemaining(), 0u) << cvtest::FormatName(f);
+    }
+    // Plain: the last text cut short by one byte.
+    std::vector<uint8_t> bytes;
+    MetaStream w;
+    ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
+    String whole = "agent_12345";
+    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &whole, &w), 1);
+    ASSERT_TRUE(w.Close());
+    bytes.pop_back();
+    MetaStream r;
+    ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+    String v = "kept";
+    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &r), 0);
+    EXPECT_EQ(v, "kept");
+}
+
 // Integer interpolation truncates the scaled difference; steps switch at 0.5.
 TEST_F(MetaOperationsIntrinsic, Interpolation) {
     struct IntCase {

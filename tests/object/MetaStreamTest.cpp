@@ -9,6 +9,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "foundation/GlobalHeap.h"
+#include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaStream.h"
@@ -602,9 +603,13 @@ private:
 
 } // namespace
 
-// Texts and values read in place from memory give what the same bytes give through a file: a text ends
-// at its first zero byte but takes its whole length, a length past the end fails leaving the text as it
-// was, and the values after a text stay aligned.
+// Texts and values read in place from memory give what the same bytes give through a file, for the
+// engine's String as for std::string: a text ends at its first zero byte but takes its whole length, a
+// length of 0 keeps the text, a length past the end fails leaving the text as it was, and the values
+// after a text stay aligned. Texts of each width class are searched for their zero in their own way
+// (bytes, two short words, two long words, a word run), so each has a zero at its head and at its tail.
+// A text is read into an empty one, a short one and one longer than any case (overwritten in place), so
+// no byte of what was there before may show.
 TEST(MetaStream, InPlaceReadsMatchFileReads) {
     struct Case {
         std::vector<uint8_t> textBytes; // after the u32 length
@@ -612,12 +617,22 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
         const char* expected;
         bool fails;
     };
+    const char* const kKept = nullptr; // the text as it was
     const Case cases[] = {
         {{'a', 'b', 'c'}, 3, "abc", false},
         {{'a', 'b', 0, 'c', 'd'}, 5, "ab", false},
         {{0, 'x'}, 2, "", false},
-        {{'a', 'b'}, 9, "kept", true},
-        // Longer texts are scanned for their zero a word at a time: a zero in the second word, none at all.
+        {{}, 0, kKept, false},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 7, "abcdefg", false},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 0}, 7, "abcdef", false},
+        {{'a', 0, 'c', 'd', 'e', 'f', 'g'}, 7, "a", false},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k'}, 11, "abcdefghijk", false},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0}, 11, "abcdefghij", false},
+        {{'a', 'b', 'c', 0, 'e', 'f', 'g', 'h', 'i', 'j', 'k'}, 11, "abc", false},
+        {{'s', 'i', 'x', 't', 'e', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '!', '!', 0},
+         16,
+         "sixteen bytes!!",
+         false},
         {{'l', 'o', 'n', 'g', 'e', 'r', ' ', 't', 'e', 'x', 't', 0, 'z', 'z', 'z', 'z', 'z'},
          17,
          "longer text",
@@ -626,6 +641,10 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
          17,
          "seventeen bytes!!",
          false},
+        {{'a', 'b'}, 9, kKept, true},
+        {{'a', 'b'}, 3, kKept, true},
+        {{'a', 'b'}, 0xFFFFFFFFu, kKept, true},
+        {{'a', 'b'}, 0x80000000u, kKept, true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -635,21 +654,56 @@ TEST(MetaStream, InPlaceReadsMatchFileReads) {
         bytes.insert(bytes.end(), c.textBytes.begin(), c.textBytes.end());
         if (!c.fails)
             PutU32(bytes, 0xCAFEF00D);
+        const char* const before[] = {"", "kept", "a text longer than any case, in a heap buffer"};
+        for (const bool inMemory : {true, false}) {
+            for (const bool engineString : {true, false}) {
+                for (const char* initial : before) {
+                    const std::string where =
+                        std::to_string(c.length) + (inMemory ? " in memory" : " through the file") +
+                        (engineString ? ", String" : ", std::string") + " into \"" + initial + "\"";
+                    MetaStream r;
+                    ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
+                                         : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
+                                                           MetaStream::eMetaStream_Read));
+                    std::string text = initial;
+                    if (engineString) {
+                        String engineText = initial;
+                        r.SerializeString(engineText);
+                        text = engineText.StdString();
+                    } else {
+                        r.SerializeStdString(text);
+                    }
+                    uint32_t after = 0;
+                    r.Serialize(after);
+                    EXPECT_EQ(text, c.expected ? c.expected : initial) << where;
+                    EXPECT_EQ(r.HasError(), c.fails) << where;
+                    EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du) << where;
+                    if (!c.fails) {
+                        EXPECT_EQ(r.GetRemaining(), 0u) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A length field cut short fails in memory and through the file, the text kept.
+TEST(MetaStream, TruncatedTextLengthFails) {
+    for (size_t lengthBytes = 0; lengthBytes < 4; ++lengthBytes) {
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, MetaStream::kMagicERTM);
+        PutU32(bytes, 0);
+        for (size_t i = 0; i < lengthBytes; ++i)
+            bytes.push_back(1);
         for (const bool inMemory : {true, false}) {
             MetaStream r;
             ASSERT_TRUE(inMemory ? cvtest::OpenRead(r, bytes)
                                  : r.OpenOwnedFile(std::make_unique<HiddenMemoryFile>(bytes),
                                                    MetaStream::eMetaStream_Read));
-            std::string text = "kept";
-            r.SerializeStdString(text);
-            uint32_t after = 0;
-            r.Serialize(after);
-            EXPECT_EQ(text, c.expected) << c.length << (inMemory ? " in memory" : " through the file");
-            EXPECT_EQ(r.HasError(), c.fails) << c.length << (inMemory ? " in memory" : " through the file");
-            EXPECT_EQ(after, c.fails ? 0u : 0xCAFEF00Du);
-            if (!c.fails) {
-                EXPECT_EQ(r.GetRemaining(), 0u);
-            }
+            String text = "kept";
+            r.SerializeString(text);
+            EXPECT_TRUE(r.HasError()) << lengthBytes << (inMemory ? " in memory" : " through the file");
+            EXPECT_EQ(text, "kept") << lengthBytes << (inMemory ? " in memory" : " through the file");
         }
     }
 }

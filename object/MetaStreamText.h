@@ -1,0 +1,88 @@
+// Texts stored in a MetaStream (u32 length, then the bytes, ending at the first zero byte): read in place
+// from a stream in memory. Inline so that a type's serialise operation reads its text without a call.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "object/MetaStream.h"
+
+namespace metastream_detail {
+
+// True when some byte of the word is zero.
+template <class Word> constexpr bool HasZeroByte(Word word) {
+    constexpr Word kOnes = Word(0x0101010101010101ull);
+    constexpr Word kHighs = Word(0x8080808080808080ull);
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+template <class Word> Word LoadWord(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The bytes of `text` before its first zero, at most `length`: a word at a time (a library search costs
+// more than that for short texts), then by byte.
+inline size_t TextLength(const char* text, size_t length) {
+    size_t n = 0;
+    for (; n + sizeof(uint64_t) <= length; n += sizeof(uint64_t))
+        if (HasZeroByte(LoadWord<uint64_t>(text + n)))
+            break;
+    while (n < length && text[n] != 0)
+        ++n;
+    return n;
+}
+
+// A text of `length` bytes from 4 to 16 held as two overlapping words (its first and its last bytes):
+// stored into `out` unless a zero byte ends the text early, and then false. A text read into one at
+// least as long (an object read again) is shortened and overwritten in place, with no call; one that must
+// grow takes the bytes through the library's append.
+template <class Word, class Text> inline bool AssignWordPair(Text& out, const char* text, uint32_t length) {
+    const Word head = LoadWord<Word>(text);
+    const Word tail = LoadWord<Word>(text + length - sizeof(Word));
+    if (HasZeroByte(head) || HasZeroByte(tail)) [[unlikely]]
+        return false;
+    if (length > out.size()) {
+        out.clear();
+        out.append(text, length);
+        return true;
+    }
+    out.resize(length);
+    char* const p = out.data();
+    std::memcpy(p, &head, sizeof head);
+    std::memcpy(p + length - sizeof tail, &tail, sizeof tail);
+    return true;
+}
+
+// A text stored in place: it ends at its first zero byte. A length of 0 leaves the caller's text as it was.
+// Stored texts are short and almost never hold a zero: from 4 to 16 bytes two overlapping words both find
+// that out and move the text, with no scan.
+template <class Text> inline void AssignStoredText(Text& out, const char* text, uint32_t length) {
+    if (length >= sizeof(uint64_t) && length <= 2 * sizeof(uint64_t)) {
+        if (AssignWordPair<uint64_t>(out, text, length)) [[likely]]
+            return;
+    } else if (length >= sizeof(uint32_t) && length < sizeof(uint64_t)) {
+        if (AssignWordPair<uint32_t>(out, text, length)) [[likely]]
+            return;
+    } else if (length == 0) {
+        return;
+    }
+    // Appending to a cleared text reuses its storage with none of assign's overlap handling: the bytes
+    // are the stream's, never the text's own.
+    out.clear();
+    out.append(text, TextLength(text, length));
+}
+
+} // namespace metastream_detail
+
+// Reading a stream in memory: the text's length and bytes in place, built straight into `out`; true when
+// served. False, with nothing read, when the stream writes, reads through its file, has failed or holds
+// fewer bytes than the length says: MetaStream::SerializeString then takes the text the slow way.
+template <class Text> inline bool ReadTextInPlace(MetaStream& s, Text& out) {
+    uint32_t length;
+    const char* const text = s.TakeSizedBytes(length);
+    if (!text) [[unlikely]]
+        return false;
+    metastream_detail::AssignStoredText(out, text, length);
+    return true;
+}
