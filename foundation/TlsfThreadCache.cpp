@@ -3,8 +3,6 @@
 
 #include "foundation/TlsfPool.h"
 
-#include <cstring>
-
 namespace {
 
 enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
@@ -39,19 +37,10 @@ inline uint32_t Adjusted(uint32_t bytes) {
 constexpr uint32_t kStackBytes = 8192;
 constexpr int kMinStack = 2;
 constexpr int kMaxStack = 32;
+static_assert(kMaxStack <= TlsfThreadCache::kStackCapacity);
 inline int StackLimit(int cls) {
     const int n = int(kStackBytes / ClassTop(cls));
     return n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n;
-}
-
-// A parked block links to the next through its first bytes (every block is pointer-aligned).
-inline void* NextOf(void* block) {
-    void* next;
-    std::memcpy(&next, block, sizeof(next));
-    return next;
-}
-inline void SetNext(void* block, void* next) {
-    std::memcpy(block, &next, sizeof(next));
 }
 
 inline void AddShare(TlsfThreadCache::Record& record, int64_t delta) {
@@ -132,45 +121,54 @@ void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
         return nullptr;
     const uint32_t want = Adjusted(bytes);
     const int cls = ClassOf(want);
-    // The class's newest block when it is large enough, else any block of the next class.
-    for (int c = cls; c <= cls + 1 && c < kClassCount; ++c) {
-        void* const p = r->mpHeads[c];
-        if (!p)
-            continue;
-        const uint32_t size = TlsfPool::BlockSize(p);
-        if (size < want)
-            continue;
-        r->mpHeads[c] = NextOf(p);
-        --r->mCounts[c];
-        r->mParkedBytes -= size;
-        AddShare(*r, int64_t(size) + mRegion.mCharge);
-        return p;
-    }
+    // The class's newest block large enough (blocks of one class differ by a few words), else the
+    // next class's newest, which is larger than any request of this class.
+    const uint16_t* const sizes = r->mSizes[cls];
+    for (int i = r->mCounts[cls] - 1; i >= 0; --i)
+        if (sizes[i] >= want)
+            return Pop(*r, cls, i);
+    if (cls + 1 < kClassCount && r->mCounts[cls + 1])
+        return Pop(*r, cls + 1, r->mCounts[cls + 1] - 1);
     return Refill(*r, want, cls);
 }
 
+inline void* TlsfThreadCache::Pop(Record& record, int cls, int at) {
+    const int top = --record.mCounts[cls];
+    void* const p = record.mpBlocks[cls][at];
+    const uint32_t size = record.mSizes[cls][at];
+    record.mpBlocks[cls][at] = record.mpBlocks[cls][top];
+    record.mSizes[cls][at] = record.mSizes[cls][top];
+    record.mParkedBytes -= size;
+    AddShare(record, int64_t(size) + mRegion.mCharge);
+    return p;
+}
+
 void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
-    platform::HeapLockGuard guard(*mRegion.mpLock);
-    void* const p = mRegion.mTake(want);
-    if (!p)
-        return nullptr;
-    AddShare(record, int64_t(TlsfPool::BlockSize(p)) + mRegion.mCharge);
-    // Half a stack more for the next requests of the class, while the region has room and the thread
-    // may park them.
-    const uint32_t top = ClassTop(cls);
-    for (int i = StackLimit(cls) / 2; i > 0 && record.mParkedBytes + top <= kParkBytes; --i) {
-        void* const extra = mRegion.mTake(top);
-        if (!extra)
-            break;
-        const uint32_t size = TlsfPool::BlockSize(extra);
-        if (size > kMaxCachedBlock) {
-            // The pool kept a remainder too small to split off: the block is beyond every class.
-            mRegion.mGive(extra);
-            break;
+    void* p;
+    {
+        platform::HeapLockGuard guard(*mRegion.mpLock);
+        p = mRegion.mTake(want);
+        if (!p)
+            return nullptr;
+        AddShare(record, int64_t(TlsfPool::BlockSize(p)) + mRegion.mCharge);
+        // Half a stack more for the next requests of the class, while the region has room and the
+        // thread may park them.
+        const uint32_t top = ClassTop(cls);
+        for (int i = StackLimit(cls) / 2; i > 0 && record.mParkedBytes + top <= kParkBytes; --i) {
+            void* const extra = mRegion.mTake(top);
+            if (!extra)
+                break;
+            const uint32_t size = TlsfPool::BlockSize(extra);
+            if (size > kMaxCachedBlock) {
+                // The pool kept a remainder too small to split off: the block is beyond every class.
+                mRegion.mGive(extra);
+                break;
+            }
+            Park(record, extra, size);
         }
-        Park(record, extra, size);
     }
-    SamplePeakLocked();
+    // Outside the owner's lock: the sum visits every thread's record under the list's own lock.
+    SamplePeak();
     return p;
 }
 
@@ -191,11 +189,11 @@ bool TlsfThreadCache::Free(Record& record, void* p) {
     return true;
 }
 
-void TlsfThreadCache::Park(Record& record, void* p, uint32_t blockSize) {
+inline void TlsfThreadCache::Park(Record& record, void* p, uint32_t blockSize) {
     const int cls = ClassOf(blockSize);
-    SetNext(p, record.mpHeads[cls]);
-    record.mpHeads[cls] = p;
-    ++record.mCounts[cls];
+    const int n = record.mCounts[cls]++;
+    record.mpBlocks[cls][n] = p;
+    record.mSizes[cls][n] = static_cast<uint16_t>(blockSize);
     record.mParkedBytes += blockSize;
 }
 
@@ -204,45 +202,35 @@ void TlsfThreadCache::Spill(Record& record, bool everything) {
     // The newest half of each full stack stays (likeliest still in the processor's cache); a thread over
     // its byte limit keeps half of every stack.
     for (int c = 0; c < kClassCount; ++c) {
-        if (!everything && record.mCounts[c] < StackLimit(c))
+        const int count = record.mCounts[c];
+        if (!everything && count < StackLimit(c))
             continue;
-        const int keep = record.mCounts[c] / 2;
-        void* p = record.mpHeads[c];
-        void* last = nullptr;
+        const int keep = count / 2;
+        const int drop = count - keep;
+        void** const blocks = record.mpBlocks[c];
+        uint16_t* const sizes = record.mSizes[c];
+        for (int i = 0; i < drop; ++i) {
+            record.mParkedBytes -= sizes[i];
+            mRegion.mGive(blocks[i]);
+        }
         for (int i = 0; i < keep; ++i) {
-            last = p;
-            p = NextOf(p);
+            blocks[i] = blocks[drop + i];
+            sizes[i] = sizes[drop + i];
         }
-        while (p) {
-            void* const next = NextOf(p);
-            record.mParkedBytes -= TlsfPool::BlockSize(p);
-            mRegion.mGive(p);
-            p = next;
-        }
-        if (last)
-            SetNext(last, nullptr);
-        else
-            record.mpHeads[c] = nullptr;
         record.mCounts[c] = static_cast<uint16_t>(keep);
     }
 }
 
 void TlsfThreadCache::GiveBackAll(Record& record) {
-    for (int c = 0; c < kClassCount; ++c) {
-        for (void* p = record.mpHeads[c]; p;) {
-            void* const next = NextOf(p);
-            mRegion.mGive(p);
-            p = next;
-        }
-    }
+    for (int c = 0; c < kClassCount; ++c)
+        for (int i = 0; i < record.mCounts[c]; ++i)
+            mRegion.mGive(record.mpBlocks[c][i]);
     DropAll(record);
 }
 
 void TlsfThreadCache::DropAll(Record& record) {
-    for (int c = 0; c < kClassCount; ++c) {
-        record.mpHeads[c] = nullptr;
+    for (int c = 0; c < kClassCount; ++c)
         record.mCounts[c] = 0;
-    }
     record.mParkedBytes = 0;
 }
 
@@ -282,7 +270,7 @@ void TlsfThreadCache::GiveBackLocked(Record& record) {
 void TlsfThreadCache::CountLocked(int64_t delta) {
     mSettled.fetch_add(delta, std::memory_order_relaxed);
     if (delta > 0)
-        SamplePeakLocked();
+        SamplePeak();
 }
 
 int64_t TlsfThreadCache::SumLocked() {
@@ -298,7 +286,7 @@ int64_t TlsfThreadCache::SumLocked() {
     return sum;
 }
 
-void TlsfThreadCache::SamplePeakLocked() {
+void TlsfThreadCache::SamplePeak() {
     RaiseTo(mPeak, SumLocked());
 }
 

@@ -10,6 +10,10 @@
 // and a full cache gives half back under one lock. Blocks of up to kMaxCachedBlock bytes are cached;
 // everything else, and every call on a thread that is ending, goes to the owner's locked path.
 //
+// A stack is an array of block addresses beside an array of their sizes: taking a parked block reads
+// neither its header nor its bytes, and parking one writes nothing into it, so a thread touches the
+// memory of the blocks it parks only when it hands them out again.
+//
 // A request is served by a parked block at least as large as it asks (at most two size classes
 // larger); the byte count always follows the block actually handed out, so the count stays the sum of
 // the live blocks' measures. Parked blocks are not live: they are out of the count, though the region
@@ -17,9 +21,9 @@
 //
 // The count is kept per thread (each thread adds what it takes and subtracts what it gives back,
 // whoever took it) plus a settled part for the owner's locked path and for the threads that ended.
-// The peak is the largest count seen whenever the lock is taken to hand out a block or the count is
-// read; between those points a thread can only raise the count by handing out what it had parked, so the
-// peak misses at most the bytes the live threads had parked (kParkBytes each).
+// The peak is the largest count seen right after a batch was taken from the region and whenever the
+// count is read; between those points a thread can only raise the count by handing out what it had
+// parked, so the peak misses at most the bytes the live threads had parked (kParkBytes each).
 //
 // A thread gives back its parked blocks when it ends, on its next call after another thread ran out of
 // room, and when the owner flushes it (GiveBackLocked). SetRange (a new region, or none) drops every
@@ -41,9 +45,13 @@ public:
         int64_t mCharge;                // what each live block counts beyond its usable size
     };
 
+    // The most blocks one stack holds.
+    static constexpr int kStackCapacity = 64;
+
     // One thread's cache. The owner keeps it in a constinit thread_local of its own.
     struct Record : ThreadRecordList::Node {
-        void* mpHeads[kClassCount] = {};
+        void* mpBlocks[kClassCount][kStackCapacity] = {};
+        uint16_t mSizes[kClassCount][kStackCapacity] = {}; // usable sizes, beside their blocks
         uint16_t mCounts[kClassCount] = {};
         int64_t mParkedBytes = 0;
         std::atomic<int64_t> mBytes{0};      // the thread's share of the count; written by its thread
@@ -85,11 +93,12 @@ private:
     Record* UsableSlow(Record& record);
     void* Refill(Record& record, uint32_t bytes, int cls);
     void Park(Record& record, void* p, uint32_t blockSize);
+    void* Pop(Record& record, int cls, int at);
     void Spill(Record& record, bool everything);
     void GiveBackAll(Record& record);
     void DropAll(Record& record);
     int64_t SumLocked();
-    void SamplePeakLocked();
+    void SamplePeak();
 
     const Region mRegion;
     ThreadRecordList mThreads;
