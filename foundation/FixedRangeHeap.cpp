@@ -29,6 +29,15 @@ void* FixedRangeHeap::Alloc(uint32_t bytes) {
     return p;
 }
 
+int FixedRangeHeap::AllocRun(uint32_t firstBytes, uint32_t bytes, int count, void** out) {
+    if (!mpPool)
+        return 0;
+    const int n = TlsfPool::MallocRun(mpPool, firstBytes, bytes, count, out);
+    for (int i = 0; i < n; ++i)
+        mUsedBytes += static_cast<int>(TlsfPool::BlockSize(out[i])) + kBlockCharge;
+    return n;
+}
+
 void* FixedRangeHeap::Memalign(uint32_t alignment, uint32_t bytes) {
     if (!mpPool)
         return nullptr;

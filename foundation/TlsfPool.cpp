@@ -363,6 +363,41 @@ void* TlsfPool::Malloc(TlsfPool* pool, uint32_t bytes) {
     return PrepareUsed(c, LocateFree(c, adjust), adjust);
 }
 
+int TlsfPool::MallocRun(TlsfPool* pool, uint32_t firstBytes, uint32_t bytes, int count, void** out) {
+    Control* c = ControlOf(pool);
+    const size_t first = AdjustRequest(firstBytes, kAlign);
+    const size_t adjust = AdjustRequest(bytes, kAlign);
+    if (!first || !adjust)
+        return 0;
+    // Each block past the first brings its own size word.
+    const size_t stride = adjust + kOverhead;
+    for (int n = count; n > 0; n /= 2) {
+        const size_t total = first + size_t(n - 1) * stride;
+        if (total > kMaxBlock)
+            continue;
+        Block* b = LocateFree(c, total);
+        if (!b)
+            continue;
+        TrimFree(c, b, total);
+        MarkAsUsed(b);
+        // Cut the used stretch from the front: each cut leaves a used block with both flags clear, as
+        // its predecessor is used too.
+        size_t cut = first;
+        for (int i = 0; i < n - 1; ++i) {
+            Block* const rest =
+                OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(cut) - static_cast<ptrdiff_t>(kOverhead));
+            StoreSize(rest, SizeOf(b) - cut - kOverhead);
+            SetSize(b, cut);
+            out[i] = ToPtr(b);
+            b = rest;
+            cut = adjust;
+        }
+        out[n - 1] = ToPtr(b);
+        return n;
+    }
+    return 0;
+}
+
 void* TlsfPool::Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes) {
     Control* c = ControlOf(pool);
     if (alignment & (alignment - 1))

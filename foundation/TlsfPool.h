@@ -26,6 +26,12 @@ public:
     static void Destroy(TlsfPool*) {}
     static uint32_t Overhead();
     static void* Malloc(TlsfPool* pool, uint32_t bytes);
+    // Up to `count` blocks laid side by side in one stretch of the pool: the first of the size
+    // Malloc(firstBytes) would cut, the others of the size Malloc(bytes) would (the last may be up to a
+    // free header larger, when what remains is too small to split off). One search for the lot, and
+    // neighbouring blocks for the caller. Takes fewer when no stretch holds them all; returns how many
+    // it wrote to out (0 when not even the first fits).
+    static int MallocRun(TlsfPool* pool, uint32_t firstBytes, uint32_t bytes, int count, void** out);
     static void* Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes);
     static void* Realloc(TlsfPool* pool, void* p, uint32_t bytes);
     static void Free(TlsfPool* pool, void* p);

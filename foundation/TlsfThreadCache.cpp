@@ -144,32 +144,32 @@ inline void* TlsfThreadCache::Pop(Record& record, int cls, int at) {
 }
 
 void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
-    void* p;
+    // The caller's block and half a stack more for the next requests of the class, of the class's
+    // largest size so that each serves any of them, as far as the thread may park them. Taken side by
+    // side, they share no cache line with other threads' blocks but at the ends of the run.
+    const uint32_t top = ClassTop(cls);
+    const int64_t room = (kParkBytes - record.mParkedBytes) / top;
+    const int extras = room < StackLimit(cls) / 2 ? int(room < 0 ? 0 : room) : StackLimit(cls) / 2;
+    void* taken[kStackCapacity / 2 + 1];
     {
         platform::HeapLockGuard guard(*mRegion.mpLock);
-        p = mRegion.mTake(want);
-        if (!p)
+        const int n = mRegion.mTake(want, top, extras + 1, taken);
+        if (n == 0)
             return nullptr;
-        AddShare(record, int64_t(TlsfPool::BlockSize(p)) + mRegion.mCharge);
-        // Half a stack more for the next requests of the class, while the region has room and the
-        // thread may park them.
-        const uint32_t top = ClassTop(cls);
-        for (int i = StackLimit(cls) / 2; i > 0 && record.mParkedBytes + top <= kParkBytes; --i) {
-            void* const extra = mRegion.mTake(top);
-            if (!extra)
-                break;
-            const uint32_t size = TlsfPool::BlockSize(extra);
+        for (int i = 1; i < n; ++i) {
+            const uint32_t size = TlsfPool::BlockSize(taken[i]);
             if (size > kMaxCachedBlock) {
-                // The pool kept a remainder too small to split off: the block is beyond every class.
-                mRegion.mGive(extra);
-                break;
+                // The last of the run kept a remainder too small to split off: beyond every class.
+                mRegion.mGive(taken[i]);
+                continue;
             }
-            Park(record, extra, size);
+            Park(record, taken[i], size);
         }
     }
+    AddShare(record, int64_t(TlsfPool::BlockSize(taken[0])) + mRegion.mCharge);
     // Outside the owner's lock: the sum visits every thread's record under the list's own lock.
     SamplePeak();
-    return p;
+    return taken[0];
 }
 
 bool TlsfThreadCache::Free(Record& record, void* p) {

@@ -40,9 +40,11 @@ public:
     // The owner's side, every function called with its lock held.
     struct Region {
         platform::HeapLock* mpLock;
-        void* (*mTake)(uint32_t bytes); // a block from the region; null when it has no room
-        void (*mGive)(void* p);         // a block back to the region
-        int64_t mCharge;                // what each live block counts beyond its usable size
+        // Up to `count` blocks from the region, side by side (see TlsfPool::MallocRun): the first of
+        // `first` bytes, the others of `bytes`. How many it took; none when it has no room.
+        int (*mTake)(uint32_t first, uint32_t bytes, int count, void** out);
+        void (*mGive)(void* p); // a block back to the region
+        int64_t mCharge;        // what each live block counts beyond its usable size
     };
 
     // The most blocks one stack holds.
@@ -91,7 +93,7 @@ private:
     static void LeaveRecord(ThreadRecordList::Node* node);
     Record* Usable(Record& record);
     Record* UsableSlow(Record& record);
-    void* Refill(Record& record, uint32_t bytes, int cls);
+    void* Refill(Record& record, uint32_t want, int cls);
     void Park(Record& record, void* p, uint32_t blockSize);
     void* Pop(Record& record, int cls, int at);
     void Spill(Record& record, bool everything);
