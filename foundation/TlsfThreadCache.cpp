@@ -18,12 +18,12 @@ inline int ClassOf(uint32_t size) {
     return size < kFineLimit ? int(size >> kFineShift)
                              : kFineClasses + int((size - kFineLimit) >> kCoarseShift);
 }
-inline uint32_t ClassStart(int cls) {
+constexpr uint32_t ClassStart(int cls) {
     return cls < kFineClasses ? uint32_t(cls) << kFineShift
                               : kFineLimit + (uint32_t(cls - kFineClasses) << kCoarseShift);
 }
 // The largest request of a class: what a refill takes, so that each of its blocks serves the class.
-inline uint32_t ClassTop(int cls) {
+constexpr uint32_t ClassTop(int cls) {
     return ClassStart(cls + 1) - TlsfPool::kAlignment;
 }
 // What the pool makes of a request.
@@ -32,15 +32,29 @@ inline uint32_t Adjusted(uint32_t bytes) {
     return rounded < TlsfPool::kMinBlockSize ? TlsfPool::kMinBlockSize : rounded;
 }
 
-// A stack's most a class keeps, and how much a refill takes: about 8 KB of blocks, 2 to 32 of them. With
-// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five.
-constexpr uint32_t kStackBytes = 8192;
+// A stack's most a class keeps (a refill takes half of it): about 16 KB of blocks, 2 to 64 of them. With
+// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five; with
+// 8 KB and 32 it still gave back and took again so often, with four threads, that the blocks kept
+// changing hands between threads and each hand-over cost a cache miss per block.
+constexpr uint32_t kStackBytes = 16384;
 constexpr int kMinStack = 2;
-constexpr int kMaxStack = 32;
+constexpr int kMaxStack = 64;
 static_assert(kMaxStack <= TlsfThreadCache::kStackCapacity);
+// Looked up, not divided out, on every release.
+struct StackLimits {
+    uint8_t mOf[TlsfThreadCache::kClassCount];
+};
+constexpr StackLimits MakeStackLimits() {
+    StackLimits limits{};
+    for (int c = 0; c < TlsfThreadCache::kClassCount; ++c) {
+        const int n = int(kStackBytes / ClassTop(c));
+        limits.mOf[c] = uint8_t(n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n);
+    }
+    return limits;
+}
+constexpr StackLimits kStackLimits = MakeStackLimits();
 inline int StackLimit(int cls) {
-    const int n = int(kStackBytes / ClassTop(cls));
-    return n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n;
+    return kStackLimits.mOf[cls];
 }
 
 inline void AddShare(TlsfThreadCache::Record& record, int64_t delta) {

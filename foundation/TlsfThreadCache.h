@@ -34,8 +34,8 @@ public:
     static constexpr int kClassCount = 28;
     // What a thread keeps parked at most, summed over its stacks. With 32 KB a thread that mixes sizes
     // up to 768 bytes kept overrunning it, and the spills and refills that followed held the owner's
-    // lock for about a fifth of the time with four threads.
-    static constexpr int64_t kParkBytes = 65536;
+    // lock for about a fifth of the time with four threads; 64 KB still cut its 16 KB stacks short.
+    static constexpr int64_t kParkBytes = 131072;
 
     // The owner's side, every function called with its lock held.
     struct Region {
