@@ -44,6 +44,8 @@ static_assert(TlsfPool::kAlignment == kAlign);
 static_assert(TlsfPool::kMinBlockSize == kMinBlock);
 static_assert(TlsfPool::kBlockHeaderSize == sizeof(Block));
 static_assert(TlsfPool::kUsedBlockOverhead == kOverhead);
+static_assert(TlsfPool::kSizeWordOffset == kStartOffset - offsetof(Block, mSize));
+static_assert(TlsfPool::kFlagBits == (kFreeBit | kPrevFreeBit));
 static_assert(sizeof(Control) % kAlign == 0);
 
 // Every empty list points here, in every pool. It is only ever compared against, never written,
@@ -467,10 +469,6 @@ void* TlsfPool::Realloc(TlsfPool* pool, void* p, uint32_t bytes) {
     std::memcpy(moved, p, current < bytes ? current : bytes);
     Free(pool, p);
     return moved;
-}
-
-uint32_t TlsfPool::BlockSize(const void* p) {
-    return p ? static_cast<uint32_t>(SizeOf(FromPtr(p))) : 0;
 }
 
 void TlsfPool::WalkPool(TlsfPool* pool, Walker walker, void* user) {

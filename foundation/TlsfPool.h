@@ -15,6 +15,8 @@ public:
     static constexpr uint32_t kBlockHeaderSize = 32; // a free block's full header
     static constexpr uint32_t kUsedBlockOverhead = 8;
     static constexpr uint32_t kMaxRequest = 0x40000000u; // requests must stay below 1 GB
+    static constexpr size_t kSizeWordOffset = 8;         // the size word lies right before the caller's bytes
+    static constexpr size_t kFlagBits = 3;
 
     using Walker = void (*)(void* p, size_t size, int used, void* user);
 
@@ -35,8 +37,16 @@ public:
     static void* Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes);
     static void* Realloc(TlsfPool* pool, void* p, uint32_t bytes);
     static void Free(TlsfPool* pool, void* p);
-    // Usable size of a block (its size word without the flag bits); 0 for null.
-    static uint32_t BlockSize(const void* p);
+    // Usable size of a block (its size word without the flag bits); 0 for null. Inline for the thread
+    // caches, which ask it on every release; the word is loaded whole, as the pool may flip its flag
+    // bits under its owner's lock meanwhile.
+    static uint32_t BlockSize(const void* p) {
+        if (!p)
+            return 0;
+        const size_t* const word =
+            reinterpret_cast<const size_t*>(static_cast<const uint8_t*>(p) - kSizeWordOffset);
+        return static_cast<uint32_t>(__atomic_load_n(word, __ATOMIC_RELAXED) & ~kFlagBits);
+    }
     // Calls the walker for every block in address order; with no walker, reports each block to the
     // console as "\t%p %s size: %x" with "used" or "free".
     static void WalkPool(TlsfPool* pool, Walker walker, void* user);

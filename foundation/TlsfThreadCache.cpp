@@ -127,6 +127,18 @@ inline TlsfThreadCache::Record* TlsfThreadCache::Usable(Record& record) {
     return UsableSlow(record);
 }
 
+inline bool TlsfThreadCache::Holds(const void* p) const {
+    const uint8_t* const q = static_cast<const uint8_t*>(p);
+    for (;;) {
+        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
+        // Acquire loads: the second look at the count cannot move ahead of the bounds.
+        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
+        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
+        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
+            return q >= first && q < last;
+    }
+}
+
 void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
     if (bytes == 0 || bytes > kMaxCachedBlock)
         return nullptr;
@@ -187,7 +199,7 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
 }
 
 bool TlsfThreadCache::Free(Record& record, void* p) {
-    if (!InRange(p))
+    if (!Holds(p))
         return false;
     const uint32_t size = TlsfPool::BlockSize(p);
     if (size > kMaxCachedBlock)
@@ -261,15 +273,7 @@ void TlsfThreadCache::SetRange(const void* first, const void* last) {
 }
 
 bool TlsfThreadCache::InRange(const void* p) const {
-    const uint8_t* const q = static_cast<const uint8_t*>(p);
-    for (;;) {
-        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
-        // Acquire loads: the second look at the count cannot move ahead of the bounds.
-        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
-        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
-        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
-            return q >= first && q < last;
-    }
+    return Holds(p);
 }
 
 void TlsfThreadCache::GiveBackLocked(Record& record) {

@@ -91,6 +91,7 @@ public:
 private:
     static void EndRecord(ThreadRecordList::Node* node);
     static void LeaveRecord(ThreadRecordList::Node* node);
+    bool Holds(const void* p) const;
     Record* Usable(Record& record);
     Record* UsableSlow(Record& record);
     void* Refill(Record& record, uint32_t want, int cls);
