@@ -40,6 +40,8 @@ constexpr uint32_t kStackBytes = 16384;
 constexpr int kMinStack = 2;
 constexpr int kMaxStack = 64;
 static_assert(kMaxStack <= TlsfThreadCache::kStackCapacity);
+// What the last block of a run may hold beyond its size: a remainder too small to be a free block.
+constexpr uint32_t kRunTailSlack = TlsfPool::kBlockHeaderSize;
 // Looked up, not divided out, on every release.
 struct StackLimits {
     uint8_t mOf[TlsfThreadCache::kClassCount];
@@ -171,12 +173,17 @@ inline void* TlsfThreadCache::Pop(Record& record, int cls, int at) {
 
 void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
     // The caller's block and half a stack more for the next requests of the class, of the class's
-    // largest size so that each serves any of them, as far as the thread may park them. Taken side by
-    // side, they share no cache line with other threads' blocks but at the ends of the run.
+    // largest size so that each serves any of them, as far as the stack has room (it may hold smaller
+    // blocks of the class) and the thread may park them. Taken side by side, they share no cache line
+    // with other threads' blocks but at the ends of the run.
     const uint32_t top = ClassTop(cls);
-    const int64_t room = (kParkBytes - record.mParkedBytes) / top;
-    const int extras = room < StackLimit(cls) / 2 ? int(room < 0 ? 0 : room) : StackLimit(cls) / 2;
-    void* taken[kStackCapacity / 2 + 1];
+    int extras = StackLimit(cls) / 2;
+    if (extras > StackLimit(cls) - record.mCounts[cls])
+        extras = StackLimit(cls) - record.mCounts[cls];
+    const int64_t byteRoom = (kParkBytes - record.mParkedBytes) / (top + kRunTailSlack);
+    if (extras > byteRoom)
+        extras = byteRoom < 0 ? 0 : int(byteRoom);
+    void* taken[kMaxStack / 2 + 1];
     {
         platform::HeapLockGuard guard(*mRegion.mpLock);
         const int n = mRegion.mTake(want, top, extras + 1, taken);
@@ -184,8 +191,9 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
             return nullptr;
         for (int i = 1; i < n; ++i) {
             const uint32_t size = TlsfPool::BlockSize(taken[i]);
-            if (size > kMaxCachedBlock) {
-                // The last of the run kept a remainder too small to split off: beyond every class.
+            // The last of the run may have kept a remainder too small to split off: beyond the class,
+            // possibly beyond every class, or into a full stack.
+            if (size > kMaxCachedBlock || record.mCounts[ClassOf(size)] >= StackLimit(ClassOf(size))) {
                 mRegion.mGive(taken[i]);
                 continue;
             }
