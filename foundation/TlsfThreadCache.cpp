@@ -38,8 +38,7 @@ inline uint32_t Adjusted(uint32_t bytes) {
 // changing hands between threads and each hand-over cost a cache miss per block.
 constexpr uint32_t kStackBytes = 16384;
 constexpr int kMinStack = 2;
-constexpr int kMaxStack = 64;
-static_assert(kMaxStack <= TlsfThreadCache::kStackCapacity);
+constexpr int kMaxStack = TlsfThreadCache::kStackCapacity;
 // What the last block of a run may hold beyond its size: a remainder too small to be a free block.
 constexpr uint32_t kRunTailSlack = TlsfPool::kBlockHeaderSize;
 // Looked up, not divided out, on every release.
