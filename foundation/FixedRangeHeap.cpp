@@ -33,8 +33,10 @@ int FixedRangeHeap::AllocRun(uint32_t firstBytes, uint32_t bytes, int count, voi
     if (!mpPool)
         return 0;
     const int n = TlsfPool::MallocRun(mpPool, firstBytes, bytes, count, out);
-    for (int i = 0; i < n; ++i)
-        mUsedBytes += static_cast<int>(TlsfPool::BlockSize(out[i])) + kBlockCharge;
+    if (n > 0)
+        mUsedBytes += static_cast<int>(TlsfPool::BlockSize(out[0])) + kBlockCharge;
+    if (n > 1)
+        mUsedBytes += static_cast<int>(TlsfPool::RunBytes(out[1], n - 1)) + (n - 1) * kBlockCharge;
     return n;
 }
 

@@ -382,22 +382,39 @@ int TlsfPool::MallocRun(TlsfPool* pool, uint32_t firstBytes, uint32_t bytes, int
             continue;
         TrimFree(c, b, total);
         MarkAsUsed(b);
-        // Cut the used stretch from the front: each cut leaves a used block with both flags clear, as
-        // its predecessor is used too.
-        size_t cut = first;
-        for (int i = 0; i < n - 1; ++i) {
+        if (n > 1) {
+            // The rest stays one used block, with both flags clear as its predecessor is used.
             Block* const rest =
-                OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(cut) - static_cast<ptrdiff_t>(kOverhead));
-            StoreSize(rest, SizeOf(b) - cut - kOverhead);
-            SetSize(b, cut);
-            out[i] = ToPtr(b);
-            b = rest;
-            cut = adjust;
+                OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(first) - static_cast<ptrdiff_t>(kOverhead));
+            StoreSize(rest, SizeOf(b) - first - kOverhead);
+            SetSize(b, first);
+            out[1] = ToPtr(rest);
         }
-        out[n - 1] = ToPtr(b);
+        out[0] = ToPtr(b);
         return n;
     }
     return 0;
+}
+
+void TlsfPool::CutRun(void* rest, uint32_t bytes, int count, void** out) {
+    const size_t adjust = AdjustRequest(bytes, kAlign);
+    Block* b = FromPtr(rest);
+    // Each cut leaves a used block with both flags clear, as its predecessor is used too. Only the
+    // block's size word and those inside it change, and no other block's: the pool's other calls read
+    // a used block's words only to step past its predecessor, which is the caller's as well.
+    for (int i = 0; i < count - 1; ++i) {
+        Block* const next =
+            OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(adjust) - static_cast<ptrdiff_t>(kOverhead));
+        StoreSize(next, SizeOf(b) - adjust - kOverhead);
+        SetSize(b, adjust);
+        out[i] = ToPtr(b);
+        b = next;
+    }
+    out[count - 1] = ToPtr(b);
+}
+
+size_t TlsfPool::RunBytes(const void* rest, int count) {
+    return SizeOf(FromPtr(rest)) - size_t(count - 1) * kOverhead;
 }
 
 void* TlsfPool::Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes) {

@@ -28,12 +28,19 @@ public:
     static void Destroy(TlsfPool*) {}
     static uint32_t Overhead();
     static void* Malloc(TlsfPool* pool, uint32_t bytes);
-    // Up to `count` blocks laid side by side in one stretch of the pool: the first of the size
-    // Malloc(firstBytes) would cut, the others of the size Malloc(bytes) would (the last may be up to a
-    // free header larger, when what remains is too small to split off). One search for the lot, and
-    // neighbouring blocks for the caller. Takes fewer when no stretch holds them all; returns how many
-    // it wrote to out (0 when not even the first fits).
+    // A run: up to `count` blocks side by side in one stretch of the pool, for one search and
+    // neighbouring blocks. The first is of the size Malloc(firstBytes) would cut and goes to out[0];
+    // with more than one, out[1] gets the rest as one used block, for CutRun to cut into the others.
+    // Takes fewer when no stretch holds them all; returns how many blocks the run holds (0 when not
+    // even the first fits).
     static int MallocRun(TlsfPool* pool, uint32_t firstBytes, uint32_t bytes, int count, void** out);
+    // Cuts the rest of a run into `count` blocks of the size Malloc(bytes) would cut (the last may be up
+    // to a free header larger, when what remained was too small to split off), written to out. Needs
+    // no lock: it writes only inside the rest, which its caller owns, and the rest's own size word,
+    // which the pool changes only for the block before it (the run's first, the caller's too).
+    static void CutRun(void* rest, uint32_t bytes, int count, void** out);
+    // What the `count` blocks cut from a run's rest will measure together (their usable sizes).
+    static size_t RunBytes(const void* rest, int count);
     static void* Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes);
     static void* Realloc(TlsfPool* pool, void* p, uint32_t bytes);
     static void Free(TlsfPool* pool, void* p);

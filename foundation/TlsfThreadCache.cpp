@@ -182,27 +182,38 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
     const int64_t byteRoom = (kParkBytes - record.mParkedBytes) / (top + kRunTailSlack);
     if (extras > byteRoom)
         extras = byteRoom < 0 ? 0 : int(byteRoom);
-    void* taken[kMaxStack / 2 + 1];
+    void* run[2];
+    int n;
     {
         platform::HeapLockGuard guard(*mRegion.mpLock);
-        const int n = mRegion.mTake(want, top, extras + 1, taken);
-        if (n == 0)
-            return nullptr;
-        for (int i = 1; i < n; ++i) {
-            const uint32_t size = TlsfPool::BlockSize(taken[i]);
-            // The last of the run may have kept a remainder too small to split off: beyond the class,
+        n = mRegion.mTake(want, top, extras + 1, run);
+    }
+    if (n == 0)
+        return nullptr;
+    if (n > 1) {
+        // Cut outside the lock: the run's memory was most likely another processor's last, and writing
+        // its headers is a cache miss each. The caller's block is not handed out before the cut is done.
+        void* pieces[kMaxStack / 2];
+        TlsfPool::CutRun(run[1], top, n - 1, pieces);
+        void* spare = nullptr;
+        for (int i = 0; i < n - 1; ++i) {
+            const uint32_t size = TlsfPool::BlockSize(pieces[i]);
+            // The last piece may have kept a remainder too small to split off: beyond the class,
             // possibly beyond every class, or into a full stack.
-            if (size > kMaxCachedBlock || record.mCounts[ClassOf(size)] >= StackLimit(ClassOf(size))) {
-                mRegion.mGive(taken[i]);
-                continue;
-            }
-            Park(record, taken[i], size);
+            if (size > kMaxCachedBlock || record.mCounts[ClassOf(size)] >= StackLimit(ClassOf(size)))
+                spare = pieces[i];
+            else
+                Park(record, pieces[i], size);
+        }
+        if (spare) {
+            platform::HeapLockGuard guard(*mRegion.mpLock);
+            mRegion.mGive(spare);
         }
     }
-    AddShare(record, int64_t(TlsfPool::BlockSize(taken[0])) + mRegion.mCharge);
+    AddShare(record, int64_t(TlsfPool::BlockSize(run[0])) + mRegion.mCharge);
     // Outside the owner's lock: the sum visits every thread's record under the list's own lock.
     SamplePeak();
-    return taken[0];
+    return run[0];
 }
 
 bool TlsfThreadCache::Free(Record& record, void* p) {

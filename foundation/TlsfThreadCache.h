@@ -40,8 +40,9 @@ public:
     // The owner's side, every function called with its lock held.
     struct Region {
         platform::HeapLock* mpLock;
-        // Up to `count` blocks from the region, side by side (see TlsfPool::MallocRun): the first of
-        // `first` bytes, the others of `bytes`. How many it took; none when it has no room.
+        // A run of up to `count` blocks from the region (see TlsfPool::MallocRun): the first of `first`
+        // bytes in out[0], the rest, for the others of `bytes`, in out[1]. How many blocks it holds;
+        // none when the region has no room. The cache cuts the rest without the lock.
         int (*mTake)(uint32_t first, uint32_t bytes, int count, void** out);
         void (*mGive)(void* p); // a block back to the region
         int64_t mCharge;        // what each live block counts beyond its usable size

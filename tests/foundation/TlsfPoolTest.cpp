@@ -265,9 +265,10 @@ TEST(TlsfPool, MixedRunKeepsStructure) {
     EXPECT_EQ(s.mFreeBytes, whole);
 }
 
-// A run is one stretch cut into neighbouring used blocks: a wrong size word or flag there shows up as a
-// block overlapping its neighbour, a structural fault, or a pool that does not end whole once every
-// block went back (in any order). A pool without room for the whole run gives fewer blocks, never
+// A run is one stretch: its first block, and the rest cut into neighbouring used blocks. A wrong size
+// word or flag there shows up as a block overlapping its neighbour, a structural fault, a measure that
+// differs from the blocks cut, or a pool that does not end whole once every block went back (in any
+// order). A pool without room for the whole run gives fewer blocks, never
 // more than fit.
 TEST(TlsfPool, RunsLieSideBySide) {
     struct Case {
@@ -288,11 +289,21 @@ TEST(TlsfPool, RunsLieSideBySide) {
         TlsfPool* pool = TlsfPool::Create(region.Get(), k.poolBytes);
         ASSERT_NE(pool, nullptr);
         const size_t whole = Walk(pool).mFreeBytes;
-        void* out[32] = {};
-        const int n = TlsfPool::MallocRun(pool, k.first, k.bytes, k.count, out);
+        void* run[2] = {};
+        const int n = TlsfPool::MallocRun(pool, k.first, k.bytes, k.count, run);
         EXPECT_GE(n, k.minTaken) << k.first << "/" << k.bytes;
         EXPECT_LE(n, k.maxTaken) << k.first << "/" << k.bytes;
         EXPECT_EQ(TlsfPool::Check(pool), 0);
+        void* out[32] = {run[0]};
+        if (n > 1) {
+            const size_t measure = TlsfPool::RunBytes(run[1], n - 1);
+            TlsfPool::CutRun(run[1], k.bytes, n - 1, out + 1);
+            EXPECT_EQ(TlsfPool::Check(pool), 0);
+            size_t cut = 0;
+            for (int i = 1; i < n; ++i)
+                cut += TlsfPool::BlockSize(out[i]);
+            EXPECT_EQ(cut, measure);
+        }
         for (int i = 0; i < n; ++i) {
             const uint32_t wanted = i == 0 ? k.first : k.bytes;
             const uint32_t size = TlsfPool::BlockSize(out[i]);
