@@ -51,7 +51,7 @@ public:
     // The most blocks one stack holds.
     static constexpr int kStackCapacity = 64;
 
-    // One thread's cache. The owner keeps it in a constinit thread_local of its own.
+    // One thread's cache, about 18 KB. The owner keeps it in a constinit thread_local of its own.
     struct Record : ThreadRecordList::Node {
         void* mpBlocks[kClassCount][kStackCapacity] = {};
         uint16_t mSizes[kClassCount][kStackCapacity] = {}; // usable sizes, beside their blocks
