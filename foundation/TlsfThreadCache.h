@@ -6,9 +6,10 @@
 #include <cstdint>
 
 // A thread keeps small stacks of the region's blocks it gave back, grouped by block size, and takes
-// from them without the owner's lock; a miss takes a batch of blocks from the region under one lock,
-// and a full cache gives half back under one lock. Blocks of up to kMaxCachedBlock bytes are cached;
-// everything else, and every call on a thread that is ending, goes to the owner's locked path.
+// from them without the owner's lock; a miss takes one stretch of the region under one lock and cuts it
+// into neighbouring blocks after releasing it, and a full cache gives half back under one lock. Blocks
+// of up to kMaxCachedBlock bytes are cached; everything else, and every call on a thread that is ending,
+// goes to the owner's locked path.
 //
 // A stack is an array of block addresses beside an array of their sizes: taking a parked block reads
 // neither its header nor its bytes, and parking one writes nothing into it, so a thread touches the
