@@ -19,8 +19,8 @@ struct AudioMemory {
 };
 constinit AudioMemory gAudio;
 
-void* TakeLocked(uint32_t bytes) {
-    return gAudio.mHeap.Alloc(bytes);
+int TakeLocked(uint32_t first, uint32_t bytes, int count, void** out) {
+    return gAudio.mHeap.AllocRun(first, bytes, count, out);
 }
 void GiveLocked(void* p) {
     gAudio.mHeap.Free(p);

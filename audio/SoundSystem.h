@@ -17,8 +17,9 @@ public:
     static void Shutdown();
     static bool IsInitialized();
 
-    // The sound library's allocation callbacks. Each thread keeps a few blocks it gave back (up to
-    // 1 KB each) and takes from the heap under its lock only in batches (see TlsfThreadCache); a
+    // The sound library's allocation callbacks. Each thread keeps blocks it gave back (up to 1 KB each,
+    // up to TlsfThreadCache::kParkBytes in all) and takes from the heap under its lock only in runs of
+    // neighbouring blocks (see TlsfThreadCache); a
     // reallocation always takes the lock. A failure (after the calling thread's parked blocks went
     // back) sets the out-of-memory flag and returns null.
     static void* AudioAlloc(uint32_t bytes);

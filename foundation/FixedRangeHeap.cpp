@@ -29,6 +29,17 @@ void* FixedRangeHeap::Alloc(uint32_t bytes) {
     return p;
 }
 
+int FixedRangeHeap::AllocRun(uint32_t firstBytes, uint32_t bytes, int count, void** out) {
+    if (!mpPool)
+        return 0;
+    const int n = TlsfPool::MallocRun(mpPool, firstBytes, bytes, count, out);
+    if (n > 0)
+        mUsedBytes += static_cast<int>(TlsfPool::BlockSize(out[0])) + kBlockCharge;
+    if (n > 1)
+        mUsedBytes += static_cast<int>(TlsfPool::RunBytes(out[1], n - 1)) + (n - 1) * kBlockCharge;
+    return n;
+}
+
 void* FixedRangeHeap::Memalign(uint32_t alignment, uint32_t bytes) {
     if (!mpPool)
         return nullptr;

@@ -18,6 +18,9 @@ public:
     bool Init(int tag, void* first, void* last);
     // Null when the heap is empty or has no room.
     void* Alloc(uint32_t bytes);
+    // A run of up to `count` neighbouring blocks (see TlsfPool::MallocRun); how many blocks it holds.
+    // Every block the rest is to be cut into counts from now on.
+    int AllocRun(uint32_t firstBytes, uint32_t bytes, int count, void** out);
     void* Memalign(uint32_t alignment, uint32_t bytes);
     // Null p allocates; 0 bytes frees and returns null; on failure p stays valid.
     void* Realloc(void* p, uint32_t bytes);

@@ -18,8 +18,8 @@ struct ArenaState {
 constinit ArenaState gArena;
 constinit platform::HeapLock gArenaLock;
 
-void* TakeLocked(uint32_t bytes) {
-    return gArena.mpPool ? TlsfPool::Malloc(gArena.mpPool, bytes) : nullptr;
+int TakeLocked(uint32_t first, uint32_t bytes, int count, void** out) {
+    return gArena.mpPool ? TlsfPool::MallocRun(gArena.mpPool, first, bytes, count, out) : 0;
 }
 void GiveLocked(void* p) {
     TlsfPool::Free(gArena.mpPool, p);

@@ -19,8 +19,9 @@ public:
     static void Destroy();
     static platform::HeapLock& GetLock();
 
-    // Each thread keeps a few blocks it gave back (up to 1 KB each) for its next requests and takes
-    // from the region under the lock only in batches (see TlsfThreadCache). A request may then get a
+    // Each thread keeps blocks it gave back (up to 1 KB each, up to TlsfThreadCache::kParkBytes in all)
+    // for its next requests and takes from the region under the lock only in runs of neighbouring
+    // blocks (see TlsfThreadCache). A request may then get a
     // block somewhat larger than the pool would cut for it; the count follows the block's size.
 
     // Sum of the live region blocks' sizes (parked blocks are not live), and the largest the sum has

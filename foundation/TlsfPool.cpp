@@ -44,6 +44,8 @@ static_assert(TlsfPool::kAlignment == kAlign);
 static_assert(TlsfPool::kMinBlockSize == kMinBlock);
 static_assert(TlsfPool::kBlockHeaderSize == sizeof(Block));
 static_assert(TlsfPool::kUsedBlockOverhead == kOverhead);
+static_assert(TlsfPool::kSizeWordOffset == kStartOffset - offsetof(Block, mSize));
+static_assert(TlsfPool::kFlagBits == (kFreeBit | kPrevFreeBit));
 static_assert(sizeof(Control) % kAlign == 0);
 
 // Every empty list points here, in every pool. It is only ever compared against, never written,
@@ -363,6 +365,58 @@ void* TlsfPool::Malloc(TlsfPool* pool, uint32_t bytes) {
     return PrepareUsed(c, LocateFree(c, adjust), adjust);
 }
 
+int TlsfPool::MallocRun(TlsfPool* pool, uint32_t firstBytes, uint32_t bytes, int count, void** out) {
+    Control* c = ControlOf(pool);
+    const size_t first = AdjustRequest(firstBytes, kAlign);
+    const size_t adjust = AdjustRequest(bytes, kAlign);
+    if (!first || !adjust)
+        return 0;
+    // Each block past the first brings its own size word.
+    const size_t stride = adjust + kOverhead;
+    for (int n = count; n > 0; n /= 2) {
+        const size_t total = first + size_t(n - 1) * stride;
+        if (total > kMaxBlock)
+            continue;
+        Block* b = LocateFree(c, total);
+        if (!b)
+            continue;
+        TrimFree(c, b, total);
+        MarkAsUsed(b);
+        if (n > 1) {
+            // The rest stays one used block, with both flags clear as its predecessor is used.
+            Block* const rest =
+                OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(first) - static_cast<ptrdiff_t>(kOverhead));
+            StoreSize(rest, SizeOf(b) - first - kOverhead);
+            SetSize(b, first);
+            out[1] = ToPtr(rest);
+        }
+        out[0] = ToPtr(b);
+        return n;
+    }
+    return 0;
+}
+
+void TlsfPool::CutRun(void* rest, uint32_t bytes, int count, void** out) {
+    const size_t adjust = AdjustRequest(bytes, kAlign);
+    Block* b = FromPtr(rest);
+    // Each cut leaves a used block with both flags clear, as its predecessor is used too. Only the
+    // block's size word and those inside it change, and no other block's: the pool's other calls read
+    // a used block's words only to step past its predecessor, which is the caller's as well.
+    for (int i = 0; i < count - 1; ++i) {
+        Block* const next =
+            OffsetToBlock(ToPtr(b), static_cast<ptrdiff_t>(adjust) - static_cast<ptrdiff_t>(kOverhead));
+        StoreSize(next, SizeOf(b) - adjust - kOverhead);
+        SetSize(b, adjust);
+        out[i] = ToPtr(b);
+        b = next;
+    }
+    out[count - 1] = ToPtr(b);
+}
+
+size_t TlsfPool::RunBytes(const void* rest, int count) {
+    return SizeOf(FromPtr(rest)) - size_t(count - 1) * kOverhead;
+}
+
 void* TlsfPool::Memalign(TlsfPool* pool, uint32_t alignment, uint32_t bytes) {
     Control* c = ControlOf(pool);
     if (alignment & (alignment - 1))
@@ -432,10 +486,6 @@ void* TlsfPool::Realloc(TlsfPool* pool, void* p, uint32_t bytes) {
     std::memcpy(moved, p, current < bytes ? current : bytes);
     Free(pool, p);
     return moved;
-}
-
-uint32_t TlsfPool::BlockSize(const void* p) {
-    return p ? static_cast<uint32_t>(SizeOf(FromPtr(p))) : 0;
 }
 
 void TlsfPool::WalkPool(TlsfPool* pool, Walker walker, void* user) {

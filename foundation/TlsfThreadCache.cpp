@@ -3,8 +3,6 @@
 
 #include "foundation/TlsfPool.h"
 
-#include <cstring>
-
 namespace {
 
 enum RecordState : uint8_t { eRecordNew, eRecordJoining, eRecordActive, eRecordGone };
@@ -20,12 +18,12 @@ inline int ClassOf(uint32_t size) {
     return size < kFineLimit ? int(size >> kFineShift)
                              : kFineClasses + int((size - kFineLimit) >> kCoarseShift);
 }
-inline uint32_t ClassStart(int cls) {
+constexpr uint32_t ClassStart(int cls) {
     return cls < kFineClasses ? uint32_t(cls) << kFineShift
                               : kFineLimit + (uint32_t(cls - kFineClasses) << kCoarseShift);
 }
 // The largest request of a class: what a refill takes, so that each of its blocks serves the class.
-inline uint32_t ClassTop(int cls) {
+constexpr uint32_t ClassTop(int cls) {
     return ClassStart(cls + 1) - TlsfPool::kAlignment;
 }
 // What the pool makes of a request.
@@ -34,24 +32,30 @@ inline uint32_t Adjusted(uint32_t bytes) {
     return rounded < TlsfPool::kMinBlockSize ? TlsfPool::kMinBlockSize : rounded;
 }
 
-// A stack's most a class keeps, and how much a refill takes: about 8 KB of blocks, 2 to 32 of them. With
-// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five.
-constexpr uint32_t kStackBytes = 8192;
+// A stack's most a class keeps (a refill takes half of it): about 16 KB of blocks, 2 to 64 of them. With
+// 2 KB a thread that mixes sizes up to 768 bytes went to the lock for one call in four or five; with
+// 8 KB and 32 it still gave back and took again so often, with four threads, that the blocks kept
+// changing hands between threads and each hand-over cost a cache miss per block.
+constexpr uint32_t kStackBytes = 16384;
 constexpr int kMinStack = 2;
-constexpr int kMaxStack = 32;
+constexpr int kMaxStack = TlsfThreadCache::kStackCapacity;
+// What the last block of a run may hold beyond its size: a remainder too small to be a free block.
+constexpr uint32_t kRunTailSlack = TlsfPool::kBlockHeaderSize;
+// Looked up, not divided out, on every release.
+struct StackLimits {
+    uint8_t mOf[TlsfThreadCache::kClassCount];
+};
+constexpr StackLimits MakeStackLimits() {
+    StackLimits limits{};
+    for (int c = 0; c < TlsfThreadCache::kClassCount; ++c) {
+        const int n = int(kStackBytes / ClassTop(c));
+        limits.mOf[c] = uint8_t(n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n);
+    }
+    return limits;
+}
+constexpr StackLimits kStackLimits = MakeStackLimits();
 inline int StackLimit(int cls) {
-    const int n = int(kStackBytes / ClassTop(cls));
-    return n < kMinStack ? kMinStack : n > kMaxStack ? kMaxStack : n;
-}
-
-// A parked block links to the next through its first bytes (every block is pointer-aligned).
-inline void* NextOf(void* block) {
-    void* next;
-    std::memcpy(&next, block, sizeof(next));
-    return next;
-}
-inline void SetNext(void* block, void* next) {
-    std::memcpy(block, &next, sizeof(next));
+    return kStackLimits.mOf[cls];
 }
 
 inline void AddShare(TlsfThreadCache::Record& record, int64_t delta) {
@@ -124,6 +128,18 @@ inline TlsfThreadCache::Record* TlsfThreadCache::Usable(Record& record) {
     return UsableSlow(record);
 }
 
+inline bool TlsfThreadCache::Holds(const void* p) const {
+    const uint8_t* const q = static_cast<const uint8_t*>(p);
+    for (;;) {
+        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
+        // Acquire loads: the second look at the count cannot move ahead of the bounds.
+        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
+        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
+        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
+            return q >= first && q < last;
+    }
+}
+
 void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
     if (bytes == 0 || bytes > kMaxCachedBlock)
         return nullptr;
@@ -132,50 +148,76 @@ void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
         return nullptr;
     const uint32_t want = Adjusted(bytes);
     const int cls = ClassOf(want);
-    // The class's newest block when it is large enough, else any block of the next class.
-    for (int c = cls; c <= cls + 1 && c < kClassCount; ++c) {
-        void* const p = r->mpHeads[c];
-        if (!p)
-            continue;
-        const uint32_t size = TlsfPool::BlockSize(p);
-        if (size < want)
-            continue;
-        r->mpHeads[c] = NextOf(p);
-        --r->mCounts[c];
-        r->mParkedBytes -= size;
-        AddShare(*r, int64_t(size) + mRegion.mCharge);
-        return p;
-    }
+    // The class's newest block large enough (blocks of one class differ by a few words), else the
+    // next class's newest, which is larger than any request of this class.
+    const uint16_t* const sizes = r->mSizes[cls];
+    for (int i = r->mCounts[cls] - 1; i >= 0; --i)
+        if (sizes[i] >= want)
+            return Pop(*r, cls, i);
+    if (cls + 1 < kClassCount && r->mCounts[cls + 1])
+        return Pop(*r, cls + 1, r->mCounts[cls + 1] - 1);
     return Refill(*r, want, cls);
 }
 
-void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
-    platform::HeapLockGuard guard(*mRegion.mpLock);
-    void* const p = mRegion.mTake(want);
-    if (!p)
-        return nullptr;
-    AddShare(record, int64_t(TlsfPool::BlockSize(p)) + mRegion.mCharge);
-    // Half a stack more for the next requests of the class, while the region has room and the thread
-    // may park them.
-    const uint32_t top = ClassTop(cls);
-    for (int i = StackLimit(cls) / 2; i > 0 && record.mParkedBytes + top <= kParkBytes; --i) {
-        void* const extra = mRegion.mTake(top);
-        if (!extra)
-            break;
-        const uint32_t size = TlsfPool::BlockSize(extra);
-        if (size > kMaxCachedBlock) {
-            // The pool kept a remainder too small to split off: the block is beyond every class.
-            mRegion.mGive(extra);
-            break;
-        }
-        Park(record, extra, size);
-    }
-    SamplePeakLocked();
+inline void* TlsfThreadCache::Pop(Record& record, int cls, int at) {
+    const int top = --record.mCounts[cls];
+    void* const p = record.mpBlocks[cls][at];
+    const uint32_t size = record.mSizes[cls][at];
+    record.mpBlocks[cls][at] = record.mpBlocks[cls][top];
+    record.mSizes[cls][at] = record.mSizes[cls][top];
+    record.mParkedBytes -= size;
+    AddShare(record, int64_t(size) + mRegion.mCharge);
     return p;
 }
 
+void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
+    // The caller's block and half a stack more for the next requests of the class, of the class's
+    // largest size so that each serves any of them, as far as the stack has room (it may hold smaller
+    // blocks of the class) and the thread may park them. Taken side by side, they share no cache line
+    // with other threads' blocks but at the ends of the run.
+    const uint32_t top = ClassTop(cls);
+    int extras = StackLimit(cls) / 2;
+    if (extras > StackLimit(cls) - record.mCounts[cls])
+        extras = StackLimit(cls) - record.mCounts[cls];
+    const int64_t byteRoom = (kParkBytes - record.mParkedBytes) / (top + kRunTailSlack);
+    if (extras > byteRoom)
+        extras = byteRoom < 0 ? 0 : int(byteRoom);
+    void* run[2];
+    int n;
+    {
+        platform::HeapLockGuard guard(*mRegion.mpLock);
+        n = mRegion.mTake(want, top, extras + 1, run);
+    }
+    if (n == 0)
+        return nullptr;
+    if (n > 1) {
+        // Cut outside the lock: the run's memory was most likely another processor's last, and writing
+        // its headers is a cache miss each. The caller's block is not handed out before the cut is done.
+        void* pieces[kMaxStack / 2];
+        TlsfPool::CutRun(run[1], top, n - 1, pieces);
+        void* spare = nullptr;
+        for (int i = 0; i < n - 1; ++i) {
+            const uint32_t size = TlsfPool::BlockSize(pieces[i]);
+            // The last piece may have kept a remainder too small to split off: beyond the class,
+            // possibly beyond every class, or into a full stack.
+            if (size > kMaxCachedBlock || record.mCounts[ClassOf(size)] >= StackLimit(ClassOf(size)))
+                spare = pieces[i];
+            else
+                Park(record, pieces[i], size);
+        }
+        if (spare) {
+            platform::HeapLockGuard guard(*mRegion.mpLock);
+            mRegion.mGive(spare);
+        }
+    }
+    AddShare(record, int64_t(TlsfPool::BlockSize(run[0])) + mRegion.mCharge);
+    // Outside the owner's lock: the sum visits every thread's record under the list's own lock.
+    SamplePeak();
+    return run[0];
+}
+
 bool TlsfThreadCache::Free(Record& record, void* p) {
-    if (!InRange(p))
+    if (!Holds(p))
         return false;
     const uint32_t size = TlsfPool::BlockSize(p);
     if (size > kMaxCachedBlock)
@@ -191,11 +233,11 @@ bool TlsfThreadCache::Free(Record& record, void* p) {
     return true;
 }
 
-void TlsfThreadCache::Park(Record& record, void* p, uint32_t blockSize) {
+inline void TlsfThreadCache::Park(Record& record, void* p, uint32_t blockSize) {
     const int cls = ClassOf(blockSize);
-    SetNext(p, record.mpHeads[cls]);
-    record.mpHeads[cls] = p;
-    ++record.mCounts[cls];
+    const int n = record.mCounts[cls]++;
+    record.mpBlocks[cls][n] = p;
+    record.mSizes[cls][n] = static_cast<uint16_t>(blockSize);
     record.mParkedBytes += blockSize;
 }
 
@@ -204,45 +246,35 @@ void TlsfThreadCache::Spill(Record& record, bool everything) {
     // The newest half of each full stack stays (likeliest still in the processor's cache); a thread over
     // its byte limit keeps half of every stack.
     for (int c = 0; c < kClassCount; ++c) {
-        if (!everything && record.mCounts[c] < StackLimit(c))
+        const int count = record.mCounts[c];
+        if (!everything && count < StackLimit(c))
             continue;
-        const int keep = record.mCounts[c] / 2;
-        void* p = record.mpHeads[c];
-        void* last = nullptr;
+        const int keep = count / 2;
+        const int drop = count - keep;
+        void** const blocks = record.mpBlocks[c];
+        uint16_t* const sizes = record.mSizes[c];
+        for (int i = 0; i < drop; ++i) {
+            record.mParkedBytes -= sizes[i];
+            mRegion.mGive(blocks[i]);
+        }
         for (int i = 0; i < keep; ++i) {
-            last = p;
-            p = NextOf(p);
+            blocks[i] = blocks[drop + i];
+            sizes[i] = sizes[drop + i];
         }
-        while (p) {
-            void* const next = NextOf(p);
-            record.mParkedBytes -= TlsfPool::BlockSize(p);
-            mRegion.mGive(p);
-            p = next;
-        }
-        if (last)
-            SetNext(last, nullptr);
-        else
-            record.mpHeads[c] = nullptr;
         record.mCounts[c] = static_cast<uint16_t>(keep);
     }
 }
 
 void TlsfThreadCache::GiveBackAll(Record& record) {
-    for (int c = 0; c < kClassCount; ++c) {
-        for (void* p = record.mpHeads[c]; p;) {
-            void* const next = NextOf(p);
-            mRegion.mGive(p);
-            p = next;
-        }
-    }
+    for (int c = 0; c < kClassCount; ++c)
+        for (int i = 0; i < record.mCounts[c]; ++i)
+            mRegion.mGive(record.mpBlocks[c][i]);
     DropAll(record);
 }
 
 void TlsfThreadCache::DropAll(Record& record) {
-    for (int c = 0; c < kClassCount; ++c) {
-        record.mpHeads[c] = nullptr;
+    for (int c = 0; c < kClassCount; ++c)
         record.mCounts[c] = 0;
-    }
     record.mParkedBytes = 0;
 }
 
@@ -259,15 +291,7 @@ void TlsfThreadCache::SetRange(const void* first, const void* last) {
 }
 
 bool TlsfThreadCache::InRange(const void* p) const {
-    const uint8_t* const q = static_cast<const uint8_t*>(p);
-    for (;;) {
-        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
-        // Acquire loads: the second look at the count cannot move ahead of the bounds.
-        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
-        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
-        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
-            return q >= first && q < last;
-    }
+    return Holds(p);
 }
 
 void TlsfThreadCache::GiveBackLocked(Record& record) {
@@ -282,7 +306,7 @@ void TlsfThreadCache::GiveBackLocked(Record& record) {
 void TlsfThreadCache::CountLocked(int64_t delta) {
     mSettled.fetch_add(delta, std::memory_order_relaxed);
     if (delta > 0)
-        SamplePeakLocked();
+        SamplePeak();
 }
 
 int64_t TlsfThreadCache::SumLocked() {
@@ -298,7 +322,7 @@ int64_t TlsfThreadCache::SumLocked() {
     return sum;
 }
 
-void TlsfThreadCache::SamplePeakLocked() {
+void TlsfThreadCache::SamplePeak() {
     RaiseTo(mPeak, SumLocked());
 }
 

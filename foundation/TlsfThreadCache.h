@@ -6,9 +6,14 @@
 #include <cstdint>
 
 // A thread keeps small stacks of the region's blocks it gave back, grouped by block size, and takes
-// from them without the owner's lock; a miss takes a batch of blocks from the region under one lock,
-// and a full cache gives half back under one lock. Blocks of up to kMaxCachedBlock bytes are cached;
-// everything else, and every call on a thread that is ending, goes to the owner's locked path.
+// from them without the owner's lock; a miss takes one stretch of the region under one lock and cuts it
+// into neighbouring blocks after releasing it, and a full cache gives half back under one lock. Blocks
+// of up to kMaxCachedBlock bytes are cached; everything else, and every call on a thread that is ending,
+// goes to the owner's locked path.
+//
+// A stack is an array of block addresses beside an array of their sizes: taking a parked block reads
+// neither its header nor its bytes, and parking one writes nothing into it, so a thread touches the
+// memory of the blocks it parks only when it hands them out again.
 //
 // A request is served by a parked block at least as large as it asks (at most two size classes
 // larger); the byte count always follows the block actually handed out, so the count stays the sum of
@@ -17,9 +22,9 @@
 //
 // The count is kept per thread (each thread adds what it takes and subtracts what it gives back,
 // whoever took it) plus a settled part for the owner's locked path and for the threads that ended.
-// The peak is the largest count seen whenever the lock is taken to hand out a block or the count is
-// read; between those points a thread can only raise the count by handing out what it had parked, so the
-// peak misses at most the bytes the live threads had parked (kParkBytes each).
+// The peak is the largest count seen right after a batch was taken from the region and whenever the
+// count is read; between those points a thread can only raise the count by handing out what it had
+// parked, so the peak misses at most the bytes the live threads had parked (kParkBytes each).
 //
 // A thread gives back its parked blocks when it ends, on its next call after another thread ran out of
 // room, and when the owner flushes it (GiveBackLocked). SetRange (a new region, or none) drops every
@@ -30,20 +35,27 @@ public:
     static constexpr int kClassCount = 28;
     // What a thread keeps parked at most, summed over its stacks. With 32 KB a thread that mixes sizes
     // up to 768 bytes kept overrunning it, and the spills and refills that followed held the owner's
-    // lock for about a fifth of the time with four threads.
-    static constexpr int64_t kParkBytes = 65536;
+    // lock for about a fifth of the time with four threads; 64 KB still cut its 16 KB stacks short.
+    static constexpr int64_t kParkBytes = 131072;
 
     // The owner's side, every function called with its lock held.
     struct Region {
         platform::HeapLock* mpLock;
-        void* (*mTake)(uint32_t bytes); // a block from the region; null when it has no room
-        void (*mGive)(void* p);         // a block back to the region
-        int64_t mCharge;                // what each live block counts beyond its usable size
+        // A run of up to `count` blocks from the region (see TlsfPool::MallocRun): the first of `first`
+        // bytes in out[0], the rest, for the others of `bytes`, in out[1]. How many blocks it holds;
+        // none when the region has no room. The cache cuts the rest without the lock.
+        int (*mTake)(uint32_t first, uint32_t bytes, int count, void** out);
+        void (*mGive)(void* p); // a block back to the region
+        int64_t mCharge;        // what each live block counts beyond its usable size
     };
 
-    // One thread's cache. The owner keeps it in a constinit thread_local of its own.
+    // The most blocks one stack holds.
+    static constexpr int kStackCapacity = 64;
+
+    // One thread's cache, about 18 KB. The owner keeps it in a constinit thread_local of its own.
     struct Record : ThreadRecordList::Node {
-        void* mpHeads[kClassCount] = {};
+        void* mpBlocks[kClassCount][kStackCapacity] = {};
+        uint16_t mSizes[kClassCount][kStackCapacity] = {}; // usable sizes, beside their blocks
         uint16_t mCounts[kClassCount] = {};
         int64_t mParkedBytes = 0;
         std::atomic<int64_t> mBytes{0};      // the thread's share of the count; written by its thread
@@ -81,15 +93,17 @@ public:
 private:
     static void EndRecord(ThreadRecordList::Node* node);
     static void LeaveRecord(ThreadRecordList::Node* node);
+    bool Holds(const void* p) const;
     Record* Usable(Record& record);
     Record* UsableSlow(Record& record);
-    void* Refill(Record& record, uint32_t bytes, int cls);
+    void* Refill(Record& record, uint32_t want, int cls);
     void Park(Record& record, void* p, uint32_t blockSize);
+    void* Pop(Record& record, int cls, int at);
     void Spill(Record& record, bool everything);
     void GiveBackAll(Record& record);
     void DropAll(Record& record);
     int64_t SumLocked();
-    void SamplePeakLocked();
+    void SamplePeak();
 
     const Region mRegion;
     ThreadRecordList mThreads;

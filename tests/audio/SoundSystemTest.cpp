@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,51 @@ TEST(SoundSystem, RestartForgetsParkedBlocks) {
     EXPECT_EQ(SoundSystem::GetAudioBytes(), measure);
     EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase + measure);
     SoundSystem::AudioFree(p);
+    EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase);
+    SoundSystem::Shutdown();
+}
+
+// A thread's stack of one size class can be full of blocks smaller than a request of the class (the
+// reallocation path cuts blocks to their exact size); the refill that follows must stay within the
+// stack's room. Overrunning it lets the next class's stack share slots with this one, and a block is
+// then handed out twice or lost: every block must come out once, keep its bytes, and go home.
+TEST(SoundSystem, RefillIntoAFullStackHandsOutEveryBlockOnce) {
+    ASSERT_TRUE(SoundSystem::Initialize());
+    const int32_t heapBase = SoundSystem::GetAudioHeap().GetUsedBytes();
+    int duplicates = 0;
+    int damaged = 0;
+    std::thread worker([&duplicates, &damaged] {
+        std::vector<void*> exact;
+        for (int i = 0; i < 64; ++i)
+            exact.push_back(SoundSystem::AudioRealloc(nullptr, 240));
+        for (void* p : exact)
+            SoundSystem::AudioFree(p);
+        // 248 bytes: the class of the parked 240-byte blocks, none of them large enough.
+        std::vector<std::pair<uint8_t*, uint32_t>> live;
+        for (int i = 0; i < 300; ++i) {
+            const uint32_t n = i == 0 ? 248 : i % 2 ? 240 : 256;
+            uint8_t* const p = static_cast<uint8_t*>(SoundSystem::AudioAlloc(n));
+            if (!p)
+                continue;
+            std::memset(p, static_cast<int>(live.size() & 0x7F), n);
+            live.emplace_back(p, n);
+        }
+        std::set<void*> seen;
+        for (size_t i = 0; i < live.size(); ++i) {
+            duplicates += seen.insert(live[i].first).second ? 0 : 1;
+            for (uint32_t b = 0; b < live[i].second; ++b)
+                if (live[i].first[b] != static_cast<uint8_t>(i & 0x7F)) {
+                    ++damaged;
+                    break;
+                }
+        }
+        for (const auto& [p, n] : live)
+            SoundSystem::AudioFree(p);
+    });
+    worker.join();
+    EXPECT_EQ(duplicates, 0);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(SoundSystem::GetAudioBytes(), 0);
     EXPECT_EQ(SoundSystem::GetAudioHeap().GetUsedBytes(), heapBase);
     SoundSystem::Shutdown();
 }

@@ -265,6 +265,69 @@ TEST(TlsfPool, MixedRunKeepsStructure) {
     EXPECT_EQ(s.mFreeBytes, whole);
 }
 
+// A run is one stretch: its first block, and the rest cut into neighbouring used blocks. A wrong size
+// word or flag there shows up as a block overlapping its neighbour, a structural fault, a measure that
+// differs from the blocks cut, or a pool that does not end whole once every block went back (in any
+// order). A pool without room for the whole run gives fewer blocks, never
+// more than fit.
+TEST(TlsfPool, RunsLieSideBySide) {
+    struct Case {
+        uint32_t poolBytes, first, bytes;
+        int count;
+        int minTaken, maxTaken;
+    };
+    const Case cases[] = {
+        {64 * 1024, 40, 100, 8, 8, 8},
+        {64 * 1024, 1, 1, 32, 32, 32},                     // both rounded up to the smallest block
+        {64 * 1024, 1000, 24, 2, 2, 2},                    // a first block larger than the rest
+        {TlsfPool::Overhead() + 1000, 100, 100, 32, 1, 8}, // room for some of them only
+        {TlsfPool::Overhead() + 64, 100, 100, 4, 0, 0},    // not even the first fits
+        {64 * 1024, 0, 100, 4, 0, 0},
+    };
+    for (const Case& k : cases) {
+        Region region(k.poolBytes);
+        TlsfPool* pool = TlsfPool::Create(region.Get(), k.poolBytes);
+        ASSERT_NE(pool, nullptr);
+        const size_t whole = Walk(pool).mFreeBytes;
+        void* run[2] = {};
+        const int n = TlsfPool::MallocRun(pool, k.first, k.bytes, k.count, run);
+        EXPECT_GE(n, k.minTaken) << k.first << "/" << k.bytes;
+        EXPECT_LE(n, k.maxTaken) << k.first << "/" << k.bytes;
+        EXPECT_EQ(TlsfPool::Check(pool), 0);
+        void* out[32] = {run[0]};
+        if (n > 1) {
+            const size_t measure = TlsfPool::RunBytes(run[1], n - 1);
+            TlsfPool::CutRun(run[1], k.bytes, n - 1, out + 1);
+            EXPECT_EQ(TlsfPool::Check(pool), 0);
+            size_t cut = 0;
+            for (int i = 1; i < n; ++i)
+                cut += TlsfPool::BlockSize(out[i]);
+            EXPECT_EQ(cut, measure);
+        }
+        for (int i = 0; i < n; ++i) {
+            const uint32_t wanted = i == 0 ? k.first : k.bytes;
+            const uint32_t size = TlsfPool::BlockSize(out[i]);
+            EXPECT_GE(size, wanted < TlsfPool::kMinBlockSize ? TlsfPool::kMinBlockSize : wanted);
+            if (i + 1 < n) {
+                EXPECT_EQ(size, (std::max(wanted, TlsfPool::kMinBlockSize) + 7u) & ~7u);
+                EXPECT_EQ(static_cast<uint8_t*>(out[i]) + size + TlsfPool::kUsedBlockOverhead, out[i + 1]);
+            }
+            std::memset(out[i], 0xA0 + i, size);
+        }
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(static_cast<uint8_t*>(out[i])[0], static_cast<uint8_t>(0xA0 + i));
+        EXPECT_EQ(Walk(pool).mUsed, n);
+        for (int i = 1; i < n; i += 2)
+            TlsfPool::Free(pool, out[i]);
+        for (int i = 0; i < n; i += 2)
+            TlsfPool::Free(pool, out[i]);
+        EXPECT_EQ(TlsfPool::Check(pool), 0);
+        const WalkSummary s = Walk(pool);
+        EXPECT_EQ(s.mFree, 1);
+        EXPECT_EQ(s.mFreeBytes, whole);
+    }
+}
+
 // Without a walker every block is reported to the console.
 TEST(TlsfPool, WalkPoolPrints) {
     Region region(8192);

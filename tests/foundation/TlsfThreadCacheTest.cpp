@@ -11,8 +11,8 @@
 namespace {
 
 constinit platform::HeapLock gOwnerLock;
-void* TakeNothing(uint32_t) {
-    return nullptr;
+int TakeNothing(uint32_t, uint32_t, int, void**) {
+    return 0;
 }
 void GiveNothing(void*) {}
 constinit TlsfThreadCache gCache{TlsfThreadCache::Region{&gOwnerLock, &TakeNothing, &GiveNothing, 0}};
