@@ -57,6 +57,10 @@ extern constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits];
 
 } // namespace detail
 
+// A chunk whose storage starts on a page boundary shares no page with another such chunk, so the map
+// answers for every one of its blocks.
+inline constexpr uint32_t kChunkAlignment = uint32_t(detail::kPageBytes);
+
 inline Owner Find(int pool, const void* p, uint64_t wholeElements) {
     using namespace detail;
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);

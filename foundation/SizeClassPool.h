@@ -16,8 +16,10 @@
 class BlockPool {
 public:
     static constexpr uint32_t kFreeGuard = 0x12345678u;
+    // The storage alignment of a chunk unless its pool asks for more.
+    static constexpr uint32_t kStorageAlignment = 32;
 
-    BlockPool(int elementSize, int heapTag);
+    BlockPool(int elementSize, int heapTag, uint32_t storageAlignment = kStorageAlignment);
     // Takes storage for n blocks (if it has none) and threads all n on the free list.
     // False when the storage cannot be had; the chunk is then left empty.
     bool Init(int n);
@@ -67,6 +69,7 @@ private:
     uint8_t* mpFreeHead = nullptr;
     int mElementSize;
     int mHeapTag;
+    uint32_t mStorageAlignment;
     bool mbOwnsStorage = true;
     int mBlockCount = 0;
     int mFreeCount = 0;
@@ -89,7 +92,9 @@ public:
     // The name is not kept. An element size below 8 is raised to 8 so that a free block's two words fit.
     // A pool that joins the size list must be built before other threads look up pools by size.
     SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
-                  int heapTag);
+                  int heapTag)
+        : SizeClassPool(inSizeList, name, elementSize, firstChunk, growthChunk, heapTag,
+                        BlockPool::kStorageAlignment) {}
     ~SizeClassPool();
     SizeClassPool(const SizeClassPool&) = delete;
     SizeClassPool& operator=(const SizeClassPool&) = delete;
@@ -136,6 +141,10 @@ public:
     const BlockPool* GetHeadChunk() const { return mpChunkHead; }
 
 private:
+    // The table's pools give their chunks a larger alignment (see BuildTable).
+    SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
+                  int heapTag, uint32_t chunkAlignment);
+
     // FindForSize's table: for each request size, the first pool of the size list that serves it (one
     // slot per byte: a pool made at run time may join the size list with any element size). Rebuilt,
     // under the list lock, whenever the size list changes; read without a lock. A slot's pool has its
@@ -187,12 +196,15 @@ private:
     void TakeBack(void* const* blocks, int32_t n, int32_t left, std::atomic<int32_t>& count);
     // Blocks of this pool parked in the caches of all threads; caller holds the lock.
     int64_t ParkedBlocks() const;
+    // Puts every spare block back in its chunk; caller holds the lock.
+    void ReturnSpareBlocks();
 
     // Read by every call without the lock; set while the pool is built.
     int mElementSize;
     int mFirstChunk;
     int mGrowthChunk;
     int mHeapTag;
+    uint32_t mChunkAlignment;
     int mCacheIndex = -1; // the thread caches' slot of a table pool; -1 without caches
     int mCacheCapacity = 0;
     int mCacheBatch = 0;
@@ -216,4 +228,11 @@ private:
     BlockPool* mpFirstFree = nullptr; // the first chunk from the head with a free block, or null
     uint64_t mNextSerial = 0;
     bool mbReleasedAtExit = false;
+    // Blocks that thread caches gave back, kept as they are (free, with the guard) instead of being
+    // threaded back on their chunks' lists: the next refill takes them without touching their memory,
+    // which a thread's first and last moments (an empty cache filling, a full one given back whole)
+    // would otherwise do block by block. They count as free; they go home before any chunk may go.
+    void** mpSpareBlocks = nullptr;
+    int32_t mSpareCount = 0;
+    int32_t mSpareCapacity = 0;
 };

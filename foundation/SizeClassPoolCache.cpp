@@ -93,6 +93,10 @@ constinit ThreadRecordList gCacheThreads{&EndRecord, nullptr};
 constexpr int kCacheBytes = 32768;
 constexpr int kMinCacheBlocks = 8;
 constexpr int kMaxCacheBlocks = 256;
+// A pool keeps up to this many threads' caches' worth of spare blocks (at most 8 KB of pointers,
+// taken when a cache first gives blocks back): enough for a few threads that end or give back whole
+// caches at once; beyond it blocks go home to their chunks.
+constexpr int kSpareCaches = 4;
 
 } // namespace
 
@@ -159,7 +163,14 @@ void SizeClassPool::EnableThreadCaches(int index) {
         capacity = kMaxCacheBlocks;
     mCacheCapacity = capacity;
     mCacheBatch = capacity / 2;
+    // Taken now rather than on first use, so that the heap's count does not move later under a
+    // caller that balances its own allocations; without it the pool simply keeps no spares.
+    const uint32_t spare = static_cast<uint32_t>(kSpareCaches * capacity);
+    void** const spareBlocks = static_cast<void**>(
+        GlobalHeap::AllocTagged(GlobalHeap::kTagPool, spare * sizeof(void*), alignof(void*)));
     platform::HeapLockGuard guard(mLock);
+    mpSpareBlocks = spareBlocks;
+    mSpareCapacity = spareBlocks ? static_cast<int32_t>(spare) : 0;
     mCacheIndex = index;
     for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
         if (chunk->GetStorage())
@@ -247,6 +258,14 @@ bool SizeClassPool::FreeToCache(void* p) {
 int32_t SizeClassPool::Refill(void** stack, std::atomic<int32_t>& count) {
     platform::HeapLockGuard guard(mLock);
     int32_t taken = 0;
+    if (mSpareCount > 0) {
+        // The newest spares, likeliest still in a processor's cache; the chunks wait for the next time.
+        taken = mSpareCount < mCacheBatch ? mSpareCount : mCacheBatch;
+        mSpareCount -= taken;
+        std::memcpy(stack, mpSpareBlocks + mSpareCount, sizeof(void*) * size_t(taken));
+        count.store(taken, std::memory_order_relaxed);
+        return taken;
+    }
     while (taken < mCacheBatch) {
         // The pool grows only when no chunk has a free block and nothing was taken yet: a refill never
         // makes the pool larger than single allocations would.
@@ -265,9 +284,23 @@ int32_t SizeClassPool::Refill(void** stack, std::atomic<int32_t>& count) {
 
 void SizeClassPool::TakeBack(void* const* blocks, int32_t n, int32_t left, std::atomic<int32_t>& count) {
     platform::HeapLockGuard guard(mLock);
-    for (int32_t i = 0; i < n; ++i)
+    int32_t kept = 0;
+    // After the exit pass every block goes home, so that its chunk can go with its last block.
+    if (!mbReleasedAtExit) {
+        const int32_t room = mSpareCapacity - mSpareCount;
+        kept = n < room ? n : room;
+        std::memcpy(mpSpareBlocks + mSpareCount, blocks, sizeof(void*) * size_t(kept));
+        mSpareCount += kept;
+    }
+    for (int32_t i = kept; i < n; ++i)
         PutBack(blocks[i]);
     count.store(left, std::memory_order_relaxed);
+}
+
+void SizeClassPool::ReturnSpareBlocks() {
+    for (int32_t i = 0; i < mSpareCount; ++i)
+        PutBack(mpSpareBlocks[i]);
+    mSpareCount = 0;
 }
 
 int64_t SizeClassPool::ParkedBlocks() const {
