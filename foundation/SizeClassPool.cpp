@@ -239,7 +239,7 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
         GlobalHeap::Free(record);
         return nullptr;
     }
-    if (mCacheIndex >= 0 && blocks > 0)
+    if (HasThreadCaches() && blocks > 0)
         pool_page_map::Mark(mCacheIndex, chunk->GetStorage(), chunk->GetStorageBytes(),
                             static_cast<uint32_t>(mElementSize));
     chunk->mSerial = ++mNextSerial;
@@ -334,7 +334,7 @@ int SizeClassPool::UsedBytes() const {
     int64_t used = 0;
     for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
         used += int64_t(chunk->GetBlockCount() - chunk->GetFreeCount());
-    if (mCacheIndex >= 0)
+    if (HasThreadCaches())
         used -= ParkedBlocks() + mSpareCount;
     return static_cast<int>(used * mElementSize);
 }
@@ -355,7 +355,7 @@ void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
     (chunk->mpNext ? chunk->mpNext->mpPrev : mpChunkTail) = chunk->mpPrev;
     --mChunkCount;
     mDirectory.Remove(chunk);
-    if (mCacheIndex >= 0)
+    if (HasThreadCaches())
         pool_page_map::Clear(chunk->GetStorage(), chunk->GetStorageBytes(), mCacheIndex,
                              static_cast<uint32_t>(mElementSize));
     chunk->Release();
