@@ -24,7 +24,7 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     if (!memory)
         return nullptr;
     Leaf* const fresh = ::new (memory) Leaf;
-    for (std::atomic<uint16_t>& e : fresh->mEntry)
+    for (std::atomic<uint64_t>& e : fresh->mEntry)
         e.store(0, std::memory_order_relaxed);
     Leaf* expected = nullptr;
     // Two pools may reach for the same stretch at once; the loser gives its leaf back.
@@ -36,28 +36,31 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     return fresh;
 }
 
-// The entry slot of every page wholly inside [start, start + bytes), with that page's start:
-// visit(entry slot, page start).
-template <class Visit> void ForWholePages(const void* start, uint64_t bytes, bool create, Visit&& visit) {
+// The entry of every page that [start, start + bytes) touches, with that page's part of the range:
+// set(entry slot, page start, first byte, last byte).
+template <class Visit> void ForPages(const void* start, uint64_t bytes, bool create, Visit&& visit) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     const uintptr_t end = a + bytes;
     if (bytes == 0 || (end >> kAddressBits) != 0 || end < a)
         return;
-    for (uintptr_t page = (a + kPageBytes - 1) & ~(kPageBytes - 1); page + kPageBytes <= end;
-         page += kPageBytes) {
+    for (uintptr_t page = a & ~(kPageBytes - 1); page < end; page += kPageBytes) {
         const uintptr_t number = page >> kPageBits;
         Leaf* const leaf =
             create ? LeafFor(number) : gRoot[number >> kLeafBits].load(std::memory_order_acquire);
         if (!leaf)
             continue;
-        visit(leaf->mEntry[number & (kLeafEntries - 1)], page);
+        const uintptr_t first = a > page ? a - page : 0;
+        const uintptr_t last = end < page + kPageBytes ? end - 1 - page : kPageBytes - 1;
+        visit(leaf->mEntry[number & (kLeafEntries - 1)], page, first, last);
     }
 }
 
-uint16_t EntryFor(int pool, uintptr_t chunkStart, uint32_t elementSize, uintptr_t page) {
-    // Only pages wholly inside the chunk are marked, so the page starts at or after the chunk.
-    const uint32_t phase = static_cast<uint32_t>((page - chunkStart) % elementSize);
-    return static_cast<uint16_t>(phase | (uint32_t(pool + 1) << kOwnerShift));
+uint64_t EntryFor(int pool, uintptr_t chunkStart, uint32_t elementSize, uintptr_t page, uintptr_t first,
+                  uintptr_t last) {
+    const uint64_t phase = page >= chunkStart ? (page - chunkStart) % elementSize
+                                              : elementSize - (chunkStart - page) % elementSize;
+    return (phase % elementSize) | (uint64_t(pool + 1) << kPoolShift) | (uint64_t(first) << kFirstShift) |
+           (uint64_t(last) << kLastShift);
 }
 
 } // namespace
@@ -65,27 +68,27 @@ uint16_t EntryFor(int pool, uintptr_t chunkStart, uint32_t elementSize, uintptr_
 namespace pool_page_map {
 
 void Mark(int pool, const void* start, uint64_t bytes, uint32_t elementSize) {
-    if (pool < 0 || pool > kMaxPool || elementSize == 0 || elementSize > kMaxElementSize)
+    if (pool < 0 || uint64_t(pool) + 1 >= kFieldMask16 || elementSize == 0 || elementSize > kFieldMask16)
         return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
-    ForWholePages(start, bytes, true, [=](std::atomic<uint16_t>& entry, uintptr_t page) {
-        const uint16_t mine = EntryFor(pool, a, elementSize, page);
-        uint16_t seen = 0;
-        // A page is one chunk's alone unless chunks overlap in pages; then it is nobody's for good.
-        if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel))
-            entry.store(static_cast<uint16_t>(kSharedOwner << kOwnerShift), std::memory_order_release);
-    });
+    ForPages(start, bytes, true,
+             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+                 const uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
+                 uint64_t seen = 0;
+                 // A page wholly the chunk's is nobody else's; a page it shares may hold another chunk.
+                 if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel))
+                     entry.store(kShared, std::memory_order_release);
+             });
 }
 
 void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize) {
-    if (pool < 0 || pool > kMaxPool || elementSize == 0 || elementSize > kMaxElementSize)
-        return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
-    ForWholePages(start, bytes, false, [=](std::atomic<uint16_t>& entry, uintptr_t page) {
-        uint16_t mine = EntryFor(pool, a, elementSize, page);
-        // A shared page stays shared: the other chunk may still be there.
-        entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
-    });
+    ForPages(start, bytes, false,
+             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+                 uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
+                 // A shared page stays shared: the other chunk may still be there.
+                 entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+             });
 }
 
 } // namespace pool_page_map
