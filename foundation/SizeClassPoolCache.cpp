@@ -180,7 +180,7 @@ bool SizeClassPool::AllocFromCache(void*& out) {
 
 bool SizeClassPool::FreeToCache(void* p) {
     // Only the pool's own blocks may be parked; anything else is the locked path's to judge. The page
-    // map answers for most blocks; the directory for those in a chunk's first and last pages.
+    // map answers for every block of a page-aligned chunk; the directory for anything it cannot place.
     const pool_page_map::Owner owner = pool_page_map::Find(mCacheIndex, p, mWholeElements);
     if (owner == pool_page_map::Owner::eNotBlock ||
         (owner == pool_page_map::Owner::eUnknown && !mDirectory.HoldsBlock(p, mWholeElements)))
@@ -233,7 +233,7 @@ void SizeClassPool::TakeBack(void* const* blocks, int32_t n, int32_t left, std::
     platform::HeapLockGuard guard(mLock);
     int32_t kept = 0;
     // After the exit pass every block goes home, so that its chunk can go with its last block.
-    if (!mbReleasedAtExit) {
+    if (!mbReleasedAtExit && mSpareCount < mSpareCapacity) {
         const int32_t room = mSpareCapacity - mSpareCount;
         kept = n < room ? n : room;
         std::memcpy(mpSpareBlocks + mSpareCount, blocks, sizeof(void*) * size_t(kept));
