@@ -307,8 +307,7 @@ inline bool SizeClassPool::Free(void* p) {
         const int index = mCacheIndex;
         CacheStack& stack = caches.mStacks[index];
         const int32_t count = stack.mCount.load(std::memory_order_relaxed);
-        if (count < stack.mCapacity &&
-            pool_page_map::Find(index, p, mWholeElements) == pool_page_map::Owner::eBlock) [[likely]] {
+        if (count < stack.mCapacity && pool_page_map::IsBlock(index, p, mWholeElements)) [[likely]] {
             BlockPool::MarkFree(p, mElementSize);
             stack.mpBlocks[count] = p;
             stack.mCount.store(count + 1, std::memory_order_relaxed);
