@@ -26,6 +26,8 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     Leaf* const fresh = ::new (memory) Leaf;
     for (std::atomic<uint64_t>& e : fresh->mEntry)
         e.store(0, std::memory_order_relaxed);
+    for (std::atomic<uint16_t>& e : fresh->mShort)
+        e.store(0, std::memory_order_relaxed);
     Leaf* expected = nullptr;
     // Two pools may reach for the same stretch at once; the loser gives its leaf back.
     if (!root.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
@@ -36,8 +38,8 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     return fresh;
 }
 
-// The entry of every page that [start, start + bytes) touches, with that page's part of the range:
-// set(entry slot, page start, first byte, last byte).
+// The entries of every page that [start, start + bytes) touches, with that page's part of the range:
+// visit(entry slot, short entry slot, page start, first byte, last byte).
 template <class Visit> void ForPages(const void* start, uint64_t bytes, bool create, Visit&& visit) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     const uintptr_t end = a + bytes;
@@ -51,7 +53,8 @@ template <class Visit> void ForPages(const void* start, uint64_t bytes, bool cre
             continue;
         const uintptr_t first = a > page ? a - page : 0;
         const uintptr_t last = end < page + kPageBytes ? end - 1 - page : kPageBytes - 1;
-        visit(leaf->mEntry[number & (kLeafEntries - 1)], page, first, last);
+        visit(leaf->mEntry[number & (kLeafEntries - 1)], leaf->mShort[number & (kLeafEntries - 1)], page,
+              first, last);
     }
 }
 
@@ -63,6 +66,14 @@ uint64_t EntryFor(int pool, uintptr_t chunkStart, uint32_t elementSize, uintptr_
            (uint64_t(last) << kLastShift);
 }
 
+// The short entry of a page that the chunk covers whole, or 0 when the page or the pool gets none.
+uint16_t ShortEntryFor(int pool, uint32_t elementSize, uint64_t entry, uintptr_t first, uintptr_t last) {
+    if (first != 0 || last != kPageBytes - 1 || pool > pool_page_map::kMaxShortPool ||
+        elementSize > pool_page_map::kMaxShortElementSize)
+        return 0;
+    return static_cast<uint16_t>((entry & kFieldMask16) | (uint32_t(pool + 1) << kShortPoolShift));
+}
+
 } // namespace
 
 namespace pool_page_map {
@@ -72,21 +83,31 @@ void Mark(int pool, const void* start, uint64_t bytes, uint32_t elementSize) {
         return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     ForPages(start, bytes, true,
-             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+             [=](std::atomic<uint64_t>& entry, std::atomic<uint16_t>& shortEntry, uintptr_t page,
+                 uintptr_t first, uintptr_t last) {
                  const uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
                  uint64_t seen = 0;
                  // A page wholly the chunk's is nobody else's; a page it shares may hold another chunk.
-                 if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel))
+                 if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel)) {
                      entry.store(kShared, std::memory_order_release);
+                     shortEntry.store(0, std::memory_order_release);
+                     return;
+                 }
+                 shortEntry.store(ShortEntryFor(pool, elementSize, mine, first, last),
+                                  std::memory_order_release);
              });
 }
 
 void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     ForPages(start, bytes, false,
-             [=](std::atomic<uint64_t>& entry, uintptr_t page, uintptr_t first, uintptr_t last) {
+             [=](std::atomic<uint64_t>& entry, std::atomic<uint16_t>& shortEntry, uintptr_t page,
+                 uintptr_t first, uintptr_t last) {
                  uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
+                 uint16_t mineShort = ShortEntryFor(pool, elementSize, mine, first, last);
                  // A shared page stays shared: the other chunk may still be there.
+                 if (mineShort != 0)
+                     shortEntry.compare_exchange_strong(mineShort, 0, std::memory_order_acq_rel);
                  entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
              });
 }

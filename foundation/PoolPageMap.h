@@ -9,8 +9,13 @@
 // and where its blocks start. Addresses outside every marked chunk, and pages two chunks share, read as
 // unknown, and the caller asks the pool's chunk directory. The map is read without a lock; a pool marks
 // and clears its chunks' pages under its own lock. It takes memory on first use of a 256 MB stretch of
-// addresses (512 KB of entries) and keeps it for the life of the process. Without that memory pages stay
+// addresses (640 KB of entries) and keeps it for the life of the process. Without that memory pages stay
 // unmarked, which only costs speed.
+//
+// Beside each entry a two-byte short entry serves the release fast path (IsBlock): it is set only for a
+// page that one chunk covers whole, of a pool up to kMaxShortPool with elements up to
+// kMaxShortElementSize, and holds just the pool and the phase, so that the short entries of the pages
+// in use take few cache lines and the check is two tests. Anything it does not answer goes to Find.
 namespace pool_page_map {
 
 enum class Owner { eUnknown, eBlock, eNotBlock };
@@ -24,6 +29,8 @@ void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize);
 // element size). eNotBlock: p lies in a chunk of another pool, or inside a block. eUnknown: ask the
 // directory.
 inline Owner Find(int pool, const void* p, uint64_t wholeElements);
+// True when p starts a block of `pool` in a page with a short entry; false leaves the answer to Find.
+inline bool IsBlock(int pool, const void* p, uint64_t wholeElements);
 
 // The table's layout; inline so that a thread cache's release checks a block without a call.
 namespace detail {
@@ -48,14 +55,29 @@ constexpr uint64_t kFieldMask16 = 0xFFFF;
 constexpr uint64_t kFieldMask12 = 0xFFF;
 constexpr uint64_t kShared = ~uint64_t(0);
 
+// A short entry, 0 when Find must answer:
+//   bits 0-10:  the phase
+//   bits 11-15: the pool's index + 1
+constexpr int kShortPoolShift = 11;
+constexpr uint32_t kShortPhaseMask = (1u << kShortPoolShift) - 1;
+
 struct Leaf {
     std::atomic<uint64_t> mEntry[kLeafEntries];
+    std::atomic<uint16_t> mShort[kLeafEntries];
 };
 
 // 8 MB of address space for the roots; only the pages of it that are used take memory.
 extern constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits];
 
 } // namespace detail
+
+// The pools and element sizes that short entries can name.
+inline constexpr int kMaxShortPool = (0xFFFF >> detail::kShortPoolShift) - 1;
+inline constexpr uint32_t kMaxShortElementSize = detail::kShortPhaseMask;
+
+// A chunk whose storage starts on a page boundary shares no page with another such chunk, so the map
+// answers for every one of its blocks.
+inline constexpr uint32_t kChunkAlignment = uint32_t(detail::kPageBytes);
 
 inline Owner Find(int pool, const void* p, uint64_t wholeElements) {
     using namespace detail;
@@ -76,6 +98,21 @@ inline Owner Find(int pool, const void* p, uint64_t wholeElements) {
     return PoolChunkDirectory::IsWholeElements(offset + (entry & kFieldMask16), wholeElements)
                ? Owner::eBlock
                : Owner::eNotBlock;
+}
+
+inline bool IsBlock(int pool, const void* p, uint64_t wholeElements) {
+    using namespace detail;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if ((a >> kAddressBits) != 0) [[unlikely]]
+        return false;
+    const uintptr_t number = a >> kPageBits;
+    const Leaf* const leaf = gRoot[number >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) [[unlikely]]
+        return false;
+    const uint32_t entry = leaf->mShort[number & (kLeafEntries - 1)].load(std::memory_order_acquire);
+    return (entry >> kShortPoolShift) == uint32_t(pool + 1) &&
+           PoolChunkDirectory::IsWholeElements((a & (kPageBytes - 1)) + (entry & kShortPhaseMask),
+                                               wholeElements);
 }
 
 } // namespace pool_page_map

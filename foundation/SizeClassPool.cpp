@@ -26,7 +26,8 @@ void WriteWord(void* block, int word, uint32_t v) {
 
 } // namespace
 
-BlockPool::BlockPool(int elementSize, int heapTag) : mElementSize(elementSize), mHeapTag(heapTag) {}
+BlockPool::BlockPool(int elementSize, int heapTag, uint32_t storageAlignment)
+    : mElementSize(elementSize), mHeapTag(heapTag), mStorageAlignment(storageAlignment) {}
 
 bool BlockPool::Init(int n) {
     if (n <= 0)
@@ -35,8 +36,8 @@ bool BlockPool::Init(int n) {
         const uint64_t bytes = uint64_t(n) * uint64_t(mElementSize);
         if (bytes > 0xFFFFFFFFull)
             return false;
-        mpStorage =
-            static_cast<uint8_t*>(GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), 32));
+        mpStorage = static_cast<uint8_t*>(
+            GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), mStorageAlignment));
         if (!mpStorage)
             return false;
     }
@@ -136,9 +137,9 @@ constinit platform::HeapLock gListLock;
 // SizeClassPool
 
 SizeClassPool::SizeClassPool(bool inSizeList, const char*, int elementSize, int firstChunk, int growthChunk,
-                             int heapTag)
+                             int heapTag, uint32_t chunkAlignment)
     : mElementSize(elementSize < 8 ? 8 : elementSize), mFirstChunk(firstChunk), mGrowthChunk(growthChunk),
-      mHeapTag(heapTag),
+      mHeapTag(heapTag), mChunkAlignment(chunkAlignment),
       mWholeElements(PoolChunkDirectory::WholeElementsCheck(static_cast<uint32_t>(mElementSize))) {
     {
         platform::HeapLockGuard lists(gListLock);
@@ -230,7 +231,7 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
     void* record = GlobalHeap::Alloc(sizeof(BlockPool), alignof(BlockPool));
     if (!record)
         return nullptr;
-    BlockPool* chunk = new (record) BlockPool(mElementSize, mHeapTag);
+    BlockPool* chunk = new (record) BlockPool(mElementSize, mHeapTag, mChunkAlignment);
     if (blocks > 0 &&
         (!chunk->Init(blocks) || !mDirectory.Insert(chunk, chunk->GetStorage(), chunk->GetStorageBytes()))) {
         chunk->Release();
@@ -238,7 +239,7 @@ BlockPool* SizeClassPool::NewChunk(int blocks) {
         GlobalHeap::Free(record);
         return nullptr;
     }
-    if (mCacheIndex >= 0 && blocks > 0)
+    if (HasThreadCaches() && blocks > 0)
         pool_page_map::Mark(mCacheIndex, chunk->GetStorage(), chunk->GetStorageBytes(),
                             static_cast<uint32_t>(mElementSize));
     chunk->mSerial = ++mNextSerial;
@@ -333,8 +334,8 @@ int SizeClassPool::UsedBytes() const {
     int64_t used = 0;
     for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
         used += int64_t(chunk->GetBlockCount() - chunk->GetFreeCount());
-    if (mCacheIndex >= 0)
-        used -= ParkedBlocks();
+    if (HasThreadCaches())
+        used -= ParkedBlocks() + mSpareCount;
     return static_cast<int>(used * mElementSize);
 }
 
@@ -354,7 +355,7 @@ void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
     (chunk->mpNext ? chunk->mpNext->mpPrev : mpChunkTail) = chunk->mpPrev;
     --mChunkCount;
     mDirectory.Remove(chunk);
-    if (mCacheIndex >= 0)
+    if (HasThreadCaches())
         pool_page_map::Clear(chunk->GetStorage(), chunk->GetStorageBytes(), mCacheIndex,
                              static_cast<uint32_t>(mElementSize));
     chunk->Release();
@@ -364,6 +365,7 @@ void SizeClassPool::ReleaseChunk(BlockPool* chunk) {
 
 void SizeClassPool::ReleaseEmptyChunksOfPool() {
     platform::HeapLockGuard guard(mLock);
+    ReturnSpareBlocks();
     if (!mpChunkHead)
         return;
     BlockPool* chunk = mpChunkHead->mpNext;
@@ -379,6 +381,10 @@ void SizeClassPool::ReleaseAtExit() {
     // Threads still running give back what they park, so that the chunks they kept can go too.
     AskThreadsToFlush();
     platform::HeapLockGuard guard(mLock);
+    ReturnSpareBlocks();
+    GlobalHeap::Free(mpSpareBlocks);
+    mpSpareBlocks = nullptr;
+    mSpareCapacity = 0;
     mbReleasedAtExit = true;
     BlockPool* chunk = mpChunkHead;
     while (chunk) {

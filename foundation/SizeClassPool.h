@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/PoolChunkDirectory.h"
+#include "foundation/PoolPageMap.h"
 #include "platform/Heap.h"
 #include "platform/HeapLock.h"
 
@@ -16,8 +17,10 @@
 class BlockPool {
 public:
     static constexpr uint32_t kFreeGuard = 0x12345678u;
+    // The storage alignment of a chunk unless its pool asks for more.
+    static constexpr uint32_t kStorageAlignment = 32;
 
-    BlockPool(int elementSize, int heapTag);
+    BlockPool(int elementSize, int heapTag, uint32_t storageAlignment = kStorageAlignment);
     // Takes storage for n blocks (if it has none) and threads all n on the free list.
     // False when the storage cannot be had; the chunk is then left empty.
     bool Init(int n);
@@ -67,11 +70,48 @@ private:
     uint8_t* mpFreeHead = nullptr;
     int mElementSize;
     int mHeapTag;
+    uint32_t mStorageAlignment;
     bool mbOwnsStorage = true;
     int mBlockCount = 0;
     int mFreeCount = 0;
     uint8_t* mpStorage = nullptr;
 };
+
+// What the inline fast paths of the pools read of the calling thread's caches; the rest of a thread's
+// record is SizeClassPoolCache.cpp's.
+namespace size_class_pool_cache {
+
+// The table's row count.
+inline constexpr int kTablePools = 30;
+// The stack slot of a pool without caches: never given an array, so both fast paths turn it away.
+inline constexpr int kNoCache = kTablePools;
+// The epoch of a thread that may not use its caches (not joined yet, or ending); no flush request
+// ever has it.
+inline constexpr uint32_t kNoEpoch = 1;
+
+// A thread's cache of one pool: a stack of parked blocks, newest on top. Only its thread changes it;
+// the count is read by UsedBytes from any thread under the pool's lock, which every change of the count
+// that moves blocks between the cache and the pool holds too.
+struct CacheStack {
+    std::atomic<int32_t> mCount{0};
+    int32_t mCapacity = 0;     // 0 until the stack's array is taken: a release then goes the slow way
+    void** mpBlocks = nullptr; // the pool's cache capacity, taken on the thread's first use of the pool
+};
+
+struct ThreadCaches {
+    uint32_t mEpoch = kNoEpoch; // the flush request the thread last answered, while it may use them
+    CacheStack mStacks[kTablePools + 1];
+};
+inline constinit thread_local ThreadCaches tCaches;
+
+// Raised to ask every thread to give back its cached blocks. Read by every cached call: alone on its
+// cache line, so that no write elsewhere takes the line away from the readers.
+struct alignas(64) FlushEpoch {
+    std::atomic<uint32_t> mValue{0};
+};
+inline constinit FlushEpoch gFlushEpoch;
+
+} // namespace size_class_pool_cache
 
 // The table's pools (the 30 engine statics) have a cache per thread in front of their chunks: a small
 // stack of free blocks, filled from the pool and given back to it in batches under one lock, so most
@@ -82,14 +122,16 @@ private:
 class alignas(64) SizeClassPool {
 public:
     // The pool table's row count.
-    static constexpr int kTablePoolCount = 30;
+    static constexpr int kTablePoolCount = size_class_pool_cache::kTablePools;
     // The largest general pool's element size.
     static constexpr int kLargestGeneralSize = 768;
 
     // The name is not kept. An element size below 8 is raised to 8 so that a free block's two words fit.
     // A pool that joins the size list must be built before other threads look up pools by size.
     SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
-                  int heapTag);
+                  int heapTag)
+        : SizeClassPool(inSizeList, name, elementSize, firstChunk, growthChunk, heapTag,
+                        BlockPool::kStorageAlignment) {}
     ~SizeClassPool();
     SizeClassPool(const SizeClassPool&) = delete;
     SizeClassPool& operator=(const SizeClassPool&) = delete;
@@ -136,6 +178,10 @@ public:
     const BlockPool* GetHeadChunk() const { return mpChunkHead; }
 
 private:
+    // The table's pools give their chunks a larger alignment (see BuildTable).
+    SizeClassPool(bool inSizeList, const char* name, int elementSize, int firstChunk, int growthChunk,
+                  int heapTag, uint32_t chunkAlignment);
+
     // FindForSize's table: for each request size, the first pool of the size list that serves it (one
     // slot per byte: a pool made at run time may join the size list with any element size). Rebuilt,
     // under the list lock, whenever the size list changes; read without a lock. A slot's pool has its
@@ -151,6 +197,7 @@ private:
     static bool BuildTable();
     static SizeClassPool* TablePool(int index);
     void EnableThreadCaches(int index);
+    bool HasThreadCaches() const { return mCacheIndex != size_class_pool_cache::kNoCache; }
     // Every thread gives back its cached blocks on its next pool operation.
     static void AskThreadsToFlush();
 
@@ -187,13 +234,16 @@ private:
     void TakeBack(void* const* blocks, int32_t n, int32_t left, std::atomic<int32_t>& count);
     // Blocks of this pool parked in the caches of all threads; caller holds the lock.
     int64_t ParkedBlocks() const;
+    // Puts every spare block back in its chunk; caller holds the lock.
+    void ReturnSpareBlocks();
 
     // Read by every call without the lock; set while the pool is built.
     int mElementSize;
     int mFirstChunk;
     int mGrowthChunk;
     int mHeapTag;
-    int mCacheIndex = -1; // the thread caches' slot of a table pool; -1 without caches
+    uint32_t mChunkAlignment;
+    int mCacheIndex = size_class_pool_cache::kNoCache; // the thread caches' slot of a table pool
     int mCacheCapacity = 0;
     int mCacheBatch = 0;
     uint64_t mWholeElements; // PoolChunkDirectory::WholeElementsCheck of the element size
@@ -216,4 +266,53 @@ private:
     BlockPool* mpFirstFree = nullptr; // the first chunk from the head with a free block, or null
     uint64_t mNextSerial = 0;
     bool mbReleasedAtExit = false;
+    // Blocks that thread caches gave back, kept as they are (free, with the guard) instead of being
+    // threaded back on their chunks' lists: the next refill takes them without touching their memory,
+    // which a thread's first and last moments (an empty cache filling, a full one given back whole)
+    // would otherwise do block by block. They count as free; they go home before any chunk may go.
+    void** mpSpareBlocks = nullptr;
+    int32_t mSpareCount = 0;
+    int32_t mSpareCapacity = 0;
 };
+
+// The fast paths: one look at the thread's caches and a pop or a push, no lock, no atomic
+// read-modify-write, no call. Everything else (first use, a flush request, an empty or full stack, a
+// block the page map cannot vouch for, a pool without caches) goes the slow way.
+inline void* SizeClassPool::Alloc(int size, const char* label) {
+    using namespace size_class_pool_cache;
+    // A request beyond the element size would overrun the block; on an 8-byte-pointer build a class
+    // can outgrow its pool's listed size, and that must show at once rather than corrupt a neighbour.
+    if (size > mElementSize) [[unlikely]] {
+        RefuseOversized(size, label);
+        return nullptr;
+    }
+    ThreadCaches& caches = tCaches;
+    if (caches.mEpoch == gFlushEpoch.mValue.load(std::memory_order_relaxed)) [[likely]] {
+        CacheStack& stack = caches.mStacks[mCacheIndex];
+        const int32_t count = stack.mCount.load(std::memory_order_relaxed);
+        if (count > 0) [[likely]] {
+            void* const block = stack.mpBlocks[count - 1];
+            stack.mCount.store(count - 1, std::memory_order_relaxed);
+            BlockPool::MarkHandedOut(block, mElementSize);
+            return block;
+        }
+    }
+    return AllocSlow();
+}
+
+inline bool SizeClassPool::Free(void* p) {
+    using namespace size_class_pool_cache;
+    ThreadCaches& caches = tCaches;
+    if (caches.mEpoch == gFlushEpoch.mValue.load(std::memory_order_relaxed)) [[likely]] {
+        const int index = mCacheIndex;
+        CacheStack& stack = caches.mStacks[index];
+        const int32_t count = stack.mCount.load(std::memory_order_relaxed);
+        if (count < stack.mCapacity && pool_page_map::IsBlock(index, p, mWholeElements)) [[likely]] {
+            BlockPool::MarkFree(p, mElementSize);
+            stack.mpBlocks[count] = p;
+            stack.mCount.store(count + 1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return FreeSlow(p);
+}

@@ -4,6 +4,7 @@
 #include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/PoolElementSizes.h"
+#include "foundation/PoolPageMap.h"
 
 #include <cstring>
 #include <new>
@@ -84,8 +85,11 @@ bool SizeClassPool::BuildTable() {
     GlobalHeap::EnsureCreated();
     for (int i = 0; i < kPoolCount; ++i) {
         const PoolRow& row = kPoolRows[i];
-        SizeClassPool* const pool = ::new (static_cast<void*>(gTable.mPools[i])) SizeClassPool(
-            row.mbSizeList, row.mName, row.mElementSize, row.mFirstChunk, row.mGrowthChunk, row.mHeapTag);
+        // Page-aligned chunks never share a page with another chunk, so the page map vouches for every
+        // block a thread cache takes back (at most a page of alignment slack per chunk).
+        SizeClassPool* const pool = ::new (static_cast<void*>(gTable.mPools[i]))
+            SizeClassPool(row.mbSizeList, row.mName, row.mElementSize, row.mFirstChunk, row.mGrowthChunk,
+                          row.mHeapTag, pool_page_map::kChunkAlignment);
         pool->EnableThreadCaches(i);
         gTable.mExits[i] = EngineExitRecord{&ReleasePoolAtExit, pool, row.mName, nullptr};
         RegisterEngineExit(&gTable.mExits[i]);

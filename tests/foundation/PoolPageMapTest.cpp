@@ -7,6 +7,17 @@
 
 using pool_page_map::Owner;
 
+namespace {
+
+struct Case {
+    int pool;
+    const uint8_t* p;
+    uint64_t whole;
+    Owner owner;
+};
+
+} // namespace
+
 // Two chunks of different pools that share a page, neither starting on a page boundary: block starts
 // are told from the phase of each page, bytes outside the chunks and in the shared page are left to the
 // directory, and clearing a chunk forgets its pages but not the shared one.
@@ -23,12 +34,6 @@ TEST(PoolPageMap, MarkFindAndClear) {
     pool_page_map::Mark(kPoolA, a, 56 * 100, 56);
     pool_page_map::Mark(kPoolB, b, 24 * 300, 24);
 
-    struct Case {
-        int pool;
-        const uint8_t* p;
-        uint64_t whole;
-        Owner owner;
-    };
     const Case cases[] = {
         {kPoolA, a, wholeA, Owner::eBlock},
         {kPoolA, a + 56 * 3, wholeA, Owner::eBlock},
@@ -50,4 +55,39 @@ TEST(PoolPageMap, MarkFindAndClear) {
     pool_page_map::Clear(b, 24 * 300, kPoolB, 24);
     EXPECT_EQ(pool_page_map::Find(kPoolB, b + 24 * 200, wholeB), Owner::eUnknown);
     GlobalHeap::Free(memory);
+}
+
+// Short entries answer for the pages a chunk covers whole, for pools they can name; a partial page,
+// another pool, a pool too large for a short entry and a pointer inside a block all read false and are
+// left to Find.
+TEST(PoolPageMap, ShortEntriesCoverWholePages) {
+    constexpr uint32_t kPage = 4096;
+    // Pages of our own: a page of the heap may have been left shared for good by another test.
+    alignas(kPage) static uint8_t sMemory[4 * kPage];
+    uint8_t* const memory = sMemory;
+    constexpr int kPool = pool_page_map::kMaxShortPool;
+    const uint64_t whole = PoolChunkDirectory::WholeElementsCheck(56);
+    // 200 blocks of 56 bytes from a page boundary: pages 0 and 1 whole, page 2 in part.
+    pool_page_map::Mark(kPool, memory, 56 * 200, 56);
+    pool_page_map::Mark(kPool + 1, memory + 3 * kPage, kPage, 32);
+
+    // eBlock where the short entry vouches for the block; eUnknown where it leaves the answer to Find.
+    const Case cases[] = {
+        {kPool, memory, whole, Owner::eBlock},
+        {kPool, memory + 56 * 100, whole, Owner::eBlock}, // in page 1, whose phase is not 0
+        {kPool, memory + 56 * 100 + 8, whole, Owner::eUnknown},
+        {kPool - 1, memory + 56 * 100, whole, Owner::eUnknown},
+        {kPool, memory + 56 * 150, whole, Owner::eUnknown}, // the partial last page
+        {kPool + 1, memory + 3 * kPage, PoolChunkDirectory::WholeElementsCheck(32), Owner::eUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pool_page_map::IsBlock(c.pool, c.p, c.whole), c.owner == Owner::eBlock) << (c.p - memory);
+    EXPECT_EQ(pool_page_map::Find(kPool, memory + 56 * 150, whole), Owner::eBlock);
+    EXPECT_EQ(pool_page_map::Find(kPool + 1, memory + 3 * kPage, PoolChunkDirectory::WholeElementsCheck(32)),
+              Owner::eBlock);
+
+    pool_page_map::Clear(memory, 56 * 200, kPool, 56);
+    pool_page_map::Clear(memory + 3 * kPage, kPage, kPool + 1, 32);
+    EXPECT_FALSE(pool_page_map::IsBlock(kPool, memory, whole));
+    EXPECT_EQ(pool_page_map::Find(kPool, memory, whole), Owner::eUnknown);
 }
