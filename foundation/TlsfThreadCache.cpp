@@ -184,8 +184,10 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
         extras = byteRoom < 0 ? 0 : int(byteRoom);
     void* run[2];
     int n;
+    uint32_t gen;
     {
         platform::HeapLockGuard guard(*mRegion.mpLock);
+        gen = mRegionGen.load(std::memory_order_relaxed);
         n = mRegion.mTake(want, top, extras + 1, run);
     }
     if (n == 0)
@@ -207,7 +209,10 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
         }
         if (spare) {
             platform::HeapLockGuard guard(*mRegion.mpLock);
-            mRegion.mGive(spare);
+            // The region may have been dropped or replaced since the run was taken: the spare then
+            // belongs to none, like the blocks a new region drops unseen.
+            if (mRegionGen.load(std::memory_order_relaxed) == gen)
+                mRegion.mGive(spare);
         }
     }
     AddShare(record, int64_t(TlsfPool::BlockSize(run[0])) + mRegion.mCharge);

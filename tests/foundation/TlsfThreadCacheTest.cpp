@@ -1,5 +1,6 @@
 // The per-thread caches in front of a TLSF region: what they read of the region without its owner's lock.
 #include "foundation/TlsfThreadCache.h"
+#include "foundation/TlsfPool.h"
 #include "platform/HeapLock.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,29 @@ int TakeNothing(uint32_t, uint32_t, int, void**) {
 }
 void GiveNothing(void*) {}
 constinit TlsfThreadCache gCache{TlsfThreadCache::Region{&gOwnerLock, &TakeNothing, &GiveNothing, 0}};
+
+// A region whose owner drops it right after a thread took a run from it, as a Destroy on another thread
+// does while the taker cuts the run without the lock; what is given back to a region that is gone
+// would land in a pool that no longer exists (or in the one that replaced it).
+constinit platform::HeapLock gRunLock;
+alignas(64) uint8_t gRunStorage[8192];
+TlsfPool* gpRunPool = nullptr;
+TlsfThreadCache* gpRunCache = nullptr;
+std::atomic<int> gGivenToNoRegion{0};
+int TakeThenDropRegion(uint32_t first, uint32_t bytes, int count, void** out) {
+    const int n = TlsfPool::MallocRun(gpRunPool, first, bytes, count, out);
+    gpRunCache->SetRange(nullptr, nullptr);
+    return n;
+}
+void GiveWhileRegionLives(void* p) {
+    if (gpRunCache->InRange(p))
+        TlsfPool::Free(gpRunPool, p);
+    else
+        gGivenToNoRegion.fetch_add(1);
+}
+constinit TlsfThreadCache gRunCache{
+    TlsfThreadCache::Region{&gRunLock, &TakeThenDropRegion, &GiveWhileRegionLives, 0}};
+constinit thread_local TlsfThreadCache::Record tRunRecord;
 
 } // namespace
 
@@ -44,4 +68,24 @@ TEST(TlsfThreadCache, RangeReadNeverMixesOldAndNewBounds) {
     stop.store(true);
     reader.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A run's last block keeps what was too small to split off and may be beyond every cached size; it goes
+// back under the lock after the cut. The region can have been dropped (or replaced) between the take and
+// that give-back: the block then belongs to no region and must not be given to the owner's current one.
+TEST(TlsfThreadCache, RunRemainderNeverGoesBackToALaterRegion) {
+    // One free block of 2064 bytes: a run of two 1016-byte blocks (2040 bytes) takes it whole, and its
+    // second block keeps the 24 bytes left over (1040 bytes, beyond every cached size).
+    const size_t poolBytes = TlsfPool::Overhead() + 2064;
+    gpRunCache = &gRunCache;
+    gpRunPool = TlsfPool::Create(gRunStorage, poolBytes);
+    ASSERT_NE(gpRunPool, nullptr);
+    {
+        platform::HeapLockGuard guard(gRunLock);
+        gRunCache.SetRange(gRunStorage, gRunStorage + poolBytes);
+    }
+    void* taken = nullptr;
+    std::thread([&taken] { taken = gRunCache.Alloc(tRunRecord, TlsfThreadCache::kMaxCachedBlock); }).join();
+    EXPECT_NE(taken, nullptr);
+    EXPECT_EQ(gGivenToNoRegion.load(), 0);
 }
