@@ -279,6 +279,13 @@ BlockPool* SizeClassPool::ChunkWithFreeBlock() {
 
 void* SizeClassPool::AllocLocked() {
     platform::HeapLockGuard guard(mLock);
+    if (!mpFirstFree && mSpareCount > 0) {
+        // Blocks the thread caches gave back are free too: a caller without a cache (a thread at its end)
+        // takes one before the pool grows or gives up.
+        void* const block = mpSpareBlocks[--mSpareCount];
+        BlockPool::MarkHandedOut(block, mElementSize);
+        return block;
+    }
     if (BlockPool* const chunk = ChunkWithFreeBlock()) {
         void* const block = chunk->Pop();
         if (chunk->GetFreeCount() == 0)

@@ -84,7 +84,7 @@ constexpr int kCacheBytes = 32768;
 constexpr int kMinCacheBlocks = 8;
 constexpr int kMaxCacheBlocks = 256;
 // A pool keeps up to this many threads' caches' worth of spare blocks (at most 8 KB of pointers,
-// taken when a cache first gives blocks back): enough for a few threads that end or give back whole
+// taken when the pool's caches are enabled): enough for a few threads that end or give back whole
 // caches at once; beyond it blocks go home to their chunks.
 constexpr int kSpareCaches = 4;
 

@@ -1,4 +1,5 @@
 // Size-class pools: the per-thread caches of the table's pools (parking, accounting, giving back).
+#include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
 #include "platform/Heap.h"
 
@@ -186,4 +187,68 @@ TEST(SizeClassPoolCache, MidBlockPointersAreRefusedOnEveryPage) {
         for (uint8_t* const p : blocks)
             EXPECT_TRUE(pool.Free(p)) << name;
     }
+}
+
+namespace {
+
+// What a thread's last moments saw of a pool: the blocks it counted free and how many of them it could
+// take while the pool was refused any growth.
+struct LastMoments {
+    int mFree = -1;
+    int mTaken = -1;
+};
+
+// Made before the thread's first pool operation, so that it ends after the thread's caches were given
+// back: its allocations then take the pool's locked path, as any code running at a thread's end does.
+struct TakesFreeBlocksAtThreadEnd {
+    LastMoments* mpOut = nullptr;
+
+    ~TakesFreeBlocksAtThreadEnd() {
+        if (!mpOut)
+            return;
+        SizeClassPool& pool = *SizeClassPool::FindByName("Block768");
+        const int size = pool.GetElementSize();
+        const int freeBlocks = (pool.TotalBytes() - pool.UsedBytes()) / size;
+        std::vector<void*> taken;
+        taken.reserve(static_cast<size_t>(freeBlocks));
+        // A growth chunk's storage is far beyond this; the vector above already has its memory.
+        GlobalHeap::SetRefusalThresholdForTest(uint64_t(size) * 8);
+        for (int i = 0; i < freeBlocks; ++i) {
+            void* const p = pool.Alloc(size, "test");
+            if (!p)
+                break;
+            taken.push_back(p);
+        }
+        GlobalHeap::SetRefusalThresholdForTest(0);
+        mpOut->mFree = freeBlocks;
+        mpOut->mTaken = static_cast<int>(taken.size());
+        for (void* p : taken)
+            pool.Free(p);
+    }
+};
+
+} // namespace
+
+// Blocks a thread's cache gave back stay free for every path of the pool: a thread at its end, whose
+// caches are gone, still takes every block the pool counts as free before the pool needs to grow.
+TEST(SizeClassPoolCache, BlocksGivenBackAtThreadEndServeTheLockedPath) {
+    SizeClassPool& pool = *SizeClassPool::FindByName("Block768");
+    // The calling thread's parked blocks go home, so that every free block is one any thread can take.
+    SizeClassPool::ReleaseEmptyChunks();
+    const int used = pool.UsedBytes();
+    LastMoments seen;
+    std::thread other([&] {
+        thread_local TakesFreeBlocksAtThreadEnd last;
+        last.mpOut = &seen;
+        // Blocks parked in the thread's cache, given back to the pool as the thread ends.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20; ++i)
+            blocks.push_back(pool.Alloc(pool.GetElementSize(), "test"));
+        for (void* p : blocks)
+            ASSERT_TRUE(pool.Free(p));
+    });
+    other.join();
+    EXPECT_GT(seen.mFree, 20);
+    EXPECT_EQ(seen.mTaken, seen.mFree);
+    EXPECT_EQ(pool.UsedBytes(), used);
 }
