@@ -271,7 +271,7 @@ void CVArchive::Open(const String& name) {
     {
         CriticalSectionLock lock(&s.mLock);
         // A mounted archive opened over another file answers for other names: a mount change.
-        NoteMountChange();
+        const MountChangeScope change;
         mPath = name;
         s.mTable.mEntries.clear();
         s.mbDamaged = false;

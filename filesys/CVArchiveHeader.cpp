@@ -296,7 +296,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     if (mPath.empty() && file)
         mPath = file->GetName();
     // The names the archive answers for change with its table, as with a mount.
-    NoteMountChange();
+    const MountChangeScope change;
     s.mTable = ArchiveTable();
     ++s.mpLink->mLayout;
     GlobalHeap::Free(s.mpNamesBlock);

@@ -91,7 +91,7 @@ void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
     auto& list = mpImpl->mSearchList;
     if (std::find(list.begin(), list.end(), dir) != list.end())
         return;
-    FileSys_Directory::NoteMountChange();
+    const FileSys_Directory::MountChangeScope change;
     if (atFront)
         list.insert(list.begin(), dir);
     else
@@ -101,7 +101,7 @@ void FileSysBase::AddDirectory(FileSys_Directory* dir, bool atFront) {
 void FileSysBase::RemoveDirectory(FileSys_Directory* dir) {
     FsLock lock(&mpImpl->mMainLock);
     auto& list = mpImpl->mSearchList;
-    FileSys_Directory::NoteMountChange();
+    const FileSys_Directory::MountChangeScope change;
     list.erase(std::remove(list.begin(), list.end(), dir), list.end());
 }
 

@@ -40,7 +40,7 @@ void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
 }
 
 FileSys_Directory::~FileSys_Directory() {
-    NoteMountChange();
+    const MountChangeScope change;
     if (FileSysBase* fs = FileSysBase::Get())
         fs->ForgetDirectory(this);
     if (mpParent) {
@@ -68,7 +68,7 @@ FileSys_Directory* FileSys_Directory::GetChild(int index) const {
 }
 
 void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
-    NoteMountChange();
+    const MountChangeScope change;
     SetPath(path);
     const uint32_t disabled = mFlags & eDisabled;
     mFlags = (flags & ~static_cast<uint32_t>(eDisabled)) | disabled;
@@ -78,7 +78,7 @@ void FileSys_Directory::Init(const String& path, bool scan, uint32_t flags) {
 }
 
 void FileSys_Directory::SetFlags(uint32_t flags) {
-    NoteMountChange();
+    const MountChangeScope change;
     const uint32_t disabled = mFlags & eDisabled;
     mFlags = (flags & ~static_cast<uint32_t>(eDisabled)) | disabled;
     for (FileSys_Directory* child : mChildren)
@@ -86,7 +86,7 @@ void FileSys_Directory::SetFlags(uint32_t flags) {
 }
 
 void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String& filter) {
-    NoteMountChange();
+    const MountChangeScope change;
     if (filter.empty() || pathname::ContainsIgnoreCase(GetPath(), filter)) {
         if (disabled)
             mFlags |= eDisabled;
@@ -101,7 +101,7 @@ void FileSys_Directory::SetDisabled(bool disabled, bool recursive, const String&
 void FileSys_Directory::AddChild(FileSys_Directory* child, bool atFront) {
     if (!child)
         return;
-    NoteMountChange();
+    const MountChangeScope change;
     child->mpParent = this;
     if (atFront)
         mChildren.push_front(child);
@@ -127,7 +127,7 @@ String SortKey(FileSys_Directory* dir) {
 void FileSys_Directory::AddChildSorted(FileSys_Directory* child) {
     if (!child)
         return;
-    NoteMountChange();
+    const MountChangeScope change;
     child->mpParent = this;
     const String key = SortKey(child);
     auto it = mChildren.begin();

@@ -63,7 +63,7 @@ public:
     virtual void Init(const String& path, bool scan, uint32_t flags);
     virtual String GetPath() { return mPath; }
     virtual void SetPath(const String& path) {
-        NoteMountChange();
+        const MountChangeScope change;
         mPath = path;
     }
     virtual bool IsValid() = 0;
@@ -131,6 +131,15 @@ public:
     // destroyed.
     static uint64_t GetMountGeneration();
     static void NoteMountChange();
+    // Brackets such a change: the generation moves before it and again after it, so that a lookup made
+    // while the change is under way never keeps its answer under the generation that follows.
+    class MountChangeScope {
+    public:
+        MountChangeScope() { NoteMountChange(); }
+        ~MountChangeScope() { NoteMountChange(); }
+        MountChangeScope(const MountChangeScope&) = delete;
+        MountChangeScope& operator=(const MountChangeScope&) = delete;
+    };
 
     uint32_t GetFlags() const { return mFlags; }
     int GetChildCount() const { return static_cast<int>(mChildren.size()); }

@@ -171,7 +171,7 @@ int64_t File::Write(const void* buffer, int64_t count) {
 }
 
 int64_t File::ReadAtProbingEnd(void* buffer, int64_t count, int64_t offset) {
-    if (mFd < 0 || count < 0 || offset < 0)
+    if (mFd < 0 || count < 0 || offset < 0 || count >= kLargestSingleRead)
         return -1;
     char beyond = 0;
     struct iovec parts[2] = {{buffer, static_cast<size_t>(count)}, {&beyond, 1}};
