@@ -33,10 +33,13 @@ public:
     int64_t Write(const void* buffer, int64_t count);
     // Like Read, from `offset`, and without moving the position (no seek is made).
     int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
+    // The most one read system call moves; it quietly moves no more than that.
+    static constexpr int64_t kLargestSingleRead = 0x7FFFF000;
     // Reads `count` bytes from `offset` and asks one byte more, which is dropped, in one system call, so
     // that a read meant to reach the end of the file also shows whether it did: exactly `count` means the
     // file ends right after them, count + 1 that it goes on, fewer that it ends before them (or the call
-    // was cut short: a short count is not read on); -1 on failure, a folder's included.
+    // was cut short: a short count is not read on); -1 on failure, a folder's included, and for a count
+    // so large that the system would cut the probing byte off a single read (kLargestSingleRead).
     int64_t ReadAtProbingEnd(void* buffer, int64_t count, int64_t offset);
     int64_t GetSize() const;
     // The size as OpenToRead asks it: false for a folder.

@@ -203,3 +203,40 @@ TEST(DirectoryTree, UnmountChildren) {
     EXPECT_EQ(gUnmounted, (std::vector<String>{"deep.txt", "shared.txt", "onlyb.lua", "shared.txt"}));
     EXPECT_EQ(t.mRoot->FindDirectoryOfFile("deep.txt"), nullptr);
 }
+
+namespace {
+
+// A child that notes the mount generation once its own part of a parent's change is done: the change
+// still runs on around it (the parent's own bookkeeping), so the generation must move again after it.
+struct NotingDirectory : FakeDirectory {
+    using FakeDirectory::FakeDirectory;
+    uint64_t mSeen = 0;
+    void SetFlags(uint32_t flags) override {
+        FakeDirectory::SetFlags(flags);
+        mSeen = GetMountGeneration();
+    }
+    void SetDisabled(bool disabled, bool recursive, const String& filter) override {
+        FakeDirectory::SetDisabled(disabled, recursive, filter);
+        mSeen = GetMountGeneration();
+    }
+};
+
+} // namespace
+
+// A lookup that read the generation while a change was under way must not keep its answer: every change
+// moves the generation again once it is done.
+TEST(DirectoryTree, MountGenerationMovesAfterEveryChange) {
+    FakeDirectory root("root\\");
+    NotingDirectory* child = new NotingDirectory("child\\");
+    root.AddChild(child, false);
+    const auto changes = {+[](FileSys_Directory& d) { d.SetFlags(4); },
+                          +[](FileSys_Directory& d) { d.SetDisabled(true, true, ""); }};
+    for (auto change : changes) {
+        change(root);
+        EXPECT_GT(FileSys_Directory::GetMountGeneration(), child->mSeen);
+    }
+    const uint64_t before = FileSys_Directory::GetMountGeneration();
+    root.AddChild(new FakeDirectory("late\\"), true);
+    root.SetPath("moved\\");
+    EXPECT_GE(FileSys_Directory::GetMountGeneration(), before + 4);
+}

@@ -173,6 +173,8 @@ TEST(PlatformFileSystem, ReadAtProbingEndAndSizes) {
         {0, 10, 0, ""},
         {0, 9, 1, ""},
         {3, 20, 0, ""},
+        // The system would move no more than this in one call, so the probing byte could never show.
+        {platform::File::kLargestSingleRead, 0, -1, ""},
     };
     platform::File file;
     ASSERT_TRUE(file.OpenToRead(ten, nullptr));
