@@ -36,8 +36,10 @@ bool BlockPool::Init(int n) {
         const uint64_t bytes = uint64_t(n) * uint64_t(mElementSize);
         if (bytes > 0xFFFFFFFFull)
             return false;
-        mpStorage = static_cast<uint8_t*>(
-            GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), mStorageAlignment));
+        const uint32_t alignment =
+            bytes >= kAlignmentsPerAlignedStorage * mStorageAlignment ? mStorageAlignment : kStorageAlignment;
+        mpStorage =
+            static_cast<uint8_t*>(GlobalHeap::AllocTagged(mHeapTag, static_cast<uint32_t>(bytes), alignment));
         if (!mpStorage)
             return false;
     }

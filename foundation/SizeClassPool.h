@@ -19,6 +19,9 @@ public:
     static constexpr uint32_t kFreeGuard = 0x12345678u;
     // The storage alignment of a chunk unless its pool asks for more.
     static constexpr uint32_t kStorageAlignment = 32;
+    // A larger alignment is taken only for storage of at least this many times it: the slack it can cost
+    // stays a fraction of the chunk (a 1 KB chunk on a page of its own would cost five times its size).
+    static constexpr uint64_t kAlignmentsPerAlignedStorage = 2;
 
     BlockPool(int elementSize, int heapTag, uint32_t storageAlignment = kStorageAlignment);
     // Takes storage for n blocks (if it has none) and threads all n on the free list.

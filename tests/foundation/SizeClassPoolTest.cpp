@@ -276,3 +276,27 @@ TEST(SizeClassPool, FreeBlocksArePoisonedInSanitizerBuilds) {
         pool.Free(a);
     }
 }
+
+// A pool that asks for page-aligned chunks gets them only where the slack stays a fraction of the chunk:
+// a chunk smaller than two pages keeps the ordinary alignment.
+TEST(SizeClassPool, PageAlignmentOnlyForChunksOfTwoPagesOrMore) {
+    constexpr uint32_t kPage = 4096;
+    struct Case {
+        int elementSize;
+        int blocks;
+        uint32_t alignment;
+    };
+    const Case cases[] = {
+        {8, 128, BlockPool::kStorageAlignment},  // 1 KB
+        {64, 127, BlockPool::kStorageAlignment}, // just under two pages
+        {64, 128, kPage},                        // two pages
+        {768, 16, kPage},                        // 12 KB
+    };
+    for (const Case& c : cases) {
+        BlockPool chunk(c.elementSize, GlobalHeap::kTagData, kPage);
+        ASSERT_TRUE(chunk.Init(c.blocks));
+        EXPECT_EQ(GlobalHeap::GetBlockAlignment(chunk.GetStorage()), c.alignment)
+            << c.elementSize << " x " << c.blocks;
+        chunk.Release();
+    }
+}
