@@ -86,7 +86,8 @@ bool SizeClassPool::BuildTable() {
     for (int i = 0; i < kPoolCount; ++i) {
         const PoolRow& row = kPoolRows[i];
         // Page-aligned chunks never share a page with another chunk, so the page map vouches for every
-        // block a thread cache takes back (at most a page of alignment slack per chunk).
+        // block a thread cache takes back (at most a page of alignment slack per chunk; chunks under two
+        // pages keep the ordinary alignment).
         SizeClassPool* const pool = ::new (static_cast<void*>(gTable.mPools[i]))
             SizeClassPool(row.mbSizeList, row.mName, row.mElementSize, row.mFirstChunk, row.mGrowthChunk,
                           row.mHeapTag, pool_page_map::kChunkAlignment);

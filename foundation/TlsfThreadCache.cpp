@@ -128,18 +128,6 @@ inline TlsfThreadCache::Record* TlsfThreadCache::Usable(Record& record) {
     return UsableSlow(record);
 }
 
-inline bool TlsfThreadCache::Holds(const void* p) const {
-    const uint8_t* const q = static_cast<const uint8_t*>(p);
-    for (;;) {
-        const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
-        // Acquire loads: the second look at the count cannot move ahead of the bounds.
-        const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
-        const uint8_t* const last = mpLast.load(std::memory_order_acquire);
-        if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
-            return q >= first && q < last;
-    }
-}
-
 void* TlsfThreadCache::Alloc(Record& record, uint32_t bytes) {
     if (bytes == 0 || bytes > kMaxCachedBlock)
         return nullptr;
@@ -222,7 +210,7 @@ void* TlsfThreadCache::Refill(Record& record, uint32_t want, int cls) {
 }
 
 bool TlsfThreadCache::Free(Record& record, void* p) {
-    if (!Holds(p))
+    if (!InRange(p))
         return false;
     const uint32_t size = TlsfPool::BlockSize(p);
     if (size > kMaxCachedBlock)
@@ -293,10 +281,6 @@ void TlsfThreadCache::SetRange(const void* first, const void* last) {
     mSettled.store(0, std::memory_order_relaxed);
     mPeak.store(0, std::memory_order_relaxed);
     mRegionGen.fetch_add(1, std::memory_order_release);
-}
-
-bool TlsfThreadCache::InRange(const void* p) const {
-    return Holds(p);
 }
 
 void TlsfThreadCache::GiveBackLocked(Record& record) {

@@ -80,7 +80,18 @@ public:
     // Owner's lock held: the region's bounds (null for none). Drops every parked block and restarts
     // the count and the peak.
     void SetRange(const void* first, const void* last);
-    bool InRange(const void* p) const;
+    // Inline: every release through the cache asks it first.
+    bool InRange(const void* p) const {
+        const uint8_t* const q = static_cast<const uint8_t*>(p);
+        for (;;) {
+            const uint32_t before = mRangeChanges.load(std::memory_order_acquire);
+            // Acquire loads: the second look at the count cannot move ahead of the bounds.
+            const uint8_t* const first = mpFirst.load(std::memory_order_acquire);
+            const uint8_t* const last = mpLast.load(std::memory_order_acquire);
+            if ((before & 1) == 0 && mRangeChanges.load(std::memory_order_relaxed) == before) [[likely]]
+                return q >= first && q < last;
+        }
+    }
     // Owner's lock held: the calling thread's parked blocks go back to the region, and every other
     // thread is asked to give back its own on its next call. For a locked path that found no room.
     void GiveBackLocked(Record& record);
@@ -93,7 +104,6 @@ public:
 private:
     static void EndRecord(ThreadRecordList::Node* node);
     static void LeaveRecord(ThreadRecordList::Node* node);
-    bool Holds(const void* p) const;
     Record* Usable(Record& record);
     Record* UsableSlow(Record& record);
     void* Refill(Record& record, uint32_t want, int cls);

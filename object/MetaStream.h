@@ -179,8 +179,6 @@ private:
     // A value of `size` bytes (1, 2, 4 or 8) at `value`, written or read through the file; a failed
     // read leaves zero and sets the error flag.
     void SerializeFixed(void* value, uint32_t size);
-    // Texts that TakeSizedBytes cannot serve: writing, reading through the file, and damage.
-    void SerializeStringSlow(String& s);
     bool BeginWrite(bool compress);
     bool OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allowCompressed);
     bool ReadHeader(uint64_t startOffset, bool allowCompressed);

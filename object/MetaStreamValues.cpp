@@ -77,30 +77,21 @@ template <class Text> bool WriteText(MetaStream& s, const Text& text) {
     return true;
 }
 
+template <class Text> void SerializeText(MetaStream& s, Text& text) {
+    if (!s.IsWrite())
+        ReadText(s, text);
+    else if (!WriteText(s, text))
+        s.SetError();
+}
+
 } // namespace
 
 void MetaStream::SerializeStdString(std::string& s) {
-    if (IsWrite()) {
-        if (!WriteText(*this, s))
-            mFlags |= eStreamFlag_Error;
-        return;
-    }
-    ReadText(*this, s);
+    SerializeText(*this, s);
 }
 
-// The common case, a text read from memory, inline; everything else out of line.
 void MetaStream::SerializeString(String& s) {
-    if (!ReadTextInPlace(*this, s))
-        SerializeStringSlow(s);
-}
-
-[[gnu::noinline]] void MetaStream::SerializeStringSlow(String& s) {
-    if (IsWrite()) {
-        if (!WriteText(*this, s))
-            mFlags |= eStreamFlag_Error;
-        return;
-    }
-    ReadText(*this, s);
+    SerializeText(*this, s);
 }
 
 void MetaStream::SerializeSymbol(Symbol& symbol) {
