@@ -186,7 +186,13 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
         state.SkipWithError("no compressed payload found");
         return;
     }
+    // Both sides start warm: the inflate above has touched its output, and one read touches the body
+    // buffer and the values before the timing (else the first of the few rounds pays the page faults).
     std::vector<T> back(values.size());
+    if (!ReadAll(bytes, back, d)) {
+        state.SkipWithError("read failed");
+        return;
+    }
     double read = 0, inflate = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
