@@ -246,7 +246,8 @@ bool HasFileRing() {
     return tRing.Ready();
 }
 
-int64_t ReadFileInOneCall(const std::string& path, void* buffer, int64_t count, int64_t offset, bool probeEnd) {
+int64_t ReadFileInOneCall(const std::string& path, void* buffer, int64_t count, int64_t offset,
+                          bool probeEnd) {
     if (!tRing.Ready())
         return -1;
     return tRing.Read(path, buffer, count, offset, probeEnd);

@@ -16,7 +16,8 @@ bool HasFileRing();
 // after them. Returns the bytes read (without the probing byte); -1 when the thread has no ring or
 // anything in the chain failed (the open, the read). The caller then reads the plain way, which also
 // tells why; nothing this call did has to be undone (bytes it wrote into `buffer` are simply overwritten).
-int64_t ReadFileInOneCall(const std::string& path, void* buffer, int64_t count, int64_t offset, bool probeEnd);
+int64_t ReadFileInOneCall(const std::string& path, void* buffer, int64_t count, int64_t offset,
+                          bool probeEnd);
 
 // Rings are allowed by default. Switching them off (tests of the plain way, or a host where they
 // misbehave) makes HasFileRing false on every thread from then on; rings already set up stay unused.

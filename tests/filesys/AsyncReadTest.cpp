@@ -244,9 +244,10 @@ TEST_P(AsyncReadWays, SizesAndFailures) {
 }
 
 // A read opens the file where the lookup at queueing found it, and still answers as a lookup made at
-// reading time would: a file renamed to a case twin meanwhile is found again by name; a name taken by a
-// folder meanwhile is not done (whether or not the size is known), never replaced by its case twin; a
-// folder mounted in front meanwhile serves the name; a file the engine writes in front meanwhile too.
+// reading time would: a file renamed to a case twin (or replaced by one of another length) meanwhile is
+// found again by name and read whole; a name taken by a folder meanwhile is not done (whether or not the
+// size is known), never replaced by its case twin; a folder mounted in front meanwhile serves the name; a
+// file the engine writes in front meanwhile too.
 TEST_P(AsyncReadWays, FoundPathAnswersAsALookupAtReadingTime) {
     Fixture f(FileSysBase::WorkerMode::Manual);
     const std::string base = f.mTemp.Path() + "/";
@@ -263,6 +264,17 @@ TEST_P(AsyncReadWays, FoundPathAnswersAsALookupAtReadingTime) {
     Delivery d = readOnce("a.bin", 0, [&] { std::filesystem::rename(base + "a.bin", base + "A.BIN"); });
     EXPECT_TRUE(d.mbDone);
     EXPECT_EQ(d.mData, "data of a.bin");
+    // Replaced by a case twin of another length: the twin is read whole, not at the size seen at queueing.
+    const char* const twins[][3] = {{"d.bin", "D.BIN", "a longer case twin of d"},
+                                    {"e.bin", "E.Bin", "short"}};
+    for (const auto& twin : twins) {
+        d = readOnce(twin[0], 0, [&] {
+            std::filesystem::remove(base + twin[0]);
+            f.mTemp.WriteFile(twin[1], twin[2]);
+        });
+        EXPECT_TRUE(d.mbDone) << twin[1];
+        EXPECT_EQ(d.mData, twin[2]);
+    }
 
     for (const int32_t size : {0, 4}) {
         f.mTemp.WriteFile("twin.bin", "the file");

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,10 +18,41 @@ struct RingsAllowedAgain {
     ~RingsAllowedAgain() { platform::SetFileRingsAllowed(true); }
 };
 
+// The process's submission rings as the kernel lists them: how many are open, and the files their
+// registered slots hold (each slot line below "UserFiles:" names its file). mbSlotsListed is false when
+// the kernel does not list slots.
+struct Rings {
+    int mCount = 0;
+    bool mbSlotsListed = false;
+    std::vector<std::string> mHeld;
+};
+
+Rings ProcessRings() {
+    Rings rings;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[io_uring]")
+            continue;
+        ++rings.mCount;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        bool inSlots = false;
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("UserFiles:", 0) == 0) {
+                inSlots = rings.mbSlotsListed = true;
+            } else if (inSlots && !line.empty() && line[0] == ' ') {
+                rings.mHeld.push_back(line);
+            } else {
+                inSlots = false;
+            }
+        }
+    }
+    return rings;
+}
+
 } // namespace
 
 // The same table as the plain probing read, with and without the probing byte, at every offset that
-// matters; the slot is reused read after read, so a chain that left its file open would show here.
+// matters, round after round through the same slot.
 TEST(PlatformFileRing, ReadsAsThePlainCallsWould) {
     if (!platform::HasFileRing())
         GTEST_SKIP() << "this kernel offers no submission rings for whole reads";
@@ -73,12 +107,47 @@ TEST(PlatformFileRing, FailuresAnswerMinusOne) {
     EXPECT_EQ(std::string(byte, 3), "abc");
 }
 
-// Each thread has a ring of its own; switched off, no thread uses one, and the calls answer -1.
+// Whatever the chain meets (a file ending where the read does, going on after it, ending before it, a
+// read past the end, a missing file, a folder), its file has left the ring's slot when the call returns.
+// An open into a taken slot replaces its file, so a left file would not show in the reads themselves; it
+// would stay open, unseen, until the thread's next read.
+TEST(PlatformFileRing, EveryChainGivesItsFileBack) {
+    if (!platform::HasFileRing())
+        GTEST_SKIP() << "this kernel offers no submission rings for whole reads";
+    if (!ProcessRings().mbSlotsListed)
+        GTEST_SKIP() << "this kernel does not list the files a ring holds";
+    cvtest::TempDir temp;
+    const std::string ten = temp.WriteFile("ten.bin", "0123456789");
+    struct Case {
+        std::string path;
+        int64_t count;
+        int64_t offset;
+        bool probe;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {ten, 10, 0, true, 10},         {ten, 4, 2, false, 4}, {ten, 4, 0, true, 5},
+        {ten, 8, 6, false, 4},          {ten, 2, 30, true, 0}, {temp.Path() + "/none.bin", 1, 0, true, -1},
+        {temp.Path(), 1, 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        char bytes[16] = {};
+        EXPECT_EQ(platform::ReadFileInOneCall(c.path, bytes, c.count, c.offset, c.probe), c.result)
+            << c.path << " " << c.count << " at " << c.offset;
+        const Rings rings = ProcessRings();
+        EXPECT_TRUE(rings.mHeld.empty()) << c.path << " " << c.count << " at " << c.offset << " leaves "
+                                         << (rings.mHeld.empty() ? "" : rings.mHeld[0]);
+    }
+}
+
+// Each thread has a ring of its own, closed again when the thread ends; switched off, no thread uses one,
+// and the calls answer -1.
 TEST(PlatformFileRing, PerThreadAndSwitchedOff) {
     if (!platform::HasFileRing())
         GTEST_SKIP() << "this kernel offers no submission rings for whole reads";
     cvtest::TempDir temp;
     const std::string file = temp.WriteFile("file.bin", "threads");
+    const int ringsBefore = ProcessRings().mCount;
     int64_t results[4] = {};
     char bytes[4][8] = {};
     std::thread threads[4];
@@ -89,6 +158,7 @@ TEST(PlatformFileRing, PerThreadAndSwitchedOff) {
         });
     for (std::thread& t : threads)
         t.join();
+    EXPECT_EQ(ProcessRings().mCount, ringsBefore);
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(results[t], 7);
         EXPECT_EQ(std::string(bytes[t], 7), "threads");
