@@ -9,6 +9,7 @@
 #include "foundation/MetaTypeSeam.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
+#include "platform/FileRing.h"
 #include "platform/FileSystem.h"
 #include "platform/ResolvedFolders.h"
 
@@ -74,12 +75,31 @@ bool ReadToHintedEnd(AsyncFileRequest& request, platform::File& file) {
     return false;
 }
 
+// The whole read of a file at the path its lookup found (open, read, close) as one request to the kernel,
+// for the reads that need no size query: to the end at the size seen when it was queued (proved by the
+// probing byte, as ReadToHintedEnd does) or of a size the caller gave. True when that settled the read;
+// false, with the request as it came, when the thread has no ring for it or the file did not give exactly
+// those bytes: the plain way then reads it and tells why. The thread must have a ring.
+bool ReadInOneCall(AsyncFileRequest& request, bool hinted) {
+    AsyncFileResult& p = request.mParams;
+    const int32_t given = p.mSize;
+    p.mSize = hinted ? BytesAfter(request.mSizeHint, p.mOffset) : given;
+    if (EnsureBuffer(request) &&
+        platform::ReadFileInOneCall(request.mOsPath, p.mpBuffer, p.mSize, p.mOffset, hinted) == p.mSize) {
+        request.mbDone = true;
+        return true;
+    }
+    ReleaseOwnBuffer(request);
+    p.mSize = given;
+    return false;
+}
+
 // Reads a request by the path its lookup found when it was queued, while nothing that could change the
 // answer of that lookup has happened since. False when the read must look the name up again: no path,
 // something changed, or the file is missing there (gone or renamed). A file that is there but cannot be
 // opened settles the read as not done, as the folder's own open would: it is never replaced by a case
-// twin. Opens, reads at the offset and closes; a read to the end asks the size only when the size seen
-// at queueing no longer holds.
+// twin. Opens, reads at the offset and closes (in one call to the kernel where the thread has a ring for
+// it); a read to the end asks the size only when the size seen at queueing no longer holds.
 bool ReadByFoundPath(AsyncFileRequest& request) {
     AsyncFileResult& p = request.mParams;
     if (request.mOsPath.empty() || request.mMountGeneration != FileSys_Directory::GetMountGeneration() ||
@@ -88,7 +108,13 @@ bool ReadByFoundPath(AsyncFileRequest& request) {
     const bool toEnd = p.mSize == 0;
     // Only into a buffer of its own (a caller's buffer is filled with exactly the bytes the file holds),
     // and for sizes that need no clipping.
-    const bool hinted = toEnd && !p.mpBuffer && request.mSizeHint >= 0 && request.mSizeHint < INT32_MAX;
+    bool hinted = toEnd && !p.mpBuffer && request.mSizeHint >= 0 && request.mSizeHint < INT32_MAX;
+    if ((hinted || !toEnd) && platform::HasFileRing()) {
+        if (ReadInOneCall(request, hinted))
+            return true;
+        // The file is not as it was when the read was queued (or is gone): its size now decides.
+        hinted = false;
+    }
     platform::File file;
     int64_t size = 0;
     if (!file.OpenToRead(request.mOsPath, toEnd && !hinted ? &size : nullptr))

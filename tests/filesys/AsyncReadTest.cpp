@@ -8,6 +8,7 @@
 #include "foundation/Event.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/Thread.h"
+#include "platform/FileRing.h"
 #include "tests/filesys/ArchiveTestSupport.h"
 #include "tests/filesys/FakeDirectory.h"
 #include "tests/support/TempDir.h"
@@ -99,7 +100,20 @@ struct Fixture {
     }
 };
 
+// Reads that need no size query go to the kernel as one chained request where the thread has a ring for
+// it; the tests below run that way and the plain way.
+class AsyncReadWays : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { platform::SetFileRingsAllowed(GetParam()); }
+    void TearDown() override { platform::SetFileRingsAllowed(true); }
+};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(, AsyncReadWays, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OneCall" : "PlainCalls");
+                         });
 
 // The worker reads the earliest deadline first, a later request ahead of an equal deadline, and
 // nothing is delivered before the frame call.
@@ -180,7 +194,7 @@ TEST(AsyncRead, ReentrantCallbacks) {
 }
 
 // Offsets, sizes and failures: a short read is not done; size 0 reads what lies after the offset.
-TEST(AsyncRead, SizesAndFailures) {
+TEST_P(AsyncReadWays, SizesAndFailures) {
     Fixture f(FileSysBase::WorkerMode::Manual);
     f.mTemp.WriteFile("ten.bin", "0123456789");
     EXPECT_EQ(f.Queue("absent.bin", 1.0f), nullptr);
@@ -230,10 +244,11 @@ TEST(AsyncRead, SizesAndFailures) {
 }
 
 // A read opens the file where the lookup at queueing found it, and still answers as a lookup made at
-// reading time would: a file renamed to a case twin meanwhile is found again by name; a name taken by a
-// folder meanwhile is not done (whether or not the size is known), never replaced by its case twin; a
-// folder mounted in front meanwhile serves the name; a file the engine writes in front meanwhile too.
-TEST(AsyncRead, FoundPathAnswersAsALookupAtReadingTime) {
+// reading time would: a file renamed to a case twin (or replaced by one of another length) meanwhile is
+// found again by name and read whole; a name taken by a folder meanwhile is not done (whether or not the
+// size is known), never replaced by its case twin; a folder mounted in front meanwhile serves the name; a
+// file the engine writes in front meanwhile too.
+TEST_P(AsyncReadWays, FoundPathAnswersAsALookupAtReadingTime) {
     Fixture f(FileSysBase::WorkerMode::Manual);
     const std::string base = f.mTemp.Path() + "/";
     const auto readOnce = [&](const char* name, int32_t size, const std::function<void()>& meanwhile) {
@@ -249,6 +264,17 @@ TEST(AsyncRead, FoundPathAnswersAsALookupAtReadingTime) {
     Delivery d = readOnce("a.bin", 0, [&] { std::filesystem::rename(base + "a.bin", base + "A.BIN"); });
     EXPECT_TRUE(d.mbDone);
     EXPECT_EQ(d.mData, "data of a.bin");
+    // Replaced by a case twin of another length: the twin is read whole, not at the size seen at queueing.
+    const char* const twins[][3] = {{"d.bin", "D.BIN", "a longer case twin of d"},
+                                    {"e.bin", "E.Bin", "short"}};
+    for (const auto& twin : twins) {
+        d = readOnce(twin[0], 0, [&] {
+            std::filesystem::remove(base + twin[0]);
+            f.mTemp.WriteFile(twin[1], twin[2]);
+        });
+        EXPECT_TRUE(d.mbDone) << twin[1];
+        EXPECT_EQ(d.mData, twin[2]);
+    }
 
     for (const int32_t size : {0, 4}) {
         f.mTemp.WriteFile("twin.bin", "the file");
@@ -284,7 +310,7 @@ TEST(AsyncRead, FoundPathAnswersAsALookupAtReadingTime) {
 // replaced by another file meanwhile, from any offset, by its own name or one in another case; removed
 // meanwhile it is not done. The bytes come in a buffer of exactly the delivered size, aligned to 32, from
 // the global heap.
-TEST(AsyncRead, ReadToEndDeliversTheFileAtReadingTime) {
+TEST_P(AsyncReadWays, ReadToEndDeliversTheFileAtReadingTime) {
     Fixture f(FileSysBase::WorkerMode::Manual);
     const std::string path = f.mTemp.Path() + "/late.bin";
     enum Change { eKeep, eRewrite, eReplace, eRemove };
@@ -442,7 +468,7 @@ TEST(AsyncRead, CompleteWhileInFlight) {
 
 // The worker thread reads while the main thread queues, cancels and delivers; every request is
 // delivered exactly once, with the right bytes when it was read.
-TEST(AsyncRead, WorkerThread) {
+TEST_P(AsyncReadWays, WorkerThread) {
     Fixture f(FileSysBase::WorkerMode::Thread);
     const char* const names[] = {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"};
     int queued = 0;
