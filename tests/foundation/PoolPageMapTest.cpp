@@ -81,13 +81,61 @@ TEST(PoolPageMap, ShortEntriesCoverWholePages) {
         {kPool + 1, memory + 3 * kPage, PoolChunkDirectory::WholeElementsCheck(32), Owner::eUnknown},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pool_page_map::IsBlock(c.pool, c.p, c.whole), c.owner == Owner::eBlock) << (c.p - memory);
+        EXPECT_EQ(pool_page_map::IsBlock(pool_page_map::ShortKey(c.pool), c.p, c.whole),
+                  c.owner == Owner::eBlock)
+            << (c.p - memory);
     EXPECT_EQ(pool_page_map::Find(kPool, memory + 56 * 150, whole), Owner::eBlock);
     EXPECT_EQ(pool_page_map::Find(kPool + 1, memory + 3 * kPage, PoolChunkDirectory::WholeElementsCheck(32)),
               Owner::eBlock);
 
     pool_page_map::Clear(memory, 56 * 200, kPool, 56);
     pool_page_map::Clear(memory + 3 * kPage, kPage, kPool + 1, 32);
-    EXPECT_FALSE(pool_page_map::IsBlock(kPool, memory, whole));
+    EXPECT_FALSE(pool_page_map::IsBlock(pool_page_map::ShortKey(kPool), memory, whole));
     EXPECT_EQ(pool_page_map::Find(kPool, memory, whole), Owner::eUnknown);
+}
+
+// Pages whose chunk is cleared read as the next chunk's only: the old pool's short entries never vouch for
+// whatever reuses the memory. With the short entries out of use (as when they cannot be reserved) IsBlock
+// vouches for nothing, and marks and clears made meanwhile show once they are back in use.
+TEST(PoolPageMap, ShortEntriesFollowReuseAndSurviveBeingOutOfUse) {
+    constexpr uint32_t kPage = 4096;
+    alignas(kPage) static uint8_t sMemory[2 * kPage];
+    uint8_t* const memory = sMemory;
+    constexpr int kPoolA = pool_page_map::kMaxShortPool - 1, kPoolB = pool_page_map::kMaxShortPool;
+    const uint32_t keyA = pool_page_map::ShortKey(kPoolA), keyB = pool_page_map::ShortKey(kPoolB);
+    const uint64_t wholeA = PoolChunkDirectory::WholeElementsCheck(56);
+    const uint64_t wholeB = PoolChunkDirectory::WholeElementsCheck(24);
+    // 56 * 30 = 24 * 70: a block start of both pools; 56 * 10 starts a block of A only.
+    uint8_t* const both = memory + 56 * 30;
+    uint8_t* const onlyA = memory + 56 * 10;
+    pool_page_map::Mark(kPoolA, memory, 2 * kPage, 56);
+    EXPECT_TRUE(pool_page_map::IsBlock(keyA, onlyA, wholeA));
+    pool_page_map::Clear(memory, 2 * kPage, kPoolA, 56);
+    pool_page_map::Mark(kPoolB, memory, 2 * kPage, 24);
+
+    struct ShortCase {
+        uint32_t key;
+        const uint8_t* p;
+        uint64_t whole;
+        bool block;
+    };
+    const ShortCase reused[] = {
+        {keyA, both, wholeA, false},
+        {keyA, onlyA, wholeA, false},
+        {keyB, both, wholeB, true},
+        {keyB, onlyA, wholeB, false},
+    };
+    for (const ShortCase& c : reused)
+        EXPECT_EQ(pool_page_map::IsBlock(c.key, c.p, c.whole), c.block) << (c.p - memory);
+
+    pool_page_map::UseShortEntries(false);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyB, both, wholeB));
+    pool_page_map::Clear(memory, 2 * kPage, kPoolB, 24);
+    pool_page_map::Mark(kPoolA, memory, 2 * kPage, 56);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyA, both, wholeA));
+    pool_page_map::UseShortEntries(true);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyB, both, wholeB));
+    EXPECT_TRUE(pool_page_map::IsBlock(keyA, both, wholeA));
+    pool_page_map::Clear(memory, 2 * kPage, kPoolA, 56);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyA, both, wholeA));
 }
