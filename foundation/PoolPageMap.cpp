@@ -13,6 +13,11 @@ namespace pool_page_map::detail {
 constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
 constinit ShortEntries gShort;
 
+bool IsBlockWithoutShortEntry(uint32_t shortKey, const void* p, uint64_t wholeElements) {
+    const int pool = static_cast<int>(shortKey >> kShortPoolShift) - 1;
+    return pool_page_map::Find(pool, p, wholeElements) == pool_page_map::Owner::eBlock;
+}
+
 } // namespace pool_page_map::detail
 
 namespace {

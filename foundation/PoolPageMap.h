@@ -18,9 +18,8 @@
 // whole user address space (64 GB of addresses, reserved once and never given back), so the check is a
 // single load with no table walk before it. Only the pages of the array that pools' chunks touch take
 // memory: a 4 KB page of it per 8 MB stretch of addresses that holds chunks (a few pages in a usual run);
-// reading any other part costs none. When the system refuses the reservation the fast path answers false for
-// every block and the release takes the slow path (Find and the directory), which is slower but gives the
-// same answers.
+// reading any other part costs none. When the system refuses the reservation IsBlock asks Find through a
+// call for every address, which is slower but gives the same answers.
 namespace pool_page_map {
 
 enum class Owner { eUnknown, eBlock, eNotBlock };
@@ -34,12 +33,12 @@ void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize);
 // element size). eNotBlock: p lies in a chunk of another pool, or inside a block. eUnknown: ask the
 // directory.
 inline Owner Find(int pool, const void* p, uint64_t wholeElements);
-// True when p starts a block of the pool whose ShortKey is `shortKey` in a page with a short entry; false
-// leaves the answer to Find.
+// True when p starts a block of the pool whose ShortKey is `shortKey`, from the page's short entry (or,
+// for an address without one, from Find); false leaves the answer to the pool's directory.
 inline bool IsBlock(uint32_t shortKey, const void* p, uint64_t wholeElements);
-// Whether IsBlock reads the short entries (the default, when they could be reserved). Off, it answers
-// false for every address, as in a process that could not reserve them; Mark and Clear keep the entries
-// current either way, so turning them back on is safe. For tests.
+// Whether IsBlock reads the short entries (the default, when they could be reserved). Off, it asks Find
+// for every address, as in a process that could not reserve them; Mark and Clear keep the entries current
+// either way, so turning them back on is safe. For tests.
 void UseShortEntries(bool use);
 
 // The table's layout; inline so that a thread cache's release checks a block without a call.
@@ -85,13 +84,17 @@ extern constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits];
 
 // The short entries, one per page number below kShortEntryCount, each read and written atomically
 // (std::atomic_ref: the array is reserved memory that is never constructed). The fast path reads the limit
-// first: addresses at or above it have no short entry, and a limit of 0 (no entries) turns every address
-// away. The entries' address is published before the limit.
+// first: addresses at or above it have no short entry, and a limit of 0 (no entries, or entries out of use)
+// sends every address to IsBlockWithoutShortEntry. The entries' address is published before the limit.
 struct alignas(64) ShortEntries {
     std::atomic<uintptr_t> mLimit{0};
     std::atomic<uint16_t*> mpEntries{nullptr};
 };
 extern constinit ShortEntries gShort;
+
+// IsBlock's answer from the page's full entry (Find), for addresses without a short entry: all of them
+// when the short entries could not be reserved. A call, so that the fast path stays small.
+[[gnu::noinline]] bool IsBlockWithoutShortEntry(uint32_t shortKey, const void* p, uint64_t wholeElements);
 
 } // namespace detail
 
@@ -138,7 +141,7 @@ inline bool IsBlock(uint32_t shortKey, const void* p, uint64_t wholeElements) {
     using namespace detail;
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
     if (a >= gShort.mLimit.load(std::memory_order_acquire)) [[unlikely]]
-        return false;
+        return IsBlockWithoutShortEntry(shortKey, p, wholeElements);
     uint16_t* const entries = gShort.mpEntries.load(std::memory_order_relaxed);
     const uint32_t phase =
         uint32_t(std::atomic_ref<uint16_t>(entries[a >> kPageBits]).load(std::memory_order_acquire)) -

@@ -1,8 +1,10 @@
 // Large stretches of address space through anonymous mappings without a reservation of memory.
 #include "platform/AddressSpace.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -10,11 +12,26 @@ namespace {
 
 // The share of a finite address-space limit a sparse stretch may take.
 constexpr rlim_t kLimitShareDivisor = 4;
+// The system's memory accounting mode; strict accounting is '2'.
+constexpr const char* kOvercommitFile = "/proc/sys/vm/overcommit_memory";
+constexpr char kStrictOvercommit = '2';
+
+// Under strict accounting a writable private mapping is charged in full whatever its flags: a large
+// stretch would take the allowance the process's real allocations need, even when the system grants it.
+bool AccountsStrictly() {
+    const int fd = open(kOvercommitFile, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char mode = 0;
+    const bool read1 = read(fd, &mode, 1) == 1;
+    close(fd);
+    return read1 && mode == kStrictOvercommit;
+}
 
 } // namespace
 
 void* ReserveSparseSpace(size_t bytes) {
-    if (bytes == 0)
+    if (bytes == 0 || AccountsStrictly())
         return nullptr;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -25,8 +42,10 @@ void* ReserveSparseSpace(size_t bytes) {
     if (memory == MAP_FAILED)
         return nullptr;
     // A system that backs anonymous memory with huge pages would make each first write take megabytes:
-    // sparse use wants small pages. Only advice: the stretch is usable whatever the answer.
+    // sparse use wants small pages. And a core file would grow by the whole stretch. Only advice: the
+    // stretch is usable whatever the answers.
     madvise(memory, bytes, MADV_NOHUGEPAGE);
+    madvise(memory, bytes, MADV_DONTDUMP);
     return memory;
 }
 

@@ -96,7 +96,7 @@ TEST(PoolPageMap, ShortEntriesCoverWholePages) {
 
 // Pages whose chunk is cleared read as the next chunk's only: the old pool's short entries never vouch for
 // whatever reuses the memory. With the short entries out of use (as when they cannot be reserved) IsBlock
-// vouches for nothing, and marks and clears made meanwhile show once they are back in use.
+// answers from the full entries, and marks and clears made meanwhile show once they are back in use.
 TEST(PoolPageMap, ShortEntriesFollowReuseAndSurviveBeingOutOfUse) {
     constexpr uint32_t kPage = 4096;
     alignas(kPage) static uint8_t sMemory[2 * kPage];
@@ -128,14 +128,20 @@ TEST(PoolPageMap, ShortEntriesFollowReuseAndSurviveBeingOutOfUse) {
     for (const ShortCase& c : reused)
         EXPECT_EQ(pool_page_map::IsBlock(c.key, c.p, c.whole), c.block) << (c.p - memory);
 
+    // Out of use, every answer is Find's: a block of a page the chunk covers only in part is vouched for
+    // too. Marks and clears made meanwhile reach the short entries all the same.
     pool_page_map::UseShortEntries(false);
-    EXPECT_FALSE(pool_page_map::IsBlock(keyB, both, wholeB));
+    EXPECT_TRUE(pool_page_map::IsBlock(keyB, both, wholeB));
     pool_page_map::Clear(memory, 2 * kPage, kPoolB, 24);
-    pool_page_map::Mark(kPoolA, memory, 2 * kPage, 56);
-    EXPECT_FALSE(pool_page_map::IsBlock(keyA, both, wholeA));
+    uint8_t* const inPartPage = memory + 56 * 74; // page 1, of which chunk A holds the first 560 bytes
+    pool_page_map::Mark(kPoolA, memory, kPage + 560, 56);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyB, both, wholeB));
+    EXPECT_TRUE(pool_page_map::IsBlock(keyA, both, wholeA));
+    EXPECT_TRUE(pool_page_map::IsBlock(keyA, inPartPage, wholeA));
     pool_page_map::UseShortEntries(true);
     EXPECT_FALSE(pool_page_map::IsBlock(keyB, both, wholeB));
     EXPECT_TRUE(pool_page_map::IsBlock(keyA, both, wholeA));
-    pool_page_map::Clear(memory, 2 * kPage, kPoolA, 56);
+    EXPECT_FALSE(pool_page_map::IsBlock(keyA, inPartPage, wholeA)); // no short entry: the directory's
+    pool_page_map::Clear(memory, kPage + 560, kPoolA, 56);
     EXPECT_FALSE(pool_page_map::IsBlock(keyA, both, wholeA));
 }

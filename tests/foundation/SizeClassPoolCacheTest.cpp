@@ -14,8 +14,8 @@
 namespace {
 
 // Runs a check with the page map's short entries in use and again without them, as in a process that
-// could not reserve them: the release fast path then leaves every block to the slow path, which must
-// give the same answers.
+// could not reserve them: the release fast path then asks the full page entries, which must give the
+// same answers.
 template <class Check> void WithAndWithoutShortEntries(Check&& check) {
     for (const bool use : {true, false}) {
         SCOPED_TRACE(use ? "with short entries" : "without short entries");
@@ -187,8 +187,7 @@ TEST(SizeClassPoolCache, OtherThreadsGiveBackOnNextOperationAndAtExit) {
 
 // Pointers into the middle of blocks are refused wherever the blocks lie: in a chunk's first and last
 // pages (which the directory answers) and in its middle pages (which the page map answers from each
-// page's phase, or the directory when the short entries are out of use), for element sizes that do not
-// divide a page.
+// page's phase, from the short or the full entries), for element sizes that do not divide a page.
 TEST(SizeClassPoolCache, MidBlockPointersAreRefusedOnEveryPage) {
     WithAndWithoutShortEntries([] {
         for (const char* name : {"Block12", "Block56", "Block96", "RenderObject_Mesh"}) {
