@@ -28,14 +28,19 @@ bool AccountsStrictly() {
     return read1 && mode == kStrictOvercommit;
 }
 
+// Whether a stretch of `bytes` would take more than its share of a finite limit of the process. Both the
+// address-space limit and the data limit count a writable private mapping whole, reserved or not.
+bool ExceedsLimitShare(decltype(RLIMIT_AS) resource, size_t bytes) {
+    rlimit limit{};
+    return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           rlim_t(bytes) > limit.rlim_cur / kLimitShareDivisor;
+}
+
 } // namespace
 
 void* ReserveSparseSpace(size_t bytes) {
-    if (bytes == 0 || AccountsStrictly())
-        return nullptr;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        rlim_t(bytes) > limit.rlim_cur / kLimitShareDivisor)
+    if (bytes == 0 || AccountsStrictly() || ExceedsLimitShare(RLIMIT_AS, bytes) ||
+        ExceedsLimitShare(RLIMIT_DATA, bytes))
         return nullptr;
     void* const memory =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

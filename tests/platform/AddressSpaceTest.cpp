@@ -20,19 +20,26 @@ TEST(AddressSpace, SparseSpaceStartsZeroed) {
     EXPECT_EQ(platform::ReserveSparseSpace(0), nullptr);
 }
 
-// Under an address-space limit a stretch of more than a quarter of it is refused, so that the process
-// keeps the limit for its other allocations (checked in a child process: the limit would stay).
-TEST(AddressSpaceDeathTest, RefusedUnderASmallLimit) {
+// Under an address-space or data limit a stretch of more than a quarter of it is refused, so that the
+// process keeps the limit for its other allocations (checked in a child process: the limit would stay).
+// The limit is far above what the process holds, so that only the share can refuse the stretch.
+TEST(AddressSpaceDeathTest, RefusedUnderALimit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            constexpr rlim_t kLimit = rlim_t(64) << 30;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = kLimit;
-            const bool set = setrlimit(RLIMIT_AS, &limit) == 0;
-            const bool refused = platform::ReserveSparseSpace(size_t(kLimit / 2)) == nullptr;
-            std::_Exit(set && refused ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    constexpr rlim_t kLimit = rlim_t(1) << 40;
+    constexpr size_t kOverAQuarter = size_t(kLimit / 4 + (rlim_t(16) << 30));
+    for (const auto resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(resource, &limit), 0);
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kLimit)
+            continue; // the test cannot raise the limit that high
+        EXPECT_EXIT(
+            {
+                limit.rlim_cur = kLimit;
+                const bool set = setrlimit(resource, &limit) == 0;
+                const bool refused = platform::ReserveSparseSpace(kOverAQuarter) == nullptr;
+                std::_Exit(set && refused ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << resource;
+    }
 }
