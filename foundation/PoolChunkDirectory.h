@@ -26,12 +26,12 @@ public:
     bool HoldsBlock(const void* p, uint64_t wholeElements) const;
 
     // The multiplier that tells, without a division, whether a 32-bit offset is a whole number of
-    // elements of this size: offset * m (mod 2^64) <= m - 1.
+    // elements of this size: offset * m (mod 2^64) < m.
     static constexpr uint64_t WholeElementsCheck(uint32_t elementSize) {
         return ~uint64_t(0) / elementSize + 1;
     }
     static bool IsWholeElements(uint64_t offset, uint64_t wholeElements) {
-        return offset * wholeElements <= wholeElements - 1;
+        return offset * wholeElements < wholeElements;
     }
 
 private:

@@ -1,7 +1,9 @@
-// Which table pool owns a memory page: a two-level table over the 48-bit address space.
+// Which table pool owns a memory page: a two-level table over the 48-bit address space, and the flat
+// array of short entries beside it.
 #include "foundation/PoolPageMap.h"
 
 #include "foundation/GlobalHeap.h"
+#include "platform/AddressSpace.h"
 
 #include <atomic>
 #include <new>
@@ -9,6 +11,12 @@
 namespace pool_page_map::detail {
 
 constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
+constinit ShortEntries gShort;
+
+bool IsBlockWithoutShortEntry(uint32_t shortKey, const void* p, uint64_t wholeElements) {
+    const int pool = static_cast<int>(shortKey >> kShortPoolShift) - 1;
+    return pool_page_map::Find(pool, p, wholeElements) == pool_page_map::Owner::eBlock;
+}
 
 } // namespace pool_page_map::detail
 
@@ -26,8 +34,6 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     Leaf* const fresh = ::new (memory) Leaf;
     for (std::atomic<uint64_t>& e : fresh->mEntry)
         e.store(0, std::memory_order_relaxed);
-    for (std::atomic<uint16_t>& e : fresh->mShort)
-        e.store(0, std::memory_order_relaxed);
     Leaf* expected = nullptr;
     // Two pools may reach for the same stretch at once; the loser gives its leaf back.
     if (!root.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
@@ -38,13 +44,29 @@ Leaf* LeafFor(uintptr_t pageNumber) {
     return fresh;
 }
 
+// The short entries, reserved on the first mark (null when the system refuses them). The memory comes
+// zeroed, so every page starts unmarked; it is never constructed as atomics, which would write all of it.
+uint16_t* ShortEntryArray() {
+    static uint16_t* const entries = [] {
+        uint16_t* const array =
+            static_cast<uint16_t*>(platform::ReserveSparseSpace(kShortEntryCount * sizeof(uint16_t)));
+        if (array) {
+            gShort.mpEntries.store(array, std::memory_order_relaxed);
+            gShort.mLimit.store(kShortEntryCount << kPageBits, std::memory_order_release);
+        }
+        return array;
+    }();
+    return entries;
+}
+
 // The entries of every page that [start, start + bytes) touches, with that page's part of the range:
-// visit(entry slot, short entry slot, page start, first byte, last byte).
+// visit(entry slot, short entry or null, page start, first byte, last byte).
 template <class Visit> void ForPages(const void* start, uint64_t bytes, bool create, Visit&& visit) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     const uintptr_t end = a + bytes;
     if (bytes == 0 || (end >> kAddressBits) != 0 || end < a)
         return;
+    uint16_t* const shortEntries = ShortEntryArray();
     for (uintptr_t page = a & ~(kPageBytes - 1); page < end; page += kPageBytes) {
         const uintptr_t number = page >> kPageBits;
         Leaf* const leaf =
@@ -53,8 +75,9 @@ template <class Visit> void ForPages(const void* start, uint64_t bytes, bool cre
             continue;
         const uintptr_t first = a > page ? a - page : 0;
         const uintptr_t last = end < page + kPageBytes ? end - 1 - page : kPageBytes - 1;
-        visit(leaf->mEntry[number & (kLeafEntries - 1)], leaf->mShort[number & (kLeafEntries - 1)], page,
-              first, last);
+        uint16_t* const shortEntry =
+            shortEntries && number < kShortEntryCount ? &shortEntries[number] : nullptr;
+        visit(leaf->mEntry[number & (kLeafEntries - 1)], shortEntry, page, first, last);
     }
 }
 
@@ -83,33 +106,42 @@ void Mark(int pool, const void* start, uint64_t bytes, uint32_t elementSize) {
         return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     ForPages(start, bytes, true,
-             [=](std::atomic<uint64_t>& entry, std::atomic<uint16_t>& shortEntry, uintptr_t page,
-                 uintptr_t first, uintptr_t last) {
+             [=](std::atomic<uint64_t>& entry, uint16_t* shortEntry, uintptr_t page, uintptr_t first,
+                 uintptr_t last) {
                  const uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
                  uint64_t seen = 0;
                  // A page wholly the chunk's is nobody else's; a page it shares may hold another chunk.
                  if (!entry.compare_exchange_strong(seen, mine, std::memory_order_acq_rel)) {
                      entry.store(kShared, std::memory_order_release);
-                     shortEntry.store(0, std::memory_order_release);
+                     if (shortEntry)
+                         std::atomic_ref<uint16_t>(*shortEntry).store(0, std::memory_order_release);
                      return;
                  }
-                 shortEntry.store(ShortEntryFor(pool, elementSize, mine, first, last),
-                                  std::memory_order_release);
+                 if (shortEntry)
+                     std::atomic_ref<uint16_t>(*shortEntry)
+                         .store(ShortEntryFor(pool, elementSize, mine, first, last),
+                                std::memory_order_release);
              });
 }
 
 void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(start);
     ForPages(start, bytes, false,
-             [=](std::atomic<uint64_t>& entry, std::atomic<uint16_t>& shortEntry, uintptr_t page,
-                 uintptr_t first, uintptr_t last) {
+             [=](std::atomic<uint64_t>& entry, uint16_t* shortEntry, uintptr_t page, uintptr_t first,
+                 uintptr_t last) {
                  uint64_t mine = EntryFor(pool, a, elementSize, page, first, last);
                  uint16_t mineShort = ShortEntryFor(pool, elementSize, mine, first, last);
                  // A shared page stays shared: the other chunk may still be there.
-                 if (mineShort != 0)
-                     shortEntry.compare_exchange_strong(mineShort, 0, std::memory_order_acq_rel);
+                 if (shortEntry && mineShort != 0)
+                     std::atomic_ref<uint16_t>(*shortEntry)
+                         .compare_exchange_strong(mineShort, 0, std::memory_order_acq_rel);
                  entry.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
              });
+}
+
+void UseShortEntries(bool use) {
+    gShort.mLimit.store(use && ShortEntryArray() ? kShortEntryCount << kPageBits : 0,
+                        std::memory_order_release);
 }
 
 } // namespace pool_page_map

@@ -9,13 +9,17 @@
 // and where its blocks start. Addresses outside every marked chunk, and pages two chunks share, read as
 // unknown, and the caller asks the pool's chunk directory. The map is read without a lock; a pool marks
 // and clears its chunks' pages under its own lock. It takes memory on first use of a 256 MB stretch of
-// addresses (640 KB of entries) and keeps it for the life of the process. Without that memory pages stay
+// addresses (512 KB of entries) and keeps it for the life of the process. Without that memory pages stay
 // unmarked, which only costs speed.
 //
-// Beside each entry a two-byte short entry serves the release fast path (IsBlock): it is set only for a
-// page that one chunk covers whole, of a pool up to kMaxShortPool with elements up to
-// kMaxShortElementSize, and holds just the pool and the phase, so that the short entries of the pages
-// in use take few cache lines and the check is two tests. Anything it does not answer goes to Find.
+// A two-byte short entry per page serves the release fast path (IsBlock): it is set only for a page that
+// one chunk covers whole, of a pool up to kMaxShortPool with elements up to kMaxShortElementSize, and holds
+// just the pool and the phase. The short entries live in one flat array indexed by page number over the
+// whole user address space (64 GB of addresses, reserved once and never given back), so the check is a
+// single load with no table walk before it. Only the pages of the array that pools' chunks touch take
+// memory: a 4 KB page of it per 8 MB stretch of addresses that holds chunks (a few pages in a usual run);
+// reading any other part costs none. When the system refuses the reservation IsBlock asks Find through a
+// call for every address, which is slower but gives the same answers.
 namespace pool_page_map {
 
 enum class Owner { eUnknown, eBlock, eNotBlock };
@@ -29,8 +33,13 @@ void Clear(const void* start, uint64_t bytes, int pool, uint32_t elementSize);
 // element size). eNotBlock: p lies in a chunk of another pool, or inside a block. eUnknown: ask the
 // directory.
 inline Owner Find(int pool, const void* p, uint64_t wholeElements);
-// True when p starts a block of `pool` in a page with a short entry; false leaves the answer to Find.
-inline bool IsBlock(int pool, const void* p, uint64_t wholeElements);
+// True when p starts a block of the pool whose ShortKey is `shortKey`, from the page's short entry (or,
+// for an address without one, from Find); false leaves the answer to the pool's directory.
+inline bool IsBlock(uint32_t shortKey, const void* p, uint64_t wholeElements);
+// Whether IsBlock reads the short entries (the default, when they could be reserved). Off, it asks Find
+// for every address, as in a process that could not reserve them; Mark and Clear keep the entries current
+// either way, so turning them back on is safe. For tests.
+void UseShortEntries(bool use);
 
 // The table's layout; inline so that a thread cache's release checks a block without a call.
 namespace detail {
@@ -61,19 +70,47 @@ constexpr uint64_t kShared = ~uint64_t(0);
 constexpr int kShortPoolShift = 11;
 constexpr uint32_t kShortPhaseMask = (1u << kShortPoolShift) - 1;
 
+// The short entries cover the addresses below 2^47, where the system places all user memory unless a
+// program asks it for higher addresses.
+constexpr int kShortAddressBits = 47;
+constexpr uintptr_t kShortEntryCount = uintptr_t(1) << (kShortAddressBits - kPageBits);
+
 struct Leaf {
     std::atomic<uint64_t> mEntry[kLeafEntries];
-    std::atomic<uint16_t> mShort[kLeafEntries];
 };
 
 // 8 MB of address space for the roots; only the pages of it that are used take memory.
 extern constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits];
+
+// The short entries, one per page number below kShortEntryCount, each read and written atomically
+// (std::atomic_ref: the array is reserved memory that is never constructed). The fast path reads the limit
+// first: addresses at or above it have no short entry, and a limit of 0 (no entries, or entries out of use)
+// sends every address to IsBlockWithoutShortEntry. The entries' address is published before the limit.
+struct alignas(64) ShortEntries {
+    std::atomic<uintptr_t> mLimit{0};
+    std::atomic<uint16_t*> mpEntries{nullptr};
+};
+extern constinit ShortEntries gShort;
+
+// IsBlock's answer from the page's full entry (Find), for addresses without a short entry: all of them
+// when the short entries could not be reserved. A call, so that the fast path stays small.
+[[gnu::noinline]] bool IsBlockWithoutShortEntry(uint32_t shortKey, const void* p, uint64_t wholeElements);
 
 } // namespace detail
 
 // The pools and element sizes that short entries can name.
 inline constexpr int kMaxShortPool = (0xFFFF >> detail::kShortPoolShift) - 1;
 inline constexpr uint32_t kMaxShortElementSize = detail::kShortPhaseMask;
+
+// What IsBlock compares a short entry with, kept by the pool so that the fast path does not work it out.
+// The short entries of a pool's pages lie in [key, key + phase mask]: one subtraction gives the phase and
+// tells the pool apart, since an unmarked page (0) or another pool's page falls outside the range (below
+// wraps around to a large number).
+constexpr uint32_t ShortKey(int pool) {
+    return uint32_t(pool + 1) << detail::kShortPoolShift;
+}
+// The key of a pool without short entries: above every short entry, it matches none.
+inline constexpr uint32_t kNoShortKey = ShortKey(kMaxShortPool + 1);
 
 // A chunk whose storage starts on a page boundary shares no page with another such chunk, so the map
 // answers for every one of its blocks.
@@ -100,19 +137,17 @@ inline Owner Find(int pool, const void* p, uint64_t wholeElements) {
                : Owner::eNotBlock;
 }
 
-inline bool IsBlock(int pool, const void* p, uint64_t wholeElements) {
+inline bool IsBlock(uint32_t shortKey, const void* p, uint64_t wholeElements) {
     using namespace detail;
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if ((a >> kAddressBits) != 0) [[unlikely]]
-        return false;
-    const uintptr_t number = a >> kPageBits;
-    const Leaf* const leaf = gRoot[number >> kLeafBits].load(std::memory_order_acquire);
-    if (!leaf) [[unlikely]]
-        return false;
-    const uint32_t entry = leaf->mShort[number & (kLeafEntries - 1)].load(std::memory_order_acquire);
-    return (entry >> kShortPoolShift) == uint32_t(pool + 1) &&
-           PoolChunkDirectory::IsWholeElements((a & (kPageBytes - 1)) + (entry & kShortPhaseMask),
-                                               wholeElements);
+    if (a >= gShort.mLimit.load(std::memory_order_acquire)) [[unlikely]]
+        return IsBlockWithoutShortEntry(shortKey, p, wholeElements);
+    uint16_t* const entries = gShort.mpEntries.load(std::memory_order_relaxed);
+    const uint32_t phase =
+        uint32_t(std::atomic_ref<uint16_t>(entries[a >> kPageBits]).load(std::memory_order_acquire)) -
+        shortKey;
+    return phase <= kShortPhaseMask &&
+           PoolChunkDirectory::IsWholeElements((a & (kPageBytes - 1)) + phase, wholeElements);
 }
 
 } // namespace pool_page_map

@@ -228,6 +228,10 @@ SizeClassPool* SizeClassPool::FindForSizeFirstTime(int bytes) {
     return sSizeTable[bytes <= 0 ? 0 : bytes].load(std::memory_order_acquire);
 }
 
+SizeClassPool* SizeClassPool::FindForSizeOffTable(int bytes) {
+    return bytes > kLargestGeneralSize ? nullptr : FindForSize(0);
+}
+
 // Caller holds the pool's lock. The new chunk goes in at the head; null leaves the list unchanged.
 BlockPool* SizeClassPool::NewChunk(int blocks) {
     void* record = GlobalHeap::Alloc(sizeof(BlockPool), alignof(BlockPool));

@@ -142,10 +142,11 @@ public:
     // The first pool of the size list whose element size is at least `bytes` ("Block8" ... "Block768");
     // null above 768. A table lookup, rebuilt whenever the size list changes.
     static SizeClassPool* FindForSize(int bytes) {
-        if (bytes > kLargestGeneralSize)
-            return nullptr;
+        // One unsigned comparison keeps both sizes above the table and sizes below 0 off the fast path.
+        if (static_cast<uint32_t>(bytes) > uint32_t(kLargestGeneralSize)) [[unlikely]]
+            return FindForSizeOffTable(bytes);
         // Once the table's pools exist every slot names a pool: an empty slot means not built yet.
-        SizeClassPool* const pool = sSizeTable[bytes <= 0 ? 0 : bytes].load(std::memory_order_acquire);
+        SizeClassPool* const pool = sSizeTable[bytes].load(std::memory_order_acquire);
         if (!pool) [[unlikely]]
             return FindForSizeFirstTime(bytes);
         return pool;
@@ -192,6 +193,8 @@ private:
     static constexpr int kSizeSlots = kLargestGeneralSize + 1;
     static inline constinit std::atomic<SizeClassPool*> sSizeTable[kSizeSlots] = {};
     static SizeClassPool* FindForSizeFirstTime(int bytes);
+    // Null above the table; the smallest pool for a size below 0, as for 0.
+    [[gnu::noinline, gnu::cold]] static SizeClassPool* FindForSizeOffTable(int bytes);
     [[gnu::noinline, gnu::cold]] void RefuseOversized(int size, const char* label) const;
 
     static void InsertBySize(SizeClassPool* pool);
@@ -201,6 +204,12 @@ private:
     static SizeClassPool* TablePool(int index);
     void EnableThreadCaches(int index);
     bool HasThreadCaches() const { return mCacheIndex != size_class_pool_cache::kNoCache; }
+    // The pool's stack among a thread's caches, from its byte offset: the fast paths need no index
+    // arithmetic.
+    size_class_pool_cache::CacheStack& StackIn(size_class_pool_cache::ThreadCaches& caches) const {
+        return *reinterpret_cast<size_class_pool_cache::CacheStack*>(reinterpret_cast<char*>(caches.mStacks) +
+                                                                     mCacheStackOffset);
+    }
     // Every thread gives back its cached blocks on its next pool operation.
     static void AskThreadsToFlush();
 
@@ -247,9 +256,13 @@ private:
     int mHeapTag;
     uint32_t mChunkAlignment;
     int mCacheIndex = size_class_pool_cache::kNoCache; // the thread caches' slot of a table pool
+    // mCacheIndex's stack's byte offset in ThreadCaches::mStacks.
+    uintptr_t mCacheStackOffset =
+        uintptr_t(size_class_pool_cache::kNoCache) * sizeof(size_class_pool_cache::CacheStack);
     int mCacheCapacity = 0;
     int mCacheBatch = 0;
     uint64_t mWholeElements; // PoolChunkDirectory::WholeElementsCheck of the element size
+    uint32_t mShortKey = pool_page_map::kNoShortKey; // pool_page_map::ShortKey of a table pool
     PoolChunkDirectory mDirectory;
 
     // Links of the two global lists, changed only while pools are built or destroyed.
@@ -291,7 +304,7 @@ inline void* SizeClassPool::Alloc(int size, const char* label) {
     }
     ThreadCaches& caches = tCaches;
     if (caches.mEpoch == gFlushEpoch.mValue.load(std::memory_order_relaxed)) [[likely]] {
-        CacheStack& stack = caches.mStacks[mCacheIndex];
+        CacheStack& stack = StackIn(caches);
         const int32_t count = stack.mCount.load(std::memory_order_relaxed);
         if (count > 0) [[likely]] {
             void* const block = stack.mpBlocks[count - 1];
@@ -307,10 +320,9 @@ inline bool SizeClassPool::Free(void* p) {
     using namespace size_class_pool_cache;
     ThreadCaches& caches = tCaches;
     if (caches.mEpoch == gFlushEpoch.mValue.load(std::memory_order_relaxed)) [[likely]] {
-        const int index = mCacheIndex;
-        CacheStack& stack = caches.mStacks[index];
+        CacheStack& stack = StackIn(caches);
         const int32_t count = stack.mCount.load(std::memory_order_relaxed);
-        if (count < stack.mCapacity && pool_page_map::IsBlock(index, p, mWholeElements)) [[likely]] {
+        if (count < stack.mCapacity && pool_page_map::IsBlock(mShortKey, p, mWholeElements)) [[likely]] {
             BlockPool::MarkFree(p, mElementSize);
             stack.mpBlocks[count] = p;
             stack.mCount.store(count + 1, std::memory_order_relaxed);

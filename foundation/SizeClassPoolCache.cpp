@@ -120,6 +120,8 @@ void SizeClassPool::EnableThreadCaches(int index) {
     mpSpareBlocks = spareBlocks;
     mSpareCapacity = spareBlocks ? static_cast<int32_t>(spare) : 0;
     mCacheIndex = index;
+    mCacheStackOffset = uintptr_t(index) * sizeof(CacheStack);
+    mShortKey = pool_page_map::ShortKey(index);
     for (const BlockPool* chunk = mpChunkHead; chunk; chunk = chunk->mpNext)
         if (chunk->GetStorage())
             pool_page_map::Mark(index, chunk->GetStorage(), chunk->GetStorageBytes(),

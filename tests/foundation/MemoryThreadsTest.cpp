@@ -1,5 +1,6 @@
 // Several threads allocating and releasing through the pools, the String arena and the global heap at once.
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolPageMap.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/StringArena.h"
 
@@ -58,12 +59,15 @@ TEST(MemoryThreads, PoolsArenaAndHeapTogether) {
     const int kThreads = 4;
     const int kSteps = 4000;
 
-    // One more thread keeps giving back empty chunks while the others grow the pools.
+    // One more thread keeps giving back empty chunks while the others grow the pools, and switches the
+    // page map's short entries off and on under the releases that read them.
     std::thread releaser([&stop] {
-        while (!stop.load()) {
+        for (bool useShort = false; !stop.load(); useShort = !useShort) {
             SizeClassPool::ReleaseEmptyChunks();
+            pool_page_map::UseShortEntries(useShort);
             std::this_thread::yield();
         }
+        pool_page_map::UseShortEntries(true);
     });
 
     std::vector<std::thread> threads;

@@ -1,5 +1,6 @@
 // Size-class pools: the per-thread caches of the table's pools (parking, accounting, giving back).
 #include "foundation/GlobalHeap.h"
+#include "foundation/PoolPageMap.h"
 #include "foundation/SizeClassPool.h"
 #include "platform/Heap.h"
 
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace {
+
+// Runs a check with the page map's short entries in use and again without them, as in a process that
+// could not reserve them: the release fast path then asks the full page entries, which must give the
+// same answers.
+template <class Check> void WithAndWithoutShortEntries(Check&& check) {
+    for (const bool use : {true, false}) {
+        SCOPED_TRACE(use ? "with short entries" : "without short entries");
+        pool_page_map::UseShortEntries(use);
+        check();
+    }
+    pool_page_map::UseShortEntries(true);
+}
 
 // Blocks of a table pool taken until it has grown by three chunks, by the generation of the pool's
 // chunks they lie in: 0 for chunks that existed before, 1-3 for the chunks added. A cache refill takes
@@ -52,50 +65,55 @@ void GiveBackOldChunks(SizeClassPool& pool, const Generations& g) {
 } // namespace
 
 // A block given back stays with the thread, yet counts as free at once; taking again hands the
-// newest back first, with its words and poisoning as a pooled free block has them.
+// newest back first, with its words and poisoning as a pooled free block has them. The same without the
+// page map's short entries.
 TEST(SizeClassPoolCache, ParkedBlocksCountAsFree) {
-    SizeClassPool* const pool = SizeClassPool::FindByName("Block56");
-    ASSERT_NE(pool, nullptr);
-    const int used = pool->UsedBytes();
-    const int total = pool->TotalBytes();
-    uint8_t* const a = static_cast<uint8_t*>(pool->Alloc(50, "test"));
-    uint8_t* const b = static_cast<uint8_t*>(pool->Alloc(56, "test"));
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(BlockPool::GetGuardWord(a), 0u);
-    EXPECT_EQ(pool->UsedBytes(), used + 2 * 56);
-    ASSERT_TRUE(pool->Free(a));
-    ASSERT_TRUE(pool->Free(b));
-    EXPECT_EQ(pool->UsedBytes(), used);
-    EXPECT_EQ(pool->TotalBytes(), total);
-    EXPECT_EQ(BlockPool::GetGuardWord(a), BlockPool::kFreeGuard);
-    if (platform::Heap::kPoisoning) {
-        EXPECT_TRUE(platform::Heap::IsPoisoned(a + 8));
-        EXPECT_TRUE(platform::Heap::IsPoisoned(a + 55));
-    }
-    EXPECT_EQ(pool->Alloc(56, "test"), b);
-    EXPECT_EQ(pool->Alloc(56, "test"), a);
-    EXPECT_EQ(BlockPool::GetGuardWord(a), 0u);
-    EXPECT_FALSE(platform::Heap::IsPoisoned(a + 55));
-    pool->Free(a);
-    pool->Free(b);
+    WithAndWithoutShortEntries([] {
+        SizeClassPool* const pool = SizeClassPool::FindByName("Block56");
+        ASSERT_NE(pool, nullptr);
+        const int used = pool->UsedBytes();
+        const int total = pool->TotalBytes();
+        uint8_t* const a = static_cast<uint8_t*>(pool->Alloc(50, "test"));
+        uint8_t* const b = static_cast<uint8_t*>(pool->Alloc(56, "test"));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(BlockPool::GetGuardWord(a), 0u);
+        EXPECT_EQ(pool->UsedBytes(), used + 2 * 56);
+        ASSERT_TRUE(pool->Free(a));
+        ASSERT_TRUE(pool->Free(b));
+        EXPECT_EQ(pool->UsedBytes(), used);
+        EXPECT_EQ(pool->TotalBytes(), total);
+        EXPECT_EQ(BlockPool::GetGuardWord(a), BlockPool::kFreeGuard);
+        if (platform::Heap::kPoisoning) {
+            EXPECT_TRUE(platform::Heap::IsPoisoned(a + 8));
+            EXPECT_TRUE(platform::Heap::IsPoisoned(a + 55));
+        }
+        EXPECT_EQ(pool->Alloc(56, "test"), b);
+        EXPECT_EQ(pool->Alloc(56, "test"), a);
+        EXPECT_EQ(BlockPool::GetGuardWord(a), 0u);
+        EXPECT_FALSE(platform::Heap::IsPoisoned(a + 55));
+        pool->Free(a);
+        pool->Free(b);
+    });
 }
 
 // Only the pool's own blocks are parked: a pointer of another pool, of the heap or into the middle of
-// a block is refused, and the counts do not move.
+// a block is refused, and the counts do not move, with or without the page map's short entries.
 TEST(SizeClassPoolCache, ForeignPointersAreRefused) {
-    SizeClassPool* const pool = SizeClassPool::FindByName("Block32");
-    SizeClassPool* const other = SizeClassPool::FindByName("Block16");
-    uint8_t* const mine = static_cast<uint8_t*>(pool->Alloc(32, "test"));
-    void* const theirs = other->Alloc(16, "test");
-    int local = 0;
-    const int used = pool->UsedBytes();
-    for (void* foreign :
-         {theirs, static_cast<void*>(mine + 4), static_cast<void*>(mine + 31), static_cast<void*>(&local)})
-        EXPECT_FALSE(pool->Free(foreign));
-    EXPECT_EQ(pool->UsedBytes(), used);
-    EXPECT_TRUE(pool->Free(mine));
-    EXPECT_TRUE(other->Free(theirs));
+    WithAndWithoutShortEntries([] {
+        SizeClassPool* const pool = SizeClassPool::FindByName("Block32");
+        SizeClassPool* const other = SizeClassPool::FindByName("Block16");
+        uint8_t* const mine = static_cast<uint8_t*>(pool->Alloc(32, "test"));
+        void* const theirs = other->Alloc(16, "test");
+        int local = 0;
+        const int used = pool->UsedBytes();
+        for (void* foreign : {theirs, static_cast<void*>(mine + 4), static_cast<void*>(mine + 31),
+                              static_cast<void*>(&local)})
+            EXPECT_FALSE(pool->Free(foreign));
+        EXPECT_EQ(pool->UsedBytes(), used);
+        EXPECT_TRUE(pool->Free(mine));
+        EXPECT_TRUE(other->Free(theirs));
+    });
 }
 
 // ReleaseEmptyChunks gives back the calling thread's parked blocks first, so that the chunks they lie
@@ -169,24 +187,26 @@ TEST(SizeClassPoolCache, OtherThreadsGiveBackOnNextOperationAndAtExit) {
 
 // Pointers into the middle of blocks are refused wherever the blocks lie: in a chunk's first and last
 // pages (which the directory answers) and in its middle pages (which the page map answers from each
-// page's phase), for element sizes that do not divide a page.
+// page's phase, from the short or the full entries), for element sizes that do not divide a page.
 TEST(SizeClassPoolCache, MidBlockPointersAreRefusedOnEveryPage) {
-    for (const char* name : {"Block12", "Block56", "Block96", "RenderObject_Mesh"}) {
-        SizeClassPool& pool = *SizeClassPool::FindByName(name);
-        const int size = pool.GetElementSize();
-        std::vector<uint8_t*> blocks;
-        for (int i = 0; i < 64 * 1024 / size + 8; ++i)
-            blocks.push_back(static_cast<uint8_t*>(pool.Alloc(size, "test")));
-        const int used = pool.UsedBytes();
-        for (uint8_t* const p : blocks) {
-            ASSERT_NE(p, nullptr);
-            for (const int offset : {1, 4, 8, size / 2, size - 1})
-                EXPECT_FALSE(pool.Free(p + offset)) << name << " +" << offset;
+    WithAndWithoutShortEntries([] {
+        for (const char* name : {"Block12", "Block56", "Block96", "RenderObject_Mesh"}) {
+            SizeClassPool& pool = *SizeClassPool::FindByName(name);
+            const int size = pool.GetElementSize();
+            std::vector<uint8_t*> blocks;
+            for (int i = 0; i < 64 * 1024 / size + 8; ++i)
+                blocks.push_back(static_cast<uint8_t*>(pool.Alloc(size, "test")));
+            const int used = pool.UsedBytes();
+            for (uint8_t* const p : blocks) {
+                ASSERT_NE(p, nullptr);
+                for (const int offset : {1, 4, 8, size / 2, size - 1})
+                    EXPECT_FALSE(pool.Free(p + offset)) << name << " +" << offset;
+            }
+            EXPECT_EQ(pool.UsedBytes(), used) << name;
+            for (uint8_t* const p : blocks)
+                EXPECT_TRUE(pool.Free(p)) << name;
         }
-        EXPECT_EQ(pool.UsedBytes(), used) << name;
-        for (uint8_t* const p : blocks)
-            EXPECT_TRUE(pool.Free(p)) << name;
-    }
+    });
 }
 
 namespace {

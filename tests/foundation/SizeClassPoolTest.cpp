@@ -6,20 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
-// A wrong comparison or list order would hand out blocks too small for the request.
+// A wrong comparison or list order would hand out blocks too small for the request; sizes at both ends
+// of int must not index past the size table.
 TEST(SizeClassPool, FindForSizeBoundaries) {
     struct Case {
         int bytes;
         const char* pool;
     };
     const Case cases[] = {
-        {-4, "Block8"},  {0, "Block8"},     {1, "Block8"},     {8, "Block8"},     {9, "Block12"},
-        {12, "Block12"}, {13, "Block16"},   {20, "Block20"},   {21, "Block32"},   {33, "Block56"},
-        {57, "Block96"}, {97, "Block192"},  {193, "Block384"}, {385, "Block768"}, {768, "Block768"},
-        {769, nullptr},  {100000, nullptr},
+        {-4, "Block8"},  {0, "Block8"},     {1, "Block8"},      {8, "Block8"},       {9, "Block12"},
+        {12, "Block12"}, {13, "Block16"},   {20, "Block20"},    {21, "Block32"},     {33, "Block56"},
+        {57, "Block96"}, {97, "Block192"},  {193, "Block384"},  {385, "Block768"},   {768, "Block768"},
+        {769, nullptr},  {100000, nullptr}, {INT_MAX, nullptr}, {INT_MIN, "Block8"},
     };
     for (const Case& c : cases) {
         SizeClassPool* expected = c.pool ? SizeClassPool::FindByName(c.pool) : nullptr;
