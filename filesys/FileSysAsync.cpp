@@ -58,40 +58,46 @@ void ReleaseOwnBuffer(AsyncFileRequest& request) {
     request.mbOwnsBuffer = false;
 }
 
-// A read to the end at the size the queueing lookup saw, with no size query: one positioned read asks a
-// byte more than that size leaves after the offset, and only a read that ends exactly there proves the
-// file still ends where it did (a plain file reads short only at its end). True when that settled the
-// read; false, with the request as it came, when the file changed since (or that much memory was not to
-// be had, or the read failed): its size at reading time decides then.
-bool ReadToHintedEnd(AsyncFileRequest& request, platform::File& file) {
-    AsyncFileResult& p = request.mParams;
-    p.mSize = BytesAfter(request.mSizeHint, p.mOffset);
-    if (EnsureBuffer(request) && file.ReadAtProbingEnd(p.mpBuffer, p.mSize, p.mOffset) == p.mSize) {
-        request.mbDone = true;
-        return true;
-    }
-    ReleaseOwnBuffer(request);
-    p.mSize = 0;
-    return false;
-}
-
-// The whole read of a file at the path its lookup found (open, read, close) as one request to the kernel,
-// for the reads that need no size query: to the end at the size seen when it was queued (proved by the
-// probing byte, as ReadToHintedEnd does) or of a size the caller gave. True when that settled the read;
-// false, with the request as it came, when the thread has no ring for it or the file did not give exactly
-// those bytes: the plain way then reads it and tells why. The thread must have a ring.
-bool ReadInOneCall(AsyncFileRequest& request, bool hinted) {
+// Reads exactly `expected` bytes at the request's offset into its buffer (its own, taken now, unless the
+// caller gave one) through `read(buffer, count, offset)`. True when the read gave exactly that many, which
+// settles the request as done; false, with the request as it came, otherwise.
+template <class Read> bool ReadExpected(AsyncFileRequest& request, int32_t expected, Read read) {
     AsyncFileResult& p = request.mParams;
     const int32_t given = p.mSize;
-    p.mSize = hinted ? BytesAfter(request.mSizeHint, p.mOffset) : given;
-    if (EnsureBuffer(request) &&
-        platform::ReadFileInOneCall(request.mOsPath, p.mpBuffer, p.mSize, p.mOffset, hinted) == p.mSize) {
+    p.mSize = expected;
+    if (EnsureBuffer(request) && read(p.mpBuffer, p.mSize, p.mOffset) == p.mSize) {
         request.mbDone = true;
         return true;
     }
     ReleaseOwnBuffer(request);
     p.mSize = given;
     return false;
+}
+
+// A read to the end at the size the queueing lookup saw, with no size query: one positioned read asks a
+// byte more than that size leaves after the offset, and only a read that ends exactly there proves the
+// file still ends where it did (a plain file reads short only at its end). True when that settled the
+// read; false, with the request as it came, when the file changed since (or that much memory was not to
+// be had, or the read failed): its size at reading time decides then.
+bool ReadToHintedEnd(AsyncFileRequest& request, platform::File& file) {
+    return ReadExpected(request, BytesAfter(request.mSizeHint, request.mParams.mOffset),
+                        [&](void* buffer, int32_t count, int32_t offset) {
+                            return file.ReadAtProbingEnd(buffer, count, offset);
+                        });
+}
+
+// The whole read of a file at the path its lookup found (open, read, close) as one request to the kernel,
+// for the reads that need no size query: to the end at the size seen when it was queued (proved by the
+// probing byte, as ReadToHintedEnd does) or of a size the caller gave. True when that settled the read;
+// false, with the request as it came, when the file did not give exactly those bytes: the plain way then
+// reads it and tells why. The thread must have a ring.
+bool ReadInOneCall(AsyncFileRequest& request, bool hinted) {
+    AsyncFileResult& p = request.mParams;
+    return ReadExpected(request, hinted ? BytesAfter(request.mSizeHint, p.mOffset) : p.mSize,
+                        [&](void* buffer, int32_t count, int32_t offset) {
+                            return platform::ReadFileInOneCall(request.mOsPath, buffer, count, offset,
+                                                               hinted);
+                        });
 }
 
 // Reads a request by the path its lookup found when it was queued, while nothing that could change the
