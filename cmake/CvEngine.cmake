@@ -23,29 +23,62 @@ if(CV_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
-# cv_library(<folder> [WHOLE_ARCHIVE] [DEPS libs...]): a static library of every .cpp in the folder
-# (subfolders included). Sources are globbed so that adding a file needs no CMake edit.
+# cv_read_layers(): CV_LAYER_NAMES and CV_LAYER_FOLDERS, the engine's libraries lowest first, from
+# cmake/Layers.txt (scripts/check-layers reads the same file).
+macro(cv_read_layers)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/Layers.txt cv_layer_lines REGEX "^[a-z]")
+    set(CV_LAYER_NAMES)
+    set(CV_LAYER_FOLDERS)
+    foreach(line ${cv_layer_lines})
+        string(REGEX MATCH "^([a-z]+) +([a-z/]+)$" matched "${line}")
+        if(NOT matched)
+            message(FATAL_ERROR "cmake/Layers.txt: cannot read \"${line}\"")
+        endif()
+        list(APPEND CV_LAYER_NAMES ${CMAKE_MATCH_1})
+        list(APPEND CV_LAYER_FOLDERS ${CMAKE_MATCH_2})
+    endforeach()
+endmacro()
+
+# cv_library(<name> [WHOLE_ARCHIVE] [DEPS libs...]): the static library cv_<name> of every .cpp in the
+# current folder and its subfolders, except subfolders with a CMakeLists.txt of their own (each is a
+# library, or an executable, by itself). Sources are globbed so that adding a file needs no CMake edit.
+# It links the library just below it in cmake/Layers.txt (CV_LIBRARY_BELOW, set by the top-level list)
+# and DEPS.
 # WHOLE_ARCHIVE: every program that links the library gets all of its objects. A linker takes only the
 # archive members something names, and files that register themselves through static initialisers
 # (script functions: script/ScriptFunctionList.h) are named by nothing; without it they would vanish
-# from the program without a word. The archive itself is then cv_<folder>_objects.
-function(cv_library folder)
+# from the program without a word. The archive itself is then cv_<name>_objects.
+function(cv_library name)
     cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(nested_list ${nested})
+        get_filename_component(nested_dir ${nested_list} DIRECTORY)
+        string(LENGTH "${nested_dir}/" prefix_length)
+        set(kept)
+        foreach(src ${srcs})
+            string(SUBSTRING "${src}" 0 ${prefix_length} src_prefix)
+            if(NOT src_prefix STREQUAL "${nested_dir}/")
+                list(APPEND kept ${src})
+            endif()
+        endforeach()
+        set(srcs ${kept})
+    endforeach()
     if(NOT srcs)
         # A folder whose first code has not arrived yet still makes a (empty) library.
-        set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/cv_${folder}_empty.cpp)
+        set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/cv_${name}_empty.cpp)
         file(WRITE ${placeholder} "// Empty library: the folder has no code yet.\n")
         set(srcs ${placeholder})
     endif()
+    set(deps ${CV_LIBRARY_BELOW} ${ARG_DEPS})
     if(ARG_WHOLE_ARCHIVE)
-        add_library(cv_${folder}_objects STATIC ${srcs})
-        target_link_libraries(cv_${folder}_objects PUBLIC cv_settings ${ARG_DEPS})
-        add_library(cv_${folder} INTERFACE)
-        target_link_libraries(cv_${folder} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,cv_${folder}_objects>")
+        add_library(cv_${name}_objects STATIC ${srcs})
+        target_link_libraries(cv_${name}_objects PUBLIC cv_settings ${deps})
+        add_library(cv_${name} INTERFACE)
+        target_link_libraries(cv_${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,cv_${name}_objects>")
     else()
-        add_library(cv_${folder} STATIC ${srcs})
-        target_link_libraries(cv_${folder} PUBLIC cv_settings ${ARG_DEPS})
+        add_library(cv_${name} STATIC ${srcs})
+        target_link_libraries(cv_${name} PUBLIC cv_settings ${deps})
     endif()
 endfunction()
 
