@@ -1,12 +1,11 @@
-// The engine statics and their small operations: names, reset code, pause, scene audio levels,
-// storage access and the process-wide accessors.
+// The engine statics and their small operations: names, reset code, pause and the process-wide
+// accessors.
 #include "app/EngineStatics.h"
 
 #include "app/GameEngine.h"
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWindow.h"
 #include "foundation/FrameTiming.h"
-#include "foundation/Symbol.h"
 #include "platform/SystemInfo.h"
 
 #include <cstring>
@@ -160,38 +159,4 @@ int GetProcessorCount() {
 
 bool UsesUserArchive() {
     return false;
-}
-
-namespace {
-// A level keeps its last value while the bottom scene lacks the key (or there is no scene).
-float ReadSceneLevel(const Symbol& key, float& level) {
-    float value = 0.0f;
-    if (gSceneSeams.GetBottomSceneFloat(key, value))
-        level = value;
-    return level;
-}
-} // namespace
-
-float GetSceneVoiceLevel() {
-    static const Symbol key("Scene Audio: Voice");
-    static float level = 1.0f;
-    return ReadSceneLevel(key, level);
-}
-
-float GetSceneSfxLevel() {
-    static const Symbol key("Scene Audio: SFX");
-    static float level = 1.0f;
-    return ReadSceneLevel(key, level);
-}
-
-float GetSceneAmbientLevel() {
-    static const Symbol key("Scene Audio: Ambient");
-    static float level = 1.0f;
-    return ReadSceneLevel(key, level);
-}
-
-float GetSceneMusicLevel() {
-    static const Symbol key("Scene Audio: Music");
-    static float level = 1.0f;
-    return ReadSceneLevel(key, level);
 }

@@ -1,5 +1,5 @@
 // The engine object and the process-wide engine statics: the restart loop, the frame step, pause,
-// hardware exits, the reset code, the game's names and the scene audio levels.
+// hardware exits, the reset code and the game's names.
 #pragma once
 #include <cstdint>
 
@@ -223,9 +223,4 @@ const char* GetExecutablePath();
 int GetProcessorCount();
 // User data lives in folders, never in an archive.
 bool UsesUserArchive();
-// The scene audio levels: read from the bottom scene when it holds the key, else the last value
-// (1.0 at start).
-float GetSceneVoiceLevel();
-float GetSceneSfxLevel();
-float GetSceneAmbientLevel();
-float GetSceneMusicLevel();
+// The scene audio levels are in app/SceneAudioLevels.h.

@@ -4,6 +4,7 @@
 
 #include "app/GameEngine.h"
 #include "app/HardwareExit.h"
+#include "app/SceneAudioLevels.h"
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "foundation/Symbol.h"
