@@ -1,0 +1,82 @@
+// The audio device's choice, its factory and the headless device.
+#include "platform/audio/AudioDevice.h"
+
+#include "platform/PathText.h"
+#include "platform/audio/HeadlessAudioDevice.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+AudioDevice::~AudioDevice() = default;
+
+namespace {
+
+AudioDeviceFactory gFactory = nullptr;
+
+std::unique_ptr<AudioDevice> CreateDefaultDevice(AudioDeviceChoice) {
+    // Every choice is headless until the sound-card backend exists; "auto" will fall back to this.
+    return std::make_unique<HeadlessAudioDevice>();
+}
+
+} // namespace
+
+bool ParseAudioDeviceChoice(const char* text, AudioDeviceChoice& choice) {
+    struct Name {
+        const char* mpText;
+        AudioDeviceChoice mChoice;
+    };
+    static constexpr Name kNames[] = {
+        {"null", AudioDeviceChoice::eNull},
+        {"sdl", AudioDeviceChoice::eSdl},
+        {"auto", AudioDeviceChoice::eAuto},
+    };
+    if (!text || !*text) {
+        choice = AudioDeviceChoice::eAuto;
+        return true;
+    }
+    for (const Name& name : kNames) {
+        if (EqualsIgnoreCaseAscii(text, name.mpText)) {
+            choice = name.mChoice;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GetAudioDeviceChoiceText() {
+    return std::getenv("CV_AUDIO");
+}
+
+void SetAudioDeviceFactory(AudioDeviceFactory factory) {
+    gFactory = factory;
+}
+
+std::unique_ptr<AudioDevice> CreateAudioDevice(AudioDeviceChoice choice) {
+    return gFactory ? gFactory(choice) : CreateDefaultDevice(choice);
+}
+
+bool HeadlessAudioDevice::Open(const AudioFormat& format, AudioPullFunction pull, void* context) {
+    if (mPull || !pull || format.mSampleRate == 0 || format.mChannels == 0 || format.mChannels > kMaxChannels)
+        return false;
+    mFormat = format;
+    mPull = pull;
+    mpContext = context;
+    return true;
+}
+
+void HeadlessAudioDevice::Close() {
+    mFormat = AudioFormat{};
+    mPull = nullptr;
+    mpContext = nullptr;
+}
+
+bool HeadlessAudioDevice::Render(float* out, uint32_t frames) {
+    if (!mPull || !out)
+        return false;
+    if (frames)
+        mPull(mpContext, out, frames);
+    return true;
+}
+
+} // namespace platform
