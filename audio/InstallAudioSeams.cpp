@@ -1,5 +1,14 @@
-// Installation of the audio library into the seams below it. Until its first part arrives it fills nothing, and every
-// seam keeps the default that lets the engine run without it.
+// Installation of the audio library into the seams below it: the sound system's life, its frame
+// update, the master mute and the pause of every channel.
 #include "audio/InstallAudioSeams.h"
 
-void InstallAudioSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "audio/SoundSystem.h"
+
+void InstallAudioSeams() {
+    gAudioSeams.SoundSystemInitialize = &SoundSystem::Initialize;
+    gAudioSeams.SoundSystemShutdown = &SoundSystem::Shutdown;
+    gAudioSeams.SoundSystemUpdate = &SoundSystem::Update;
+    gAudioSeams.SoundSystemSetMasterMute = &SoundSystem::SetMasterMute;
+    gAudioSeams.SoundSystemPauseChannels = &SoundSystem::PauseChannels;
+}

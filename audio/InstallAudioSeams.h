@@ -1,4 +1,4 @@
-// The sound system take their place in the engine: the seams of the libraries below that this library fills,
+// The sound system takes its place in the engine: the seams of the libraries below that this library fills,
 // installed once by the executable's entry in the order of the libraries.
 #pragma once
 

@@ -1,152 +1,147 @@
-// The audio heap and its allocation callbacks: a cache per thread in front of the heap, whose lock also
-// guards the out-of-memory flag; the byte count and peak are kept by the front end.
+// The sound system's life and its once-a-frame work: heap, mixer and device in order, the group
+// volumes, the master mute, the pause of every channel, and the channels' dump.
 #include "audio/SoundSystem.h"
 
-#include "foundation/FixedRangeHeap.h"
-#include "foundation/GlobalHeap.h"
-#include "foundation/TlsfPool.h"
-#include "foundation/TlsfThreadCache.h"
-#include "platform/HeapLock.h"
+#include "app/EnginePreferences.h"
+#include "app/SceneAudioLevels.h"
+#include "audio/AudioMixer.h"
+#include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
+#include "platform/audio/AudioDevice.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
-// Constant-initialised and never destroyed: sound threads that end during the exit still find it.
-struct AudioMemory {
-    platform::HeapLock mLock;
-    uint8_t* mpBlock = nullptr;
-    FixedRangeHeap mHeap;
-    bool mbOutOfMemory = false;
+// A device without a thread of its own is pulled in pieces of this many frames (32 KB of mix).
+constexpr uint32_t kPumpFrames = 4096;
+
+struct SoundSystemRun {
+    // Owned; a plain pointer so that nothing is destroyed at exit behind the global heap's back.
+    platform::AudioDevice* mpDevice = nullptr;
+    // The part of a frame the last pull could not take, carried to the next.
+    double mPumpCarry = 0.0;
 };
-constinit AudioMemory gAudio;
+constinit SoundSystemRun gRun;
 
-int TakeLocked(uint32_t first, uint32_t bytes, int count, void** out) {
-    return gAudio.mHeap.AllocRun(first, bytes, count, out);
-}
-void GiveLocked(void* p) {
-    gAudio.mHeap.Free(p);
-}
-
-constinit TlsfThreadCache gFrontEnd{
-    TlsfThreadCache::Region{&gAudio.mLock, &TakeLocked, &GiveLocked, SoundSystem::kBlockCharge}};
-constinit thread_local TlsfThreadCache::Record tCache;
-
-int32_t Measure(const void* p) {
-    return static_cast<int32_t>(TlsfPool::BlockSize(p)) + SoundSystem::kBlockCharge;
+platform::AudioDeviceChoice ChooseDevice() {
+    const char* const text = platform::GetAudioDeviceChoiceText();
+    platform::AudioDeviceChoice choice = platform::AudioDeviceChoice::eAuto;
+    if (!platform::ParseAudioDeviceChoice(text, choice))
+        ConsoleLine(eConsoleError, kAudioConsoleChannel)
+            << "CV_AUDIO=" << text << " is none of null, sdl and auto: the device is chosen automatically";
+    return choice;
 }
 
-int32_t Clamped(int64_t bytes) {
-    return bytes < INT32_MIN ? INT32_MIN : bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
-}
-
-// The heap's allocation under its lock: when it has no room, what the calling thread has parked goes
-// back first and the request is tried again.
-template <class Try> void* WithRoom(Try&& attempt) {
-    void* p = attempt();
-    if (!p) {
-        gFrontEnd.GiveBackLocked(tCache);
-        p = attempt();
+// Pulls a device that has no thread of its own for `seconds` of output; the mix itself is thrown away.
+void PumpDevice(platform::AudioDevice& device, float seconds) {
+    if (device.PullsByItself() || !(seconds > 0.0f))
+        return;
+    const double frames = gRun.mPumpCarry + static_cast<double>(seconds) * SoundSystem::kMixRate;
+    uint64_t left = static_cast<uint64_t>(frames);
+    gRun.mPumpCarry = frames - static_cast<double>(left);
+    if (left == 0)
+        return;
+    constexpr uint32_t kBytes = kPumpFrames * SoundSystem::kMixChannels * sizeof(float);
+    float* const buffer = static_cast<float*>(SoundSystem::AudioAlloc(kBytes));
+    if (!buffer)
+        return;
+    while (left > 0) {
+        const uint32_t piece = left < kPumpFrames ? static_cast<uint32_t>(left) : kPumpFrames;
+        device.Render(buffer, piece);
+        left -= piece;
     }
-    return p;
+    SoundSystem::AudioFree(buffer);
 }
 
 } // namespace
 
 bool SoundSystem::Initialize() {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    if (gAudio.mpBlock)
+    if (IsInitialized())
         return true;
-    void* block = GlobalHeap::AllocTagged(GlobalHeap::kTagRegion, kAudioHeapBytes, 32);
-    if (!block)
+    if (!OpenAudioHeap()) {
+        ConsoleLine(eConsoleError, kAudioConsoleChannel)
+            << "The audio heap's " << kAudioHeapBytes << " bytes cannot be had";
         return false;
-    gAudio.mpBlock = static_cast<uint8_t*>(block);
-    gAudio.mHeap.Init(GlobalHeap::kTagData, gAudio.mpBlock, gAudio.mpBlock + kAudioHeapBytes);
-    gFrontEnd.SetRange(gAudio.mpBlock, gAudio.mpBlock + kAudioHeapBytes);
-    gAudio.mbOutOfMemory = false;
+    }
+    AudioMixer::Start(kMixRate);
+    std::unique_ptr<platform::AudioDevice> device = platform::CreateAudioDevice(ChooseDevice());
+    if (!device || !device->Open(platform::AudioFormat{kMixRate, kMixChannels}, &AudioMixer::Pull, nullptr)) {
+        ConsoleLine(eConsoleError, kAudioConsoleChannel)
+            << "The audio device " << (device ? device->GetName() : "(none)") << " cannot be opened";
+        AudioMixer::Stop();
+        CloseAudioHeap();
+        return false;
+    }
+    gRun.mpDevice = device.release();
+    gRun.mPumpCarry = 0.0;
     return true;
 }
 
 void SoundSystem::Shutdown() {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    if (!gAudio.mpBlock)
-        return;
-    gFrontEnd.SetRange(nullptr, nullptr);
-    GlobalHeap::Free(gAudio.mpBlock);
-    gAudio.mpBlock = nullptr;
-    gAudio.mHeap.Init(GlobalHeap::kTagData, nullptr, nullptr);
-}
-
-bool SoundSystem::IsInitialized() {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    return gAudio.mpBlock != nullptr;
-}
-
-void* SoundSystem::AudioAlloc(uint32_t bytes) {
-    if (void* p = gFrontEnd.Alloc(tCache, bytes)) [[likely]]
-        return p;
-    platform::HeapLockGuard guard(gAudio.mLock);
-    void* p = WithRoom([bytes] { return gAudio.mHeap.Alloc(bytes); });
-    if (!p) {
-        gAudio.mbOutOfMemory = true;
-        return nullptr;
+    if (gRun.mpDevice) {
+        // Closed first: its thread must not mix while the channels go.
+        gRun.mpDevice->Close();
+        delete gRun.mpDevice;
+        gRun.mpDevice = nullptr;
     }
-    gFrontEnd.CountLocked(Measure(p));
-    return p;
+    if (AudioMixer::IsStarted())
+        AudioMixer::Stop();
+    CloseAudioHeap();
 }
 
-void* SoundSystem::AudioRealloc(void* p, uint32_t bytes) {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    if (p && !gAudio.mHeap.Contains(p)) {
-        gAudio.mbOutOfMemory = true;
-        return nullptr;
+void SoundSystem::Update() {
+    if (!gRun.mpDevice)
+        return;
+    ApplyVolumes(GetEnginePreferenceValues());
+    AudioMixer::SetReverbPreset(GetSceneReverbPreset());
+    // A sound card plays on through a stall; the pull catches up as far as the game itself would.
+    const float seconds = std::min(FrameClock::Get().GetUnscaledFrameTime(), FrameClock::kStallSeconds);
+    PumpDevice(*gRun.mpDevice, seconds);
+}
+
+void SoundSystem::ApplyVolumes(const EnginePreferenceValues& prefs) {
+    AudioMixer::SetGroupVolume(eAudioGroup_Master,
+                               prefs.mVolumeMaster * prefs.mAudioMixMaster * GetSceneMasterLevel());
+    AudioMixer::SetGroupVolume(eAudioGroup_Voice,
+                               prefs.mVolumeVoice * prefs.mAudioMixVoice * GetSceneVoiceLevel());
+    AudioMixer::SetGroupVolume(eAudioGroup_Sfx,
+                               prefs.mVolumeSound * prefs.mAudioMixSound * GetSceneSfxLevel());
+    AudioMixer::SetGroupVolume(eAudioGroup_Music,
+                               prefs.mVolumeMusic * prefs.mAudioMixMusic * GetSceneMusicLevel());
+    AudioMixer::SetGroupVolume(eAudioGroup_Ambient,
+                               prefs.mVolumeAmbient * prefs.mAudioMixAmbient * GetSceneAmbientLevel());
+}
+
+void SoundSystem::SetMasterMute(bool mute) {
+    AudioMixer::SetGroupMute(eAudioGroup_Master, mute);
+}
+
+void SoundSystem::PauseChannels(bool pause) {
+    AudioMixer::SetChannelsPaused(pause);
+}
+
+platform::AudioDevice* SoundSystem::GetDevice() {
+    return gRun.mpDevice;
+}
+
+void SoundSystem::DumpChannels() {
+    AudioChannelId ids[AudioMixer::kMaxChannels];
+    const int32_t count = AudioMixer::GetOpenChannels(ids, AudioMixer::kMaxChannels);
+    ConsoleLine(eConsoleNotice, kAudioConsoleChannel)
+        << "Audio channels: " << count << (AudioMixer::IsGroupMuted(eAudioGroup_Master) ? ", muted" : "")
+        << (AudioMixer::AreChannelsPaused() ? ", paused" : "");
+    for (int32_t i = 0; i < count; ++i) {
+        AudioChannelInfo info;
+        // A channel closed by another thread since the list was taken is simply skipped.
+        if (!AudioMixer::GetChannelInfo(ids[i], info))
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "Audio channel %u: group %s gain %.3f position %u/%u ms %s%s%s",
+                      info.mId, GetAudioGroupName(info.mGroup), static_cast<double>(info.mGain),
+                      info.mPositionMs, info.mLengthMs, info.mbPlaying ? "playing" : "ended",
+                      info.mbPaused ? " paused" : "", info.mbLoop ? " loop" : "");
+        ConsoleLine(eConsoleNotice, kAudioConsoleChannel) << line;
     }
-    const int32_t oldMeasure = p ? Measure(p) : 0;
-    void* np = bytes == 0 ? gAudio.mHeap.Realloc(p, 0)
-                          : WithRoom([p, bytes] { return gAudio.mHeap.Realloc(p, bytes); });
-    if (np) {
-        gFrontEnd.CountLocked(Measure(np) - oldMeasure);
-    } else if (bytes == 0) {
-        gFrontEnd.CountLocked(-oldMeasure);
-    } else {
-        gAudio.mbOutOfMemory = true;
-    }
-    return np;
-}
-
-void SoundSystem::AudioFree(void* p) {
-    if (!p)
-        return;
-    if (gFrontEnd.Free(tCache, p)) [[likely]]
-        return;
-    platform::HeapLockGuard guard(gAudio.mLock);
-    // A block from before a shutdown has nowhere to go back to.
-    if (!gAudio.mHeap.Contains(p))
-        return;
-    gFrontEnd.CountLocked(-Measure(p));
-    gAudio.mHeap.Free(p);
-}
-
-int32_t SoundSystem::GetAudioBytes() {
-    return Clamped(gFrontEnd.UsedBytes());
-}
-
-int32_t SoundSystem::GetAudioPeakBytes() {
-    return Clamped(gFrontEnd.PeakBytes());
-}
-
-bool SoundSystem::IsOutOfMemory() {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    return gAudio.mbOutOfMemory;
-}
-
-void SoundSystem::ClearOutOfMemory() {
-    platform::HeapLockGuard guard(gAudio.mLock);
-    gAudio.mbOutOfMemory = false;
-}
-
-const FixedRangeHeap& SoundSystem::GetAudioHeap() {
-    // The calling thread's parked blocks go back first, so that the heap's own count shows the blocks
-    // in use; other threads' parked blocks still count there until they give them back.
-    platform::HeapLockGuard guard(gAudio.mLock);
-    gFrontEnd.GiveBackLocked(tCache);
-    return gAudio.mHeap;
 }

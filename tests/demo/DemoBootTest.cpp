@@ -158,6 +158,19 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     }
 }
 
+// The sound system starts on every device choice: with no sound card every choice opens the headless
+// device, so the run boots, plays its boot script and ends with 0 rather than in the audio fatal box.
+TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
+    for (const char* choice : {"null", "sdl", "auto"}) {
+        cvtest::TempDir user;
+        const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                        {{"CV_AUDIO", choice}});
+        EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
+        EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
+        EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
+    }
+}
+
 // The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script
 // host's threads: the first lamp is lit while the boot script runs,
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
