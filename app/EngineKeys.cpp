@@ -38,6 +38,7 @@ const Symbol kPropKeyGameWindowName("Game Window Name");
 const Symbol kPropKeyGameLanguageDatabase("Game Language Database");
 const Symbol kPropKeyGameLanguage("Game Language");
 const Symbol kPropKeySystemLanguage("System Language");
+const Symbol kPropKeyStripDirectorsComments("Strip director's comments");
 const Symbol kPropKeyEnableDialogSystem20("Enable Dialog System 2.0");
 const Symbol kPropKeyDialogDebuggingMode("Dialog Debugging Mode");
 const Symbol kPropKeyChoicePresentationProperties("Choice Presentation Properties");

@@ -63,6 +63,9 @@ extern const Symbol kPropKeyGameLanguageDatabase;
 extern const Symbol kPropKeyGameLanguage;
 // String: the operating system's language as the platform reports it.
 extern const Symbol kPropKeySystemLanguage;
+// bool: texts shown to the player lose their director's comments ("[...]" and "{...}"); true when
+// missing.
+extern const Symbol kPropKeyStripDirectorsComments;
 // bool: the Dlg dialog system instead of the legacy one.
 extern const Symbol kPropKeyEnableDialogSystem20;
 extern const Symbol kPropKeyDialogDebuggingMode;

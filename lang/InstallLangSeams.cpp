@@ -1,5 +1,42 @@
-// Installation of the language library into the seams below it. Until its first part arrives it fills nothing, and every
-// seam keeps the default that lets the engine run without it.
+// Installation of the language library into the seams below it: language choice and the current
+// legacy database for the application, the newer system's lines for the script host's proxies.
 #include "lang/InstallLangSeams.h"
 
-void InstallLangSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "lang/LangMetaTypes.h"
+#include "lang/LanguageDB.h"
+#include "lang/LanguageDatabase.h"
+#include "lang/LanguageSelection.h"
+#include "script/ScriptHostSeams.h"
+
+namespace {
+
+bool FindLanguageLine(uint32_t id, String& text, String& prefix, uint32_t& flags) {
+    LanguageDB* database = nullptr;
+    const LanguageRes* const line = LanguageDB::FindLanguageRes(id, &database);
+    if (!line)
+        return false;
+    const LocalizeInfo info = database->GetLocalizeInfo();
+    text = line->GetText(info);
+    prefix = line->GetPrefix(info);
+    flags = line->mFlags.mFlags;
+    return true;
+}
+
+} // namespace
+
+void InstallLangSeams() {
+    RegisterLangMetaClassDescriptions();
+    gLangSeams.SetCurrentLanguage = &SetCurrentLanguage;
+    gLangSeams.ActivateLanguageFolders = &ActivateLanguageFolders;
+    gLangSeams.GetCurrentLanguageName = &GetCurrentLanguageName;
+    gLangSeams.IsLanguageName = &IsLanguageName;
+    gLangSeams.IsLanguageLocalization = &IsLanguageLocalization;
+    gLangSeams.GetCurrentDatabaseName = [] { return String(LanguageDatabase::GetCurrent().GetObjectName()); };
+    gLangSeams.ReleaseLoadedDatabase = [] {
+        LanguageDatabase::ReleaseLoaded();
+        ReleaseLanguageFolderDatabases();
+    };
+    gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
+    gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
+}

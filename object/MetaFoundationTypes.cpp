@@ -182,6 +182,16 @@ template <> struct MetaTypeTable<TRange<float>> {
     };
 };
 
+// Id ranges: the engine's 32-bit unsigned long at both ends.
+template <> struct MetaTypeTable<TRange<uint32_t>> {
+    static constexpr const char* kName = "class TRange<unsigned long>";
+    static constexpr uint32_t kFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&TRange<uint32_t>::min, ULong32>("min"),
+        MetaMember<&TRange<uint32_t>::max, ULong32>("max"),
+    };
+};
+
 namespace {
 
 // A console line record standing alone: its header, zeroed, from the engine heap.
@@ -275,6 +285,9 @@ template <> MetaClassDescription* GetMetaClassDescription<Polar>() {
 }
 template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>() {
     return MetaClassDescriptionFromTable<TRange<float>>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<TRange<uint32_t>>() {
+    return MetaClassDescriptionFromTable<TRange<uint32_t>>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<TextBuffer::Line>() {
     return MetaClassDescriptionFromTable<TextBuffer::Line>();

@@ -33,6 +33,8 @@ template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
 // TRange<float>: the members "min" and "max".
 template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>();
+// TRange<unsigned long>: "min" and "max", 32-bit unsigned, without blocks.
+template <> MetaClassDescription* GetMetaClassDescription<TRange<uint32_t>>();
 // Rect lists its members "left", "right", "top", "bottom" (32-bit longs) and serialises them in that
 // order, without blocks, though it stores them left, top, right, bottom.
 template <> MetaClassDescription* GetMetaClassDescription<Rect>();

@@ -293,12 +293,12 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
     uint32_t count = 0;
     Serialize(count);
     if (HasError())
-        return false;
+        return FailOpen("MetaStream truncated class table");
     if (count > kMaxClasses)
-        return false;
+        return FailOpen("MetaStream class table too large");
     // Each entry holds at least 8 bytes: a count the stream cannot hold is damage, not a reason to allocate.
     if (uint64_t(count) * 8 > GetRemaining())
-        return false;
+        return FailOpen("MetaStream truncated class table");
     mClassTable.reserve(count);
     bool allMatch = true;
     for (uint32_t i = 0; i < count && !HasError(); ++i) {
@@ -317,7 +317,7 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
         mClassTable.push_back(e);
     }
     if (HasError())
-        return false;
+        return FailOpen("MetaStream truncated class table");
 
     if (mCompressed) {
         if (mEnciphered && mBlockFill > 0) {

@@ -3,6 +3,7 @@
 // functions): function pointers each owner fills when it starts. The defaults do nothing, or answer as
 // if the owner held nothing.
 #pragma once
+#include <cstdint>
 
 struct lua_State;
 class Scene;
@@ -31,6 +32,12 @@ struct ScriptHostSeams {
     // until the container functions install theirs, nothing is stored.
     void (*StoreContainerElement)(lua_State* L, int containerIndex, int indexIndex, int valueIndex,
                                   int keyIndex) = [](lua_State*, int, int, int, int) {};
+
+    // lang/: the line of a language resource id in the current language (LanguageDB::FindLanguageRes,
+    // its text and prefix chosen by its database's localisation info): true with its text, prefix and
+    // flags. Default: no line.
+    bool (*FindLanguageLine)(uint32_t id, String& text, String& prefix,
+                             uint32_t& flags) = [](uint32_t, String&, String&, uint32_t&) { return false; };
 
     // Shutdown steps of other subsystems, in the order Shutdown calls them.
     // Subtitle: every subtitle ends.

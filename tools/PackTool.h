@@ -52,6 +52,12 @@ int DecipherScriptFile(const std::string& source, const std::string& target, Pac
 // float; '#' starts a comment line), written as the engine's ".prop" file; a key given twice, an unknown
 // type or a value the type cannot hold fails with its line.
 int MakePropertyFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A legacy language database given as text, written as the engine's ".langdb" file. Each line of the
+// database starts with "line <id>" (a 32-bit whole number, each id once); the fields below it, each at
+// most once, are "prefix = <speaker>", "text = <text>", "animation = <name>", "voice = <name>",
+// "flags = <names>" (comma-separated: Synthesized, Lipsync ignore text, Hide Subtitles, Is Voiced,
+// Is Silent) and "shared = true|false"; '#' starts a comment line. A wrong line fails with its number.
+int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output);
 
 const char* GetPackToolUsage();
 // The whole command line (without the program name).

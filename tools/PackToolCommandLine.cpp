@@ -79,6 +79,7 @@ struct CommandShape {
 const CommandShape kCommands[] = {
     {"pack", 2, 2, true, false},      {"list", 1, 1, false, false},     {"extract", 2, 2, false, true},
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
+    {"langdb", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -116,6 +117,11 @@ const char* GetPackToolUsage() {
            "  prop <text> <name.prop>\n"
            "      a property set from text, one \"<type> <key> = <value>\" a line (string, bool, int or\n"
            "      float; '#' starts a comment), as the engine's \".prop\" file\n"
+           "  langdb <text> <name.langdb>\n"
+           "      a legacy language database from text: \"line <id>\" starts a line, then \"<field> = "
+           "<value>\"\n"
+           "      lines (prefix, text, animation, voice, flags, shared; '#' starts a comment), as the\n"
+           "      engine's \".langdb\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -168,6 +174,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return ExtractArchive(a[0], a[1], words.mbPlainScripts, output);
     if (command == "prop")
         return MakePropertyFile(a[0], a[1], output);
+    if (command == "langdb")
+        return MakeLanguageDatabase(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -1,9 +1,17 @@
 // Helpers shared by cvpack's commands.
 #include "tools/PackToolFiles.h"
 
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
 #include "platform/FileSystem.h"
 #include "platform/WholeFile.h"
 #include "tools/PackTool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 // Far above any script, and within what the engine's loader can size.
@@ -40,4 +48,61 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, PackToolOut
 
 std::string CountText(size_t count, const char* one, const char* many) {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+bool WriteMetaFile(const std::string& source, const std::string& target, void* object,
+                   MetaClassDescription* description, PackToolOutput& output) {
+    MetaStreamMemoryFile bytes(target);
+    MetaStream stream;
+    bool written = stream.OpenFromFile(&bytes, MetaStream::eMetaStream_Write) &&
+                   PerformMetaSerialize(stream, object, description);
+    written = stream.Close() && written;
+    if (!written) {
+        output.mErr += "cannot make " + target + " from " + source + "\n";
+        return false;
+    }
+    const std::vector<uint8_t>& data = bytes.Bytes();
+    return WriteWholeFile(target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                          output);
+}
+
+std::string TrimmedText(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+bool ParseInt32(const std::string& text, int32_t& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool ForEachDescriptionLine(const std::string& source, const std::string& text, PackToolOutput& output,
+                            const std::function<bool(const std::string& line, std::string& reason)>& take) {
+    size_t lineNumber = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = TrimmedText(text.substr(at, end - at));
+        at = end + 1;
+        ++lineNumber;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::string reason;
+        if (!take(line, reason)) {
+            output.mErr += source + ":" + std::to_string(lineNumber) + ": " +
+                           (reason.empty() ? "the value cannot be stored" : reason) + "\n";
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,9 +1,13 @@
-// Helpers shared by cvpack's commands: scripts read within the loader's limits, files written, counts said.
+// Helpers shared by cvpack's commands: scripts and text read within the loader's limits, files and
+// described objects written, counts said, text lines trimmed and their numbers read.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+class MetaClassDescription;
 struct PackToolOutput;
 
 // A script file whole; false with the reason in the output when it cannot be read or is too large for
@@ -13,3 +17,17 @@ bool ReadScriptFile(const std::string& path, std::string& bytes, PackToolOutput&
 bool WriteWholeFile(const std::string& path, std::string_view bytes, PackToolOutput& output);
 // The count and the noun for it: CountText(1, "entry", "entries") is "1 entry".
 std::string CountText(size_t count, const char* one, const char* many);
+// The object written through its description as the engine's meta stream file `target`; false with the
+// reason (naming `source`) in the output.
+bool WriteMetaFile(const std::string& source, const std::string& target, void* object,
+                   MetaClassDescription* description, PackToolOutput& output);
+
+// The text without blanks (spaces, tabs, carriage returns) at either end.
+std::string TrimmedText(const std::string& text);
+// A whole decimal number within 32 bits; false for anything else.
+bool ParseInt32(const std::string& text, int32_t& out);
+// Hands every line of a text description to `take`, trimmed, except blank lines and comment lines
+// (starting with '#'). When `take` refuses a line (false with the reason), the output gets
+// "<source>:<line number>: <reason>" and the walk stops with false.
+bool ForEachDescriptionLine(const std::string& source, const std::string& text, PackToolOutput& output,
+                            const std::function<bool(const std::string& line, std::string& reason)>& take);

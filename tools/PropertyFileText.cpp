@@ -4,9 +4,6 @@
 
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
-#include "object/MetaSerialize.h"
-#include "object/MetaStream.h"
-#include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tools/PackToolFiles.h"
@@ -17,26 +14,6 @@
 #include <limits>
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return std::string();
-    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
-}
-
-bool ParseInt(const std::string& text, int32_t& out) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
-        return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
 
 bool ParseFloat(const std::string& text, float& out) {
     if (text.empty())
@@ -59,8 +36,8 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
         return false;
     }
     const std::string type = line.substr(0, space);
-    const std::string key = Trimmed(line.substr(space, equals - space));
-    const std::string value = Trimmed(line.substr(equals + 1));
+    const std::string key = TrimmedText(line.substr(space, equals - space));
+    const std::string value = TrimmedText(line.substr(equals + 1));
     if (key.empty()) {
         reason = "no key";
         return false;
@@ -81,7 +58,7 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
     }
     if (type == "int") {
         int32_t number = 0;
-        if (!ParseInt(value, number)) {
+        if (!ParseInt32(value, number)) {
             reason = "not a 32-bit whole number: " + value;
             return false;
         }
@@ -107,34 +84,11 @@ int MakePropertyFile(const std::string& source, const std::string& target, PackT
         return ePackTool_Failed;
     RegisterMetaClassDescriptions();
     PropertySet set;
-    size_t lineNumber = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = Trimmed(text.substr(at, end - at));
-        at = end + 1;
-        ++lineNumber;
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::string reason;
-        if (!AddLine(line, set, reason)) {
-            output.mErr += source + ":" + std::to_string(lineNumber) + ": " +
-                           (reason.empty() ? "the value cannot be stored" : reason) + "\n";
-            return ePackTool_Failed;
-        }
-    }
-    MetaStreamMemoryFile bytes(target);
-    MetaStream stream;
-    bool written = stream.OpenFromFile(&bytes, MetaStream::eMetaStream_Write) &&
-                   PerformMetaSerialize(stream, &set, GetMetaClassDescription<PropertySet>());
-    written = stream.Close() && written;
-    if (!written) {
-        output.mErr += "cannot make the property set of " + source + "\n";
+    if (!ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
+            return AddLine(line, set, reason);
+        }))
         return ePackTool_Failed;
-    }
-    const std::vector<uint8_t>& data = bytes.Bytes();
-    if (!WriteWholeFile(target, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                        output))
+    if (!WriteMetaFile(source, target, &set, GetMetaClassDescription<PropertySet>(), output))
         return ePackTool_Failed;
     output.mOut += source + " -> " + target + "\n";
     return ePackTool_Done;

@@ -199,6 +199,20 @@ TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
 
+// The legacy language database: the start-up makes "english.langdb" (the platform's language) current
+// and loads it, and the script function "LanguageGetTextFromID" gives a line's text by id without its
+// director's comment.
+TEST(DemoBoot, LanguageDatabaseLineById) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(
+        run.mConsole, {"[2 Cache] loaded english.langdb", "Demo: boot script started",
+                       "[0 ScriptOutput] Demo: line 1 reads \"The lamps are lit before the tide comes in.\"",
+                       "Demo: boot script done"}));
+    EXPECT_FALSE(Contains(run.mConsole, "reading a line failed")) << run.mConsole;
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

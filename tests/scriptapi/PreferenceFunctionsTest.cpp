@@ -1,41 +1,16 @@
 // The engine's preferences from scripts over a started engine on a temporary game: a script finds the
 // preference set, makes and changes a key through it, and writes the user's file, which holds the key.
-#include "tests/app/AppTestSupport.h"
 #include "tests/app/PrefsTestSupport.h"
-
-#include "app/GameEngine.h"
-#include "script/ScriptManager.h"
-#include "script/lua/Lua.h"
+#include "tests/scriptapi/StartedEngineTest.h"
 
 #include <gtest/gtest.h>
 
 namespace cvtest {
 namespace {
 
-class PreferenceFunctions : public EngineTest {
+class PreferenceFunctions : public StartedEngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(GameEngine::Initialize(""));
-        if (!ScriptManager::GetState())
-            ScriptManager::Initialize();
-    }
-
     std::string UserFile() const { return Temp().Path() + "/documents/Corvalen Games/game/prefs.prop"; }
-
-    // Runs code on the script state and gives its first result as text ("error: ..." on failure).
-    static std::string Run(const std::string& code) {
-        lua_State* const L = ScriptManager::GetState();
-        const int top = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-            result = std::string("error: ") + lua_tostring(L, -1);
-        else
-            result = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                          : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "nil");
-        lua_settop(L, top);
-        return result;
-    }
 };
 
 } // namespace

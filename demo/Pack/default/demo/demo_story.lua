@@ -1,5 +1,5 @@
--- The demo's story: a preference that counts the runs, and script threads that take turns across
--- frames and end the run when they are done.
+-- The demo's story: a preference that counts the runs, a line of the language database, and script
+-- threads that take turns across frames and end the run when they are done.
 
 local kRunCountKey = "Demo Run Count"
 
@@ -15,6 +15,12 @@ function DemoCountRuns()
     end
     SavePrefs()
     print("Demo: run " .. runs .. " with these preferences")
+end
+
+-- A line of the game's language database by its id: "english.langdb" became current at start-up, and
+-- the text comes without its director's comment.
+function DemoReadLine()
+    print("Demo: line 1 reads \"" .. LanguageGetTextFromID("english", 1) .. "\"")
 end
 
 -- The lamplighter lights one lamp a frame.

@@ -1,0 +1,92 @@
+// Test helpers of the language library: a game folder searched by the file system with an object cache
+// and the library's descriptions, files written into it by the engine's own writer, and the console
+// errors a step reported.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
+#include "lang/LangMetaTypes.h"
+#include "lang/LanguageDB.h"
+#include "lang/LanguageDatabase.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/ObjCacheManager.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/support/TempDir.h"
+
+namespace cvtest {
+
+// The error lines reported since the count was made.
+class ConsoleErrorCount {
+public:
+    ConsoleErrorCount() : mMark(ConsoleBase::Get().GetTotalLines()) {}
+    int Errors() const {
+        const ConsoleBase& console = ConsoleBase::Get();
+        const uint64_t added = console.GetTotalLines() - mMark;
+        int errors = 0;
+        for (uint32_t i = 0; i < console.GetLineCount(); ++i)
+            if (i + added >= console.GetLineCount() && console.GetLine(i).mLevel == eConsoleError)
+                ++errors;
+        return errors;
+    }
+
+private:
+    uint64_t mMark;
+};
+
+// A game folder (location 2, where streams write), a cache, the descriptions, and the lookup hooks
+// at their defaults; what the library holds between tests is let go at the end.
+struct LangWorld {
+    TempDir mTemp;
+    FileSysBase mFs{FileSysBase::WorkerMode::Manual};
+    DirectoryWin32* mDir;
+    ObjCacheManager mCache;
+
+    LangWorld() {
+        mTemp.WriteFile("game/readme.txt", "x");
+        mDir = new DirectoryWin32(String(mTemp.Path()) + "/game", true);
+        mFs.AddDirectory(mDir, false);
+        mFs.SetLocation(FileSysBase::eLocation_Pack, mDir);
+        RegisterMetaClassDescriptions();
+        RegisterLangMetaClassDescriptions();
+        gLanguageLookupHooks = LanguageLookupHooks{};
+    }
+    ~LangWorld() {
+        LanguageDatabase::ReleaseLoaded();
+        gLanguageLookupHooks = LanguageLookupHooks{};
+        mCache.Shutdown();
+        mFs.Shutdown();
+        delete mDir;
+    }
+
+    // The object written by its description into the game folder under the name.
+    template <class T> static bool WriteObject(const char* name, T& object) {
+        MetaStream s;
+        return s.Open(name, MetaStream::eMetaStream_Write) &&
+               PerformMetaSerialize(s, &object, GetMetaClassDescription<T>()) && s.Close();
+    }
+    // Raw bytes as a file of the game folder.
+    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        mTemp.WriteFile("game/" + name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+// A legacy line with its text, prefix, animation and voice names (names empty: no handle).
+inline LanguageResource MakeLine(int32_t id, const char* text, const char* voice = "",
+                                 const char* animation = "", const char* prefix = "") {
+    LanguageResource line;
+    line.mId = id;
+    line.mText = text;
+    line.mPrefix = prefix;
+    if (*voice)
+        line.mhVoiceData = Handle<SoundData>(String(voice));
+    if (*animation)
+        line.mhAnimation = Handle<Animation>(String(animation));
+    return line;
+}
+
+} // namespace cvtest
