@@ -39,3 +39,15 @@ inline constexpr int kLUAFunctionPoolElementBytes = static_cast<int>(4 * sizeof(
 // A script callback on a property key: a script callback, the key (8 bytes), the set and the key's type.
 inline constexpr int kLUAPropertyKeyCallbackPoolElementBytes =
     kLUAFunctionPoolElementBytes + static_cast<int>(8 + 2 * sizeof(void*));
+
+// A scene node: table pointer, the object-data list {count, head, tail} (3 words), the name (8 bytes), the
+// flags, two transforms of seven floats and the count (64 bytes), then the agent, parent, first child, two
+// siblings and first listener (6 words). The class asserts that it fits.
+inline constexpr int kNodePoolElementBytes = static_cast<int>(10 * sizeof(void*) + 72);
+
+// An agent: the weak-pointer base (table pointer and slot), two list hooks (4 words), the agent-set hook
+// (3 words), the renderer's agent base (table pointer and a 32-bit id: 2 words), the destroy callbacks,
+// the name (a String: 4 words), its Symbol (8 bytes), node, scene and two handles (4 words), two flags
+// and the script-lock count (8 bytes), and an embedded property set. The class asserts that it fits.
+inline constexpr int kAgentPoolElementBytes =
+    static_cast<int>(20 * sizeof(void*) + 16) + kPropertySetPoolElementBytes;

@@ -1,5 +1,10 @@
-// Installation of the scene library into the seams below it. Until its first part arrives it fills nothing, and every
-// seam keeps the default that lets the engine run without it.
+// Installation of the scene library into the seams below it: what input and cursors need of an agent.
 #include "scene/InstallSceneSeams.h"
 
-void InstallSceneSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "scene/Agent.h"
+
+void InstallSceneSeams() {
+    gSceneSeams.GetAgentWeakPointerID = [](Agent* agent) -> WeakPointerID* { return agent; };
+    gSceneSeams.GetAgentName = [](Agent* agent, String& name) { name = agent->GetName(); };
+}

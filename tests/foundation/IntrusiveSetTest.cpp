@@ -1,4 +1,5 @@
-// Intrusive sets: key order, lookup, unlinking by the node alone, and copies that hold nothing.
+// Intrusive sets: key order, lookup, unlinking by the node alone, copies that hold nothing, and equal keys
+// kept in insertion order by the multiset.
 #include "foundation/IntrusiveSet.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,36 @@ TEST(IntrusiveSet, CopyIsEmptyAndClearFreesNothing) {
     EXPECT_FALSE(a.IsLinked());
     EXPECT_EQ(a.mKey, 1); // the objects stay their owners'
     EXPECT_TRUE(set.Insert(a));
+}
+
+// Equal keys sit in insertion order: the lower bound of a key is its oldest element, and taking that one
+// out (directly or by its death) makes the next oldest the lower bound.
+TEST(IntrusiveMultiSet, EqualKeysKeepInsertionOrder) {
+    using MultiSet = IntrusiveMultiSet<int, KeyInfo, TagTest>;
+    KeyInfo first(3), low(1), second(3), high(5), third(3);
+    MultiSet set;
+    for (KeyInfo* k : {&first, &low, &second, &high, &third})
+        set.Insert(*k);
+    std::vector<const KeyInfo*> order;
+    for (const KeyInfo& k : set)
+        order.push_back(&k);
+    EXPECT_EQ(order, (std::vector<const KeyInfo*>{&low, &first, &second, &third, &high}));
+    struct Case {
+        int key;
+        const KeyInfo* lower;
+    };
+    const Case cases[] = {{0, &low}, {1, &low}, {2, &first}, {3, &first}, {4, &high}, {6, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(set.LowerBound(c.key), c.lower) << c.key;
+    MultiSet::EraseNode(first);
+    EXPECT_EQ(set.LowerBound(3), &second);
+    {
+        KeyInfo dying(3);
+        set.Insert(dying);
+        EXPECT_EQ(set.GetSize(), 5);
+    }
+    EXPECT_EQ(set.GetSize(), 4);
+    EXPECT_EQ(set.FindAfter(3), &high);
 }
 
 } // namespace

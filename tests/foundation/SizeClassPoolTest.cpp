@@ -74,12 +74,12 @@ TEST(SizeClassPool, TableRows) {
         {"Block12", 12, 24576, 4096, -2},
         {"Block768", 768, 32, 16, -2},
         {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
-        {"Agent", 184, 1024, 256, -3},
+        {"Agent", kAgentPoolElementBytes, 1024, 256, -3},
         {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2},
         {"LightInstance", 208, 32, 64, -3},
         {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2},
         {"RenderObject_Mesh", 1128, 1024, 64, -2},
-        {"Node", 120, 2048, 512, -3},
+        {"Node", kNodePoolElementBytes, 2048, 512, -3},
         {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2},
     };
     for (const Case& c : cases) {

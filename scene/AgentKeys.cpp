@@ -1,0 +1,4 @@
+// The agent keys' names.
+#include "scene/AgentKeys.h"
+
+const Symbol kAgentKeyRuntimeVisible("Runtime: Visible");

@@ -1,0 +1,236 @@
+// Node: the pooled life of a node, the lazy world transform, attaching and detaching, search, listeners.
+#include "scene/Node.h"
+
+#include <new>
+
+#include "foundation/Console.h"
+#include "foundation/PoolElementSizes.h"
+#include "foundation/SizeClassPool.h"
+#include "scene/SceneConsole.h"
+
+static_assert(sizeof(Node) <= kNodePoolElementBytes, "a node must fit the elements of its pool");
+
+namespace {
+constexpr const char* kNodePoolName = "Node";
+// A direction is turned into a rotation only when its squared length clears this.
+constexpr float kMinDirectionLengthSquared = 1e-20f;
+} // namespace
+
+void NodeListener::Unregister() {
+    if (mpNode)
+        mpNode->RemoveListener(this);
+}
+
+void* Node::operator new(size_t bytes) noexcept {
+    static SizeClassPool* const pool = SizeClassPool::FindByName(kNodePoolName);
+    return pool ? pool->Alloc(static_cast<int>(bytes), kNodePoolName) : nullptr;
+}
+
+void Node::operator delete(void* p) {
+    static SizeClassPool* const pool = SizeClassPool::FindByName(kNodePoolName);
+    if (p)
+        pool->Free(p);
+}
+
+Ptr<Node> Node::Create() {
+    Node* const node = new Node();
+    if (!node)
+        ConsoleLine(eConsoleError, kSceneConsoleChannel) << "no room for a node";
+    return Ptr<Node>(node);
+}
+
+Node::~Node() {
+    if (mpParent)
+        Detach(false);
+    while (mpFirstChild)
+        mpFirstChild->Detach(false);
+    // The listeners outlive the node without being told: it is going, not moving.
+    while (NodeListener* const listener = mpFirstListener) {
+        mpFirstListener = listener->mpNextListener;
+        listener->mpNode = nullptr;
+        listener->mpNextListener = nullptr;
+    }
+    mpAgent = nullptr;
+}
+
+void Node::ModifyRefCount(int delta) {
+    mRefCount += delta;
+    if (mRefCount == 0)
+        delete this;
+}
+
+const Transform& Node::GetGlobalTransform() {
+    if (IsGlobalTransformValid())
+        return mGlobalXform;
+    if (!mpParent) {
+        mGlobalXform = mLocalXform;
+    } else {
+        const Transform& parent = mpParent->GetGlobalTransform();
+        mGlobalXform.mTrans = parent.mTrans + parent.mRot.Rotate(mLocalXform.mTrans);
+        // Not renormalised: the product of unit rotations drifts only by rounding.
+        mGlobalXform.mRot = parent.mRot * mLocalXform.mRot;
+    }
+    mFlags |= eGlobalTransformValid;
+    return mGlobalXform;
+}
+
+void Node::InvalidateGlobalTransform() {
+    if (!IsGlobalTransformValid())
+        return;
+    mFlags &= ~eGlobalTransformValid;
+    // The next link is read first: a listener may leave the list during its call.
+    for (NodeListener* listener = mpFirstListener; listener;) {
+        NodeListener* const next = listener->mpNextListener;
+        listener->OnGlobalTransformChanged();
+        listener = next;
+    }
+    for (Node* child = mpFirstChild; child; child = child->mpNextSibling)
+        child->InvalidateGlobalTransform();
+}
+
+void Node::SetLocalPosition(const Vector3& position) {
+    mLocalXform.mTrans = position;
+    InvalidateGlobalTransform();
+}
+
+void Node::SetLocalRotation(const Quaternion& rotation) {
+    mLocalXform.mRot = rotation;
+    InvalidateGlobalTransform();
+}
+
+void Node::SetWorldPosition(const Vector3& position) {
+    if (mpParent) {
+        const Transform& parent = mpParent->GetGlobalTransform();
+        mLocalXform.mTrans = parent.ToLocal(position);
+    } else {
+        mLocalXform.mTrans = position;
+    }
+    InvalidateGlobalTransform();
+}
+
+void Node::SetWorldRotation(const Quaternion& rotation) {
+    // The conjugate stands for the inverse of a unit rotation.
+    mLocalXform.mRot = mpParent ? mpParent->GetGlobalTransform().mRot.Conjugate() * rotation : rotation;
+    InvalidateGlobalTransform();
+}
+
+void Node::FacePosition(const Vector3& worldPoint) {
+    const Vector3 target = mpParent ? mpParent->GetGlobalTransform().ToLocal(worldPoint) : worldPoint;
+    Vector3 direction = target - mLocalXform.mTrans;
+    if (direction.LengthSquared() - kMinDirectionLengthSquared >= 0.0f)
+        direction = direction / direction.Length();
+    // A zero direction is no unit vector: the rotation stays the identity.
+    Quaternion rotation;
+    rotation.SetDirection(direction);
+    SetLocalRotation(rotation);
+}
+
+void Node::Unlink() {
+    if (mpPrevSibling)
+        mpPrevSibling->mpNextSibling = mpNextSibling;
+    else
+        mpParent->mpFirstChild = mpNextSibling;
+    if (mpNextSibling)
+        mpNextSibling->mpPrevSibling = mpPrevSibling;
+    mpPrevSibling = nullptr;
+    mpNextSibling = nullptr;
+    mpParent = nullptr;
+}
+
+void Node::Detach(bool keepWorld) {
+    if (!mpParent)
+        return;
+    if (!keepWorld) {
+        Unlink();
+        InvalidateGlobalTransform();
+        return;
+    }
+    const Transform world = GetGlobalTransform();
+    Unlink();
+    SetWorldPosition(world.mTrans);
+    SetWorldRotation(world.mRot);
+}
+
+bool Node::AttachTo(Node* parent, bool keepWorld) {
+    if (!parent || !parent->IsOutsideAncestry(this)) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+            << "a node cannot be attached "
+            << (parent ? "under itself or its own descendant" : "to no parent");
+        return false;
+    }
+    if (mpParent)
+        Detach(keepWorld);
+    const Transform world = keepWorld ? GetGlobalTransform() : Transform();
+    mpParent = parent;
+    mpNextSibling = parent->mpFirstChild;
+    if (mpNextSibling)
+        mpNextSibling->mpPrevSibling = this;
+    parent->mpFirstChild = this;
+    InvalidateGlobalTransform();
+    if (keepWorld) {
+        SetWorldPosition(world.mTrans);
+        SetWorldRotation(world.mRot);
+    }
+    return true;
+}
+
+bool Node::InsertParent(Node* node) {
+    const bool inSubtree = node && mpFirstChild && mpFirstChild->ContainsNode(node);
+    if (!node || !IsOutsideAncestry(node) || inSubtree) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+            << "a node cannot be inserted as the parent of its own ancestor, descendant or itself";
+        return false;
+    }
+    while (mpFirstChild)
+        mpFirstChild->AttachTo(node, false);
+    return node->AttachTo(this, false);
+}
+
+Node* Node::FindNode(const Symbol& name) {
+    // The sibling chain is walked in a loop; only the descent into children recurses.
+    for (Node* node = this; node; node = node->mpNextSibling) {
+        if (node->mName == name)
+            return node;
+        if (node->mpFirstChild) {
+            if (Node* const found = node->mpFirstChild->FindNode(name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+bool Node::ContainsNode(const Node* wanted) const {
+    for (const Node* node = this; node; node = node->mpNextSibling) {
+        if (node == wanted || (node->mpFirstChild && node->mpFirstChild->ContainsNode(wanted)))
+            return true;
+    }
+    return false;
+}
+
+bool Node::IsOutsideAncestry(const Node* node) const {
+    for (const Node* ancestor = this; ancestor; ancestor = ancestor->mpParent) {
+        if (ancestor == node)
+            return false;
+    }
+    return true;
+}
+
+void Node::AddListener(NodeListener* listener) {
+    if (!listener)
+        return;
+    listener->Unregister();
+    listener->mpNode = this;
+    listener->mpNextListener = mpFirstListener;
+    mpFirstListener = listener;
+}
+
+void Node::RemoveListener(NodeListener* listener) {
+    for (NodeListener** link = &mpFirstListener; *link; link = &(*link)->mpNextListener) {
+        if (*link == listener) {
+            *link = listener->mpNextListener;
+            listener->mpNode = nullptr;
+            listener->mpNextListener = nullptr;
+            return;
+        }
+    }
+}

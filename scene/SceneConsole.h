@@ -1,0 +1,4 @@
+// The console channel of the scene library's reports.
+#pragma once
+
+inline constexpr const char* kSceneConsoleChannel = "Scene";
