@@ -1,5 +1,5 @@
-// The dialog systems take their place in the engine: the seams of the libraries below that this library fills,
-// installed once by the executable's entry in the order of the libraries.
+// The dialog systems take their place in the engine: the seams of the libraries below that this library
+// fills, installed once by the executable's entry in the order of the libraries.
 #pragma once
 
 void InstallDialogSeams();

@@ -1,5 +1,5 @@
-// The type-registration table take their place in the engine: the seams of the libraries below that this library fills,
-// installed once by the executable's entry in the order of the libraries.
+// The type-registration table take their place in the engine: the seams of the libraries below that this
+// library fills, installed once by the executable's entry in the order of the libraries.
 #pragma once
 
 void InstallTypeRegSeams();

@@ -1,5 +1,5 @@
-// Installation of the navigation library into the seams below it. Until its first part arrives it fills nothing, and every
-// seam keeps the default that lets the engine run without it.
+// Installation of the navigation library into the seams below it. Until its first part arrives it fills
+// nothing, and every seam keeps the default that lets the engine run without it.
 #include "scene/nav/InstallNavSeams.h"
 
 void InstallNavSeams() {}
