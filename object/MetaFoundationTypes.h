@@ -31,7 +31,7 @@ template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
 template <> MetaClassDescription* GetMetaClassDescription<Transform>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
-// TRange<float>: the members "min" and "max".
+// TRange<float>: flags 0x6, the members "min" and "max"; a plain value made as (0, 0).
 template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>();
 // Rect lists its members "left", "right", "top", "bottom" (32-bit longs) and serialises them in that
 // order, without blocks, though it stores them left, top, right, bottom.
