@@ -47,14 +47,23 @@ void FreeSized(void* p, std::size_t bytes) noexcept;
 void* AllocFunctionBase(std::size_t bytes, const char* label) noexcept;
 void FreeFunctionBase(void* p, std::size_t bytes) noexcept;
 
-// A by-value parameter receives a copy of *value, a by-reference one receives the object itself.
+// How the argument is made from the value given to a call, one way per kind of parameter:
+//   by value (numbers, bool, one-word enumeration holders, Handle<T>, records): a copy of *value, which
+//     the call destroys after the target returns (a handle's reference count is back where it was);
+//   by reference (const or not): the object at value itself;
+//   a pointer: value itself (a controller callback is called with the controller).
 template <class Arg> Arg ArgFrom(const void* value) {
     using Plain = std::remove_cvref_t<Arg>;
     if constexpr (std::is_reference_v<Arg>)
         return *static_cast<Plain*>(const_cast<void*>(value));
+    else if constexpr (std::is_pointer_v<Arg>)
+        return static_cast<Arg>(const_cast<void*>(value));
     else
         return *static_cast<const Plain*>(value);
 }
+// The described type of a parameter: the value's own type, the referenced type for references and
+// pointers.
+template <class Arg> using ArgType = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Arg>>>;
 } // namespace callback_detail
 
 #define CV_CALLBACK_FORWARD_CALLS                                                                            \
@@ -84,7 +93,7 @@ public:
         return o && o->mpFunction == mpFunction;
     }
     MetaClassDescription* GetArg1Type() const override {
-        return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get();
+        return MetaTypeSeam<callback_detail::ArgType<Arg>>::Get();
     }
     CV_CALLBACK_FORWARD_CALLS
     // A null value has nothing to pass: the target is not called.
@@ -115,7 +124,7 @@ public:
         return o && o->mpObject == mpObject && std::memcmp(o->mMethod, mMethod, sizeof mMethod) == 0;
     }
     MetaClassDescription* GetArg1Type() const override {
-        return MetaTypeSeam<std::remove_cvref_t<Arg>>::Get();
+        return MetaTypeSeam<callback_detail::ArgType<Arg>>::Get();
     }
 
 protected:
@@ -213,4 +222,16 @@ template <class Arg> FunctionBase* NewCallback(void (*function)(Arg)) {
 }
 template <class Class, class Arg> FunctionBase* NewCallback(Class* object, void (Class::*method)(Arg)) {
     return new MethodOptimizedImpl<Class, void(Arg)>(object, method);
+}
+// A method that a base part of the owner declares: the plain callback on the part when the part starts
+// the owner, else one that runs on the part and answers the owner as its target. Either way the owner's
+// callbacks are found and removed by the owner, and two bindings of one part and method are equal.
+// (The overload above, more specialised, takes methods of the owner's own class.)
+template <class Class, class Declaring, class Arg>
+FunctionBase* NewCallback(Class* owner, void (Declaring::*method)(Arg)) {
+    static_assert(std::is_base_of_v<Declaring, Class>, "the method belongs to a part of the owner");
+    Declaring* const part = owner;
+    if (static_cast<void*>(part) == static_cast<void*>(owner))
+        return new MethodOptimizedImpl<Declaring, void(Arg)>(part, method);
+    return new MethodComplexImpl<Class, void(Arg), Declaring>(owner, method);
 }

@@ -85,3 +85,12 @@ void HandleBase::ModifyLockCount(HandleObjectInfo* info, int delta) {
     if (info)
         info->ModifyLockCount(delta);
 }
+
+void HandleBase::AssignLocked(HandleObjectInfo* info) {
+    HandleObjectInfo* const old = mpHandleObjectInfo;
+    if (old == info)
+        return;
+    ModifyLockCount(old, -1);
+    AssignInfo(info);
+    ModifyLockCount(info, 1);
+}

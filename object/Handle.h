@@ -57,6 +57,10 @@ public:
 
     // Lock counts of a record, null ignored (for HandleLock).
     static void ModifyLockCount(HandleObjectInfo* info, int delta);
+    // How a handle that keeps its record locked (HandleLock<T>, and the operations of its description)
+    // takes another record: the old record is unlocked, the handle moves, the new record is locked.
+    // Taking the record it holds changes nothing.
+    void AssignLocked(HandleObjectInfo* info);
 
 private:
     HandleObjectInfo* mpHandleObjectInfo = nullptr;
@@ -83,14 +87,7 @@ public:
     ~HandleLock() { HandleBase::ModifyLockCount(this->GetHandleObjectInfo(), -1); }
 
     // Unlocks the old record, takes the new one as a handle does, locks it.
-    void SetObjectInfo(HandleObjectInfo* info) {
-        HandleObjectInfo* const old = this->GetHandleObjectInfo();
-        if (old == info)
-            return;
-        HandleBase::ModifyLockCount(old, -1);
-        HandleBase::AssignInfo(info);
-        HandleBase::ModifyLockCount(info, 1);
-    }
+    void SetObjectInfo(HandleObjectInfo* info) { HandleBase::AssignLocked(info); }
 
     // Every way a handle takes or drops its record moves the lock with it: a lock left on a record
     // this handle no longer holds would keep its object from ever being unloaded.

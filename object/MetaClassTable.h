@@ -26,7 +26,9 @@
 //       return MetaClassDescriptionFromTable<Color>();
 //   }
 //
-// with the getter declared in the type's header (MetaClassGetter.h). A table kept in a header (the
+// with the getter declared in the type's header (MetaClassGetter.h). The object functions are one of the
+// kinds of MetaObjectFunctions.h (plain values, enumeration holders, objects only their owners make...);
+// without kFunctions a type gets its own constructors and destructor. A table kept in a header (the
 // container and handle templates, test types) needs no getter of its own: the family's definition uses
 // it. The records the getter fills are static, one set per type; members are linked in the table's
 // order, which is the serialisation order.
@@ -191,6 +193,12 @@ struct Records {
 void Fill(MetaClassDescription& d, const Header& header, const MetaOperationEntry* operations,
           size_t operationCount, const MetaMemberEntry* members, size_t memberCount, const Records& records);
 
+// Set before main for every type whose getter the program holds, so that foundation code naming the type
+// (a callback's argument, a container's element) reaches the getter, which builds the description on
+// first use.
+template <class T>
+inline const bool kSeamInstalled = (MetaTypeSeam<T>::spGetDescription = &GetMetaClassDescription<T>, true);
+
 } // namespace meta_table
 
 // A data member described by its own C++ type, or as `Described` when the engine gives that
@@ -230,6 +238,7 @@ template <class T> MetaClassDescription* MetaClassDescriptionFromTable() {
     static std::array<MetaMemberDescription, meta_table::MemberCount<Table>()> sMembers;
     static std::array<MetaEnumDescription, meta_table::ValueCount<Table>(eMemberFlag_Enum)> sEnums;
     static std::array<MetaFlagDescription, meta_table::ValueCount<Table>(eMemberFlag_FlagWord)> sFlags;
+    static_cast<void>(meta_table::kSeamInstalled<T>);
     if (!sDescription.IsInitialized()) {
         meta_table::Fill(sDescription, meta_table::HeaderOf<T, Table>(), meta_table::Operations<Table>(),
                          sOperations.size(), meta_table::Members<Table>(), sMembers.size(),

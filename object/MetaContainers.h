@@ -339,9 +339,11 @@ template <class K, class V, class L> struct MetaTypeTable<Map<K, V, L>> {
     static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Map<K, V, L>>()};
 };
 
-// A fixed array: no kind flag and no members; its layout checksum is its name (operation 21).
+// A fixed array: no kind flag and no members; its layout checksum is its name (operation 21). An array of
+// plain elements is itself a plain value; one of arrays makes, copies and ends its elements in order.
 template <class T, int N> struct MetaTypeTable<SArray<T, N>> {
     static const char* Name() { return meta_container::FixedArrayName<T, N>(); }
+    static constexpr const MetaObjectFunctionTable* kFunctions = MetaValueFunctions<SArray<T, N>>();
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeFixedArray<SArray<T, N>>},
         {eMetaOp_GetVersionInfo, SArrayMetaOperation_GetVersionInfo},

@@ -58,9 +58,11 @@ int SerializeToolProps(void* obj, Desc*, Member*, void* ud) {
 
 } // namespace
 
+static_assert(sizeof(Flags) == 4, "a flag word is made and copied as one 4-byte value");
 template <> struct MetaTypeTable<Flags> {
     static constexpr const char* kName = "class Flags";
     static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kMetaZeroWordFunctions;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ConvertFrom, FlagsConvertFrom},
         {kFlagsOperation4, AnswerDone},

@@ -173,9 +173,12 @@ template <> struct MetaTypeTable<Polar> : TextValueOperations<Polar> {
     };
 };
 
+// Two bare floats, made as (0, 0) and copied as bytes.
 template <> struct MetaTypeTable<TRange<float>> {
     static constexpr const char* kName = "class TRange<float>";
     static constexpr uint32_t kFlags = kPlainFloatRecord;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<TRange<float>>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TRange<float>::min>("min"),
         MetaMember<&TRange<float>::max>("max"),

@@ -31,7 +31,7 @@ template <> MetaClassDescription* GetMetaClassDescription<Quaternion>();
 template <> MetaClassDescription* GetMetaClassDescription<Transform>();
 template <> MetaClassDescription* GetMetaClassDescription<Color>();
 template <> MetaClassDescription* GetMetaClassDescription<Polar>();
-// TRange<float>: the members "min" and "max".
+// TRange<float>: flags 0x6, the members "min" and "max"; a plain value made as (0, 0).
 template <> MetaClassDescription* GetMetaClassDescription<TRange<float>>();
 // TRange<unsigned long>: "min" and "max", 32-bit unsigned, without blocks.
 template <> MetaClassDescription* GetMetaClassDescription<TRange<uint32_t>>();

@@ -26,9 +26,18 @@ HandleObjectInfo& AsRecord(void* obj) {
 
 HandleComputedValueMaker gComputedValueMaker = nullptr;
 
-void Bind(HandleBase& handle, const String& name, Desc* type) {
+// Points the handle at a record, moving its lock along when it holds one.
+void Take(HandleBase& handle, HandleObjectInfo* record, meta_handle::Hold hold) {
+    if (hold == meta_handle::Hold::eLock)
+        handle.AssignLocked(record);
+    else
+        handle.SetObject(record);
+}
+
+void Bind(HandleBase& handle, const String& name, Desc* type,
+          meta_handle::Hold hold = meta_handle::Hold::eReference) {
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
-        handle.SetObject(cache->FindOrCreate(name, type));
+        Take(handle, cache->FindOrCreate(name, type), hold);
 }
 
 // ---- HandleObjectInfo ----
@@ -123,7 +132,8 @@ int meta_handle::FromString(void* obj, MetaClassDescription*, MetaMemberDescript
     return eMetaOp_Succeed;
 }
 
-int meta_handle::PropertyKeyDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+// The visit ends at the handle: its record takes the float and does nothing with it, so the answer is 0.
+int meta_handle::VisitHandles(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Fail;
 }
 
@@ -136,7 +146,8 @@ void SetHandleComputedValueMaker(HandleComputedValueMaker maker) {
     gComputedValueMaker = maker;
 }
 
-int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boundType) {
+int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boundType,
+                           Hold hold) {
     if (stream.IsWrite()) {
         // Only a registered record can be found again by its name.
         const HandleObjectInfo* const r = handle.GetHandleObjectInfo();
@@ -147,7 +158,7 @@ int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDesc
         stream.SerializeString(name);
         if (!name.empty() && !stream.HasError())
             Bind(handle, name,
-                 boundType ? boundType : MetaClassDescription::FindByExtension(name.GetExtension()));
+                 boundType ? boundType : MetaClassDescription::FindByExtension(name.GetExtension()), hold);
     }
     return stream.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
@@ -166,6 +177,36 @@ int meta_handle::ConvertFrom(HandleBase& handle, MetaClassDescription* desc, con
     return converted < 0 ? int(eMetaOp_Fail) : converted;
 }
 
+// ---- handle locks ----
+
+int meta_handle::LockFromString(HandleBase& lock, const String& text, MetaClassDescription* boundType) {
+    // A lock's own text form of an empty handle is the empty text.
+    if (text.empty() || text == kEmptyHandleText)
+        lock.AssignLocked(nullptr);
+    else
+        Bind(lock, text, boundType, Hold::eLock);
+    return eMetaOp_Succeed;
+}
+
+int meta_handle::LockConvertFrom(HandleBase& lock, MetaClassDescription* lockedType,
+                                 const MetaConvertFrom& from, MetaClassDescription* boundType,
+                                 MetaClassDescription* handleType) {
+    if (from.mpFromObject && from.mpFromDesc == GetMetaClassDescription<String>())
+        return LockFromString(lock, *static_cast<const String*>(from.mpFromObject), boundType);
+    if (from.mpFromObject && from.mpFromDesc &&
+        (from.mpFromDesc == handleType || from.mpFromDesc == lockedType)) {
+        lock.AssignLocked(static_cast<const HandleBase*>(from.mpFromObject)->GetHandleObjectInfo());
+        return eMetaOp_Succeed;
+    }
+    const int converted = ContainerConvertFrom(&lock, lockedType, from);
+    return converted < 0 ? int(eMetaOp_Fail) : converted;
+}
+
+int meta_handle::ToString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    *static_cast<String*>(ud) = AsHandle(obj).GetObjectName();
+    return eMetaOp_Succeed;
+}
+
 // ---- descriptions ----
 
 template <> struct MetaTypeTable<HandleBase> {
@@ -178,14 +219,14 @@ template <> struct MetaTypeTable<HandleBase> {
         {eMetaOp_GetObjectName, meta_handle::GetObjectName},
         {eMetaOp_Equivalence, meta_handle::Equivalence},
         {eMetaOp_FromString, meta_handle::FromString},
-        {eMetaOp_PropertyKeyDefault, meta_handle::PropertyKeyDefault},
+        {eMetaOp_VisitHandles, meta_handle::VisitHandles},
     };
 };
 
 // Records come from their pool only: reflection makes none.
 template <> struct MetaTypeTable<HandleObjectInfo> {
     static constexpr const char* kName = "class HandleObjectInfo";
-    static constexpr const MetaObjectFunctionTable* kFunctions = nullptr;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kMetaNotCreatableFunctions;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ScriptLock, RecordScriptLock},
         {eMetaOp_ScriptUnlock, RecordScriptUnlock},

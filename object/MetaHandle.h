@@ -1,12 +1,13 @@
-// Type descriptions of handles: HandleObjectInfo's, HandleBase's, and one per Handle<T> (flag 0x20004,
-// its base member, and callbacks that bind names with T's type). Included by the units that describe a
-// handle type; the getter is GetMetaClassDescription<Handle<T>>().
+// Type descriptions of handles: HandleObjectInfo's, HandleBase's, one per Handle<T> (flag 0x20004, its
+// base member, and callbacks that bind names with T's type) and one per HandleLock<T>. Included by the
+// units that describe a handle type; the getters are GetMetaClassDescription<Handle<T>>() and
+// GetMetaClassDescription<HandleLock<T>>().
 #pragma once
 #include "object/Handle.h"
 #include "object/MetaContainers.h"
 
-// HandleObjectInfo: made by the cache only (no object functions); members "mObjectName", "mFlags",
-// "mHandleCount", "mLockCount"; operations 18, 19, 23, 24.
+// HandleObjectInfo: made by the cache only (reflection neither makes, copies nor ends one); members
+// "mObjectName", "mFlags", "mHandleCount", "mLockCount"; operations 18, 19, 23, 24.
 template <> MetaClassDescription* GetMetaClassDescription<HandleObjectInfo>();
 // HandleBase: operations 20, 6, 15, 13, 24, 9, 10, 54; no members.
 template <> MetaClassDescription* GetMetaClassDescription<HandleBase>();
@@ -18,12 +19,27 @@ void SetHandleComputedValueMaker(HandleComputedValueMaker maker);
 
 namespace meta_handle {
 
+// How a handle holds the record a name or another handle gives it: a Handle<T> by reference, a
+// HandleLock<T> by reference and one lock, which moves with it (HandleBase::AssignLocked).
+enum class Hold { eReference, eLock };
+
 // Serialise (20) with the type that names read from the stream are bound with: T's for Handle<T>,
-// null for HandleBase (the type of the name's extension).
-int Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boundType);
+// null for HandleBase (the type of the name's extension). An empty name read leaves the handle (and its
+// lock) as it was.
+int Serialize(HandleBase& handle, MetaStream& stream, MetaClassDescription* boundType,
+              Hold hold = Hold::eReference);
 // Convert from (6) of Handle<T>: a String or another handle binds by name with T's type.
 int ConvertFrom(HandleBase& handle, MetaClassDescription* desc, const MetaConvertFrom& from,
                 MetaClassDescription* boundType);
+
+// From text (10) and convert from (6) of HandleLock<T>: a name binds the record of that name for T's type
+// (the empty text and " (empty)" let the record go); a Handle<T> or another HandleLock<T> (lockedType)
+// gives its own record; the lock moves in every case. Other sources take the generic conversion.
+int LockFromString(HandleBase& lock, const String& text, MetaClassDescription* boundType);
+int LockConvertFrom(HandleBase& lock, MetaClassDescription* lockedType, const MetaConvertFrom& from,
+                    MetaClassDescription* boundType, MetaClassDescription* handleType);
+// To text (23) of handle locks: the record's name, empty for an empty handle.
+int ToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
 // The callbacks every handle type shares.
 int CheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
@@ -32,7 +48,7 @@ int LoadDependentResources(void* obj, MetaClassDescription* desc, MetaMemberDesc
                            void* userData);
 int GetObjectName(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 int FromString(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-int PropertyKeyDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
+int VisitHandles(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 int CreateComputedValue(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
 template <class T> int TypedSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -43,6 +59,22 @@ template <class T>
 int TypedConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
     return ConvertFrom(*static_cast<HandleBase*>(obj), desc, *static_cast<const MetaConvertFrom*>(ud),
                        GetMetaClassDescription<T>());
+}
+
+template <class T>
+int TypedLockSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    return Serialize(*static_cast<HandleBase*>(obj), *static_cast<MetaStream*>(ud),
+                     GetMetaClassDescription<T>(), Hold::eLock);
+}
+template <class T>
+int TypedLockFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    return LockFromString(*static_cast<HandleBase*>(obj), *static_cast<const String*>(ud),
+                          GetMetaClassDescription<T>());
+}
+template <class T>
+int TypedLockConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
+    return LockConvertFrom(*static_cast<HandleBase*>(obj), desc, *static_cast<const MetaConvertFrom*>(ud),
+                           GetMetaClassDescription<T>(), GetMetaClassDescription<Handle<T>>());
 }
 
 } // namespace meta_handle
@@ -61,8 +93,24 @@ template <class T> struct MetaTypeTable<Handle<T>> {
         {eMetaOp_GetObjectName, meta_handle::GetObjectName},
         {eMetaOp_CreateComputedValue, meta_handle::CreateComputedValue},
         {eMetaOp_FromString, meta_handle::FromString},
-        {eMetaOp_PropertyKeyDefault, meta_handle::PropertyKeyDefault},
+        {eMetaOp_VisitHandles, meta_handle::VisitHandles},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Handle<T>, HandleBase>("Baseclass_HandleBase")};
+};
+
+// A handle that also keeps its record locked: flag 0x4, no members, operations 20, 15, 23, 10, 9, 6. Names
+// read or converted are bound with T's type; made, copied and ended by its own constructors, so a copy
+// locks the record once more and an end unlocks it once.
+template <class T> struct MetaTypeTable<HandleLock<T>> {
+    static const char* Name() { return meta_container::SequenceName<HandleLock<T>, T>("HandleLock"); }
+    static constexpr uint32_t kFlags = eMetaFlag_PlainValue;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, meta_handle::TypedLockSerialize<T>},
+        {eMetaOp_CheckState, meta_handle::CheckState},
+        {eMetaOp_ToString, meta_handle::ToString},
+        {eMetaOp_FromString, meta_handle::TypedLockFromString<T>},
+        {eMetaOp_Equivalence, meta_handle::Equivalence},
+        {eMetaOp_ConvertFrom, meta_handle::TypedLockConvertFrom<T>},
+    };
 };

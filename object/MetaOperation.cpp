@@ -54,7 +54,7 @@ OperationInfo gOperations[] = {
     {eMetaOp_Arithmetic, "MetaOperation_Arithmetic", nullptr},
     {eMetaOp_Locate, "MetaOperation_Locate", nullptr},
     {eMetaOp_CreateComputedValue, "MetaOperation_CreateComputedValue", nullptr},
-    {eMetaOp_PropertyKeyDefault, nullptr, AnswerNotApplicable},
+    {eMetaOp_VisitHandles, "MetaOperation_VisitHandles", AnswerNotApplicable},
 };
 
 OperationInfo* Find(int32_t id) {

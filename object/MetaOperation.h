@@ -7,7 +7,7 @@ class MetaMemberDescription;
 class String;
 
 // Ids of the operations this layer knows by name; other subsystems use further ids (2, 4, 16, 17,
-// 29-32, 34, 39, 53, 54, 59), which are stored and found like these.
+// 29-32, 34, 39, 53, 59), which are stored and found like these.
 enum MetaOperationId : int32_t {
     eMetaOp_SetObjectInfo = 0,
     eMetaOp_PlayOnController = 3,
@@ -34,7 +34,9 @@ enum MetaOperationId : int32_t {
     eMetaOp_Arithmetic = 42,
     eMetaOp_Locate = 44,
     eMetaOp_CreateComputedValue = 48,
-    eMetaOp_PropertyKeyDefault = 54, // property sets run a default that answers 2
+    // A float (the user data) handed to every resource an object holds through handles: property sets and
+    // scenes pass it on and answer 1, a handle answers 0; a type without it answers 2.
+    eMetaOp_VisitHandles = 54,
 };
 
 // What a callback answers.

@@ -10,7 +10,6 @@
 #include <deque>
 
 #include "foundation/CRC32.h"
-#include "foundation/GlobalHeap.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/String.h"
 #include "object/MetaDebugString.h"
@@ -292,33 +291,11 @@ int NotConvertible(void*, Desc*, Member*, void*) {
     return eMetaOp_Fail;
 }
 
-// Scalars: zero-filled storage, byte copies, nothing to destroy.
-template <class T> struct ScalarFunctions {
-    static void* New() {
-        void* p = GlobalHeap::Alloc(sizeof(T), alignof(T) > 4 ? alignof(T) : 4);
-        if (p)
-            std::memset(p, 0, sizeof(T));
-        return p;
-    }
-    static void Delete(void* p) {
-        if (p)
-            GlobalHeap::Free(p);
-    }
-    static void Construct(void* p) {
-        if (p)
-            std::memset(p, 0, sizeof(T));
-    }
-    static void CopyConstruct(void* p, const void* s) {
-        if (p && s)
-            std::memcpy(p, s, sizeof(T));
-    }
-    static void Destroy(void*) {}
-    static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
-};
-
+// Scalars start at zero, are copied as bytes and have nothing to destroy; the 4-byte ones share one set.
 template <class T> struct ScalarTable {
     static constexpr uint32_t kFlags = eMetaFlag_NoBlock | eMetaFlag_PlainValue; // 6
-    static constexpr const MetaObjectFunctionTable* kFunctions = &ScalarFunctions<T>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        sizeof(T) == 4 ? &kMetaZeroWordFunctions : &MetaPlainValueFunctions<T>::kTable;
 };
 
 // ---- records ----

@@ -292,10 +292,11 @@ int SetLoad(void* obj, Desc* desc, Member* member, void* ud) {
     return result;
 }
 
-int SetOperation54(void* obj, Desc*, Member*, void* ud) {
+// Every key value gets the float; the set itself answers 1 whatever its values answered.
+int SetVisitHandles(void* obj, Desc*, Member*, void* ud) {
     AsSet(obj).ForEachKey([ud](PropertySet::KeyInfo& k) {
         if (!k.mValue.IsEmpty())
-            RunMetaOperation(k.mValue.Get(), k.mValue.GetType(), nullptr, eMetaOp_PropertyKeyDefault, ud);
+            RunMetaOperation(k.mValue.Get(), k.mValue.GetType(), nullptr, eMetaOp_VisitHandles, ud);
     });
     return eMetaOp_Succeed;
 }
@@ -334,11 +335,9 @@ template <> struct MetaTypeTable<PropertySet> {
     static constexpr const char* kExtension = "prop";
     static constexpr const MetaObjectFunctionTable* kFunctions = &PooledFunctions<PropertySet>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SetSerialize},
-        {eMetaOp_SetObjectName, SetSetObjectName},
-        {eMetaOp_SetObjectInfo, SetSetObjectInfo},
-        {eMetaOp_Load, SetLoad},
-        {eMetaOp_PropertyKeyDefault, SetOperation54},
+        {eMetaOp_Serialize, SetSerialize},         {eMetaOp_SetObjectName, SetSetObjectName},
+        {eMetaOp_SetObjectInfo, SetSetObjectInfo}, {eMetaOp_Load, SetLoad},
+        {eMetaOp_VisitHandles, SetVisitHandles},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&PropertySet::mPropVersion>("mPropVersion"),

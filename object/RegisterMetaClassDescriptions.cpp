@@ -49,6 +49,7 @@ void RegisterMetaClassDescriptions() {
         // The object model's own types and the containers it keeps.
         GetMetaClassDescription<ContainerInterface>,
         GetMetaClassDescription<Handle<PropertySet>>,
+        GetMetaClassDescription<HandleLock<PropertySet>>,
         GetMetaClassDescription<PropertySet>,
         GetMetaClassDescription<PropertySet::KeyInfo>,
         GetMetaClassDescription<PropertySet::KeyMap>,

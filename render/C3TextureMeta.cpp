@@ -139,22 +139,10 @@ constexpr MetaValueEntry kPlatforms[] = {
     {"ePlatform_Android", 8}, {"ePlatform_Count", ePlatform_Count},
 };
 
-uint32_t AtStart() {
-    return 0;
-}
-
 } // namespace
 
-template <> struct MetaTypeTable<EnumPlatformType> : MetaEnumOperations {
+template <> struct MetaTypeTable<EnumPlatformType> : MetaEnumWrapperTable<EnumPlatformType, kPlatforms> {
     static constexpr const char* kName = "EnumPlatformType";
-    static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaMemberEntry{"mVal", &AtStart, 0, &GetMetaClassDescription<int32_t>, nullptr, 0,
-                        &meta_table::kHost<EnumPlatformType>}
-            .EnumValues(kPlatforms),
-        MetaMemberEntry{"Baseclass_EnumBase", &AtStart, eMemberFlag_BaseClass,
-                        &GetMetaClassDescription<EnumBase>, nullptr, 0, &meta_table::kHost<EnumPlatformType>},
-    };
 };
 
 template <> struct MetaTypeTable<C3SamplerStateBlock> {

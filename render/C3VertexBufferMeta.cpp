@@ -82,5 +82,6 @@ void RegisterRenderMetaClassDescriptions() {
     GetMetaClassDescription<C3IndexBuffer>();
     GetMetaClassDescription<D3DMesh>();
     GetMetaClassDescription<BlendMode>();
+    GetMetaClassDescription<EnumMeshDebugRenderType>();
     RegisterEffectBinaryMetaClassDescriptions();
 }

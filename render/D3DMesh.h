@@ -48,6 +48,18 @@ struct BlendMode {
     bool operator==(const BlendMode&) const = default;
 };
 
+// How a mesh instance is drawn for debugging; 0 has no name.
+enum MeshDebugRenderTypeValue : int32_t {
+    eMeshRender_Solid = 1,
+    eMeshRender_Wirefame = 2,
+};
+
+// The enumeration type of a mesh instance's debug drawing mode: one 32-bit value "mVal".
+struct EnumMeshDebugRenderType {
+    int32_t mVal = eMeshRender_Solid;
+    bool operator==(const EnumMeshDebugRenderType&) const = default;
+};
+
 class D3DMesh {
 public:
     // mFlags bits.

@@ -1,5 +1,5 @@
 // The type descriptions of meshes: the ".d3dmesh" member list with its flag names, triangle sets,
-// textures, the blend mode enumeration, and the mesh resource's operations.
+// textures, the blend mode and debug drawing enumerations, and the mesh resource's operations.
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
@@ -155,20 +155,24 @@ constexpr MetaValueEntry kUVGenModes[] = {
     {"TriangleSet::eUVGENPositionCameraSpace", TriangleSet::eUVGENPositionCameraSpace},
 };
 
-uint32_t AtStart() {
-    return 0;
-}
+// No name for 0; "Wirefame" is the stored spelling.
+constexpr MetaValueEntry kMeshDebugRenderTypes[] = {
+    {"eMeshRender_Solid", eMeshRender_Solid},
+    {"eMeshRender_Wirefame", eMeshRender_Wirefame},
+};
 
 } // namespace
 
-template <> struct MetaTypeTable<BlendMode> : MetaEnumOperations {
+// "Alpha Mode" keys made without a value start at "Default".
+template <> struct MetaTypeTable<BlendMode> : MetaEnumWrapperTable<BlendMode, kBlendModes> {
     static constexpr const char* kName = "BlendMode";
-    static constexpr uint32_t kFlags = eMetaFlag_EnumWrapper | eMetaFlag_EnumKind;
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaMember<&BlendMode::mVal>("mVal").EnumValues(kBlendModes),
-        MetaMemberEntry{"Baseclass_EnumBase", &AtStart, eMemberFlag_BaseClass,
-                        &GetMetaClassDescription<EnumBase>, nullptr, 0, &meta_table::kHost<BlendMode>},
-    };
+    static constexpr const MetaObjectFunctionTable* kFunctions = &MetaClassObjectFunctions<BlendMode>::kTable;
+};
+
+template <>
+struct MetaTypeTable<EnumMeshDebugRenderType>
+    : MetaEnumWrapperTable<EnumMeshDebugRenderType, kMeshDebugRenderTypes> {
+    static constexpr const char* kName = "EnumMeshDebugRenderType";
 };
 
 template <> struct MetaTypeTable<MeshTexture> {
@@ -228,12 +232,11 @@ template <> struct MetaTypeTable<Mesh> {
     static constexpr const char* kExtension = "d3dmesh";
     static constexpr uint32_t kFlags = eMetaFlag_RenderResource;
     static constexpr const MetaObjectFunctionTable* kFunctions = &MeshFunctions::kTable;
+    // The handle visit (54) answers 1 without reaching the texture handles so far.
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, MeshSerialize},
-        {eMetaOp_SetObjectInfo, MeshSetObjectInfo},
-        {eMetaOp_Unlock, Succeed},
-        {eMetaOp_Lock, Succeed},
-        {eMetaOp_PropertyKeyDefault, Succeed},
+        {eMetaOp_Serialize, MeshSerialize}, {eMetaOp_SetObjectInfo, MeshSetObjectInfo},
+        {eMetaOp_Unlock, Succeed},          {eMetaOp_Lock, Succeed},
+        {eMetaOp_VisitHandles, Succeed},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Mesh::mName>("mName"),
@@ -262,6 +265,9 @@ template <> struct MetaTypeTable<Mesh> {
 
 template <> MetaClassDescription* GetMetaClassDescription<BlendMode>() {
     return MetaClassDescriptionFromTable<BlendMode>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<EnumMeshDebugRenderType>() {
+    return MetaClassDescriptionFromTable<EnumMeshDebugRenderType>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<TriangleSet>() {
     return MetaClassDescriptionFromTable<TriangleSet>();

@@ -14,6 +14,7 @@ class C3Texture;
 class C3VertexBuffer;
 class D3DMesh;
 struct BlendMode;
+struct EnumMeshDebugRenderType;
 struct C3EffectParameters;
 struct C3RenderStateBlock;
 struct C3SamplerStateBlock;
@@ -41,6 +42,10 @@ template <> MetaClassDescription* GetMetaClassDescription<D3DMesh>();
 // The "Alpha Mode" keys' enumeration: "mVal" with the names "Default" (-1) to "Alpha Subtract" (9);
 // the shared enumeration operations 6, 10 and 23.
 template <> MetaClassDescription* GetMetaClassDescription<BlendMode>();
+// A mesh instance's debug drawing mode: "mVal" with the names "eMeshRender_Solid" (1) and
+// "eMeshRender_Wirefame" (2); flags 0x8008, the shared enumeration operations 6, 10 and 23; stored as one
+// 32-bit value; a new one's value is left as allocated.
+template <> MetaClassDescription* GetMetaClassDescription<EnumMeshDebugRenderType>();
 
 // "c3fxb": the five header members, operations 0 and 20 (C3EffectBinary::Serialize).
 template <> MetaClassDescription* GetMetaClassDescription<C3EffectBinary>();

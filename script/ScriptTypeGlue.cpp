@@ -73,7 +73,7 @@ template <> struct MetaTypeTable<DialogResourceHandle> {
         {eMetaOp_GetObjectName, meta_handle::GetObjectName},
         {eMetaOp_CreateComputedValue, CreateDialogHandleValue},
         {eMetaOp_FromString, meta_handle::FromString},
-        {eMetaOp_PropertyKeyDefault, meta_handle::PropertyKeyDefault},
+        {eMetaOp_VisitHandles, meta_handle::VisitHandles},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DialogResourceHandle, HandleBase>("Baseclass_HandleBase")};

@@ -118,6 +118,38 @@ TEST(Callbacks, ByReferenceParametersReceiveTheObjectItself) {
     EXPECT_EQ(w.mName, "Hero");
 }
 
+// A pointer parameter receives the value itself (a controller callback is called with the controller),
+// and its described type is the pointed-to type's.
+struct Controller {
+    int mTicks = 0;
+};
+struct ControllerWatcher {
+    void OnEnd(Controller* c) { mpSeen = c; }
+    Controller* mpSeen = nullptr;
+};
+void Tick(const Controller* c) {
+    gLastInt = c->mTicks;
+}
+
+TEST(Callbacks, PointerParametersReceiveTheValueItself) {
+    Controller c;
+    c.mTicks = 12;
+    ControllerWatcher watcher;
+    const auto m = Own(NewCallback(&watcher, &ControllerWatcher::OnEnd));
+    m->Call(&c, nullptr);
+    EXPECT_EQ(watcher.mpSeen, &c);
+    const auto f = Own(NewCallback(&Tick));
+    gLastInt = 0;
+    f->Call(&c, nullptr);
+    EXPECT_EQ(gLastInt, 12);
+
+    static MetaClassDescription* const fake = reinterpret_cast<MetaClassDescription*>(0x2000);
+    MetaTypeSeam<Controller>::spGetDescription = [] { return fake; };
+    EXPECT_EQ(m->GetArg1Type(), fake);
+    EXPECT_EQ(f->GetArg1Type(), fake);
+    MetaTypeSeam<Controller>::spGetDescription = nullptr;
+}
+
 TEST(Callbacks, TargetObjects) {
     Widget w;
     const auto f = Own(NewCallback(&SetInt));
@@ -139,6 +171,36 @@ TEST(Callbacks, ComplexMethodCallsTheDeclaringBase) {
     EXPECT_EQ(m->GetTargetObject(), &c);
     const auto same = Own(new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take));
     EXPECT_TRUE(m->Equals(same.get()));
+}
+
+// Binding a method of a base part: a part that starts the owner gets the plain method callback from the
+// "FunctionBase" pool, one further in the complex callback; both run on the part and answer the owner.
+struct Leading : Declaring {
+    int mTail = 0;
+};
+TEST(Callbacks, MethodOfABasePartPicksItsKind) {
+    SizeClassPool* const typed = SizeClassPool::FindByName("FunctionBase");
+    ASSERT_NE(typed, nullptr);
+    const int before = typed->UsedBytes();
+    Leading leading;
+    const auto plain = Own(NewCallback(&leading, &Declaring::Take));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+    EXPECT_EQ(plain->GetTargetObject(), &leading);
+    const int three = 3;
+    plain->Call(&three, nullptr);
+    EXPECT_EQ(leading.mGot, 3);
+
+    Complex c;
+    const auto complex = Own(NewCallback(&c, &Declaring::Take));
+    ASSERT_NE(complex, nullptr);
+    EXPECT_EQ(typed->UsedBytes(), before + kMethodCallbackBytes);
+    EXPECT_EQ(complex->GetTargetObject(), &c);
+    complex->Call(&three, nullptr);
+    EXPECT_EQ(c.mGot, 3);
+    const auto direct = Own(new MethodComplexImpl<Complex, void(int), Declaring>(&c, &Declaring::Take));
+    EXPECT_TRUE(complex->Equals(direct.get()));
+    EXPECT_FALSE(complex->Equals(plain.get()));
 }
 
 TEST(Callbacks, ArgumentTypesComeFromTheTypeSeam) {

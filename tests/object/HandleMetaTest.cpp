@@ -224,7 +224,7 @@ TEST(HandleMeta, HandleOperations) {
     String named("Dep.TRES");
     RunOp(&h, d, eMetaOp_FromString, &named);
     EXPECT_EQ(h.GetHandleObjectInfo(), same.GetHandleObjectInfo());
-    EXPECT_EQ(RunOp(&h, d, eMetaOp_PropertyKeyDefault, nullptr), eMetaOp_Fail);
+    EXPECT_EQ(RunOp(&h, d, eMetaOp_VisitHandles, nullptr), eMetaOp_Fail);
 }
 
 // Converting into a Handle<T>: a String or another handle binds by name with T's type; anything else

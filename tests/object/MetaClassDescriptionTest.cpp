@@ -342,7 +342,7 @@ TEST(MetaOperation, Defaults) {
         {eMetaOp_Lock, 2},
         {eMetaOp_ToString, 0},
         {eMetaOp_SetObjectName, 2},
-        {eMetaOp_PropertyKeyDefault, 2},
+        {eMetaOp_VisitHandles, 2},
         {999, 0},
     };
     for (const Case& c : cases)

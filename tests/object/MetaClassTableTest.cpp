@@ -190,6 +190,7 @@ TEST(MetaClassTable, RegisteredAtStartUp) {
         "PropertySet",
         "PropertySet::KeyInfo",
         "Handle<PropertySet>",
+        "HandleLock<PropertySet>",
         "List<Handle<PropertySet>>",
         "Set<String,less<String>>",
         "Map<unsignedlong,SerializedVersionInfo,less<unsignedlong>>",

@@ -9,6 +9,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/CRC32.h"
 #include "object/MetaContainers.h"
+#include "object/MetaObjectFunctions.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -246,6 +247,57 @@ TEST(MeshRecordDefaults, Descriptions) {
     EXPECT_NE(format->GetOperation(eMetaOp_GetVersionInfo), nullptr);
     EXPECT_EQ(format->GetVersionInfo()->mVersionCrc,
               CRC32(0, "SArray<C3VertexComponent,12>", std::strlen("SArray<C3VertexComponent,12>")));
+}
+
+// The debug drawing mode of a mesh instance: an enumeration holder whose names are walked from the last
+// declared ("Wirefame", the stored spelling) to the first; 0 has no name; stored as its 32-bit value.
+TEST(MeshRecordDefaults, DebugRenderEnumeration) {
+    MetaClassDescription* const d = GetMetaClassDescription<EnumMeshDebugRenderType>();
+    EXPECT_EQ(d->GetTypeName(), "EnumMeshDebugRenderType");
+    EXPECT_EQ(d->mFlags & ~uint32_t(eMetaFlag_Initialized), 0x8008u);
+    EXPECT_EQ(d->mpVTable, &kMetaEnumHolderFunctions);
+    EXPECT_EQ(GetMetaClassDescription<EnumPlatformType>()->mpVTable, &kMetaEnumHolderFunctions);
+    MetaMemberDescription* const value = d->mpFirstMember;
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value->mpName, "mVal");
+    EXPECT_EQ(value->mFlags & ~uint32_t(eMemberFlag_TypeResolved), uint32_t(eMemberFlag_Enum));
+    ASSERT_NE(value->mpNextMember, nullptr);
+    EXPECT_STREQ(value->mpNextMember->mpName, "Baseclass_EnumBase");
+    EXPECT_EQ(value->mpNextMember->mFlags & ~uint32_t(eMemberFlag_TypeResolved),
+              uint32_t(eMemberFlag_BaseClass));
+    EXPECT_EQ(value->mpNextMember->mOffset, 0u);
+    std::string names;
+    for (const MetaEnumDescription* e = value->mpEnumDescriptions; e; e = e->mpNext)
+        names += std::string(e->mpEnumName) + "=" + std::to_string(e->mEnumIntValue) + " ";
+    EXPECT_EQ(names, "eMeshRender_Wirefame=2 eMeshRender_Solid=1 ");
+
+    struct Case {
+        int32_t value;
+        int result;
+        const char* text;
+    };
+    const Case toText[] = {{2, 1, "eMeshRender_Wirefame"}, {1, 1, "eMeshRender_Solid"}, {0, 0, "kept"}};
+    for (const Case& c : toText) {
+        EnumMeshDebugRenderType mode;
+        mode.mVal = c.value;
+        String text("kept");
+        EXPECT_EQ(RunMetaOperation(&mode, d, nullptr, eMetaOp_ToString, &text), c.result) << c.value;
+        EXPECT_EQ(text, c.text) << c.value;
+    }
+    EnumMeshDebugRenderType mode;
+    String corrected("eMeshRender_Wireframe");
+    EXPECT_EQ(RunMetaOperation(&mode, d, nullptr, eMetaOp_FromString, &corrected), eMetaOp_Fail);
+    EXPECT_EQ(mode.mVal, eMeshRender_Solid);
+
+    mode.mVal = eMeshRender_Wirefame;
+    bool ok = false;
+    const std::vector<uint8_t> bytes = WriteDescribed(mode, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{2, 0, 0, 0}));
+    EnumMeshDebugRenderType read;
+    ASSERT_TRUE(ReadDescribed(bytes, read));
+    EXPECT_EQ(read.mVal, eMeshRender_Wirefame);
 }
 
 // Bounding boxes are six bare floats wherever they are members: a size block around them would shift
