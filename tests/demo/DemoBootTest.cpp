@@ -1,11 +1,13 @@
 // The engine boots a game folder: the built demo runs headless to its end with exit code 0 and its
 // boot script's lines in order, without writing into the game folder; a boot script that fails is
-// reported and the engine still shuts down cleanly with 0.
+// reported and the engine still shuts down cleanly with 0; the terminal shows the game's lines; in a
+// window the demo opens at its own size and shows its clear colour.
 #include "platform/Process.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/PackTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -50,7 +52,15 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
     platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
                                                {"CV_CONSOLE_ECHO", "1"},
                                                {"XDG_RUNTIME_DIR", user.Path()}};
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // A variable given again replaces the default.
+    for (const auto& variable : extraEnv) {
+        const auto same = std::find_if(env.begin(), env.end(),
+                                       [&variable](const auto& e) { return e.first == variable.first; });
+        if (same != env.end())
+            same->second = variable.second;
+        else
+            env.push_back(variable);
+    }
     EngineRun run;
     platform::ChildProcess child;
     if (!child.Start("/bin/sh", args, env))
@@ -222,6 +232,45 @@ TEST(DemoBoot, DemoEndsTheRunItself) {
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
 }
 
+// Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own
+// lines, none of the engine's progress; --verbose shows every line.
+TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
+    const platform::ChildProcess::Environment noEcho = {{"CV_CONSOLE_ECHO", ""}};
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[1 Startup] Headless (no window), drawn by the recording backend (no picture)\n",
+                         "[0 ScriptOutput] Demo: boot script started\n",
+                         "[0 ScriptOutput] Demo: boot script done\n", "[0 ScriptOutput] Demo: quitting\n"}))
+        << run.mConsole;
+    // Nothing else: no engine line but the one start-up line.
+    size_t startupLines = 0;
+    for (size_t at = 0; at < run.mConsole.size();) {
+        const size_t end = std::min(run.mConsole.find('\n', at), run.mConsole.size());
+        const std::string line = run.mConsole.substr(at, end - at);
+        const bool startup = line.rfind("[1 Startup] ", 0) == 0;
+        startupLines += startup ? 1 : 0;
+        EXPECT_TRUE(startup || line.rfind("[0 ScriptOutput] Demo: ", 0) == 0) << line;
+        at = end + 1;
+    }
+    EXPECT_EQ(startupLines, 1u) << run.mConsole;
+
+    cvtest::TempDir verboseUser;
+    const EngineRun verbose = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, verboseUser, kRunMilliseconds,
+                                        {"--headless", "--verbose"}, noEcho);
+    EXPECT_EQ(verbose.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(verbose.mConsole, {"[3 Engine] Initialize: main thread and clock", "[1 Startup] Headless",
+                                   "[0 ScriptOutput] Demo: quitting", "[3 Engine] Shutdown: platform"}))
+        << verbose.mConsole;
+    // File names show '/' between folders, the engine's own folder names included.
+    EXPECT_TRUE(Contains(verbose.mConsole, "/Pack/default/global/globaldemo.cvarch: 1 entries"))
+        << verbose.mConsole;
+    EXPECT_FALSE(Contains(verbose.mConsole, "\\")) << verbose.mConsole;
+}
+
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its
 // place, the lines before the fault are there and those after it are not, and the engine runs on to
 // its frame cap and shuts down with 0.
@@ -244,6 +293,60 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
     EXPECT_EQ(fault.rfind("[0 ", 0), 0u) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Boot: before the fault", fault}));
     EXPECT_FALSE(Contains(run.mConsole, "Boot: after the fault")) << run.mConsole;
+}
+
+// The demo in a window (SDL's offscreen driver) draws with OpenGL by default, at its own window size from
+// its "prefs_gamewindow.prop" (1280 x 720, windowed), presents frames, and the window's first frame is the
+// clear colour of its "Background Color" (0.2, 0.4, 0.6: 51 102 153). A game without that file opens full
+// screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its user
+// chose a window, a window of the default 800 x 450 (never one pixel); both clear to black.
+TEST(DemoWindow, SizesAndTheFirstFrame) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    // Frames come once a display refresh in a window: a second or two of frames.
+    constexpr int kWindowFrames = 90;
+    const platform::ChildProcess::Environment offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
+
+    cvtest::TempDir game;
+    std::filesystem::copy(CV_DEMO_FOLDER, game.Path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(game.Path() + "/Pack/default/prefs_gamewindow.prop"));
+    // A user who chose a window: the user's own preferences in the save folder.
+    cvtest::TempDir windowedUser;
+    const std::string choice = windowedUser.WriteFile("windowed.txt", "bool Windowed = true\n");
+    std::filesystem::create_directories(windowedUser.Path() + "/save");
+    PackToolOutput output;
+    ASSERT_EQ(MakePropertyFile(choice, windowedUser.Path() + "/save/prefs.prop", output), ePackTool_Done)
+        << output.mErr;
+
+    struct Case {
+        const char* name;
+        std::string game;
+        const cvtest::TempDir* user; // null: a user folder of its own, empty
+        const char* startup;
+        const char* firstFrame;
+    };
+    const Case cases[] = {
+        {"the demo", CV_DEMO_FOLDER, nullptr,
+         "[1 Startup] Window 1280 x 720 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 1280 x 720, centre pixel 51 102 153\n"},
+        {"no window preferences", game.Path(), nullptr,
+         "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 1024 x 768, centre pixel 0 0 0\n"},
+        {"no window preferences, a window chosen", game.Path(), &windowedUser,
+         "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 800 x 450, centre pixel 0 0 0\n"},
+    };
+    for (const Case& c : cases) {
+        cvtest::TempDir ownUser;
+        const EngineRun run =
+            RunEngine(c.game, kWindowFrames, c.user ? *c.user : ownUser, kRunMilliseconds, {}, offscreen);
+        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
+        EXPECT_TRUE(
+            InOrder(run.mConsole, {c.startup, "[0 ScriptOutput] Demo: boot script started", c.firstFrame}))
+            << c.name;
+        EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
+    }
 }
 
 } // namespace
