@@ -13,6 +13,7 @@
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
+#include "object/PropertyValue.h"
 #include "tests/object/CacheTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -111,7 +112,7 @@ int32_t Word(const void* p) {
     return w;
 }
 
-// New of each kind yields what the kind gives: defaults, zero, a value left as allocated, a constructed
+// New of each kind yields what the kind gives: defaults, zero (enumeration holders too), a constructed
 // object, an empty handle; nothing for objects only their owners make and for types reflection may not
 // create. Construct and CopyConstruct into no memory do nothing in every kind.
 TEST(MetaObjectFunctions, NewOfEachKind) {
@@ -130,7 +131,8 @@ TEST(MetaObjectFunctions, NewOfEachKind) {
          }},
         {"4-byte value set to 0", GetMetaClassDescription<int32_t>(), true,
          [](const void* p) { return Word(p) == 0; }},
-        {"enumeration holder", GetMetaClassDescription<kinds::Holder>(), true, nullptr},
+        {"enumeration holder", GetMetaClassDescription<kinds::Holder>(), true,
+         [](const void* p) { return Word(p) == 0; }},
         {"value that owns members", GetMetaClassDescription<kinds::Owning>(), true,
          [](const void* p) { return static_cast<const kinds::Owning*>(p)->mName == "fresh"; }},
         {"Handle<T>", GetMetaClassDescription<Handle<TestResource>>(), true,
@@ -162,8 +164,8 @@ TEST(MetaObjectFunctions, NewOfEachKind) {
     }
 }
 
-// Plain values and enumeration holders are copied byte for byte; an enumeration holder made in place
-// keeps what the memory held, a zero word is cleared.
+// Plain values and enumeration holders are copied byte for byte; an enumeration holder or a zero word
+// made in place is cleared, and only its own four bytes.
 TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
     const kinds::Defaults source{7, -2.0f, 99};
     Storage s;
@@ -172,7 +174,8 @@ TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
 
     Storage holder;
     GetMetaClassDescription<kinds::Holder>()->Construct(holder.mBytes);
-    EXPECT_TRUE(holder.Untouched());
+    EXPECT_EQ(Word(holder.mBytes), 0);
+    EXPECT_EQ(holder.mBytes[4], 0xEE);
     const kinds::Holder one{1};
     GetMetaClassDescription<kinds::Holder>()->CopyConstruct(holder.mBytes, &one);
     EXPECT_EQ(Word(holder.mBytes), 1);
@@ -183,6 +186,22 @@ TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
     EXPECT_EQ(Word(word.mBytes), 0);
     EXPECT_EQ(word.mBytes[4], 0xEE);
     EXPECT_EQ(GetMetaClassDescription<uint32_t>()->mpVTable, GetMetaClassDescription<Flags>()->mpVTable);
+}
+
+// An enumeration holder made without a value starts at 0 wherever it is made: a key added by its type
+// alone, in storage that held another value before, must not carry those bytes into a saved set.
+TEST(MetaObjectFunctions, EnumerationHolderMadeWithoutAValueIsZero) {
+    MetaClassDescription* const d = GetMetaClassDescription<kinds::Holder>();
+    PropertyValue value;
+    const int32_t earlier = 0x5A5A5A5A;
+    ASSERT_TRUE(value.Set(&earlier, GetMetaClassDescription<int32_t>()));
+    ASSERT_TRUE(value.Set(nullptr, d));
+    EXPECT_EQ(Word(value.Get()), 0);
+
+    void* const made = d->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Word(made), 0);
+    d->Delete(made);
 }
 
 // An object its owner made: reflection finds the whole object from a pointer to it and answers the

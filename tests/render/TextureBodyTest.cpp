@@ -279,19 +279,24 @@ TEST_F(TextureBodies, GradientBands) {
 }
 
 int gResets = 0;
-void CountReset(C3Texture*) {
+const C3Texture* gResetTexture = nullptr;
+void CountReset(C3Texture* texture) {
     ++gResets;
+    gResetTexture = texture;
 }
 
-// Reset calls each listener once, forgets them and empties the texture.
+// Reset calls each listener once with the texture itself (a listener finds its texture instance by it),
+// forgets them and empties the texture.
 TEST_F(TextureBodies, ResetListeners) {
     C3Texture t;
     ASSERT_TRUE(t.FillSolidColor(Color(1, 1, 1, 1)));
     gResets = 0;
+    gResetTexture = nullptr;
     t.mResetListeners.Add(NewCallback(&CountReset));
     t.Reset();
     t.Reset();
     EXPECT_EQ(gResets, 1);
+    EXPECT_EQ(gResetTexture, &t);
     EXPECT_EQ(t.GetD3DTexture(), nullptr);
     EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown);
     EXPECT_EQ(t.mType, eTxUnknown);
