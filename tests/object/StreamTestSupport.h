@@ -1,6 +1,7 @@
 // Test helpers: streams written into and read from byte vectors the test keeps.
 #pragma once
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,22 @@ template <class T> std::vector<uint8_t> WriteDescribed(T& object, bool& ok) {
     ok = s.Close() && ok;
     return bytes;
 }
+// WriteDescribed that fails the test when anything failed.
+template <class T> std::vector<uint8_t> WriteDescribedChecked(T& object) {
+    bool ok = false;
+    std::vector<uint8_t> bytes = WriteDescribed(object, ok);
+    EXPECT_TRUE(ok);
+    return bytes;
+}
 template <class T> bool ReadDescribed(std::vector<uint8_t> bytes, T& object) {
     MetaStream s;
     return OpenRead(s, bytes) && PerformMetaSerialize(s, &object, GetMetaClassDescription<T>());
+}
+
+// Appends a 32-bit value, low byte first, as streams store it.
+inline void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
 }
 
 inline constexpr Format kAllFormats[] = {Format::Enciphered, Format::EncipheredCompressed, Format::Plain,
