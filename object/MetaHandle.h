@@ -7,7 +7,8 @@
 #include "object/MetaContainers.h"
 
 // HandleObjectInfo: made by the cache only (reflection neither makes, copies nor ends one); members
-// "mObjectName", "mFlags", "mHandleCount", "mLockCount"; operations 18, 19, 23, 24.
+// "mObjectName" (String), "mFlags" (the Flags word), "mHandleCount" and "mLockCount" (ints); operations
+// 18, 19, 23, 24.
 template <> MetaClassDescription* GetMetaClassDescription<HandleObjectInfo>();
 // HandleBase: operations 20, 6, 15, 13, 24, 9, 10, 54; no members.
 template <> MetaClassDescription* GetMetaClassDescription<HandleBase>();

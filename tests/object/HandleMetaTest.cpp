@@ -66,11 +66,15 @@ TEST(HandleMeta, Descriptions) {
     }
     EXPECT_NE(typed->GetOperation(eMetaOp_CreateComputedValue), nullptr);
     EXPECT_EQ(GetMetaClassDescription<HandleBase>()->GetOperation(eMetaOp_CreateComputedValue), nullptr);
-    const char* const members[] = {"mObjectName", "mFlags", "mHandleCount", "mLockCount"};
-    const MetaMemberDescription* m = GetMetaClassDescription<HandleObjectInfo>()->mpFirstMember;
-    for (const char* name : members) {
+    // The cache record's members: its name, its flag word (described as a Flags word) and its two counts.
+    const std::pair<const char*, const char*> members[] = {
+        {"mObjectName", "String"}, {"mFlags", "Flags"}, {"mHandleCount", "int"}, {"mLockCount", "int"}};
+    MetaMemberDescription* m = GetMetaClassDescription<HandleObjectInfo>()->mpFirstMember;
+    for (const auto& [name, type] : members) {
         ASSERT_NE(m, nullptr) << name;
         EXPECT_STREQ(m->mpName, name);
+        EXPECT_EQ(m->GetMemberType()->GetTypeName(), type) << name;
+        EXPECT_EQ(m->mFlags & ~uint32_t(eMemberFlag_TypeResolved), 0u) << name;
         m = m->mpNextMember;
     }
     EXPECT_EQ(m, nullptr);

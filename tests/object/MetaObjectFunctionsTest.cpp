@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/BoundingBox.h"
 #include "foundation/SArray.h"
+#include "foundation/Sphere.h"
+#include "foundation/Transform.h"
 #include "foundation/TRange.h"
 #include "object/MetaContainers.h"
 #include "object/MetaCoreTypes.h"
@@ -343,6 +346,56 @@ TEST(MetaObjectFunctions, SmallValueTypes) {
     EXPECT_NE(indices->GetOperation(eMetaOp_Serialize), nullptr);
     EXPECT_NE(indices->GetOperation(eMetaOp_CheckState), nullptr);
     EXPECT_EQ(indices->mpVTable, &MetaClassObjectFunctions<DArray<int32_t>>::kTable);
+}
+
+// The math values of the scene's records are plain values: a new transform is the identity, a new box
+// and sphere are all zero, and each is copied as its bytes. A transform's text operations succeed and
+// leave both the text and the transform alone; the box alone is written without a size block.
+TEST(MetaObjectFunctions, MathValuesArePlainValues) {
+    struct Case {
+        const char* name;
+        MetaClassDescription* d;
+        const MetaObjectFunctionTable* functions;
+        uint32_t flags;
+        std::vector<float> made; // the floats of a new one, in member order
+    };
+    const Case cases[] = {
+        {"Transform",
+         GetMetaClassDescription<Transform>(),
+         &MetaPlainValueFunctions<Transform>::kTable,
+         0,
+         {0, 0, 0, 1, 0, 0, 0}},
+        {"BoundingBox",
+         GetMetaClassDescription<BoundingBox>(),
+         &MetaPlainValueFunctions<BoundingBox>::kTable,
+         0x2,
+         {0, 0, 0, 0, 0, 0}},
+        {"Sphere",
+         GetMetaClassDescription<Sphere>(),
+         &MetaPlainValueFunctions<Sphere>::kTable,
+         0,
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.d->GetTypeName(), c.name);
+        EXPECT_EQ(c.d->mFlags & ~uint32_t(eMetaFlag_Initialized), c.flags) << c.name;
+        EXPECT_EQ(c.d->mpVTable, c.functions) << c.name;
+        ASSERT_EQ(c.d->mClassSize, c.made.size() * sizeof(float)) << c.name;
+        void* const made = c.d->New();
+        ASSERT_NE(made, nullptr) << c.name;
+        std::vector<float> floats(c.made.size());
+        std::memcpy(floats.data(), made, c.d->mClassSize);
+        EXPECT_EQ(floats, c.made) << c.name;
+        c.d->Delete(made);
+    }
+    MetaClassDescription* const transform = GetMetaClassDescription<Transform>();
+    Transform t(Quaternion(0.0f, 0.6f, 0.0f, 0.8f), Vector3(1.0f, 2.0f, 3.0f));
+    String text("1,2,3");
+    EXPECT_EQ(RunMetaOperation(&t, transform, nullptr, eMetaOp_ToString, &text), eMetaOp_Succeed);
+    EXPECT_EQ(text, "1,2,3");
+    EXPECT_EQ(RunMetaOperation(&t, transform, nullptr, eMetaOp_FromString, &text), eMetaOp_Succeed);
+    EXPECT_EQ(t.mRot, Quaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    EXPECT_EQ(t.mTrans, Vector3(1.0f, 2.0f, 3.0f));
 }
 
 } // namespace

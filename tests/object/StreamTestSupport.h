@@ -77,6 +77,17 @@ inline void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
         bytes.push_back(uint8_t(value >> (8 * i)));
 }
 
+// The body of a plain stream: what follows its header and its class table of 12-byte entries.
+inline std::vector<uint8_t> PlainBody(const std::vector<uint8_t>& stream) {
+    if (stream.size() < 8)
+        return {};
+    const uint32_t classes = uint32_t(stream[4]) | uint32_t(stream[5]) << 8 | uint32_t(stream[6]) << 16 |
+                             uint32_t(stream[7]) << 24;
+    const size_t start = 8 + 12 * size_t(classes);
+    return start <= stream.size() ? std::vector<uint8_t>(stream.begin() + start, stream.end())
+                                  : std::vector<uint8_t>();
+}
+
 inline constexpr Format kAllFormats[] = {Format::Enciphered, Format::EncipheredCompressed, Format::Plain,
                                          Format::PlainCompressed};
 
