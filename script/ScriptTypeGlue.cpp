@@ -1,29 +1,13 @@
-// The description of Handle<DialogResource> and the pool of the computed values it makes.
+// The description of Handle<DialogResource>.
 #include "script/ScriptTypeGlue.h"
 
-#include "foundation/EngineStatics.h"
-#include "foundation/SizeClassPool.h"
 #include "object/MetaHandle.h"
 #include "object/MetaOperationData.h"
 #include "object/MetaStream.h"
-#include "script/ComputedValueDerived.h"
 
 namespace {
 
 using DialogResourceHandle = Handle<DialogResource>;
-
-// Computed values are few: a small first chunk, grown in the same steps.
-constexpr int kComputedValueChunkBlocks = 64;
-// The general tag of the engine's typed pools.
-constexpr int kComputedValueHeapTag = -2;
-
-SizeClassPool& ComputedValuePool() {
-    static EngineStatic<SizeClassPool> sPool("ComputedValueDerived", false, "ComputedValueDerived",
-                                             int(sizeof(ComputedValueDerived<DialogResourceHandle>)),
-                                             kComputedValueChunkBlocks, kComputedValueChunkBlocks,
-                                             kComputedValueHeapTag);
-    return *sPool;
-}
 
 // The type names are bound with: DialogResource is described above the script host, and its extension
 // is not its own alone, so it is found by name.
@@ -41,25 +25,7 @@ int ConvertDialogHandle(void* obj, MetaClassDescription* desc, MetaMemberDescrip
                                     *static_cast<const MetaConvertFrom*>(ud), DialogResourceType());
 }
 
-int CreateDialogHandleValue(void*, MetaClassDescription*, MetaMemberDescription*, void* ud) {
-    auto* const value = new ComputedValueDerived<DialogResourceHandle>();
-    if (ud)
-        *static_cast<ComputedValueBase**>(ud) = value;
-    else
-        delete value;
-    return eMetaOp_Succeed;
-}
-
 } // namespace
-
-void* AllocComputedValue(std::size_t bytes) noexcept {
-    return ComputedValuePool().Alloc(int(bytes), "ComputedValueDerived");
-}
-
-void FreeComputedValue(void* p) {
-    if (p)
-        ComputedValuePool().Free(p);
-}
 
 template <> struct MetaTypeTable<DialogResourceHandle> {
     static constexpr const char* kName = "class Handle<class DialogResource>";
@@ -71,7 +37,7 @@ template <> struct MetaTypeTable<DialogResourceHandle> {
         {eMetaOp_ConvertFrom, ConvertDialogHandle},
         {eMetaOp_LoadDependentResources, meta_handle::LoadDependentResources},
         {eMetaOp_GetObjectName, meta_handle::GetObjectName},
-        {eMetaOp_CreateComputedValue, CreateDialogHandleValue},
+        {eMetaOp_CreateComputedValue, meta_handle::CreateComputedValue},
         {eMetaOp_FromString, meta_handle::FromString},
         {eMetaOp_VisitHandles, meta_handle::VisitHandles},
     };
