@@ -1,13 +1,15 @@
 // Controller lifetime and trees: deletion by the frame step, the scripts' release, parents and children,
 // callbacks that detach themselves or others while their list runs, the bound mixer entries' notices,
-// kill-all, and the description.
+// kill-all, resource locks, the seams the library installs, and the description.
 #include "anim/InstallAnimSeams.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/mixers/AnimationMixerValueInfo.h"
-#include "foundation/String.h"
-#include "object/MetaClassTable.h"
 #include "app/seams/SubsystemSeams.h"
+#include "foundation/String.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassTable.h"
 #include "object/MetaOperation.h"
+#include "object/ObjCacheManager.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -382,4 +384,24 @@ TEST_F(ControllerTest, SeamsReachTheControllers) {
     EXPECT_EQ(gScriptObjectSeams.PlaybackControllerGetEndCallbacks(controller.get()),
               &controller->GetEndCallbacks());
     EXPECT_EQ(gScriptObjectSeams.PlaybackControllerGetEndCallbacks(nullptr), nullptr);
+}
+
+// A controller keeps the records it locks locked while it lives, and lets them go when it is deleted.
+TEST_F(ControllerTest, ResourceLocksLastAsLongAsTheController) {
+    ObjCacheManager cache;
+    MetaClassDescription* const type = GetMetaClassDescription<Holder>();
+    HandleObjectInfo* const first = cache.AddObject(String("first.holder"), type->New(), type);
+    HandleObjectInfo* const second = cache.AddObject(String("second.holder"), type->New(), type);
+    {
+        const Ptr<PlaybackController> controller = Make(1.0f);
+        for (int i = 0; i < 12; ++i)
+            controller->AddResourceLock(i % 2 ? first : second);
+        controller->AddResourceLock(nullptr);
+        EXPECT_EQ(controller->GetResourceLockCount(), 12);
+        EXPECT_EQ(first->mLockCount, 6);
+        EXPECT_EQ(second->mLockCount, 6);
+    }
+    PlaybackController::FlushPending();
+    EXPECT_EQ(first->mLockCount, 0);
+    EXPECT_EQ(second->mLockCount, 0);
 }
