@@ -7,7 +7,6 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
 #include "object/MetaOperationData.h"
-#include "object/MetaStream.h"
 
 namespace {
 
@@ -29,17 +28,6 @@ template <> struct ResourceHalf<Chore> {
     static constexpr const char* kTypeName = "Chore";
     static Desc* Type() { return anim_or_chore::ChoreType(); }
 };
-
-template <class Resource> int SerializeHalf(void* object, Desc*, Member*, void* userData) {
-    return meta_handle::Serialize(*static_cast<HandleBase*>(object), *static_cast<MetaStream*>(userData),
-                                  ResourceHalf<Resource>::Type());
-}
-
-template <class Resource> int ConvertHalf(void* object, Desc* description, Member*, void* userData) {
-    return meta_handle::ConvertFrom(*static_cast<HandleBase*>(object), description,
-                                    *static_cast<const MetaConvertFrom*>(userData),
-                                    ResourceHalf<Resource>::Type());
-}
 
 AnimOrChore& AsValue(void* object) {
     return *static_cast<AnimOrChore*>(object);
@@ -105,17 +93,7 @@ template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Chore>>()
 template <class Resource> struct MetaTypeTable<HandleByName<Resource>> {
     static constexpr const char* kName = ResourceHalf<Resource>::kHandleName;
     static constexpr uint32_t kFlags = eMetaFlag_Handle | eMetaFlag_PlainValue;
-    static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeHalf<Resource>},
-        {eMetaOp_CheckState, meta_handle::CheckState},
-        {eMetaOp_Equivalence, meta_handle::Equivalence},
-        {eMetaOp_ConvertFrom, ConvertHalf<Resource>},
-        {eMetaOp_LoadDependentResources, meta_handle::LoadDependentResources},
-        {eMetaOp_GetObjectName, meta_handle::GetObjectName},
-        {eMetaOp_CreateComputedValue, meta_handle::CreateComputedValue},
-        {eMetaOp_FromString, meta_handle::FromString},
-        {eMetaOp_VisitHandles, meta_handle::VisitHandles},
-    };
+    static constexpr const auto& kOperations = meta_handle::kHandleOperations<&ResourceHalf<Resource>::Type>;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<HandleByName<Resource>, HandleBase>("Baseclass_HandleBase")};
 };
