@@ -98,16 +98,19 @@ template <class Resource> struct MetaTypeTable<HandleByName<Resource>> {
         MetaBaseClass<HandleByName<Resource>, HandleBase>("Baseclass_HandleBase")};
 };
 
-template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Animation>>() {
-    if (MetaClassDescription* const described = MetaTypeSeam<Handle<Animation>>::Get())
+namespace {
+template <class Resource> MetaClassDescription* HalfDescription() {
+    if (MetaClassDescription* const described = MetaTypeSeam<Handle<Resource>>::Get())
         return described;
-    return MetaClassDescriptionFromTable<HandleByName<Animation>>();
+    return MetaClassDescriptionFromTable<HandleByName<Resource>>();
 }
+} // namespace
 
+template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Animation>>() {
+    return HalfDescription<Animation>();
+}
 template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Chore>>() {
-    if (MetaClassDescription* const described = MetaTypeSeam<Handle<Chore>>::Get())
-        return described;
-    return MetaClassDescriptionFromTable<HandleByName<Chore>>();
+    return HalfDescription<Chore>();
 }
 
 template <> struct MetaTypeTable<AnimOrChore> {
