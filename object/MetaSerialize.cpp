@@ -139,7 +139,12 @@ bool PerformMetaReadWhole(MetaStream& stream, void* obj, MetaClassDescription* d
         stream.SetError();
         return false;
     }
-    void* const copy = desc->New();
+    // The copy is ended and remade from the object, and the object from the copy: a type that reflection
+    // cannot copy or end (device resources, controllers) would be read into ended memory, or be reported
+    // read while the object never changed.
+    const MetaObjectFunctionTable* const functions = desc->mpVTable;
+    const bool copyable = functions && functions->CopyConstruct && functions->Destroy;
+    void* const copy = copyable ? desc->New() : nullptr;
     if (!copy) {
         stream.SetError();
         ConsoleLine(eConsoleError, "MetaStream") << "cannot read " << desc->GetTypeName().View() << " from "

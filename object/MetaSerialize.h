@@ -23,8 +23,8 @@ bool PerformMetaSerialize(MetaStream& stream, void* obj, MetaClassDescription* d
 // Reads one root object as a whole: into a copy of `obj` made through its description, which replaces
 // `obj` only when the read succeeded, so members that streams never hold keep their values. A failed read
 // (a stream that ends early, a damaged block, a layout the stream does not know) leaves `obj` as it was,
-// sets the stream's error and is reported on the console once. A type reflection cannot make (its New
-// answers null) cannot be read aside and fails the same way.
+// sets the stream's error and is reported on the console once. A type reflection cannot make, copy or end
+// (its New answers null, or it has no CopyConstruct or Destroy) cannot be read aside and fails the same way.
 bool PerformMetaReadWhole(MetaStream& stream, void* obj, MetaClassDescription* desc);
 
 class String;

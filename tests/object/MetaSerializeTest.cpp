@@ -6,6 +6,7 @@
 #include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
+#include "object/MetaObjectFunctions.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -16,6 +17,43 @@
 
 using cvtest::Format;
 using cvtest::Outer;
+
+namespace readwhole {
+
+// Objects that count how many of them are alive, described with tables that lack a copy (as device
+// resources are) or lack every step but making and deleting (as playback controllers are).
+inline int gAlive = 0;
+template <int Kind> struct Counted {
+    int32_t mValue = 0;
+    Counted() { ++gAlive; }
+    Counted(const Counted& other) : mValue(other.mValue) { ++gAlive; }
+    ~Counted() { --gAlive; }
+};
+using Uncopied = Counted<0>;
+using Unended = Counted<1>;
+
+template <class T> struct Functions {
+    using F = MetaClassObjectFunctions<T>;
+    static constexpr MetaObjectFunctionTable kNoCopy{F::New,  F::Delete,  F::Construct,
+                                                     nullptr, F::Destroy, nullptr};
+    static constexpr MetaObjectFunctionTable kMakeAndDeleteOnly{F::New,  F::Delete, nullptr,
+                                                                nullptr, nullptr,   nullptr};
+};
+
+} // namespace readwhole
+
+template <> struct MetaTypeTable<readwhole::Uncopied> {
+    static constexpr const char* kName = "struct readwhole::Uncopied";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &readwhole::Functions<readwhole::Uncopied>::kNoCopy;
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&readwhole::Uncopied::mValue>("mValue")};
+};
+template <> struct MetaTypeTable<readwhole::Unended> {
+    static constexpr const char* kName = "struct readwhole::Unended";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &readwhole::Functions<readwhole::Unended>::kMakeAndDeleteOnly;
+    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&readwhole::Unended::mValue>("mValue")};
+};
 
 namespace {
 
@@ -183,6 +221,35 @@ TEST(MetaSerialize, ReadWholeReplacesOnlyWhatWasRead) {
         EXPECT_TRUE(o == before) << c.what;
         EXPECT_EQ(o.mTransient, 999) << c.what;
     }
+}
+
+// A whole read needs a copy it can end and remake: a type reflection can make but not copy or end is
+// refused with one console error, the object untouched and no object ended twice or left ended.
+TEST(MetaSerialize, ReadWholeRefusesTypesItCannotCopy) {
+    const auto refused = [](auto written, const char* what) {
+        using T = decltype(written);
+        bool ok = false;
+        written.mValue = 41;
+        std::vector<uint8_t> bytes = cvtest::WriteDescribed(written, ok);
+        ASSERT_TRUE(ok) << what;
+        const int alive = readwhole::gAlive;
+        {
+            T object;
+            object.mValue = 7;
+            MetaStream s;
+            ASSERT_TRUE(cvtest::OpenRead(s, bytes)) << what;
+            const uint64_t lines = ConsoleBase::Get().GetTotalLines();
+            EXPECT_FALSE(PerformMetaReadWhole(s, &object, GetMetaClassDescription<T>())) << what;
+            EXPECT_EQ(ConsoleBase::Get().GetTotalLines(), lines + 1) << what;
+            EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError) << what;
+            EXPECT_TRUE(s.HasError()) << what;
+            EXPECT_EQ(object.mValue, 7) << what;
+            EXPECT_EQ(readwhole::gAlive, alive + 1) << what;
+        }
+        EXPECT_EQ(readwhole::gAlive, alive) << what;
+    };
+    refused(readwhole::Uncopied{}, "made, ended, never copied");
+    refused(readwhole::Unended{}, "made and deleted only");
 }
 
 // Damaged copies of a valid stream of described objects: every truncation fails. A flipped byte may still
