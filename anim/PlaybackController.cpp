@@ -172,10 +172,18 @@ void PlaybackController::Update(float frameTime, float realFrameTime) {
         return;
     }
     const bool realTime = HasFlags(eCtrl_RealTime);
-    float time = (realTime ? realFrameTime : frameTime) * mTimeScale * GetSceneTimeScale() + mEffectiveTime;
-    FadeStep(time, frameTime);
-    if (realTime)
+    const float advance = (realTime ? realFrameTime : frameTime) * mTimeScale * GetSceneTimeScale();
+    float time = advance + mEffectiveTime;
+    // A controller that runs while the game's time stands fades on the unscaled frame time too; otherwise
+    // its fades would stand with the game's time, and a fade-out would never end its play.
+    FadeStep(time, realTime ? realFrameTime : frameTime);
+    if (realTime) {
+        // Its time stays at 0: the running fade's start moves back by the advance instead, so that the
+        // smooth curve measures the time gone by since the fade began.
+        if (HasFlags(eCtrl_Fading))
+            mFadeStartTime -= advance;
         time = 0.0f;
+    }
     if (time >= 0.0f && time <= mLength) {
         SetTime(time);
     } else if (HasFlags(eCtrl_Looping)) {

@@ -39,7 +39,7 @@ public:
         eCtrl_ScriptLocked = 0x800,    // a script object refers to it
         eCtrl_Finished = 0x1000,       // play has finished (never cleared again)
         eCtrl_Voice = 0x2000,          // voice or language line
-        eCtrl_RealTime = 0x8000,       // advanced by the unscaled frame time, its time held at 0
+        eCtrl_RealTime = 0x8000,       // advanced and faded by the unscaled frame time, its time held at 0
         eCtrl_Music = 0x10000,
         eCtrl_PauseAtEnd = 0x20000, // held at the end instead of finishing
         eCtrl_Drift = 0x40000,      // plays on when scripts let go of it

@@ -33,13 +33,15 @@ int Report(CVArchive::ProgressCallback progress, void* userValue, const char* me
 bool AppendQueuedFile(CVArchive::Impl& s, FileInterface* out, const CVArchive::FileRec& record) {
     const String name = pathname::ToLower(pathname::FileName(record.mPath));
     if (name.empty() || !IsBareName(name.View())) {
-        ConsoleLine(eConsoleError, kChannel) << "Refused to add \"" << record.mPath << "\" to an archive";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Refused to add \"" << ConsoleFileName(record.mPath) << "\" to an archive";
         return true;
     }
     FileInterface* source =
         record.mpFile ? record.mpFile : OpenIn(record.mpDirectory, record.mPath, eFileRead);
     if (!source) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot open " << record.mPath << " to add it to an archive";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Cannot open " << ConsoleFileName(record.mPath) << " to add it to an archive";
         return true;
     }
     const int32_t offset = out->GetPosition();

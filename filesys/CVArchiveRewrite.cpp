@@ -225,8 +225,9 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
     FileNameSet names;
     for (const EntrySource& source : sources) {
         if (!source.mpFile) {
-            ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(archiveName)
-                                                 << ": cannot open " << source.mPath << " to add it";
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << ConsoleFileName(archiveName) << ": cannot open "
+                << ConsoleFileName(source.mPath) << " to add it";
             return false;
         }
         if (source.mEntryName.empty() || !IsBareName(source.mEntryName.View())) {

@@ -53,7 +53,7 @@ std::vector<uint8_t> BuildTable(CVArchive::Impl& s, const String& archiveName) {
             relative.Erase(0, base.size());
         if (relative.empty() || !IsBareName(relative.View())) {
             ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << ConsoleFileName(archiveName) << ": folder " << folder
+                << "Archive " << ConsoleFileName(archiveName) << ": folder " << ConsoleFileName(folder)
                 << " lies outside the resource folder, not written";
             continue;
         }
@@ -100,7 +100,7 @@ bool CheckWriterPlaces(const WriterPlaces& places, const String& archivePath) {
 FileInterface* CreateTemp(const WriterPlaces& places, const char* name) {
     FileInterface* const file = OpenIn(places.mpTemp, name, eFileWrite);
     if (!file)
-        ConsoleLine(eConsoleError, kChannel) << "Cannot create the temporary file " << name;
+        ConsoleLine(eConsoleError, kChannel) << "Cannot create the temporary file " << ConsoleFileName(name);
     return file;
 }
 

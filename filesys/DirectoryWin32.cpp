@@ -86,7 +86,8 @@ bool DirectoryWin32::MakeOsPath(const String& name, std::string& osPath, LeafChe
                                 int64_t* fileSize) const {
     // Folders are absolute: the process never changes its working folder, so nothing is relative.
     if (mPath.empty() || !pathname::IsSeparator(mPath[0])) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Folder \"" << mPath << "\" is not an absolute path";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Folder \"" << ConsoleFileName(mPath) << "\" is not an absolute path";
         return false;
     }
     // The operating system would stop reading the name at a 0 byte and open something else.
@@ -161,7 +162,8 @@ bool DirectoryWin32::IsValid() {
 void DirectoryWin32::ScanSubdirectories() {
     IsValid();
     if (tScanDepth >= kMaxScanDepth) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Folder tree too deep, not scanned below " << mPath;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Folder tree too deep, not scanned below " << ConsoleFileName(mPath);
         return;
     }
     FileNameMap found;
@@ -352,7 +354,7 @@ bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileS
     DirectoryWin32* into = target ? dynamic_cast<DirectoryWin32*>(target) : this;
     if (!into) {
         ConsoleLine(eConsoleError, "FileSystem")
-            << "Cannot " << what << " \"" << name << "\": the target is not a folder";
+            << "Cannot " << what << " \"" << ConsoleFileName(name) << "\": the target is not a folder";
         return false;
     }
     std::string from, to;
@@ -360,8 +362,9 @@ bool DirectoryWin32::CopyOrMove(const String& name, const String& newName, FileS
         return false;
     const bool ok = move ? platform::MoveFile(from, to) : platform::CopyFile(from, to);
     if (!ok)
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot " << what << " \"" << name << "\" to \""
-                                                 << newName << "\": " << platform::LastErrorText();
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot " << what << " \"" << ConsoleFileName(name) << "\" to \"" << ConsoleFileName(newName)
+            << "\": " << platform::LastErrorText();
     return ok;
 }
 

@@ -93,12 +93,14 @@ bool DirectoryZip::Open(const String& zipName) {
         mpIndex->mEntries.clear();
         mpIndex->mFolders.clear();
         ConsoleLine(eConsoleError, "FileSystem")
-            << "The zip file " << zipName << " is damaged (error " << status << "); none of it is mounted";
+            << "The zip file " << ConsoleFileName(zipName) << " is damaged (error " << status
+            << "); none of it is mounted";
         return false;
     }
     if (dropped > 0)
-        ConsoleLine(eConsoleError, "FileSystem") << "Left out " << dropped << " entries of " << zipName
-                                                 << ", the first \"" << firstDropped << "\": " << firstReason;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Left out " << dropped << " entries of " << ConsoleFileName(zipName) << ", the first \""
+            << ConsoleFileName(firstDropped) << "\": " << firstReason;
     mpIndex->mCursor = mpIndex->mEntries.end();
     return true;
 }

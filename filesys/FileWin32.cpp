@@ -33,12 +33,14 @@ bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mo
         mFlags |= eReadable;
         osMode = platform::FileOpenMode::Read;
     } else {
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\": unknown mode " << mode;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot open \"" << ConsoleFileName(path) << "\": unknown mode " << mode;
         return false;
     }
     // The process never changes its working folder, so a relative path would mean nothing stable.
     if (osPath.empty() || osPath[0] != '/') {
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\": not an absolute path";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot open \"" << ConsoleFileName(path) << "\": not an absolute path";
         return false;
     }
     platform::File* handle = new platform::File;
@@ -49,7 +51,7 @@ bool FileWin32::OpenOsPath(const String& path, const std::string& osPath, int mo
             continue;
         if (report) {
             ConsoleLine(eConsoleError, "") << platform::LastErrorText();
-            ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << path << "\"";
+            ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << ConsoleFileName(path) << "\"";
         }
         delete handle;
         return false;

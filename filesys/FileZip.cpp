@@ -72,11 +72,13 @@ bool FileZip::OpenEntry(ZipLink& link, const String& key, const DirectoryZip::zi
             status = unzOpenCurrentFile(reader.Get());
     }
     if (failure)
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << mName << "\": the zip file "
-                                                 << pool.GetZipName() << " changed since it was mounted";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot open \"" << ConsoleFileName(mName) << "\": the zip file "
+            << ConsoleFileName(pool.GetZipName()) << " changed since it was mounted";
     else if (status != UNZ_OK)
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << mName << "\" of " << pool.GetZipName()
-                                                 << ": damaged entry (error " << status << ")";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot open \"" << ConsoleFileName(mName) << "\" of " << ConsoleFileName(pool.GetZipName())
+            << ": damaged entry (error " << status << ")";
     if (failure || status != UNZ_OK) {
         pool.Give(slot);
         return false;
@@ -129,8 +131,9 @@ int32_t FileZip::Read(void* buffer, int32_t count) {
     }
     if (got < 0) {
         mbDamaged = true;
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot read \"" << mName << "\" of " << pool.GetZipName()
-                                                 << ": damaged data (error " << got << ")";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot read \"" << ConsoleFileName(mName) << "\" of " << ConsoleFileName(pool.GetZipName())
+            << ": damaged data (error " << got << ")";
         return 0;
     }
     mPosition = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(mPosition) + got));

@@ -34,14 +34,16 @@ NameRefusalScope::~NameRefusalScope() {
     if (--s.mDepth > 0)
         return;
     if (s.mRefused > 0 && s.mAccepted == 0)
-        ConsoleLine(eConsoleError, "FileSystem") << "Refused \"" << s.mName << "\": " << s.mReason;
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Refused \"" << ConsoleFileName(s.mName) << "\": " << s.mReason;
 }
 
 void ReportNameRefused(const String& name, const String& folder, std::string_view reason) {
     RefusalState& s = tRefusals;
     if (s.mDepth == 0) {
         ConsoleLine(eConsoleError, "FileSystem")
-            << "Refused \"" << name << "\" in the folder " << folder << ": " << reason;
+            << "Refused \"" << ConsoleFileName(name) << "\" in the folder " << ConsoleFileName(folder) << ": "
+            << reason;
         return;
     }
     if (s.mRefused++ == 0)

@@ -20,12 +20,14 @@ int ZipEntryHandlePool::Take(const String& entryName) {
     if (mbClosed) {
         Give(taken);
         ConsoleLine(eConsoleError, "FileSystem")
-            << "Cannot open \"" << entryName << "\": the zip file " << mZipName << " is unmounted";
+            << "Cannot open \"" << ConsoleFileName(entryName) << "\": the zip file "
+            << ConsoleFileName(mZipName) << " is unmounted";
         return -1;
     }
     if (taken < 0) {
-        ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << entryName << "\" of " << mZipName
-                                                 << ": all " << kHandleCount << " of its readers are in use";
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "Cannot open \"" << ConsoleFileName(entryName) << "\" of " << ConsoleFileName(mZipName)
+            << ": all " << kHandleCount << " of its readers are in use";
         return -1;
     }
     // Opened outside the pool's lock: opening reads through the file system, which has locks of its

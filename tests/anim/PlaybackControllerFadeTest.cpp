@@ -1,5 +1,5 @@
 // Controller fades: the curves' values frame by frame, fading out to the end of play, fading in from
-// nothing, cross-fades, and a fade that a fade-end callback starts.
+// nothing, cross-fades, a fade that a fade-end callback starts, and fades on the unscaled frame time.
 #include "tests/anim/ControllerTestSupport.h"
 
 using animtest::ControllerTest;
@@ -140,4 +140,42 @@ TEST_F(ControllerTest, FadeStartedAtAFadesEnd) {
     PlaybackController::UpdateAll(0.5f, 0.5f);
     EXPECT_FLOAT_EQ(controller->GetAppliedContribution(), 0.5f);
     EXPECT_EQ(chain.mChained, 2);
+}
+
+// A controller stepped on the unscaled frame time fades on it too: while the game's time stands (frame
+// time 0) a linear fade still moves by the real frame time, and a smooth one measures the real time gone
+// by, though the controller's own time stays at 0. A fade-out of such a controller ends its play.
+TEST_F(ControllerTest, RealTimeControllersFadeOnRealTime) {
+    struct Case {
+        const char* name;
+        int32_t curve;
+        float expect[4];
+    };
+    const Case cases[] = {
+        {"smooth", PlaybackController::eFadeCurve_Smooth, {0.203125f, 0.5f, 0.796875f, 1.0f}},
+        {"linear", PlaybackController::eFadeCurve_Linear, {0.25f, 0.5f, 0.75f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        const Ptr<PlaybackController> controller = Make(10.0f, PlaybackController::eCtrl_RealTime);
+        Recorder recorder;
+        recorder.Watch(*controller);
+        controller->Play();
+        PlaybackController::UpdateAll(0.0f, kSkippedFrame);
+        controller->FadeTo(1.0f, 0.0f, 1.0f, false, c.curve);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            PlaybackController::UpdateAll(0.0f, 0.25f);
+            EXPECT_FLOAT_EQ(controller->GetAppliedContribution(), c.expect[quarter])
+                << c.name << " " << quarter;
+        }
+        EXPECT_EQ(recorder.Count("fade end"), 1) << c.name;
+        EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Fading)) << c.name;
+        EXPECT_EQ(controller->GetTime(), 0.0f) << c.name;
+
+        controller->FadeOut(0.5f, c.curve);
+        for (int frame = 0; frame < 3; ++frame)
+            PlaybackController::UpdateAll(0.0f, 0.25f);
+        EXPECT_EQ(controller->GetAppliedContribution(), 0.0f) << c.name;
+        EXPECT_EQ(recorder.Count("end"), 1) << c.name;
+        EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << c.name;
+    }
 }

@@ -165,7 +165,8 @@ TEST(DirectoryWin32, PermissionsAndTimes) {
     EXPECT_FALSE(dir.GetFileTimes("missing", times));
 }
 
-// Names from data cannot reach outside the folder; the refusal is a console line, not a crash.
+// Names from data cannot reach outside the folder; the refusal is a console line (its names with '/'), not
+// a crash.
 TEST(DirectoryWin32, RefusesEscapingNames) {
     cvtest::TempDir temp;
     temp.WriteFile("game/inside.txt", "in");
@@ -176,7 +177,10 @@ TEST(DirectoryWin32, RefusesEscapingNames) {
     for (const String& name : names) {
         ConsoleBase::Get().Clear();
         EXPECT_FALSE(dir.ExistFile(name)) << name;
-        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem") << name;
+        const ConsoleLineRecord refusal = ConsoleBase::Get().GetLastLine();
+        EXPECT_EQ(refusal.mChannel, "FileSystem") << name;
+        // File names show '/' between folders on the console, whatever separator the name used.
+        EXPECT_EQ(refusal.mText.find('\\'), std::string::npos) << refusal.mText;
         EXPECT_FALSE(dir.DeleteFile(name)) << name;
         EXPECT_FALSE(dir.CopyFile("inside.txt", name, nullptr)) << name;
         EXPECT_EQ(dir.GetPermissions(name), 0) << name;
