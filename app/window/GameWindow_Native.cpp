@@ -39,11 +39,13 @@ Rect ToRect(const platform::WindowRect& r) {
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
-// The window's size preference; `absent` when there is none.
+// The window's size preference; `absent` when there is none or when a side is under one pixel (or not a
+// number): a hand-edited or damaged preference never makes a window of nothing.
 Vector2 ReadWindowSizePreference(PropertySet& prefs, const Vector2& absent) {
     Vector2 size = absent;
     prefs.GetKeyValue(kPropKeyWindowSize, size);
-    return size;
+    const bool usable = size.x >= 1.0f && size.y >= 1.0f;
+    return usable ? size : absent;
 }
 
 // Whether the preferences ask for full screen (the render device's reading: absent is full screen, the

@@ -3,6 +3,8 @@
 // the headless backend; the frame's messages also run through the SDL2 backend's translation.
 #include "tests/app/WindowTestSupport.h"
 
+#include <cmath>
+
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/input/InputCodes.h"
@@ -92,9 +94,20 @@ TEST_F(GameWindowTest, WithPreferences) {
         EXPECT_EQ(window.GetClientRect(), (Rect{0, 0, 640, 300}));
     }
     DefaultPreferences().RemoveKey(Symbol("Window Size"));
-    GameWindow_Native window;
-    EXPECT_EQ(Native(window).GetClientRect().right, 800);
-    EXPECT_EQ(Native(window).GetClientRect().bottom, 450);
+    {
+        GameWindow_Native window;
+        EXPECT_EQ(Native(window).GetClientRect().right, 800);
+        EXPECT_EQ(Native(window).GetClientRect().bottom, 450);
+    }
+    // A side under one pixel counts as no preference.
+    const Vector2 unusable[] = {Vector2(0.0f, 0.0f), Vector2(640.0f, 0.0f), Vector2(-5.0f, 360.0f),
+                                Vector2(0.5f, 360.0f), Vector2(std::nanf(""), 360.0f)};
+    for (const Vector2& size : unusable) {
+        DefaultPreferences().SetKeyValue(Symbol("Window Size"), size);
+        GameWindow_Native window;
+        EXPECT_EQ(Native(window).GetClientRect().right, 800) << size.x << " x " << size.y;
+        EXPECT_EQ(Native(window).GetClientRect().bottom, 450) << size.x << " x " << size.y;
+    }
 }
 
 // The window is kept above the others only when it opens for full screen ("Windowed" false or absent);

@@ -17,4 +17,10 @@ inline constexpr GLenum kGlCompressedSrgbAlphaDxt1 = 0x8C4D;
 inline constexpr GLenum kGlCompressedSrgbAlphaDxt3 = 0x8C4E;
 inline constexpr GLenum kGlCompressedSrgbAlphaDxt5 = 0x8C4F;
 
+// The current context's GL_RENDERER, or "unknown renderer" when the driver gives none.
+inline const char* GlRendererName() {
+    const GLubyte* const name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "unknown renderer";
+}
+
 } // namespace platform::gl

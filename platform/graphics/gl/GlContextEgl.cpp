@@ -54,9 +54,7 @@ public:
         *width = 0;
         *height = 0;
     }
-    std::string Describe() const override {
-        return std::string("EGL surfaceless, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    }
+    std::string Describe() const override { return std::string("EGL surfaceless, ") + GlRendererName(); }
 
 private:
     EGLDisplay mDisplay;

@@ -57,9 +57,7 @@ public:
     void GetDrawableSize(int* width, int* height) const override {
         SDL_GL_GetDrawableSize(mpWindow, width, height);
     }
-    std::string Describe() const override {
-        return std::string("SDL2, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    }
+    std::string Describe() const override { return std::string("SDL2, ") + GlRendererName(); }
 
 private:
     SDL_Window* mpWindow;

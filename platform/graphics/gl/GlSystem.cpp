@@ -112,7 +112,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         ReportGl(1, "OpenGL device on %s\n", context->Describe().c_str());
-        gDeviceRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        gDeviceRenderer = GlRendererName();
         GlDevice* const made = new GlDevice(std::move(context), mProfile, checked);
         if (!made->Initialize()) {
             made->Release();
