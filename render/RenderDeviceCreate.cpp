@@ -58,7 +58,7 @@ bool ReadPreferences() {
     if (!prefs)
         return forceSoftware;
     RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
-    prefs->GetKeyValue(kPropKeyWindowSize, metrics.mWindowSize);
+    ReadWindowSizePreference(*prefs, metrics.mWindowSize);
     prefs->GetKeyValue(kPropKeyFullscreenSize, metrics.mFullscreenSize);
     prefs->GetKeyValue(Symbol(kForceSoftwareKey), forceSoftware);
     prefs->GetKeyValue(kPropKeyWindowed, metrics.mbWindowed);

@@ -57,7 +57,7 @@ LangSeams::LangSeams()
 bool CreateDeviceStandIn(GameWindow* window) {
     RenderSurfaceMetrics& metrics = GetRenderSurfaceMetrics();
     if (PropertySet* const prefs = GameEngine::GetPreferences()) {
-        prefs->GetKeyValue(kPropKeyWindowSize, metrics.mWindowSize);
+        ReadWindowSizePreference(*prefs, metrics.mWindowSize);
         prefs->GetKeyValue(kPropKeyFullscreenSize, metrics.mFullscreenSize);
         prefs->GetKeyValue(kPropKeyWindowed, metrics.mbWindowed);
     }

@@ -39,15 +39,6 @@ Rect ToRect(const platform::WindowRect& r) {
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
-// The window's size preference; `absent` when there is none or when a side is under one pixel (or not a
-// number): a hand-edited or damaged preference never makes a window of nothing.
-Vector2 ReadWindowSizePreference(PropertySet& prefs, const Vector2& absent) {
-    Vector2 size = absent;
-    prefs.GetKeyValue(kPropKeyWindowSize, size);
-    const bool usable = size.x >= 1.0f && size.y >= 1.0f;
-    return usable ? size : absent;
-}
-
 // Whether the preferences ask for full screen (the render device's reading: absent is full screen, the
 // stored mode of the metrics).
 bool PrefersFullScreen() {
@@ -82,7 +73,8 @@ GameWindow_Native::GameWindow_Native() {
     // Without a "Window Size" the window takes the size the device gives a window then (800 x 450), never
     // a client area of nothing.
     if (PropertySet* const prefs = GameEngine::GetPreferences()) {
-        const Vector2 size = ReadWindowSizePreference(*prefs, GetRenderSurfaceMetrics().mWindowSize);
+        Vector2 size = GetRenderSurfaceMetrics().mWindowSize;
+        ReadWindowSizePreference(*prefs, size);
         SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
     }
     LoadIcons();
@@ -355,7 +347,8 @@ void GameWindow_Native::OnExitSizeMove() {
         return;
     SavePosition();
     ReadClientRect();
-    const Vector2 stored = ReadWindowSizePreference(*prefs, Vector2(0.0f, 0.0f));
+    Vector2 stored(0.0f, 0.0f);
+    ReadWindowSizePreference(*prefs, stored);
     const float width = static_cast<float>(mClientRect.right - mClientRect.left);
     const float height = static_cast<float>(mClientRect.bottom - mClientRect.top);
     if (stored.x != width || stored.y != height)

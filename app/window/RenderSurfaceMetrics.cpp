@@ -1,11 +1,13 @@
 // The render-surface state and its setters; the conversions live in SurfaceConversions.cpp.
 #include "app/window/RenderSurfaceMetrics.h"
 
+#include "app/EngineKeys.h"
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/DCArray.h"
 #include "foundation/ScalarMath.h"
 #include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
+#include "object/PropertySet.h"
 
 #include <cstdlib>
 
@@ -185,4 +187,15 @@ void FindClosestDisplayMode(float& width, float& height) {
             height = sizes[i].y;
         }
     }
+}
+
+bool ReadWindowSizePreference(PropertySet& prefs, Vector2& size) {
+    Vector2 stored;
+    if (!prefs.GetKeyValue(kPropKeyWindowSize, stored))
+        return false;
+    // Written so that NaN fails too.
+    if (!(stored.x >= 1.0f && stored.y >= 1.0f))
+        return false;
+    size = stored;
+    return true;
 }

@@ -14,6 +14,8 @@
 #include "foundation/Rect.h"
 #include "foundation/Vector.h"
 
+class PropertySet;
+
 // A viewport as the device takes it.
 struct RenderViewport {
     int32_t mWidth = 0;
@@ -65,6 +67,10 @@ struct RenderSurfaceMetrics {
 RenderSurfaceMetrics& GetRenderSurfaceMetrics();
 // Back to the values of the process start (tests).
 void ResetRenderSurfaceMetrics();
+// The "Window Size" preference into `size` when it holds one whose sides are both at least a pixel;
+// otherwise false and `size` unchanged: a damaged or hand-edited preference never makes a window or a
+// device of nothing.
+bool ReadWindowSizePreference(PropertySet& prefs, Vector2& size);
 
 // ---- Sizes and aspect ----
 // Stores the device size and derives the viewport: with the aspect lock on, a device wider than the

@@ -312,8 +312,9 @@ TEST_F(RenderDeviceCreate, RendererSettings) {
     EXPECT_TRUE(RenderDevice::GetSettings().mbLegacyLightLimits);
 }
 
-// Preference values come from files: one of the wrong type is ignored, and sizes that are negative,
-// not a number or beyond any screen become sizes that are none of these before they reach the device.
+// Preference values come from files: one of the wrong type is ignored, full-screen sizes that are
+// negative, not a number or beyond any screen become sizes that are none of these before they reach the
+// device, and a window size with a side under a pixel is ignored.
 TEST_F(RenderDeviceCreate, DamagedPreferences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Preferences().Set("Windowed", int32_t(1));
@@ -331,8 +332,8 @@ TEST_F(RenderDeviceCreate, DamagedPreferences) {
     int32_t width = -1;
     int32_t height = -1;
     GetRenderDeviceSize(width, height);
-    EXPECT_EQ(width, 0);
-    EXPECT_EQ(height, 0);
+    EXPECT_EQ(width, 800) << "a side under a pixel is no window size: the window keeps the one it had";
+    EXPECT_EQ(height, 450);
     EXPECT_TRUE(Backend().GetLastDevice()->GetPresentParameters().Windowed);
 
     // A window size no memory holds: both devices are refused and the creation fails with its report.
