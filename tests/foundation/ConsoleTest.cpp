@@ -21,6 +21,21 @@ TEST(Console, LineKeepsLevelAndChannel) {
     EXPECT_EQ(last.mText, "cannot open a.lua 42");
 }
 
+// A reader that fails asks whether a layer below it already reported an error since it started: only
+// error lines after the mark count, notices do not, and neither do errors from before the mark.
+TEST(Console, ErrorSinceAMark) {
+    ConsoleBase& console = ConsoleBase::Get();
+    ConsoleLine(eConsoleError, "Before") << "an older error";
+    const uint64_t mark = console.GetTotalLines();
+    EXPECT_EQ(console.CountErrorsSince(mark), 0u);
+    ConsoleLine(eConsoleNotice, "Cache") << "not found: a.prop";
+    EXPECT_EQ(console.CountErrorsSince(mark), 0u);
+    ConsoleLine(eConsoleError, "MetaStream") << "layout changed";
+    ConsoleLine(eConsoleError, "PropertySet") << "a value type no one knows";
+    EXPECT_EQ(console.CountErrorsSince(mark), 2u);
+    EXPECT_EQ(console.CountErrorsSince(console.GetTotalLines()), 0u);
+}
+
 // Lines streamed on several threads at once must never interleave their pieces.
 TEST(Console, ConcurrentLinesStayWhole) {
     ConsoleBase::Get().Clear();
