@@ -13,6 +13,7 @@
 #include "app/platform/Platform.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
+#include "app/window/StartupLine.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
@@ -251,9 +252,12 @@ void GameEngine::CreateWindowAndDevice() {
     }
     DestroyGameWindow();
     statics.mpGameWindow = new GameWindow_Native;
-    if (!gRenderSeams.CreateDevice(statics.mpGameWindow))
+    if (!gRenderSeams.CreateDevice(statics.mpGameWindow)) {
         if (Platform* const platform = GetPlatform())
             platform->ShowFatalError(Platform::eFatalError_Direct3D);
+        return;
+    }
+    ReportStartupLine(statics.mpGameWindow);
 }
 
 void GameEngine::DestroyGameWindow() {

@@ -111,7 +111,21 @@ bool InstallerWantsSubtitles() {
            language != kSubtitlelessLanguage;
 }
 
-// The first start: a user file in the save folder with the window mode and the subtitles chosen.
+// The game's own window mode: "Windowed" in its "prefs_gamewindow.prop"; full screen without one.
+bool GameDefaultsWindowed(FileSysBase& fs) {
+    bool windowed = false;
+    const String name(kGameWindowPrefsName);
+    if (!fs.ExistFile(name))
+        return windowed;
+    const Handle<PropertySet> defaults(name);
+    if (PropertySet* const set = defaults.GetObject())
+        set->GetKeyValue(kPropKeyWindowed, windowed);
+    return windowed;
+}
+
+// The first start: a user file in the save folder with the window mode and the subtitles chosen. The
+// window mode is windowed in safe mode, else the game's own: the user's file hides the game's defaults,
+// so a full-screen value written here would keep a game made to start windowed in full screen for good.
 void CreateUserFile(FileSysBase& fs) {
     FileSys_Directory* const saveFolder = fs.GetLocation(FileSysBase::eLocation_Save);
     if (!saveFolder) {
@@ -121,7 +135,7 @@ void CreateUserFile(FileSysBase& fs) {
     PropertySet* const set = new PropertySet;
     if (!set)
         return;
-    set->SetKeyValue(kPropKeyWindowed, GameEngine::IsSafeMode());
+    set->SetKeyValue(kPropKeyWindowed, GameEngine::IsSafeMode() || GameDefaultsWindowed(fs));
     set->SetKeyValue(kPropKeyEnableSubtitles, InstallerWantsSubtitles());
     WritePreferenceFile(*saveFolder, String(kUserPrefsFile), *set);
     delete set;

@@ -34,9 +34,11 @@ const char* GetLaunchOptionsUsage() {
            "  --game <folder>             the game folder (default: the current folder)\n"
            "  --headless                  no window system (also chosen when no display exists)\n"
            "  --frames <n>                end the run with exit code 0 after n frames\n"
-           "  --graphics <backend>        recording (default: draws nothing) or opengl\n"
+           "  --graphics <backend>        opengl (the default in a window) or recording (the default\n"
+           "                              headless: draws nothing)\n"
            "  --save-folder <folder>      keep save games here instead of the user's folder\n"
            "  --settings-folder <folder>  keep settings here instead of the user's folder\n"
+           "  --verbose                   echo every console line, the engine's progress too\n"
            "  --help                      show this text\n";
 }
 
@@ -52,6 +54,10 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
         }
         if (std::strcmp(option, "--help") == 0) {
             out.mbHelp = true;
+            continue;
+        }
+        if (std::strcmp(option, "--verbose") == 0) {
+            out.mbVerbose = true;
             continue;
         }
         if (std::strcmp(option, "--graphics") == 0) {
@@ -95,6 +101,12 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
     if (!hasDisplay)
         out.mbHeadless = true;
     return true;
+}
+
+GraphicsChoice ResolveGraphicsChoice(GraphicsChoice choice, bool windowSystem) {
+    if (choice != GraphicsChoice::eDefault)
+        return choice;
+    return windowSystem ? GraphicsChoice::eOpenGl : GraphicsChoice::eRecording;
 }
 
 bool HasDisplay() {

@@ -5,10 +5,11 @@
 
 #include "foundation/String.h"
 
-// The graphics backend the engine draws with: the recording backend draws nothing anyone sees (the
-// default, and what every headless run without GPU needs); OpenGL draws real pixels, in the game window
-// or, headless, into memory through EGL.
-enum class GraphicsChoice { eRecording, eOpenGl };
+// The graphics backend the engine draws with: the recording backend draws nothing anyone sees (what
+// every headless run without GPU needs); OpenGL draws real pixels, in the game window or, headless, into
+// memory through EGL. Without a choice: OpenGL where a window system answered, the recording backend
+// headless (ResolveGraphicsChoice).
+enum class GraphicsChoice { eDefault, eRecording, eOpenGl };
 
 struct LaunchOptions {
     // The start folder, absolute; empty: the folder the process started in. The process never
@@ -22,7 +23,10 @@ struct LaunchOptions {
     // No window system: the headless window and message boxes.
     bool mbHeadless = false;
     bool mbHelp = false;
-    GraphicsChoice mGraphics = GraphicsChoice::eRecording;
+    // The terminal echo shows every console line, the engine's progress included; without it, what a
+    // game maker needs (TerminalEcho.h).
+    bool mbVerbose = false;
+    GraphicsChoice mGraphics = GraphicsChoice::eDefault;
 };
 
 // Reads the options after the program name. hasDisplay false makes the run headless whatever the
@@ -32,6 +36,9 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
                         String& error);
 // The options' summary for --help and for errors.
 const char* GetLaunchOptionsUsage();
+// The backend a choice comes to once it is known whether a window system answered: an explicit choice
+// stays, the default is OpenGL with a window and the recording backend without one.
+GraphicsChoice ResolveGraphicsChoice(GraphicsChoice choice, bool windowSystem);
 // Whether a display server is named in the environment (X11 or Wayland), or a video driver for SDL
 // (SDL_VIDEODRIVER, such as its offscreen driver).
 bool HasDisplay();

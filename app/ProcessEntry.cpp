@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/LaunchOptions.h"
+#include "app/TerminalEcho.h"
 #include "app/seams/SubsystemSeams.h"
 #include "app/window/GraphicsBackendChoice.h"
 #include "app/window/WindowSystemChoice.h"
@@ -34,6 +35,7 @@ platform::InstanceLock gInstanceLock;
 
 int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
     SetLaunchOptions(options);
+    SetTerminalEcho(options.mbVerbose);
 
     const std::string path = platform::GetExecutablePath();
     const size_t slash = path.rfind('/');
@@ -43,10 +45,12 @@ int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
         case platform::InstanceLockResult::eAcquired:
             break;
         case platform::InstanceLockResult::eHeldElsewhere:
-            // Another copy of this executable runs: leave silently.
+            // Another copy of this executable runs: this one leaves, saying why.
+            ConsoleLine(eConsoleNotice, kStartupChannel)
+                << "Another copy of " << name.c_str() << " is running: this one ends";
             return 0;
         case platform::InstanceLockResult::eFailed:
-            ConsoleLine(eConsoleNotice, "")
+            ConsoleLine(eConsoleNotice, kStartupChannel)
                 << "cannot take the single-instance lock in "
                 << (runtimeFolder.empty() ? "a private runtime folder" : runtimeFolder.c_str())
                 << "; starting anyway";

@@ -181,8 +181,9 @@ CVArchive::~CVArchive() {
         if (const int32_t open = link->mFiles.GetCount()) {
             for (CVArchive_File* f = link->mFiles.GetHead(); f; f = LinkedList<CVArchive_File>::GetNext(f))
                 f->SetOwner(nullptr);
-            ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " was destroyed with " << open
-                                                 << " entry files still open: they read nothing more";
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << ConsoleFileName(mPath) << " was destroyed with " << open
+                << " entry files still open: they read nothing more";
         }
         // The cache belongs to the reading state; the buffer is shared by every archive, so only
         // the last one gives it back.
@@ -284,7 +285,7 @@ void CVArchive::Open(const String& name) {
     while (!file && IsMediaError())
         file = OpenIn(dir, name, eFileRead);
     if (!file) {
-        ConsoleLine(eConsoleError, kChannel) << "Cannot open the archive " << name;
+        ConsoleLine(eConsoleError, kChannel) << "Cannot open the archive " << ConsoleFileName(name);
         // A file that is there but cannot be read must not be replaced by a rewrite that knows none of
         // its entries; one that is not there yet may be made by one.
         if (dir && dir->ExistFile(pathname::FileName(name))) {
@@ -300,7 +301,8 @@ void CVArchive::Open(const String& name) {
         ReleaseFile(file);
         if (!read) {
             GlobalHeap::Free(image);
-            ConsoleLine(eConsoleError, kChannel) << "Cannot read the archive " << name << " into memory";
+            ConsoleLine(eConsoleError, kChannel)
+                << "Cannot read the archive " << ConsoleFileName(name) << " into memory";
             CriticalSectionLock lock(&s.mLock);
             s.mbDamaged = true;
             return;
@@ -323,7 +325,7 @@ FileSys_Directory* CVArchive::MountGlobalArchives(const String& root) {
     const String path = root + "global\\";
     DirectoryWin32* const dir = new DirectoryWin32;
     dir->Init(path, false, kGlobalFolderFlags);
-    ConsoleLine(eConsoleNotice, kChannel) << "Global archives: " << path;
+    ConsoleLine(eConsoleNotice, kChannel) << "Global archives: " << ConsoleFileName(path);
     fs->AddDirectory(dir, true);
     std::vector<String> names;
     for (String name = dir->FindFirst(kGlobalPattern); !name.empty(); name = dir->FindNext(kGlobalPattern))
@@ -334,7 +336,7 @@ FileSys_Directory* CVArchive::MountGlobalArchives(const String& root) {
         archive->mpImpl->mbGlobal = true;
     }
     if (names.empty()) {
-        ConsoleLine(eConsoleNotice, kChannel) << "No global archives in " << path;
+        ConsoleLine(eConsoleNotice, kChannel) << "No global archives in " << ConsoleFileName(path);
         fs->RemoveDirectory(dir);
         delete dir;
         return nullptr;
@@ -408,7 +410,7 @@ void CVArchive::DumpContents() {
     Impl& s = *mpImpl;
     CriticalSectionLock lock(&s.mLock);
     ConsoleLine(eConsoleInfo, kChannel)
-        << "Archive " << mPath << ": " << int(s.mTable.mEntries.size()) << " entries";
+        << "Archive " << ConsoleFileName(mPath) << ": " << int(s.mTable.mEntries.size()) << " entries";
     for (const ArchiveEntry& e : s.mTable.mEntries)
         ConsoleLine(eConsoleInfo, kChannel)
             << "  " << e.mpName << " offset " << e.mOffset << " size " << e.mSize;

@@ -161,7 +161,7 @@ int32_t CVArchive::CompressChunks(FileInterface* out, FileInterface* in, Progres
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(chunkBytes, total - read));
         if (in->Read(raw.data(), want) != want) {
             ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << mPath << ": its data area could not be read whole";
+                << "Archive " << ConsoleFileName(mPath) << ": its data area could not be read whole";
             return eBuildFailed;
         }
         // The last chunk is stored whole, zero-padded.

@@ -306,7 +306,7 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     ClearChunkCache(s);
     if (!file) {
         s.mbDamaged = true;
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " has no file";
+        ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(mPath) << " has no file";
         return false;
     }
 
@@ -325,7 +325,8 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     }
     if (fault) {
         s.mbDamaged = true;
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " is damaged: " << fault;
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << ConsoleFileName(mPath) << " is damaged: " << fault;
         return false;
     }
 
@@ -365,16 +366,17 @@ bool CVArchive::ReadHeader(FileInterface* file) {
     } catch (const std::bad_alloc&) {
         s.mTable = ArchiveTable();
         s.mbDamaged = true;
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << " is too large to hold its table";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << ConsoleFileName(mPath) << " is too large to hold its table";
         return false;
     }
     if (h.mDropped > 0)
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << mPath << ": dropped " << h.mDropped
+            << "Archive " << ConsoleFileName(mPath) << ": dropped " << h.mDropped
             << " names that would leave the mounted folders, the first \""
             << String(h.mFirstDropped).substr(0, h.mFirstDropped.find('\0')) << "\"";
     ConsoleLine(eConsoleInfo, kChannel)
-        << "Archive " << mPath << ": " << int(s.mTable.mEntries.size()) << " entries";
+        << "Archive " << ConsoleFileName(mPath) << ": " << int(s.mTable.mEntries.size()) << " entries";
 
     // Fallback: the first global archive whose name, less "global", lies in this archive's name.
     const String fileName = pathname::FileName(mPath);
@@ -390,7 +392,8 @@ bool CVArchive::ReadHeader(FileInterface* file) {
         }
     }
     if (!PrepareChunkReading(s)) {
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << mPath << ": no memory to read its chunks";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << ConsoleFileName(mPath) << ": no memory to read its chunks";
         return false;
     }
     return true;

@@ -50,17 +50,22 @@ struct Edit {
 };
 
 // Entries that share bytes with a changed place (aliases of it, or entries inside it) would be left
-// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing.
+// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing,
+// but the new bytes of an empty entry that lies inside another would be spliced into that one, which
+// keeps its offset and size: that is refused too (deleting such an entry moves no byte).
 bool CheckSharedBytes(const CVArchive::Impl& s, const std::vector<Edit>& edits, const String& archiveName) {
     for (const Edit& e : edits) {
         const uint64_t start = e.mpEntry->mOffset, end = start + e.mpEntry->mSize;
         for (const ArchiveEntry& other : s.mTable.mEntries) {
-            if (&other == e.mpEntry || other.mSize == 0 || start == end)
+            if (&other == e.mpEntry || other.mSize == 0)
                 continue;
-            if (other.mOffset < end && start < uint64_t(other.mOffset) + other.mSize) {
+            const uint64_t otherEnd = uint64_t(other.mOffset) + other.mSize;
+            const bool shared = start == end ? e.mpSource && other.mOffset < start && start < otherEnd
+                                             : other.mOffset < end && start < otherEnd;
+            if (shared) {
                 ConsoleLine(eConsoleError, kChannel)
-                    << "Archive " << archiveName << ": " << e.mpEntry->mpName << " shares bytes with "
-                    << other.mpName << ", not rewritten";
+                    << "Archive " << ConsoleFileName(archiveName) << ": " << e.mpEntry->mpName
+                    << " shares bytes with " << other.mpName << ", not rewritten";
                 return false;
             }
         }
@@ -81,7 +86,8 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
                     std::vector<Edit>& edits, const std::vector<const EntrySource*>& additions) {
     const String archiveName = archive.GetName();
     if (s.mbDamaged) {
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << " is damaged: not rewritten";
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << ConsoleFileName(archiveName) << " is damaged: not rewritten";
         return false;
     }
     if (!CheckSharedBytes(s, edits, archiveName))
@@ -124,7 +130,7 @@ bool RewriteEntries(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& 
     for (Edit& edit : edits) {
         if (ok && edit.mpEntry->mOffset < copied) {
             ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << archiveName << ": entries overlap, not rewritten";
+                << "Archive " << ConsoleFileName(archiveName) << ": entries overlap, not rewritten";
             ok = false;
         }
         copyOld(edit.mpEntry->mOffset);
@@ -219,19 +225,20 @@ bool AddSources(CVArchive& archive, CVArchive::Impl& s, const WriterPlaces& plac
     FileNameSet names;
     for (const EntrySource& source : sources) {
         if (!source.mpFile) {
-            ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << archiveName << ": cannot open " << source.mPath << " to add it";
+            ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(archiveName)
+                                                 << ": cannot open " << source.mPath << " to add it";
             return false;
         }
         if (source.mEntryName.empty() || !IsBareName(source.mEntryName.View())) {
             ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << archiveName << ": refused the entry name \"" << source.mEntryName << "\"";
+                << "Archive " << ConsoleFileName(archiveName) << ": refused the entry name \""
+                << source.mEntryName << "\"";
             return false;
         }
         // Two sources for one entry would leave one of them silently unwritten.
         if (!names.insert(source.mEntryName).second) {
-            ConsoleLine(eConsoleError, kChannel)
-                << "Archive " << archiveName << ": two files for the entry " << source.mEntryName;
+            ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(archiveName)
+                                                 << ": two files for the entry " << source.mEntryName;
             return false;
         }
         const auto it = FindFirstOf(s.mTable.mEntries, source.mEntryName.c_str());
@@ -307,7 +314,7 @@ bool CVArchive::CloseFile(FileInterface* file) {
     FileSys_Directory* const temp = Location(4);
     if (entry.empty() || !temp) {
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << mPath << ": " << name << " is not an entry being written";
+            << "Archive " << ConsoleFileName(mPath) << ": " << name << " is not an entry being written";
         return false;
     }
     std::vector<EntrySource> sources{OpenSource(temp, name, entry)};

@@ -52,8 +52,9 @@ std::vector<uint8_t> BuildTable(CVArchive::Impl& s, const String& archiveName) {
         if (!base.empty() && relative.StartsWith(base.View()))
             relative.Erase(0, base.size());
         if (relative.empty() || !IsBareName(relative.View())) {
-            ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << ": folder " << folder
-                                                 << " lies outside the resource folder, not written";
+            ConsoleLine(eConsoleError, kChannel)
+                << "Archive " << ConsoleFileName(archiveName) << ": folder " << folder
+                << " lies outside the resource folder, not written";
             continue;
         }
         folders.push_back(relative);
@@ -89,10 +90,10 @@ WriterPlaces ResolveWriterPlaces(const String& archivePath) {
 bool CheckWriterPlaces(const WriterPlaces& places, const String& archivePath) {
     if (!places.mpFolder)
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archivePath << " is not in a mounted folder: not rewritten";
+            << "Archive " << ConsoleFileName(archivePath) << " is not in a mounted folder: not rewritten";
     else if (!places.mpTemp)
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archivePath << ": no folder for temporary files";
+            << "Archive " << ConsoleFileName(archivePath) << ": no folder for temporary files";
     return places.mpFolder && places.mpTemp;
 }
 
@@ -121,8 +122,8 @@ bool WriteHeaderTo(CVArchive::Impl& s, FileInterface* out, const String& archive
     const int32_t layout = Layout(s.mVersion);
     const bool chunked = s.IsChunked();
     if (chunked && layout < 7 && s.mChunkSizeKB != CVArchive::kDefaultChunkSizeKB) {
-        ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archiveName << ": version " << s.mVersion << " cannot record its chunk size";
+        ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(archiveName) << ": version "
+                                             << s.mVersion << " cannot record its chunk size";
         return false;
     }
     std::vector<uint8_t> table = BuildTable(s, archiveName);
@@ -158,8 +159,8 @@ bool WriteHeaderTo(CVArchive::Impl& s, FileInterface* out, const String& archive
     if (layout >= 8)
         head.push_back(s.mpHuffman ? 1 : 0);
     else if (s.mpHuffman)
-        ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archiveName << ": version " << s.mVersion << " cannot carry its Huffman table";
+        ConsoleLine(eConsoleError, kChannel) << "Archive " << ConsoleFileName(archiveName) << ": version "
+                                             << s.mVersion << " cannot carry its Huffman table";
     if (!WriteAll(out, head) || (layout >= 8 && s.mpHuffman && !s.mpHuffman->WriteTable(out)))
         return false;
 
@@ -195,7 +196,8 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
     const uint32_t savedSize = s.mTable.mDataSize;
     const int32_t savedStart = s.mTable.mDataStart;
     auto fail = [&](const char* what) {
-        ConsoleLine(eConsoleError, kChannel) << "Archive " << archiveName << " not rewritten: " << what;
+        ConsoleLine(eConsoleError, kChannel)
+            << "Archive " << ConsoleFileName(archiveName) << " not rewritten: " << what;
         places.mpFolder->DeleteFile(newName);
         s.mTable.mDataSize = savedSize;
         s.mTable.mDataStart = savedStart;
@@ -257,7 +259,7 @@ bool ComposeArchive(CVArchive& archive, CVArchive::Impl& s, FileInterface* data,
     s.mpFile = OpenIn(places.mpFolder, fileName, eFileRead);
     if (!s.mpFile) {
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archiveName << " was rewritten but cannot be reopened";
+            << "Archive " << ConsoleFileName(archiveName) << " was rewritten but cannot be reopened";
         return false;
     }
     s.mbDamaged = false;
@@ -284,7 +286,7 @@ FileInterface* ExtractDataArea(CVArchive& archive, CVArchive::Impl& s, const Wri
     ReleaseFile(out);
     if (!ok) {
         ConsoleLine(eConsoleError, kChannel)
-            << "Archive " << archive.GetName() << ": its data area cannot be read";
+            << "Archive " << ConsoleFileName(archive.GetName()) << ": its data area cannot be read";
         DeleteTemp(places, name);
         return nullptr;
     }

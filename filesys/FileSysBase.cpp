@@ -124,7 +124,7 @@ bool FileSysBase::SetLocation(int index, FileSys_Directory* dir) {
     FsLock lock(&mpImpl->mMainLock);
     mpImpl->mLocations[index] = dir;
     if (dir && index <= eLocation_Global)
-        ConsoleLine(eConsoleNotice, "") << "Location " << index << ": " << dir->GetPath();
+        ConsoleLine(eConsoleNotice, "") << "Location " << index << ": " << ConsoleFileName(dir->GetPath());
     return true;
 }
 
@@ -274,7 +274,7 @@ FileInterface* FileSysBase::OpenFile(const String& name, int mode, int source) {
             return file;
         }
     }
-    ConsoleLine(eConsoleError, "") << "Cannot open file \"" << name << "\"";
+    ConsoleLine(eConsoleError, "") << "Cannot open file \"" << ConsoleFileName(name) << "\"";
     return nullptr;
 }
 

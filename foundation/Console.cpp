@@ -20,12 +20,32 @@
 
 namespace {
 
-bool EchoEnabled() {
-    static const bool echo = [] {
+// CV_CONSOLE_ECHO in the environment: unset (or empty) leaves the choice to the echo filter.
+enum class EnvironmentEcho { eUnset, eNone, eAll };
+
+EnvironmentEcho GetEnvironmentEcho() {
+    static const EnvironmentEcho echo = [] {
         const char* flag = std::getenv("CV_CONSOLE_ECHO");
-        return flag && *flag && *flag != '0';
+        if (!flag || !*flag)
+            return EnvironmentEcho::eUnset;
+        return *flag == '0' ? EnvironmentEcho::eNone : EnvironmentEcho::eAll;
     }();
     return echo;
+}
+
+std::atomic<ConsoleEchoFilter> gEchoFilter{nullptr};
+
+bool Echoes(int level, std::string_view channel) {
+    switch (GetEnvironmentEcho()) {
+    case EnvironmentEcho::eNone:
+        return false;
+    case EnvironmentEcho::eAll:
+        return true;
+    case EnvironmentEcho::eUnset:
+        break;
+    }
+    const ConsoleEchoFilter filter = gEchoFilter.load(std::memory_order_acquire);
+    return filter && filter(level, channel);
 }
 
 // Ring lines keep their channel by pointer, so channel names live as long as the process. There are
@@ -133,7 +153,7 @@ struct ConsoleBase::Impl {
             mLines.pop_front();
         mLines.push_back(ConsoleLineRecord{level, std::string(channel), std::string(text)});
         ++mTotal;
-        if (EchoEnabled())
+        if (Echoes(level, channel))
             std::fprintf(stderr, "[%d%s%.*s] %.*s\n", level, channel.empty() ? "" : " ", int(channel.size()),
                          channel.data(), int(text.size()), text.data());
         if (!mRing.IsReady())
@@ -188,6 +208,10 @@ ConsoleBase& ConsoleBase::Get() {
 
 void ConsoleBase::SetCurrent(ConsoleBase* console) {
     gCurrent.store(console, std::memory_order_release);
+}
+
+void ConsoleBase::SetEchoFilter(ConsoleEchoFilter filter) {
+    gEchoFilter.store(filter, std::memory_order_release);
 }
 
 void ConsoleBase::Report(int level, std::string_view channel, std::string_view text) {
@@ -370,6 +394,15 @@ ConsoleLine& ConsoleLine::operator<<(int64_t v) {
 
 ConsoleLine& ConsoleLine::operator<<(uint64_t v) {
     mText.append(std::to_string(v));
+    return *this;
+}
+
+ConsoleLine& ConsoleLine::operator<<(const ConsoleFileName& name) {
+    const size_t start = mText.size();
+    mText.append(name.mName);
+    for (size_t i = start; i < mText.size(); ++i)
+        if (mText[i] == '\\')
+            mText[i] = '/';
     return *this;
 }
 

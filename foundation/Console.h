@@ -12,6 +12,9 @@ class TextBuffer;
 // Levels: 0 errors and warnings, 1 notices, 2 and 3 information.
 enum ConsoleLevel : int { eConsoleError = 0, eConsoleNotice = 1, eConsoleInfo = 2, eConsoleDebug = 3 };
 
+// Whether a finished line (its level and channel) is copied to stderr.
+using ConsoleEchoFilter = bool (*)(int level, std::string_view channel);
+
 struct ConsoleLineRecord {
     int mLevel = 0;
     std::string mChannel; // empty for no channel
@@ -31,7 +34,10 @@ struct ConsoleLineRecord {
 // is not called again for its own lines.
 //
 // One console is current: the process console unless another is made current (the engine object's).
-// Set CV_CONSOLE_ECHO=1 in the environment to copy every line to stderr.
+//
+// The echo to stderr is the same for every console. CV_CONSOLE_ECHO in the environment decides when it is
+// set: "0" copies nothing, anything else every line. Otherwise the echo filter decides; without one
+// (library users, tests) nothing is copied.
 class ConsoleBase {
 public:
     static constexpr uint32_t kTextBufferBytes = 2048;
@@ -52,6 +58,8 @@ public:
     static ConsoleBase& Get();
     // Null gives the role back to the process console.
     static void SetCurrent(ConsoleBase* console);
+    // Null: no echo (unless CV_CONSOLE_ECHO asks for it).
+    static void SetEchoFilter(ConsoleEchoFilter filter);
 
     // Thread-safe: the whole line is committed at once ('\n' inside the text ends ring lines there).
     void Report(int level, std::string_view channel, std::string_view text);
@@ -104,6 +112,14 @@ private:
 // Formats a line and reports it as an error with no channel on the current console.
 void ConsolePrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A file name as console lines show it: '/' between folders, whichever separator the name used
+// (the engine's own names may use a backslash):
+//   ConsoleLine(eConsoleNotice, "FileSystem") << "Mounted " << ConsoleFileName(path);
+struct ConsoleFileName {
+    explicit ConsoleFileName(std::string_view name) : mName(name) {}
+    std::string_view mName;
+};
+
 // Builds one console line by streaming and commits it when it goes out of scope:
 //   ConsoleLine(eConsoleError, "FileSystem") << "cannot open " << name;
 class ConsoleLine {
@@ -132,6 +148,7 @@ public:
     ConsoleLine& operator<<(long long v) { return *this << static_cast<int64_t>(v); }
     ConsoleLine& operator<<(unsigned long long v) { return *this << static_cast<uint64_t>(v); }
     ConsoleLine& operator<<(double v);
+    ConsoleLine& operator<<(const ConsoleFileName& name);
 
 private:
     int mLevel;

@@ -1,4 +1,4 @@
-// The process and its children over POSIX: /proc/self/exe, getcwd, _exit, posix_spawn and waitpid.
+// The process and its children over POSIX: /proc/self/exe, getcwd, _exit, posix_spawn and wait4.
 #include "platform/Process.h"
 
 #include "platform/Clock.h"
@@ -9,12 +9,21 @@
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace platform {
+
+namespace {
+double ProcessorSeconds(const rusage& usage) {
+    constexpr double kMicrosecondsPerSecond = 1e6;
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / kMicrosecondsPerSecond;
+}
+} // namespace
 
 std::string GetExecutablePath() {
     char buffer[PATH_MAX];
@@ -86,9 +95,11 @@ bool ChildProcess::Wait(uint32_t ms, int& exitCode) {
     constexpr uint32_t kPollMilliseconds = 5;
     for (uint32_t waited = 0;; waited += kPollMilliseconds) {
         int status = 0;
-        const pid_t r = waitpid(mPid, &status, WNOHANG);
+        rusage usage{};
+        const pid_t r = wait4(mPid, &status, WNOHANG, &usage);
         if (r == mPid) {
             mPid = -1;
+            mProcessorSeconds = ProcessorSeconds(usage);
             exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return true;
         }
@@ -107,9 +118,11 @@ void ChildProcess::Kill() {
         return;
     kill(mPid, SIGKILL);
     int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(mPid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     mPid = -1;
+    mProcessorSeconds = ProcessorSeconds(usage);
 }
 
 } // namespace platform

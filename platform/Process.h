@@ -35,9 +35,13 @@ public:
     // Ends the child at once (it gets no chance to clean up) and reaps it.
     void Kill();
     bool IsRunning() const { return mPid > 0; }
+    // The processor time (user and system, all its threads) of the child that Wait saw end or Kill
+    // ended; 0 before.
+    double GetProcessorSeconds() const { return mProcessorSeconds; }
 
 private:
     int mPid = -1;
+    double mProcessorSeconds = 0.0;
 };
 
 } // namespace platform

@@ -130,7 +130,6 @@ public:
         enum UVGenMode : int32_t { eUVGENDefault = 0, eUVGENPositionCameraSpace = 1 };
 
         TriangleSet();
-        bool operator==(const TriangleSet&) const = default;
 
         Flags mFlags;
         int32_t mBonePaletteIndex = -1;

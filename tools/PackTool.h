@@ -48,9 +48,10 @@ int ExtractArchive(const std::string& archive, const std::string& folder, bool p
 int EncipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int DecipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
-// A property set given as text, one "<type> <key> = <value>" a line (types string, bool, int and
-// float; '#' starts a comment line), written as the engine's ".prop" file; a key given twice, an unknown
-// type or a value the type cannot hold fails with its line.
+// A property set given as text, one "<type> <key> = <value>" a line (types string, bool, int, float,
+// vector2 "<x> <y>" and color "<red> <green> <blue> <alpha>"; '#' starts a comment line), written as the
+// engine's ".prop" file; a key given twice, an unknown type or a value the type cannot hold fails with
+// its line.
 int MakePropertyFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A legacy language database given as text, written as the engine's ".langdb" file. Each line of the
 // database starts with "line <id>" (a 32-bit whole number, each id once); the fields below it, each at

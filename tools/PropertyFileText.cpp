@@ -2,12 +2,16 @@
 // ".prop" file through the property set's own serialisation, so what it makes is what the engine reads.
 #include "tools/PackTool.h"
 
+#include "foundation/Color.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tools/PackToolFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +29,21 @@ bool ParseFloat(const std::string& text, float& out) {
         return false;
     out = value;
     return true;
+}
+
+// Numbers apart by blanks, exactly `count` of them, each finite.
+bool ParseFloats(const std::string& text, float* out, size_t count) {
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t begin = text.find_first_not_of(" \t", at);
+        if (begin == std::string::npos)
+            return false;
+        const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+        if (!ParseFloat(text.substr(begin, end - begin), out[i]))
+            return false;
+        at = end;
+    }
+    return text.find_first_not_of(" \t", at) == std::string::npos;
 }
 
 // One line "<type> <key> = <value>" into the set; false with the reason.
@@ -72,7 +91,23 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
         }
         return set.SetKeyValue(name, number);
     }
-    reason = "unknown type \"" + type + "\" (string, bool, int or float)";
+    if (type == "vector2") {
+        float xy[2] = {};
+        if (!ParseFloats(value, xy, 2)) {
+            reason = "not two finite numbers (x y): " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, Vector2(xy[0], xy[1]));
+    }
+    if (type == "color") {
+        float rgba[4] = {};
+        if (!ParseFloats(value, rgba, 4)) {
+            reason = "not four finite numbers (red green blue alpha): " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, Color(rgba[0], rgba[1], rgba[2], rgba[3]));
+    }
+    reason = "unknown type \"" + type + "\" (string, bool, int, float, vector2 or color)";
     return false;
 }
 

@@ -39,11 +39,20 @@ Rect ToRect(const platform::WindowRect& r) {
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
-// The window's size preference; (0, 0) when it is absent.
-Vector2 ReadWindowSizePreference(PropertySet& prefs) {
-    Vector2 size(0.0f, 0.0f);
+// The window's size preference; `absent` when there is none.
+Vector2 ReadWindowSizePreference(PropertySet& prefs, const Vector2& absent) {
+    Vector2 size = absent;
     prefs.GetKeyValue(kPropKeyWindowSize, size);
     return size;
+}
+
+// Whether the preferences ask for full screen (the render device's reading: absent is full screen, the
+// stored mode of the metrics).
+bool PrefersFullScreen() {
+    bool windowed = GetRenderSurfaceMetrics().mbWindowed;
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->GetKeyValue(kPropKeyWindowed, windowed);
+    return !windowed;
 }
 } // namespace
 
@@ -54,7 +63,9 @@ GameWindow_Native::GameWindow_Native() {
     info.mY = kCreateY;
     info.mClientWidth = kCreateWidth;
     info.mClientHeight = kCreateHeight;
-    info.mbTopmost = true;
+    // Kept above the other windows only for full screen: a window among others on a desktop must let
+    // them come to the front. The full-screen and windowed styles set it again at each switch.
+    info.mbTopmost = PrefersFullScreen();
     std::string error;
     mpNative = platform::GetWindowSystem().CreateNativeWindow(info, error);
     if (!mpNative) {
@@ -66,8 +77,10 @@ GameWindow_Native::GameWindow_Native() {
     HandleMessage(WM_CREATE, 0, 0);
     ReadClientRect();
 
+    // Without a "Window Size" the window takes the size the device gives a window then (800 x 450), never
+    // a client area of nothing.
     if (PropertySet* const prefs = GameEngine::GetPreferences()) {
-        const Vector2 size = ReadWindowSizePreference(*prefs);
+        const Vector2 size = ReadWindowSizePreference(*prefs, GetRenderSurfaceMetrics().mWindowSize);
         SetClientSize(TruncateToInt32(size.x), TruncateToInt32(size.y));
     }
     LoadIcons();
@@ -340,7 +353,7 @@ void GameWindow_Native::OnExitSizeMove() {
         return;
     SavePosition();
     ReadClientRect();
-    const Vector2 stored = ReadWindowSizePreference(*prefs);
+    const Vector2 stored = ReadWindowSizePreference(*prefs, Vector2(0.0f, 0.0f));
     const float width = static_cast<float>(mClientRect.right - mClientRect.left);
     const float height = static_cast<float>(mClientRect.bottom - mClientRect.top);
     if (stored.x != width || stored.y != height)

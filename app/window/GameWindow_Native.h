@@ -28,10 +28,11 @@ public:
     static constexpr int32_t kLargeIconSize = 32;
     static constexpr int32_t kSmallIconSize = 16;
 
-    // Creates the native window on the window system in use (platform::GetWindowSystem), titles it,
-    // sizes its client area to the engine preference "Window Size" when an engine exists, and
-    // sets its icons. When the system refuses the window the object has no native window (no
-    // handle); the reason goes to the console.
+    // Creates the native window on the window system in use (platform::GetWindowSystem), kept above
+    // other windows only when the preferences ask for full screen, titles it, sizes its client area to
+    // the engine preference "Window Size" (the stored window size, 800 x 450 at start, without one)
+    // when an engine exists, and sets its icons. When the system refuses the window the object has no
+    // native window (no handle); the reason goes to the console.
     GameWindow_Native();
     ~GameWindow_Native() override;
 

@@ -8,9 +8,9 @@
 #include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/gl/GlBackend.h"
 
-#include <string>
-
 namespace {
+
+GraphicsChoice gChosen = GraphicsChoice::eRecording;
 
 // The backend's reports (a shader it refuses, a context it cannot make) are console lines.
 void ReportToConsole(int level, const char* text) {
@@ -22,15 +22,24 @@ void ReportToConsole(int level, const char* text) {
 
 } // namespace
 
-void ChooseGraphicsBackend(GraphicsChoice choice) {
-    if (choice != GraphicsChoice::eOpenGl) {
+GraphicsChoice ChooseGraphicsBackend(GraphicsChoice choice) {
+    const bool windowed = IsSdlWindowSystemChosen();
+    gChosen = ResolveGraphicsChoice(choice, windowed);
+    if (gChosen != GraphicsChoice::eOpenGl) {
         platform::SetSdlWindowsForOpenGl(false);
         platform::SetGraphicsSystemFactory(nullptr);
-        return;
+        return gChosen;
     }
     platform::gl::SetGlReportFunction(&ReportToConsole);
-    const bool windowed = IsSdlWindowSystemChosen();
     platform::SetSdlWindowsForOpenGl(windowed);
     platform::gl::InstallGlBackend(windowed ? platform::gl::GlContextKind::eSdlWindow
                                             : platform::gl::GlContextKind::eHeadless);
+    return gChosen;
+}
+
+std::string DescribeGraphicsBackend() {
+    if (gChosen != GraphicsChoice::eOpenGl)
+        return "the recording backend (no picture)";
+    const std::string renderer = platform::gl::GetGlDeviceRenderer();
+    return renderer.empty() ? std::string("OpenGL") : "OpenGL on " + renderer;
 }

@@ -91,6 +91,44 @@ TEST_F(EnginePreferencesTest, FirstStartMakesTheUserFile) {
     }
 }
 
+// The user's first file takes the game's own window mode: a game whose "prefs_gamewindow.prop" says
+// "Windowed" starts windowed (the user's file hides that default from then on, so writing full screen
+// there would overrule the game for good); safe mode is windowed whatever the game says; a game without
+// the file or the key starts full screen.
+TEST_F(EnginePreferencesTest, FirstStartTakesTheGamesWindowMode) {
+    enum GameFile { eNoFile, eNoKey, eWindowed, eFullScreen };
+    struct Case {
+        GameFile mGame;
+        bool mbSafeMode;
+        bool mbWindowed;
+    };
+    const Case cases[] = {
+        {eNoFile, false, false},     {eNoKey, false, false},    {eWindowed, false, true},
+        {eFullScreen, false, false}, {eFullScreen, true, true}, {eNoFile, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.mGame)) + (c.mbSafeMode ? " safe mode" : ""));
+        platform::RemoveTree(Temp().Path() + "/documents");
+        platform::RemoveTree(Temp().Path() + "/settings");
+        platform::RemoveTree(DefaultsFolder());
+        if (c.mGame != eNoFile)
+            WritePropFile(DefaultsFolder(), "prefs_gamewindow.prop", [&c](PropertySet& set) {
+                set.SetKeyValue(Symbol("Game Window Name"), String("Harbor Lights"));
+                if (c.mGame != eNoKey)
+                    set.SetKeyValue(Symbol("Windowed"), c.mGame == eWindowed);
+            });
+        gInputSeams.IsSpaceBarHeld = c.mbSafeMode ? +[] { return true; } : +[] { return false; };
+        PropertySet& prefs = Start();
+        const PropertySetPtr user = ReadPropFile(UserFile());
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(KeyOf(*user, "Windowed", !c.mbWindowed), c.mbWindowed);
+        EXPECT_EQ(KeyOf(prefs, "Windowed", !c.mbWindowed), c.mbWindowed);
+        String title;
+        EXPECT_FALSE(user->GetKeyValue(Symbol("Game Window Name"), title, false)) << "only the mode is taken";
+        GameEngine::Shutdown();
+    }
+}
+
 // The game's defaults, the user's file and the run-time values: each hides the one before it; the
 // start-up forces two defaults; keys match without regard to case; a value of the wrong type reaches no
 // setter; a default already a parent of the user's set is not added twice; unread names do nothing.

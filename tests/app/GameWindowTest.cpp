@@ -69,8 +69,8 @@ TEST_F(GameWindowTest, WithoutPreferences) {
 }
 
 // With the engine's preferences: the title and the client size come from them, the position is
-// restored and saved as a Rect with right and bottom 0. A missing "Window Size" reads as 0 x 0, which
-// the native window takes as its smallest size.
+// restored and saved as a Rect with right and bottom 0. A missing "Window Size" gives the size a window
+// has without one (800 x 450), never a window of one pixel.
 TEST_F(GameWindowTest, WithPreferences) {
     InstallPreferences();
     DefaultPreferences().SetKeyValue(Symbol("Game Window Name"), String("Harbor Lights"));
@@ -93,8 +93,28 @@ TEST_F(GameWindowTest, WithPreferences) {
     }
     DefaultPreferences().RemoveKey(Symbol("Window Size"));
     GameWindow_Native window;
-    EXPECT_EQ(Native(window).GetClientRect().right, 1);
-    EXPECT_EQ(Native(window).GetClientRect().bottom, 1);
+    EXPECT_EQ(Native(window).GetClientRect().right, 800);
+    EXPECT_EQ(Native(window).GetClientRect().bottom, 450);
+}
+
+// The window is kept above the others only when it opens for full screen ("Windowed" false or absent);
+// a window among others on a desktop lets them come to the front.
+TEST_F(GameWindowTest, AboveOthersOnlyForFullScreen) {
+    InstallPreferences();
+    {
+        GameWindow_Native fullScreen;
+        EXPECT_TRUE(Native(fullScreen).IsTopmost()) << "no \"Windowed\": full screen";
+    }
+    DefaultPreferences().SetKeyValue(Symbol("Windowed"), true);
+    {
+        GameWindow_Native windowed;
+        EXPECT_FALSE(Native(windowed).IsTopmost());
+        windowed.SetFullScreenStyle();
+        EXPECT_TRUE(Native(windowed).IsTopmost());
+    }
+    DefaultPreferences().SetKeyValue(Symbol("Windowed"), false);
+    GameWindow_Native fullScreen;
+    EXPECT_TRUE(Native(fullScreen).IsTopmost());
 }
 
 // Alt+Enter twice returns to the first mode; each press writes "Windowed" and asks for a new

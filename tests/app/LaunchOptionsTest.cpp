@@ -1,5 +1,5 @@
 // The executable's own options: folders made absolute, the frame cap, headless chosen when no display
-// exists, and clean refusals of what cannot be used.
+// exists, the backend's default, and clean refusals of what cannot be used.
 #include "app/LaunchOptions.h"
 
 #include "tests/support/TempDir.h"
@@ -30,7 +30,8 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_EQ(std::string(o.mSaveFolder.c_str()), "/s");
     EXPECT_EQ(std::string(o.mSettingsFolder.c_str()), "/c");
     EXPECT_FALSE(o.mbHeadless);
-    EXPECT_EQ(o.mGraphics, GraphicsChoice::eRecording) << "the recording backend unless OpenGL is asked for";
+    EXPECT_FALSE(o.mbVerbose);
+    EXPECT_EQ(o.mGraphics, GraphicsChoice::eDefault) << "no backend until one is asked for";
 
     ASSERT_TRUE(Parse({"--graphics", "opengl"}, false, o, error)) << error;
     EXPECT_EQ(o.mGraphics, GraphicsChoice::eOpenGl);
@@ -46,14 +47,34 @@ TEST(LaunchOptions, Accepted) {
     // No display: headless whatever the options say.
     ASSERT_TRUE(Parse({}, false, o, error));
     EXPECT_TRUE(o.mbHeadless);
-    ASSERT_TRUE(Parse({"--headless", "--help"}, true, o, error));
+    ASSERT_TRUE(Parse({"--headless", "--help", "--verbose"}, true, o, error));
     EXPECT_TRUE(o.mbHeadless);
     EXPECT_TRUE(o.mbHelp);
+    EXPECT_TRUE(o.mbVerbose);
 
     // A relative folder is taken from the start folder.
     ASSERT_TRUE(Parse({"--save-folder", "saves"}, true, o, error));
     EXPECT_EQ(o.mSaveFolder[0], '/');
     EXPECT_EQ(o.mSaveFolder.substr(o.mSaveFolder.size() - 6), "/saves");
+}
+
+// Without a choice the backend follows the window system: OpenGL in a window, the recording backend
+// headless (no GPU needed); an explicit choice holds either way.
+TEST(LaunchOptions, DefaultBackendFollowsTheWindowSystem) {
+    struct Case {
+        GraphicsChoice choice;
+        bool windowSystem;
+        GraphicsChoice expected;
+    };
+    const Case cases[] = {
+        {GraphicsChoice::eDefault, true, GraphicsChoice::eOpenGl},
+        {GraphicsChoice::eDefault, false, GraphicsChoice::eRecording},
+        {GraphicsChoice::eRecording, true, GraphicsChoice::eRecording},
+        {GraphicsChoice::eOpenGl, false, GraphicsChoice::eOpenGl},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveGraphicsChoice(c.choice, c.windowSystem), c.expected)
+            << int(c.choice) << (c.windowSystem ? " with" : " without") << " a window system";
 }
 
 // Each refusal names what was wrong; nothing half-parsed is used.

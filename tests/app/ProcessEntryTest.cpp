@@ -3,12 +3,14 @@
 #include "app/LaunchOptions.h"
 #include "app/ProcessEntry.h"
 #include "app/seams/Seams.h"
+#include "foundation/Console.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +70,8 @@ struct EngineCopies {
     EngineCopies() {
         // The smallest game: a default pack with no data.
         mTmp.WriteFile("Pack/default/.keep", "");
-        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mFirst));
-        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mRenamed));
+        EXPECT_TRUE(platform::CopyFile(cvtest::TestPath(CV_ENGINE_EXECUTABLE), mFirst));
+        EXPECT_TRUE(platform::CopyFile(cvtest::TestPath(CV_ENGINE_EXECUTABLE), mRenamed));
     }
     std::vector<std::string> WithFrames(const char* frames) const {
         std::vector<std::string> args = mArgs;
@@ -83,12 +85,21 @@ TEST(ProcessEntry, OneRunningCopyPerExecutableName) {
     platform::ChildProcess first;
     ASSERT_TRUE(StartHoldingLock(first, copies.mFirst, copies.mArgs, copies.mEnv, copies.mTmp.Path()));
 
-    // A second start of the same file name ends at once with 0 (without a frame cap it would run on).
+    // A second start of the same file name ends at once with 0 (without a frame cap it would run on),
+    // and says why on stderr, whatever the console echo would show otherwise. The shell sends its stderr
+    // to a file and then becomes the engine.
     platform::ChildProcess second;
-    ASSERT_TRUE(second.Start(copies.mFirst, copies.mArgs, copies.mEnv));
+    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"", copies.mFirst};
+    shellArgs.insert(shellArgs.end(), copies.mArgs.begin(), copies.mArgs.end());
+    platform::ChildProcess::Environment env = copies.mEnv;
+    env.push_back({"CV_TEST_CONSOLE", copies.mTmp.Path() + "/second.txt"});
+    env.push_back({"CV_CONSOLE_ECHO", ""});
+    ASSERT_TRUE(second.Start("/bin/sh", shellArgs, env));
     int code = -1;
     ASSERT_TRUE(second.Wait(kStartMilliseconds, code));
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(copies.mTmp.ReadFile("second.txt"),
+              "[1 Startup] Another copy of cvengine-first is running: this one ends\n");
 
     // A copy under another name runs beside it, and a frame cap ends it with 0.
     platform::ChildProcess renamed;
@@ -154,6 +165,8 @@ TEST(ProcessEntry, StopsEarlyWithZero) {
     EXPECT_EQ(RunProcess(headless, ""), 0);
     EXPECT_EQ(probes, 2);
     ResetAllSeams();
+    // The entry made the terminal echo the game maker's lines; this process's other tests echo nothing.
+    ConsoleBase::SetEchoFilter(nullptr);
 }
 
 } // namespace

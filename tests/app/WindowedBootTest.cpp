@@ -1,8 +1,9 @@
 // The engine boots a game folder in a window through SDL2's offscreen driver (no display needed) and
-// headless, and says the same on its console either way.
+// headless, and says the same on its console either way, but for the start-up line that says which.
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ int Boot(const cvtest::TempDir& game, const std::vector<std::string>& extraArgs,
     // The shell sends the engine's stderr to the file and then becomes the engine.
     std::vector<std::string> args = {"-c",
                                      "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
-                                     CV_ENGINE_EXECUTABLE,
+                                     cvtest::TestPath(CV_ENGINE_EXECUTABLE),
                                      "--game",
                                      game.Path(),
                                      "--frames",
@@ -41,23 +42,44 @@ int Boot(const cvtest::TempDir& game, const std::vector<std::string>& extraArgs,
     return code;
 }
 
+// The console's one start-up line of a run, taken out of its text (empty when there is none).
+std::string TakeStartupLine(std::string& text) {
+    const size_t begin = text.find("[1 Startup] ");
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find('\n', begin);
+    const std::string line = text.substr(begin, end - begin);
+    text.erase(begin, end == std::string::npos ? std::string::npos : end - begin + 1);
+    return line;
+}
+
+// On the same backend, a window and headless say the same but for the start-up line, which says which
+// ran: the game has no window preferences, so the window is full screen at the default size.
 TEST(WindowedBoot, SdlOffscreenAndHeadlessSayTheSame) {
     cvtest::TempDir game;
     game.WriteFile("Pack/default/_boot.lua", "print(\"boot line\")\n");
     const std::string windowed = game.Path() + "/windowed.txt";
     const std::string headless = game.Path() + "/headless.txt";
-    ASSERT_EQ(Boot(game, {}, {{"SDL_VIDEODRIVER", "offscreen"}}, windowed), 0);
+    ASSERT_EQ(Boot(game, {"--graphics", "recording"}, {{"SDL_VIDEODRIVER", "offscreen"}}, windowed), 0);
     ASSERT_EQ(Boot(game, {"--headless"}, {}, headless), 0);
-    const std::string windowedText = game.ReadFile("windowed.txt");
+    std::string windowedText = game.ReadFile("windowed.txt");
+    std::string headlessText = game.ReadFile("headless.txt");
+    EXPECT_EQ(
+        TakeStartupLine(windowedText),
+        "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by the recording backend (no picture)");
+    EXPECT_EQ(TakeStartupLine(headlessText),
+              "[1 Startup] Headless (no window), drawn by the recording backend (no picture)");
     EXPECT_FALSE(windowedText.empty());
-    EXPECT_EQ(windowedText, game.ReadFile("headless.txt"));
+    EXPECT_EQ(windowedText, headlessText);
     EXPECT_EQ(windowedText.find("No window system"), std::string::npos) << windowedText;
 
     // The driver named is the one SDL starts: a driver that does not exist leaves the engine
-    // headless, and it says so.
+    // headless, and its start-up lines say so.
     const std::string missing = game.Path() + "/missing.txt";
     ASSERT_EQ(Boot(game, {}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, missing), 0);
-    EXPECT_NE(game.ReadFile("missing.txt").find("No window system"), std::string::npos);
+    const std::string missingText = game.ReadFile("missing.txt");
+    EXPECT_NE(missingText.find("[1 Startup] No window system ("), std::string::npos) << missingText;
+    EXPECT_NE(missingText.find("[1 Startup] Headless (no window)"), std::string::npos) << missingText;
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The engine boots a game folder: the built demo runs headless to its end with exit code 0 and its
 // boot script's lines in order, without writing into the game folder; a boot script that fails is
-// reported and the engine still shuts down cleanly with 0.
+// reported and the engine still shuts down cleanly with 0; the terminal shows the game's lines; in a
+// window the demo opens at its own size and shows its clear colour.
 #include "platform/Process.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 #include "tools/PackTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -24,6 +27,11 @@ constexpr int kDemoFrameCap = 20000;
 constexpr int kNoFrameCap = 2147483647;
 constexpr uint32_t kOwnEndMilliseconds = 30000;
 
+// The demo as the build packs it.
+std::string DemoFolder() {
+    return cvtest::TestPath(CV_DEMO_FOLDER);
+}
+
 struct EngineRun {
     int mExitCode = -1;
     std::string mConsole; // the engine's console lines, as echoed to stderr
@@ -36,7 +44,8 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
                     const std::vector<std::string>& options = {"--headless"},
                     const platform::ChildProcess::Environment& extraEnv = {}) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"", CV_ENGINE_EXECUTABLE};
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
+                                     cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
     args.insert(args.end(), options.begin(), options.end());
     const std::vector<std::string> common = {"--game",
                                              game,
@@ -50,7 +59,15 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
     platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
                                                {"CV_CONSOLE_ECHO", "1"},
                                                {"XDG_RUNTIME_DIR", user.Path()}};
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // A variable given again replaces the default.
+    for (const auto& variable : extraEnv) {
+        const auto same = std::find_if(env.begin(), env.end(),
+                                       [&variable](const auto& e) { return e.first == variable.first; });
+        if (same != env.end())
+            same->second = variable.second;
+        else
+            env.push_back(variable);
+    }
     EngineRun run;
     platform::ChildProcess child;
     if (!child.Start("/bin/sh", args, env))
@@ -101,11 +118,11 @@ Snapshot(const std::string& folder) {
 // the run leaves the game folder as it was (user data goes to the save and settings folders only).
 TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     cvtest::TempDir user;
-    const auto before = Snapshot(CV_DEMO_FOLDER);
-    ASSERT_FALSE(before.empty()) << "the demo is not built in " << CV_DEMO_FOLDER;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, 2000, user);
+    const auto before = Snapshot(DemoFolder());
+    ASSERT_FALSE(before.empty()) << "the demo is not built in " << DemoFolder();
+    const EngineRun run = RunEngine(DemoFolder(), 2000, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_EQ(Snapshot(CV_DEMO_FOLDER), before);
+    EXPECT_EQ(Snapshot(DemoFolder()), before);
     // The engine-wide settings files the game ships ("prefs_platform.prop", "rendering_system.prop")
     // are found: no file the start-up reads is missing.
     EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
@@ -117,7 +134,7 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
 // archive and the story from the game's archive.
 TEST(DemoBoot, BootScriptLinesInOrder) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: hello from the global archive",
@@ -147,7 +164,7 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     for (const Case& c : cases) {
         cvtest::TempDir user;
         const EngineRun run =
-            RunEngine(CV_DEMO_FOLDER, kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
+            RunEngine(DemoFolder(), kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
         EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                            "[0 ScriptOutput] Demo: boot script done"}))
@@ -176,7 +193,7 @@ TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
 TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: lamp 1 lit", "Demo: boot script done", "Demo: lamp 2 lit",
                                        "Demo: lamp 3 lit", "Demo: all threads done"}));
@@ -191,10 +208,10 @@ TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
 // reads what the first wrote.
 TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     cvtest::TempDir user;
-    const EngineRun first = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun first = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(first.mExitCode, 0);
     EXPECT_TRUE(Contains(first.mConsole, "Demo: run 1 with these preferences")) << first.mConsole;
-    const EngineRun second = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun second = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(second.mExitCode, 0);
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
@@ -228,10 +245,49 @@ TEST(DemoBoot, GameLogicKeySetAndRead) {
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user, kOwnEndMilliseconds);
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
+}
+
+// Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own
+// lines, none of the engine's progress; --verbose shows every line.
+TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
+    const platform::ChildProcess::Environment noEcho = {{"CV_CONSOLE_ECHO", ""}};
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[1 Startup] Headless (no window), drawn by the recording backend (no picture)\n",
+                         "[0 ScriptOutput] Demo: boot script started\n",
+                         "[0 ScriptOutput] Demo: boot script done\n", "[0 ScriptOutput] Demo: quitting\n"}))
+        << run.mConsole;
+    // Nothing else: no engine line but the one start-up line.
+    size_t startupLines = 0;
+    for (size_t at = 0; at < run.mConsole.size();) {
+        const size_t end = std::min(run.mConsole.find('\n', at), run.mConsole.size());
+        const std::string line = run.mConsole.substr(at, end - at);
+        const bool startup = line.rfind("[1 Startup] ", 0) == 0;
+        startupLines += startup ? 1 : 0;
+        EXPECT_TRUE(startup || line.rfind("[0 ScriptOutput] Demo: ", 0) == 0) << line;
+        at = end + 1;
+    }
+    EXPECT_EQ(startupLines, 1u) << run.mConsole;
+
+    cvtest::TempDir verboseUser;
+    const EngineRun verbose = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, verboseUser, kRunMilliseconds,
+                                        {"--headless", "--verbose"}, noEcho);
+    EXPECT_EQ(verbose.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(verbose.mConsole, {"[3 Engine] Initialize: main thread and clock", "[1 Startup] Headless",
+                                   "[0 ScriptOutput] Demo: quitting", "[3 Engine] Shutdown: platform"}))
+        << verbose.mConsole;
+    // File names show '/' between folders, the engine's own folder names included.
+    EXPECT_TRUE(Contains(verbose.mConsole, "/Pack/default/global/globaldemo.cvarch: 1 entries"))
+        << verbose.mConsole;
+    EXPECT_FALSE(Contains(verbose.mConsole, "\\")) << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its
@@ -256,6 +312,60 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
     EXPECT_EQ(fault.rfind("[0 ", 0), 0u) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Boot: before the fault", fault}));
     EXPECT_FALSE(Contains(run.mConsole, "Boot: after the fault")) << run.mConsole;
+}
+
+// The demo in a window (SDL's offscreen driver) draws with OpenGL by default, at its own window size from
+// its "prefs_gamewindow.prop" (1280 x 720, windowed), presents frames, and the window's first frame is the
+// clear colour of its "Background Color" (0.2, 0.4, 0.6: 51 102 153). A game without that file opens full
+// screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its user
+// chose a window, a window of the default 800 x 450 (never one pixel); both clear to black.
+TEST(DemoWindow, SizesAndTheFirstFrame) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    // Frames come once a display refresh in a window: a second or two of frames.
+    constexpr int kWindowFrames = 90;
+    const platform::ChildProcess::Environment offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
+
+    cvtest::TempDir game;
+    std::filesystem::copy(CV_DEMO_FOLDER, game.Path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(game.Path() + "/Pack/default/prefs_gamewindow.prop"));
+    // A user who chose a window: the user's own preferences in the save folder.
+    cvtest::TempDir windowedUser;
+    const std::string choice = windowedUser.WriteFile("windowed.txt", "bool Windowed = true\n");
+    std::filesystem::create_directories(windowedUser.Path() + "/save");
+    PackToolOutput output;
+    ASSERT_EQ(MakePropertyFile(choice, windowedUser.Path() + "/save/prefs.prop", output), ePackTool_Done)
+        << output.mErr;
+
+    struct Case {
+        const char* name;
+        std::string game;
+        const cvtest::TempDir* user; // null: a user folder of its own, empty
+        const char* startup;
+        const char* firstFrame;
+    };
+    const Case cases[] = {
+        {"the demo", CV_DEMO_FOLDER, nullptr,
+         "[1 Startup] Window 1280 x 720 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 1280 x 720, centre pixel 51 102 153\n"},
+        {"no window preferences", game.Path(), nullptr,
+         "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 1024 x 768, centre pixel 0 0 0\n"},
+        {"no window preferences, a window chosen", game.Path(), &windowedUser,
+         "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
+         "[1] First frame in the window: 800 x 450, centre pixel 0 0 0\n"},
+    };
+    for (const Case& c : cases) {
+        cvtest::TempDir ownUser;
+        const EngineRun run =
+            RunEngine(c.game, kWindowFrames, c.user ? *c.user : ownUser, kRunMilliseconds, {}, offscreen);
+        EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
+        EXPECT_TRUE(
+            InOrder(run.mConsole, {c.startup, "[0 ScriptOutput] Demo: boot script started", c.firstFrame}))
+            << c.name;
+        EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,35 @@ TEST(Console, ErrorSinceAMark) {
     ConsoleLine(eConsoleError, "PropertySet") << "a value type no one knows";
     EXPECT_EQ(console.CountErrorsSince(mark), 2u);
     EXPECT_EQ(console.CountErrorsSince(console.GetTotalLines()), 0u);
+}
+
+// File names show '/' between folders whichever separator the engine's name used; the rest of the line
+// keeps its backslashes.
+TEST(Console, FileNamesShowForwardSlashes) {
+    ConsoleBase::Get().Clear();
+    ConsoleLine(eConsoleNotice, "FileSystem")
+        << "a\\b " << ConsoleFileName("/games/Pack\\default\\global\\") << " " << ConsoleFileName("x/y.lua");
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mText, "a\\b /games/Pack/default/global/ x/y.lua");
+}
+
+// The echo to stderr follows the filter: the lines it takes, in the "[level channel] text" form, and none
+// without a filter. (CV_CONSOLE_ECHO set in the environment would decide instead.)
+TEST(Console, EchoFollowsTheFilter) {
+    const char* const environment = std::getenv("CV_CONSOLE_ECHO");
+    if (environment && *environment)
+        GTEST_SKIP() << "CV_CONSOLE_ECHO decides the echo in this run";
+    ConsoleBase::SetEchoFilter(
+        [](int level, std::string_view channel) { return level == 0 || channel == "Shown"; });
+    ::testing::internal::CaptureStderr();
+    ConsoleLine(eConsoleError, "ScriptOutput") << "kept";
+    ConsoleLine(eConsoleDebug, "Engine") << "left out";
+    ConsoleLine(eConsoleNotice, "Shown") << "kept too";
+    ConsoleLine(eConsoleNotice, "") << "left out";
+    ConsoleLine(eConsoleError, "") << "no channel";
+    ConsoleBase::SetEchoFilter(nullptr);
+    ConsoleLine(eConsoleError, "") << "no filter";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[0 ScriptOutput] kept\n[1 Shown] kept too\n[0] no channel\n");
 }
 
 // Lines streamed on several threads at once must never interleave their pieces.

@@ -62,6 +62,35 @@ TEST(GlDeviceTargets, ViewportClearTouchesOnlyTheViewport) {
         }
 }
 
+// A viewport from the origin clears itself only, and one over the whole target clears all of it: a
+// clear that took a viewport at the origin for the whole target (the fast path of whole-target clears)
+// would fill everything.
+TEST(GlDeviceTargets, ViewportsFromTheOriginClearOnlyThemselves) {
+    cvtest::GlTestDevice gl(32, 16);
+    CV_REQUIRE_GL_DEVICE(gl);
+    GraphicsDevice* device = gl.GetDevice();
+    constexpr uint32_t kOutside = 0x000000FF, kInside = 0x00FF0000;
+    const GraphicsViewport viewports[] = {{0, 0, 8, 3, 0.0f, 1.0f},
+                                          {0, 0, 32, 3, 0.0f, 1.0f},
+                                          {0, 0, 8, 16, 0.0f, 1.0f},
+                                          {0, 0, 32, 16, 0.0f, 1.0f}};
+    for (const GraphicsViewport& viewport : viewports) {
+        const GraphicsViewport whole{0, 0, 32, 16, 0.0f, 1.0f};
+        ASSERT_EQ(device->SetViewport(&whole), D3D_OK);
+        ASSERT_EQ(device->Clear(D3DCLEAR_TARGET, kOutside, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+        ASSERT_EQ(device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kInside, 1.0f, 0), D3D_OK);
+        const std::vector<uint32_t> pixels = gl.ReadBackBuffer();
+        ASSERT_EQ(pixels.size(), 32u * 16u);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const bool inside = x < viewport.Width && y < viewport.Height;
+                ASSERT_EQ(pixels[y * 32 + x] & 0xFFFFFF, inside ? kInside : kOutside)
+                    << x << "," << y << " in " << viewport.Width << " x " << viewport.Height;
+            }
+    }
+}
+
 // Setting render target 0 makes the viewport the whole target, so a clear after it covers the target.
 TEST(GlDeviceTargets, TargetZeroResetsTheViewport) {
     cvtest::GlTestDevice gl(32, 16);

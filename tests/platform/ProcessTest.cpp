@@ -1,5 +1,6 @@
 // The process and its children: executable path, start folder, exit codes of children, environment
-// passed on, a killed child reaped, and the end of the process with its streams written out.
+// passed on, their processor time, a killed child reaped, and the end of the process with its streams
+// written out.
 #include "platform/Process.h"
 
 #include "tests/support/TempDir.h"
@@ -38,6 +39,22 @@ TEST(Process, ChildExitCodesAndEnvironment) {
         EXPECT_EQ(code, c.mCode) << c.mScript;
         EXPECT_FALSE(child.IsRunning());
     }
+}
+
+// A child's processor time is known once it ended: a child that spins for a while used some, one that
+// only slept used next to none (a wall-clock time taken for it would show the sleep).
+TEST(Process, ChildProcessorTime) {
+    platform::ChildProcess spinner;
+    ASSERT_TRUE(spinner.Start("/bin/sh", {"-c", "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done"}));
+    EXPECT_EQ(spinner.GetProcessorSeconds(), 0.0);
+    int code = -1;
+    ASSERT_TRUE(spinner.Wait(60000, code));
+    EXPECT_GT(spinner.GetProcessorSeconds(), 0.0);
+
+    platform::ChildProcess sleeper;
+    ASSERT_TRUE(sleeper.Start("/bin/sh", {"-c", "exec sleep 0.5"}));
+    ASSERT_TRUE(sleeper.Wait(60000, code));
+    EXPECT_LT(sleeper.GetProcessorSeconds(), 0.25);
 }
 
 // The shell replaces itself with the sleep: a shell that forked it would leave the sleep running after

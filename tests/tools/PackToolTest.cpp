@@ -4,13 +4,17 @@
 #include "tools/PackTool.h"
 
 #include "platform/Process.h"
+#include "foundation/Color.h"
 #include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -260,7 +264,9 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "\n"
                                                               "bool Legacy Light Limits = false\n"
                                                               "int Save Game Size = -2147483648\n"
-                                                              "float Lamp Height = 1.5\n");
+                                                              "float Lamp Height = 1.5\n"
+                                                              "vector2 Window Size = 1280  720\n"
+                                                              "color Background Color = 0.2 0.4 0.6 1\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
 
@@ -285,6 +291,16 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     EXPECT_EQ(size, INT32_MIN);
     EXPECT_TRUE(set.GetKeyValue(Symbol("Lamp Height"), height));
     EXPECT_EQ(height, 1.5f);
+    Vector2 windowSize;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Window Size"), windowSize));
+    EXPECT_EQ(windowSize.x, 1280.0f);
+    EXPECT_EQ(windowSize.y, 720.0f);
+    Color background;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Background Color"), background));
+    EXPECT_EQ(background.r, 0.2f);
+    EXPECT_EQ(background.g, 0.4f);
+    EXPECT_EQ(background.b, 0.6f);
+    EXPECT_EQ(background.a, 1.0f);
 }
 
 // A line the text form cannot hold fails with its line number and leaves no file.
@@ -298,6 +314,12 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"int Size = 12 lamps\n", ":1: not a 32-bit whole number"},
         {"float Height = nan\n", ":1: not a finite number"},
         {"colour Background = red\n", ":1: unknown type"},
+        {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
+        {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},
+        {"vector2 Window Size = 1280 inf\n", ":1: not two finite numbers"},
+        {"color Background Color = 0.2 0.4 0.6\n", ":1: not four finite numbers"},
+        {"color Background Color = 0.2 0.4 0.6 1 1\n", ":1: not four finite numbers"},
+        {"color Background Color = 0.2,0.4,0.6,1\n", ":1: not four finite numbers"},
         {"# fine\nstring Title\n", ":2: not"},
         {"string = untitled\n", ":1: no key"},
         {"bool Windowed = true\nbool Windowed = false\n", ":2: the key \"Windowed\" is given twice"},
@@ -362,7 +384,7 @@ TEST(PackTool, ExecutableExitCodes) {
     for (const Case& c : cases) {
         platform::ChildProcess child;
         std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1",
-                                         CV_PACK_EXECUTABLE};
+                                         cvtest::TestPath(CV_PACK_EXECUTABLE)};
         args.insert(args.end(), c.mArgs.begin(), c.mArgs.end());
         ASSERT_TRUE(child.Start("/bin/sh", args, {{"CV_TEST_OUT", temp.Path() + "/out.txt"}}));
         int code = -1;

@@ -6,9 +6,12 @@
 //
 // Its systems report a fixed profile (the recording backend's CapsProfileKind::eOpenGL, which mirrors
 // it): shader model 3, INTZ as an emulated depth texture, the NULL colour format as a framebuffer
-// without colour, no DF16/DF24, no depth-bounds test and no hardware shadow comparison.
+// without colour, no DF16/DF24, no depth-bounds test and no hardware shadow comparison. Systems for SDL2
+// windows list the display's own modes instead of the profile's. A window presents once a display
+// refresh whatever PresentationInterval asks (GlContext::SwapBuffers).
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 class GraphicsSystem;
@@ -28,6 +31,9 @@ enum class GlContextKind {
 GraphicsSystem* CreateGlSystem(uint32_t sdkVersion, GlContextKind kind);
 // CreateGraphicsSystem makes OpenGL systems of this kind from now on.
 void InstallGlBackend(GlContextKind kind);
+
+// The GL renderer (GL_RENDERER) of the last device the backend made; empty before the first.
+std::string GetGlDeviceRenderer();
 
 // Where the backend's reports go (a refused shader, a context that could not be made): level 0 errors,
 // 1 notices. The engine installs its console; by default reports are dropped.

@@ -3,6 +3,11 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace platform {
+struct GraphicsDisplayMode;
+}
 
 namespace platform::gl {
 
@@ -12,10 +17,11 @@ public:
 
     // Makes the context current on the calling thread; false when the driver refuses.
     virtual bool MakeCurrent() = 0;
-    // Shows the window's default framebuffer; nothing on a headless context.
+    // Shows the window's default framebuffer, one present per refresh of the window's display (the
+    // driver's swap interval 1 where it offers one, GlPresentPacer's waits where it does not): frames
+    // between two refreshes are never seen and would only cost processor time. Nothing headless, where
+    // frames come as fast as they are drawn.
     virtual void SwapBuffers() = 0;
-    // 0: present at once; 1: wait for the display's refresh. Ignored headless.
-    virtual void SetSwapInterval(int interval) = 0;
     // Whether framebuffer 0 is a window's (false: there is no default framebuffer to draw into).
     virtual bool HasWindow() const = 0;
     // The window's drawable size in pixels; 0 x 0 headless.
@@ -31,5 +37,9 @@ std::unique_ptr<GlContext> CreateHeadlessGlContext(std::string* error);
 // A context on an SDL window (the handle of a window of the SDL window system, created while
 // SetSdlWindowsForOpenGl(true) held), current on return. Null with the reason in *error.
 std::unique_ptr<GlContext> CreateWindowGlContext(void* sdlWindow, std::string* error);
+
+// The first display's sizes as SDL lists them (each size and rate once, as 32-bit colour modes) and its
+// desktop mode. False, with nothing changed, while SDL's video is not running or the display lists none.
+bool GetSdlDisplayModes(std::vector<GraphicsDisplayMode>& modes, GraphicsDisplayMode& desktop);
 
 } // namespace platform::gl

@@ -49,7 +49,6 @@ public:
                eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext) == EGL_TRUE;
     }
     void SwapBuffers() override {}
-    void SetSwapInterval(int) override {}
     bool HasWindow() const override { return false; }
     void GetDrawableSize(int* width, int* height) const override {
         *width = 0;

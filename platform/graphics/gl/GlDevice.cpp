@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsDefaultStates.h"
+#include "platform/graphics/gl/GlBackend.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "platform/graphics/gl/GlFormats.h"
 #include "platform/graphics/gl/GlObjects.h"
@@ -40,7 +41,6 @@ bool GlDevice::Initialize() {
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    mpContext->SetSwapInterval(mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (!CreateSwapChain())
         return false;
     ResetState();
@@ -216,7 +216,6 @@ GraphicsResult GlDevice::Reset(GraphicsPresentParameters* parameters) {
     ReleaseSwapChain();
     mParameters = checked;
     *parameters = checked;
-    mpContext->SetSwapInterval(mParameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (!CreateSwapChain())
         return D3DERR_OUTOFVIDEOMEMORY;
     ResetState();
@@ -242,9 +241,26 @@ GraphicsResult GlDevice::Present(void*) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitNamedFramebuffer(mPresentFramebuffer, 0, 0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                            GL_NEAREST);
+    if (!mbFirstWindowFrameReported) {
+        mbFirstWindowFrameReported = true;
+        ReportFirstWindowFrame(width, height);
+    }
     mpContext->SwapBuffers();
     mbTargetsDirty = mbStatesDirty = true;
     return D3D_OK;
+}
+
+void GlDevice::ReportFirstWindowFrame(int width, int height) {
+    // Read before the swap, from the buffer that is about to be shown.
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    uint8_t rgba[4] = {};
+    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    ReportGl(1, "First frame in the window: %d x %d, centre pixel %u %u %u\n", width, height, rgba[0],
+             rgba[1], rgba[2]);
 }
 
 GraphicsResult GlDevice::EvictManagedResources() {
@@ -352,9 +368,15 @@ GraphicsResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t
     MakeCurrent();
     ApplyTargets();
     ApplyViewport();
-    // The viewport only, every mask on, the packed colour as it is; the draw states come back after.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(mViewport.X), GLint(mViewport.Y), GLsizei(mViewport.Width), GLsizei(mViewport.Height));
+    // The viewport only, every mask on, the packed colour as it is; the draw states come back after. A
+    // viewport over all of its targets clears without the scissor, which drivers clear fastest.
+    if (ViewportCoversTargets()) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(mViewport.X), GLint(mViewport.Y), GLsizei(mViewport.Width),
+                  GLsizei(mViewport.Height));
+    }
     glDisable(GL_FRAMEBUFFER_SRGB);
     if (flags & D3DCLEAR_TARGET) {
         const GLfloat rgba[4] = {float((color >> 16) & 0xFF) / kChannelScale,
@@ -378,6 +400,16 @@ GraphicsResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t
     glDisable(GL_SCISSOR_TEST);
     mbStatesDirty = true;
     return D3D_OK;
+}
+
+bool GlDevice::ViewportCoversTargets() const {
+    if (mViewport.X != 0 || mViewport.Y != 0)
+        return false;
+    const auto covers = [this](const GlSurface* target) {
+        return !target || (target->GetDescRef().Width <= mViewport.Width &&
+                           target->GetDescRef().Height <= mViewport.Height);
+    };
+    return std::all_of(mRenderTargets.begin(), mRenderTargets.end(), covers) && covers(mpDepthStencil);
 }
 
 GraphicsResult GlDevice::SetViewport(const GraphicsViewport* viewport) {

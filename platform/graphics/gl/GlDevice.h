@@ -147,6 +147,10 @@ private:
     // GL's state from the device's before a draw or clear.
     void ApplyTargets();
     void ApplyViewport();
+    // Whether the viewport starts at the origin and reaches past every bound target and the depth target.
+    bool ViewportCoversTargets() const;
+    // The window's centre pixel as its framebuffer holds it now, reported on the console.
+    void ReportFirstWindowFrame(int width, int height);
     void ApplyRenderStates();
     void ApplySamplers();
     bool ApplyProgram();
@@ -168,6 +172,9 @@ private:
     uint32_t mInternalRefs = 0;
     bool mbInScene = false;
     int32_t mPerfDepth = 0;
+    // The first frame shown in a window is reported once (its size and centre pixel as the window holds
+    // them), so a window that shows nothing can be told from a device that drew nothing.
+    bool mbFirstWindowFrameReported = false;
 
     GlSurface* mpBackBuffer = nullptr;
     GlSurface* mpAutoDepthStencil = nullptr;

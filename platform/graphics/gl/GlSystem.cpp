@@ -6,6 +6,7 @@
 
 #include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/gl/GlApi.h"
 #include "platform/graphics/gl/GlBackend.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "platform/graphics/gl/GlDevice.h"
@@ -17,6 +18,7 @@ namespace {
 
 GlReportFunction gReport = nullptr;
 GlContextKind gInstalledKind = GlContextKind::eHeadless;
+std::string gDeviceRenderer;
 
 class GlSystem final : public GraphicsSystem {
 public:
@@ -24,6 +26,10 @@ public:
         : mKind(kind), mProfile(MakeCapsProfile(CapsProfileKind::eOpenGL)) {
         if (!renderer.empty())
             mProfile.mIdentifier.Description = renderer;
+        // A window goes full screen in one of its display's own modes: the engine corrects its
+        // full-screen size to the nearest of these.
+        if (kind == GlContextKind::eSdlWindow)
+            GetSdlDisplayModes(mProfile.mDisplayModes, mProfile.mDisplayMode);
     }
 
     uint32_t AddRef() override { return ++mRefs; }
@@ -106,6 +112,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         ReportGl(1, "OpenGL device on %s\n", context->Describe().c_str());
+        gDeviceRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         GlDevice* const made = new GlDevice(std::move(context), mProfile, checked);
         if (!made->Initialize()) {
             made->Release();
@@ -150,6 +157,10 @@ GraphicsSystem* CreateGlSystem(uint32_t sdkVersion, GlContextKind kind) {
 void InstallGlBackend(GlContextKind kind) {
     gInstalledKind = kind;
     SetGraphicsSystemFactory(&CreateInstalled);
+}
+
+std::string GetGlDeviceRenderer() {
+    return gDeviceRenderer;
 }
 
 void SetGlReportFunction(GlReportFunction report) {
