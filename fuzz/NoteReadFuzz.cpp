@@ -16,13 +16,15 @@ void Register() {
 } // namespace
 
 // Whatever the bytes, each read ends cleanly; a note holds no more entries, and a collection no more
-// notes, than the file had bytes; a collection that failed to read adds no notes.
+// notes, than the file had bytes; a note or a collection that failed to read is left as it was.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Register();
     Note note;
-    FuzzReadObject(data, size, "fuzz.note", note);
+    const bool noteRead = FuzzReadObject(data, size, "fuzz.note", note);
     if (uint64_t(note.mEntries.GetSize()) > size)
         FuzzFail("the note holds more entries than the file held bytes");
+    if (!noteRead && (!note.mEntries.IsEmpty() || !note.mName.empty()))
+        FuzzFail("a failed read left entries or a name behind");
     NoteCollection notes;
     const bool read = FuzzReadObject(data, size, "fuzz.note", notes);
     if (notes.mNotes.size() > size)

@@ -49,10 +49,15 @@ public:
     // Operation 20, both directions: the ids and the name, then the entries. A read keeps the generator's
     // next id that was stored whatever ids the entries carry, and a ".note" file whose base name differs
     // from the stored name (letter case aside) names the note after the file, with a console line.
+    // A read leaves the note as it was when the stream is damaged, and reports that once.
     bool Serialize(MetaStream& stream);
 
     DCArray<Ptr<Entry>> mEntries;
     String mName;
+
+private:
+    // The bases and the name, then the entries, into this note as it is.
+    bool SerializeMembers(MetaStream& stream);
 };
 
 class NoteCollection : public UID::Generator {
@@ -79,7 +84,8 @@ public:
     void Assign(const NoteCollection& other);
 
     // Operation 20, both directions: the next id, then the notes in ascending id order, each through
-    // the note's operation; a read stores each note under its own id.
+    // the note's operation; a read stores each note under its own id. A damaged stream changes nothing
+    // and is reported once.
     bool Serialize(MetaStream& stream);
 
     Map<int32_t, Ptr<Note>> mNotes;

@@ -1,6 +1,7 @@
 // The ".note" form and the notes inside other resources: operation 20 of a note and of a collection,
 // and their type descriptions.
 #include "foundation/Console.h"
+#include "game/logic/DamagedStream.h"
 #include "game/logic/Note.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
@@ -48,6 +49,28 @@ int Succeed(void*, Desc*, Member*, void*) {
 } // namespace
 
 bool Note::Serialize(MetaStream& stream) {
+    if (stream.IsWrite())
+        return SerializeMembers(stream);
+    // Read whole or not at all: a damaged stream leaves this note as it was.
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    Note read;
+    if (!read.SerializeMembers(stream)) {
+        stream.SetError();
+        ReportDamagedStream(mark, "The note", stream);
+        return false;
+    }
+    const String path(stream.GetPath());
+    const String fileName = path.GetFileNameWithoutExtension();
+    if (path.GetExtension().EqualsIgnoreCase(kExtension) && !fileName.EqualsIgnoreCase(read.mName.View())) {
+        ConsoleLine(eConsoleError, "") << "The note " << ConsoleFileName(path.View()) << " is named "
+                                       << read.mName << " inside: it takes the file's name";
+        read.mName = fileName;
+    }
+    Assign(read);
+    return true;
+}
+
+bool Note::SerializeMembers(MetaStream& stream) {
     const bool reading = stream.IsRead();
     bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<Note>(), nullptr, &stream) !=
               eMetaOp_Fail;
@@ -68,20 +91,12 @@ bool Note::Serialize(MetaStream& stream) {
         ok = DefaultMetaOperation_Serialize(entry, entryType, nullptr, &stream) != eMetaOp_Fail;
     }
     miNextUniqueID = nextStored;
-    ok = ok && !stream.HasError();
-    if (ok && reading) {
-        const String path(stream.GetPath());
-        const String fileName = path.GetFileNameWithoutExtension();
-        if (path.GetExtension().EqualsIgnoreCase(kExtension) && !fileName.EqualsIgnoreCase(mName.View())) {
-            ConsoleLine(eConsoleError, "")
-                << "The note " << path << " is named " << mName << " inside: it takes the file's name";
-            mName = fileName;
-        }
-    }
-    return ok;
+    return ok && !stream.HasError();
 }
 
 bool NoteCollection::Serialize(MetaStream& stream) {
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    const int32_t nextBefore = miNextUniqueID;
     bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<NoteCollection>(), nullptr,
                                              &stream) != eMetaOp_Fail;
     uint32_t count = uint32_t(mNotes.size());
@@ -102,8 +117,12 @@ bool NoteCollection::Serialize(MetaStream& stream) {
         slot = note;
     }
     ok = ok && !stream.HasError();
-    if (!ok)
+    if (!ok) {
+        miNextUniqueID = nextBefore;
+        stream.SetError();
+        ReportDamagedStream(mark, "The notes of", stream);
         return false;
+    }
     for (auto& [id, note] : read.mNotes) {
         Ptr<Note>& slot = mNotes[id];
         delete slot.get();

@@ -60,6 +60,9 @@ public:
     // stored), then the members; mixed groups in conditions and actions lose their nested groups; a read
     // binds the state set after the stream's file; both point the rule at the game-logic set.
     bool Serialize(MetaStream& stream);
+    // Serialize without binding the state set: a collection binds its rules only once the whole file
+    // read well, so that a damaged file makes no state sets (save games would keep them).
+    bool SerializeUnbound(MetaStream& stream);
 
     String mName;
     Flags mFlags{kDefaultFlags};

@@ -3,6 +3,7 @@
 // rule to its state set and adds the rules only when the whole stream read well.
 #include "foundation/Console.h"
 #include "foundation/Set.h"
+#include "game/logic/DamagedStream.h"
 #include "game/logic/GameLogic.h"
 #include "game/logic/Rule.h"
 #include "game/logic/Rules.h"
@@ -11,6 +12,14 @@
 #include "object/MetaStream.h"
 
 bool Rule::Serialize(MetaStream& stream) {
+    const bool ok = SerializeUnbound(stream);
+    // A failed read binds no state: its rule is thrown away.
+    if (ok && stream.IsRead())
+        BindState(String(stream.GetPath()));
+    return ok;
+}
+
+bool Rule::SerializeUnbound(MetaStream& stream) {
     // The target belongs to the running game, not to the file.
     mConditions.DetachGameLogicItem();
     mActions.DetachGameLogicItem();
@@ -21,9 +30,6 @@ bool Rule::Serialize(MetaStream& stream) {
     // out, so a written file keeps what the rule held.
     mConditions.DropSubGroupsBesideItems();
     mActions.DropSubGroupsBesideItems();
-    // A failed read binds no state: its rule is thrown away.
-    if (ok && stream.IsRead())
-        BindState(String(stream.GetPath()));
     SetTargetProps(GameLogic::GetPropsHandle());
     return ok;
 }
@@ -53,7 +59,7 @@ bool Rules::Serialize(MetaStream& stream) {
             } else {
                 rule = mRuleMap[*it];
             }
-            ok = rule->Serialize(stream);
+            ok = rule->SerializeUnbound(stream);
         }
         stream.EndBlock();
     }
@@ -64,14 +70,14 @@ bool Rules::Serialize(MetaStream& stream) {
         mFlags = flagsBefore;
         mhLogicProps = logicPropsBefore;
         stream.SetError();
-        if (ConsoleBase::Get().CountErrorsSince(mark) == 0)
-            ConsoleLine(eConsoleError, "")
-                << "The rules " << stream.GetFileName()
-                << " are damaged: they end early or hold values that cannot be read";
+        ReportDamagedStream(mark, "The rules file", stream);
         return false;
     }
-    for (auto& [name, rule] : read)
+    const String path(stream.GetPath());
+    for (auto& [name, rule] : read) {
+        rule->BindState(path);
         Add(name, rule);
+    }
     mFlags.mFlags |= kFlagInactive;
     return ok;
 }

@@ -140,32 +140,54 @@ TEST(NoteCategory, NamesAreUniqueWithoutCase) {
     EXPECT_TRUE(NoteCategory::GetRegistry().empty());
 }
 
-// Notes and collections cut short anywhere, or with counts beyond the bytes left, fail; a collection
-// that failed keeps the notes it had.
-TEST(Note, DamagedNotesFail) {
-    LogicWorld world;
-    NoteCollection notes;
-    FillNote(*notes.Find(notes.AddNote()));
-    const Bytes bytes = logictest::Write(notes, "chapter.dlog");
+// Damaged forms of written bytes: the first entry count set beyond the bytes left, and every cut.
+std::vector<Bytes> Damaged(const Bytes& bytes) {
     const size_t author = size_t(std::search(bytes.begin(), bytes.end(), "mara", "mara" + 4) - bytes.begin());
-    ASSERT_LT(author, bytes.size());
+    EXPECT_LT(author, bytes.size());
     // Before the first author: the entry count, the id's block (its size and the id), the author's block
     // size and the author's length.
     constexpr size_t kEntryCountBefore = 5 * 4;
-    ASSERT_EQ(LoadLE32(bytes.data() + author - kEntryCountBefore), 2u);
+    EXPECT_EQ(LoadLE32(bytes.data() + author - kEntryCountBefore), 2u);
     std::vector<Bytes> damaged;
     Bytes counted = bytes;
     StoreLE32(counted.data() + author - kEntryCountBefore, 0x7FFFFFF0u);
     damaged.push_back(counted);
     for (size_t cut = 0; cut < bytes.size(); cut += 5)
         damaged.emplace_back(bytes.begin(), bytes.begin() + long(cut));
-    for (const Bytes& d : damaged) {
+    return damaged;
+}
+
+// Notes and collections cut short anywhere, or with counts beyond the bytes left, fail with one error
+// line each; a collection that failed keeps the notes and the next id it had, a note its name, ids and
+// entries.
+TEST(Note, DamagedNotesFail) {
+    LogicWorld world;
+    NoteCollection notes;
+    FillNote(*notes.Find(notes.AddNote()));
+    for (const Bytes& d : Damaged(logictest::Write(notes, "chapter.dlog"))) {
         NoteCollection read;
         read.AddNote();
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
         EXPECT_FALSE(logictest::Read(d, "chapter.dlog", read)) << d.size();
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u) << d.size();
         EXPECT_EQ(read.mNotes.size(), 1u) << d.size();
+        EXPECT_EQ(read.miNextUniqueID, 2) << d.size();
+    }
+    Note written;
+    FillNote(written);
+    for (const Bytes& d : Damaged(logictest::Write(written, "intro.note"))) {
         Note note;
-        EXPECT_FALSE(logictest::Read(d, "intro.note", note)) << d.size();
+        note.mName = String("kept");
+        note.miUniqueID = 5;
+        note.AddEntry().mText = String("kept");
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        EXPECT_FALSE(logictest::Read(d, "kept.note", note)) << d.size();
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u) << d.size();
+        EXPECT_EQ(note.mName, String("kept")) << d.size();
+        EXPECT_EQ(note.miUniqueID, 5) << d.size();
+        EXPECT_EQ(note.miNextUniqueID, 2) << d.size();
+        ASSERT_EQ(note.mEntries.GetSize(), 1) << d.size();
+        EXPECT_EQ(note.mEntries[0]->mText, String("kept")) << d.size();
     }
 }
 

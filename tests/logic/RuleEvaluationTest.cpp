@@ -182,6 +182,61 @@ TEST_F(RuleTest, ActionCodes) {
     EXPECT_EQ(Int(mGuardProps.GetObject(), "Alert"), 3);
 }
 
+// A group performs every item (or, without items, every nested group) even after one failed, and
+// answers whether all did; a group with neither does nothing and succeeds.
+TEST_F(RuleTest, GroupPerformsEverything) {
+    const Item failing = MakeItem("Game Logic", {{"Ghosts", 1}});
+    const Item addLamp = MakeItem("Game Logic", {{"Lamps", 1, -1, false, 1}});
+    const Item addDoor = MakeItem("Game Logic", {{"Doors", 1, -1, false, 1}});
+    LogicGroup nested(kAny, LogicGroup::kTypeActions);
+    nested.mLogicGroups.PushBack(MakeGroup(kAny, {failing}));
+    nested.mLogicGroups.PushBack(MakeGroup(kAny, {addLamp}));
+    nested.mLogicGroups.PushBack(LogicGroup());
+
+    struct Case {
+        const char* what;
+        LogicGroup group;
+        bool performed;
+        int32_t lamps;
+        int32_t doors;
+    };
+    const Case cases[] = {
+        {"failing item first", MakeGroup(kAny, {failing, addLamp, addDoor}), false, 5, 3},
+        {"all succeed", MakeGroup(kAll, {addLamp, addDoor}), true, 5, 3},
+        {"nested groups, one failing", nested, false, 5, 2},
+        {"nothing in it", LogicGroup(), true, 4, 2},
+    };
+    for (const Case& c : cases) {
+        Logic()->RemoveKey(Symbol("Lamps"));
+        Logic()->SetKeyValue(Symbol("Doors"), int32_t(2));
+        LogicGroup group = c.group;
+        EXPECT_EQ(group.Perform(Target()), c.performed) << c.what;
+        EXPECT_EQ(Int(Logic(), "Lamps"), c.lamps) << c.what;
+        EXPECT_EQ(Int(Logic(), "Doors"), c.doors) << c.what;
+    }
+}
+
+// The collection's logic properties become every rule's target: "Game Logic" items then read and write
+// that set, and link to it as their parent.
+TEST_F(RuleTest, LogicPropsRetargetTheRules) {
+    const Handle<PropertySet> other = LogicWorld::AddSet("other_state.prop");
+    other.GetObject()->SetKeyValue(Symbol("Doors"), int32_t(7));
+    Rules rules;
+    auto* const rule = new Rule;
+    rule->mName = String("Doorway");
+    rule->mConditions.mItems[String("c")] = MakeItem("Game Logic", {{"Doors", 7}});
+    rule->mActions.mItems[String("a")] = MakeItem("Game Logic", {{"Doors", 1, -1, false, 1}});
+    rules.Add(rule->mName, rule);
+    EXPECT_FALSE(rule->TestConditions());
+    rules.SetLogicProps(other);
+    EXPECT_EQ(rules.mhLogicProps, other);
+    EXPECT_EQ(rule->GetTargetProps(), other);
+    EXPECT_TRUE(rule->mConditions.mItems.at(String("c")).IsMyParent(other, false));
+    rules.Execute();
+    EXPECT_EQ(Int(other.GetObject(), "Doors"), 8);
+    EXPECT_EQ(Int(Logic(), "Doors"), 2);
+}
+
 // A value written runs the key's callbacks; writing the value the key already has runs none.
 TEST_F(RuleTest, EqualValueRunsNoCallback) {
     Logic()->AddKeyCallback(Symbol("Doors"), new FunctionImpl<void(int32_t)>(&OnDoors));
@@ -243,6 +298,8 @@ TEST_F(RuleTest, OnceOnlyRuleRunsOnce) {
     EXPECT_TRUE(once->GetStateProps().GetObject()->GetKeyValue(Symbol("Inactive"), inactive));
     EXPECT_TRUE(inactive);
     EXPECT_EQ(once->GetStateProps().GetObjectName(), String("chapter1:  lamplighter"));
+    // The spent state is a runtime set, which save games keep.
+    EXPECT_EQ(once->GetStateProps().GetObject()->GetPropertyFlags() & 0x10u, 0x10u);
     EXPECT_TRUE(failing->IsActive());
 }
 

@@ -264,7 +264,8 @@ Sample WriteDamageSample() {
 }
 
 // Damaged files (cut short anywhere, counts beyond the bytes left, a value type no one knows) fail with
-// one error line, and the collection keeps exactly the rules it had.
+// one error line, and the collection keeps exactly the rules it had; no state set is made for the rules
+// read before the damage (save games would keep it).
 TEST_F(RulesStreamTest, DamagedFilesFailCleanly) {
     const Sample sample = WriteDamageSample();
     ASSERT_EQ(LoadLE32(sample.mBytes.data() + sample.mNameCount), 2u);
@@ -301,6 +302,11 @@ TEST_F(RulesStreamTest, DamagedFilesFailCleanly) {
         EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u) << d.what << " at " << d.at;
         ASSERT_EQ(rules.mRuleMap.size(), 1u) << d.what << " at " << d.at;
         EXPECT_EQ(rules.Find(String("Alpha")), own) << d.what;
+        for (const char* state : {"chapter1:  Alpha", "chapter1:  Beta"})
+            EXPECT_FALSE(ObjCacheManager::Get()
+                             ->FindObject(String(state))
+                             ->HasFlags(HandleObjectInfo::eObjInfo_InCache))
+                << state << ", " << d.what << " at " << d.at;
     }
 }
 
