@@ -1,5 +1,15 @@
-// Installation of the game-logic library into the seams below it. Until its first part arrives it fills
-// nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the game-logic library into the seams below it: the game-logic state's start-up and
+// shutdown, the note categories' shutdown, and the descriptions that find ".rules" and ".note" files.
 #include "game/logic/InstallLogicSeams.h"
 
-void InstallLogicSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "game/logic/GameLogic.h"
+#include "game/logic/LogicMetaTypes.h"
+#include "game/logic/Note.h"
+
+void InstallLogicSeams() {
+    RegisterLogicMetaClassDescriptions();
+    gGameSeams.GameLogicLoad = &GameLogic::Load;
+    gGameSeams.GameLogicRelease = &GameLogic::Release;
+    gGameSeams.ToolNoteRegistryClear = &NoteCategory::ClearRegistry;
+}

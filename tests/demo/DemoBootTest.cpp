@@ -230,6 +230,18 @@ TEST(DemoBoot, LanguageDatabaseLineById) {
     EXPECT_FALSE(Contains(run.mConsole, "reading a line failed")) << run.mConsole;
 }
 
+// The game-logic state "runtime_game_logic.prop", made by the start-up, takes a key the boot script
+// creates through "PropertyCreate" and gives it back through "PropertyGet".
+TEST(DemoBoot, GameLogicKeySetAndRead) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: boot script started",
+                                       "[0 ScriptOutput] Demo: the game logic says 3 lamps are lit",
+                                       "Demo: boot script done"}));
+    EXPECT_FALSE(Contains(run.mConsole, "keeping the game logic failed")) << run.mConsole;
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

@@ -24,6 +24,7 @@ end)
 DemoTry("loading the story", dofile, "demo_story.lua")
 
 DemoTry("counting the runs", function() DemoCountRuns() end)
+DemoTry("keeping the game logic", function() DemoKeepLampsInGameLogic() end)
 DemoTry("reading a line", function() DemoReadLine() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 

@@ -1,5 +1,6 @@
--- The demo's story: a preference that counts the runs, a line of the language database, and script
--- threads that take turns across frames and end the run when they are done.
+-- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
+-- the language database, and script threads that take turns across frames and end the run when they
+-- are done.
 
 local kRunCountKey = "Demo Run Count"
 
@@ -15,6 +16,14 @@ function DemoCountRuns()
     end
     SavePrefs()
     print("Demo: run " .. runs .. " with these preferences")
+end
+
+-- The game-logic state, "runtime_game_logic.prop", is made by the engine at start-up: the story keeps
+-- how many lamps are lit there and reads it back.
+function DemoKeepLampsInGameLogic()
+    local logic = "runtime_game_logic.prop"
+    PropertyCreate(logic, "Demo Lamps Lit", "int", 3)
+    print("Demo: the game logic says " .. PropertyGet(logic, "Demo Lamps Lit") .. " lamps are lit")
 end
 
 -- A line of the game's language database by its id: "english.langdb" became current at start-up, and
