@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FrameTiming.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaOperation.h"
+#include "render/frame/AfterEffect.h"
 #include "scene/AgentKeys.h"
 #include "scene/AgentModules.h"
 #include "script/ScriptManager.h"
@@ -47,6 +51,7 @@ class AgentLifeCycleTest : public SceneTest {
 protected:
     AgentLifeCycleTest() {
         MakeSet("module_light.prop");
+        MakeSet("module_after_effect.prop");
         AgentModules::LoadPropertySets();
         AgentModules::SetSetup(AgentModules::eSetup_Light, &SetupLamp);
         mpScene = MakeScene("a.scene");
@@ -247,6 +252,66 @@ TEST_F(AgentLifeCycleTest, TeardownEndsWhatRefersToTheAgent) {
     EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Objects), objects - 1);
     // The record stays; the scene's teardown passes over its missing agent.
     mpScene->FindAgentInfo(Symbol("lamp"))->mpAgent = nullptr;
+}
+
+// The agent set of a torn-down agent is emptied and made purgeable; unless it was used in this frame it
+// leaves the cache at once.
+TEST_F(AgentLifeCycleTest, TeardownLetsTheAgentSetGo) {
+    struct Case {
+        const char* what;
+        int framesBefore;
+        bool leavesCache;
+    };
+    const Case cases[] = {{"used in this frame: stays for the unload pass", 0, false},
+                          {"unused since: leaves the cache", 1, true}};
+    mpScene->Open();
+    for (const Case& c : cases) {
+        Agent* agent = Create("lamp", Handle<PropertySet>(), true);
+        const String name = agent->GetAgentProps().GetObjectName();
+        for (int i = 0; i < c.framesBefore; ++i)
+            AdvanceFrameCounter();
+        mpScene->DestroyAgent(agent);
+        Scene::UpdateAll();
+        HandleObjectInfo* const record = mCache.FindObject(name);
+        EXPECT_EQ(record == mCache.GetNullObject(), c.leavesCache) << c.what;
+        if (!c.leavesCache) {
+            EXPECT_FALSE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable)) << c.what;
+            EXPECT_EQ(static_cast<PropertySet*>(record->mpObject)->GetNumKeys(false), 0) << c.what;
+        }
+    }
+}
+
+// The renderer's post-effect module is an agent module: an agent that carries its set gets one object,
+// also when its modules are set up again, and the object goes with the agent.
+TEST_F(AgentLifeCycleTest, PostEffectModule) {
+    mpScene->Open();
+    const int32_t before = AfterEffect::GetCount();
+    Agent* const statue = Create("statue", MakeSet("statue_class.prop", {"module_after_effect.prop"}), true);
+    Agent* const plain = Create("plain", Handle<PropertySet>(), true);
+    ASSERT_NE(AfterEffect::FindForAgent(statue), nullptr);
+    EXPECT_EQ(AfterEffect::FindForAgent(plain), nullptr);
+    Agent::ResetModules(statue);
+    EXPECT_EQ(AfterEffect::GetCount(), before + 1);
+    mpScene->DestroyAgent(statue);
+    Scene::UpdateAll();
+    EXPECT_EQ(AfterEffect::GetCount(), before);
+}
+
+// The "Agent" description: script objects lock their agent, and its object name carries its name.
+TEST_F(AgentLifeCycleTest, AgentTypeDescription) {
+    MetaClassDescription* const type = GetMetaClassDescription<Agent>();
+    EXPECT_EQ(type->GetTypeName(), String("Agent"));
+    EXPECT_EQ(type->New(), nullptr);
+    mpScene->Open();
+    Agent* const door = Create("door");
+    String name;
+    EXPECT_EQ(RunMetaOperation(door, type, nullptr, eMetaOp_GetObjectName, &name), eMetaOp_Succeed);
+    EXPECT_EQ(name, String("Agent: door"));
+    const int32_t locks = door->GetScriptLockCount();
+    RunMetaOperation(door, type, nullptr, eMetaOp_ScriptLock, nullptr);
+    EXPECT_EQ(door->GetScriptLockCount(), locks + 1);
+    RunMetaOperation(door, type, nullptr, eMetaOp_ScriptUnlock, nullptr);
+    EXPECT_EQ(door->GetScriptLockCount(), locks);
 }
 
 // The agent-hidden hooks hear of every change of the hidden flag, and of nothing else.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
@@ -76,6 +77,25 @@ TEST_F(RenderObjectTest, PreparedOncePerOpening) {
     hidden.SetAgent(nullptr);
     mpScene->Remove();
     EXPECT_FALSE(mpScene->IsRenderObjectsPrepared());
+}
+
+// The frame's rendering step prepares the render objects of every open scene that is not hidden.
+TEST_F(RenderObjectTest, RenderingStepPreparesVisibleScenes) {
+    Scene* const other = MakeScene("b.scene");
+    other->AddAgent(String("bush"), Handle<PropertySet>());
+    mpScene->Open();
+    other->Open();
+    other->SetHidden(true);
+    Drawer tree(mpScene, "tree");
+    Drawer bush(other, "bush");
+    tree.SetAgent(AgentNamed("tree"));
+    bush.SetAgent(other->FindAgentInfo(Symbol("bush"))->mpAgent);
+    TakeLog();
+    gSceneSeams.ScenePrepareToRender();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"prepare tree"}));
+    EXPECT_FALSE(other->IsRenderObjectsPrepared());
+    tree.SetAgent(nullptr);
+    bush.SetAgent(nullptr);
 }
 
 // A new object carries every dirty bit; setting and clearing bits touches only those bits; the layer

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FrameTiming.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -162,6 +163,26 @@ function EngineOnSceneAddFinished(scene) Log("added") end
     EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"a.scene", "b.scene"}));
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"added", "b", "added"}));
     EXPECT_TRUE(Scene::GetPendingAdds().IsEmpty());
+}
+
+// A switch resets before the old scenes close, starts a new frame for the cache's use stamps, and tells
+// the switched hooks once the new scene is open.
+TEST_F(SceneRequestsTest, SwitchResetsAndTellsTheHooks) {
+    StartScripts();
+    static std::vector<std::string> sSeen;
+    sSeen.clear();
+    gSceneHooks.mReset.Add([] { sSeen.push_back("reset with " + OpenSceneNames().front() + " open"); });
+    gSceneHooks.mSceneSwitched.Add([] { sSeen.push_back("switched to " + OpenSceneNames().front()); });
+    Named("a.scene")->Open();
+    const int32_t frame = GetFrameCounter();
+    Queue({'o', "b.scene", ""});
+    Scene::UpdateAll();
+    EXPECT_EQ(sSeen, (std::vector<std::string>{"reset with a.scene open", "switched to b.scene"}));
+    EXPECT_EQ(GetFrameCounter(), frame + 1);
+    Queue({'a', "c.scene", ""});
+    Scene::UpdateAll();
+    EXPECT_EQ(sSeen.size(), 2u) << "an add is no switch";
+    EXPECT_EQ(GetFrameCounter(), frame + 1);
 }
 
 // Open scenes lie in ascending render priority; equal priorities keep the order of opening, and a
