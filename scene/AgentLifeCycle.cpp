@@ -8,7 +8,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/AgentModules.h"
-#include "scene/NamedPropertySets.h"
+#include "object/RuntimePropertySets.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptManager.h"
@@ -54,7 +54,7 @@ void ApplyAttachKeys(Agent& agent) {
 
 Handle<PropertySet> Agent::CreateAgentProps(const String& setName) {
     const Handle<PropertySet> handle =
-        FindOrRegisterPropertySet(setName, PropertySet::ePropFlag_ScriptWritesNotSaved);
+        GetOrCreatePropertySet(setName, PropertySet::ePropFlag_ScriptWritesNotSaved);
     if (PropertySet* const set = handle.GetObject()) {
         set->SetPropertyFlags(kAgentPropsFlags);
         set->Clear();

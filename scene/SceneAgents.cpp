@@ -7,7 +7,7 @@
 #include "object/ObjCacheManager.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
-#include "scene/NamedPropertySets.h"
+#include "object/RuntimePropertySets.h"
 #include "scene/Scene.h"
 #include "scene/SceneConsole.h"
 
@@ -154,8 +154,7 @@ void Scene::InstantiateAgent(AgentInfo& info) {
         transientRecord->SetName(GetAgentTransientPropsName(info.mAgentName));
     // A runtime set kept from the last opening (or left in the cache) brings its run-time changes back.
     if (!info.mhRuntimeProps.GetObject())
-        info.mhRuntimeProps = FindOrRegisterPropertySet(GetAgentRuntimePropsName(info.mAgentName),
-                                                        PropertySet::ePropFlag_RunTime);
+        info.mhRuntimeProps = GetOrCreatePropertySet(GetAgentRuntimePropsName(info.mAgentName));
     PropertySet* const runtime = info.mhRuntimeProps.GetObject();
     if (runtime) {
         runtime->ClearParents();

@@ -1,30 +1,29 @@
 // Named run-time property sets: found or registered in the object cache, and released to its unload pass.
-#include "scene/NamedPropertySets.h"
+#include "object/RuntimePropertySets.h"
 
 #include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
-#include "object/PropertySet.h"
-#include "scene/SceneConsole.h"
+#include "object/PropertySetInternal.h"
 
-Handle<PropertySet> FindOrRegisterPropertySet(const String& name, uint32_t newSetFlags) {
+Handle<PropertySet> GetOrCreatePropertySet(const String& name, uint32_t newSetFlags) {
     ObjCacheManager* const cache = ObjCacheManager::Get();
     if (!cache) {
-        ConsoleLine(eConsoleError, kSceneConsoleChannel) << "no object cache for the set " << name.c_str();
+        ConsoleLine(eConsoleError, property_set::kChannel) << "no object cache for the set " << name.c_str();
         return Handle<PropertySet>();
     }
     MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
     HandleObjectInfo* record = cache->FindObject(name);
     const bool registered = record->HasFlags(HandleObjectInfo::eObjInfo_InCache);
     if (registered && record->mpObjDescription != setType) {
-        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+        ConsoleLine(eConsoleError, property_set::kChannel)
             << "the name of the set " << name.c_str() << " is taken by another resource";
         return Handle<PropertySet>();
     }
     if (!record->mpObject) {
         PropertySet* const set = new PropertySet();
         if (!set) {
-            ConsoleLine(eConsoleError, kSceneConsoleChannel) << "no room for the set " << name.c_str();
+            ConsoleLine(eConsoleError, property_set::kChannel) << "no room for the set " << name.c_str();
             return Handle<PropertySet>();
         }
         set->SetPropertyFlags(newSetFlags);
