@@ -30,6 +30,13 @@ void FrameClock::SetTimeScale(float scale) {
     mbRestart = true;
 }
 
+void FrameClock::ResetStatistics() {
+    for (float& h : mHistory)
+        h = 0.0f;
+    mAverageFrameTime = 0.0f;
+    mbRestart = true;
+}
+
 void FrameClock::UpdateFrameTime() {
     // Wraps instead of overflowing after 2^31 frames.
     mFrameNumber = static_cast<int32_t>(static_cast<uint32_t>(mFrameNumber) + 1u);
@@ -76,6 +83,9 @@ void RecordStartTime() {
 }
 void UpdateFrameTime() {
     FrameClock::Get().UpdateFrameTime();
+}
+void ResetFrameStatistics() {
+    FrameClock::Get().ResetStatistics();
 }
 
 namespace {

@@ -32,6 +32,9 @@ public:
     void UpdateFrameTime();
     // Clamped to 0..10; the next positive frame starts the averages afresh.
     void SetTimeScale(float scale);
+    // Forgets the frames measured so far: the average reads 0 and the next positive frame starts it
+    // afresh (a scene switch, whose loading frames would mislead it). The total time is kept.
+    void ResetStatistics();
 
     int32_t GetFrameNumber() const { return mFrameNumber; }
     float GetFrameTime() const { return mFrameTime; }
@@ -54,9 +57,10 @@ private:
     uint32_t mLastReading = 0;
 };
 
-// The engine clock's operations, as the start-up and the main loop call them.
+// The engine clock's operations, as the start-up, the main loop and a scene switch call them.
 void RecordStartTime();
 void UpdateFrameTime();
+void ResetFrameStatistics();
 
 // The engine frame counter: raised once per engine frame by the main loop; resource records keep the
 // value of their last use.

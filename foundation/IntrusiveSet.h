@@ -59,6 +59,12 @@ public:
     // The first element whose key orders after `key` (which need not be present); null when none does.
     // A walk that resumes from a key survives the removal of the element it stopped at.
     T* FindAfter(const K& key) { return At(mTree.upper_bound(key)); }
+    // The element that follows one of this set in key order (equal keys in their order); null after the
+    // last.
+    T* Next(T& element) {
+        iterator it = mTree.iterator_to(element);
+        return At(++it);
+    }
     // The set keeps no count: this walks every node.
     int GetSize() const { return static_cast<int>(mTree.size()); }
     bool IsEmpty() const { return mTree.empty(); }

@@ -11,6 +11,7 @@
 #include "scene/AgentSceneLink.h"
 #include "scene/NodeLookup.h"
 #include "scene/SceneConsole.h"
+#include "scene/SceneHooks.h"
 
 template <> struct IntrusiveSetKeyOf<Agent, TagAgentSet> {
     using type = Symbol;
@@ -122,6 +123,7 @@ void Agent::SetVisible(bool visible) {
     if (mbHidden == hidden)
         return;
     mbHidden = hidden;
+    gSceneHooks.mAgentHidden.Call(*this, hidden);
     if (mpScene && gAgentSceneLink.GetSceneAgent(*mpScene) == this)
         gAgentSceneLink.SetSceneHidden(*mpScene, hidden);
 }

@@ -16,6 +16,7 @@
 #include "object/PropertySet.h"
 #include "render/RenderSceneInputs.h"
 #include "scene/Node.h"
+#include "script/ScriptObjectFwd.h"
 
 class Scene;
 struct TagAgentSet {};
@@ -44,6 +45,9 @@ public:
     static constexpr uint32_t kTransientPropsFlag = 0x80000;
     // A scene property set of an agent record whose agent was instantiated.
     static constexpr uint32_t kInstantiatedScenePropsFlag = 0x1;
+    // The agent set's flags: scripts' writes are not saved (0x80), it is never in save games (0x200), a
+    // read keeps the values in memory (0x8000), and 0x20000.
+    static constexpr uint32_t kAgentPropsFlags = 0x28280;
 
     // Unnamed, without node or scene, visible; appended to the all-agents and pending-agents lists but in
     // no agent set until it gets a name (Create).
@@ -97,13 +101,41 @@ public:
 
     // ---- visibility ----
     bool IsHidden() const { return mbHidden; }
-    // Nothing when the agent already is so; hiding or showing the scene agent hides or shows its scene.
+    // Nothing when the agent already is so; otherwise the agent-hidden hooks hear of it, and hiding or
+    // showing the scene agent hides or shows its scene.
     void SetVisible(bool visible);
     void SetHidden(bool hidden) { SetVisible(!hidden); }
     // Every agent attached below `start` (the agent's node when null) is hidden or shown, with its
     // "Runtime: Visible" key, and so are the agents below it; nodes of this agent itself (bones) are
     // passed through, nodes of no agent skipped.
     void SetChildrenHidden(bool hidden, Node* start = nullptr);
+
+    // ---- life cycle: the scene creates an agent and wires its sets; set-up waits for the scene to open ----
+    // The agent set of that name in the object cache, registered when missing: emptied (no parents, no
+    // keys), non-purgeable, flagged kAgentPropsFlags. Empty without a cache.
+    static Handle<PropertySet> CreateAgentProps(const String& setName);
+    // Completes the set-up of every pending agent whose scene is open (the others wait), in list order;
+    // then applies their attach keys and runs the deferred key callbacks. A nested call returns at once.
+    static void ProcessPendingAgents();
+    // The second phase: "Runtime: Visible" made when missing and bound to SetVisible (applied at once),
+    // the modules attached, then the script set-up callbacks called with the agent.
+    static void CompleteSetup(Agent& agent);
+    // Deletes the node's modules and runs the second phase again; nothing for null.
+    static void ResetModules(Agent* agent);
+    // Unhooks the agent from the hierarchy and from what refers to it, deletes its modules, its script
+    // object and the agent itself; the pointer is null afterwards.
+    static void Teardown(Agent*& agent);
+    // The node's children move up to the node's parent (or become roots), keeping their world
+    // transforms; then the node leaves its parent, keeping its own.
+    void DetachNodeHierarchy();
+    // The agent set lets its redirection go, is emptied and becomes purgeable; when nothing holds or
+    // used it this frame it is unloaded, the handle let go and the set's entry leaves the cache at once.
+    static void ReleaseAgentProps(Handle<PropertySet>& agentProps);
+    // Makes "Runtime: Visible" in the runtime set when the chain has none: the start visibility when the
+    // chain has it, else shown.
+    void EnsureRuntimeVisibleKey();
+    // The agent's script object, made on first use.
+    Ptr<ScriptObject> GetScriptObject();
 
     // ---- world transform (of the node) ----
     Transform GetWorldTransform() override;
@@ -112,6 +144,8 @@ public:
     void Get2DShadowDistances(float& nearDistance, float& farDistance) override;
 
 private:
+    template <class> friend struct MetaTypeTable;
+
     CallbackList mDestroyCallbacks;
     String mName;
     Symbol mNameSymbol;
@@ -124,3 +158,5 @@ private:
     bool mbReferenced = false;
     int32_t mScriptLockCount = 0;
 };
+
+template <> MetaClassDescription* GetMetaClassDescription<Agent>();

@@ -1,4 +1,21 @@
-// The agent's calls into its scene, with the defaults of an agent whose scene keeps no records.
+// The agent's calls into its scene: the scene's own answers.
 #include "scene/AgentSceneLink.h"
 
-AgentSceneLink gAgentSceneLink;
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+namespace {
+
+AgentSceneLink MakeSceneLink() {
+    AgentSceneLink link;
+    link.RenameAgentRecord = [](Scene& scene, Agent& agent, const Symbol& oldKey, const String& newName) {
+        scene.RenameAgentRecord(agent, oldKey, newName);
+    };
+    link.GetSceneAgent = [](Scene& scene) { return scene.GetSceneAgent(); };
+    link.SetSceneHidden = [](Scene& scene, bool hidden) { scene.SetHidden(hidden); };
+    return link;
+}
+
+} // namespace
+
+AgentSceneLink gAgentSceneLink = MakeSceneLink();

@@ -1,6 +1,6 @@
 // What an agent asks of the scene it belongs to, as calls the scene fills in: an agent knows its scene only
-// by a pointer, and keeps working (as one of a scene with no records and no scene agent) until the scene
-// installs them.
+// by a pointer. The defaults below answer as a scene with no records and no scene agent; the scene's own
+// calls are in place from the start (tests put recorders in their place).
 #pragma once
 
 class Agent;

@@ -1,10 +1,50 @@
-// Installation of the scene library into the seams below it: what input and cursors need of an agent.
+// Installation of the scene library into the seams below it: the frame step's scene steps, the agent
+// modules' start-up and shutdown, what input, cursors and the script host need of an agent, and the
+// post-effect module of the renderer as an agent module.
 #include "scene/InstallSceneSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
+#include "render/frame/AfterEffect.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+#include "script/ScriptHostSeams.h"
+
+namespace {
+
+// The post-effect object lives in the renderer's own list, not on the node: it is made once per agent
+// and goes with the agent.
+void SetupAfterEffect(Agent& agent, const Handle<PropertySet>& module) {
+    if (AfterEffect::FindForAgent(&agent))
+        return;
+    AfterEffect::SetupAgentModule(&agent, agent.GetAgentProps().GetObject(), module);
+}
+void ReleaseAfterEffect(Agent& agent) {
+    AfterEffect::ReleaseAgent(&agent);
+}
+
+} // namespace
 
 void InstallSceneSeams() {
+    gSceneSeams.SceneUpdateAll = [] { Scene::UpdateAll(); };
+    gSceneSeams.AgentProcessPendingAgents = [] { Agent::ProcessPendingAgents(); };
+    gSceneSeams.ScenePrepareToRender = [] {
+        for (Scene* scene = Scene::GetOpenScenes().GetHead(); scene;
+             scene = Scene::OpenSceneList::GetNext(scene))
+            if (!scene->IsHidden())
+                scene->PrepareRenderObjects();
+    };
+    gSceneSeams.SceneRemoveAll = [] { Scene::RemoveAll(); };
+    gSceneSeams.AgentModulesLoadPropertySets = [] { AgentModules::LoadPropertySets(); };
+    gSceneSeams.AgentModulesReleasePropertySets = [] { AgentModules::ReleasePropertySets(); };
     gSceneSeams.GetAgentWeakPointerID = [](Agent* agent) -> WeakPointerID* { return agent; };
     gSceneSeams.GetAgentName = [](Agent* agent, String& name) { name = agent->GetName(); };
+    gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
+        object = agent->GetScriptObject();
+    };
+    gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
+
+    AgentModules::SetSetup(AgentModules::eSetup_AfterEffect, &SetupAfterEffect);
+    gSceneHooks.mAgentDestroyed.Add(&ReleaseAfterEffect);
 }

@@ -178,6 +178,16 @@ void ScriptManager::CallRefProtected(int ref, const String& text) {
     ProtectedCall(L, guard.GetTop() + 1);
 }
 
+void ScriptManager::CallRefProtectedWithObject(int ref, ScriptObject* object) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ref);
+    ScriptPushObjectTable(L, object, true);
+    ProtectedCall(L, guard.GetTop() + 1);
+}
+
 void ScriptManager::CallRefWithString(int ref, const String& text) {
     lua_State* const L = GetState();
     if (!L)

@@ -176,6 +176,13 @@ Ptr<ScriptObject> ScriptObjectFromAgent(Agent* agent) {
     return ScriptManager::GetScriptObject(agent, MetaClassDescription::FindBySymbolRef(agentType));
 }
 
+Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
+    HandleObjectInfo* const entry = handle.GetHandleObjectInfo();
+    if (!entry)
+        return nullptr;
+    return ScriptManager::GetScriptObject(entry, GetMetaClassDescription<HandleObjectInfo>());
+}
+
 Ptr<ScriptObject> ScriptObjectFromContainer(ContainerInterface* container) {
     return ScriptManager::GetScriptObject(container, GetMetaClassDescription<ContainerInterface>());
 }

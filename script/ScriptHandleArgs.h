@@ -45,4 +45,6 @@ Scene* ScriptArgToScene(lua_State* L, int index);
 
 // The script objects of an agent (typed by the description named "Agent") and of a container.
 Ptr<ScriptObject> ScriptObjectFromAgent(Agent* agent);
+// The script object of a handle's cache entry (scripts see resources this way); null for an empty handle.
+Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle);
 Ptr<ScriptObject> ScriptObjectFromContainer(ContainerInterface* container);

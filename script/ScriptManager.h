@@ -154,6 +154,9 @@ public:
     static int RefGlobalFunction(const String& name);
     static void ReleaseRef(int ref);
     static void CallRefProtected(int ref, const String& text);
+    // A protected call of the referenced function with the object's table (nil for null); a failure is
+    // reported and goes no further. The stack is left as it was.
+    static void CallRefProtectedWithObject(int ref, ScriptObject* object);
     static void CallRefWithString(int ref, const String& text);
     static void CallRefWithStrings(int ref, const String& first, const String& second);
     static void CallGlobal(const String& name);

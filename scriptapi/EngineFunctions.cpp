@@ -3,6 +3,7 @@
 #include "app/MessageQueue.h"
 #include "object/PropertySet.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"

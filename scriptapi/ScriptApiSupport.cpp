@@ -28,13 +28,6 @@ int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle)
     return ScriptManager::PushValue(used, L, &handle, GetMetaClassDescription<Handle<PropertySet>>());
 }
 
-Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
-    HandleObjectInfo* const entry = handle.GetHandleObjectInfo();
-    if (!entry)
-        return nullptr;
-    return ScriptManager::GetScriptObject(entry, GetMetaClassDescription<HandleObjectInfo>());
-}
-
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
 }

@@ -27,8 +27,6 @@ int ScriptPushSymbol(lua_State* L, const Symbol& symbol);
 // Pushes the script object of the set's cache entry; nil when the handle is empty or its set cannot be
 // loaded. Answers its index.
 int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle);
-// The script object of a handle's cache entry; null for an empty handle.
-Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle);
 
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.

@@ -26,9 +26,9 @@ public:
     static constexpr float kDefaultOffset = 1.0f;
     // The pick flag of the agent queries made for cursors and input events.
     static constexpr int32_t kAgentPickFlag = 1;
-    // The cursor module's defaults: the file, its folder under location slot 2, its keys and values.
+    // The cursor module's defaults: the file (in the module folder, object/ModulePropertyFile.h), its
+    // keys and values.
     static constexpr const char* kModulePropsName = "module_cursor.prop";
-    static constexpr const char* kModulePropsFolder = "Properties\\Modules\\";
     static constexpr const char* kKeySize = "Cursor Size";
     static constexpr const char* kKeyOffsetX = "Cursor Offset X";
     static constexpr const char* kKeyOffsetY = "Cursor Offset Y";

@@ -1,19 +1,12 @@
 // A cursor's look from its property sets, and the cursor module's default property file.
 #include "app/input/Cursor.h"
 
-#include "filesys/FileSysBase.h"
-#include "foundation/Console.h"
 #include "foundation/Symbol.h"
 #include "object/MetaClassDescription.h"
-#include "object/MetaSerialize.h"
-#include "object/MetaStream.h"
+#include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 
 namespace {
-
-// SetFilePermissions: writable while the file is written, read-only afterwards.
-constexpr int kFileWritable = 1;
-constexpr int kFileReadOnly = 2;
 
 const Symbol& KeySize() {
     static const Symbol key(Cursor::kKeySize);
@@ -86,13 +79,6 @@ void Cursor::ApplyProperties() {
 }
 
 bool Cursor::CreateModuleProps() {
-    FileSysBase* const fs = FileSysBase::Get();
-    if (!fs)
-        return false;
-    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + kModulePropsFolder;
-    fs->CreateDirectoryPath(folder);
-    const String name = folder + kModulePropsName;
-
     PropertySet defaults;
     defaults.SetKeyValue(KeySize(), kModuleSize);
     defaults.SetKeyValue(KeyOffsetX(), kModuleOffset);
@@ -100,15 +86,5 @@ bool Cursor::CreateModuleProps() {
     defaults.SetKeyValue(KeyColor(), Color(1.0f, 1.0f, 1.0f, 1.0f));
     if (MetaClassDescription* const textureType = TextureHandleType())
         defaults.AddKey(KeyTexture(), textureType);
-
-    fs->SetFilePermissions(name, kFileWritable);
-    MetaStream stream;
-    if (!stream.Open(name, MetaStream::eMetaStream_Write)) {
-        ConsoleLine(eConsoleError, "") << "Cannot write \"" << name << "\"";
-        return false;
-    }
-    const bool written = PerformMetaSerialize(stream, &defaults, GetMetaClassDescription<PropertySet>());
-    const bool closed = stream.Close();
-    fs->SetFilePermissions(name, kFileReadOnly);
-    return written && closed;
+    return WriteModulePropertyFile(kModulePropsName, defaults);
 }

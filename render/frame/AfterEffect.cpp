@@ -2,18 +2,12 @@
 // default property file.
 #include "render/frame/AfterEffect.h"
 
-#include "filesys/FileSysBase.h"
 #include "foundation/Callbacks.h"
-#include "foundation/Console.h"
 #include "object/MetaClassDescription.h"
-#include "object/MetaSerialize.h"
-#include "object/MetaStream.h"
+#include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 
 namespace {
-
-// The file permission that lets the default file be written over.
-constexpr int kFileWritable = 1;
 
 LinkedList<AfterEffect>& Objects() {
     static LinkedList<AfterEffect> objects;
@@ -46,22 +40,9 @@ AfterEffect::~AfterEffect() {
 }
 
 bool AfterEffect::CreateModuleProps() {
-    FileSysBase* const fs = FileSysBase::Get();
-    if (!fs)
-        return false;
-    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + kModulePropsFolder;
-    fs->CreateDirectoryPath(folder);
-    const String name = folder + kModulePropsName;
     PropertySet defaults;
     defaults.SetKeyValue(KeySelectable(), false);
-    fs->SetFilePermissions(name, kFileWritable);
-    MetaStream stream;
-    if (!stream.Open(name, MetaStream::eMetaStream_Write)) {
-        ConsoleLine(eConsoleError, "") << "Cannot write \"" << name << "\"";
-        return false;
-    }
-    const bool written = PerformMetaSerialize(stream, &defaults, GetMetaClassDescription<PropertySet>());
-    return stream.Close() && written;
+    return WriteModulePropertyFile(kModulePropsName, defaults);
 }
 
 AfterEffect* AfterEffect::FindForAgent(const Agent* agent) {

@@ -16,7 +16,6 @@ class PropertySet;
 class AfterEffect : public ListNode<AfterEffect> {
 public:
     static constexpr const char* kModulePropsName = "module_after_effect.prop";
-    static constexpr const char* kModulePropsFolder = "Properties\\Modules\\";
     static constexpr const char* kKeySelectable = "Selectable";
 
     // For a new agent with its property set: only when the set has the module's set as a parent, makes
@@ -25,7 +24,7 @@ public:
     static AfterEffect* SetupAgentModule(Agent* agent, PropertySet* agentProps,
                                          const Handle<PropertySet>& moduleProps);
     // Writes the module's default set (key "Selectable" = false) as "module_after_effect.prop" in the
-    // pack folder's "Properties\Modules\", making the file writable first. False when nothing could be
+    // pack folder's "Properties\Modules\", writable while written. False when nothing could be
     // written.
     static bool CreateModuleProps();
     // The agent's object; null when it has none (none is made).

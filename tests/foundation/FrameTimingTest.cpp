@@ -149,6 +149,29 @@ TEST(FrameClock, AverageOverTheLast64PositiveFrames) {
     EXPECT_NEAR(clock.GetTotalTime(), 0.05f + 0.04f + 0.02f + 0.01f + 0.64f + 0.64f, 1e-4);
 }
 
+// A scene switch forgets the frames measured before it: the average reads 0 at once, the next positive
+// frame starts the history without entering it, and the game time goes on.
+TEST(FrameClock, ResetStatisticsStartsTheAverageAfresh) {
+    gNowMs = 0;
+    FrameClock clock(&FakeMilliseconds);
+    clock.RecordStartTime();
+    auto frame = [&clock](uint32_t ms) {
+        gNowMs += ms;
+        clock.UpdateFrameTime();
+    };
+    frame(50);
+    frame(100);
+    frame(100);
+    EXPECT_NEAR(clock.GetAverageFrameTime(), 0.1f, 1e-6);
+    clock.ResetStatistics();
+    EXPECT_EQ(clock.GetAverageFrameTime(), 0.0f);
+    frame(20); // restart frame
+    EXPECT_EQ(clock.GetAverageFrameTime(), 0.0f);
+    frame(20);
+    EXPECT_NEAR(clock.GetAverageFrameTime(), 0.02f, 1e-6);
+    EXPECT_NEAR(clock.GetTotalTime(), 0.05f + 0.1f + 0.1f + 0.02f + 0.02f, 1e-5);
+}
+
 TEST(FrameCounter, AdvancesByOne) {
     const int32_t before = GetFrameCounter();
     AdvanceFrameCounter();

@@ -117,6 +117,10 @@ TEST(IntrusiveMultiSet, EqualKeysKeepInsertionOrder) {
     }
     EXPECT_EQ(set.GetSize(), 4);
     EXPECT_EQ(set.FindAfter(3), &high);
+    // Next walks equal keys in their order, then on to the next key; nothing follows the last.
+    EXPECT_EQ(set.Next(second), &third);
+    EXPECT_EQ(set.Next(third), &high);
+    EXPECT_EQ(set.Next(high), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
+#include "foundation/Quaternion.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
@@ -113,6 +114,58 @@ TEST_F(PropertySetTest, TypedValues) {
     EXPECT_TRUE(set.SetKeyValue(Key("inherited"), int32_t(3), true));
     EXPECT_EQ(IntOf(set, "inherited"), 3);
     EXPECT_EQ(IntOf(parent, "inherited"), 1);
+}
+
+// Typed reads of the scene's value types search the parents only when asked, never convert, and leave
+// the output alone when they fail; an own key of another type hides a parent's key of the asked type.
+TEST_F(PropertySetTest, TypedReadsOfSceneValues) {
+    PropertySet parent, set;
+    ASSERT_TRUE(set.AddParent(parent.GetHandle()));
+    parent.SetKeyValue(Key("position"), Vector3(1.0f, 2.0f, 3.0f));
+    parent.SetKeyValue(Key("node"), Symbol("hand"));
+    parent.SetKeyValue(Key("turn"), Quaternion(0.0f, 1.0f, 0.0f, 0.0f));
+    set.SetKeyValue(Key("own turn"), Quaternion(0.0f, 0.0f, 1.0f, 0.0f));
+    parent.SetKeyValue(Key("flag"), true);
+    set.SetKeyValue(Key("flag"), int32_t(1));
+    struct Case {
+        const char* key;
+        bool withParents;
+        bool vector, symbol, quaternion;
+    };
+    const Case cases[] = {
+        {"position", true, true, false, false}, {"position", false, false, false, false},
+        {"node", true, false, true, false},     {"node", false, false, false, false},
+        {"turn", true, false, false, true},     {"own turn", false, false, false, true},
+        {"missing", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Vector3 v(9.0f, 9.0f, 9.0f);
+        Symbol s("untouched");
+        Quaternion q(9.0f, 9.0f, 9.0f, 9.0f);
+        EXPECT_EQ(set.GetKeyValue(Key(c.key), v, c.withParents), c.vector) << c.key << c.withParents;
+        EXPECT_EQ(set.GetKeyValue(Key(c.key), s, c.withParents), c.symbol) << c.key << c.withParents;
+        EXPECT_EQ(set.GetKeyValue(Key(c.key), q, c.withParents), c.quaternion) << c.key << c.withParents;
+        if (!c.vector) {
+            EXPECT_EQ(v, Vector3(9.0f, 9.0f, 9.0f)) << c.key;
+        }
+        if (!c.symbol) {
+            EXPECT_EQ(s, Symbol("untouched")) << c.key;
+        }
+    }
+    EXPECT_EQ(set.GetKeyValuePtr<bool>(Key("flag"), true), nullptr);
+    EXPECT_NE(parent.GetKeyValuePtr<bool>(Key("flag"), true), nullptr);
+
+    // Without overwrite a key a parent holds is left alone in both sets; with it the set gets its own.
+    set.SetKeyValue(Key("position"), Vector3(5.0f, 5.0f, 5.0f), false);
+    EXPECT_FALSE(set.ExistKey(Key("position"), false));
+    Vector3 v;
+    parent.GetKeyValue(Key("position"), v, false);
+    EXPECT_EQ(v, Vector3(1.0f, 2.0f, 3.0f));
+    set.SetKeyValue(Key("position"), Vector3(5.0f, 5.0f, 5.0f), true);
+    set.GetKeyValue(Key("position"), v, false);
+    EXPECT_EQ(v, Vector3(5.0f, 5.0f, 5.0f));
+    parent.GetKeyValue(Key("position"), v, false);
+    EXPECT_EQ(v, Vector3(1.0f, 2.0f, 3.0f));
 }
 
 // Adding the set itself, an ancestor, or a set that descends from this one is refused (the last would

@@ -1,0 +1,205 @@
+// The agent's life cycle: the agent set, pending agents completing their set-up once their scene is
+// open (modules, visibility, script set-up callbacks, attach keys), module reset and teardown.
+#include "foundation/Callbacks.h"
+#include "foundation/DArray.h"
+#include "foundation/FrameTiming.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
+#include "scene/Agent.h"
+#include "scene/AgentKeys.h"
+#include "scene/AgentModules.h"
+#include "object/RuntimePropertySets.h"
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+namespace {
+
+// Set while ProcessPendingAgents runs: an agent made by a set-up (a module or a script callback) waits
+// for the next call.
+bool gProcessingPendingAgents = false;
+
+// The scene's attach keys of a newly set-up agent: it hangs from the named node of the named agent,
+// with its start transform relative to that node. Transient agents and missing agents or nodes are left
+// where they are; a node of the agent itself clears the keys.
+void ApplyAttachKeys(Agent& agent) {
+    PropertySet* const sceneProps = agent.GetSceneProps().GetObject();
+    if (!sceneProps)
+        return;
+    bool transient = false;
+    sceneProps->GetKeyValue(kSceneKeyTransient, transient, true);
+    bool attached = false;
+    if (transient || !sceneProps->GetKeyValue(kSceneKeyAttached, attached, true) || !attached)
+        return;
+    String attachAgent;
+    sceneProps->GetKeyValue(kSceneKeyAttachAgent, attachAgent, true);
+    Symbol attachNode;
+    sceneProps->GetKeyValue(kSceneKeyAttachNode, attachNode, true);
+    Agent* const parentAgent = Agent::FindAgent(Symbol(attachAgent));
+    if (!parentAgent)
+        return;
+    const Ptr<Node> node = parentAgent->FindNode(attachNode);
+    if (!node)
+        return;
+    if (node.get() == agent.GetNode()) {
+        sceneProps->SetKeyValue(kSceneKeyAttachAgent, String());
+        sceneProps->SetKeyValue(kSceneKeyAttachNode, Symbol());
+        return;
+    }
+    agent.GetNode()->AttachTo(node.get(), false);
+}
+
+} // namespace
+
+Handle<PropertySet> Agent::CreateAgentProps(const String& setName) {
+    const Handle<PropertySet> handle =
+        GetOrCreatePropertySet(setName, PropertySet::ePropFlag_ScriptWritesNotSaved);
+    if (PropertySet* const set = handle.GetObject()) {
+        set->SetPropertyFlags(kAgentPropsFlags);
+        set->Clear();
+    }
+    return handle;
+}
+
+void Agent::EnsureRuntimeVisibleKey() {
+    PropertySet* const runtime = mhRuntimeProps.GetObject();
+    if (!runtime || runtime->ExistKey(kAgentKeyRuntimeVisible, true))
+        return;
+    bool visible = true;
+    if (const bool* const start = runtime->GetKeyValuePtr<bool>(kSceneKeyStartVisibility, true))
+        visible = *start;
+    runtime->SetKeyValue(kAgentKeyRuntimeVisible, visible);
+}
+
+Ptr<ScriptObject> Agent::GetScriptObject() {
+    return ScriptManager::GetScriptObject(this, ::GetMetaClassDescription<Agent>());
+}
+
+void Agent::ProcessPendingAgents() {
+    PendingAgentsList& pending = GetPendingAgents();
+    if (gProcessingPendingAgents || pending.IsEmpty())
+        return;
+    gProcessingPendingAgents = true;
+
+    for (Agent* agent = pending.GetHead(); agent; agent = PendingAgentsList::GetNext(agent))
+        agent->EnsureRuntimeVisibleKey();
+
+    // Agents of scenes that are not open stay pending for a later call.
+    PendingAgentsList ready;
+    for (Agent* agent = pending.GetHead(); agent;) {
+        if (!agent->mpScene || !agent->mpScene->IsOpen()) {
+            agent = PendingAgentsList::GetNext(agent);
+            continue;
+        }
+        CompleteSetup(*agent);
+        // Read after the set-up: its scripts may have appended agents behind this one.
+        Agent* const next = PendingAgentsList::GetNext(agent);
+        pending.Remove(agent);
+        ready.PushTail(agent);
+        agent = next;
+    }
+    for (Agent* agent = ready.GetHead(); agent; agent = PendingAgentsList::GetNext(agent))
+        ApplyAttachKeys(*agent);
+    while (ready.PopHead()) {
+    }
+
+    gSceneHooks.mAgentsCreated.Call();
+    PropertySet::ProcessModifiedSets();
+    gProcessingPendingAgents = false;
+}
+
+void Agent::CompleteSetup(Agent& agent) {
+    agent.EnsureRuntimeVisibleKey();
+    if (PropertySet* const agentSet = agent.mhAgentProps.GetObject()) {
+        // One binding per agent, also when the set-up runs again (ResetModules).
+        FunctionBase* const callback = NewCallback(&agent, &Agent::SetVisible);
+        if (agentSet->HasKeyCallback(kAgentKeyRuntimeVisible, callback))
+            delete callback;
+        else
+            agentSet->AddKeyCallback(kAgentKeyRuntimeVisible, callback);
+        agentSet->CallAllCallbacks(&agent);
+    }
+    AgentModules::SetupAgent(agent);
+
+    if (!agent.mpScene || !ScriptManager::GetState())
+        return;
+    const Ptr<ScriptObject> object = agent.GetScriptObject();
+    // By index and by value: a callback that runs a script file appends to the list as it runs.
+    const DArray<int32_t>& callbacks = ScriptManager::GetAgentSetupCallbacks();
+    for (int i = 0; i < callbacks.GetSize(); ++i) {
+        const int32_t ref = callbacks[i];
+        if (ref != ScriptManager::kNoRef)
+            ScriptManager::CallRefProtectedWithObject(ref, object.get());
+    }
+}
+
+void Agent::ResetModules(Agent* agent) {
+    if (!agent)
+        return;
+    if (agent->mpNode)
+        agent->mpNode->DeleteAllObjData();
+    CompleteSetup(*agent);
+}
+
+void Agent::DetachNodeHierarchy() {
+    Node* const node = mpNode.get();
+    if (!node)
+        return;
+    // Agents hanging from this one stay where they are in the world, one level up.
+    while (Node* const child = node->GetFirstChild()) {
+        if (node->GetParent() && child->GetAgent() != this)
+            child->AttachTo(node->GetParent(), true);
+        else
+            child->Detach(true);
+    }
+    if (node->GetParent())
+        node->Detach(true);
+}
+
+void Agent::Teardown(Agent*& agent) {
+    if (!agent)
+        return;
+    Agent* const dying = agent;
+    dying->DetachNodeHierarchy();
+    dying->mDestroyCallbacks.Call(dying, ::GetMetaClassDescription<Agent>());
+    gSceneHooks.mAgentDestroyed.Call(*dying);
+    if (dying->mpNode)
+        dying->mpNode->DeleteAllObjData();
+    if (dying->mScriptLockCount > 0) {
+        Ptr<ScriptObject> found = ScriptManager::FindScriptObject(dying);
+        ScriptObject* const object = found.get();
+        // Our own count goes before the object does.
+        found = nullptr;
+        ScriptManager::DeleteScriptObject(object);
+    }
+    Handle<PropertySet> agentProps = dying->mhAgentProps;
+    dying->mhAgentProps.Clear();
+    ReleaseAgentProps(agentProps);
+    delete dying;
+    agent = nullptr;
+}
+
+void Agent::ReleaseAgentProps(Handle<PropertySet>& agentProps) {
+    HandleObjectInfo* const record = agentProps.GetHandleObjectInfo();
+    if (!record)
+        return;
+    // The object itself, not through the handle: a handle access would count as a use in this frame.
+    if (PropertySet* const set = static_cast<PropertySet*>(record->mpObject)) {
+        set->SetRedirect(Handle<PropertySet>());
+        set->Clear();
+    }
+    record->SetNonPurgeable(false);
+    constexpr uint32_t kKeepFlags =
+        HandleObjectInfo::eObjInfo_NonPurgeable | HandleObjectInfo::eObjInfo_Loading;
+    const bool unused = !record->HasFlags(kKeepFlags) &&
+                        record->HasFlags(HandleObjectInfo::eObjInfo_InCache) && record->mLockCount <= 0 &&
+                        record->mpObject && record->mLastUsedFrame != GetFrameCounter();
+    if (!unused)
+        return;
+    record->Unload();
+    agentProps.Clear();
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (cache && cache->IsRemovable(record))
+        cache->RemoveObject(record);
+}

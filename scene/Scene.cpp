@@ -1,0 +1,149 @@
+// Scene: the open-scene list and its queries, render priority and time scale, light groups, and the
+// scene's render objects.
+#include "scene/Scene.h"
+
+#include "foundation/Console.h"
+#include "scene/Agent.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/SceneConsole.h"
+#include "scene/SceneHooks.h"
+#include "scene/SceneLightGroup.h"
+
+Scene::OpenSceneList& Scene::GetOpenScenes() {
+    static OpenSceneList list;
+    return list;
+}
+
+Scene::Scene() = default;
+
+Scene::~Scene() {
+    Remove();
+    DeleteAllLightGroups();
+    DeleteAllAgentInfo();
+    mpCacheEntry = nullptr;
+    // The weak-pointer base clears its slot as it goes.
+}
+
+Scene* Scene::FindScene(const Symbol& name) {
+    for (Scene* scene = GetOpenScenes().GetHead(); scene; scene = OpenSceneList::GetNext(scene)) {
+        if (Symbol(scene->mName) == name)
+            return scene;
+    }
+    return nullptr;
+}
+
+Scene* Scene::GetBottomScene() {
+    for (Scene* scene = GetOpenScenes().GetHead(); scene; scene = OpenSceneList::GetNext(scene)) {
+        if (!scene->mbHidden)
+            return scene;
+    }
+    return nullptr;
+}
+
+String Scene::GetFirstSceneName() {
+    return GetBottomScene() ? GetOpenScenes().GetHead()->mName : String();
+}
+
+bool Scene::IsActive(const String& name) {
+    for (Scene* scene = GetOpenScenes().GetHead(); scene; scene = OpenSceneList::GetNext(scene)) {
+        if (scene->mName.EqualsIgnoreCase(name.View()))
+            return true;
+    }
+    return false;
+}
+
+void Scene::SetTimeScale(float scale) {
+    if (scale == mTimeScale)
+        return;
+    mTimeScale = scale;
+    gSceneHooks.mTimeScaleChanged.Call(*this);
+}
+
+void Scene::SetRenderPriority(int32_t priority) {
+    mRenderPriority = priority;
+    if (mbActive)
+        PlaceInOpenScenes();
+}
+
+void Scene::PlaceInOpenScenes() {
+    OpenSceneList& list = GetOpenScenes();
+    list.Remove(this);
+    // Behind the scenes of equal priority: among equals the list keeps the order of placing.
+    Scene* before = list.GetHead();
+    while (before && before->mRenderPriority <= mRenderPriority)
+        before = OpenSceneList::GetNext(before);
+    list.InsertBefore(before, this);
+}
+
+// ---- light groups ----
+
+SceneLightGroup* Scene::GetLightGroup(const Symbol& name, bool create) {
+    for (SceneLightGroup* group = mLightGroups.GetHead(); group;
+         group = LinkedList<SceneLightGroup>::GetNext(group)) {
+        if (group->GetName() == name)
+            return group;
+    }
+    return create ? CreateLightGroup(name) : nullptr;
+}
+
+SceneLightGroup* Scene::CreateLightGroup(const Symbol& name) {
+    SceneLightGroup* const group = new SceneLightGroup(this, name);
+    if (!group) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel) << "no room for a light group in " << mName.c_str();
+        return nullptr;
+    }
+    mLightGroups.PushTail(group);
+    return group;
+}
+
+void Scene::DeleteLightGroup(const Symbol& name) {
+    if (SceneLightGroup* const group = GetLightGroup(name, false)) {
+        mLightGroups.Remove(group);
+        delete group;
+    }
+}
+
+void Scene::DeleteAllLightGroups() {
+    mLightGroups.DeleteAll();
+}
+
+// ---- render objects ----
+
+void Scene::AddRenderObject(RenderObjectInterface* object) {
+    mRenderObjects.PushTail(object);
+}
+
+void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+    mRenderObjects.Remove(object);
+}
+
+void Scene::InvalidateRenderObjects(uint32_t mask) {
+    // Objects already carry the pending bits: a burst of changes in one frame walks the list once.
+    if (mPendingRenderDirty & mask)
+        return;
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object;
+         object = LinkedList<RenderObjectInterface>::GetNext(object))
+        object->SetRenderDirty(mask);
+    mPendingRenderDirty |= mask;
+}
+
+void Scene::PrepareRenderObjects() {
+    if (!mbRenderObjectsPrepared)
+        PrepareVisibleRenderObjects();
+}
+
+void Scene::Preload() {
+    if (!mbPreloadable)
+        return;
+    ConsoleLine(eConsoleInfo, kSceneConsoleChannel) << "preloading the scene " << mName.c_str();
+    PrepareVisibleRenderObjects();
+}
+
+void Scene::PrepareVisibleRenderObjects() {
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object;
+         object = LinkedList<RenderObjectInterface>::GetNext(object)) {
+        if (object->IsAgentVisible())
+            object->PrepareToDraw();
+    }
+    mbRenderObjectsPrepared = true;
+}

@@ -1,0 +1,212 @@
+// Scene: a named resource ("scene") whose agents live while it is open. The open scenes form one list in
+// ascending render priority; scripts only queue open, add and remove requests, which Scene::UpdateAll
+// carries out once a frame. An open scene instantiates its agent records, owns its agents, its light
+// groups and the list of its render objects.
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+#include "foundation/IntrusiveSet.h"
+#include "foundation/LinkedList.h"
+#include "foundation/String.h"
+#include "foundation/WeakPointer.h"
+#include "object/Handle.h"
+#include "scene/SceneAgentInfo.h"
+
+class Agent;
+class HandleObjectInfo;
+class PropertySet;
+class RenderObjectInterface;
+class SceneLightGroup;
+struct Quaternion;
+struct Vector3;
+
+template <> struct IntrusiveSetKeyOf<SceneAgentInfo, TagSceneAgentMap> {
+    using type = Symbol;
+    const Symbol& operator()(const SceneAgentInfo& info) const { return info.mAgentNameSymbol; }
+};
+
+// Main thread only: the frame step, the script functions and the renderer all run there.
+//
+// A scene object belongs to the object cache; the open-scene list holds plain pointers. Opening a scene
+// raises its own cache entry's handle and lock counts by one, so an open scene is never evicted; removing
+// it lowers both again.
+class Scene : public WeakPointerID, public ListNode<Scene, 0> {
+public:
+    using AgentInfo = SceneAgentInfo;
+    using OpenSceneList = LinkedList<Scene, 0>;
+    using AgentList = LinkedList<AgentInfo, 0>;
+    using AgentMap = IntrusiveMultiSet<Symbol, AgentInfo, TagSceneAgentMap, SymbolLess>;
+
+    // One pending "SceneAdd" request.
+    struct AddSceneInfo {
+        String mSceneName;
+        String mScript; // script text run once the scene is open; may be empty
+    };
+
+    // mSceneFlags bits.
+    static constexpr uint32_t eSceneFlag_ExcludeFromSaveGames = 0x1;
+    // Runtime property sets of agents that are not saved ("Exclude From Save Games", transient agents).
+    static constexpr uint32_t kNotSavedPropsFlag = 0x200;
+    // The resource extension of scenes.
+    static constexpr const char* kExtension = "scene";
+
+    Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    // Removes the scene (Remove), then frees its records; weak pointers read null afterwards.
+    ~Scene() override;
+
+    // ---- the open-scene list and the requests of scripts ----
+    static OpenSceneList& GetOpenScenes();
+    // The first open scene whose name has the Symbol; null when none.
+    static Scene* FindScene(const Symbol& name);
+    // The first open scene that is not hidden (the visible scene of lowest priority); null when none.
+    static Scene* GetBottomScene();
+    // The first open scene's name (hidden or not) while some open scene is visible; else empty.
+    static String GetFirstSceneName();
+    // Whether an open scene has the name, ignoring letter case.
+    static bool IsActive(const String& name);
+    // "SceneOpen": the next UpdateAll closes every open scene and opens this one (a later request in
+    // the same frame replaces an earlier one), then runs the script text.
+    static void RequestSwitch(const String& name, const String& script);
+    // Calls the global script function "EngineOnScenePreOpen" (when it exists) with the name of the
+    // switch just requested, then runs the deferred key callbacks.
+    static void CallPreOpenHook();
+    // "SceneAdd": queued unless a request of the same name (byte-wise) is pending already.
+    static void Add(const String& name, const String& script);
+    // "SceneRemove": queued; carried out at the end of the next UpdateAll.
+    static void RequestRemove(const String& name);
+    // The frame's scene step: queued agent destructions of every open scene, then a pending switch, the
+    // pending adds (both only while the script host has a state) and the pending removals.
+    static void UpdateAll();
+    // Closes every open scene (the acting, dialog, trigger and physics resets first).
+    static void RemoveAll();
+    // The requests waiting for the next UpdateAll.
+    static const String& GetPendingSwitchName();
+    static const DCArray<AddSceneInfo>& GetPendingAdds();
+    static const DCArray<String>& GetPendingRemoves();
+
+    // ---- one scene ----
+    // Opens the scene: its agents are instantiated and set up, it joins the open-scene list at its
+    // render priority, and it gets the light group "default". An open scene is reported and left alone.
+    void Open();
+    // Closes the scene: light groups go, agents are torn down (their records kept unless transient), the
+    // scene leaves the open-scene list. Runs also on a scene that was never opened, then touching no
+    // cache counts.
+    void Remove();
+    // When the scene is preloadable: prepares every render object of a visible agent and marks the scene
+    // prepared.
+    void Preload();
+    // Once per opening: prepares every render object of a visible agent, in list order.
+    void PrepareRenderObjects();
+
+    const String& GetName() const { return mName; }
+    void SetName(const String& name) { mName = name; }
+    bool IsOpen() const { return mbActive; }
+    bool IsClosing() const { return mbClosing; }
+    bool IsHidden() const { return mbHidden; }
+    void SetHidden(bool hidden) { mbHidden = hidden; }
+    bool IsPreloadable() const { return mbPreloadable; }
+    void SetPreloadable(bool preloadable) { mbPreloadable = preloadable; }
+    bool IsRenderObjectsPrepared() const { return mbRenderObjectsPrepared; }
+    float GetTimeScale() const { return mTimeScale; }
+    // Stores a changed scale and tells the time-scale hooks (the scene's playback controllers follow).
+    void SetTimeScale(float scale);
+    int32_t GetRenderPriority() const { return mRenderPriority; }
+    // Stores the priority; an open scene moves behind the open scenes of lower or equal priority.
+    void SetRenderPriority(int32_t priority);
+    uint32_t& GetSceneFlags() { return mSceneFlags; }
+    HandleObjectInfo* GetCacheEntry() const { return mpCacheEntry; }
+    void SetCacheEntry(HandleObjectInfo* entry) { mpCacheEntry = entry; }
+    DCArray<String>& GetCameraChangeCallbacks() { return mCameraChangeCallbacks; }
+
+    // ---- agent records and agents ----
+    AgentList& GetAgentList() { return mAgentList; }
+    AgentInfo* FindAgentInfo(const Symbol& name);
+    // The record of the name; a new one (default start keys, the base set as parent) appended when
+    // missing. For an existing record only a transient request changes anything: start position,
+    // rotation and "Scene: Transient" are written and the base set replaced.
+    AgentInfo* FindOrAddAgentInfo(const String& name, const Handle<PropertySet>& baseProps,
+                                  const Vector3& position, const Quaternion& rotation, bool transient);
+    // A record without agent at the origin ("SceneAddAgent").
+    AgentInfo* AddAgent(const String& name, const Handle<PropertySet>& baseProps);
+    // The record's agent, created now ("AgentCreate"); an existing agent of the name is reported and
+    // returned. The agent of a scene that is not open exists but waits for its set-up until it opens.
+    Agent* CreateAgent(const String& name, const Handle<PropertySet>& baseProps, const Vector3& position,
+                       const Quaternion& rotation, bool transient);
+    // Creates the record's agent with its property-set chain and start transform.
+    void InstantiateAgent(AgentInfo& info);
+    // The base set (or, when it carries flag 0x2, its parents) become the only parents of the record's
+    // scene property set.
+    void SetAgentInfoBaseProps(AgentInfo& info, const Handle<PropertySet>& baseProps);
+    // Queues the agent for destruction at the next UpdateAll (once per agent); refused, with a report,
+    // while the scene closes.
+    void DestroyAgent(Agent* agent);
+    // Tears the queued agents down and forgets their records for good.
+    void ProcessPendingAgentDestroys();
+    const DCArray<Agent*>& GetPendingAgentDestroys() const { return mPendingAgentDestroys; }
+    // The agent of the record named like the scene (instantiated first by Open); null when none.
+    Agent* GetSceneAgent();
+    // The names of a record's sets: a quotation mark, the agent's name, ':', the scene's name, a
+    // quotation mark, then " transient Properties", " Runtime Properties", " Scene Properties" or
+    // " Agent Properties".
+    String GetAgentTransientPropsName(const String& agentName) const;
+    String GetAgentRuntimePropsName(const String& agentName) const;
+    String GetAgentScenePropsName(const String& agentName) const;
+    String GetAgentPropsName(const String& agentName) const;
+    // Unlinks, clears and frees every record.
+    void DeleteAllAgentInfo();
+    // The agent's record, found under its old key, takes the new name and key; the agent map files it
+    // anew (a namesake's record stays where it is). Called by Agent::SetName.
+    void RenameAgentRecord(Agent& agent, const Symbol& oldKey, const String& newName);
+
+    // ---- light groups ----
+    // The first group of the name; made when missing and create is set, else null.
+    SceneLightGroup* GetLightGroup(const Symbol& name, bool create);
+    // A new empty group of the name, appended to the scene's groups.
+    SceneLightGroup* CreateLightGroup(const Symbol& name);
+    // Deletes the first group of the name; nothing when there is none.
+    void DeleteLightGroup(const Symbol& name);
+    const LinkedList<SceneLightGroup>& GetLightGroups() const { return mLightGroups; }
+    void DeleteAllLightGroups();
+
+    // ---- render objects ----
+    void AddRenderObject(RenderObjectInterface* object);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    const LinkedList<RenderObjectInterface>& GetRenderObjects() const { return mRenderObjects; }
+    // A render setting changed: unless one of the mask's bits is pending already, every render object
+    // gets the bits and they become pending until the scene's draw lists are built.
+    void InvalidateRenderObjects(uint32_t mask);
+    uint32_t GetPendingRenderDirty() const { return mPendingRenderDirty; }
+    void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
+
+private:
+    void PlaceInOpenScenes();
+    void PrepareVisibleRenderObjects();
+    // The agent's own record among those filed under the key; null when there is none.
+    AgentInfo* FindAgentInfoOf(Agent& agent, const Symbol& key);
+    // Decides whether the runtime set survives the record's agent; its parents are cleared in any case.
+    void ReleaseRuntimeProps(AgentInfo& info);
+    void FreeAgentInfo(AgentInfo* info);
+
+    DCArray<String> mCameraChangeCallbacks;
+    float mTimeScale = 1.0f;
+    bool mbActive = false;
+    bool mbHidden = false;
+    bool mbRenderObjectsPrepared = false;
+    bool mbClosing = false;
+    bool mbPreloadable = true;
+    String mName;
+    AgentList mAgentList;
+    AgentMap mAgentMap;
+    uint32_t mSceneFlags = 0;
+    int32_t mRenderPriority = 0;
+    DCArray<Agent*> mPendingAgentDestroys;
+    LinkedList<SceneLightGroup> mLightGroups;
+    LinkedList<RenderObjectInterface> mRenderObjects;
+    HandleObjectInfo* mpCacheEntry = nullptr;
+    uint32_t mPendingRenderDirty = 0;
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<Scene>();

@@ -1,0 +1,40 @@
+// SceneAgentInfo (Scene::AgentInfo): a scene's record of one agent, whether or not the agent exists: its
+// name, the scene property set with the agent's start state and base sets, the runtime set that keeps
+// run-time changes across closing and reopening, and the live agent while the scene has one.
+#pragma once
+#include "foundation/IntrusiveSet.h"
+#include "foundation/LinkedList.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "object/Handle.h"
+#include "object/PropertySet.h"
+
+class Agent;
+class Scene;
+struct TagSceneAgentMap {};
+
+// Records are linked into their scene's agent list (explicit order) and agent map (by name Symbol);
+// every record is in both, except while it is being destroyed. Main thread only.
+class SceneAgentInfo : public ListNode<SceneAgentInfo, 0>, public IntrusiveSetHook<TagSceneAgentMap> {
+public:
+    SceneAgentInfo() = default;
+    SceneAgentInfo(const SceneAgentInfo&) = delete;
+    SceneAgentInfo& operator=(const SceneAgentInfo&) = delete;
+
+    const Symbol& GetKey() const { return mAgentNameSymbol; }
+    // Lets both handles go, empties the scene property set and the name, drops the agent and leaves the
+    // agent map.
+    void Clear();
+    // Writes the seven start keys ("Scene: Start Position" ... "Scene: Attach Node") with their
+    // defaults into the scene property set.
+    void SetDefaultSceneKeys();
+    // "Scene: Transient" of the scene property set, parents searched (false when absent).
+    bool IsTransient();
+
+    Agent* mpAgent = nullptr; // the live agent, owned by the scene while it lives
+    String mAgentName;
+    Symbol mAgentNameSymbol;
+    PropertySet mAgentSceneProps;
+    Handle<PropertySet> mhRuntimeProps;
+    Handle<Scene> mhOriginScene; // the referenced scene the agent came from; empty for the scene's own
+};

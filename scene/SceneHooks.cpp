@@ -1,0 +1,4 @@
+// The scene library's hook lists.
+#include "scene/SceneHooks.h"
+
+SceneHooks gSceneHooks;

@@ -1,0 +1,84 @@
+// Opening and closing scenes: Scene::Open, Scene::Remove and Scene::RemoveAll in their step order.
+#include "app/seams/SubsystemSeams.h"
+#include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "scene/SceneConsole.h"
+#include "scene/SceneHooks.h"
+#include "scene/SceneLightGroup.h"
+
+namespace {
+// Every open scene has a light group of this name.
+constexpr const char* kDefaultLightGroup = "default";
+} // namespace
+
+void Scene::Open() {
+    if (mbActive) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel)
+            << "the scene " << mName.c_str() << " is open already";
+        return;
+    }
+    mbClosing = false;
+    if (mpCacheEntry) {
+        mpCacheEntry->ModifyHandleCount(1);
+        mpCacheEntry->ModifyLockCount(1);
+    }
+
+    // The scene agent comes first: the other agents' modules may look for their scene's settings.
+    AgentInfo* const sceneRecord = FindAgentInfo(Symbol(mName));
+    if (sceneRecord && !sceneRecord->mpAgent)
+        InstantiateAgent(*sceneRecord);
+    for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info)) {
+        if (info->IsTransient() || info->mhOriginScene.HasObject())
+            continue;
+        if (!info->mpAgent)
+            InstantiateAgent(*info);
+    }
+
+    mbActive = true;
+    GetOpenScenes().PushTail(this);
+    PlaceInOpenScenes();
+    Agent::ProcessPendingAgents();
+    GetLightGroup(Symbol(kDefaultLightGroup), true);
+}
+
+void Scene::Remove() {
+    mbClosing = true;
+    mCameraChangeCallbacks.Clear();
+    // Pending controller changes and their callbacks run while the scene's agents still exist.
+    gAnimSeams.PlaybackControllerFlushPending();
+    DeleteAllLightGroups();
+    ProcessPendingAgentDestroys();
+
+    for (AgentInfo* info = mAgentList.GetHead(); info;) {
+        AgentInfo* const next = AgentList::GetNext(info);
+        if (info->mpAgent) {
+            info->mpAgent->DetachNodeHierarchy();
+            Agent::Teardown(info->mpAgent);
+            ReleaseRuntimeProps(*info);
+            // Records made at run time do not outlive the opening; the others come back with the next.
+            if (info->IsTransient()) {
+                mAgentList.Remove(info);
+                FreeAgentInfo(info);
+            }
+        }
+        info = next;
+    }
+
+    PropertySet::ProcessModifiedSets();
+    GetOpenScenes().Remove(this);
+    if (mbActive && mpCacheEntry) {
+        mpCacheEntry->ModifyLockCount(-1);
+        mpCacheEntry->ModifyHandleCount(-1);
+    }
+    mbRenderObjectsPrepared = false;
+    mbActive = false;
+}
+
+void Scene::RemoveAll() {
+    gSceneHooks.mReset.Call();
+    while (Scene* const scene = GetOpenScenes().GetHead())
+        scene->Remove();
+}

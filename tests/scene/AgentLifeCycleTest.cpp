@@ -1,0 +1,334 @@
+// The agent life cycle: set-up that waits for the scene to open (modules, visibility, the scripts'
+// set-up callbacks), the scene's attach keys, module reset, and teardown that leaves attached agents
+// where they are in the world.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/FrameTiming.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaOperation.h"
+#include "render/frame/AfterEffect.h"
+#include "scene/AgentKeys.h"
+#include "scene/AgentModules.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+// An object a module attaches to its agent's node.
+struct LampObject {
+    static inline int sLive = 0;
+    LampObject() { ++sLive; }
+    ~LampObject() { --sLive; }
+};
+
+} // namespace
+} // namespace cvtest
+
+template <> struct MetaTypeTable<cvtest::LampObject> {
+    static constexpr const char* kName = "struct cvtest::LampObject";
+};
+
+namespace cvtest {
+namespace {
+
+// The light module of these tests: an agent that carries "module_light.prop" gets a LampObject.
+void SetupLamp(Agent& agent, const Handle<PropertySet>& module) {
+    if (!AgentModules::AgentCarries(agent, module))
+        return;
+    SceneTest::Log().push_back("module " + agent.GetName().StdString());
+    agent.GetNode()->GetObjData<LampObject>(Symbol(), true);
+}
+
+class AgentLifeCycleTest : public SceneTest {
+protected:
+    AgentLifeCycleTest() {
+        MakeSet("module_light.prop");
+        MakeSet("module_after_effect.prop");
+        AgentModules::LoadPropertySets();
+        AgentModules::SetSetup(AgentModules::eSetup_Light, &SetupLamp);
+        mpScene = MakeScene("a.scene");
+    }
+    Agent* Create(const char* name, const Handle<PropertySet>& base = Handle<PropertySet>(),
+                  bool transient = false) {
+        return mpScene->CreateAgent(String(name), base, Vector3(), Quaternion(), transient);
+    }
+    Scene* mpScene = nullptr;
+};
+
+// An agent made while its scene is closed exists but waits: its modules and the scripts' set-up
+// callbacks come in the call that opens the scene.
+TEST_F(AgentLifeCycleTest, AgentOfAClosedSceneIsSetUpWhenItOpens) {
+    StartScripts("function OnSetupAgent(agent) Log('script set-up') end");
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    Agent* const lamp = Create("lamp", MakeSet("lamp_class.prop", {"module_light.prop"}));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(Agent::GetPendingAgents().GetHead(), lamp);
+    EXPECT_EQ(lamp->GetNode()->GetObjDataCount(), 0);
+    Agent::ProcessPendingAgents();
+    EXPECT_TRUE(TakeLog().empty());
+
+    mpScene->Open();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"module lamp", "script set-up"}));
+    EXPECT_EQ(lamp->GetNode()->GetObjData<LampObject>(Symbol(), false) != nullptr, true);
+    EXPECT_TRUE(Agent::GetPendingAgents().IsEmpty());
+}
+
+// Every entry of the set-up callback list is called in order, a script error in one does not stop the
+// next, and an empty entry is skipped. A file run adds whatever "OnSetupAgent" then holds, so a function
+// defined once is called once for each later file.
+TEST_F(AgentLifeCycleTest, SetupCallbacks) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a script error in the first callback does not stop the second",
+         {"function OnSetupAgent(agent) Log('first') error('boom') end",
+          "function OnSetupAgent(agent) Log('second ' .. type(agent)) end"},
+         {"first", "second table"}},
+        {"a file without the function adds an empty entry, which is skipped",
+         {"x = 1", "function OnSetupAgent(agent) Log('only') end"},
+         {"only"}},
+        {"a function defined once is listed again by each later file",
+         {"function OnSetupAgent(agent) Log('kept') end", "y = 2", "z = 3"},
+         {"kept", "kept", "kept"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        StartScripts();
+        for (const std::string& code : c.files) {
+            const std::string name = "setup" + std::to_string(index++) + ".lua";
+            WriteFile(GameFolder::ePack, name, code);
+            ScriptManager::DoFile(String(name));
+        }
+        mpScene->Open();
+        TakeLog();
+        Create("guard", Handle<PropertySet>(), true);
+        EXPECT_EQ(TakeLog(), c.log) << c.what;
+        mpScene->Remove();
+    }
+}
+
+// The scene's attach keys hang a new agent from another agent's node, its start transform then
+// relative to that node; transient agents and unknown agents stay unattached, and a key naming the
+// agent's own node is erased.
+TEST_F(AgentLifeCycleTest, AttachKeys) {
+    struct Case {
+        const char* what;
+        const char* agent;
+        const char* attachAgent;
+        const char* attachNode;
+        bool transient;
+        const char* parent; // the agent whose node becomes the parent; null: none
+        const char* keptAttachAgent;
+    };
+    const Case cases[] = {
+        {"under the named agent's node", "hat", "guard", "guard", false, "guard", "guard"},
+        {"a transient agent is not attached", "cap", "guard", "guard", true, nullptr, "guard"},
+        {"an unknown agent is ignored", "scarf", "nobody", "nobody", false, nullptr, "nobody"},
+        {"an unknown node is ignored", "glove", "guard", "elbow", false, nullptr, "guard"},
+        {"the agent's own node clears the keys", "boot", "boot", "boot", false, nullptr, ""},
+    };
+    mpScene->FindOrAddAgentInfo(String("guard"), Handle<PropertySet>(), Vector3(10.0f, 0.0f, 0.0f),
+                                Quaternion(), false);
+    for (const Case& c : cases) {
+        // A transient agent is made while the scene is open; the others come with the opening.
+        if (c.transient)
+            mpScene->Open();
+        Scene::AgentInfo* const info = mpScene->FindOrAddAgentInfo(
+            String(c.agent), Handle<PropertySet>(), Vector3(0.0f, 2.0f, 0.0f), Quaternion(), c.transient);
+        PropertySet& props = info->mAgentSceneProps;
+        props.SetKeyValue(kSceneKeyAttached, true);
+        props.SetKeyValue(kSceneKeyAttachAgent, String(c.attachAgent));
+        props.SetKeyValue(kSceneKeyAttachNode, Symbol(c.attachNode));
+        if (c.transient)
+            mpScene->CreateAgent(String(c.agent), Handle<PropertySet>(), Vector3(0.0f, 2.0f, 0.0f),
+                                 Quaternion(), true);
+        else
+            mpScene->Open();
+        Agent* const agent = info->mpAgent;
+        ASSERT_NE(agent, nullptr) << c.what;
+        Node* const expected = c.parent ? Agent::FindAgent(Symbol(c.parent))->GetNode() : nullptr;
+        EXPECT_EQ(agent->GetNode()->GetParent(), expected) << c.what;
+        EXPECT_EQ(agent->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 2.0f, 0.0f)) << c.what;
+        String kept;
+        props.GetKeyValue(kSceneKeyAttachAgent, kept, false);
+        EXPECT_EQ(kept, String(c.keptAttachAgent)) << c.what;
+        mpScene->Remove();
+        // Each case's agent alone: the records of earlier cases go.
+        mpScene->DeleteAllAgentInfo();
+        mpScene->FindOrAddAgentInfo(String("guard"), Handle<PropertySet>(), Vector3(10.0f, 0.0f, 0.0f),
+                                    Quaternion(), false);
+    }
+}
+
+// A start visibility of false with no run-time visibility anywhere sets the agent up hidden; the
+// visibility key is bound once, even when the modules are set up again.
+TEST_F(AgentLifeCycleTest, StartVisibilityAndModuleReset) {
+    Scene::AgentInfo* const info =
+        mpScene->AddAgent(String("lamp"), MakeSet("lamp_class.prop", {"module_light.prop"}));
+    info->mAgentSceneProps.SetKeyValue(kSceneKeyStartVisibility, false);
+    mpScene->Open();
+    Agent* const lamp = info->mpAgent;
+    EXPECT_TRUE(lamp->IsHidden());
+    EXPECT_EQ(LampObject::sLive, 1);
+    PropertySet* const agentSet = lamp->GetAgentProps().GetObject();
+    EXPECT_EQ(agentSet->GetKeyCallbackCount(kAgentKeyRuntimeVisible), 1);
+
+    Agent::ResetModules(lamp);
+    EXPECT_EQ(LampObject::sLive, 1) << "the old module went, a new one came";
+    EXPECT_EQ(agentSet->GetKeyCallbackCount(kAgentKeyRuntimeVisible), 1);
+    agentSet->SetKeyValue(kAgentKeyRuntimeVisible, true);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_FALSE(lamp->IsHidden());
+    mpScene->Remove();
+    EXPECT_EQ(LampObject::sLive, 0);
+}
+
+// Tearing an agent down keeps the agents attached to it where they are in the world: they move up to
+// its parent, or become roots.
+TEST_F(AgentLifeCycleTest, TeardownKeepsChildrenInTheWorld) {
+    struct Case {
+        const char* what;
+        bool withGrandparent;
+    };
+    const Case cases[] = {{"the child moves up to the removed agent's parent", true},
+                          {"the child of a root becomes a root", false}};
+    for (const Case& c : cases) {
+        mpScene->Open();
+        Agent* const base = Create("base");
+        Agent* const arm = Create("arm");
+        Agent* const hand = Create("hand");
+        base->GetNode()->SetLocalPosition(Vector3(0.0f, 5.0f, 0.0f));
+        arm->GetNode()->SetLocalPosition(Vector3(10.0f, 0.0f, 0.0f));
+        arm->GetNode()->SetLocalRotation(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+        hand->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 1.0f));
+        if (c.withGrandparent)
+            arm->GetNode()->AttachTo(base->GetNode(), false);
+        hand->GetNode()->AttachTo(arm->GetNode(), false);
+        const Transform before = hand->GetWorldTransform();
+
+        mpScene->DestroyAgent(arm);
+        Scene::UpdateAll();
+        EXPECT_EQ(Agent::FindAgent(Symbol("arm")), nullptr) << c.what;
+        EXPECT_EQ(hand->GetNode()->GetParent(), c.withGrandparent ? base->GetNode() : nullptr) << c.what;
+        const Transform after = hand->GetWorldTransform();
+        EXPECT_NEAR(after.mTrans.x, before.mTrans.x, 1e-5f) << c.what;
+        EXPECT_NEAR(after.mTrans.y, before.mTrans.y, 1e-5f) << c.what;
+        EXPECT_NEAR(after.mTrans.z, before.mTrans.z, 1e-5f) << c.what;
+        EXPECT_NEAR(after.mRot.Dot(before.mRot), 1.0f, 1e-5f) << c.what;
+        mpScene->Remove();
+    }
+}
+
+// Teardown tells the destroy hooks and the agent's own callbacks, deletes its modules and ends its
+// script object, whose table then no longer names the agent.
+TEST_F(AgentLifeCycleTest, TeardownEndsWhatRefersToTheAgent) {
+    StartScripts("function OnSetupAgent(agent) held = agent end");
+    ScriptManager::AddAgentSetupCallback(ScriptManager::RefGlobalFunction(String("OnSetupAgent")));
+    static std::vector<std::string> sTold;
+    sTold.clear();
+    gSceneHooks.mAgentDestroyed.Add(
+        [](Agent& agent) { sTold.push_back("hook " + agent.GetName().StdString()); });
+    mpScene->Open();
+    Agent* const lamp = Create("lamp", MakeSet("lamp_class.prop", {"module_light.prop"}));
+    EXPECT_GT(lamp->GetScriptLockCount(), 0);
+    const int32_t objects = ScriptObject::GetCount(ScriptObject::eList_Objects);
+    EXPECT_EQ(LampObject::sLive, 1);
+    Agent* doomed = lamp;
+    Agent::Teardown(doomed);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(sTold, (std::vector<std::string>{"hook lamp"}));
+    EXPECT_EQ(LampObject::sLive, 0);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Objects), objects - 1);
+    // The record stays; the scene's teardown passes over its missing agent.
+    mpScene->FindAgentInfo(Symbol("lamp"))->mpAgent = nullptr;
+}
+
+// The agent set of a torn-down agent is emptied and made purgeable; unless it was used in this frame it
+// leaves the cache at once.
+TEST_F(AgentLifeCycleTest, TeardownLetsTheAgentSetGo) {
+    struct Case {
+        const char* what;
+        int framesBefore;
+        bool leavesCache;
+    };
+    const Case cases[] = {{"used in this frame: stays for the unload pass", 0, false},
+                          {"unused since: leaves the cache", 1, true}};
+    mpScene->Open();
+    for (const Case& c : cases) {
+        Agent* agent = Create("lamp", Handle<PropertySet>(), true);
+        const String name = agent->GetAgentProps().GetObjectName();
+        for (int i = 0; i < c.framesBefore; ++i)
+            AdvanceFrameCounter();
+        mpScene->DestroyAgent(agent);
+        Scene::UpdateAll();
+        HandleObjectInfo* const record = mCache.FindObject(name);
+        EXPECT_EQ(record == mCache.GetNullObject(), c.leavesCache) << c.what;
+        if (!c.leavesCache) {
+            EXPECT_FALSE(record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable)) << c.what;
+            EXPECT_EQ(static_cast<PropertySet*>(record->mpObject)->GetNumKeys(false), 0) << c.what;
+        }
+    }
+}
+
+// The renderer's post-effect module is an agent module: an agent that carries its set gets one object,
+// also when its modules are set up again, and the object goes with the agent.
+TEST_F(AgentLifeCycleTest, PostEffectModule) {
+    mpScene->Open();
+    const int32_t before = AfterEffect::GetCount();
+    Agent* const statue = Create("statue", MakeSet("statue_class.prop", {"module_after_effect.prop"}), true);
+    Agent* const plain = Create("plain", Handle<PropertySet>(), true);
+    ASSERT_NE(AfterEffect::FindForAgent(statue), nullptr);
+    EXPECT_EQ(AfterEffect::FindForAgent(plain), nullptr);
+    Agent::ResetModules(statue);
+    EXPECT_EQ(AfterEffect::GetCount(), before + 1);
+    mpScene->DestroyAgent(statue);
+    Scene::UpdateAll();
+    EXPECT_EQ(AfterEffect::GetCount(), before);
+}
+
+// The "Agent" description: script objects lock their agent, and its object name carries its name.
+TEST_F(AgentLifeCycleTest, AgentTypeDescription) {
+    MetaClassDescription* const type = GetMetaClassDescription<Agent>();
+    EXPECT_EQ(type->GetTypeName(), String("Agent"));
+    EXPECT_EQ(type->New(), nullptr);
+    mpScene->Open();
+    Agent* const door = Create("door");
+    String name;
+    EXPECT_EQ(RunMetaOperation(door, type, nullptr, eMetaOp_GetObjectName, &name), eMetaOp_Succeed);
+    EXPECT_EQ(name, String("Agent: door"));
+    const int32_t locks = door->GetScriptLockCount();
+    RunMetaOperation(door, type, nullptr, eMetaOp_ScriptLock, nullptr);
+    EXPECT_EQ(door->GetScriptLockCount(), locks + 1);
+    RunMetaOperation(door, type, nullptr, eMetaOp_ScriptUnlock, nullptr);
+    EXPECT_EQ(door->GetScriptLockCount(), locks);
+}
+
+// The agent-hidden hooks hear of every change of the hidden flag, and of nothing else.
+TEST_F(AgentLifeCycleTest, HiddenHooks) {
+    static std::vector<std::string> sHeard;
+    sHeard.clear();
+    gSceneHooks.mAgentHidden.Add([](Agent& agent, bool hidden) {
+        sHeard.push_back(agent.GetName().StdString() + (hidden ? " hidden" : " shown"));
+    });
+    mpScene->Open();
+    Agent* const lamp = Create("lamp");
+    lamp->SetVisible(true);
+    lamp->SetHidden(true);
+    lamp->SetHidden(true);
+    lamp->SetVisible(true);
+    EXPECT_EQ(sHeard, (std::vector<std::string>{"lamp hidden", "lamp shown"}));
+}
+
+} // namespace
+} // namespace cvtest
