@@ -9,7 +9,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
-#include "object/RuntimePropertySet.h"
+#include "object/RuntimePropertySets.h"
 
 namespace {
 

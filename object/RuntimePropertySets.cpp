@@ -1,7 +1,9 @@
-// Named run-time property sets: found or registered in the object cache, and released to its unload pass.
+// Named run-time property sets: found, loaded or made in the object cache, and released to its unload
+// pass.
 #include "object/RuntimePropertySets.h"
 
 #include "foundation/Console.h"
+#include "foundation/String.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySetInternal.h"
@@ -12,36 +14,43 @@ Handle<PropertySet> GetOrCreatePropertySet(const String& name, uint32_t newSetFl
         ConsoleLine(eConsoleError, property_set::kChannel) << "no object cache for the set " << name.c_str();
         return Handle<PropertySet>();
     }
+    if (name.empty())
+        return Handle<PropertySet>();
     MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
-    HandleObjectInfo* record = cache->FindObject(name);
-    const bool registered = record->HasFlags(HandleObjectInfo::eObjInfo_InCache);
-    if (registered && record->mpObjDescription != setType) {
+    HandleObjectInfo* const found = cache->FindObject(name);
+    // A record of another type would hand out its object as a set.
+    if (found->HasFlags(HandleObjectInfo::eObjInfo_InCache) && found->mpObjDescription != setType) {
         ConsoleLine(eConsoleError, property_set::kChannel)
             << "the name of the set " << name.c_str() << " is taken by another resource";
         return Handle<PropertySet>();
     }
-    if (!record->mpObject) {
-        PropertySet* const set = new PropertySet();
+    Handle<PropertySet> handle(found);
+    if (!handle.GetObject() || !handle.IsLoaded()) {
+        auto* const set = new PropertySet;
         if (!set) {
             ConsoleLine(eConsoleError, property_set::kChannel) << "no room for the set " << name.c_str();
             return Handle<PropertySet>();
         }
         set->SetPropertyFlags(newSetFlags);
-        if (registered) {
-            // A known name whose set went (or never came from a file): the new set is its object now.
-            record->mFlags =
-                (record->mFlags & ~HandleObjectInfo::kLocateStateFlags) | HandleObjectInfo::eObjInfo_Loaded;
-            record->SetObject(set);
-        } else {
-            record = cache->AddObject(name, set, setType);
-            if (!record->mpObject) {
+        if (!found->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
+            HandleObjectInfo* const added = cache->AddObject(name, set, setType);
+            if (!added->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
                 delete set;
                 return Handle<PropertySet>();
             }
+            handle.SetObject(added);
+            added->mFlags |= HandleObjectInfo::eObjInfo_Loaded;
+        } else {
+            // A known name whose object cannot be had (not found, or not readable): the set takes its
+            // place, as if it had been supplied in memory.
+            found->ResetLocateState();
+            found->mFlags = (found->mFlags & ~uint32_t(HandleObjectInfo::eObjInfo_LoadPending)) |
+                            HandleObjectInfo::eObjInfo_Loaded;
+            found->SetObject(set);
         }
     }
-    record->SetNonPurgeable(true);
-    return Handle<PropertySet>(record);
+    handle.GetHandleObjectInfo()->SetNonPurgeable(true);
+    return handle;
 }
 
 void ReleasePropertySet(const Handle<PropertySet>& handle) {

@@ -1,5 +1,6 @@
 // Property sets made at run time under a name of their own in the object cache (an agent's agent set,
-// its runtime set, the dialogs' and rules' run-time state), and their release to the cache's unload pass.
+// its runtime set, the game-logic state, the dialogs' and rules' run-time state), kept like loaded
+// resources so that save games store them, and their release to the cache's unload pass.
 #pragma once
 #include <cstdint>
 
@@ -8,9 +9,13 @@
 
 class String;
 
-// The set the cache holds under the name, or a new empty one (given `newSetFlags`) registered there.
-// Either way its entry is non-purgeable from now on. Empty, with a console line, without a cache, when
-// the name is taken by another type or when no set can be had.
+// The named set: the cache's object when its record holds one (loaded on demand when it can be), else a
+// new empty set given `newSetFlags`, attached to the record (made and registered when the name has
+// none). Either way the record is non-purgeable from then on, so the set lives until it is released.
+// Twice with one name gives the same set.
+//
+// Empty without an object cache, for an empty name, for a name the cache holds as a resource of another
+// type, and when no set can be had; a console line says which, except for the empty name.
 Handle<PropertySet> GetOrCreatePropertySet(const String& name,
                                            uint32_t newSetFlags = PropertySet::ePropFlag_RunTime);
 // The set's entry becomes purgeable and counts as unused since long ago, so the next unload pass may

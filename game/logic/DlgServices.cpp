@@ -4,7 +4,7 @@
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/String.h"
 #include "object/PropertySet.h"
-#include "object/RuntimePropertySet.h"
+#include "object/RuntimePropertySets.h"
 
 DlgServiceSlots::DlgServiceSlots()
     : GetDlgStateProps([] { return GetOrCreatePropertySet(String(kDlgStateSetName)); }),

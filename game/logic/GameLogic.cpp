@@ -6,7 +6,7 @@
 #include "foundation/String.h"
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
-#include "object/RuntimePropertySet.h"
+#include "object/RuntimePropertySets.h"
 #include "scene/Agent.h"
 
 namespace GameLogic {

@@ -5,7 +5,7 @@
 #include "game/logic/GameLogic.h"
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
-#include "object/RuntimePropertySet.h"
+#include "object/RuntimePropertySets.h"
 
 namespace {
 
