@@ -64,6 +64,8 @@ template <> struct MetaTypeTable<AnimationValueInterfaceBase> {
 };
 template <> struct MetaTypeTable<KeyframedValueInterface> {
     static constexpr const char* kName = "class KeyframedValueInterface";
+    // The view holds no data: nothing of it is stored, and it adds nothing to a layout checksum.
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
     static constexpr const MetaObjectFunctionTable* kFunctions = &kKeyframedViewFunctions;
 };
 
