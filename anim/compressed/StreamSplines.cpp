@@ -28,7 +28,8 @@ void TransformSpline::SetRotations(const Quaternion& q0, const Quaternion& q1, c
     mQ[3] = q3;
 }
 
-void TransformSpline::Set(const Transform& x0, const Transform& x1, const Transform& x2, const Transform& x3) {
+void TransformSpline::Set(const Transform& x0, const Transform& x1, const Transform& x2,
+                          const Transform& x3) {
     SetRotations(x0.mRot, x1.mRot, x2.mRot, x3.mRot);
     mTranslation.Set(x0.mTrans, x1.mTrans, x2.mTrans, x3.mTrans);
 }

@@ -76,6 +76,17 @@ template <> MetaClassDescription* GetMetaClassDescription<KeyframedValueInterfac
     return MetaClassDescriptionFromTable<KeyframedValueInterface>();
 }
 
+// ---- AnimationSerializeContext ----
+
+void* AnimationSerializeContext::AllocateFromBuffer(uint32_t n) {
+    const uint64_t rounded = (uint64_t(n) + 3) & ~uint64_t(3);
+    if (!mpBuffer || uint64_t(mBufferUsed) + rounded > mBufferSize)
+        return nullptr;
+    void* const block = static_cast<char*>(mpBuffer) + mBufferUsed;
+    mBufferUsed += uint32_t(rounded);
+    return block;
+}
+
 // ---- AnimationValueInterfaceBase ----
 
 AnimationValueInterfaceBase::~AnimationValueInterfaceBase() = default;

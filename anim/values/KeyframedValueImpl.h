@@ -97,7 +97,8 @@ template <class T> void* KeyframedValue<T>::GetSampleValue(int32_t index) {
 
 // A keyframed value is never a mixer, so no pending sort can precede the read of its additive flag.
 template <class T>
-void KeyframedValue<T>::ComputeValue(void* result, PlaybackController*, float time, const float* contribution) {
+void KeyframedValue<T>::ComputeValue(void* result, PlaybackController*, float time,
+                                     const float* contribution) {
     using Rules = KeySampleRules<T>;
     auto& record = *static_cast<ComputedValue<T>*>(result);
     const bool additive = this->HasFlags(eValueAdditive);

@@ -19,8 +19,9 @@ inline constexpr uint32_t kMemberFlag_Derived = eMemberFlag_NotSerialized | 0x20
 // Listed from the last to the first: the builder links each at the head, so the member's list reads
 // "eTangentFlat" first.
 inline constexpr MetaValueEntry kTangentModeNames[] = {
-    {"eTangentUnknown", eTangentUnknown}, {"eTangentStepped", eTangentStepped}, {"eTangentKnot", eTangentKnot},
-    {"eTangentSmooth", eTangentSmooth},   {"eTangentFlat", eTangentFlat},
+    {"eTangentUnknown", eTangentUnknown}, {"eTangentStepped", eTangentStepped},
+    {"eTangentKnot", eTangentKnot},       {"eTangentSmooth", eTangentSmooth},
+    {"eTangentFlat", eTangentFlat},
 };
 
 // Two values in the same form in memory: numbers and vectors bit for bit; owning values only when they
@@ -46,7 +47,8 @@ template <class T> bool SameForm(const Handle<T>& a, const Handle<T>& b) {
 }
 
 // Operation 9 of a Sample: equal when every field, the reciprocal included, has the same form.
-template <class T> int SampleEquivalence(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+template <class T>
+int SampleEquivalence(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     auto& equivalence = *static_cast<MetaEquivalence*>(ud);
     const auto& a = *static_cast<const KeyframedSample<T>*>(object);
     const auto* const b = static_cast<const KeyframedSample<T>*>(equivalence.mpOther);
@@ -68,13 +70,15 @@ template <class T> const char* SampleName() {
 // keyframed view (the object's start).
 template <class T> struct ValueFunctions {
     using Made = MetaClassObjectFunctions<KeyframedValue<T>>;
-    static constexpr MetaObjectFunctionTable kTable{Made::New,           Made::Delete,  Made::Construct,
-                                                    Made::CopyConstruct, Made::Destroy, KeyframedValueInterface::CastToConcrete};
+    static constexpr MetaObjectFunctionTable kTable{Made::New,       Made::Delete,
+                                                    Made::Construct, Made::CopyConstruct,
+                                                    Made::Destroy,   KeyframedValueInterface::CastToConcrete};
 };
 template <class T> struct TypedInterfaceFunctions {
     using Made = MetaClassObjectFunctions<AnimatedValueInterface<T>>;
-    static constexpr MetaObjectFunctionTable kTable{Made::New,           Made::Delete,  Made::Construct,
-                                                    Made::CopyConstruct, Made::Destroy, AnimationValueInterfaceBase::CastToConcrete};
+    static constexpr MetaObjectFunctionTable kTable{
+        Made::New,           Made::Delete,  Made::Construct,
+        Made::CopyConstruct, Made::Destroy, AnimationValueInterfaceBase::CastToConcrete};
 };
 
 } // namespace keyframed_meta
@@ -89,7 +93,8 @@ template <class T> struct MetaTypeTable<KeyframedSample<T>> {
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&KeyframedSample<T>::mTime>("mTime"),
         MetaMember<&KeyframedSample<T>::mbInterpolateToNextKey>("mbInterpolateToNextKey"),
-        MetaMember<&KeyframedSample<T>::mTangentMode>("mTangentMode").EnumValues(keyframed_meta::kTangentModeNames),
+        MetaMember<&KeyframedSample<T>::mTangentMode>("mTangentMode")
+            .EnumValues(keyframed_meta::kTangentModeNames),
         MetaMember<&KeyframedSample<T>::mValue>("mValue"),
         MetaMember<&KeyframedSample<T>::mRecipTimeToNextSample>("mRecipTimeToNextSample")
             .With(keyframed_meta::kMemberFlag_Derived),
@@ -100,9 +105,11 @@ template <class T> struct MetaTypeTable<AnimatedValueInterface<T>> {
     static const char* Name() {
         return meta_container::SequenceName<AnimatedValueInterface<T>, T>("AnimatedValueInterface");
     }
-    static constexpr const MetaObjectFunctionTable* kFunctions = &keyframed_meta::TypedInterfaceFunctions<T>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &keyframed_meta::TypedInterfaceFunctions<T>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<AnimatedValueInterface<T>, AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase"),
+        MetaBaseClass<AnimatedValueInterface<T>, AnimationValueInterfaceBase>(
+            "Baseclass_AnimationValueInterfaceBase"),
     };
 };
 

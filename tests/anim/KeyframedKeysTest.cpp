@@ -14,7 +14,8 @@ struct KeysExpectedSample {
     float reciprocal;
 };
 
-void KeysExpectSamples(const KeyframedValue<float>& value, std::initializer_list<KeysExpectedSample> expected) {
+void KeysExpectSamples(const KeyframedValue<float>& value,
+                       std::initializer_list<KeysExpectedSample> expected) {
     ASSERT_EQ(value.mSamples.GetSize(), int(expected.size()));
     int i = 0;
     for (const KeysExpectedSample& e : expected) {

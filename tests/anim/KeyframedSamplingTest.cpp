@@ -17,14 +17,16 @@
 namespace {
 
 // Two keys at times 0 and 1 with the given modes (set after AddSample, which resolves only mode 0).
-template <class T> void KfTwoKeys(KeyframedValue<T>& value, const T& a, const T& b, int32_t modeA, int32_t modeB) {
+template <class T>
+void KfTwoKeys(KeyframedValue<T>& value, const T& a, const T& b, int32_t modeA, int32_t modeB) {
     value.AddSample(0.0f, a, modeA);
     value.AddSample(1.0f, b, modeB);
     value.mSamples[0].mTangentMode = modeA;
     value.mSamples[1].mTangentMode = modeB;
 }
 
-template <class T> ComputedValue<T> KfSample(KeyframedValue<T>& value, float time, float contribution = 1.0f) {
+template <class T>
+ComputedValue<T> KfSample(KeyframedValue<T>& value, float time, float contribution = 1.0f) {
     ComputedValue<T> record;
     value.ComputeValue(&record, nullptr, time, &contribution);
     return record;
@@ -161,7 +163,8 @@ TEST(KeyframedSampling, Rotations) {
     }
     // A transform samples rotation and translation apart and reports both contributions.
     KeyframedValue<Transform> transform;
-    KfTwoKeys(transform, Transform(), Transform(quarter, Vector3(2.0f, 0.0f, 0.0f)), eTangentFlat, eTangentFlat);
+    KfTwoKeys(transform, Transform(), Transform(quarter, Vector3(2.0f, 0.0f, 0.0f)), eTangentFlat,
+              eTangentFlat);
     const ComputedValue<Transform> record = KfSample(transform, 0.5f, 0.4f);
     EXPECT_EQ(record.mValue.mTrans.x, 1.0f);
     EXPECT_NEAR(record.mValue.mRot.z, std::sin(0.3926991f), 1e-5f);
@@ -233,7 +236,7 @@ TEST(KeyframedSampling, Bool) {
         bool expect;
     };
     const Case cases[] = {
-        {eTangentKnot, 0.49f, false}, {eTangentKnot, 0.5f, true},     {eTangentStepped, 0.9f, false},
+        {eTangentKnot, 0.49f, false},  {eTangentKnot, 0.5f, true},    {eTangentStepped, 0.9f, false},
         {eTangentSmooth, 0.0f, false}, {eTangentSmooth, 0.01f, true}, {eTangentFlat, 0.5f, true},
     };
     for (const Case& c : cases) {
@@ -251,7 +254,7 @@ TEST(KeyframedSampling, String) {
         const char* expect;
     };
     const Case cases[] = {
-        {eTangentKnot, 0.4999f, "walk"}, {eTangentKnot, 0.5f, "run"},    {eTangentSmooth, 0.5f, "run"},
+        {eTangentKnot, 0.4999f, "walk"}, {eTangentKnot, 0.5f, "run"},     {eTangentSmooth, 0.5f, "run"},
         {eTangentFlat, 0.25f, "walk"},   {eTangentStepped, 0.9f, "walk"}, {eTangentStepped, 1.0f, "run"},
     };
     for (const Case& c : cases) {
@@ -285,8 +288,8 @@ TEST_F(KeyframedResourceSampling, Handles) {
         HandleObjectInfo* expect;
     };
     const Case cases[] = {
-        {eTangentKnot, eTangentKnot, 0.0f, second},  {eTangentKnot, eTangentKnot, 0.99f, second},
-        {eTangentKnot, eTangentKnot, -1.0f, first},  {eTangentKnot, eTangentKnot, 2.0f, third},
+        {eTangentKnot, eTangentKnot, 0.0f, second},   {eTangentKnot, eTangentKnot, 0.99f, second},
+        {eTangentKnot, eTangentKnot, -1.0f, first},   {eTangentKnot, eTangentKnot, 2.0f, third},
         {eTangentStepped, eTangentKnot, 0.5f, first}, {eTangentSmooth, eTangentFlat, 0.5f, first},
         {eTangentKnot, eTangentSmooth, 0.5f, third},  {eTangentKnot, eTangentSmooth, 1.5f, third},
     };
@@ -297,7 +300,8 @@ TEST_F(KeyframedResourceSampling, Handles) {
         value.AddSample(2.0f, Handle<PropertySet>(third), eTangentKnot);
         value.mSamples[0].mTangentMode = c.lowerMode;
         const ComputedValue<Handle<PropertySet>> record = KfSample(value, c.time);
-        EXPECT_EQ(record.mValue.GetHandleObjectInfo(), c.expect) << c.lowerMode << "/" << c.upperMode << " at " << c.time;
+        EXPECT_EQ(record.mValue.GetHandleObjectInfo(), c.expect)
+            << c.lowerMode << "/" << c.upperMode << " at " << c.time;
     }
     KeyframedValue<Handle<PropertySet>> none;
     EXPECT_TRUE(KfSample(none, 0.0f).mValue.IsEmpty());
@@ -317,7 +321,8 @@ TEST_F(KeyframedResourceSampling, AnimOrChore) {
         const ComputedValue<AnimOrChore> early = KfSample(value, 0.25f);
         EXPECT_EQ(early.mValue.mhAnim.GetHandleObjectInfo(), idle) << mode;
         const ComputedValue<AnimOrChore> late = KfSample(value, 0.5f);
-        EXPECT_EQ(late.mValue.mhChore.GetHandleObjectInfo(), mode == eTangentStepped ? nullptr : wave) << mode;
+        EXPECT_EQ(late.mValue.mhChore.GetHandleObjectInfo(), mode == eTangentStepped ? nullptr : wave)
+            << mode;
         EXPECT_EQ(late.mValue.mhAnim.GetHandleObjectInfo(), mode == eTangentStepped ? idle : nullptr) << mode;
     }
 }
