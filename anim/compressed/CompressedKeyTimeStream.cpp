@@ -20,7 +20,7 @@ constexpr uint32_t kFirstBlockBit = 13;
 // The widest quantised step a block may name.
 constexpr uint32_t kMaxStepBits = 31;
 // Before key 0 the stream stands one 30th of a second before time 0.
-constexpr uint32_t kFrameStepBits = 0x3D088889u;  // 1/30
+constexpr uint32_t kFrameStepBits = 0x3D088889u;   // 1/30
 constexpr uint32_t kBeforeFirstBits = 0xBD088889u; // -1/30
 // DecodeAll reports every key this much later than stored.
 constexpr float kDecodedTimeBias = 1e-6f;

@@ -72,7 +72,8 @@ Vector3 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float r
     return {Symmetric(q[0], int32_t(widths[0]), range), Symmetric(q[1], int32_t(widths[1]), range), 0.0f};
 }
 
-Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw, float range) {
+Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw,
+                                float range) {
     return {Symmetric(q[0], nx, range), Symmetric(q[1], ny, range), Symmetric(q[2], nz, range),
             Symmetric(q[3], nw, range)};
 }

@@ -16,9 +16,10 @@ inline constexpr float kVectorRanges[kVectorRangeRaw] = {0.5f, 0.6f, 0.7f, 0.8f,
                                                          2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
 inline constexpr float kRotationRanges[kRotationRangeRaw] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f,
                                                              2.0f,  2.5f,  3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
-inline constexpr float kTransformRanges[kTransformRangeRaw] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f,
-                                                               2.0f,  3.0f,  4.0f, 5.5f, 7.0f, 8.5f, 10.0f};
-inline constexpr float kTimeRanges[kTimeRangeRaw] = {0.1f, 1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 1.0f, 2.0f};
+inline constexpr float kTransformRanges[kTransformRangeRaw] = {
+    0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 5.5f, 7.0f, 8.5f, 10.0f};
+inline constexpr float kTimeRanges[kTimeRangeRaw] = {0.1f,        1.0f / 6.0f, 1.0f / 3.0f, 0.5f,
+                                                     2.0f / 3.0f, 1.0f,        2.0f};
 
 // The widest field a dequantiser takes: wider widths are a damaged stream.
 inline constexpr uint32_t kMaxQuantizedBits = 32;
@@ -35,7 +36,8 @@ Vector3 DequantizeVector3(const uint32_t q[3], const uint32_t widths[3], float r
 // Two components (x, y; z is 0), for the two-component vertex blocks.
 Vector3 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float range);
 // Not normalised.
-Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw, float range);
+Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw,
+                                float range);
 
 // The field whose DequantizeToRange (resp. DequantizeBetween) is the smallest grid value not below v (the
 // mask when v lies above the range); 0 for a range of 0.

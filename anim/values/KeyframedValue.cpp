@@ -17,3 +17,5 @@ template class KeyframedValue<AnimOrChore>;
 template class KeyframedValue<Handle<PropertySet>>;
 template class KeyframedValue<Handle<D3DMesh>>;
 template class KeyframedValue<Handle<C3Texture>>;
+template class KeyframedValue<C3PositionSamples>;
+template class KeyframedValue<C3NormalSamples>;

@@ -94,5 +94,6 @@ public:
 inline constexpr float kNoKeysFirstTime = 1000000.0f;
 
 // The member definitions are in KeyframedValueImpl.h; the library instantiates them for float, int, bool,
-// Vector3, Quaternion, Transform, Color, Polar, String, AnimOrChore and the handle types it knows. A
+// Vector3, Quaternion, Transform, Color, Polar, String, AnimOrChore, the handle types it knows and the
+// two vertex sample types (their getters: VertexSampleValueMeta.h). A
 // library above that animates another value type includes KeyframedValueImpl.h.

@@ -7,6 +7,7 @@
 #include "anim/values/KeyInterpolation.h"
 #include "anim/values/KeyframedValue.h"
 #include "anim/values/KeyframedValueMeta.h"
+#include "anim/values/VertexSampleInterpolation.h"
 
 template <class T>
 KeyframedValue<T>::KeyframedValue(const KeyframedValue& other)

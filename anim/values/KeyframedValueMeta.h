@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "anim/AnimOrChore.h"
+#include "anim/values/VertexSampleValueMeta.h"
 #include "anim/values/KeyframedValue.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
@@ -44,6 +45,10 @@ inline bool SameForm(const AnimOrChore& a, const AnimOrChore& b) {
 }
 template <class T> bool SameForm(const Handle<T>& a, const Handle<T>& b) {
     return a.GetHandleObjectInfo() == b.GetHandleObjectInfo();
+}
+template <class D, class A>
+bool SameForm(const C3VertexBufferSample<D, A>& a, const C3VertexBufferSample<D, A>& b) {
+    return a.mpData.get() == b.mpData.get();
 }
 
 // Operation 9 of a Sample: equal when every field, the reciprocal included, has the same form.

@@ -42,10 +42,10 @@ private:
 };
 
 struct TimeHeader {
-    uint32_t mStepBitsWidth = 5;  // 0-7
-    uint32_t mLengthWidth = 8;    // 1-8
-    uint32_t mRangeBits = 0;      // 0-15
-    uint32_t mRangeIndex = 7;     // 7: a raw float per block
+    uint32_t mStepBitsWidth = 5; // 0-7
+    uint32_t mLengthWidth = 8;   // 1-8
+    uint32_t mRangeBits = 0;     // 0-15
+    uint32_t mRangeIndex = 7;    // 7: a raw float per block
 };
 
 inline void PutHeader(BitWriter& w, const TimeHeader& h) {
@@ -114,7 +114,8 @@ inline std::vector<uint8_t> WithLength(const std::vector<uint8_t>& bytes) {
 inline std::vector<uint8_t> StreamFile(const std::vector<uint8_t>& body) {
     std::vector<uint8_t> file;
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", &file), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", &file),
+                    MetaStream::eMetaStream_Write);
     s.WriteData(body.data(), body.size());
     s.Close();
     return file;
@@ -122,7 +123,8 @@ inline std::vector<uint8_t> StreamFile(const std::vector<uint8_t>& body) {
 
 // A reading meta stream over a file's bytes.
 inline bool OpenRead(MetaStream& s, const std::vector<uint8_t>& file) {
-    return s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", file), MetaStream::eMetaStream_Read);
+    return s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("stream.bin", file),
+                           MetaStream::eMetaStream_Read);
 }
 
 } // namespace stream_bytes
