@@ -144,6 +144,8 @@ void CompressedKeyTimeStream::AttachBytes(const uint8_t* bytes, uint32_t n) {
 }
 
 bool CompressedKeyTimeStream::Validate(int32_t count) {
+    // Attaching again clears the buffer's overrun mark.
+    mBits.Attach(mBits.GetData(), mBits.GetSize() / 8);
     mbDamaged = false;
     Reset();
     for (int32_t i = 0; i < count && !IsDamaged(); ++i)
@@ -156,16 +158,20 @@ bool CompressedKeyTimeStream::Validate(int32_t count) {
 bool CompressedKeyTimeStream::Serialize(AnimationSerializeContext& context) {
     const uint8_t* bytes = nullptr;
     uint32_t n = 0;
-    if (!SerializeCompressedStreamBlock(context, bytes, n)) {
-        ConsoleLine(eConsoleError, "Animation") << "A compressed key time stream passes the end of its data";
-        // Empty: no bits, before key 0.
-        mBits.Attach(nullptr, 0);
-        mbDamaged = false;
-        Reset();
-        return false;
-    }
-    if (context.mpStream->IsWrite())
+    const bool read = SerializeCompressedStreamBlock(context, bytes, n);
+    if (read && context.mpStream->IsWrite())
         return true;
-    AttachBytes(bytes, n);
-    return true;
+    if (read) {
+        AttachBytes(bytes, n);
+        // Key 0 and its block header decode inside the bytes with widths that exist; the later blocks are
+        // checked by the owner, which knows the key count (Validate).
+        if (!IsDamaged() || n == 0)
+            return true;
+    }
+    ConsoleLine(eConsoleError, "Animation") << "A compressed key time stream passes the end of its data";
+    // Empty: no bits, before key 0.
+    mBits.Attach(nullptr, 0);
+    mbDamaged = false;
+    Reset();
+    return false;
 }

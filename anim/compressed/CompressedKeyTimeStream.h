@@ -25,8 +25,9 @@ public:
     CompressedKeyTimeStream& operator=(const CompressedKeyTimeStream&) = delete;
 
     // Reads the stream's length-prefixed block into the animation's value buffer and stands on key 0
-    // (both times key 0's). A block that passes the bytes left fails with one console error and leaves
-    // the stream empty. Writing is not supported: the length 0 is written.
+    // (both times key 0's). A block that passes the bytes left, or whose first key does not decode inside
+    // it, fails with one console error and leaves the stream empty (no bits, before key 0). An empty block
+    // is a stream of no keys. Writing is not supported: the length 0 is written.
     bool Serialize(AnimationSerializeContext& context);
     // Refers to bytes held by someone else and stands on key 0, as a load does.
     void AttachBytes(const uint8_t* bytes, uint32_t n);

@@ -4,10 +4,12 @@
 #include "object/MetaClassTable.h"
 
 template <> struct MetaTypeTable<C3PositionSamples> {
-    static constexpr const char* kName = "class C3VertexBufferSample<class C3PositionSampleData,class C3HeapAllocator>";
+    static constexpr const char* kName =
+        "class C3VertexBufferSample<class C3PositionSampleData,class C3HeapAllocator>";
 };
 template <> struct MetaTypeTable<C3NormalSamples> {
-    static constexpr const char* kName = "class C3VertexBufferSample<class C3NormalSampleData,class C3HeapAllocator>";
+    static constexpr const char* kName =
+        "class C3VertexBufferSample<class C3NormalSampleData,class C3HeapAllocator>";
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<C3PositionSamples>() {

@@ -271,8 +271,9 @@ TEST(CompressedStreamPrimitives, DamagedTimeStreams) {
     }
 }
 
-// The stored block: short and wide lengths read into the value buffer; a length past the stream's bytes
-// or past the buffer fails with one console error and leaves the stream empty.
+// The stored block: short and wide lengths read into the value buffer (an empty block is a stream of no
+// keys); a length past the stream's bytes or past the buffer, or a first block wider than any field,
+// fails with one console error and leaves the stream empty.
 TEST(CompressedStreamPrimitives, StreamBlocks) {
     const std::vector<uint8_t> times = stream_bytes::EncodeTimes({0.0f, 0.25f, 0.5f});
     std::vector<uint8_t> wide(300, 0);
@@ -288,6 +289,13 @@ TEST(CompressedStreamPrimitives, StreamBlocks) {
     beyond[0] = uint8_t(times.size() + 1);
     std::vector<uint8_t> wideCut = stream_bytes::WithLength(wide);
     wideCut.resize(100);
+    // A first block whose steps would be 90 bits wide.
+    const TimeHeader h{7, 2, 0, 7};
+    BitWriter w;
+    stream_bytes::PutHeader(w, h);
+    stream_bytes::PutBlock(w, h, false, 90, 2, 1.0f);
+    w.Put(0, 32);
+    const std::vector<uint8_t> tooWide = stream_bytes::WithLength(w.Bytes());
     const Case cases[] = {
         {shortBlock, 64, true, uint32_t((times.size() + 3) & ~size_t(3))},
         {stream_bytes::WithLength(wide), 400, true, 300},
@@ -295,6 +303,8 @@ TEST(CompressedStreamPrimitives, StreamBlocks) {
         {wideCut, 400, false, 0},
         {stream_bytes::WithLength(wide), 296, false, 0},
         {{kStreamBlockWideLength, 1}, 64, false, 0},
+        {tooWide, 64, false, uint32_t((tooWide.size() - 1 + 3) & ~size_t(3))},
+        {stream_bytes::WithLength({}), 64, true, 0},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -309,7 +319,9 @@ TEST(CompressedStreamPrimitives, StreamBlocks) {
         const uint64_t errorsBefore = ConsoleBase::Get().GetTotalLines();
         EXPECT_EQ(stream.Serialize(context), c.expectRead) << i;
         EXPECT_EQ(context.mBufferUsed, c.expectUsed) << i;
-        if (c.expectRead) {
+        if (c.expectRead && c.expectUsed == 0) {
+            EXPECT_TRUE(stream.Validate(0)) << i;
+        } else if (c.expectRead) {
             EXPECT_TRUE(stream.Validate(3)) << i;
             EXPECT_EQ(stream.mBits.GetData(), buffer.data()) << i;
             EXPECT_NEAR(stream.mCurrentTime, 0.0f, 1e-5f) << i;

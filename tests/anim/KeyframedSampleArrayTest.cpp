@@ -114,7 +114,8 @@ TEST(KeyframedSampleArray, StoredFormAppends) {
     read.PushBack(SaSample(7.0f, 7.0f));
     read.PushBack(SaSample(8.0f, 8.0f));
     MetaStream s;
-    ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("a.bin", file), MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("a.bin", file), MetaStream::eMetaStream_Read));
     EXPECT_TRUE(PerformMetaSerialize(s, &read, GetMetaClassDescription<SaFloatSamples>()));
     ASSERT_EQ(read.GetSize(), 5);
     EXPECT_EQ(read[1].mTime, 8.0f);
@@ -141,7 +142,8 @@ TEST(KeyframedSampleArray, DamagedCount) {
     SaFloatSamples read;
     read.PushBack(SaSample(3.0f, 3.0f));
     MetaStream s;
-    ASSERT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("d.bin", file), MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("d.bin", file), MetaStream::eMetaStream_Read));
     EXPECT_FALSE(PerformMetaSerialize(s, &read, GetMetaClassDescription<SaFloatSamples>()));
     EXPECT_LE(read.GetCapacity(), 64);
     EXPECT_EQ(read[0].mTime, 3.0f);
