@@ -68,8 +68,8 @@ Vector3 DequantizeVector3(const uint32_t q[3], const uint32_t widths[3], float r
     return DequantizeVector3(q, int32_t(widths[0]), int32_t(widths[1]), int32_t(widths[2]), range);
 }
 
-Vector3 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float range) {
-    return {Symmetric(q[0], int32_t(widths[0]), range), Symmetric(q[1], int32_t(widths[1]), range), 0.0f};
+Vector2 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float range) {
+    return {Symmetric(q[0], int32_t(widths[0]), range), Symmetric(q[1], int32_t(widths[1]), range)};
 }
 
 Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw,

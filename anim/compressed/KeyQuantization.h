@@ -33,8 +33,8 @@ float DequantizeBetween(uint32_t q, uint32_t n, float lo, float hi);
 // Each component of width n > 0 in [-range, range]; a component of width 0 is 0.
 Vector3 DequantizeVector3(const uint32_t q[3], int32_t nx, int32_t ny, int32_t nz, float range);
 Vector3 DequantizeVector3(const uint32_t q[3], const uint32_t widths[3], float range);
-// Two components (x, y; z is 0), for the two-component vertex blocks.
-Vector3 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float range);
+// Two components, for the two-component vertex blocks.
+Vector2 DequantizeVector2(const uint32_t q[2], const uint32_t widths[2], float range);
 // Not normalised.
 Quaternion DequantizeQuaternion(const uint32_t q[4], int32_t nx, int32_t ny, int32_t nz, int32_t nw,
                                 float range);

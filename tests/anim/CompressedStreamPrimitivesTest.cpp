@@ -57,6 +57,14 @@ TEST(CompressedStreamPrimitives, DequantiserEnds) {
     EXPECT_EQ(v.x, -2.0f);
     EXPECT_EQ(v.y, 2.0f);
     EXPECT_EQ(v.z, 0.0f);
+    const uint32_t widths[3] = {12, 0, 33};
+    const Vector3 fromWidths = DequantizeVector3(q, widths, 2.0f);
+    EXPECT_EQ(fromWidths.x, -2.0f);
+    EXPECT_EQ(fromWidths.y, 0.0f);
+    EXPECT_EQ(fromWidths.z, 0.0f); // no field is 33 bits wide
+    const Vector2 pair = DequantizeVector2(q + 1, widths, 4.0f);
+    EXPECT_EQ(pair.x, 4.0f);
+    EXPECT_EQ(pair.y, 0.0f);
     const Quaternion r = DequantizeQuaternion(q, 1, 12, 12, 0, 1.0f);
     EXPECT_EQ(r.x, -1.0f);
     EXPECT_EQ(r.y, 1.0f);
