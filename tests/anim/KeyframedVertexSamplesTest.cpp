@@ -84,6 +84,14 @@ TEST(KeyframedVertexSamples, KeyWithoutSamples) {
     value.AddSample(1.0f, upper, eTangentKnot);
     VsExpect(VsSamples(VsSample(value, 0.5f).mValue), {{2.0f, 4.0f, 0.0f}}, "half way");
     EXPECT_EQ(VsSample(value, 0.9999999f).mValue.mpData.get(), upper.mpData.get());
+    // An upper key without samples leaves a private copy of the lower key, and stays without a block.
+    KeyframedValue<C3PositionSamples> toNothing;
+    toNothing.AddSample(0.0f, upper, eTangentKnot);
+    toNothing.AddSample(1.0f, C3PositionSamples(), eTangentKnot);
+    const ComputedValue<C3PositionSamples> held = VsSample(toNothing, 0.5f);
+    VsExpect(VsSamples(held.mValue), {{4.0f, 8.0f, 0.0f}}, "toward nothing");
+    EXPECT_NE(held.mValue.mpData.get(), upper.mpData.get());
+    EXPECT_FALSE(toNothing.mSamples[1].mValue.mpData);
     KeyframedValue<C3PositionSamples> none;
     EXPECT_FALSE(VsSample(none, 0.0f).mValue.mpData);
 }
