@@ -19,7 +19,7 @@ namespace {
 using stream_bytes::BitWriter;
 using stream_bytes::TimeHeader;
 
-uint32_t Bits(float f) {
+uint32_t PrimBits(float f) {
     return std::bit_cast<uint32_t>(f);
 }
 
@@ -32,10 +32,10 @@ void PrimAttach(CompressedKeyTimeStream& stream, const std::vector<uint8_t>& byt
 
 // The ends are exact whatever the width: q = 0 gives the low end, q = mask the high end, n = 0 the range.
 TEST(CompressedStreamPrimitives, DequantiserEnds) {
-    EXPECT_EQ(Bits(DequantizeToRange(0, 8, 2.5f)), Bits(0.0f));
-    EXPECT_EQ(Bits(DequantizeToRange(255, 8, 2.5f)), Bits(2.5f));
-    EXPECT_EQ(Bits(DequantizeToRange(0, 0, 0.7f)), Bits(0.7f));
-    EXPECT_EQ(Bits(DequantizeToRange(0x7FFFFFFF, 31, 1.0f / 3.0f)), 0x3EAAAAABu);
+    EXPECT_EQ(PrimBits(DequantizeToRange(0, 8, 2.5f)), PrimBits(0.0f));
+    EXPECT_EQ(PrimBits(DequantizeToRange(255, 8, 2.5f)), PrimBits(2.5f));
+    EXPECT_EQ(PrimBits(DequantizeToRange(0, 0, 0.7f)), PrimBits(0.7f));
+    EXPECT_EQ(PrimBits(DequantizeToRange(0x7FFFFFFF, 31, 1.0f / 3.0f)), 0x3EAAAAABu);
     EXPECT_EQ(DequantizeToRange(1, 1, 4.0f), 4.0f);
     EXPECT_EQ(DequantizeToRange(1, 2, 3.0f), 1.0f);
 
@@ -74,9 +74,9 @@ TEST(CompressedStreamPrimitives, DequantiserEnds) {
 
 // The tables' thirds and sixth are the nearest floats; the last index of each is the raw-float marker.
 TEST(CompressedStreamPrimitives, RangeTables) {
-    EXPECT_EQ(Bits(kTimeRanges[1]), 0x3E2AAAABu);
-    EXPECT_EQ(Bits(kTimeRanges[2]), 0x3EAAAAABu);
-    EXPECT_EQ(Bits(kTimeRanges[4]), 0x3F2AAAABu);
+    EXPECT_EQ(PrimBits(kTimeRanges[1]), 0x3E2AAAABu);
+    EXPECT_EQ(PrimBits(kTimeRanges[2]), 0x3EAAAAABu);
+    EXPECT_EQ(PrimBits(kTimeRanges[4]), 0x3F2AAAABu);
     EXPECT_EQ(kTimeRanges[6], 2.0f);
     EXPECT_EQ(kVectorRanges[14], 10.0f);
     EXPECT_EQ(kRotationRanges[0], 0.01f);
@@ -160,7 +160,7 @@ TEST(CompressedStreamPrimitives, TimeStreamFirstKey) {
         CompressedKeyTimeStream stream;
         PrimAttach(stream, bytes);
         EXPECT_EQ(stream.mIndex, 0);
-        EXPECT_EQ(Bits(stream.mCurrentTime), relative ? Bits(0.0f) : 0xBD088889u) << relative;
+        EXPECT_EQ(PrimBits(stream.mCurrentTime), relative ? PrimBits(0.0f) : 0xBD088889u) << relative;
         EXPECT_EQ(stream.mPreviousTime, stream.mCurrentTime);
         float times[3];
         stream.DecodeAll(times, 3);
@@ -196,8 +196,8 @@ TEST(CompressedStreamPrimitives, TimeStreamRanges) {
         const std::vector<uint8_t> bytes = w.Bytes();
         CompressedKeyTimeStream stream;
         PrimAttach(stream, bytes);
-        EXPECT_EQ(Bits(stream.mStepRange), Bits(c.expectRange)) << c.header.mRangeIndex;
-        EXPECT_EQ(Bits(stream.mCurrentTime), Bits(-1.0f / 30.0f + c.expectRange));
+        EXPECT_EQ(PrimBits(stream.mStepRange), PrimBits(c.expectRange)) << c.header.mRangeIndex;
+        EXPECT_EQ(PrimBits(stream.mCurrentTime), PrimBits(-1.0f / 30.0f + c.expectRange));
         EXPECT_TRUE(stream.Validate(2));
     }
 }
