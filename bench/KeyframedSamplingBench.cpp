@@ -120,7 +120,8 @@ void BM_TimeStreamSeekForward1000Keys(benchmark::State& state) {
         float lo = 0.0f, hi = 0.0f;
         std::clock_t start = std::clock();
         for (int i = 0; i < kSeeks; ++i)
-            benchmark::DoNotOptimize(stream.Seek(float(i) * (float(kStreamKeys) / 30.0f) / kSeeks, kStreamKeys, lo, hi));
+            benchmark::DoNotOptimize(
+                stream.Seek(float(i) * (float(kStreamKeys) / 30.0f) / kSeeks, kStreamKeys, lo, hi));
         seconds += Seconds(start);
         start = std::clock();
         stream.DecodeAll(decoded.data(), kStreamKeys);
