@@ -58,3 +58,16 @@ inline constexpr int kAgentPoolElementBytes =
 // entries {count, head, tail} (3 words), then 88 bytes of times, contributions, counts, flags, the name,
 // the fade record and the array's size and capacity. The class asserts that it fits.
 inline constexpr int kPlaybackControllerPoolElementBytes = static_cast<int>(19 * sizeof(void*) + 88);
+
+// A vertex sample block: its allocator, the count, sample count and sample size (three 32-bit words,
+// padded to pointer alignment) and the block pointer. The class asserts that it fits.
+inline constexpr int kC3VertexSampleDataBasePoolElementBytes = static_cast<int>(2 * sizeof(void*) + 16);
+
+// A mixer: table pointer, name (8 bytes), flags (padded to a word), the inactive and active entry lists
+// {count, head, tail} (count padded to a word: 6 words), the parent mixer and the lowest additive
+// priority (padded to a word). Every mixer type shares the pool and adds no fields; the base asserts it.
+inline constexpr int kAnimationMixerBasePoolElementBytes = static_cast<int>(10 * sizeof(void*) + 8);
+
+// A mixer entry: the mixer-list and controller-list links (4 words), the mixer, controller, value and
+// weight pointers. The class asserts that it fits.
+inline constexpr int kAnimationMixerValueInfoPoolElementBytes = static_cast<int>(8 * sizeof(void*));

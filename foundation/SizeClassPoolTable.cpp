@@ -37,8 +37,8 @@ constexpr PoolRow kPoolRows[] = {
     {"Block768", 768, 32, 16, -2, true},
     {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2, false},
     {"Agent", kAgentPoolElementBytes, 1024, 256, -3, false},
-    {"AnimationMixerBase", 56, 4096, 1024, -3, false},
-    {"AnimationMixerValueInfo", 32, 6144, 2048, -2, false},
+    {"AnimationMixerBase", kAnimationMixerBasePoolElementBytes, 4096, 1024, -3, false},
+    {"AnimationMixerValueInfo", kAnimationMixerValueInfoPoolElementBytes, 6144, 2048, -2, false},
     {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2, false},
     {"LightInstance", 208, 32, 64, -3, false},
     {"LUAFunction", kLUAFunctionPoolElementBytes, 512, 32, -2, false},
@@ -53,7 +53,7 @@ constexpr PoolRow kPoolRows[] = {
     {"NavCam", 384, 64, 32, -2, false},
     {"Node", kNodePoolElementBytes, 2048, 512, -3, false},
     {"LightGroup", 96, 128, 32, -2, false},
-    {"C3VertexSampleDataBase", 20, 512, 512, -2, false},
+    {"C3VertexSampleDataBase", kC3VertexSampleDataBasePoolElementBytes, 512, 512, -2, false},
     {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2, false},
 };
 constexpr int kPoolCount = static_cast<int>(sizeof(kPoolRows) / sizeof(kPoolRows[0]));

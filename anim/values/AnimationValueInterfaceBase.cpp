@@ -64,6 +64,8 @@ template <> struct MetaTypeTable<AnimationValueInterfaceBase> {
 };
 template <> struct MetaTypeTable<KeyframedValueInterface> {
     static constexpr const char* kName = "class KeyframedValueInterface";
+    // The view holds no data: nothing of it is stored, and it adds nothing to a layout checksum.
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
     static constexpr const MetaObjectFunctionTable* kFunctions = &kKeyframedViewFunctions;
 };
 
@@ -72,6 +74,17 @@ template <> MetaClassDescription* GetMetaClassDescription<AnimationValueInterfac
 }
 template <> MetaClassDescription* GetMetaClassDescription<KeyframedValueInterface>() {
     return MetaClassDescriptionFromTable<KeyframedValueInterface>();
+}
+
+// ---- AnimationSerializeContext ----
+
+void* AnimationSerializeContext::AllocateFromBuffer(uint32_t n) {
+    const uint64_t rounded = (uint64_t(n) + 3) & ~uint64_t(3);
+    if (!mpBuffer || uint64_t(mBufferUsed) + rounded > mBufferSize)
+        return nullptr;
+    void* const block = static_cast<char*>(mpBuffer) + mBufferUsed;
+    mBufferUsed += uint32_t(rounded);
+    return block;
 }
 
 // ---- AnimationValueInterfaceBase ----

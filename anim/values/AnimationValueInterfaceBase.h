@@ -41,6 +41,10 @@ inline constexpr uint32_t kValueKindMask = 0xFF000000u;
 // What a value reads while an animation loads: the stream, and the animation's value buffer with the
 // bytes of it handed out so far.
 struct AnimationSerializeContext {
+    // The next n bytes of the buffer (the bytes handed out grow by n rounded up to a multiple of 4); null,
+    // with nothing handed out, when they would pass the buffer's size.
+    void* AllocateFromBuffer(uint32_t n);
+
     MetaStream* mpStream = nullptr;
     void* mpBuffer = nullptr;
     uint32_t mBufferSize = 0;

@@ -1,0 +1,133 @@
+// The type descriptions of the keyframed family, per value type T: KeyframedValue<T>, its Sample,
+// AnimatedValueInterface<T>; DCArray<Sample> takes the engine's array description with the Sample as its
+// element. Included by KeyframedValueImpl.h; the getters are GetMetaClassDescription<...>().
+#pragma once
+#include <cstring>
+#include <type_traits>
+
+#include "anim/AnimOrChore.h"
+#include "anim/values/VertexSampleValueMeta.h"
+#include "anim/values/KeyframedValue.h"
+#include "object/MetaContainers.h"
+#include "object/MetaHandle.h"
+#include "object/MetaOperationData.h"
+
+namespace keyframed_meta {
+
+// "mRecipTimeToNextSample" is described but derived: not serialised, and marked as not consulted.
+inline constexpr uint32_t kMemberFlag_Derived = eMemberFlag_NotSerialized | 0x20;
+
+// Listed from the last to the first: the builder links each at the head, so the member's list reads
+// "eTangentFlat" first.
+inline constexpr MetaValueEntry kTangentModeNames[] = {
+    {"eTangentUnknown", eTangentUnknown}, {"eTangentStepped", eTangentStepped},
+    {"eTangentKnot", eTangentKnot},       {"eTangentSmooth", eTangentSmooth},
+    {"eTangentFlat", eTangentFlat},
+};
+
+// Two values in the same form in memory: numbers and vectors bit for bit; owning values only when they
+// refer to the same object (handle records, both halves and the lock state of an AnimOrChore) or the
+// same text buffer. Padding never takes part.
+template <class T> bool SameForm(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0,
+                  "plain key values are words without padding");
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+inline bool SameForm(const bool& a, const bool& b) {
+    return a == b;
+}
+inline bool SameForm(const String& a, const String& b) {
+    return a.data() == b.data();
+}
+inline bool SameForm(const AnimOrChore& a, const AnimOrChore& b) {
+    return a.mhAnim.GetHandleObjectInfo() == b.mhAnim.GetHandleObjectInfo() &&
+           a.mhChore.GetHandleObjectInfo() == b.mhChore.GetHandleObjectInfo() && a.IsLocked() == b.IsLocked();
+}
+template <class T> bool SameForm(const Handle<T>& a, const Handle<T>& b) {
+    return a.GetHandleObjectInfo() == b.GetHandleObjectInfo();
+}
+template <class D, class A>
+bool SameForm(const C3VertexBufferSample<D, A>& a, const C3VertexBufferSample<D, A>& b) {
+    return a.mpData.get() == b.mpData.get();
+}
+
+// Operation 9 of a Sample: equal when every field, the reciprocal included, has the same form.
+template <class T>
+int SampleEquivalence(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    auto& equivalence = *static_cast<MetaEquivalence*>(ud);
+    const auto& a = *static_cast<const KeyframedSample<T>*>(object);
+    const auto* const b = static_cast<const KeyframedSample<T>*>(equivalence.mpOther);
+    equivalence.mbEqual = b && SameForm(a.mTime, b->mTime) &&
+                          SameForm(a.mRecipTimeToNextSample, b->mRecipTimeToNextSample) &&
+                          a.mbInterpolateToNextKey == b->mbInterpolateToNextKey &&
+                          a.mTangentMode == b->mTangentMode && SameForm(a.mValue, b->mValue);
+    return eMetaOp_Succeed;
+}
+
+// "struct KeyframedValue<float>::Sample".
+template <class T> const char* SampleName() {
+    static const std::string name =
+        "struct KeyframedValue<" + meta_container::ArgumentName(GetMetaClassDescription<T>()) + ">::Sample";
+    return name.c_str();
+}
+
+// Made, copied and ended by its own constructors; found behind an interface pointer through the
+// keyframed view (the object's start).
+template <class T> struct ValueFunctions {
+    using Made = MetaClassObjectFunctions<KeyframedValue<T>>;
+    static constexpr MetaObjectFunctionTable kTable{Made::New,       Made::Delete,
+                                                    Made::Construct, Made::CopyConstruct,
+                                                    Made::Destroy,   KeyframedValueInterface::CastToConcrete};
+};
+template <class T> struct TypedInterfaceFunctions {
+    using Made = MetaClassObjectFunctions<AnimatedValueInterface<T>>;
+    static constexpr MetaObjectFunctionTable kTable{
+        Made::New,           Made::Delete,  Made::Construct,
+        Made::CopyConstruct, Made::Destroy, AnimationValueInterfaceBase::CastToConcrete};
+};
+
+} // namespace keyframed_meta
+
+// Members "mTime", "mbInterpolateToNextKey", "mTangentMode" (its five names), "mValue", then the derived
+// "mRecipTimeToNextSample"; operation 9 compares by form.
+template <class T> struct MetaTypeTable<KeyframedSample<T>> {
+    static const char* Name() { return keyframed_meta::SampleName<T>(); }
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Equivalence, keyframed_meta::SampleEquivalence<T>},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&KeyframedSample<T>::mTime>("mTime"),
+        MetaMember<&KeyframedSample<T>::mbInterpolateToNextKey>("mbInterpolateToNextKey"),
+        MetaMember<&KeyframedSample<T>::mTangentMode>("mTangentMode")
+            .EnumValues(keyframed_meta::kTangentModeNames),
+        MetaMember<&KeyframedSample<T>::mValue>("mValue"),
+        MetaMember<&KeyframedSample<T>::mRecipTimeToNextSample>("mRecipTimeToNextSample")
+            .With(keyframed_meta::kMemberFlag_Derived),
+    };
+};
+
+template <class T> struct MetaTypeTable<AnimatedValueInterface<T>> {
+    static const char* Name() {
+        return meta_container::SequenceName<AnimatedValueInterface<T>, T>("AnimatedValueInterface");
+    }
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &keyframed_meta::TypedInterfaceFunctions<T>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<AnimatedValueInterface<T>, AnimationValueInterfaceBase>(
+            "Baseclass_AnimationValueInterfaceBase"),
+    };
+};
+
+// The typed base is named with the letter T for every value type: the stored layout checksum covers the
+// name as written.
+template <class T> struct MetaTypeTable<KeyframedValue<T>> {
+    static const char* Name() { return meta_container::SequenceName<KeyframedValue<T>, T>("KeyframedValue"); }
+    static constexpr const MetaObjectFunctionTable* kFunctions = &keyframed_meta::ValueFunctions<T>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<KeyframedValue<T>, AnimatedValueInterface<T>>("Baseclass_AnimatedValueInterface<T>"),
+        MetaBaseClass<KeyframedValue<T>, KeyframedValueInterface>("Baseclass_KeyframedValueInterface"),
+        MetaMember<&KeyframedValue<T>::mMinVal>("mMinVal"),
+        MetaMember<&KeyframedValue<T>::mMaxVal>("mMaxVal"),
+        MetaMember<&KeyframedValue<T>::mSamples>("mSamples"),
+    };
+};
