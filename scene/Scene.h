@@ -225,7 +225,7 @@ private:
     template <class> friend struct MetaTypeTable;
 
     void PlaceInOpenScenes();
-    // The record of the agent's name, null when none or for null.
+    // The agent's own record, null when none or for null.
     AgentInfo* FindAgentInfoOfAgent(Agent* agent);
     // Unlinks the record from the agent map and the list, clears and frees it.
     void DropAgentInfo(AgentInfo* info);

@@ -11,7 +11,7 @@
 #include "scene/SceneConsole.h"
 
 Scene::AgentInfo* Scene::FindAgentInfoOfAgent(Agent* agent) {
-    return agent ? FindAgentInfo(agent->GetNameSymbol()) : nullptr;
+    return agent ? FindAgentInfoOf(*agent, agent->GetNameSymbol()) : nullptr;
 }
 
 void Scene::RenameAgent(Agent* agent, const String& newName) {
@@ -19,7 +19,8 @@ void Scene::RenameAgent(Agent* agent, const String& newName) {
         return;
     const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
     agent->SetName(newName);
-    AgentInfo* const info = FindAgentInfo(Symbol(newName));
+    // The agent's own record: a namesake's record of the new name is not this agent's.
+    AgentInfo* const info = FindAgentInfoOf(*agent, Symbol(newName));
     if (!info)
         return;
     if (HandleObjectInfo* const sceneRecord = info->mAgentSceneProps.GetHandle().GetHandleObjectInfo())
@@ -112,6 +113,7 @@ void Scene::DumpAgents() {
         DCArray<Handle<PropertySet>> parents;
         info->mAgentSceneProps.GetParents(parents, true);
         for (const Handle<PropertySet>& parent : parents)
-            ConsoleLine(eConsoleError, kSceneConsoleChannel) << "    parent " << parent.GetObjectName().c_str();
+            ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                << "    parent " << parent.GetObjectName().c_str();
     }
 }

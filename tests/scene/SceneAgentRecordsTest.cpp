@@ -65,6 +65,14 @@ TEST_F(SceneAgentRecordsTest, RenameKeepsRecordSetsAndAttachments) {
     EXPECT_TRUE(hatProps->GetKeyValue(kSceneKeyAttachNode, attachNode));
     EXPECT_EQ(attachAgent, String("captain"));
     EXPECT_EQ(attachNode, Symbol("captain"));
+
+    // Renamed onto another agent's name, each agent still moves its own record.
+    scene->RenameAgent(hat, String("captain"));
+    EXPECT_EQ(scene->GetAgentList().GetCount(), 2);
+    scene->MoveAgentToBack(guard);
+    EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, guard);
+    scene->MoveAgentToBack(hat);
+    EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, hat);
 }
 
 // Insert and the four moves change only the list order; a missing name or an end changes nothing.
@@ -81,7 +89,8 @@ TEST_F(SceneAgentRecordsTest, ListOrder) {
         std::vector<std::string> order;
     };
     const Step steps[] = {
-        {"insert d before b", [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("d"), String("b")); },
+        {"insert d before b",
+         [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("d"), String("b")); },
          {"a", "d", "b", "c"}},
         {"insert before a missing name",
          [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("d"), String("zz")); },
@@ -90,12 +99,14 @@ TEST_F(SceneAgentRecordsTest, ListOrder) {
          [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("c"), String("A")); },
          {"a", "d", "b", "c"}},
         {"c to the front", [](Scene& s, Agent* c, Agent*) { s.MoveAgentToFront(c); }, {"c", "a", "d", "b"}},
-        {"c forward at the front", [](Scene& s, Agent* c, Agent*) { s.MoveAgentForward(c); },
+        {"c forward at the front",
+         [](Scene& s, Agent* c, Agent*) { s.MoveAgentForward(c); },
          {"c", "a", "d", "b"}},
         {"a backward", [](Scene& s, Agent*, Agent* a) { s.MoveAgentBackward(a); }, {"c", "d", "a", "b"}},
         {"a forward", [](Scene& s, Agent*, Agent* a) { s.MoveAgentForward(a); }, {"c", "a", "d", "b"}},
         {"c to the back", [](Scene& s, Agent* c, Agent*) { s.MoveAgentToBack(c); }, {"a", "d", "b", "c"}},
-        {"c backward at the back", [](Scene& s, Agent* c, Agent*) { s.MoveAgentBackward(c); },
+        {"c backward at the back",
+         [](Scene& s, Agent* c, Agent*) { s.MoveAgentBackward(c); },
          {"a", "d", "b", "c"}},
     };
     for (const Step& step : steps) {
@@ -134,9 +145,8 @@ TEST_F(SceneAgentRecordsTest, NamesSetsAndListing) {
 // is in no list or map.
 TEST_F(SceneAgentRecordsTest, RecordCopy) {
     Scene* const scene = MakeScene("street.scene");
-    Scene::AgentInfo* const source =
-        scene->FindOrAddAgentInfo(String("door"), Handle<PropertySet>(), Vector3(0.0f, 2.0f, 0.0f),
-                                  Quaternion(), false);
+    Scene::AgentInfo* const source = scene->FindOrAddAgentInfo(
+        String("door"), Handle<PropertySet>(), Vector3(0.0f, 2.0f, 0.0f), Quaternion(), false);
     MetaClassDescription* const type = GetMetaClassDescription<Scene::AgentInfo>();
     void* const copy = type->New();
     ASSERT_NE(copy, nullptr);

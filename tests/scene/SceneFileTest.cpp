@@ -98,13 +98,27 @@ TEST_F(SceneFileTest, Layout) {
         bool written;
     };
     const Member expected[] = {
-        {"mTimeScale", false},          {"mbActive", false},           {"mbHidden", true},
-        {"mName", true},                {"mAgentList", false},         {"mReferencedScenes", true},
-        {"mbAfterEffectEnabled", true}, {"mGlowClearColor", true},     {"mb2DShadowEnabled", true},
-        {"m2DShadowSize", true},        {"m2DShadowCIntensity", true}, {"m2DShadowBIntensity", true},
-        {"m2DShadowZMin", true},        {"m2DShadowZMax", true},       {"mFXColorActive", true},
-        {"mFXColor", true},             {"mFXColorOpacity", true},     {"mFXLevelsActive", true},
-        {"mFXLevelsBlack", true},       {"mFXLevelsWhite", true},      {"mFXLevelsIntensity", true},
+        {"mTimeScale", false},
+        {"mbActive", false},
+        {"mbHidden", true},
+        {"mName", true},
+        {"mAgentList", false},
+        {"mReferencedScenes", true},
+        {"mbAfterEffectEnabled", true},
+        {"mGlowClearColor", true},
+        {"mb2DShadowEnabled", true},
+        {"m2DShadowSize", true},
+        {"m2DShadowCIntensity", true},
+        {"m2DShadowBIntensity", true},
+        {"m2DShadowZMin", true},
+        {"m2DShadowZMax", true},
+        {"mFXColorActive", true},
+        {"mFXColor", true},
+        {"mFXColorOpacity", true},
+        {"mFXLevelsActive", true},
+        {"mFXLevelsBlack", true},
+        {"mFXLevelsWhite", true},
+        {"mFXLevelsIntensity", true},
     };
     MetaMemberDescription* member = GetMetaClassDescription<Scene>()->mpFirstMember;
     for (const Member& m : expected) {
@@ -170,8 +184,8 @@ TEST_F(SceneFileTest, DamagedFiles) {
     };
     std::vector<Case> cases;
     for (size_t cut = good.mBodyStart; cut < good.mBytes.size(); ++cut)
-        cases.push_back({"truncated", std::vector<uint8_t>(good.mBytes.begin(), good.mBytes.begin() + cut),
-                         false});
+        cases.push_back(
+            {"truncated", std::vector<uint8_t>(good.mBytes.begin(), good.mBytes.begin() + cut), false});
     // An empty scene's file ends with the count, the last four bytes of the list's size block.
     Scene empty;
     empty.SetName(String("demo"));
