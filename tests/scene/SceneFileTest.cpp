@@ -250,6 +250,42 @@ TEST_F(SceneFileTest, ReferencedScenesAreLocked) {
     EXPECT_EQ(entry->mLockCount, locks);
 }
 
+// A scene file in the game's folder opens through the object cache, its agents made from its records
+// (not the one made at run time); a damaged file opens nothing and is reported once.
+TEST_F(SceneFileTest, ScenesOpenFromTheirFiles) {
+    Scene written;
+    written.SetName(String("street.scene"));
+    written.AddAgent(String("street.scene"), Handle<PropertySet>());
+    written.FindOrAddAgentInfo(String("hero"), Handle<PropertySet>(), Vector3(0.0f, 0.0f, 2.0f), Quaternion(),
+                               false);
+    written.FindOrAddAgentInfo(String("shadow"), Handle<PropertySet>(), Vector3(), Quaternion(), true);
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(written);
+    WriteFile(GameFolder::ePack, "street.scene", std::string(bytes.begin(), bytes.end()));
+    WriteFile(GameFolder::ePack, "broken.scene", std::string(bytes.begin(), bytes.end() - 3));
+    StartScripts();
+
+    Scene::RequestSwitch(String("street.scene"), String());
+    Scene::UpdateAll();
+    Scene* const street = Scene::FindScene(Symbol("street.scene"));
+    ASSERT_NE(street, nullptr);
+    EXPECT_TRUE(street->IsOpen());
+    EXPECT_NE(street->GetSceneAgent(), nullptr);
+    Agent* const hero = Agent::FindAgent(Symbol("hero"));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->GetScene(), street);
+    EXPECT_EQ(hero->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(Agent::FindAgent(Symbol("shadow")), nullptr);
+
+    TakeLines();
+    Scene::RequestSwitch(String("broken.scene"), String());
+    Scene::UpdateAll();
+    EXPECT_TRUE(OpenSceneNames().empty());
+    size_t errors = 0;
+    for (const ConsoleLineRecord& line : TakeLines())
+        errors += line.mLevel == eConsoleError ? 1 : 0;
+    EXPECT_EQ(errors, 1u);
+}
+
 // The scene's walk boxes ("Walk Boxes") stay locked while the scene holds them; a new resource moves
 // the lock, an empty handle lets it go.
 TEST_F(SceneFileTest, WalkBoxesAreLockedWhileHeld) {
