@@ -13,20 +13,13 @@
 #include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
 #include "scene/AgentKeys.h"
+#include "tests/scene/SceneRecordNames.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
 namespace {
 
 using SceneAgentRecordsTest = SceneTest;
-
-std::vector<std::string> ListOrder(Scene& scene) {
-    std::vector<std::string> names;
-    for (Scene::AgentInfo* info = scene.GetAgentList().GetHead(); info;
-         info = Scene::AgentList::GetNext(info))
-        names.push_back(info->mAgentName.StdString());
-    return names;
-}
 
 Agent* Create(Scene& scene, const char* name) {
     return scene.CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), false);
@@ -111,7 +104,7 @@ TEST_F(SceneAgentRecordsTest, ListOrder) {
     };
     for (const Step& step : steps) {
         step.run(*scene, c, a);
-        EXPECT_EQ(ListOrder(*scene), step.order) << step.what;
+        EXPECT_EQ(RecordNames(*scene), step.order) << step.what;
     }
     EXPECT_EQ(scene->GetAgentList().GetCount(), 4);
 }

@@ -16,20 +16,13 @@
 #include "object/MetaOperationData.h"
 #include "scene/AgentKeys.h"
 #include "tests/object/StreamTestSupport.h"
+#include "tests/scene/SceneRecordNames.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
 namespace {
 
 using SceneFileTest = SceneTest;
-
-std::vector<std::string> RecordNames(Scene& scene) {
-    std::vector<std::string> names;
-    for (Scene::AgentInfo* info = scene.GetAgentList().GetHead(); info;
-         info = Scene::AgentList::GetNext(info))
-        names.push_back(info->mAgentName.StdString());
-    return names;
-}
 
 // A scene named "demo" with its scene agent, a hero based on a class set, a lamp and a camera.
 void FillDemoScene(Scene& scene, const Handle<PropertySet>& heroClass) {

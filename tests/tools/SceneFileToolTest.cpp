@@ -15,6 +15,7 @@
 #include "object/PropertySet.h"
 #include "scene/AgentKeys.h"
 #include "scene/Scene.h"
+#include "tests/scene/SceneRecordNames.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -26,14 +27,6 @@ namespace {
 // The demo scene's file as the format gives it.
 constexpr size_t kDemoSceneBytes = 1215;
 constexpr uint32_t kDemoSceneCrc = 0xA8C64943u;
-
-std::vector<std::string> Names(Scene& scene) {
-    std::vector<std::string> names;
-    for (Scene::AgentInfo* info = scene.GetAgentList().GetHead(); info;
-         info = Scene::AgentList::GetNext(info))
-        names.push_back(info->mAgentName.StdString());
-    return names;
-}
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -48,7 +41,8 @@ bool ReadScene(const std::string& file, Scene& scene) {
 std::string MakeDemoScene(cvtest::TempDir& temp, const char* name) {
     PackToolOutput output;
     const std::string source = cvtest::TestPath(CV_DEMO_PACK) + "/demo.scene.txt";
-    EXPECT_EQ(RunPackTool({"scene", source, temp.Path() + "/" + name}, output), ePackTool_Done) << output.mErr;
+    EXPECT_EQ(RunPackTool({"scene", source, temp.Path() + "/" + name}, output), ePackTool_Done)
+        << output.mErr;
     return temp.ReadFile(name);
 }
 
@@ -68,7 +62,8 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene scene;
         ASSERT_TRUE(ReadScene(first, scene));
         EXPECT_EQ(scene.GetName(), String("demo.scene"));
-        EXPECT_EQ(Names(scene), (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp"}));
+        EXPECT_EQ(cvtest::RecordNames(scene),
+                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp"}));
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
@@ -106,16 +101,19 @@ TEST(SceneFileTool, MistakesFailWithTheirLine) {
         {"scene a.scene\nscene b.scene\n", ":2: the scene's name must come once"},
         {"scene a.scene\nparent class.prop\n", ":2: a line of an agent before"},
         {"scene a.scene\nagent hero\nagent HERO\n", ":3: the agent \"HERO\" is given twice"},
-        {"scene a.scene\nagent hero\nparent a.prop\nparent A.prop\n", ":4: the parent \"A.prop\" is given twice"},
+        {"scene a.scene\nagent hero\nparent a.prop\nparent A.prop\n",
+         ":4: the parent \"A.prop\" is given twice"},
         {"scene a.scene\nagent hero\nvector3 Scene: Start Position = 1 2\n", ":3: not three finite numbers"},
-        {"scene a.scene\nagent hero\nbool Mood = true\nbool mood = false\n", ":4: the key \"mood\" is given twice"},
+        {"scene a.scene\nagent hero\nbool Mood = true\nbool mood = false\n",
+         ":4: the key \"mood\" is given twice"},
         {"# nothing but a comment\n", "no \"scene <name>\" line"},
     };
     for (const auto& c : kCases) {
         cvtest::TempDir temp;
         const std::string source = temp.WriteFile("scene.txt", c.mText);
         PackToolOutput output;
-        EXPECT_EQ(RunPackTool({"scene", source, temp.Path() + "/a.scene"}, output), ePackTool_Failed) << c.mText;
+        EXPECT_EQ(RunPackTool({"scene", source, temp.Path() + "/a.scene"}, output), ePackTool_Failed)
+            << c.mText;
         EXPECT_NE(output.mErr.find(c.mReason), std::string::npos) << c.mText << output.mErr;
         EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/a.scene")) << c.mText;
     }
