@@ -13,6 +13,9 @@ AgentSceneLink MakeSceneLink() {
     };
     link.GetSceneAgent = [](Scene& scene) { return scene.GetSceneAgent(); };
     link.SetSceneHidden = [](Scene& scene, bool hidden) { scene.SetHidden(hidden); };
+    link.Get2DShadowDistances = [](Scene& scene, float& nearDistance, float& farDistance) {
+        scene.Get2DShadowDistances(nearDistance, farDistance);
+    };
     return link;
 }
 

@@ -59,6 +59,12 @@ void Scene::SetTimeScale(float scale) {
     gSceneHooks.mTimeScaleChanged.Call(*this);
 }
 
+void Scene::SetWalkBoxes(const Handle<WalkBoxes>& walkBoxes) {
+    mhWalkBoxes.SetObjectInfo(walkBoxes.GetHandleObjectInfo());
+    // Loaded now: the walk boxes are in use from the moment the scene holds them.
+    mhWalkBoxes.GetObject();
+}
+
 void Scene::SetRenderPriority(int32_t priority) {
     mRenderPriority = priority;
     if (mbActive)

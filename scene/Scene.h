@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Color.h"
+#include "foundation/ContainersFwd.h"
 #include "foundation/DCArray.h"
 #include "foundation/IntrusiveSet.h"
 #include "foundation/LinkedList.h"
@@ -17,7 +19,9 @@ class Agent;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
+class MetaStream;
 class SceneLightGroup;
+class WalkBoxes;
 struct Quaternion;
 struct Vector3;
 
@@ -117,6 +121,17 @@ public:
     // Stores the priority; an open scene moves behind the open scenes of lower or equal priority.
     void SetRenderPriority(int32_t priority);
     uint32_t& GetSceneFlags() { return mSceneFlags; }
+    // The scene's walk boxes ("Walk Boxes"): the resource held so far loses the scene's lock, the new
+    // one is locked and loaded. An empty handle leaves the scene without walk boxes.
+    void SetWalkBoxes(const Handle<WalkBoxes>& walkBoxes);
+    const HandleLock<WalkBoxes>& GetWalkBoxes() const { return mhWalkBoxes; }
+    // The 2D-shadow depth range ("2D Shadow Min Z", "2D Shadow Max Z").
+    void Get2DShadowDistances(float& nearDistance, float& farDistance) const {
+        nearDistance = m2DShadowZMin;
+        farDistance = m2DShadowZMax;
+    }
+    // The scenes whose agents this scene also shows, each held locked.
+    DCArray<HandleLock<Scene>>& GetReferencedScenes() { return mReferencedScenes; }
     HandleObjectInfo* GetCacheEntry() const { return mpCacheEntry; }
     void SetCacheEntry(HandleObjectInfo* entry) { mpCacheEntry = entry; }
     DCArray<String>& GetCameraChangeCallbacks() { return mCameraChangeCallbacks; }
@@ -157,6 +172,31 @@ public:
     String GetAgentPropsName(const String& agentName) const;
     // Unlinks, clears and frees every record.
     void DeleteAllAgentInfo();
+    // Renames the agent with its record; the record's scene and runtime sets take the names built with
+    // the new name, and the agents hanging from its node name it as their attach agent.
+    void RenameAgent(Agent* agent, const String& newName);
+    // Moves the record of `name` in front of the record whose name equals `before` (byte-wise); nothing
+    // when either is missing.
+    void InsertAgent(const String& name, const String& before);
+    // The agent's record to the front or back of the list, or one place forward or backward (nothing
+    // at the respective end).
+    void MoveAgentToFront(Agent* agent);
+    void MoveAgentToBack(Agent* agent);
+    void MoveAgentForward(Agent* agent);
+    void MoveAgentBackward(Agent* agent);
+    // Adds every record's name.
+    void GetAgentNames(Set<String>& names);
+    // A handle to the record's scene property set; empty when no record has the name.
+    Handle<PropertySet> GetAgentSceneProps(const String& name);
+    // The record's runtime set; empty when no record has the name or it has none.
+    Handle<PropertySet> GetAgentRuntimeProps(const String& name);
+    // Lists every record on the console: its name, whether it has no agent, and the names of every
+    // set its scene property set inherits.
+    void DumpAgents();
+    // The ".scene" form (operation 20): the members, then the agent records in a size block inside a
+    // property-set batch. Reading files the records in the agent map and drops transient ones; a read
+    // that fails keeps none of the records it read and reports once. False when anything failed.
+    bool Serialize(MetaStream& stream);
     // The agent's record, found under its old key, takes the new name and key; the agent map files it
     // anew (a namesake's record stays where it is). Called by Agent::SetName.
     void RenameAgentRecord(Agent& agent, const Symbol& oldKey, const String& newName);
@@ -182,7 +222,13 @@ public:
     void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
 
 private:
+    template <class> friend struct MetaTypeTable;
+
     void PlaceInOpenScenes();
+    // The agent's own record, null when none or for null.
+    AgentInfo* FindAgentInfoOfAgent(Agent* agent);
+    // Unlinks the record from the agent map and the list, clears and frees it.
+    void DropAgentInfo(AgentInfo* info);
     void PrepareVisibleRenderObjects();
     // The agent's own record among those filed under the key; null when there is none.
     AgentInfo* FindAgentInfoOf(Agent& agent, const Symbol& key);
@@ -207,6 +253,24 @@ private:
     LinkedList<RenderObjectInterface> mRenderObjects;
     HandleObjectInfo* mpCacheEntry = nullptr;
     uint32_t mPendingRenderDirty = 0;
+    HandleLock<WalkBoxes> mhWalkBoxes;
+    DCArray<HandleLock<Scene>> mReferencedScenes;
+    // Render settings a ".scene" file holds (the scene keys change them while the scene is open).
+    bool mbAfterEffectEnabled = false;
+    Color mGlowClearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool mb2DShadowEnabled = false;
+    float m2DShadowSize = 0.0f;
+    float m2DShadowCIntensity = 0.0f;
+    float m2DShadowBIntensity = 0.0f;
+    float m2DShadowZMin = 0.0f;
+    float m2DShadowZMax = 0.0f;
+    bool mFXColorActive = false;
+    Color mFXColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mFXColorOpacity = 0.0f;
+    bool mFXLevelsActive = false;
+    float mFXLevelsBlack = 0.0f;
+    float mFXLevelsWhite = 0.0f;
+    float mFXLevelsIntensity = 0.0f;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<Scene>();

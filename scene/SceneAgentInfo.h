@@ -10,6 +10,7 @@
 #include "object/PropertySet.h"
 
 class Agent;
+class MetaStream;
 class Scene;
 struct TagSceneAgentMap {};
 
@@ -18,7 +19,13 @@ struct TagSceneAgentMap {};
 class SceneAgentInfo : public ListNode<SceneAgentInfo, 0>, public IntrusiveSetHook<TagSceneAgentMap> {
 public:
     SceneAgentInfo() = default;
-    SceneAgentInfo(const SceneAgentInfo&) = delete;
+    // A copy of the record outside any list and map: the agent, the name, the scene property set (its
+    // keys imported into a new set) and both handles.
+    SceneAgentInfo(const SceneAgentInfo& other)
+        : ListNode<SceneAgentInfo, 0>(), IntrusiveSetHook<TagSceneAgentMap>(), mpAgent(other.mpAgent),
+          mAgentName(other.mAgentName), mAgentNameSymbol(other.mAgentNameSymbol),
+          mAgentSceneProps(other.mAgentSceneProps), mhRuntimeProps(other.mhRuntimeProps),
+          mhOriginScene(other.mhOriginScene) {}
     SceneAgentInfo& operator=(const SceneAgentInfo&) = delete;
 
     const Symbol& GetKey() const { return mAgentNameSymbol; }
@@ -30,6 +37,9 @@ public:
     void SetDefaultSceneKeys();
     // "Scene: Transient" of the scene property set, parents searched (false when absent).
     bool IsTransient();
+    // The record's ".scene" form (operation 20): its name and scene property set; the name's Symbol
+    // follows the name read. False when anything failed.
+    bool Serialize(MetaStream& stream);
 
     Agent* mpAgent = nullptr; // the live agent, owned by the scene while it lives
     String mAgentName;
@@ -38,3 +48,7 @@ public:
     Handle<PropertySet> mhRuntimeProps;
     Handle<Scene> mhOriginScene; // the referenced scene the agent came from; empty for the scene's own
 };
+
+template <> MetaClassDescription* GetMetaClassDescription<SceneAgentInfo>();
+// The scene's agent list: never written member-wise (flag 0x1); its state check checks every record.
+template <> MetaClassDescription* GetMetaClassDescription<LinkedList<SceneAgentInfo, 0>>();

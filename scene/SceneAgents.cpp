@@ -269,6 +269,11 @@ void Scene::FreeAgentInfo(AgentInfo* info) {
     delete info;
 }
 
+void Scene::DropAgentInfo(AgentInfo* info) {
+    mAgentList.Remove(info);
+    FreeAgentInfo(info);
+}
+
 void Scene::DeleteAllAgentInfo() {
     while (AgentInfo* const info = mAgentList.PopHead())
         FreeAgentInfo(info);

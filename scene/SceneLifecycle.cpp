@@ -60,8 +60,7 @@ void Scene::Remove() {
             ReleaseRuntimeProps(*info);
             // Records made at run time do not outlive the opening; the others come back with the next.
             if (info->IsTransient()) {
-                mAgentList.Remove(info);
-                FreeAgentInfo(info);
+                DropAgentInfo(info);
             }
         }
         info = next;

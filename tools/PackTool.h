@@ -48,16 +48,21 @@ int ExtractArchive(const std::string& archive, const std::string& folder, bool p
 int EncipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int DecipherScriptFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
-// A property set given as text, one "<type> <key> = <value>" a line (types string, bool, int, float,
-// vector2 "<x> <y>" and color "<red> <green> <blue> <alpha>"; '#' starts a comment line), written as the
-// engine's ".prop" file; a key given twice, an unknown type or a value the type cannot hold fails with
-// its line.
+// A property set given as text, one "<type> <key> = <value>" a line (the types of AddPropertyLine in
+// PropertyLineText.h; '#' starts a comment line), written as the engine's ".prop" file; a key given
+// twice, an unknown type or a value the type cannot hold fails with its line.
 int MakePropertyFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A legacy language database given as text, written as the engine's ".langdb" file. Each line of the
 // database starts with "line <id>" (a 32-bit whole number, each id once); the fields below it, each at
 // most once, are "prefix = <speaker>", "text = <text>", "animation = <name>", "voice = <name>",
 // "flags = <names>" (comma-separated: Synthesized, Lipsync ignore text, Hide Subtitles, Is Voiced,
 // Is Silent) and "shared = true|false"; '#' starts a comment line. A wrong line fails with its number.
+// A scene given as text, written as the engine's ".scene" file: "scene <name>" first, then each agent
+// as "agent <name>" followed by its lines: "parent <set name>" (a base property set, by name; the file
+// holds the name only) and "<type> <key> = <value>" (a key of its scene property set, which starts with
+// the seven "Scene: ..." keys; a key given here replaces its default). An agent or parent given twice,
+// or a wrong line, fails with its line number.
+int MakeSceneFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output);
 
 const char* GetPackToolUsage();

@@ -79,7 +79,7 @@ struct CommandShape {
 const CommandShape kCommands[] = {
     {"pack", 2, 2, true, false},      {"list", 1, 1, false, false},     {"extract", 2, 2, false, true},
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
-    {"langdb", 2, 2, false, false},
+    {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -116,8 +116,13 @@ const char* GetPackToolUsage() {
            "      the plain script back (default: beside it, \".lua\")\n"
            "  prop <text> <name.prop>\n"
            "      a property set from text, one \"<type> <key> = <value>\" a line (string, bool, int,\n"
-           "      float, vector2 \"<x> <y>\" or color \"<red> <green> <blue> <alpha>\"; '#' starts a\n"
-           "      comment), as the engine's \".prop\" file\n"
+           "      float, vector2 \"<x> <y>\", vector3 \"<x> <y> <z>\", quaternion \"<x> <y> <z> <w>\",\n"
+           "      symbol or color \"<red> <green> <blue> <alpha>\"; '#' starts a comment), as the\n"
+           "      engine's \".prop\" file\n"
+           "  scene <text> <name.scene>\n"
+           "      a scene from text: \"scene <name>\" first, then for each agent \"agent <name>\" and\n"
+           "      its lines, \"parent <set.prop>\" (a base property set by name) and \"<type> <key> =\n"
+           "      <value>\" (a key of its scene properties), as the engine's \".scene\" file\n"
            "  langdb <text> <name.langdb>\n"
            "      a legacy language database from text: \"line <id>\" starts a line, then \"<field> = "
            "<value>\"\n"
@@ -177,6 +182,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakePropertyFile(a[0], a[1], output);
     if (command == "langdb")
         return MakeLanguageDatabase(a[0], a[1], output);
+    if (command == "scene")
+        return MakeSceneFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -1,8 +1,10 @@
 // cvpack's prop command: a property set written as text, one key a line, made into the engine's own
 // ".prop" file through the property set's own serialisation, so what it makes is what the engine reads.
 #include "tools/PackTool.h"
+#include "tools/PropertyLineText.h"
 
 #include "foundation/Color.h"
+#include "foundation/Quaternion.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -46,8 +48,10 @@ bool ParseFloats(const std::string& text, float* out, size_t count) {
     return text.find_first_not_of(" \t", at) == std::string::npos;
 }
 
-// One line "<type> <key> = <value>" into the set; false with the reason.
-bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
+} // namespace
+
+bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,
+                     std::string& reason) {
     const size_t space = line.find_first_of(" \t");
     const size_t equals = line.find('=');
     if (space == std::string::npos || equals == std::string::npos || equals < space) {
@@ -62,7 +66,7 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
         return false;
     }
     const Symbol name(String(key.c_str()));
-    if (set.ExistKey(name, false)) {
+    if (!given.insert(name.GetCRC()).second) {
         reason = "the key \"" + key + "\" is given twice";
         return false;
     }
@@ -99,6 +103,24 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
         }
         return set.SetKeyValue(name, Vector2(xy[0], xy[1]));
     }
+    if (type == "vector3") {
+        float xyz[3] = {};
+        if (!ParseFloats(value, xyz, 3)) {
+            reason = "not three finite numbers (x y z): " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, Vector3(xyz[0], xyz[1], xyz[2]));
+    }
+    if (type == "quaternion") {
+        float xyzw[4] = {};
+        if (!ParseFloats(value, xyzw, 4)) {
+            reason = "not four finite numbers (x y z w): " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, Quaternion(xyzw[0], xyzw[1], xyzw[2], xyzw[3]));
+    }
+    if (type == "symbol")
+        return set.SetKeyValue(name, Symbol(String(value.c_str())));
     if (type == "color") {
         float rgba[4] = {};
         if (!ParseFloats(value, rgba, 4)) {
@@ -107,11 +129,10 @@ bool AddLine(const std::string& line, PropertySet& set, std::string& reason) {
         }
         return set.SetKeyValue(name, Color(rgba[0], rgba[1], rgba[2], rgba[3]));
     }
-    reason = "unknown type \"" + type + "\" (string, bool, int, float, vector2 or color)";
+    reason = "unknown type \"" + type +
+             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol or color)";
     return false;
 }
-
-} // namespace
 
 int MakePropertyFile(const std::string& source, const std::string& target, PackToolOutput& output) {
     std::string text;
@@ -119,8 +140,9 @@ int MakePropertyFile(const std::string& source, const std::string& target, PackT
         return ePackTool_Failed;
     RegisterMetaClassDescriptions();
     PropertySet set;
+    std::set<uint64_t> given;
     if (!ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
-            return AddLine(line, set, reason);
+            return AddPropertyLine(line, set, given, reason);
         }))
         return ePackTool_Failed;
     if (!WriteMetaFile(source, target, &set, GetMetaClassDescription<PropertySet>(), output))

@@ -1,0 +1,119 @@
+// A scene's agent records as scripts see them: renaming an agent with its sets, the list order, the
+// names, the sets of a record by name, and the console listing.
+#include "foundation/Console.h"
+#include "foundation/DCArray.h"
+#include "foundation/Set.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
+#include "scene/Agent.h"
+#include "scene/AgentKeys.h"
+#include "scene/Scene.h"
+#include "scene/SceneConsole.h"
+
+Scene::AgentInfo* Scene::FindAgentInfoOfAgent(Agent* agent) {
+    return agent ? FindAgentInfoOf(*agent, agent->GetNameSymbol()) : nullptr;
+}
+
+void Scene::RenameAgent(Agent* agent, const String& newName) {
+    if (!agent)
+        return;
+    const String oldRuntimeName = GetAgentRuntimePropsName(agent->GetName());
+    agent->SetName(newName);
+    // The agent's own record: a namesake's record of the new name is not this agent's.
+    AgentInfo* const info = FindAgentInfoOf(*agent, Symbol(newName));
+    if (!info)
+        return;
+    if (HandleObjectInfo* const sceneRecord = info->mAgentSceneProps.GetHandle().GetHandleObjectInfo())
+        sceneRecord->SetName(GetAgentScenePropsName(newName));
+    if (ObjCacheManager* const cache = ObjCacheManager::Get()) {
+        const String currentName =
+            info->mhRuntimeProps.IsEmpty() ? oldRuntimeName : info->mhRuntimeProps.GetObjectName();
+        cache->RenameObject(currentName, GetAgentRuntimePropsName(newName));
+    }
+    // The agents hanging from this one name it, and its node, as where they are attached.
+    Node* const node = agent->GetNode();
+    if (!node)
+        return;
+    for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        Agent* const childAgent = child->GetAgent();
+        if (!childAgent || childAgent == agent)
+            continue;
+        if (PropertySet* const childProps = GetAgentSceneProps(childAgent->GetName()).GetObject()) {
+            childProps->SetKeyValue(kSceneKeyAttachAgent, newName);
+            childProps->SetKeyValue(kSceneKeyAttachNode, node->GetName());
+        }
+    }
+}
+
+void Scene::InsertAgent(const String& name, const String& before) {
+    AgentInfo* const moving = FindAgentInfo(Symbol(name));
+    if (!moving)
+        return;
+    AgentInfo* target = mAgentList.GetHead();
+    while (target && target->mAgentName != before)
+        target = AgentList::GetNext(target);
+    if (!target || target == moving)
+        return;
+    mAgentList.Remove(moving);
+    mAgentList.InsertBefore(target, moving);
+}
+
+void Scene::MoveAgentToFront(Agent* agent) {
+    if (AgentInfo* const info = FindAgentInfoOfAgent(agent)) {
+        mAgentList.Remove(info);
+        mAgentList.InsertBefore(mAgentList.GetHead(), info);
+    }
+}
+
+void Scene::MoveAgentToBack(Agent* agent) {
+    if (AgentInfo* const info = FindAgentInfoOfAgent(agent)) {
+        mAgentList.Remove(info);
+        mAgentList.PushTail(info);
+    }
+}
+
+void Scene::MoveAgentForward(Agent* agent) {
+    AgentInfo* const info = FindAgentInfoOfAgent(agent);
+    AgentInfo* const previous = info ? AgentList::GetPrev(info) : nullptr;
+    if (!previous)
+        return;
+    mAgentList.Remove(info);
+    mAgentList.InsertBefore(previous, info);
+}
+
+void Scene::MoveAgentBackward(Agent* agent) {
+    AgentInfo* const info = FindAgentInfoOfAgent(agent);
+    AgentInfo* const next = info ? AgentList::GetNext(info) : nullptr;
+    if (!next)
+        return;
+    mAgentList.Remove(next);
+    mAgentList.InsertBefore(info, next);
+}
+
+void Scene::GetAgentNames(Set<String>& names) {
+    for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))
+        names.insert(info->mAgentName);
+}
+
+Handle<PropertySet> Scene::GetAgentSceneProps(const String& name) {
+    AgentInfo* const info = FindAgentInfo(Symbol(name));
+    return info ? info->mAgentSceneProps.GetHandle() : Handle<PropertySet>();
+}
+
+Handle<PropertySet> Scene::GetAgentRuntimeProps(const String& name) {
+    AgentInfo* const info = FindAgentInfo(Symbol(name));
+    return info ? info->mhRuntimeProps : Handle<PropertySet>();
+}
+
+void Scene::DumpAgents() {
+    for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info)) {
+        ConsoleLine(eConsoleError, kSceneConsoleChannel) << "agent " << info->mAgentName.c_str();
+        if (!info->mpAgent)
+            ConsoleLine(eConsoleError, kSceneConsoleChannel) << "    (no agent)";
+        DCArray<Handle<PropertySet>> parents;
+        info->mAgentSceneProps.GetParents(parents, true);
+        for (const Handle<PropertySet>& parent : parents)
+            ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                << "    parent " << parent.GetObjectName().c_str();
+    }
+}

@@ -1,0 +1,111 @@
+// The ".scene" form: the scene's members, then its agent records, each with its name and scene
+// property set; a read files the records by name and drops those made at run time.
+#include "foundation/Console.h"
+#include "foundation/ConsoleErrors.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/PropertySet.h"
+#include "scene/Scene.h"
+#include "scene/SceneConsole.h"
+
+namespace {
+
+// Keeps the load batch open for exactly the agent list: sets read inside it join their parents when it
+// ends, whatever path the read takes.
+struct LoadBatch {
+    LoadBatch() { PropertySet::BeginLoadBatch(); }
+    ~LoadBatch() { PropertySet::EndLoadBatch(); }
+    LoadBatch(const LoadBatch&) = delete;
+    LoadBatch& operator=(const LoadBatch&) = delete;
+};
+
+bool SerializeRecord(Scene::AgentInfo& info, MetaStream& stream) {
+    return RunMetaOperation(&info, GetMetaClassDescription<Scene::AgentInfo>(), nullptr, eMetaOp_Serialize,
+                            &stream) != eMetaOp_Fail &&
+           !stream.HasError();
+}
+
+} // namespace
+
+bool SceneAgentInfo::Serialize(MetaStream& stream) {
+    const bool ok = DefaultMetaOperation_Serialize(this, GetMetaClassDescription<SceneAgentInfo>(), nullptr,
+                                                   &stream) != eMetaOp_Fail;
+    mAgentNameSymbol = Symbol(mAgentName);
+    return ok && !stream.HasError();
+}
+
+bool Scene::Serialize(MetaStream& stream) {
+    const uint64_t reportMark = ConsoleBase::Get().GetTotalLines();
+    const bool reading = stream.IsRead();
+    // Records already held stay; only those this read appends are its own.
+    AgentInfo* const heldTail = mAgentList.GetTail();
+    bool ok = DefaultMetaOperation_Serialize(this, GetMetaClassDescription<Scene>(), nullptr, &stream) !=
+                  eMetaOp_Fail &&
+              !stream.HasError();
+    if (ok) {
+        const LoadBatch batch;
+        const bool blocks = stream.HasMemberBlocks();
+        if (blocks)
+            stream.BeginBlock();
+        if (!reading) {
+            uint32_t count = uint32_t(mAgentList.GetCount());
+            stream.Serialize(count);
+            for (AgentInfo* info = mAgentList.GetHead(); info && ok; info = AgentList::GetNext(info))
+                ok = SerializeRecord(*info, stream);
+        } else {
+            int32_t count = 0;
+            stream.Serialize(count);
+            // A negative count is an empty list; one that the bytes left cannot hold (every record takes
+            // more than a byte) is damage, refused before anything is made for it.
+            if (count < 0)
+                count = 0;
+            if (stream.HasError() || uint64_t(count) > stream.GetRemaining()) {
+                stream.SetError();
+                ok = false;
+            }
+            for (int32_t i = 0; ok && i < count; ++i) {
+                AgentInfo* const info = new AgentInfo();
+                mAgentList.PushTail(info);
+                ok = SerializeRecord(*info, stream);
+                // Names key the agents: a second record of a name would be an agent nobody finds.
+                if (ok && FindAgentInfo(info->mAgentNameSymbol)) {
+                    ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                        << "the agent " << info->mAgentName.c_str() << " is given twice in "
+                        << stream.GetFileName();
+                    ok = false;
+                }
+                if (ok)
+                    mAgentMap.Insert(*info);
+            }
+        }
+        if (blocks)
+            stream.EndBlock();
+        ok = ok && !stream.HasError();
+    }
+    if (!reading)
+        return ok;
+
+    AgentInfo* const firstRead = heldTail ? AgentList::GetNext(heldTail) : mAgentList.GetHead();
+    if (!ok) {
+        // Nothing half-read stays: the records this read made go again.
+        for (AgentInfo* info = firstRead; info;) {
+            AgentInfo* const next = AgentList::GetNext(info);
+            DropAgentInfo(info);
+            info = next;
+        }
+        stream.SetError();
+        if (!ConsoleErrorReportedSince(reportMark))
+            ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                << "could not read the scene " << mName.c_str() << " from " << stream.GetFileName()
+                << ": it ends early or is damaged";
+        return false;
+    }
+    // Records made at run time are never kept from a file.
+    for (AgentInfo* info = mAgentList.GetHead(); info;) {
+        AgentInfo* const next = AgentList::GetNext(info);
+        if (info->IsTransient())
+            DropAgentInfo(info);
+        info = next;
+    }
+    return true;
+}

@@ -1,0 +1,160 @@
+// A scene's agent records as scripts reach them: renaming with the sets and attachments, the list order,
+// names, the sets of a record by name, the console listing and the copy of a record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/Console.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Set.h"
+#include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
+#include "object/ObjCacheManager.h"
+#include "scene/AgentKeys.h"
+#include "tests/scene/SceneRecordNames.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+using SceneAgentRecordsTest = SceneTest;
+
+Agent* Create(Scene& scene, const char* name) {
+    return scene.CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), false);
+}
+
+// A renamed agent keeps its record (found by the new name only), its runtime set moves to the name
+// built with the new name, and an agent hanging from it names it as its attach agent.
+TEST_F(SceneAgentRecordsTest, RenameKeepsRecordSetsAndAttachments) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    Agent* const guard = Create(*scene, "guard");
+    Agent* const hat = Create(*scene, "hat");
+    ASSERT_TRUE(guard && hat);
+    hat->GetNode()->AttachTo(guard->GetNode(), false);
+    guard->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), int32_t(3));
+
+    scene->RenameAgent(guard, String("captain"));
+    EXPECT_EQ(scene->FindAgentInfo(Symbol("guard")), nullptr);
+    Scene::AgentInfo* const record = scene->FindAgentInfo(Symbol("captain"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mpAgent, guard);
+    EXPECT_EQ(guard->GetName(), String("captain"));
+    EXPECT_TRUE(record->mhRuntimeProps.GetObjectName().EqualsIgnoreCase(
+        "\"captain:street.scene\" Runtime Properties"));
+    int32_t mood = 0;
+    EXPECT_TRUE(record->mhRuntimeProps.GetObject()->GetKeyValue(Symbol("Mood"), mood, false));
+    EXPECT_EQ(mood, 3);
+    EXPECT_TRUE(record->mAgentSceneProps.GetHandle().GetObjectName().EqualsIgnoreCase(
+        "\"captain:street.scene\" Scene Properties"));
+
+    PropertySet* const hatProps = scene->GetAgentSceneProps(String("hat")).GetObject();
+    ASSERT_NE(hatProps, nullptr);
+    String attachAgent;
+    Symbol attachNode;
+    EXPECT_TRUE(hatProps->GetKeyValue(kSceneKeyAttachAgent, attachAgent));
+    EXPECT_TRUE(hatProps->GetKeyValue(kSceneKeyAttachNode, attachNode));
+    EXPECT_EQ(attachAgent, String("captain"));
+    EXPECT_EQ(attachNode, Symbol("captain"));
+
+    // Renamed onto another agent's name, each agent still moves its own record.
+    scene->RenameAgent(hat, String("captain"));
+    EXPECT_EQ(scene->GetAgentList().GetCount(), 2);
+    scene->MoveAgentToBack(guard);
+    EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, guard);
+    scene->MoveAgentToBack(hat);
+    EXPECT_EQ(scene->GetAgentList().GetTail()->mpAgent, hat);
+}
+
+// Insert and the four moves change only the list order; a missing name or an end changes nothing.
+TEST_F(SceneAgentRecordsTest, ListOrder) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->Open();
+    for (const char* name : {"a", "b", "c", "d"})
+        Create(*scene, name);
+    Agent* const c = scene->FindAgentInfo(Symbol("c"))->mpAgent;
+    Agent* const a = scene->FindAgentInfo(Symbol("a"))->mpAgent;
+    struct Step {
+        const char* what;
+        void (*run)(Scene&, Agent*, Agent*);
+        std::vector<std::string> order;
+    };
+    const Step steps[] = {
+        {"insert d before b",
+         [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("d"), String("b")); },
+         {"a", "d", "b", "c"}},
+        {"insert before a missing name",
+         [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("d"), String("zz")); },
+         {"a", "d", "b", "c"}},
+        {"insert before a name of other case",
+         [](Scene& s, Agent*, Agent*) { s.InsertAgent(String("c"), String("A")); },
+         {"a", "d", "b", "c"}},
+        {"c to the front", [](Scene& s, Agent* c, Agent*) { s.MoveAgentToFront(c); }, {"c", "a", "d", "b"}},
+        {"c forward at the front",
+         [](Scene& s, Agent* c, Agent*) { s.MoveAgentForward(c); },
+         {"c", "a", "d", "b"}},
+        {"a backward", [](Scene& s, Agent*, Agent* a) { s.MoveAgentBackward(a); }, {"c", "d", "a", "b"}},
+        {"a forward", [](Scene& s, Agent*, Agent* a) { s.MoveAgentForward(a); }, {"c", "a", "d", "b"}},
+        {"c to the back", [](Scene& s, Agent* c, Agent*) { s.MoveAgentToBack(c); }, {"a", "d", "b", "c"}},
+        {"c backward at the back",
+         [](Scene& s, Agent* c, Agent*) { s.MoveAgentBackward(c); },
+         {"a", "d", "b", "c"}},
+    };
+    for (const Step& step : steps) {
+        step.run(*scene, c, a);
+        EXPECT_EQ(RecordNames(*scene), step.order) << step.what;
+    }
+    EXPECT_EQ(scene->GetAgentList().GetCount(), 4);
+}
+
+// Names, the sets of a record by name (empty for a missing name), and the listing: a line per record,
+// one more for a record without agent, one per inherited set.
+TEST_F(SceneAgentRecordsTest, NamesSetsAndListing) {
+    Scene* const scene = MakeScene("street.scene");
+    scene->AddAgent(String("door"), MakeSet("class_door.prop", {"module_renderable.prop"}));
+    Set<String> names;
+    scene->GetAgentNames(names);
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_TRUE(scene->GetAgentSceneProps(String("none")).IsEmpty());
+    EXPECT_TRUE(scene->GetAgentRuntimeProps(String("door")).IsEmpty()) << "no agent yet";
+    const Handle<PropertySet> sceneProps = scene->GetAgentSceneProps(String("door"));
+    EXPECT_EQ(sceneProps.GetObject(), &scene->FindAgentInfo(Symbol("door"))->mAgentSceneProps);
+
+    TakeLines();
+    scene->DumpAgents();
+    const std::vector<std::string> lines = TakeReports("Scene");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("door"), std::string::npos);
+    EXPECT_NE(lines[2].find("class_door.prop"), std::string::npos);
+    EXPECT_NE(lines[3].find("module_renderable.prop"), std::string::npos);
+
+    scene->Open();
+    EXPECT_FALSE(scene->GetAgentRuntimeProps(String("door")).IsEmpty());
+}
+
+// A copy of a record, as the record's description makes it, holds the same name, keys and handles and
+// is in no list or map.
+TEST_F(SceneAgentRecordsTest, RecordCopy) {
+    Scene* const scene = MakeScene("street.scene");
+    Scene::AgentInfo* const source = scene->FindOrAddAgentInfo(
+        String("door"), Handle<PropertySet>(), Vector3(0.0f, 2.0f, 0.0f), Quaternion(), false);
+    MetaClassDescription* const type = GetMetaClassDescription<Scene::AgentInfo>();
+    void* const copy = type->New();
+    ASSERT_NE(copy, nullptr);
+    type->Destroy(copy);
+    type->CopyConstruct(copy, source);
+    Scene::AgentInfo& made = *static_cast<Scene::AgentInfo*>(copy);
+    EXPECT_EQ(made.mAgentName, String("door"));
+    EXPECT_EQ(made.mAgentNameSymbol, Symbol("door"));
+    Vector3 position;
+    EXPECT_TRUE(made.mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, position, false));
+    EXPECT_EQ(position, Vector3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(Scene::AgentList::GetNext(&made), nullptr);
+    EXPECT_EQ(scene->GetAgentList().GetCount(), 1);
+    type->Delete(copy);
+}
+
+} // namespace
+} // namespace cvtest
