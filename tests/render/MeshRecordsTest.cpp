@@ -471,8 +471,8 @@ TEST_F(MeshRecords, AnimatedMeshesKeepStoredForm) {
             EXPECT_EQ(b->mVertSize, animated ? 4 : 12) << animated;
         }
         if (animated) {
-            ASSERT_TRUE(copy.GetBaseNormals());
-            EXPECT_NEAR(copy.GetBaseNormals()->GetSample(1)->x, 64.0f / 127.0f, 1e-6f);
+            ASSERT_TRUE(copy.GetAnimatedNormalSamples());
+            EXPECT_NEAR(copy.GetAnimatedNormalSamples()->GetSample(1)->x, 64.0f / 127.0f, 1e-6f);
         }
     }
 }

@@ -1,6 +1,6 @@
 // Texture resource bodies: every format and odd sizes round-trip byte for byte, damaged members and
-// bodies (huge, negative, zero, truncated) fail cleanly and leave the texture empty; locks, fills and
-// reset listeners.
+// bodies (huge, negative, zero, truncated) fail cleanly with one console error and leave the texture
+// empty; versions, sampler words and reads again; locks, fills and reset listeners.
 #include "tests/render/RenderTestSupport.h"
 
 #include "tests/object/StreamTestSupport.h"
@@ -9,6 +9,8 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -97,6 +99,16 @@ std::vector<uint8_t> Write(C3Texture& t) {
 
 bool Read(std::vector<uint8_t> bytes, C3Texture& t) {
     return ReadDescribed(std::move(bytes), t);
+}
+
+// A read that must fail: it does, with exactly one console error, when the stream could be opened at all.
+void ExpectFailsWithOneError(std::vector<uint8_t> bytes, C3Texture& t, const std::string& what) {
+    MetaStream s;
+    if (!OpenRead(s, bytes))
+        return;
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    EXPECT_FALSE(PerformMetaSerialize(s, &t, GetMetaClassDescription<C3Texture>())) << what;
+    EXPECT_EQ(ConsoleErrorsSince(mark), 1) << what;
 }
 
 // Bodies written and read back hold the same levels and write the same bytes again, for every format
@@ -207,10 +219,13 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
             EXPECT_EQ(t.GetD3DTexture(), nullptr) << "field at " << field << " = " << value;
             EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown);
             EXPECT_EQ(t.GetSize(), 0u);
+            C3Texture again;
+            ExpectFailsWithOneError(damaged, again, "field at " + std::to_string(field));
         }
     for (size_t cut = l.mNumMips; cut < bytes.size(); ++cut) {
         C3Texture t;
-        EXPECT_FALSE(Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), t)) << cut;
+        ExpectFailsWithOneError(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), t,
+                                "cut at " + std::to_string(cut));
         EXPECT_EQ(t.GetD3DTexture(), nullptr) << cut;
         // Cut inside the members too: no size or format read before the cut stays behind.
         EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown) << cut;
@@ -309,6 +324,29 @@ TEST_F(TextureBodies, TypeDescription) {
     String name("wall.d3dtx");
     RunMetaOperation(&t, GetMetaClassDescription<C3Texture>(), nullptr, eMetaOp_SetObjectName, &name);
     EXPECT_EQ(t.mName, name);
+}
+
+// A new texture's version is 0 until it is written (3); a sampler word made by reflection is the
+// renderer's default word, not 0; a texture read again holds the file's toon regions alone.
+TEST_F(TextureBodies, VersionSamplerAndRereads) {
+    C3Texture t;
+    EXPECT_EQ(t.mVersion, 0);
+    ASSERT_TRUE(MakePatterned(t, eSurface_ARGB8, 2, 2));
+    t.mToonRegions.PushBackDefault().mSize = 0.5f;
+    const std::vector<uint8_t> bytes = Write(t);
+    EXPECT_EQ(t.mVersion, 3);
+    C3Texture copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    ASSERT_TRUE(Read(bytes, copy));
+    EXPECT_EQ(copy.mToonRegions.GetSize(), 1);
+    EXPECT_EQ(copy.mToonRegions[0].mColor, Color(0, 0, 0, 1));
+
+    MetaClassDescription* const sampler = GetMetaClassDescription<C3SamplerStateBlock>();
+    void* const made = sampler->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<C3SamplerStateBlock*>(made)->mData, C3SamplerStateBlock::GetDefault().mData);
+    EXPECT_EQ(static_cast<C3SamplerStateBlock*>(made)->mData, 0x111u);
+    GlobalHeap::Free(made);
 }
 
 // The platform kinds are named up to "ePlatform_Count" (9), a value stored data and tools name too.
