@@ -1,5 +1,27 @@
-// Installation of the animation library into the seams below it. Until its first part arrives it fills
-// nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the animation library into the seams below it: the frame step's controller calls, the
+// script host's controller counts and end callbacks, and the computed values of handles and value types.
 #include "anim/InstallAnimSeams.h"
 
-void InstallAnimSeams() {}
+#include "anim/PlaybackController.h"
+#include "anim/mixers/ComputedValue.h"
+#include "app/seams/SubsystemSeams.h"
+#include "object/MetaHandle.h"
+#include "script/ScriptHostSeams.h"
+#include "script/ScriptObjectSeams.h"
+
+void InstallAnimSeams() {
+    gAnimSeams.PlaybackControllerUpdateAll = &PlaybackController::UpdateAll;
+    gAnimSeams.MarkTopControllersForSoundResync = &PlaybackController::MarkTopControllersForSoundResync;
+    gAnimSeams.PlaybackControllerKillAll = &PlaybackController::KillAll;
+    gAnimSeams.PlaybackControllerFlushPending = &PlaybackController::FlushPending;
+    gScriptHostSeams.PlaybackControllerFlushPending = &PlaybackController::FlushPending;
+    gScriptObjectSeams.PlaybackControllerModifyRefCount = [](PlaybackController* controller, int delta) {
+        if (controller)
+            controller->ModifyRefCount(delta);
+    };
+    gScriptObjectSeams.PlaybackControllerGetEndCallbacks = [](PlaybackController* controller) {
+        return controller ? &controller->GetEndCallbacks() : nullptr;
+    };
+    SetHandleComputedValueMaker(&CreateHandleComputedValue);
+    RegisterComputedValueOperations();
+}

@@ -14,8 +14,10 @@
 
 namespace {
 
-// A device without a thread of its own is pulled in pieces of this many frames (32 KB of mix).
-constexpr uint32_t kPumpFrames = 4096;
+// A device without a thread of its own is pulled in pieces of this many frames (4 KB of mix, on the
+// stack: the mix is thrown away, and a pull that needed room in the audio heap would stop every channel
+// and raise the out-of-memory flag once the game's sounds fill it).
+constexpr uint32_t kPumpFrames = 512;
 
 struct SoundSystemRun {
     // Owned; a plain pointer so that nothing is destroyed at exit behind the global heap's back.
@@ -43,16 +45,12 @@ void PumpDevice(platform::AudioDevice& device, float seconds) {
     gRun.mPumpCarry = frames - static_cast<double>(left);
     if (left == 0)
         return;
-    constexpr uint32_t kBytes = kPumpFrames * SoundSystem::kMixChannels * sizeof(float);
-    float* const buffer = static_cast<float*>(SoundSystem::AudioAlloc(kBytes));
-    if (!buffer)
-        return;
+    float buffer[kPumpFrames * SoundSystem::kMixChannels];
     while (left > 0) {
         const uint32_t piece = left < kPumpFrames ? static_cast<uint32_t>(left) : kPumpFrames;
         device.Render(buffer, piece);
         left -= piece;
     }
-    SoundSystem::AudioFree(buffer);
 }
 
 } // namespace

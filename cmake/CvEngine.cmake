@@ -6,15 +6,29 @@ target_include_directories(cv_settings INTERFACE ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(cv_settings INTERFACE Threads::Threads)
 
+# Debug information of the build types that have it (Debug, RelWithDebInfo). "full" (-g) is everything a
+# debugger shows; "lines" (-g1) keeps the file and line of every address, which is what stack traces,
+# sanitizer reports and profilers use, for much less work: a test file with the tests' precompiled header
+# took 5.1 s of processor time, 2.4 s with line tables; the costliest engine file 13.5 s, 10.9 s.
+# scripts/build asks for lines unless CV_DEBUG_INFO says otherwise.
+set(CV_DEBUG_INFO "full" CACHE STRING "Debug information of Debug and RelWithDebInfo builds: full or lines")
+if(CV_DEBUG_INFO STREQUAL "lines")
+    add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+elseif(NOT CV_DEBUG_INFO STREQUAL "full")
+    message(FATAL_ERROR "CV_DEBUG_INFO is full or lines, not \"${CV_DEBUG_INFO}\"")
+endif()
+
 if(CV_SANITIZE)
-    set(CV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Converting a float outside the integer's range is undefined too, and not part of "undefined".
+    set(CV_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow
+                     -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
     add_compile_options(${CV_SAN_FLAGS})
     add_link_options(${CV_SAN_FLAGS})
 endif()
 if(CV_FUZZ)
     # Every library is instrumented for coverage; the fuzz programs add libFuzzer's own main.
-    set(CV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+    set(CV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
     add_compile_options(${CV_FUZZ_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -91,7 +105,60 @@ function(cv_test_settings target)
         # g++ 12 at -O1 follows String's inline buffer through inlined std::string code and reports
         # out-of-bounds copies that cannot happen; tests only, every other warning stays an error.
         $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds
-        -Wno-stringop-overread>)
+        -Wno-stringop-overread>
+        # In a unity file every test file but the first is an included file, whose fixtures g++ would
+        # report for deriving from types of the file's anonymous namespace.
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# The test files of one executable are compiled in CV_TEST_UNITY_FILES unity files, each including its
+# share of them: the precompiled header (about 90 MB, 1-2 s of loading) and GoogleTest's inline code are
+# paid once per unity file instead of once per test file (the file-system tests: 96 s of processor time
+# one by one, 43 s in unity files of eight). A file's unity file is picked by a digest of its name alone,
+# so adding a file never moves another: names at file scope (anonymous namespaces included) must differ
+# between the test files that share a unity file, and a clash shows at once in the build of whoever adds
+# the file. A file with a using-directive at file scope ("using namespace platform;") is compiled alone:
+# the directive would reach into the files after it. 0 compiles every file alone (quicker while editing
+# one test file).
+set(CV_TEST_UNITY_FILES 4 CACHE STRING "Unity files per test executable (0: every test file alone)")
+
+# cv_unity_sources(<out> <name> <sources...>): the sources of test executable <name> as unity files under
+# the build folder. They include the sources by their path in the clone, which keeps the unity files, and
+# so the compiler cache's keys, the same in every clone.
+function(cv_unity_sources out name)
+    set(srcs ${ARGN})
+    list(LENGTH srcs count)
+    if(CV_TEST_UNITY_FILES LESS_EQUAL 0 OR count LESS_EQUAL 1)
+        set(${out} ${srcs} PARENT_SCOPE)
+        return()
+    endif()
+    list(SORT srcs)
+    set(used)
+    set(alone)
+    foreach(src ${srcs})
+        file(STRINGS ${src} directives REGEX "^using namespace ")
+        if(directives)
+            list(APPEND alone ${src})
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+        get_filename_component(file_name ${src} NAME)
+        string(MD5 digest "${file_name}")
+        string(SUBSTRING "${digest}" 0 7 digest)
+        math(EXPR unity "0x${digest} % ${CV_TEST_UNITY_FILES}")
+        string(APPEND text_${unity} "#include \"${relative}\"\n")
+        list(APPEND used ${unity})
+    endforeach()
+    list(REMOVE_DUPLICATES used)
+    list(SORT used)
+    set(unity_files ${alone})
+    foreach(unity ${used})
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${unity}.cpp)
+        # Written only when it changes: a rewrite would rebuild the whole unity file.
+        file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: test files compiled together.\n${text_${unity}}")
+        list(APPEND unity_files ${file})
+    endforeach()
+    set(${out} ${unity_files} PARENT_SCOPE)
 endfunction()
 
 # cv_test(<name> <folders...> DEPS libs...): one GoogleTest executable for all the
@@ -103,10 +170,36 @@ function(cv_test name)
         file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
         list(APPEND srcs ${s})
     endforeach()
+    cv_unity_sources(srcs ${name} ${srcs})
     add_executable(${name} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
     target_link_libraries(${name} PRIVATE cv_settings cv_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_precompile_headers(${name} REUSE_FROM cv_test_pch)
     cv_test_settings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "CV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+endfunction()
+
+# cv_executable_path(<out> <target>): where an executable target of the build lands.
+function(cv_executable_path out target)
+    get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT folder)
+        get_target_property(folder ${target} BINARY_DIR)
+    endif()
+    set(${out} ${folder}/${target}${CMAKE_EXECUTABLE_SUFFIX} PARENT_SCOPE)
+endfunction()
+
+# cv_test_paths(<target> <macro> <path> ...): each macro names its path relative to the folder of the
+# target's executable (cvtest::TestPath in tests/support/ makes it absolute again at run time). A
+# definition holding the clone's own absolute path would differ between clones, and every file of the
+# target would miss the compiler cache in a new clone.
+function(cv_test_paths target)
+    cv_executable_path(executable ${target})
+    get_filename_component(folder ${executable} DIRECTORY)
+    set(definitions)
+    while(ARGN)
+        list(POP_FRONT ARGN macro path)
+        file(RELATIVE_PATH relative ${folder} ${path})
+        list(APPEND definitions ${macro}="${relative}")
+    endwhile()
+    target_compile_definitions(${target} PRIVATE ${definitions})
 endfunction()

@@ -50,14 +50,19 @@ struct Edit {
 };
 
 // Entries that share bytes with a changed place (aliases of it, or entries inside it) would be left
-// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing.
+// pointing at bytes that are no longer theirs: such a rewrite is refused. Empty entries share nothing,
+// but the new bytes of an empty entry that lies inside another would be spliced into that one, which
+// keeps its offset and size: that is refused too (deleting such an entry moves no byte).
 bool CheckSharedBytes(const CVArchive::Impl& s, const std::vector<Edit>& edits, const String& archiveName) {
     for (const Edit& e : edits) {
         const uint64_t start = e.mpEntry->mOffset, end = start + e.mpEntry->mSize;
         for (const ArchiveEntry& other : s.mTable.mEntries) {
-            if (&other == e.mpEntry || other.mSize == 0 || start == end)
+            if (&other == e.mpEntry || other.mSize == 0)
                 continue;
-            if (other.mOffset < end && start < uint64_t(other.mOffset) + other.mSize) {
+            const uint64_t otherEnd = uint64_t(other.mOffset) + other.mSize;
+            const bool shared = start == end ? e.mpSource && other.mOffset < start && start < otherEnd
+                                             : other.mOffset < end && start < otherEnd;
+            if (shared) {
                 ConsoleLine(eConsoleError, kChannel)
                     << "Archive " << ConsoleFileName(archiveName) << ": " << e.mpEntry->mpName
                     << " shares bytes with " << other.mpName << ", not rewritten";

@@ -9,12 +9,18 @@
 #include "foundation/Set.h"
 
 struct DirectoryZip::Index {
-    explicit Index(const String& zipName) : mPool(zipName) {}
+    explicit Index(const String& zipName) : mpLink(new ZipLink(zipName)) {}
+    ~Index() {
+        mpLink->Orphan();
+        mpLink->Release();
+    }
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
 
     Map<String, zipFileInfo> mEntries; // by lower-cased file part of the entry name
     Map<String, zipFileInfo>::const_iterator mCursor = mEntries.end();
     Set<String> mFolders; // lower-cased folder parts, after the folder part of the zip's name
-    ZipEntryHandlePool mPool;
+    ZipLink* mpLink;      // shared with the open entries
 };
 
 const FileSys_Directory::MountKind DirectoryZip::kMountKind = {"*.zip", false, &DirectoryZip::Mount};
@@ -114,7 +120,7 @@ FileInterface* DirectoryZip::OpenFile(const String& name, int mode) {
     FileZip* file = new FileZip;
     file->SetName(name);
     file->SetOwner(this);
-    if (!file->OpenEntry(mpIndex->mPool, it->first, it->second)) {
+    if (!file->OpenEntry(*mpIndex->mpLink, it->first, it->second)) {
         delete file;
         return nullptr;
     }

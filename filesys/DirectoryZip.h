@@ -6,7 +6,7 @@
 // Entries are indexed once, by the file part of their names (folders inside the zip are dropped,
 // and of two entries with the same file part the later one wins). Open entries share a pool of
 // eight readers. The disabled bit is not consulted: a disabled zip still holds, opens and lists.
-// Files opened here must be closed before the directory is destroyed.
+// Files opened here may outlive the directory: they then read nothing (FileZip).
 class DirectoryZip : public FileSys_Directory {
 public:
     struct zipFileInfo; // an indexed entry: where it lies in the zip and its inflated size

@@ -144,6 +144,8 @@ public:
     uint32_t GetFlags() const { return mFlags; }
     int GetChildCount() const { return static_cast<int>(mChildren.size()); }
     FileSys_Directory* GetChild(int index) const;
+    // The directory whose child this one is; null for a directory that is nobody's child.
+    FileSys_Directory* GetParent() const { return mpParent; }
 
 protected:
     void DeleteChildren();

@@ -130,3 +130,7 @@ bool FileWin32::IsMediaError() {
     const FileSysBase* fs = FileSysBase::Get();
     return fs && FileSysBase::IsMediaErrorCode(fs->GetMediaError());
 }
+
+std::string FileWin32::GetRealPath() const {
+    return mpHandle ? mpHandle->GetRealPath() : std::string();
+}

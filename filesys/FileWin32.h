@@ -26,6 +26,8 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     bool IsMediaError() override;
+    // Where the open file lies as the system opened it (platform::File::GetRealPath); empty when closed.
+    std::string GetRealPath() const;
 
 private:
     platform::File* mpHandle = nullptr; // null when closed

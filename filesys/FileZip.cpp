@@ -1,10 +1,19 @@
-// One entry of a zip directory as a read-only stream.
+// One entry of a zip directory as a read-only stream, and the link it shares with its directory.
 #include "filesys/FileZip.h"
 
 #include "filesys/ZipReader.h"
 #include "foundation/Console.h"
 
 #include <algorithm>
+
+void ZipLink::Orphan() {
+    {
+        CriticalSectionLock lock(&mLock);
+        for (FileZip* file = mFiles.GetHead(); file; file = LinkedList<FileZip>::GetNext(file))
+            file->SetOwner(nullptr);
+    }
+    mPool.CloseAll();
+}
 
 FileZip::~FileZip() {
     Close();
@@ -21,33 +30,58 @@ bool StillHolds(unzFile reader, const String& key, const DirectoryZip::zipFileIn
 }
 } // namespace
 
-bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const String& key,
-                        const DirectoryZip::zipFileInfo& record) {
+void FileZip::Attach(ZipLink& link) {
+    CriticalSectionLock lock(&link.mLock);
+    link.AddRef();
+    link.mFiles.PushTail(this);
+    mpLink = &link;
+}
+
+void FileZip::Detach() {
+    ZipLink* const link = mpLink;
+    if (!link)
+        return;
+    {
+        CriticalSectionLock lock(&link->mLock);
+        link->mFiles.Remove(this);
+        mpLink = nullptr;
+    }
+    link->Release();
+}
+
+bool FileZip::OpenEntry(ZipLink& link, const String& key, const DirectoryZip::zipFileInfo& record) {
     Close();
     mSize = static_cast<int32_t>(record.mUncompressedSize);
     mPosition = 0;
     mbDamaged = false;
+    mbOrphanReported = false;
+    ZipEntryHandlePool& pool = link.mPool;
     const int slot = pool.Take(mName);
     if (slot < 0)
         return false;
-    unzFile reader = pool.GetHandle(slot);
-    unz_file_pos position = record.mPosition;
-    const int moved = unzGoToFilePos(reader, &position);
-    if (moved == UNZ_OK && !StillHolds(reader, key, record)) {
+    const char* failure = nullptr;
+    int status = UNZ_OK;
+    {
+        const ZipEntryHandlePool::Use reader(pool, slot);
+        unz_file_pos position = record.mPosition;
+        status = reader.Get() ? unzGoToFilePos(reader.Get(), &position) : UNZ_PARAMERROR;
+        if (status == UNZ_OK && !StillHolds(reader.Get(), key, record))
+            failure = "changed";
+        // No password is ever given; the index leaves enciphered entries out.
+        else if (status == UNZ_OK)
+            status = unzOpenCurrentFile(reader.Get());
+    }
+    if (failure)
         ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << mName << "\": the zip file "
                                                  << pool.GetZipName() << " changed since it was mounted";
-        pool.Give(slot);
-        return false;
-    }
-    // No password is ever given; the index leaves enciphered entries out.
-    const int opened = moved == UNZ_OK ? unzOpenCurrentFile(reader) : moved;
-    if (opened != UNZ_OK) {
+    else if (status != UNZ_OK)
         ConsoleLine(eConsoleError, "FileSystem") << "Cannot open \"" << mName << "\" of " << pool.GetZipName()
-                                                 << ": damaged entry (error " << opened << ")";
+                                                 << ": damaged entry (error " << status << ")";
+    if (failure || status != UNZ_OK) {
         pool.Give(slot);
         return false;
     }
-    mpPool = &pool;
+    Attach(link);
     mSlot = slot;
     mFlags |= eReadable | eZipEntry;
     return true;
@@ -56,15 +90,20 @@ bool FileZip::OpenEntry(ZipEntryHandlePool& pool, const String& key,
 bool FileZip::Close() {
     if (mSlot < 0)
         return true;
-    const int closed = unzCloseCurrentFile(mpPool->GetHandle(mSlot));
-    mpPool->Give(mSlot);
-    mSlot = -1;
-    if (closed == UNZ_CRCERROR) {
-        ConsoleLine(eConsoleError, "FileSystem")
-            << "\"" << mName << "\" of " << mpPool->GetZipName() << " does not match its checksum";
-        return false;
+    ZipEntryHandlePool& pool = mpLink->mPool;
+    int closed = UNZ_OK;
+    {
+        const ZipEntryHandlePool::Use reader(pool, mSlot);
+        if (reader.Get())
+            closed = unzCloseCurrentFile(reader.Get());
     }
-    return !mbDamaged;
+    pool.Give(mSlot);
+    mSlot = -1;
+    if (closed == UNZ_CRCERROR)
+        ConsoleLine(eConsoleError, "FileSystem")
+            << "\"" << mName << "\" of " << pool.GetZipName() << " does not match its checksum";
+    Detach();
+    return closed != UNZ_CRCERROR && !mbDamaged;
 }
 
 int32_t FileZip::Seek(int32_t, int) {
@@ -74,12 +113,24 @@ int32_t FileZip::Seek(int32_t, int) {
 int32_t FileZip::Read(void* buffer, int32_t count) {
     if (mSlot < 0 || mbDamaged || !buffer || count <= 0)
         return 0;
-    const int got = unzReadCurrentFile(mpPool->GetHandle(mSlot), buffer, static_cast<unsigned>(count));
+    ZipEntryHandlePool& pool = mpLink->mPool;
+    int got;
+    {
+        const ZipEntryHandlePool::Use reader(pool, mSlot);
+        if (!reader.Get()) {
+            if (!mbOrphanReported)
+                ConsoleLine(eConsoleError, "FileSystem")
+                    << "\"" << mName << "\" was left open when " << pool.GetZipName()
+                    << " was unmounted: it reads nothing";
+            mbOrphanReported = true;
+            return 0;
+        }
+        got = unzReadCurrentFile(reader.Get(), buffer, static_cast<unsigned>(count));
+    }
     if (got < 0) {
         mbDamaged = true;
-        ConsoleLine(eConsoleError, "FileSystem")
-            << "Cannot read \"" << mName << "\" of " << mpPool->GetZipName() << ": damaged data (error "
-            << got << ")";
+        ConsoleLine(eConsoleError, "FileSystem") << "Cannot read \"" << mName << "\" of " << pool.GetZipName()
+                                                 << ": damaged data (error " << got << ")";
         return 0;
     }
     mPosition = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(mPosition) + got));
@@ -88,7 +139,7 @@ int32_t FileZip::Read(void* buffer, int32_t count) {
     if (got < count && mPosition < mSize) {
         mbDamaged = true;
         ConsoleLine(eConsoleError, "FileSystem")
-            << "\"" << mName << "\" of " << mpPool->GetZipName() << " ends after " << mPosition << " of its "
+            << "\"" << mName << "\" of " << pool.GetZipName() << " ends after " << mPosition << " of its "
             << mSize << " bytes";
     }
     return got;

@@ -2,25 +2,28 @@
 #pragma once
 #include "filesys/DirectoryZip.h"
 #include "filesys/FileInterface.h"
+#include "foundation/LinkedList.h"
 
 #include <cstdint>
 
-class ZipEntryHandlePool;
+struct ZipLink;
 
 // Reads go forward only: Seek does not move and gives the position, so a caller that checks
 // where it landed sees the refusal. Reading gives 0 at the end of the entry and on damaged data
 // (never a negative count); damaged data, or data that ends before the entry's size, is reported
 // once and the entry then reads nothing more. One entry must not be read by two threads at once;
-// different entries may.
-class FileZip : public FileInterface {
+// different entries may. The entry reaches its pool through the link its directory shares with its
+// open entries: an entry left open when the directory goes (its folder unmounted) reads nothing, says
+// so once, and is closed and deleted by whoever holds it without touching the dead directory.
+class FileZip : public FileInterface, public ListNode<FileZip> {
 public:
     FileZip() = default;
     ~FileZip() override;
 
-    // Takes a reader of the pool and opens the entry filed under `key` on it; false, with a console
-    // line, when every reader is in use, the entry cannot be opened, or the zip the reader finds no
-    // longer holds that entry where it was indexed. The pool must outlive the file.
-    bool OpenEntry(ZipEntryHandlePool& pool, const String& key, const DirectoryZip::zipFileInfo& record);
+    // Takes a reader of the link's pool and opens the entry filed under `key` on it; false, with a
+    // console line, when every reader is in use, the entry cannot be opened, or the zip the reader finds
+    // no longer holds that entry where it was indexed.
+    bool OpenEntry(ZipLink& link, const String& key, const DirectoryZip::zipFileInfo& record);
 
     // Entries are opened by their directory (OpenEntry) only.
     bool Open(const String&, int, int) override { return false; }
@@ -34,10 +37,14 @@ public:
     int32_t Write(const void*, int32_t) override { return 0; }
 
 private:
+    void Attach(ZipLink& link);
+    void Detach();
+
     int32_t mSize = 0;
-    ZipEntryHandlePool* mpPool = nullptr;
-    int mSlot = -1; // the pool's reader this entry holds, -1 for none
+    ZipLink* mpLink = nullptr; // a counted reference while the entry is open
+    int mSlot = -1;            // the pool's reader this entry holds, -1 for none
     int32_t mPosition = 0;
     bool mbDamaged = false; // a read failed or the data ran out before the size: reported once,
                             // later reads give 0 and Close fails
+    bool mbOrphanReported = false;
 };

@@ -1,15 +1,19 @@
 // Private to the zip directory and its entries: minizip readers whose I/O goes through the engine's
 // file system, the record of one indexed entry and the checks of an entry before it is indexed or
-// opened, and the pool of handles that open entries share.
+// opened, and the pool of handles that open entries share through their counted link.
 // Only filesys/ source files include this header; minizip stays out of every public one.
 #pragma once
 #include "filesys/DirectoryZip.h"
 #include "foundation/CriticalSection.h"
+#include "foundation/LinkedList.h"
 #include "foundation/String.h"
 
 #include <minizip/unzip.h>
 
+#include <atomic>
 #include <cstdint>
+
+class FileZip;
 
 // Where an entry lies in the zip and how long it is once inflated. The position is minizip's own
 // record as it declares it (its fields are 64-bit here), handed back to it unchanged.
@@ -42,30 +46,70 @@ String ZipEntryKey(const ZipEntryRecord& entry);
 unzFile OpenZipReader(const String& zipName);
 
 // Eight readers on one zip file, each lent to one open entry at a time. A reader is opened the
-// first time its slot is taken and stays open until the pool goes. Taking and giving back are
-// thread-safe; a taken slot's reader belongs to its taker alone.
+// first time its slot is taken and stays open until the pool is closed or goes. Taking and giving back
+// are thread-safe; a taken slot's reader belongs to its taker alone, who reads it through a Use.
 class ZipEntryHandlePool {
+    struct Slot {
+        unzFile mHandle = nullptr;
+        bool mbInUse = false;     // under the pool's lock
+        CriticalSection mUseLock; // held while the reader is used, opened or closed
+    };
+
 public:
     static constexpr int kHandleCount = 8;
 
     explicit ZipEntryHandlePool(const String& zipName) : mZipName(zipName) {}
-    ~ZipEntryHandlePool(); // every slot must have been given back
+    ~ZipEntryHandlePool();
     ZipEntryHandlePool(const ZipEntryHandlePool&) = delete;
     ZipEntryHandlePool& operator=(const ZipEntryHandlePool&) = delete;
 
     // A free slot with an open reader, or -1 with a console line naming `entryName` when every
-    // slot is taken or the zip file cannot be opened again.
+    // slot is taken, the zip file cannot be opened again or the pool is closed.
     int Take(const String& entryName);
     void Give(int slot);
-    unzFile GetHandle(int slot) const { return mSlots[slot].mHandle; }
+    // Closes every reader, lent ones included, and opens none from then on: the zip's directory is
+    // going while entries may still be open. Waits for a Use under way to end.
+    void CloseAll();
     const String& GetZipName() const { return mZipName; }
 
-private:
-    struct Slot {
-        unzFile mHandle = nullptr;
-        bool mbInUse = false;
+    // A taken slot's reader for the length of a scope; CloseAll waits for the scope to end. Null once
+    // the pool is closed.
+    class Use {
+    public:
+        Use(ZipEntryHandlePool& pool, int slot) : mSlot(pool.mSlots[slot]), mLock(&mSlot.mUseLock) {}
+        unzFile Get() const { return mSlot.mHandle; }
+
+    private:
+        Slot& mSlot;
+        CriticalSectionLock mLock;
     };
+
+private:
     CriticalSection mLock; // guards the in-use flags only: no I/O happens under it
     Slot mSlots[kHandleCount];
+    std::atomic<bool> mbClosed{false};
     const String mZipName;
+};
+
+// What a zip directory shares with its open entries, counted so that it outlives whichever of them
+// goes last: the readers' pool and the list of open entries. When the directory goes it orphans the
+// link: the pool closes every reader and the entries lose their owner, so that each then reads nothing
+// and closing one through the file system deletes it without reaching the dead directory.
+struct ZipLink {
+    explicit ZipLink(const String& zipName) : mPool(zipName) {}
+    ZipLink(const ZipLink&) = delete;
+    ZipLink& operator=(const ZipLink&) = delete;
+
+    ZipEntryHandlePool mPool;
+    CriticalSection mLock;               // guards mFiles and their owners
+    LinkedList<FileZip> mFiles;          // the open entries
+    std::atomic<int32_t> mReferences{1}; // the directory's, and one per open entry
+
+    void AddRef() { mReferences.fetch_add(1); }
+    void Release() {
+        if (mReferences.fetch_sub(1) == 1)
+            delete this;
+    }
+    // By the directory as it goes, before it lets go of its reference.
+    void Orphan();
 };

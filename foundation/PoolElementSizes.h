@@ -51,3 +51,10 @@ inline constexpr int kNodePoolElementBytes = static_cast<int>(10 * sizeof(void*)
 // and the script-lock count (8 bytes), and an embedded property set. The class asserts that it fits.
 inline constexpr int kAgentPoolElementBytes =
     static_cast<int>(20 * sizeof(void*) + 16) + kPropertySetPoolElementBytes;
+
+// A playback controller: table pointer, the object-data list {count, head, tail} (3 words), the global-list
+// links (2 words), the resource-lock array (table pointer and storage: 2 words), the scene's weak pointer,
+// the parent, first-child and next-sibling pointers (3 words), four callback lists (4 words) and the bound
+// entries {count, head, tail} (3 words), then 88 bytes of times, contributions, counts, flags, the name,
+// the fade record and the array's size and capacity. The class asserts that it fits.
+inline constexpr int kPlaybackControllerPoolElementBytes = static_cast<int>(19 * sizeof(void*) + 88);

@@ -10,7 +10,7 @@
 
 namespace pool_page_map::detail {
 
-constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits] = {};
+constinit Leaf* gRoot[size_t(1) << kRootBits] = {};
 constinit ShortEntries gShort;
 
 bool IsBlockWithoutShortEntry(uint32_t shortKey, const void* p, uint64_t wholeElements) {
@@ -25,7 +25,7 @@ namespace {
 using namespace pool_page_map::detail;
 
 Leaf* LeafFor(uintptr_t pageNumber) {
-    std::atomic<Leaf*>& root = gRoot[pageNumber >> kLeafBits];
+    const std::atomic_ref<Leaf*> root = RootOf(pageNumber);
     if (Leaf* const leaf = root.load(std::memory_order_acquire))
         return leaf;
     void* const memory = GlobalHeap::AllocTagged(GlobalHeap::kTagPool, sizeof(Leaf), alignof(Leaf));
@@ -69,8 +69,7 @@ template <class Visit> void ForPages(const void* start, uint64_t bytes, bool cre
     uint16_t* const shortEntries = ShortEntryArray();
     for (uintptr_t page = a & ~(kPageBytes - 1); page < end; page += kPageBytes) {
         const uintptr_t number = page >> kPageBits;
-        Leaf* const leaf =
-            create ? LeafFor(number) : gRoot[number >> kLeafBits].load(std::memory_order_acquire);
+        Leaf* const leaf = create ? LeafFor(number) : RootOf(number).load(std::memory_order_acquire);
         if (!leaf)
             continue;
         const uintptr_t first = a > page ? a - page : 0;

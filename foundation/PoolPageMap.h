@@ -79,8 +79,13 @@ struct Leaf {
     std::atomic<uint64_t> mEntry[kLeafEntries];
 };
 
-// 8 MB of address space for the roots; only the pages of it that are used take memory.
-extern constinit std::atomic<Leaf*> gRoot[size_t(1) << kRootBits];
+// 8 MB of address space for the roots; only the pages of it that are used take memory. Plain pointers,
+// read and written through RootOf (std::atomic_ref): a million atomics would be constructed one by one
+// in the constant initialisation, past what a compiler's evaluation allows.
+extern constinit Leaf* gRoot[size_t(1) << kRootBits];
+inline std::atomic_ref<Leaf*> RootOf(uintptr_t pageNumber) {
+    return std::atomic_ref<Leaf*>(gRoot[pageNumber >> kLeafBits]);
+}
 
 // The short entries, one per page number below kShortEntryCount, each read and written atomically
 // (std::atomic_ref: the array is reserved memory that is never constructed). The fast path reads the limit
@@ -122,7 +127,7 @@ inline Owner Find(int pool, const void* p, uint64_t wholeElements) {
     if ((a >> kAddressBits) != 0) [[unlikely]]
         return Owner::eUnknown;
     const uintptr_t number = a >> kPageBits;
-    const Leaf* const leaf = gRoot[number >> kLeafBits].load(std::memory_order_acquire);
+    const Leaf* const leaf = RootOf(number).load(std::memory_order_acquire);
     if (!leaf) [[unlikely]]
         return Owner::eUnknown;
     const uint64_t entry = leaf->mEntry[number & (kLeafEntries - 1)].load(std::memory_order_acquire);

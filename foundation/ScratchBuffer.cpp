@@ -8,8 +8,6 @@
 #include "foundation/Thread.h"
 
 FastTempBuffer::~FastTempBuffer() {
-    if (mpPoolMemory)
-        GlobalHeap::Free(mpPoolMemory);
     if (mpMain)
         GlobalHeap::Free(mpMain);
     if (mpSmall)

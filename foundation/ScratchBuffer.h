@@ -40,8 +40,6 @@ private:
     bool EnsureMain();
     bool EnsureSmall();
 
-    void* mpPool = nullptr; // a pool over mpPoolMemory, when one was ever set up
-    void* mpPoolMemory = nullptr;
     uint8_t* mpMain = nullptr;
     uint8_t* mpSmall = nullptr;
     int mMainUsed = 0;

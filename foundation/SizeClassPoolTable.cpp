@@ -43,7 +43,7 @@ constexpr PoolRow kPoolRows[] = {
     {"LightInstance", 208, 32, 64, -3, false},
     {"LUAFunction", kLUAFunctionPoolElementBytes, 512, 32, -2, false},
     {"LUAPropertyKeyCallback", kLUAPropertyKeyCallbackPoolElementBytes, 1024, 1024, -2, false},
-    {"PlaybackController", 160, 1024, 512, -2, false},
+    {"PlaybackController", kPlaybackControllerPoolElementBytes, 1024, 512, -2, false},
     {"PropertySet", kPropertySetPoolElementBytes, 6144, 2048, -2, false},
     {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2, false},
     {"PropertySet::KeyCallbacks", kPropertyKeyCallbacksPoolElementBytes, 32768, 4096, -2, false},

@@ -26,6 +26,11 @@ void ReadObjects(MetaStream& s) {
         if (PerformMetaSerialize(s, &outer, GetMetaClassDescription<cvtest::Outer>()) &&
             outer.mName.size() + outer.mInner.mLabel.size() > held)
             FuzzFail("an object holds more text than the stream held bytes");
+        // A whole read keeps the object it was given unless it read all of it.
+        const cvtest::Outer kept = cvtest::SampleOuter(7);
+        cvtest::Outer whole = kept;
+        if (!PerformMetaReadWhole(s, &whole, GetMetaClassDescription<cvtest::Outer>()) && !(whole == kept))
+            FuzzFail("a failed whole read changed the object");
         Strings strings;
         if (PerformMetaSerialize(s, &strings, StringsDescription()) && uint64_t(strings.GetSize()) * 4 > held)
             FuzzFail("an array holds more elements than the stream could");
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Streams our own writer makes in each form it can write: two objects of each kind.
+// Streams our own writer makes in each form it can write: what one round of the reads above takes, twice.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterMetaClassDescriptions();
     for (int form = 0; form < 4; ++form) {
@@ -65,6 +70,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
             for (int i = 1; i <= 2; ++i) {
                 cvtest::Outer outer = cvtest::SampleOuter(i);
                 PerformMetaSerialize(s, &outer, GetMetaClassDescription<cvtest::Outer>());
+                cvtest::Outer whole = cvtest::SampleOuter(i + 2);
+                PerformMetaSerialize(s, &whole, GetMetaClassDescription<cvtest::Outer>());
                 Strings strings;
                 strings.PushBack(String("first"));
                 strings.PushBack(String(i));

@@ -2,25 +2,11 @@
 #include "lang/DatabaseStream.h"
 
 #include "foundation/Console.h"
+#include "foundation/ConsoleErrors.h"
 #include "lang/LanguageChannel.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
-
-namespace {
-
-// Whether an error line reached the console since it had `mark` lines in all.
-bool ErrorReportedSince(uint64_t mark) {
-    const ConsoleBase& console = ConsoleBase::Get();
-    const uint64_t added = console.GetTotalLines() - mark;
-    const uint32_t kept = console.GetLineCount();
-    for (uint32_t i = added < kept ? kept - uint32_t(added) : 0; i < kept; ++i)
-        if (console.GetLine(i).mLevel == eConsoleError)
-            return true;
-    return false;
-}
-
-} // namespace
 
 int SerializeLanguageDatabase(void* database, MetaClassDescription* description,
                               MetaMemberDescription* member, void* userData,
@@ -31,7 +17,7 @@ int SerializeLanguageDatabase(void* database, MetaClassDescription* description,
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     const int result = DefaultMetaOperation_Serialize(database, description, member, userData);
     if (result == eMetaOp_Fail || stream->HasError()) {
-        if (!ErrorReportedSince(mark))
+        if (!ConsoleErrorReportedSince(mark))
             ConsoleLine(eConsoleError, kLanguageChannel)
                 << "The language database " << stream->GetFileName() << " is damaged: it ends early or holds "
                 << "values that cannot be read";

@@ -49,6 +49,16 @@ bool IsDerivableName(const String& language) {
     return pathname::IsSingleName(language.View()) && !language.Contains("..");
 }
 
+// A database the open folders no longer hold leaves the look-ups: it would keep answering with the
+// lines of the language that was closed. Unloaded when nothing else holds it, else only unlinked (a
+// later rescan that finds its file again loads it anew, which lists it again).
+void DropClosedDatabase(HandleLock<LanguageDB>& held) {
+    HandleObjectInfo* const record = held.GetHandleObjectInfo();
+    held.Clear();
+    if (record && record->mpObject && !record->Unload())
+        static_cast<LanguageDB*>(record->mpObject)->Unlink();
+}
+
 // The databases the open folders hold now, each loaded again (its file may now come from another
 // folder, or have failed before its folder opened) and locked, so that the cache keeps it while it
 // answers look-ups.
@@ -66,7 +76,15 @@ void RescanLanguageDatabases() {
             databases.PushBackDefault().SetObjectInfo(record);
         }
     }
-    FolderDatabases() = databases;
+    DCArray<HandleLock<LanguageDB>>& held = FolderDatabases();
+    for (int32_t i = 0; i < held.GetSize(); ++i) {
+        bool stillOpen = false;
+        for (int32_t j = 0; j < databases.GetSize() && !stillOpen; ++j)
+            stillOpen = databases[j].GetHandleObjectInfo() == held[i].GetHandleObjectInfo();
+        if (!stillOpen)
+            DropClosedDatabase(held[i]);
+    }
+    held = databases;
 }
 
 } // namespace
@@ -132,13 +150,14 @@ String GetLocaleLanguage() {
 void ActivateLanguageFolders(const String& language) {
     if (!gDialogSeams.IsDlg20SystemEnabled())
         return;
-    if (!IsDerivableName(language)) {
+    // Checked as it is used: blanks around a name go first, so " . " is the "." it becomes.
+    String open = language;
+    open.Trim();
+    if (!IsDerivableName(open)) {
         ConsoleLine(eConsoleError, kLanguageChannel)
             << "Refused the language \"" << language << "\": not a name";
         return;
     }
-    String open = language;
-    open.Trim();
     open.ToLower();
     if (PropertySet* const prefs = GameEngine::GetPreferences()) {
         Set<String> names;

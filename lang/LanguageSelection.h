@@ -35,9 +35,10 @@ String GetLocaleLanguage();
 
 // The key callback of "Game Language", for the Dlg system: the language's folder becomes the one open
 // language among "Open Localizations" (opened at once), then every ".landb" database the folders now
-// hold is loaded again, and held. With the legacy dialog system the open language follows the
-// current database instead, and nothing happens. A language that is not one plain name, or holds
-// "..", is refused with a console line: folder and file names are made from it.
+// hold is loaded again, and held; the ones held before that the folders no longer hold leave the
+// look-ups. With the legacy dialog system the open language follows the current database instead, and
+// nothing happens. A language that is not one plain name once trimmed, or holds "..", is refused with a
+// console line: folder and file names are made from it.
 void ActivateLanguageFolders(const String& language);
 // Shutdown: the databases ActivateLanguageFolders holds are let go.
 void ReleaseLanguageFolderDatabases();

@@ -107,26 +107,33 @@ template <> struct MetaTypeTable<Vector3> {
     };
 };
 
-// Six bare floats wherever a box is a member: no size block around them.
+// Six bare floats wherever a box is a member: no size block around them. A new box is all zero.
 template <> struct MetaTypeTable<BoundingBox> {
     static constexpr const char* kName = "class BoundingBox";
     static constexpr uint32_t kFlags = eMetaFlag_NoBlock;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<BoundingBox>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&BoundingBox::mMin>("mMin"),
         MetaMember<&BoundingBox::mMax>("mMax"),
     };
 };
 
+// A member sphere sits in a size block: its centre's three floats, then the radius. A new one is all zero.
 template <> struct MetaTypeTable<Sphere> {
     static constexpr const char* kName = "class Sphere";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &MetaPlainValueFunctions<Sphere>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Sphere::mCenter>("mCenter"),
         MetaMember<&Sphere::mRadius>("mRadius"),
     };
 };
 
+// A member transform sits in a size block: the rotation's four floats, then the translation's three. A
+// new one is the identity.
 template <> struct MetaTypeTable<Transform> {
     static constexpr const char* kName = "class Transform";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &MetaPlainValueFunctions<Transform>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ToString, TextNotKept},
         {eMetaOp_FromString, TextNotKept},

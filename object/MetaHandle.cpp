@@ -5,6 +5,7 @@
 #include "foundation/CRC32.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaCoreTypes.h"
 #include "object/MetaOperationData.h"
 #include "object/ObjCacheManager.h"
 
@@ -235,7 +236,7 @@ template <> struct MetaTypeTable<HandleObjectInfo> {
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&HandleObjectInfo::mObjectName>("mObjectName"),
-        MetaMember<&HandleObjectInfo::mFlags, ULong32>("mFlags"),
+        MetaMember<&HandleObjectInfo::mFlags, Flags>("mFlags"),
         MetaMember<&HandleObjectInfo::mHandleCount>("mHandleCount"),
         MetaMember<&HandleObjectInfo::mLockCount>("mLockCount"),
     };

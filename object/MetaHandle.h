@@ -7,7 +7,8 @@
 #include "object/MetaContainers.h"
 
 // HandleObjectInfo: made by the cache only (reflection neither makes, copies nor ends one); members
-// "mObjectName", "mFlags", "mHandleCount", "mLockCount"; operations 18, 19, 23, 24.
+// "mObjectName" (String), "mFlags" (the Flags word), "mHandleCount" and "mLockCount" (ints); operations
+// 18, 19, 23, 24.
 template <> MetaClassDescription* GetMetaClassDescription<HandleObjectInfo>();
 // HandleBase: operations 20, 6, 15, 13, 24, 9, 10, 54; no members.
 template <> MetaClassDescription* GetMetaClassDescription<HandleBase>();
@@ -51,15 +52,31 @@ int FromString(void* obj, MetaClassDescription* desc, MetaMemberDescription* mem
 int VisitHandles(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 int CreateComputedValue(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
-template <class T> int TypedSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
-    return Serialize(*static_cast<HandleBase*>(obj), *static_cast<MetaStream*>(ud),
-                     GetMetaClassDescription<T>());
+// Serialise (20) and convert from (6) of a handle type whose names bind with the type BoundType answers:
+// T's own getter for Handle<T>, a look-up by name for a resource type described above the library that
+// describes the handle.
+template <MetaClassDescription* (*BoundType)()>
+int BoundSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    return Serialize(*static_cast<HandleBase*>(obj), *static_cast<MetaStream*>(ud), BoundType());
 }
-template <class T>
-int TypedConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
+template <MetaClassDescription* (*BoundType)()>
+int BoundConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
     return ConvertFrom(*static_cast<HandleBase*>(obj), desc, *static_cast<const MetaConvertFrom*>(ud),
-                       GetMetaClassDescription<T>());
+                       BoundType());
 }
+// The operations of every typed handle, in their order: 20, 15, 9, 6, 13, 24, 48, 10, 54.
+template <MetaClassDescription* (*BoundType)()>
+inline constexpr MetaOperationEntry kHandleOperations[] = {
+    {eMetaOp_Serialize, BoundSerialize<BoundType>},
+    {eMetaOp_CheckState, CheckState},
+    {eMetaOp_Equivalence, Equivalence},
+    {eMetaOp_ConvertFrom, BoundConvertFrom<BoundType>},
+    {eMetaOp_LoadDependentResources, LoadDependentResources},
+    {eMetaOp_GetObjectName, GetObjectName},
+    {eMetaOp_CreateComputedValue, CreateComputedValue},
+    {eMetaOp_FromString, FromString},
+    {eMetaOp_VisitHandles, VisitHandles},
+};
 
 template <class T>
 int TypedLockSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -84,17 +101,7 @@ int TypedLockConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescri
 template <class T> struct MetaTypeTable<Handle<T>> {
     static const char* Name() { return meta_container::SequenceName<Handle<T>, T>("Handle"); }
     static constexpr uint32_t kFlags = eMetaFlag_Handle | eMetaFlag_PlainValue;
-    static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, meta_handle::TypedSerialize<T>},
-        {eMetaOp_CheckState, meta_handle::CheckState},
-        {eMetaOp_Equivalence, meta_handle::Equivalence},
-        {eMetaOp_ConvertFrom, meta_handle::TypedConvertFrom<T>},
-        {eMetaOp_LoadDependentResources, meta_handle::LoadDependentResources},
-        {eMetaOp_GetObjectName, meta_handle::GetObjectName},
-        {eMetaOp_CreateComputedValue, meta_handle::CreateComputedValue},
-        {eMetaOp_FromString, meta_handle::FromString},
-        {eMetaOp_VisitHandles, meta_handle::VisitHandles},
-    };
+    static constexpr const auto& kOperations = meta_handle::kHandleOperations<&GetMetaClassDescription<T>>;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Handle<T>, HandleBase>("Baseclass_HandleBase")};
 };

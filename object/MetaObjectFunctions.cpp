@@ -24,7 +24,3 @@ void MetaConstructZeroWord(void* storage) {
     if (storage)
         std::memset(storage, 0, kWordBytes);
 }
-
-void* MetaNewWord() {
-    return meta_functions::Allocate(kWordBytes, kWordBytes);
-}

@@ -16,7 +16,7 @@
 //   kind                          New           Delete            Construct  CopyConstruct  Destroy
 //   plain value                   defaults      free only         defaults   word copy      nothing
 //   4-byte value set to 0         0             free only         0          word copy      nothing
-//   enumeration holder            left as is    free only         nothing    word copy      nothing
+//     (numbers, flag words, enumeration holders)
 //   value that owns members,      constructor   destructor, free  constr.    copy constr.   destructor
 //     Handle<T>, HandleLock<T>,
 //     polymorphic object or container (the destructor is virtual there)
@@ -92,11 +92,9 @@ inline constexpr MetaObjectFunctionTable kMetaZeroWordFunctions{
     MetaNewZeroWord,          GlobalHeap::Free,        MetaConstructZeroWord,
     meta_functions::CopyWord, meta_functions::Nothing, nullptr};
 
-// Enumeration holders (one int): a new holder's value is whatever the memory held; its owner sets it.
-void* MetaNewWord();
-inline constexpr MetaObjectFunctionTable kMetaEnumHolderFunctions{
-    MetaNewWord, GlobalHeap::Free, meta_functions::Nothing, meta_functions::CopyWord, meta_functions::Nothing,
-    nullptr};
+// Enumeration holders (one int) are 4-byte values starting at 0 too: a holder made without a value (a
+// property key added by its type alone) would otherwise carry whatever its memory held into a saved file.
+inline constexpr const MetaObjectFunctionTable& kMetaEnumHolderFunctions = kMetaZeroWordFunctions;
 
 // Polymorphic objects that only their owners make (render objects): reflection cannot make or copy
 // one, but can end one through its virtual destructor and find the object a pointer to T belongs to.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/Console.h"
+#include "foundation/ConsoleErrors.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
@@ -131,4 +132,33 @@ bool PerformMetaSerialize(MetaStream& stream, void* obj, MetaClassDescription* d
         fn = DefaultMetaOperation_Serialize;
     const int result = fn(obj, desc, nullptr, &stream);
     return result != eMetaOp_Fail && !stream.HasError();
+}
+
+bool PerformMetaReadWhole(MetaStream& stream, void* obj, MetaClassDescription* desc) {
+    if (!obj || !desc || !stream.IsRead()) {
+        stream.SetError();
+        return false;
+    }
+    void* const copy = desc->New();
+    if (!copy) {
+        stream.SetError();
+        ConsoleLine(eConsoleError, "MetaStream") << "cannot read " << desc->GetTypeName().View() << " from "
+                                                 << stream.GetFileName() << " apart from its owner";
+        return false;
+    }
+    desc->Destroy(copy);
+    desc->CopyConstruct(copy, obj);
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    const bool read = PerformMetaSerialize(stream, copy, desc);
+    if (read) {
+        desc->Destroy(obj);
+        desc->CopyConstruct(obj, copy);
+    } else if (!ConsoleErrorReportedSince(mark)) {
+        // The serialiser reports a class table that does not fit; a stream that ends early it leaves to us.
+        ConsoleLine(eConsoleError, "MetaStream")
+            << "could not read " << desc->GetTypeName().View() << " from " << stream.GetFileName()
+            << ": it ends early or is damaged";
+    }
+    desc->Delete(copy);
+    return read;
 }

@@ -20,6 +20,13 @@ void SetMetaLoadHeartbeat(MetaLoadHeartbeatFn fn);
 // Runs the type's operation 20 (or the default) on a root object; true when the stream has no error.
 bool PerformMetaSerialize(MetaStream& stream, void* obj, MetaClassDescription* desc);
 
+// Reads one root object as a whole: into a copy of `obj` made through its description, which replaces
+// `obj` only when the read succeeded, so members that streams never hold keep their values. A failed read
+// (a stream that ends early, a damaged block, a layout the stream does not know) leaves `obj` as it was,
+// sets the stream's error and is reported on the console once. A type reflection cannot make (its New
+// answers null) cannot be read aside and fails the same way.
+bool PerformMetaReadWhole(MetaStream& stream, void* obj, MetaClassDescription* desc);
+
 class String;
 
 // A named resource to load (operation 25) or to find (operation 44).

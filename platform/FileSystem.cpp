@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,6 +94,19 @@ bool File::OpenToRead(const std::string& path, int64_t* size) {
     }
     mFd = fd;
     return true;
+}
+
+std::string File::GetRealPath() const {
+    if (mFd < 0)
+        return std::string();
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", mFd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link, path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size() || path[0] != '/')
+        return std::string();
+    path.resize(static_cast<size_t>(length));
+    return path;
 }
 
 bool File::Close() {
@@ -255,6 +270,21 @@ bool GetPathInfo(const std::string& path, PathInfo& out) {
     const struct timespec create { static_cast<time_t>(born.tv_sec), static_cast<long>(born.tv_nsec) };
     out.mCreateTime = ToFileTime(create);
     return true;
+}
+
+std::string RealPath(const std::string& path) {
+    char* const resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+bool IsRealPathInside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
 bool PathExists(const std::string& path, int64_t* fileSize) {

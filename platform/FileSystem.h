@@ -44,6 +44,9 @@ public:
     int64_t GetSize() const;
     // The size as OpenToRead asks it: false for a folder.
     bool GetSizeToRead(int64_t& size) const;
+    // The absolute path of what is open, as the system recorded it when it was opened: symbolic links
+    // and "." or ".." segments resolved, whatever spelling opened it. Empty when closed or unknown.
+    std::string GetRealPath() const;
 
 private:
     int mFd = -1;
@@ -70,6 +73,12 @@ struct PathInfo {
 };
 
 bool GetPathInfo(const std::string& path, PathInfo& out);
+// The absolute path with every symbolic link, "." and ".." segment and doubled '/' resolved against the
+// disk; empty when something on it does not exist (or cannot be looked at).
+std::string RealPath(const std::string& path);
+// Whether a resolved path (RealPath) is the resolved folder or lies below it, byte for byte: resolved
+// paths are spelt as the disk spells them.
+bool IsRealPathInside(const std::string& path, const std::string& folder);
 // With `fileSize`, the same look at the disk tells the size of what is there: a plain file's (through
 // symbolic links), -1 for anything else (a folder, a device).
 bool PathExists(const std::string& path, int64_t* fileSize = nullptr);

@@ -17,9 +17,10 @@ enum class ReadWholeFileResult {
 // Reads to the end of the file, whatever size the system reports (files under /proc report 0).
 ReadWholeFileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
 
-// Writes the bytes to a new file beside path (readable and writable by the owner only), flushes it to
-// the disk and renames it over path, the folder's entry flushed too. On failure path keeps what it
-// held and no temporary file stays.
+// Writes the bytes to a new file beside path, flushes it to the disk and renames it over path, the
+// folder's entry flushed too. A replaced file keeps its mode; a new one gets 0666 under the umask. On
+// failure path keeps what it held and no temporary file stays; a writer killed half-way leaves its
+// temporary file, which the next replacement of the same path removes (".replace-" files).
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/RenderDevice.h"
 #include "render/RenderFormats.h"
+#include "render/RenderMetaTypes.h"
 #include "render/SurfaceFormatInfo.h"
 
 #include <algorithm>
@@ -220,8 +221,8 @@ void C3Texture::Reset() {
     Unlock();
     // A listener may add listeners or reset again: the list is taken over before it runs.
     CallbackList listeners(std::move(mResetListeners));
-    C3Texture* self = this;
-    listeners.Call(&self, nullptr);
+    // A pointer parameter receives the value given itself: the texture, not the address of a pointer to it.
+    listeners.Call(this, GetMetaClassDescription<C3Texture>());
     FreeDeviceObjects();
     mSurfaceFormat = eSurface_Unknown;
     mWidth = mHeight = mNumMipLevels = 0;

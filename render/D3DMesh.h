@@ -130,7 +130,6 @@ public:
         enum UVGenMode : int32_t { eUVGENDefault = 0, eUVGENPositionCameraSpace = 1 };
 
         TriangleSet();
-        bool operator==(const TriangleSet&) const = default;
 
         // The triangle set's operation 20: its members; false when one of them failed.
         static bool Serialize(TriangleSet& set, MetaStream& stream);

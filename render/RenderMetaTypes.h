@@ -45,7 +45,7 @@ template <> MetaClassDescription* GetMetaClassDescription<D3DMesh>();
 template <> MetaClassDescription* GetMetaClassDescription<BlendMode>();
 // A mesh instance's debug drawing mode: "mVal" with the names "eMeshRender_Solid" (1) and
 // "eMeshRender_Wirefame" (2); flags 0x8008, the shared enumeration operations 6, 10 and 23; stored as one
-// 32-bit value; a new one's value is left as allocated.
+// 32-bit value; one made through the description starts at 0.
 template <> MetaClassDescription* GetMetaClassDescription<EnumMeshDebugRenderType>();
 
 // "c3fxb": the five header members, operations 0 and 20 (C3EffectBinary::Serialize).

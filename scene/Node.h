@@ -134,3 +134,7 @@ private:
     Node* mpNextSibling = nullptr;
     NodeListener* mpFirstListener = nullptr;
 };
+
+// Node: no type flags and no operations; reflection makes, copies and ends no node. Members "mName",
+// "mFlags" (described as unsigned long), "mLocalXform" and "mGlobalXform", each transform in a size block.
+template <> MetaClassDescription* GetMetaClassDescription<Node>();

@@ -1,10 +1,12 @@
 // The completion list of LuaCallback records: posted from any thread, called on the main thread.
 #include "script/LuaCallback.h"
 
+#include "foundation/Console.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
+#include "script/ScriptChannels.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
@@ -13,6 +15,8 @@ namespace {
 
 // Argument copies are aligned for any value a description holds.
 constexpr uint32_t kArgumentAlignment = 16;
+// Stack slots a value's push uses beyond the value itself (a table and its key while a field is set).
+constexpr int kPushWorkSlots = 3;
 
 struct CompletionList {
     CriticalSection mLock;
@@ -73,8 +77,14 @@ void LuaCallback::DrainAll(lua_State* L) {
             continue;
         const int top = lua_gettop(L);
         int function = 0;
-        if (ScriptManager::FindGlobalFunction(L, callback->mFunctionName, function)) {
-            lua_checkstack(L, callback->GetArgumentCount());
+        const bool found = ScriptManager::FindGlobalFunction(L, callback->mFunctionName, function);
+        // The count is the poster's: values that cannot all fit on the stack, with the few slots a
+        // push works in, would be written past its end. The call is dropped instead.
+        if (found && !lua_checkstack(L, callback->GetArgumentCount() + kPushWorkSlots)) {
+            ConsoleLine(eConsoleError, kScriptErrorChannel)
+                << "\"" << callback->mFunctionName << "\" not called: its " << callback->GetArgumentCount()
+                << " values do not fit on the script stack";
+        } else if (found) {
             for (const Argument& argument : callback->mArguments) {
                 Ptr<ScriptObject> used;
                 ScriptManager::PushValue(used, L, argument.mpValue, argument.mpType);

@@ -4,15 +4,20 @@
 
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
+#include "filesys/FileWin32.h"
 #include "filesys/PathName.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/EngineStatics.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
 #include "object/ObjCacheManager.h"
 #include "script/ScriptFileCipher.h"
+#include "platform/FileSystem.h"
 #include "script/lua/Lua.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -51,42 +56,99 @@ const int kUserLocations[] = {FileSysBase::eLocation_Save, FileSysBase::eLocatio
 const int kGameLocations[] = {FileSysBase::eLocation_Pack, FileSysBase::eLocation_Install,
                               FileSysBase::eLocation_Global};
 
+// Where a directory lies on the disk, resolved (platform::RealPath): its own path when that is
+// absolute (a folder, an archive file), else that of the nearest directory above it whose path is (a
+// zip file is mounted by its bare name). Empty when unknown.
+std::string RealPathOf(FileSys_Directory* dir) {
+    for (; dir; dir = dir->GetParent()) {
+        const std::string os = pathname::ToOsPath(dir->GetPath().View());
+        if (!os.empty() && os[0] == '/')
+            return platform::RealPath(os);
+    }
+    return std::string();
+}
+
+// The resolved paths of the location folders, made once for each folder a location names: a location
+// given another folder, or its folder given another path, is resolved anew, and a folder that could not
+// be resolved (not made yet) is tried again at the next look.
+class LocationRealPaths {
+public:
+    std::string Get(FileSysBase& fs, int location) {
+        FileSys_Directory* const dir = fs.GetLocation(location);
+        if (!dir)
+            return std::string();
+        const String path = dir->GetPath();
+        CriticalSectionLock lock(&mLock);
+        Entry& entry = mEntries[location];
+        if (entry.mpDirectory != dir || entry.mPath != path || entry.mRealPath.empty()) {
+            entry.mpDirectory = dir;
+            entry.mPath = path;
+            entry.mRealPath = RealPathOf(dir);
+        }
+        return entry.mRealPath;
+    }
+
+private:
+    struct Entry {
+        const FileSys_Directory* mpDirectory = nullptr;
+        String mPath;
+        std::string mRealPath;
+    };
+    CriticalSection mLock;
+    Entry mEntries[FileSysBase::kLocationCount];
+};
+
+std::string LocationRealPath(FileSysBase& fs, int location) {
+    static EngineStatic<LocationRealPaths> sPaths("ScriptLoaderLocationPaths");
+    return sPaths->Get(fs, location);
+}
+
 // A game started from its own medium keeps its saves in the game folder itself: that folder stays the
 // game's, and refusing it would leave the game without a single script.
-bool IsGameFolderPath(FileSysBase& fs, const String& path) {
+bool IsGameFolder(FileSysBase& fs, FileSys_Directory* user, const std::string& userReal) {
     for (const int location : kGameLocations)
-        if (FileSys_Directory* const game = fs.GetLocation(location))
-            if (pathname::SamePath(pathname::WithTrailingSeparator(game->GetPath().View()).View(),
-                                   pathname::WithTrailingSeparator(path.View()).View()))
+        if (FileSys_Directory* const game = fs.GetLocation(location)) {
+            if (game == user ||
+                pathname::SamePath(pathname::WithTrailingSeparator(game->GetPath().View()).View(),
+                                   pathname::WithTrailingSeparator(user->GetPath().View()).View()))
                 return true;
+            if (!userReal.empty() && LocationRealPath(fs, location) == userReal)
+                return true;
+        }
     return false;
 }
 
 // A folder of the game that lies inside the user's folder (a game kept among the user's files) stays
-// the game's.
-bool IsInGameFolderWithin(FileSysBase& fs, const FileSys_Directory* dir, const String& userPath) {
-    for (const int location : kGameLocations)
-        if (FileSys_Directory* const game = fs.GetLocation(location))
-            if (IsInside(game, dir) && pathname::IsInsideFolder(game->GetPath().View(), userPath.View()))
-                return true;
+// the game's: the place lies in such a folder.
+bool IsInGameFolderWithin(FileSysBase& fs, const std::string& realPath, const std::string& userReal) {
+    for (const int location : kGameLocations) {
+        const std::string game = LocationRealPath(fs, location);
+        if (!game.empty() && platform::IsRealPathInside(game, userReal) &&
+            platform::IsRealPathInside(realPath, game))
+            return true;
+    }
     return false;
 }
 
 // The save folder and the remote-sync folder hold files that users and servers write: a script or a
 // precompiled chunk from there could be anyone's code (a crafted chunk can corrupt the interpreter's
 // memory), so scripts load only from the game's own folders and archives. A user's folder is found by
-// what it mounted, and by its path too: kept inside a folder of the game (`--save-folder` pointed into
-// the game), its files are also reached through that folder's own directories.
-bool IsUserWritable(FileSysBase& fs, FileSys_Directory* dir) {
+// what it mounted, and by where it lies on the disk: kept inside a folder of the game (`--save-folder`
+// pointed into the game, spelt in any way or reached through a symbolic link), its files are also
+// reached through that folder's own directories. `realPath` is where the directory, or the file opened
+// from it, lies (empty when unknown).
+bool IsUserWritable(FileSysBase& fs, FileSys_Directory* dir, const std::string& realPath) {
     for (const int location : kUserLocations) {
         FileSys_Directory* const user = fs.GetLocation(location);
-        if (!user || IsGameFolderPath(fs, user->GetPath()))
+        if (!user)
+            continue;
+        const std::string userReal = LocationRealPath(fs, location);
+        if (IsGameFolder(fs, user, userReal))
             continue;
         if (IsInside(user, dir))
             return true;
-        const String userPath = user->GetPath();
-        if (pathname::IsInsideFolder(dir->GetPath().View(), userPath.View()) &&
-            !IsInGameFolderWithin(fs, dir, userPath))
+        if (!userReal.empty() && !realPath.empty() && platform::IsRealPathInside(realPath, userReal) &&
+            !IsInGameFolderWithin(fs, realPath, userReal))
             return true;
     }
     return false;
@@ -98,12 +160,22 @@ Lookup FindScriptFile(FileSysBase& fs, const String& name) {
     FileSys_Directory* const holder = fs.FindDirectoryOfFile(name);
     if (!holder)
         return Lookup::eMissing;
-    return IsUserWritable(fs, holder) ? Lookup::eRefused : Lookup::eFound;
+    return IsUserWritable(fs, holder, RealPathOf(holder)) ? Lookup::eRefused : Lookup::eFound;
+}
+
+// Where an opened file lies: a plain file as the system opened it (whatever the name's spelling or the
+// links on the way), an entry of an archive or a zip file where its directory lies.
+std::string RealPathOfOpened(FileInterface* file) {
+    if (const FileWin32* const plain = dynamic_cast<const FileWin32*>(file))
+        if (std::string path = plain->GetRealPath(); !path.empty())
+            return path;
+    return RealPathOf(file->GetOwner());
 }
 
 // Opens a script of the game's own folders. The folder that answered for the name is checked first
-// (no file of a user's folder is opened), then the folder that opened it: a name with a folder part is
-// opened by that sub-folder, and only the opener says where the file lies.
+// (no file of a user's folder is opened), then the file that was opened: a name with a folder part is
+// opened by that sub-folder, the disk may have changed since the look, and only the opened file says
+// where it lies.
 Lookup OpenScriptFile(FileSysBase& fs, const String& name, FileInterface*& file) {
     file = nullptr;
     const Lookup lookup = FindScriptFile(fs, name);
@@ -112,7 +184,7 @@ Lookup OpenScriptFile(FileSysBase& fs, const String& name, FileInterface*& file)
     file = fs.OpenFile(name, eFileRead, FileSysBase::eSource_Any);
     if (!file)
         return Lookup::eMissing;
-    if (FileSys_Directory* const opener = file->GetOwner(); opener && IsUserWritable(fs, opener)) {
+    if (IsUserWritable(fs, file->GetOwner(), RealPathOfOpened(file))) {
         fs.CloseFile(file);
         file = nullptr;
         return Lookup::eRefused;

@@ -9,7 +9,6 @@ class DialogResource;
 
 // The pattern of every typed handle: flags 0x20004, the member "Baseclass_HandleBase", operations 20,
 // 15, 9, 6, 13, 24, 48, 10 and 54. Names read from streams (20) or converted from a String or another
-// handle (6) bind with the type named "DialogResource", whatever their extension. Operation 48 always
-// makes a ComputedValueDerived<Handle<DialogResource>> (two empty handles, 0 and 1.0); its user data,
-// when given, is a ComputedValueBase** that receives it.
+// handle (6) bind with the type named "DialogResource", whatever their extension. Operation 48 is every
+// handle's: the computed value the animation library's maker makes.
 template <> MetaClassDescription* GetMetaClassDescription<Handle<DialogResource>>();

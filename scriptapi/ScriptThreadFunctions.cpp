@@ -8,6 +8,8 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
+#include <string>
+
 namespace {
 
 // The thread object an argument carries; null for nil, for anything that is no script object (reported
@@ -27,12 +29,17 @@ int PushThread(lua_State* L, ScriptObject* thread) {
     return 1;
 }
 
-// A waiting function yields only the coroutine of the running thread: code that runs outside it (a
-// protected call made from inside the thread) cannot yield, and the thread simply runs on to its next
-// yield.
-bool MayYield(lua_State* L) {
-    return FastTempBuffer::IsAllocated() && ScriptManager::GetCurrentThread() &&
-           ScriptManager::GetCurrentCoroutineState() == L;
+// Whether a waiting function can suspend the running thread: only from the thread's own coroutine, and
+// not inside a call that C code made there (a protected call, a comparator of table.sort, a
+// metamethod), where the yield would fail. Asked before anything changes, so that a wait that cannot
+// happen leaves the thread as it was instead of marked asleep while it runs on.
+bool CanSuspend(lua_State* L) {
+    return ScriptManager::GetCurrentCoroutineState() == L && lua_isyieldable(L);
+}
+
+void ReportCannotSuspend(const std::string& function) {
+    ScriptReportError(function + ": the thread cannot pause here (inside a protected call, a library "
+                                 "function's callback or another coroutine); it runs on");
 }
 
 int luaThreadStart(lua_State* L) {
@@ -62,15 +69,25 @@ int luaSleep(lua_State* L) {
     ScriptObject* const thread = ScriptManager::GetCurrentThread();
     if (!thread)
         return 0;
+    // Before start-up (no scratch buffer yet) the sleep is only recorded.
+    const bool yield = FastTempBuffer::IsAllocated();
+    if (yield && !CanSuspend(L)) {
+        ReportCannotSuspend("Sleep");
+        lua_settop(L, 0);
+        return 0;
+    }
     ScriptManager::SleepCurrentThreadFor(thread, seconds);
-    const bool yield = MayYield(L);
     lua_settop(L, 0);
     return yield ? ScriptYield(L) : 0;
 }
 
 int luaYield(lua_State* L) {
-    if (!MayYield(L))
+    if (!FastTempBuffer::IsAllocated() || !ScriptManager::GetCurrentThread())
         return lua_gettop(L);
+    if (!CanSuspend(L)) {
+        ReportCannotSuspend("Yield");
+        return lua_gettop(L);
+    }
     if (!ScriptManager::GetCurrentThread()->IsSleepAllowed())
         ScriptReportError("Yield: the thread may not sleep");
     lua_settop(L, 0);

@@ -26,7 +26,7 @@
 class C3EffectBinary;
 class C3EffectBinaryDataCg;
 class C3Texture;
-class Matrix4;
+struct Matrix4;
 struct DrawItem;
 
 namespace platform {

@@ -50,10 +50,11 @@ uint32_t NextShadowObjectId() {
     return ++id;
 }
 
-// Brackets a pass in a profiler event.
+// Brackets a pass in a profiler event: a name taken as plain text, or a name and a number.
 struct RenderEvent {
-    template <class... Args> explicit RenderEvent(int32_t color, const char* format, Args... args) {
-        BeginRenderEvent(color, format, args...);
+    RenderEvent(int32_t color, const char* name) { BeginRenderEvent(color, "%s", name); }
+    RenderEvent(int32_t color, const char* name, int32_t number) {
+        BeginRenderEvent(color, "%s %d", name, number);
     }
     ~RenderEvent() { EndRenderEvent(); }
     RenderEvent(const RenderEvent&) = delete;
@@ -81,7 +82,7 @@ ShadowParameters MakeShadowParameters(const ShadowCamera& camera, const RenderLi
 }
 
 void RenderMeshShadows(const SceneShadowInputs& scene, const RenderLight& light) {
-    const RenderEvent event(kEventColorLight, "%s", light.mpAgentName ? light.mpAgentName : "");
+    const RenderEvent event(kEventColorLight, light.mpAgentName ? light.mpAgentName : "");
     const Handle<C3EffectBinary> effect = GetEffectForType(eEffect_DirectionalLightShadow, 0);
     MarkShadowStencil(scene, light, -1.0f);
     const MeshRenderValues** casters = CollectShadowCasters(scene.mpMeshes, scene.mMeshCount, &light);
@@ -109,7 +110,7 @@ void RenderMeshShadows(const SceneShadowInputs& scene, const RenderLight& light)
 }
 
 void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& light) {
-    const RenderEvent event(kEventColorLight, "%s", light.mpAgentName ? light.mpAgentName : "");
+    const RenderEvent event(kEventColorLight, light.mpAgentName ? light.mpAgentName : "");
     if (!scene.mpViewCamera)
         return;
     RenderCamera& view = *scene.mpViewCamera;
@@ -149,7 +150,7 @@ void RenderCascadedShadows(const SceneShadowInputs& scene, const RenderLight& li
     const Handle<C3EffectBinary> cascadeEffect = GetEffectForType(eEffect_CascadeLightShadow, 0);
     const Handle<C3EffectBinary> nullEffect = GetEffectForType(eEffect_FX_Null, 0);
     for (int32_t i = cascades - 1; i >= 0; --i) {
-        const RenderEvent cascadeEvent(kEventColorCascade, "Cascade %d", i);
+        const RenderEvent cascadeEvent(kEventColorCascade, "Cascade", i);
         const float zNear = GetCameraProjectedDepth(view, nearSplits[i]);
         const float zFar = GetCameraProjectedDepth(view, farSplits[i]);
         ShadowCamera camera;

@@ -10,6 +10,10 @@
 // - LUAI_MAXINSTRUCTIONS (luaconf.h): a run of more than that many instructions without a call or
 //   a return fails with "Infinite Loop Detected"; nothing to install.
 // - lua_Number is float; precompiled chunks have 4-byte lengths and load in both byte orders.
+// - Numbers convert to integers rounded to the nearest, ties to even; NaN and values outside the
+//   32-bit range give -2^31 (lua_tointeger, table keys).
+// - lua_isyieldable (lua.h): whether lua_yield may be called now, asked before acting on a pause.
+// - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"
 #include "lauxlib.h"

@@ -21,7 +21,7 @@
 namespace cvtest {
 namespace {
 
-using Log = std::vector<std::string>;
+using LogLines = std::vector<std::string>;
 
 // Handlers that log who was called with what.
 const char* const kHandlers = R"(
@@ -67,14 +67,14 @@ TEST_F(InputMapperTest, ActivationOrderIsDispatchOrder) {
     Queue(kInputMouseLeftButton, eInputBegin);
     Queue(kInputMouseLeftButton, eInputEnd);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Second 768 0 -1 []", "First 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Second 768 0 -1 []", "First 768 0 -1 []"}));
     EXPECT_TRUE(InputMapper::GetQueue().IsEmpty());
 
     second.SetActive(false);
     second.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"First 768 0 -1 []", "Second 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"First 768 0 -1 []", "Second 768 0 -1 []"}));
 }
 
 // A mapper activated by a handler waits on the pending list until the next frame step; an event a
@@ -94,12 +94,12 @@ TEST_F(InputMapperTest, ChangesDuringDispatch) {
     Queue(kInputMouseLeftButton, eInputBegin);
     Queue(kInputMouseMiddleButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Activate", "Right 769 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Activate", "Right 769 0 -1 []"}));
     EXPECT_EQ(InputMapper::GetPendingList().GetCount(), 1);
 
     Queue(kInputMouseRightButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Right 769 0 -1 []", "Second 769 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Right 769 0 -1 []", "Second 769 0 -1 []"}));
     EXPECT_EQ(InputMapper::GetActiveList().GetCount(), 2);
 }
 
@@ -120,7 +120,7 @@ TEST_F(InputMapperTest, DeactivationDuringDispatch) {
     third.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Stop", "First 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Stop", "First 768 0 -1 []"}));
 }
 
 // A mapper that a handler deactivates still runs its remaining mappings for that event, but keeps no
@@ -136,7 +136,7 @@ TEST_F(InputMapperTest, DeactivatedByItsOwnHandler) {
     mapper.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Stop", "Second 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Stop", "Second 768 0 -1 []"}));
     EXPECT_FALSE(mapper.IsActive());
     EXPECT_EQ(mapper.GetEvent(0).mScriptRef, 0);
     EXPECT_EQ(mapper.GetEvent(1).mScriptRef, 0);
@@ -164,7 +164,7 @@ TEST_F(InputMapperTest, MappingsRemovedByAHandler) {
     };
     struct Case {
         std::vector<Mapping> mMappings;
-        Log mLog;
+        LogLines mLog;
         std::vector<std::string> mCallbacks;
     };
     const Case cases[] = {
@@ -231,7 +231,7 @@ TEST_F(InputMapperTest, MapperDestroyedByItsHandler) {
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
     EXPECT_EQ(doomed, nullptr);
-    EXPECT_EQ(TakeLog(), (Log{"Destroy", "Second 768 0 -1 []", "Second 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Destroy", "Second 768 0 -1 []", "Second 768 0 -1 []"}));
     EXPECT_EQ(InputMapper::GetActiveList().GetCount(), 1);
 }
 
@@ -247,7 +247,7 @@ TEST_F(InputMapperTest, TargetedEvents) {
     Queue(kInputMouseMove, eInputBegin, 1, nullptr, &second);
     Queue(kInputMouseMove, eInputBegin, 2, nullptr, &first);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Second 784 0 1 []", "First 784 0 2 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Second 784 0 1 []", "First 784 0 2 []"}));
 }
 
 // "<AGENT>" becomes the event agent's name with every space of the whole name an '_'; without an
@@ -266,13 +266,13 @@ TEST_F(InputMapperTest, AgentNames) {
     Queue(kInputMouseLeftButton, eInputBegin, -1, guy.AsAgent());
     Queue(kInputMouseLeftButton, eInputBegin, -1, ann.AsAgent());
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Guy Guy Fox", "Guy Ann"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Guy Guy Fox", "Guy Ann"}));
 
     mapper.SetActive(false);
     mapper.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"plain []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"plain []"}));
 }
 
 // An agent that died after its event was queued is no agent any more.
@@ -286,7 +286,7 @@ TEST_F(InputMapperTest, DeadAgent) {
         Queue(kInputMouseLeftButton, eInputBegin, -1, gone.AsAgent());
     }
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"First 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"First 768 0 -1 []"}));
 }
 
 // An agent that a handler destroys is no agent for the mappings after it: their names keep
@@ -321,7 +321,7 @@ TEST_F(InputMapperTest, AgentDestroyedByAHandler) {
     mapper.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin, -1, victim->AsAgent());
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Kill [Guy]", "unnamed []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Kill [Guy]", "unnamed []"}));
     EXPECT_FALSE(askedDead);
 }
 
@@ -334,7 +334,7 @@ TEST_F(InputMapperTest, ControllerOverride) {
     mapper.SetActive(true);
     Queue(kInputMouseLeftButton, eInputBegin, 5);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"First 768 0 2 []", "Second 768 0 5 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"First 768 0 2 []", "Second 768 0 5 []"}));
 }
 
 // The mapping array grows by max(10, size); the references its mappings cached move with them, and
@@ -366,7 +366,7 @@ TEST_F(InputMapperTest, GrowthAndRemovalKeepReferences) {
     EXPECT_EQ(mapper.GetEvent(8).mInputCode, 0x41 + 9);
     Queue(0x41 + 9, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Second 74 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Second 74 0 -1 []"}));
 }
 
 // A copied mapping has the described fields only: no reference, no callbacks.
@@ -411,7 +411,7 @@ TEST_F(InputMapperTest, SetCallbackNames) {
     TakeLog();
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"Second 768 0 -1 []"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"Second 768 0 -1 []"}));
 }
 
 // A name without a global function calls nothing (and is looked up again next time); the mapping's
@@ -438,7 +438,7 @@ TEST_F(InputMapperTest, NativeCallbacksAndMissingFunctions) {
     Run("function Missing(e) Log('now there') end");
     Queue(kInputMouseRightButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"now there"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"now there"}));
 }
 
 // Owners: each handler table's method of the mapped name is called with the table and the event, in
@@ -465,7 +465,7 @@ TEST_F(InputMapperTest, OwnersAndTheCacheLock) {
     EXPECT_EQ(record->mLockCount, 1);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"a 768", "b 768"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"a 768", "b 768"}));
 
     Run("RemoveMapperOwner('owned', refA)");
     EXPECT_TRUE(owned->IsActive());
@@ -490,7 +490,7 @@ TEST_F(InputMapperTest, OwnerWithoutTheMethod) {
     Queue(kInputMouseLeftButton, eInputBegin);
     Queue(kInputMouseLeftButton, eInputBegin);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"second 768", "second 768"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"second 768", "second 768"}));
     EXPECT_TRUE(mapper.IsActive());
 }
 
@@ -544,7 +544,7 @@ TEST_F(InputMapperTest, Rollover) {
 
     MoveSystemCursor(150, 150);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"over 0 [Door]"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"over 0 [Door]"}));
     InputMapper::UpdateAll();
     EXPECT_TRUE(TakeLog().empty());
 
@@ -553,11 +553,11 @@ TEST_F(InputMapperTest, Rollover) {
     late.AddEvent(kInputMouseRollover, eInputBegin, "OverLate");
     late.SetActive(true);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"late 0 [Door]", "over 1 [Door]", "over 0 [Table]", "late 0 [Table]"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"late 0 [Door]", "over 1 [Door]", "over 0 [Table]", "late 0 [Table]"}));
 
     MoveSystemCursor(10, 10);
     InputMapper::UpdateAll();
-    EXPECT_EQ(TakeLog(), (Log{"over 1 [Table]"}));
+    EXPECT_EQ(TakeLog(), (LogLines{"over 1 [Table]"}));
 }
 
 } // namespace

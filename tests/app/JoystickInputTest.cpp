@@ -52,15 +52,15 @@ JoystickState AtRest() {
 
 const JoystickDeviceInfo kXboxPad{"Controller (XBOX 360 For Windows)", platform::kJoystickTypeGamepad, false};
 
-float gNow = 0.0f;
+float gJoystickClock = 0.0f;
 
 class JoystickInputTest : public InputTest {
 protected:
     void SetUp() override {
         InputTest::SetUp();
         PlatformInputMapper::CreateDefault();
-        gNow = 10.0f;
-        PlatformInput::SetRunTimeClock([] { return gNow; });
+        gJoystickClock = 10.0f;
+        PlatformInput::SetRunTimeClock([] { return gJoystickClock; });
     }
 
     // A system with these devices, handed to the engine; the track of the device it took.
@@ -222,7 +222,7 @@ TEST_F(JoystickInputTest, ButtonLayouts) {
     };
     for (const Case& c : cases) {
         PlatformInput::ResetDeviceState();
-        PlatformInput::SetRunTimeClock([] { return gNow; });
+        PlatformInput::SetRunTimeClock([] { return gJoystickClock; });
         std::shared_ptr<ScriptedJoystickTrack> track = AttachPadAtRest(c.mDevice);
         JoystickState s = AtRest();
         s.rgbButtons[c.mButton] = JoystickState::kButtonHeld;
@@ -260,7 +260,7 @@ TEST_F(JoystickInputTest, DoublePressOfA) {
         {10.5f, true, press}, {10.6f, false, release}, {11.5f, true, press},       {11.6f, false, release},
     };
     for (const Step& step : steps) {
-        gNow = step.mTime;
+        gJoystickClock = step.mTime;
         track->SetReading(step.mbDown ? down : AtRest());
         EXPECT_EQ(Poll(), step.mEvents) << step.mTime;
     }

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ struct EngineCopies {
     EngineCopies() {
         // The smallest game: a default pack with no data.
         mTmp.WriteFile("Pack/default/.keep", "");
-        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mFirst));
-        EXPECT_TRUE(platform::CopyFile(CV_ENGINE_EXECUTABLE, mRenamed));
+        EXPECT_TRUE(platform::CopyFile(cvtest::TestPath(CV_ENGINE_EXECUTABLE), mFirst));
+        EXPECT_TRUE(platform::CopyFile(cvtest::TestPath(CV_ENGINE_EXECUTABLE), mRenamed));
     }
     std::vector<std::string> WithFrames(const char* frames) const {
         std::vector<std::string> args = mArgs;

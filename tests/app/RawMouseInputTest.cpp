@@ -17,7 +17,15 @@
 namespace cvtest {
 namespace {
 
-using namespace platform;
+using platform::GetHeadlessWindowSystem;
+using platform::kRawMouseButton4Down;
+using platform::kRawMouseButton5Up;
+using platform::kRawMouseLeftDown;
+using platform::kRawMouseRightUp;
+using platform::kRawMouseWheel;
+using platform::RawInput;
+using platform::SetMouseButtonsSwapped;
+using platform::StoreRawInput;
 
 struct Event {
     InputCode mCode;

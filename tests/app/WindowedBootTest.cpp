@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ int Boot(const cvtest::TempDir& game, const std::vector<std::string>& extraArgs,
     // The shell sends the engine's stderr to the file and then becomes the engine.
     std::vector<std::string> args = {"-c",
                                      "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
-                                     CV_ENGINE_EXECUTABLE,
+                                     cvtest::TestPath(CV_ENGINE_EXECUTABLE),
                                      "--game",
                                      game.Path(),
                                      "--frames",

@@ -129,6 +129,36 @@ TEST_F(SoundSystemRunTest, UpdateAdvancesChannelsByTheFrameTime) {
     EXPECT_EQ(SoundSystem::GetAudioBytes(), 0) << "the pull's buffer went back";
 }
 
+// The frame's pull needs no room in the audio heap: with the heap filled by the game's own sounds the
+// channels still advance and end, and the out-of-memory flag stays clear (it would blame a request the
+// game never made).
+TEST_F(SoundSystemRunTest, UpdateAdvancesChannelsWithTheAudioHeapFull) {
+    static uint32_t now = 9000;
+    FrameClock& clock = FrameClock::Get();
+    clock.SetClock([] { return now; });
+    clock.RecordStartTime();
+    AudioSound* const sound = MakeConstantSound(100, kTestRate);
+    const AudioChannelId id = AudioMixer::OpenChannel(sound, eAudioGroup_Sfx, false);
+    ASSERT_NE(id, 0u);
+    std::vector<void*> blocks;
+    for (const uint32_t size : {65536u, 1024u, 64u, 16u, 1u})
+        while (void* p = SoundSystem::AudioAlloc(size))
+            blocks.push_back(p);
+    SoundSystem::ClearOutOfMemory();
+    now += 100;
+    clock.UpdateFrameTime();
+    SoundSystem::Update();
+    EXPECT_EQ(AudioMixer::GetChannelPositionMs(id), 100u);
+    EXPECT_FALSE(SoundSystem::IsOutOfMemory());
+    for (void* p : blocks)
+        SoundSystem::AudioFree(p);
+    clock.UpdateFrameTime();
+    clock.SetClock(nullptr);
+    clock.RecordStartTime();
+    AudioMixer::CloseChannel(id);
+    AudioMixer::ReleaseSound(sound);
+}
+
 // The update takes the scene's levels and reverb preset from the one store the scene keys write.
 TEST_F(SoundSystemRunTest, UpdateReadsTheSceneStore) {
     SetSceneSfxLevel(0.25f);

@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 #include "tools/PackTool.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ constexpr int kDemoFrameCap = 20000;
 constexpr int kNoFrameCap = 2147483647;
 constexpr uint32_t kOwnEndMilliseconds = 30000;
 
+// The demo as the build packs it.
+std::string DemoFolder() {
+    return cvtest::TestPath(CV_DEMO_FOLDER);
+}
+
 struct EngineRun {
     int mExitCode = -1;
     std::string mConsole; // the engine's console lines, as echoed to stderr
@@ -38,7 +44,8 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
                     const std::vector<std::string>& options = {"--headless"},
                     const platform::ChildProcess::Environment& extraEnv = {}) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"", CV_ENGINE_EXECUTABLE};
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
+                                     cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
     args.insert(args.end(), options.begin(), options.end());
     const std::vector<std::string> common = {"--game",
                                              game,
@@ -111,11 +118,11 @@ Snapshot(const std::string& folder) {
 // the run leaves the game folder as it was (user data goes to the save and settings folders only).
 TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     cvtest::TempDir user;
-    const auto before = Snapshot(CV_DEMO_FOLDER);
-    ASSERT_FALSE(before.empty()) << "the demo is not built in " << CV_DEMO_FOLDER;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, 2000, user);
+    const auto before = Snapshot(DemoFolder());
+    ASSERT_FALSE(before.empty()) << "the demo is not built in " << DemoFolder();
+    const EngineRun run = RunEngine(DemoFolder(), 2000, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_EQ(Snapshot(CV_DEMO_FOLDER), before);
+    EXPECT_EQ(Snapshot(DemoFolder()), before);
     // The engine-wide settings files the game ships ("prefs_platform.prop", "rendering_system.prop")
     // are found: no file the start-up reads is missing.
     EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
@@ -127,7 +134,7 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
 // archive and the story from the game's archive.
 TEST(DemoBoot, BootScriptLinesInOrder) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: hello from the global archive",
@@ -157,7 +164,7 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     for (const Case& c : cases) {
         cvtest::TempDir user;
         const EngineRun run =
-            RunEngine(CV_DEMO_FOLDER, kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
+            RunEngine(DemoFolder(), kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
         EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                            "[0 ScriptOutput] Demo: boot script done"}))
@@ -186,7 +193,7 @@ TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
 TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: lamp 1 lit", "Demo: boot script done", "Demo: lamp 2 lit",
                                        "Demo: lamp 3 lit", "Demo: all threads done"}));
@@ -201,10 +208,10 @@ TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
 // reads what the first wrote.
 TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     cvtest::TempDir user;
-    const EngineRun first = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun first = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(first.mExitCode, 0);
     EXPECT_TRUE(Contains(first.mConsole, "Demo: run 1 with these preferences")) << first.mConsole;
-    const EngineRun second = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun second = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(second.mExitCode, 0);
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
@@ -226,7 +233,7 @@ TEST(DemoBoot, LanguageDatabaseLineById) {
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kNoFrameCap, user, kOwnEndMilliseconds);
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;

@@ -376,23 +376,69 @@ TEST(CVArchiveWriter, ReplaceAnEmptyEntry) {
 }
 
 // Entries that share bytes cannot be rewritten without corrupting one of them: the rewrite is refused
-// and the archive stays as it was.
+// and the archive stays as it was. Aliases share all their bytes; an entry inside another shares part;
+// an empty entry inside another shares none, but bytes put in its place would split the other one
+// ("whole.txt" would read "ABCNEW"), whether added by name or written into the archive.
 TEST(CVArchiveWriter, SharedBytesRefused) {
     ArchiveWorld world;
-    const std::string raw =
-        RawPlainArchive(9, {}, {{"one.txt", 0, 4}, {"alias.txt", 0, 4}, {"two.txt", 4, 2}}, "ABCDef");
+    const std::string raw = RawPlainArchive(9, {},
+                                            {{"one.txt", 0, 4},
+                                             {"alias.txt", 0, 4},
+                                             {"part.txt", 2, 2},
+                                             {"whole.txt", 4, 6},
+                                             {"inner.dat", 7, 0},
+                                             {"two.txt", 10, 2}},
+                                            "ABCDABCDEFgh");
     world.WriteDisk("game/shared.cvarch", raw);
+    world.WriteDisk("global/longer.txt", "longer");
+    world.WriteDisk("global/new.txt", "NEW");
+    const Contents before = {{"alias.txt", "ABCD"}, {"inner.dat", ""}, {"one.txt", "ABCD"},
+                             {"part.txt", "CD"},    {"two.txt", "gh"}, {"whole.txt", "ABCDEF"}};
     CVArchive archive;
     archive.Open(world.ArchivePath("shared.cvarch"));
-    ASSERT_EQ(ReadEntry(archive, "alias.txt"), "ABCD");
+    ASSERT_EQ(ReadAllEntries(archive), before);
+
     EXPECT_FALSE(archive.DeleteFile("one.txt"));
-    world.WriteDisk("global/longer.txt", "longer");
-    FileNameMap files;
-    files[String(world.GlobalPath() + "longer.txt")] = "alias.txt";
-    EXPECT_FALSE(archive.AddFiles(files));
+    EXPECT_FALSE(archive.DeleteFile("part.txt"));
+    struct Case {
+        const char* source;
+        const char* entry;
+    };
+    const Case cases[] = {{"longer.txt", "alias.txt"}, {"longer.txt", "part.txt"}, {"new.txt", "inner.dat"}};
+    for (const Case& c : cases) {
+        FileNameMap files;
+        files[String(world.GlobalPath() + c.source)] = c.entry;
+        EXPECT_FALSE(archive.AddFiles(files)) << c.entry;
+        EXPECT_EQ(world.ReadDisk("game/shared.cvarch"), raw) << c.entry;
+        EXPECT_EQ(ReadAllEntries(archive), before) << c.entry;
+    }
+    FileInterface* written = archive.OpenEntryForWriting("inner.dat");
+    ASSERT_NE(written, nullptr);
+    written->Write("NEW", 3);
+    EXPECT_FALSE(world.Fs().CloseFile(written));
     EXPECT_EQ(world.ReadDisk("game/shared.cvarch"), raw);
-    EXPECT_EQ(ReadAllEntries(archive),
-              (Contents{{"alias.txt", "ABCD"}, {"one.txt", "ABCD"}, {"two.txt", "ef"}}));
+    EXPECT_EQ(ReadAllEntries(archive), before);
+}
+
+// An empty entry where another entry ends, or an empty one deleted from inside another, moves no byte
+// of its neighbours: those rewrites go ahead.
+TEST(CVArchiveWriter, EmptyEntryBesideAnotherRewritten) {
+    ArchiveWorld world;
+    world.WriteDisk(
+        "game/edge.cvarch",
+        RawPlainArchive(9, {},
+                        {{"whole.txt", 0, 6}, {"inner.dat", 3, 0}, {"end.dat", 6, 0}, {"two.txt", 6, 2}},
+                        "ABCDEFgh"));
+    world.WriteDisk("global/new.txt", "NEW");
+    CVArchive archive;
+    archive.Open(world.ArchivePath("edge.cvarch"));
+    FileNameMap files;
+    files[String(world.GlobalPath() + "new.txt")] = "end.dat";
+    ASSERT_TRUE(archive.AddFiles(files));
+    ASSERT_TRUE(archive.DeleteFile("inner.dat"));
+    const Contents expected = {{"end.dat", "NEW"}, {"two.txt", "gh"}, {"whole.txt", "ABCDEF"}};
+    EXPECT_EQ(ReadAllEntries(archive), expected);
+    EXPECT_EQ(FromDisk(world, "edge.cvarch"), expected);
 }
 
 // A version-0 archive (a bare empty table) rebuilt as a chunked one is written with a header that

@@ -279,6 +279,31 @@ TEST(DirectoryZip, EntriesReadOnSeveralThreads) {
         EXPECT_EQ(good[t], kRounds) << t;
 }
 
+// An entry left open when its zip is unmounted (the folder's children go, the readers with them)
+// reads nothing from then on and says so once; closing it through the file system deletes it without
+// reaching the dead directory. Entries opened through other readers and never read go the same way.
+TEST(DirectoryZip, EntryOutlivesItsZip) {
+    MountedGame g;
+    FileInterface* big = g.mFs.OpenFile("big.dat", eFileRead, 1);
+    FileInterface* readme = g.mFs.OpenFile("readme.txt", eFileRead, 1);
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(readme, nullptr);
+    char head[10];
+    ASSERT_EQ(big->Read(head, sizeof head), 10);
+    EXPECT_EQ(std::string(head, 10), BigText().substr(0, 10));
+    g.mFolder->UnmountChildren();
+    ASSERT_EQ(g.mFolder->GetChildCount(), 0);
+    ConsoleBase::Get().Clear();
+    EXPECT_EQ(big->Read(head, sizeof head), 0);
+    EXPECT_EQ(big->Read(head, sizeof head), 0);
+    EXPECT_EQ(FileSystemErrors(), 1);
+    EXPECT_EQ(big->GetOwner(), nullptr);
+    EXPECT_EQ(readme->GetOwner(), nullptr);
+    EXPECT_TRUE(g.mFs.CloseFile(big));
+    EXPECT_TRUE(g.mFs.CloseFile(readme));
+    EXPECT_EQ(g.Read("readme.txt"), "<none>");
+}
+
 // The readers open the zip file by name on first use. When the name then finds a zip whose
 // records differ from the index (rewritten since the mount), an entry fails to open with a console
 // line instead of reading another entry's bytes under its name.

@@ -9,19 +9,12 @@
 #include "foundation/Sphere.h"
 #include "foundation/Transform.h"
 #include "foundation/VolumeTests.h"
+#include "tests/support/MathTestSupport.h"
+
+using cvtest::AxisAngle;
+using cvtest::ExpectNear;
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-Quaternion AxisAngle(const Vector3& axis, float angle) {
-    const float s = std::sin(angle * 0.5f);
-    return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
-}
 
 const BoundingBox kUnitBox({0, 0, 0}, {1, 1, 1});
 const Transform kIdentity;

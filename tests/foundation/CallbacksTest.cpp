@@ -120,22 +120,22 @@ TEST(Callbacks, ByReferenceParametersReceiveTheObjectItself) {
 
 // A pointer parameter receives the value itself (a controller callback is called with the controller),
 // and its described type is the pointed-to type's.
-struct Controller {
+struct EndedObject {
     int mTicks = 0;
 };
-struct ControllerWatcher {
-    void OnEnd(Controller* c) { mpSeen = c; }
-    Controller* mpSeen = nullptr;
+struct EndedWatcher {
+    void OnEnd(EndedObject* c) { mpSeen = c; }
+    EndedObject* mpSeen = nullptr;
 };
-void Tick(const Controller* c) {
+void Tick(const EndedObject* c) {
     gLastInt = c->mTicks;
 }
 
 TEST(Callbacks, PointerParametersReceiveTheValueItself) {
-    Controller c;
+    EndedObject c;
     c.mTicks = 12;
-    ControllerWatcher watcher;
-    const auto m = Own(NewCallback(&watcher, &ControllerWatcher::OnEnd));
+    EndedWatcher watcher;
+    const auto m = Own(NewCallback(&watcher, &EndedWatcher::OnEnd));
     m->Call(&c, nullptr);
     EXPECT_EQ(watcher.mpSeen, &c);
     const auto f = Own(NewCallback(&Tick));
@@ -144,10 +144,10 @@ TEST(Callbacks, PointerParametersReceiveTheValueItself) {
     EXPECT_EQ(gLastInt, 12);
 
     static MetaClassDescription* const fake = reinterpret_cast<MetaClassDescription*>(0x2000);
-    MetaTypeSeam<Controller>::spGetDescription = [] { return fake; };
+    MetaTypeSeam<EndedObject>::spGetDescription = [] { return fake; };
     EXPECT_EQ(m->GetArg1Type(), fake);
     EXPECT_EQ(f->GetArg1Type(), fake);
-    MetaTypeSeam<Controller>::spGetDescription = nullptr;
+    MetaTypeSeam<EndedObject>::spGetDescription = nullptr;
 }
 
 TEST(Callbacks, TargetObjects) {

@@ -6,15 +6,11 @@
 #include <limits>
 
 #include "foundation/Color.h"
+#include "tests/support/MathTestSupport.h"
+
+using cvtest::ExpectNear;
 
 namespace {
-
-void ExpectNear(const Color& a, const Color& b, float eps) {
-    EXPECT_NEAR(a.r, b.r, eps);
-    EXPECT_NEAR(a.g, b.g, eps);
-    EXPECT_NEAR(a.b, b.b, eps);
-    EXPECT_NEAR(a.a, b.a, eps);
-}
 
 bool Finite(const Color& c) {
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);

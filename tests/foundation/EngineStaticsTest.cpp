@@ -3,6 +3,7 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(EngineStatics, ExitOrderInAProcess) {
     cvtest::TempDir dir;
     const std::string trace = dir.Path() + "/trace.txt";
     const std::string errors = dir.Path() + "/stderr.txt";
-    const std::string command = "ASAN_OPTIONS=detect_leaks=1 '" + std::string(CV_STATICS_PROBE) + "' '" +
+    const std::string command = "ASAN_OPTIONS=detect_leaks=1 '" + cvtest::TestPath(CV_STATICS_PROBE) + "' '" +
                                 trace + "' 2> '" + errors + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << dir.ReadFile("stderr.txt");

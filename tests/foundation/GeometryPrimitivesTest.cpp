@@ -6,16 +6,9 @@
 
 #include "foundation/GeometryPrimitives.h"
 #include "foundation/Vector.h"
+#include "tests/support/MathTestSupport.h"
 
-namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-} // namespace
+using cvtest::ExpectNear;
 
 // Signed areas flip with the winding; a metric stretches the area by its determinant.
 TEST(GeometryPrimitives, Areas) {

@@ -8,9 +8,9 @@
 
 namespace {
 
-struct Tracked {
-    Tracked(std::vector<int>* log, int id) : mpLog(log), mId(id) {}
-    ~Tracked() { mpLog->push_back(mId); }
+struct LoggedDestruction {
+    LoggedDestruction(std::vector<int>* log, int id) : mpLog(log), mId(id) {}
+    ~LoggedDestruction() { mpLog->push_back(mId); }
     std::vector<int>* mpLog;
     int mId;
 };
@@ -65,7 +65,7 @@ TEST(LinearHeap, ResetDestroysNewestFirstAndReusesPages) {
     std::vector<int> log;
     LinearHeap heap(512, 0);
     for (int i = 0; i < 5; ++i) {
-        Tracked* t = heap.New<Tracked>(&log, i);
+        LoggedDestruction* t = heap.New<LoggedDestruction>(&log, i);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->mId, i);
     }
@@ -80,7 +80,7 @@ TEST(LinearHeap, ResetDestroysNewestFirstAndReusesPages) {
     void* p = heap.Alloc(8, 8);
     EXPECT_EQ(p, heap.GetFirstPage()->Data());
     log.clear();
-    heap.New<Tracked>(&log, 9);
+    heap.New<LoggedDestruction>(&log, 9);
     heap.DestroyObjects();
     EXPECT_EQ(log, (std::vector<int>{9}));
     EXPECT_EQ(heap.GetPageCount(), 2);
@@ -92,7 +92,7 @@ TEST(LinearHeap, PageFailure) {
     GlobalHeap::SetRefusalThresholdForTest(1 << 19);
     EXPECT_EQ(heap.Alloc(10, 4), nullptr);
     std::vector<int> log;
-    EXPECT_EQ(heap.New<Tracked>(&log, 1), nullptr);
+    EXPECT_EQ(heap.New<LoggedDestruction>(&log, 1), nullptr);
     GlobalHeap::SetRefusalThresholdForTest(0);
     EXPECT_EQ(heap.GetPageCount(), 0);
     EXPECT_NE(heap.Alloc(10, 4), nullptr);

@@ -5,20 +5,12 @@
 
 #include "foundation/Matrix4.h"
 #include "foundation/ScalarMath.h"
+#include "tests/support/MathTestSupport.h"
+
+using cvtest::AxisAngle;
+using cvtest::ExpectNear;
 
 namespace {
-
-void ExpectNear(const Matrix4& a, const Matrix4& b, float eps, const char* what = "") {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a.m[r][c], b.m[r][c], eps) << what << " at [" << r << "][" << c << "]";
-}
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 Matrix4 Diagonal(float a, float b, float c, float d) {
     return {a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, d};
@@ -50,11 +42,6 @@ Matrix4 RandomDense(Noise& n) {
         for (int c = 0; c < 4; ++c)
             m.m[r][c] = n.Next() + (r == c ? 4.0f : 0.0f);
     return m;
-}
-
-Quaternion AxisAngle(const Vector3& axis, float angle) {
-    const float s = std::sin(angle * 0.5f);
-    return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
 }
 
 const Matrix4 kIdentity;

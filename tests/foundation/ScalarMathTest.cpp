@@ -10,17 +10,14 @@
 #include "foundation/Quaternion.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/Vector.h"
+#include "tests/support/MathTestSupport.h"
+
+using cvtest::ExpectNear;
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 } // namespace
 

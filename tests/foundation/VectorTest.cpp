@@ -4,31 +4,12 @@
 #include <cmath>
 
 #include "foundation/Quaternion.h"
+#include "foundation/ScalarMath.h"
 #include "foundation/Vector.h"
+#include "tests/support/MathTestSupport.h"
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-void ExpectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
-
-Quaternion AxisAngle(const Vector3& axis, float angle) {
-    const float s = std::sin(angle * 0.5f);
-    return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
-}
-
-} // namespace
+using cvtest::AxisAngle;
+using cvtest::ExpectNear;
 
 // Arrays of vectors are read and written at a 12-byte stride.
 static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16 && sizeof(Vector2) == 8);

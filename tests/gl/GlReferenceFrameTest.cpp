@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/gl/ReferenceFrameScene.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/TgaImage.h"
 
 namespace cvtest {
@@ -67,7 +68,8 @@ bool PixelNear(uint32_t actual, uint32_t expected) {
 }
 
 std::string ReferencePath(const char* name) {
-    return (std::filesystem::path(CV_GL_REFERENCE_IMAGES) / (std::string(name) + ".tga")).string();
+    return (std::filesystem::path(cvtest::TestPath(CV_GL_REFERENCE_IMAGES)) / (std::string(name) + ".tga"))
+        .string();
 }
 
 // Kept after the test (unlike a TempDir) so that the frame can be looked at.

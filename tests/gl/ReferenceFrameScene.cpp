@@ -52,6 +52,7 @@
 #include "render/frame/ShadowPasses.h"
 #include "tests/gl/GlTestDevice.h"
 #include "tests/render/DemoMeshBlocks.h"
+#include "tests/support/TestPaths.h"
 #include "tools/EffectBuilder.h"
 
 namespace cvtest {
@@ -150,7 +151,7 @@ Matrix4 Placement(float scaleX, float scaleY, float x, float y, float depth, flo
 }
 
 bool ReadDemoSource(const std::string& name, std::string& text) {
-    const std::string path = (std::filesystem::path(CV_DEMO_EFFECTS) / name).string();
+    const std::string path = (std::filesystem::path(cvtest::TestPath(CV_DEMO_EFFECTS)) / name).string();
     return ReadWholeFile(path, kMaxSourceBytes, text) == ReadWholeFileResult::eRead;
 }
 

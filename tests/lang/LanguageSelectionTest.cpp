@@ -214,7 +214,7 @@ TEST_F(LanguageSelection, LanguageFoldersForTheDlgSystem) {
     EXPECT_EQ(OpenLocalizations(), (std::vector<std::string>{"english", "extras"}));
     EXPECT_EQ(LineOne(), "Hello");
 
-    for (const char* refused : {"../german", "ger..man", "german/x", "..", ""}) {
+    for (const char* refused : {"../german", "ger..man", "german/x", "..", "", " . ", " .. "}) {
         const ConsoleErrorCount errors;
         ActivateLanguageFolders(String(refused));
         EXPECT_EQ(errors.Errors(), 1) << refused;
@@ -229,6 +229,28 @@ TEST_F(LanguageSelection, LanguageFoldersForTheDlgSystem) {
     ActivateLanguageFolders(String("german"));
     EXPECT_EQ(OpenLocalizations(), (std::vector<std::string>{"english", "extras"}));
     EXPECT_EQ(LineOne(), "Hello");
+}
+
+// Each language's folder may hold its own databases under names of their own: after a switch, the
+// databases of the folder that closed answer no look-up, so lines come in the new language; switching
+// back brings the old lines back.
+TEST_F(LanguageSelection, SwitchedLanguageLeavesTheClosedFoldersDatabases) {
+    WriteLines("Localized/german/lines_de.landb", "Hallo");
+    WriteLines("Localized/english/lines_en.landb", "Hello");
+    gDialogSeams.IsDlg20SystemEnabled = [] { return true; };
+    ASSERT_TRUE(GameEngine::Initialize(""));
+    int32_t listed = -1; // after the first switch: one database of the open folder
+    const struct {
+        const char* mLanguage;
+        const char* mLine;
+    } steps[] = {{"german", "Hallo"}, {"english", "Hello"}, {"german", "Hallo"}};
+    for (const auto& step : steps) {
+        ActivateLanguageFolders(String(step.mLanguage));
+        EXPECT_EQ(LineOne(), step.mLine) << step.mLanguage;
+        if (listed < 0)
+            listed = LanguageDB::GetListedCount();
+        EXPECT_EQ(LanguageDB::GetListedCount(), listed) << step.mLanguage;
+    }
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using cvtest::TestResource;
 
 namespace {
 
-using Record = HandleObjectInfo;
+using CacheRecord = HandleObjectInfo;
 using ResourceHandle = Handle<TestResource>;
 
 MetaClassDescription* HandleType() {
@@ -66,11 +66,15 @@ TEST(HandleMeta, Descriptions) {
     }
     EXPECT_NE(typed->GetOperation(eMetaOp_CreateComputedValue), nullptr);
     EXPECT_EQ(GetMetaClassDescription<HandleBase>()->GetOperation(eMetaOp_CreateComputedValue), nullptr);
-    const char* const members[] = {"mObjectName", "mFlags", "mHandleCount", "mLockCount"};
-    const MetaMemberDescription* m = GetMetaClassDescription<HandleObjectInfo>()->mpFirstMember;
-    for (const char* name : members) {
+    // The cache record's members: its name, its flag word (described as a Flags word) and its two counts.
+    const std::pair<const char*, const char*> members[] = {
+        {"mObjectName", "String"}, {"mFlags", "Flags"}, {"mHandleCount", "int"}, {"mLockCount", "int"}};
+    MetaMemberDescription* m = GetMetaClassDescription<HandleObjectInfo>()->mpFirstMember;
+    for (const auto& [name, type] : members) {
         ASSERT_NE(m, nullptr) << name;
         EXPECT_STREQ(m->mpName, name);
+        EXPECT_EQ(m->GetMemberType()->GetTypeName(), type) << name;
+        EXPECT_EQ(m->mFlags & ~uint32_t(eMemberFlag_TypeResolved), 0u) << name;
         m = m->mpNextMember;
     }
     EXPECT_EQ(m, nullptr);
@@ -83,7 +87,8 @@ TEST(HandleMeta, SerialisedForm) {
     CacheWorld w;
     ResourceHandle registered(String("Some.TRES"));
     TestResource own;
-    HandleBase outside(Record::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own));
+    HandleBase outside(
+        CacheRecord::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own));
 
     std::vector<uint8_t> bytes = Written(registered, HandleType());
     ResourceHandle read;
@@ -150,7 +155,7 @@ TEST(HandleMeta, DamagedStreams) {
 // The record's own operations: script locks hold it, its text is its name, its object name is marked.
 TEST(HandleMeta, RecordOperations) {
     CacheWorld w;
-    Record* r = w.mCache.AddObject("ops.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    CacheRecord* r = w.mCache.AddObject("ops.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     MetaClassDescription* d = GetMetaClassDescription<HandleObjectInfo>();
     EXPECT_EQ(RunOp(r, d, eMetaOp_ScriptLock, nullptr), eMetaOp_Succeed);
     EXPECT_EQ(r->mScriptLockCount, 1);
@@ -170,7 +175,7 @@ TEST(HandleMeta, RecordOperations) {
 TEST(HandleMeta, ScriptUnlockNeedsAScriptLock) {
     CacheWorld w;
     Handle<TestResource> h(String("scripted.tres"));
-    Record* r = h.GetHandleObjectInfo();
+    CacheRecord* r = h.GetHandleObjectInfo();
     MetaClassDescription* d = GetMetaClassDescription<HandleObjectInfo>();
     RunOp(r, d, eMetaOp_ScriptLock, nullptr);
     for (int i = 0; i < 3; ++i)
@@ -212,7 +217,7 @@ TEST(HandleMeta, HandleOperations) {
     // Loading dependents loads the object and locks it meanwhile; the type has no operation 13 of its
     // own, so the answer is "not applicable".
     EXPECT_EQ(RunOp(&h, d, eMetaOp_LoadDependentResources, nullptr), eMetaOp_Invalid);
-    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Loaded));
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_Loaded));
     EXPECT_EQ(cvtest::gResourceCalls.mLocks, 1);
     EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 1);
     ResourceHandle missing(String("gone.tres"));

@@ -11,7 +11,7 @@ using cvtest::TestResource;
 
 namespace {
 
-using Record = HandleObjectInfo;
+using CacheRecord = HandleObjectInfo;
 
 TestResource* Object(const Handle<TestResource>& h) {
     return h.GetObject();
@@ -56,7 +56,8 @@ TEST(Handle, SizeFigures) {
                           {67106816, 65534},
                           {67106817, 0xFFFF},
                           {0x100000000ull, 0xFFFF}};
-    Record* r = w.mCache.AddObject("sizes.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    CacheRecord* r =
+        w.mCache.AddObject("sizes.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     for (const Case& c : cases) {
         r->SetMemorySize(c.bytes);
         r->SetGraphicsMemorySize(c.bytes);
@@ -77,7 +78,7 @@ TEST(Handle, LoadsOnceSharesAndReloads) {
     EXPECT_EQ(Object(h1)->mValue, 7);
     EXPECT_EQ(Object(h1)->mText, "seven");
     EXPECT_TRUE(h1.IsLoaded());
-    EXPECT_TRUE(h1.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Located));
+    EXPECT_TRUE(h1.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_Located));
     EXPECT_GT(h1.GetHandleObjectInfo()->mMemoryKB, 0);
     EXPECT_EQ(cvtest::gResourceCalls.mSetObjectInfo, 1);
 
@@ -109,9 +110,9 @@ TEST(Handle, FailedLoadIsNotRetriedBeforeReload) {
         const int live = TestResource::sLive;
         Handle<TestResource> h{String(name)};
         EXPECT_EQ(Object(h), nullptr) << name;
-        Record* r = h.GetHandleObjectInfo();
-        EXPECT_TRUE(r->HasFlags(Record::eObjInfo_LoadFailed)) << name;
-        EXPECT_FALSE(r->HasFlags(Record::eObjInfo_Loaded | Record::eObjInfo_Located)) << name;
+        CacheRecord* r = h.GetHandleObjectInfo();
+        EXPECT_TRUE(r->HasFlags(CacheRecord::eObjInfo_LoadFailed)) << name;
+        EXPECT_FALSE(r->HasFlags(CacheRecord::eObjInfo_Loaded | CacheRecord::eObjInfo_Located)) << name;
         EXPECT_FALSE(h.IsLoaded()) << name;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "Cache") << name;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleNotice) << name;
@@ -145,7 +146,7 @@ TEST(Handle, OnlyBareNamesLoad) {
         ASSERT_NE(h.GetHandleObjectInfo(), w.mCache.GetNullObject()) << c.name;
         EXPECT_EQ(Object(h) != nullptr, c.loads) << c.name;
         if (!c.loads) {
-            EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_LoadFailed)) << c.name;
+            EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_LoadFailed)) << c.name;
             EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError) << c.name;
             EXPECT_FALSE(h.GetHandleObjectInfo()->Locate()) << c.name;
         }
@@ -163,10 +164,10 @@ TEST(Handle, Locate) {
     const Case cases[] = {
         {"here.tres", true}, {"HERE.TRES", true}, {"her?.tres", false}, {"gone.tres", false}};
     for (const Case& c : cases) {
-        Record* r = w.mCache.FindOrCreate(c.name, nullptr);
+        CacheRecord* r = w.mCache.FindOrCreate(c.name, nullptr);
         EXPECT_EQ(r->Locate(), c.found) << c.name;
-        EXPECT_EQ(r->HasFlags(Record::eObjInfo_Located), c.found) << c.name;
-        EXPECT_EQ(r->HasFlags(Record::eObjInfo_LoadFailed), !c.found) << c.name;
+        EXPECT_EQ(r->HasFlags(CacheRecord::eObjInfo_Located), c.found) << c.name;
+        EXPECT_EQ(r->HasFlags(CacheRecord::eObjInfo_LoadFailed), !c.found) << c.name;
         EXPECT_EQ(r->mpObject, nullptr) << c.name;
     }
     EXPECT_FALSE(w.mCache.GetNullObject()->Locate());
@@ -176,15 +177,17 @@ TEST(Handle, Locate) {
 TEST(Handle, RecordOutsideTheCacheNeverLoads) {
     CacheWorld w;
     TestResource own;
-    Record* with = Record::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own);
-    Record* without = Record::Create("none.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
+    CacheRecord* with =
+        CacheRecord::Create("own.tres", GetMetaClassDescription<cvtest::TestResource>(), &own);
+    CacheRecord* without =
+        CacheRecord::Create("none.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
     Handle<TestResource> a(with), b(without);
     EXPECT_TRUE(with->EnsureLoaded(String()));
     EXPECT_TRUE(without->EnsureLoaded(String()));
     EXPECT_EQ(a.GetObject(), &own);
     EXPECT_EQ(b.GetObject(), nullptr);
     EXPECT_TRUE(a.IsLoaded());
-    EXPECT_EQ(without->mFlags & Record::kLocateStateFlags, 0u);
+    EXPECT_EQ(without->mFlags & CacheRecord::kLocateStateFlags, 0u);
 }
 
 // A reload refused for its name (one that would leave the mounted folders) lets the old object go:
@@ -196,7 +199,7 @@ TEST(Handle, RefusedReloadKeepsNoObject) {
     Handle<TestResource> h(String("keep.tres"));
     ASSERT_NE(Object(h), nullptr);
     EXPECT_FALSE(h.Reload("../game/keep.tres"));
-    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_LoadFailed));
+    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_LoadFailed));
     EXPECT_EQ(h.GetHandleObjectInfo()->mpObject, nullptr);
     EXPECT_EQ(Object(h), nullptr);
     EXPECT_EQ(TestResource::sLive, live);
@@ -206,10 +209,14 @@ TEST(Handle, RefusedReloadKeepsNoObject) {
 TEST(Handle, EqualityAndOrder) {
     CacheWorld w;
     TestResource shared;
-    Record* r1 = Record::Create("one.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
-    Record* r2 = Record::Create("two.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
-    Record* r3 = Record::Create("three.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
-    Record* r4 = Record::Create("four.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
+    CacheRecord* r1 =
+        CacheRecord::Create("one.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
+    CacheRecord* r2 =
+        CacheRecord::Create("two.tres", GetMetaClassDescription<cvtest::TestResource>(), &shared);
+    CacheRecord* r3 =
+        CacheRecord::Create("three.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
+    CacheRecord* r4 =
+        CacheRecord::Create("four.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
     HandleBase h1(r1), h2(r2), h3(r3), h3b(r3), h4(r4), none;
     EXPECT_TRUE(h1 == h2);  // different records, same object
     EXPECT_FALSE(h3 == h4); // no objects: by identity
@@ -247,8 +254,8 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
 // behind would keep the object from ever being unloaded.
 TEST(Handle, LockFollowsItsRecord) {
     CacheWorld w;
-    Record* a = w.mCache.AddObject("la.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
-    Record* b = w.mCache.AddObject("lb.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    CacheRecord* a = w.mCache.AddObject("la.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    CacheRecord* b = w.mCache.AddObject("lb.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     HandleLock<TestResource> lock(a);
     lock.SetObject(b);
     EXPECT_EQ(a->mLockCount, 0);
@@ -260,7 +267,7 @@ TEST(Handle, LockFollowsItsRecord) {
     EXPECT_EQ(lock.GetHandleObjectInfo(), b);
     EXPECT_EQ(a->mLockCount, 0);
     EXPECT_EQ(b->mLockCount, 1);
-    lock.AssignPtr(Ptr<Record>(a));
+    lock.AssignPtr(Ptr<CacheRecord>(a));
     EXPECT_EQ(b->mLockCount, 0);
     EXPECT_EQ(a->mLockCount, 1);
     lock.Clear();
@@ -287,8 +294,8 @@ TEST(Handle, UnloadRefusalsAndReloadOnNextUse) {
                           {kNonPurgeable, false}, {kPending, false}, {kFailed, false}};
     for (const Case& c : cases) {
         Handle<TestResource> h(String(c.what == kFailed ? "nothing.tres" : "u.tres"));
-        Record* r = h.GetHandleObjectInfo();
-        r->mFlags &= ~uint32_t(Record::eObjInfo_NonPurgeable);
+        CacheRecord* r = h.GetHandleObjectInfo();
+        r->mFlags &= ~uint32_t(CacheRecord::eObjInfo_NonPurgeable);
         if (c.what != kPending)
             h.GetObject();
         HandleLock<TestResource> lock(c.what == kLocked ? r : nullptr);
@@ -299,12 +306,12 @@ TEST(Handle, UnloadRefusalsAndReloadOnNextUse) {
         EXPECT_EQ(r->Unload(), c.unloads) << c.what;
         if (c.unloads) {
             EXPECT_EQ(r->mpObject, nullptr);
-            EXPECT_TRUE(r->HasFlags(Record::eObjInfo_Unloaded | Record::eObjInfo_LoadPending));
-            EXPECT_TRUE(r->HasFlags(Record::eObjInfo_InCache));
+            EXPECT_TRUE(r->HasFlags(CacheRecord::eObjInfo_Unloaded | CacheRecord::eObjInfo_LoadPending));
+            EXPECT_TRUE(r->HasFlags(CacheRecord::eObjInfo_InCache));
             ASSERT_NE(h.GetObject(), nullptr);
             EXPECT_EQ(h.GetObject()->mValue, 4);
         }
-        r->mLastRenderFrame = Record::kNeverRendered;
+        r->mLastRenderFrame = CacheRecord::kNeverRendered;
         r->SetNonPurgeable(false);
         r->Unload();
     }
@@ -321,7 +328,7 @@ TEST(Handle, SaveObject) {
     EXPECT_TRUE(h.Reload());
     EXPECT_EQ(h.GetObject()->mValue, 42);
 
-    static Record* prefs;
+    static CacheRecord* prefs;
     static int saves;
     prefs = h.GetHandleObjectInfo();
     saves = 0;
@@ -330,16 +337,16 @@ TEST(Handle, SaveObject) {
     EXPECT_EQ(saves, 1);
     SetPreferenceCalls({});
 
-    Record* own =
-        Record::Create("unsaved.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
+    CacheRecord* own =
+        CacheRecord::Create("unsaved.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
     HandleBase outside(own);
     EXPECT_FALSE(outside.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mChannel, "FileSystem");
     EXPECT_FALSE(HandleBase().SaveObject());
 
     // A name that would leave the mounted folders writes nothing, even for an object at hand.
-    Record* escaping =
-        Record::Create("../escape.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
+    CacheRecord* escaping =
+        CacheRecord::Create("../escape.tres", GetMetaClassDescription<cvtest::TestResource>(), h.GetObject());
     HandleBase escape(escaping);
     EXPECT_FALSE(escape.SaveObject());
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
@@ -349,13 +356,13 @@ TEST(Handle, SaveObject) {
 // A Ptr to a record holds it like a handle does.
 TEST(Handle, PtrHoldsTheRecord) {
     CacheWorld w;
-    Record* r = w.mCache.AddObject("ptr.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
+    CacheRecord* r = w.mCache.AddObject("ptr.tres", nullptr, GetMetaClassDescription<cvtest::TestResource>());
     {
-        Ptr<Record> p(r);
+        Ptr<CacheRecord> p(r);
         EXPECT_EQ(r->mHandleCount, 2);
         HandleBase h(p);
         EXPECT_EQ(r->mHandleCount, 3);
-        h.AssignPtr(Ptr<Record>());
+        h.AssignPtr(Ptr<CacheRecord>());
         EXPECT_TRUE(h.IsEmpty());
     }
     EXPECT_EQ(r->mHandleCount, 1);

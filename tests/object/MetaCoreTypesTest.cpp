@@ -22,16 +22,15 @@
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "object/SerializedVersionInfo.h"
+#include "tests/object/MetaOperationTestSupport.h"
 #include "tests/object/DescribedTypes.h"
 #include "tests/object/StreamTestSupport.h"
+
+using cvtest::RunOp;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
-    return RunMetaOperation(obj, d, nullptr, id, ud);
-}
 
 // The body a plain stream holds after its class table.
 Bytes WriteBody(const std::function<void(MetaStream&)>& write) {

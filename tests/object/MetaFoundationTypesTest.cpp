@@ -18,15 +18,14 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/object/MetaOperationTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
+
+using cvtest::RunOp;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
-    return RunMetaOperation(obj, d, nullptr, id, ud);
-}
 
 // The body of a plain stream holding one object, after its class table.
 Bytes WriteBody(void* obj, MetaClassDescription* d) {

@@ -7,6 +7,8 @@
 #include "object/SerializedVersionInfo.h"
 #include "tests/object/StreamTestSupport.h"
 
+using cvtest::PutU32;
+
 namespace nesttest {
 struct Node {
     int32_t mValue = 0;
@@ -36,11 +38,6 @@ Node Chain(int depth) {
 
 int Depth(const Node& n) {
     return 1 + (n.mChildren.GetSize() ? Depth(n.mChildren[0]) : 0);
-}
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 // The body of a chain of `depth` nodes: value, then the children member in its block (count, nodes).

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/BoundingBox.h"
 #include "foundation/SArray.h"
+#include "foundation/Sphere.h"
+#include "foundation/Transform.h"
 #include "foundation/TRange.h"
 #include "object/MetaContainers.h"
 #include "object/MetaCoreTypes.h"
@@ -13,6 +16,7 @@
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
+#include "object/PropertyValue.h"
 #include "tests/object/CacheTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -111,7 +115,7 @@ int32_t Word(const void* p) {
     return w;
 }
 
-// New of each kind yields what the kind gives: defaults, zero, a value left as allocated, a constructed
+// New of each kind yields what the kind gives: defaults, zero (enumeration holders too), a constructed
 // object, an empty handle; nothing for objects only their owners make and for types reflection may not
 // create. Construct and CopyConstruct into no memory do nothing in every kind.
 TEST(MetaObjectFunctions, NewOfEachKind) {
@@ -130,7 +134,8 @@ TEST(MetaObjectFunctions, NewOfEachKind) {
          }},
         {"4-byte value set to 0", GetMetaClassDescription<int32_t>(), true,
          [](const void* p) { return Word(p) == 0; }},
-        {"enumeration holder", GetMetaClassDescription<kinds::Holder>(), true, nullptr},
+        {"enumeration holder", GetMetaClassDescription<kinds::Holder>(), true,
+         [](const void* p) { return Word(p) == 0; }},
         {"value that owns members", GetMetaClassDescription<kinds::Owning>(), true,
          [](const void* p) { return static_cast<const kinds::Owning*>(p)->mName == "fresh"; }},
         {"Handle<T>", GetMetaClassDescription<Handle<TestResource>>(), true,
@@ -162,8 +167,8 @@ TEST(MetaObjectFunctions, NewOfEachKind) {
     }
 }
 
-// Plain values and enumeration holders are copied byte for byte; an enumeration holder made in place
-// keeps what the memory held, a zero word is cleared.
+// Plain values and enumeration holders are copied byte for byte; an enumeration holder or a zero word
+// made in place is cleared, and only its own four bytes.
 TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
     const kinds::Defaults source{7, -2.0f, 99};
     Storage s;
@@ -172,7 +177,8 @@ TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
 
     Storage holder;
     GetMetaClassDescription<kinds::Holder>()->Construct(holder.mBytes);
-    EXPECT_TRUE(holder.Untouched());
+    EXPECT_EQ(Word(holder.mBytes), 0);
+    EXPECT_EQ(holder.mBytes[4], 0xEE);
     const kinds::Holder one{1};
     GetMetaClassDescription<kinds::Holder>()->CopyConstruct(holder.mBytes, &one);
     EXPECT_EQ(Word(holder.mBytes), 1);
@@ -183,6 +189,22 @@ TEST(MetaObjectFunctions, PlainCopiesAndInPlaceConstruction) {
     EXPECT_EQ(Word(word.mBytes), 0);
     EXPECT_EQ(word.mBytes[4], 0xEE);
     EXPECT_EQ(GetMetaClassDescription<uint32_t>()->mpVTable, GetMetaClassDescription<Flags>()->mpVTable);
+}
+
+// An enumeration holder made without a value starts at 0 wherever it is made: a key added by its type
+// alone, in storage that held another value before, must not carry those bytes into a saved set.
+TEST(MetaObjectFunctions, EnumerationHolderMadeWithoutAValueIsZero) {
+    MetaClassDescription* const d = GetMetaClassDescription<kinds::Holder>();
+    PropertyValue value;
+    const int32_t earlier = 0x5A5A5A5A;
+    ASSERT_TRUE(value.Set(&earlier, GetMetaClassDescription<int32_t>()));
+    ASSERT_TRUE(value.Set(nullptr, d));
+    EXPECT_EQ(Word(value.Get()), 0);
+
+    void* const made = d->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Word(made), 0);
+    d->Delete(made);
 }
 
 // An object its owner made: reflection finds the whole object from a pointer to it and answers the
@@ -324,6 +346,56 @@ TEST(MetaObjectFunctions, SmallValueTypes) {
     EXPECT_NE(indices->GetOperation(eMetaOp_Serialize), nullptr);
     EXPECT_NE(indices->GetOperation(eMetaOp_CheckState), nullptr);
     EXPECT_EQ(indices->mpVTable, &MetaClassObjectFunctions<DArray<int32_t>>::kTable);
+}
+
+// The math values of the scene's records are plain values: a new transform is the identity, a new box
+// and sphere are all zero, and each is copied as its bytes. A transform's text operations succeed and
+// leave both the text and the transform alone; the box alone is written without a size block.
+TEST(MetaObjectFunctions, MathValuesArePlainValues) {
+    struct Case {
+        const char* name;
+        MetaClassDescription* d;
+        const MetaObjectFunctionTable* functions;
+        uint32_t flags;
+        std::vector<float> made; // the floats of a new one, in member order
+    };
+    const Case cases[] = {
+        {"Transform",
+         GetMetaClassDescription<Transform>(),
+         &MetaPlainValueFunctions<Transform>::kTable,
+         0,
+         {0, 0, 0, 1, 0, 0, 0}},
+        {"BoundingBox",
+         GetMetaClassDescription<BoundingBox>(),
+         &MetaPlainValueFunctions<BoundingBox>::kTable,
+         0x2,
+         {0, 0, 0, 0, 0, 0}},
+        {"Sphere",
+         GetMetaClassDescription<Sphere>(),
+         &MetaPlainValueFunctions<Sphere>::kTable,
+         0,
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.d->GetTypeName(), c.name);
+        EXPECT_EQ(c.d->mFlags & ~uint32_t(eMetaFlag_Initialized), c.flags) << c.name;
+        EXPECT_EQ(c.d->mpVTable, c.functions) << c.name;
+        ASSERT_EQ(c.d->mClassSize, c.made.size() * sizeof(float)) << c.name;
+        void* const made = c.d->New();
+        ASSERT_NE(made, nullptr) << c.name;
+        std::vector<float> floats(c.made.size());
+        std::memcpy(floats.data(), made, c.d->mClassSize);
+        EXPECT_EQ(floats, c.made) << c.name;
+        c.d->Delete(made);
+    }
+    MetaClassDescription* const transform = GetMetaClassDescription<Transform>();
+    Transform t(Quaternion(0.0f, 0.6f, 0.0f, 0.8f), Vector3(1.0f, 2.0f, 3.0f));
+    String text("1,2,3");
+    EXPECT_EQ(RunMetaOperation(&t, transform, nullptr, eMetaOp_ToString, &text), eMetaOp_Succeed);
+    EXPECT_EQ(text, "1,2,3");
+    EXPECT_EQ(RunMetaOperation(&t, transform, nullptr, eMetaOp_FromString, &text), eMetaOp_Succeed);
+    EXPECT_EQ(t.mRot, Quaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    EXPECT_EQ(t.mTrans, Vector3(1.0f, 2.0f, 3.0f));
 }
 
 } // namespace

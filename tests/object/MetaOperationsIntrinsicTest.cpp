@@ -23,7 +23,7 @@
 
 namespace {
 
-int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
+int RunOpOrDefault(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
     MetaOperationFn fn = d->GetOperation(id);
     if (!fn)
         fn = GetMetaOperationDefault(id);
@@ -32,7 +32,7 @@ int RunOp(MetaClassDescription* d, int32_t id, void* obj, void* ud) {
 
 template <class T> String ToText(MetaClassDescription* d, T v) {
     String out = "untouched";
-    EXPECT_EQ(RunOp(d, eMetaOp_ToString, &v, &out), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_ToString, &v, &out), 1);
     return out;
 }
 
@@ -63,15 +63,15 @@ TEST_F(MetaOperationsIntrinsic, ToStringForms) {
     // No text form: the default answers 0 and leaves the output alone.
     String out = "untouched";
     double d = 1.0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription<double>(), eMetaOp_ToString, &d, &out), 0);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<double>(), eMetaOp_ToString, &d, &out), 0);
     EXPECT_EQ(out, "untouched");
 
     uint32_t back = 0;
     String text = "-1294967296";
-    EXPECT_EQ(RunOp(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &back, &text), 1);
     EXPECT_EQ(back, 3000000000u);
     text = "-1";
-    EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &back, &text), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &back, &text), 1);
     EXPECT_EQ(back, 4294967295u);
 }
 
@@ -87,7 +87,7 @@ TEST_F(MetaOperationsIntrinsic, BoolFromText) {
     for (const Case& c : cases) {
         bool v = !c.value;
         String text = c.text;
-        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_FromString, &v, &text), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<bool>(), eMetaOp_FromString, &v, &text), 1);
         EXPECT_EQ(v, c.value) << c.text;
     }
     struct NumCase {
@@ -105,9 +105,9 @@ TEST_F(MetaOperationsIntrinsic, BoolFromText) {
         int32_t i = 99;
         float f = 99;
         uint64_t u = 99;
-        RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text);
-        RunOp(GetMetaClassDescription<float>(), eMetaOp_FromString, &f, &text);
-        RunOp(GetMetaClassDescription<uint64_t>(), eMetaOp_FromString, &u, &text);
+        RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text);
+        RunOpOrDefault(GetMetaClassDescription<float>(), eMetaOp_FromString, &f, &text);
+        RunOpOrDefault(GetMetaClassDescription<uint64_t>(), eMetaOp_FromString, &u, &text);
         EXPECT_EQ(f, c.f) << c.text;
         if (c.u64 || std::strcmp(c.text, "garbage") == 0) {
             EXPECT_EQ(u, c.u64) << c.text;
@@ -126,7 +126,7 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
         MetaStream w;
         ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
         bool v = value;
-        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &w), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &w), 1);
         ASSERT_TRUE(w.Close());
         ASSERT_EQ(bytes.size(), 9u);
         EXPECT_EQ(bytes[8], value ? '1' : '0');
@@ -147,7 +147,7 @@ TEST_F(MetaOperationsIntrinsic, BoolSerialiseForms) {
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
         bool v = !c.value;
-        EXPECT_EQ(RunOp(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &r), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<bool>(), eMetaOp_Serialize, &v, &r), 1);
         char next = 0;
         r.Serialize(next);
         EXPECT_EQ(v, c.value);
@@ -167,14 +167,14 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseRoundTripAndCut) {
         ASSERT_TRUE(cvtest::OpenWrite(w, bytes, f));
         for (const char* t : texts) {
             String v = t;
-            EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &w), 1);
+            EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &v, &w), 1);
         }
         ASSERT_TRUE(w.Close());
         MetaStream r;
         ASSERT_TRUE(cvtest::OpenRead(r, bytes));
         for (const char* t : texts) {
             String v = "an earlier text in the String";
-            EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &r), 1) << cvtest::FormatName(f) << " " << t;
+            EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &v, &r), 1) << cvtest::FormatName(f) << " " << t;
             // A stored length of 0 leaves the String as it was.
             EXPECT_EQ(v, *t ? t : "an earlier text in the String") << cvtest::FormatName(f);
         }
@@ -185,13 +185,13 @@ TEST_F(MetaOperationsIntrinsic, StringSerialiseRoundTripAndCut) {
     MetaStream w;
     ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
     String whole = "agent_12345";
-    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &whole, &w), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &whole, &w), 1);
     ASSERT_TRUE(w.Close());
     bytes.pop_back();
     MetaStream r;
     ASSERT_TRUE(cvtest::OpenRead(r, bytes));
     String v = "kept";
-    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &v, &r), 0);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &v, &r), 0);
     EXPECT_EQ(v, "kept");
 }
 
@@ -214,7 +214,7 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
     for (const IntCase& c : ints) {
         int32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_Interpolate, &a, &d), 1);
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b << " by " << c.t;
     }
     struct ULongCase {
@@ -230,37 +230,37 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
     for (const ULongCase& c : ulongs) {
         uint32_t a = c.a;
         MetaInterpolate d{c.t, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_Interpolate, &a, &d), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<ULong32>(), eMetaOp_Interpolate, &a, &d), 1);
         EXPECT_EQ(a, c.r) << c.a << "->" << c.b;
     }
     float f = 1.0f;
     const float fb = 3.0f;
     MetaInterpolate df{0.25f, &fb};
-    RunOp(GetMetaClassDescription<float>(), eMetaOp_Interpolate, &f, &df);
+    RunOpOrDefault(GetMetaClassDescription<float>(), eMetaOp_Interpolate, &f, &df);
     EXPECT_FLOAT_EQ(f, 1.5f);
 
     for (float t : {0.49f, 0.5f}) {
         bool b = false;
         const bool other = true;
         MetaInterpolate db{t, &other};
-        RunOp(GetMetaClassDescription<bool>(), eMetaOp_Interpolate, &b, &db);
+        RunOpOrDefault(GetMetaClassDescription<bool>(), eMetaOp_Interpolate, &b, &db);
         EXPECT_EQ(b, t >= 0.5f);
         String s = "mine";
         const String os = "theirs";
         MetaInterpolate ds{t, &os};
-        RunOp(GetMetaClassDescription<String>(), eMetaOp_Interpolate, &s, &ds);
+        RunOpOrDefault(GetMetaClassDescription<String>(), eMetaOp_Interpolate, &s, &ds);
         EXPECT_EQ(s, t >= 0.5f ? "theirs" : "mine");
     }
     Vector3 v(0, 0, 0);
     const Vector3 vb(2, 4, -8);
     MetaInterpolate dv{0.25f, &vb};
-    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Interpolate, &v, &dv);
+    RunOpOrDefault(GetMetaClassDescription<Vector3>(), eMetaOp_Interpolate, &v, &dv);
     EXPECT_EQ(v, Vector3(0.5f, 1.0f, -2.0f));
     Quaternion q;
     Quaternion qb;
     qb.SetEuler(0, 1.0f, 0);
     MetaInterpolate dq{0.5f, &qb};
-    RunOp(GetMetaClassDescription<Quaternion>(), eMetaOp_Interpolate, &q, &dq);
+    RunOpOrDefault(GetMetaClassDescription<Quaternion>(), eMetaOp_Interpolate, &q, &dq);
     Quaternion expect;
     expect.SetEuler(0, 0.5f, 0);
     EXPECT_NEAR(q.y, expect.y, 1e-5f);
@@ -279,23 +279,23 @@ TEST_F(MetaOperationsIntrinsic, Equivalence) {
     for (const Case& c : cases) {
         float a = c.a;
         MetaEquivalence e{!c.equal, &c.b};
-        EXPECT_EQ(RunOp(GetMetaClassDescription<float>(), eMetaOp_Equivalence, &a, &e), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<float>(), eMetaOp_Equivalence, &a, &e), 1);
         EXPECT_EQ(e.mbEqual, c.equal) << c.a << " " << c.b;
     }
     String s1 = "abc", s2 = "abc", s3 = "abd";
     MetaEquivalence es{false, &s2};
-    RunOp(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
+    RunOpOrDefault(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
     EXPECT_TRUE(es.mbEqual);
     es = {true, &s3};
-    RunOp(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
+    RunOpOrDefault(GetMetaClassDescription<String>(), eMetaOp_Equivalence, &s1, &es);
     EXPECT_FALSE(es.mbEqual);
     Vector3 v(0, 0, 0);
     const Vector3 near(0.00005f, 0, 0), far(0.0002f, 0, 0);
     MetaEquivalence ev{false, &near};
-    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
+    RunOpOrDefault(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
     EXPECT_TRUE(ev.mbEqual);
     ev = {true, &far};
-    RunOp(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
+    RunOpOrDefault(GetMetaClassDescription<Vector3>(), eMetaOp_Equivalence, &v, &ev);
     EXPECT_FALSE(ev.mbEqual);
 }
 
@@ -304,31 +304,31 @@ TEST_F(MetaOperationsIntrinsic, ComparisonAndArithmetic) {
     const float nan = std::nanf("");
     float a = nan;
     MetaComparison c{true, true, true, &a};
-    EXPECT_EQ(RunOp(GetMetaClassDescription<float>(), eMetaOp_Comparison, &a, &c), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<float>(), eMetaOp_Comparison, &a, &c), 1);
     EXPECT_FALSE(c.mbEqual || c.mbGreater || c.mbLess);
 
     uint8_t u = 200;
     const uint8_t u2 = 100;
     uint8_t ur = 0;
     MetaArithmetic add{0, &u2, &ur};
-    RunOp(GetMetaClassDescription<uint8_t>(), eMetaOp_Arithmetic, &u, &add);
+    RunOpOrDefault(GetMetaClassDescription<uint8_t>(), eMetaOp_Arithmetic, &u, &add);
     EXPECT_EQ(ur, 44);
     int32_t i = INT32_MAX;
     const int32_t one = 1;
     int32_t ir = 0;
     MetaArithmetic iadd{0, &one, &ir};
-    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &iadd);
+    RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &iadd);
     EXPECT_EQ(ir, INT32_MIN);
     MetaArithmetic isub{1, &one, &ir};
-    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &isub);
+    RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &isub);
     EXPECT_EQ(ir, INT32_MAX - 1);
     ir = 5;
     MetaArithmetic other{7, &one, &ir};
-    RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &other);
+    RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_Arithmetic, &i, &other);
     EXPECT_EQ(ir, 5);
     uint8_t a8 = 250, b8 = 5;
     MetaComparison c8{false, false, false, &b8};
-    RunOp(GetMetaClassDescription<uint8_t>(), eMetaOp_Comparison, &a8, &c8);
+    RunOpOrDefault(GetMetaClassDescription<uint8_t>(), eMetaOp_Comparison, &a8, &c8);
     EXPECT_TRUE(c8.mbGreater) << "unsigned bytes compare unsigned";
 }
 
@@ -357,7 +357,7 @@ TEST_F(MetaOperationsIntrinsic, MissingOperationReportedOnce) {
     for (const Case& k : cases) {
         const uint64_t before = ConsoleBase::Get().GetTotalLines();
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(RunOp(&d, k.id, &value, k.data), 0);
+            EXPECT_EQ(RunOpOrDefault(&d, k.id, &value, k.data), 0);
         EXPECT_EQ(ConsoleBase::Get().GetTotalLines() - before, 1u) << k.text;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mText, k.text);
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 0);
@@ -371,25 +371,25 @@ TEST_F(MetaOperationsIntrinsic, ConvertFrom) {
     int32_t i = 0;
     bool t = true;
     MetaConvertFrom fromBool{&t, GetMetaClassDescription<bool>()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromBool), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromBool), 1);
     EXPECT_EQ(i, 1);
     uint32_t big = 0xFFFFFFFEu;
     MetaConvertFrom fromUInt{&big, GetMetaClassDescription<uint32_t>()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromUInt), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromUInt), 1);
     EXPECT_EQ(i, -2);
     float f = 2.0f;
     MetaConvertFrom fromFloat{&f, GetMetaClassDescription<float>()};
-    EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromFloat), 0);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_ConvertFrom, &i, &fromFloat), 0);
     int32_t src = 0x12345;
     MetaConvertFrom fromInt{&src, GetMetaClassDescription<int32_t>()};
     int16_t sh = 0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription<int16_t>(), eMetaOp_ConvertFrom, &sh, &fromInt), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int16_t>(), eMetaOp_ConvertFrom, &sh, &fromInt), 1);
     EXPECT_EQ(sh, 0x2345);
     uint32_t ul = 0;
-    EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_ConvertFrom, &ul, &fromInt), 1);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<ULong32>(), eMetaOp_ConvertFrom, &ul, &fromInt), 1);
     EXPECT_EQ(ul, 0x12345u);
     String s;
-    EXPECT_EQ(RunOp(GetMetaClassDescription<String>(), eMetaOp_ConvertFrom, &s, &fromInt), 0);
+    EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<String>(), eMetaOp_ConvertFrom, &s, &fromInt), 0);
 }
 
 // Registration runs again without adding a second record for any id.
@@ -440,7 +440,7 @@ TEST_F(MetaOperationsIntrinsic, CheckState) {
     MetaClassDescription* const d = GetMetaClassDescription<checktest::Two>();
     checktest::Two two{7, 2.5f};
     MetaCheckState c{0, false};
-    EXPECT_EQ(RunOp(d, eMetaOp_CheckState, &two, &c), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_CheckState, &two, &c), 1);
     uint32_t expect = CRC32(0, &two.a, 4);
     expect = CRC32(expect, &two.b, 4);
     EXPECT_EQ(c.mChecksum, expect);
@@ -452,12 +452,12 @@ TEST_F(MetaOperationsIntrinsic, CollectTyped) {
     MetaClassDescription* const d = GetMetaClassDescription<collecttest::Holder>();
     collecttest::Holder h{};
     CollectTypedArray vectors(GetMetaClassDescription<Vector3>());
-    EXPECT_EQ(RunOp(d, eMetaOp_CollectTyped, &h, &vectors), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_CollectTyped, &h, &vectors), 1);
     ASSERT_EQ(vectors.mpArray->mCount, 2);
     EXPECT_EQ(vectors.mpArray->mpItems[0], &h.a);
     EXPECT_EQ(vectors.mpArray->mpItems[1], &h.b);
     CollectTypedArray floats(GetMetaClassDescription<float>());
-    RunOp(d, eMetaOp_CollectTyped, &h, &floats);
+    RunOpOrDefault(d, eMetaOp_CollectTyped, &h, &floats);
     EXPECT_EQ(floats.mpArray->mCount, 6);
 }
 
@@ -469,7 +469,7 @@ TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
     std::vector<uint8_t> bytes;
     MetaStream w;
     ASSERT_TRUE(cvtest::OpenWrite(w, bytes, cvtest::Format::Plain));
-    EXPECT_EQ(RunOp(d, eMetaOp_Serialize, &sym, &w), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_Serialize, &sym, &w), 1);
     ASSERT_TRUE(w.Close());
     ASSERT_EQ(bytes.size(), 8u + 12u + 12u);
     const std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
@@ -479,14 +479,14 @@ TEST_F(MetaOperationsIntrinsic, SymbolOperations) {
 
     Symbol fromText;
     String text = "ABC";
-    EXPECT_EQ(RunOp(d, eMetaOp_FromString, &fromText, &text), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_FromString, &fromText, &text), 1);
     EXPECT_EQ(fromText.GetCRC(), 0x66501A349A0E0855ull);
     String out = "x";
-    EXPECT_EQ(RunOp(d, eMetaOp_ToString, &fromText, &out), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_ToString, &fromText, &out), 1);
     EXPECT_TRUE(out.empty());
     Symbol converted;
     MetaConvertFrom c{&text, GetMetaClassDescription<String>()};
-    EXPECT_EQ(RunOp(d, eMetaOp_ConvertFrom, &converted, &c), 1);
+    EXPECT_EQ(RunOpOrDefault(d, eMetaOp_ConvertFrom, &converted, &c), 1);
     EXPECT_EQ(converted, fromText);
 }
 
@@ -516,9 +516,9 @@ TEST_F(MetaOperationsIntrinsic, OutOfRangeNumberTexts) {
         int32_t i = 99;
         uint32_t ui = 99;
         uint32_t ul = 99;
-        EXPECT_EQ(RunOp(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text), 1);
-        EXPECT_EQ(RunOp(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &ui, &text), 1);
-        EXPECT_EQ(RunOp(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &ul, &text), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<int32_t>(), eMetaOp_FromString, &i, &text), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<uint32_t>(), eMetaOp_FromString, &ui, &text), 1);
+        EXPECT_EQ(RunOpOrDefault(GetMetaClassDescription<ULong32>(), eMetaOp_FromString, &ul, &text), 1);
         EXPECT_EQ(i, c.asInt) << c.text;
         EXPECT_EQ(ui, uint32_t(c.asInt)) << c.text;
         EXPECT_EQ(ul, c.asULong) << c.text;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -135,6 +138,50 @@ TEST(MetaSerialize, ChangedLayoutRefused) {
         Outer o;
         EXPECT_FALSE(PerformMetaSerialize(s, &o, GetMetaClassDescription<cvtest::Outer>())) << c.what;
         EXPECT_TRUE(s.HasError()) << c.what;
+    }
+}
+
+// A whole read replaces the object only when the read succeeded, keeping members streams never hold; a cut
+// stream, a changed layout or a type reflection cannot make fails with one console error and leaves the
+// object as it was.
+TEST(MetaSerialize, ReadWholeReplacesOnlyWhatWasRead) {
+    const std::vector<uint8_t> good = WriteOuters({cvtest::SampleOuter(1)}, Format::Plain);
+    MetaClassDescription* const outer = GetMetaClassDescription<cvtest::Outer>();
+    const Outer before = cvtest::SampleOuter(4);
+    {
+        std::vector<uint8_t> bytes = good;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenRead(s, bytes));
+        Outer o = before;
+        ASSERT_TRUE(PerformMetaReadWhole(s, &o, outer));
+        EXPECT_TRUE(o == cvtest::SampleOuter(1));
+        EXPECT_EQ(o.mTransient, 999);
+    }
+    std::vector<uint8_t> changed = good;
+    changed[ChecksumOffset(changed, outer->GetTypeSymbol().GetCRC())] ^= 0x01;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        MetaClassDescription* type;
+    };
+    const Case cases[] = {
+        {"cut in the last member", std::vector<uint8_t>(good.begin(), good.end() - 1), outer},
+        {"cut in the first block", std::vector<uint8_t>(good.begin(), good.end() - 40), outer},
+        {"changed layout", changed, outer},
+        {"type reflection cannot make", good, GetMetaClassDescription<HandleObjectInfo>()},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.bytes;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenRead(s, bytes)) << c.what;
+        Outer o = before;
+        const uint64_t lines = ConsoleBase::Get().GetTotalLines();
+        EXPECT_FALSE(PerformMetaReadWhole(s, &o, c.type)) << c.what;
+        EXPECT_EQ(ConsoleBase::Get().GetTotalLines(), lines + 1) << c.what;
+        EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError) << c.what;
+        EXPECT_TRUE(s.HasError()) << c.what;
+        EXPECT_TRUE(o == before) << c.what;
+        EXPECT_EQ(o.mTransient, 999) << c.what;
     }
 }
 

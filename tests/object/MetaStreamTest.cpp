@@ -18,11 +18,12 @@
 #include "tests/object/StreamTestSupport.h"
 
 using cvtest::Format;
+using cvtest::PutU32;
 
 namespace {
 
 // A record with every primitive, nested blocks and strings: enough to misalign on any framing fault.
-struct Record {
+struct StreamRecord {
     uint8_t u8 = 0;
     int16_t i16 = 0;
     uint32_t u32 = 0;
@@ -35,10 +36,10 @@ struct Record {
     uint64_t symbol = 0;
     std::vector<int32_t> values;
 
-    bool operator==(const Record&) const = default;
+    bool operator==(const StreamRecord&) const = default;
 };
 
-void SerializeRecord(MetaStream& s, Record& r) {
+void SerializeRecord(MetaStream& s, StreamRecord& r) {
     s.Serialize(r.u8);
     s.BeginBlock();
     s.Serialize(r.i16);
@@ -66,8 +67,8 @@ void SerializeRecord(MetaStream& s, Record& r) {
         s.Serialize(v);
 }
 
-Record Sample(size_t values) {
-    Record r;
+StreamRecord Sample(size_t values) {
+    StreamRecord r;
     r.u8 = 0xAB;
     r.i16 = -1234;
     r.u32 = 0xDEADBEEF;
@@ -82,7 +83,7 @@ Record Sample(size_t values) {
     return r;
 }
 
-std::vector<uint8_t> WriteRecord(Record r, Format f, uint32_t classes = 1) {
+std::vector<uint8_t> WriteRecord(StreamRecord r, Format f, uint32_t classes = 1) {
     std::vector<uint8_t> bytes;
     MetaStream s;
     EXPECT_TRUE(cvtest::OpenWrite(s, bytes, f));
@@ -102,7 +103,7 @@ struct Extent {
 };
 
 // Reads a record; true only when the stream opened and had no error.
-bool ReadRecord(std::vector<uint8_t>& bytes, Record& out, Extent* extent = nullptr) {
+bool ReadRecord(std::vector<uint8_t>& bytes, StreamRecord& out, Extent* extent = nullptr) {
     MetaStream s;
     if (!cvtest::OpenRead(s, bytes))
         return false;
@@ -120,11 +121,6 @@ bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 } // namespace
@@ -146,14 +142,14 @@ TEST(MetaStream, RoundTripFormats) {
     };
     for (const Case& c : cases)
         for (size_t n : {size_t(0), size_t(1), size_t(37), size_t(5000)}) {
-            const Record in = Sample(n);
+            const StreamRecord in = Sample(n);
             std::vector<uint8_t> bytes = WriteRecord(in, c.f, 3);
             ASSERT_GE(bytes.size(), 4u);
             EXPECT_EQ(U32At(bytes, 0), c.magic) << cvtest::FormatName(c.f);
             if (c.textVisible >= 0) {
                 EXPECT_EQ(Contains(bytes, in.text), c.textVisible == 1) << cvtest::FormatName(c.f);
             }
-            Record out;
+            StreamRecord out;
             MetaStream s;
             ASSERT_TRUE(cvtest::OpenRead(s, bytes)) << cvtest::FormatName(c.f);
             EXPECT_EQ(s.GetClassTable().size(), 3u);
@@ -202,9 +198,9 @@ TEST(MetaStream, CompressedHeaderOnBlockBoundary) {
             boundary = n;
     ASSERT_NE(boundary, 0u);
     for (uint32_t classes : {boundary - 1, boundary, boundary + 1}) {
-        const Record in = Sample(100);
+        const StreamRecord in = Sample(100);
         std::vector<uint8_t> bytes = WriteRecord(in, Format::EncipheredCompressed, classes);
-        Record out;
+        StreamRecord out;
         EXPECT_TRUE(ReadRecord(bytes, out)) << classes;
         EXPECT_TRUE(out == in) << classes;
     }
@@ -337,7 +333,7 @@ TEST(MetaStream, CallerFileRefusesCompressedMagic) {
 
     std::vector<uint8_t> plain = WriteRecord(Sample(3), Format::Enciphered);
     MetaStreamMemoryFile plainFile("test.bin", &plain);
-    Record out;
+    StreamRecord out;
     MetaStream r2;
     ASSERT_TRUE(r2.OpenFromFile(&plainFile, MetaStream::eMetaStream_Read));
     SerializeRecord(r2, out);
@@ -366,7 +362,7 @@ TEST(MetaStream, OversizedLengthsFail) {
     // A compressed header that claims a huge body.
     std::vector<uint8_t> bytes = WriteRecord(Sample(10), Format::PlainCompressed);
     bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0xFF;
-    Record out;
+    StreamRecord out;
     EXPECT_FALSE(ReadRecord(bytes, out));
 }
 
@@ -375,11 +371,11 @@ TEST(MetaStream, OversizedLengthsFail) {
 // them.
 TEST(MetaStream, DamagedStreamsFailCleanly) {
     for (Format f : cvtest::kAllFormats) {
-        const Record in = Sample(300);
+        const StreamRecord in = Sample(300);
         const std::vector<uint8_t> good = WriteRecord(in, f, 2);
         for (size_t len = 0; len < good.size(); len += (len < 600 ? 1 : 97)) {
             std::vector<uint8_t> cut(good.begin(), good.begin() + len);
-            Record out;
+            StreamRecord out;
             EXPECT_FALSE(ReadRecord(cut, out)) << cvtest::FormatName(f) << " cut at " << len;
         }
         uint32_t seed = 12345;
@@ -388,7 +384,7 @@ TEST(MetaStream, DamagedStreamsFailCleanly) {
             seed = seed * 1103515245u + 12345u;
             const size_t at = (seed >> 8) % bad.size();
             bad[at] ^= uint8_t(1u << (seed % 8)) | 0x80;
-            Record out;
+            StreamRecord out;
             Extent extent;
             if (!ReadRecord(bad, out, &extent))
                 continue;
@@ -747,7 +743,7 @@ TEST(MetaStream, CallerFileStandsWhereReadingStopped) {
     MetaStreamMemoryFile file("test.bin", &bytes);
     MetaStream r;
     ASSERT_TRUE(r.OpenFromFile(&file, MetaStream::eMetaStream_Read));
-    Record out;
+    StreamRecord out;
     SerializeRecord(r, out);
     EXPECT_FALSE(r.HasError());
     const uint64_t stopped = r.GetPosition();
@@ -766,7 +762,7 @@ TEST(MetaStream, ImpossibleBodyLengthIsNeverAllocated) {
         bytes[4 + i] = uint8_t(declared >> (8 * i));
     GlobalHeap::SetRefusalThresholdForTest(1u << 20);
     const uint64_t refusedBefore = GlobalHeap::GetRefusalCountForTest();
-    Record out;
+    StreamRecord out;
     EXPECT_FALSE(ReadRecord(bytes, out));
     EXPECT_EQ(GlobalHeap::GetRefusalCountForTest(), refusedBefore);
     GlobalHeap::SetRefusalThresholdForTest(0);
@@ -787,7 +783,7 @@ TEST(MetaStream, DeclaredBodyLengthMustBeFilledExactly) {
         const uint32_t declared = static_cast<uint32_t>(int64_t(actual) + c.delta);
         for (int i = 0; i < 4; ++i)
             bytes[4 + i] = uint8_t(declared >> (8 * i));
-        Record out;
+        StreamRecord out;
         EXPECT_EQ(ReadRecord(bytes, out), c.reads) << "declared " << declared << " of " << actual;
     }
 }

@@ -13,7 +13,7 @@ using cvtest::SkipFrames;
 
 namespace {
 
-using Record = HandleObjectInfo;
+using CacheRecord = HandleObjectInfo;
 constexpr int32_t kMB = 1024 * 1024;
 
 int gCollections = 0;
@@ -21,9 +21,9 @@ void CountCollection() {
     ++gCollections;
 }
 
-std::vector<std::string> Unloaded(const std::vector<Record*>& records) {
+std::vector<std::string> Unloaded(const std::vector<CacheRecord*>& records) {
     std::vector<std::string> names;
-    for (const Record* r : records)
+    for (const CacheRecord* r : records)
         if (!r->mpObject)
             names.push_back(r->mObjectName.StdString());
     return names;
@@ -35,15 +35,15 @@ std::vector<std::string> Unloaded(const std::vector<Record*>& records) {
 // used in the current or the previous frame stay unless forced.
 TEST(ObjCacheMemory, EvictionOrder) {
     CacheWorld w;
-    Record* old = w.AddTexture("old.ttex", 1 * kMB);
+    CacheRecord* old = w.AddTexture("old.ttex", 1 * kMB);
     SkipFrames(1);
-    Record* small = w.AddTexture("small.ttex", 2 * kMB);
-    Record* large = w.AddTexture("large.ttex", 8 * kMB);
-    Record* middle = w.AddTexture("middle.ttex", 4 * kMB);
-    for (Record* r : {small, large, middle})
+    CacheRecord* small = w.AddTexture("small.ttex", 2 * kMB);
+    CacheRecord* large = w.AddTexture("large.ttex", 8 * kMB);
+    CacheRecord* middle = w.AddTexture("middle.ttex", 4 * kMB);
+    for (CacheRecord* r : {small, large, middle})
         r->StampLastUsed();
     old->mLastUsedFrame = small->mLastUsedFrame - 2;
-    const std::vector<Record*> all = {old, small, large, middle};
+    const std::vector<CacheRecord*> all = {old, small, large, middle};
     // Held elsewhere, the records are unloaded but stay registered.
     const std::vector<HandleBase> holders(all.begin(), all.end());
 
@@ -51,7 +51,7 @@ TEST(ObjCacheMemory, EvictionOrder) {
     EXPECT_EQ(w.mCache.SortUnloadCandidates(nullptr, false), 1); // only "old"
     SkipFrames(2);
     EXPECT_EQ(w.mCache.SortUnloadCandidates(nullptr, false), 4);
-    EXPECT_EQ(Record::GetList().GetHead(), old);
+    EXPECT_EQ(CacheRecord::GetList().GetHead(), old);
 
     const std::vector<std::vector<std::string>> steps = {
         {"old.ttex"},
@@ -69,14 +69,15 @@ TEST(ObjCacheMemory, EvictionOrder) {
 // records never are.
 TEST(ObjCacheMemory, NeverCandidates) {
     CacheWorld w;
-    Record* fresh = w.AddTexture("fresh.ttex", kMB);
-    Record* locked = w.AddTexture("locked.ttex", kMB);
-    Record* pinned = w.AddTexture("pinned.ttex", kMB);
-    Record* drawn = w.AddTexture("drawn.ttex", kMB);
-    Record* empty = w.mCache.AddObject("empty.ttex", nullptr, GetMetaClassDescription<cvtest::TestTexture>());
+    CacheRecord* fresh = w.AddTexture("fresh.ttex", kMB);
+    CacheRecord* locked = w.AddTexture("locked.ttex", kMB);
+    CacheRecord* pinned = w.AddTexture("pinned.ttex", kMB);
+    CacheRecord* drawn = w.AddTexture("drawn.ttex", kMB);
+    CacheRecord* empty =
+        w.mCache.AddObject("empty.ttex", nullptr, GetMetaClassDescription<cvtest::TestTexture>());
     HandleLock<cvtest::TestTexture> lock(locked);
     pinned->SetNonPurgeable(true);
-    for (Record* r : {fresh, locked, pinned, drawn, empty})
+    for (CacheRecord* r : {fresh, locked, pinned, drawn, empty})
         r->StampLastUsed();
     drawn->mLastRenderFrame = GetRenderPassCounter();
 
@@ -86,7 +87,7 @@ TEST(ObjCacheMemory, NeverCandidates) {
     EXPECT_EQ(w.mCache.SortUnloadCandidates(nullptr, true), 1);
     w.mCache.UnloadToFree(uint64_t(1) << 40, -1, nullptr, true);
     EXPECT_FALSE(w.mCache.ExistObject("fresh.ttex")); // held by the cache alone: removed
-    for (Record* r : {locked, pinned, drawn})
+    for (CacheRecord* r : {locked, pinned, drawn})
         EXPECT_NE(r->mpObject, nullptr) << r->mObjectName;
     EXPECT_TRUE(w.mCache.ExistObject("empty.ttex"));
 }
@@ -99,10 +100,10 @@ TEST(ObjCacheMemory, CheckMemoryRateLimit) {
     SetScriptHostCalls({&CountCollection, nullptr});
     // A little over 16 MB: four make the 64 MB of one attempt whatever the heap does meanwhile.
     constexpr int32_t kTextureBytes = 16 * kMB + 256 * 1024;
-    std::vector<Record*> textures;
+    std::vector<CacheRecord*> textures;
     for (int i = 0; i < 12; ++i)
         textures.push_back(w.AddTexture(("t" + std::to_string(i) + ".ttex").c_str(), kTextureBytes));
-    for (Record* r : textures)
+    for (CacheRecord* r : textures)
         r->StampLastUsed();
     const std::vector<HandleBase> holders(textures.begin(), textures.end());
     SkipFrames(2);
@@ -205,7 +206,8 @@ TEST(ObjCacheMemory, FlushEndsWhenARecordRefusesToGo) {
     ASSERT_NE(h.GetObject(), nullptr);
     std::remove((w.mTemp.Path() + "/game/vanishing.tres").c_str());
     EXPECT_FALSE(h.GetHandleObjectInfo()->Locate());
-    EXPECT_TRUE(h.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Loaded | Record::eObjInfo_LoadFailed));
+    EXPECT_TRUE(
+        h.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_Loaded | CacheRecord::eObjInfo_LoadFailed));
     EXPECT_EQ(w.mCache.UnloadAllUnused(), 0);
     EXPECT_EQ(w.mCache.FlushUnused(), 0);
     EXPECT_NE(h.GetHandleObjectInfo()->mpObject, nullptr);
@@ -215,7 +217,7 @@ TEST(ObjCacheMemory, FlushEndsWhenARecordRefusesToGo) {
 TEST(ObjCacheMemory, UnloadToFreeMeetsItsTarget) {
     CacheWorld w;
     const int64_t graphics = GetGraphicsMemoryInUse();
-    std::vector<Record*> textures;
+    std::vector<CacheRecord*> textures;
     for (int i = 0; i < 6; ++i)
         textures.push_back(w.AddTexture(("m" + std::to_string(i) + ".ttex").c_str(), 10 * kMB));
     EXPECT_EQ(GetGraphicsMemoryInUse(), graphics + 60 * kMB);
@@ -227,9 +229,9 @@ TEST(ObjCacheMemory, UnloadToFreeMeetsItsTarget) {
     // A removed record whose last holder lets go is freed by the next per-frame update.
     Handle<cvtest::TestTexture> h(w.AddTexture("last.ttex", kMB));
     w.mCache.RemoveByHandle(h);
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
     w.mCache.Update();
-    EXPECT_EQ(Record::GetList().GetCount(), records - 1);
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records - 1);
 }
 
 // A record the cache alone holds keeps its place through its own load, though the memory check that
@@ -245,7 +247,7 @@ TEST(ObjCacheMemory, LoadKeepsARecordTheCacheAloneHolds) {
             w.SetFreeMemory(4 * kMB);
             cvtest::gCacheNow = 6.0;
         }
-        Record* r = w.mCache.FindOrCreate("alone.tres", nullptr);
+        CacheRecord* r = w.mCache.FindOrCreate("alone.tres", nullptr);
         ASSERT_EQ(r->mHandleCount, 1);
         EXPECT_TRUE(r->EnsureLoaded(String())) << shortOfMemory;
         EXPECT_EQ(w.mCache.FindObject("alone.tres"), r) << shortOfMemory;

@@ -16,7 +16,7 @@ using cvtest::TestResource;
 
 namespace {
 
-using Record = HandleObjectInfo;
+using CacheRecord = HandleObjectInfo;
 
 uint32_t BucketOfName(const std::string& name) {
     return String(name).LowerCopy().CRC32(true) >> 24;
@@ -36,7 +36,7 @@ std::vector<std::string> NamesInBucket(uint32_t bucket, int count, const char* s
 
 std::vector<std::string> Walk(ObjCacheManager& cache) {
     std::vector<std::string> seen;
-    for (Record* r = cache.GetFirstObject(); r != cache.GetNullObject(); r = cache.GetNextObject())
+    for (CacheRecord* r = cache.GetFirstObject(); r != cache.GetNullObject(); r = cache.GetNextObject())
         seen.push_back(r->mObjectName.StdString());
     return seen;
 }
@@ -46,7 +46,7 @@ std::vector<std::string> Walk(ObjCacheManager& cache) {
 // Names differing only in ASCII case find one record; the record keeps the lower-cased name.
 TEST(ObjCache, NamesIgnoreCase) {
     CacheWorld w;
-    Record* r = w.mCache.FindOrCreate("Music/Theme.TRES", nullptr);
+    CacheRecord* r = w.mCache.FindOrCreate("Music/Theme.TRES", nullptr);
     ASSERT_NE(r, w.mCache.GetNullObject());
     EXPECT_EQ(r->mObjectName, "music/theme.tres");
     for (const char* name : {"music/theme.tres", "MUSIC/THEME.TRES", "Music/Theme.tres"}) {
@@ -63,14 +63,14 @@ TEST(ObjCache, FindOrCreate) {
     CacheWorld w;
     MetaClassDescription* res = GetMetaClassDescription<cvtest::TestResource>();
     MetaClassDescription* tex = GetMetaClassDescription<cvtest::TestTexture>();
-    Record* existing = w.mCache.FindOrCreate("a.tres", nullptr);
+    CacheRecord* existing = w.mCache.FindOrCreate("a.tres", nullptr);
     struct Case {
         const char* name;
         MetaClassDescription* type;
-        Record* expect; // null: a new record of expectType
+        CacheRecord* expect; // null: a new record of expectType
         MetaClassDescription* expectType;
     };
-    Record* const null = w.mCache.GetNullObject();
+    CacheRecord* const null = w.mCache.GetNullObject();
     const Case cases[] = {
         {"", res, null, nullptr},
         {"", nullptr, null, nullptr},
@@ -83,14 +83,15 @@ TEST(ObjCache, FindOrCreate) {
     };
     for (const Case& c : cases) {
         const int32_t before = w.mCache.GetObjectCount();
-        Record* r = w.mCache.FindOrCreate(c.name, c.type);
+        CacheRecord* r = w.mCache.FindOrCreate(c.name, c.type);
         if (c.expect) {
             EXPECT_EQ(r, c.expect) << c.name;
             EXPECT_EQ(w.mCache.GetObjectCount(), before) << c.name;
         } else {
             ASSERT_NE(r, null) << c.name;
             EXPECT_EQ(r->mpObjDescription, c.expectType) << c.name;
-            EXPECT_TRUE(r->HasFlags(Record::eObjInfo_InCache | Record::eObjInfo_LoadPending)) << c.name;
+            EXPECT_TRUE(r->HasFlags(CacheRecord::eObjInfo_InCache | CacheRecord::eObjInfo_LoadPending))
+                << c.name;
             EXPECT_EQ(r->mHandleCount, 1) << c.name;
             EXPECT_EQ(w.mCache.GetObjectCount(), before + 1) << c.name;
         }
@@ -102,10 +103,10 @@ TEST(ObjCache, FindOrCreate) {
 TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     CacheWorld w;
     MetaClassDescription* res = GetMetaClassDescription<cvtest::TestResource>();
-    Record* first = w.mCache.AddObject("dup.tres", nullptr, res);
-    Record* other = w.mCache.AddObject("other.tres", nullptr, res);
+    CacheRecord* first = w.mCache.AddObject("dup.tres", nullptr, res);
+    CacheRecord* other = w.mCache.AddObject("other.tres", nullptr, res);
     const int32_t count = w.mCache.GetObjectCount();
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
 
     TestResource* object = static_cast<TestResource*>(res->New());
     EXPECT_EQ(w.mCache.AddObject("DUP.tres", object, res), w.mCache.GetNullObject());
@@ -113,9 +114,9 @@ TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, eConsoleError);
     res->Delete(object); // still the caller's
 
-    Record* loose = Record::Create("dup.tres", res, nullptr);
+    CacheRecord* loose = CacheRecord::Create("dup.tres", res, nullptr);
     EXPECT_EQ(w.mCache.Insert(loose), w.mCache.GetNullObject());
-    EXPECT_FALSE(loose->HasFlags(Record::eObjInfo_InCache));
+    EXPECT_FALSE(loose->HasFlags(CacheRecord::eObjInfo_InCache));
     EXPECT_EQ(w.mCache.Insert(first), w.mCache.GetNullObject()); // already registered
 
     EXPECT_FALSE(w.mCache.RenameObject("other.tres", "Dup.tres"));
@@ -123,13 +124,13 @@ TEST(ObjCache, DuplicatesAndRenamesOntoTakenNamesAreRefused) {
     EXPECT_EQ(w.mCache.FindObject("dup.tres"), first);
     EXPECT_FALSE(w.mCache.RenameObject("absent.tres", "new.tres"));
     EXPECT_EQ(w.mCache.GetObjectCount(), count);
-    EXPECT_EQ(Record::GetList().GetCount(), records + 1); // the loose record, the caller's
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records + 1); // the loose record, the caller's
 
     EXPECT_TRUE(w.mCache.RenameObject("OTHER.tres", "Moved.tres"));
     EXPECT_EQ(w.mCache.FindObject("moved.tres"), other);
     EXPECT_EQ(other->GetBucketIndex(), BucketOfName("moved.tres"));
     EXPECT_FALSE(w.mCache.ExistObject("other.tres"));
-    EXPECT_TRUE(other->HasFlags(Record::eObjInfo_InCache));
+    EXPECT_TRUE(other->HasFlags(CacheRecord::eObjInfo_InCache));
     EXPECT_EQ(w.mCache.GetObjectCount(), count);
 }
 
@@ -141,20 +142,20 @@ TEST(ObjCache, RemoveObject) {
     const int live = TestResource::sLive;
     Handle<TestResource> h(String("r.tres"));
     ASSERT_NE(h.GetObject(), nullptr);
-    Record* r = h.GetHandleObjectInfo();
+    CacheRecord* r = h.GetHandleObjectInfo();
     EXPECT_TRUE(w.mCache.RemoveObject(r));
     EXPECT_FALSE(w.mCache.RemoveObject(r));
     EXPECT_EQ(TestResource::sLive, live);
-    EXPECT_FALSE(r->HasFlags(Record::eObjInfo_InCache));
+    EXPECT_FALSE(r->HasFlags(CacheRecord::eObjInfo_InCache));
     EXPECT_FALSE(w.mCache.ExistObject("r.tres"));
     EXPECT_EQ(r->mHandleCount, 1);
     EXPECT_EQ(h.GetObject(), nullptr); // no longer registered: nothing to load
 
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
     w.mCache.RemoveByHandle(h);
     EXPECT_TRUE(h.IsEmpty());
     EXPECT_EQ(w.mCache.FreeDeadRecords(), 1);
-    EXPECT_EQ(Record::GetList().GetCount(), records - 1);
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records - 1);
 }
 
 // Name lists: every registered name, or those matching a wildcard.
@@ -203,7 +204,7 @@ TEST(ObjCache, WalkVisitsEveryRecordOnce) {
             start = bar + 1;
         }
         for (const auto& [key, failed] : all) {
-            Record* r = w.mCache.FindOrCreate(key.second.c_str(), nullptr);
+            CacheRecord* r = w.mCache.FindOrCreate(key.second.c_str(), nullptr);
             if (failed)
                 r->EnsureLoaded(String()); // no such file
             else
@@ -224,7 +225,8 @@ TEST(ObjCache, WalkSurvivesRemovingWhatItVisits) {
     for (const std::string& name : expected)
         w.mCache.FindOrCreate(name.c_str(), nullptr);
     std::vector<std::string> seen;
-    for (Record* r = w.mCache.GetFirstObject(); r != w.mCache.GetNullObject(); r = w.mCache.GetNextObject()) {
+    for (CacheRecord* r = w.mCache.GetFirstObject(); r != w.mCache.GetNullObject();
+         r = w.mCache.GetNextObject()) {
         seen.push_back(r->mObjectName.StdString());
         w.mCache.RemoveObject(r);
         EXPECT_EQ(w.mCache.FreeDeadRecords(), 1);
@@ -237,16 +239,16 @@ TEST(ObjCache, WalkSurvivesRemovingWhatItVisits) {
 // count reaches 0 is freed by the clean-up step, not at once.
 TEST(ObjCache, PruneAndFreeDeadRecords) {
     CacheWorld w;
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
     {
         Handle<TestResource> h(String("prune.tres"));
         EXPECT_EQ(w.mCache.PruneUnreferenced(), 0);
     }
     EXPECT_EQ(w.mCache.PruneUnreferenced(), 1);
     EXPECT_FALSE(w.mCache.ExistObject("prune.tres"));
-    EXPECT_EQ(Record::GetList().GetCount(), records + 1);
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records + 1);
     EXPECT_EQ(w.mCache.FreeDeadRecords(), 1);
-    EXPECT_EQ(Record::GetList().GetCount(), records);
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records);
     EXPECT_EQ(w.mCache.FreeDeadRecords(), 0);
 
     // A loaded record held by the cache alone stays: only the memory passes unload it.
@@ -262,7 +264,7 @@ TEST(ObjCache, ShutdownLeavesHeldRecordsToTheirHolders) {
     const int live = TestResource::sLive;
     Handle<TestResource> held;
     HandleLock<TestResource> locked;
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
     {
         CacheWorld w;
         ASSERT_TRUE(w.WriteResource("held.tres", 1));
@@ -275,7 +277,7 @@ TEST(ObjCache, ShutdownLeavesHeldRecordsToTheirHolders) {
         { Handle<TestResource>(String("dropped.tres")).GetObject(); }
         w.mCache.Shutdown();
         EXPECT_EQ(ObjCacheManager::Get(), nullptr);
-        EXPECT_EQ(Record::GetList().GetCount(), records); // what is left, the holders keep
+        EXPECT_EQ(CacheRecord::GetList().GetCount(), records); // what is left, the holders keep
         EXPECT_EQ(held.GetHandleObjectInfo()->mHandleCount, 1);
         EXPECT_EQ(TestResource::sLive, live + 1); // the locked object stays; the other was flushed
     }
@@ -304,19 +306,20 @@ MetaClassDescription* HandleHolderType() {
 // Records left at shutdown go one by one; destroying one's object may release the last hold on a
 // record further down the list, which must not be freed under the walk.
 TEST(ObjCache, ShutdownSurvivesObjectsReleasingOtherRecords) {
-    const int records = Record::GetList().GetCount();
+    const int records = CacheRecord::GetList().GetCount();
     // Every record goes back to its pool (a freed one is off limits to the address checker too).
     const SizeClassPool* pool = SizeClassPool::FindByName("HandleObjectInfo");
     const int used = pool->UsedBytes();
     {
         CacheWorld w;
         auto* holder = static_cast<HandleHolder*>(HandleHolderType()->New());
-        Record* a = w.mCache.AddObject("a.hold", holder, HandleHolderType());
-        Record* c = Record::Create("c.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
+        CacheRecord* a = w.mCache.AddObject("a.hold", holder, HandleHolderType());
+        CacheRecord* c =
+            CacheRecord::Create("c.tres", GetMetaClassDescription<cvtest::TestResource>(), nullptr);
         holder->mHeld.SetObject(c);
         a->ModifyLockCount(1); // kept through the flush
         w.mCache.Shutdown();
     }
-    EXPECT_EQ(Record::GetList().GetCount(), records);
+    EXPECT_EQ(CacheRecord::GetList().GetCount(), records);
     EXPECT_EQ(pool->UsedBytes(), used);
 }

@@ -13,7 +13,7 @@ using cvtest::TestResource;
 
 namespace {
 
-using Record = HandleObjectInfo;
+using CacheRecord = HandleObjectInfo;
 
 std::vector<String> gSourcesAtDestruction;
 
@@ -33,7 +33,7 @@ struct Streamed {
 
 int StreamedSetObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     static_cast<Streamed*>(obj)->mpSource =
-        FileSysBase::Get()->FindDirectoryOfFile(static_cast<Record*>(ud)->mObjectName);
+        FileSysBase::Get()->FindDirectoryOfFile(static_cast<CacheRecord*>(ud)->mObjectName);
     return eMetaOp_Succeed;
 }
 
@@ -93,7 +93,7 @@ TEST(ObjCacheUnmount, UnloadsBeforeTheDirectoryGoes) {
 
     EXPECT_EQ(Streamed::sLive, live - 1);
     EXPECT_EQ(gSourcesAtDestruction, std::vector<String>{"pack.pak\\"});
-    EXPECT_TRUE(streamed.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_Unloaded));
+    EXPECT_TRUE(streamed.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_Unloaded));
     EXPECT_TRUE(w.mCache.ExistObject("song.tstr"));
     EXPECT_NE(locked.GetHandleObjectInfo()->mpObject, nullptr);
     EXPECT_NE(drawn.GetHandleObjectInfo()->mpObject, nullptr);
@@ -102,6 +102,6 @@ TEST(ObjCacheUnmount, UnloadsBeforeTheDirectoryGoes) {
 
     // Its file is gone with the directory: the next use fails cleanly.
     EXPECT_EQ(streamed.GetObject(), nullptr);
-    EXPECT_TRUE(streamed.GetHandleObjectInfo()->HasFlags(Record::eObjInfo_LoadFailed));
-    drawn.GetHandleObjectInfo()->mLastRenderFrame = Record::kNeverRendered;
+    EXPECT_TRUE(streamed.GetHandleObjectInfo()->HasFlags(CacheRecord::eObjInfo_LoadFailed));
+    drawn.GetHandleObjectInfo()->mLastRenderFrame = CacheRecord::kNeverRendered;
 }

@@ -68,11 +68,11 @@ TEST_F(PropertyCallbacks, RunawayChainIsCut) {
     set.AddKeyCallback(Key("k"), Watch(w));
     set.SetKeyValue(Key("k"), int32_t(0));
     PropertySet::ProcessModifiedSets();
-    EXPECT_EQ(w.mSeen.size(), size_t(PropertySet::kMaxCallbackPasses));
-    EXPECT_EQ(w.mSeen.back(), PropertySet::kMaxCallbackPasses - 1);
+    EXPECT_EQ(w.mSeen.size(), 10u);
+    EXPECT_EQ(w.mSeen.back(), 9);
     EXPECT_EQ(set.GetModification(), 0u);
     PropertySet::ProcessModifiedSets();
-    EXPECT_EQ(w.mSeen.size(), size_t(PropertySet::kMaxCallbackPasses));
+    EXPECT_EQ(w.mSeen.size(), 10u);
 }
 
 // Two sets that keep changing each other's keys: the drain stops after 100 runs per queued set and the
@@ -87,8 +87,8 @@ TEST_F(PropertyCallbacks, PingPongIsBoundedPerDrain) {
     a.AddKeyCallback(Key("a"), Watch(wa));
     b.AddKeyCallback(Key("b"), Watch(wb));
     a.SetKeyValue(Key("a"), int32_t(0));
-    EXPECT_EQ(PropertySet::ProcessModifiedSets(), PropertySet::kMaxRunsPerQueuedSet);
-    EXPECT_EQ(wa.mSeen.size() + wb.mSeen.size(), size_t(PropertySet::kMaxRunsPerQueuedSet));
+    EXPECT_EQ(PropertySet::ProcessModifiedSets(), 100);
+    EXPECT_EQ(wa.mSeen.size() + wb.mSeen.size(), 100u);
     EXPECT_EQ(PropertySet::GetModifiedCount(), 1);
     a.RemoveCallbacksOf(&wa);
     b.RemoveCallbacksOf(&wb);

@@ -1,6 +1,7 @@
 // Test helpers: streams written into and read from byte vectors the test keeps.
 #pragma once
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,33 @@ template <class T> std::vector<uint8_t> WriteDescribed(T& object, bool& ok) {
     ok = s.Close() && ok;
     return bytes;
 }
+// WriteDescribed that fails the test when anything failed.
+template <class T> std::vector<uint8_t> WriteDescribedChecked(T& object) {
+    bool ok = false;
+    std::vector<uint8_t> bytes = WriteDescribed(object, ok);
+    EXPECT_TRUE(ok);
+    return bytes;
+}
 template <class T> bool ReadDescribed(std::vector<uint8_t> bytes, T& object) {
     MetaStream s;
     return OpenRead(s, bytes) && PerformMetaSerialize(s, &object, GetMetaClassDescription<T>());
+}
+
+// Appends a 32-bit value, low byte first, as streams store it.
+inline void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// The body of a plain stream: what follows its header and its class table of 12-byte entries.
+inline std::vector<uint8_t> PlainBody(const std::vector<uint8_t>& stream) {
+    if (stream.size() < 8)
+        return {};
+    const uint32_t classes = uint32_t(stream[4]) | uint32_t(stream[5]) << 8 | uint32_t(stream[6]) << 16 |
+                             uint32_t(stream[7]) << 24;
+    const size_t start = 8 + 12 * size_t(classes);
+    return start <= stream.size() ? std::vector<uint8_t>(stream.begin() + start, stream.end())
+                                  : std::vector<uint8_t>();
 }
 
 inline constexpr Format kAllFormats[] = {Format::Enciphered, Format::EncipheredCompressed, Format::Plain,

@@ -57,7 +57,7 @@ struct Fake {
     int32_t mFetches = 0;
 };
 Fake* gFake = nullptr;
-char gSceneObject;
+char gAfterEffectsScene;
 
 std::string TypeName(int32_t type) {
     const EffectTypeInfo* const info = EffectTypeTable::Get(type);
@@ -156,7 +156,7 @@ protected:
     // One frame's decision with the fake scene, and the instances built.
     static bool DecideAndBuild() {
         AfterEffects::EndFrame();
-        AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
+        AfterEffects::Decide(reinterpret_cast<Scene*>(&gAfterEffectsScene));
         AfterEffects::DecideAntiAliasing();
         return AfterEffects::BuildInstances();
     }

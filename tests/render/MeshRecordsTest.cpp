@@ -135,13 +135,6 @@ void FillRecords(Mesh& mesh) {
     twin.mStartIndex = 99;
 }
 
-std::vector<uint8_t> Write(Mesh& mesh) {
-    bool ok = false;
-    std::vector<uint8_t> bytes = WriteDescribed(mesh, ok);
-    EXPECT_TRUE(ok);
-    return bytes;
-}
-
 // New records hold the defaults readers rely on: -1 marks unset offsets, counts and camera facing;
 // transforms start as the identity; skinning bone indices start at zero.
 TEST(MeshRecordDefaults, NewRecords) {
@@ -331,7 +324,7 @@ TEST_F(MeshRecords, RoundTrip) {
     Mesh original;
     FillRecords(original);
     Mesh copy;
-    ASSERT_TRUE(ReadDescribed(Write(original), copy));
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(original), copy));
 
     ASSERT_EQ(copy.mVertexAnimations.GetSize(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -457,7 +450,7 @@ TEST_F(MeshRecords, AnimatedMeshesKeepStoredForm) {
                 b->Unlock();
                 original.SetStream(stream, b);
             }
-            bytes = Write(original);
+            bytes = WriteDescribedChecked(original);
         }
         RenderDevice::Shutdown();
         CreateWindowedDevice(CapsProfileKind::eShaderModel2Minimum);
@@ -482,7 +475,7 @@ TEST_F(MeshRecords, AnimatedMeshesKeepStoredForm) {
 TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
     Mesh original;
     FillRecords(original);
-    const std::vector<uint8_t> bytes = Write(original);
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         Mesh copy;
         EXPECT_FALSE(ReadDescribed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), copy)) << cut;

@@ -117,13 +117,6 @@ void BuildMesh(D3DMesh& mesh, bool compressed) {
     }
 }
 
-std::vector<uint8_t> Write(D3DMesh& mesh) {
-    bool ok = false;
-    std::vector<uint8_t> bytes = WriteDescribed(mesh, ok);
-    EXPECT_TRUE(ok);
-    return bytes;
-}
-
 bool Read(std::vector<uint8_t> bytes, D3DMesh& mesh) {
     return ReadDescribed(std::move(bytes), mesh);
 }
@@ -161,7 +154,7 @@ TEST_F(Meshes, RoundTripPlainAndCompressed) {
     for (const bool compressed : {false, true}) {
         D3DMesh original;
         BuildMesh(original, compressed);
-        const std::vector<uint8_t> bytes = Write(original);
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         D3DMesh copy;
         ASSERT_TRUE(Read(bytes, copy)) << compressed;
         EXPECT_EQ(copy.mVersion, D3DMesh::kCurrentVersion);
@@ -200,7 +193,7 @@ TEST_F(Meshes, FlagsAndPositionRange) {
     original.mFlags.mFlags |= D3DMesh::eHasColorStream | D3DMesh::eHasInterleavedStream;
     original.mBoundingBox = BoundingBox(Vector3(-0.25f, -0.1f, 0), Vector3(0.25f, 0.2f, 0.1f));
     D3DMesh copy;
-    ASSERT_TRUE(Read(Write(original), copy));
+    ASSERT_TRUE(Read(WriteDescribedChecked(original), copy));
     EXPECT_EQ(copy.mFlags.mFlags, D3DMesh::eIsManualSort | D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream);
     EXPECT_EQ(copy.GetRangeMin(), -0.5f);
     EXPECT_EQ(copy.GetRangeMax(), 0.5f);
@@ -208,7 +201,7 @@ TEST_F(Meshes, FlagsAndPositionRange) {
     D3DMesh weighted;
     BuildMesh(weighted, false);
     D3DMesh weightedCopy;
-    ASSERT_TRUE(Read(Write(weighted), weightedCopy));
+    ASSERT_TRUE(Read(WriteDescribedChecked(weighted), weightedCopy));
     EXPECT_TRUE(weightedCopy.mFlags.mFlags & D3DMesh::eDeformable);
     EXPECT_EQ(weightedCopy.GetRangeMax(), float(kSide - 1));
 }
@@ -219,7 +212,7 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
     D3DMesh original;
     BuildMesh(original, false);
     original.GetStream(D3DMesh::eStreamPositions)->SetComponent(eVertexSlot_Position, 0, 2, eVTypeFloat);
-    const std::vector<uint8_t> written = Write(original);
+    const std::vector<uint8_t> written = WriteDescribedChecked(original);
     for (const uint8_t version : {uint8_t(9), uint8_t(10)}) {
         std::vector<uint8_t> bytes = written;
         // The version follows the name: the first 12 after "grid.d3dmesh".
@@ -246,7 +239,7 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
 TEST_F(Meshes, OldMeshesPredictFromDefaultFormats) {
     D3DMesh original;
     BuildMesh(original, true);
-    std::vector<uint8_t> bytes = Write(original);
+    std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     ASSERT_TRUE(original.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
     const std::string name = "grid.d3dmesh";
     const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
@@ -285,7 +278,7 @@ TEST_F(Meshes, PropertySetOncePerName) {
     D3DMesh::Texture& diffuse = original.mTextures[0].PushBackDefault();
     diffuse.mName = Handle<C3Texture>(String("wood.d3dtx"));
     original.mTextures[1].PushBackDefault().mName = Handle<C3Texture>(String("light.d3dtx"));
-    const std::vector<uint8_t> bytes = Write(original);
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     D3DMesh first;
     ASSERT_TRUE(Read(bytes, first));
     PropertySet* const set = static_cast<PropertySet*>(first.GetMeshProperties().GetObject());
@@ -318,7 +311,7 @@ TEST_F(Meshes, DamagedFilesFailCleanly) {
     for (const bool compressed : {false, true}) {
         D3DMesh original;
         BuildMesh(original, compressed);
-        const std::vector<uint8_t> bytes = Write(original);
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         for (size_t cut = 0; cut < bytes.size(); cut += 3) {
             D3DMesh copy;
             EXPECT_FALSE(Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), copy)) << cut;
@@ -377,7 +370,7 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
     BuildMesh(original, false);
     original.mAnimatedVertexCount = 4;
     D3DMesh copy;
-    ASSERT_TRUE(Read(Write(original), copy));
+    ASSERT_TRUE(Read(WriteDescribedChecked(original), copy));
     ASSERT_TRUE(copy.GetAnimatedPositionSamples());
     ASSERT_TRUE(copy.GetAnimatedNormalSamples());
     ASSERT_EQ(copy.GetAnimatedPositionSamples()->GetNumSamples(), 4);
@@ -388,7 +381,7 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
 
     original.mAnimatedVertexCount = kVerts + 1;
     D3DMesh refused;
-    EXPECT_FALSE(Read(Write(original), refused));
+    EXPECT_FALSE(Read(WriteDescribedChecked(original), refused));
     EXPECT_EQ(refused.GetStream(D3DMesh::eStreamPositions), nullptr);
 }
 
@@ -421,7 +414,7 @@ TEST_F(Meshes, AnimatedVertexDataKeepStoredTypes) {
         original.SetStream(c.stream, bytes);
         ASSERT_NE(RenderDevice::GetVertexType(eVTypeS8N), eVTypeS8N); // the device converts them
         D3DMesh copy;
-        ASSERT_TRUE(Read(Write(original), copy)) << c.stream;
+        ASSERT_TRUE(Read(WriteDescribedChecked(original), copy)) << c.stream;
         const C3VertexBuffer* const read = copy.GetStream(c.stream);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->mVertexComponents[c.slot].mType == eVTypeS8N, c.kept)

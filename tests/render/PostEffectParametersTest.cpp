@@ -29,7 +29,7 @@ struct ModuleFrame {
     SceneFrameValues mScene;
 };
 ModuleFrame gModuleFrame;
-int gSceneObject;
+int gPostEffectScene;
 
 FixedCamera& ModuleCamera() {
     static FixedCamera camera;
@@ -44,7 +44,7 @@ void DecideModuleFrame() {
         return gModuleFrame.mbHasCamera ? &ModuleCamera() : nullptr;
     };
     gFrameSeams.GetSceneValues = [](Scene*, SceneFrameValues& out) { out = gModuleFrame.mScene; };
-    AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
+    AfterEffects::Decide(reinterpret_cast<Scene*>(&gPostEffectScene));
 }
 
 class PostEffectHandler : public ::testing::Test {

@@ -90,13 +90,6 @@ bool MakePatterned(C3Texture& t, int32_t format, int32_t width, int32_t height) 
     return true;
 }
 
-std::vector<uint8_t> Write(C3Texture& t) {
-    bool ok = false;
-    std::vector<uint8_t> bytes = WriteDescribed(t, ok);
-    EXPECT_TRUE(ok);
-    return bytes;
-}
-
 bool Read(std::vector<uint8_t> bytes, C3Texture& t) {
     return ReadDescribed(std::move(bytes), t);
 }
@@ -130,7 +123,7 @@ TEST_F(TextureBodies, RoundTripIsExact) {
     for (const Case& c : cases) {
         C3Texture original;
         ASSERT_TRUE(MakePatterned(original, c.format, c.width, c.height)) << c.format;
-        const std::vector<uint8_t> bytes = Write(original);
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         C3Texture copy;
         ASSERT_TRUE(Read(bytes, copy)) << c.format << " " << c.width << "x" << c.height;
         EXPECT_EQ(copy.mSurfaceFormat, c.format);
@@ -138,7 +131,7 @@ TEST_F(TextureBodies, RoundTripIsExact) {
         EXPECT_EQ(copy.mNumMipLevelsLoaded, original.mNumMipLevels);
         EXPECT_EQ(copy.mName, String("patterned"));
         EXPECT_EQ(ReadLevels(copy), ReadLevels(original)) << c.format << " " << c.width << "x" << c.height;
-        EXPECT_EQ(Write(copy), bytes) << c.format;
+        EXPECT_EQ(WriteDescribedChecked(copy), bytes) << c.format;
     }
 }
 
@@ -148,7 +141,7 @@ TEST_F(TextureBodies, RegionOrderAndBlockRows) {
     ASSERT_TRUE(MakePatterned(t, eSurface_DXT1, 4, 4));
     ASSERT_EQ(t.mNumMipLevels, 3u);
     C3Texture copy;
-    ASSERT_TRUE(Read(Write(t), copy));
+    ASSERT_TRUE(Read(WriteDescribedChecked(t), copy));
     ASSERT_EQ(copy.mRegionHeaders.GetSize(), 3);
     const int32_t mips[] = {2, 1, 0};
     for (int i = 0; i < 3; ++i) {
@@ -193,7 +186,7 @@ Layout Locate(const std::vector<uint8_t>& bytes, const C3Texture& t, size_t data
 TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
     C3Texture original;
     ASSERT_TRUE(MakePatterned(original, eSurface_ARGB8, 4, 4)); // 3 mips: 64 + 16 + 4 bytes
-    const std::vector<uint8_t> bytes = Write(original);
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     const Layout l = Locate(bytes, original, 84);
     ASSERT_EQ(LoadLE32(&bytes[l.mWidth]), 4u);
     ASSERT_EQ(LoadLE32(&bytes[l.mStreamHeader]), 3u);
@@ -240,7 +233,7 @@ TEST_F(TextureBodies, NoRegionsNoTexture) {
     empty.mHeight = 8;
     empty.mSurfaceFormat = eSurface_ARGB8;
     C3Texture copy;
-    ASSERT_TRUE(Read(Write(empty), copy));
+    ASSERT_TRUE(Read(WriteDescribedChecked(empty), copy));
     EXPECT_EQ(copy.mRegionHeaders.GetSize(), 0);
     EXPECT_EQ(copy.GetD3DTexture(), nullptr);
     EXPECT_EQ(copy.mWidth, 8u);
@@ -294,19 +287,24 @@ TEST_F(TextureBodies, GradientBands) {
 }
 
 int gResets = 0;
-void CountReset(C3Texture*) {
+const C3Texture* gResetTexture = nullptr;
+void CountReset(C3Texture* texture) {
     ++gResets;
+    gResetTexture = texture;
 }
 
-// Reset calls each listener once, forgets them and empties the texture.
+// Reset calls each listener once with the texture itself (a listener finds its texture instance by it),
+// forgets them and empties the texture.
 TEST_F(TextureBodies, ResetListeners) {
     C3Texture t;
     ASSERT_TRUE(t.FillSolidColor(Color(1, 1, 1, 1)));
     gResets = 0;
+    gResetTexture = nullptr;
     t.mResetListeners.Add(NewCallback(&CountReset));
     t.Reset();
     t.Reset();
     EXPECT_EQ(gResets, 1);
+    EXPECT_EQ(gResetTexture, &t);
     EXPECT_EQ(t.GetD3DTexture(), nullptr);
     EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown);
     EXPECT_EQ(t.mType, eTxUnknown);

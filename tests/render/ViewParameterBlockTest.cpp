@@ -205,7 +205,7 @@ TEST_F(ViewHandler, WorldFromAgent) {
     EXPECT_EQ(block.mWorld.m[1][1], 4.0f);
 }
 
-char gSceneObject;
+char gViewBlockScene;
 bool gSharpShadows = false;
 
 // The key hashes the five values; the variant bits come from the device's hardware shadows and depth
@@ -247,7 +247,7 @@ TEST(DrawVariantBlock, KeyAndBits) {
         if (c.readBack)
             SetRenderCapability(eRenderCap_DepthReadBack);
         gSharpShadows = c.sharp;
-        AfterEffects::Decide(reinterpret_cast<Scene*>(&gSceneObject));
+        AfterEffects::Decide(reinterpret_cast<Scene*>(&gViewBlockScene));
         block.ComputeKey();
         EXPECT_EQ(block.mVariantBits, c.bits) << c.sharp << c.hardwareShadows << c.readBack;
         AfterEffects::EndFrame();

@@ -1,4 +1,5 @@
 // Script numbers are single-precision floats, printed with "%.14g" of the value widened to double.
+#include "script/lua/Lua.h"
 #include "tests/script/LuaTestState.h"
 #include "tests/support/TempDir.h"
 
@@ -80,4 +81,74 @@ TEST(LuaNumbers, RandomStaysInItsRange) {
                                              "end\n"
                                              "return 'in range'");
     EXPECT_EQ(fractions.text, "in range");
+}
+
+// Numbers become integers rounded to the nearest, ties to even; NaN, infinities and values outside the
+// 32-bit range become -2^31. A plain cast truncates (3.5 gave 3) and is undefined outside the range.
+TEST(LuaNumbers, IntegerConversion) {
+    struct Case {
+        const char* expression;
+        lua_Integer integer;
+    };
+    const Case cases[] = {
+        {"0.5", 0},
+        {"1.5", 2},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"2.4", 2},
+        {"2.6", 3},
+        {"-0.5", 0},
+        {"-1.5", -2},
+        {"-2.5", -2},
+        {"-2.6", -3},
+        {"2147483520", 2147483520},   // the largest float below 2^31
+        {"-2147483648", -2147483648}, // -2^31 itself
+        {"2^31", -2147483648},
+        {"3e10", -2147483648},
+        {"-3e10", -2147483648},
+        {"1/0", -2147483648},
+        {"-1/0", -2147483648},
+        {"0/0", -2147483648},
+    };
+    LuaTestState lua;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(lua.Run(std::string("x = ") + c.expression).ok) << c.expression;
+        lua_getglobal(lua.L(), "x");
+        EXPECT_EQ(lua_tointeger(lua.L(), -1), c.integer) << c.expression;
+        lua_pop(lua.L(), 1);
+    }
+}
+
+// Table keys and library arguments at and beyond the 32-bit range: a key of -2^31 is found again (its
+// array check subtracted 1 with overflow), huge or NaN keys and numbers are plain values, integer
+// arguments out of range are -2^31, and the integers of string.format are cut toward zero, beyond
+// what the C library's long holds giving -2^31.
+TEST(LuaNumbers, KeysAndArgumentsOutOfRange) {
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"(function() local t = {} t[-2^31] = 'low' return t[-2^31] end)()", "low"},
+        {"(function() local t = {1, 2} t[2^31] = 'high' return t[2^31] .. #t end)()", "high2"},
+        {"(function() local t = {} t[3e10] = 'far' return t[3e10] end)()", "far"},
+        {"(function() local t = {} return rawget(t, 0/0) end)()", "nil"},
+        {"3e10", "30000001024"},
+        {"string.format('%d', 2.7)", "2"},
+        {"string.format('%d', -2.7)", "-2"},
+        {"string.format('%d', 3e9)", "3000000000"},
+        {"string.format('%d', 1e30)", "-2147483648"},
+        {"string.format('%d', 0/0)", "-2147483648"},
+        {"string.format('%x', 255)", "ff"},
+        {"string.rep('a', 2^31)", ""},
+        {"('abc'):sub(2, 2^40)", ""}, // an end past the range is -2^31: before the start
+        {"('abc'):sub(2, 2^30)", "bc"},
+        {"math.max(select('#', string.byte('abc', 0/0, 1/0)), 0)", "0"},
+    };
+    LuaTestState lua;
+    for (const Case& c : cases) {
+        const cvtest::LuaRun run = lua.Run(std::string("return ") + c.expression);
+        EXPECT_TRUE(run.ok) << c.expression << ": " << run.text;
+        EXPECT_EQ(run.text, c.text) << c.expression;
+    }
 }

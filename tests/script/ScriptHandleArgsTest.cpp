@@ -5,8 +5,8 @@
 
 #include "foundation/DCArray.h"
 #include "object/MetaContainers.h"
+#include "object/MetaHandle.h"
 #include "object/MetaOperationData.h"
-#include "script/ComputedValueDerived.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptTypeGlue.h"
@@ -185,8 +185,8 @@ TEST_F(ScriptHandles, AgentAndContainerObjects) {
     EXPECT_EQ(container->GetObjectDescription(), GetMetaClassDescription<ContainerInterface>());
 }
 
-// Handle<DialogResource>, built by the script host: the typed-handle pattern, and a computed value that
-// is always made, with two empty handles, 0 and 1.
+// Handle<DialogResource>, built by the script host: the typed-handle pattern, and a computed value made
+// by the handle maker every handle type shares (the animation library installs it), with this type.
 TEST(ScriptTypeGlue, DialogResourceHandle) {
     MetaClassDescription* const type = GetMetaClassDescription<Handle<DialogResource>>();
     EXPECT_EQ(type->GetTypeName(), "Handle<DialogResource>");
@@ -195,16 +195,17 @@ TEST(ScriptTypeGlue, DialogResourceHandle) {
     EXPECT_STREQ(type->mpFirstMember->mpName, "Baseclass_HandleBase");
     for (int id : {20, 15, 9, 6, 13, 24, 48, 10, 54})
         EXPECT_NE(type->GetOperation(id), nullptr) << id;
+    static MetaClassDescription* sAskedFor = nullptr;
+    SetHandleComputedValueMaker([](void*, MetaClassDescription* handleType, void*) {
+        sAskedFor = handleType;
+        return int(eMetaOp_Succeed);
+    });
     Handle<DialogResource> handle;
-    ComputedValueBase* made = nullptr;
-    EXPECT_EQ(RunMetaOperation(&handle, type, nullptr, eMetaOp_CreateComputedValue, &made), eMetaOp_Succeed);
-    auto* const value = dynamic_cast<ComputedValueDerived<Handle<DialogResource>>*>(made);
-    ASSERT_NE(value, nullptr);
-    EXPECT_TRUE(value->mValue.IsEmpty());
-    EXPECT_TRUE(value->mAdditiveValue.IsEmpty());
-    EXPECT_EQ(value->mInt, 0);
-    EXPECT_EQ(value->mWeight, 1.0f);
-    delete made;
+    EXPECT_EQ(RunMetaOperation(&handle, type, nullptr, eMetaOp_CreateComputedValue, nullptr),
+              eMetaOp_Succeed);
+    EXPECT_EQ(sAskedFor, type);
+    SetHandleComputedValueMaker(nullptr);
+    EXPECT_EQ(RunMetaOperation(&handle, type, nullptr, eMetaOp_CreateComputedValue, nullptr), eMetaOp_Fail);
 }
 
 // A name converted into a Handle<DialogResource> names exactly that entry with the type DialogResource,

@@ -1,5 +1,6 @@
 // A game for script host tests: mounted temp folders, plain and enciphered scripts, preferences, console.
 #include "tests/script/ScriptHostFixture.h"
+#include "tests/script/LuaTestState.h"
 
 #include "filesys/DirectoryWin32.h"
 #include "foundation/String.h"
@@ -28,11 +29,6 @@ bool ReadPreference(const Symbol& key, String& value) {
 
 const char* FolderName(GameFolder folder) {
     return folder == GameFolder::ePack ? "pack" : "save";
-}
-
-int CollectChunk(lua_State*, const void* bytes, size_t size, void* out) {
-    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
-    return 0;
 }
 
 } // namespace
@@ -119,12 +115,8 @@ std::string ScriptHostTest::Eval(const std::string& code) {
 }
 
 std::string DumpChunk(const std::string& code) {
-    lua_State* const L = luaL_newstate();
-    std::string chunk;
-    if (luaL_loadstring(L, code.c_str()) == 0)
-        lua_dump(L, &CollectChunk, &chunk);
-    lua_close(L);
-    return chunk;
+    // Named by its text, as luaL_loadstring names a chunk.
+    return LuaTestState().Dump(code, code.c_str());
 }
 
 } // namespace cvtest

@@ -169,6 +169,50 @@ TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
     mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
 }
 
+// The save folder inside the game folder, named by a path spelt another way than the game folder's
+// own sub-folder ("./", "//", "x/..", a symbolic link to it): where the folders lie on the disk decides,
+// not how their paths read. A file of the game folder that is a link into the save folder is the
+// save folder's too; the game's own script still loads.
+TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolderAnySpelling) {
+    WriteFile(GameFolder::ePack, "saves/evil.lua", "return 'from the save folder'");
+    WriteFile(GameFolder::ePack, "x/.keep", "");
+    WriteFile(GameFolder::ePack, "game.lua", "return 'game'");
+    const std::string root = mTemp.Path();
+    std::filesystem::create_directory_symlink(root + "/pack/saves", root + "/savelink");
+    std::filesystem::create_symlink(root + "/save/linked.lua", root + "/pack/linked.lua");
+    WriteFile(GameFolder::eSave, "linked.lua", "return 'from the save folder'");
+    mpPack->ScanSubdirectories();
+    for (const std::string& spelling : {root + "/pack/./saves", root + "/pack//saves",
+                                        root + "/pack/x/../saves", root + "/savelink", root + "/savelink/"}) {
+        DirectoryWin32 saves{String(spelling), false};
+        mFs.SetLocation(FileSysBase::eLocation_Save, &saves);
+        mFs.AddDirectory(&saves, false);
+        ScriptManager::Initialize();
+        struct Case {
+            const char* path;
+            int status;
+            const char* text;
+        };
+        const Case cases[] = {
+            {"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+            {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+            {"game.lua", 0, "game"},
+        };
+        for (const Case& c : cases) {
+            const LoadResult r = Load(c.path);
+            EXPECT_EQ(r.status, c.status) << spelling << " " << c.path << ": " << r.text;
+            EXPECT_THAT(r.text, HasSubstr(c.text)) << spelling << " " << c.path;
+        }
+        ScriptManager::Shutdown();
+        mFs.RemoveDirectory(&saves);
+    }
+    mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
+    ScriptManager::Initialize();
+    const LoadResult linked = Load("linked.lua");
+    EXPECT_EQ(linked.status, ScriptManager::kStatusNoFile) << linked.text;
+    EXPECT_THAT(linked.text, HasSubstr("user-writable"));
+}
+
 // A game started from its own medium keeps its saves in the game folder: the save folder is then the
 // game folder itself (searched before it), and the game's scripts still load. A game kept inside the
 // user's save folder is the game's too.

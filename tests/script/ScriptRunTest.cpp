@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 using cvtest::GameFolder;
 using cvtest::ScriptHostTest;
 using ::testing::ElementsAre;
@@ -314,4 +316,36 @@ TEST_F(ScriptHostTest, InputEvents) {
     ScriptManager::CallInputMethod(L, handler, String("OnEvent"), event);
     EXPECT_EQ(TakeReports("ScriptError").size(), 2u);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A C++ exception thrown inside a script function reaches the script as an error with its text: the
+// script host reports it like any script error, and pcall gives it back.
+TEST_F(ScriptHostTest, ExceptionsOfScriptFunctionsAreReported) {
+    ScriptManager::Initialize();
+    lua_register(ScriptManager::GetState(), "cvTestThrow",
+                 [](lua_State*) -> int { throw std::runtime_error("the binding ran out of room"); });
+    TakeLines();
+    ScriptManager::RunString(String("cvTestThrow()"));
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("the binding ran out of room")));
+    EXPECT_EQ(Eval("return select(2, pcall(cvTestThrow))"), "the binding ran out of room");
+}
+
+// A callback posted with more values than the script stack can take is dropped with a report instead
+// of writing past the stack's end; the callbacks beside it are made.
+TEST_F(ScriptHostTest, CallbackWithMoreValuesThanTheStackTakes) {
+    ScriptManager::Initialize();
+    Eval("calls = {} function noted(...) calls[#calls + 1] = select('#', ...) end");
+    constexpr int kTooMany = 9000; // the stack holds 8000 values
+    const int counts[] = {2, kTooMany, 3};
+    for (const int count : counts) {
+        LuaCallback* const callback = new LuaCallback(String("noted"));
+        const int32_t value = 7;
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(callback->AddArgument(&value, GetMetaClassDescription<int32_t>()));
+        LuaCallback::Post(callback);
+    }
+    TakeLines();
+    LuaCallback::DrainAll(ScriptManager::GetState());
+    EXPECT_THAT(TakeReports("ScriptError"), ElementsAre(HasSubstr("9000 values")));
+    EXPECT_EQ(Eval("return table.concat(calls, ' ')"), "2 3");
 }

@@ -155,3 +155,33 @@ TEST_F(ScriptThreadFunctions, WrongArguments) {
     RunFrames(1);
     EXPECT_EQ(Eval("return GetNumExecutingThreads()"), "0");
 }
+
+// Where the thread cannot pause (inside a protected call, a comparator of table.sort, a coroutine of
+// its own), Sleep and Yield report a script error and change nothing: the thread stays awake, runs on,
+// and pauses at its next own pause.
+TEST_F(ScriptThreadFunctions, NoPauseWhereTheThreadCannotSuspend) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"pcall(Sleep, 1)", {"awake@0", "next@1"}},
+        {"pcall(function() Sleep(1) end)", {"awake@0", "next@1"}},
+        {"table.sort({3, 1, 2}, function(a, b) Sleep(1) return a < b end)", {"awake@0", "next@1"}},
+        {"coroutine.wrap(function() Sleep(1) end)()", {"awake@0", "next@1"}},
+        {"pcall(Yield)", {"awake@0", "next@1"}},
+        {"table.sort({2, 1}, function(a, b) Yield() return a < b end)", {"awake@0", "next@1"}},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        sFrame = 0;
+        TakeLines();
+        const std::string code = std::string("ThreadStart(function() ") + c.code +
+                                 " Log(ThreadIsSleeping(GetCurrentThread()) and 'asleep' or 'awake')"
+                                 " Sleep(0) Log('next') end)";
+        EXPECT_EQ(Eval(code), "nil") << c.code;
+        EXPECT_FALSE(TakeReports("ScriptError").empty()) << c.code;
+        RunFrames(3);
+        EXPECT_EQ(Log(), c.log) << c.code;
+    }
+}

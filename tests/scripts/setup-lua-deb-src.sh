@@ -89,4 +89,25 @@ Suites: bookworm
 URIs: http://deb.debian.org/debian
 Components: main"
 
+# The steps printed for root (a user without sudo) write that same entry, once, and read apt's lists
+# again; a folder that needs no entry gets only the reading. Run here with the file redirected into the
+# sample folder, which is where the steps for a sample folder write.
+check_root_steps() { # <name> <expected entry>
+    local steps got
+    steps="$("$setup_lua" --root-steps "$work/$1" bookworm)"
+    if [ "$(tail -n 1 <<<"$steps")" != "apt-get update" ]; then
+        printf 'FAILED root steps of %s do not end in apt-get update:\n%s\n' "$1" "$steps"
+        failed=1
+    fi
+    got="$(cd "$work" && eval "$(grep -v '^apt-get update$' <<<"$steps")" && cat "$work/$1"/sources.list.d/cvengine-deb-src.* 2>/dev/null || true)"
+    if [ "$got" != "$2" ]; then
+        printf 'FAILED root steps of %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$got"
+        failed=1
+    fi
+}
+check_root_steps container "$("$setup_lua" --print-deb-src "$work/container" bookworm)"
+check_root_steps oneline "$("$setup_lua" --print-deb-src "$work/oneline" bookworm)"
+check_root_steps installed ""
+check_root_steps container "$("$setup_lua" --print-deb-src "$work/container" bookworm)"
+
 exit "$failed"

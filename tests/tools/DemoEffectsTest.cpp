@@ -38,6 +38,7 @@
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -55,7 +56,7 @@ constexpr const char* kDescriptionExtension = ".fxd";
 constexpr size_t kMaxSourceBytes = 1 << 20;
 
 std::string DemoEffectsFolder() {
-    return CV_DEMO_EFFECTS;
+    return TestPath(CV_DEMO_EFFECTS);
 }
 
 // Sources beside the descriptions, as cvfx reads them.

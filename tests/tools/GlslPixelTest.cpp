@@ -4,6 +4,7 @@
 #include "platform/graphics/gl/GlApi.h"
 #include "platform/graphics/gl/GlContext.h"
 #include "platform/graphics/gl/GlslTranslator.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/GlslSampleShaders.h"
 #include "tools/ShaderAssembler.h"
 
@@ -28,13 +29,6 @@ constexpr Vec4 kClearValue = {7, 7, 7, 7};
 
 // The constants every case reads, the same in both stages: c0..c3.
 constexpr float kConstants[4][4] = {{1, -2, 0.5f, 4}, {0.25f, 3, -1, 2}, {2, 0, -0.5f, 8}, {0.5f, 2, 0, 3}};
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class GlslPixel : public ::testing::Test {
 protected:
@@ -197,12 +191,12 @@ constexpr float kApprox = 1e-3f; // transcendental functions and partial precisi
 // Every shader of the demo, each vertex shader with each pixel shader: compiled and linked.
 TEST_F(GlslPixel, DemoShaderPairsCompileAndLink) {
     std::vector<std::string> vertex, pixel;
-    for (const auto& entry : std::filesystem::directory_iterator(CV_DEMO_EFFECTS)) {
+    for (const auto& entry : std::filesystem::directory_iterator(cvtest::TestPath(CV_DEMO_EFFECTS))) {
         const std::string ext = entry.path().extension().string();
         if (ext == ".vsh")
-            vertex.push_back(ReadText(entry.path()));
+            vertex.push_back(cvtest::ReadShaderText(entry.path()));
         else if (ext == ".psh")
-            pixel.push_back(ReadText(entry.path()));
+            pixel.push_back(cvtest::ReadShaderText(entry.path()));
     }
     ASSERT_FALSE(vertex.empty());
     ASSERT_FALSE(pixel.empty());

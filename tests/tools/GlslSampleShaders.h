@@ -1,8 +1,20 @@
 // Sample shaders of each version that together use every instruction, modifier, register file and
 // declaration form the translator takes: the starting points of its damaged-input tests and fuzz target.
 #pragma once
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace cvtest {
+
+// The whole text of a shader file (the demo ships its shaders as assembly text beside its effects).
+inline std::string ReadShaderText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 inline constexpr const char* kGlslSampleShaders[] = {
     "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, v0\n",

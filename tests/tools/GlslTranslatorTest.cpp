@@ -1,6 +1,7 @@
 // The shader translator on token streams from our assembler: every demo shader translates, the GLSL
 // says what each construct means, pairs link by semantic, and damaged token streams are refused.
 #include "platform/graphics/gl/GlslTranslator.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/GlslSampleShaders.h"
 #include "tools/ShaderAssembler.h"
 
@@ -34,23 +35,17 @@ std::string Glsl(const std::string& source) {
     return out.mSource;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Every shader the demo ships translates, with the stage, attributes and samplers its text declares.
 TEST(GlslTranslator, DemoShaders) {
     int translated = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(CV_DEMO_EFFECTS)) {
+    for (const auto& entry : std::filesystem::directory_iterator(cvtest::TestPath(CV_DEMO_EFFECTS))) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".vsh" && ext != ".psh")
             continue;
         TranslatedShader out;
         std::string error;
-        ASSERT_TRUE(Translate(Assemble(ReadText(entry.path())), out, error)) << entry.path() << ": " << error;
+        ASSERT_TRUE(Translate(Assemble(cvtest::ReadShaderText(entry.path())), out, error))
+            << entry.path() << ": " << error;
         EXPECT_EQ(out.mStage, ext == ".vsh" ? ShaderStage::Vertex : ShaderStage::Pixel) << entry.path();
         EXPECT_EQ(out.mSource.rfind("#version 450\n", 0), 0u) << entry.path();
         if (ext == ".vsh") {

@@ -14,6 +14,7 @@
 #include "object/PropertySet.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -383,7 +384,7 @@ TEST(PackTool, ExecutableExitCodes) {
     for (const Case& c : cases) {
         platform::ChildProcess child;
         std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1",
-                                         CV_PACK_EXECUTABLE};
+                                         cvtest::TestPath(CV_PACK_EXECUTABLE)};
         args.insert(args.end(), c.mArgs.begin(), c.mArgs.end());
         ASSERT_TRUE(child.Start("/bin/sh", args, {{"CV_TEST_OUT", temp.Path() + "/out.txt"}}));
         int code = -1;

@@ -18,6 +18,7 @@
 #include "tools/PackToolFiles.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 #include <cstring>
 #include <filesystem>
@@ -32,7 +33,7 @@ namespace {
 constexpr uint32_t kRunMilliseconds = 60000;
 
 std::string DemoResource(const std::string& name) {
-    return CV_DEMO_RESOURCES "/" + name;
+    return TestPath(CV_DEMO_RESOURCES) + "/" + name;
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -176,7 +177,7 @@ TEST_F(ResourceTools, ExecutableMakesTheSameBytes) {
         std::filesystem::create_directories(mTemp.Path() + "/exe");
         platform::ChildProcess child;
         ASSERT_TRUE(child.Start("/bin/sh",
-                                {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1", CV_PACK_EXECUTABLE,
+                                {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1", TestPath(CV_PACK_EXECUTABLE),
                                  c.mCommand, source, mTemp.Path() + "/exe/" + c.mName},
                                 {{"CV_TEST_OUT", mTemp.Path() + "/out.txt"}}));
         int code = -1;

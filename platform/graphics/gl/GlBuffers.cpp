@@ -23,8 +23,8 @@ template <class Destroy> uint32_t ReleaseHoldingDevice(uint32_t& refs, GlDevice&
 
 // ---- buffers ----
 
-GlBuffer::GlBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool)
-    : mDevice(device), mUsage(usage), mPool(pool), mMemory(length, 0) {}
+GlBuffer::GlBuffer(GlDevice& device, uint32_t length, uint32_t usage)
+    : mDevice(device), mUsage(usage), mMemory(length, 0) {}
 
 GlBuffer::~GlBuffer() {
     if (mBuffer) {
@@ -66,8 +66,8 @@ GraphicsResult GlBuffer::Unlock() {
     return D3D_OK;
 }
 
-GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool)
-    : mDevice(device), mBody(device, length, usage, pool) {
+GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage)
+    : mDevice(device), mBody(device, length, usage) {
     mDevice.HoldInternal();
 }
 
@@ -83,9 +83,8 @@ uint32_t GlVertexBuffer::Release() {
     return ReleaseHoldingDevice(mRefs, mDevice, [this] { delete this; });
 }
 
-GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format,
-                             uint32_t pool)
-    : mDevice(device), mBody(device, length, usage, pool), mIndexBytes(format == D3DFMT_INDEX32 ? 4 : 2) {
+GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format)
+    : mDevice(device), mBody(device, length, usage), mIndexBytes(format == D3DFMT_INDEX32 ? 4 : 2) {
     mDevice.HoldInternal();
 }
 

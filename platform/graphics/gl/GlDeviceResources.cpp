@@ -196,7 +196,7 @@ GraphicsResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
     const GraphicsResult fits = CheckResourceBytes(mProfile, length, pool);
     if (Failed(fits))
         return fits;
-    GlVertexBuffer* const made = new GlVertexBuffer(*this, length, usage, pool);
+    GlVertexBuffer* const made = new GlVertexBuffer(*this, length, usage);
     if (!made->GetBody().CreateStorage()) {
         made->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -213,7 +213,7 @@ GraphicsResult GlDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint
     const GraphicsResult fits = CheckResourceBytes(mProfile, length, pool);
     if (Failed(fits))
         return fits;
-    GlIndexBuffer* const made = new GlIndexBuffer(*this, length, usage, format, pool);
+    GlIndexBuffer* const made = new GlIndexBuffer(*this, length, usage, format);
     if (!made->GetBody().CreateStorage()) {
         made->Release();
         return D3DERR_OUTOFVIDEOMEMORY;

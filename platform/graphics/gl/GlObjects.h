@@ -100,7 +100,8 @@ private:
 // Vertex and index buffers share one body: a GL buffer and the memory copy locks hand out.
 class GlBuffer {
 public:
-    GlBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool);
+    // GL keeps no memory pools: the pool a buffer is asked in (checked by the device) changes nothing here.
+    GlBuffer(GlDevice& device, uint32_t length, uint32_t usage);
     ~GlBuffer();
     bool CreateStorage();
     GraphicsResult Lock(void** data, uint32_t flags);
@@ -113,7 +114,6 @@ public:
 private:
     GlDevice& mDevice;
     uint32_t mUsage;
-    uint32_t mPool;
     GLuint mBuffer = 0;
     std::vector<uint8_t> mMemory;
     bool mbLocked = false;
@@ -122,7 +122,7 @@ private:
 
 class GlVertexBuffer final : public GraphicsVertexBuffer {
 public:
-    GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t pool);
+    GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage);
     uint32_t AddRef() override;
     uint32_t Release() override;
     GraphicsResult Lock(void** data, uint32_t flags) override { return mBody.Lock(data, flags); }
@@ -138,7 +138,7 @@ private:
 
 class GlIndexBuffer final : public GraphicsIndexBuffer {
 public:
-    GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format, uint32_t pool);
+    GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format);
     uint32_t AddRef() override;
     uint32_t Release() override;
     GraphicsResult Lock(void** data, uint32_t flags) override { return mBody.Lock(data, flags); }

@@ -115,8 +115,13 @@ std::string FormatArg(const CallArg& arg) {
     case CallArg::eBytes:
         std::snprintf(buffer, sizeof buffer, "<%zu bytes>", arg.mBytes.size());
         return buffer;
-    case CallArg::eText:
-        return "\"" + TextOf(arg.mBytes) + "\"";
+    case CallArg::eText: {
+        // Appended in order: g++ 12 at -O3 reports a prepended literal as an overlapping copy.
+        std::string quoted(1, '"');
+        quoted += TextOf(arg.mBytes);
+        quoted += '"';
+        return quoted;
+    }
     }
     return "?";
 }
