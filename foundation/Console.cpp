@@ -372,6 +372,16 @@ uint64_t ConsoleBase::GetTotalLines() const {
     return mpImpl->mTotal;
 }
 
+uint32_t ConsoleBase::CountErrorsSince(uint64_t mark) const {
+    std::lock_guard<std::mutex> guard(mpImpl->mLock);
+    const uint64_t added = mpImpl->mTotal - mark;
+    const size_t kept = mpImpl->mLines.size();
+    uint32_t errors = 0;
+    for (size_t i = added < kept ? kept - size_t(added) : 0; i < kept; ++i)
+        errors += mpImpl->mLines[i].mLevel == eConsoleError ? 1 : 0;
+    return errors;
+}
+
 void ConsoleBase::Clear() {
     std::lock_guard<std::mutex> guard(mpImpl->mLock);
     mpImpl->mLines.clear();

@@ -98,6 +98,10 @@ public:
     ConsoleLineRecord GetLine(uint32_t index) const; // 0 = oldest kept line
     ConsoleLineRecord GetLastLine() const;           // empty record when there is none
     uint64_t GetTotalLines() const;                  // lines ever reported
+    // The error lines (level 0) reported since the console had `mark` lines in all (GetTotalLines), as
+    // far as the history still keeps them: a reader that fails reports once, unless a layer below it
+    // already said why.
+    uint32_t CountErrorsSince(uint64_t mark) const;
     void Clear();
 
 private:

@@ -4,11 +4,5 @@
 #include "foundation/Console.h"
 
 bool ConsoleErrorReportedSince(uint64_t totalLinesMark) {
-    const ConsoleBase& console = ConsoleBase::Get();
-    const uint64_t added = console.GetTotalLines() - totalLinesMark;
-    const uint32_t kept = console.GetLineCount();
-    for (uint32_t i = added < kept ? kept - uint32_t(added) : 0; i < kept; ++i)
-        if (console.GetLine(i).mLevel == eConsoleError)
-            return true;
-    return false;
+    return ConsoleBase::Get().CountErrorsSince(totalLinesMark) != 0;
 }

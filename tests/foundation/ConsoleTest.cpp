@@ -22,6 +22,21 @@ TEST(Console, LineKeepsLevelAndChannel) {
     EXPECT_EQ(last.mText, "cannot open a.lua 42");
 }
 
+// A reader that fails asks whether a layer below it already reported an error since it started: only
+// error lines after the mark count, notices do not, and neither do errors from before the mark.
+TEST(Console, ErrorSinceAMark) {
+    ConsoleBase& console = ConsoleBase::Get();
+    ConsoleLine(eConsoleError, "Before") << "an older error";
+    const uint64_t mark = console.GetTotalLines();
+    EXPECT_EQ(console.CountErrorsSince(mark), 0u);
+    ConsoleLine(eConsoleNotice, "Cache") << "not found: a.prop";
+    EXPECT_EQ(console.CountErrorsSince(mark), 0u);
+    ConsoleLine(eConsoleError, "MetaStream") << "layout changed";
+    ConsoleLine(eConsoleError, "PropertySet") << "a value type no one knows";
+    EXPECT_EQ(console.CountErrorsSince(mark), 2u);
+    EXPECT_EQ(console.CountErrorsSince(console.GetTotalLines()), 0u);
+}
+
 // File names show '/' between folders whichever separator the engine's name used; the rest of the line
 // keeps its backslashes.
 TEST(Console, FileNamesShowForwardSlashes) {
