@@ -2,7 +2,6 @@
 // optional auxiliary block and the mip data, read with every size checked before use and written row
 // by row so that every level reads back exactly.
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrorMark.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/C3Texture.h"
@@ -87,7 +86,7 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
             DefaultMetaOperation_Serialize(&texture, GetMetaClassDescription<C3Texture>(), nullptr, &stream);
         return result != eMetaOp_Fail && !stream.HasError() && texture.WriteBody(stream);
     }
-    const ConsoleErrorMark mark;
+    const uint64_t consoleMark = ConsoleBase::Get().GetTotalLines();
     texture.Unlock();
     texture.FreeDeviceObjects();
     // Reading appends to lists: a texture read again holds the file's regions alone.
@@ -100,7 +99,7 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
     if (!why)
         return true;
     // One report a failed read: a lower layer's, or this one.
-    if (!mark.ErrorReportedSince())
+    if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
         ConsoleLine(eConsoleError, kChannel) << "texture \"" << texture.mName.c_str() << "\" in "
                                              << stream.GetFileName() << " refused: " << why;
     // Nothing half-made, also when the members broke off: the texture stays empty and the stream

@@ -3,7 +3,6 @@
 // formats old meshes lack; the checks of what a read gave (indices, triangle ranges, references); the
 // property set and samples a read mesh builds.
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrorMark.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/ObjCacheManager.h"
@@ -161,7 +160,7 @@ struct D3DMeshAccess {
     static bool VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, SectionState& st);
     static const char* CheckRead(const D3DMesh& mesh, const SectionState& st);
     static void ForgetMembers(D3DMesh& mesh);
-    static bool Refuse(D3DMesh& mesh, MetaStream& stream, const ConsoleErrorMark& mark, const char* why);
+    static bool Refuse(D3DMesh& mesh, MetaStream& stream, uint64_t consoleMark, const char* why);
 };
 
 bool D3DMeshAccess::IndexSection(D3DMesh& mesh, MetaStream& stream, SectionState& st) {
@@ -313,9 +312,9 @@ void D3DMeshAccess::ForgetMembers(D3DMesh& mesh) {
     mesh.mRangeMin = mesh.mRangeMax = 0.0f;
 }
 
-bool D3DMeshAccess::Refuse(D3DMesh& mesh, MetaStream& stream, const ConsoleErrorMark& mark, const char* why) {
+bool D3DMeshAccess::Refuse(D3DMesh& mesh, MetaStream& stream, uint64_t consoleMark, const char* why) {
     // One report a failed read: a lower layer's, or this one.
-    if (!mark.ErrorReportedSince())
+    if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
         ConsoleLine(eConsoleError, kChannel)
             << "mesh \"" << mesh.mName << "\" in " << stream.GetFileName() << " refused: " << why;
     stream.SetError();
@@ -326,7 +325,7 @@ bool D3DMeshAccess::Refuse(D3DMesh& mesh, MetaStream& stream, const ConsoleError
 
 bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
     const bool reading = stream.IsRead();
-    const ConsoleErrorMark mark;
+    const uint64_t consoleMark = ConsoleBase::Get().GetTotalLines();
     if (reading) {
         // A mesh read again starts from nothing: no buffer of an earlier read stays behind, and the
         // lists (which reading appends to) hold the file's records alone.
@@ -345,7 +344,7 @@ bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
     if (DefaultMetaOperation_Serialize(&mesh, GetMetaClassDescription<D3DMesh>(), nullptr, &stream) ==
             eMetaOp_Fail ||
         stream.HasError())
-        return reading && D3DMeshAccess::Refuse(mesh, stream, mark, "its members cannot be read");
+        return reading && D3DMeshAccess::Refuse(mesh, stream, consoleMark, "its members cannot be read");
     mesh.ComputeRange();
     if (mesh.mFlags.mFlags & eHasBlendWeightStream)
         mesh.mFlags.mFlags |= eDeformable;
@@ -359,9 +358,10 @@ bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
         return ok;
     // A mesh that did not read whole is not kept half made.
     if (!ok)
-        return D3DMeshAccess::Refuse(mesh, stream, mark, st.mpWhy ? st.mpWhy : "its buffers are cut short");
+        return D3DMeshAccess::Refuse(mesh, stream, consoleMark,
+                                     st.mpWhy ? st.mpWhy : "its buffers are cut short");
     if (const char* const why = D3DMeshAccess::CheckRead(mesh, st))
-        return D3DMeshAccess::Refuse(mesh, stream, mark, why);
+        return D3DMeshAccess::Refuse(mesh, stream, consoleMark, why);
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
         cache->LoadHeartbeat(false);
     mesh.CreateMeshProperties();

@@ -16,6 +16,7 @@
 #include "object/MetaObjectFunctions.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
+#include "object/MetaOperationData.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/C3IndexBuffer.h"
@@ -111,7 +112,7 @@ ReadResult ReadCounted(std::vector<uint8_t> bytes, D3DMesh& mesh) {
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     ReadResult r;
     r.mbRead = PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>());
-    r.mErrors = ConsoleErrorsSince(mark);
+    r.mErrors = int(ConsoleBase::Get().CountErrorsSince(mark));
     return r;
 }
 
@@ -440,6 +441,21 @@ TEST_F(MeshLoadChecks, MeshHandleBindsMeshes) {
     EXPECT_EQ(handle.GetHandleObjectInfo()->mpObjDescription, GetMetaClassDescription<D3DMesh>());
     EXPECT_EQ(GetMetaClassDescription<Handle<D3DMesh>>()->mFlags & ~uint32_t(eMetaFlag_Initialized),
               0x20004u);
+
+    // Converting from a name binds a mesh too; the handle answers the nine operations of handles.
+    MetaClassDescription* const d = GetMetaClassDescription<Handle<D3DMesh>>();
+    String rock("rock.d3dtx");
+    MetaConvertFrom from{&rock, GetMetaClassDescription<String>()};
+    Handle<D3DMesh> converted;
+    EXPECT_EQ(RunMetaOperation(&converted, d, nullptr, eMetaOp_ConvertFrom, &from), eMetaOp_Succeed);
+    ASSERT_NE(converted.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(converted.GetHandleObjectInfo()->mpObjDescription, GetMetaClassDescription<D3DMesh>());
+    EXPECT_EQ(converted.GetObjectName(), "rock.d3dtx");
+    int operations = 0;
+    for (const MetaOperation* op = d->mpFirstOperation; op; op = op->mpNext)
+        ++operations;
+    EXPECT_EQ(operations, 9);
+    EXPECT_NE(d->GetOperation(eMetaOp_CreateComputedValue), nullptr);
 }
 
 // The triangle set's run-time words (the spherical-normal pivot) start at zero, go with copies and are

@@ -42,16 +42,6 @@ size_t CountCalls(const platform::CallLog& log, platform::GraphicsCall call) {
     return log.Filter(call).size();
 }
 
-int ConsoleErrorsSince(uint64_t mark) {
-    const ConsoleBase& console = ConsoleBase::Get();
-    const uint64_t added = console.GetTotalLines() - mark;
-    const uint32_t kept = console.GetLineCount();
-    int errors = 0;
-    for (uint32_t i = added < kept ? kept - uint32_t(added) : 0; i < kept; ++i)
-        errors += console.GetLine(i).mLevel == eConsoleError;
-    return errors;
-}
-
 namespace {
 // The keys whose callbacks the device binds.
 const char* const kRenderKeys[] = {"Windowed",         "FX anti-aliasing", "FX anti-aliasing Type",

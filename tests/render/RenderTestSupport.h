@@ -25,8 +25,6 @@ std::vector<std::string> CallTexts(const platform::CallLog& log, size_t from = 0
 std::vector<std::string> CallNames(const platform::CallLog& log, size_t from = 0, size_t count = SIZE_MAX);
 // How many records of one call the log holds.
 size_t CountCalls(const platform::CallLog& log, platform::GraphicsCall call);
-// How many error lines the console took since it had taken `mark` lines in all (GetTotalLines).
-int ConsoleErrorsSince(uint64_t mark);
 
 // The engine preferences over a bare engine (GameEngine::CreateBare), and the renderer's settings file
 // as a property set of the engine's object cache under its own name, for as long as this lives (one at

@@ -176,10 +176,11 @@ TEST_F(ResourceTools, ExecutableMakesTheSameBytes) {
         const std::vector<uint8_t> here = Make(c.mMake, source, c.mName);
         std::filesystem::create_directories(mTemp.Path() + "/exe");
         platform::ChildProcess child;
-        ASSERT_TRUE(child.Start("/bin/sh",
-                                {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1", TestPath(CV_PACK_EXECUTABLE),
-                                 c.mCommand, source, mTemp.Path() + "/exe/" + c.mName},
-                                {{"CV_TEST_OUT", mTemp.Path() + "/out.txt"}}));
+        ASSERT_TRUE(
+            child.Start("/bin/sh",
+                        {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1", TestPath(CV_PACK_EXECUTABLE),
+                         c.mCommand, source, mTemp.Path() + "/exe/" + c.mName},
+                        {{"CV_TEST_OUT", mTemp.Path() + "/out.txt"}}));
         int code = -1;
         ASSERT_TRUE(child.Wait(kRunMilliseconds, code));
         EXPECT_EQ(code, ePackTool_Done) << mTemp.ReadFile("out.txt");
