@@ -2,7 +2,8 @@
 // reference of a file set out of range fails the read with one console error and leaves nothing
 // behind; 32-bit indices; normals need positions; the release callbacks, the texture visit, the
 // operations and object functions of the mesh's descriptions; the mesh handle; the triangle set's
-// run-time words; the last of two subgroups of one name.
+// run-time words; texture records' names; the written version and the range; the last of two subgroups
+// of one name.
 #include "tests/render/RenderTestSupport.h"
 
 #include "tests/object/StreamTestSupport.h"
@@ -92,13 +93,6 @@ void BuildQuad(D3DMesh& mesh, int32_t format, bool normals = true) {
         mesh.SetStream(D3DMesh::eStreamNormals, Stream(eVertexSlot_Normal, 3, kNormals));
 }
 
-std::vector<uint8_t> Write(D3DMesh& mesh) {
-    bool ok = false;
-    std::vector<uint8_t> bytes = WriteDescribed(mesh, ok);
-    EXPECT_TRUE(ok);
-    return bytes;
-}
-
 // A read of the bytes: whether it succeeded, and how many console errors it gave (-1 when the stream
 // could not even be opened).
 struct ReadResult {
@@ -145,7 +139,7 @@ TEST_F(MeshLoadChecks, DamagedFieldsFailWithOneError) {
     for (const int32_t format : {C3IndexBuffer::kFormatIndex16, C3IndexBuffer::kFormatIndex32}) {
         D3DMesh original;
         BuildQuad(original, format);
-        const std::vector<uint8_t> bytes = Write(original);
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         D3DMesh intact;
         ASSERT_TRUE(ReadCounted(bytes, intact).mbRead);
 
@@ -241,7 +235,7 @@ TEST_F(MeshLoadChecks, ThirtyTwoBitIndices) {
         BuildQuad(original, C3IndexBuffer::kFormatIndex32);
         if (compressed)
             original.GetStream(D3DMesh::eStreamNormals)->mFlags |= C3VertexBuffer::kFlagCompressed;
-        const std::vector<uint8_t> bytes = Write(original);
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         D3DMesh copy;
         ASSERT_TRUE(ReadCounted(bytes, copy).mbRead) << compressed;
         ASSERT_NE(copy.GetIndexBuffer(), nullptr);
@@ -267,7 +261,7 @@ TEST_F(MeshLoadChecks, NormalsWithoutPositionsFail) {
             stream, Stream(stream == D3DMesh::eStreamNormals ? eVertexSlot_Normal : eVertexSlot_Tangent, 3,
                            kNormals));
         D3DMesh copy;
-        const ReadResult r = ReadCounted(Write(original), copy);
+        const ReadResult r = ReadCounted(WriteDescribedChecked(original), copy);
         EXPECT_FALSE(r.mbRead) << stream;
         EXPECT_EQ(r.mErrors, 1) << stream;
         EXPECT_EQ(ConsoleBase::Get().GetLastLine().mText,
@@ -281,7 +275,7 @@ TEST_F(MeshLoadChecks, NormalsWithoutPositionsFail) {
 TEST_F(MeshLoadChecks, ReadingAgainStartsWithoutBuffers) {
     D3DMesh plain;
     BuildQuad(plain, C3IndexBuffer::kFormatIndex16, false);
-    const std::vector<uint8_t> withoutNormals = Write(plain);
+    const std::vector<uint8_t> withoutNormals = WriteDescribedChecked(plain);
     D3DMesh mesh;
     BuildQuad(mesh, C3IndexBuffer::kFormatIndex16);
     static int sReleased = 0;
@@ -476,6 +470,48 @@ TEST_F(MeshLoadChecks, TriangleSetPivotIsNotStored) {
     ASSERT_EQ(read.GetSize(), 1);
     EXPECT_EQ(read[0].mfBumpHeight, 0.25f);
     EXPECT_EQ(read[0].mSphericalNormalPivot, Vector3(0, 0, 0));
+}
+
+// A texture record read is named by its texture without the extension; a record without a texture by
+// the empty Symbol.
+TEST_F(MeshLoadChecks, TextureRecordsNamedWithoutExtension) {
+    DCArray<D3DMesh::Texture> records;
+    records.PushBackDefault().mName = Handle<C3Texture>(String("wood.d3dtx"));
+    records.PushBackDefault();
+    DCArray<D3DMesh::Texture> read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(records), read));
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_EQ(read[0].mNameSymbol, Symbol("wood"));
+    EXPECT_EQ(read[1].mNameSymbol, Symbol());
+}
+
+// Writing stores version 12 and leaves it in the mesh; the range is the bounding box's smallest and
+// largest coordinate, at least -0.5 and 0.5, in the written mesh and in the one read.
+TEST_F(MeshLoadChecks, VersionAndRange) {
+    struct Case {
+        BoundingBox mBox;
+        float mMin;
+        float mMax;
+    };
+    const Case cases[] = {
+        {BoundingBox(Vector3(-0.25f, -0.4f, 0), Vector3(0.1f, 0.2f, 0.3f)), -0.5f, 0.5f},
+        {BoundingBox(Vector3(-2, 0, 0), Vector3(0, 3, 1)), -2.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        D3DMesh mesh;
+        mesh.mName = "range.d3dmesh";
+        mesh.mVersion = 7;
+        mesh.mBoundingBox = c.mBox;
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(mesh);
+        EXPECT_EQ(mesh.mVersion, 12);
+        EXPECT_EQ(mesh.GetRangeMin(), c.mMin);
+        EXPECT_EQ(mesh.GetRangeMax(), c.mMax);
+        D3DMesh read;
+        ASSERT_TRUE(ReadDescribed(bytes, read));
+        EXPECT_EQ(read.mVersion, 12);
+        EXPECT_EQ(read.GetRangeMin(), c.mMin);
+        EXPECT_EQ(read.GetRangeMax(), c.mMax);
+    }
 }
 
 // A subgroup key read twice keeps the later subgroup alone: its weights and vertex indices are not

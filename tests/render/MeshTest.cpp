@@ -157,7 +157,7 @@ TEST_F(Meshes, RoundTripPlainAndCompressed) {
         const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         D3DMesh copy;
         ASSERT_TRUE(Read(bytes, copy)) << compressed;
-        EXPECT_EQ(copy.mVersion, D3DMesh::kCurrentVersion);
+        EXPECT_EQ(copy.mVersion, 12);
         EXPECT_EQ(copy.mTriangleSets.GetSize(), 1);
         EXPECT_EQ(Indices(copy.GetIndexBuffer()), Indices(original.GetIndexBuffer()));
         EXPECT_EQ(copy.GetIndexBuffer()->IsCompressed(), compressed);
