@@ -393,10 +393,25 @@ TEST_F(TextureBodies, RegionOrderAndAuxiliaryBlock) {
     }
 }
 
-// The names of the type and of the enumerated members' values, to text and back; the gaps have no name.
-TEST_F(TextureBodies, EnumerationNames) {
+// The names of the type, of its members in file order (the last five before the toon regions never
+// stored) and of the enumerated members' values, to text and back; the gaps have no name.
+TEST_F(TextureBodies, MemberAndValueNames) {
     MetaClassDescription* const d = GetMetaClassDescription<C3Texture>();
     EXPECT_EQ(d->GetTypeName(), String("C3Texture"));
+    std::string members;
+    std::string unstored;
+    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
+        members += std::string(members.empty() ? "" : " ") + m->mpName;
+        if (m->mFlags & eMemberFlag_NotSerialized)
+            unstored += std::string(unstored.empty() ? "" : " ") + m->mpName;
+    }
+    EXPECT_EQ(members, "mVersion mSamplerState mPlatform mName mImportName mImportScale mToolProps "
+                       "mNumMipLevels mWidth mHeight mSurfaceFormat mResourceUsage mType mNormalMapFormat "
+                       "mHDRLightmapScale mAlphaMode mColorMode mUVOffset mUVScale mbForcePreviewRebuild "
+                       "mNumMipLevelsAllocated mNumMipLevelsRequested mNumMipLevelsRequired "
+                       "mNumMipLevelsLoaded mToonRegions");
+    EXPECT_EQ(unstored, "mbForcePreviewRebuild mNumMipLevelsAllocated mNumMipLevelsRequested "
+                        "mNumMipLevelsRequired mNumMipLevelsLoaded");
     struct Case {
         const char* mMember;
         int32_t mValue;
