@@ -206,6 +206,20 @@ TEST_F(Meshes, FlagsAndPositionRange) {
     EXPECT_EQ(weightedCopy.GetRangeMax(), float(kSide - 1));
 }
 
+// The version of a written grid mesh replaced: it follows the name, the first 12 after "grid.d3dmesh".
+bool SetStoredVersion(std::vector<uint8_t>& bytes, uint8_t version) {
+    const std::string name = "grid.d3dmesh";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    if (at == bytes.end())
+        return false;
+    const uint8_t twelve[4] = {12, 0, 0, 0};
+    const auto stored = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
+    if (stored == bytes.end())
+        return false;
+    *stored = version;
+    return true;
+}
+
 // A version-9 mesh gets the default formats: positions three floats at offset 0 whatever the file said;
 // from version 10 on the stored formats hold.
 TEST_F(Meshes, OldMeshesGetDefaultFormats) {
@@ -215,14 +229,7 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
     const std::vector<uint8_t> written = WriteDescribedChecked(original);
     for (const uint8_t version : {uint8_t(9), uint8_t(10)}) {
         std::vector<uint8_t> bytes = written;
-        // The version follows the name: the first 12 after "grid.d3dmesh".
-        const std::string name = "grid.d3dmesh";
-        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-        ASSERT_NE(at, bytes.end());
-        const uint8_t twelve[4] = {12, 0, 0, 0};
-        const auto stored = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
-        ASSERT_NE(stored, bytes.end());
-        *stored = version;
+        ASSERT_TRUE(SetStoredVersion(bytes, version));
         D3DMesh copy;
         ASSERT_TRUE(Read(bytes, copy)) << int(version);
         EXPECT_EQ(copy.mVersion, version);
@@ -241,13 +248,7 @@ TEST_F(Meshes, OldMeshesPredictFromDefaultFormats) {
     BuildMesh(original, true);
     std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     ASSERT_TRUE(original.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
-    const std::string name = "grid.d3dmesh";
-    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-    ASSERT_NE(at, bytes.end());
-    const uint8_t twelve[4] = {12, 0, 0, 0};
-    const auto version = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
-    ASSERT_NE(version, bytes.end());
-    *version = 9;
+    ASSERT_TRUE(SetStoredVersion(bytes, 9));
     // The position members: kVerts vertices of 12 bytes, then (after the size of the slots' block) slot
     // 0 as offset 0 and 3 floats: say 2 floats.
     const int32_t members[] = {kVerts, 12, eVertexStream_Other, 0, eVertexUsage_Static};
