@@ -4,5 +4,6 @@
 #include "foundation/Console.h"
 
 bool ConsoleErrorReportedSince(uint64_t totalLinesMark) {
+    // One look under the console's lock: the lines added and the history they are counted in agree.
     return ConsoleBase::Get().CountErrorsSince(totalLinesMark) != 0;
 }
