@@ -2,6 +2,7 @@
 // plain or compressed, with the predictions compressed normals and tangents are coded against; the
 // formats old meshes lack; the checks of what a read gave (indices, triangle ranges, references); the
 // property set and samples a read mesh builds.
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -82,15 +83,11 @@ std::vector<float> SlotFloats(C3VertexBuffer& b, int32_t slot, int32_t floats) {
 
 // Index data as 32-bit values, whatever its format: 2 or 4 little-endian bytes an index.
 std::vector<uint32_t> WidenIndices(const std::vector<uint8_t>& bytes, int32_t format) {
-    std::vector<uint32_t> indices;
-    if (format == C3IndexBuffer::kFormatIndex32) {
-        indices.resize(bytes.size() / sizeof(uint32_t));
-        std::memcpy(indices.data(), bytes.data(), indices.size() * sizeof(uint32_t));
-    } else {
-        std::vector<uint16_t> narrow(bytes.size() / sizeof(uint16_t));
-        std::memcpy(narrow.data(), bytes.data(), narrow.size() * sizeof(uint16_t));
-        indices.assign(narrow.begin(), narrow.end());
-    }
+    const bool wide = format == C3IndexBuffer::kFormatIndex32;
+    const size_t size = wide ? sizeof(uint32_t) : sizeof(uint16_t);
+    std::vector<uint32_t> indices(bytes.size() / size);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = wide ? LoadLE32(&bytes[i * size]) : LoadLE16(&bytes[i * size]);
     return indices;
 }
 
