@@ -10,21 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/GameEngine.h"
-#include "app/window/GameWindow_Native.h"
-#include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ByteOrder.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
-#include "object/RegisterMetaClassDescriptions.h"
-#include "platform/graphics/recording/RecordingBackend.h"
 #include "render/C3RenderResource.h"
 #include "render/C3Texture.h"
-#include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
+#include "tools/ToolRenderDevice.h"
 
 namespace {
 
@@ -33,39 +28,6 @@ constexpr int32_t kSide = 2048;
 constexpr size_t kHeaderBytes = 12;
 // What the row path's body adds to every stored row.
 constexpr uint32_t kRowPadding = 4;
-
-// A headless engine with the renderer over a recording device that keeps no call log.
-class RecordingRenderer {
-public:
-    RecordingRenderer() {
-        RegisterMetaClassDescriptions();
-        GameEngine::CreateBare();
-        InstallRenderSeams();
-        platform::RecordingOptions options;
-        options.mbLogging = false;
-        mpBackend = std::make_unique<platform::RecordingBackend>(
-            platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3), options);
-        mpBackend->Install();
-        mpWindow = std::make_unique<GameWindow_Native>();
-        GetRenderSurfaceMetrics().mbWindowed = true;
-        mbReady = RenderDevice::CreateDevice(mpWindow.get());
-    }
-    ~RecordingRenderer() {
-        RenderDevice::Shutdown();
-        mpWindow.reset();
-        mpBackend.reset();
-        GameEngine::DestroyBare();
-    }
-    RecordingRenderer(const RecordingRenderer&) = delete;
-    RecordingRenderer& operator=(const RecordingRenderer&) = delete;
-
-    bool IsReady() const { return mbReady; }
-
-private:
-    std::unique_ptr<platform::RecordingBackend> mpBackend;
-    std::unique_ptr<GameWindow_Native> mpWindow;
-    bool mbReady = false;
-};
 
 struct Body {
     std::vector<uint8_t> mFile; // the whole plain stream: members, then the body
@@ -168,7 +130,8 @@ bool ReadRaw(std::vector<uint8_t>& file, std::vector<uint8_t>& into) {
 // Range 0: the fast path; 1: the row path. Body read and raw read take turns within one run.
 void BM_TextureBodyReadDXT5(benchmark::State& state) {
     const bool rows = state.range(0) != 0;
-    RecordingRenderer renderer;
+    // A headless engine with the renderer over a recording device that keeps no call log.
+    const ToolRenderDevice renderer;
     Body fast;
     Body padded;
     if (!renderer.IsReady() || !WriteFastBody(fast) || (rows && !MakeRowBody(fast, padded))) {

@@ -166,7 +166,12 @@ template <class M> int SerializeMap(void* obj, MetaClassDescription*, MetaMember
             for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
                 K key{};
                 ok = Serialize(&key, kt, s) && ok;
-                ok = Serialize(&m[key], vt, s) && ok;
+                V& value = m[key];
+                // A key read again keeps the value read last alone: a record's own lists and maps are
+                // not merged with the earlier value's.
+                if constexpr (std::is_move_assignable_v<V>)
+                    value = V();
+                ok = Serialize(&value, vt, s) && ok;
             }
         }
     } catch (const std::exception&) {

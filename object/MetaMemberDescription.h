@@ -8,9 +8,12 @@ class String;
 
 // Member flag bits.
 enum MetaMemberFlag : uint32_t {
-    eMemberFlag_NotSerialized = 0x1,       // left out of serialise plans and layout checksums
-    eMemberFlag_NoBlock = 0x2,             // serialised without a sized block around it
-    eMemberFlag_BaseClass = 0x10,          // the base-class sub-object at the offset
+    eMemberFlag_NotSerialized = 0x1, // left out of serialise plans and layout checksums
+    eMemberFlag_NoBlock = 0x2,       // serialised without a sized block around it
+    eMemberFlag_BaseClass = 0x10,    // the base-class sub-object at the offset
+    // Carried by a few members of resources (a texture's version, tool data and toon regions, a mesh's
+    // tool data); serialised like a member without flags, and nothing reads it.
+    eMemberFlag_Tagged = 0x20,
     eMemberFlag_Enum = 0x40,               // values list holds MetaEnumDescription records
     eMemberFlag_ScriptEnumValues = 0x80,   // values of a script enumeration (released like 0x40)
     eMemberFlag_HeapAllocated = 0x400,     // the record was made on the heap

@@ -93,7 +93,7 @@ void C3IndexBuffer::ReleaseDeviceObjects() {
         FreeD3DBuffer();
 }
 
-bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy) {
+bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy, const char** why) {
     if (stream.IsWrite()) {
         if (IsCompressed())
             return WriteCompressed(stream);
@@ -107,8 +107,9 @@ bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* inde
         return ok && !stream.HasError();
     }
 
-    const auto fail = [&](const char* why) {
-        ConsoleLine(eConsoleError, kChannel) << "index data refused: " << why;
+    const auto fail = [&](const char* reason) {
+        if (why)
+            *why = reason;
         FreeD3DBuffer();
         SetSize(0);
         mNumIndicies = 0;
@@ -141,7 +142,7 @@ bool C3IndexBuffer::SerializeData(MetaStream& stream, std::vector<uint8_t>* inde
         return fail("index data cut short");
     if (bytes > 0) {
         if (!Lock())
-            return fail("the device buffer cannot be locked");
+            return fail("the device index buffer cannot be made or locked");
         std::memcpy(mpLocked, block.data(), bytes);
         Unlock();
     }

@@ -39,12 +39,13 @@ public:
     int32_t GetBytesPerIndex() const { return mBytesPerIndex; }
     bool IsCompressed() const { return (mFlags & kFlagCompressed) != 0; }
 
-    // The index data after the members of a mesh file. Reading checks the format and the count against
-    // the stream and makes the buffer; `indexCopy` (optional) receives the bytes read, which the mesh
-    // reader predicts from. Compressed data (16-bit indices only) are decoded and encoded here; writing
-    // them fails when they cannot be coded (CanWriteCompressed). On a failed read the buffer is left
-    // empty.
-    bool SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy);
+    // The index data after the members of a mesh file: 2 bytes an index for kFormatIndex16, 4 for
+    // kFormatIndex32. Reading checks the format and the count against the stream and makes the buffer;
+    // `indexCopy` (optional) receives the bytes read, which the mesh reader checks and predicts from.
+    // Compressed data (16-bit indices only) are decoded and encoded here; writing them fails when they
+    // cannot be coded (CanWriteCompressed). On a failed read the buffer is left empty and `why`
+    // (optional) names the fault; the caller reports it.
+    bool SerializeData(MetaStream& stream, std::vector<uint8_t>* indexCopy, const char** why = nullptr);
     // Whether the indices can be written compressed (16-bit, neighbours less than 32768 apart).
     bool CanWriteCompressed();
 

@@ -16,6 +16,7 @@
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
+#include "object/MetaClassGetter.h"
 #include "object/MetaCoreTypes.h"
 #include "render/C3RenderResource.h"
 #include "render/C3SamplerStateBlock.h"
@@ -189,7 +190,7 @@ struct C3ToonGradientRegion {
 
 class C3Texture : public C3Texture_D3D {
 public:
-    // The version bodies are written with.
+    // The version bodies are written with (a new texture's mVersion is 0 until written).
     static constexpr int32_t kVersion = 3;
     // The platform kind textures are made for (the PC).
     static constexpr int32_t kDefaultPlatform = 2;
@@ -246,8 +247,9 @@ public:
     void EnsureMipsLoaded() {}
 
     // The resource's serialise operation: the members, then the body, in the stream's direction. Reading
-    // checks every size, count and format against the tables and the stream before use; a damaged body
-    // fails the stream and leaves the texture empty.
+    // checks every size, count, mip index and pitch against the tables, the level and the stream before
+    // anything is made or written into a level; a damaged texture fails the stream and is left empty,
+    // the failure said in one console error.
     static bool Serialize(C3Texture& texture, MetaStream& stream);
 
     // The cache record that holds the texture (set by the cache); null when none does.
@@ -258,7 +260,7 @@ public:
     CallbackList mResetListeners;
 
     bool mbForcePreviewRebuild = false;
-    int32_t mVersion = kVersion;
+    int32_t mVersion = 0;
     String mImportName;
     float mImportScale = 1.0f;
     ToolProps mToolProps;
@@ -275,13 +277,20 @@ public:
     DCArray<RegionStreamHeader> mRegionHeaders;
 
 private:
-    bool ReadBody(MetaStream& stream);
+    // Null when the body was read whole, else the fault.
+    const char* ReadBody(MetaStream& stream);
     bool WriteBody(MetaStream& stream);
+    // Back to a texture without size, format, levels or device objects.
+    void ForgetBody();
 
     bool mbLocked = false;
     TextureLockContext mLockContext;
     HandleObjectInfo* mpObjectInfo = nullptr;
 };
+
+// The body's two header records (plain values of three ints, members in file order).
+template <> MetaClassDescription* GetMetaClassDescription<C3Texture::StreamHeader>();
+template <> MetaClassDescription* GetMetaClassDescription<C3Texture::RegionStreamHeader>();
 
 // The device format a texture of the usage is made in: the format itself for system textures, else the
 // device's choice for it.

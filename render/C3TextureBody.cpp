@@ -52,35 +52,28 @@ uint64_t StoredBytes(const C3Texture::RegionStreamHeader& region, const LevelLay
                                                        : uint64_t(layout.mRows) * uint64_t(region.mPitch);
 }
 
-bool Fail(const char* why) {
-    ConsoleLine(eConsoleError, kChannel) << "texture body refused: " << why;
-    return false;
+// The header records through their descriptions, so that the stream's type table names them.
+bool SerializeHeader(MetaStream& stream, C3Texture::StreamHeader& h) {
+    return PerformMetaSerialize(stream, &h, GetMetaClassDescription<C3Texture::StreamHeader>());
 }
 
-void SerializeHeader(MetaStream& stream, C3Texture::StreamHeader& h) {
-    stream.Serialize(h.mRegionCount);
-    stream.Serialize(h.mAuxDataCount);
-    stream.Serialize(h.mTotalDataSize);
+bool SerializeRegion(MetaStream& stream, C3Texture::RegionStreamHeader& r) {
+    return PerformMetaSerialize(stream, &r, GetMetaClassDescription<C3Texture::RegionStreamHeader>());
 }
 
-void SerializeRegion(MetaStream& stream, C3Texture::RegionStreamHeader& r) {
-    stream.Serialize(r.mMipIndex);
-    stream.Serialize(r.mDataSize);
-    stream.Serialize(r.mPitch);
-}
-
-// Whether the described members make a texture this device could hold: a known format, a named usage,
-// a size within bounds and no more mips than the full chain. The mip count 0 asks for the full chain.
-bool AreMembersValid(const C3Texture& t) {
+// Null when the described members make a texture this device could hold: a known format, a named
+// usage, a size within bounds and no more mips than the full chain (0 asks for the full chain); else the
+// fault.
+const char* CheckMembers(const C3Texture& t) {
     if (t.mSurfaceFormat == eSurface_Unknown || GetSurfaceFormatInfo(t.mSurfaceFormat).mBitsPerBlock == 0)
-        return Fail("unknown surface format");
+        return "unknown surface format";
     if (t.mResourceUsage < eResourceUsage_Static || t.mResourceUsage > eResourceUsage_System)
-        return Fail("unknown resource usage");
+        return "unknown resource usage";
     if (t.mWidth == 0 || t.mHeight == 0 || t.mWidth > kMaxTextureSide || t.mHeight > kMaxTextureSide)
-        return Fail("texture size out of bounds");
+        return "texture size out of bounds";
     if (t.mNumMipLevels > uint32_t(std::bit_width(std::max(t.mWidth, t.mHeight))))
-        return Fail("more mip levels than the size has");
-    return true;
+        return "more mip levels than the size has";
+    return nullptr;
 }
 
 } // namespace
@@ -89,40 +82,54 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
     if (stream.IsWrite()) {
         texture.EnsureMipsLoaded();
         texture.mVersion = kVersion;
-    } else {
-        texture.Unlock();
-        texture.FreeDeviceObjects();
+        const int result =
+            DefaultMetaOperation_Serialize(&texture, GetMetaClassDescription<C3Texture>(), nullptr, &stream);
+        return result != eMetaOp_Fail && !stream.HasError() && texture.WriteBody(stream);
     }
+    const uint64_t consoleMark = ConsoleBase::Get().GetTotalLines();
+    texture.Unlock();
+    texture.FreeDeviceObjects();
+    // Reading appends to lists: a texture read again holds the file's regions alone.
+    texture.mToonRegions.Clear();
     const int result =
         DefaultMetaOperation_Serialize(&texture, GetMetaClassDescription<C3Texture>(), nullptr, &stream);
-    const bool membersRead = result != eMetaOp_Fail && !stream.HasError();
-    if (stream.IsWrite())
-        return membersRead && texture.WriteBody(stream);
-    if (membersRead && texture.ReadBody(stream))
+    // Where the members broke off, the body cannot be found: stopping there is all a reader can do.
+    const char* const why =
+        result == eMetaOp_Fail || stream.HasError() ? "its members cannot be read" : texture.ReadBody(stream);
+    if (!why)
         return true;
+    // One report a failed read: a lower layer's, or this one.
+    if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
+        ConsoleLine(eConsoleError, kChannel) << "texture \"" << texture.mName.c_str() << "\" in "
+                                             << stream.GetFileName() << " refused: " << why;
     // Nothing half-made, also when the members broke off: the texture stays empty and the stream
     // reports the failure.
     stream.SetError();
-    texture.mRegionHeaders.Clear();
-    texture.FreeDeviceObjects();
-    texture.mSurfaceFormat = eSurface_Unknown;
-    texture.mWidth = texture.mHeight = texture.mNumMipLevels = 0;
+    texture.ForgetBody();
     return false;
 }
 
-bool C3Texture::ReadBody(MetaStream& stream) {
+void C3Texture::ForgetBody() {
+    Unlock();
+    mRegionHeaders.Clear();
+    FreeDeviceObjects();
+    mSurfaceFormat = eSurface_Unknown;
+    mWidth = mHeight = mNumMipLevels = 0;
+    mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded = 0;
+}
+
+const char* C3Texture::ReadBody(MetaStream& stream) {
     StreamHeader header;
-    SerializeHeader(stream, header);
-    if (stream.HasError())
-        return Fail("stream header cut short");
+    if (!SerializeHeader(stream, header) || stream.HasError())
+        return "stream header cut short";
     if (header.mRegionCount < 0 || header.mAuxDataCount < 0)
-        return Fail("negative region or auxiliary count");
+        return "negative region or auxiliary count";
     // No headers are made for records the stream does not hold.
     if (uint64_t(header.mRegionCount) * kRegionHeaderBytes > stream.GetRemaining())
-        return Fail("more region headers than the stream holds");
+        return "more region headers than the stream holds";
     mRegionHeaders.Clear();
     mRegionHeaders.Reserve(header.mRegionCount);
-    for (int32_t i = 0; i < header.mRegionCount; ++i)
+    for (int32_t i = 0; i < header.mRegionCount && !stream.HasError(); ++i)
         SerializeRegion(stream, mRegionHeaders.PushBackDefault());
     // The auxiliary data are one sized block, whatever their count says.
     if (header.mAuxDataCount > 0) {
@@ -131,32 +138,33 @@ bool C3Texture::ReadBody(MetaStream& stream) {
         stream.EndBlock();
     }
     if (stream.HasError())
-        return Fail("region headers or auxiliary block damaged");
+        return "region headers or auxiliary block damaged";
     if (header.mRegionCount == 0)
-        return true;
+        return nullptr;
 
-    if (!AreMembersValid(*this))
-        return false;
+    if (const char* const why = CheckMembers(*this))
+        return why;
     const uint32_t mipCount =
         mNumMipLevels != 0 ? mNumMipLevels : uint32_t(std::bit_width(std::max(mWidth, mHeight)));
-    // Every region is checked, and the data of all of them must be present, before anything is made.
+    // Every region is checked against its level, and the data of all of them must be present, before
+    // anything is made or written into a level.
     uint64_t total = 0;
     for (const RegionStreamHeader& region : mRegionHeaders) {
         if (region.mMipIndex < 0 || uint32_t(region.mMipIndex) >= mipCount)
-            return Fail("region of a mip level the texture does not have");
+            return "region of a mip level the texture does not have";
         const LevelLayout layout = LayoutOf(*this, uint32_t(region.mMipIndex));
         if (region.mPitch < 0 || uint32_t(region.mPitch) < layout.mRowBytes)
-            return Fail("region pitch shorter than its rows");
+            return "region pitch shorter than its rows";
         if (region.mDataSize < 0 || uint64_t(region.mDataSize) != uint64_t(layout.mRows) * layout.mRowBytes)
-            return Fail("region data size does not match its level");
+            return "region data size does not match its level";
         total += StoredBytes(region, layout);
     }
     if (total > stream.GetRemaining())
-        return Fail("region data cut short");
+        return "region data cut short";
 
     if (!CreateTexture(GetCreateParams())) {
         stream.SkipBytes(total);
-        return Fail("the device cannot make the texture");
+        return "the device cannot make the texture";
     }
 
     for (const RegionStreamHeader& region : mRegionHeaders) {
@@ -187,9 +195,9 @@ bool C3Texture::ReadBody(MetaStream& stream) {
         }
         Unlock();
         if (stream.HasError())
-            return Fail("region data cut short");
+            return "region data cut short";
     }
-    return true;
+    return nullptr;
 }
 
 bool C3Texture::WriteBody(MetaStream& stream) {
@@ -207,8 +215,11 @@ bool C3Texture::WriteBody(MetaStream& stream) {
         const TextureLockParams lock{eSurface_Unknown, int32_t(mip), true, false};
         const uint8_t* const data = static_cast<const uint8_t*>(Lock(lock));
         if (!data) {
+            // An empty region would promise rows no reader finds: the file is refused instead.
             stream.SetError();
-            return Fail("a texture level cannot be read for writing");
+            ConsoleLine(eConsoleError, kChannel)
+                << "texture \"" << mName.c_str() << "\" not written: level " << mip << " cannot be read";
+            return false;
         }
         const TextureLockContext& c = mLockContext;
         const uint32_t rowBytes = uint32_t((uint64_t(c.mWidthInBlocks) * c.mBitsPerBlock + 7) / 8);

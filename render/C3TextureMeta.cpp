@@ -1,5 +1,6 @@
 // The type descriptions of textures: the ".d3dtx" member list with its enumerations, the sampler word,
-// toon gradient regions and the platform kind, with the texture resource's operations.
+// toon gradient regions, the body's header records and the platform kind, with the texture resource's
+// operations.
 #include "app/platform/Platform.h"
 #include "foundation/Color.h"
 #include "object/HandleObjectInfo.h"
@@ -8,6 +9,7 @@
 #include "object/MetaEnumOperations.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
+#include "object/MetaObjectFunctions.h"
 #include "object/MetaContainers.h"
 #include "object/MetaStream.h"
 #include "render/C3Texture.h"
@@ -56,13 +58,28 @@ int TextureSerialize(void* obj, Desc*, Member*, void* ud) {
                : eMetaOp_Fail;
 }
 
-// Textures hold device objects and listeners: they are made and destroyed, never copied.
+// Textures hold device objects and listeners: they are made and destroyed, never copied (a copy would
+// share them uncounted, and each would release them).
 struct TextureFunctions {
     static constexpr MetaObjectFunctionTable kTable{
         MetaClassObjectFunctions<C3Texture>::New,       MetaClassObjectFunctions<C3Texture>::Delete,
         MetaClassObjectFunctions<C3Texture>::Construct, nullptr,
         MetaClassObjectFunctions<C3Texture>::Destroy,   nullptr};
 };
+
+// A sampler word made by reflection starts as the renderer's default word, not as 0 (which would clamp
+// and point-sample); otherwise a plain value.
+void* NewSamplerState() {
+    void* const p = meta_functions::Allocate(sizeof(C3SamplerStateBlock), alignof(C3SamplerStateBlock));
+    return p ? ::new (p) C3SamplerStateBlock(C3SamplerStateBlock::GetDefault()) : nullptr;
+}
+void ConstructSamplerState(void* p) {
+    if (p)
+        ::new (p) C3SamplerStateBlock(C3SamplerStateBlock::GetDefault());
+}
+constexpr MetaObjectFunctionTable kSamplerStateFunctions{NewSamplerState,         GlobalHeap::Free,
+                                                         ConstructSamplerState,   meta_functions::CopyWord,
+                                                         meta_functions::Nothing, nullptr};
 
 // A member that C3TextureBase declares, described as C3Texture's own: its place counted from C3Texture.
 template <auto MP> uint32_t BaseMemberOffset() {
@@ -147,15 +164,40 @@ template <> struct MetaTypeTable<EnumPlatformType> : MetaEnumWrapperTable<EnumPl
 
 template <> struct MetaTypeTable<C3SamplerStateBlock> {
     static constexpr const char* kName = "C3SamplerStateBlock";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kSamplerStateFunctions;
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&C3SamplerStateBlock::mData, ULong32>("mData")};
 };
 
 template <> struct MetaTypeTable<C3ToonGradientRegion> {
     static constexpr const char* kName = "C3ToonGradientRegion";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<C3ToonGradientRegion>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&C3ToonGradientRegion::mColor>("mColor"),
         MetaMember<&C3ToonGradientRegion::mSize>("mSize"),
         MetaMember<&C3ToonGradientRegion::mGradientSize>("mGradientSize"),
+    };
+};
+
+template <> struct MetaTypeTable<C3Texture::StreamHeader> {
+    static constexpr const char* kName = "C3Texture::StreamHeader";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<C3Texture::StreamHeader>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&C3Texture::StreamHeader::mRegionCount>("mRegionCount"),
+        MetaMember<&C3Texture::StreamHeader::mAuxDataCount>("mAuxDataCount"),
+        MetaMember<&C3Texture::StreamHeader::mTotalDataSize>("mTotalDataSize"),
+    };
+};
+
+template <> struct MetaTypeTable<C3Texture::RegionStreamHeader> {
+    static constexpr const char* kName = "C3Texture::RegionStreamHeader";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<C3Texture::RegionStreamHeader>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&C3Texture::RegionStreamHeader::mMipIndex>("mMipIndex"),
+        MetaMember<&C3Texture::RegionStreamHeader::mDataSize>("mDataSize"),
+        MetaMember<&C3Texture::RegionStreamHeader::mPitch>("mPitch"),
     };
 };
 
@@ -172,13 +214,13 @@ template <> struct MetaTypeTable<C3Texture> {
         {eMetaOp_Serialize, TextureSerialize},
     };
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaMember<&C3Texture::mVersion>("mVersion"),
+        MetaMember<&C3Texture::mVersion>("mVersion").With(eMemberFlag_Tagged),
         TextureMember<&C3TextureBase::mSamplerState>("mSamplerState"),
         MetaMember<&C3Texture::mPlatform, EnumPlatformType>("mPlatform"),
         TextureMember<&C3TextureBase::mName>("mName"),
         MetaMember<&C3Texture::mImportName>("mImportName"),
         MetaMember<&C3Texture::mImportScale>("mImportScale"),
-        MetaMember<&C3Texture::mToolProps>("mToolProps"),
+        MetaMember<&C3Texture::mToolProps>("mToolProps").With(eMemberFlag_Tagged),
         TextureMember<&C3TextureBase::mNumMipLevels>("mNumMipLevels"),
         TextureMember<&C3TextureBase::mWidth>("mWidth"),
         TextureMember<&C3TextureBase::mHeight>("mHeight"),
@@ -201,7 +243,7 @@ template <> struct MetaTypeTable<C3Texture> {
             .With(eMemberFlag_NotSerialized),
         TextureMember<&C3TextureBase::mNumMipLevelsLoaded>("mNumMipLevelsLoaded")
             .With(eMemberFlag_NotSerialized),
-        MetaMember<&C3Texture::mToonRegions>("mToonRegions"),
+        MetaMember<&C3Texture::mToonRegions>("mToonRegions").With(eMemberFlag_Tagged),
     };
 };
 
@@ -213,6 +255,12 @@ template <> MetaClassDescription* GetMetaClassDescription<C3SamplerStateBlock>()
 }
 template <> MetaClassDescription* GetMetaClassDescription<C3ToonGradientRegion>() {
     return MetaClassDescriptionFromTable<C3ToonGradientRegion>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<C3Texture::StreamHeader>() {
+    return MetaClassDescriptionFromTable<C3Texture::StreamHeader>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<C3Texture::RegionStreamHeader>() {
+    return MetaClassDescriptionFromTable<C3Texture::RegionStreamHeader>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<C3Texture>() {
     return MetaClassDescriptionFromTable<C3Texture>();

@@ -206,12 +206,13 @@ void C3VertexBuffer::ReleaseDeviceObjects() {
         FreeD3DBuffer();
 }
 
-bool C3VertexBuffer::SerializeData(MetaStream& stream, DataForm form) {
-    if (mNumVerts == 0 || mVertSize == 0)
-        return true;
+bool C3VertexBuffer::SerializeData(MetaStream& stream, DataForm form, const char** why) {
     if (stream.IsRead())
-        return ReadData(stream, form);
-    if (mNumVerts < 0 || mVertSize < 0 || !Lock(true))
+        return ReadData(stream, form, why);
+    if (mNumVerts == 0)
+        return true;
+    // A stride of 0 bytes (or fewer vertices than none) would store data no reader can size.
+    if (mNumVerts < 0 || mVertSize <= 0 || !Lock(true))
         return false;
     const uint64_t bytes = uint64_t(mNumVerts) * uint64_t(mVertSize);
     const bool ok = mpLocked && stream.WriteData(mpLocked, bytes) == bytes;
@@ -219,9 +220,10 @@ bool C3VertexBuffer::SerializeData(MetaStream& stream, DataForm form) {
     return ok && !stream.HasError();
 }
 
-bool C3VertexBuffer::ReadData(MetaStream& stream, DataForm form) {
-    const auto fail = [&](const char* why, uint64_t skip) {
-        ConsoleLine(eConsoleError, kChannel) << "vertex data refused: " << why;
+bool C3VertexBuffer::ReadData(MetaStream& stream, DataForm form, const char** why) {
+    const auto fail = [&](const char* reason, uint64_t skip) {
+        if (why)
+            *why = reason;
         if (skip <= stream.GetRemaining())
             stream.SkipBytes(skip);
         else
@@ -229,8 +231,13 @@ bool C3VertexBuffer::ReadData(MetaStream& stream, DataForm form) {
         MakeEmpty();
         return false;
     };
+    if (mNumVerts == 0)
+        return true;
     if (mNumVerts < 0 || mVertSize < 0)
         return fail("negative vertex count or size", UINT64_MAX);
+    // Vertices of no bytes hold nothing: their count would size whatever reads them without a bound.
+    if (mVertSize == 0)
+        return fail("vertices of 0 bytes", 0);
     const uint64_t storedBytes = uint64_t(mNumVerts) * uint64_t(mVertSize);
     // Nothing is allocated for data the stream does not hold.
     if (storedBytes > stream.GetRemaining())
@@ -263,7 +270,7 @@ bool C3VertexBuffer::ReadData(MetaStream& stream, DataForm form) {
     mVertSize = int32_t(stride);
     CreateD3DBuffer();
     if (!Lock(false))
-        return fail("the device buffer cannot be locked", storedBytes);
+        return fail("the device vertex buffer cannot be made or locked", storedBytes);
 
     bool ok;
     if (!changed) {
@@ -277,6 +284,8 @@ bool C3VertexBuffer::ReadData(MetaStream& stream, DataForm form) {
     }
     Unlock();
     if (!ok || stream.HasError()) {
+        if (why)
+            *why = "vertex data cut short";
         MakeEmpty();
         return false;
     }

@@ -58,13 +58,14 @@ public:
     uint32_t SetComponent(int32_t slot, int32_t offset, int32_t count, int32_t type);
     bool IsCompressed() const { return (mFlags & kFlagCompressed) != 0; }
 
-    // The vertex data after the members of a mesh file, in the stream's direction. Reading checks the
-    // stored format against the stride and the data against the stream, converts component types the
-    // device cannot take (unless kept as stored: vertex animation works on the stored attributes), and
-    // on any failure skips the stored bytes (when the stream holds them) and leaves the buffer empty.
-    // False when fewer bytes than expected moved.
+    // The vertex data after the members of a mesh file (mNumVerts x mVertSize bytes), in the stream's
+    // direction. Reading checks the stride (vertices of 0 bytes are refused), the stored format against
+    // it and the data against the stream, converts component types the device cannot take (unless kept
+    // as stored: vertex animation works on the stored attributes), and on any failure skips the stored
+    // bytes (when the stream holds them), leaves the buffer empty and names the fault in `why`
+    // (optional) for the caller to report. False when fewer bytes than expected moved.
     enum DataForm { eConvertForDevice, eKeepStoredForm };
-    bool SerializeData(MetaStream& stream, DataForm form = eConvertForDevice);
+    bool SerializeData(MetaStream& stream, DataForm form = eConvertForDevice, const char** why = nullptr);
     // One attribute of the first min(mNumVerts, maxVertices) vertices as floats, outStride bytes apart.
     bool ReadComponentFloats(float* out, uint32_t outStride, int32_t maxVertices, int32_t slot);
 
@@ -73,9 +74,10 @@ public:
     // the buffer plain floats in that slot (C3VertexBufferCompressed.cpp has the rules); normals and
     // tangents need one (theta, phi) prediction per vertex, `predictionCount` of them. `knownVertices`
     // (the mesh's vertex count, or -1) bounds streams whose entries may take no bits. False, leaving an
-    // empty buffer, on damaged data or, writing, on data that cannot be coded (positions never can).
+    // empty buffer, on damaged data (named in `why`, optional, for the caller to report) or, writing,
+    // on data that cannot be coded (positions never can).
     bool SerializeCompressedData(MetaStream& stream, int32_t slot, const float* predictions,
-                                 int32_t predictionCount, int32_t knownVertices);
+                                 int32_t predictionCount, int32_t knownVertices, const char** why = nullptr);
     // Whether writing the data compressed would succeed.
     bool CanWriteCompressed(int32_t slot, const float* predictions, int32_t predictionCount);
 
@@ -97,7 +99,7 @@ private:
     void FreeD3DBuffer();
     // Everything gone: no device buffer, no vertices, no format.
     void MakeEmpty();
-    bool ReadData(MetaStream& stream, DataForm form);
+    bool ReadData(MetaStream& stream, DataForm form, const char** why);
     bool EncodeCompressedRuns(int32_t slot, const float* predictions, int32_t predictionCount,
                               CompressedRunStream& runs);
 

@@ -1,7 +1,6 @@
 // Vertex buffers stored compressed: the stored forms of positions, normals, tangents, blend weights and
 // texture coordinates decoded into plain float buffers, and written again from them.
 #include "foundation/BitBuffer.h"
-#include "foundation/Console.h"
 #include "foundation/ScalarMath.h"
 #include "foundation/Vector.h"
 #include "object/MetaStream.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kChannel = "Render";
 constexpr int32_t kPairFloats = 2;
 constexpr int32_t kTripleFloats = 3;
 
@@ -79,7 +77,8 @@ CompressedPositionDecodeFn GetCompressedPositionDecoder() {
 }
 
 bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, const float* predictions,
-                                             int32_t predictionCount, int32_t knownVertices) {
+                                             int32_t predictionCount, int32_t knownVertices,
+                                             const char** why) {
     CompressedRunKind runKind = eCompressedRun_TexCoords;
     const StoredKind kind = KindOfSlot(slot, runKind);
     if (stream.IsWrite()) {
@@ -88,8 +87,9 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
                SerializeCompressedRunStream(stream, runs);
     }
 
-    const auto fail = [&](const char* why) {
-        ConsoleLine(eConsoleError, kChannel) << "compressed vertex data refused: " << why;
+    const auto fail = [&](const char* reason) {
+        if (why)
+            *why = reason;
         MakeEmpty();
         return false;
     };
@@ -103,11 +103,11 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
         if (stream.HasError() || size < 0 || uint32_t(size) > kMaxCompressedStreamBytes ||
             uint64_t(size) > stream.GetRemaining()) {
             stream.SetError();
-            return fail("position stream cut short");
+            return fail("compressed position stream cut short");
         }
         bytes.resize(size_t(size));
         if (stream.ReadData(bytes.data(), bytes.size()) != bytes.size() || stream.HasError())
-            return fail("position stream cut short");
+            return fail("compressed position stream cut short");
         if (mNumVerts < 0 || uint64_t(mNumVerts) > MaxValuesInBits(bytes.size()))
             return fail("more positions than the stream can hold");
         if (!sPositionDecoder)
@@ -117,7 +117,7 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
         bits.Attach(bytes.data(), uint32_t(bytes.size()));
         if (mNumVerts > 0 && (!sPositionDecoder(bits, mNumVerts, out.data(), kTripleFloats * sizeof(float)) ||
                               bits.HasOverrun()))
-            return fail("damaged position stream");
+            return fail("damaged compressed position stream");
     } else {
         if (kind == StoredKind::eUnknown) {
             stream.SetError(); // the length of an unknown stored form is unknown
@@ -125,7 +125,7 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
         }
         CompressedRunStream runs;
         if (!SerializeCompressedRunStream(stream, runs))
-            return fail("stream cut short");
+            return fail("compressed vertex stream cut short");
         uint64_t bound = MaxValuesInBits(runs.mBits.size());
         // Texture-coordinate entries may take no bits: the mesh's own vertex count bounds them too.
         if (runKind == eCompressedRun_TexCoords && knownVertices > 0)
@@ -136,7 +136,7 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
             return fail("predictions do not cover the vertices");
         std::vector<float> pairs(size_t(mNumVerts) * kPairFloats);
         if (!DecodeCompressedRuns(runs, runKind, mNumVerts, predictions, pairs.data()))
-            return fail("damaged stream");
+            return fail("damaged compressed vertex stream");
         const int32_t floats = FloatsOf(runKind);
         out.resize(size_t(mNumVerts) * size_t(floats));
         for (int32_t v = 0; v < mNumVerts; ++v)
@@ -153,7 +153,7 @@ bool C3VertexBuffer::SerializeCompressedData(MetaStream& stream, int32_t slot, c
         return true;
     if (!Lock(false) || !mpLocked) {
         Unlock();
-        return fail("the device buffer cannot be locked");
+        return fail("the device vertex buffer cannot be made or locked");
     }
     std::memcpy(mpLocked, out.data(), out.size() * sizeof(float));
     Unlock();

@@ -2,11 +2,14 @@
 // registration of the renderer's descriptions.
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
+#include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/C3IndexBuffer.h"
+#include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
+#include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 
 namespace {
@@ -81,6 +84,8 @@ void RegisterRenderMetaClassDescriptions() {
     GetMetaClassDescription<C3VertexBuffer>();
     GetMetaClassDescription<C3IndexBuffer>();
     GetMetaClassDescription<D3DMesh>();
+    GetMetaClassDescription<Handle<C3Texture>>();
+    GetMetaClassDescription<Handle<D3DMesh>>();
     GetMetaClassDescription<BlendMode>();
     GetMetaClassDescription<EnumMeshDebugRenderType>();
     RegisterEffectBinaryMetaClassDescriptions();

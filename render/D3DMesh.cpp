@@ -23,7 +23,7 @@ constexpr D3DMeshStreamInfo kStreams[D3DMesh::kStreamCount] = {
     {D3DMesh::eHasTangentStream, eVertexStream_Normal, eVertexSlot_Tangent, true},
     {D3DMesh::eHasColorStream, eVertexStream_Color, eVertexSlot_Color0, false},
     {D3DMesh::eHasSmoothNormStream, eVertexStream_Normal, eVertexSlot_SmoothNormal, false},
-    {D3DMesh::eHasColor2Stream, kKeepType, eVertexSlot_Color1, false},
+    {D3DMesh::eHasAuxStream, kKeepType, eVertexSlot_Color1, false},
     {D3DMesh::eHasInterleavedStream, kKeepType, kAnySlot, false},
     {D3DMesh::eHasSoftwareSkinningStream, kKeepType, kAnySlot, false},
 };
@@ -80,8 +80,9 @@ void D3DMesh::SetStream(int32_t stream, C3VertexBuffer* buffer) {
 }
 
 void D3DMesh::ReleaseBuffers() {
-    mMeshResetListeners.Call(this, GetMetaClassDescription<D3DMesh>());
-    mMeshResetListeners.Clear();
+    // A callback may let go of what it holds of the buffers: it hears of them while they still exist.
+    mReleaseCallbacks.Call(this, GetMetaClassDescription<D3DMesh>());
+    mReleaseCallbacks.Clear();
     SetIndexBuffer(nullptr);
     for (int32_t s = 0; s < kStreamCount; ++s)
         SetStream(s, nullptr);
@@ -146,12 +147,12 @@ Symbol MakeKeySymbol(const Symbol& prefix, const char* suffix) {
 }
 
 Symbol D3DMesh::MakeKey(const char* suffix) const {
-    return MakeKeySymbol(mKeyPrefix, suffix);
+    return MakeKeySymbol(mPropertyKeyPrefix, suffix);
 }
 
-void D3DMesh::ComputePositionRange() {
+void D3DMesh::ComputeRange() {
     const Vector3& lo = mBoundingBox.mMin;
     const Vector3& hi = mBoundingBox.mMax;
-    mPositionRangeMin = std::min({lo.x, lo.y, lo.z, -kMinPositionExtent});
-    mPositionRangeMax = std::max({hi.x, hi.y, hi.z, kMinPositionExtent});
+    mRangeMin = std::min({lo.x, lo.y, lo.z, -kMinPositionExtent});
+    mRangeMax = std::max({hi.x, hi.y, hi.z, kMinPositionExtent});
 }

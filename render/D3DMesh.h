@@ -76,7 +76,7 @@ public:
         eHasUV4Stream = 0x200,
         eHasTangentStream = 0x400,
         eHasColorStream = 0x800,
-        eHasColor2Stream = 0x1000, // stored without a name
+        eHasAuxStream = 0x1000, // stored without a name: a second set of colours
         eHasVertexAnimation = 0x10000,
         eTriangleSetsFixedUp = 0x40000,
         eHasZeroVertexAlpha = 0x80000,
@@ -104,7 +104,7 @@ public:
         eStreamTangents,
         eStreamColors,
         eStreamSmoothNormals,
-        eStreamColors2,
+        eStreamAux,
         eStreamInterleaved,
         eStreamSoftwareSkinning,
         kStreamCount
@@ -130,6 +130,9 @@ public:
         enum UVGenMode : int32_t { eUVGENDefault = 0, eUVGENPositionCameraSpace = 1 };
 
         TriangleSet();
+
+        // The triangle set's operation 20: its members; false when one of them failed.
+        static bool Serialize(TriangleSet& set, MetaStream& stream);
 
         Flags mFlags;
         int32_t mBonePaletteIndex = -1;
@@ -165,6 +168,10 @@ public:
         Symbol mToonSphericalNormalBoneName;
         float mSubsurfaceScateringRadius = 0.0f;
         Color mDiffuseColor{1.0f, 1.0f, 1.0f, 1.0f};
+        // Not stored: the point a batch lit with spherical normals bends its normals around, set by
+        // the render objects each frame and read by the shader parameters; zero until then, copied with
+        // the set.
+        Vector3 mSphericalNormalPivot;
     };
 
     struct Texture {
@@ -172,11 +179,12 @@ public:
 
         Handle<C3Texture> mName;
         Flags mFlags;
+        // Not stored: the Symbol of the texture's resource name without its extension (the prefix of
+        // its property keys), set as the record is read.
+        Symbol mNameSymbol;
         BoundingBox mBoundingBox;
         Sphere mBoundingSphere;
         float mMaxObjAreaPerUVArea = -1.0f; // -1: never measured
-        // Not stored: the texture's resource name without its extension, set as the texture is read.
-        Symbol mTextureKeyPrefix;
     };
 
     // The vertex-animation records: plain data, read and written member by member through their
@@ -232,15 +240,21 @@ public:
     };
 
     D3DMesh();
+    // Releases the buffers (the release callbacks first), then the rest.
     ~D3DMesh();
+    // A mesh owns its device buffers and its release callbacks: copies would share them.
     D3DMesh(const D3DMesh&) = delete;
     D3DMesh& operator=(const D3DMesh&) = delete;
 
-    // Both directions: the members, then the index buffer and the streams (D3DMeshSerialize.cpp); reading
-    // then builds the property set and the base samples.
+    // Both directions: the members, then the index buffer and the streams (D3DMeshSerialize.cpp).
+    // Writing first brings the stream bits of mFlags into line with the buffers. Reading starts from no
+    // buffers, checks every count, index and range against what was read, and then builds the property
+    // set and the animated-vertex samples; a mesh that fails is left without buffers, the failure said
+    // in one console error.
     static bool Serialize(D3DMesh& mesh, MetaStream& stream);
 
     // ---- queries ----
+    // The vertices the indices count in: the interleaved stream's, else the position stream's.
     int32_t GetVertexCount() const;
     // The most vertices any stream holds.
     int32_t GetLargestStreamVertexCount() const;
@@ -250,32 +264,44 @@ public:
     const Sphere& GetBoundingSphere() const { return mBoundingSphere; }
     VertexAnimation* FindVertexAnimation(const Symbol& name);
     Symbol MakeKey(const char* suffix) const;
-    // The listeners first (with the mesh), then every buffer goes.
+    // Calls every release callback once (with the mesh and its description) and forgets them, then
+    // deletes every buffer.
     void ReleaseBuffers();
+    // Every texture record whose handle names a texture: slots 0 to 10, each slot's records in order.
+    template <class F> void ForEachTextureHandle(F&& visit) {
+        for (DCArray<Texture>& slot : mTextures)
+            for (Texture& texture : slot)
+                if (texture.mName.GetHandleObjectInfo())
+                    visit(texture.mName);
+    }
 
     C3IndexBuffer* GetIndexBuffer() const { return mpIndexBuffer; }
     C3VertexBuffer* GetStream(int32_t stream) const;
     // Takes ownership; the old buffer goes.
     void SetIndexBuffer(C3IndexBuffer* buffer);
     void SetStream(int32_t stream, C3VertexBuffer* buffer);
-    float GetPositionRangeMin() const { return mPositionRangeMin; }
-    float GetPositionRangeMax() const { return mPositionRangeMax; }
-    const Symbol& GetKeyPrefix() const { return mKeyPrefix; }
-    const Handle<PropertySet>& GetPropertySet() const { return mhPropertySet; }
-    const Ptr<C3VertexSampleDataBase>& GetBasePositions() const { return mpBasePositions; }
-    const Ptr<C3VertexSampleDataBase>& GetBaseNormals() const { return mpBaseNormals; }
-    CallbackList& GetMeshResetListeners() { return mMeshResetListeners; }
+    // The bounding box's smallest and largest coordinate, at least -0.5 and 0.5; set by serialisation.
+    float GetRangeMin() const { return mRangeMin; }
+    float GetRangeMax() const { return mRangeMax; }
+    const Symbol& GetPropertyKeyPrefix() const { return mPropertyKeyPrefix; }
+    const Handle<PropertySet>& GetMeshProperties() const { return mhMeshProperties; }
+    const Ptr<C3VertexSampleDataBase>& GetAnimatedPositionSamples() const {
+        return mpAnimatedPositionSamples;
+    }
+    const Ptr<C3VertexSampleDataBase>& GetAnimatedNormalSamples() const { return mpAnimatedNormalSamples; }
+    // Callbacks of (D3DMesh*, its description), told once just before the buffers go.
+    CallbackList& GetReleaseCallbacks() { return mReleaseCallbacks; }
 
     // One (theta, phi) prediction per vertex from the triangles of the sets: the averaged face normals
     // (PredictNormals), or the texture-space tangents made perpendicular to the normals
     // (PredictTangents). Positions and normals are 3 floats and texture coordinates 2, `stride` bytes
-    // apart. False, predicting nothing, when a triangle range leaves the indices or an index names a
-    // vertex beyond numVerts.
-    bool PredictNormals(const float* positions, uint32_t positionStride, const uint16_t* indices,
+    // apart; the indices are widened to 32 bits whatever the buffer's format. False, predicting nothing,
+    // when a triangle range leaves the indices or an index names a vertex beyond numVerts.
+    bool PredictNormals(const float* positions, uint32_t positionStride, const uint32_t* indices,
                         int32_t numIndices, int32_t numVerts, std::vector<float>& predictions) const;
     bool PredictTangents(const float* positions, uint32_t positionStride, const float* normals,
                          uint32_t normalStride, const float* texCoords, uint32_t texCoordStride,
-                         const uint16_t* indices, int32_t numIndices, int32_t numVerts,
+                         const uint32_t* indices, int32_t numIndices, int32_t numVerts,
                          std::vector<float>& predictions) const;
 
     // The described members, in file order.
@@ -303,19 +329,22 @@ public:
 
 private:
     friend struct D3DMeshAccess;
-    void ComputePositionRange();
-    void BuildPropertySet();
-    void BuildBaseSamples();
+    void ComputeRange();
+    // The post-load steps of a read mesh.
+    void CreateMeshProperties();
+    void UpdateAnimatedVertexSamples();
 
-    Symbol mKeyPrefix;
-    float mPositionRangeMin = -0.5f;
-    float mPositionRangeMax = 0.5f;
-    Handle<PropertySet> mhPropertySet;
+    // Not stored: set after a read (the key prefix, the property set, the samples) or after every
+    // serialisation (the range).
+    Symbol mPropertyKeyPrefix;
+    float mRangeMin = 0.0f;
+    float mRangeMax = 0.0f;
+    HandleLock<PropertySet> mhMeshProperties;
     C3IndexBuffer* mpIndexBuffer = nullptr;
     C3VertexBuffer* mpStreams[kStreamCount] = {};
-    Ptr<C3VertexSampleDataBase> mpBasePositions;
-    Ptr<C3VertexSampleDataBase> mpBaseNormals;
-    CallbackList mMeshResetListeners;
+    Ptr<C3VertexSampleDataBase> mpAnimatedPositionSamples;
+    Ptr<C3VertexSampleDataBase> mpAnimatedNormalSamples;
+    CallbackList mReleaseCallbacks;
 };
 
 // prefix + " - " + suffix, as the render objects name their keys.

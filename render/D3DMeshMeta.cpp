@@ -24,15 +24,25 @@ using Mesh = D3DMesh;
 using TriangleSet = D3DMesh::TriangleSet;
 using MeshTexture = D3DMesh::Texture;
 
+// The members; reading then names the record by its texture without the extension ("wood.d3dtx" gives
+// the Symbol of "wood"). A member that failed fails the record.
 int TextureSerialize(void* obj, Desc* desc, Member* member, void* ud) {
     if (DefaultMetaOperation_Serialize(obj, desc, member, ud) == eMetaOp_Fail)
         return eMetaOp_Fail;
     MeshTexture& texture = *static_cast<MeshTexture*>(obj);
     if (static_cast<MetaStream*>(ud)->IsRead()) {
         String name = texture.mName.GetObjectName();
-        texture.mTextureKeyPrefix = Symbol(name.RemoveExtension());
+        texture.mNameSymbol = Symbol(name.RemoveExtension());
     }
     return eMetaOp_Succeed;
+}
+
+int TriangleSetSerialize(void* obj, Desc*, Member*, void* ud) {
+    if (!obj || !ud)
+        return eMetaOp_Fail;
+    return TriangleSet::Serialize(*static_cast<TriangleSet*>(obj), *static_cast<MetaStream*>(ud))
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
 }
 
 int MeshSerialize(void* obj, Desc*, Member*, void* ud) {
@@ -71,11 +81,23 @@ int MeshSetObjectInfo(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
+// The cache's lock and unlock change nothing in a mesh.
 int Succeed(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
 }
 
-// Meshes own device buffers and listeners: made and destroyed, never copied.
+// Hands the caller's float to the record of every texture the mesh names, through the handle's own
+// operation 54.
+int MeshVisitHandles(void* obj, Desc*, Member*, void* ud) {
+    MetaClassDescription* const handleType = GetMetaClassDescription<Handle<C3Texture>>();
+    static_cast<Mesh*>(obj)->ForEachTextureHandle([&](Handle<C3Texture>& handle) {
+        RunMetaOperation(&handle, handleType, nullptr, eMetaOp_VisitHandles, ud);
+    });
+    return eMetaOp_Succeed;
+}
+
+// Meshes own device buffers and release callbacks: made and destroyed, never copied (a copy would share
+// them, and each would free them).
 struct MeshFunctions {
     static constexpr MetaObjectFunctionTable kTable{
         MetaClassObjectFunctions<Mesh>::New,       MetaClassObjectFunctions<Mesh>::Delete,
@@ -189,6 +211,7 @@ template <> struct MetaTypeTable<MeshTexture> {
 
 template <> struct MetaTypeTable<TriangleSet> {
     static constexpr const char* kName = "D3DMesh::TriangleSet";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, TriangleSetSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TriangleSet::mFlags>("mFlags").FlagValues(kTriangleSetFlags),
         MetaMember<&TriangleSet::mBonePaletteIndex>("mBonePaletteIndex"),
@@ -232,11 +255,12 @@ template <> struct MetaTypeTable<Mesh> {
     static constexpr const char* kExtension = "d3dmesh";
     static constexpr uint32_t kFlags = eMetaFlag_RenderResource;
     static constexpr const MetaObjectFunctionTable* kFunctions = &MeshFunctions::kTable;
-    // The handle visit (54) answers 1 without reaching the texture handles so far.
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, MeshSerialize}, {eMetaOp_SetObjectInfo, MeshSetObjectInfo},
-        {eMetaOp_Unlock, Succeed},          {eMetaOp_Lock, Succeed},
-        {eMetaOp_VisitHandles, Succeed},
+        {eMetaOp_Lock, Succeed},
+        {eMetaOp_Unlock, Succeed},
+        {eMetaOp_SetObjectInfo, MeshSetObjectInfo},
+        {eMetaOp_Serialize, MeshSerialize},
+        {eMetaOp_VisitHandles, MeshVisitHandles},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Mesh::mName>("mName"),
@@ -259,9 +283,15 @@ template <> struct MetaTypeTable<Mesh> {
         MetaMember<&Mesh::mDetailScale>("mDetailScale"),
         MetaMember<&Mesh::mToolAnimatedVertexEntries>("mToolAnimatedVertexEntries"),
         MetaMember<&Mesh::mToolAnimatedVertexGroupEntries>("mToolAnimatedVertexGroupEntries"),
-        MetaMember<&Mesh::mToolProps>("mToolProps"),
+        MetaMember<&Mesh::mToolProps>("mToolProps").With(eMemberFlag_Tagged),
     };
 };
+
+bool D3DMesh::TriangleSet::Serialize(TriangleSet& set, MetaStream& stream) {
+    return DefaultMetaOperation_Serialize(&set, GetMetaClassDescription<TriangleSet>(), nullptr, &stream) !=
+               eMetaOp_Fail &&
+           !stream.HasError();
+}
 
 template <> MetaClassDescription* GetMetaClassDescription<BlendMode>() {
     return MetaClassDescriptionFromTable<BlendMode>();

@@ -33,24 +33,24 @@ Vector3 NormalizedIfLong(const Vector3& v) {
 }
 
 // Every triangle of every set lies inside the indices and names vertices that exist.
-bool CheckTriangles(const DCArray<D3DMesh::TriangleSet>& sets, const uint16_t* indices, int32_t numIndices,
+bool CheckTriangles(const DCArray<D3DMesh::TriangleSet>& sets, const uint32_t* indices, int32_t numIndices,
                     int32_t numVerts) {
     for (const D3DMesh::TriangleSet& set : sets) {
         const int64_t end = int64_t(set.mStartIndex) + 3 * int64_t(set.mNumPrimitives);
         if (set.mStartIndex < 0 || set.mNumPrimitives < 0 || end > numIndices)
             return false;
         for (int64_t i = set.mStartIndex; i < end; ++i)
-            if (indices[i] >= numVerts)
+            if (indices[i] >= uint32_t(numVerts))
                 return false;
     }
     return true;
 }
 
 template <class F>
-void ForEachTriangle(const DCArray<D3DMesh::TriangleSet>& sets, const uint16_t* indices, F&& f) {
+void ForEachTriangle(const DCArray<D3DMesh::TriangleSet>& sets, const uint32_t* indices, F&& f) {
     for (const D3DMesh::TriangleSet& set : sets)
         for (int32_t t = 0; t < set.mNumPrimitives; ++t) {
-            const uint16_t* const tri = indices + set.mStartIndex + 3 * t;
+            const uint32_t* const tri = indices + set.mStartIndex + 3 * t;
             f(tri[0], tri[1], tri[2]);
         }
 }
@@ -64,7 +64,7 @@ void StoreAngles(std::vector<float>& predictions, int32_t v, const Vector3& d) {
 
 } // namespace
 
-bool D3DMesh::PredictNormals(const float* positions, uint32_t positionStride, const uint16_t* indices,
+bool D3DMesh::PredictNormals(const float* positions, uint32_t positionStride, const uint32_t* indices,
                              int32_t numIndices, int32_t numVerts, std::vector<float>& predictions) const {
     predictions.clear();
     if (numVerts < 0 || (numVerts > 0 && !positions) || (numIndices > 0 && !indices) ||
@@ -72,12 +72,12 @@ bool D3DMesh::PredictNormals(const float* positions, uint32_t positionStride, co
         return false;
     std::vector<Vector3> sums(size_t(numVerts), Vector3(0.0f, 0.0f, 0.0f));
     std::vector<int32_t> counts(size_t(numVerts), 0);
-    ForEachTriangle(mTriangleSets, indices, [&](uint16_t a, uint16_t b, uint16_t c) {
+    ForEachTriangle(mTriangleSets, indices, [&](uint32_t a, uint32_t b, uint32_t c) {
         const Vector3 p0 = LoadVector(positions, positionStride, a);
         const Vector3 p1 = LoadVector(positions, positionStride, b);
         const Vector3 p2 = LoadVector(positions, positionStride, c);
         const Vector3 face = NormalizedIfLong((p0 - p1).Cross(p0 - p2));
-        for (const uint16_t corner : {a, b, c}) {
+        for (const uint32_t corner : {a, b, c}) {
             sums[corner] = sums[corner] + face;
             ++counts[corner];
         }
@@ -98,14 +98,14 @@ bool D3DMesh::PredictNormals(const float* positions, uint32_t positionStride, co
 
 bool D3DMesh::PredictTangents(const float* positions, uint32_t positionStride, const float* normals,
                               uint32_t normalStride, const float* texCoords, uint32_t texCoordStride,
-                              const uint16_t* indices, int32_t numIndices, int32_t numVerts,
+                              const uint32_t* indices, int32_t numIndices, int32_t numVerts,
                               std::vector<float>& predictions) const {
     predictions.clear();
     if (numVerts < 0 || (numVerts > 0 && (!positions || !normals || !texCoords)) ||
         (numIndices > 0 && !indices) || !CheckTriangles(mTriangleSets, indices, numIndices, numVerts))
         return false;
     std::vector<Vector3> sums(size_t(numVerts), Vector3(0.0f, 0.0f, 0.0f));
-    ForEachTriangle(mTriangleSets, indices, [&](uint16_t a, uint16_t b, uint16_t c) {
+    ForEachTriangle(mTriangleSets, indices, [&](uint32_t a, uint32_t b, uint32_t c) {
         const Vector3 p0 = LoadVector(positions, positionStride, a);
         const Vector3 p1 = LoadVector(positions, positionStride, b);
         const Vector3 p2 = LoadVector(positions, positionStride, c);
@@ -117,7 +117,7 @@ bool D3DMesh::PredictTangents(const float* positions, uint32_t positionStride, c
         const float det = dv2 * du1 - dv1 * du2;
         const float f = det == 0.0f ? 1.0f : 1.0f / det;
         const Vector3 t = ((p1 - p0) * dv2 - (p2 - p0) * dv1) * f;
-        for (const uint16_t corner : {a, b, c})
+        for (const uint32_t corner : {a, b, c})
             sums[corner] = sums[corner] + t;
     });
     predictions.assign(size_t(numVerts) * 2, 0.0f);

@@ -1,5 +1,6 @@
 // What a read mesh builds: its property set of visibility and per-texture keys (one per mesh name, in
-// the object cache), and the undeformed samples of its animated vertices.
+// the object cache, kept locked while the mesh lives), and the undeformed samples of its animated
+// vertices.
 #include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
@@ -68,10 +69,10 @@ void AddTextureKeys(PropertySet& set, const Symbol& prefix, int slot) {
 
 } // namespace
 
-void D3DMesh::BuildPropertySet() {
+void D3DMesh::CreateMeshProperties() {
     String bare = mName;
     bare.RemoveExtension();
-    mKeyPrefix = Symbol(String(kMeshKeyPrefix) + bare);
+    mPropertyKeyPrefix = Symbol(String(kMeshKeyPrefix) + bare);
     const String setName = String("\"") + mName + kSetNameSuffix;
 
     // The set lives in the object cache under its own name; without a cache it has no home.
@@ -80,8 +81,8 @@ void D3DMesh::BuildPropertySet() {
         return;
     if (cache->ExistObject(setName)) {
         // A mesh of this name was read before: its set (loaded again when it went) is this one's.
-        mhPropertySet = Handle<PropertySet>(cache->FindObject(setName));
-        mhPropertySet.GetObject();
+        mhMeshProperties.SetObjectInfo(cache->FindObject(setName));
+        mhMeshProperties.GetObject();
         return;
     }
     PropertySet* const set = new PropertySet;
@@ -96,39 +97,32 @@ void D3DMesh::BuildPropertySet() {
         return;
     }
     record->mFlags |= kSetRecordFlags;
-    mhPropertySet = Handle<PropertySet>(record);
+    mhMeshProperties.SetObjectInfo(record);
 
     set->SetKeyValue(MakeKey("Visible"), true);
     for (int slot = 0; slot < kTextureSlotCount; ++slot) {
         if (slot == kLightMapSlot)
             continue;
         for (const Texture& texture : mTextures[slot])
-            AddTextureKeys(*set, texture.mTextureKeyPrefix, slot);
+            AddTextureKeys(*set, texture.mNameSymbol, slot);
     }
 }
 
-void D3DMesh::BuildBaseSamples() {
+void D3DMesh::UpdateAnimatedVertexSamples() {
     if (mAnimatedVertexCount <= 0)
         return;
-    const auto source = [&](int32_t slot, int32_t ownStream) -> C3VertexBuffer* {
-        C3VertexBuffer* const candidates[] = {mpStreams[eStreamInterleaved],
-                                              mpStreams[eStreamSoftwareSkinning], mpStreams[ownStream]};
-        for (C3VertexBuffer* const b : candidates)
-            if (b && b->mVertexComponents[slot].mType != eVTypeNone)
-                return b;
-        return nullptr;
-    };
     const struct {
         Ptr<C3VertexSampleDataBase>& mSamples;
         C3VertexBuffer* mpSource;
         int32_t mSlot;
     } targets[] = {
-        {mpBasePositions, source(eVertexSlot_Position, eStreamPositions), eVertexSlot_Position},
-        {mpBaseNormals, source(eVertexSlot_Normal, eStreamNormals), eVertexSlot_Normal},
+        {mpAnimatedPositionSamples, GetComponentBuffer(eVertexSlot_Position), eVertexSlot_Position},
+        {mpAnimatedNormalSamples, GetComponentBuffer(eVertexSlot_Normal), eVertexSlot_Normal},
     };
     for (const auto& t : targets) {
-        if (!t.mSamples)
-            t.mSamples = Ptr<C3VertexSampleDataBase>(new C3VertexSampleDataBase);
+        // A fresh block each time: vertex animations of instances may still share the old one, which
+        // must not change under them.
+        t.mSamples = Ptr<C3VertexSampleDataBase>(new C3VertexSampleDataBase);
         if (!t.mSamples || !t.mSamples->Resize(mAnimatedVertexCount))
             continue;
         // A slot of fewer than three elements fills the samples' first components only.

@@ -1,11 +1,13 @@
-// The type descriptions of the mesh's records: vertex animations and their tool groups, bone palettes,
-// local transforms, bone and skinning records. Members in file order; no operations of their own, so
-// they are read, written, checked and compared by the defaults.
+// The type descriptions of the mesh's records: vertex animations and their tool groups (records that own
+// their maps and index lists), bone palettes, local transforms, bone and skinning records (plain values,
+// copied field by field). Members in file order; no operations of their own, so they are read, written,
+// checked and compared by the defaults.
 #include "foundation/Transform.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
+#include "object/MetaObjectFunctions.h"
 #include "render/D3DMesh.h"
 
 using VertexAnimation = D3DMesh::VertexAnimation;
@@ -60,6 +62,8 @@ template <> struct MetaTypeTable<AnimatedVertexGroupEntry> {
 
 template <> struct MetaTypeTable<PaletteEntry> {
     static constexpr const char* kName = "D3DMesh::PaletteEntry";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<PaletteEntry>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&PaletteEntry::mBoneName>("mBoneName"),
         MetaMember<&PaletteEntry::mBoundingBox>("mBoundingBox"),
@@ -70,6 +74,8 @@ template <> struct MetaTypeTable<PaletteEntry> {
 
 template <> struct MetaTypeTable<LocalTransformEntry> {
     static constexpr const char* kName = "D3DMesh::LocalTransformEntry";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<LocalTransformEntry>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LocalTransformEntry::mTransform>("mTransform"),
         MetaMember<&LocalTransformEntry::mCameraFacingType>("mCameraFacingType"),
@@ -78,6 +84,7 @@ template <> struct MetaTypeTable<LocalTransformEntry> {
 
 template <> struct MetaTypeTable<BoneEntry> {
     static constexpr const char* kName = "D3DMesh::BoneEntry";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &MetaPlainValueFunctions<BoneEntry>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&BoneEntry::mBoneName>("mBoneName"),
         MetaMember<&BoneEntry::mTextureIndex>("mTextureIndex"),
@@ -86,6 +93,8 @@ template <> struct MetaTypeTable<BoneEntry> {
 
 template <> struct MetaTypeTable<SkinningEntry> {
     static constexpr const char* kName = "D3DMesh::SkinningEntry";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &MetaPlainValueFunctions<SkinningEntry>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&SkinningEntry::mNumVerts>("mNumVerts"),
         MetaMember<&SkinningEntry::mBoneCount>("mBoneCount"),

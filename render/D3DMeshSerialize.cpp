@@ -1,6 +1,8 @@
 // Reading and writing meshes: the members, then the index buffer and the vertex streams in file order,
 // plain or compressed, with the predictions compressed normals and tangents are coded against; the
-// formats old meshes lack; the property set and base samples a read mesh builds.
+// formats old meshes lack; the checks of what a read gave (indices, triangle ranges, references); the
+// property set and samples a read mesh builds.
+#include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -11,6 +13,7 @@
 #include "render/D3DMeshStreams.h"
 #include "render/RenderMetaTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +26,7 @@ constexpr uint32_t kIndexAndStreamFlags =
     D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream | D3DMesh::eHasNormStream |
     D3DMesh::eHasSmoothNormStream | D3DMesh::eHasBlendWeightStream | D3DMesh::eHasBlendIdxStream |
     D3DMesh::eHasUV1Stream | D3DMesh::eHasUV2Stream | D3DMesh::eHasUV3Stream | D3DMesh::eHasUV4Stream |
-    D3DMesh::eHasTangentStream | D3DMesh::eHasColorStream | D3DMesh::eHasColor2Stream |
+    D3DMesh::eHasTangentStream | D3DMesh::eHasColorStream | D3DMesh::eHasAuxStream |
     D3DMesh::eHasInterleavedStream | D3DMesh::eHasSoftwareSkinningStream;
 
 constexpr int32_t kTriple = 3;
@@ -50,15 +53,16 @@ constexpr DefaultFormat kOldFormats[] = {
     {D3DMesh::eStreamColors, eVertexSlot_Color0, 4, eVTypeU8N},
 };
 
-// What the stream section keeps while it runs: the indices and the float copies of positions, normals
-// and first texture coordinates that predictions are built from.
+// What the stream section keeps while it runs: the indices (widened to 32 bits) and the float copies of
+// positions, normals and first texture coordinates that predictions are built from; the fault of a
+// failed read.
 struct SectionState {
-    std::vector<uint8_t> mIndexBytes;
-    bool mbIndices16 = false;
+    std::vector<uint32_t> mIndices;
     std::vector<float> mPositions; // 3 a vertex
     std::vector<float> mNormals;   // 3 a vertex
     std::vector<float> mTexCoords; // 2 a vertex
     int32_t mPositionCount = -1;   // the position stream's vertices, once it was transferred
+    const char* mpWhy = nullptr;
 };
 
 // `floats` elements of the slot for every vertex, packed; empty when the slot cannot be read.
@@ -77,6 +81,16 @@ std::vector<float> SlotFloats(C3VertexBuffer& b, int32_t slot, int32_t floats) {
     return packed;
 }
 
+// Index data as 32-bit values, whatever its format: 2 or 4 little-endian bytes an index.
+std::vector<uint32_t> WidenIndices(const std::vector<uint8_t>& bytes, int32_t format) {
+    const bool wide = format == C3IndexBuffer::kFormatIndex32;
+    const size_t size = wide ? sizeof(uint32_t) : sizeof(uint16_t);
+    std::vector<uint32_t> indices(bytes.size() / size);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = wide ? LoadLE32(&bytes[i * size]) : LoadLE16(&bytes[i * size]);
+    return indices;
+}
+
 std::vector<uint8_t> IndexBytes(C3IndexBuffer& ib) {
     std::vector<uint8_t> bytes;
     if (ib.mNumIndicies <= 0 || !ib.Lock())
@@ -89,23 +103,22 @@ std::vector<uint8_t> IndexBytes(C3IndexBuffer& ib) {
     return bytes;
 }
 
-// The predictions of a normal or tangent stream over the position stream's vertices; false when the
-// sources are missing, too short, or the triangles leave them.
+// The predictions of a normal or tangent stream, one a vertex the indices count in (the interleaved
+// stream's vertices, else the position stream's); false when the sources are missing, too short, or
+// the triangles leave them.
 bool BuildPredictions(const D3DMesh& mesh, const SectionState& st, int32_t stream, std::vector<float>& out) {
-    const int32_t n = st.mPositionCount;
-    if (n < 0 || !st.mbIndices16 || st.mPositions.size() < size_t(n) * kTriple)
+    const int32_t n = mesh.GetVertexCount();
+    if (st.mPositionCount < 0 || st.mPositions.size() < size_t(n) * kTriple)
         return false;
-    const uint16_t* const indices = reinterpret_cast<const uint16_t*>(st.mIndexBytes.data());
-    const int32_t numIndices = int32_t(st.mIndexBytes.size() / sizeof(uint16_t));
-    std::vector<uint16_t> aligned(indices, indices + numIndices);
+    const int32_t numIndices = int32_t(st.mIndices.size());
     if (stream == D3DMesh::eStreamNormals)
-        return mesh.PredictNormals(st.mPositions.data(), kTriple * sizeof(float), aligned.data(), numIndices,
-                                   n, out);
+        return mesh.PredictNormals(st.mPositions.data(), kTriple * sizeof(float), st.mIndices.data(),
+                                   numIndices, n, out);
     if (st.mNormals.size() < size_t(n) * kTriple || st.mTexCoords.size() < size_t(n) * kPair)
         return false;
     return mesh.PredictTangents(st.mPositions.data(), kTriple * sizeof(float), st.mNormals.data(),
                                 kTriple * sizeof(float), st.mTexCoords.data(), kPair * sizeof(float),
-                                aligned.data(), numIndices, n, out);
+                                st.mIndices.data(), numIndices, n, out);
 }
 
 bool IsDirectionStream(int32_t stream) {
@@ -117,6 +130,12 @@ bool IsAnimatedStream(int32_t stream) {
     return stream == D3DMesh::eStreamPositions || IsDirectionStream(stream);
 }
 
+// The streams drawn vertex by vertex beside the positions: an index must name a vertex of each. (What
+// the auxiliary and software-skinning streams hold is not indexed by the triangles.)
+bool IsIndexedStream(int32_t stream) {
+    return stream != D3DMesh::eStreamAux && stream != D3DMesh::eStreamSoftwareSkinning;
+}
+
 // Old meshes' formats mean nothing: each stream gets its default as soon as it is read, so that the
 // predictions of later streams read its floats.
 void AssignOldFormat(C3VertexBuffer& b, int32_t stream) {
@@ -125,12 +144,20 @@ void AssignOldFormat(C3VertexBuffer& b, int32_t stream) {
             b.SetComponent(f.mSlot, 0, f.mCount, f.mType);
 }
 
+// Whether a stored index names an element of a list of `size` (negative indices name none).
+bool IsNoneOrWithin(int32_t index, int32_t size) {
+    return index < 0 || index < size;
+}
+
 } // namespace
 
-// Reaches the mesh's private parts for the stream section.
+// Reaches the mesh's private parts for the stream section and the checks of a read.
 struct D3DMeshAccess {
     static bool IndexSection(D3DMesh& mesh, MetaStream& stream, SectionState& st);
     static bool VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, SectionState& st);
+    static const char* CheckRead(const D3DMesh& mesh, const SectionState& st);
+    static void ForgetMembers(D3DMesh& mesh);
+    static bool Refuse(D3DMesh& mesh, MetaStream& stream, uint64_t consoleMark, const char* why);
 };
 
 bool D3DMeshAccess::IndexSection(D3DMesh& mesh, MetaStream& stream, SectionState& st) {
@@ -142,17 +169,20 @@ bool D3DMeshAccess::IndexSection(D3DMesh& mesh, MetaStream& stream, SectionState
     // A stream we cannot code goes plain: members never promise data the file does not hold.
     if (stream.IsWrite() && ib->IsCompressed() && !ib->CanWriteCompressed())
         ib->mFlags &= ~C3IndexBuffer::kFlagCompressed;
-    if (!PerformMetaSerialize(stream, ib, GetMetaClassDescription<C3IndexBuffer>()))
+    if (!PerformMetaSerialize(stream, ib, GetMetaClassDescription<C3IndexBuffer>())) {
+        st.mpWhy = "the index buffer's description cannot be read";
         return false;
+    }
+    std::vector<uint8_t> bytes;
     if (stream.IsRead()) {
-        if (!ib->SerializeData(stream, &st.mIndexBytes))
+        if (!ib->SerializeData(stream, &bytes, &st.mpWhy))
             return false;
     } else {
         if (!ib->SerializeData(stream, nullptr))
             return false;
-        st.mIndexBytes = IndexBytes(*ib);
+        bytes = IndexBytes(*ib);
     }
-    st.mbIndices16 = ib->mFormat == C3IndexBuffer::kFormatIndex16;
+    st.mIndices = WidenIndices(bytes, ib->mFormat);
     return true;
 }
 
@@ -172,31 +202,40 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
             !b->CanWriteCompressed(info.mSlot, predictions.data(), int32_t(predictions.size() / kPair)))
             b->mFlags &= ~C3VertexBuffer::kFlagCompressed;
     }
-    if (!PerformMetaSerialize(stream, b, GetMetaClassDescription<C3VertexBuffer>()))
+    if (!PerformMetaSerialize(stream, b, GetMetaClassDescription<C3VertexBuffer>())) {
+        st.mpWhy = "a vertex buffer's description cannot be read";
         return false;
+    }
     if (stream.IsRead() && info.mType != kKeepType)
         b->mType = info.mType;
+    // Normals and tangents are coded against, and drawn over, the positions.
+    if (stream.IsRead() && directions && !mesh.mpStreams[D3DMesh::eStreamPositions]) {
+        st.mpWhy = "normals or tangents without positions";
+        stream.SetError();
+        return false;
+    }
 
     bool ok;
     if (b->IsCompressed()) {
         if (!info.mbCompressible) {
             // The stored length of such data is unknown: the rest of the file cannot be found.
-            ConsoleLine(eConsoleError, kChannel)
-                << "mesh stream " << s << " claims a compressed form it has not";
+            st.mpWhy = "a vertex stream claims a compressed form it has not";
             stream.SetError();
             return false;
         }
         if (stream.IsRead() && directions && !BuildPredictions(mesh, st, s, predictions)) {
-            ConsoleLine(eConsoleError, kChannel) << "mesh triangles cannot predict compressed stream " << s;
+            st.mpWhy = "the triangles cannot predict a compressed normal or tangent stream";
+            stream.SetError();
             return false;
         }
         ok = b->SerializeCompressedData(stream, info.mSlot, predictions.data(),
-                                        int32_t(predictions.size() / kPair), st.mPositionCount);
+                                        int32_t(predictions.size() / kPair), st.mPositionCount, &st.mpWhy);
     } else {
         // Vertex animation moves the stored positions, normals and tangents of its vertices in place.
         const bool animated = stream.IsRead() && mesh.mAnimatedVertexCount > 0 && IsAnimatedStream(s);
         ok = b->SerializeData(stream,
-                              animated ? C3VertexBuffer::eKeepStoredForm : C3VertexBuffer::eConvertForDevice);
+                              animated ? C3VertexBuffer::eKeepStoredForm : C3VertexBuffer::eConvertForDevice,
+                              &st.mpWhy);
     }
     if (!ok)
         return false;
@@ -215,9 +254,81 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
     return true;
 }
 
+const char* D3DMeshAccess::CheckRead(const D3DMesh& mesh, const SectionState& st) {
+    // An index must name a vertex of every stream drawn vertex by vertex.
+    int64_t vertices = mesh.GetVertexCount();
+    for (int32_t s = 0; s < D3DMesh::kStreamCount; ++s)
+        if (const C3VertexBuffer* const b = mesh.mpStreams[s]; b && b->mNumVerts > 0 && IsIndexedStream(s))
+            vertices = std::min<int64_t>(vertices, b->mNumVerts);
+    for (const uint32_t index : st.mIndices)
+        if (int64_t(index) >= vertices)
+            return "an index names a vertex the streams do not hold";
+
+    const int64_t numIndices = int64_t(st.mIndices.size());
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+        const int64_t end = int64_t(set.mStartIndex) + 3 * int64_t(set.mNumPrimitives);
+        if (set.mStartIndex < 0 || set.mNumPrimitives < 0 || end > numIndices)
+            return "a triangle set's triangles lie outside the indices";
+        for (int32_t slot = 0; slot < D3DMesh::kTextureSlotCount; ++slot)
+            if (!IsNoneOrWithin(set.mTxIndex[slot], mesh.mTextures[slot].GetSize()))
+                return "a triangle set names a texture its slot does not hold";
+        if (!IsNoneOrWithin(set.mBonePaletteIndex, mesh.mBonePalettes.GetSize()))
+            return "a triangle set names a bone palette the mesh does not hold";
+        if (!IsNoneOrWithin(set.mLocalTransformPaletteIndex, mesh.mLocalTransformPalettes.GetSize()))
+            return "a triangle set names a local-transform palette the mesh does not hold";
+        if (set.mLocalTransformPaletteIndex >= 0 &&
+            !IsNoneOrWithin(set.mLocalTransformIndex,
+                            mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize()))
+            return "a triangle set names a local transform its palette does not hold";
+    }
+    // The animated-vertex samples are sized by this count.
+    if (mesh.mAnimatedVertexCount < 0 || mesh.mAnimatedVertexCount > mesh.GetLargestStreamVertexCount())
+        return "more animated vertices than vertices";
+    return nullptr;
+}
+
+void D3DMeshAccess::ForgetMembers(D3DMesh& mesh) {
+    mesh.mVersion = 0;
+    mesh.mFlags.mFlags = D3DMesh::eIsManualSort;
+    mesh.mBoundingBox = BoundingBox();
+    mesh.mBoundingSphere = Sphere();
+    mesh.mTriangleSets.Clear();
+    mesh.mVertexAnimations.Clear();
+    mesh.mBonePalettes.Clear();
+    mesh.mSkinningData.Clear();
+    mesh.mBoneData.Clear();
+    mesh.mLocalTransformPalettes.Clear();
+    mesh.mTriangleStripState = 1;
+    mesh.mAnimatedVertexCount = 0;
+    for (DCArray<D3DMesh::Texture>& slot : mesh.mTextures)
+        slot.Clear();
+    mesh.mDiffuseScale = mesh.mLightMapScale = mesh.mShadowMapScale = mesh.mDetailScale = Vector2(1.0f, 1.0f);
+    mesh.mToolAnimatedVertexEntries.Clear();
+    mesh.mToolAnimatedVertexGroupEntries.clear();
+    mesh.mToolProps = ToolProps();
+    mesh.mRangeMin = mesh.mRangeMax = 0.0f;
+}
+
+bool D3DMeshAccess::Refuse(D3DMesh& mesh, MetaStream& stream, uint64_t consoleMark, const char* why) {
+    // One report a failed read: a lower layer's, or this one.
+    if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
+        ConsoleLine(eConsoleError, kChannel)
+            << "mesh \"" << mesh.mName << "\" in " << stream.GetFileName() << " refused: " << why;
+    stream.SetError();
+    mesh.ReleaseBuffers();
+    ForgetMembers(mesh);
+    return false;
+}
+
 bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
     const bool reading = stream.IsRead();
-    if (!reading) {
+    const uint64_t consoleMark = ConsoleBase::Get().GetTotalLines();
+    if (reading) {
+        // A mesh read again starts from nothing: no buffer of an earlier read stays behind, and the
+        // lists (which reading appends to) hold the file's records alone.
+        mesh.ReleaseBuffers();
+        D3DMeshAccess::ForgetMembers(mesh);
+    } else {
         mesh.mVersion = kCurrentVersion;
         uint32_t flags = mesh.mFlags.mFlags & ~kIndexAndStreamFlags;
         if (mesh.mpIndexBuffer)
@@ -230,8 +341,8 @@ bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
     if (DefaultMetaOperation_Serialize(&mesh, GetMetaClassDescription<D3DMesh>(), nullptr, &stream) ==
             eMetaOp_Fail ||
         stream.HasError())
-        return false;
-    mesh.ComputePositionRange();
+        return reading && D3DMeshAccess::Refuse(mesh, stream, consoleMark, "its members cannot be read");
+    mesh.ComputeRange();
     if (mesh.mFlags.mFlags & eHasBlendWeightStream)
         mesh.mFlags.mFlags |= eDeformable;
 
@@ -243,20 +354,14 @@ bool D3DMesh::Serialize(D3DMesh& mesh, MetaStream& stream) {
     if (!reading)
         return ok;
     // A mesh that did not read whole is not kept half made.
-    if (!ok) {
-        ConsoleLine(eConsoleError, kChannel) << "mesh \"" << mesh.mName << "\" refused: damaged stream data";
-        mesh.ReleaseBuffers();
-        return false;
-    }
-    if (mesh.mAnimatedVertexCount < 0 || mesh.mAnimatedVertexCount > mesh.GetLargestStreamVertexCount()) {
-        ConsoleLine(eConsoleError, kChannel)
-            << "mesh \"" << mesh.mName << "\" refused: more animated vertices than vertices";
-        mesh.ReleaseBuffers();
-        return false;
-    }
+    if (!ok)
+        return D3DMeshAccess::Refuse(mesh, stream, consoleMark,
+                                     st.mpWhy ? st.mpWhy : "its buffers are cut short");
+    if (const char* const why = D3DMeshAccess::CheckRead(mesh, st))
+        return D3DMeshAccess::Refuse(mesh, stream, consoleMark, why);
     if (ObjCacheManager* const cache = ObjCacheManager::Get())
         cache->LoadHeartbeat(false);
-    mesh.BuildPropertySet();
-    mesh.BuildBaseSamples();
+    mesh.CreateMeshProperties();
+    mesh.UpdateAnimatedVertexSamples();
     return true;
 }

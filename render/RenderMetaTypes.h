@@ -37,7 +37,8 @@ template <> MetaClassDescription* GetMetaClassDescription<C3VertexComponent>();
 // The members of a mesh file's vertex buffer; writing a dynamic buffer is refused.
 template <> MetaClassDescription* GetMetaClassDescription<C3VertexBuffer>();
 template <> MetaClassDescription* GetMetaClassDescription<C3IndexBuffer>();
-// "d3dmesh": the members of the file in order, operations 20 (D3DMesh::Serialize), 0, 26, 27 and 54.
+// "d3dmesh": the members of the file in order, operations 27, 26 (nothing to do), 0 (the memory report),
+// 20 (D3DMesh::Serialize) and 54 (the texture handles visited).
 template <> MetaClassDescription* GetMetaClassDescription<D3DMesh>();
 // The "Alpha Mode" keys' enumeration: "mVal" with the names "Default" (-1) to "Alpha Subtract" (9);
 // the shared enumeration operations 6, 10 and 23.
@@ -62,6 +63,6 @@ template <> MetaClassDescription* GetMetaClassDescription<C3EffectParameters>();
 
 // The effect binary and the descriptions its payloads are found by, built at start-up.
 void RegisterEffectBinaryMetaClassDescriptions();
-// Builds the descriptions, so that resources are found by their extensions ("d3dtx", "d3dmesh"). Harmless
-// twice.
+// Builds the descriptions, so that resources are found by their extensions ("d3dtx", "d3dmesh") and their
+// handles by their names. Harmless twice.
 void RegisterRenderMetaClassDescriptions();

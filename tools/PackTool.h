@@ -1,6 +1,7 @@
 // cvpack, the game makers' tool for shipping data: packs a folder into a ".cvarch" archive, lists and
-// extracts one, and enciphers and deciphers scripts (".lua" <-> ".lenc"), all through the engine's own
-// archive writer and reader and the script loader's cipher, so what it makes is what the engine reads.
+// extracts one, enciphers and deciphers scripts (".lua" <-> ".lenc"), and makes property sets, language
+// databases, meshes and textures from text, all through the engine's own writers and readers, so what
+// it makes is what the engine reads.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -64,6 +65,23 @@ int MakePropertyFile(const std::string& source, const std::string& target, PackT
 // or a wrong line, fails with its line number.
 int MakeSceneFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output);
+
+// A mesh given as text in the manner of a Wavefront OBJ file, written as the engine's ".d3dmesh" file
+// (MeshText.cpp). Lines: "v <x> <y> <z>" (a position), "vt <u> <v>", "vn <x> <y> <z>", "texture <slot
+// 0-10> <texture name>" (a texture record of the slot, the first of a slot being its index 0), "set
+// [<slot>=<index> ...]" (starts a triangle set using those textures) and "f <corner> <corner> <corner>
+// ..." (a face of the current set, more than three corners making a fan), each corner "v", "v/vt",
+// "v//vn" or "v/vt/vn" counted from 1, every corner of the mesh giving the same parts; "name <mesh
+// name>" (the target's file name when left out); '#' starts a comment line. Every distinct corner is
+// one vertex; the streams are the positions and, when the corners give them, the normals and the first
+// texture coordinates; indices are 16-bit up to 65536 vertices, else 32-bit.
+int MakeMeshFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A picture given as text, written as the engine's ".d3dtx" file of ARGB8 levels (TextureText.cpp):
+// "size <width> <height>", "color <character> <RRGGBB or RRGGBBAA>" (hexadecimal), then "row
+// <characters>" once for each row, top first, each character a colour of the palette; "mips <count>"
+// (the whole chain when left out, each level the rounded mean of the level above), "name <texture
+// name>" (the target's file name when left out); '#' starts a comment line.
+int MakeTextureFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 const char* GetPackToolUsage();
 // The whole command line (without the program name).

@@ -79,7 +79,8 @@ struct CommandShape {
 const CommandShape kCommands[] = {
     {"pack", 2, 2, true, false},      {"list", 1, 1, false, false},     {"extract", 2, 2, false, true},
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
-    {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},
+    {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
+    {"texture", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -128,6 +129,14 @@ const char* GetPackToolUsage() {
            "<value>\"\n"
            "      lines (prefix, text, animation, voice, flags, shared; '#' starts a comment), as the\n"
            "      engine's \".langdb\" file\n"
+           "  mesh <text> <name.d3dmesh>\n"
+           "      a mesh from text as in an OBJ file (v, vt, vn, f with corners v/vt/vn counted from 1),\n"
+           "      with \"texture <slot> <name>\" records and \"set [<slot>=<index> ...]\" triangle sets,\n"
+           "      as the engine's \".d3dmesh\" file\n"
+           "  texture <text> <name.d3dtx>\n"
+           "      a picture from text: \"size <width> <height>\", \"color <character> <RRGGBB[AA]>\", then\n"
+           "      one \"row <characters>\" a row ([\"mips <count>\"]; the whole chain by default), as the\n"
+           "      engine's \".d3dtx\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -184,6 +193,10 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeLanguageDatabase(a[0], a[1], output);
     if (command == "scene")
         return MakeSceneFile(a[0], a[1], output);
+    if (command == "mesh")
+        return MakeMeshFile(a[0], a[1], output);
+    if (command == "texture")
+        return MakeTextureFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -84,6 +85,41 @@ bool ParseInt32(const std::string& text, int32_t& out) {
         return false;
     out = static_cast<int32_t>(value);
     return true;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseFloats(const std::string& text, float* out, size_t count) {
+    const std::vector<std::string> words = LineWords(text);
+    if (words.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!ParseFloat(words[i], out[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> LineWords(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (true) {
+        const size_t begin = text.find_first_not_of(" \t", at);
+        if (begin == std::string::npos)
+            return words;
+        const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+        words.push_back(text.substr(begin, end - begin));
+        at = end;
+    }
 }
 
 bool ForEachDescriptionLine(const std::string& source, const std::string& text, PackToolOutput& output,

@@ -1,11 +1,12 @@
 // Helpers shared by cvpack's commands: scripts and text read within the loader's limits, files and
-// described objects written, counts said, text lines trimmed and their numbers read.
+// described objects written, counts said, text lines trimmed and split, and their numbers read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MetaClassDescription;
 struct PackToolOutput;
@@ -26,6 +27,12 @@ bool WriteMetaFile(const std::string& source, const std::string& target, void* o
 std::string TrimmedText(const std::string& text);
 // A whole decimal number within 32 bits; false for anything else.
 bool ParseInt32(const std::string& text, int32_t& out);
+// A finite number; false for anything else.
+bool ParseFloat(const std::string& text, float& out);
+// Numbers apart by blanks, exactly `count` of them, each finite.
+bool ParseFloats(const std::string& text, float* out, size_t count);
+// The words of a line, apart by blanks.
+std::vector<std::string> LineWords(const std::string& text);
 // Hands every line of a text description to `take`, trimmed, except blank lines and comment lines
 // (starting with '#'). When `take` refuses a line (false with the reason), the output gets
 // "<source>:<line number>: <reason>" and the walk stops with false.

@@ -13,43 +13,6 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tools/PackToolFiles.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-
-namespace {
-
-bool ParseFloat(const std::string& text, float& out) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
-
-// Numbers apart by blanks, exactly `count` of them, each finite.
-bool ParseFloats(const std::string& text, float* out, size_t count) {
-    size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t begin = text.find_first_not_of(" \t", at);
-        if (begin == std::string::npos)
-            return false;
-        const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
-        if (!ParseFloat(text.substr(begin, end - begin), out[i]))
-            return false;
-        at = end;
-    }
-    return text.find_first_not_of(" \t", at) == std::string::npos;
-}
-
-} // namespace
-
 bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,
                      std::string& reason) {
     const size_t space = line.find_first_of(" \t");

@@ -117,7 +117,7 @@ void MaterialParameterBlock::Fill(const ShaderParams& params, float vertexValue,
                                   ? mesh.mRecShadowsIntensity
                                   : set.mReceiveShadowIntensity;
     mSphericalNormals = params.HasFlag(D3DMesh::TriangleSet::eFlagEnvLightUseSphericalNormal) ? 1.0f : 0.0f;
-    mPivotPoint = params.mSphericalNormalPivot;
+    mPivotPoint = params.GetSphericalNormalPivot();
     mSpecularOnAlpha = set.mSpecularOnAlpha;
     mSpecularFresnel = mesh.mSpecularFresnel;
     mVertexParamX = mesh.mVertexValue;

@@ -1,5 +1,5 @@
 // ShaderParams: the material values of one triangle set as the parameter blocks read them: the stored
-// triangle set and its run-time spherical-normal pivot.
+// members and the run-time spherical-normal pivot the set keeps beside them.
 #pragma once
 #include <cstdint>
 
@@ -12,9 +12,9 @@ struct ShaderParams {
     static constexpr int kSpecularMaskSlot = 6;
 
     const D3DMesh::TriangleSet& mTriangleSet;
-    Vector3 mSphericalNormalPivot;
 
     bool HasFlag(uint32_t flag) const { return (mTriangleSet.mFlags.mFlags & flag) != 0; }
     bool HasTexture(int slot) const { return mTriangleSet.mTxIndex[slot] >= 0; }
     bool HasLightMap() const { return HasTexture(kLightMapSlot); }
+    const Vector3& GetSphericalNormalPivot() const { return mTriangleSet.mSphericalNormalPivot; }
 };

@@ -48,7 +48,7 @@ TEST_F(BlockHandlersOnDevice, LightColourReachesThePixelStage) {
     ResetParameterGroupCache();
 
     D3DMesh::TriangleSet set;
-    const ShaderParams shader{set, {}};
+    const ShaderParams shader{set};
     RenderLight light;
     light.mColor = {1.0f, 0.5f, 0.25f, 1.0f};
     light.mFarDistance = 10.0f;

@@ -50,7 +50,7 @@ protected:
     }
 
     D3DMesh::TriangleSet mTriangleSet;
-    ShaderParams mShader{mTriangleSet, {}};
+    ShaderParams mShader{mTriangleSet};
     MeshLightSet mSet;
     RenderLight mLights[4];
     LightFillParams mParams;

@@ -27,7 +27,7 @@ protected:
     }
 
     D3DMesh::TriangleSet mTriangleSet;
-    ShaderParams mShader{mTriangleSet, {}};
+    ShaderParams mShader{mTriangleSet};
     SceneRenderValues mScene;
     MeshRenderValues mMesh{.mpScene = &mScene};
 };

@@ -209,6 +209,22 @@ TEST(MeshRecordDefaults, Descriptions) {
         {GetMetaClassDescription<Mesh::BoneEntry>(), "D3DMesh::BoneEntry", "mBoneName mTextureIndex"},
         {GetMetaClassDescription<Mesh::SkinningEntry>(), "D3DMesh::SkinningEntry",
          "mNumVerts mBoneCount mTextureIndex mBoneIndex"},
+        {GetMetaClassDescription<Mesh>(), "D3DMesh",
+         "mName mVersion mFlags mBoundingBox mBoundingSphere mTriangleSets mVertexAnimations mBonePalettes "
+         "mSkinningData mBoneData mLocalTransformPalettes mTriangleStripState mAnimatedVertexCount mTextures "
+         "mDiffuseScale mLightMapScale mShadowMapScale mDetailScale mToolAnimatedVertexEntries "
+         "mToolAnimatedVertexGroupEntries mToolProps"},
+        {GetMetaClassDescription<Mesh::TriangleSet>(), "D3DMesh::TriangleSet",
+         "mFlags mBonePaletteIndex mLocalTransformPaletteIndex mLocalTransformIndex mMinVertIndex "
+         "mMaxVertIndex mStartIndex mNumPrimitives mBoundingBox mBoundingSphere mTxIndex mTriStrips "
+         "mNumTotalIndices mfBumpHeight mfDetailBumpHeight mfEccentricity mSpecularColor mAmbientColor "
+         "mToonOutlineColor mToonOutlineInvertColor mToonOutlineSize mToonMaxZConstOutlineSize "
+         "mToonMinZConstOutlineSize mGlowIntensity mReceiveShadowIntensity mAlphaMode mfReflectivity "
+         "mToonShades mUVGenMode mUVScreenSpaceScaling mSpecularOnAlpha mToonSphericalNormalBoneName "
+         "mSubsurfaceScateringRadius mDiffuseColor"},
+        // The record's name Symbol is kept beside the members, never one of them.
+        {GetMetaClassDescription<Mesh::Texture>(), "D3DMesh::Texture",
+         "mName mFlags mBoundingBox mBoundingSphere mMaxObjAreaPerUVArea"},
         {GetMetaClassDescription<Transform>(), "Transform", "mRot mTrans"},
         {GetMetaClassDescription<SArray<uint16_t, 4>>(), "SArray<unsignedshort,4>", ""},
         {GetMetaClassDescription<SArray<DCArray<Mesh::Texture>, 11>>(),
@@ -464,8 +480,8 @@ TEST_F(MeshRecords, AnimatedMeshesKeepStoredForm) {
             EXPECT_EQ(b->mVertSize, animated ? 4 : 12) << animated;
         }
         if (animated) {
-            ASSERT_TRUE(copy.GetBaseNormals());
-            EXPECT_NEAR(copy.GetBaseNormals()->GetSample(1)->x, 64.0f / 127.0f, 1e-6f);
+            ASSERT_TRUE(copy.GetAnimatedNormalSamples());
+            EXPECT_NEAR(copy.GetAnimatedNormalSamples()->GetSample(1)->x, 64.0f / 127.0f, 1e-6f);
         }
     }
 }

@@ -157,7 +157,7 @@ TEST_F(Meshes, RoundTripPlainAndCompressed) {
         const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
         D3DMesh copy;
         ASSERT_TRUE(Read(bytes, copy)) << compressed;
-        EXPECT_EQ(copy.mVersion, D3DMesh::kCurrentVersion);
+        EXPECT_EQ(copy.mVersion, 12);
         EXPECT_EQ(copy.mTriangleSets.GetSize(), 1);
         EXPECT_EQ(Indices(copy.GetIndexBuffer()), Indices(original.GetIndexBuffer()));
         EXPECT_EQ(copy.GetIndexBuffer()->IsCompressed(), compressed);
@@ -195,38 +195,50 @@ TEST_F(Meshes, FlagsAndPositionRange) {
     D3DMesh copy;
     ASSERT_TRUE(Read(WriteDescribedChecked(original), copy));
     EXPECT_EQ(copy.mFlags.mFlags, D3DMesh::eIsManualSort | D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream);
-    EXPECT_EQ(copy.GetPositionRangeMin(), -0.5f);
-    EXPECT_EQ(copy.GetPositionRangeMax(), 0.5f);
+    EXPECT_EQ(copy.GetRangeMin(), -0.5f);
+    EXPECT_EQ(copy.GetRangeMax(), 0.5f);
 
     D3DMesh weighted;
     BuildMesh(weighted, false);
     D3DMesh weightedCopy;
     ASSERT_TRUE(Read(WriteDescribedChecked(weighted), weightedCopy));
     EXPECT_TRUE(weightedCopy.mFlags.mFlags & D3DMesh::eDeformable);
-    EXPECT_EQ(weightedCopy.GetPositionRangeMax(), float(kSide - 1));
+    EXPECT_EQ(weightedCopy.GetRangeMax(), float(kSide - 1));
 }
 
-// A version-9 mesh gets the default formats: positions three floats at offset 0 whatever the file said.
+// The version of a written grid mesh replaced: it follows the name, the first 12 after "grid.d3dmesh".
+bool SetStoredVersion(std::vector<uint8_t>& bytes, uint8_t version) {
+    const std::string name = "grid.d3dmesh";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    if (at == bytes.end())
+        return false;
+    const uint8_t twelve[4] = {12, 0, 0, 0};
+    const auto stored = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
+    if (stored == bytes.end())
+        return false;
+    *stored = version;
+    return true;
+}
+
+// A version-9 mesh gets the default formats: positions three floats at offset 0 whatever the file said;
+// from version 10 on the stored formats hold.
 TEST_F(Meshes, OldMeshesGetDefaultFormats) {
     D3DMesh original;
     BuildMesh(original, false);
     original.GetStream(D3DMesh::eStreamPositions)->SetComponent(eVertexSlot_Position, 0, 2, eVTypeFloat);
-    std::vector<uint8_t> bytes = WriteDescribedChecked(original);
-    // The version follows the name: the first 12 after "grid.d3dmesh".
-    const std::string name = "grid.d3dmesh";
-    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-    ASSERT_NE(at, bytes.end());
-    const uint8_t twelve[4] = {12, 0, 0, 0};
-    const auto version = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
-    ASSERT_NE(version, bytes.end());
-    *version = 9;
-    D3DMesh copy;
-    ASSERT_TRUE(Read(bytes, copy));
-    EXPECT_EQ(copy.mVersion, 9);
-    EXPECT_EQ(copy.GetStream(D3DMesh::eStreamPositions)->mVertexComponents[eVertexSlot_Position],
-              (C3VertexComponent{0, 3, eVTypeFloat}));
-    EXPECT_EQ(copy.GetStream(D3DMesh::eStreamUV1)->mVertexComponents[eVertexSlot_TexCoord0],
-              (C3VertexComponent{0, 2, eVTypeFloat}));
+    const std::vector<uint8_t> written = WriteDescribedChecked(original);
+    for (const uint8_t version : {uint8_t(9), uint8_t(10)}) {
+        std::vector<uint8_t> bytes = written;
+        ASSERT_TRUE(SetStoredVersion(bytes, version));
+        D3DMesh copy;
+        ASSERT_TRUE(Read(bytes, copy)) << int(version);
+        EXPECT_EQ(copy.mVersion, version);
+        EXPECT_EQ(copy.GetStream(D3DMesh::eStreamPositions)->mVertexComponents[eVertexSlot_Position],
+                  (C3VertexComponent{0, version == 9 ? 3 : 2, eVTypeFloat}))
+            << int(version);
+        EXPECT_EQ(copy.GetStream(D3DMesh::eStreamUV1)->mVertexComponents[eVertexSlot_TexCoord0],
+                  (C3VertexComponent{0, 2, eVTypeFloat}));
+    }
 }
 
 // Old meshes describe their streams with formats that mean nothing: compressed normals and tangents are
@@ -236,13 +248,7 @@ TEST_F(Meshes, OldMeshesPredictFromDefaultFormats) {
     BuildMesh(original, true);
     std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     ASSERT_TRUE(original.GetStream(D3DMesh::eStreamNormals)->IsCompressed());
-    const std::string name = "grid.d3dmesh";
-    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-    ASSERT_NE(at, bytes.end());
-    const uint8_t twelve[4] = {12, 0, 0, 0};
-    const auto version = std::search(at + name.size(), bytes.end(), twelve, twelve + 4);
-    ASSERT_NE(version, bytes.end());
-    *version = 9;
+    ASSERT_TRUE(SetStoredVersion(bytes, 9));
     // The position members: kVerts vertices of 12 bytes, then (after the size of the slots' block) slot
     // 0 as offset 0 and 3 floats: say 2 floats.
     const int32_t members[] = {kVerts, 12, eVertexStream_Other, 0, eVertexUsage_Static};
@@ -276,9 +282,9 @@ TEST_F(Meshes, PropertySetOncePerName) {
     const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
     D3DMesh first;
     ASSERT_TRUE(Read(bytes, first));
-    PropertySet* const set = static_cast<PropertySet*>(first.GetPropertySet().GetObject());
+    PropertySet* const set = static_cast<PropertySet*>(first.GetMeshProperties().GetObject());
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(first.GetKeyPrefix(), Symbol("Mesh grid"));
+    EXPECT_EQ(first.GetPropertyKeyPrefix(), Symbol("Mesh grid"));
     bool visible = false;
     EXPECT_TRUE(set->GetKeyValue(Symbol("Mesh grid - Visible"), visible));
     EXPECT_TRUE(visible);
@@ -296,7 +302,7 @@ TEST_F(Meshes, PropertySetOncePerName) {
     set->RemoveKey(Symbol("wood - Rotate"));
     D3DMesh second;
     ASSERT_TRUE(Read(bytes, second));
-    EXPECT_EQ(second.GetPropertySet().GetObject(), set);
+    EXPECT_EQ(second.GetMeshProperties().GetObject(), set);
     EXPECT_EQ(set->GetNumKeys(false), keys - 1);
 }
 
@@ -332,7 +338,7 @@ TEST_F(Meshes, PredictionsCheckTriangles) {
     D3DMesh mesh;
     D3DMesh::TriangleSet& set = mesh.mTriangleSets.PushBackDefault();
     const float positions[4 * 3] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
     struct Case {
         int32_t start;
         int32_t primitives;
@@ -366,13 +372,13 @@ TEST_F(Meshes, BaseSamplesOfAnimatedVertices) {
     original.mAnimatedVertexCount = 4;
     D3DMesh copy;
     ASSERT_TRUE(Read(WriteDescribedChecked(original), copy));
-    ASSERT_TRUE(copy.GetBasePositions());
-    ASSERT_TRUE(copy.GetBaseNormals());
-    ASSERT_EQ(copy.GetBasePositions()->GetNumSamples(), 4);
-    const Vector3* const p = copy.GetBasePositions()->GetSample(3);
+    ASSERT_TRUE(copy.GetAnimatedPositionSamples());
+    ASSERT_TRUE(copy.GetAnimatedNormalSamples());
+    ASSERT_EQ(copy.GetAnimatedPositionSamples()->GetNumSamples(), 4);
+    const Vector3* const p = copy.GetAnimatedPositionSamples()->GetSample(3);
     EXPECT_EQ(p->x, Position(3, 0));
     EXPECT_EQ(p->z, Position(3, 2));
-    EXPECT_EQ(copy.GetBaseNormals()->GetSample(2)->z, Normal(2, 2));
+    EXPECT_EQ(copy.GetAnimatedNormalSamples()->GetSample(2)->z, Normal(2, 2));
 
     original.mAnimatedVertexCount = kVerts + 1;
     D3DMesh refused;

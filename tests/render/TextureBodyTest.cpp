@@ -1,6 +1,7 @@
-// Texture resource bodies: every format and odd sizes round-trip byte for byte, damaged members and
-// bodies (huge, negative, zero, truncated) fail cleanly and leave the texture empty; locks, fills and
-// reset listeners.
+// Texture resource bodies: every format and odd sizes round-trip byte for byte; the written heads, the
+// regions in any order and the auxiliary block; damaged members and bodies (huge, negative, zero,
+// truncated) fail cleanly with one console error and leave the texture empty; the value names;
+// versions, sampler words and reads again; locks, fills and reset listeners.
 #include "tests/render/RenderTestSupport.h"
 
 #include "tests/object/StreamTestSupport.h"
@@ -9,6 +10,8 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -90,6 +93,16 @@ bool MakePatterned(C3Texture& t, int32_t format, int32_t width, int32_t height) 
 
 bool Read(std::vector<uint8_t> bytes, C3Texture& t) {
     return ReadDescribed(std::move(bytes), t);
+}
+
+// A read that must fail: it does, with exactly one console error, when the stream could be opened at all.
+void ExpectFailsWithOneError(std::vector<uint8_t> bytes, C3Texture& t, const std::string& what) {
+    MetaStream s;
+    if (!OpenRead(s, bytes))
+        return;
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    EXPECT_FALSE(PerformMetaSerialize(s, &t, GetMetaClassDescription<C3Texture>())) << what;
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u) << what;
 }
 
 // Bodies written and read back hold the same levels and write the same bytes again, for every format
@@ -200,10 +213,15 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
             EXPECT_EQ(t.GetD3DTexture(), nullptr) << "field at " << field << " = " << value;
             EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown);
             EXPECT_EQ(t.GetSize(), 0u);
+            EXPECT_EQ(t.mRegionHeaders.GetSize(), 0);
+            EXPECT_EQ(t.mNumMipLevelsLoaded, 0u);
+            C3Texture again;
+            ExpectFailsWithOneError(damaged, again, "field at " + std::to_string(field));
         }
     for (size_t cut = l.mNumMips; cut < bytes.size(); ++cut) {
         C3Texture t;
-        EXPECT_FALSE(Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), t)) << cut;
+        ExpectFailsWithOneError(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), t,
+                                "cut at " + std::to_string(cut));
         EXPECT_EQ(t.GetD3DTexture(), nullptr) << cut;
         // Cut inside the members too: no size or format read before the cut stays behind.
         EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown) << cut;
@@ -222,6 +240,216 @@ TEST_F(TextureBodies, NoRegionsNoTexture) {
     EXPECT_EQ(copy.mRegionHeaders.GetSize(), 0);
     EXPECT_EQ(copy.GetD3DTexture(), nullptr);
     EXPECT_EQ(copy.mWidth, 8u);
+}
+
+// Where the stream header of a written body lies: after the marker scale come the alpha and colour modes
+// (4 bytes each), the UV offset and scale (8 each) and the toon-region list (its block size and count,
+// 4 each, when it holds no regions).
+size_t StreamHeaderAt(const std::vector<uint8_t>& bytes) {
+    uint32_t marker;
+    std::memcpy(&marker, &kMarkerScale, 4);
+    size_t scale = std::string::npos;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (LoadLE32(&bytes[i]) == marker)
+            scale = i;
+    return scale == std::string::npos ? scale : scale + 36;
+}
+
+// The body's head as written: the region count, no auxiliary data, the total of the regions' sizes,
+// then per level from the smallest: its index, its size (rows x row bytes) and its pitch (the row
+// bytes rounded up to 4). A level's data take its size when the pitch is its row bytes, else rows x
+// pitch; nothing follows the last level.
+TEST_F(TextureBodies, WrittenHeadsFollowTheLevels) {
+    struct Region {
+        int32_t mMip;
+        int32_t mDataSize;
+        int32_t mPitch;
+        uint32_t mStored;
+    };
+    struct Case {
+        int32_t mFormat;
+        int32_t mWidth;
+        int32_t mHeight;
+        std::vector<Region> mRegions;
+    };
+    const Case cases[] = {
+        {eSurface_ARGB8, 2, 2, {{1, 4, 4, 4}, {0, 16, 8, 16}}},
+        {eSurface_L8, 1, 1, {{0, 1, 4, 4}}},
+        {eSurface_RGB565, 3, 3, {{1, 2, 4, 4}, {0, 18, 8, 24}}},
+        {eSurface_DXT1, 4, 4, {{2, 8, 8, 8}, {1, 8, 8, 8}, {0, 8, 8, 8}}},
+    };
+    for (const Case& c : cases) {
+        C3Texture t;
+        ASSERT_TRUE(MakePatterned(t, c.mFormat, c.mWidth, c.mHeight)) << c.mFormat;
+        const std::vector<uint8_t> bytes = WriteDescribedChecked(t);
+        const size_t head = StreamHeaderAt(bytes);
+        ASSERT_LT(head + 12, bytes.size()) << c.mFormat;
+        EXPECT_EQ(LoadLE32(&bytes[head]), c.mRegions.size()) << c.mFormat;
+        EXPECT_EQ(LoadLE32(&bytes[head + 4]), 0u) << c.mFormat;
+        uint32_t total = 0;
+        uint64_t stored = 0;
+        for (size_t i = 0; i < c.mRegions.size(); ++i) {
+            const Region& r = c.mRegions[i];
+            const size_t at = head + 12 + 12 * i;
+            EXPECT_EQ(int32_t(LoadLE32(&bytes[at])), r.mMip) << c.mFormat << " region " << i;
+            EXPECT_EQ(int32_t(LoadLE32(&bytes[at + 4])), r.mDataSize) << c.mFormat << " region " << i;
+            EXPECT_EQ(int32_t(LoadLE32(&bytes[at + 8])), r.mPitch) << c.mFormat << " region " << i;
+            total += uint32_t(r.mDataSize);
+            stored += r.mStored;
+        }
+        EXPECT_EQ(LoadLE32(&bytes[head + 8]), total) << c.mFormat;
+        EXPECT_EQ(bytes.size(), head + 12 + 12 * c.mRegions.size() + stored) << c.mFormat;
+        C3Texture copy;
+        ASSERT_TRUE(Read(bytes, copy)) << c.mFormat;
+        EXPECT_EQ(copy.mVersion, 3);
+        EXPECT_EQ(ReadLevels(copy), ReadLevels(t)) << c.mFormat;
+    }
+
+    // A texture without levels: a head of three zeros and nothing after it.
+    C3Texture empty;
+    empty.mHDRLightmapScale = kMarkerScale;
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(empty);
+    const size_t head = StreamHeaderAt(bytes);
+    ASSERT_EQ(bytes.size(), head + 12);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + head, bytes.end()), std::vector<uint8_t>(12, 0));
+}
+
+// The 4 x 4 ARGB8 texture's body taken apart: per region its header and its data (pitch = row bytes,
+// so the data are the region's size), smallest level first.
+struct BodyParts {
+    std::vector<uint8_t> mBefore; // everything before the region count
+    std::vector<std::vector<uint8_t>> mHeaders;
+    std::vector<std::vector<uint8_t>> mData;
+};
+
+BodyParts TakeApart(const std::vector<uint8_t>& bytes) {
+    BodyParts parts;
+    const size_t head = StreamHeaderAt(bytes);
+    const uint32_t count = LoadLE32(&bytes[head]);
+    parts.mBefore.assign(bytes.begin(), bytes.begin() + head);
+    size_t data = head + 12 + 12 * count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = head + 12 + 12 * i;
+        parts.mHeaders.emplace_back(bytes.begin() + at, bytes.begin() + at + 12);
+        const uint32_t size = LoadLE32(&bytes[at + 4]);
+        parts.mData.emplace_back(bytes.begin() + data, bytes.begin() + data + size);
+        data += size;
+    }
+    return parts;
+}
+
+// The parts put together again: regions in the given order, and an auxiliary block of `aux` bytes
+// (announced by an auxiliary count of 1) when `aux` is not empty; `auxSize` is the block's stored size.
+std::vector<uint8_t> PutTogether(const BodyParts& parts, const std::vector<size_t>& order,
+                                 const std::vector<uint8_t>& aux = {}, uint32_t auxSize = 0) {
+    std::vector<uint8_t> bytes = parts.mBefore;
+    uint32_t total = 0;
+    for (const std::vector<uint8_t>& data : parts.mData)
+        total += uint32_t(data.size());
+    PutU32(bytes, uint32_t(order.size()));
+    PutU32(bytes, aux.empty() ? 0 : 1);
+    PutU32(bytes, total);
+    for (const size_t i : order)
+        bytes.insert(bytes.end(), parts.mHeaders[i].begin(), parts.mHeaders[i].end());
+    if (!aux.empty()) {
+        PutU32(bytes, auxSize);
+        bytes.insert(bytes.end(), aux.begin(), aux.end());
+    }
+    for (const size_t i : order)
+        bytes.insert(bytes.end(), parts.mData[i].begin(), parts.mData[i].end());
+    return bytes;
+}
+
+// Regions may come in any order: each fills the level its index names. An auxiliary block is passed
+// over whatever it holds (its size counts its own 4 bytes); one that claims more than the file holds
+// fails the read with one console error and leaves nothing behind.
+TEST_F(TextureBodies, RegionOrderAndAuxiliaryBlock) {
+    C3Texture original;
+    ASSERT_TRUE(MakePatterned(original, eSurface_ARGB8, 4, 4));
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
+    const BodyParts parts = TakeApart(bytes);
+    ASSERT_EQ(parts.mHeaders.size(), 3u);
+    ASSERT_EQ(PutTogether(parts, {0, 1, 2}), bytes);
+    const auto levels = ReadLevels(original);
+
+    for (const std::vector<size_t>& order : std::vector<std::vector<size_t>>{{2, 0, 1}, {1, 2, 0}}) {
+        C3Texture t;
+        ASSERT_TRUE(Read(PutTogether(parts, order), t)) << order[0];
+        EXPECT_EQ(ReadLevels(t), levels) << order[0];
+    }
+
+    const std::vector<uint8_t> aux = {'n', 'o', 't', ' ', 'r', 'e', 'a', 'd', 0xFF, 0x7F, 0x80};
+    C3Texture withAux;
+    ASSERT_TRUE(Read(PutTogether(parts, {0, 1, 2}, aux, uint32_t(aux.size() + 4)), withAux));
+    EXPECT_EQ(ReadLevels(withAux), levels);
+
+    for (const uint32_t size : {0x7FFFFFFFu, 0xFFFFFFFFu, uint32_t(aux.size() + 4 + 85)}) {
+        const std::vector<uint8_t> damaged = PutTogether(parts, {0, 1, 2}, aux, size);
+        C3Texture t;
+        ExpectFailsWithOneError(damaged, t, "auxiliary block of " + std::to_string(size));
+        EXPECT_EQ(t.GetD3DTexture(), nullptr) << size;
+        EXPECT_EQ(t.mRegionHeaders.GetSize(), 0) << size;
+        EXPECT_EQ(t.mWidth, 0u) << size;
+    }
+}
+
+// The names of the type, of its members in file order (the last five before the toon regions never
+// stored) and of the enumerated members' values, to text and back; the gaps have no name.
+TEST_F(TextureBodies, MemberAndValueNames) {
+    MetaClassDescription* const d = GetMetaClassDescription<C3Texture>();
+    EXPECT_EQ(d->GetTypeName(), String("C3Texture"));
+    std::string members;
+    std::string unstored;
+    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
+        members += std::string(members.empty() ? "" : " ") + m->mpName;
+        if (m->mFlags & eMemberFlag_NotSerialized)
+            unstored += std::string(unstored.empty() ? "" : " ") + m->mpName;
+    }
+    EXPECT_EQ(members, "mVersion mSamplerState mPlatform mName mImportName mImportScale mToolProps "
+                       "mNumMipLevels mWidth mHeight mSurfaceFormat mResourceUsage mType mNormalMapFormat "
+                       "mHDRLightmapScale mAlphaMode mColorMode mUVOffset mUVScale mbForcePreviewRebuild "
+                       "mNumMipLevelsAllocated mNumMipLevelsRequested mNumMipLevelsRequired "
+                       "mNumMipLevelsLoaded mToonRegions");
+    EXPECT_EQ(unstored, "mbForcePreviewRebuild mNumMipLevelsAllocated mNumMipLevelsRequested "
+                        "mNumMipLevelsRequired mNumMipLevelsLoaded");
+    struct Case {
+        const char* mMember;
+        int32_t mValue;
+        const char* mName; // null: no name
+    };
+    const Case cases[] = {
+        {"mSurfaceFormat", -1, "eSurface_Unknown"},
+        {"mSurfaceFormat", 5, "eSurface_ARGB2101010"},
+        {"mSurfaceFormat", 6, nullptr},
+        {"mSurfaceFormat", 20, "eSurface_RG16"},
+        {"mSurfaceFormat", 52, "eSurface_DepthStencil32"},
+        {"mSurfaceFormat", 66, "eSurface_DXT5"},
+        {"mSurfaceFormat", 83, "eSurface_PVRTC4a"},
+        {"mResourceUsage", 2, "eResourceUsage_System"},
+        {"mType", 15, "eTxStandard"},
+        {"mType", 4, nullptr},
+        {"mType", 5, nullptr},
+        {"mType", 6, "eTxSubsurfaceScatteringMap_V0"},
+        {"mType", 17, "eTxLightmapHDRScaled"},
+        {"mAlphaMode", -1, "eTxAlphaUnkown"},
+        {"mAlphaMode", 2, "eTxAlphaBlend"},
+        {"mColorMode", -1, "eTxColorUnknown"},
+        {"mColorMode", 1, nullptr},
+        {"mColorMode", 3, "eTxColorGrayscaleAlpha"},
+    };
+    for (const Case& c : cases) {
+        const MetaMemberDescription* const m = d->GetMemberDescription(c.mMember);
+        ASSERT_NE(m, nullptr) << c.mMember;
+        const char* const name = m->FindEnumName(c.mValue);
+        if (!c.mName) {
+            EXPECT_EQ(name, nullptr) << c.mMember << " " << c.mValue;
+            continue;
+        }
+        EXPECT_STREQ(name, c.mName) << c.mMember;
+        int32_t value = 1000;
+        EXPECT_TRUE(m->FindEnumValue(c.mName, &value)) << c.mName;
+        EXPECT_EQ(value, c.mValue) << c.mName;
+    }
 }
 
 // One lock at a time; a second is refused and changes nothing.
@@ -307,6 +535,29 @@ TEST_F(TextureBodies, TypeDescription) {
     String name("wall.d3dtx");
     RunMetaOperation(&t, GetMetaClassDescription<C3Texture>(), nullptr, eMetaOp_SetObjectName, &name);
     EXPECT_EQ(t.mName, name);
+}
+
+// A new texture's version is 0 until it is written (3); a sampler word made by reflection is the
+// renderer's default word, not 0; a texture read again holds the file's toon regions alone.
+TEST_F(TextureBodies, VersionSamplerAndRereads) {
+    C3Texture t;
+    EXPECT_EQ(t.mVersion, 0);
+    ASSERT_TRUE(MakePatterned(t, eSurface_ARGB8, 2, 2));
+    t.mToonRegions.PushBackDefault().mSize = 0.5f;
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(t);
+    EXPECT_EQ(t.mVersion, 3);
+    C3Texture copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    ASSERT_TRUE(Read(bytes, copy));
+    EXPECT_EQ(copy.mToonRegions.GetSize(), 1);
+    EXPECT_EQ(copy.mToonRegions[0].mColor, Color(0, 0, 0, 1));
+
+    MetaClassDescription* const sampler = GetMetaClassDescription<C3SamplerStateBlock>();
+    void* const made = sampler->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<C3SamplerStateBlock*>(made)->mData, C3SamplerStateBlock::GetDefault().mData);
+    EXPECT_EQ(static_cast<C3SamplerStateBlock*>(made)->mData, 0x111u);
+    GlobalHeap::Free(made);
 }
 
 // The platform kinds are named up to "ePlatform_Count" (9), a value stored data and tools name too.

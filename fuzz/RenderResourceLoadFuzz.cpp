@@ -1,0 +1,124 @@
+// Fuzz target: whole texture (".d3dtx") and mesh (".d3dmesh") files read on a recording device, through
+// their resources' serialise operations: bodies, region headers, index and vertex buffers and the
+// checks of what they name.
+#include "fuzz/support/FuzzTarget.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "render/C3IndexBuffer.h"
+#include "render/C3Texture.h"
+#include "render/C3VertexBuffer.h"
+#include "render/D3DMesh.h"
+#include "render/RenderMetaTypes.h"
+#include "tools/PackTool.h"
+#include "tools/ToolRenderDevice.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// The first byte chooses what the rest is.
+enum InputKind : uint8_t { eTextureFile, eMeshFile, kInputKinds };
+
+// One device for the whole run, kept to the end (it is reachable, not leaked).
+void EnsureDevice() {
+    static ToolRenderDevice* const sDevice = new ToolRenderDevice;
+    static_cast<void>(sDevice);
+}
+
+// A refused texture holds nothing; a read one holds no more than its description allows.
+void ReadTexture(MetaStream& s) {
+    C3Texture texture;
+    const bool read = PerformMetaSerialize(s, &texture, GetMetaClassDescription<C3Texture>());
+    if (!read && (texture.GetD3DTexture() || texture.mWidth != 0 || texture.mRegionHeaders.GetSize() != 0))
+        FuzzFail("a refused texture kept its body");
+    if (read && texture.GetD3DTexture() && (texture.mWidth == 0 || texture.mHeight == 0))
+        FuzzFail("a texture without a size made a device texture");
+}
+
+// A refused mesh holds no buffers and no triangle sets; a read one names only vertices, indices and
+// records it holds.
+void ReadMesh(MetaStream& s) {
+    D3DMesh mesh;
+    const bool read = PerformMetaSerialize(s, &mesh, GetMetaClassDescription<D3DMesh>());
+    if (!read) {
+        if (mesh.GetIndexBuffer() || mesh.GetStream(D3DMesh::eStreamPositions) ||
+            mesh.mTriangleSets.GetSize() != 0)
+            FuzzFail("a refused mesh kept its buffers or sets");
+        return;
+    }
+    const int32_t indices = mesh.GetIndexBuffer() ? mesh.GetIndexBuffer()->mNumIndicies : 0;
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets)
+        if (set.mStartIndex < 0 || set.mNumPrimitives < 0 ||
+            int64_t(set.mStartIndex) + 3 * int64_t(set.mNumPrimitives) > indices)
+            FuzzFail("a read mesh has triangles outside its indices");
+    if (mesh.mAnimatedVertexCount > mesh.GetLargestStreamVertexCount())
+        FuzzFail("a read mesh animates more vertices than it has");
+}
+
+std::unique_ptr<MetaStreamMemoryFile> File(const uint8_t* data, size_t size) {
+    return std::make_unique<MetaStreamMemoryFile>("fuzz.bin", std::vector<uint8_t>(data, data + size));
+}
+
+// A small mesh and texture described as text, as the game makers' tool takes them.
+constexpr const char* kMeshText = "texture 0 seed.d3dtx\n"
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                  "vt 0 1\nvt 1 1\nvt 1 0\nvt 0 0\n"
+                                  "vn 0 0 1\n"
+                                  "set 0=0\n"
+                                  "f 1/1/1 2/2/1 3/3/1 4/4/1\n";
+constexpr const char* kTextureText = "size 4 2\n"
+                                     "color a FF8000\ncolor b 0040FF80\n"
+                                     "row abba\nrow baab\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnsureDevice();
+    if (size < 1)
+        return 0;
+    MetaStream s;
+    if (!s.OpenOwnedFile(File(data + 1, size - 1), MetaStream::eMetaStream_Read))
+        return 0;
+    if (data[0] % kInputKinds == eTextureFile)
+        ReadTexture(s);
+    else
+        ReadMesh(s);
+    s.Close();
+    return 0;
+}
+
+// The files the tool writes from the texts above.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    EnsureDevice();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("cv_fuzz_seeds_" + std::to_string(reinterpret_cast<uintptr_t>(&out)));
+    std::filesystem::create_directories(folder);
+    const struct {
+        InputKind mKind;
+        const char* mpText;
+        const char* mpName;
+        int (*mpMake)(const std::string&, const std::string&, PackToolOutput&);
+    } seeds[] = {
+        {eTextureFile, kTextureText, "seed.d3dtx", MakeTextureFile},
+        {eMeshFile, kMeshText, "seed.d3dmesh", MakeMeshFile},
+    };
+    for (const auto& seed : seeds) {
+        const std::string source = (folder / (std::string(seed.mpName) + ".txt")).string();
+        const std::string target = (folder / seed.mpName).string();
+        std::ofstream(source, std::ios::binary) << seed.mpText;
+        PackToolOutput output;
+        if (seed.mpMake(source, target, output) != ePackTool_Done)
+            continue;
+        std::ifstream in(target, std::ios::binary);
+        std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+        bytes.insert(bytes.begin(), uint8_t(seed.mKind));
+        out.push_back(std::move(bytes));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}

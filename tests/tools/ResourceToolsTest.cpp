@@ -1,0 +1,238 @@
+// cvpack's mesh and texture commands: the demo's hero made from its texts reads back as the texts
+// describe it and writes the same bytes again, in this process and in the executable alike; faulty
+// texts fail with their line and leave no file.
+#include "tools/PackTool.h"
+
+#include "app/window/GameWindow_Native.h"
+#include "foundation/CRC32.h"
+#include "object/MetaClassDescription.h"
+#include "object/PropertySet.h"
+#include "platform/Process.h"
+#include "render/C3IndexBuffer.h"
+#include "render/C3Texture.h"
+#include "render/C3VertexBuffer.h"
+#include "render/D3DMesh.h"
+#include "render/RenderDevice.h"
+#include "render/RenderMetaTypes.h"
+#include "tests/object/StreamTestSupport.h"
+#include "tools/PackToolFiles.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace cvtest {
+namespace {
+
+// Generous: the sanitizer build starts slowly on a busy machine.
+constexpr uint32_t kRunMilliseconds = 60000;
+
+std::string DemoResource(const std::string& name) {
+    return TestPath(CV_DEMO_RESOURCES) + "/" + name;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+class ResourceTools : public RenderDeviceTest {
+protected:
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        CreateWindowedDevice(platform::CapsProfileKind::eShaderModel3);
+    }
+    // The object written again as the tool writes its files (enciphered), through its description.
+    template <class T> std::vector<uint8_t> WriteAgain(T& object) {
+        PackToolOutput output;
+        EXPECT_TRUE(
+            WriteMetaFile("test", mTemp.Path() + "/again", &object, GetMetaClassDescription<T>(), output))
+            << output.mErr;
+        return Bytes(mTemp.ReadFile("again"));
+    }
+    // The command's file, made in the test's folder; empty when it failed.
+    std::vector<uint8_t> Make(int (*make)(const std::string&, const std::string&, PackToolOutput&),
+                              const std::string& source, const std::string& name) {
+        PackToolOutput output;
+        const int code = make(source, mTemp.Path() + "/" + name, output);
+        EXPECT_EQ(code, ePackTool_Done) << output.mErr;
+        EXPECT_EQ(output.mErr, "");
+        return code == ePackTool_Done ? Bytes(mTemp.ReadFile(name)) : std::vector<uint8_t>();
+    }
+    TempDir mTemp;
+};
+
+std::vector<float> Floats(const C3VertexBuffer* b, int32_t slot, int32_t count) {
+    std::vector<float> out(size_t(b->mNumVerts) * size_t(count));
+    EXPECT_TRUE(const_cast<C3VertexBuffer*>(b)->ReadComponentFloats(out.data(), uint32_t(count) * 4,
+                                                                    b->mNumVerts, slot));
+    return out;
+}
+
+// The hero's mesh: two boxes of six quads, each quad four vertices of its own (every corner names
+// another normal or texture coordinate): 48 vertices, 72 16-bit indices, two sets of 12 triangles
+// using the texture of slot 0. The file reads back so and writes the same bytes again, which are always
+// the same (their size and checksum pinned here: a change means the file format or the demo changed).
+TEST_F(ResourceTools, HeroMeshReadsBackAsDescribed) {
+    const std::vector<uint8_t> bytes = Make(MakeMeshFile, DemoResource("hero.d3dmesh.txt"), "hero.d3dmesh");
+    ASSERT_FALSE(bytes.empty());
+    D3DMesh mesh;
+    ASSERT_TRUE(ReadDescribed(bytes, mesh));
+    EXPECT_EQ(mesh.mName, String("hero.d3dmesh"));
+    EXPECT_EQ(mesh.mVersion, 12);
+    EXPECT_EQ(mesh.mFlags.mFlags,
+              uint32_t(D3DMesh::eIsManualSort | D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream |
+                       D3DMesh::eHasNormStream | D3DMesh::eHasUV1Stream));
+    ASSERT_NE(mesh.GetIndexBuffer(), nullptr);
+    EXPECT_EQ(mesh.GetIndexBuffer()->mFormat, C3IndexBuffer::kFormatIndex16);
+    EXPECT_EQ(mesh.GetIndexBuffer()->mNumIndicies, 72);
+    EXPECT_EQ(mesh.GetVertexCount(), 48);
+    ASSERT_EQ(mesh.mTriangleSets.GetSize(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const D3DMesh::TriangleSet& set = mesh.mTriangleSets[i];
+        EXPECT_EQ(set.mStartIndex, 36 * i);
+        EXPECT_EQ(set.mNumPrimitives, 12);
+        EXPECT_EQ(set.mMinVertIndex, 24 * i);
+        EXPECT_EQ(set.mMaxVertIndex, 24 * i + 23);
+        EXPECT_EQ(set.mTxIndex[0], 0);
+        EXPECT_EQ(set.mTxIndex[1], -1);
+    }
+    EXPECT_EQ(mesh.mTriangleSets[1].mBoundingBox.mMin, Vector3(-0.25f, 1.2f, -0.25f));
+    EXPECT_EQ(mesh.mBoundingBox.mMin, Vector3(-0.4f, 0.0f, -0.25f));
+    EXPECT_EQ(mesh.mBoundingBox.mMax, Vector3(0.4f, 1.7f, 0.25f));
+    ASSERT_EQ(mesh.mTextures[0].GetSize(), 1);
+    EXPECT_EQ(mesh.mTextures[0][0].mName.GetObjectName(), String("hero.d3dtx"));
+    EXPECT_EQ(mesh.mTextures[0][0].mNameSymbol, Symbol("hero"));
+    // The first face's first corner, "2/1/1": position 2, the coat's lower left, facing back.
+    const std::vector<float> p = Floats(mesh.GetStream(D3DMesh::eStreamPositions), eVertexSlot_Position, 3);
+    const std::vector<float> n = Floats(mesh.GetStream(D3DMesh::eStreamNormals), eVertexSlot_Normal, 3);
+    const std::vector<float> t = Floats(mesh.GetStream(D3DMesh::eStreamUV1), eVertexSlot_TexCoord0, 2);
+    EXPECT_EQ(std::vector<float>(p.begin(), p.begin() + 3), (std::vector<float>{0.4f, 0.0f, -0.2f}));
+    EXPECT_EQ(std::vector<float>(n.begin(), n.begin() + 3), (std::vector<float>{0.0f, 0.0f, -1.0f}));
+    EXPECT_EQ(std::vector<float>(t.begin(), t.begin() + 2), (std::vector<float>{0.0f, 1.0f}));
+
+    EXPECT_EQ(WriteAgain(mesh), bytes);
+    EXPECT_EQ(bytes.size(), 3223u);
+    EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xDF21CA4Fu);
+}
+
+// The hero's texture: 16 x 16 ARGB8 with its whole chain of 5 levels, opaque; level 0 holds the text's
+// colours (blue, green, red, alpha a texel), each smaller level the rounded means of the one above.
+TEST_F(ResourceTools, HeroTextureReadsBackAsDescribed) {
+    const std::vector<uint8_t> bytes = Make(MakeTextureFile, DemoResource("hero.d3dtx.txt"), "hero.d3dtx");
+    ASSERT_FALSE(bytes.empty());
+    C3Texture texture;
+    ASSERT_TRUE(ReadDescribed(bytes, texture));
+    EXPECT_EQ(texture.mName, String("hero.d3dtx"));
+    EXPECT_EQ(texture.mVersion, 3);
+    EXPECT_EQ(texture.mSurfaceFormat, eSurface_ARGB8);
+    EXPECT_EQ(texture.mWidth, 16u);
+    EXPECT_EQ(texture.mHeight, 16u);
+    EXPECT_EQ(texture.mNumMipLevels, 5u);
+    EXPECT_EQ(texture.mNumMipLevelsLoaded, 5u);
+    EXPECT_EQ(texture.mAlphaMode, eTxNoAlpha);
+    EXPECT_EQ(texture.mColorMode, eTxColorFull);
+    struct Texel {
+        uint32_t mip;
+        uint32_t x;
+        uint32_t y;
+        uint8_t bgra[4];
+    };
+    const Texel texels[] = {
+        {0, 0, 0, {0x10, 0x30, 0x60, 0xFF}},  // hair "h" 603010
+        {0, 4, 4, {0x20, 0x20, 0x20, 0xFF}},  // an eye
+        {0, 7, 14, {0x40, 0xC0, 0xE0, 0xFF}}, // the belt "b" E0C040
+        {1, 0, 4, {0xA0, 0x50, 0x30, 0xFF}},  // the coat "c" 3050A0, four alike
+        {1, 0, 7, {0x70, 0x88, 0x88, 0xFF}},  // two of belt above two of coat: (40+40+A0+A0+2)/4 = 70
+    };
+    for (const Texel& c : texels) {
+        const uint8_t* const data =
+            static_cast<const uint8_t*>(texture.Lock({eSurface_Unknown, int32_t(c.mip), true, false}));
+        ASSERT_NE(data, nullptr);
+        const uint8_t* const texel = data + c.y * uint32_t(texture.GetLockContext().mPitch) + c.x * 4;
+        EXPECT_EQ(std::vector<uint8_t>(texel, texel + 4), std::vector<uint8_t>(c.bgra, c.bgra + 4))
+            << c.mip << " " << c.x << "," << c.y;
+        texture.Unlock();
+    }
+
+    EXPECT_EQ(WriteAgain(texture), bytes);
+    EXPECT_EQ(bytes.size(), 1631u);
+    EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xA895CF35u);
+}
+
+// The executable, on a device of its own, makes the same bytes as the commands run here.
+TEST_F(ResourceTools, ExecutableMakesTheSameBytes) {
+    const struct {
+        const char* mCommand;
+        const char* mName;
+        int (*mMake)(const std::string&, const std::string&, PackToolOutput&);
+    } cases[] = {{"mesh", "hero.d3dmesh", MakeMeshFile}, {"texture", "hero.d3dtx", MakeTextureFile}};
+    for (const auto& c : cases) {
+        const std::string source = DemoResource(std::string(c.mName) + ".txt");
+        const std::vector<uint8_t> here = Make(c.mMake, source, c.mName);
+        std::filesystem::create_directories(mTemp.Path() + "/exe");
+        platform::ChildProcess child;
+        ASSERT_TRUE(
+            child.Start("/bin/sh",
+                        {"-c", "exec \"$0\" \"$@\" >\"$CV_TEST_OUT\" 2>&1", TestPath(CV_PACK_EXECUTABLE),
+                         c.mCommand, source, mTemp.Path() + "/exe/" + c.mName},
+                        {{"CV_TEST_OUT", mTemp.Path() + "/out.txt"}}));
+        int code = -1;
+        ASSERT_TRUE(child.Wait(kRunMilliseconds, code));
+        EXPECT_EQ(code, ePackTool_Done) << mTemp.ReadFile("out.txt");
+        EXPECT_EQ(Bytes(mTemp.ReadFile(std::string("exe/") + c.mName)), here) << c.mCommand;
+    }
+}
+
+// A text with one faulty line fails with the line's number and reason, and makes no file.
+TEST_F(ResourceTools, FaultyTextsFailWithTheirLine) {
+    const std::string mesh = "texture 0 a.d3dtx\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n";
+    const std::string texture = "size 2 1\ncolor a 102030\n";
+    struct Case {
+        bool mbMesh;
+        std::string mText;
+        const char* mError; // after "<source>:"
+    };
+    const Case cases[] = {
+        {true, mesh + "f 1 2 4\n", "7: the corner 4 names an element not given before it"},
+        {true, mesh + "f 1 2\n", "7: a face needs three corners"},
+        {true, mesh + "f 1/1/1 2/1/1 3/1\n",
+         "7: the corner 3/1 gives other parts than the corners before it"},
+        {true, mesh + "f 1/1/1/1 2 3\n", "7: the corner 1/1/1/1 has more than three parts"},
+        {true, mesh + "f /1/1 2 3\n", "7: the corner /1/1 has no position"},
+        {true, mesh + "set 0=1\n", "7: no texture 1 in slot 0"},
+        {true, mesh + "set 11=0\n", "7: no texture 0 in slot 11"},
+        {true, "texture 11 a.d3dtx\n", "1: not \"texture <slot 0 to 10> <texture name>\""},
+        {true, "v 1 nan 0\n", "1: not three finite numbers: 1 nan 0"},
+        {true, "vt 1\n", "1: not two finite numbers: 1"},
+        {true, "g body\n", "1: unknown line \"g\" (name, texture, v, vt, vn, set or f)"},
+        {true, mesh, " no faces"},
+        {false, texture + "row ab\n", "3: the character \"b\" is no colour of the palette"},
+        {false, texture + "row aaa\n", "3: not \"row\" and 2 characters"},
+        {false, texture + "row aa\nrow aa\n", "4: more than 1 rows"},
+        {false, texture + "color a 000000\n", "3: the colour \"a\" is given twice"},
+        {false, texture + "color x 12345\n", "3: not \"color <character> <RRGGBB or RRGGBBAA>\""},
+        {false, "row aa\n", "1: a row before the size"},
+        {false, "size 0 4\n", "1: not \"size <width> <height>\", each 1 to 4096"},
+        {false, "size 4097 1\n", "1: not \"size <width> <height>\", each 1 to 4096"},
+        {false, texture + "mips 0\n", "3: not \"mips <count of 1 or more>\""},
+        {false, texture + "mips 3\nrow aa\n", " more mip levels than the size has (2)"},
+        {false, texture, " the picture needs its size and 1 rows"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = mTemp.WriteFile("faulty.txt", c.mText);
+        const std::string target = mTemp.Path() + "/faulty.out";
+        PackToolOutput output;
+        EXPECT_EQ((c.mbMesh ? MakeMeshFile : MakeTextureFile)(source, target, output), ePackTool_Failed)
+            << c.mText;
+        EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
+    }
+}
+
+} // namespace
+} // namespace cvtest
