@@ -3,6 +3,7 @@
 #pragma once
 #include "filesys/ArchiveBlockCipher.h"
 #include "filesys/CVArchive.h"
+#include "filesys/EntryLink.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/LinkedList.h"
 #include "foundation/Map.h"
@@ -11,7 +12,6 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 
-#include <atomic>
 #include <cstring>
 #include <list>
 #include <set>
@@ -68,18 +68,9 @@ struct ArchiveCacheEntry : ListNode<ArchiveCacheEntry> {
 // the archive's lock, whether the archive still lives, and the layout of its data. An entry file takes
 // the lock before it looks at the archive, so the archive's destructor, which takes it to let go of its
 // files, never runs while a file is using it.
-struct ArchiveLink {
-    CriticalSection mLock;               // the archive's lock
-    CVArchive* mpArchive = nullptr;      // null once the archive is destroyed
-    uint32_t mLayout = 0;                // advances whenever a rewrite moves the data
-    LinkedList<CVArchive_File> mFiles;   // the open entry files
-    std::atomic<int32_t> mReferences{1}; // the archive's, and one per entry file
-
-    void AddRef() { mReferences.fetch_add(1); }
-    void Release() {
-        if (mReferences.fetch_sub(1) == 1)
-            delete this;
-    }
+struct ArchiveLink : EntryLink<ArchiveLink, CVArchive_File> {
+    CVArchive* mpArchive = nullptr; // null once the archive is destroyed
+    uint32_t mLayout = 0;           // advances whenever a rewrite moves the data
 };
 
 struct CVArchive::FileRec {

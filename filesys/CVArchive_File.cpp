@@ -31,24 +31,12 @@ CVArchive_File::~CVArchive_File() {
 
 void CVArchive_File::Attach(ArchiveLink* link) {
     Detach();
-    if (!link)
-        return;
-    CriticalSectionLock lock(&link->mLock);
-    link->AddRef();
-    link->mFiles.PushTail(this);
-    mpLink = link;
+    if (link)
+        link->Attach(*this, mpLink);
 }
 
 void CVArchive_File::Detach() {
-    ArchiveLink* const link = mpLink;
-    if (!link)
-        return;
-    {
-        CriticalSectionLock lock(&link->mLock);
-        link->mFiles.Remove(this);
-        mpLink = nullptr;
-    }
-    link->Release();
+    ArchiveLink::Detach(*this, mpLink);
 }
 
 void CVArchive_File::SetEntry(ArchiveLink* link, int32_t start, int32_t size) {

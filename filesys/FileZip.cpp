@@ -30,25 +30,6 @@ bool StillHolds(unzFile reader, const String& key, const DirectoryZip::zipFileIn
 }
 } // namespace
 
-void FileZip::Attach(ZipLink& link) {
-    CriticalSectionLock lock(&link.mLock);
-    link.AddRef();
-    link.mFiles.PushTail(this);
-    mpLink = &link;
-}
-
-void FileZip::Detach() {
-    ZipLink* const link = mpLink;
-    if (!link)
-        return;
-    {
-        CriticalSectionLock lock(&link->mLock);
-        link->mFiles.Remove(this);
-        mpLink = nullptr;
-    }
-    link->Release();
-}
-
 bool FileZip::OpenEntry(ZipLink& link, const String& key, const DirectoryZip::zipFileInfo& record) {
     Close();
     mSize = static_cast<int32_t>(record.mUncompressedSize);
@@ -83,7 +64,7 @@ bool FileZip::OpenEntry(ZipLink& link, const String& key, const DirectoryZip::zi
         pool.Give(slot);
         return false;
     }
-    Attach(link);
+    link.Attach(*this, mpLink);
     mSlot = slot;
     mFlags |= eReadable | eZipEntry;
     return true;
@@ -104,7 +85,7 @@ bool FileZip::Close() {
     if (closed == UNZ_CRCERROR)
         ConsoleLine(eConsoleError, "FileSystem")
             << "\"" << mName << "\" of " << pool.GetZipName() << " does not match its checksum";
-    Detach();
+    ZipLink::Detach(*this, mpLink);
     return closed != UNZ_CRCERROR && !mbDamaged;
 }
 

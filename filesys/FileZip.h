@@ -37,9 +37,6 @@ public:
     int32_t Write(const void*, int32_t) override { return 0; }
 
 private:
-    void Attach(ZipLink& link);
-    void Detach();
-
     int32_t mSize = 0;
     ZipLink* mpLink = nullptr; // a counted reference while the entry is open
     int mSlot = -1;            // the pool's reader this entry holds, -1 for none

@@ -4,8 +4,8 @@
 // Only filesys/ source files include this header; minizip stays out of every public one.
 #pragma once
 #include "filesys/DirectoryZip.h"
+#include "filesys/EntryLink.h"
 #include "foundation/CriticalSection.h"
-#include "foundation/LinkedList.h"
 #include "foundation/String.h"
 
 #include <minizip/unzip.h>
@@ -91,25 +91,15 @@ private:
     const String mZipName;
 };
 
-// What a zip directory shares with its open entries, counted so that it outlives whichever of them
-// goes last: the readers' pool and the list of open entries. When the directory goes it orphans the
-// link: the pool closes every reader and the entries lose their owner, so that each then reads nothing
-// and closing one through the file system deletes it without reaching the dead directory.
-struct ZipLink {
+// What a zip directory shares with its open entries: the readers' pool and the list of open entries.
+// When the directory goes it orphans the link: the pool closes every reader and the entries lose their
+// owner, so that each then reads nothing and closing one through the file system deletes it without
+// reaching the dead directory.
+struct ZipLink : EntryLink<ZipLink, FileZip> {
     explicit ZipLink(const String& zipName) : mPool(zipName) {}
-    ZipLink(const ZipLink&) = delete;
-    ZipLink& operator=(const ZipLink&) = delete;
 
     ZipEntryHandlePool mPool;
-    CriticalSection mLock;               // guards mFiles and their owners
-    LinkedList<FileZip> mFiles;          // the open entries
-    std::atomic<int32_t> mReferences{1}; // the directory's, and one per open entry
 
-    void AddRef() { mReferences.fetch_add(1); }
-    void Release() {
-        if (mReferences.fetch_sub(1) == 1)
-            delete this;
-    }
     // By the directory as it goes, before it lets go of its reference.
     void Orphan();
 };

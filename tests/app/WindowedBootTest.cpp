@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace {
 
 // Generous: the sanitizer build starts slowly on a busy machine.
@@ -53,6 +57,23 @@ std::string TakeStartupLine(std::string& text) {
     return line;
 }
 
+// The text without the cache's lines on records it lets go of. The first frame's time runs from the start
+// of initialisation, and a start-up slower than a stall (a window on a loaded machine, under the
+// sanitizers) makes it a frame of no time, whose scripts wait for the next frame while the cache still
+// lets go of records: where those lines fall follows the start-up's speed, not the window.
+std::string WithoutCacheRemovals(const std::string& text) {
+    constexpr std::string_view kRemoval = "[2 Cache] removing ";
+    std::string kept;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        const size_t end = std::min(text.find('\n', begin), text.size() - 1) + 1;
+        if (text.compare(begin, kRemoval.size(), kRemoval) != 0)
+            kept.append(text, begin, end - begin);
+        begin = end;
+    }
+    return kept;
+}
+
 // On the same backend, a window and headless say the same but for the start-up line, which says which
 // ran: the game has no window preferences, so the window is full screen at the default size.
 TEST(WindowedBoot, SdlOffscreenAndHeadlessSayTheSame) {
@@ -70,7 +91,7 @@ TEST(WindowedBoot, SdlOffscreenAndHeadlessSayTheSame) {
     EXPECT_EQ(TakeStartupLine(headlessText),
               "[1 Startup] Headless (no window), drawn by the recording backend (no picture)");
     EXPECT_FALSE(windowedText.empty());
-    EXPECT_EQ(windowedText, headlessText);
+    EXPECT_EQ(WithoutCacheRemovals(windowedText), WithoutCacheRemovals(headlessText));
     EXPECT_EQ(windowedText.find("No window system"), std::string::npos) << windowedText;
 
     // The driver named is the one SDL starts: a driver that does not exist leaves the engine

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 
 using cvtest::GameFolder;
 using cvtest::ScriptHostTest;
@@ -34,6 +36,22 @@ LoadResult Load(const char* path) {
         r.text = text;
     lua_settop(L, 0);
     return r;
+}
+
+// A name to load and what loading it gives: the status and a part of the text (result or error).
+struct LoadCase {
+    const char* path;
+    int status;
+    const char* text;
+};
+
+// Loads every case's name; `context` says in a failure which set-up the cases ran in.
+void ExpectLoads(std::initializer_list<LoadCase> cases, const std::string& context = "") {
+    for (const LoadCase& c : cases) {
+        const LoadResult r = Load(c.path);
+        EXPECT_EQ(r.status, c.status) << context << c.path << ": " << r.text;
+        EXPECT_THAT(r.text, HasSubstr(c.text)) << context << c.path;
+    }
 }
 
 } // namespace
@@ -68,12 +86,7 @@ TEST_F(ScriptHostTest, LoadFileCases) {
     mpPack->ScanSubdirectories();
     ScriptManager::Initialize();
 
-    struct Case {
-        const char* path;
-        int status;
-        const char* text; // a part of the result
-    };
-    const Case cases[] = {
+    ExpectLoads({
         {"both.lua", 0, "enciphered!"},
         {"BOTH.LUA", 0, "enciphered!"},
         {"both.lenc", 0, "enciphered!"},
@@ -94,12 +107,7 @@ TEST_F(ScriptHostTest, LoadFileCases) {
         {"savedchunk.lua", ScriptManager::kStatusNoFile, "user-writable"},
         {"shadowed.lua", 0, "game"},
         {"../pack/plain.lua", ScriptManager::kStatusNoFile, "cannot read"},
-    };
-    for (const Case& c : cases) {
-        const LoadResult r = Load(c.path);
-        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.text;
-        EXPECT_THAT(r.text, HasSubstr(c.text)) << c.path;
-    }
+    });
     // An absolute path into the save folder is refused as well.
     const std::string absolute = mTemp.Path() + "/save/saved.lua";
     EXPECT_THAT(Load(absolute.c_str()).text, HasSubstr("user-writable"));
@@ -147,24 +155,14 @@ TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolder) {
     ScriptManager::Initialize();
 
     const std::string absolute = mTemp.Path() + "/pack/saves/evil.lua";
-    struct Case {
-        const char* path;
-        int status;
-        const char* text;
-    };
-    const Case cases[] = {
+    ExpectLoads({
         {"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
         {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
         {"SAVES\\EVIL.LUA", ScriptManager::kStatusNoFile, "user-writable"},
         {"saves/evilenc.lua", ScriptManager::kStatusNoFile, "user-writable"},
         {absolute.c_str(), ScriptManager::kStatusNoFile, "user-writable"},
         {"game.lua", 0, "game"},
-    };
-    for (const Case& c : cases) {
-        const LoadResult r = Load(c.path);
-        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.text;
-        EXPECT_THAT(r.text, HasSubstr(c.text)) << c.path;
-    }
+    });
     ScriptManager::Shutdown();
     mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
 }
@@ -188,21 +186,10 @@ TEST_F(ScriptHostTest, SaveFolderInsideTheGameFolderAnySpelling) {
         mFs.SetLocation(FileSysBase::eLocation_Save, &saves);
         mFs.AddDirectory(&saves, false);
         ScriptManager::Initialize();
-        struct Case {
-            const char* path;
-            int status;
-            const char* text;
-        };
-        const Case cases[] = {
-            {"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
-            {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
-            {"game.lua", 0, "game"},
-        };
-        for (const Case& c : cases) {
-            const LoadResult r = Load(c.path);
-            EXPECT_EQ(r.status, c.status) << spelling << " " << c.path << ": " << r.text;
-            EXPECT_THAT(r.text, HasSubstr(c.text)) << spelling << " " << c.path;
-        }
+        ExpectLoads({{"evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+                     {"saves/evil.lua", ScriptManager::kStatusNoFile, "user-writable"},
+                     {"game.lua", 0, "game"}},
+                    spelling + " ");
         ScriptManager::Shutdown();
         mFs.RemoveDirectory(&saves);
     }
