@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "scene/Scene.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "object/HandleObjectInfo.h"
@@ -22,11 +23,6 @@ LinkedList<PlaybackController>& Controllers() {
     static LinkedList<PlaybackController> sControllers;
     return sControllers;
 }
-
-float NoSceneTimeScale(WeakPointerID*) {
-    return 1.0f;
-}
-PlaybackController::SceneTimeScaleFn gSceneTimeScale = NoSceneTimeScale;
 
 } // namespace
 
@@ -83,13 +79,18 @@ int32_t PlaybackController::GetCount() {
     return Controllers().GetCount();
 }
 
-void PlaybackController::SetSceneTimeScaleHook(SceneTimeScaleFn hook) {
-    gSceneTimeScale = hook ? hook : NoSceneTimeScale;
+void PlaybackController::SetScene(Scene* scene) {
+    mpScene.Assign(scene);
+}
+
+Scene* PlaybackController::GetScene() const {
+    // Only scenes are ever assigned.
+    return static_cast<Scene*>(mpScene.GetObject());
 }
 
 float PlaybackController::GetSceneTimeScale() const {
-    WeakPointerID* const scene = GetScene();
-    return scene ? gSceneTimeScale(scene) : 1.0f;
+    const Scene* const scene = GetScene();
+    return scene ? scene->GetTimeScale() : 1.0f;
 }
 
 float PlaybackController::GetEffectiveTimeScale() const {

@@ -15,6 +15,7 @@
 class AnimationMixerValueInfo;
 class HandleObjectInfo;
 class MetaClassDescription;
+class Scene;
 
 // Every controller sits in one global list in creation order. Controllers come from the pool
 // "PlaybackController" and are held through Ptr<PlaybackController>, which counts on mRefCount; nothing
@@ -129,13 +130,10 @@ public:
     void SetMuted(bool muted);
 
     // ---- the scene ----
-    // Scenes are told apart by their weak-pointer identity until the scene type is described below this
-    // library; the scale of a live scene comes from the hook below.
-    void SetScene(WeakPointerID* scene) { mpScene.Assign(scene); }
-    WeakPointerID* GetScene() const { return mpScene.GetObject(); }
-    using SceneTimeScaleFn = float (*)(WeakPointerID* scene);
-    // The time scale of a live scene (its mTimeScale). Default: 1.0; null restores it.
-    static void SetSceneTimeScaleHook(SceneTimeScaleFn hook);
+    // The scene whose time scale (its mTimeScale) multiplies the controller's own; none while unset or
+    // once the scene is gone.
+    void SetScene(Scene* scene);
+    Scene* GetScene() const;
 
     // ---- the tree ----
     PlaybackController* GetParent() const { return mpParent.get(); }

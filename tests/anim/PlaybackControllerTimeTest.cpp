@@ -5,6 +5,8 @@
 
 #include "tests/anim/ControllerTestSupport.h"
 
+#include "scene/Scene.h"
+
 using animtest::ControllerTest;
 using animtest::Recorder;
 
@@ -160,10 +162,9 @@ TEST_F(ControllerTest, RealTimeAndSceneScale) {
     EXPECT_EQ(real->GetTime(), 0.0f);
     EXPECT_EQ(recorder.Count("end"), 0);
 
-    struct FakeScene : WeakPointerID {};
-    PlaybackController::SetSceneTimeScaleHook([](WeakPointerID*) { return 2.0f; });
     const Ptr<PlaybackController> scaled = Make(10.0f);
-    auto* const scene = new FakeScene();
+    auto* const scene = new Scene();
+    scene->SetTimeScale(2.0f);
     scaled->SetScene(scene);
     EXPECT_EQ(scaled->GetEffectiveTimeScale(), 2.0f);
     Start(*scaled);
@@ -173,7 +174,6 @@ TEST_F(ControllerTest, RealTimeAndSceneScale) {
     EXPECT_EQ(scaled->GetScene(), nullptr);
     PlaybackController::UpdateAll(0.5f, 0.5f);
     EXPECT_EQ(scaled->GetTime(), 1.5f) << "a gone scene scales nothing";
-    PlaybackController::SetSceneTimeScaleHook(nullptr);
 }
 
 // A synchronised child shows its parent's time whatever its own SetTime calls do, and takes it again down
