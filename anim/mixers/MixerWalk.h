@@ -12,6 +12,7 @@
 #pragma once
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/InstallAnimSeams.h"
+#include "foundation/GlobalHeap.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
@@ -209,6 +210,29 @@ TEST_F(MixerBaseTest, RefusedBindings) {
     EXPECT_EQ(mixer.AddValue(nullptr, &value, kFullWeight, 0), nullptr);
     EXPECT_EQ(mixer.GetInactiveEntries().GetCount(), 0);
     EXPECT_FALSE(mixer.HasFlags(eValueNeedsSort));
+    EXPECT_EQ(controller->GetBoundEntryCount(), 0);
+}
+
+// When the entry pool can give nothing (every block handed out and the heap refusing to grow it),
+// binding reports false and leaves mixer and controller as they were.
+TEST_F(MixerBaseTest, EntryPoolExhausted) {
+    AnimationMixer<float> mixer;
+    FixedValue<float> value(1.0f);
+    const Ptr<PlaybackController> controller = Playing(0);
+    const int32_t count = controller->GetRefCount();
+    // Kept in a list of their own links: while the heap refuses, nothing else may allocate.
+    MixerEntryList taken;
+    GlobalHeap::SetRefusalThresholdForTest(1);
+    while (AnimationMixerValueInfo* const entry = new AnimationMixerValueInfo)
+        taken.PushTail(entry);
+    const bool bound = mixer.AddEntry(controller.get(), &value, kFullWeight);
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    EXPECT_GT(taken.GetCount(), 0);
+    taken.DeleteAll();
+    EXPECT_FALSE(bound);
+    EXPECT_EQ(mixer.GetInactiveEntries().GetCount(), 0);
+    EXPECT_FALSE(mixer.HasFlags(eValueNeedsSort));
+    EXPECT_EQ(controller->GetRefCount(), count);
     EXPECT_EQ(controller->GetBoundEntryCount(), 0);
 }
 
