@@ -52,9 +52,9 @@ TEST_F(MixerBaseTest, SortOrder) {
         {"lower priority added later", {{5, 1, true}, {2, 2, false}, {5, 3, false}}, {1, 3, 2}},
     };
     for (const Case& c : cases) {
-        AnimationMixer<float> mixer;
         std::vector<std::unique_ptr<FixedValue<float>>> values;
         std::vector<Ptr<PlaybackController>> controllers;
+        AnimationMixer<float> mixer;
         for (const Add& add : c.mAdds) {
             values.push_back(std::make_unique<FixedValue<float>>(add.mValue));
             controllers.push_back(Playing(add.mPriority));
@@ -86,8 +86,8 @@ TEST_F(MixerBaseTest, ActivityThreshold) {
         {"full", 1.0f, false, true},
     };
     for (const Case& c : cases) {
-        AnimationMixer<float> mixer;
         FixedValue<float> value(1.0f);
+        AnimationMixer<float> mixer;
         if (c.mbDisabled)
             value.mFlags |= eValueInactive;
         const Ptr<PlaybackController> controller = Playing(0, c.mContribution);
@@ -114,9 +114,9 @@ TEST_F(MixerBaseTest, LowestAdditivePriority) {
         {"additive value", 1.0f, true, 3},
     };
     for (const Case& c : cases) {
-        AnimationMixer<float> mixer;
         FixedValue<float> high(1.0f);
         FixedValue<float> low(2.0f, c.mbAdditiveValue);
+        AnimationMixer<float> mixer;
         const Ptr<PlaybackController> highController = Playing(8);
         const Ptr<PlaybackController> lowController = Playing(3, 1.0f, c.mAdditiveMix);
         ASSERT_TRUE(mixer.AddEntry(highController.get(), &high, kFullWeight));
@@ -136,8 +136,8 @@ TEST_F(MixerBaseTest, RemoveController) {
         ~Owned() override { ++mrDestroyed; }
         int& mrDestroyed;
     };
-    AnimationMixer<float> mixer;
     FixedValue<float> kept(1.0f);
+    AnimationMixer<float> mixer;
     const Ptr<PlaybackController> active = Playing(1);
     const Ptr<PlaybackController> idle = Playing(1, 0.0f);
     const int32_t before = active->GetRefCount();
@@ -200,8 +200,8 @@ TEST_F(MixerBaseTest, NestedMixersAndCopies) {
 
 // Binding refuses what it cannot use and leaves the mixer as it was.
 TEST_F(MixerBaseTest, RefusedBindings) {
-    AnimationMixer<float> mixer;
     FixedValue<float> value(1.0f);
+    AnimationMixer<float> mixer;
     const Ptr<PlaybackController> controller = Playing(0);
     EXPECT_FALSE(mixer.AddEntry(nullptr, &value, kFullWeight));
     EXPECT_FALSE(mixer.AddEntry(controller.get(), nullptr, kFullWeight));
@@ -216,8 +216,8 @@ TEST_F(MixerBaseTest, RefusedBindings) {
 // When the entry pool can give nothing (every block handed out and the heap refusing to grow it),
 // binding reports false and leaves mixer and controller as they were.
 TEST_F(MixerBaseTest, EntryPoolExhausted) {
-    AnimationMixer<float> mixer;
     FixedValue<float> value(1.0f);
+    AnimationMixer<float> mixer;
     const Ptr<PlaybackController> controller = Playing(0);
     const int32_t count = controller->GetRefCount();
     // Kept in a list of their own links: while the heap refuses, nothing else may allocate.

@@ -25,11 +25,12 @@ template <class T> struct Entry {
     float mAdditiveMix = 1.0f;
 };
 
-// A mixer over the entries, with what it needs kept alive.
+// A mixer over the entries, with what it needs kept alive: the mixer is declared last, since it reads
+// its values as it ends.
 template <class T> struct Rig {
-    AnimationMixer<T> mMixer;
     std::vector<std::unique_ptr<FixedValue<T>>> mValues;
     std::vector<Ptr<PlaybackController>> mControllers;
+    AnimationMixer<T> mMixer;
 
     ComputedValue<T> Compute(float incoming = 1.0f) {
         ComputedValue<T> out;

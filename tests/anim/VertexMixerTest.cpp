@@ -76,9 +76,9 @@ protected:
 // One group: the average weighted by the contributions' shares, in a block of the result's own (the
 // values' blocks stay as they were); a half-contributing upper group moves it halfway.
 TEST_F(VertexMixing, PositionGroups) {
-    AnimationMixer<C3PositionSamples> mixer;
     std::vector<std::unique_ptr<SampleValue<C3PositionSamples>>> values;
     std::vector<Ptr<PlaybackController>> controllers;
+    AnimationMixer<C3PositionSamples> mixer;
     const C3PositionSamples a = Samples<C3PositionSamples>({{1, 0, 0}, {0, 4, 0}});
     const C3PositionSamples b = Samples<C3PositionSamples>({{3, 0, 0}, {0, 8, 0}});
     Bind(mixer, values, controllers, 0, 0.5f, std::make_unique<SampleValue<C3PositionSamples>>(a, false));
@@ -104,9 +104,9 @@ TEST_F(VertexMixing, PositionGroups) {
 
 // The normal mixer's result has unit normals; a zero normal stays zero.
 TEST_F(VertexMixing, NormalsAreNormalised) {
-    AnimationMixer<C3NormalSamples> mixer;
     std::vector<std::unique_ptr<SampleValue<C3NormalSamples>>> values;
     std::vector<Ptr<PlaybackController>> controllers;
+    AnimationMixer<C3NormalSamples> mixer;
     Bind(mixer, values, controllers, 0, 1.0f,
          std::make_unique<SampleValue<C3NormalSamples>>(Samples<C3NormalSamples>({{0, 2, 0}, {0, 0, 0}}),
                                                         false));
@@ -130,9 +130,9 @@ TEST_F(VertexMixing, AdditiveParts) {
     const C3PositionSamples base = Samples<C3PositionSamples>({{1, 1, 1}});
     const C3PositionSamples offset = Samples<C3PositionSamples>({{2, 4, 6}});
     {
-        AnimationMixer<C3PositionSamples> mixer;
         std::vector<std::unique_ptr<SampleValue<C3PositionSamples>>> values;
         std::vector<Ptr<PlaybackController>> controllers;
+        AnimationMixer<C3PositionSamples> mixer;
         Bind(mixer, values, controllers, 10, 1.0f,
              std::make_unique<SampleValue<C3PositionSamples>>(base, false), 0.5f);
         // Counted (contribution 1), so its additive part folds.
@@ -145,9 +145,9 @@ TEST_F(VertexMixing, AdditiveParts) {
         EXPECT_FLOAT_EQ(out.mPassThrough, 0.5f);
     }
     {
-        AnimationMixer<C3PositionSamples> mixer;
         std::vector<std::unique_ptr<SampleValue<C3PositionSamples>>> values;
         std::vector<Ptr<PlaybackController>> controllers;
+        AnimationMixer<C3PositionSamples> mixer;
         Bind(mixer, values, controllers, 10, 1.0f,
              std::make_unique<SampleValue<C3PositionSamples>>(base, false));
         Bind(mixer, values, controllers, 5, 1.0f,
