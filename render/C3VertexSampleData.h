@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "object/MetaClassGetter.h"
 #include "render/C3VertexSampleDataBase.h"
 
 class C3HeapAllocator;
@@ -49,8 +48,3 @@ template <class D, class A> struct C3VertexBufferSample {
 
 using C3PositionSamples = C3VertexBufferSample<C3PositionSampleData, C3HeapAllocator>;
 using C3NormalSamples = C3VertexBufferSample<C3NormalSampleData, C3HeapAllocator>;
-
-// "class C3VertexBufferSample<class C3PositionSampleData,class C3HeapAllocator>" and the normal form: no
-// members (the animation code adds their create-mixer operation).
-template <> MetaClassDescription* GetMetaClassDescription<C3PositionSamples>();
-template <> MetaClassDescription* GetMetaClassDescription<C3NormalSamples>();

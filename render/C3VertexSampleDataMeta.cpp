@@ -1,5 +1,4 @@
-// The type descriptions of vertex sample blocks and of the two vertex sample value types, and the
-// block's serialisation.
+// The type description of vertex sample blocks and their serialisation.
 #include "foundation/Console.h"
 #include "foundation/ScratchBuffer.h"
 #include "object/MetaClassTable.h"
@@ -8,7 +7,7 @@
 #include "object/MetaOperation.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
-#include "render/C3VertexSampleData.h"
+#include "render/C3VertexSampleDataBase.h"
 
 #include <climits>
 
@@ -22,23 +21,9 @@ template <> struct MetaTypeTable<C3VertexSampleDataBase> {
         MetaMember<&C3VertexSampleDataBase::mVertSize>("mVertSize"),
     };
 };
-template <> struct MetaTypeTable<C3PositionSamples> {
-    static constexpr const char* kName =
-        "class C3VertexBufferSample<class C3PositionSampleData,class C3HeapAllocator>";
-};
-template <> struct MetaTypeTable<C3NormalSamples> {
-    static constexpr const char* kName =
-        "class C3VertexBufferSample<class C3NormalSampleData,class C3HeapAllocator>";
-};
 
 template <> MetaClassDescription* GetMetaClassDescription<C3VertexSampleDataBase>() {
     return MetaClassDescriptionFromTable<C3VertexSampleDataBase>();
-}
-template <> MetaClassDescription* GetMetaClassDescription<C3PositionSamples>() {
-    return MetaClassDescriptionFromTable<C3PositionSamples>();
-}
-template <> MetaClassDescription* GetMetaClassDescription<C3NormalSamples>() {
-    return MetaClassDescriptionFromTable<C3NormalSamples>();
 }
 
 int C3VertexSampleDataBase::MetaSerialize(void* object, MetaClassDescription* description,

@@ -2,6 +2,7 @@
 // sample blocks and copy only what they write; a record carrying the whole weight is shared, not copied.
 #include "anim/mixers/MixerWalk.h"
 #include "object/MetaOperationData.h"
+#include "anim/values/VertexSampleValueMeta.h"
 #include "render/C3VertexSampleData.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/InstallAnimSeams.h"
+#include "anim/values/VertexSampleValueMeta.h"
 #include "foundation/Vector.h"
 #include "object/MetaOperation.h"
 #include "render/C3VertexSampleData.h"
