@@ -1,8 +1,10 @@
 // Installation of the animation library into the seams below it: the frame step's controller calls, the
-// script host's controller counts and end callbacks, and the computed values of handles and value types.
+// script host's controller counts and end callbacks, the mixers and computed values of the value types
+// and the computed values of handles.
 #include "anim/InstallAnimSeams.h"
 
 #include "anim/PlaybackController.h"
+#include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "app/seams/SubsystemSeams.h"
 #include "object/MetaHandle.h"
@@ -23,5 +25,6 @@ void InstallAnimSeams() {
         return controller ? &controller->GetEndCallbacks() : nullptr;
     };
     SetHandleComputedValueMaker(&CreateHandleComputedValue);
+    RegisterAnimMixerOperations();
     RegisterComputedValueOperations();
 }

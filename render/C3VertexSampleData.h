@@ -6,7 +6,6 @@
 #include "render/C3VertexSampleDataBase.h"
 
 class C3HeapAllocator;
-class MetaClassDescription;
 
 // Operations on a destination block from the source's samples 0..n-1 (n the source's count), three
 // floats a sample. Nothing happens for n <= 0 or a negative start; a destination with fewer than

@@ -67,6 +67,11 @@ void C3VertexSampleDataBase::FreeData() {
     mNumVerts = 0;
 }
 
+void C3VertexSampleDataBase::Clear() {
+    FreeData();
+    mVertSize = kSampleBytes;
+}
+
 bool C3VertexSampleDataBase::Resize(int32_t n) {
     if (n == mNumVerts)
         return true;

@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "foundation/Ptr.h"
+#include "object/MetaClassGetter.h"
 
 class IC3Allocator;
+class MetaMemberDescription;
 struct Vector3;
 
 // Objects come from the pool "C3VertexSampleDataBase"; the sample block from the object's allocator.
@@ -58,13 +60,29 @@ public:
     // Counted through Ptr: the release that reaches 0 frees the block and the object.
     friend void PtrModifyRefCount(C3VertexSampleDataBase* object, int delta);
 
+    // Operation 20: mNumVerts and mVertSize through the default member serialisation, then the raw
+    // block of mNumVerts x mVertSize bytes. Reading replaces the block; a count below 0, a sample size
+    // below 12 (the blend loops read three floats a sample) or a block longer than the stream's rest
+    // fails the stream with a console line and leaves no samples.
+    static int MetaSerialize(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                             void* stream);
+
 private:
+    template <class> friend struct MetaTypeTable;
+
+    // Back to no samples of 12 bytes.
+    void Clear();
+
     IC3Allocator* mpAllocator;
     int32_t mRefCount = 0;
     int32_t mNumVerts = 0;
     int32_t mVertSize = kSampleBytes;
     uint8_t* mpData = nullptr;
 };
+
+// "class C3VertexSampleDataBase": the members mNumVerts and mVertSize, and its own operation 20. Blocks
+// are made only through their pool, never by reflection.
+template <> MetaClassDescription* GetMetaClassDescription<C3VertexSampleDataBase>();
 
 // The pointer's block; when it has none, a new empty one is made and stored. Null when the pool gives
 // nothing.

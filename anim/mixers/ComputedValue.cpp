@@ -41,16 +41,21 @@ void ApplyComputedValue(float& destination, const ComputedValue<float>& record, 
     destination = Toward(destination, record.mValue, record.mContribution * factor);
 }
 
+int32_t computed_value::StepInt(int32_t from, float step) {
+    const double whole = std::trunc(double(step));
+    if (std::isnan(whole))
+        return from;
+    const double moved = double(from) + whole;
+    return moved >= double(std::numeric_limits<int32_t>::max())   ? std::numeric_limits<int32_t>::max()
+           : moved <= double(std::numeric_limits<int32_t>::min()) ? std::numeric_limits<int32_t>::min()
+                                                                  : int32_t(moved);
+}
+
 // The step toward the value is truncated toward zero; a step past what an int holds stops at its end.
 void ApplyComputedValue(int& destination, const ComputedValue<int>& record, float factor) {
     const float weight = record.mContribution * factor;
-    const double step = std::trunc(double(weight * float(int64_t(record.mValue) - int64_t(destination))));
-    if (std::isnan(step))
-        return;
-    const double moved = double(destination) + step;
-    destination = moved >= double(std::numeric_limits<int>::max())   ? std::numeric_limits<int>::max()
-                  : moved <= double(std::numeric_limits<int>::min()) ? std::numeric_limits<int>::min()
-                                                                     : int(moved);
+    destination =
+        computed_value::StepInt(destination, weight * float(int64_t(record.mValue) - int64_t(destination)));
 }
 
 void ApplyComputedValue(bool& destination, const ComputedValue<bool>& record, float factor) {

@@ -3,6 +3,7 @@
 // through its description (operation 48 makes one).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/Color.h"
 #include "foundation/Polar.h"
@@ -43,6 +44,10 @@ template <> inline Color FreshValue<Color>() {
 template <> inline Transform FreshValue<Transform>() {
     return Transform(FreshValue<Quaternion>(), Vector3());
 }
+
+// from + trunc(step): truncated toward zero; past the ends of an int it stops there; a NaN step moves
+// nothing.
+int32_t StepInt(int32_t from, float step);
 } // namespace computed_value
 
 template <class T> struct ComputedValue {

@@ -1,9 +1,14 @@
 // Vertex sample blocks: resizing keeps what it must, copy on write shares until a write, the sample
-// arithmetic over four-sample passes and the remainder, normalising, and equality.
+// arithmetic over four-sample passes and the remainder, normalising, equality, and the stored form with
+// damaged counts, sizes and cut-short data.
 #include "render/C3VertexSampleData.h"
+
+#include "tests/object/StreamTestSupport.h"
 
 #include "foundation/Vector.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -152,4 +157,61 @@ TEST(VertexSampleBlock, Equality) {
     EXPECT_TRUE(*SampleBlock({{1, 2, 3}}) != *SampleBlock({{1, 2, 4}}));
     EXPECT_TRUE(*SampleBlock({{1, 2, 3}}) != *SampleBlock({{1, 2, 3}, {0, 0, 0}}));
     EXPECT_TRUE(*SampleBlock({}) == *SampleBlock({}));
+}
+
+namespace {
+
+// Where the stored counts start: the sample count and the 12-byte size, right before the first sample.
+size_t CountsAt(const std::vector<uint8_t>& bytes, int32_t count, float firstX) {
+    uint8_t pattern[12];
+    const int32_t size = 12;
+    std::memcpy(pattern, &count, 4);
+    std::memcpy(pattern + 4, &size, 4);
+    std::memcpy(pattern + 8, &firstX, 4);
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof(pattern));
+    EXPECT_NE(at, bytes.end());
+    return size_t(at - bytes.begin());
+}
+
+} // namespace
+
+// The stored form round-trips; damaged counts and sizes, and data cut short anywhere, fail the read and
+// leave no samples (never a block larger than the data, never a short sample the loops would overrun).
+TEST(VertexSampleBlock, StoredForm) {
+    Ptr<C3VertexSampleDataBase> block = SampleBlock({{1.5f, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(*block);
+    {
+        Ptr<C3VertexSampleDataBase> read(new C3VertexSampleDataBase);
+        ASSERT_TRUE(cvtest::ReadDescribed(bytes, *read));
+        EXPECT_TRUE(*read == *block);
+    }
+    const size_t at = CountsAt(bytes, 3, 1.5f);
+    struct Case {
+        const char* mpName;
+        int32_t mCount;
+        int32_t mSize;
+    };
+    const Case cases[] = {
+        {"negative count", -1, 12},
+        {"count beyond the data", 4, 12},
+        {"huge count", 0x7FFFFFFF, 12},
+        {"short samples", 3, 4},
+        {"zero size", 3, 0},
+        {"huge size", 1, 0x7FFFFFF0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(&damaged[at], &c.mCount, 4);
+        std::memcpy(&damaged[at + 4], &c.mSize, 4);
+        Ptr<C3VertexSampleDataBase> read = SampleBlock({{9, 9, 9}});
+        EXPECT_FALSE(cvtest::ReadDescribed(damaged, *read)) << c.mpName;
+        EXPECT_EQ(read->GetNumSamples(), 0) << c.mpName;
+        EXPECT_EQ(read->GetSampleSize(), 12) << c.mpName;
+    }
+    for (size_t length = at; length < bytes.size(); ++length) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+        Ptr<C3VertexSampleDataBase> read(new C3VertexSampleDataBase);
+        EXPECT_FALSE(cvtest::ReadDescribed(cut, *read)) << length;
+        EXPECT_EQ(read->GetNumSamples(), 0) << length;
+    }
 }
