@@ -4,7 +4,9 @@
 
 #include "app/EnginePreferences.h"
 #include "app/SceneAudioLevels.h"
+#include "audio/AudioDebugSwitches.h"
 #include "audio/AudioMixer.h"
+#include "audio/Sound.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
 #include "platform/audio/AudioDevice.h"
@@ -74,6 +76,7 @@ bool SoundSystem::Initialize() {
     }
     gRun.mpDevice = device.release();
     gRun.mPumpCarry = 0.0;
+    ApplyAudioLogSwitch();
     return true;
 }
 
@@ -94,6 +97,8 @@ void SoundSystem::Update() {
         return;
     ApplyVolumes(GetEnginePreferenceValues());
     AudioMixer::SetReverbPreset(GetSceneReverbPreset());
+    PlayAudioBootSoundOnce();
+    Sound::UpdateAll();
     // A sound card plays on through a stall; the pull catches up as far as the game itself would.
     const float seconds = std::min(FrameClock::Get().GetUnscaledFrameTime(), FrameClock::kStallSeconds);
     PumpDevice(*gRun.mpDevice, seconds);

@@ -32,8 +32,9 @@ public:
     static bool IsInitialized();
 
     // Once a frame: the group volumes (ApplyVolumes with the engine's preferences), the scene reverb
-    // preset, and a device without a thread of its own is pulled for the frame's unscaled time, so
-    // that channels advance and end as they would on a sound card.
+    // preset, the boot sound of the debug switch, every sound following its controller
+    // (Sound::UpdateAll), and a device without a thread of its own is pulled for the frame's unscaled
+    // time, so that channels advance and end as they would on a sound card.
     static void Update();
     // Each group's volume is its engine volume x its mix factor x its scene level ("Volume Music" x
     // "Audio Mix Music" x the scene music level, ...); the master's takes the scene master factor.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/SoundData.h"
 #include "foundation/DCArray.h"
 #include "foundation/LinkedList.h"
 #include "foundation/Map.h"

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/SoundData.h"
 #include "foundation/String.h"
 #include "lang/ResourceStandIns.h"
 #include "object/Handle.h"

@@ -82,6 +82,11 @@ int MakeMeshFile(const std::string& source, const std::string& target, PackToolO
 // (the whole chain when left out, each level the rounded mean of the level above), "name <texture
 // name>" (the target's file name when left out); '#' starts a comment line.
 int MakeTextureFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A short sound given as text, written as a RIFF WAVE file of 16-bit mono PCM: "rate <Hz>" (1000 to
+// 192000; 22050 without it), then layers added together from the start, "tone <seconds> <Hz>
+// <amplitude> <decay>" (a sine) and "noise <seconds> <amplitude> <decay>", each fading by
+// exp(-decay x seconds); '#' starts a comment line. A wrong line fails with its number.
+int MakeSoundFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 const char* GetPackToolUsage();
 // The whole command line (without the program name).

@@ -5,6 +5,7 @@
 #include "platform/audio/HeadlessAudioDevice.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -46,6 +47,16 @@ bool ParseAudioDeviceChoice(const char* text, AudioDeviceChoice& choice) {
 
 const char* GetAudioDeviceChoiceText() {
     return std::getenv("CV_AUDIO");
+}
+
+bool IsAudioLogRequested() {
+    const char* const value = std::getenv("CV_AUDIO_LOG");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+const char* GetAudioBootSoundText() {
+    const char* const value = std::getenv("CV_AUDIO_BOOT_SOUND");
+    return value && *value ? value : nullptr;
 }
 
 void SetAudioDeviceFactory(AudioDeviceFactory factory) {

@@ -54,6 +54,11 @@ enum class AudioDeviceChoice : int32_t {
 bool ParseAudioDeviceChoice(const char* text, AudioDeviceChoice& choice);
 // The environment variable CV_AUDIO (null when unset).
 const char* GetAudioDeviceChoiceText();
+// The audio debug switches in the environment: CV_AUDIO_LOG (any value but empty and "0" turns the
+// audio log on) and CV_AUDIO_BOOT_SOUND (a sound resource the sound system plays once when the game
+// has started; null when unset).
+bool IsAudioLogRequested();
+const char* GetAudioBootSoundText();
 
 using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)(AudioDeviceChoice choice);
 // The factory CreateAudioDevice uses from now on (tests install failing devices); null goes back to

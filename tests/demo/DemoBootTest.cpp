@@ -188,6 +188,20 @@ TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
     }
 }
 
+// The audio debug switches: the demo's footstep (made by cvpack from generated samples) plays once at
+// start on the headless device, and the audio log shows its channel open in the sfx group at full
+// gain from its start, then close when its controller ends.
+TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "footstep.wav"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
+                         "[1 Audio] Audio log: footstep.wav stopped: group sfx gain 1.000 position "}));
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << run.mConsole;
+}
+
 // The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script
 // host's threads: the first lamp is lit while the boot script runs,
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.

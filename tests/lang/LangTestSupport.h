@@ -8,7 +8,6 @@
 
 #include "filesys/DirectoryWin32.h"
 #include "filesys/FileSysBase.h"
-#include "foundation/Console.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
@@ -16,27 +15,10 @@
 #include "object/MetaStream.h"
 #include "object/ObjCacheManager.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/support/ConsoleErrorCount.h"
 #include "tests/support/TempDir.h"
 
 namespace cvtest {
-
-// The error lines reported since the count was made.
-class ConsoleErrorCount {
-public:
-    ConsoleErrorCount() : mMark(ConsoleBase::Get().GetTotalLines()) {}
-    int Errors() const {
-        const ConsoleBase& console = ConsoleBase::Get();
-        const uint64_t added = console.GetTotalLines() - mMark;
-        int errors = 0;
-        for (uint32_t i = 0; i < console.GetLineCount(); ++i)
-            if (i + added >= console.GetLineCount() && console.GetLine(i).mLevel == eConsoleError)
-                ++errors;
-        return errors;
-    }
-
-private:
-    uint64_t mMark;
-};
 
 // A game folder (location 2, where streams write), a cache, the descriptions, and the lookup hooks
 // at their defaults; what the library holds between tests is let go at the end.

@@ -1,0 +1,125 @@
+// Sound back ends: reading a sound file by its extension, decoding it, and the mixer sounds made of it.
+#include "audio/SoundDataImpl.h"
+
+#include "audio/AudioData.h"
+#include "audio/AudioMixer.h"
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
+
+namespace {
+
+enum class BackEnd { eNone, eWave, eAudioData };
+
+BackEnd BackEndOf(const String& name) {
+    const String extension = name.GetExtension();
+    if (extension.EqualsIgnoreCase("wav"))
+        return BackEnd::eWave;
+    if (extension.EqualsIgnoreCase("aud"))
+        return BackEnd::eAudioData;
+    return BackEnd::eNone;
+}
+
+bool ReadWholeFile(const String& name, std::vector<uint8_t>& bytes, const char** error) {
+    FileSysBase* const fs = FileSysBase::Get();
+    FileInterface* file = fs ? fs->OpenFile(name, eFileRead, FileSysBase::eSource_Any) : nullptr;
+    if (!file) {
+        *error = "cannot be opened";
+        return false;
+    }
+    const int32_t size = file->GetSize();
+    bool read = false;
+    if (size <= 0)
+        *error = "is empty";
+    else if (uint32_t(size) > SoundDataImpl::kMaxFileBytes)
+        *error = "is too large";
+    else {
+        bytes.resize(size_t(size));
+        read = file->Read(bytes.data(), size) == size;
+        if (!read)
+            *error = "cannot be read";
+    }
+    fs->ReleaseFile(file);
+    return read;
+}
+
+} // namespace
+
+bool SoundDataImpl::HasBackEnd(const String& name) {
+    return BackEndOf(name) != BackEnd::eNone;
+}
+
+Ptr<SoundDataImpl> SoundDataImpl::Create(const String& name, bool sample) {
+    Ptr<SoundDataImpl> impl(new SoundDataImpl);
+    impl->mName = name;
+    impl->mbSample = sample;
+    const char* error = nullptr;
+    if (!impl->Decode(sample ? &impl->mSamples : nullptr, &error)) {
+        ConsoleLine(eConsoleError, kAudioConsoleChannel) << "The sound " << name.c_str() << " " << error;
+        return Ptr<SoundDataImpl>();
+    }
+    return impl;
+}
+
+SoundDataImpl::~SoundDataImpl() {
+    AudioMixer::ReleaseSound(mpSound);
+}
+
+bool SoundDataImpl::Decode(std::vector<int16_t>* samples, const char** error) {
+    const BackEnd backEnd = BackEndOf(mName);
+    if (backEnd == BackEnd::eNone) {
+        *error = "has no back end for its extension";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(mName, bytes, error))
+        return false;
+    const uint8_t* data = nullptr;
+    AudioData audio;
+    if (backEnd == BackEnd::eWave) {
+        WaveFileInfo info;
+        if (!ParseWaveFile(bytes.data(), bytes.size(), info, error))
+            return false;
+        mFormat = info.mFormat;
+        mDataSize = info.mDataSize;
+        data = bytes.data() + info.mDataOffset;
+    } else {
+        audio.mFilename = mName;
+        if (!audio.ReadFile(bytes, error))
+            return false;
+        mFormat = audio.mWaveFormat;
+        mDataSize = audio.mDataSize;
+        data = audio.GetSampleBytes();
+    }
+    if (samples && !DecodePcmSamples(mFormat, data, mDataSize, *samples)) {
+        *error = "cannot be decoded";
+        return false;
+    }
+    return true;
+}
+
+AudioSound* SoundDataImpl::OpenSound(bool remake) {
+    if (mbSample) {
+        if (remake && mpSound) {
+            AudioMixer::ReleaseSound(mpSound);
+            mpSound = nullptr;
+        }
+        if (!mpSound)
+            mpSound = AudioMixer::CreateSound(mSamples.data(), mFormat.GetFrameCount(mDataSize),
+                                              mFormat.mChannels, mFormat.mSamplesPerSec);
+        return mpSound;
+    }
+    std::vector<int16_t> samples;
+    const char* error = nullptr;
+    if (!Decode(&samples, &error)) {
+        ConsoleLine(eConsoleError, kAudioConsoleChannel) << "The sound " << mName.c_str() << " " << error;
+        return nullptr;
+    }
+    return AudioMixer::CreateSound(samples.data(), mFormat.GetFrameCount(mDataSize), mFormat.mChannels,
+                                   mFormat.mSamplesPerSec);
+}
+
+void SoundDataImpl::CloseSound(AudioSound* sound) {
+    if (sound && sound != mpSound)
+        AudioMixer::ReleaseSound(sound);
+}

@@ -1,0 +1,72 @@
+// The description of SoundData: its load (the file's header read and checked through the back end), its
+// locate, its length, and the operations other users register that do nothing for sounds.
+#include "audio/SoundData.h"
+
+#include "filesys/FileSysBase.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaSerialize.h"
+
+namespace {
+
+// Ids other subsystems give a meaning; for a sound they do nothing and answer success.
+constexpr int32_t kSoundDataQuietOperations[] = {2, 17, 59, 30, 16, 39, 53};
+
+int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
+// A name no folder holds loads nothing and is no failure; a file that is there must have a back end that
+// reads it (a damaged file fails the load with one console error from the back end).
+int LoadSoundData(void*, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
+    auto* const request = static_cast<MetaLoadRequest*>(ud);
+    if (!request || !request->mpName || !desc)
+        return eMetaOp_Fail;
+    request->mpObject = nullptr;
+    request->mbLoaded = false;
+    FileSysBase* const fs = FileSysBase::Get();
+    if (!fs || !fs->ExistFile(*request->mpName))
+        return eMetaOp_Succeed;
+    SoundData* const data = static_cast<SoundData*>(desc->New());
+    if (!data)
+        return eMetaOp_Fail;
+    data->SetName(*request->mpName);
+    if (!data->EnsureImpl()) {
+        desc->Delete(data);
+        return eMetaOp_Fail;
+    }
+    request->mpObject = data;
+    request->mbLoaded = true;
+    request->mBytesConsumed = uint32_t(sizeof(SoundData));
+    return eMetaOp_Succeed;
+}
+
+int GetSoundDataLength(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    if (!obj || !ud)
+        return eMetaOp_Fail;
+    *static_cast<float*>(ud) = static_cast<SoundData*>(obj)->GetLength();
+    return eMetaOp_Succeed;
+}
+
+} // namespace
+
+template <> struct MetaTypeTable<SoundData> {
+    static constexpr const char* kName = "class SoundData";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Load, LoadSoundData},
+        {eMetaOp_Locate, DefaultMetaOperation_Locate},
+        {eMetaOp_GetLength, GetSoundDataLength},
+        {eMetaOp_SetObjectInfo, AnswerDone},
+        {kSoundDataQuietOperations[0], AnswerDone},
+        {kSoundDataQuietOperations[1], AnswerDone},
+        {kSoundDataQuietOperations[2], AnswerDone},
+        {kSoundDataQuietOperations[3], AnswerDone},
+        {eMetaOp_LoadDependentResources, AnswerDone},
+        {kSoundDataQuietOperations[4], AnswerDone},
+        {kSoundDataQuietOperations[5], AnswerDone},
+        {kSoundDataQuietOperations[6], AnswerDone},
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<SoundData>() {
+    return MetaClassDescriptionFromTable<SoundData>();
+}
