@@ -91,6 +91,14 @@ TEST(KeyframedSampling, OneKeyAndNoKeys) {
     const ComputedValue<float> empty = KfSample(none, 1.0f, 0.5f);
     EXPECT_EQ(empty.mValue, 0.0f);
     EXPECT_EQ(empty.mContribution, 0.0f);
+    // The contribution is written, not left as the caller prepared it.
+    ComputedValue<float> prepared;
+    prepared.mValue = 3.0f;
+    prepared.mContribution = 0.75f;
+    const float half = 0.5f;
+    none.ComputeValue(&prepared, nullptr, 1.0f, &half);
+    EXPECT_EQ(prepared.mValue, 0.0f);
+    EXPECT_EQ(prepared.mContribution, 0.0f);
 
     KeyframedValue<Color> noColour;
     const ComputedValue<Color> colour = KfSample(noColour, 1.0f);
@@ -186,6 +194,7 @@ TEST(KeyframedSampling, AdditiveContributions) {
         value.mFlags = eValueAdditive;
         ComputedValue<float> record;
         record.mValue = 9.0f;
+        record.mContribution = 0.75f;
         value.ComputeValue(&record, nullptr, 0.0f, &c.contribution);
         EXPECT_EQ(record.mAdditiveValue, c.expect) << c.contribution;
         EXPECT_EQ(record.mValue, 9.0f);
