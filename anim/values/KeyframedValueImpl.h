@@ -17,8 +17,10 @@ KeyframedValue<T>::KeyframedValue(const KeyframedValue& other)
 template <class T> KeyframedValue<T>::~KeyframedValue() = default;
 
 template <class T> void KeyframedValue<T>::AddSample(float time, const T& value, int32_t tangentMode) {
+    // value may be a key of this track: growing the samples would move it away before it is copied.
+    const T kept(value);
     Sample& added = mSamples.PushBackDefault();
-    added.mValue = value;
+    added.mValue = kept;
     added.mTime = time;
     added.mTangentMode = tangentMode == eTangentUnknown ? eTangentKnot : tangentMode;
     // Stable: keys at equal times keep the order they were added in.

@@ -61,6 +61,25 @@ TEST(KeyframedKeys, EqualTimesKeepTheirOrder) {
     EXPECT_EQ(value.mSamples[2].mRecipTimeToNextSample, 0.0f);
 }
 
+// A key added with the value of one of the track's own keys keeps that value when the samples grow.
+TEST(KeyframedKeys, AddSampleCopiesOwnKey) {
+    const char* const text = "a line too long for the inline buffer of a string";
+    KeyframedValue<String> value;
+    for (int i = 0; i < 4; ++i)
+        value.AddSample(float(i), String(text), 0);
+    ASSERT_EQ(value.mSamples.GetCapacity(), 4);
+    value.AddSample(9.0f, value.mSamples[0].mValue, 0);
+    ASSERT_EQ(value.GetNumSamples(), 5);
+    EXPECT_EQ(value.mSamples[4].mValue, text);
+    EXPECT_EQ(value.mSamples[0].mValue, text);
+
+    KeyframedValue<float> numbers;
+    for (int i = 0; i < 8; ++i)
+        numbers.AddSample(float(i), 2.5f, 0);
+    numbers.AddSample(20.0f, numbers.mSamples[7].mValue, 0);
+    EXPECT_EQ(numbers.mSamples[8].mValue, 2.5f);
+}
+
 // Unknown modes: strings step; other types follow "interpolate to next"; flags always step; known modes
 // stay.
 TEST(KeyframedKeys, UnknownModesResolve) {

@@ -91,6 +91,14 @@ TEST(KeyframedSampling, OneKeyAndNoKeys) {
     const ComputedValue<float> empty = KfSample(none, 1.0f, 0.5f);
     EXPECT_EQ(empty.mValue, 0.0f);
     EXPECT_EQ(empty.mContribution, 0.0f);
+    // The contribution is written, not left as the caller prepared it.
+    ComputedValue<float> prepared;
+    prepared.mValue = 3.0f;
+    prepared.mContribution = 0.75f;
+    const float half = 0.5f;
+    none.ComputeValue(&prepared, nullptr, 1.0f, &half);
+    EXPECT_EQ(prepared.mValue, 0.0f);
+    EXPECT_EQ(prepared.mContribution, 0.0f);
 
     KeyframedValue<Color> noColour;
     const ComputedValue<Color> colour = KfSample(noColour, 1.0f);
@@ -186,6 +194,7 @@ TEST(KeyframedSampling, AdditiveContributions) {
         value.mFlags = eValueAdditive;
         ComputedValue<float> record;
         record.mValue = 9.0f;
+        record.mContribution = 0.75f;
         value.ComputeValue(&record, nullptr, 0.0f, &c.contribution);
         EXPECT_EQ(record.mAdditiveValue, c.expect) << c.contribution;
         EXPECT_EQ(record.mValue, 9.0f);
@@ -325,4 +334,112 @@ TEST_F(KeyframedResourceSampling, AnimOrChore) {
             << mode;
         EXPECT_EQ(late.mValue.mhAnim.GetHandleObjectInfo(), mode == eTangentStepped ? idle : nullptr) << mode;
     }
+}
+
+namespace {
+
+// Per value type: two distinct keys, the value of a track without keys, exact equality, and the equality
+// a segment evaluated at its own key keeps (exact but for rotations).
+template <class T> struct KfTypeCase;
+template <> struct KfTypeCase<int32_t> {
+    static int32_t Lower() { return -7; }
+    static int32_t Upper() { return 40; }
+    static int32_t Empty() { return 0; }
+    static bool Same(int32_t a, int32_t b) { return a == b; }
+};
+template <> struct KfTypeCase<bool> {
+    static bool Lower() { return true; }
+    static bool Upper() { return false; }
+    static bool Empty() { return false; }
+    static bool Same(bool a, bool b) { return a == b; }
+};
+template <> struct KfTypeCase<Vector3> {
+    static Vector3 Lower() { return {1.0f, -2.0f, 3.0f}; }
+    static Vector3 Upper() { return {5.0f, 6.0f, -7.0f}; }
+    static Vector3 Empty() { return {0.0f, 0.0f, 0.0f}; }
+    static bool Same(const Vector3& a, const Vector3& b) { return a == b; }
+};
+template <> struct KfTypeCase<Quaternion> {
+    static Quaternion Lower() { return {0.0f, 0.6f, 0.0f, 0.8f}; }
+    static Quaternion Upper() { return {0.8f, 0.0f, 0.0f, 0.6f}; }
+    static Quaternion Empty() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static bool Same(const Quaternion& a, const Quaternion& b) { return a == b; }
+    // A four-point rotation is normalised and blended on the shorter arc: at its own key it gives the
+    // same rotation, possibly with both signs flipped and the last bit changed.
+    static bool Near(const Quaternion& a, const Quaternion& b) {
+        const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        return d >= 0.999999f && d <= 1.000001f;
+    }
+};
+template <> struct KfTypeCase<Transform> {
+    static Transform Lower() { return {Quaternion(0.0f, 0.6f, 0.0f, 0.8f), Vector3(1.0f, 2.0f, 3.0f)}; }
+    static Transform Upper() { return {Quaternion(0.8f, 0.0f, 0.0f, 0.6f), Vector3(-4.0f, 0.0f, 9.0f)}; }
+    static Transform Empty() { return {Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)}; }
+    static bool Same(const Transform& a, const Transform& b) {
+        return a.mRot == b.mRot && a.mTrans == b.mTrans;
+    }
+    static bool Near(const Transform& a, const Transform& b) {
+        return KfTypeCase<Quaternion>::Near(a.mRot, b.mRot) && a.mTrans == b.mTrans;
+    }
+};
+template <> struct KfTypeCase<Color> {
+    static Color Lower() { return {0.25f, 0.5f, 0.75f, 1.0f}; }
+    static Color Upper() { return {1.0f, 0.0f, 0.5f, 0.5f}; }
+    static Color Empty() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static bool Same(const Color& a, const Color& b) { return a == b; }
+};
+template <> struct KfTypeCase<Polar> {
+    static Polar Lower() { return {2.0f, 0.5f, -0.25f}; }
+    static Polar Upper() { return {4.0f, 6.0f, 1.0f}; }
+    static Polar Empty() { return {0.0f, 0.0f, 0.0f}; }
+    static bool Same(const Polar& a, const Polar& b) {
+        return a.mR == b.mR && a.mTheta == b.mTheta && a.mPhi == b.mPhi;
+    }
+};
+template <> struct KfTypeCase<String> {
+    static String Lower() { return "lower"; }
+    static String Upper() { return "upper"; }
+    static String Empty() { return ""; }
+    static bool Same(const String& a, const String& b) { return a == b; }
+};
+
+template <class T> bool KfNear(const T& a, const T& b) {
+    if constexpr (requires { KfTypeCase<T>::Near(a, b); })
+        return KfTypeCase<T>::Near(a, b);
+    else
+        return KfTypeCase<T>::Same(a, b);
+}
+
+template <class T> class KeyframedTypedSampling : public ::testing::Test {};
+using KfSampledTypes = ::testing::Types<int32_t, bool, Vector3, Quaternion, Transform, Color, Polar, String>;
+TYPED_TEST_SUITE(KeyframedTypedSampling, KfSampledTypes);
+
+} // namespace
+
+// Every value type: no keys give the empty value; one key answers at every time;
+// outside two keys the nearer key answers, on the first key the segment starts at it; a stepped lower key
+// holds over its whole segment.
+TYPED_TEST(KeyframedTypedSampling, EmptyOneKeyOutsideAndStepped) {
+    using T = TypeParam;
+    using C = KfTypeCase<T>;
+    KeyframedValue<T> none;
+    const ComputedValue<T> empty = KfSample(none, 1.0f, 0.5f);
+    EXPECT_TRUE(C::Same(empty.mValue, C::Empty()));
+
+    KeyframedValue<T> one;
+    one.AddSample(2.0f, C::Lower(), eTangentKnot);
+    for (const float time : {-5.0f, 2.0f, 9.0f})
+        EXPECT_TRUE(C::Same(KfSample(one, time).mValue, C::Lower())) << time;
+
+    for (const int32_t mode : {int32_t(eTangentKnot), int32_t(eTangentFlat), int32_t(eTangentSmooth)}) {
+        KeyframedValue<T> two;
+        KfTwoKeys(two, C::Lower(), C::Upper(), mode, mode);
+        EXPECT_TRUE(C::Same(KfSample(two, -0.5f).mValue, C::Lower())) << mode;
+        EXPECT_TRUE(KfNear(KfSample(two, 0.0f).mValue, C::Lower())) << mode;
+        EXPECT_TRUE(C::Same(KfSample(two, 1.0f).mValue, C::Upper())) << mode;
+        EXPECT_TRUE(C::Same(KfSample(two, 3.0f).mValue, C::Upper())) << mode;
+    }
+    KeyframedValue<T> stepped;
+    KfTwoKeys(stepped, C::Lower(), C::Upper(), eTangentStepped, eTangentKnot);
+    EXPECT_TRUE(C::Same(KfSample(stepped, 0.9f).mValue, C::Lower()));
 }
