@@ -66,19 +66,22 @@ bool AudioData::WriteFile(std::vector<uint8_t>& out) {
 bool AudioData::ReadFile(std::vector<uint8_t>& bytes, const char** error) {
     const uint64_t size = bytes.size();
     AudioData read;
+    // The bytes after the record: the samples must lie there, never over the record itself.
+    uint64_t afterRecord = 0;
     {
         MetaStreamMemoryFile file(mFilename.StdString(), &bytes);
         MetaStream stream;
         if (!stream.OpenFromFile(&file, MetaStream::eMetaStream_Read))
             return Fail(error, "not a meta stream");
         const bool ok = PerformMetaSerialize(stream, &read, GetMetaClassDescription<AudioData>());
+        afterRecord = stream.GetRemaining();
         stream.Close();
         if (!ok)
             return Fail(error, "the record is damaged");
     }
     if (!read.mWaveFormat.IsPlayablePcm(error))
         return false;
-    if (read.mDataSize > size)
+    if (read.mDataSize > afterRecord)
         return Fail(error, "data size past the end of the file");
     read.mDataOffset = uint32_t(size - read.mDataSize);
     const uint8_t* const data = bytes.data() + read.mDataOffset;

@@ -42,8 +42,8 @@ public:
     // False when the stream could not be written.
     bool WriteFile(std::vector<uint8_t>& out);
     // Reads a ".aud" file: the record, then the samples from the end of the file. The header must be
-    // playable PCM and the data size must fit the file. False (the record unchanged), with the reason in
-    // `error`, for anything else.
+    // playable PCM and the data size must fit the bytes after the record. False (the record unchanged),
+    // with the reason in `error`, for anything else.
     bool ReadFile(std::vector<uint8_t>& bytes, const char** error);
     // Writes the ".aud" file under `name` where the file system writes such a name. False, with a
     // console line, when it cannot.

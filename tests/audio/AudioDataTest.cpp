@@ -112,4 +112,9 @@ TEST(AudioDataFile, DamagedFilesAreRefused) {
     std::vector<uint8_t> recordOnly(good.begin(), good.end() - 16000);
     AudioData read;
     EXPECT_FALSE(read.ReadFile(recordOnly, nullptr));
+    // Samples cut short by a few bytes: the data size still fits the file, but not the bytes after the
+    // record; the record's own bytes must not be played as samples.
+    std::vector<uint8_t> samplesCut(good.begin(), good.end() - 10);
+    EXPECT_FALSE(read.ReadFile(samplesCut, nullptr));
+    EXPECT_EQ(read.mDataSize, 0u);
 }
