@@ -2,7 +2,6 @@
 #include "lang/DatabaseStream.h"
 
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrors.h"
 #include "lang/LanguageChannel.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
@@ -17,7 +16,7 @@ int SerializeLanguageDatabase(void* database, MetaClassDescription* description,
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     const int result = DefaultMetaOperation_Serialize(database, description, member, userData);
     if (result == eMetaOp_Fail || stream->HasError()) {
-        if (!ConsoleErrorReportedSince(mark))
+        if (ConsoleBase::Get().CountErrorsSince(mark) == 0)
             ConsoleLine(eConsoleError, kLanguageChannel)
                 << "The language database " << stream->GetFileName() << " is damaged: it ends early or holds "
                 << "values that cannot be read";

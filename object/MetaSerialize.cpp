@@ -4,7 +4,6 @@
 #include <new>
 
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrors.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
@@ -158,7 +157,7 @@ bool PerformMetaReadWhole(MetaStream& stream, void* obj, MetaClassDescription* d
     if (read) {
         desc->Destroy(obj);
         desc->CopyConstruct(obj, copy);
-    } else if (!ConsoleErrorReportedSince(mark)) {
+    } else if (ConsoleBase::Get().CountErrorsSince(mark) == 0) {
         // The serialiser reports a class table that does not fit; a stream that ends early it leaves to us.
         ConsoleLine(eConsoleError, "MetaStream")
             << "could not read " << desc->GetTypeName().View() << " from " << stream.GetFileName()

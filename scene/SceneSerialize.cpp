@@ -1,7 +1,6 @@
 // The ".scene" form: the scene's members, then its agent records, each with its name and scene
 // property set; a read files the records by name and drops those made at run time.
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrors.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/PropertySet.h"
@@ -94,7 +93,7 @@ bool Scene::Serialize(MetaStream& stream) {
             info = next;
         }
         stream.SetError();
-        if (!ConsoleErrorReportedSince(reportMark))
+        if (ConsoleBase::Get().CountErrorsSince(reportMark) == 0)
             ConsoleLine(eConsoleError, kSceneConsoleChannel)
                 << "could not read the scene " << mName.c_str() << " from " << stream.GetFileName()
                 << ": it ends early or is damaged";

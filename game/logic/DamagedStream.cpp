@@ -2,11 +2,10 @@
 #include "game/logic/DamagedStream.h"
 
 #include "foundation/Console.h"
-#include "foundation/ConsoleErrors.h"
 #include "object/MetaStream.h"
 
 void ReportDamagedStream(uint64_t mark, const char* what, const MetaStream& stream) {
-    if (!ConsoleErrorReportedSince(mark))
+    if (ConsoleBase::Get().CountErrorsSince(mark) == 0)
         ConsoleLine(eConsoleError, "") << what << " " << ConsoleFileName(stream.GetFileName())
                                        << " could not be read: it ends early or is damaged";
 }

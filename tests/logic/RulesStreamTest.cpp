@@ -333,4 +333,29 @@ TEST(RulesResource, LoadedByNameThroughTheCache) {
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
 }
 
+// A rule embedded in another resource (a dialog file) is read on its own: it binds to a state set named
+// after that file and targets the game-logic state; cut short, it binds none.
+TEST_F(RulesStreamTest, EmbeddedRuleBindsAfterItsFile) {
+    Rule written;
+    written.mName = String("Door.Open");
+    written.mConditions.mItems[String("c")] = MakeItem("Game Logic", {{"Doors", 2}});
+    const Bytes bytes = logictest::Write(written, "chapter2.dlog");
+    Rule read;
+    ASSERT_TRUE(logictest::Read(bytes, "dialogs/chapter2.dlog", read));
+    EXPECT_EQ(read.GetStateProps().GetObjectName(), String("chapter2:  dooropen"));
+    bool inactive = true;
+    ASSERT_NE(read.GetStateProps().GetObject(), nullptr);
+    EXPECT_TRUE(read.GetStateProps().GetObject()->GetKeyValue(Symbol("Inactive"), inactive));
+    EXPECT_FALSE(inactive);
+    EXPECT_EQ(read.GetTargetProps(), GameLogic::GetPropsHandle());
+    EXPECT_EQ(read.mConditions.mItems.size(), 1u);
+
+    Rule damaged;
+    EXPECT_FALSE(logictest::Read(Bytes(bytes.begin(), bytes.end() - 3), "chapter3.dlog", damaged));
+    EXPECT_TRUE(damaged.GetStateProps().IsEmpty());
+    EXPECT_FALSE(ObjCacheManager::Get()
+                     ->FindObject(String("chapter3:  DoorOpen"))
+                     ->HasFlags(HandleObjectInfo::eObjInfo_InCache));
+}
+
 } // namespace

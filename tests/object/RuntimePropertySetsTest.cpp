@@ -124,3 +124,24 @@ TEST(RuntimePropertySets, NameOfAnotherTypeIsRefused) {
     EXPECT_TRUE(GetOrCreatePropertySet(String("shared.ttex")).IsEmpty());
     EXPECT_EQ(texture->mpObjDescription, GetMetaClassDescription<cvtest::TestTexture>());
 }
+
+// A set another part of the engine made in memory and registered under its name (the preferences, a
+// mesh's properties) is the set of that name: it is handed out with its keys, not replaced by an empty
+// one.
+TEST(RuntimePropertySets, SetRegisteredInMemoryIsKept) {
+    cvtest::CacheWorld w;
+    auto* const made = new PropertySet;
+    made->SetKeyValue(Symbol("Lamps"), int32_t(3));
+    const Handle<PropertySet> registered(
+        w.mCache.AddObject(String("story_state.prop"), made, GetMetaClassDescription<PropertySet>()));
+    ASSERT_EQ(registered.GetObject(), made);
+
+    const Handle<PropertySet> found = GetOrCreatePropertySet(String("story_state.prop"));
+    EXPECT_EQ(found.GetObject(), made);
+    EXPECT_EQ(registered.GetObject(), made);
+    int32_t lamps = 0;
+    EXPECT_TRUE(registered.GetObject()->GetKeyValue(Symbol("Lamps"), lamps));
+    EXPECT_EQ(lamps, 3);
+    EXPECT_TRUE(found.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+    EXPECT_EQ(GetOrCreatePropertySet(String("story_state.prop")).GetObject(), made);
+}
