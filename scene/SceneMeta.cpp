@@ -22,9 +22,10 @@ using AgentList = Scene::AgentList;
 // The length every scene reports to players of resources.
 constexpr float kSceneLength = 1.0f;
 
-// A copied scene starts empty: records, agents and open state belong to the original.
-void CopyConstructScene(void* storage, const void* source) {
-    if (storage && source)
+// A copied scene starts empty: records, agents and open state belong to the original. The source is
+// never read, so a missing one still gives an empty scene rather than raw storage.
+void CopyConstructScene(void* storage, const void*) {
+    if (storage)
         ::new (storage) Scene();
 }
 
@@ -41,20 +42,26 @@ int SceneSerialize(void* obj, Desc*, Member*, void* userData) {
     return static_cast<Scene*>(obj)->Serialize(*static_cast<MetaStream*>(userData)) ? eMetaOp_Succeed
                                                                                     : eMetaOp_Fail;
 }
+// Without a place for the answer (or a name to take) the name and length operations answer without
+// touching anything, like every other resource type's.
 int SceneGetLength(void*, Desc*, Member*, void* userData) {
-    *static_cast<float*>(userData) = kSceneLength;
+    if (userData)
+        *static_cast<float*>(userData) = kSceneLength;
     return eMetaOp_Succeed;
 }
 int SceneSetObjectName(void* obj, Desc*, Member*, void* userData) {
-    static_cast<Scene*>(obj)->SetName(*static_cast<const String*>(userData));
+    if (obj && userData)
+        static_cast<Scene*>(obj)->SetName(*static_cast<const String*>(userData));
     return eMetaOp_Succeed;
 }
 int SceneGetObjectName(void* obj, Desc*, Member*, void* userData) {
-    *static_cast<String*>(userData) = "Scene: " + static_cast<Scene*>(obj)->GetName();
+    if (obj && userData)
+        *static_cast<String*>(userData) = "Scene: " + static_cast<Scene*>(obj)->GetName();
     return eMetaOp_Succeed;
 }
 int SceneSetObjectInfo(void* obj, Desc*, Member*, void* userData) {
-    static_cast<Scene*>(obj)->SetCacheEntry(static_cast<HandleObjectInfo*>(userData));
+    if (obj)
+        static_cast<Scene*>(obj)->SetCacheEntry(static_cast<HandleObjectInfo*>(userData));
     return eMetaOp_Succeed;
 }
 int SceneTypeQuery(void*, Desc*, Member*, void*) {

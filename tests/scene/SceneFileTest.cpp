@@ -2,6 +2,8 @@
 // never kept from a file, damaged files refused whole with one report, and the scene type's operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,32 @@ TEST_F(SceneFileTest, Operations) {
     EXPECT_EQ(RunMetaOperation(&scene.GetAgentList(), GetMetaClassDescription<Scene::AgentList>(), nullptr,
                                eMetaOp_CheckState, &check),
               eMetaOp_Succeed);
+}
+
+// The rest of the scene type's operations: the type query answers 1, the object info becomes the scene's
+// own cache entry; asked without a place for the answer (or without a name), the name, length and info
+// operations answer and leave the scene alone. A copy made without a source is an empty scene too.
+TEST_F(SceneFileTest, OperationsWithAndWithoutData) {
+    MetaClassDescription* const type = GetMetaClassDescription<Scene>();
+    Scene scene;
+    scene.SetName(String("demo"));
+    EXPECT_EQ(RunMetaOperation(&scene, type, nullptr, 2, nullptr), eMetaOp_Succeed);
+    HandleObjectInfo* const entry = MakeSet("entry.prop").GetHandleObjectInfo();
+    EXPECT_EQ(RunMetaOperation(&scene, type, nullptr, eMetaOp_SetObjectInfo, entry), eMetaOp_Succeed);
+    EXPECT_EQ(scene.GetCacheEntry(), entry);
+    scene.SetCacheEntry(nullptr);
+
+    for (const int32_t op : {eMetaOp_GetLength, eMetaOp_GetObjectName, eMetaOp_SetObjectName})
+        EXPECT_EQ(RunMetaOperation(&scene, type, nullptr, op, nullptr), eMetaOp_Succeed) << op;
+    EXPECT_EQ(scene.GetName(), String("demo"));
+
+    alignas(Scene) unsigned char storage[sizeof(Scene)];
+    std::fill(std::begin(storage), std::end(storage), 0xA5);
+    type->CopyConstruct(storage, nullptr);
+    Scene* const copy = reinterpret_cast<Scene*>(storage);
+    EXPECT_TRUE(copy->GetName().empty());
+    EXPECT_EQ(copy->GetAgentList().GetCount(), 0);
+    type->Destroy(copy);
 }
 
 // A ".scene" file of a scene with two agents, and the first byte of its members.
