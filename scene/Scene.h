@@ -184,6 +184,18 @@ public:
     void MoveAgentToBack(Agent* agent);
     void MoveAgentForward(Agent* agent);
     void MoveAgentBackward(Agent* agent);
+    // What UpdateAgentInfo records and RestoreAgent restores: the start transform with the attachment,
+    // the start visibility, or (any other value) both.
+    static constexpr uint32_t eAgentState_Transform = 0x1;
+    static constexpr uint32_t eAgentState_Visibility = 0x2;
+    static constexpr uint32_t eAgentState_All = 0x0FFFFFFF;
+    // Records the agent's present state as its record's start keys; nothing without a record.
+    void UpdateAgentInfo(Agent* agent, uint32_t what);
+    // The agent takes back its record's start state; nothing without a record.
+    void RestoreAgent(Agent* agent, uint32_t what);
+    void RestoreAllAgents(uint32_t what);
+    // Appends the scene to the referenced scenes unless it is there already.
+    void AddReference(const Handle<Scene>& scene);
     // Adds every record's name.
     void GetAgentNames(Set<String>& names);
     // A handle to the record's scene property set; empty when no record has the name.
