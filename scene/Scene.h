@@ -160,6 +160,9 @@ public:
     void DestroyAgent(Agent* agent);
     // Tears the queued agents down and forgets their records for good.
     void ProcessPendingAgentDestroys();
+    // Tears the record's agent down at once (when it has one) and forgets the record, transient or not
+    // ("SceneDeleteAgent"); nothing when no record has the name.
+    void DeleteAgent(const Symbol& name);
     const DCArray<Agent*>& GetPendingAgentDestroys() const { return mPendingAgentDestroys; }
     // The agent of the record named like the scene (instantiated first by Open); null when none.
     Agent* GetSceneAgent();
@@ -247,6 +250,8 @@ private:
     // Decides whether the runtime set survives the record's agent; its parents are cleared in any case.
     void ReleaseRuntimeProps(AgentInfo& info);
     void FreeAgentInfo(AgentInfo* info);
+    // Unlinks the record, tears its agent down and frees it.
+    void DeleteAgentInfo(AgentInfo* info);
 
     DCArray<String> mCameraChangeCallbacks;
     float mTimeScale = 1.0f;

@@ -45,9 +45,9 @@ int luaAgentCreate(lua_State* L) {
     lua_settop(L, 0);
     if (!sceneGiven)
         scene = Scene::GetBottomScene();
-    Agent* const agent =
-        scene && classSet.Get() ? scene->CreateAgent(name, classSet.GetHandle(), position, rotation, transient)
-                                : nullptr;
+    Agent* const agent = scene && classSet.Get()
+                             ? scene->CreateAgent(name, classSet.GetHandle(), position, rotation, transient)
+                             : nullptr;
     if (!agent) {
         ScriptFunctionFailed("AgentCreate: no agent was made");
         return ScriptReturnNil(L);
@@ -180,7 +180,7 @@ int luaAgentRestore(lua_State* L) {
         int32_t number = 0;
         ScriptNumberToInt(float(lua_tonumber(L, 2)), number);
         what = number >= int32_t(Scene::eAgentState_Visibility) ? Scene::eAgentState_Visibility
-                                                                 : Scene::eAgentState_Transform;
+                                                                : Scene::eAgentState_Transform;
     }
     lua_settop(L, 0);
     if (agent && agent->GetScene())

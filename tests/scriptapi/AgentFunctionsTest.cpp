@@ -59,8 +59,16 @@ int luaIntegerProbe(lua_State* L) {
 TEST_F(AgentFunctionsTest, IntegerArgumentsRoundToEven) {
     lua_register(ScriptManager::GetState(), "IntegerProbe", &luaIntegerProbe);
     const std::pair<const char*, const char*> cases[] = {
-        {"2.5", "2"}, {"3.5", "4"}, {"-2.5", "-2"}, {"1.4", "1"}, {"-1.6", "-2"},
-        {"0/0", "-2147483648"}, {"1e30", "-2147483648"}, {"'7.5'", "8"}, {"nil", "0"}, {"{}", "0"},
+        {"2.5", "2"},
+        {"3.5", "4"},
+        {"-2.5", "-2"},
+        {"1.4", "1"},
+        {"-1.6", "-2"},
+        {"0/0", "-2147483648"},
+        {"1e30", "-2147483648"},
+        {"'7.5'", "8"},
+        {"nil", "0"},
+        {"{}", "0"},
     };
     for (const auto& [argument, expected] : cases)
         EXPECT_EQ(Run(std::string("return IntegerProbe(") + argument + ")"), expected) << argument;
@@ -80,7 +88,8 @@ TEST_F(AgentFunctionsTest, CreateWithNameAndClassSetOnly) {
 }
 
 TEST_F(AgentFunctionsTest, CreateTakesPositionRotationHiddenAndTransient) {
-    Run("AgentCreate('lamp', 'hero.prop', {x = 1, y = 2, z = 3}, {x = 0, y = 90, z = 0}, 'street', true, false)");
+    Run("AgentCreate('lamp', 'hero.prop', {x = 1, y = 2, z = 3}, {x = 0, y = 90, z = 0}, 'street', true, "
+        "false)");
     Agent* const lamp = Agent::FindAgent(Symbol("lamp"));
     ASSERT_NE(lamp, nullptr);
     EXPECT_FLOAT_EQ(lamp->GetWorldPosition().x, 1.0f);
@@ -106,10 +115,10 @@ TEST_F(AgentFunctionsTest, CreateIgnoresPositionsThatAreNoTables) {
 
 TEST_F(AgentFunctionsTest, CreateFailuresAnswerNilAndReport) {
     const char* const calls[] = {
-        "return AgentCreate('lamp')",                                  // no class set
-        "return AgentCreate('lamp', {})",                              // a table that is no set
-        "return AgentCreate('lamp', 'hero', nil, nil, 'nowhere')",     // no such scene
-        "return AgentCreate('lamp', 'hero', nil, nil, 0/0)",           // a number for a scene
+        "return AgentCreate('lamp')",                                   // no class set
+        "return AgentCreate('lamp', {})",                               // a table that is no set
+        "return AgentCreate('lamp', 'hero', nil, nil, 'nowhere')",      // no such scene
+        "return AgentCreate('lamp', 'hero', nil, nil, 0/0)",            // a number for a scene
         "return AgentCreate('lamp', 'hero', nil, nil, 'street', 1e38)", // hidden: a number is true
     };
     for (int i = 0; i < 4; ++i) {
@@ -224,8 +233,8 @@ struct RestoreCase {
 
 TEST_F(AgentFunctionsTest, RestoreCases) {
     const RestoreCase cases[] = {
-        {"", true, true},    {", 0", true, false},    {", 1.5", true, false}, {", 1", true, false},
-        {", 2", false, true}, {", 2.9", false, true}, {", 1e30", false, true}, {", -5", true, false},
+        {"", true, true},       {", 0", true, false},   {", 1.5", true, false},  {", 1", true, false},
+        {", 2", false, true},   {", 2.9", false, true}, {", 1e30", false, true}, {", -5", true, false},
         {", 0/0", true, false}, {", 'x'", true, false},
     };
     for (const RestoreCase& c : cases) {

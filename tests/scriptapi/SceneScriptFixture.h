@@ -16,6 +16,8 @@ protected:
         StartScripts();
         TakeLines();
     }
+    // Requests a test left pending are carried out, so that none reaches the next test.
+    ~SceneScriptTest() override { Scene::UpdateAll(); }
     // Runs the code and answers its first result as text; "error: ..." when it fails.
     static std::string Run(const std::string& code) { return Eval(code); }
     // Number of "ScriptError" marks since the last call.
