@@ -173,7 +173,8 @@ int luaSceneGetAgents(lua_State* L) {
     if (!scene)
         return 1;
     int key = 0;
-    for (Scene::AgentInfo* info = scene->GetAgentList().GetHead(); info; info = Scene::AgentList::GetNext(info))
+    for (Scene::AgentInfo* info = scene->GetAgentList().GetHead(); info;
+         info = Scene::AgentList::GetNext(info))
         if (info->mpAgent) {
             ScriptPushAgent(L, info->mpAgent);
             lua_rawseti(L, 1, ++key);

@@ -188,7 +188,8 @@ int luaSceneGetReferencedScene(lua_State* L) {
     Scene* const referenced = scene->GetReferencedScenes()[index].GetObject();
     if (!referenced)
         return 0;
-    const Ptr<ScriptObject> object = ScriptManager::GetScriptObject(referenced, GetMetaClassDescription<Scene>());
+    const Ptr<ScriptObject> object =
+        ScriptManager::GetScriptObject(referenced, GetMetaClassDescription<Scene>());
     if (!object)
         return ScriptReturnNil(L);
     ScriptPushObjectTable(L, object.get(), false);
@@ -243,7 +244,8 @@ int luaSceneGetActiveSceneNames(lua_State* L) {
     const String firstName = Scene::GetFirstSceneName();
     lua_newtable(L);
     int key = 0;
-    for (Scene* scene = Scene::GetOpenScenes().GetHead(); scene; scene = Scene::OpenSceneList::GetNext(scene)) {
+    for (Scene* scene = Scene::GetOpenScenes().GetHead(); scene;
+         scene = Scene::OpenSceneList::GetNext(scene)) {
         lua_pushstring(L, (ownNames ? scene->GetName() : firstName).c_str());
         lua_rawseti(L, 1, ++key);
     }

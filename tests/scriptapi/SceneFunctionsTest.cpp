@@ -55,8 +55,9 @@ TEST_F(SceneFunctionsTest, OpenRequestScripts) {
         Scene::UpdateAll();
         const std::vector<std::string> log = TakeLog();
         ASSERT_EQ(log.size(), 1u) << c.mpCall;
-        EXPECT_EQ(log[0], std::string(c.mpScript) == "street()" ? "street ran"
-                          : std::string(c.mpScript) == "Setup(2)" ? "Setup 2" : "Setup night")
+        EXPECT_EQ(log[0], std::string(c.mpScript) == "street()"   ? "street ran"
+                          : std::string(c.mpScript) == "Setup(2)" ? "Setup 2"
+                                                                  : "Setup night")
             << c.mpCall;
     }
     EXPECT_EQ(OpenSceneNames(), std::vector<std::string>{"street.scene"});
@@ -91,7 +92,7 @@ TEST_F(SceneFunctionsTest, SceneStateAndLookups) {
     AddStreetAgent("hero");
     EXPECT_EQ(Run("return SceneIsActive('STREET')"), "true");
     EXPECT_EQ(Run("return SceneIsActive(AgentFind('hero'))"), "true"); // an agent gives its scene
-    EXPECT_EQ(Run("return SceneIsActive('hero')"), "false");             // a text names a scene
+    EXPECT_EQ(Run("return SceneIsActive('hero')"), "false");           // a text names a scene
     EXPECT_EQ(Run("return SceneIsActive('nowhere')"), "false");
     EXPECT_EQ(Run("return SceneIsActive({})"), "false");
     EXPECT_EQ(Run("return rawequal(SceneFind('street'), SceneFind(AgentFind('hero')))"), "true");
@@ -104,18 +105,22 @@ TEST_F(SceneFunctionsTest, SceneStateAndLookups) {
     EXPECT_EQ(Run("return SceneGetBottomScene()"), "nil");
     EXPECT_EQ(Run("return SceneIsHidden('nowhere')"), "nil");
     EXPECT_EQ(Run("return SceneGetCamera('street')"), "nil");
-    EXPECT_EQ(Run("return #SceneGetSelectableAgents('street') + #SceneGetSelectableAgentsInCamera('street', 'hero')"),
+    EXPECT_EQ(Run("return #SceneGetSelectableAgents('street') + #SceneGetSelectableAgentsInCamera('street', "
+                  "'hero')"),
               "0");
     TakeLines();
-    for (const char* call : {"SceneHide()", "SceneHide(1e38, true)", "SceneFind(0/0)", "SceneGetSceneAgent(nil)"})
+    for (const char* call :
+         {"SceneHide()", "SceneHide(1e38, true)", "SceneFind(0/0)", "SceneGetSceneAgent(nil)"})
         Run(call);
     EXPECT_TRUE(mpStreet->IsHidden());
 }
 
 TEST_F(SceneFunctionsTest, ActiveSceneNames) {
     MakeScene("shop.scene")->Open();
-    EXPECT_EQ(Run("local t = SceneGetActiveSceneNames(true) return #t .. t[1] .. t[2]"), "2street.sceneshop.scene");
-    EXPECT_EQ(Run("local t = SceneGetActiveSceneNames() return #t .. t[1] .. t[2]"), "2street.scenestreet.scene");
+    EXPECT_EQ(Run("local t = SceneGetActiveSceneNames(true) return #t .. t[1] .. t[2]"),
+              "2street.sceneshop.scene");
+    EXPECT_EQ(Run("local t = SceneGetActiveSceneNames() return #t .. t[1] .. t[2]"),
+              "2street.scenestreet.scene");
 }
 
 TEST_F(SceneFunctionsTest, RenderPriorityMovesTheScene) {
@@ -134,7 +139,8 @@ TEST_F(SceneFunctionsTest, RenderPriorityMovesTheScene) {
 
 TEST_F(SceneFunctionsTest, ReferencedScenesByIndex) {
     MakeScene("far.scene");
-    Run("SceneAddReference('street', 'far') SceneAddReference('street', 'FAR') SceneAddReference('street', {})");
+    Run("SceneAddReference('street', 'far') SceneAddReference('street', 'FAR') SceneAddReference('street', "
+        "{})");
     ASSERT_EQ(mpStreet->GetReferencedScenes().GetSize(), 1);
     EXPECT_EQ(Run("return type(SceneGetReferencedScene('street'))"), "table");
     EXPECT_EQ(Run("return type(SceneGetReferencedScene('street', 0.9))"), "table"); // truncated to 0
@@ -149,7 +155,8 @@ TEST_F(SceneFunctionsTest, AgentRecordsAndTheirStartKeys) {
     Scene::AgentInfo* const chest = mpStreet->FindAgentInfo(Symbol("chest"));
     ASSERT_NE(chest, nullptr);
     EXPECT_EQ(chest->mpAgent, nullptr);
-    EXPECT_EQ(Run("local t = SceneGetAgentScenePropNames('street', 'CHEST') return #t .. t[1]"), "1door.prop");
+    EXPECT_EQ(Run("local t = SceneGetAgentScenePropNames('street', 'CHEST') return #t .. t[1]"),
+              "1door.prop");
     Run("SceneAddAgent('street', 'crate', 'no such set')");
     EXPECT_EQ(mpStreet->FindAgentInfo(Symbol("crate")), nullptr);
     Run("SceneSetAgentStartPosition('street', 'chest', 1, 2, 3)");
@@ -160,7 +167,8 @@ TEST_F(SceneFunctionsTest, AgentRecordsAndTheirStartKeys) {
     chest->mAgentSceneProps.GetKeyValue(kSceneKeyStartQuaterion, rotation, false);
     EXPECT_EQ(position.y, 2.0f);
     EXPECT_EQ(rotation.z, 2.0f); // not normalised
-    Run("SceneSetAgentStartPosition('street', 'nobody', 1, 2, 3) SceneSetAgentStartPosition('street', {}, 1)");
+    Run("SceneSetAgentStartPosition('street', 'nobody', 1, 2, 3) SceneSetAgentStartPosition('street', {}, "
+        "1)");
     Run("SceneSetAgentStartPosition('street', 'chest', 'x', nil, 0/0)");
     chest->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, position, false);
     EXPECT_EQ(position.x, 0.0f);
@@ -173,7 +181,8 @@ TEST_F(SceneFunctionsTest, AgentListsInTheirOrders) {
     AddStreetAgent("street_b");
     AddStreetAgent("Door");
     mpStreet->AddAgent(String("apple"), MakeSet("hero.prop"));
-    EXPECT_EQ(Run("local t = SceneGetAgentNames('street') return table.concat(t, ',')"), "Door,apple,street_b");
+    EXPECT_EQ(Run("local t = SceneGetAgentNames('street') return table.concat(t, ',')"),
+              "Door,apple,street_b");
     EXPECT_EQ(Run("local t = SceneGetAgents('street') return #t .. AgentGetName(t[1]) .. AgentGetName(t[2])"),
               "2street_bDoor");
     EXPECT_EQ(Run("return #SceneGetAgents('nowhere')"), "0");
@@ -183,7 +192,8 @@ TEST_F(SceneFunctionsTest, AgentListsInTheirOrders) {
 TEST_F(SceneFunctionsTest, DeleteAgentGoesWhetherTransientOrNot) {
     AddStreetAgent("hero");
     mpStreet->DestroyAgent(Agent::FindAgent(Symbol("hero"))); // queued, then deleted at once
-    Run("SceneDeleteAgent('street', 'HERO') SceneDeleteAgent('street', 'nobody') SceneDeleteAgent('street', {})");
+    Run("SceneDeleteAgent('street', 'HERO') SceneDeleteAgent('street', 'nobody') SceneDeleteAgent('street', "
+        "{})");
     EXPECT_EQ(Agent::FindAgent(Symbol("hero")), nullptr);
     EXPECT_EQ(mpStreet->FindAgentInfo(Symbol("hero")), nullptr);
     Scene::UpdateAll(); // the queued destruction finds nothing left
@@ -196,7 +206,7 @@ TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
         bool mTransform;
         bool mVisibility;
     };
-    const CaptureCase cases[] = {{"", true, true},       {", 3", true, true},  {", 1", true, false},
+    const CaptureCase cases[] = {{"", true, true},       {", 3", true, true},   {", 1", true, false},
                                  {", 2.7", false, true}, {", 0/0", true, true}, {", 'x'", true, true}};
     for (const CaptureCase& c : cases) {
         hero->GetNode()->SetLocalPosition(Vector3());
@@ -214,7 +224,8 @@ TEST_F(SceneFunctionsTest, CaptureAndRestoreAgents) {
 }
 
 TEST_F(SceneFunctionsTest, CameraChangeNamesUntilTheSceneCloses) {
-    Run("SceneAddOnCameraChangeCallback('street', 'OnCam') SceneAddOnCameraChangeCallback('street', 'OnCam')");
+    Run("SceneAddOnCameraChangeCallback('street', 'OnCam') SceneAddOnCameraChangeCallback('street', "
+        "'OnCam')");
     Run("SceneAddOnCameraChangeCallback('street') SceneAddOnCameraChangeCallback('nowhere', 'x')");
     ASSERT_EQ(mpStreet->GetCameraChangeCallbacks().GetSize(), 3);
     EXPECT_EQ(mpStreet->GetCameraChangeCallbacks()[2], String(""));
