@@ -1,5 +1,6 @@
 // The script functions of agents' life: creating, duplicating (alone or with what hangs from them),
 // destroying, finding, renaming, reordering, hiding and restoring agents, and reaching their scene.
+#include "chore/Mover.h"
 #include "foundation/Console.h"
 #include "foundation/DCArray.h"
 #include "foundation/Quaternion.h"
@@ -10,6 +11,7 @@
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptFunctionList.h"
@@ -250,6 +252,21 @@ int luaAgentGetCamera(lua_State* L) {
     return ScriptReturnNil(L);
 }
 
+int luaAgentEnableMover(lua_State* L) {
+    lua_checkstack(L, kResultSlots);
+    Agent* const agent = ScriptArgToAgent(L, 1);
+    const bool enable = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    Mover* const mover = agent ? agent->GetNode()->GetObjData<Mover>(Symbol(), true) : nullptr;
+    if (!mover) {
+        ScriptFunctionFailed("AgentEnableMover: no agent");
+        return 0;
+    }
+    mover->SetAgent(agent);
+    mover->SetEnabled(enable);
+    return 0;
+}
+
 } // namespace
 
 CV_SCRIPT_FUNCTION(Agents, AgentCreate, &luaAgentCreate);
@@ -269,3 +286,4 @@ CV_SCRIPT_FUNCTION(Agents, AgentPreLoad, &luaAgentPreLoad);
 CV_SCRIPT_FUNCTION(Agents, AgentAddOnDestroyCallback, &luaAgentAddOnDestroyCallback);
 CV_SCRIPT_FUNCTION(Agents, AgentGetScene, &luaAgentGetScene);
 CV_SCRIPT_FUNCTION(Agents, AgentGetCamera, &luaAgentGetCamera);
+CV_SCRIPT_FUNCTION(Agents, AgentEnableMover, &luaAgentEnableMover);

@@ -1,5 +1,6 @@
 // The agent script functions: agent arguments by name or table, creation, copies, lookup, renaming,
 // order, hiding, restoring, destroy callbacks and the agent's scene; damaged arguments of each.
+#include "chore/Mover.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "scene/Agent.h"
@@ -270,6 +271,23 @@ TEST_F(AgentFunctionsTest, SceneAndCameraOfAnAgent) {
     EXPECT_EQ(Run("return AgentGetCamera('hero')"), "nil");
     EXPECT_EQ(Run("return AgentPreLoad('hero')"), "nil");
     EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(AgentFunctionsTest, EnableMoverMakesItOnce) {
+    Agent* const hero = MakeAgent("hero");
+    Run("AgentEnableMover('hero', false)");
+    Mover* const mover = hero->GetNode()->GetObjData<Mover>(Symbol(), false);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->GetAgent(), hero);
+    EXPECT_EQ(mover->GetFlags(), 0x4u);
+    Run("AgentEnableMover('HERO', true)");
+    EXPECT_EQ(hero->GetNode()->GetObjDataCount(), 1);
+    EXPECT_TRUE(mover->IsEnabled());
+    Run("AgentEnableMover('hero')"); // absent: false, disabled
+    EXPECT_FALSE(mover->IsEnabled());
+    EXPECT_EQ(ScriptErrors(), 0u);
+    Run("AgentEnableMover('nobody', true) AgentEnableMover(0/0, true)");
+    EXPECT_EQ(ScriptErrors(), 2u);
 }
 
 } // namespace
