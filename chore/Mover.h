@@ -9,7 +9,7 @@ class Agent;
 // Main thread only; the node that carries the mover deletes it.
 class Mover {
 public:
-    static constexpr uint32_t eMoverFlag_HasCamera = 0x1;         // the agent's node carries a camera
+    static constexpr uint32_t eMoverFlag_HasCamera = 0x1;           // the agent's node carries a camera
     static constexpr uint32_t eMoverFlag_WalkAnimatorPresent = 0x2; // the agent walks by a walk animator
     static constexpr uint32_t eMoverFlag_Disabled = 0x4;
 
