@@ -9,9 +9,13 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "app/seams/Seams.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/SceneHooks.h"
 #include "scene/InstallSceneSeams.h"
 #include "scene/Scene.h"
+#include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 
@@ -100,22 +104,6 @@ const char* const kArguments[] = {
 constexpr size_t kMaxArguments = 8;
 constexpr size_t kMaxCalls = 64;
 
-ObjCacheManager* gCache = nullptr;
-Scene* gStreet = nullptr;
-
-void SetUpOnce() {
-    if (gCache)
-        return;
-    RegisterMetaClassDescriptions();
-    gCache = new ObjCacheManager();
-    InstallSceneSeams();
-    gStreet = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
-    gStreet->SetName(String("street.scene"));
-    gCache->AddObject(String("street.scene"), gStreet, GetMetaClassDescription<Scene>());
-    gCache->AddObject(String("hero.prop"), new PropertySet(), GetMetaClassDescription<PropertySet>());
-    ScriptManager::Initialize();
-}
-
 // The script the bytes describe: per call a function byte, an argument count and argument bytes.
 std::string ScriptOf(const uint8_t* data, size_t size) {
     std::string script;
@@ -136,12 +124,20 @@ std::string ScriptOf(const uint8_t* data, size_t size) {
 } // namespace
 
 // Whatever the arguments, no script function raises a script error, and the scene steps after the
-// calls end cleanly.
+// calls end cleanly. Each input runs in a game of its own: a cache, the scene street.scene open with
+// the agent hero, and a new script state.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetUpOnce();
-    gStreet->Open();
-    gStreet->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
-                         false);
+    RegisterMetaClassDescriptions();
+    ObjCacheManager cache;
+    InstallSceneSeams();
+    Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
+    street->SetName(String("street.scene"));
+    cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
+    cache.AddObject(String("hero.prop"), new PropertySet(), GetMetaClassDescription<PropertySet>());
+    street->Open();
+    street->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
+                        false);
+    ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
     const std::string script = ScriptOf(data, size);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
@@ -150,7 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene::UpdateAll();
     Scene::RemoveAll();
     Scene::UpdateAll();
-    gStreet->DeleteAllAgentInfo();
+    ScriptManager::Shutdown();
+    AgentModules::ReleasePropertySets();
+    AgentModules::ResetRegistrations();
+    gSceneHooks = SceneHooks{};
+    cache.Shutdown();
+    ResetAllSeams();
+    gScriptHostSeams = ScriptHostSeams{};
     return 0;
 }
 

@@ -49,8 +49,7 @@ TEST_F(SceneFunctionsTest, OpenRequestScripts) {
     // The script text shows when the switch is carried out.
     Run("function street() Log('street ran') end function Setup(a) Log('Setup ' .. tostring(a)) end");
     for (const RequestCase& c : {cases[0], cases[2], cases[3]}) {
-        MakeScene("street.scene");
-        TakeLog();
+        TakeLog(); // the switch closes street.scene and opens it again from its cache entry
         Run(c.mpCall);
         Scene::UpdateAll();
         const std::vector<std::string> log = TakeLog();
