@@ -41,6 +41,7 @@ const char* const kFunctions[] = {
     "AgentAddOnDestroyCallback",
     "AgentGetScene",
     "AgentGetCamera",
+    "AgentEnableMover",
     "SceneOpen",
     "SceneAdd",
     "SceneRemove",
