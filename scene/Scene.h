@@ -160,6 +160,9 @@ public:
     void DestroyAgent(Agent* agent);
     // Tears the queued agents down and forgets their records for good.
     void ProcessPendingAgentDestroys();
+    // Tears the record's agent down at once (when it has one) and forgets the record, transient or not
+    // ("SceneDeleteAgent"); nothing when no record has the name.
+    void DeleteAgent(const Symbol& name);
     const DCArray<Agent*>& GetPendingAgentDestroys() const { return mPendingAgentDestroys; }
     // The agent of the record named like the scene (instantiated first by Open); null when none.
     Agent* GetSceneAgent();
@@ -184,6 +187,18 @@ public:
     void MoveAgentToBack(Agent* agent);
     void MoveAgentForward(Agent* agent);
     void MoveAgentBackward(Agent* agent);
+    // What UpdateAgentInfo records and RestoreAgent restores: the start transform with the attachment,
+    // the start visibility, or (any other value) both.
+    static constexpr uint32_t eAgentState_Transform = 0x1;
+    static constexpr uint32_t eAgentState_Visibility = 0x2;
+    static constexpr uint32_t eAgentState_All = 0x0FFFFFFF;
+    // Records the agent's present state as its record's start keys; nothing without a record.
+    void UpdateAgentInfo(Agent* agent, uint32_t what);
+    // The agent takes back its record's start state; nothing without a record.
+    void RestoreAgent(Agent* agent, uint32_t what);
+    void RestoreAllAgents(uint32_t what);
+    // Appends the scene to the referenced scenes unless it is there already.
+    void AddReference(const Handle<Scene>& scene);
     // Adds every record's name.
     void GetAgentNames(Set<String>& names);
     // A handle to the record's scene property set; empty when no record has the name.
@@ -235,6 +250,8 @@ private:
     // Decides whether the runtime set survives the record's agent; its parents are cleared in any case.
     void ReleaseRuntimeProps(AgentInfo& info);
     void FreeAgentInfo(AgentInfo* info);
+    // Unlinks the record, tears its agent down and frees it.
+    void DeleteAgentInfo(AgentInfo* info);
 
     DCArray<String> mCameraChangeCallbacks;
     float mTimeScale = 1.0f;

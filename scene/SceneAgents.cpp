@@ -200,17 +200,31 @@ void Scene::ProcessPendingAgentDestroys() {
         Agent* const agent = mPendingAgentDestroys[i];
         mPendingAgentDestroys[i] = nullptr;
         AgentInfo* const info = agent ? FindAgentInfoOf(*agent, agent->GetNameSymbol()) : nullptr;
-        if (!info)
-            continue;
-        mAgentList.Remove(info);
-        if (info->mpAgent) {
-            info->mpAgent->DetachNodeHierarchy();
-            Agent::Teardown(info->mpAgent);
-            ReleaseRuntimeProps(*info);
-        }
-        FreeAgentInfo(info);
+        if (info)
+            DeleteAgentInfo(info);
     }
     mPendingAgentDestroys.Clear();
+}
+
+void Scene::DeleteAgentInfo(AgentInfo* info) {
+    mAgentList.Remove(info);
+    if (info->mpAgent) {
+        info->mpAgent->DetachNodeHierarchy();
+        Agent::Teardown(info->mpAgent);
+        ReleaseRuntimeProps(*info);
+    }
+    FreeAgentInfo(info);
+}
+
+void Scene::DeleteAgent(const Symbol& name) {
+    AgentInfo* const info = FindAgentInfo(name);
+    if (!info)
+        return;
+    // A queued destruction of the agent must not reach it once it is gone.
+    const int queued = info->mpAgent ? mPendingAgentDestroys.Find(info->mpAgent) : -1;
+    if (queued >= 0)
+        mPendingAgentDestroys[queued] = nullptr;
+    DeleteAgentInfo(info);
 }
 
 Scene::AgentInfo* Scene::FindAgentInfoOf(Agent& agent, const Symbol& key) {

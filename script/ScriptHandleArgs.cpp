@@ -70,7 +70,9 @@ bool ScriptResolveHandle(HandleBase& out, lua_State* L, int index, MetaClassDesc
                 << TypeText(type, extension) << ")";
             return false;
         }
-        name.SetExtension(extension ? extension : "");
+        // Without an extension the name stays as the script gave it.
+        if (extension && *extension)
+            name.SetExtension(extension);
         out = ScriptManager::HandleFromName(name, type);
         // The cache's null record: the name is taken by a resource of another type.
         if (!IsOfType(out.GetHandleObjectInfo(), type)) {
@@ -127,6 +129,11 @@ HandleBase ScriptManager::HandleFromName(const String& name, MetaClassDescriptio
 
 bool ScriptArgToHandle(HandleBase& out, lua_State* L, int index, MetaClassDescription* resourceType) {
     return ScriptResolveHandle(out, L, index, resourceType, resourceType ? resourceType->mpExt : nullptr);
+}
+
+bool ScriptArgToHandleWithExtension(HandleBase& out, lua_State* L, int index,
+                                    MetaClassDescription* resourceType, const char* extension) {
+    return ScriptResolveHandle(out, L, index, resourceType, extension);
 }
 
 bool ScriptArgToHandleByExtension(HandleBase& out, lua_State* L, int index, const char* extension) {

@@ -27,23 +27,6 @@ void MarkForSaving(PropertySet* set) {
         set->SetPropertyFlags(PropertySet::ePropFlag_InSaveGames);
 }
 
-int PushBool(lua_State* L, bool value) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, value);
-    return 1;
-}
-
-int PushNil(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnil(L);
-    return 1;
-}
-
-int NoResults(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-
 // A new table {1 = key, 2 = ...} of every key the set sees, each once, in ascending Symbol order.
 int PushKeyTable(lua_State* L, PropertySet* set) {
     Set<Symbol> keys;
@@ -65,16 +48,16 @@ int luaPropertyCreate(lua_State* L) {
     String typeName;
     ScriptArgText(L, 3, typeName);
     if (!set.Get())
-        return NoResults(L);
+        return ScriptReturnNothing(L);
     MetaClassDescription* const type = MetaClassDescription::FindBySymbolRef(Symbol(typeName));
     if (!type) {
         ScriptReportError("PropertyCreate: no type is named " + std::string(typeName.c_str()));
-        return NoResults(L);
+        return ScriptReturnNothing(L);
     }
     set.Get()->AddKey(key, type);
     if (withValue)
         ScriptSetPropertyOnHandle(L, set.GetHandle(), key, 4);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertySet(lua_State* L) {
@@ -82,17 +65,17 @@ int luaPropertySet(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (set.Get())
         ScriptSetPropertyOnHandle(L, set.GetHandle(), key, 3);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyGet(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (!set.Get())
-        return PushNil(L);
+        return ScriptReturnNil(L);
     if (!set.Get()->ExistKey(key, true)) {
         ConsoleLine(eConsoleError, kScriptOutputChannel) << "PropertyGet: the set has no such key";
-        return PushNil(L);
+        return ScriptReturnNil(L);
     }
     lua_settop(L, 0);
     ScriptPushPropertyOnHandle(L, set.GetHandle(), key, true);
@@ -103,7 +86,7 @@ int luaPropertyExists(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     const bool withParents = ScriptArgToOptionalBool(L, 3, true);
-    return PushBool(L, set.Get() && set.Get()->ExistKey(key, withParents));
+    return ScriptReturnBool(L, set.Get() && set.Get()->ExistKey(key, withParents));
 }
 
 int luaPropertyGetKeyType(lua_State* L) {
@@ -111,7 +94,7 @@ int luaPropertyGetKeyType(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     MetaClassDescription* const type = set.Get() ? set.Get()->GetKeyType(key) : nullptr;
     if (!type)
-        return PushNil(L);
+        return ScriptReturnNil(L);
     lua_settop(L, 0);
     ScriptPushSymbol(L, type->GetTypeSymbol());
     return 1;
@@ -122,21 +105,21 @@ int luaPropertyRemove(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (set.Get())
         set.Get()->RemoveKey(key, true);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyClearKeys(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     if (set.Get())
         set.Get()->ClearKeys(true);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyNumKeys(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const bool withParents = lua_toboolean(L, 2) != 0;
     if (!set.Get())
-        return PushNil(L);
+        return ScriptReturnNil(L);
     const int count = set.Get()->GetNumKeys(withParents);
     lua_settop(L, 0);
     lua_pushnumber(L, lua_Number(count));
@@ -145,7 +128,7 @@ int luaPropertyNumKeys(lua_State* L) {
 
 int luaPropertyGetKeys(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
-    return set.Get() ? PushKeyTable(L, set.Get()) : PushNil(L);
+    return set.Get() ? PushKeyTable(L, set.Get()) : ScriptReturnNil(L);
 }
 
 int luaPropertyKeys(lua_State* L) {
@@ -153,13 +136,13 @@ int luaPropertyKeys(lua_State* L) {
     if (set.Get())
         return PushKeyTable(L, set.Get());
     ScriptReportError("PropertyKeys: no property set");
-    return PushNil(L);
+    return ScriptReturnNil(L);
 }
 
 int luaPropertyIsLocal(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
-    return PushBool(L, set.Get() && set.Get()->GetKeyOwner(key).GetObject() == set.Get());
+    return ScriptReturnBool(L, set.Get() && set.Get()->GetKeyOwner(key).GetObject() == set.Get());
 }
 
 int luaPropertyMakeLocal(lua_State* L) {
@@ -167,16 +150,16 @@ int luaPropertyMakeLocal(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     PropertySet* const s = set.Get();
     if (!s)
-        return PushBool(L, false);
+        return ScriptReturnBool(L, false);
     if (!s->ExistKey(key, true)) {
         ScriptReportError("PropertyMakeLocal: the key exists nowhere");
-        return PushBool(L, false);
+        return ScriptReturnBool(L, false);
     }
     if (s->ExistKey(key, false))
-        return PushBool(L, false);
+        return ScriptReturnBool(L, false);
     s->MakeKeyLocal(key);
     MarkForSaving(s);
-    return PushBool(L, true);
+    return ScriptReturnBool(L, true);
 }
 
 int luaPropertyAddGlobal(lua_State* L) {
@@ -185,14 +168,14 @@ int luaPropertyAddGlobal(lua_State* L) {
     // A parent it has already, directly or through others, is not added again.
     if (set.Get() && parent.Get())
         set.Get()->AddParent(parent.GetHandle(), true);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyHasGlobal(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const ScriptPropertySetArg parent(L, 2);
     const bool recursive = ScriptArgToOptionalBool(L, 3, true);
-    return PushBool(L, set.Get() && set.Get()->IsMyParent(parent.GetHandle(), recursive));
+    return ScriptReturnBool(L, set.Get() && set.Get()->IsMyParent(parent.GetHandle(), recursive));
 }
 
 int luaPropertyRemoveGlobal(lua_State* L) {
@@ -204,21 +187,21 @@ int luaPropertyRemoveGlobal(lua_State* L) {
     ScriptNumberToInt(float(lua_tonumber(L, 3)), mode);
     if (set.Get() && parent.Get())
         set.Get()->RemoveParent(parent.GetHandle(), mode == kDropDefinedKeys ? 1 : 0);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyClearGlobals(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     if (set.Get())
         set.Get()->ClearParents();
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyGetGlobals(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     if (!set.Get()) {
         ScriptReportError("PropertyGetGlobals: no property set");
-        return NoResults(L);
+        return ScriptReturnNothing(L);
     }
     DCArray<Handle<PropertySet>> parents;
     set.Get()->GetParents(parents, false);
@@ -238,7 +221,7 @@ int luaPropertyGetKeyPropertySet(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (!set.Get() || !set.Get()->ExistKey(key, true))
-        return PushNil(L);
+        return ScriptReturnNil(L);
     const Handle<PropertySet> source = set.Get()->GetKeySource(key);
     lua_settop(L, 0);
     ScriptPushPropertySetHandle(L, source);
@@ -249,7 +232,7 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (!set.Get())
-        return PushNil(L);
+        return ScriptReturnNil(L);
     const Handle<PropertySet> owner = set.Get()->GetKeyOwner(key);
     lua_settop(L, 0);
     ScriptPushPropertySetHandle(L, owner);
@@ -259,7 +242,7 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 int luaPropertySetIsRuntime(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     if (!set.Get() || !(set.Get()->GetPropertyFlags() & PropertySet::ePropFlag_RunTime))
-        return PushNil(L);
+        return ScriptReturnNil(L);
     lua_settop(L, 0);
     ScriptPushPropertySetHandle(L, set.GetHandle());
     return 1;
@@ -271,7 +254,7 @@ int luaPropertyDontSaveInSaveGames(lua_State* L) {
         set.Get()->ClearPropertyFlags(PropertySet::ePropFlag_InSaveGames);
         set.Get()->SetPropertyFlags(PropertySet::ePropFlag_NeverInSaveGames);
     }
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 // Copies the source's keys into the destination; with a filter set only the keys the filter knows.
@@ -282,7 +265,7 @@ int ImportKeys(lua_State* L, bool withParents) {
         lua_isnoneornil(L, 3) ? Handle<PropertySet>() : ScriptArgToHandle<PropertySet>(L, 3);
     if (destination.Get() && source.Get())
         destination.Get()->ImportKeys(*source.Get(), withParents, withParents, filter);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 int luaPropertyImportKeyValues(lua_State* L) {
@@ -295,7 +278,7 @@ int luaPropertyImportLocalKeyValues(lua_State* L) {
 
 // Kept for old scripts: every callback stays where it is.
 int luaPropertyClearKeyCallbacks(lua_State* L) {
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 // Announces a change of the set without naming the key, so no key callback is queued.
@@ -303,7 +286,7 @@ int luaPropertySetModified(lua_State* L) {
     const ScriptPropertySetArg set(L, 1);
     if (set.Get())
         set.Get()->MarkModified(PropertySet::eChange_Value, set.Get(), nullptr);
-    return NoResults(L);
+    return ScriptReturnNothing(L);
 }
 
 } // namespace

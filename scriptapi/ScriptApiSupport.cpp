@@ -1,12 +1,14 @@
 // The property-set argument and the script objects of symbols, property sets and resources.
 #include "scriptapi/ScriptApiSupport.h"
 
+#include "foundation/Console.h"
 #include "foundation/Symbol.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
+#include "script/ScriptChannels.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -30,4 +32,34 @@ int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle)
 
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
+}
+
+int ScriptReturnNil(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnil(L);
+    return 1;
+}
+
+int ScriptReturnBool(lua_State* L, bool value) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+int ScriptReturnNothing(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int ScriptPushHandleObject(lua_State* L, const HandleBase& handle) {
+    const Ptr<ScriptObject> object = ScriptObjectFromHandle(handle);
+    if (!object) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    return ScriptPushObjectTable(L, object.get(), false);
+}
+
+void ScriptFunctionFailed(const char* what) {
+    ConsoleLine(eConsoleError, kScriptErrorChannel) << what;
 }

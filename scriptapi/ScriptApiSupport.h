@@ -31,3 +31,14 @@ int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle)
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
+
+// The endings of a script function: the stack emptied, then nil, a boolean or nothing pushed; each answers
+// the number of results.
+int ScriptReturnNil(lua_State* L);
+int ScriptReturnBool(lua_State* L, bool value);
+int ScriptReturnNothing(lua_State* L);
+// Pushes the script object of the handle's cache entry, nil for an empty handle; answers its index.
+int ScriptPushHandleObject(lua_State* L, const HandleBase& handle);
+// A script function's failure, marked on "ScriptError" at level 0 whether or not a script thread runs;
+// the function goes on to answer its failure result.
+void ScriptFunctionFailed(const char* what);

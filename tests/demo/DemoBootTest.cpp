@@ -142,6 +142,21 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
+// The boot script asks for demo.scene; the next scene step opens it and runs the story's function,
+// which lists the scene's agents by name and lets a visitor come in and leave again.
+TEST(DemoBoot, SceneOpensWithItsAgents) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[0 ScriptOutput] Demo: opening demo.scene", "[0 ScriptOutput] Demo: boot script done",
+                 "[0 ScriptOutput] Demo: demo.scene holds cam, demo.scene, hero, lamp",
+                 "[0 ScriptOutput] Demo: the visitor came in", "[0 ScriptOutput] Demo: the visitor left"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
+}
+
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
 // a context that could not be made, and the device's notice naming its context.

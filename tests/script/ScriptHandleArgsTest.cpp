@@ -230,3 +230,38 @@ TEST_F(ScriptHandles, DialogResourceNamesKeepTheirExtension) {
         EXPECT_EQ(handle.GetTypeDescription(), dialogType) << c.name;
     }
 }
+
+// The extension in force: the type's own, one the caller forces in its place, or none, when the name
+// stays as the script gave it; the same entry always reaches scripts as the same object.
+TEST_F(ScriptHandles, ExtensionModes) {
+    struct Case {
+        const char* expression;
+        const char* extension; // null: none forced
+        const char* name;      // the entry's name; null: an empty handle
+    };
+    const Case cases[] = {
+        {"'hero'", "anm2", "hero.anm2"},
+        {"'hero.chore'", "anm2", "hero.anm2"},
+        {"'theme.wav'", nullptr, "theme.wav"},
+        {"'theme'", nullptr, "theme"},
+        {"7", nullptr, "7"},
+        {"'dir/theme.wav'", nullptr, "dir/theme.wav"},
+        {"chore", nullptr, "hero.chore"},
+        {"nil", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        HandleBase handle;
+        ScriptArgToHandleWithExtension(handle, L, Push(c.expression),
+                                       GetMetaClassDescription<cvtest::TestChore>(), c.extension);
+        if (c.name)
+            EXPECT_EQ(handle.GetObjectName(), c.name) << c.expression;
+        else
+            EXPECT_TRUE(handle.IsEmpty()) << c.expression;
+        lua_settop(L, 0);
+    }
+    const HandleBase chore(mpChore);
+    const Ptr<ScriptObject> first = ScriptObjectFromHandle(chore);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(ScriptObjectFromHandle(chore), first);
+    EXPECT_EQ(ScriptObjectFromHandle(HandleBase()), nullptr);
+}

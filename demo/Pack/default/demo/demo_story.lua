@@ -1,5 +1,5 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
--- the language database, and script threads that take turns across frames and end the run when they
+-- the language database, the demo's scene with a visitor who comes and goes, and script threads that take turns across frames and end the run when they
 -- are done.
 
 local kRunCountKey = "Demo Run Count"
@@ -30,6 +30,24 @@ end
 -- the text comes without its director's comment.
 function DemoReadLine()
     print("Demo: line 1 reads \"" .. LanguageGetTextFromID("english", 1) .. "\"")
+end
+
+-- Asks for the demo's scene: the next scene step opens it, then runs "DemoSceneOpened()".
+function DemoOpenScene()
+    SceneOpen("demo", "DemoSceneOpened")
+    print("Demo: opening demo.scene")
+end
+
+-- The scene is open: the names of its agents, and a visitor made from the hero's class who leaves again
+-- at the next scene step.
+function DemoSceneOpened()
+    DemoTry("meeting the visitor", function()
+        print("Demo: demo.scene holds " .. table.concat(SceneGetAgentNames("demo"), ", "))
+        local visitor = AgentCreate("visitor", "class_hero", {x = 1, y = 0, z = 0})
+        print("Demo: the " .. AgentGetName(visitor) .. " came in")
+        AgentAddOnDestroyCallback(visitor, function() print("Demo: the visitor left") end)
+        AgentDestroy(visitor)
+    end)
 end
 
 -- The lamplighter lights one lamp a frame.

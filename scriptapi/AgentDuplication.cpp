@@ -1,0 +1,104 @@
+// Copies of agents: the class set they are made from, unique names, and copies of attached agents.
+#include "scriptapi/AgentDuplication.h"
+
+#include <string>
+
+#include "foundation/DCArray.h"
+#include "foundation/Quaternion.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Transform.h"
+#include "foundation/Vector.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// Sets with this flag are embedded in their agent, never a class set of their own.
+constexpr uint32_t kEmbeddedPropsFlag = 0x1;
+
+bool IsEmbedded(const Handle<PropertySet>& set) {
+    PropertySet* const object = set.GetObject();
+    return object && (object->GetPropertyFlags() & kEmbeddedPropsFlag);
+}
+
+// The set a copy is made from: the first parent of the source's scene set; for a referenced agent, the
+// first of those parents and their own parents that is not embedded. Empty when none can be loaded.
+Handle<PropertySet> ClassSetOf(Agent& source, bool skipEmbedded) {
+    PropertySet* const sceneProps = source.GetSceneProps().GetObject();
+    if (!sceneProps)
+        return {};
+    DCArray<Handle<PropertySet>> parents;
+    sceneProps->GetParents(parents, false);
+    if (parents.GetSize() == 0)
+        return {};
+    if (!skipEmbedded || !source.IsReferenced())
+        return parents[0].GetObject() ? parents[0] : Handle<PropertySet>();
+    if (PropertySet* const first = parents[0].GetObject())
+        first->GetParents(parents, false);
+    for (const Handle<PropertySet>& parent : parents)
+        if (parent.GetObject() && !IsEmbedded(parent))
+            return parent;
+    return {};
+}
+
+} // namespace
+
+Agent* AgentDuplicateAlone(Agent& source, const String& name) {
+    const Handle<PropertySet> classSet = ClassSetOf(source, false);
+    if (classSet.IsEmpty())
+        return nullptr;
+    const Transform world = source.GetWorldTransform();
+    return source.GetScene()->CreateAgent(name, classSet, world.mTrans, world.mRot, true);
+}
+
+String AgentMakeUniqueName(const String& name) {
+    for (int number = 1;; ++number) {
+        const String candidate(name.StdString() + std::to_string(number));
+        if (!Agent::FindAgent(Symbol(candidate)))
+            return candidate;
+    }
+}
+
+String AgentDuplicateTree(Agent& source, const String* name, bool withChildren) {
+    const String copyName = name ? *name : AgentMakeUniqueName(source.GetName());
+    const Handle<PropertySet> classSet = ClassSetOf(source, true);
+    if (classSet.IsEmpty())
+        return String();
+    const Transform world = source.GetWorldTransform();
+    Agent* const copy = source.GetScene()->CreateAgent(copyName, classSet, world.mTrans, world.mRot, false);
+    if (!copy)
+        return String();
+
+    PropertySet* const sourceScene = source.GetSceneProps().GetObject();
+    PropertySet* const copyScene = copy->GetSceneProps().GetObject();
+    if (sourceScene && copyScene) {
+        copyScene->ImportKeys(*sourceScene, false, false, HandleBase());
+        DCArray<Handle<PropertySet>> parents;
+        sourceScene->GetParents(parents, false);
+        for (const Handle<PropertySet>& parent : parents)
+            if (parent != classSet && parent.GetObject() && !IsEmbedded(parent) &&
+                !copyScene->IsMyParent(parent, true))
+                copyScene->AddParent(parent);
+    }
+    if (Node* const parentNode = source.GetNode()->GetParent())
+        copy->GetNode()->AttachTo(parentNode, true);
+
+    if (withChildren) {
+        // Listed first: each copy joins the source's node before it moves to the copy's.
+        DCArray<Agent*> attached;
+        for (Node* child = source.GetNode()->GetFirstChild(); child; child = child->GetNextSibling())
+            if (child->GetAgent() && child->GetAgent() != &source)
+                attached.PushBack(child->GetAgent());
+        for (Agent* const agent : attached) {
+            const String childCopyName = AgentDuplicateTree(*agent, nullptr, true);
+            if (childCopyName.empty())
+                return String();
+            if (Agent* const childCopy = Agent::FindAgent(Symbol(childCopyName)))
+                childCopy->GetNode()->AttachTo(copy->GetNode(), true);
+        }
+    }
+    return copyName;
+}

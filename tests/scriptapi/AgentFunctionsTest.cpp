@@ -1,0 +1,294 @@
+// The agent script functions: agent arguments by name or table, creation, copies, lookup, renaming,
+// order, hiding, restoring, destroy callbacks and the agent's scene; damaged arguments of each.
+#include "chore/Mover.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector.h"
+#include "scene/Agent.h"
+#include "scene/AgentKeys.h"
+#include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
+#include "tests/scriptapi/SceneScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace cvtest {
+namespace {
+
+class AgentFunctionsTest : public SceneScriptTest {
+protected:
+    Agent* MakeAgent(const std::string& name, const Vector3& position = Vector3()) {
+        return mpStreet->CreateAgent(String(name), MakeSet("hero.prop"), position, Quaternion(), true);
+    }
+};
+
+struct AgentArgCase {
+    const char* mpArgument; // script text of the agent argument
+    const char* mpName;     // what AgentGetName answers
+    size_t mReports;        // "ScriptError" marks
+};
+
+TEST_F(AgentFunctionsTest, AgentArgumentCases) {
+    MakeAgent("Hero");
+    const AgentArgCase cases[] = {
+        {"'hero'", "Hero", 0},
+        {"'HERO'", "Hero", 0},
+        {"AgentFind('hero')", "Hero", 0},
+        {"'nobody'", "", 0},
+        {"nil", "", 0},
+        {"", "", 0},
+        {"42", "", 0},
+        {"true", "", 1}, // neither a name nor a table
+        {"{}", "", 1},
+        {"{x = 1}", "", 1},
+        {"AgentGetScene('hero')", "", 1}, // a resource object of a scene, not of an agent
+        {"0/0", "", 0},
+        {"1e38", "", 0},
+    };
+    for (const AgentArgCase& c : cases) {
+        EXPECT_EQ(Run(std::string("return AgentGetName(") + c.mpArgument + ")"), c.mpName) << c.mpArgument;
+        EXPECT_EQ(ScriptErrors(), c.mReports) << c.mpArgument;
+    }
+}
+
+// Integer arguments are rounded to the nearest, ties to even; NaN and numbers out of range give -2^31.
+int luaIntegerProbe(lua_State* L) {
+    lua_pushinteger(L, lua_tointeger(L, 1));
+    return 1;
+}
+
+TEST_F(AgentFunctionsTest, IntegerArgumentsRoundToEven) {
+    lua_register(ScriptManager::GetState(), "IntegerProbe", &luaIntegerProbe);
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.5", "2"},
+        {"3.5", "4"},
+        {"-2.5", "-2"},
+        {"1.4", "1"},
+        {"-1.6", "-2"},
+        {"0/0", "-2147483648"},
+        {"1e30", "-2147483648"},
+        {"'7.5'", "8"},
+        {"nil", "0"},
+        {"{}", "0"},
+    };
+    for (const auto& [argument, expected] : cases)
+        EXPECT_EQ(Run(std::string("return IntegerProbe(") + argument + ")"), expected) << argument;
+}
+
+TEST_F(AgentFunctionsTest, CreateWithNameAndClassSetOnly) {
+    EXPECT_EQ(Run("return AgentGetName(AgentCreate('lamp', 'hero'))"), "lamp");
+    Agent* const lamp = Agent::FindAgent(Symbol("lamp"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetScene(), mpStreet);
+    EXPECT_FALSE(lamp->IsHidden());
+    const Vector3 position = lamp->GetWorldPosition();
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(position.z, 0.0f);
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(AgentFunctionsTest, CreateTakesPositionRotationHiddenAndTransient) {
+    Run("AgentCreate('lamp', 'hero.prop', {x = 1, y = 2, z = 3}, {x = 0, y = 90, z = 0}, 'street', true, "
+        "false)");
+    Agent* const lamp = Agent::FindAgent(Symbol("lamp"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FLOAT_EQ(lamp->GetWorldPosition().x, 1.0f);
+    EXPECT_FLOAT_EQ(lamp->GetWorldPosition().z, 3.0f);
+    EXPECT_NEAR(lamp->GetWorldRotation().w, 0.70710677f, 1e-5f);
+    EXPECT_TRUE(lamp->IsHidden());
+    Scene::AgentInfo* const info = mpStreet->FindAgentInfo(Symbol("lamp"));
+    ASSERT_NE(info, nullptr);
+    bool startVisible = true;
+    info->mAgentSceneProps.GetKeyValue(kSceneKeyStartVisibility, startVisible, false);
+    EXPECT_FALSE(startVisible);
+    EXPECT_FALSE(info->IsTransient());
+}
+
+TEST_F(AgentFunctionsTest, CreateIgnoresPositionsThatAreNoTables) {
+    Run("AgentCreate('lamp', 'hero', '5,5,5', 7)");
+    Agent* const lamp = Agent::FindAgent(Symbol("lamp"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetWorldPosition().x, 0.0f);
+    EXPECT_EQ(lamp->GetWorldRotation().w, 1.0f);
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(AgentFunctionsTest, CreateFailuresAnswerNilAndReport) {
+    const char* const calls[] = {
+        "return AgentCreate('lamp')",                                   // no class set
+        "return AgentCreate('lamp', {})",                               // a table that is no set
+        "return AgentCreate('lamp', 'hero', nil, nil, 'nowhere')",      // no such scene
+        "return AgentCreate('lamp', 'hero', nil, nil, 0/0)",            // a number for a scene
+        "return AgentCreate('lamp', 'hero', nil, nil, 'street', 1e38)", // hidden: a number is true
+    };
+    for (int i = 0; i < 4; ++i) {
+        TakeLines();
+        EXPECT_EQ(Run(calls[i]), "nil") << calls[i];
+        EXPECT_GE(ScriptErrors(), 1u) << calls[i];
+    }
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+    EXPECT_EQ(Run(calls[4]), "table");
+    EXPECT_TRUE(Agent::FindAgent(Symbol("lamp"))->IsHidden());
+}
+
+TEST_F(AgentFunctionsTest, CreateWithoutAnOpenSceneFails) {
+    Scene::RemoveAll();
+    TakeLines();
+    EXPECT_EQ(Run("return AgentCreate('lamp', 'hero')"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+}
+
+TEST_F(AgentFunctionsTest, DuplicateWithAttachmentsTakesTheFirstFreeNumber) {
+    Agent* const a = MakeAgent("a", Vector3(4.0f, 0.0f, 0.0f));
+    MakeAgent("a1");
+    Agent* const hat = MakeAgent("hat");
+    hat->GetNode()->AttachTo(a->GetNode(), true);
+    EXPECT_EQ(Run("return AgentGetName(AgentDuplicate(nil, 'a', true))"), "a2");
+    Agent* const copy = Agent::FindAgent(Symbol("a2"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->GetWorldPosition().x, 4.0f);
+    // The hat was copied too, and hangs from the copy.
+    Agent* const hatCopy = Agent::FindAgent(Symbol("hat1"));
+    ASSERT_NE(hatCopy, nullptr);
+    EXPECT_EQ(hatCopy->GetNode()->GetParent(), copy->GetNode());
+    EXPECT_EQ(hat->GetNode()->GetParent(), a->GetNode());
+}
+
+TEST_F(AgentFunctionsTest, DuplicateAloneAtTheSourcesWorldPosition) {
+    Agent* const a = MakeAgent("a");
+    a->GetNode()->SetWorldPosition(Vector3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(Run("return AgentGetName(AgentDuplicate('b', 'A'))"), "b");
+    Agent* const b = Agent::FindAgent(Symbol("b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->GetWorldPosition().y, 2.0f);
+    EXPECT_TRUE(mpStreet->FindAgentInfo(Symbol("b"))->IsTransient());
+    for (const char* call : {"return AgentDuplicate('c', 'nobody')", "return AgentDuplicate('c', {})",
+                             "return AgentDuplicate()", "return AgentDuplicate(0/0, 1e38, 'x')"}) {
+        TakeLines();
+        EXPECT_EQ(Run(call), "nil") << call;
+        EXPECT_GE(ScriptErrors(), 1u) << call;
+    }
+}
+
+TEST_F(AgentFunctionsTest, FindExistsAndIsValid) {
+    MakeAgent("hero");
+    EXPECT_EQ(Run("return AgentGetName(AgentFind('HeRo'))"), "hero");
+    EXPECT_EQ(Run("return AgentFind('nobody')"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return AgentFind(AgentFind('hero'))"), "nil"); // a table is no name
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(Run("return AgentExists('HERO')"), "true");
+    EXPECT_EQ(Run("return AgentExists('nobody')"), "false");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(Run("return AgentExists({})"), "false");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return AgentIsValid('hero')"), "true");
+    EXPECT_EQ(Run("return AgentIsValid('nobody')"), "nil");
+    EXPECT_EQ(Run("return AgentIsReferenced('hero')"), "false");
+    EXPECT_EQ(Run("return AgentIsReferenced(0/0)"), "nil");
+    EXPECT_EQ(Run("return AgentIsHidden()"), "nil");
+}
+
+TEST_F(AgentFunctionsTest, SetNameAndInsert) {
+    MakeAgent("first");
+    MakeAgent("second");
+    Run("AgentSetName('second', 'Second One')");
+    EXPECT_EQ(Run("return AgentGetName('second one')"), "Second One");
+    Run("AgentInsert('Second One', 'first')");
+    EXPECT_EQ(mpStreet->GetAgentList().GetHead()->mAgentName, String("Second One"));
+    Run("AgentSetName('nobody', 'x')");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("AgentInsert('first', 'nobody') AgentInsert(nil, 'first')");
+    EXPECT_EQ(mpStreet->GetAgentList().GetHead()->mAgentName, String("Second One"));
+}
+
+TEST_F(AgentFunctionsTest, HideWritesTheRuntimeKey) {
+    Agent* const hero = MakeAgent("hero");
+    Agent* const hat = MakeAgent("hat");
+    hat->GetNode()->AttachTo(hero->GetNode(), true);
+    auto runtimeVisible = [](Agent* agent) {
+        bool visible = false;
+        agent->GetRuntimeProps().GetObject()->GetKeyValue(kAgentKeyRuntimeVisible, visible, true);
+        return visible;
+    };
+    Run("AgentHide('hero', true)");
+    EXPECT_TRUE(hero->IsHidden());
+    EXPECT_FALSE(runtimeVisible(hero));
+    EXPECT_FALSE(hat->IsHidden());
+    EXPECT_EQ(Run("return AgentIsHidden('hero')"), "true");
+    Run("AgentHide('hero')"); // absent counts as false: shown
+    EXPECT_FALSE(hero->IsHidden());
+    EXPECT_TRUE(runtimeVisible(hero));
+    Run("AgentHide('hero', true, true)");
+    EXPECT_TRUE(hat->IsHidden());
+    Run("AgentHide(nil, true) AgentHide({}, true)");
+    EXPECT_TRUE(hero->IsHidden());
+}
+
+struct RestoreCase {
+    const char* mpWhat; // the second argument's script text, empty for none
+    bool mTransform;    // the start position came back
+    bool mVisibility;   // the start visibility came back
+};
+
+TEST_F(AgentFunctionsTest, RestoreCases) {
+    const RestoreCase cases[] = {
+        {"", true, true},       {", 0", true, false},   {", 1.5", true, false},  {", 1", true, false},
+        {", 2", false, true},   {", 2.9", false, true}, {", 1e30", false, true}, {", -5", true, false},
+        {", 0/0", true, false}, {", 'x'", true, false},
+    };
+    for (const RestoreCase& c : cases) {
+        Agent* const hero = MakeAgent("hero", Vector3(1.0f, 0.0f, 0.0f));
+        hero->GetNode()->SetLocalPosition(Vector3(9.0f, 0.0f, 0.0f));
+        hero->SetHidden(true);
+        Run(std::string("AgentRestore('hero'") + c.mpWhat + ")");
+        EXPECT_EQ(hero->GetWorldPosition().x, c.mTransform ? 1.0f : 9.0f) << c.mpWhat;
+        EXPECT_EQ(hero->IsHidden(), !c.mVisibility) << c.mpWhat;
+        mpStreet->DestroyAgent(hero);
+        Scene::UpdateAll();
+    }
+}
+
+TEST_F(AgentFunctionsTest, DestroyAndItsCallbacks) {
+    MakeAgent("hero");
+    Run("gone = 0 AgentAddOnDestroyCallback('hero', function(agent) gone = gone + 1 end)");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    Run("AgentAddOnDestroyCallback('hero', 5)");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("AgentDestroy('HERO') AgentDestroy('nobody') AgentDestroy()");
+    EXPECT_NE(Agent::FindAgent(Symbol("hero")), nullptr); // destroyed at the next scene step
+    Scene::UpdateAll();
+    EXPECT_EQ(Agent::FindAgent(Symbol("hero")), nullptr);
+    EXPECT_EQ(Run("return gone"), "1");
+}
+
+TEST_F(AgentFunctionsTest, SceneAndCameraOfAnAgent) {
+    MakeAgent("hero");
+    EXPECT_EQ(Run("return rawequal(AgentGetScene('hero'), AgentGetScene('HERO'))"), "true");
+    EXPECT_EQ(Run("return type(AgentGetScene('hero'))"), "table");
+    EXPECT_EQ(Run("return AgentGetScene('nobody')"), "nil");
+    EXPECT_EQ(Run("return AgentGetCamera('hero')"), "nil");
+    EXPECT_EQ(Run("return AgentPreLoad('hero')"), "nil");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(AgentFunctionsTest, EnableMoverMakesItOnce) {
+    Agent* const hero = MakeAgent("hero");
+    Run("AgentEnableMover('hero', false)");
+    Mover* const mover = hero->GetNode()->GetObjData<Mover>(Symbol(), false);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->GetAgent(), hero);
+    EXPECT_EQ(mover->GetFlags(), 0x4u);
+    Run("AgentEnableMover('HERO', true)");
+    EXPECT_EQ(hero->GetNode()->GetObjDataCount(), 1);
+    EXPECT_TRUE(mover->IsEnabled());
+    Run("AgentEnableMover('hero')"); // absent: false, disabled
+    EXPECT_FALSE(mover->IsEnabled());
+    EXPECT_EQ(ScriptErrors(), 0u);
+    Run("AgentEnableMover('nobody', true) AgentEnableMover(0/0, true)");
+    EXPECT_EQ(ScriptErrors(), 2u);
+}
+
+} // namespace
+} // namespace cvtest
