@@ -37,7 +37,8 @@ Camera::Camera(const Camera& other)
       mFXColorActive(other.mFXColorActive), mFXColor(other.mFXColor), mFXColorOpacity(other.mFXColorOpacity),
       mFXLevelsActive(other.mFXLevelsActive), mFXLevelsBlack(other.mFXLevelsBlack),
       mFXLevelsWhite(other.mFXLevelsWhite), mFXLevelsIntensity(other.mFXLevelsIntensity),
-      mFXRadialBlurActive(other.mFXRadialBlurActive), mFXRadialBlurInnerRadius(other.mFXRadialBlurInnerRadius),
+      mFXRadialBlurActive(other.mFXRadialBlurActive),
+      mFXRadialBlurInnerRadius(other.mFXRadialBlurInnerRadius),
       mFXRadialBlurOuterRadius(other.mFXRadialBlurOuterRadius),
       mFXRadialBlurIntensity(other.mFXRadialBlurIntensity), mFXRadialBlurTint(other.mFXRadialBlurTint),
       mFXRadialBlurTintIntensity(other.mFXRadialBlurTintIntensity),
@@ -48,11 +49,11 @@ Camera::Camera(const Camera& other)
       mFXMotionBlurMovementThresholdActive(other.mFXMotionBlurMovementThresholdActive),
       mFXMotionBlurMovementThreshold(other.mFXMotionBlurMovementThreshold),
       mFXMotionBlurRotationThresholdActive(other.mFXMotionBlurRotationThresholdActive),
-      mFXMotionBlurRotationThreshold(other.mFXMotionBlurRotationThreshold), mbCullObjects(other.mbCullObjects),
-      mWorldTransform(other.mWorldTransform), mAspectRatio(other.mAspectRatio),
-      mbOrthographic(other.mbOrthographic), mOrthoLeft(other.mOrthoLeft), mOrthoRight(other.mOrthoRight),
-      mOrthoBottom(other.mOrthoBottom), mOrthoTop(other.mOrthoTop), mOrthoNear(other.mOrthoNear),
-      mOrthoFar(other.mOrthoFar) {
+      mFXMotionBlurRotationThreshold(other.mFXMotionBlurRotationThreshold),
+      mbCullObjects(other.mbCullObjects), mWorldTransform(other.mWorldTransform),
+      mAspectRatio(other.mAspectRatio), mbOrthographic(other.mbOrthographic), mOrthoLeft(other.mOrthoLeft),
+      mOrthoRight(other.mOrthoRight), mOrthoBottom(other.mOrthoBottom), mOrthoTop(other.mOrthoTop),
+      mOrthoNear(other.mOrthoNear), mOrthoFar(other.mOrthoFar) {
     CameraListRecord().PushHead(this);
 }
 
@@ -147,7 +148,8 @@ void Camera::SetFarClip(float distance) {
         MarkProjectionDirty();
 }
 
-void Camera::SetOrthographic(float left, float right, float top, float bottom, float nearClip, float farClip) {
+void Camera::SetOrthographic(float left, float right, float top, float bottom, float nearClip,
+                             float farClip) {
     mOrthoLeft = left;
     mOrthoRight = right;
     mOrthoTop = top;
@@ -197,7 +199,8 @@ CameraPostEffectValues Camera::GetPostEffectValues() const {
     values.mFXLevelsActive = mFXLevelsActive;
     values.mFXRadialBlurActive = mFXRadialBlurActive;
     values.mbFXMotionBlurEnabled = mFXMotionBlurActive;
-    GetDOF(values.mDepthOfField[0], values.mDepthOfField[1], values.mDepthOfField[2], values.mDepthOfField[3]);
+    GetDOF(values.mDepthOfField[0], values.mDepthOfField[1], values.mDepthOfField[2],
+           values.mDepthOfField[3]);
     values.mMotionBlurThresholds = {mFXMotionBlurMovementThresholdActive, mFXMotionBlurMovementThreshold,
                                     mFXMotionBlurRotationThresholdActive, mFXMotionBlurRotationThreshold};
     return values;

@@ -10,7 +10,8 @@
 namespace {
 constexpr const char* kCameraLayerTag = "CameraLayer";
 
-static_assert(sizeof(CameraLayer) <= SizeClassPool::kLargestGeneralSize, "a camera layer fits a general pool");
+static_assert(sizeof(CameraLayer) <= SizeClassPool::kLargestGeneralSize,
+              "a camera layer fits a general pool");
 
 SizeClassPool* LayerPool() {
     static SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(sizeof(CameraLayer)));

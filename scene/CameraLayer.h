@@ -40,8 +40,8 @@ public:
     // has no camera empties it too, a record without an agent changes nothing.
     void SetCameraAgent(const String& agentName);
 
-    Scene* mpScene = nullptr; // not counted: the scene deletes its layers
-    String mLayerName;        // the scene's name for its own layer, the chore's name for a chore layer
+    Scene* mpScene = nullptr;       // not counted: the scene deletes its layers
+    String mLayerName;              // the scene's name for its own layer, the chore's name for a chore layer
     uintptr_t mOwner = kSceneOwner; // the chore agent instance that made a chore layer
     List<WeakPtr<Camera>> mCameras;
 };

@@ -80,7 +80,8 @@ void Scene::ActivateCamera(Camera* camera) {
 Camera* Scene::GetActiveCamera() {
     if (Camera* const cached = mActiveCamera.get())
         return cached;
-    for (CameraLayer* layer = mCameraLayers.GetHead(); layer; layer = LinkedList<CameraLayer, 0>::GetNext(layer))
+    for (CameraLayer* layer = mCameraLayers.GetHead(); layer;
+         layer = LinkedList<CameraLayer, 0>::GetNext(layer))
         if (Camera* const top = layer->GetTopCamera()) {
             mActiveCamera = top;
             return top;
@@ -119,7 +120,8 @@ void Scene::SetActiveCameraByName(const String& value) {
     if (layerName.empty())
         return;
     CameraLayer* const own = GetOwnCameraLayer();
-    for (CameraLayer* layer = mCameraLayers.GetHead(); layer; layer = LinkedList<CameraLayer, 0>::GetNext(layer)) {
+    for (CameraLayer* layer = mCameraLayers.GetHead(); layer;
+         layer = LinkedList<CameraLayer, 0>::GetNext(layer)) {
         if (layer == own && agentName.empty())
             continue;
         if (layer->mLayerName == layerName)

@@ -319,7 +319,8 @@ TEST_F(CameraMathTest, PixelDirectionsAndLetterbox) {
     Camera camera;
     Standard(camera);
     // (-20, 5000) looks through pixel (0, 720): local (640, -360, 623.54) over its length 963.33.
-    ExpectNear3(camera.ScreenPosToWorldDir(-20, 5000), Vector3(0.6643622f, -0.3737037f, 0.6472752f), "clamped");
+    ExpectNear3(camera.ScreenPosToWorldDir(-20, 5000), Vector3(0.6643622f, -0.3737037f, 0.6472752f),
+                "clamped");
     ExpectNear3(camera.ScreenPosToWorldDir(640, 360), Vector3(0, 0, 1), "centre");
     ExpectNear3(camera.PixelPosToWorldPos(0, 0, 10.0f), Vector3(10.264004f, 5.7735027f, 10.0f), "pixel");
     ExpectNear3(camera.PixelPosToNearPlanePos(640, 360), Vector3(0, 0, 1), "near plane");
