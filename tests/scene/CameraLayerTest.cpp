@@ -32,7 +32,8 @@ protected:
     void TearDown() override { GameEngine::SetRenderDelay(0); }
 
     Camera* MakeCamera(const char* name) {
-        Agent* const agent = mpScene->CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), false);
+        Agent* const agent =
+            mpScene->CreateAgent(String(name), Handle<PropertySet>(), Vector3(), Quaternion(), false);
         EXPECT_NE(agent, nullptr);
         Camera* const camera = agent->GetNode()->GetObjData<Camera>(Symbol(), true);
         camera->SetAgent(agent);
