@@ -31,8 +31,8 @@ std::vector<PlacedBox> SpreadBoxes() {
     for (int i = 0; i < kBoxes; ++i) {
         const float x = float(i % 100) * 2.0f - 100.0f;
         const float z = float(i / 100) * 2.0f - 60.0f;
-        boxes.push_back({BoundingBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}),
-                         Transform(turn, Vector3(x, 0.0f, z))});
+        boxes.push_back(
+            {BoundingBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}), Transform(turn, Vector3(x, 0.0f, z))});
     }
     return boxes;
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/BoundingBox.h"
 #include "foundation/Sphere.h"
@@ -16,6 +15,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "tests/app/BareGameWindow.h"
 
 namespace {
 
@@ -30,25 +30,6 @@ void ExpectNear3(const Vector3& got, const Vector3& want, const std::string& wha
     EXPECT_NEAR(got.y, want.y, kTol) << what;
     EXPECT_NEAR(got.z, want.z, kTol) << what;
 }
-
-// A window with no native part, so the mapping that needs a game window has one.
-class CameraMathWindow final : public GameWindow {
-public:
-    int GetCursorCount() const override { return 1; }
-    IntPoint GetCursorPosition(int) const override { return IntPoint{}; }
-    Rect GetWindowRect() const override { return Rect{}; }
-    void Show(int) override {}
-    void DestroyWindow() override {}
-    void GetPosition(int32_t& x, int32_t& y) const override { x = y = 0; }
-    void SetClientSize(int32_t, int32_t) override {}
-    void SetFocus() override {}
-    void SetPosition(int32_t, int32_t) override {}
-    void UpdateTitle() override {}
-    void SetCapture() override {}
-    bool IsVisible() const override { return false; }
-    void SetWindowedStyle() override {}
-    void SetFullScreenStyle() override {}
-};
 
 class CameraMathTest : public ::testing::Test {
 protected:
@@ -315,7 +296,7 @@ TEST_F(CameraMathTest, ScreenToWorldAtTheCorners) {
 
 // Pixel directions: clamped to the viewport, taken off the letterbox offset for window pixels.
 TEST_F(CameraMathTest, PixelDirectionsAndLetterbox) {
-    CameraMathWindow window;
+    cvtest::BareGameWindow window;
     Camera camera;
     Standard(camera);
     // (-20, 5000) looks through pixel (0, 720): local (640, -360, 623.54) over its length 963.33.
