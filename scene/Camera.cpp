@@ -223,13 +223,17 @@ const Transform& Camera::WorldTransform() {
     return mWorldTransform;
 }
 
+Node* Camera::BoundNode() const {
+    return mpAgent ? mpAgent->GetNode() : nullptr;
+}
+
 Transform Camera::AgentNodeTransform() const {
-    Node* const node = mpAgent ? mpAgent->GetNode() : nullptr;
+    Node* const node = BoundNode();
     return node ? node->GetGlobalTransform() : Transform();
 }
 
 void Camera::SetWorldTransform(const Transform& transform) {
-    if (Node* const node = mpAgent ? mpAgent->GetNode() : nullptr) {
+    if (Node* const node = BoundNode()) {
         node->SetWorldPosition(transform.mTrans);
         node->SetWorldRotation(transform.mRot);
         return;
@@ -239,7 +243,7 @@ void Camera::SetWorldTransform(const Transform& transform) {
 }
 
 void Camera::SetWorldPosition(const Vector3& position) {
-    if (Node* const node = mpAgent ? mpAgent->GetNode() : nullptr) {
+    if (Node* const node = BoundNode()) {
         node->SetWorldPosition(position);
         return;
     }
@@ -248,7 +252,7 @@ void Camera::SetWorldPosition(const Vector3& position) {
 }
 
 void Camera::SetWorldRotation(const Quaternion& rotation) {
-    if (Node* const node = mpAgent ? mpAgent->GetNode() : nullptr) {
+    if (Node* const node = BoundNode()) {
         node->SetWorldRotation(rotation);
         return;
     }
@@ -257,7 +261,7 @@ void Camera::SetWorldRotation(const Quaternion& rotation) {
 }
 
 void Camera::LookAt(const Vector3& target) {
-    if (Node* const node = mpAgent ? mpAgent->GetNode() : nullptr) {
+    if (Node* const node = BoundNode()) {
         node->FacePosition(target);
         return;
     }

@@ -217,6 +217,8 @@ private:
     float LocalDepth(const Vector3& point);
     // tan(h/2) x depth x kPixelScaleFactor.
     float PixelScaleAtDepth(float depth) const;
+    // The agent's node that placement moves; null for a free camera.
+    Node* BoundNode() const;
     // The agent node's up-to-date global transform (bound cameras only).
     Transform AgentNodeTransform() const;
 
