@@ -128,3 +128,7 @@ void Scene::SetActiveCameraByName(const String& value) {
             layer->SetCameraAgent(agentName);
     }
 }
+
+Camera* Agent::GetActiveCamera() const {
+    return mpScene ? mpScene->GetActiveCamera() : nullptr;
+}

@@ -75,6 +75,8 @@ TEST_F(CameraLayerTest, PushAndPopOnTheOwnLayer) {
     EXPECT_TRUE(TakeLog().empty());
     mpScene->PushCamera(mCameras[1]);
     EXPECT_EQ(ActiveName(), "camB");
+    // Every agent of the scene answers its scene's active camera.
+    EXPECT_EQ(mCameras[0]->GetAgent()->GetActiveCamera(), mCameras[1]);
     EXPECT_TRUE(mCameras[1]->IsActiveInScene());
     EXPECT_FALSE(mCameras[0]->IsActiveInScene());
     TakeLog();

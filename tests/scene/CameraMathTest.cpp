@@ -266,6 +266,7 @@ TEST_F(CameraMathTest, ScreenToWorldAtTheCorners) {
     ASSERT_NE(camera, nullptr);
     camera->SetAgent(agent.get());
     Standard(*camera);
+    EXPECT_EQ(agent->GetActiveCamera(), nullptr); // no scene: no active camera
     constexpr float kSide = 10.264004f;
     constexpr float kUp = 5.7735027f;
     struct Case {
