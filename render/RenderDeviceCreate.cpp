@@ -6,6 +6,7 @@
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "app/PropertySetAccess.h"
+#include "app/seams/SubsystemSeams.h"
 #include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
@@ -337,5 +338,7 @@ bool RenderDevice::CreateDevice(GameWindow* window) {
         BindRenderKeyCallbacks();
     }
     FinishDevice(s);
+    // The render size may have changed: every camera rebuilds its projection with the new aspect.
+    gSceneSeams.CameraMarkAllDirty();
     return true;
 }

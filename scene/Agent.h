@@ -18,6 +18,7 @@
 #include "scene/Node.h"
 #include "script/ScriptObjectFwd.h"
 
+class Camera;
 class Scene;
 struct TagAgentSet {};
 
@@ -73,6 +74,8 @@ public:
     void SetName(const String& name);
     Node* GetNode() const { return mpNode.get(); }
     Scene* GetScene() const { return mpScene; }
+    // The active camera of the agent's scene; null without a scene or an active camera.
+    Camera* GetActiveCamera() const;
     // The node of that name: first the one the node's object data knows (bones of a skeleton), else
     // the first in the node's own subtree and later siblings (the agent's node by the agent's name).
     Ptr<Node> FindNode(const Symbol& name);

@@ -5,8 +5,10 @@
 
 #include "app/seams/SubsystemSeams.h"
 #include "render/frame/AfterEffect.h"
+#include "render/frame/FrameSeams.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHostSeams.h"
@@ -42,6 +44,10 @@ void InstallSceneSeams() {
     gSceneSeams.GetAgentName = [](Agent* agent, String& name) { name = agent->GetName(); };
     gSceneSeams.GetAgentScriptObject = [](Agent* agent, Ptr<ScriptObject>& object) {
         object = agent->GetScriptObject();
+    };
+    gSceneSeams.CameraMarkAllDirty = [] { Camera::InvalidateAllCameras(); };
+    gFrameSeams.GetActiveCamera = [](Scene* scene) -> RenderCamera* {
+        return scene ? scene->GetActiveCamera() : nullptr;
     };
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
 

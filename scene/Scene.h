@@ -16,6 +16,8 @@
 #include "scene/SceneAgentInfo.h"
 
 class Agent;
+class Camera;
+class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
@@ -226,6 +228,30 @@ public:
     const LinkedList<SceneLightGroup>& GetLightGroups() const { return mLightGroups; }
     void DeleteAllLightGroups();
 
+    // ---- camera layers and the active camera (newest layer first, the scene's own layer last) ----
+    // A new layer at the front; the active camera is updated when the layer has a camera already.
+    CameraLayer* CreateCameraLayer(const String& name, uintptr_t owner);
+    // Deletes the first layer of that name (byte-wise) and owner; the active camera is updated when the
+    // layer supplied it. Any removal of a layer skips the next frame's rendering.
+    void RemoveCameraLayer(const String& name, uintptr_t owner);
+    void DeleteAllCameraLayers();
+    const LinkedList<CameraLayer, 0>& GetCameraLayers() const { return mCameraLayers; }
+    // The scene's own layer (the last); null before the scene opened.
+    CameraLayer* GetOwnCameraLayer() const;
+    // On the scene's own layer; nothing when the scene has none.
+    void PushCamera(Camera* camera);
+    void PopCamera(Camera* camera);
+    void PopCameraAll(Camera* camera);
+    // The camera becomes the only one of the scene's own layer.
+    void ActivateCamera(Camera* camera);
+    // The cached camera while it lives, else the top camera of the newest layer that has one.
+    Camera* GetActiveCamera();
+    // Recomputes the active camera, tells the old and new one, and calls the camera-change callbacks
+    // with the new camera's agent name (also when the camera did not change).
+    void UpdateActiveCamera();
+    // "Active Camera": "layer:agent" (a value without ':' is both) sets that layer's camera.
+    void SetActiveCameraByName(const String& value);
+
     // ---- render objects ----
     void AddRenderObject(RenderObjectInterface* object);
     void RemoveRenderObject(RenderObjectInterface* object);
@@ -254,6 +280,8 @@ private:
     void DeleteAgentInfo(AgentInfo* info);
 
     DCArray<String> mCameraChangeCallbacks;
+    LinkedList<CameraLayer, 0> mCameraLayers;
+    WeakPtr<Camera> mActiveCamera;
     float mTimeScale = 1.0f;
     bool mbActive = false;
     bool mbHidden = false;

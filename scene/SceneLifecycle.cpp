@@ -4,6 +4,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/CameraLayer.h"
 #include "scene/Scene.h"
 #include "scene/SceneConsole.h"
 #include "scene/SceneHooks.h"
@@ -21,6 +22,9 @@ void Scene::Open() {
         return;
     }
     mbClosing = false;
+    // The scene's own camera layer is made first, so it stays the bottom of the stack.
+    if (!GetOwnCameraLayer())
+        CreateCameraLayer(mName, CameraLayer::kSceneOwner);
     if (mpCacheEntry) {
         mpCacheEntry->ModifyHandleCount(1);
         mpCacheEntry->ModifyLockCount(1);
@@ -67,6 +71,8 @@ void Scene::Remove() {
     }
 
     PropertySet::ProcessModifiedSets();
+    // After the agents: a pushed camera pops itself from the scene's own layer as it goes.
+    DeleteAllCameraLayers();
     GetOpenScenes().Remove(this);
     if (mbActive && mpCacheEntry) {
         mpCacheEntry->ModifyLockCount(-1);

@@ -2,6 +2,7 @@
 // close button, activation, the end of a drag or resize), the modes, and the cursor slots. Most run on
 // the headless backend; the frame's messages also run through the SDL2 backend's translation.
 #include "tests/app/WindowTestSupport.h"
+#include "tests/app/BareGameWindow.h"
 
 #include <cmath>
 
@@ -370,29 +371,10 @@ TEST_F(GameWindowTest, DeviceStandInFollowsTheWindowMode) {
     EXPECT_EQ(width, 1);
 }
 
-// A window with no native part: what the common part does by itself.
-class BareWindow final : public GameWindow {
-public:
-    int GetCursorCount() const override { return 1; }
-    IntPoint GetCursorPosition(int) const override { return IntPoint{}; }
-    Rect GetWindowRect() const override { return Rect{}; }
-    void Show(int) override {}
-    void DestroyWindow() override {}
-    void GetPosition(int32_t& x, int32_t& y) const override { x = y = 0; }
-    void SetClientSize(int32_t, int32_t) override {}
-    void SetFocus() override {}
-    void SetPosition(int32_t, int32_t) override {}
-    void UpdateTitle() override {}
-    void SetCapture() override {}
-    bool IsVisible() const override { return false; }
-    void SetWindowedStyle() override {}
-    void SetFullScreenStyle() override {}
-};
-
 // The common part moves a cursor by queueing a mouse move at the point as fractions of the device,
 // with the cursor id as controller; its play mode is active from the start.
 TEST_F(GameWindowTest, BaseWindowQueuesCursorMoves) {
-    BareWindow window;
+    BareGameWindow window;
     EXPECT_TRUE(IsInputEnabled());
     EXPECT_FALSE(window.mShowSystemCursor);
     window.SetCursorPosition(3, 200, 45);
