@@ -229,6 +229,18 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
     }
 }
 
+// A texture refused for its body keeps none of the lists its members gave: its toon regions go too.
+TEST_F(TextureBodies, RefusedBodyKeepsNoToonRegions) {
+    C3Texture original;
+    ASSERT_TRUE(MakePatterned(original, eSurface_ARGB8, 2, 2));
+    original.mToonRegions.PushBackDefault().mSize = 0.5f;
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
+    C3Texture t;
+    ExpectFailsWithOneError(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), t, "last byte cut");
+    EXPECT_EQ(t.GetD3DTexture(), nullptr);
+    EXPECT_EQ(t.mToonRegions.GetSize(), 0);
+}
+
 // A body without regions makes no device texture.
 TEST_F(TextureBodies, NoRegionsNoTexture) {
     C3Texture empty;
