@@ -280,7 +280,7 @@ private:
     // Null when the body was read whole, else the fault.
     const char* ReadBody(MetaStream& stream);
     bool WriteBody(MetaStream& stream);
-    // Back to a texture without size, format, levels or device objects.
+    // Back to a texture without size, format, levels, toon regions or device objects.
     void ForgetBody();
 
     bool mbLocked = false;

@@ -112,6 +112,7 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
 void C3Texture::ForgetBody() {
     Unlock();
     mRegionHeaders.Clear();
+    mToonRegions.Clear();
     FreeDeviceObjects();
     mSurfaceFormat = eSurface_Unknown;
     mWidth = mHeight = mNumMipLevels = 0;

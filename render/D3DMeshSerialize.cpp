@@ -137,11 +137,17 @@ bool IsIndexedStream(int32_t stream) {
 }
 
 // Old meshes' formats mean nothing: each stream gets its default as soon as it is read, so that the
-// predictions of later streams read its floats.
-void AssignOldFormat(C3VertexBuffer& b, int32_t stream) {
-    for (const DefaultFormat& f : kOldFormats)
-        if (f.mStream == stream)
-            b.SetComponent(f.mSlot, 0, f.mCount, f.mType);
+// predictions of later streams read its floats. False when the stream's vertices are too small to hold
+// their default (whatever draws them would read past each vertex, and past the last).
+bool AssignOldFormat(C3VertexBuffer& b, int32_t stream) {
+    for (const DefaultFormat& f : kOldFormats) {
+        if (f.mStream != stream)
+            continue;
+        const uint32_t bytes = b.SetComponent(f.mSlot, 0, f.mCount, f.mType);
+        if (b.mNumVerts > 0 && int64_t(bytes) > int64_t(b.mVertSize))
+            return false;
+    }
+    return true;
 }
 
 // Whether a stored index names an element of a list of `size` (negative indices name none).
@@ -239,8 +245,10 @@ bool D3DMeshAccess::VertexStream(D3DMesh& mesh, MetaStream& stream, int32_t s, S
     }
     if (!ok)
         return false;
-    if (stream.IsRead() && mesh.mVersion < D3DMesh::kFirstVersionWithFormats)
-        AssignOldFormat(*b, s);
+    if (stream.IsRead() && mesh.mVersion < D3DMesh::kFirstVersionWithFormats && !AssignOldFormat(*b, s)) {
+        st.mpWhy = "an old stream's vertices are too small for its format";
+        return false;
+    }
 
     // The sources of later predictions.
     if (s == D3DMesh::eStreamPositions) {

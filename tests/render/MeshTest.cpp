@@ -7,6 +7,7 @@
 
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Console.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -238,6 +239,26 @@ TEST_F(Meshes, OldMeshesGetDefaultFormats) {
             << int(version);
         EXPECT_EQ(copy.GetStream(D3DMesh::eStreamUV1)->mVertexComponents[eVertexSlot_TexCoord0],
                   (C3VertexComponent{0, 2, eVTypeFloat}));
+    }
+}
+
+// An old mesh whose vertices are smaller than the format its streams get (positions of 8 bytes, where
+// the old format is three floats) is refused with one console error and keeps no buffer: whatever drew
+// them would read past every vertex. Version 10 keeps the format it stored and reads.
+TEST_F(Meshes, OldStreamsTooSmallForTheirFormatFail) {
+    D3DMesh original;
+    BuildMesh(original, false);
+    original.SetStream(D3DMesh::eStreamPositions, FloatStream(eVertexSlot_Position, 2, Position));
+    const std::vector<uint8_t> written = WriteDescribedChecked(original);
+    for (const uint8_t version : {uint8_t(9), uint8_t(10)}) {
+        std::vector<uint8_t> bytes = written;
+        ASSERT_TRUE(SetStoredVersion(bytes, version));
+        D3DMesh copy;
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        EXPECT_EQ(Read(bytes, copy), version == 10) << int(version);
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), version == 10 ? 0u : 1u) << int(version);
+        EXPECT_EQ(copy.GetStream(D3DMesh::eStreamPositions) != nullptr, version == 10) << int(version);
+        EXPECT_EQ(copy.GetIndexBuffer() != nullptr, version == 10) << int(version);
     }
 }
 

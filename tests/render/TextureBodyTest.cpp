@@ -229,6 +229,18 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
     }
 }
 
+// A texture refused for its body keeps none of the lists its members gave: its toon regions go too.
+TEST_F(TextureBodies, RefusedBodyKeepsNoToonRegions) {
+    C3Texture original;
+    ASSERT_TRUE(MakePatterned(original, eSurface_ARGB8, 2, 2));
+    original.mToonRegions.PushBackDefault().mSize = 0.5f;
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
+    C3Texture t;
+    ExpectFailsWithOneError(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), t, "last byte cut");
+    EXPECT_EQ(t.GetD3DTexture(), nullptr);
+    EXPECT_EQ(t.mToonRegions.GetSize(), 0);
+}
+
 // A body without regions makes no device texture.
 TEST_F(TextureBodies, NoRegionsNoTexture) {
     C3Texture empty;
@@ -450,6 +462,36 @@ TEST_F(TextureBodies, MemberAndValueNames) {
         EXPECT_TRUE(m->FindEnumValue(c.mName, &value)) << c.mName;
         EXPECT_EQ(value, c.mValue) << c.mName;
     }
+}
+
+// A new texture's members as a file stores them, byte for byte: bare ints and floats, sized blocks
+// around the sampler word, the platform, the two names and the toon regions, "0" for no tool
+// properties, then a body head of zeros.
+TEST_F(TextureBodies, MembersAsStored) {
+    C3Texture t;
+    t.mName = "ab";
+    t.mToonRegions.PushBackDefault();
+    const std::vector<uint8_t> expected = {
+        3,    0,    0,    0,                                            // mVersion, as written
+        8,    0,    0,    0,    0x11, 0x01, 0,    0,                    // mSamplerState: the default word
+        8,    0,    0,    0,    2,    0,    0,    0,                    // mPlatform: ePlatform_PC
+        10,   0,    0,    0,    2,    0,    0,    0,    'a', 'b',       // mName
+        8,    0,    0,    0,    0,    0,    0,    0,                    // mImportName: empty
+        0,    0,    0x80, 0x3F,                                         // mImportScale 1.0
+        '0',                                                            // mToolProps: none
+        0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0, 0, // mips, width, height
+        0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,                    // eSurface_Unknown, static
+        15,   0,    0,    0,    0,    0,    0,    0,                    // eTxStandard, normal-map format
+        0,    0,    0xC0, 0x40,                                         // mHDRLightmapScale 6.0
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,                 // alpha and colour modes unknown
+        0,    0,    0,    0,    0,    0,    0,    0,                    // mUVOffset (0, 0)
+        0,    0,    0x80, 0x3F, 0,    0,    0x80, 0x3F,                 // mUVScale (1, 1)
+        32,   0,    0,    0,    1,    0,    0,    0,                    // mToonRegions: one region
+        0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0, 0, //   colour r, g, b
+        0,    0,    0x80, 0x3F, 0,    0,    0,    0,    0,   0,   0, 0, //   a 1.0, sizes 0
+        0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0, 0, // a body head of zeros
+    };
+    EXPECT_EQ(PlainBody(WriteDescribedChecked(t)), expected);
 }
 
 // One lock at a time; a second is refused and changes nothing.
