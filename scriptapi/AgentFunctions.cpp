@@ -11,6 +11,7 @@
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/LUAFunction.h"
@@ -245,11 +246,17 @@ int luaAgentGetScene(lua_State* L) {
     return lua_gettop(L);
 }
 
-// Scenes have no cameras yet: no agent has an active camera to give.
+// The agent of the active camera of the agent's scene.
 int luaAgentGetCamera(lua_State* L) {
     lua_checkstack(L, kResultSlots);
-    ScriptArgToAgent(L, 1);
-    return ScriptReturnNil(L);
+    Agent* const agent = ScriptArgToAgent(L, 1);
+    lua_settop(L, 0);
+    const Camera* const camera = agent ? agent->GetActiveCamera() : nullptr;
+    Agent* const cameraAgent = camera ? camera->GetAgent() : nullptr;
+    if (!cameraAgent)
+        return ScriptReturnNil(L);
+    ScriptPushAgent(L, cameraAgent);
+    return 1;
 }
 
 int luaAgentEnableMover(lua_State* L) {

@@ -10,6 +10,7 @@
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
@@ -170,9 +171,17 @@ int luaSceneIsHidden(lua_State* L) {
     return scene ? ScriptReturnBool(L, scene->IsHidden()) : ScriptReturnNil(L);
 }
 
-// Scenes have no cameras yet: none is active.
+// The agent of the scene's active camera.
 int luaSceneGetCamera(lua_State* L) {
-    return ScriptReturnNil(L);
+    lua_checkstack(L, kResultSlots);
+    Scene* const scene = ScriptArgToScene(L, 1);
+    lua_settop(L, 0);
+    const Camera* const camera = scene ? scene->GetActiveCamera() : nullptr;
+    Agent* const cameraAgent = camera ? camera->GetAgent() : nullptr;
+    if (!cameraAgent)
+        return ScriptReturnNil(L);
+    ScriptPushAgent(L, cameraAgent);
+    return 1;
 }
 
 int luaSceneGetReferencedScene(lua_State* L) {

@@ -3,6 +3,7 @@
 #include "chore/Mover.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "scene/Camera.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Node.h"
@@ -269,7 +270,18 @@ TEST_F(AgentFunctionsTest, SceneAndCameraOfAnAgent) {
     EXPECT_EQ(Run("return type(AgentGetScene('hero'))"), "table");
     EXPECT_EQ(Run("return AgentGetScene('nobody')"), "nil");
     EXPECT_EQ(Run("return AgentGetCamera('hero')"), "nil");
+    EXPECT_EQ(Run("return SceneGetCamera('street')"), "nil");
     EXPECT_EQ(Run("return AgentPreLoad('hero')"), "nil");
+
+    // A camera pushed on the scene: both functions answer its agent.
+    Agent* const cam = MakeAgent("cam");
+    Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+    camera->SetAgent(cam);
+    mpStreet->PushCamera(camera);
+    EXPECT_EQ(Run("return AgentGetName(AgentGetCamera('hero'))"), "cam");
+    EXPECT_EQ(Run("return AgentGetName(SceneGetCamera('street'))"), "cam");
+    EXPECT_EQ(Run("return AgentGetCamera('nobody')"), "nil");
+    EXPECT_EQ(Run("return SceneGetCamera('nowhere')"), "nil");
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
