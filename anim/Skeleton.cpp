@@ -22,8 +22,8 @@ int Skeleton::FindEntryIndex(const Symbol& jointName) const {
 bool Skeleton::CheckEntries(const MetaStream& stream) const {
     const int count = mEntries.GetSize();
     if (count > kMaxBones) {
-        ConsoleLine(eConsoleError, "Animation") << "skeleton " << stream.GetFileName() << " has " << count
-                                                << " bones, more than " << kMaxBones;
+        ConsoleLine(eConsoleError, "Animation")
+            << "skeleton " << stream.GetFileName() << " has " << count << " bones, more than " << kMaxBones;
         return false;
     }
     // Parents come first, so a walk from the root down never meets a bone before its parent and no chain
@@ -31,9 +31,9 @@ bool Skeleton::CheckEntries(const MetaStream& stream) const {
     for (int i = 0; i < count; ++i) {
         const int32_t parent = mEntries[i].mParentIndex;
         if (parent < -1 || parent >= i) {
-            ConsoleLine(eConsoleError, "Animation") << "skeleton " << stream.GetFileName() << ": bone " << i
-                                                    << " has the parent index " << parent
-                                                    << ", which is not an earlier bone";
+            ConsoleLine(eConsoleError, "Animation")
+                << "skeleton " << stream.GetFileName() << ": bone " << i << " has the parent index " << parent
+                << ", which is not an earlier bone";
             return false;
         }
     }

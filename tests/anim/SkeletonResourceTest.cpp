@@ -89,8 +89,8 @@ TEST(SkeletonResource, EntryByteLayout) {
     Skeleton one;
     one.mEntries.PushBackDefault();
     const std::vector<uint8_t> body = PlainBody(WriteDescribedChecked(one));
-    // block(4) count(4) + symbols 2*(8 + empty text 4) + parent 4 + pos 12 + quat 16 + xform block 4+28 + scales 36 +
-    // map block 4+4 + constraints block 4 + (type 4, axis 12, ranges block 4+24) + flags 4.
+    // block(4) count(4) + symbols 2*(8 + empty text 4) + parent 4 + pos 12 + quat 16 + xform block 4+28 +
+    // scales 36 + map block 4+4 + constraints block 4 + (type 4, axis 12, ranges block 4+24) + flags 4.
     ASSERT_EQ(body.size(), 8u + 24 + 4 + 12 + 16 + 32 + 36 + 8 + 4 + 4 + 12 + 28 + 4);
     int32_t parent = 0;
     std::memcpy(&parent, &body[32], 4);
@@ -134,16 +134,13 @@ TEST(SkeletonResource, DamagedSkeletonsAreRefused) {
         int bones;
         int entry;
         int32_t parent;
-        size_t cut;      // bytes cut from the end
+        size_t cut; // bytes cut from the end
         bool hugeCount;
     };
     const Case cases[] = {
-        {"parent below -1", 3, 1, -2, 0, false},
-        {"parent past the end", 3, 1, 9, 0, false},
-        {"forward parent", 3, 1, 2, 0, false},
-        {"own parent", 3, 0, 0, 0, false},
-        {"truncated entry", 3, -1, 0, 7, false},
-        {"huge count", 3, -1, 0, 0, true},
+        {"parent below -1", 3, 1, -2, 0, false},  {"parent past the end", 3, 1, 9, 0, false},
+        {"forward parent", 3, 1, 2, 0, false},    {"own parent", 3, 0, 0, 0, false},
+        {"truncated entry", 3, -1, 0, 7, false},  {"huge count", 3, -1, 0, 0, true},
         {"too many bones", 513, -1, 0, 0, false},
     };
     for (const Case& c : cases) {
