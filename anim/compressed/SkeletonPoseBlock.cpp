@@ -105,8 +105,8 @@ bool SkeletonPoseBlock::Open(const uint8_t* data, uint32_t size, const char* wha
     }
     if (fault) {
         *this = SkeletonPoseBlock();
-        ConsoleLine(eConsoleError, "Animation") << "skeleton pose keys of " << (what ? what : "?") << ": "
-                                                << fault;
+        ConsoleLine(eConsoleError, "Animation")
+            << "skeleton pose keys of " << (what ? what : "?") << ": " << fault;
         return false;
     }
     return true;
@@ -146,7 +146,8 @@ Vector3 SkeletonPoseBlock::ReadVector(uint32_t offset) const {
 
 void SkeletonPoseBlock::FullKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
     const uint64_t groups = uint64_t(mBoneCount / kLanes);
-    const uint8_t* p = mpData + mFullKeysAt + (uint64_t(key) * groups + uint64_t(group)) * kFullKeyGroupBytes +
+    const uint8_t* p = mpData + mFullKeysAt +
+                       (uint64_t(key) * groups + uint64_t(group)) * kFullKeyGroupBytes +
                        uint64_t(row) * kRowBytes;
     for (int lane = 0; lane < kLanes; ++lane)
         out[lane] = LoadLE32(p + lane * kTableEntryBytes);
@@ -154,7 +155,8 @@ void SkeletonPoseBlock::FullKeyRow(int key, int group, int row, uint32_t out[kLa
 void SkeletonPoseBlock::DeltaKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
     const uint64_t groups = uint64_t(mBoneCount / kLanes);
     const uint8_t* p = mpData + mDeltaKeysAt +
-                       (uint64_t(key) * groups + uint64_t(group)) * kDeltaKeyGroupBytes + uint64_t(row) * kRowBytes;
+                       (uint64_t(key) * groups + uint64_t(group)) * kDeltaKeyGroupBytes +
+                       uint64_t(row) * kRowBytes;
     for (int lane = 0; lane < kLanes; ++lane)
         out[lane] = LoadLE32(p + lane * kTableEntryBytes);
 }

@@ -16,7 +16,7 @@ struct PoseBlockSpec {
     float deltaTMin[3] = {0, 0, 0}, deltaTExtent[3] = {0, 0, 0};
     float deltaRMin[3] = {0, 0, 0}, deltaRExtent[3] = {0, 0, 0};
     float fullTMin[3] = {0, 0, 0}, fullTExtent[3] = {0, 0, 0};
-    std::vector<uint64_t> boneNames;                 // a multiple of four
+    std::vector<uint64_t> boneNames;                   // a multiple of four
     std::vector<std::vector<PoseKeyFields>> fullKeys;  // per key, one per bone
     std::vector<std::vector<PoseKeyFields>> deltaKeys; // per key, one per bone
     std::vector<float> times;
@@ -35,8 +35,8 @@ inline void PosePutVector(std::vector<uint8_t>& b, const float (&v)[3]) {
 
 inline std::vector<uint8_t> MakePoseBlock(const PoseBlockSpec& s) {
     std::vector<uint8_t> b;
-    for (const auto* v : {&s.deltaTMin, &s.deltaTExtent, &s.deltaRMin, &s.deltaRExtent, &s.fullTMin,
-                          &s.fullTExtent})
+    for (const auto* v :
+         {&s.deltaTMin, &s.deltaTExtent, &s.deltaRMin, &s.deltaRExtent, &s.fullTMin, &s.fullTExtent})
         PosePutVector(b, *v);
     const size_t bones = s.boneNames.size();
     PosePut32(b, uint32_t(bones));

@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "anim/compressed/CompressedSkeletonPoseContext.h"
 #include "anim/compressed/SkeletonPoseBlock.h"
+#include "scene/ObjOwner.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/anim/SkeletonPoseBlockBytes.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -88,10 +91,26 @@ TEST(SkeletonPoseKeys, DecodeCases) {
         {"one key, any time", {fullKey}, {}, {3.0f}, {}, 9.0f, 0.0f, 2.0f, 0.0f, 1.0f},
         {"delta key", {fullKey}, {deltaKey}, {0.0f, 1.0f}, {0, 1}, 1.0f, 1.5f, 2.0f, 0.6f, 0.8f},
         {"halfway", {fullKey}, {deltaKey}, {0.0f, 1.0f}, {0, 1}, 0.5f, 0.75f, 2.0f, 0.31622776f, 0.9486833f},
-        {"after the last key", {fullKey, fullKey}, {deltaKey}, {0.0f, 1.0f, 2.0f}, {0, 1}, 3.0f, -1.5f, 2.0f,
-         -0.4472136f, 0.8944272f},
-        {"before the first key", {fullKey}, {deltaKey, deltaKey}, {0.0f, 1.0f, 2.0f}, {0, 2}, -1.0f, -1.5f, 2.0f,
-         -0.4472136f, 0.8944272f},
+        {"after the last key",
+         {fullKey, fullKey},
+         {deltaKey},
+         {0.0f, 1.0f, 2.0f},
+         {0, 1},
+         3.0f,
+         -1.5f,
+         2.0f,
+         -0.4472136f,
+         0.8944272f},
+        {"before the first key",
+         {fullKey},
+         {deltaKey, deltaKey},
+         {0.0f, 1.0f, 2.0f},
+         {0, 2},
+         -1.0f,
+         -1.5f,
+         2.0f,
+         -0.4472136f,
+         0.8944272f},
         {"delta key first", {fullKey}, {deltaKey}, {0.0f, 1.0f}, {1}, 0.0f, 1.5f, 0.0f, 0.6f, 0.8f},
     };
     for (const Case& c : cases) {
@@ -196,6 +215,42 @@ TEST(SkeletonPoseKeys, DamagedBlocksAreRefused) {
     }
     SkeletonPoseBlock block;
     EXPECT_TRUE(block.Open(good.data(), uint32_t(good.size()), "test"));
+}
+
+// Two skeletons with the bones in different orders: each context maps the block's bones to its own
+// skeleton's indices; a bone of weight 0 and a bone the skeleton lacks stay unmapped, and a group with no
+// mapped bone is not decoded. A controller keeps one context per key.
+TEST(SkeletonPoseKeys, ContextsKeepTheirOwnMapping) {
+    const Skeleton forward = MakeChainSkeleton(6);
+    Skeleton reversed;
+    for (int i = 5; i >= 0; --i)
+        reversed.mEntries.PushBack(forward.GetEntry(i));
+    PoseBlockSpec s = PoseBaseSpec();
+    s.boneNames = {Symbol("bone2").GetCRC(), Symbol("bone0").GetCRC(), Symbol("tail").GetCRC(),
+                   Symbol("bone5").GetCRC(), Symbol("ear").GetCRC(),   Symbol("ear2").GetCRC(),
+                   Symbol("ear3").GetCRC(),  Symbol("ear4").GetCRC()};
+    const PoseKeyFields z = PoseAt(0, 0, 0);
+    s.fullKeys = {std::vector<PoseKeyFields>(8, z)};
+    s.times = {0.0f};
+    const std::vector<uint8_t> bytes = MakePoseBlock(s);
+    SkeletonPoseBlock block;
+    ASSERT_TRUE(block.Open(bytes.data(), uint32_t(bytes.size()), "test"));
+
+    ObjOwner controller;
+    CompressedSkeletonPoseContext* const a =
+        CompressedSkeletonPoseContext::FindOrCreate(controller, Symbol(1u));
+    CompressedSkeletonPoseContext* const b =
+        CompressedSkeletonPoseContext::FindOrCreate(controller, Symbol(2u));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, a);
+    EXPECT_EQ(CompressedSkeletonPoseContext::FindOrCreate(controller, Symbol(1u)), a);
+    const float weights[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    a->Build(block, forward, weights);
+    b->Build(block, reversed, weights);
+    EXPECT_EQ(a->GetLaneBones(), (std::vector<int16_t>{2, 0, -1, -1}));
+    EXPECT_EQ(b->GetLaneBones(), (std::vector<int16_t>{3, -1, -1, 0}));
+    EXPECT_EQ(a->GetGroupStarts(), (std::vector<uint16_t>{0}));
+    EXPECT_EQ(a->GetDecoder().GetGroupCount(), 1);
 }
 
 } // namespace
