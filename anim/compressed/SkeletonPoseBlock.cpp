@@ -144,19 +144,11 @@ Vector3 SkeletonPoseBlock::ReadVector(uint32_t offset) const {
                    LoadLEValue<float>(mpData + offset + 8));
 }
 
-void SkeletonPoseBlock::FullKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
+void SkeletonPoseBlock::KeyRow(uint64_t keysAt, uint32_t groupBytes, int key, int group, int row,
+                               uint32_t out[kLanes]) const {
     const uint64_t groups = uint64_t(mBoneCount / kLanes);
-    const uint8_t* p = mpData + mFullKeysAt +
-                       (uint64_t(key) * groups + uint64_t(group)) * kFullKeyGroupBytes +
-                       uint64_t(row) * kRowBytes;
-    for (int lane = 0; lane < kLanes; ++lane)
-        out[lane] = LoadLE32(p + lane * kTableEntryBytes);
-}
-void SkeletonPoseBlock::DeltaKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
-    const uint64_t groups = uint64_t(mBoneCount / kLanes);
-    const uint8_t* p = mpData + mDeltaKeysAt +
-                       (uint64_t(key) * groups + uint64_t(group)) * kDeltaKeyGroupBytes +
-                       uint64_t(row) * kRowBytes;
+    const uint8_t* p =
+        mpData + keysAt + (uint64_t(key) * groups + uint64_t(group)) * groupBytes + uint64_t(row) * kRowBytes;
     for (int lane = 0; lane < kLanes; ++lane)
         out[lane] = LoadLE32(p + lane * kTableEntryBytes);
 }

@@ -37,11 +37,17 @@ public:
     Vector3 FullTranslationExtent() const { return ReadVector(80); }
 
     // The four words of row `row` of group g in full key k (rows S, U, Rl, Rh) or delta key k (T, W).
-    void FullKeyRow(int key, int group, int row, uint32_t out[kLanes]) const;
-    void DeltaKeyRow(int key, int group, int row, uint32_t out[kLanes]) const;
+    void FullKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
+        KeyRow(mFullKeysAt, kFullKeyGroupBytes, key, group, row, out);
+    }
+    void DeltaKeyRow(int key, int group, int row, uint32_t out[kLanes]) const {
+        KeyRow(mDeltaKeysAt, kDeltaKeyGroupBytes, key, group, row, out);
+    }
 
 private:
     Vector3 ReadVector(uint32_t offset) const;
+    void KeyRow(uint64_t keysAt, uint32_t groupBytes, int key, int group, int row,
+                uint32_t out[kLanes]) const;
     bool CheckRuns() const;
 
     const uint8_t* mpData = nullptr;
