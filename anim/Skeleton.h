@@ -1,0 +1,83 @@
+// Skeleton: the ".skl" resource, the ordered bones of an agent with their rest pose, translation scales,
+// resource-group weights and rotation constraints.
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+#include "foundation/Map.h"
+#include "foundation/Quaternion.h"
+#include "foundation/SArray.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/TRange.h"
+#include "foundation/Transform.h"
+#include "foundation/Vector.h"
+#include "object/MetaClassGetter.h"
+#include "object/MetaCoreTypes.h"
+
+class MetaStream;
+
+// A bone's rotation limits: a hinge about one axis or a ball joint, each axis limited to a range.
+struct BoneContraints {
+    enum BoneType : int32_t { eBoneType_Hinge = 0, eBoneType_Ball = 1 };
+    static constexpr int kAxisCount = 3;
+
+    // Any stored 32-bit value is kept as read, not only the two named ones.
+    int32_t mBoneType = eBoneType_Ball;
+    Vector3 mHingeAxis{0.0f, 1.0f, 0.0f};
+    SArray<TRange<float>, kAxisCount> mAxisRange = FullTurnRanges();
+
+    static SArray<TRange<float>, kAxisCount> FullTurnRanges();
+};
+
+class Skeleton {
+public:
+    static constexpr const char* kExtension = "skl";
+    // The most bones a skeleton may have: poses share one all-ones weight table of this many floats.
+    static constexpr int kMaxBones = 512;
+
+    struct Entry {
+        Symbol mJointName;
+        Symbol mParentName;
+        // -1 for a root; otherwise an earlier entry (checked when the skeleton is read).
+        int32_t mParentIndex = -1;
+        // Never stored: the skeleton instance measures it when it prepares the skeleton.
+        float mBoneLength = 1.0f;
+        // Working position and rotation of the skeleton instance, not stored.
+        Vector3 mPosition{0.0f, 0.0f, 0.0f};
+        Quaternion mRotation;
+        Vector3 mLocalPos{0.0f, 0.0f, 0.0f};
+        Quaternion mLocalQuat;
+        Transform mRestXform;
+        Vector3 mGlobalTranslationScale{1.0f, 1.0f, 1.0f};
+        Vector3 mLocalTranslationScale{1.0f, 1.0f, 1.0f};
+        Vector3 mAnimTranslationScale{1.0f, 1.0f, 1.0f};
+        Map<String, float> mResourceGroupMembership;
+        BoneContraints mConstraints;
+        Flags mFlags;
+    };
+
+    // The index of the entry with that joint name; -1 when none has it.
+    int FindEntryIndex(const Symbol& jointName) const;
+    int GetEntryCount() const { return mEntries.GetSize(); }
+    const Entry& GetEntry(int index) const { return mEntries[index]; }
+    Entry& GetEntry(int index) { return mEntries[index]; }
+
+    // Whether the skeleton instance has prepared the entries (rest transforms and bone lengths).
+    bool IsPrepared() const { return mbPrepared; }
+    void SetPrepared(bool prepared) { mbPrepared = prepared; }
+
+    // Every parent index is -1 or names an earlier entry, and there are at most kMaxBones entries; else
+    // one console error naming the stream's file, and false.
+    bool CheckEntries(const MetaStream& stream) const;
+
+    DCArray<Entry> mEntries;
+
+private:
+    bool mbPrepared = false; // never stored
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<BoneContraints>();
+template <> MetaClassDescription* GetMetaClassDescription<Skeleton::Entry>();
+// "mEntries"; reading refuses skeletons whose entries fail CheckEntries.
+template <> MetaClassDescription* GetMetaClassDescription<Skeleton>();
