@@ -17,11 +17,13 @@
 
 class Agent;
 class Camera;
+struct BoundingBox;
 class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
 class MetaStream;
+class Node;
 class SceneLightGroup;
 class WalkBoxes;
 struct Quaternion;
@@ -251,6 +253,15 @@ public:
     void UpdateActiveCamera();
     // "Active Camera": "layer:agent" (a value without ':' is both) sets that layer's camera.
     void SetActiveCameraByName(const String& value);
+    // The camera of every live agent of the scene that has one.
+    void GetCameras(Set<Ptr<Camera>>& cameras);
+    // The name of every record whose agent has a camera, and of every record without an agent whose
+    // scene properties inherit the camera module (so a camera not yet created still counts).
+    void GetCameraAgentNames(Set<String>& names);
+    // Extends the box by the node's world position seen from the frame node (offset from its position,
+    // turned back by its rotation); with `recursive`, also by the node's later siblings and all their
+    // descendants and its own descendants. Nothing for a null node or frame.
+    static void AddNodeTreeToBounds(BoundingBox& box, Node* frame, Node* node, bool recursive);
 
     // ---- render objects ----
     void AddRenderObject(RenderObjectInterface* object);
