@@ -221,6 +221,12 @@ public:
         return static_cast<T*>(GetTypedValue(key, withParents, GetMetaClassDescription<T>()));
     }
 
+    // The symbol set or symbol map of the key (own keys, then the parents when asked): on true the
+    // destination holds exactly the key's elements; false, destination unchanged, when the key is
+    // absent, has no value or holds another type.
+    bool GetSymbolSetValue(const Symbol& key, Set<Symbol>& out, bool withParents);
+    bool GetSymbolMapValue(const Symbol& key, Map<Symbol, Symbol>& out, bool withParents);
+
     // Calls f(KeyInfo&) on every own key, in key order.
     template <class F> void ForEachKey(F&& f) {
         for (KeyInfo& k : mKeyMap)
