@@ -44,11 +44,17 @@ Handle<PropertySet> ClassSetOf(Agent& source, bool skipEmbedded) {
     return {};
 }
 
+// A scene answers an agent of a taken name with the agent that has it: a copy under that name would be
+// the existing agent itself, so the copy is refused instead.
+bool NameIsTaken(const String& name) {
+    return Agent::FindAgent(Symbol(name)) != nullptr;
+}
+
 } // namespace
 
 Agent* AgentDuplicateAlone(Agent& source, const String& name) {
     const Handle<PropertySet> classSet = ClassSetOf(source, false);
-    if (classSet.IsEmpty())
+    if (classSet.IsEmpty() || NameIsTaken(name))
         return nullptr;
     const Transform world = source.GetWorldTransform();
     return source.GetScene()->CreateAgent(name, classSet, world.mTrans, world.mRot, true);
@@ -65,7 +71,7 @@ String AgentMakeUniqueName(const String& name) {
 String AgentDuplicateTree(Agent& source, const String* name, bool withChildren) {
     const String copyName = name ? *name : AgentMakeUniqueName(source.GetName());
     const Handle<PropertySet> classSet = ClassSetOf(source, true);
-    if (classSet.IsEmpty())
+    if (classSet.IsEmpty() || NameIsTaken(copyName))
         return String();
     const Transform world = source.GetWorldTransform();
     Agent* const copy = source.GetScene()->CreateAgent(copyName, classSet, world.mTrans, world.mRot, false);

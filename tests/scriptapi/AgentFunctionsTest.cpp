@@ -172,6 +172,30 @@ TEST_F(AgentFunctionsTest, DuplicateAloneAtTheSourcesWorldPosition) {
     }
 }
 
+// A copy never takes a name an agent already has: the existing agent is neither answered as the copy
+// nor changed (no keys imported, nothing hung from it).
+TEST_F(AgentFunctionsTest, DuplicateUnderATakenNameFails) {
+    Agent* const hero = MakeAgent("hero");
+    Agent* const hat = MakeAgent("hat");
+    hat->GetNode()->AttachTo(hero->GetNode(), true);
+    Agent* const lamp = MakeAgent("lamp");
+    const char* const calls[] = {
+        "return AgentDuplicate('LAMP', 'hero')",
+        "return AgentDuplicate('lamp', 'hero', true)",
+        "return AgentDuplicate('hero', 'hero', true)",
+        "return AgentDuplicate('hat', 'hero', true)",
+    };
+    for (const char* call : calls) {
+        TakeLines();
+        EXPECT_EQ(Run(call), "nil") << call;
+        EXPECT_GE(ScriptErrors(), 1u) << call;
+        EXPECT_EQ(lamp->GetNode()->GetFirstChild(), nullptr) << call;
+        EXPECT_EQ(hat->GetNode()->GetFirstChild(), nullptr) << call;
+        EXPECT_EQ(hat->GetNode()->GetParent(), hero->GetNode()) << call;
+    }
+    EXPECT_EQ(Run("return table.concat(SceneGetAgentNames('street'), ',')"), "hat,hero,lamp");
+}
+
 TEST_F(AgentFunctionsTest, FindExistsAndIsValid) {
     MakeAgent("hero");
     EXPECT_EQ(Run("return AgentGetName(AgentFind('HeRo'))"), "hero");
