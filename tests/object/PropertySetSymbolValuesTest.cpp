@@ -39,9 +39,9 @@ struct ReadCase {
 };
 
 const ReadCase kCases[] = {
-    {"own", false, true},        {"own", true, true},        {"parent", false, false},
-    {"parent", true, true},      {"missing", true, false},   {"strings", true, false},
-    {"number", true, false},     {"no value", true, false},  {"hidden", true, false},
+    {"own", false, true},    {"own", true, true},       {"parent", false, false},
+    {"parent", true, true},  {"missing", true, false},  {"strings", true, false},
+    {"number", true, false}, {"no value", true, false}, {"hidden", true, false},
 };
 
 std::string KeyName(const char* key, const char* kind) {
@@ -58,7 +58,8 @@ TEST_F(PropertySetSymbolValuesTest, SetReads) {
     for (const ReadCase& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + (c.withParents ? " with parents" : " own only"));
         SymbolSet out{Symbol("stale")};
-        EXPECT_EQ(mChild.GetSymbolSetValue(Symbol(KeyName(c.key, "set").c_str()), out, c.withParents), c.found);
+        EXPECT_EQ(mChild.GetSymbolSetValue(Symbol(KeyName(c.key, "set").c_str()), out, c.withParents),
+                  c.found);
         if (!c.found)
             EXPECT_EQ(out, SymbolSet{Symbol("stale")});
         else
@@ -72,7 +73,8 @@ TEST_F(PropertySetSymbolValuesTest, MapReads) {
     for (const ReadCase& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + (c.withParents ? " with parents" : " own only"));
         SymbolMap out{{Symbol("stale"), Symbol("old")}};
-        EXPECT_EQ(mChild.GetSymbolMapValue(Symbol(KeyName(c.key, "map").c_str()), out, c.withParents), c.found);
+        EXPECT_EQ(mChild.GetSymbolMapValue(Symbol(KeyName(c.key, "map").c_str()), out, c.withParents),
+                  c.found);
         if (!c.found)
             EXPECT_EQ(out, (SymbolMap{{Symbol("stale"), Symbol("old")}}));
         else
