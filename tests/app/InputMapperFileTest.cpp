@@ -107,7 +107,7 @@ TEST_F(InputMapperFileTest, DamagedFiles) {
     ASSERT_NE(code, std::string::npos);
     const size_t count = plain.rfind(std::string("\x03\x00\x00\x00", 4), code);
     ASSERT_NE(count, std::string::npos);
-    for (const uint32_t forged : {0x7FFFFFFFu, 0xFFFFFFFFu, 4u, 0x10000u}) {
+    for (const uint32_t forged : {0x7FFFFFFFu, 4u, 0x10000u}) {
         std::string bytes = plain;
         std::memcpy(&bytes[count], &forged, sizeof forged);
         names.push_back("count" + std::to_string(forged) + ".imap");
@@ -121,6 +121,24 @@ TEST_F(InputMapperFileTest, DamagedFiles) {
         const Handle<InputMapper> handle{String(name.c_str())};
         EXPECT_EQ(handle.GetObject(), nullptr) << name;
     }
+}
+
+// A negative mapping count is how stored files may say "empty": the mapper loads with no mappings.
+TEST_F(InputMapperFileTest, NegativeCountLoadsEmpty) {
+    ASSERT_TRUE(WriteMapper("plain.imap", true));
+    std::string bytes = ReadPackFile("plain.imap");
+    char marked[4];
+    std::memcpy(marked, &kMarkedCode, sizeof marked);
+    const size_t code = bytes.find(std::string(marked, sizeof marked));
+    ASSERT_NE(code, std::string::npos);
+    const size_t count = bytes.rfind(std::string("\x03\x00\x00\x00", 4), code);
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 4, std::string(4, '\xFF'));
+    WriteDamaged("negative.imap", bytes);
+    MountDamaged();
+    const Handle<InputMapper> handle{String("negative.imap")};
+    ASSERT_NE(handle.GetObject(), nullptr);
+    EXPECT_EQ(handle.GetObject()->GetEventCount(), 0);
 }
 
 } // namespace
