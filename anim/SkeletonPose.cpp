@@ -109,9 +109,7 @@ void SkeletonPose::SetBoneTransform(SkeletonPoseLanes* blocks, int32_t bone, con
     block.mRows[R::eRw][l] = transform.mRot.w;
 }
 
-template <> struct MetaTypeTable<SkeletonPose> {
-    static constexpr const char* kName = "SkeletonPose";
-};
+template <> struct MetaTypeTable<SkeletonPose> { static constexpr const char* kName = "SkeletonPose"; };
 
 template <> MetaClassDescription* GetMetaClassDescription<SkeletonPose>() {
     return MetaClassDescriptionFromTable<SkeletonPose>();

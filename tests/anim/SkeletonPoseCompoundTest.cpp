@@ -48,7 +48,9 @@ void ExpectTransformEq(const Transform& a, const Transform& b) {
 
 class SkeletonPoseCompoundTest : public animtest::MixerTest {
 protected:
-    SkeletonPoseCompoundTest() : mSkeleton(cvtest::MakeChainSkeleton(60)) { mMark = FastTempBuffer::GetMark(); }
+    SkeletonPoseCompoundTest() : mSkeleton(cvtest::MakeChainSkeleton(60)) {
+        mMark = FastTempBuffer::GetMark();
+    }
     ~SkeletonPoseCompoundTest() override { FastTempBuffer::Release(mMark); }
 
     // Bone values 0 .. count-1, each added with `weight`.
@@ -92,7 +94,8 @@ TEST_F(SkeletonPoseCompoundTest, HalfTheBonesGivePartialCoverageAndLeaveTheOther
     EXPECT_EQ(pose.mCoverage, eCoveragePartial);
     EXPECT_FLOAT_EQ(pose.mpContribution[29], 1.0f);
     EXPECT_FLOAT_EQ(pose.mpContribution[30], 0.0f);
-    ExpectTransformEq(SkeletonPose::GetBoneTransform(pose.mpValue, 45), Transform(Quaternion(0, 0, 0, 0), {}));
+    ExpectTransformEq(SkeletonPose::GetBoneTransform(pose.mpValue, 45),
+                      Transform(Quaternion(0, 0, 0, 0), {}));
 }
 
 TEST_F(SkeletonPoseCompoundTest, NothingContributingLeavesTheCoverageAsItWas) {
