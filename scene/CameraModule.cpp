@@ -132,9 +132,15 @@ bool Camera::CreateModuleProps() {
     for (const CameraKey& key : kCameraKeys) {
         const Symbol name(key.mpName);
         switch (key.mKind) {
-        case KeyKind::eFloat: defaults.SetKeyValue(name, key.mFloat); break;
-        case KeyKind::eBool: defaults.SetKeyValue(name, key.mBool); break;
-        case KeyKind::eColor: defaults.SetKeyValue(name, kDefaultTint); break;
+        case KeyKind::eFloat:
+            defaults.SetKeyValue(name, key.mFloat);
+            break;
+        case KeyKind::eBool:
+            defaults.SetKeyValue(name, key.mBool);
+            break;
+        case KeyKind::eColor:
+            defaults.SetKeyValue(name, kDefaultTint);
+            break;
         }
     }
     return WriteModulePropertyFile(kModulePropsName, defaults);

@@ -15,7 +15,10 @@ Scene::OpenSceneList& Scene::GetOpenScenes() {
     return list;
 }
 
-Scene::Scene() = default;
+Scene::Scene() {
+    // The renderer reads the settings' initial values too, before any key changed one.
+    RefreshRenderValues();
+}
 
 Scene::~Scene() {
     Remove();

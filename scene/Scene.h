@@ -414,6 +414,8 @@ private:
     SceneRenderValues mRenderValues;
 
     friend class SceneInstData;
+    // The renderer's view of the settings, from the constructor on.
+    void RefreshRenderValues();
     // The renderer's view follows a changed setting; then the mask goes to the render objects.
     void RenderSettingChanged(uint32_t mask);
 };

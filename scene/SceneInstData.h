@@ -34,8 +34,8 @@ private:
     // The key table (an array of the .cpp's bindings) and its length.
     static const void* GetBindings(int32_t& count);
 
-    Agent* mpAgent = nullptr; // the scene agent (not counted: the object goes with its node)
-    Scene* mpScene = nullptr; // the agent's scene when the object was made
+    Agent* mpAgent = nullptr;         // the scene agent (not counted: the object goes with its node)
+    Scene* mpScene = nullptr;         // the agent's scene when the object was made
     Handle<PropertySet> mhAgentProps; // the set whose keys are bound
 };
 

@@ -20,6 +20,11 @@ constexpr uint32_t kParametersAndEffect =
 } // namespace
 
 void Scene::RenderSettingChanged(uint32_t mask) {
+    RefreshRenderValues();
+    InvalidateRenderObjects(mask);
+}
+
+void Scene::RefreshRenderValues() {
     SceneRenderValues& v = mRenderValues;
     v.mAmbientColor = mAmbientColor;
     v.mShadowColor = mShadowColor;
@@ -42,7 +47,6 @@ void Scene::RenderSettingChanged(uint32_t mask) {
     v.mbFXColorOverrideActive = mbCameraFXColorActive;
     v.mFXColorOverride = mCameraFXColor;
     v.mFXColorOverrideOpacity = mCameraFXColorOpacity;
-    InvalidateRenderObjects(mask);
 }
 
 void Scene::SetFXTonemapIntensity(float value) {
