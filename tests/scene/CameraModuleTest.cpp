@@ -8,6 +8,8 @@
 
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -54,7 +56,9 @@ TEST_F(CameraModuleTest, CameraThroughAGrandparent) {
 
 // Every bound key reaches its field; values present before the set-up are applied at once.
 TEST_F(CameraModuleTest, KeysBoundAndReadBack) {
-    MakeSet("camera_kind.prop", {"module_camera.prop"}).GetObject()->SetKeyValue(Symbol("Field of View"), 42.0f);
+    MakeSet("camera_kind.prop", {"module_camera.prop"})
+        .GetObject()
+        ->SetKeyValue(Symbol("Field of View"), 42.0f);
     Agent* const cam = MakeCameraAgent("cam");
     Camera* const camera = CameraOf(cam);
     ASSERT_NE(camera, nullptr);
@@ -223,6 +227,44 @@ TEST_F(CameraModuleTest, ActiveCameraKey) {
     EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(second));
     Write(sceneAgent, "Active Camera", String("a.scene:first"));
     EXPECT_EQ(mpScene->GetActiveCamera(), CameraOf(first));
+}
+
+// The module file holds every camera key with its default, "Exclude from Auto Director" among them.
+TEST_F(CameraModuleTest, ModuleFileDefaults) {
+    ASSERT_TRUE(Camera::CreateModuleProps());
+    const std::string path = mTemp.Path() + "/pack/Properties/Modules/module_camera.prop";
+    PropertySet read;
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str(), MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(PerformMetaSerialize(stream, &read, GetMetaClassDescription<PropertySet>()));
+    EXPECT_EQ(read.GetNumKeys(false), 38);
+    struct FloatDefault {
+        const char* key;
+        float value;
+    };
+    for (const FloatDefault& d :
+         {FloatDefault{"Field of View", 60.0f}, FloatDefault{"Clip Plane - Near", 0.01f},
+          FloatDefault{"Clip Plane - Far", 200.0f}, FloatDefault{"FX Color Opacity", 0.5f},
+          FloatDefault{"FX Motion Blur Rotation Threshold", 12.0f}}) {
+        float value = -1.0f;
+        EXPECT_TRUE(read.GetKeyValue(Symbol(d.key), value, false)) << d.key;
+        EXPECT_EQ(value, d.value) << d.key;
+    }
+    struct BoolDefault {
+        const char* key;
+        bool value;
+    };
+    for (const BoolDefault& d :
+         {BoolDefault{"Cull Objects", true}, BoolDefault{"Exclude from Auto Director", false},
+          BoolDefault{"FX Motion Blur Movement Threshold Enabled", true},
+          BoolDefault{"Camera Push", false}}) {
+        bool value = !d.value;
+        EXPECT_TRUE(read.GetKeyValue(Symbol(d.key), value, false)) << d.key;
+        EXPECT_EQ(value, d.value) << d.key;
+    }
+    Color tint;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("FX Radial Blur Tint"), tint, false));
+    EXPECT_EQ(tint, Color(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
 } // namespace
