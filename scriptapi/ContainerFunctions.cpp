@@ -38,7 +38,8 @@ bool IsKeyArgument(lua_State* L, int index, const ContainerInterface* container)
 int FindKey(ContainerInterface* container, const String& key) {
     ContainerIterator it;
     int index = 0;
-    for (container->IteratorBegin(&it); !container->IteratorIsAtEnd(&it); container->IteratorNext(&it), ++index)
+    for (container->IteratorBegin(&it); !container->IteratorIsAtEnd(&it);
+         container->IteratorNext(&it), ++index)
         if (container->IteratorGetName(&it) == key)
             return index;
     return -1;

@@ -102,8 +102,8 @@ bool ConvertResource(HandleObjectInfo* entry, MetaClassDescription* element, Ele
             return false;
         }
         out.mpHandleType = element;
-        auto* const handle =
-            static_cast<HandleBase*>(element->FindBaseSubobject(out.mpHandle, GetMetaClassDescription<HandleBase>()));
+        auto* const handle = static_cast<HandleBase*>(
+            element->FindBaseSubobject(out.mpHandle, GetMetaClassDescription<HandleBase>()));
         if (!handle)
             return false;
         handle->SetObject(entry);
