@@ -78,7 +78,8 @@ protected:
         Groups groups;
         groups.PushBack(names);
         mpSet->SetKeyValue<Groups>(Symbol("Groups"), groups);
-        mpSet->ClearPropertyFlags(PropertySet::ePropFlag_InSaveGames | PropertySet::ePropFlag_NeverInSaveGames);
+        mpSet->ClearPropertyFlags(PropertySet::ePropFlag_InSaveGames |
+                                  PropertySet::ePropFlag_NeverInSaveGames);
         Eval("names, scores, tags, byId = PropertyGet(hero, 'Names'), PropertyGet(hero, 'Scores'), "
              "PropertyGet(hero, 'Tags'), PropertyGet(hero, 'ById')");
         Eval("points, tints, weights = PropertyGet(hero, 'Points'), PropertyGet(hero, 'Tints'), "
