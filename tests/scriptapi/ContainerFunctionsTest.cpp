@@ -222,6 +222,18 @@ TEST_F(ContainerFunctions, StoreByElementType) {
     const SceneList* const scenes = mpSet->GetKeyValuePtr<SceneList>(Symbol("Scenes"));
     ASSERT_TRUE(scenes && scenes->GetSize() == 1);
     EXPECT_EQ((*scenes)[0].GetHandleObjectInfo()->mObjectName, "street.scene");
+
+    // A resource whose name has no extension is held by the handle all the same.
+    using SetList = DCArray<Handle<PropertySet>>;
+    Expose(AddPropertySet("runtime set")->GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(),
+           "plain");
+    mpSet->SetKeyValue<SetList>(Symbol("Sets"), SetList());
+    ASSERT_TRUE(RunInThread("local sets = PropertyGet(hero, 'Sets') ContainerInsertElement(sets, plain) "
+                            "ContainerInsertElement(sets, hero)"));
+    const SetList* const sets = mpSet->GetKeyValuePtr<SetList>(Symbol("Sets"));
+    ASSERT_TRUE(sets && sets->GetSize() == 2);
+    EXPECT_EQ((*sets)[0].GetHandleObjectInfo()->mObjectName, "runtime set");
+    EXPECT_EQ((*sets)[1].GetHandleObjectInfo()->mObjectName, "hero.prop");
 }
 
 // Arguments of the wrong kind: no container gives the failure results and changes nothing; a resource
