@@ -288,6 +288,16 @@ TEST_F(ContainerFunctions, ContainerOfARemovedKey) {
     EXPECT_FALSE(mpSet->ExistKey(kNames, true));
 }
 
+// Reading a table may run script code that lets the container go (here its key is removed while the
+// vector's fields are read): the store then stores nothing, instead of writing into a container that
+// was freed.
+TEST_F(ContainerFunctions, ContainerGoneWhileTheValueIsRead) {
+    ASSERT_TRUE(RunInThread("ContainerInsertElement(points, setmetatable({}, {__index = function() "
+                            "PropertyRemove(hero, 'Points') return 1 end}))"));
+    EXPECT_FALSE(mpSet->ExistKey(Symbol("Points"), true));
+    EXPECT_EQ(Eval("return ContainerGetNumElements(points)"), "0");
+}
+
 // The container object's "insert" stores through the same conversion once the functions are installed.
 TEST_F(ContainerFunctions, ContainerObjectInsert) {
     EXPECT_EQ(Eval("return counts:insert(2.5)"), "2");
