@@ -10,7 +10,8 @@
 // maxArguments arguments each.
 template <size_t kFunctionCount, size_t kArgumentCount>
 std::string ScriptCallsOf(const uint8_t* data, size_t size, const char* const (&functions)[kFunctionCount],
-                          const char* const (&arguments)[kArgumentCount], size_t maxArguments, size_t maxCalls) {
+                          const char* const (&arguments)[kArgumentCount], size_t maxArguments,
+                          size_t maxCalls) {
     std::string script;
     size_t at = 0;
     for (size_t calls = 0; at + 1 < size && calls < maxCalls; ++calls) {
