@@ -55,6 +55,10 @@ public:
         Map<String, float> mResourceGroupMembership;
         BoneContraints mConstraints;
         Flags mFlags;
+        // Not stored: filled when the skeleton is prepared (PrepareRuntimeData).
+        Vector3 mBoneDirection{0.0f, 0.0f, 0.0f};
+        // Turns the unit-length animation space of a bone onto its rest direction.
+        Quaternion mHomogeneousRotation;
     };
 
     // The index of the entry with that joint name; -1 when none has it.
@@ -63,6 +67,11 @@ public:
     const Entry& GetEntry(int index) const { return mEntries[index]; }
     Entry& GetEntry(int index) { return mEntries[index]; }
 
+    // Once per skeleton: every entry's rest transform (the bone's world transform at rest), bone length
+    // and direction (its local position) and homogeneous rotation (from its rest direction to that
+    // direction with the animation translation scale divided out). A bone at its parent's position, or a
+    // zero scale component, turns nothing (no division by zero).
+    void PrepareRuntimeData();
     // Whether the skeleton instance has prepared the entries (rest transforms and bone lengths).
     bool IsPrepared() const { return mbPrepared; }
     void SetPrepared(bool prepared) { mbPrepared = prepared; }
