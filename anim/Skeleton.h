@@ -61,6 +61,14 @@ public:
         Quaternion mHomogeneousRotation;
     };
 
+    // Every skeleton object, copies included, takes a serial number never used before in this run:
+    // per-skeleton caches key on it rather than on an address the heap may hand out again.
+    Skeleton();
+    Skeleton(const Skeleton& other);
+    // Takes the entries and a new serial number (the bones may now be others).
+    Skeleton& operator=(const Skeleton& other);
+    uint32_t GetSerial() const { return mSerial; }
+
     // The index of the entry with that joint name; -1 when none has it.
     int FindEntryIndex(const Symbol& jointName) const;
     int GetEntryCount() const { return mEntries.GetSize(); }
@@ -84,6 +92,7 @@ public:
 
 private:
     bool mbPrepared = false; // never stored
+    uint32_t mSerial;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<BoneContraints>();

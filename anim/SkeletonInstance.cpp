@@ -56,14 +56,15 @@ void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
         bone.mHomogeneousScale = Vector3(1.0f, 1.0f, 1.0f);
         bone.mHomogeneousRotation = Quaternion();
     }
-    bone.mAnimatedXform = Transform(entry.mLocalQuat, bone.mHomogeneousRotation.Conjugate().Rotate(DivideByScale(
-                                                          entry.mLocalPos, bone.mHomogeneousScale)));
+    bone.mAnimatedXform = Transform(
+        entry.mLocalQuat,
+        bone.mHomogeneousRotation.Conjugate().Rotate(DivideByScale(entry.mLocalPos, bone.mHomogeneousScale)));
 }
 
 AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
     MetaCreateAnimMixer request;
-    if (!valueType || RunMetaOperation(nullptr, valueType, nullptr, eMetaOp_CreateAnimMixer, &request) !=
-                          eMetaOp_Succeed)
+    if (!valueType ||
+        RunMetaOperation(nullptr, valueType, nullptr, eMetaOp_CreateAnimMixer, &request) != eMetaOp_Succeed)
         return nullptr;
     return request.mpResult ? request.mpResult->AsMixer() : nullptr;
 }
@@ -104,8 +105,8 @@ bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
         mHomogeneousScale = Vector3(mHomogeneousScale.x != 0.0f ? mHomogeneousScale.x : 1.0f,
                                     mHomogeneousScale.y != 0.0f ? mHomogeneousScale.y : 1.0f,
                                     mHomogeneousScale.z != 0.0f ? mHomogeneousScale.z : 1.0f);
-        mAnimatedXform = Transform(
-            local.mRot, mHomogeneousRotation.Conjugate().Rotate(DivideByScale(local.mTrans, mHomogeneousScale)));
+        mAnimatedXform = Transform(local.mRot, mHomogeneousRotation.Conjugate().Rotate(
+                                                   DivideByScale(local.mTrans, mHomogeneousScale)));
     } else {
         mBoneFlags |= eFixedNonHomogeneous;
         mHomogeneousScale = scale;
@@ -115,8 +116,8 @@ bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
     return true;
 }
 
-void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
-                                         int pass) {
+void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp,
+                                         float wr, int pass) {
     const bool ikDriven = (mBoneFlags & eDrivenByIK) != 0;
     if (pass == 1 && !ikDriven)
         return;
@@ -140,7 +141,8 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         position = position + rotation.Rotate(additive->mTrans);
         rotation = rotation * additive->mRot;
     }
-    SetLocal(*this, Transform(rotation, mHomogeneousRotation.Rotate(MultiplyByScale(position, mHomogeneousScale))));
+    SetLocal(*this,
+             Transform(rotation, mHomogeneousRotation.Rotate(MultiplyByScale(position, mHomogeneousScale))));
 }
 
 // ---- the instance ----
@@ -308,7 +310,8 @@ bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, Animatio
         const bool homogeneous = value->HasFlags(eValueNameNotCollected);
         const int32_t index = skeleton->FindEntryIndex(value->mName);
         if (index >= 0 && index < mNodes.GetSize()) {
-            if (!mNodes[index]->SetHomogeneousMode(homogeneous, skeleton->GetEntry(index).mAnimTranslationScale))
+            if (!mNodes[index]->SetHomogeneousMode(homogeneous,
+                                                   skeleton->GetEntry(index).mAnimTranslationScale))
                 return false;
             return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
         }
@@ -437,7 +440,8 @@ void SkeletonInstance::UpdatePose() {
         // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
         const Quaternion rotation = agentInverse * global.mRot * restInverse;
         const Vector3 restOrigin = restInverse.Rotate(-bone.mBoneRestXform.mTrans);
-        const Vector3 translation = agentInverse.Rotate(global.mRot.Rotate(restOrigin) + global.mTrans - agent.mTrans);
+        const Vector3 translation =
+            agentInverse.Rotate(global.mRot.Rotate(restOrigin) + global.mTrans - agent.mTrans);
         Matrix4::RotationTranslation(mSkinningMatrices[i], rotation, translation);
     }
 }

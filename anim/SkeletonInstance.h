@@ -50,10 +50,11 @@ public:
     bool SetHomogeneousMode(bool homogeneous, const Vector3& scale);
     // Moves the node toward `value` by the weights (position wp, rotation wr), composes `additive` on top
     // when given and maps the result into the local transform. Pass 1 touches only nodes driven by IK.
-    void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr, int pass);
+    void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
+                                int pass);
 
-    Transform mAnimatedXform;  // last animated local transform, in animation space
-    Transform mBoneRestXform;  // the bone's rest transform in the agent's space
+    Transform mAnimatedXform; // last animated local transform, in animation space
+    Transform mBoneRestXform; // the bone's rest transform in the agent's space
     Vector3 mHomogeneousScale{0.0f, 0.0f, 0.0f};
     Quaternion mHomogeneousRotation;
     uint32_t mBoneFlags = 0;
@@ -119,7 +120,8 @@ public:
     // Routes a value by its kind: a node value (kind 3) to its bone (the pose mixer) or extra node (its own
     // mixer), a whole-pose value (kind 8) to the pose mixer; `weight` as the mixer takes it (null: 1.0).
     // False when refused: another kind, no node of that name, a node fixed to the other data kind.
-    bool AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value, const float* weight);
+    bool AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
+                          const float* weight);
     // Unbinds the controller's values from every mixer.
     void RemoveController(PlaybackController* controller);
     // Rest transforms, flags and homogeneous data of the bones named in `skeleton`, prepared first.

@@ -17,7 +17,9 @@ public:
             mFlags |= eValueAdditive;
         mFlags |= eValueNameNotCollected;
     }
-    MetaClassDescription* GetValueDescription() const override { return ::GetMetaClassDescription<SkeletonPose>(); }
+    MetaClassDescription* GetValueDescription() const override {
+        return ::GetMetaClassDescription<SkeletonPose>();
+    }
     void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
         auto& pose = *static_cast<SkeletonPose*>(result);
         ++mCalls;

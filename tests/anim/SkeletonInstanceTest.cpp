@@ -31,7 +31,8 @@ void ExpectNear(const Vector3& a, const Vector3& b) {
 }
 
 // A bone curve of kind 3 holding one transform.
-std::unique_ptr<KeyframedValue<Transform>> BoneCurve(const char* bone, const Transform& value, bool homogeneous) {
+std::unique_ptr<KeyframedValue<Transform>> BoneCurve(const char* bone, const Transform& value,
+                                                     bool homogeneous) {
     auto curve = std::make_unique<KeyframedValue<Transform>>();
     curve->mName = Symbol(bone);
     curve->SetFlagsTopByte(eValueKind_SkeletonNode);
@@ -202,7 +203,8 @@ TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlayi
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     const Ptr<PlaybackController> first = Playing(1);
     const Ptr<PlaybackController> second = Playing(2);
-    KeyframedValue<Transform>* const homogeneous = Curve("bone1", Transform(Quaternion(), Vector3(1, 3, 0)), true);
+    KeyframedValue<Transform>* const homogeneous =
+        Curve("bone1", Transform(Quaternion(), Vector3(1, 3, 0)), true);
     KeyframedValue<Transform>* const raw = Curve("bone1", Transform(Quaternion(), Vector3(9, 9, 9)), false);
     KeyframedValue<Transform>* const nobody = Curve("nobody", Transform(), true);
     EXPECT_TRUE(instance->AddAnimatedValue(first.get(), homogeneous, nullptr));
