@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kKeysRotX0 = 0x80000;   // rotation x field nearest 0
-constexpr uint32_t kKeysRotYZ0 = 0x1FFFFF; // rotation y/z field nearest 0
+constexpr uint32_t kKeysRotX0 = 0x80000;    // rotation x field nearest 0
+constexpr uint32_t kKeysRotYZ0 = 0x1FFFFF;  // rotation y/z field nearest 0
 constexpr uint32_t kKeysOneUnitY = 0x80000; // one unit of y over an extent of 8
 
 // bone0 .. bone3; bone k sits k units up in y (key 0) and k + 2 units (key 1).
@@ -29,8 +29,8 @@ std::vector<uint8_t> ChainBlock() {
     for (uint32_t key = 0; key < 2; ++key) {
         std::vector<cvtest::PoseKeyFields> bones;
         for (uint32_t k = 0; k < 4; ++k)
-            bones.push_back(cvtest::PoseKeyFields{0, (k + 2 * key) * kKeysOneUnitY, 0, kKeysRotX0, kKeysRotYZ0,
-                                                  kKeysRotYZ0});
+            bones.push_back(cvtest::PoseKeyFields{0, (k + 2 * key) * kKeysOneUnitY, 0, kKeysRotX0,
+                                                  kKeysRotYZ0, kKeysRotYZ0});
         s.fullKeys.push_back(bones);
     }
     s.times = {0.0f, 1.0f};
@@ -47,7 +47,8 @@ protected:
     }
     ~CompressedSkeletonPoseKeysTest() override { FastTempBuffer::Release(mMark); }
 
-    SkeletonPose Sample(const Skeleton& skeleton, PlaybackController* controller, float time, float weight = 1.0f) {
+    SkeletonPose Sample(const Skeleton& skeleton, PlaybackController* controller, float time,
+                        float weight = 1.0f) {
         SkeletonPose pose(&skeleton);
         EXPECT_TRUE(pose.ResetWithAdditive());
         const std::vector<float> weights(4, weight);

@@ -43,6 +43,8 @@ protected:
 
     Skeleton mSkeleton;
     std::vector<std::unique_ptr<FixedPoseValue>> mValues;
+    // Bone values outlive the mixer, which reads them until it goes.
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>> mCurves;
     SkeletonPoseMixer mMixer;
     int mMark = 0;
 };
@@ -156,7 +158,7 @@ TEST_F(SkeletonPoseMixerTest, AFullGroupStillLetsAdditivePartsThroughInTheUpperP
 
 TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) {
     const Ptr<PlaybackController> a = Playing(1);
-    std::vector<std::unique_ptr<KeyframedValue<Transform>>> bones;
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>>& bones = mCurves;
     for (int i = 0; i < 3; ++i) {
         bones.push_back(std::make_unique<KeyframedValue<Transform>>());
         bones.back()->mName = Symbol(i == 0 ? "bone0" : i == 1 ? "bone1" : "bone2");
@@ -176,10 +178,10 @@ TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) 
                   compound->HasFlags(eValueAdditive) ? 1 : 2);
     }
     // Non-homogeneous bone data is refused and leaves nothing behind.
-    KeyframedValue<Transform> foreign;
-    foreign.mName = Symbol("bone4");
+    bones.push_back(std::make_unique<KeyframedValue<Transform>>());
+    bones.back()->mName = Symbol("bone4");
     const Ptr<PlaybackController> b = Playing(1);
-    EXPECT_FALSE(mMixer.AddPoseValue(b.get(), &foreign, nullptr));
+    EXPECT_FALSE(mMixer.AddPoseValue(b.get(), bones.back().get(), nullptr));
     EXPECT_EQ(mMixer.GetActiveEntries().GetCount() + mMixer.GetInactiveEntries().GetCount(), 2);
 }
 
