@@ -54,8 +54,8 @@ std::vector<uint8_t> MakeBlock() {
     for (int f = 0; f < kFullKeys; ++f) {
         std::vector<cvtest::PoseKeyFields> full;
         for (uint32_t b = 0; b < kBones; ++b)
-            full.push_back({0x80000u + b * 97u, 0x200000u + b * 311u, 0x1F0000u, 0x80000u + b * 13u, 0x1FFFFFu,
-                            0x1F0000u + b * 7u});
+            full.push_back({0x80000u + b * 97u, 0x200000u + b * 311u, 0x1F0000u, 0x80000u + b * 13u,
+                            0x1FFFFFu, 0x1F0000u + b * 7u});
         s.fullKeys.push_back(full);
         for (int d = 0; d < kDeltasPerFull; ++d) {
             std::vector<cvtest::PoseKeyFields> delta;
@@ -80,7 +80,8 @@ Ptr<PlaybackController> PlayingController(int32_t priority, float contribution) 
 }
 
 // The anchor: per bone, a translation lerp and a sign-aligned normalised rotation blend between two keys.
-void BlendPlain(const std::vector<Transform>& a, const std::vector<Transform>& b, float w, std::vector<Transform>& out) {
+void BlendPlain(const std::vector<Transform>& a, const std::vector<Transform>& b, float w,
+                std::vector<Transform>& out) {
     for (size_t i = 0; i < a.size(); ++i) {
         const Transform& p = a[i];
         const Transform& q = b[i];
@@ -110,8 +111,9 @@ void BM_Pose200AgentsFromCompressedKeys(benchmark::State& state) {
     std::vector<std::vector<Transform>> plainOut = first;
     for (int a = 0; a < kAgents; ++a)
         for (int b = 0; b < kBones; ++b) {
-            first[a][b] = Transform(Quaternion(0, std::sin(0.01f * float(a + b)), 0, std::cos(0.01f * float(a + b))),
-                                    Vector3(float(b), 0, 0));
+            first[a][b] =
+                Transform(Quaternion(0, std::sin(0.01f * float(a + b)), 0, std::cos(0.01f * float(a + b))),
+                          Vector3(float(b), 0, 0));
             second[a][b] = Transform(Quaternion(std::sin(0.02f * float(b)), 0, 0, std::cos(0.02f * float(b))),
                                      Vector3(float(b), 1, 0));
         }
@@ -166,7 +168,8 @@ struct BoneAnimation {
             curve->mName = Symbol(BoneName(b).c_str());
             curve->mFlags |= eValueNameNotCollected | (additive ? uint32_t(eValueAdditive) : 0u);
             curve->AddSample(0.0f, Transform(Quaternion(), Vector3(float(b), lift, 0)), 2);
-            curve->AddSample(10.0f, Transform(Quaternion(0, 0, 0.6f, 0.8f), Vector3(float(b), lift + 1, 0)), 2);
+            curve->AddSample(10.0f, Transform(Quaternion(0, 0, 0.6f, 0.8f), Vector3(float(b), lift + 1, 0)),
+                             2);
             mCurves.push_back(std::move(curve));
         }
     }

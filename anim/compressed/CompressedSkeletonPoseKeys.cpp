@@ -92,7 +92,8 @@ void CompressedSkeletonPoseKeys::ComputeValue(void* result, PlaybackController* 
     if (!context)
         return;
     if (!context->IsBuilt())
-        context->Build(mBlock, *pose.mpSkeleton, pose.mpBoneWeights ? pose.mpBoneWeights : GetAllOnesBoneWeights());
+        context->Build(mBlock, *pose.mpSkeleton,
+                       pose.mpBoneWeights ? pose.mpBoneWeights : GetAllOnesBoneWeights());
     const int laneCount = context->GetLaneCount();
     if (laneCount == 0)
         return;

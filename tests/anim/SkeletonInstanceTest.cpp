@@ -286,3 +286,21 @@ TEST_F(SkeletonInstanceTest, ABoneHeldElsewhereOutlivesItsInstance) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SkeletonInstanceTest, ResettingHomogeneousInfoTakesTheOtherSkeletonsBones) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    Skeleton longer = cvtest::MakeChainSkeleton(2);
+    longer.GetEntry(1).mLocalPos = Vector3(2, 0, 0);
+    longer.GetEntry(1).mFlags.mFlags = SklNodeData::eFixedNonHomogeneous;
+    instance->ResetHomogenousInfo(AddSkeleton("longer.skl", longer));
+    const SklNodeData& bone = *instance->GetBone(1);
+    EXPECT_EQ(bone.mBoneFlags, uint32_t(SklNodeData::eFixedNonHomogeneous));
+    ExpectNear(bone.mBoneRestXform.mTrans, Vector3(2, 0, 0));
+    ExpectNear(bone.mHomogeneousScale, Vector3(2, 2, 2));
+    // Bones the other skeleton does not name keep theirs.
+    EXPECT_EQ(instance->GetBone(2)->mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated));
+}
+
+} // namespace
