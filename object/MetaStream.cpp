@@ -9,7 +9,6 @@
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
-#include "object/InflatedBodyBuffer.h"
 #include "object/MetaClassDescription.h"
 #include "object/SerializedVersionInfo.h"
 #include "filesys/ZlibRaw.h"
@@ -48,20 +47,18 @@ constexpr MagicInfo kMagics[] = {
     {MetaStream::kMagicEncipheredCompressed, 3, true, 2},
 };
 
-// An inflated stream: its header and body in one buffer of at least their size, read in place. The buffer
-// is never zeroed first: the header is copied in and inflate fills every byte of the body.
+// An inflated stream: its header and body in one buffer of their final size, read in place. The buffer is
+// never zeroed first: the header is copied in and inflate fills every byte of the body.
 class InflatedStreamFile final : public MetaStreamFile {
 public:
-    InflatedStreamFile(std::string name, uint64_t size, const MetaStreamFile& from)
-        : mName(std::move(name)), mBuffer(size), mSize(size), mMemberBlocks(from.HasMemberBlocks()),
-          mDebugStrings(from.HasDebugStrings()) {}
-
-    // The storage to fill (null when it could not be had).
-    uint8_t* Bytes() const { return mBuffer.Data(); }
+    InflatedStreamFile(std::string name, std::unique_ptr<uint8_t[]> bytes, uint64_t size,
+                       const MetaStreamFile& from)
+        : mName(std::move(name)), mpBytes(std::move(bytes)), mSize(size),
+          mMemberBlocks(from.HasMemberBlocks()), mDebugStrings(from.HasDebugStrings()) {}
 
     uint64_t Read(void* dst, uint64_t count) override {
         const uint64_t n = count < mSize - mPosition ? count : mSize - mPosition;
-        std::memcpy(dst, mBuffer.Data() + mPosition, n);
+        std::memcpy(dst, mpBytes.get() + mPosition, n);
         mPosition += n;
         return n;
     }
@@ -77,11 +74,11 @@ public:
     bool HasMemberBlocks() const override { return mMemberBlocks; }
     bool HasDebugStrings() const override { return mDebugStrings; }
     const std::string& GetName() const override { return mName; }
-    const uint8_t* GetMemory() const override { return mBuffer.Data(); }
+    const uint8_t* GetMemory() const override { return mpBytes.get(); }
 
 private:
     std::string mName;
-    InflatedBodyBuffer mBuffer;
+    std::unique_ptr<uint8_t[]> mpBytes;
     uint64_t mSize;
     uint64_t mPosition = 0;
     bool mMemberBlocks;
@@ -364,14 +361,12 @@ bool MetaStream::DecompressBody() {
     // packed bytes could give is damage, and is never allocated.
     if (bodyLength > packedLength * kMaxInflateRatio + kMaxInflateRatio)
         return false;
-    // Header and body in one buffer (the thread's kept one when it is large enough); inflate writes the
-    // body straight into place.
+    // Header and body in one buffer at their final size; inflate writes the body straight into place.
     const uint64_t total = headerLength + bodyLength;
-    auto memory = std::make_unique<InflatedStreamFile>(mFileName, total, *mFile);
-    uint8_t* const bytes = memory->Bytes();
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[total]);
     if (!bytes)
         return false;
-    uint8_t* const body = bytes + headerLength;
+    uint8_t* const body = bytes.get() + headerLength;
     // The packed bytes are read in place when the file is in memory, else copied aside once.
     if (const uint8_t* memory = mFile->GetMemory()) {
         if (!InflateRawInto(memory + headerLength, packedLength, body, bodyLength))
@@ -382,7 +377,7 @@ bool MetaStream::DecompressBody() {
             !InflateRawInto(packed.Data(), packedLength, body, bodyLength))
             return false;
     }
-    if (!mFile->Seek(0) || mFile->Read(bytes, headerLength) != headerLength)
+    if (!mFile->Seek(0) || mFile->Read(bytes.get(), headerLength) != headerLength)
         return false;
     if (mEnciphered) {
         // The body's blocks run on from the header's; deciphered here in one pass, the body is then read
@@ -391,6 +386,7 @@ bool MetaStream::DecompressBody() {
         for (uint64_t off = 0; off < whole; off += mParams.mBlockSize)
             TransformBlock(body + off, mParams.mBlockSize, mBlockCounter++, false);
     }
+    auto memory = std::make_unique<InflatedStreamFile>(mFileName, std::move(bytes), total, *mFile);
     memory->Seek(headerLength);
     if (mOwnedFile)
         mOwnedFile->Close();
