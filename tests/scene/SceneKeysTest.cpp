@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/SceneAudioLevels.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
@@ -219,6 +221,24 @@ TEST_F(SceneKeysTest, KeyOfTheWrongTypeIsNotPassed) {
     Write("Fog Near Plane", true);
     EXPECT_EQ(mpScene->GetFogColor(), Color(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(mpScene->GetFogNearPlane(), 0.0f);
+}
+
+// "Walk Boxes" is bound to the scene's walk-box setter: a handle passed through the binding is held
+// locked by the scene, an empty one lets it go.
+TEST_F(SceneKeysTest, WalkBoxesKeyBound) {
+    FunctionBase* const like = NewCallback(mpScene, &Scene::SetWalkBoxes);
+    EXPECT_TRUE(Props(mpScene).HasKeyCallback(Symbol("Walk Boxes"), like));
+    HandleObjectInfo* const entry = MakeSet("street.wbox").GetHandleObjectInfo();
+    const int32_t locks = entry->mLockCount;
+    const Handle<WalkBoxes> walkBoxes(entry);
+    like->Call(&walkBoxes, nullptr);
+    EXPECT_EQ(mpScene->GetWalkBoxes().GetHandleObjectInfo(), entry);
+    EXPECT_EQ(entry->mLockCount, locks + 1);
+    const Handle<WalkBoxes> none;
+    like->Call(&none, nullptr);
+    EXPECT_TRUE(mpScene->GetWalkBoxes().IsEmpty());
+    EXPECT_EQ(entry->mLockCount, locks);
+    delete like;
 }
 
 // Once the scene agent's object data is gone, its keys no longer reach the scene.
