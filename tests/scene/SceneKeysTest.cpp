@@ -119,6 +119,19 @@ TEST_F(SceneKeysTest, AudioKeys) {
     SetSceneReverbScale(1.0f);
 }
 
+// The audio update reads the bottom scene's levels straight from its scene agent's keys, before any
+// key callback ran; while every scene is hidden the level keeps its last value.
+TEST_F(SceneKeysTest, AudioLevelsReadFromTheBottomScene) {
+    SetSceneVoiceLevel(1.0f);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.4f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    mpScene->SetHidden(true);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.9f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    PropertySet::ProcessModifiedSets();
+    SetSceneVoiceLevel(1.0f);
+}
+
 // Within one frame each bit reaches the render objects once; an unchanged value marks nothing; a
 // combined mask hands on the bits not yet pending (0x10 with 0x01 pending); the next frame marks again.
 TEST_F(SceneKeysTest, RenderObjectsMarkedOncePerFrame) {
@@ -195,7 +208,7 @@ TEST_F(SceneKeysTest, StateKeys) {
     EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"b.scene", "a.scene"}));
 }
 
-// The frame driver's view of the scene comes from the keys.
+// The frame driver's view of the scene (through its seam) comes from the keys.
 TEST_F(SceneKeysTest, FrameValues) {
     Write("After Effects Enabled", true);
     Write("Glow Clear Color", Color(0.1f, 0.2f, 0.3f, 1.0f));
@@ -203,7 +216,7 @@ TEST_F(SceneKeysTest, FrameValues) {
     Write("FX Ambient Occlusion Radius", 0.75f);
     Write("FX Sharp Shadows Enabled", true);
     SceneFrameValues values;
-    mpScene->GetFrameValues(values);
+    gFrameSeams.GetSceneValues(mpScene, values);
     EXPECT_TRUE(values.mbAfterEffectEnabled);
     EXPECT_EQ(values.mGlowClearColor, Color(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_TRUE(values.mbAmbientOcclusionEnabled);
