@@ -6,6 +6,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimatedValueDescriptions.h"
 #include "app/seams/SubsystemSeams.h"
 #include "object/MetaHandle.h"
 #include "script/ScriptHostSeams.h"
@@ -27,4 +28,5 @@ void InstallAnimSeams() {
     SetHandleComputedValueMaker(&CreateHandleComputedValue);
     RegisterAnimMixerOperations();
     RegisterComputedValueOperations();
+    RegisterAllAnimatedValueDescriptions();
 }

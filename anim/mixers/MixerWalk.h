@@ -23,8 +23,11 @@
 
 template <class T> struct MixerTraits;
 
-// Operation 7 on the vertex sample types (their mixers' source file).
+// Operation 7 on the vertex sample types, the chosen (not blended) types and Transform (their mixers'
+// source files).
 void RegisterVertexMixerOperations();
+void RegisterDiscreteMixerOperations();
+void RegisterTransformMixerOperation();
 
 namespace mixer_walk {
 
