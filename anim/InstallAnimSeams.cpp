@@ -4,6 +4,7 @@
 #include "anim/InstallAnimSeams.h"
 
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
@@ -28,5 +29,6 @@ void InstallAnimSeams() {
     SetHandleComputedValueMaker(&CreateHandleComputedValue);
     RegisterAnimMixerOperations();
     RegisterComputedValueOperations();
+    RegisterSkeletonPoseOperations();
     RegisterAllAnimatedValueDescriptions();
 }
