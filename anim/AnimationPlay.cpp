@@ -5,6 +5,7 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "foundation/Set.h"
@@ -19,6 +20,20 @@ namespace {
 
 // A value bound to a property key mixes with its controller's contribution alone.
 const float kFullWeight = 1.0f;
+// Each bone value counts wholly in its animation's pose.
+constexpr float kWholeBoneWeight = 1.0f;
+
+// The whole-pose value of one animation's bones: named "SkeletonPose", kind 8, owned by the mixer entry
+// that will hold it. Null when the pool gives nothing.
+SkeletonPoseCompoundValue* NewPoseValue() {
+    auto* const pose = new SkeletonPoseCompoundValue;
+    if (!pose)
+        return nullptr;
+    pose->mName = Symbol("SkeletonPose");
+    pose->SetFlagsTopByte(eValueKind_SkeletonPose);
+    pose->mFlags |= eValueOwnedByMixer;
+    return pose;
+}
 
 bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
     PropertySet* const props = agent.GetAgentProps().GetObject();
@@ -69,16 +84,28 @@ bool Animation::PlayOnController(const AnimationPlayRecord& record) {
         animations.insert(this);
     }
     for (Animation* animation : animations) {
+        // The animation's bone values, gathered into one whole-pose value bound after its other values.
+        SkeletonPoseCompoundValue* pose = nullptr;
         for (AnimationValueInterfaceBase* value : animation->mValues) {
             if (controller->HasFlags(PlaybackController::eCtrl_SkipFlaggedValues) && value->IsConstant())
                 continue;
             if ((record.mChoreResourceFlags & kChoreResourceSkipsAbsoluteNode) &&
                 value->GetKind() == eValueKind_AbsoluteNode)
                 continue;
-            // Bone values go one by one until the whole-pose compound value gathers them.
+            if (value->GetKind() == eValueKind_SkeletonNode && !value->AsMixer()) {
+                if (!pose)
+                    pose = NewPoseValue();
+                // A bone value the pose refuses (it would mix homogeneous and other data) is not mixed.
+                if (pose)
+                    pose->AddEntry(value, kWholeBoneWeight);
+                continue;
+            }
             if (record.mpAgentInstance)
                 record.mpAgentInstance->BindValue(value, controller);
         }
+        // The pose belongs to the entry that binds it; one nothing bound has no owner left.
+        if (pose && !(record.mpAgentInstance && record.mpAgentInstance->BindValue(pose, controller)))
+            delete pose;
     }
     return true;
 }

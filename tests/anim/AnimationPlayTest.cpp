@@ -8,6 +8,7 @@
 #include "anim/AnimationManager.h"
 #include "anim/AnimationPlay.h"
 #include "anim/InstallAnimSeams.h"
+#include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "object/PropertySet.h"
@@ -63,13 +64,16 @@ protected:
 
 } // namespace
 
-// Two bone values and one property value: the bones go to the skeleton, the property through its mixer,
-// and the hero's property follows the controller's time.
+// Two bone values and one property value: the bones go to the skeleton as one whole-pose value (kind 8),
+// the property through its mixer, and the hero's property follows the controller's time.
 TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
     Animation animation = animtest::MakeWaveAnimation();
     auto* const second = new KeyframedValue<Quaternion>;
     second->mName = Symbol("bone2");
     second->SetFlagsTopByte(eValueKind_SkeletonNode);
+    second->mFlags |= eValueNameNotCollected;
+    second->AddSample(0.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
+    second->AddSample(1.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
     animation.AddValue(second);
     auto* const root = new SingleValue<Transform>;
     root->mName = Symbol("absoluteNode");
@@ -84,7 +88,16 @@ TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
     manager->mpAgent = mAgent.get();
     ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
 
-    EXPECT_EQ(gSkeletonValues, (std::vector<AnimationValueInterfaceBase*>{animation.GetValue(1), second}));
+    // Both bones went to the skeleton in one whole-pose value, bound after the other values.
+    ASSERT_EQ(gSkeletonValues.size(), 1u);
+    std::unique_ptr<AnimationValueInterfaceBase> pose(gSkeletonValues[0]); // the route owns what it took
+    EXPECT_EQ(pose->GetKind(), eValueKind_SkeletonPose);
+    EXPECT_EQ(pose->mName, Symbol("SkeletonPose"));
+    EXPECT_TRUE(pose->HasFlags(eValueOwnedByMixer));
+    const auto& bones = static_cast<SkeletonPoseCompoundValue&>(*pose).GetBoneEntries();
+    ASSERT_EQ(bones.GetSize(), 2);
+    EXPECT_EQ(bones[0].mpValue, animation.GetValue(1));
+    EXPECT_EQ(bones[1].mpValue, second);
     EXPECT_EQ(gMoverValues, (std::vector<AnimationValueInterfaceBase*>{root}));
     ASSERT_NE(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false), nullptr);
     EXPECT_EQ(manager->GetPropertyMixer(Symbol("offset"), nullptr, false), nullptr);
@@ -134,9 +147,12 @@ TEST_F(AnimationPlay, SkippedValuesAndMasks) {
     controller->SetFlags(PlaybackController::eCtrl_SkipFlaggedValues);
     record.mChoreResourceFlags = kChoreResourceSkipsAbsoluteNode;
     ASSERT_TRUE(animation.PlayOnController(record));
-    // The keyframed tracks have several keys; the constant vector and the root are left out.
-    EXPECT_EQ(binding.mBound,
-              (std::vector<AnimationValueInterfaceBase*>{animation.GetValue(0), animation.GetValue(1)}));
+    // The keyframed tracks have several keys; the constant vector and the root are left out; the bone
+    // comes as the animation's whole-pose value, last.
+    ASSERT_EQ(binding.mBound.size(), 2u);
+    EXPECT_EQ(binding.mBound[0], animation.GetValue(0));
+    std::unique_ptr<AnimationValueInterfaceBase> pose(binding.mBound[1]);
+    EXPECT_EQ(pose->GetKind(), eValueKind_SkeletonPose);
 
     EXPECT_FALSE(BindAnimatedValue(*mAgent, controller.get(), animation.GetValue(1), eAnimTarget_PropertyKeys,
                                    nullptr));
