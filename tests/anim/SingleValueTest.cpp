@@ -174,6 +174,29 @@ TEST(SingleVector3Value, ReadsPackedCodes) {
     }
 }
 
+// A packed constant whose bytes run out is not reported as read: the escape without its full vector, and a
+// rotation word cut short.
+TEST(SingleVector3Value, CutShortReadsFail) {
+    RegisterMetaClassDescriptions();
+    const float full[3] = {1.0f, 2.0f, 3.0f};
+    std::vector<uint8_t> vector = CodeStream(0xFFFFFFFFu, full);
+    vector.resize(vector.size() - 4);
+    MetaStream vs;
+    ASSERT_TRUE(OpenRead(vs, vector));
+    SingleVector3Value v;
+    EXPECT_EQ(
+        RunMetaOperation(&v, GetMetaClassDescription<SingleVector3Value>(), nullptr, eMetaOp_Serialize, &vs),
+        eMetaOp_Fail);
+    std::vector<uint8_t> word = CodeStream(0x12345678u);
+    word.resize(word.size() - 2);
+    MetaStream qs;
+    ASSERT_TRUE(OpenRead(qs, word));
+    SingleQuaternionValue q;
+    EXPECT_EQ(RunMetaOperation(&q, GetMetaClassDescription<SingleQuaternionValue>(), nullptr,
+                               eMetaOp_Serialize, &qs),
+              eMetaOp_Fail);
+}
+
 // The engine never writes the packed vector: writing adds no bytes.
 TEST(SingleVector3Value, WritingAddsNoBytes) {
     RegisterMetaClassDescriptions();
