@@ -10,6 +10,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneDrawSeams.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptHostSeams.h"
 
@@ -49,6 +50,7 @@ void InstallSceneSeams() {
     gFrameSeams.GetActiveCamera = [](Scene* scene) -> RenderCamera* {
         return scene ? scene->GetActiveCamera() : nullptr;
     };
+    InstallSceneDrawSeams();
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
 
     AgentModules::SetSetup(AgentModules::eSetup_AfterEffect, &SetupAfterEffect);

@@ -13,7 +13,9 @@
 #include "foundation/String.h"
 #include "foundation/WeakPointer.h"
 #include "object/Handle.h"
+#include "render/frame/ShadowLayer.h"
 #include "scene/SceneAgentInfo.h"
+#include "scene/SceneDrawLists.h"
 
 class Agent;
 class Camera;
@@ -22,6 +24,7 @@ class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
+struct RenderLight;
 class MetaStream;
 class Node;
 class SceneLightGroup;
@@ -273,6 +276,23 @@ public:
     uint32_t GetPendingRenderDirty() const { return mPendingRenderDirty; }
     void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
 
+    // ---- draw lists and shadow layers ----
+    // The frame's draw lists: visible render objects add their items for the camera and pass mask (none
+    // without a camera), which are then sorted. Nothing for a hidden scene.
+    void BuildDrawLists(Camera* camera, uint32_t passMask);
+    void ResetDrawLists() { mDrawLists.Reset(); }
+    SceneDrawLists& GetDrawLists() { return mDrawLists; }
+    // The scene's lights, in the order they joined; each change makes the shadow layers stale.
+    void AddLightInstance(RenderLight* light);
+    // Leaves the list and every light group of the scene.
+    void RemoveLightInstance(RenderLight* light);
+    const DCArray<RenderLight*>& GetLightInstances() const { return mLightInstances; }
+    void ResetShadowLayers() { mShadowLayers.MarkStale(); }
+    void BuildShadowLayers();
+    // Rebuilds stale layers; whether one layer exists (some group receives shadows).
+    bool EnsureShadowLayers();
+    const SceneShadowLayers& GetShadowLayers() const { return mShadowLayers; }
+
 private:
     template <class> friend struct MetaTypeTable;
 
@@ -327,6 +347,9 @@ private:
     float mFXLevelsBlack = 0.0f;
     float mFXLevelsWhite = 0.0f;
     float mFXLevelsIntensity = 0.0f;
+    SceneDrawLists mDrawLists;
+    DCArray<RenderLight*> mLightInstances;
+    SceneShadowLayers mShadowLayers;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<Scene>();
