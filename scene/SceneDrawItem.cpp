@@ -60,7 +60,8 @@ uint64_t MakeSortKeyBlended(uint32_t blendClass, int32_t layer, int32_t order, f
 }
 
 uint64_t MakeSortKeyOverlay(uint32_t blendClass, int32_t layer, int32_t order) {
-    return ClassField(blendClass) | LayerField(layer) | uint64_t(kDepthMax) << kDepthShift | OrderField(order);
+    return ClassField(blendClass) | LayerField(layer) | uint64_t(kDepthMax) << kDepthShift |
+           OrderField(order);
 }
 
 uint64_t MakeSortKeyDepth(float distance) {

@@ -28,8 +28,8 @@ SceneDrawLists* NewLists() {
 template <class T> T** FrameArray(int32_t count) {
     if (count <= 0)
         return nullptr;
-    return static_cast<T**>(
-        LinearHeap::GetFrameRenderingHeap().Alloc(uint32_t(sizeof(T*)) * uint32_t(count), kFrameHeapAlignment));
+    return static_cast<T**>(LinearHeap::GetFrameRenderingHeap().Alloc(uint32_t(sizeof(T*)) * uint32_t(count),
+                                                                      kFrameHeapAlignment));
 }
 
 void FillShadowInputs(Scene* scene, SceneShadowInputs& out) {
@@ -37,7 +37,8 @@ void FillShadowInputs(Scene* scene, SceneShadowInputs& out) {
     out.mpLayers = &scene->GetShadowLayers();
 
     const DCArray<RenderLight*>& lights = scene->GetLightInstances();
-    if (const RenderLight** shadowLights = const_cast<const RenderLight**>(FrameArray<RenderLight>(lights.GetSize()))) {
+    if (const RenderLight** shadowLights =
+            const_cast<const RenderLight**>(FrameArray<RenderLight>(lights.GetSize()))) {
         int32_t count = 0;
         for (const RenderLight* light : lights)
             if (light && IsTurnedOnShadowLight(*light))

@@ -138,7 +138,7 @@ protected:
         for (const std::string& text : CallTexts(Backend().GetLog())) {
             if (text.rfind("DrawPrimitive(", 0) == 0)
                 out.push_back("draw " + text.substr(text.find(", ") + 2, text.find(',', text.find(", ") + 2) -
-                                                                            text.find(", ") - 2));
+                                                                             text.find(", ") - 2));
             else if (text.rfind("BeginPerfEvent(", 0) == 0)
                 out.push_back(text.find("Render Pass") != std::string::npos
                                   ? "pass " + text.substr(text.find("Render Pass") + 12, 1)
@@ -177,8 +177,8 @@ TEST_F(DrawListsOnDevice, TwoPassEffectDrawsItsRunPerPass) {
     mLists.SortPasses(0x8);
     Backend().GetLog().Clear();
     mLists.ExecutePasses(0x8);
-    const std::vector<std::string> expected = {"pass 3", "begin", "draw 10", "draw 20", "draw 30", "end",
-                                               "begin", "draw 10", "draw 20", "draw 30", "end", "/"};
+    const std::vector<std::string> expected = {"pass 3", "begin",   "draw 10", "draw 20", "draw 30", "end",
+                                               "begin",  "draw 10", "draw 20", "draw 30", "end",     "/"};
     EXPECT_EQ(Trace(), expected);
 }
 
@@ -191,9 +191,9 @@ TEST_F(DrawListsOnDevice, SeparateRunsBeginAgain) {
     mLists.SortPasses(0x8);
     Backend().GetLog().Clear();
     mLists.ExecutePasses(0x8);
-    const std::vector<std::string> expected = {"pass 3", "begin", "draw 10", "end",  "begin",   "draw 10",
-                                               "end",    "begin", "draw 20", "end",  "begin",   "draw 40",
-                                               "end",    "begin", "draw 40", "end",  "/"};
+    const std::vector<std::string> expected = {"pass 3", "begin", "draw 10", "end", "begin", "draw 10",
+                                               "end",    "begin", "draw 20", "end", "begin", "draw 40",
+                                               "end",    "begin", "draw 40", "end", "/"};
     EXPECT_EQ(Trace(), expected);
 }
 
