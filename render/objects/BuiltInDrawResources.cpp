@@ -95,7 +95,8 @@ void MakeDefaultStreams(Resources& r) {
         WriteBuffer(*r.mpDefaultColor, black.data(), int32_t(black.size()));
     }
     if (!r.mpDefaultFloat) {
-        r.mpDefaultFloat = MakeBuffer(BuiltInDrawResources::kDefaultStreamVertices, 1, eVertexSlot_BlendWeights);
+        r.mpDefaultFloat =
+            MakeBuffer(BuiltInDrawResources::kDefaultStreamVertices, 1, eVertexSlot_BlendWeights);
         const std::vector<float> ones(BuiltInDrawResources::kDefaultStreamVertices, 1.0f);
         WriteBuffer(*r.mpDefaultFloat, ones.data(), int32_t(ones.size()));
     }
@@ -105,14 +106,15 @@ void MakeQuadIndices(Resources& r) {
     if (r.mpQuadIndices)
         return;
     r.mpQuadIndices = std::make_unique<C3IndexBuffer>();
-    r.mpQuadIndices->Create(BuiltInDrawResources::kQuadCount * kIndicesPerQuad, C3IndexBuffer::kFormatIndex16, 0);
+    r.mpQuadIndices->Create(BuiltInDrawResources::kQuadCount * kIndicesPerQuad, C3IndexBuffer::kFormatIndex16,
+                            0);
     if (!r.mpQuadIndices->Lock() || !r.mpQuadIndices->GetLockedData())
         return;
     uint16_t* const out = static_cast<uint16_t*>(r.mpQuadIndices->GetLockedData());
     for (int32_t q = 0; q < BuiltInDrawResources::kQuadCount; ++q) {
         const uint16_t base = uint16_t(q * kQuadVertices);
-        const uint16_t quad[kIndicesPerQuad] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                                uint16_t(base + 2), uint16_t(base + 3), base};
+        const uint16_t quad[kIndicesPerQuad] = {
+            base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
         std::memcpy(out + q * kIndicesPerQuad, quad, sizeof quad);
     }
     r.mpQuadIndices->Unlock();
@@ -130,7 +132,7 @@ void WriteQuads(Resources& r) {
     const float dy = 1.0f / float(std::max(height, 1));
     const float z = kFullScreenDepth;
     const float screen[kQuadVertices * kFullScreenFloats] = {
-        -1 - dx, -1 + dy, z, 0, 1, 0, -1 - dx, 1 + dy, z, 0, 0, 1,
+        -1 - dx, -1 + dy, z, 0, 1, 0, -1 - dx, 1 + dy,  z, 0, 0, 1,
         1 - dx,  1 + dy,  z, 1, 0, 2, 1 - dx,  -1 + dy, z, 1, 1, 3,
     };
     WriteBuffer(*r.mpFullScreenQuad, screen, kQuadVertices * kFullScreenFloats);
