@@ -43,7 +43,8 @@ const Font::GlyphInfo* Font::GetGlyph(uint32_t code) const {
 }
 
 void Font::SetObjectInfo(HandleObjectInfo& info) const {
-    const uint32_t memory = uint32_t(sizeof(Font)) + uint32_t(mGlyphInfo.size()) * uint32_t(sizeof(GlyphInfo)) +
+    const uint32_t memory = uint32_t(sizeof(Font)) +
+                            uint32_t(mGlyphInfo.size()) * uint32_t(sizeof(GlyphInfo)) +
                             uint32_t(mTexturePages.size()) * uint32_t(sizeof(C3Texture));
     uint32_t graphics = 0;
     for (const std::unique_ptr<C3Texture>& page : mTexturePages)
@@ -94,8 +95,8 @@ bool Font::Serialize(MetaStream& s) {
     s.Serialize(pageCount);
     if (s.IsRead() && !s.HasError()) {
         if (pageCount > uint32_t(kMaxTexturePages)) {
-            ConsoleLine(eConsoleError, "Render") << "font " << mName << ": " << pageCount << " texture pages, at most "
-                                                 << kMaxTexturePages;
+            ConsoleLine(eConsoleError, "Render")
+                << "font " << mName << ": " << pageCount << " texture pages, at most " << kMaxTexturePages;
             s.SetError();
         }
         for (const auto& [code, glyph] : mGlyphInfo)

@@ -28,7 +28,8 @@ int FontSetObjectInfo(void* obj, Desc*, Member*, void* ud) {
 // Fonts own their page textures: made and destroyed, never copied.
 struct FontFunctions {
     using F = MetaClassObjectFunctions<Font>;
-    static constexpr MetaObjectFunctionTable kTable{F::New, F::Delete, F::Construct, nullptr, F::Destroy, nullptr};
+    static constexpr MetaObjectFunctionTable kTable{F::New,  F::Delete,  F::Construct,
+                                                    nullptr, F::Destroy, nullptr};
 };
 
 } // namespace

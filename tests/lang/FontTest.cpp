@@ -36,7 +36,7 @@ TEST(FontGlyphs, FallBackToCodeZero) {
         float advance; // -1: no glyph
     };
     const Case cases[] = {
-        {65, true, 1.0f}, {66, true, 9.0f}, {67, true, 9.0f}, {0, true, 9.0f},
+        {65, true, 1.0f},  {66, true, 9.0f},   {67, true, 9.0f},   {0, true, 9.0f},
         {65, false, 1.0f}, {66, false, -1.0f}, {67, false, -1.0f},
     };
     for (const Case& c : cases) {
@@ -60,7 +60,8 @@ TEST(FontGlyphs, FallBackToCodeZero) {
 // past 65,535 KB stay at 65,535.
 TEST(FontGlyphs, SizesForTheCacheRecord) {
     Font font;
-    HandleObjectInfo* const info = HandleObjectInfo::Create(String("a.font"), GetMetaClassDescription<Font>(), nullptr);
+    HandleObjectInfo* const info =
+        HandleObjectInfo::Create(String("a.font"), GetMetaClassDescription<Font>(), nullptr);
     ASSERT_NE(info, nullptr);
     font.SetObjectInfo(*info);
     EXPECT_EQ(info->mMemoryKB, 1);
@@ -69,7 +70,8 @@ TEST(FontGlyphs, SizesForTheCacheRecord) {
         uint32_t first, second;
         uint16_t kb;
     };
-    const Case cases[] = {{131072, 131072, 256}, {131072, 131073, 257}, {67106816, 0, 65534}, {67106816, 1, 65535}};
+    const Case cases[] = {
+        {131072, 131072, 256}, {131072, 131073, 257}, {67106816, 0, 65534}, {67106816, 1, 65535}};
     font.mTexturePages.push_back(std::make_unique<C3Texture>());
     font.mTexturePages.push_back(std::make_unique<C3Texture>());
     for (const Case& c : cases) {
@@ -85,7 +87,8 @@ TEST(FontGlyphs, SizesForTheCacheRecord) {
 std::vector<uint8_t> Write(Font& font) {
     std::vector<uint8_t> bytes;
     MetaStream s;
-    EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.font", &bytes), MetaStream::eMetaStream_Write));
+    EXPECT_TRUE(s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.font", &bytes),
+                                MetaStream::eMetaStream_Write));
     EXPECT_TRUE(font.Serialize(s));
     s.Close();
     return bytes;
@@ -93,7 +96,8 @@ std::vector<uint8_t> Write(Font& font) {
 
 bool Read(const std::vector<uint8_t>& bytes, Font& font) {
     MetaStream s;
-    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.font", bytes), MetaStream::eMetaStream_Read))
+    if (!s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("t.font", bytes),
+                         MetaStream::eMetaStream_Read))
         return false;
     return font.Serialize(s);
 }
