@@ -348,6 +348,7 @@ private:
     float mFXLevelsWhite = 0.0f;
     float mFXLevelsIntensity = 0.0f;
     SceneDrawLists mDrawLists;
+    bool mbDrawListsReported = false; // the first build of each opening writes a progress line
     DCArray<RenderLight*> mLightInstances;
     SceneShadowLayers mShadowLayers;
 };

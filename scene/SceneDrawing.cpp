@@ -2,10 +2,13 @@
 // list and the shadow layers of its light groups.
 #include "scene/Scene.h"
 
+#include "foundation/Console.h"
 #include "render/effects/PostEffectInputs.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/SceneLightGroup.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +47,14 @@ void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
             if (object->IsAgentVisible())
                 object->Draw(context);
         mDrawLists.SortPasses(passMask);
+    }
+    if (!mbDrawListsReported) {
+        mbDrawListsReported = true;
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%X", passMask);
+        ConsoleLine(eConsoleInfo, "Render")
+            << mName << " builds its draw lists for pass kinds " << mask << ": "
+            << mDrawLists.CountItems(passMask) << " items" << (camera ? "" : " (no camera)");
     }
     mPendingRenderDirty = 0;
 }

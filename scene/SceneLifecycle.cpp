@@ -54,6 +54,7 @@ void Scene::Remove() {
     // Pending controller changes and their callbacks run while the scene's agents still exist.
     gAnimSeams.PlaybackControllerFlushPending();
     ResetShadowLayers();
+    mbDrawListsReported = false;
     DeleteAllLightGroups();
     ProcessPendingAgentDestroys();
 

@@ -142,14 +142,17 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
-// The demo's splash texture is shown on the first frame, before the boot script's first line.
-TEST(DemoBoot, SplashScreenBeforeTheBootScript) {
+// The demo's splash texture is shown on the first frame, before the boot script's first line; once
+// demo.scene is open, the frame driver has it build its draw lists.
+TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[2 Cache] loaded cvg_splash.d3dtx", "[2 Render] splash screen cvg_splash.d3dtx",
-                         "[0 ScriptOutput] Demo: boot script started"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[2 Cache] loaded cvg_splash.d3dtx", "[2 Render] splash screen cvg_splash.d3dtx",
+                 "[0 ScriptOutput] Demo: boot script started", "[0 ScriptOutput] Demo: opening demo.scene",
+                 "[2 Render] demo.scene builds its draw lists for pass kinds "}))
         << run.mConsole;
 }
 
