@@ -5,6 +5,7 @@
 
 #include "app/seams/SubsystemSeams.h"
 #include "render/frame/AfterEffect.h"
+#include "object/PropertySet.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -12,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneDrawSeams.h"
 #include "scene/SceneHooks.h"
+#include "scene/SceneInstData.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -25,6 +27,14 @@ void SetupAfterEffect(Agent& agent, const Handle<PropertySet>& module) {
 }
 void ReleaseAfterEffect(Agent& agent) {
     AfterEffect::ReleaseAgent(&agent);
+}
+
+// The audio update reads the bottom scene's levels from its scene agent, parents included.
+bool GetBottomSceneFloat(const Symbol& key, float& value) {
+    Scene* const scene = Scene::GetBottomScene();
+    Agent* const agent = scene ? scene->GetSceneAgent() : nullptr;
+    PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr;
+    return props && props->GetKeyValue(key, value, true);
 }
 
 } // namespace
@@ -51,8 +61,19 @@ void InstallSceneSeams() {
         return scene ? scene->GetActiveCamera() : nullptr;
     };
     InstallSceneDrawSeams();
+    gFrameSeams.GetSceneValues = [](Scene* scene, SceneFrameValues& values) {
+        if (!scene)
+            return;
+        scene->GetFrameValues(values);
+        // The shadow layers are rebuilt here when stale: the driver asks before it draws.
+        values.mbHasShadowLights = scene->EnsureShadowLayers();
+    };
+    gSceneSeams.GetBottomSceneFloat = &GetBottomSceneFloat;
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
 
+    AgentModules::SetSetup(AgentModules::eSetup_Scene, &SceneInstData::SetupAgentModule);
+    AgentModules::SetSetup(AgentModules::eSetup_Camera, &Camera::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Camera, [] { Camera::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_AfterEffect, &SetupAfterEffect);
     gSceneHooks.mAgentDestroyed.Add(&ReleaseAfterEffect);
 }
