@@ -25,8 +25,9 @@ void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
     post.mBackgroundStrength = m2DShadowBIntensity;
     post.mContourStrength = m2DShadowCIntensity;
     if (mbAfterEffectEnabled) {
-        post.mColorPlaneAlpha = mFXColorActive ? mFXColorOpacity : 0.0f;
-        post.mColorPlaneColor = mFXColor;
+        // The active camera's filter while it is copied onto the scene, else the scene's own.
+        post.mColorPlaneAlpha = GetFXColorOpacity();
+        post.mColorPlaneColor = GetFXColor();
         post.mLevelsBlack = mFXLevelsBlack;
         post.mLevelsWhite = mFXLevelsWhite;
         post.mLevelsIntensity = mFXLevelsIntensity;
