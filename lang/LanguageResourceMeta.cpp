@@ -1,5 +1,6 @@
 // The type descriptions of the legacy language system: lines, their database and the line proxy.
 #include "lang/DatabaseStream.h"
+#include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
@@ -84,4 +85,5 @@ void RegisterLangMetaClassDescriptions() {
     GetMetaClassDescription<LanguageRes>();
     GetMetaClassDescription<LanguageDB>();
     GetMetaClassDescription<LanguageResProxy>();
+    GetMetaClassDescription<Font>();
 }

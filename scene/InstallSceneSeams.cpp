@@ -11,6 +11,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneDrawSeams.h"
 #include "scene/SceneHooks.h"
 #include "scene/SceneInstData.h"
 #include "script/ScriptHostSeams.h"
@@ -59,9 +60,13 @@ void InstallSceneSeams() {
     gFrameSeams.GetActiveCamera = [](Scene* scene) -> RenderCamera* {
         return scene ? scene->GetActiveCamera() : nullptr;
     };
+    InstallSceneDrawSeams();
     gFrameSeams.GetSceneValues = [](Scene* scene, SceneFrameValues& values) {
-        if (scene)
-            scene->GetFrameValues(values);
+        if (!scene)
+            return;
+        scene->GetFrameValues(values);
+        // The shadow layers are rebuilt here when stale: the driver asks before it draws.
+        values.mbHasShadowLights = scene->EnsureShadowLayers();
     };
     gSceneSeams.GetBottomSceneFloat = &GetBottomSceneFloat;
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };

@@ -120,10 +120,12 @@ void Scene::DeleteAllLightGroups() {
 // ---- render objects ----
 
 void Scene::AddRenderObject(RenderObjectInterface* object) {
+    ResetShadowLayers();
     mRenderObjects.PushTail(object);
 }
 
 void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+    ResetShadowLayers();
     mRenderObjects.Remove(object);
 }
 

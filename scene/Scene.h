@@ -13,8 +13,10 @@
 #include "foundation/String.h"
 #include "foundation/WeakPointer.h"
 #include "object/Handle.h"
+#include "render/frame/ShadowLayer.h"
 #include "render/effects/RenderInputs.h"
 #include "scene/SceneAgentInfo.h"
+#include "scene/SceneDrawLists.h"
 
 class Agent;
 class Camera;
@@ -23,6 +25,7 @@ class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
+struct RenderLight;
 class MetaStream;
 class Node;
 class SceneLightGroup;
@@ -276,6 +279,23 @@ public:
     uint32_t GetPendingRenderDirty() const { return mPendingRenderDirty; }
     void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
 
+    // ---- draw lists and shadow layers ----
+    // The frame's draw lists: visible render objects add their items for the camera and pass mask (none
+    // without a camera), which are then sorted. Nothing for a hidden scene.
+    void BuildDrawLists(Camera* camera, uint32_t passMask);
+    void ResetDrawLists() { mDrawLists.Reset(); }
+    SceneDrawLists& GetDrawLists() { return mDrawLists; }
+    // The scene's lights, in the order they joined; each change makes the shadow layers stale.
+    void AddLightInstance(RenderLight* light);
+    // Leaves the list and every light group of the scene.
+    void RemoveLightInstance(RenderLight* light);
+    const DCArray<RenderLight*>& GetLightInstances() const { return mLightInstances; }
+    void ResetShadowLayers() { mShadowLayers.MarkStale(); }
+    void BuildShadowLayers();
+    // Rebuilds stale layers; whether one layer exists (some group receives shadows).
+    bool EnsureShadowLayers();
+    const SceneShadowLayers& GetShadowLayers() const { return mShadowLayers; }
+
     // ---- render settings (the scene keys write them; the renderer and the mesh draw read them) ----
     // The setter of a render-setting key: a changed value (NaN always counts as changed) is stored, the
     // renderer's view of the scene follows, and the render objects get the mask (0: none).
@@ -375,6 +395,10 @@ private:
     float mFXLevelsBlack = 0.0f;
     float mFXLevelsWhite = 0.0f;
     float mFXLevelsIntensity = 0.0f;
+    SceneDrawLists mDrawLists;
+    bool mbDrawListsReported = false; // the first build of each opening writes a progress line
+    DCArray<RenderLight*> mLightInstances;
+    SceneShadowLayers mShadowLayers;
     // Render settings only the scene keys write. The saturations start neutral, the cartoon outline off.
     Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
     Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};

@@ -53,6 +53,8 @@ void Scene::Remove() {
     mCameraChangeCallbacks.Clear();
     // Pending controller changes and their callbacks run while the scene's agents still exist.
     gAnimSeams.PlaybackControllerFlushPending();
+    ResetShadowLayers();
+    mbDrawListsReported = false;
     DeleteAllLightGroups();
     ProcessPendingAgentDestroys();
 

@@ -1,6 +1,7 @@
 // Shadow layers, their stencil codes and a scene's layer rebuild.
 #include "render/frame/ShadowLayer.h"
 
+#include "foundation/Console.h"
 #include "render/LightGroup.h"
 #include "render/effects/RenderInputs.h"
 
@@ -63,6 +64,7 @@ uint32_t ComputeShadowStencilCode(int32_t index, int32_t singleBitLayers) {
 
 void SceneShadowLayers::Rebuild(LightGroup* const* groups, int32_t groupCount) {
     mLayers.Clear();
+    bool warned = false;
     for (int32_t g = 0; g < groupCount; ++g) {
         LightGroup* const group = groups[g];
         if (!group)
@@ -74,8 +76,18 @@ void SceneShadowLayers::Rebuild(LightGroup* const* groups, int32_t groupCount) {
         int32_t index = 0;
         while (index < mLayers.GetSize() && !mLayers[index].MatchesLightGroup(*group))
             ++index;
-        if (index == mLayers.GetSize())
+        if (index == mLayers.GetSize()) {
+            // Six stencil bits number 63 layers: a group that needs another receives no shadow.
+            if (index >= kMaxNumberedLayers) {
+                if (!warned)
+                    ConsoleLine(eConsoleError, "Render")
+                        << "more than " << kMaxNumberedLayers << " shadow layers: further groups get none";
+                warned = true;
+                group->SetShadowLayer(-1, 0);
+                continue;
+            }
             mLayers.PushBackDefault();
+        }
         mLayers[index].AddLightGroup(*group);
         group->SetShadowLayer(index, 0);
     }

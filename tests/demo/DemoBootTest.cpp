@@ -142,6 +142,20 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
+// The demo's splash texture is shown on the first frame, before the boot script's first line; once
+// demo.scene is open, the frame driver has it build its draw lists.
+TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[2 Cache] loaded cvg_splash.d3dtx", "[2 Render] splash screen cvg_splash.d3dtx",
+                 "[0 ScriptOutput] Demo: boot script started", "[0 ScriptOutput] Demo: opening demo.scene",
+                 "[2 Render] demo.scene builds its draw lists for pass kinds "}))
+        << run.mConsole;
+}
+
 // The boot script asks for demo.scene; the next scene step opens it and runs the story's function,
 // which lists the scene's agents by name and lets a visitor come in and leave again.
 TEST(DemoBoot, SceneOpensWithItsAgents) {
@@ -431,8 +445,9 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
         const EngineRun run =
             RunEngine(c.game, kWindowFrames, c.user ? *c.user : ownUser, kRunMilliseconds, {}, offscreen);
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
+        // The first frame presented is the splash screen's, before the boot script runs.
         EXPECT_TRUE(
-            InOrder(run.mConsole, {c.startup, "[0 ScriptOutput] Demo: boot script started", c.firstFrame}))
+            InOrder(run.mConsole, {c.startup, c.firstFrame, "[0 ScriptOutput] Demo: boot script started"}))
             << c.name;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
     }

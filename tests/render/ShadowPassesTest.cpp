@@ -172,7 +172,7 @@ TEST(ShadowStencil, MarkingPasses) {
     EXPECT_EQ(RS::GetField(apply, eRS_StencilWriteMask), 0u);
 }
 
-// Past 63 layers a layer has no code of its own and its meshes write 0, like meshes that receive no
+// Layers stop at 63: a group past them has no layer and its meshes write 0, like meshes that receive no
 // shadow: marking it would compare against 0 and shade every pixel outside all layers.
 TEST(ShadowStencil, LayersPastTheCodesAreNotMarked) {
     constexpr int kGroups = 64;
@@ -192,7 +192,9 @@ TEST(ShadowStencil, LayersPastTheCodesAreNotMarked) {
     groups[63].AddLight(&shared); // no code left
     SceneShadowLayers layers;
     layers.Rebuild(pointers.data(), kGroups);
-    ASSERT_EQ(layers.GetLayers().GetSize(), kGroups);
+    // The 64th group would need a 64th layer: it gets none, so no code can leave the six bits.
+    ASSERT_EQ(layers.GetLayers().GetSize(), 63);
+    ASSERT_EQ(groups[63].GetShadowLayerIndex(), -1);
     ASSERT_EQ(groups[63].GetShadowStencilCode(), 0u);
 
     DCArray<C3RenderStateBlock> passes;

@@ -1,0 +1,37 @@
+// The renderer's built-in resources that no file supplies: the white, black and spot-light textures,
+// toon ramps made on demand, the shared quad index buffer, the two default vertex streams of meshes
+// that lack them, the unit and full-screen quads; and the lookup textures read from the game's files
+// by name on first use. Made with the device (and again with each new device), released before it goes.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+class C3IndexBuffer;
+class C3Texture;
+class C3VertexBuffer;
+
+namespace BuiltInDrawResources {
+
+// Quads the shared index buffer covers: any batch of text or debug quads up to this size draws from it.
+inline constexpr int32_t kQuadCount = 16384;
+// Vertices of the two default streams: any 16-bit indexed mesh can borrow them.
+inline constexpr int32_t kDefaultStreamVertices = 65535;
+
+// Makes what is missing; rewrites the full-screen quad for the current viewport size on every call.
+void Create();
+// Everything made by Create and every toon ramp goes; lookup textures are let go.
+void Release();
+
+// One of the BuiltInTexture kinds (render/BuiltInTextures.h); null when not made or unknown.
+C3Texture* GetTexture(int32_t kind);
+// The ramp "ToonTexture_<n>" of n shades, made on first request (n below 1 counts as 1).
+C3Texture* GetToonTexture(int32_t shades);
+// Quad q holds 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
+C3IndexBuffer* GetQuadIndexBuffer();
+// 0: every vertex opaque black (one packed colour); 1: every vertex 1.0 (one float).
+C3VertexBuffer* GetDefaultStream(int32_t which);
+// The unit quad (x, y, u, v) and the full-screen quad (x, y, z, u, v, corner number).
+C3VertexBuffer* GetUnitQuad();
+C3VertexBuffer* GetFullScreenQuad();
+
+} // namespace BuiltInDrawResources
