@@ -76,7 +76,8 @@ bool VoiceDecoder::DecodePacket(const uint8_t* packet, int32_t bytes, int32_t fr
     // The codec reads from a buffer it may write to; the packet stays the caller's.
     speex_bits_read_from(bits, reinterpret_cast<const char*>(packet), bytes);
     for (int32_t f = 0; f < frames; ++f) {
-        if (speex_bits_remaining(bits) <= 0 || speex_decode_int(mpState, bits, out + int64_t(f) * mFrameSize) != 0)
+        if (speex_bits_remaining(bits) <= 0 ||
+            speex_decode_int(mpState, bits, out + int64_t(f) * mFrameSize) != 0)
             return false;
     }
     return true;

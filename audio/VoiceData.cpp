@@ -150,8 +150,8 @@ bool VoiceData::Decode(std::vector<int16_t>& samples, const char** error) const 
     return true;
 }
 
-bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t framesPerPacket, int32_t quality,
-                 bool encipher, VoiceData& voice) {
+bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t framesPerPacket,
+                 int32_t quality, bool encipher, VoiceData& voice) {
     const int32_t frameSize = VoiceData::GetModeFrameSize(mode);
     if (!samples || count == 0 || frameSize == 0 || framesPerPacket < 1 ||
         framesPerPacket > VoiceData::kMaxFramesPerPacket)

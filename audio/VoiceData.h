@@ -56,8 +56,8 @@ public:
 // `framesPerPacket` frames a packet, the last frame filled with silence; enciphers the chosen packets
 // when asked. False for an unknown mode, a frame count outside 1..kMaxFramesPerPacket, no samples, or
 // no encoder.
-bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t framesPerPacket, int32_t quality,
-                 bool encipher, VoiceData& voice);
+bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t framesPerPacket,
+                 int32_t quality, bool encipher, VoiceData& voice);
 
 // Seconds of the voice resource of this name: its mLength, loaded when needed. When the name was first
 // made a SoundData resource (the lookup as VoiceData gives the null record), the SoundData's length.

@@ -92,8 +92,9 @@ TEST(VoiceDataFile, EncipheredDecodesToTheSameSamples) {
     EXPECT_NE(std::vector<uint8_t>(plain.mPackets.begin(), plain.mPackets.begin() + 8),
               std::vector<uint8_t>(ciphered.mPackets.begin(), ciphered.mPackets.begin() + 8));
     const size_t second = size_t(plain.mPacketSizes[1]);
-    EXPECT_EQ(std::vector<uint8_t>(plain.mPackets.begin() + first, plain.mPackets.begin() + first + second),
-              std::vector<uint8_t>(ciphered.mPackets.begin() + first, ciphered.mPackets.begin() + first + second));
+    EXPECT_EQ(
+        std::vector<uint8_t>(plain.mPackets.begin() + first, plain.mPackets.begin() + first + second),
+        std::vector<uint8_t>(ciphered.mPackets.begin() + first, ciphered.mPackets.begin() + first + second));
     std::vector<int16_t> a;
     std::vector<int16_t> b;
     ASSERT_TRUE(plain.Decode(a, nullptr));
