@@ -8,7 +8,7 @@ namespace {
 
 // Index = preset number. 0 is off; the others go from a small room to a cave.
 constexpr ReverbPreset kPresets[] = {
-    {0.0f, 0.0f, 0.0f, 1.0f, 0.0f},   // 0: off (never used: FindReverbPreset answers null)
+    {0.0f, 0.0f, 0.0f, 1.0f, 0.0f},     // 0: off (never used: FindReverbPreset answers null)
     {0.30f, 0.60f, 0.20f, 0.90f, 0.8f}, // 1: small room
     {0.50f, 0.50f, 0.28f, 0.85f, 1.0f}, // 2: room
     {0.70f, 0.40f, 0.33f, 0.80f, 1.0f}, // 3: hall
