@@ -33,7 +33,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 bool SdlAudioDevice::Open(const AudioFormat& format, AudioPullFunction pull, void* context) {
-    if (mDevice || !pull || format.mSampleRate == 0 || format.mChannels == 0 || format.mChannels > kMaxChannels)
+    if (mDevice || !pull || format.mSampleRate == 0 || format.mChannels == 0 ||
+        format.mChannels > kMaxChannels)
         return false;
     if ((mbProbing && !SoundOutputInSight()) || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;

@@ -221,6 +221,19 @@ TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
     EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << run.mConsole;
 }
 
+// The lamplighter's voice line (made by cvpack from a wave file, compressed by the speech codec and
+// enciphered) plays through the voice back end as the footstep does.
+TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(Contains(
+        run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << run.mConsole;
+}
+
 // The script thread functions ("ThreadStart", "Sleep", "Yield", "ThreadIsRunning") over the script
 // host's threads: the first lamp is lit while the boot script runs,
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
