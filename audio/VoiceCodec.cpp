@@ -46,6 +46,19 @@ void DeleteBits(void* bits) {
     SpeexHookedFree(bits);
 }
 
+// Makes a codec state of the mode with `init`, and its bit buffer, under the voice lock with the engine's
+// hooks installed first. False for an unknown mode, a state already made, or no memory.
+bool MakeState(int32_t mode, void* (*init)(const SpeexMode*), void*& state, void*& bits) {
+    const SpeexMode* const speexMode = ModeOf(mode);
+    if (!speexMode || state)
+        return false;
+    CriticalSectionLock lock(&gVoiceLock);
+    InstallEngineSpeexHooks();
+    state = init(speexMode);
+    bits = state ? NewBits() : nullptr;
+    return bits != nullptr;
+}
+
 } // namespace
 
 VoiceDecoder::~VoiceDecoder() {
@@ -56,14 +69,7 @@ VoiceDecoder::~VoiceDecoder() {
 }
 
 bool VoiceDecoder::Open(int32_t mode) {
-    const SpeexMode* const speexMode = ModeOf(mode);
-    if (!speexMode || mpState)
-        return false;
-    CriticalSectionLock lock(&gVoiceLock);
-    InstallEngineSpeexHooks();
-    mpState = speex_decoder_init(speexMode);
-    mpBits = mpState ? NewBits() : nullptr;
-    if (!mpBits)
+    if (!MakeState(mode, speex_decoder_init, mpState, mpBits))
         return false;
     speex_decoder_ctl(mpState, SPEEX_GET_FRAME_SIZE, &mFrameSize);
     return mFrameSize == VoiceData::GetModeFrameSize(mode);
@@ -91,14 +97,7 @@ VoiceEncoder::~VoiceEncoder() {
 }
 
 bool VoiceEncoder::Open(int32_t mode, int32_t quality) {
-    const SpeexMode* const speexMode = ModeOf(mode);
-    if (!speexMode || mpState)
-        return false;
-    CriticalSectionLock lock(&gVoiceLock);
-    InstallEngineSpeexHooks();
-    mpState = speex_encoder_init(speexMode);
-    mpBits = mpState ? NewBits() : nullptr;
-    if (!mpBits)
+    if (!MakeState(mode, speex_encoder_init, mpState, mpBits))
         return false;
     int32_t q = std::clamp(quality, 0, kMaxQuality);
     speex_encoder_ctl(mpState, SPEEX_SET_QUALITY, &q);

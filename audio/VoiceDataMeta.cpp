@@ -1,8 +1,8 @@
 // The description of VoiceData: its six members and its load of a ".vox" file.
 #include "audio/AudioMixer.h"
+#include "audio/SoundData.h"
 #include "audio/SoundDataImpl.h"
 #include "audio/VoiceData.h"
-#include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
@@ -13,13 +13,11 @@ namespace {
 
 // A name no folder holds loads nothing and is no failure; a file that is there must be a whole voice.
 int LoadVoiceData(void*, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
-    auto* const request = static_cast<MetaLoadRequest*>(ud);
-    if (!request || !request->mpName || !desc)
+    bool present = false;
+    MetaLoadRequest* const request = BeginSoundFileLoad(desc, ud, present);
+    if (!request)
         return eMetaOp_Fail;
-    request->mpObject = nullptr;
-    request->mbLoaded = false;
-    FileSysBase* const fs = FileSysBase::Get();
-    if (!fs || !fs->ExistFile(*request->mpName))
+    if (!present)
         return eMetaOp_Succeed;
     std::vector<uint8_t> bytes;
     const char* error = nullptr;

@@ -13,7 +13,8 @@ constexpr uint16_t kVoiceBits = 16;
 
 } // namespace
 
-int MakeVoiceFile(const std::string& source, const std::string& target, bool encipher, PackToolOutput& output) {
+int MakeVoiceFile(const std::string& source, const std::string& target, bool encipher,
+                  PackToolOutput& output) {
     std::string text;
     if (!ReadScriptFile(source, text, output))
         return ePackTool_Failed;
@@ -33,19 +34,21 @@ int MakeVoiceFile(const std::string& source, const std::string& target, bool enc
         return ePackTool_Failed;
     }
     std::vector<int16_t> samples;
-    if (!DecodePcmSamples(info.mFormat, bytes + info.mDataOffset, info.mDataSize, samples) || samples.empty()) {
+    if (!DecodePcmSamples(info.mFormat, bytes + info.mDataOffset, info.mDataSize, samples) ||
+        samples.empty()) {
         output.mErr += source + ": no samples\n";
         return ePackTool_Failed;
     }
     VoiceData voice;
     std::vector<uint8_t> file;
-    if (!EncodeVoice(samples.data(), uint32_t(samples.size()), mode, kFramesPerPacket, kVoiceQuality, encipher,
-                     voice) ||
+    if (!EncodeVoice(samples.data(), uint32_t(samples.size()), mode, kFramesPerPacket, kVoiceQuality,
+                     encipher, voice) ||
         !voice.WriteFile(file)) {
         output.mErr += source + ": the speech codec cannot encode it\n";
         return ePackTool_Failed;
     }
-    if (!WriteWholeFile(target, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), output))
+    if (!WriteWholeFile(target, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+                        output))
         return ePackTool_Failed;
     output.mOut += source + " -> " + target + "\n";
     return ePackTool_Done;

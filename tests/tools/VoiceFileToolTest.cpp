@@ -63,7 +63,8 @@ TEST(VoiceFileTool, OtherWavesFail) {
         cvtest::TempDir temp;
         const std::string source = temp.WriteFile("line.wav", c.mFile);
         PackToolOutput output;
-        EXPECT_EQ(RunPackTool({"vox", source, temp.Path() + "/line.vox"}, output), ePackTool_Failed) << c.mpWhat;
+        EXPECT_EQ(RunPackTool({"vox", source, temp.Path() + "/line.vox"}, output), ePackTool_Failed)
+            << c.mpWhat;
         EXPECT_NE(output.mErr.find("line.wav: "), std::string::npos) << c.mpWhat << output.mErr;
         EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/line.vox")) << c.mpWhat;
     }
