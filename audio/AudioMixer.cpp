@@ -157,6 +157,7 @@ void AudioMixer::Stop() {
     if (channels || sounds)
         ConsoleLine(eConsoleNotice, kAudioConsoleChannel)
             << "The mixer stopped with " << channels << " channels open and " << sounds << " sounds held";
+    gMixer.mReverb.Release();
     gMixer.mbStarted = false;
 }
 
@@ -394,7 +395,9 @@ bool AudioMixer::AreChannelsPaused() {
 void AudioMixer::SetReverbPreset(int32_t preset) {
     CriticalSectionLock lock(&gLock);
     gMixer.mReverbPreset = preset;
-    gMixer.mReverb.SetPreset(preset);
+    // A stopped mixer holds no delay lines; Start goes back to preset 0 anyway.
+    if (gMixer.mbStarted)
+        gMixer.mReverb.SetPreset(preset);
 }
 
 int32_t AudioMixer::GetReverbPreset() {

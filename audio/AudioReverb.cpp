@@ -45,22 +45,37 @@ const ReverbPreset* FindReverbPreset(int32_t preset) {
 }
 
 void AudioReverb::Configure(uint32_t outputRate) {
+    Release();
+    mOutputRate = outputRate;
+}
+
+void AudioReverb::Release() {
+    mpPreset = nullptr;
+    for (auto& side : mCombs)
+        for (Comb& comb : side)
+            comb = Comb{};
+    for (auto& side : mAllPasses)
+        for (AllPass& pass : side)
+            pass = AllPass{};
+}
+
+void AudioReverb::MakeLines() {
     for (int side = 0; side < 2; ++side) {
         const float offset = side ? kRightSideOffset : 0.0f;
         for (int c = 0; c < kCombs; ++c)
-            mCombs[side][c].mLine.assign(LineLength(kCombSeconds[c] + offset, outputRate), 0.0f);
+            mCombs[side][c].mLine.assign(LineLength(kCombSeconds[c] + offset, mOutputRate), 0.0f);
         for (int a = 0; a < kAllPasses; ++a)
-            mAllPasses[side][a].mLine.assign(LineLength(kAllPassSeconds[a] + offset, outputRate), 0.0f);
+            mAllPasses[side][a].mLine.assign(LineLength(kAllPassSeconds[a] + offset, mOutputRate), 0.0f);
     }
-    mpPreset = nullptr;
-    Clear();
 }
 
 bool AudioReverb::SetPreset(int32_t preset) {
-    const ReverbPreset* const found = FindReverbPreset(preset);
+    const ReverbPreset* const found = mOutputRate ? FindReverbPreset(preset) : nullptr;
     if (found == mpPreset)
         return found != nullptr;
     mpPreset = found;
+    if (found && mCombs[0][0].mLine.empty())
+        MakeLines();
     Clear();
     if (found) {
         mFeedback = kFeedbackBase + kFeedbackRange * found->mRoomSize;

@@ -18,10 +18,13 @@ const ReverbPreset* FindReverbPreset(int32_t preset);
 
 class AudioReverb {
 public:
-    // Sizes the delay lines for the output rate and clears them; off until a preset is chosen.
+    // Takes the output rate; off until a preset is chosen. Holds no memory until then.
     void Configure(uint32_t outputRate);
-    // Chooses a preset (a change clears the tail); false, and off, for a number without a preset.
+    // Chooses a preset (a change clears the tail); the delay lines are made at the first. False, and
+    // off, for a number without a preset.
     bool SetPreset(int32_t preset);
+    // Off, and the delay lines given back.
+    void Release();
     bool IsActive() const { return mpPreset != nullptr; }
     // Adds the dry part and the tail of the stereo send (`frames` frames) into `out`.
     void Process(const float* send, float* out, uint32_t frames);
@@ -40,8 +43,10 @@ private:
     static constexpr int kAllPasses = 2;
 
     void Clear();
+    void MakeLines();
     float RunSide(Comb (&combs)[kCombs], AllPass (&allPasses)[kAllPasses], float in) const;
 
+    uint32_t mOutputRate = 0;
     const ReverbPreset* mpPreset = nullptr;
     float mFeedback = 0.0f;
     float mDamp = 0.0f;

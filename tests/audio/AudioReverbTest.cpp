@@ -3,6 +3,9 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include "audio/AudioReverb.h"
+#include "audio/SoundSystem.h"
+#include "foundation/GlobalHeap.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,25 @@ TEST_F(AudioReverbTest, MusicAndAmbienceAreUntouched) {
             AudioMixer::ReleaseSound(sound);
         }
     }
+}
+
+// The delay lines are made at the first preset and given back when the mixer stops: a sound system that
+// ran with reverb leaves the global heap as it found it.
+TEST_F(AudioReverbTest, StopGivesTheDelayLinesBack) {
+    SoundSystem::Shutdown();
+    const ScopedEnvironment device("CV_AUDIO", "null");
+    const int32_t before = GlobalHeap::GetUsedBytes();
+    ASSERT_TRUE(SoundSystem::Initialize());
+    const int32_t started = GlobalHeap::GetUsedBytes();
+    AudioMixer::SetReverbPreset(4);
+    EXPECT_GT(GlobalHeap::GetUsedBytes(), started);
+    Render(512);
+    SoundSystem::Shutdown();
+    EXPECT_EQ(GlobalHeap::GetUsedBytes(), before);
+    // Chosen while stopped, a preset takes nothing.
+    AudioMixer::SetReverbPreset(4);
+    EXPECT_EQ(GlobalHeap::GetUsedBytes(), before);
+    ASSERT_TRUE(SoundSystem::Initialize());
 }
 
 } // namespace
