@@ -25,8 +25,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1215;
-constexpr uint32_t kDemoSceneCrc = 0xA8C64943u;
+constexpr size_t kDemoSceneBytes = 1436;
+constexpr uint32_t kDemoSceneCrc = 0x83F0E675u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
