@@ -109,12 +109,17 @@ TEST(VoiceDataFile, DamagedFilesAreRefused) {
         std::vector<uint8_t> file = MakeVoxFile(0, 2, false, 4000);
         ASSERT_TRUE(good.ReadFile(file, nullptr));
     }
+    // Each change runs twice: on the record before it is written (the file still empty) and on the file.
     struct Case {
         const char* mpWhat;
         void (*mChange)(VoiceData&, std::vector<uint8_t>& file);
     };
     const Case cases[] = {
-        {"a packet table past the end", [](VoiceData&, std::vector<uint8_t>& f) { f.pop_back(); }},
+        {"a packet table past the end",
+         [](VoiceData&, std::vector<uint8_t>& f) {
+             if (!f.empty())
+                 f.pop_back();
+         }},
         {"a packet of 0 bytes", [](VoiceData& v, std::vector<uint8_t>&) { v.mPacketSizes[1] = 0; }},
         {"a negative packet", [](VoiceData& v, std::vector<uint8_t>&) { v.mPacketSizes[0] = -5; }},
         {"a packet too long", [](VoiceData& v, std::vector<uint8_t>&) { v.mPacketSizes[0] = 2001; }},
