@@ -24,9 +24,7 @@ public:
             mFlags |= eValueAdditive;
         mFlags |= eValueNameNotCollected;
     }
-    MetaClassDescription* GetValueDescription() const override {
-        return ::GetMetaClassDescription<SkeletonPose>();
-    }
+    MetaClassDescription* GetValueDescription() const override { return ::GetMetaClassDescription<SkeletonPose>(); }
     void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
         auto& pose = *static_cast<SkeletonPose*>(result);
         ++mCalls;
@@ -54,8 +52,8 @@ protected:
     SkeletonPoseMixerTest() : mSkeleton(cvtest::MakeChainSkeleton(8)) { mMark = FastTempBuffer::GetMark(); }
     ~SkeletonPoseMixerTest() override { FastTempBuffer::Release(mMark); }
 
-    FixedPoseValue* Value(const Vector3& t, const Quaternion& q = Quaternion(0, 0, 0, 1),
-                          bool additive = false, int bones = 8) {
+    FixedPoseValue* Value(const Vector3& t, const Quaternion& q = Quaternion(0, 0, 0, 1), bool additive = false,
+                          int bones = 8) {
         mValues.push_back(std::make_unique<FixedPoseValue>(Transform(q, t), bones, additive));
         return mValues.back().get();
     }
@@ -200,8 +198,7 @@ TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) 
         EXPECT_TRUE(compound->HasFlags(eValueOwnedByMixer));
         const int plain = compound->GetBoneEntries().GetSize();
         const int additive = compound->GetAdditiveEntries().GetSize();
-        EXPECT_EQ(compound->HasFlags(eValueAdditive) ? additive : plain,
-                  compound->HasFlags(eValueAdditive) ? 1 : 2);
+        EXPECT_EQ(compound->HasFlags(eValueAdditive) ? additive : plain, compound->HasFlags(eValueAdditive) ? 1 : 2);
     }
     // Non-homogeneous bone data is refused and leaves nothing behind.
     KeyframedValue<Transform> foreign;

@@ -57,8 +57,8 @@ TEST_F(SceneKeysTest, OnlyTheScenesOwnAgentDrivesTheScene) {
     EXPECT_EQ(data->GetScene(), mpScene);
     EXPECT_EQ(SceneInstData::GetKeyCount(), 60);
 
-    Agent* const other = mpScene->CreateAgent(
-        String("impostor"), MakeSet("impostor.prop", {"module_scene.prop"}), Vector3(), Quaternion(), false);
+    Agent* const other = mpScene->CreateAgent(String("impostor"), MakeSet("impostor.prop", {"module_scene.prop"}),
+                                              Vector3(), Quaternion(), false);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetNode()->GetObjData<SceneInstData>(Symbol(), false), nullptr);
     other->GetAgentProps().GetObject()->SetKeyValue(Symbol("Fog Near Plane"), 9.0f);
@@ -83,9 +83,9 @@ TEST_F(SceneKeysTest, RenderSettingWrites) {
     const auto specular = [](Scene& s) { return s.GetRenderValues().mSpecularColorMultiplier.g; };
     const auto cartoon = [](Scene& s) { return s.GetFXCartoonSize(); };
     const Case cases[] = {
-        {"FX Tonemap Intensity", -2.0f, intensity, 0.0f},    {"FX Tonemap Intensity", 0.5f, intensity, 0.5f},
-        {"FX Tonemap White Point", 0.0f, white, 0.000001f},  {"FX Tonemap White Point", 3.0f, white, 3.0f},
-        {"FX Tonemap Black Point", -1.0f, black, 0.0f},      {"Fog Near Plane", 3.0f, fogNear, 3.0f},
+        {"FX Tonemap Intensity", -2.0f, intensity, 0.0f},   {"FX Tonemap Intensity", 0.5f, intensity, 0.5f},
+        {"FX Tonemap White Point", 0.0f, white, 0.000001f}, {"FX Tonemap White Point", 3.0f, white, 3.0f},
+        {"FX Tonemap Black Point", -1.0f, black, 0.0f},     {"Fog Near Plane", 3.0f, fogNear, 3.0f},
         {"Specular Color Multiplier", 2.0f, specular, 2.0f}, {"FX Cartoon Size", 1.5f, cartoon, 1.5f},
     };
     for (const Case& c : cases) {
@@ -129,8 +129,7 @@ TEST_F(SceneKeysTest, RenderObjectsMarkedOncePerFrame) {
         uint32_t marked; // the bits each object gets from the step
     };
     const Step steps[] = {
-        {"fog colour unchanged",
-         [](SceneKeysTest& t) { t.Write("Fog Color", Color(0.0f, 0.0f, 0.0f, 1.0f)); }, 0},
+        {"fog colour unchanged", [](SceneKeysTest& t) { t.Write("Fog Color", Color(0.0f, 0.0f, 0.0f, 1.0f)); }, 0},
         {"fog near", [](SceneKeysTest& t) { t.Write("Fog Near Plane", 5.0f); }, 0x01},
         {"fog near again", [](SceneKeysTest& t) { t.Write("Fog Near Plane", 6.0f); }, 0},
         {"fx colour on", [](SceneKeysTest& t) { t.Write("FX Color Enabled", true); }, 0x10},
