@@ -21,7 +21,7 @@ namespace {
 using Row = SkeletonPoseLanes::Row;
 constexpr int kLanes = SkeletonPoseBlock::kLanes;
 constexpr int kArrayAlignment = 16;
-constexpr float kMinSum = 1e-6f;            // divisors are kept at least this large
+constexpr float kMinSum = 1e-6f;             // divisors are kept at least this large
 constexpr float kMinRotationLength2 = 1e-6f; // a blended rotation is normalised by at least this
 
 float* AllocFloats(int32_t n) {
@@ -90,7 +90,8 @@ bool BlendPoseGroup(const SkeletonPose* values, int32_t count, const float* grou
 // group moves every bone toward its own by its contribution's share of the output's.
 void MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t count) {
     const int32_t n = out.mBoneCount;
-    std::memcpy(out.mpValue, groups[count - 1].mpValue, sizeof(SkeletonPoseLanes) * size_t(out.GetBlockCount()));
+    std::memcpy(out.mpValue, groups[count - 1].mpValue,
+                sizeof(SkeletonPoseLanes) * size_t(out.GetBlockCount()));
     if (count == 1)
         return;
     const int mark = FastTempBuffer::GetMark();
@@ -241,7 +242,8 @@ private:
     // covers something. Null when the scratch buffer is out.
     SkeletonPose* Evaluate(AnimationMixerValueInfo& entry, bool withAdditive) {
         PlaybackController& controller = *entry.mpController;
-        SkeletonPose* const pose = ::new (static_cast<void*>(&mpValues[mValueCount])) SkeletonPose(mOut.mpSkeleton);
+        SkeletonPose* const pose =
+            ::new (static_cast<void*>(&mpValues[mValueCount])) SkeletonPose(mOut.mpSkeleton);
         if (!(withAdditive ? pose->ResetWithAdditive() : pose->Reset()))
             return nullptr;
         const float* const l = entry.mpWeight;
@@ -260,7 +262,8 @@ private:
 
     // The gathered value poses become group pose mGroupCount; `full` tells whether it covers everything.
     bool CloseGroup(bool& full) {
-        SkeletonPose& group = *::new (static_cast<void*>(&mpGroups[mGroupCount])) SkeletonPose(mOut.mpSkeleton);
+        SkeletonPose& group =
+            *::new (static_cast<void*>(&mpGroups[mGroupCount])) SkeletonPose(mOut.mpSkeleton);
         if (!BlendPoseGroup(mpValues, mValueCount, mpGroupSum, group))
             return false;
         ++mGroupCount;
@@ -416,8 +419,9 @@ bool SkeletonPoseMixer::AddPoseValue(PlaybackController* controller, AnimationVa
     return true;
 }
 
-AnimationMixerBase* SkeletonPoseMixer::AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
-                                                const float* weight, int) {
+AnimationMixerBase* SkeletonPoseMixer::AddValue(PlaybackController* controller,
+                                                AnimationValueInterfaceBase* value, const float* weight,
+                                                int) {
     return AddPoseValue(controller, value, weight) && value ? value->AsMixer() : nullptr;
 }
 
@@ -462,7 +466,8 @@ template <> struct MetaTypeTable<SkeletonPoseMixer> {
     static constexpr const char* kName = "class AnimationMixer<SkeletonPose>";
     static constexpr const MetaObjectFunctionTable* kFunctions = &PoseMixerFunctions::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<SkeletonPoseMixer, AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase"),
+        MetaBaseClass<SkeletonPoseMixer, AnimationValueInterfaceBase>(
+            "Baseclass_AnimationValueInterfaceBase"),
     };
 };
 

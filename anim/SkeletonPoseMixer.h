@@ -32,7 +32,8 @@ public:
     // kind (one is made, owned by its entry, when there is none), with the first weight (1.0 for null);
     // any other value gets an entry of its own with the per-bone `weight` (all 1.0 for null). False when
     // the value is refused (a Transform value of non-homogeneous data) or nothing could be bound.
-    bool AddPoseValue(PlaybackController* controller, AnimationValueInterfaceBase* value, const float* weight);
+    bool AddPoseValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
+                      const float* weight);
     MetaClassDescription* GetMetaClassDescription() const override;
 
     // Operation 7 of SkeletonPose: a new empty pose mixer into the result when the input word is 0.
