@@ -3,6 +3,7 @@
 
 #include "audio/AudioGain.h"
 #include "audio/AudioMixerState.h"
+#include "audio/AudioReverb.h"
 #include "audio/SoundSystem.h"
 #include "foundation/Console.h"
 #include "foundation/CriticalSection.h"
@@ -26,6 +27,9 @@ constexpr uint32_t kMaxSampleRate = 384000;
 // stays far inside the fixed-point range.
 constexpr float kMaxPitch = 16.0f;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
+// With a reverb preset on, the mix runs in blocks of this many frames through a send buffer on the
+// stack.
+constexpr uint32_t kReverbBlockFrames = 256;
 
 struct MixerState {
     bool mbStarted = false;
@@ -37,6 +41,7 @@ struct MixerState {
     bool mbGroupMuted[eAudioGroup_Count] = {};
     bool mbChannelsPaused = false;
     int32_t mReverbPreset = 0;
+    AudioReverb mReverb;
 };
 
 // Built during static initialisation, before any device thread can mix.
@@ -129,6 +134,7 @@ bool AudioMixer::Start(uint32_t outputRate) {
     std::fill(std::begin(gMixer.mbGroupMuted), std::end(gMixer.mbGroupMuted), false);
     gMixer.mbChannelsPaused = false;
     gMixer.mReverbPreset = 0;
+    gMixer.mReverb.Configure(outputRate);
     return true;
 }
 
@@ -151,6 +157,7 @@ void AudioMixer::Stop() {
     if (channels || sounds)
         ConsoleLine(eConsoleNotice, kAudioConsoleChannel)
             << "The mixer stopped with " << channels << " channels open and " << sounds << " sounds held";
+    gMixer.mReverb.Release();
     gMixer.mbStarted = false;
 }
 
@@ -388,12 +395,38 @@ bool AudioMixer::AreChannelsPaused() {
 void AudioMixer::SetReverbPreset(int32_t preset) {
     CriticalSectionLock lock(&gLock);
     gMixer.mReverbPreset = preset;
+    // A stopped mixer holds no delay lines; Start goes back to preset 0 anyway.
+    if (gMixer.mbStarted)
+        gMixer.mReverb.SetPreset(preset);
 }
 
 int32_t AudioMixer::GetReverbPreset() {
     CriticalSectionLock lock(&gLock);
     return gMixer.mReverbPreset;
 }
+
+namespace {
+
+// Music and ambience never take the scene's reverb, whatever their channels ask.
+bool TakesReverb(const AudioChannel& channel) {
+    return !channel.mbNoSceneReverb && channel.mGroup != eAudioGroup_Music &&
+           channel.mGroup != eAudioGroup_Ambient;
+}
+
+// Mixes every running channel's next `frames` frames into `out`, or into `send` for the channels that
+// take reverb when there is a send. Under the lock.
+void MixChannels(const float (&groupGain)[eAudioGroup_Count], float* out, float* send, uint32_t frames) {
+    for (AudioChannel* channel : gMixer.mpSlots) {
+        if (!channel || channel->mbPaused || channel->mbEnded)
+            continue;
+        const float gain = channel->mVolume * groupGain[channel->mGroup];
+        const StereoGain sides = GetBalanceGains(channel->mPan);
+        float* const target = send && TakesReverb(*channel) ? send : out;
+        MixAudioChannel(*channel, StepOf(*channel), gain * sides.mLeft, gain * sides.mRight, target, frames);
+    }
+}
+
+} // namespace
 
 void AudioMixer::Mix(float* out, uint32_t frames) {
     if (!out)
@@ -405,12 +438,18 @@ void AudioMixer::Mix(float* out, uint32_t frames) {
     float groupGain[eAudioGroup_Count];
     for (int32_t g = 0; g < eAudioGroup_Count; ++g)
         groupGain[g] = GroupGain(static_cast<AudioGroup>(g));
-    for (AudioChannel* channel : gMixer.mpSlots) {
-        if (!channel || channel->mbPaused || channel->mbEnded)
-            continue;
-        const float gain = channel->mVolume * groupGain[channel->mGroup];
-        const StereoGain sides = GetBalanceGains(channel->mPan);
-        MixAudioChannel(*channel, StepOf(*channel), gain * sides.mLeft, gain * sides.mRight, out, frames);
+    if (!gMixer.mReverb.IsActive()) {
+        MixChannels(groupGain, out, nullptr, frames);
+        return;
+    }
+    // The reverb runs on, so a tail sounds after the channels that made it have ended.
+    float send[2 * kReverbBlockFrames];
+    for (uint32_t done = 0; done < frames; done += kReverbBlockFrames) {
+        const uint32_t block = std::min(kReverbBlockFrames, frames - done);
+        std::fill(send, send + 2 * block, 0.0f);
+        float* const blockOut = out + 2 * uint64_t(done);
+        MixChannels(groupGain, blockOut, send, block);
+        gMixer.mReverb.Process(send, blockOut, block);
     }
 }
 

@@ -120,7 +120,8 @@ public:
     // its owner stays paused afterwards.
     static void SetChannelsPaused(bool paused);
     static bool AreChannelsPaused();
-    // The scene reverb preset the mix applies to the channels that take scene reverb.
+    // The scene reverb preset the mix applies to the channels that take scene reverb (AudioReverb.h:
+    // 0 and numbers without a preset are off; music and ambient channels never take it).
     static void SetReverbPreset(int32_t preset);
     static int32_t GetReverbPreset();
 

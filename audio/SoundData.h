@@ -10,6 +10,7 @@
 #include "object/MetaClassGetter.h"
 
 class SoundDataImpl;
+struct MetaLoadRequest;
 
 class SoundData : public ListNode<SoundData> {
 public:
@@ -64,3 +65,8 @@ private:
 // (load: the file's header is read and checked), 44 (locate), 11 (length), 0, 3 and the others its
 // users register, which do nothing.
 template <> MetaClassDescription* GetMetaClassDescription<SoundData>();
+
+// The start of a sound file's load operation (sound data, voice data): the request checked and its result
+// cleared. Null for a request that cannot be served; `present` false when no folder holds the name, which
+// loads nothing and is no failure.
+MetaLoadRequest* BeginSoundFileLoad(MetaClassDescription* desc, void* ud, bool& present);

@@ -3,13 +3,20 @@
 
 #include "audio/AudioData.h"
 #include "audio/AudioMixer.h"
+#include "audio/VoiceData.h"
 #include "filesys/FileInterface.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
-enum class BackEnd { eNone, eWave, eAudioData };
+// Voices decode to mono 16-bit samples.
+constexpr uint16_t kVoiceSampleBits = 16;
+
+enum class BackEnd { eNone, eWave, eAudioData, eVoice };
 
 BackEnd BackEndOf(const String& name) {
     const String extension = name.GetExtension();
@@ -17,10 +24,14 @@ BackEnd BackEndOf(const String& name) {
         return BackEnd::eWave;
     if (extension.EqualsIgnoreCase("aud"))
         return BackEnd::eAudioData;
+    if (extension.EqualsIgnoreCase("vox"))
+        return BackEnd::eVoice;
     return BackEnd::eNone;
 }
 
-bool ReadWholeFile(const String& name, std::vector<uint8_t>& bytes, const char** error) {
+} // namespace
+
+bool SoundDataImpl::ReadFileBytes(const String& name, std::vector<uint8_t>& bytes, const char** error) {
     FileSysBase* const fs = FileSysBase::Get();
     FileInterface* file = fs ? fs->OpenFile(name, eFileRead, FileSysBase::eSource_Any) : nullptr;
     if (!file) {
@@ -42,8 +53,6 @@ bool ReadWholeFile(const String& name, std::vector<uint8_t>& bytes, const char**
     fs->ReleaseFile(file);
     return read;
 }
-
-} // namespace
 
 bool SoundDataImpl::HasBackEnd(const String& name) {
     return BackEndOf(name) != BackEnd::eNone;
@@ -72,8 +81,10 @@ bool SoundDataImpl::Decode(std::vector<int16_t>* samples, const char** error) {
         return false;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(mName, bytes, error))
+    if (!ReadFileBytes(mName, bytes, error))
         return false;
+    if (backEnd == BackEnd::eVoice)
+        return DecodeVoice(bytes, samples, error);
     const uint8_t* data = nullptr;
     AudioData audio;
     if (backEnd == BackEnd::eWave) {
@@ -95,6 +106,25 @@ bool SoundDataImpl::Decode(std::vector<int16_t>* samples, const char** error) {
         *error = "cannot be decoded";
         return false;
     }
+    return true;
+}
+
+bool SoundDataImpl::DecodeVoice(std::vector<uint8_t>& bytes, std::vector<int16_t>* samples,
+                                const char** error) {
+    VoiceData voice;
+    if (!voice.ReadFile(bytes, error))
+        return false;
+    mFormat = WaveFormat::MakePcm(1, uint32_t(voice.mSampleRate), kVoiceSampleBits);
+    if (samples) {
+        if (!voice.Decode(*samples, error))
+            return false;
+        mDataSize = uint32_t(samples->size() * sizeof(int16_t));
+        return true;
+    }
+    // What decoding will give, without decoding now: the packets' frames, cut to the voice's length.
+    const uint64_t frames = std::min<uint64_t>(
+        voice.GetDecodedFrameCount(), uint64_t(std::llround(double(voice.mLength) * voice.mSampleRate)));
+    mDataSize = uint32_t(std::min<uint64_t>(frames * sizeof(int16_t), kMaxFileBytes));
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The back end of a sound data: the sound file read by its extension (".wav" RIFF PCM, ".aud" audio
-// data), its length, and the mixer sounds it plays from, either a sample decoded once and kept or a
-// stream read from the file again for every channel.
+// data, ".vox" voice data), its length, and the mixer sounds it plays from, either a sample decoded once and
+// kept or a stream read from the file again for every channel.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,10 +16,13 @@ public:
     // Sound files larger than this are refused before they are read.
     static constexpr uint32_t kMaxFileBytes = 64u << 20;
 
-    // The back end of the named file, chosen by its extension ("wav" or "aud", any case); with `sample`
-    // the samples are decoded now and kept. Null, with one console error naming the file and the reason,
-    // for an unknown extension, a file that cannot be read, or a damaged or unplayable one.
+    // The back end of the named file, chosen by its extension ("wav", "aud" or "vox", any case); with
+    // `sample` the samples are decoded now and kept. Null, with one console error naming the file and the
+    // reason, for an unknown extension, a file that cannot be read, or a damaged or unplayable one.
     static Ptr<SoundDataImpl> Create(const String& name, bool sample);
+    // The whole file of the name through the file system, at most kMaxFileBytes; false, with the reason
+    // in `error`, when it is missing, empty, too large or cannot be read.
+    static bool ReadFileBytes(const String& name, std::vector<uint8_t>& bytes, const char** error);
     // Whether a back end exists for the name's extension.
     static bool HasBackEnd(const String& name);
 
@@ -39,6 +42,8 @@ private:
     SoundDataImpl() = default;
     // Reads and decodes the file into `samples`; false (with the reason in `error`) when it cannot.
     bool Decode(std::vector<int16_t>* samples, const char** error);
+    // The ".vox" back end of Decode: the packets decoded by the speech codec.
+    bool DecodeVoice(std::vector<uint8_t>& bytes, std::vector<int16_t>* samples, const char** error);
 
     String mName;
     WaveFormat mFormat;

@@ -18,13 +18,11 @@ int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
 // A name no folder holds loads nothing and is no failure; a file that is there must have a back end that
 // reads it (a damaged file fails the load with one console error from the back end).
 int LoadSoundData(void*, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
-    auto* const request = static_cast<MetaLoadRequest*>(ud);
-    if (!request || !request->mpName || !desc)
+    bool present = false;
+    MetaLoadRequest* const request = BeginSoundFileLoad(desc, ud, present);
+    if (!request)
         return eMetaOp_Fail;
-    request->mpObject = nullptr;
-    request->mbLoaded = false;
-    FileSysBase* const fs = FileSysBase::Get();
-    if (!fs || !fs->ExistFile(*request->mpName))
+    if (!present)
         return eMetaOp_Succeed;
     SoundData* const data = static_cast<SoundData*>(desc->New());
     if (!data)
@@ -48,6 +46,18 @@ int GetSoundDataLength(void* obj, MetaClassDescription*, MetaMemberDescription*,
 }
 
 } // namespace
+
+MetaLoadRequest* BeginSoundFileLoad(MetaClassDescription* desc, void* ud, bool& present) {
+    auto* const request = static_cast<MetaLoadRequest*>(ud);
+    present = false;
+    if (!request || !request->mpName || !desc)
+        return nullptr;
+    request->mpObject = nullptr;
+    request->mbLoaded = false;
+    FileSysBase* const fs = FileSysBase::Get();
+    present = fs && fs->ExistFile(*request->mpName);
+    return request;
+}
 
 template <> struct MetaTypeTable<SoundData> {
     static constexpr const char* kName = "class SoundData";

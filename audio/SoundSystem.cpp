@@ -66,8 +66,18 @@ bool SoundSystem::Initialize() {
         return false;
     }
     AudioMixer::Start(kMixRate);
-    std::unique_ptr<platform::AudioDevice> device = platform::CreateAudioDevice(ChooseDevice());
-    if (!device || !device->Open(platform::AudioFormat{kMixRate, kMixChannels}, &AudioMixer::Pull, nullptr)) {
+    const platform::AudioDeviceChoice choice = ChooseDevice();
+    const platform::AudioFormat format{kMixRate, kMixChannels};
+    std::unique_ptr<platform::AudioDevice> device = platform::CreateAudioDevice(choice);
+    if (choice == platform::AudioDeviceChoice::eAuto &&
+        (!device || !device->Open(format, &AudioMixer::Pull, nullptr))) {
+        // Machines without sound hardware still run the game, silently.
+        ConsoleLine(eConsoleNotice, kAudioConsoleChannel)
+            << "No sound device (" << (device ? device->GetName() : "none")
+            << "): sounds play on the headless device";
+        device = platform::CreateAudioDevice(platform::AudioDeviceChoice::eNull);
+    }
+    if (!device || (!device->IsOpen() && !device->Open(format, &AudioMixer::Pull, nullptr))) {
         ConsoleLine(eConsoleError, kAudioConsoleChannel)
             << "The audio device " << (device ? device->GetName() : "(none)") << " cannot be opened";
         AudioMixer::Stop();

@@ -94,6 +94,12 @@ int MakeSoundFile(const std::string& source, const std::string& target, PackTool
 // wrong line fails with its number.
 int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// A voice line from a 16-bit mono WAV file at 8000 Hz (narrowband) or 16000 Hz (wideband), compressed by
+// the speech codec into the engine's ".vox" file; with `encipher` its packets are enciphered as the
+// engine deciphers them. Any other WAV fails with the reason.
+int MakeVoiceFile(const std::string& source, const std::string& target, bool encipher,
+                  PackToolOutput& output);
+
 const char* GetPackToolUsage();
 // The whole command line (without the program name).
 int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output);

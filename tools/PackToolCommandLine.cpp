@@ -81,6 +81,7 @@ const CommandShape kCommands[] = {
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
+    {"vox", 2, 2, true, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -141,6 +142,9 @@ const char* GetPackToolUsage() {
            "      a short sound from text: \"rate <Hz>\", then layers added together, \"tone <seconds>\n"
            "      <Hz> <amplitude> <decay>\" and \"noise <seconds> <amplitude> <decay>\" ('#' starts a\n"
            "      comment), as a 16-bit mono \".wav\" file\n"
+           "  vox [--encipher] <sound.wav> <name.vox>\n"
+           "      a voice line from a 16-bit mono \".wav\" file at 8000 or 16000 Hz, compressed by the\n"
+           "      speech codec as the engine's \".vox\" file; --encipher enciphers its packets\n"
            "  anm <text> <name.anm>\n"
            "      an animation from text: \"length <seconds>\", \"track <type> <name> [bone|node]\n"
            "      [additive]\" and its \"key <time> <numbers>\" lines, \"single <type> <name> <numbers>\"\n"
@@ -207,6 +211,11 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeTextureFile(a[0], a[1], output);
     if (command == "wav")
         return MakeSoundFile(a[0], a[1], output);
+    if (command == "vox") {
+        if (words.mbChunked || words.mbScripts || words.mbChunkSizeGiven)
+            return BadUsage("an option that vox does not take", output);
+        return MakeVoiceFile(a[0], a[1], words.mbEncipher, output);
+    }
     if (command == "anm")
         return MakeAnimationFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();

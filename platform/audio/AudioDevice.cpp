@@ -3,6 +3,7 @@
 
 #include "platform/PathText.h"
 #include "platform/audio/HeadlessAudioDevice.h"
+#include "platform/audio/SdlAudioDevice.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,11 @@ namespace {
 
 AudioDeviceFactory gFactory = nullptr;
 
-std::unique_ptr<AudioDevice> CreateDefaultDevice(AudioDeviceChoice) {
-    // Every choice is headless until the sound-card backend exists; "auto" will fall back to this.
-    return std::make_unique<HeadlessAudioDevice>();
+// "auto" makes the SDL device too: its owner falls back to the headless one when it cannot open.
+std::unique_ptr<AudioDevice> CreateDefaultDevice(AudioDeviceChoice choice) {
+    if (choice == AudioDeviceChoice::eNull)
+        return std::make_unique<HeadlessAudioDevice>();
+    return std::make_unique<SdlAudioDevice>(choice == AudioDeviceChoice::eAuto);
 }
 
 } // namespace

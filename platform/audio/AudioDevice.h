@@ -65,7 +65,8 @@ using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)(AudioDeviceChoice ch
 // the default.
 void SetAudioDeviceFactory(AudioDeviceFactory factory);
 // A closed device for the choice; null when none can be made. The default factory makes the headless
-// device for every choice until the sound-card backend arrives.
+// device for eNull and the SDL2 device for eSdl and eAuto (whose owner falls back to eNull when it
+// cannot be opened).
 std::unique_ptr<AudioDevice> CreateAudioDevice(AudioDeviceChoice choice);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // The audio tests' fixture and sample patterns.
 #include "tests/audio/AudioTestSupport.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include "app/SceneAudioLevels.h"
 #include "app/seams/Seams.h"
 #include "audio/SoundSystem.h"
@@ -51,6 +53,8 @@ std::vector<float> Render(uint32_t frames) {
 void AudioTest::SetUp() {
     ResetSceneLevels();
     SoundSystem::ClearOutOfMemory();
+    // The headless device whatever the machine has: the tests pull the mix themselves.
+    const ScopedEnvironment device("CV_AUDIO", "null");
     ASSERT_TRUE(SoundSystem::Initialize());
 }
 

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace cvtest {
 namespace {
@@ -201,27 +203,72 @@ TEST_F(SoundSystemRunTest, DeviceThatFailsToOpenFailsInitialize) {
     EXPECT_TRUE(SoundSystem::Initialize());
 }
 
-// Every choice of CV_AUDIO opens the headless device for now; an unknown one is reported and chosen
-// automatically rather than refused.
-TEST_F(SoundSystemRunTest, EveryDeviceChoiceOpensTheHeadlessDevice) {
+// Without a sound device: "null" opens the headless device quietly; "auto" (also unset, empty, and an
+// unknown choice, which is reported) falls back to it with one line; "sdl" makes the start fail.
+TEST_F(SoundSystemRunTest, DeviceChoiceWithoutASoundDevice) {
     struct Case {
         const char* value;
-        bool reported;
+        bool opens;
+        uint64_t lines;
     };
-    const Case cases[] = {{nullptr, false}, {"null", false}, {"sdl", false}, {"auto", false},
-                          {"SDL", false},   {"", false},     {"alsa", true}};
+    const Case cases[] = {{nullptr, true, 1}, {"null", true, 0}, {"auto", true, 1}, {"", true, 1},
+                          {"alsa", true, 2},  {"sdl", false, 0}, {"SDL", false, 0}};
+    // A driver SDL does not have: no device, whatever the machine holds.
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "cv-no-such-driver");
     for (const Case& c : cases) {
         SoundSystem::Shutdown();
         ScopedEnvironment env("CV_AUDIO", c.value);
+        const char* const name = c.value ? c.value : "(unset)";
         const uint64_t linesBefore = ConsoleBase::Get().GetTotalLines();
-        ASSERT_TRUE(SoundSystem::Initialize()) << (c.value ? c.value : "(unset)");
+        ASSERT_EQ(SoundSystem::Initialize(), c.opens) << name;
+        if (!c.opens) {
+            EXPECT_EQ(SoundSystem::GetDevice(), nullptr) << name;
+            continue;
+        }
         ASSERT_NE(SoundSystem::GetDevice(), nullptr);
         EXPECT_STREQ(SoundSystem::GetDevice()->GetName(), "headless");
         EXPECT_EQ(SoundSystem::GetDevice()->GetFormat().mSampleRate, 48000u);
         EXPECT_EQ(SoundSystem::GetDevice()->GetFormat().mChannels, 2u);
-        EXPECT_EQ(ConsoleBase::Get().GetTotalLines() > linesBefore, c.reported)
-            << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(ConsoleBase::Get().GetTotalLines() - linesBefore, c.lines) << name;
     }
+    SoundSystem::Shutdown();
+    const ScopedEnvironment null("CV_AUDIO", "null");
+    ASSERT_TRUE(SoundSystem::Initialize());
+}
+
+// SDL's dummy driver: the device pulls the mix on its own thread, so a looping channel moves without
+// the test pulling, while the main thread keeps changing it (the mixer's lock keeps the two apart).
+TEST_F(SoundSystemRunTest, SdlDeviceOnTheDummyDriver) {
+    SoundSystem::Shutdown();
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    const ScopedEnvironment env("CV_AUDIO", "sdl");
+    ASSERT_TRUE(SoundSystem::Initialize());
+    platform::AudioDevice* const device = SoundSystem::GetDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(device->GetName(), "sdl dummy");
+    EXPECT_TRUE(device->PullsByItself());
+    float buffer[8];
+    EXPECT_FALSE(device->Render(buffer, 4));
+    AudioSound* const sound = MakeConstantSound(100, kTestRate);
+    const AudioChannelId id = AudioMixer::OpenChannel(sound, eAudioGroup_Sfx, false);
+    ASSERT_NE(id, 0u);
+    AudioMixer::SetChannelLoop(id, true);
+    const uint32_t start = AudioMixer::GetChannelPositionMs(id);
+    bool moved = false;
+    // Bounded: the driver pulls every buffer's time; a stuck device fails after about 20 s.
+    for (int i = 0; i < 20000 && !moved; ++i) {
+        AudioMixer::SetChannelVolume(id, float(i % 10) / 10.0f);
+        AudioMixer::SetChannelPan(id, float(i % 3) - 1.0f);
+        moved = AudioMixer::GetChannelPositionMs(id) != start;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(moved);
+    AudioMixer::CloseChannel(id);
+    AudioMixer::ReleaseSound(sound);
+    SoundSystem::Shutdown();
+    EXPECT_EQ(SoundSystem::GetDevice(), nullptr);
+    const ScopedEnvironment null("CV_AUDIO", "null");
+    ASSERT_TRUE(SoundSystem::Initialize());
 }
 
 // The dump: one line per open channel with its group, gain, position and state.

@@ -4,6 +4,8 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/TlsfPool.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 TEST(SoundSystem, AudioHeapLifecycle) {
+    const cvtest::ScopedEnvironment device("CV_AUDIO", "null"); // no sound library's own memory in the count
     const int32_t heapBefore = GlobalHeap::GetUsedBytes();
     ASSERT_TRUE(SoundSystem::Initialize());
     EXPECT_TRUE(SoundSystem::Initialize()); // already running: nothing more is taken

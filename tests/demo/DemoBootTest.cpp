@@ -245,13 +245,17 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     }
 }
 
-// The sound system starts on every device choice: with no sound card every choice opens the headless
-// device, so the run boots, plays its boot script and ends with 0 rather than in the audio fatal box.
+// The sound system starts on every device choice: "null" on the headless device, "auto" on the sound
+// card or, without one, on the headless device, "sdl" here on SDL's dummy driver; the run boots, plays
+// its boot script and ends with 0 rather than in the audio fatal box.
 TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
     for (const char* choice : {"null", "sdl", "auto"}) {
         cvtest::TempDir user;
-        const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
-                                        {{"CV_AUDIO", choice}});
+        platform::ChildProcess::Environment env = {{"CV_AUDIO", choice}};
+        if (std::string(choice) == "sdl")
+            env.push_back({"SDL_AUDIODRIVER", "dummy"});
+        const EngineRun run =
+            RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, env);
         EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
         EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
@@ -269,6 +273,19 @@ TEST(DemoBoot, BootSoundPlaysWithTheAudioLog) {
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
                          "[1 Audio] Audio log: footstep.wav stopped: group sfx gain 1.000 position "}));
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << run.mConsole;
+}
+
+// The lamplighter's voice line (made by cvpack from a wave file, compressed by the speech codec and
+// enciphered) plays through the voice back end as the footstep does.
+TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}, {"CV_AUDIO_BOOT_SOUND", "lamplighter_1.vox"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(Contains(
+        run.mConsole, "[1 Audio] Audio log: lamplighter_1.vox opened: group sfx gain 1.000 position 0.000 s"))
+        << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << run.mConsole;
 }
 

@@ -82,15 +82,23 @@ TEST(AudioDevice, HeadlessDeviceRefusesUnplayableFormats) {
     EXPECT_FALSE(device.IsOpen());
 }
 
-// Every choice makes the headless device until the sound-card backend exists; an installed factory
-// replaces the default until it is removed.
+// "null" makes the headless device, "sdl" and "auto" the SDL2 device (closed, pulling by itself); an
+// installed factory replaces the default until it is removed.
 TEST(AudioDevice, FactoryMakesTheDeviceForEveryChoice) {
     using platform::AudioDeviceChoice;
-    for (AudioDeviceChoice choice :
-         {AudioDeviceChoice::eNull, AudioDeviceChoice::eSdl, AudioDeviceChoice::eAuto}) {
-        const std::unique_ptr<platform::AudioDevice> device = platform::CreateAudioDevice(choice);
+    struct Case {
+        AudioDeviceChoice mChoice;
+        const char* mpName;
+        bool mbPullsByItself;
+    };
+    const Case cases[] = {{AudioDeviceChoice::eNull, "headless", false},
+                          {AudioDeviceChoice::eSdl, "sdl", true},
+                          {AudioDeviceChoice::eAuto, "sdl", true}};
+    for (const Case& c : cases) {
+        const std::unique_ptr<platform::AudioDevice> device = platform::CreateAudioDevice(c.mChoice);
         ASSERT_NE(device, nullptr);
-        EXPECT_STREQ(device->GetName(), "headless");
+        EXPECT_STREQ(device->GetName(), c.mpName);
+        EXPECT_EQ(device->PullsByItself(), c.mbPullsByItself);
         EXPECT_FALSE(device->IsOpen());
     }
     platform::SetAudioDeviceFactory(
