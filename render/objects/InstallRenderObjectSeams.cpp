@@ -1,5 +1,20 @@
-// Installation of the render-object library into the seams below it. Until its first part arrives it fills
-// nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the render-object library into the seams below it: the renderable module's set-up,
+// which gives every agent that carries "module_renderable.prop" its mesh render object, and the types of
+// the module's keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
-void InstallRenderObjectSeams() {}
+#include "render/objects/RenderObject_Mesh.h"
+#include "scene/AgentModules.h"
+
+namespace {
+void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
+    // A set-up that runs again for the same agent keeps the object it has.
+    if (!RenderObject_Mesh::FindForAgent(agent))
+        RenderObject_Mesh::SetupAgentModule(agent, module);
+}
+} // namespace
+
+void InstallRenderObjectSeams() {
+    RegisterRenderObjectMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
+}
