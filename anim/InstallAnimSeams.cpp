@@ -4,6 +4,7 @@
 #include "anim/InstallAnimSeams.h"
 
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "app/seams/SubsystemSeams.h"
@@ -27,4 +28,5 @@ void InstallAnimSeams() {
     SetHandleComputedValueMaker(&CreateHandleComputedValue);
     RegisterAnimMixerOperations();
     RegisterComputedValueOperations();
+    RegisterSkeletonPoseOperations();
 }

@@ -53,6 +53,21 @@ bool ReadCount(MetaStream& s, uint32_t& count) {
     return true;
 }
 
+bool ReadElementCount(MetaStream& s, uint32_t& count) {
+    s.Serialize(count);
+    if (s.HasError())
+        return false;
+    if (int32_t(count) < 0) {
+        count = 0;
+        return true;
+    }
+    if (count > s.GetRemaining()) {
+        s.SetError();
+        return false;
+    }
+    return true;
+}
+
 std::string ArgumentName(MetaClassDescription* d) {
     return d && d->mpTypeInfoName ? std::string(d->mpTypeInfoName) : std::string("?");
 }

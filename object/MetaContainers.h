@@ -31,6 +31,9 @@ bool Equivalent(const void* a, const void* b, MetaClassDescription* type);
 bool FromString(void* obj, MetaClassDescription* type, const String& text);
 // Reads a count and checks it against what the stream still holds (each element takes at least a byte).
 bool ReadCount(MetaStream& s, uint32_t& count);
+// A container's element count: as ReadCount, except that a negative count (top bit set) reads as an
+// empty container and succeeds, as stored files may hold one.
+bool ReadElementCount(MetaStream& s, uint32_t& count);
 
 // "class String" inside a template argument list.
 std::string ArgumentName(MetaClassDescription* d);
@@ -84,7 +87,7 @@ template <class C> int SerializeSequence(void* obj, MetaClassDescription*, MetaM
                 ok = Serialize(const_cast<T*>(&e), type, s) && ok;
         } else {
             uint32_t count = 0;
-            if (!ReadCount(s, count))
+            if (!ReadElementCount(s, count))
                 return eMetaOp_Fail;
             for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
                 if constexpr (requires {
@@ -120,7 +123,7 @@ template <class A> int SerializeArray(void* obj, MetaClassDescription*, MetaMemb
                 ok = Serialize(&a[i], type, s) && ok;
         } else {
             uint32_t count = 0;
-            if (!ReadCount(s, count) || count > 0x7FFFFFFFu - uint32_t(a.GetCapacity()))
+            if (!ReadElementCount(s, count) || count > 0x7FFFFFFFu - uint32_t(a.GetCapacity()))
                 return (s.SetError(), eMetaOp_Fail);
             // A damaged count within the file's size could still ask for (bytes left x element size):
             // reserve no more than the bytes left can hold, and let real elements grow the rest.
@@ -161,7 +164,7 @@ template <class M> int SerializeMap(void* obj, MetaClassDescription*, MetaMember
             }
         } else {
             uint32_t count = 0;
-            if (!ReadCount(s, count))
+            if (!ReadElementCount(s, count))
                 return eMetaOp_Fail;
             for (uint32_t i = 0; i < count && !s.HasError(); ++i) {
                 K key{};

@@ -208,7 +208,7 @@ CameraPostEffectValues Camera::GetPostEffectValues() const {
 
 bool Camera::TakeDelayMotionBlur() {
     const bool delay = mbFXDelayMotionBlur;
-    mbFXDelayMotionBlur = false;
+    ClearDelayMotionBlur();
     return delay;
 }
 

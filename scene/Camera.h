@@ -8,11 +8,13 @@
 #include "foundation/Matrix4.h"
 #include "foundation/Transform.h"
 #include "foundation/WeakPointer.h"
+#include "object/Handle.h"
 #include "object/MetaClassGetter.h"
 #include "render/RenderSceneInputs.h"
 #include "scene/Node.h"
 
 class Agent;
+class PropertySet;
 class Scene;
 struct BoundingBox;
 struct Sphere;
@@ -89,10 +91,42 @@ public:
     void SetDOF(float farDistance, float nearDistance, float farRamp, float nearRamp);
     void SetCullObjects(bool cull) { mbCullObjects = cull; }
     bool GetCullObjects() const { return mbCullObjects; }
-    void SetPushed(bool pushed) { mbPushed = pushed; }
+    // "Camera Push": a change pushes the camera onto its scene's own layer (true) or pops it (false).
+    void SetPushed(bool pushed);
     bool IsPushed() const { return mbPushed; }
-    void SetActiveInScene(bool active) { mbActiveCamera = active; }
+    // The scene tells its new active camera (true) and the one that stops being active (false); the new
+    // one hands its colour filter to the scene.
+    void SetActiveInScene(bool active);
     bool IsActiveInScene() const { return mbActiveCamera; }
+
+    // ---- the camera module ("module_camera.prop") ----
+    static constexpr const char* kModulePropsName = "module_camera.prop";
+    // An agent that carries the module gets a camera bound to its keys, attached to its node.
+    static void SetupAgentModule(Agent& agent, const Handle<PropertySet>& module);
+    // Takes the agent (SetAgent), binds the camera keys of its property set and applies their values.
+    void BindPropertyCallbacks(Agent* agent);
+    // Writes the module file with every camera key at its default; false when it cannot be written.
+    static bool CreateModuleProps();
+    // The number of keys the module file holds (tests).
+    static int32_t GetModuleKeyCount();
+    // The setter of a key that is only stored.
+    template <auto Field, class Arg> void SetStoredKey(Arg value) { this->*Field = value; }
+    // The colour filter; while the camera is its scene's active one, a change goes to the scene too.
+    void SetFXColorActive(bool active);
+    void SetFXColor(const Color& color);
+    void SetFXColorOpacity(float opacity);
+    // Radial blur: intensity and tint intensity within 0..2, the radii within 0..1 with the inner one
+    // kept below the outer one (a value that breaks that is ignored), the scale at least 0; a NaN
+    // counts as 0.
+    void SetFXRadialBlurIntensity(float value);
+    void SetFXRadialBlurTintIntensity(float value);
+    void SetFXRadialBlurInnerRadius(float value);
+    void SetFXRadialBlurOuterRadius(float value);
+    void SetFXRadialBlurScale(float value);
+    void SetFXDelayMotionBlur(bool delay);
+    // Writes false into the agent's own "FX Delay Motion Blur" key when the delay is set; the flag
+    // clears with it.
+    void ClearDelayMotionBlur();
 
     // ---- placement: a free camera changes its own transform; a bound one moves its agent's node ----
     // The cached world transform (refetched from the agent when its node moved).

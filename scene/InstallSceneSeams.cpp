@@ -5,12 +5,14 @@
 
 #include "app/seams/SubsystemSeams.h"
 #include "render/frame/AfterEffect.h"
+#include "object/PropertySet.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
+#include "scene/SceneInstData.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -24,6 +26,14 @@ void SetupAfterEffect(Agent& agent, const Handle<PropertySet>& module) {
 }
 void ReleaseAfterEffect(Agent& agent) {
     AfterEffect::ReleaseAgent(&agent);
+}
+
+// The audio update reads the bottom scene's levels from its scene agent, parents included.
+bool GetBottomSceneFloat(const Symbol& key, float& value) {
+    Scene* const scene = Scene::GetBottomScene();
+    Agent* const agent = scene ? scene->GetSceneAgent() : nullptr;
+    PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr;
+    return props && props->GetKeyValue(key, value, true);
 }
 
 } // namespace
@@ -49,8 +59,16 @@ void InstallSceneSeams() {
     gFrameSeams.GetActiveCamera = [](Scene* scene) -> RenderCamera* {
         return scene ? scene->GetActiveCamera() : nullptr;
     };
+    gFrameSeams.GetSceneValues = [](Scene* scene, SceneFrameValues& values) {
+        if (scene)
+            scene->GetFrameValues(values);
+    };
+    gSceneSeams.GetBottomSceneFloat = &GetBottomSceneFloat;
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
 
+    AgentModules::SetSetup(AgentModules::eSetup_Scene, &SceneInstData::SetupAgentModule);
+    AgentModules::SetSetup(AgentModules::eSetup_Camera, &Camera::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Camera, [] { Camera::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_AfterEffect, &SetupAfterEffect);
     gSceneHooks.mAgentDestroyed.Add(&ReleaseAfterEffect);
 }

@@ -6,6 +6,7 @@
 #include "scene/Agent.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/SceneConsole.h"
+#include "scene/SceneFrameLog.h"
 #include "scene/SceneHooks.h"
 #include "scene/SceneLightGroup.h"
 
@@ -14,7 +15,10 @@ Scene::OpenSceneList& Scene::GetOpenScenes() {
     return list;
 }
 
-Scene::Scene() = default;
+Scene::Scene() {
+    // The renderer reads the settings' initial values too, before any key changed one.
+    RefreshRenderValues();
+}
 
 Scene::~Scene() {
     Remove();
@@ -124,13 +128,15 @@ void Scene::RemoveRenderObject(RenderObjectInterface* object) {
 }
 
 void Scene::InvalidateRenderObjects(uint32_t mask) {
-    // Objects already carry the pending bits: a burst of changes in one frame walks the list once.
-    if (mPendingRenderDirty & mask)
+    // Objects already carry the pending bits: a burst of changes in one frame walks the list once. Only
+    // the bits not pending yet are handed on, so a combined mask never loses the bits that are new.
+    const uint32_t bits = mask & ~mPendingRenderDirty;
+    if (bits == 0)
         return;
     for (RenderObjectInterface* object = mRenderObjects.GetHead(); object;
          object = LinkedList<RenderObjectInterface>::GetNext(object))
-        object->SetRenderDirty(mask);
-    mPendingRenderDirty |= mask;
+        object->SetRenderDirty(bits);
+    mPendingRenderDirty |= bits;
 }
 
 void Scene::PrepareRenderObjects() {
@@ -151,5 +157,8 @@ void Scene::PrepareVisibleRenderObjects() {
         if (object->IsAgentVisible())
             object->PrepareToDraw();
     }
+    // Once per opening, before the scene is first drawn.
+    if (!mbRenderObjectsPrepared)
+        LogSceneFrameSettings(*this);
     mbRenderObjectsPrepared = true;
 }

@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 #include "foundation/WeakPointer.h"
 #include "object/Handle.h"
+#include "render/effects/RenderInputs.h"
 #include "scene/SceneAgentInfo.h"
 
 class Agent;
@@ -25,6 +26,8 @@ class RenderObjectInterface;
 class MetaStream;
 class Node;
 class SceneLightGroup;
+struct SceneFrameValues;
+struct SoundReverbPreset;
 class WalkBoxes;
 struct Quaternion;
 struct Vector3;
@@ -273,6 +276,51 @@ public:
     uint32_t GetPendingRenderDirty() const { return mPendingRenderDirty; }
     void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
 
+    // ---- render settings (the scene keys write them; the renderer and the mesh draw read them) ----
+    // The setter of a render-setting key: a changed value (NaN always counts as changed) is stored, the
+    // renderer's view of the scene follows, and the render objects get the mask (0: none).
+    template <auto Field, uint32_t Mask, class Arg> void SetRenderSetting(Arg value);
+    // Clamped before the comparison: intensity and black point to at least 0, the white point to at
+    // least kMinTonemapWhitePoint.
+    static constexpr float kMinTonemapWhitePoint = 0.000001f;
+    void SetFXTonemapIntensity(float value);
+    void SetFXTonemapWhitePoint(float value);
+    void SetFXTonemapBlackPoint(float value);
+    // The active camera's colour filter: while it is on it replaces the scene's tint and opacity.
+    void SetFXColorActive(bool active);
+    void SetFXColor(const Color& color);
+    void SetFXColorOpacity(float opacity);
+    bool IsFXColorActive() const { return mFXColorActive || mbCameraFXColorActive; }
+    const Color& GetFXColor() const { return mbCameraFXColorActive ? mCameraFXColor : mFXColor; }
+    float GetFXColorOpacity() const {
+        return mbCameraFXColorActive ? mCameraFXColorOpacity : mFXColorOpacity;
+    }
+    const Color& GetAmbientColor() const { return mAmbientColor; }
+    const Color& GetShadowColor() const { return mShadowColor; }
+    bool IsFogEnabled() const { return mbFogEnabled; }
+    const Color& GetFogColor() const { return mFogColor; }
+    float GetFogNearPlane() const { return mFogNearPlane; }
+    float GetFogFarPlane() const { return mFogFarPlane; }
+    bool IsFXCartoonEnabled() const { return mbFXCartoonEnabled; }
+    float GetFXCartoonSize() const { return mFXCartoonSize; }
+    float GetFXCartoonColorSize() const { return mFXCartoonColorSize; }
+    bool IsHDRLightmapsEnabled() const { return mbHDRLightmapsEnabled; }
+    float GetHDRLightmapsIntensity() const { return mHDRLightmapsIntensity; }
+    bool IsFrameBufferScaleOverride() const { return mbFrameBufferScaleOverride; }
+    float GetFrameBufferScaleFactor() const { return mFrameBufferScaleFactor; }
+    // The renderer's view of the scene's settings, kept current by the setters (meshes point at it).
+    const SceneRenderValues& GetRenderValues() const { return mRenderValues; }
+    // What the frame driver and the post effects read of the scene (shadow layers not included).
+    void GetFrameValues(SceneFrameValues& out) const;
+    // "Scene Input Enabled", "Exclude From Save Games" (bit 0 of the scene flags).
+    void SetInputEnabled(bool enabled) { mbInputEnabled = enabled; }
+    bool IsInputEnabled() const { return mbInputEnabled; }
+    void SetExcludeFromSaveGames(bool exclude);
+    // The audio keys set the engine-wide scene audio settings, whichever scene they come from; Store is
+    // one of the setters of app/SceneAudioLevels.h.
+    template <void (*Store)(float)> void SetAudioSetting(float value) { Store(value); }
+    void SetAudioReverb(const SoundReverbPreset& preset);
+
 private:
     template <class> friend struct MetaTypeTable;
 
@@ -327,6 +375,58 @@ private:
     float mFXLevelsBlack = 0.0f;
     float mFXLevelsWhite = 0.0f;
     float mFXLevelsIntensity = 0.0f;
+    // Render settings only the scene keys write. The saturations start neutral, the cartoon outline off.
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool mbInputEnabled = true;
+    bool mbCameraFXColorActive = false;
+    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mCameraFXColorOpacity = 0.0f;
+    bool mbFXSharpShadowsEnabled = false;
+    bool mbFXCartoonEnabled = false;
+    float mFXCartoonSize = 0.0f;
+    float mFXCartoonColorSize = 0.0f;
+    float mFXLevelsSaturationR = 1.0f;
+    float mFXLevelsSaturationG = 1.0f;
+    float mFXLevelsSaturationB = 1.0f;
+    float mFXLevelsSaturationRGB = 1.0f;
+    bool mbFXTonemapEnabled = false;
+    float mFXTonemapIntensity = 0.0f;
+    float mFXTonemapWhitePoint = 1.0f;
+    float mFXTonemapBlackPoint = 0.0f;
+    bool mbFXAmbientOcclusionEnabled = false;
+    float mFXAmbientOcclusionIntensity = 0.0f;
+    float mFXAmbientOcclusionFalloff = 0.0f;
+    float mFXAmbientOcclusionRadius = 0.0f;
+    float mFXAmbientOcclusionLightmap = 0.0f;
+    bool mbHDRLightmapsEnabled = false;
+    float mHDRLightmapsIntensity = 1.0f;
+    bool mbFogEnabled = false;
+    Color mFogColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mFogNearPlane = 0.0f;
+    float mFogFarPlane = 0.0f;
+    bool mbSpecularMultiplierEnabled = false;
+    float mSpecularColorMultiplier = 1.0f;
+    float mSpecularIntensityMultiplier = 1.0f;
+    float mSpecularExponentMultiplier = 1.0f;
+    bool mbFrameBufferScaleOverride = false;
+    float mFrameBufferScaleFactor = 1.0f;
+    SceneRenderValues mRenderValues;
+
+    friend class SceneInstData;
+    // The renderer's view of the settings, from the constructor on.
+    void RefreshRenderValues();
+    // The renderer's view follows a changed setting; then the mask goes to the render objects.
+    void RenderSettingChanged(uint32_t mask);
 };
+
+template <auto Field, uint32_t Mask, class Arg> void Scene::SetRenderSetting(Arg value) {
+    auto& field = this->*Field;
+    // A NaN equals nothing, so it always counts as a change.
+    if (field == value)
+        return;
+    field = value;
+    RenderSettingChanged(Mask);
+}
 
 template <> MetaClassDescription* GetMetaClassDescription<Scene>();

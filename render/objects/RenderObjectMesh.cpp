@@ -9,6 +9,7 @@
 #include "foundation/SizeClassPool.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
 
 static_assert(sizeof(RenderObject_Mesh) <= kRenderObjectMeshPoolElementBytes,
               "a mesh render object must fit the elements of its pool");
@@ -80,6 +81,7 @@ void RenderObject_Mesh::operator delete(void* p) {
 }
 
 RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {
+    mRenderValues.mpScene = scene ? &scene->GetRenderValues() : nullptr;
     UpdateRenderValues();
 }
 

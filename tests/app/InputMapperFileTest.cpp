@@ -82,6 +82,14 @@ TEST_F(InputMapperFileTest, RoundTrip) {
     EXPECT_EQ(mapper->GetEvent(2).mScriptRef, 0);
 }
 
+// Where the mapping count (3) of a plain written mapper sits: just before the first mapping's code.
+size_t MappingCountOffset(const std::string& plain) {
+    char marked[4];
+    std::memcpy(marked, &kMarkedCode, sizeof marked);
+    const size_t code = plain.find(std::string(marked, sizeof marked));
+    return code == std::string::npos ? code : plain.rfind(std::string("\x03\x00\x00\x00", 4), code);
+}
+
 // Every way a file can be damaged gives no mapper, never a crash or a half-read one.
 TEST_F(InputMapperFileTest, DamagedFiles) {
     ASSERT_TRUE(WriteMapper("sealed.imap", false));
@@ -100,14 +108,10 @@ TEST_F(InputMapperFileTest, DamagedFiles) {
         names.push_back("plaincut" + std::to_string(length) + ".imap");
         WriteDamaged(names.back(), plain.substr(0, length));
     }
-    // The mapping count sits just before the first mapping's code: a count far past the file's end.
-    char marked[4];
-    std::memcpy(marked, &kMarkedCode, sizeof marked);
-    const size_t code = plain.find(std::string(marked, sizeof marked));
-    ASSERT_NE(code, std::string::npos);
-    const size_t count = plain.rfind(std::string("\x03\x00\x00\x00", 4), code);
+    // A mapping count far past the file's end.
+    const size_t count = MappingCountOffset(plain);
     ASSERT_NE(count, std::string::npos);
-    for (const uint32_t forged : {0x7FFFFFFFu, 0xFFFFFFFFu, 4u, 0x10000u}) {
+    for (const uint32_t forged : {0x7FFFFFFFu, 4u, 0x10000u}) {
         std::string bytes = plain;
         std::memcpy(&bytes[count], &forged, sizeof forged);
         names.push_back("count" + std::to_string(forged) + ".imap");
@@ -121,6 +125,20 @@ TEST_F(InputMapperFileTest, DamagedFiles) {
         const Handle<InputMapper> handle{String(name.c_str())};
         EXPECT_EQ(handle.GetObject(), nullptr) << name;
     }
+}
+
+// A negative mapping count is how stored files may say "empty": the mapper loads with no mappings.
+TEST_F(InputMapperFileTest, NegativeCountLoadsEmpty) {
+    ASSERT_TRUE(WriteMapper("plain.imap", true));
+    std::string bytes = ReadPackFile("plain.imap");
+    const size_t count = MappingCountOffset(bytes);
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 4, std::string(4, '\xFF'));
+    WriteDamaged("negative.imap", bytes);
+    MountDamaged();
+    const Handle<InputMapper> handle{String("negative.imap")};
+    ASSERT_NE(handle.GetObject(), nullptr);
+    EXPECT_EQ(handle.GetObject()->GetEventCount(), 0);
 }
 
 } // namespace

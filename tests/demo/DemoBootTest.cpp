@@ -157,6 +157,24 @@ TEST(DemoBoot, SceneOpensWithItsAgents) {
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
+// demo.scene's scene agent gives the scene its fog and ambient colour through its keys, and the "cam"
+// agent, a camera through its module set, pushes itself and becomes the active camera: the scene's
+// first-frame lines show those settings and the camera's view (at (0, 1.6, -4) looking down +z) and
+// projection (a field of view of 50: the vertical scale 1 / tan(50 x 0.75 / 2 degrees)).
+TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(Contains(run.mConsole,
+                         "[2 Scene] scene demo.scene draws with fog on colour (0.5, 0.55, 0.6, 1) "
+                         "near 4 far 40, ambient (0.25, 0.25, 0.3, 1)"))
+        << run.mConsole;
+    const std::string camera =
+        LineWith(run.mConsole, "[2 Scene] scene demo.scene draws from camera cam view ");
+    EXPECT_TRUE(Contains(camera, "view [-1 0 0 0][0 1 0 0][0 0 -1 0][-0 -1.6 -4 1] projection [")) << camera;
+    EXPECT_TRUE(Contains(camera, "][0 2.9459 0 0][0 0 -1.00005 -1][0 0 -0.0100005 0]")) << camera;
+}
+
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
 // a context that could not be made, and the device's notice naming its context.

@@ -140,7 +140,7 @@ TEST_F(MetaContainers, WireForm) {
 
 // Counts a stream cannot hold fail at once, without growing the container.
 TEST_F(MetaContainers, DamagedCounts) {
-    for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 1000u}) {
+    for (uint32_t count : {0x7FFFFFFFu, 1000u, 2u}) {
         std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
         for (int i = 0; i < 4; ++i)
             bytes.push_back(uint8_t(count >> (8 * i)));
@@ -151,6 +151,32 @@ TEST_F(MetaContainers, DamagedCounts) {
         EXPECT_FALSE(PerformMetaSerialize(r, &a, GetMetaClassDescription<StringArray>())) << count;
         EXPECT_EQ(a.GetCapacity(), 0) << count;
         EXPECT_TRUE(r.HasError());
+    }
+}
+
+// A negative count, as stored files may hold for an empty container, reads as empty and succeeds; the
+// bytes after it are the next value's, for every container kind.
+TEST_F(MetaContainers, NegativeCountsReadAsEmpty) {
+    for (uint32_t count : {0xFFFFFFFFu, 0x80000000u}) {
+        std::vector<uint8_t> bytes = {'E', 'R', 'T', 'M', 0, 0, 0, 0};
+        for (int copy = 0; copy < 2; ++copy)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(count >> (8 * i)));
+        for (const uint8_t b : {1, 0, 0, 0, 7, 0, 0, 0})
+            bytes.push_back(b);
+        MetaStream r;
+        ASSERT_TRUE(cvtest::OpenRead(r, bytes));
+        StringArray strings;
+        Map<int32_t, int32_t> map;
+        DCArray<int32_t> after;
+        EXPECT_TRUE(PerformMetaSerialize(r, &strings, GetMetaClassDescription<StringArray>())) << count;
+        EXPECT_TRUE(PerformMetaSerialize(r, &map, GetMetaClassDescription<Map<int32_t, int32_t>>())) << count;
+        EXPECT_TRUE(PerformMetaSerialize(r, &after, GetMetaClassDescription<DCArray<int32_t>>())) << count;
+        EXPECT_EQ(strings.GetSize(), 0);
+        EXPECT_TRUE(map.empty());
+        ASSERT_EQ(after.GetSize(), 1);
+        EXPECT_EQ(after[0], 7);
+        EXPECT_FALSE(r.HasError());
     }
 }
 

@@ -85,6 +85,8 @@ TEST_F(MeshRenderObjectTest, AttachTakesTheFileValues) {
     EXPECT_TRUE(mesh->mbFXColorActive);
     EXPECT_TRUE(mesh->GetRenderValues().mbFXColorActive);
     EXPECT_NE(mesh->mShadingMode, 2);
+    // The renderer reads the scene's settings through the mesh's view of it.
+    EXPECT_EQ(mesh->GetRenderValues().mpScene, &mpScene->GetRenderValues());
     EXPECT_EQ(mesh->GetD3DMesh().GetObjectName(), String("hero.d3dmesh"));
     // The preparation has not run yet: the first draw runs it.
     EXPECT_FALSE(mesh->mbPreparedToDraw);

@@ -125,8 +125,8 @@ TEST_F(RenderObjectTest, DirtyBitsAndLayer) {
     }
 }
 
-// A render setting hands its bits to every object once per frame: a mask that shares a pending bit
-// touches nothing, a combined mask included.
+// A render setting hands its bits to every object once per frame: a pending bit is not handed on again,
+// but the new bits of a combined mask are (a mask dropped whole would leave 0x10 unset after 0x01).
 TEST_F(RenderObjectTest, InvalidationWalksTheListOncePerPendingBit) {
     Drawer a(mpScene, "a");
     Drawer b(mpScene, "b");
@@ -135,7 +135,7 @@ TEST_F(RenderObjectTest, InvalidationWalksTheListOncePerPendingBit) {
         uint32_t dirty; // of each object afterwards
         uint32_t pending;
     };
-    const Case cases[] = {{0x01, 0x01, 0x01}, {0x11, 0x01, 0x01}, {0x04, 0x05, 0x05}, {0x05, 0x05, 0x05}};
+    const Case cases[] = {{0x01, 0x01, 0x01}, {0x11, 0x11, 0x11}, {0x04, 0x15, 0x15}, {0x05, 0x15, 0x15}};
     a.ClearAllRenderDirty();
     b.ClearAllRenderDirty();
     for (const Case& c : cases) {
@@ -144,9 +144,10 @@ TEST_F(RenderObjectTest, InvalidationWalksTheListOncePerPendingBit) {
         EXPECT_EQ(b.GetRenderDirty(), c.dirty) << c.mask;
         EXPECT_EQ(mpScene->GetPendingRenderDirty(), c.pending) << c.mask;
     }
+    a.ClearAllRenderDirty();
     mpScene->ClearPendingRenderDirty();
     mpScene->InvalidateRenderObjects(0x11);
-    EXPECT_EQ(a.GetRenderDirty(), 0x15u);
+    EXPECT_EQ(a.GetRenderDirty(), 0x11u);
 }
 
 // The description names the four members; reflection ends a drawer through its virtual destructor and

@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1285;
-constexpr uint32_t kDemoSceneCrc = 0xBFDFF24Au;
+constexpr size_t kDemoSceneBytes = 1506;
+constexpr uint32_t kDemoSceneCrc = 0x222C6CC5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());

@@ -1,0 +1,181 @@
+// SceneInstData: the scene keys of a scene agent's property set and the Scene setter each one drives.
+#include "scene/SceneInstData.h"
+
+#include "app/SceneAudioLevels.h"
+#include "foundation/Callbacks.h"
+#include "object/MetaClassTable.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Node.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/Scene.h"
+#include "scene/SoundReverbPreset.h"
+
+namespace {
+
+// The render-dirty bits a changed setting hands to the scene's render objects.
+constexpr uint32_t kNone = 0;
+constexpr uint32_t kParameters = RenderObjectInterface::eRenderDirty_Parameters;
+constexpr uint32_t kColors = RenderObjectInterface::eRenderDirty_Colors;
+constexpr uint32_t kParametersAndEffect =
+    RenderObjectInterface::eRenderDirty_Parameters | RenderObjectInterface::eRenderDirty_Effect;
+constexpr uint32_t kParametersAndColors =
+    RenderObjectInterface::eRenderDirty_Parameters | RenderObjectInterface::eRenderDirty_Colors;
+
+struct KeyBinding {
+    const char* mpKey;
+    FunctionBase* (*mpBind)(Scene* scene);
+};
+
+template <auto Method> FunctionBase* Bind(Scene* scene) {
+    return NewCallback(scene, Method);
+}
+template <auto Field, uint32_t Mask, class Arg> FunctionBase* BindSetting(Scene* scene) {
+    return NewCallback(scene, &Scene::SetRenderSetting<Field, Mask, Arg>);
+}
+template <void (*Store)(float)> FunctionBase* BindAudio(Scene* scene) {
+    return NewCallback(scene, &Scene::SetAudioSetting<Store>);
+}
+
+using ColorRef = const Color&;
+
+} // namespace
+
+// The binding order is the order the keys are applied in when the object is made. The table lives in a
+// member so that it may name the scene's fields.
+const void* SceneInstData::GetBindings(int32_t& count) {
+    static const KeyBinding kBindings[] = {
+        {"Ambient Color", &BindSetting<&Scene::mAmbientColor, kColors, ColorRef>},
+        {"Shadow Color", &BindSetting<&Scene::mShadowColor, kParameters, ColorRef>},
+        {"Active Camera", &Bind<&Scene::SetActiveCameraByName>},
+        {"Walk Boxes", &Bind<&Scene::SetWalkBoxes>},
+        {"Scene Render Priority", &Bind<&Scene::SetRenderPriority>},
+        {"Exclude From Save Games", &Bind<&Scene::SetExcludeFromSaveGames>},
+        {"Scene Time Scale", &Bind<&Scene::SetTimeScale>},
+        {"Scene Input Enabled", &Bind<&Scene::SetInputEnabled>},
+        {"Scene Audio: Master", &BindAudio<&SetSceneMasterLevel>},
+        {"Scene Audio: Voice", &BindAudio<&SetSceneVoiceLevel>},
+        {"Scene Audio: SFX", &BindAudio<&SetSceneSfxLevel>},
+        {"Scene Audio: Music", &BindAudio<&SetSceneMusicLevel>},
+        {"Scene Audio: Ambient", &BindAudio<&SetSceneAmbientLevel>},
+        {"Scene Audio Reverb", &Bind<&Scene::SetAudioReverb>},
+        {"Scene Audio Reverb Scale", &BindAudio<&SetSceneReverbScale>},
+        {"Scene Preloadable", &Bind<&Scene::SetPreloadable>},
+        {"After Effects Enabled", &BindSetting<&Scene::mbAfterEffectEnabled, kNone, bool>},
+        {"Glow Clear Color", &BindSetting<&Scene::mGlowClearColor, kNone, ColorRef>},
+        {"2D Shadow Enabled", &BindSetting<&Scene::mb2DShadowEnabled, kNone, bool>},
+        {"2D Shadow Size", &BindSetting<&Scene::m2DShadowSize, kNone, float>},
+        {"2D Shadow Background Intensity", &BindSetting<&Scene::m2DShadowBIntensity, kNone, float>},
+        {"2D Shadow Contour Intensity", &BindSetting<&Scene::m2DShadowCIntensity, kNone, float>},
+        {"2D Shadow Min Z", &BindSetting<&Scene::m2DShadowZMin, kNone, float>},
+        {"2D Shadow Max Z", &BindSetting<&Scene::m2DShadowZMax, kNone, float>},
+        {"FX Color Enabled", &BindSetting<&Scene::mFXColorActive, kParametersAndEffect, bool>},
+        {"FX Color Tint", &BindSetting<&Scene::mFXColor, kParameters, ColorRef>},
+        {"FX Color Opacity", &BindSetting<&Scene::mFXColorOpacity, kParameters, float>},
+        {"FX Sharp Shadows Enabled", &BindSetting<&Scene::mbFXSharpShadowsEnabled, kNone, bool>},
+        {"FX Levels Enabled", &BindSetting<&Scene::mFXLevelsActive, kNone, bool>},
+        {"FX Levels Black Point", &BindSetting<&Scene::mFXLevelsBlack, kNone, float>},
+        {"FX Levels White Point", &BindSetting<&Scene::mFXLevelsWhite, kNone, float>},
+        {"FX Levels Intensity", &BindSetting<&Scene::mFXLevelsIntensity, kNone, float>},
+        {"FX Levels Saturation R", &BindSetting<&Scene::mFXLevelsSaturationR, kNone, float>},
+        {"FX Levels Saturation G", &BindSetting<&Scene::mFXLevelsSaturationG, kNone, float>},
+        {"FX Levels Saturation B", &BindSetting<&Scene::mFXLevelsSaturationB, kNone, float>},
+        {"FX Levels Saturation RGB", &BindSetting<&Scene::mFXLevelsSaturationRGB, kNone, float>},
+        {"FX Tonemap Enabled", &BindSetting<&Scene::mbFXTonemapEnabled, kParametersAndEffect, bool>},
+        {"FX Tonemap Intensity", &Bind<&Scene::SetFXTonemapIntensity>},
+        {"FX Tonemap White Point", &Bind<&Scene::SetFXTonemapWhitePoint>},
+        {"FX Tonemap Black Point", &Bind<&Scene::SetFXTonemapBlackPoint>},
+        {"FX Ambient Occlusion Enabled",
+         &BindSetting<&Scene::mbFXAmbientOcclusionEnabled, kParametersAndColors, bool>},
+        {"FX Ambient Occlusion Intensity",
+         &BindSetting<&Scene::mFXAmbientOcclusionIntensity, kParameters, float>},
+        {"FX Ambient Occlusion Falloff",
+         &BindSetting<&Scene::mFXAmbientOcclusionFalloff, kParameters, float>},
+        {"FX Ambient Occlusion Radius", &BindSetting<&Scene::mFXAmbientOcclusionRadius, kNone, float>},
+        {"FX Ambient Occlusion Lightmap",
+         &BindSetting<&Scene::mFXAmbientOcclusionLightmap, kParameters, float>},
+        {"Fog Enabled", &BindSetting<&Scene::mbFogEnabled, kParameters, bool>},
+        {"Fog Color", &BindSetting<&Scene::mFogColor, kParameters, ColorRef>},
+        {"Fog Near Plane", &BindSetting<&Scene::mFogNearPlane, kParameters, float>},
+        {"Fog Far Plane", &BindSetting<&Scene::mFogFarPlane, kParameters, float>},
+        {"FX Cartoon Enabled", &BindSetting<&Scene::mbFXCartoonEnabled, kNone, bool>},
+        {"FX Cartoon Size", &BindSetting<&Scene::mFXCartoonSize, kNone, float>},
+        {"FX Cartoon Color Size", &BindSetting<&Scene::mFXCartoonColorSize, kNone, float>},
+        {"Frame Buffer Scale Override", &BindSetting<&Scene::mbFrameBufferScaleOverride, kNone, bool>},
+        {"Frame Buffer Scale Factor", &BindSetting<&Scene::mFrameBufferScaleFactor, kNone, float>},
+        {"Specular Multiplier Enabled", &BindSetting<&Scene::mbSpecularMultiplierEnabled, kColors, bool>},
+        {"Specular Color Multiplier", &BindSetting<&Scene::mSpecularColorMultiplier, kColors, float>},
+        {"Specular Intensity Multiplier", &BindSetting<&Scene::mSpecularIntensityMultiplier, kColors, float>},
+        {"Specular Exponent Multiplier",
+         &BindSetting<&Scene::mSpecularExponentMultiplier, kParameters, float>},
+        {"HDR lightmaps Enabled", &BindSetting<&Scene::mbHDRLightmapsEnabled, kColors, bool>},
+        {"HDR lightmaps Intensity", &BindSetting<&Scene::mHDRLightmapsIntensity, kColors, float>},
+    };
+    count = static_cast<int32_t>(sizeof kBindings / sizeof kBindings[0]);
+    return kBindings;
+}
+
+SceneInstData::SceneInstData(Agent* agent) : mpAgent(agent), mpScene(agent ? agent->GetScene() : nullptr) {
+    if (!mpAgent || !mpScene)
+        return;
+    mhAgentProps = mpAgent->GetAgentProps();
+    PropertySet* const props = mhAgentProps.GetObject();
+    if (!props)
+        return;
+    int32_t count = 0;
+    const KeyBinding* const bindings = static_cast<const KeyBinding*>(GetBindings(count));
+    for (int32_t i = 0; i < count; ++i)
+        props->AddKeyCallback(Symbol(bindings[i].mpKey), bindings[i].mpBind(mpScene));
+    props->CallAllCallbacks(mpScene);
+}
+
+SceneInstData::~SceneInstData() {
+    // A set already gone took its bindings with it.
+    if (mpScene && mhAgentProps.IsLoaded())
+        mhAgentProps.GetObject()->RemoveCallbacksOf(mpScene);
+    mpScene = nullptr;
+    mpAgent = nullptr;
+}
+
+int32_t SceneInstData::GetKeyCount() {
+    int32_t count = 0;
+    GetBindings(count);
+    return count;
+}
+
+void SceneInstData::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
+    if (agent.IsReferenced() || !AgentModules::AgentCarries(agent, module))
+        return;
+    Scene* const scene = agent.GetScene();
+    Node* const node = agent.GetNode();
+    if (!scene || !node || scene->GetSceneAgent() != &agent)
+        return;
+    SceneInstData* const data = new SceneInstData(&agent);
+    if (!node->AddObjData(data, Symbol()))
+        delete data;
+}
+
+namespace {
+void DeleteSceneInstData(void* object) {
+    delete static_cast<SceneInstData*>(object);
+}
+void DestroySceneInstData(void* object) {
+    if (object)
+        static_cast<SceneInstData*>(object)->~SceneInstData();
+}
+void ConstructNothing(void*) {}
+void CopyConstructNothing(void*, const void*) {}
+// Reflection neither makes nor copies one: only the scene module does.
+constexpr MetaObjectFunctionTable kSceneInstDataFunctions{
+    nullptr, DeleteSceneInstData, ConstructNothing, CopyConstructNothing, DestroySceneInstData, nullptr};
+} // namespace
+
+template <> struct MetaTypeTable<SceneInstData> {
+    static constexpr const char* kName = "class SceneInstData";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kSceneInstDataFunctions;
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<SceneInstData>() {
+    return MetaClassDescriptionFromTable<SceneInstData>();
+}
