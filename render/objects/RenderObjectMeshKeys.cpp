@@ -41,6 +41,34 @@ public:
     static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
 };
 
+// The same for a setter of the render-object part, which does not start the mesh object: the call goes to
+// the part while the mesh stays the callback's target (its callbacks are found and removed by the mesh).
+// One pointer larger than a method callback, so from the general pool, as the engine's complex method
+// callbacks are.
+template <class Arg, class Part> class MeshPartKeyCallback final : public MethodImplBase<void(Arg)> {
+    using Base = MethodImplBase<void(Arg)>;
+    using Value = std::remove_cvref_t<Arg>;
+
+public:
+    MeshPartKeyCallback(RenderObject_Mesh* object, void (Part::*method)(Arg))
+        : Base(static_cast<Part*>(object), method), mpMesh(object) {}
+
+    const void* GetTargetObject() const override { return mpMesh; }
+    using FunctionBase::Call;
+    void Call(const void* value, MetaClassDescription* type) override {
+        if (value && type == GetMetaClassDescription<Value>())
+            this->template CallAs<Part>(value);
+    }
+
+    static void* operator new(std::size_t bytes) noexcept {
+        return callback_detail::AllocSized(bytes, "MethodComplexImpl");
+    }
+    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
+
+private:
+    RenderObject_Mesh* mpMesh;
+};
+
 template <class Arg>
 void Bind(PropertySet& props, const Symbol& key, RenderObject_Mesh& mesh,
           void (RenderObject_Mesh::*method)(Arg)) {
@@ -136,8 +164,8 @@ void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     Bind(props, keys::CameraFacingType(), mesh, &M::SetCameraFacingType);
     Bind(props, keys::RenderGlobalScale(), mesh, &M::SetGlobalScale);
     Bind(props, keys::RenderAxisScale(), mesh, &M::SetAxisScale);
-    // The layer's setter belongs to the render-object part, which does not start the mesh object.
-    if (FunctionBase* const layer = NewCallback(&mesh, &RenderObjectInterface::SetRenderLayer))
+    if (FunctionBase* const layer = new MeshPartKeyCallback<int32_t, RenderObjectInterface>(
+            &mesh, &RenderObjectInterface::SetRenderLayer))
         props.AddKeyCallback(keys::RenderLayer(), layer);
     Bind(props, keys::RenderDepthTest(), mesh, &M::SetDepthTest);
     Bind(props, keys::RenderDepthWrite(), mesh, &M::SetDepthWrite);

@@ -124,16 +124,18 @@ TEST_F(MeshRenderObjectTest, AttachAndDetachHero) {
     PropertySet* const props = hero->GetAgentProps().GetObject();
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(props->GetKeyCallbackCount(Symbol("D3D Mesh")), 1);
+    EXPECT_EQ(props->GetKeyCallbackCount(Symbol("Render Layer")), 1);
     EXPECT_EQ(props->GetKeyCallbackCount(Symbol("hero.d3dmesh - Visible")), 1);
     const Handle<PropertySet> keep = hero->GetAgentProps();
 
     mpScene->DeleteAgent(Symbol("hero"));
     EXPECT_EQ(mpScene->GetRenderObjects().GetCount(), 0);
     EXPECT_EQ(group->GetRenderObjects().GetSize(), 0);
-    if (PropertySet* const left = keep.GetObject()) {
-        EXPECT_EQ(left->GetKeyCallbackCount(Symbol("D3D Mesh")), 0);
-        EXPECT_EQ(left->GetKeyCallbackCount(Symbol("hero.d3dmesh - Visible")), 0);
-    }
+    PropertySet* const left = keep.GetObject();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetKeyCallbackCount(Symbol("D3D Mesh")), 0);
+    EXPECT_EQ(left->GetKeyCallbackCount(Symbol("Render Layer")), 0);
+    EXPECT_EQ(left->GetKeyCallbackCount(Symbol("hero.d3dmesh - Visible")), 0);
 }
 
 // An agent that does not carry the module gets no object; nor does one whose set is the module's
@@ -194,13 +196,17 @@ TEST_F(MeshRenderObjectTest, KeysOfAnotherTypeArePassedOver) {
     props->SetKeyValue(Symbol("Render Global Scale"), String("huge"));
     props->SetKeyValue(Symbol("D3D Mesh List"), 7.0f);
     props->SetKeyValue(Symbol("Render Lighting Groups"), int32_t(3));
+    props->SetKeyValue(Symbol("Render Layer"), true);
     PropertySet::ProcessModifiedSets();
     EXPECT_EQ(mesh->mObjectScale, 1.0f);
+    EXPECT_EQ(mesh->GetRenderLayer(), 0);
     EXPECT_EQ(mesh->mMeshInstanceList.GetSize(), 0);
     EXPECT_TRUE(mesh->mLightGroups.empty());
     props->SetKeyValue(Symbol("Render Global Scale"), 2.0f);
+    props->SetKeyValue(Symbol("Render Layer"), int32_t(-7));
     PropertySet::ProcessModifiedSets();
     EXPECT_EQ(mesh->mObjectScale, 2.0f);
+    EXPECT_EQ(mesh->GetRenderLayer(), -7);
 }
 
 // Setters store and mark: the change rule, clamps, and values that are no change.
