@@ -61,7 +61,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         set.SetKeyValue(Symbol("Render Constant Alpha"), -0.5f);
         set.SetKeyValue(Symbol("Render Cartoon Smooth"), 1.7f);
         set.SetKeyValue(Symbol("Render Depth Test Function"), ZTestFunction{ZTestFunction::eGreater});
-        set.SetKeyValue(Symbol("Render Mask Write"), EnumRenderMaskWrite{EnumRenderMaskWrite::eRenderMaskWrite_Set});
+        set.SetKeyValue(Symbol("Render Mask Write"),
+                        EnumRenderMaskWrite{EnumRenderMaskWrite::eRenderMaskWrite_Set});
         set.SetKeyValue(Symbol("Fog Mesh Color"), Color(0.1f, 0.2f, 0.3f, 0.4f));
         set.SetKeyValue(Symbol("Render Share Skeleton With Agent"), String("guide"));
         Map<Symbol, Symbol> groups;

@@ -36,6 +36,11 @@ public:
     // Binds the group (null unbinds) and registers the values with it; the old group lets them go.
     void SetLightGroup(LightGroup* group, const MeshRenderValues* values);
     LightGroup* GetLightGroup() const { return mpLightGroup; }
+    // Drops the binding without touching the group: for a group its scene has deleted already.
+    void ForgetLightGroup() {
+        mpLightGroup = nullptr;
+        mpRegistered = nullptr;
+    }
     const Symbol& GetName() const { return mName; }
     void SetName(const Symbol& name) { mName = name; }
     // ORs a texture instance's flags into the material flags.

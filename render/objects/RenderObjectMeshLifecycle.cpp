@@ -6,6 +6,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
+#include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
 #include "render/objects/RenderObject_Mesh.h"
@@ -252,7 +253,24 @@ void RenderObject_Mesh::ReleaseTextureInstances() {
         slot.Clear();
 }
 
+void RenderObject_Mesh::ForgetDeletedLightGroups() {
+    Scene* const scene = GetScene();
+    for (LightGroupInstance& instance : mLightGroupInstances) {
+        const LightGroup* const bound = instance.GetLightGroup();
+        if (!bound)
+            continue;
+        bool held = false;
+        if (scene)
+            for (const SceneLightGroup* group = scene->GetLightGroups().GetHead(); group && !held;
+                 group = LinkedList<SceneLightGroup>::GetNext(group))
+                held = static_cast<const LightGroup*>(group) == bound;
+        if (!held)
+            instance.ForgetLightGroup();
+    }
+}
+
 void RenderObject_Mesh::ReleaseLightGroupInstances() {
+    ForgetDeletedLightGroups();
     mLightGroupInstances.Clear();
     mLightGroupList.Clear();
     mRenderValues.mpLightGroups = nullptr;
@@ -281,8 +299,7 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
         texture.mLightGroupIndex = index;
         mLightGroupInstances[index].MergeMaterialFlags(texture.mTextureFlags);
     }
-    for (const LightGroupInstance& instance : mLightGroupInstances)
-        mLightGroupList.PushBack(instance.GetLightGroup());
+    RefreshLightGroupList();
     ForEachMeshInstance([&](MeshInstance& instance) {
         D3DMesh* const mesh = instance.mbSetUp ? instance.mhD3DMesh.GetObject() : nullptr;
         if (!mesh)
@@ -300,4 +317,27 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
         }
     });
     ClearRenderDirty(eRenderDirty_LightGroups);
+}
+
+bool RenderObject_Mesh::IsLitByLight(const RenderLight* light) {
+    PrepareToDraw();
+    ForgetDeletedLightGroups();
+    Scene* const scene = GetScene();
+    for (LightGroupInstance& instance : mLightGroupInstances) {
+        if (!instance.GetLightGroup() && scene)
+            instance.SetLightGroup(scene->GetLightGroup(instance.GetName(), false), &mRenderValues);
+    }
+    RefreshLightGroupList();
+    for (const LightGroupInstance& instance : mLightGroupInstances)
+        if (instance.GetLightGroup() && instance.GetLightGroup()->ContainsLight(light))
+            return true;
+    return false;
+}
+
+void RenderObject_Mesh::RefreshLightGroupList() {
+    mLightGroupList.Clear();
+    for (const LightGroupInstance& instance : mLightGroupInstances)
+        mLightGroupList.PushBack(instance.GetLightGroup());
+    mRenderValues.mpLightGroups = mLightGroupList.GetData();
+    mRenderValues.mLightGroupCount = mLightGroupList.GetSize();
 }

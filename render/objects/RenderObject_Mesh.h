@@ -220,6 +220,9 @@ public:
     bool WritesDepthInAlphaPass(bool forcedAlphaWritesDepth) const;
     void StorePrevViewProjection(const Matrix4& view, const Matrix4& projection);
     bool IsPreparedToDraw() const { return mbPreparedToDraw; }
+    // Whether one of the object's light groups holds the light (the shadow passes collect casters so);
+    // prepares the object first and binds, without making one, a group an instance lacks.
+    bool IsLitByLight(const RenderLight* light);
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
@@ -368,6 +371,11 @@ private:
     void ReleaseTextureInstances();
     void RebuildLightGroupInstances();
     void ReleaseLightGroupInstances();
+    // A scene deletes its light groups before its agents' objects go: instances bound to a group the
+    // scene no longer holds forget it instead of leaving it.
+    void ForgetDeletedLightGroups();
+    // The groups the renderer's view lists, one per light-group instance (null while unbound).
+    void RefreshLightGroupList();
     // The union of the set-up instances' bounds.
     void RebuildBounds();
     // Copies the fields the renderer reads into mRenderValues.

@@ -138,6 +138,32 @@ TEST_F(MeshRenderObjectTest, AttachAndDetachHero) {
     EXPECT_EQ(left->GetKeyCallbackCount(Symbol("hero.d3dmesh - Visible")), 0);
 }
 
+// A mesh is lit by the lights of its light groups only; asking prepares it.
+TEST_F(MeshRenderObjectTest, LitByTheLightsOfItsGroups) {
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    RenderLight lamp;
+    RenderLight moon;
+    mpScene->GetLightGroup(Symbol("default"), true)->AddLight(&lamp);
+    mpScene->GetLightGroup(Symbol("night"), true)->AddLight(&moon);
+    EXPECT_TRUE(mesh->IsLitByLight(&lamp));
+    EXPECT_TRUE(mesh->mbPreparedToDraw);
+    EXPECT_FALSE(mesh->IsLitByLight(&moon));
+    mpScene->GetLightGroup(Symbol("default"), false)->RemoveLight(&lamp);
+    mpScene->GetLightGroup(Symbol("night"), false)->RemoveLight(&moon);
+}
+
+// A scene's removal deletes its light groups before its agents go: the prepared mesh then leaves its
+// scene without touching the deleted groups.
+TEST_F(MeshRenderObjectTest, SceneRemovalEndsAPreparedMesh) {
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    mpScene->Remove();
+    EXPECT_EQ(mpScene->GetRenderObjects().GetCount(), 0);
+}
+
 // An agent that does not carry the module gets no object; nor does one whose set is the module's
 // ancestor only through another module.
 TEST_F(MeshRenderObjectTest, OnlyRenderableAgentsGetAnObject) {
