@@ -4,12 +4,16 @@
 #include "anim/InstallAnimSeams.h"
 
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "app/seams/SubsystemSeams.h"
 #include "object/MetaHandle.h"
 #include "script/ScriptHostSeams.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/NodeLookup.h"
 #include "script/ScriptObjectSeams.h"
 
 void InstallAnimSeams() {
@@ -29,4 +33,13 @@ void InstallAnimSeams() {
     RegisterAnimMixerOperations();
     RegisterComputedValueOperations();
     RegisterSkeletonPoseOperations();
+    InstallNodeLookup<SkeletonInstance>();
+    AgentModules::SetSetup(AgentModules::eSetup_Skeleton, &SkeletonInstance::SetupAgentModule);
+    // The per-agent update poses every skeleton (the chore layer adds its own work later).
+    gAnimSeams.UpdateAgentAnimation = [](int) {
+        for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
+             agent = Agent::AllAgentsList::GetNext(agent))
+            if (SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent))
+                instance->UpdatePose();
+    };
 }

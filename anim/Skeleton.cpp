@@ -1,5 +1,7 @@
-// The skeleton's look-up by joint name and the check of its entries after reading.
+// The skeleton's serial numbers, look-up by joint name and the check of its entries after reading.
 #include "anim/Skeleton.h"
+
+#include <atomic>
 
 #include "foundation/Console.h"
 #include "foundation/ScalarMath.h"
@@ -10,6 +12,27 @@ SArray<TRange<float>, BoneContraints::kAxisCount> BoneContraints::FullTurnRanges
     for (TRange<float>& range : ranges)
         range = TRange<float>{-kPi, kPi};
     return ranges;
+}
+
+namespace {
+uint32_t NextSkeletonSerial() {
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+Skeleton::Skeleton() : mSerial(NextSkeletonSerial()) {}
+
+Skeleton::Skeleton(const Skeleton& other)
+    : mEntries(other.mEntries), mbPrepared(other.mbPrepared), mSerial(NextSkeletonSerial()) {}
+
+Skeleton& Skeleton::operator=(const Skeleton& other) {
+    if (this != &other) {
+        mEntries = other.mEntries;
+        mbPrepared = other.mbPrepared;
+        mSerial = NextSkeletonSerial();
+    }
+    return *this;
 }
 
 int Skeleton::FindEntryIndex(const Symbol& jointName) const {

@@ -55,7 +55,19 @@ public:
         Map<String, float> mResourceGroupMembership;
         BoneContraints mConstraints;
         Flags mFlags;
+        // Not stored: filled when the skeleton is prepared (PrepareRuntimeData).
+        Vector3 mBoneDirection{0.0f, 0.0f, 0.0f};
+        // Turns the unit-length animation space of a bone onto its rest direction.
+        Quaternion mHomogeneousRotation;
     };
+
+    // Every skeleton object, copies included, takes a serial number never used before in this run:
+    // per-skeleton caches key on it rather than on an address the heap may hand out again.
+    Skeleton();
+    Skeleton(const Skeleton& other);
+    // Takes the entries and a new serial number (the bones may now be others).
+    Skeleton& operator=(const Skeleton& other);
+    uint32_t GetSerial() const { return mSerial; }
 
     // The index of the entry with that joint name; -1 when none has it.
     int FindEntryIndex(const Symbol& jointName) const;
@@ -63,6 +75,11 @@ public:
     const Entry& GetEntry(int index) const { return mEntries[index]; }
     Entry& GetEntry(int index) { return mEntries[index]; }
 
+    // Once per skeleton: every entry's rest transform (the bone's world transform at rest), bone length
+    // and direction (its local position) and homogeneous rotation (from its rest direction to that
+    // direction with the animation translation scale divided out). A bone at its parent's position, or a
+    // zero scale component, turns nothing (no division by zero).
+    void PrepareRuntimeData();
     // Whether the skeleton instance has prepared the entries (rest transforms and bone lengths).
     bool IsPrepared() const { return mbPrepared; }
     void SetPrepared(bool prepared) { mbPrepared = prepared; }
@@ -75,6 +92,7 @@ public:
 
 private:
     bool mbPrepared = false; // never stored
+    uint32_t mSerial;
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<BoneContraints>();

@@ -87,6 +87,13 @@ bool SkeletonPose::ResetWithAdditive() {
     return true;
 }
 
+void SkeletonPose::CoverFromSum(float sum) {
+    if (sum >= float(mBoneCount) - float(kCoverageEpsilon))
+        mCoverage = eCoverageFull;
+    else if (sum > float(kCoverageEpsilon))
+        mCoverage = eCoveragePartial;
+}
+
 Transform SkeletonPose::GetBoneTransform(const SkeletonPoseLanes* blocks, int32_t bone) {
     const SkeletonPoseLanes& block = blocks[bone / kLanes];
     const int l = bone % kLanes;

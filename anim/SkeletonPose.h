@@ -31,6 +31,10 @@ struct SkeletonPose {
     // The same, then additive blocks of identity transforms and pass-through floats of 1.0.
     bool ResetWithAdditive();
 
+    // A value that wrote contributions summing to `sum`: full coverage at the bone count (less 1e-6),
+    // partial above 1e-6, else the coverage stays as it was.
+    void CoverFromSum(float sum);
+
     int32_t GetBlockCount() const { return mBoneCount / SkeletonPoseBlock::kLanes; }
 
     static Transform GetBoneTransform(const SkeletonPoseLanes* blocks, int32_t bone);

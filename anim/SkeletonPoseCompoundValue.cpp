@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kPoolTag = "SkeletonPoseCompoundValue";
 // A weight or incoming contribution must clear this to count.
 constexpr float kMinWeight = 0.00001f;
-// The coverage margins of the sum of written contributions.
-constexpr float kCoverageEpsilon = 0.000001f;
 
 void ReleaseEntryValue(AnimationValueInterfaceBase* value) {
     if (!value)
@@ -136,10 +134,7 @@ void SkeletonPoseCompoundValue::ComputeValue(void* result, PlaybackController* c
         sum += EvaluateEntry(entry, pose, controller, time, contribution, false);
     for (const Entry& entry : mAdditiveEntries)
         sum += EvaluateEntry(entry, pose, controller, time, contribution, true);
-    if (sum >= float(pose.mBoneCount) - kCoverageEpsilon)
-        pose.mCoverage = eCoverageFull;
-    else if (sum > kCoverageEpsilon)
-        pose.mCoverage = eCoveragePartial;
+    pose.CoverFromSum(sum);
 }
 
 MetaClassDescription* SkeletonPoseCompoundValue::GetMetaClassDescription() const {

@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/ScriptCallText.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
@@ -105,23 +106,6 @@ const char* const kArguments[] = {
 constexpr size_t kMaxArguments = 8;
 constexpr size_t kMaxCalls = 64;
 
-// The script the bytes describe: per call a function byte, an argument count and argument bytes.
-std::string ScriptOf(const uint8_t* data, size_t size) {
-    std::string script;
-    size_t at = 0;
-    for (size_t calls = 0; at + 1 < size && calls < kMaxCalls; ++calls) {
-        script += kFunctions[data[at++] % std::size(kFunctions)];
-        script += "(";
-        const size_t count = data[at++] % (kMaxArguments + 1);
-        for (size_t i = 0; i < count && at < size; ++i) {
-            script += i ? ", " : "";
-            script += kArguments[data[at++] % std::size(kArguments)];
-        }
-        script += ")\n";
-    }
-    return script;
-}
-
 } // namespace
 
 // Whatever the arguments, no script function raises a script error, and the scene steps after the
@@ -140,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         false);
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
-    const std::string script = ScriptOf(data, size);
+    const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

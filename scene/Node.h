@@ -116,10 +116,14 @@ public:
     // Unlinks the listener and clears its links; one not in this list is left alone.
     void RemoveListener(NodeListener* listener);
 
+protected:
+    // For node records that carry more than a node (a skeleton's bones): such a class brings its own
+    // pooled operator new and delete, since the "Node" pool holds plain nodes only.
+    Node() = default;
+
 private:
     template <class> friend struct MetaTypeTable;
 
-    Node() = default;
     void Unlink();
 
     Symbol mName;

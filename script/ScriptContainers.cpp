@@ -21,6 +21,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
 #include "script/ScriptObject.h"
@@ -166,7 +167,7 @@ void PushElementValue(lua_State* L, const ScriptObject* outer, ContainerInterfac
     MetaClassDescription* const type = container->GetElementType();
     Ptr<ScriptObject> used;
     ScriptManager::PushValue(used, L, element, type);
-    if (used && element && type && (type->mFlags & eMetaFlag_Container))
+    if (used && outer && element && type && (type->mFlags & eMetaFlag_Container))
         Tie(used.get(), Handle<PropertySet>(), Symbol(), const_cast<ScriptObject*>(outer));
 }
 
@@ -284,6 +285,16 @@ int ContainerIterate(lua_State* L) {
 }
 
 } // namespace
+
+ContainerInterface* ScriptObjectToContainer(const ScriptObject* object) {
+    return ContainerOf(object);
+}
+
+int ScriptPushContainerElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container,
+                               void* element) {
+    PushElementValue(L, outer, container, element);
+    return lua_gettop(L);
+}
 
 void BindContainerToProperty(ScriptObject* container, PropertySet* owner, const Symbol& key) {
     Tie(container, owner->GetHandle(), key, nullptr);

@@ -52,3 +52,11 @@ Ptr<ScriptObject> ScriptObjectFromAgent(Agent* agent);
 // The script object of a handle's cache entry (scripts see resources this way); null for an empty handle.
 Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle);
 Ptr<ScriptObject> ScriptObjectFromContainer(ContainerInterface* container);
+// The container a container object stands for now: null for any other object, and once what held
+// the container (a property key, an outer container) no longer holds it.
+ContainerInterface* ScriptObjectToContainer(const ScriptObject* object);
+// Pushes an element of the container that `outer` stands for by the container's element type (null
+// element: nil); an element that is itself a container is tied to `outer` (null `outer`: untied).
+// Answers its index.
+int ScriptPushContainerElement(lua_State* L, const ScriptObject* outer, ContainerInterface* container,
+                               void* element);

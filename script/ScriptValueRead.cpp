@@ -182,6 +182,10 @@ bool ScriptArgToInt(lua_State* L, int index, int32_t& out) {
     return true;
 }
 
+int32_t ScriptArgToRoundedInt(lua_State* L, int index) {
+    return int32_t(lua_tointeger(L, index));
+}
+
 bool ScriptIsString(lua_State* L, int index) {
     return lua_isstring(L, index) != 0;
 }

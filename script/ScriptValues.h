@@ -84,6 +84,10 @@ void ScriptArgToDlgObjIDOrName(lua_State* L, int index, uint64_t& id, Symbol& na
 bool ScriptNumberToInt(float number, int32_t& out);
 // A number, or a string holding one.
 bool ScriptArgToInt(lua_State* L, int index, int32_t& out);
+// The other rule, for values stored as integers: the integer the script language makes of the value,
+// rounded to the nearest, ties to even (2.5 gives 2, 3.5 gives 4); NaN and values outside the 32-bit
+// range give -2^31; a value that is no number (nor a string holding one) gives 0. Never reported.
+int32_t ScriptArgToRoundedInt(lua_State* L, int index);
 
 // lua_isstring as a bool: a string or a number.
 bool ScriptIsString(lua_State* L, int index);

@@ -21,12 +21,6 @@
 
 namespace {
 
-// What a script reads as "a set is marked for saving": kept in save games unless it never is.
-void MarkForSaving(PropertySet* set) {
-    if (!(set->GetPropertyFlags() & PropertySet::ePropFlag_NeverInSaveGames))
-        set->SetPropertyFlags(PropertySet::ePropFlag_InSaveGames);
-}
-
 // A new table {1 = key, 2 = ...} of every key the set sees, each once, in ascending Symbol order.
 int PushKeyTable(lua_State* L, PropertySet* set) {
     Set<Symbol> keys;
@@ -158,7 +152,7 @@ int luaPropertyMakeLocal(lua_State* L) {
     if (s->ExistKey(key, false))
         return ScriptReturnBool(L, false);
     s->MakeKeyLocal(key);
-    MarkForSaving(s);
+    ScriptMarkSetForSaving(s);
     return ScriptReturnBool(L, true);
 }
 
@@ -183,8 +177,7 @@ int luaPropertyRemoveGlobal(lua_State* L) {
     constexpr int kDropDefinedKeys = 2;
     const ScriptPropertySetArg set(L, 1);
     const ScriptPropertySetArg parent(L, 2);
-    int32_t mode = 0;
-    ScriptNumberToInt(float(lua_tonumber(L, 3)), mode);
+    const int32_t mode = ScriptArgToRoundedInt(L, 3);
     if (set.Get() && parent.Get())
         set.Get()->RemoveParent(parent.GetHandle(), mode == kDropDefinedKeys ? 1 : 0);
     return ScriptReturnNothing(L);

@@ -30,6 +30,11 @@ int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle)
     return ScriptManager::PushValue(used, L, &handle, GetMetaClassDescription<Handle<PropertySet>>());
 }
 
+void ScriptMarkSetForSaving(PropertySet* set) {
+    if (!(set->GetPropertyFlags() & PropertySet::ePropFlag_NeverInSaveGames))
+        set->SetPropertyFlags(PropertySet::ePropFlag_InSaveGames);
+}
+
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
 }

@@ -28,6 +28,9 @@ int ScriptPushSymbol(lua_State* L, const Symbol& symbol);
 // loaded. Answers its index.
 int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle);
 
+// What a script reads as "a set is marked for saving": kept in save games unless it never is.
+void ScriptMarkSetForSaving(PropertySet* set);
+
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);

@@ -34,6 +34,7 @@ void CompressedSkeletonPoseContext::Build(const SkeletonPoseBlock& block, const 
             mLaneBones.push_back(mapping[g * lanes + size_t(l)]);
     }
     mDecoder.SetGroups(std::move(groups));
+    mbBuilt = true;
 }
 
 CompressedSkeletonPoseContext* CompressedSkeletonPoseContext::FindOrCreate(ObjOwner& controller,

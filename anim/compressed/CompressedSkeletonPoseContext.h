@@ -17,6 +17,8 @@ public:
     // (bones with a weight of 0 now stay unmapped for the context's life); only groups of four holding a
     // mapped bone are decoded. `boneWeights` holds one weight per skeleton bone.
     void Build(const SkeletonPoseBlock& block, const Skeleton& skeleton, const float* boneWeights);
+    // Whether Build has run: a context is built once, for the first skeleton it meets.
+    bool IsBuilt() const { return mbBuilt; }
 
     // Block lanes of the decoded groups, in order: the skeleton bone each drives, or -1.
     const std::vector<int16_t>& GetLaneBones() const { return mLaneBones; }
@@ -32,6 +34,7 @@ private:
     std::vector<int16_t> mLaneBones;
     std::vector<uint16_t> mGroupStarts;
     SkeletonPoseDecoder mDecoder;
+    bool mbBuilt = false;
 };
 
 // "CompressedSkeletonPoseContext": no members, made, copied and ended by its own functions.

@@ -60,6 +60,11 @@ protected:
             ASSERT_TRUE(mCompound.AddEntry(mValues.back().get(), weight));
         }
     }
+    // Values outlive the compound, which reads them until it goes.
+    BoneValue* Keep(std::unique_ptr<BoneValue> value) {
+        mValues.push_back(std::move(value));
+        return mValues.back().get();
+    }
     SkeletonPose Evaluate(float time, const Skeleton& skeleton, int32_t coverageBefore = eCoverageNone) {
         SkeletonPose pose(&skeleton);
         EXPECT_TRUE(pose.ResetWithAdditive());
@@ -110,20 +115,20 @@ TEST_F(SkeletonPoseCompoundTest, NothingContributingLeavesTheCoverageAsItWas) {
 }
 
 TEST_F(SkeletonPoseCompoundTest, WhatIsGatheredAndWhatIsNot) {
-    std::unique_ptr<BoneValue> first = MakeBoneValue(1);
-    std::unique_ptr<BoneValue> sameName = MakeBoneValue(1);
-    std::unique_ptr<BoneValue> nonHomogeneous = MakeBoneValue(2);
+    BoneValue* const first = Keep(MakeBoneValue(1));
+    BoneValue* const sameName = Keep(MakeBoneValue(1));
+    BoneValue* const nonHomogeneous = Keep(MakeBoneValue(2));
     nonHomogeneous->mFlags &= ~eValueNameNotCollected;
-    std::unique_ptr<BoneValue> weightless = MakeBoneValue(3);
+    BoneValue* const weightless = Keep(MakeBoneValue(3));
 
-    EXPECT_FALSE(mCompound.AddEntry(nonHomogeneous.get(), 1.0f));
+    EXPECT_FALSE(mCompound.AddEntry(nonHomogeneous, 1.0f));
     EXPECT_FALSE(mCompound.HasFlags(eValueNameNotCollected));
-    EXPECT_TRUE(mCompound.AddEntry(weightless.get(), 0.0f));
+    EXPECT_TRUE(mCompound.AddEntry(weightless, 0.0f));
     EXPECT_TRUE(mCompound.HasFlags(eValueNameNotCollected)); // taken at the first accepted value
-    EXPECT_TRUE(mCompound.AddEntry(first.get(), 1.0f));
-    EXPECT_TRUE(mCompound.AddEntry(sameName.get(), 1.0f));
+    EXPECT_TRUE(mCompound.AddEntry(first, 1.0f));
+    EXPECT_TRUE(mCompound.AddEntry(sameName, 1.0f));
     ASSERT_EQ(mCompound.GetBoneEntries().GetSize(), 1);
-    EXPECT_EQ(mCompound.FindEntry(Symbol("bone1"))->mpValue, first.get());
+    EXPECT_EQ(mCompound.FindEntry(Symbol("bone1"))->mpValue, first);
     EXPECT_EQ(mCompound.FindEntry(Symbol("bone3")), nullptr);
     EXPECT_FALSE(mCompound.HasFlags(eValueAdditive));
 }
@@ -136,8 +141,8 @@ TEST_F(SkeletonPoseCompoundTest, AHalfWeightHalvesTheBonesIncomingContribution) 
 }
 
 TEST_F(SkeletonPoseCompoundTest, AnAdditiveEntryWritesBothTransforms) {
-    std::unique_ptr<BoneValue> additive = MakeBoneValue(5, true);
-    ASSERT_TRUE(mCompound.AddEntry(additive.get(), 1.0f));
+    BoneValue* const additive = Keep(MakeBoneValue(5, true));
+    ASSERT_TRUE(mCompound.AddEntry(additive, 1.0f));
     EXPECT_TRUE(mCompound.HasFlags(eValueAdditive));
     ASSERT_EQ(mCompound.GetAdditiveEntries().GetSize(), 1);
     const SkeletonPose pose = Evaluate(1.0f, mSkeleton);

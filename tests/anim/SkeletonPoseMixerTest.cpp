@@ -11,40 +11,12 @@
 #include "anim/values/KeyframedValue.h"
 #include "foundation/ScratchBuffer.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/PoseTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 
 namespace {
 
-// A whole-pose value: every bone below `bones` gets `value` (and, additive, `additive` as its additive
-// transform with contribution 0) with the incoming weight as contribution; coverage by their sum.
-class FixedPoseValue final : public AnimationValueInterfaceBase {
-public:
-    FixedPoseValue(const Transform& value, int bones, bool additive = false) : mValue(value), mBones(bones) {
-        if (additive)
-            mFlags |= eValueAdditive;
-        mFlags |= eValueNameNotCollected;
-    }
-    MetaClassDescription* GetValueDescription() const override {
-        return ::GetMetaClassDescription<SkeletonPose>();
-    }
-    void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
-        auto& pose = *static_cast<SkeletonPose*>(result);
-        ++mCalls;
-        for (int b = 0; b < mBones; ++b) {
-            if (HasFlags(eValueAdditive)) {
-                SkeletonPose::SetBoneTransform(pose.mpAdditiveValue, b, mValue);
-                continue;
-            }
-            SkeletonPose::SetBoneTransform(pose.mpValue, b, mValue);
-            pose.mpContribution[b] = contribution[b];
-        }
-        pose.mCoverage = ClassifyCoverage(pose.mpContribution, pose.mBoneCount);
-    }
-
-    Transform mValue;
-    int mBones;
-    int mCalls = 0;
-};
+using animtest::FixedPoseValue;
 
 const Quaternion kPoseIdentity(0, 0, 0, 1);
 const Quaternion kPoseQuarterZ(0, 0, 0.70710678f, 0.70710678f);
@@ -71,6 +43,8 @@ protected:
 
     Skeleton mSkeleton;
     std::vector<std::unique_ptr<FixedPoseValue>> mValues;
+    // Bone values outlive the mixer, which reads them until it goes.
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>> mCurves;
     SkeletonPoseMixer mMixer;
     int mMark = 0;
 };
@@ -184,7 +158,7 @@ TEST_F(SkeletonPoseMixerTest, AFullGroupStillLetsAdditivePartsThroughInTheUpperP
 
 TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) {
     const Ptr<PlaybackController> a = Playing(1);
-    std::vector<std::unique_ptr<KeyframedValue<Transform>>> bones;
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>>& bones = mCurves;
     for (int i = 0; i < 3; ++i) {
         bones.push_back(std::make_unique<KeyframedValue<Transform>>());
         bones.back()->mName = Symbol(i == 0 ? "bone0" : i == 1 ? "bone1" : "bone2");
@@ -204,10 +178,10 @@ TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) 
                   compound->HasFlags(eValueAdditive) ? 1 : 2);
     }
     // Non-homogeneous bone data is refused and leaves nothing behind.
-    KeyframedValue<Transform> foreign;
-    foreign.mName = Symbol("bone4");
+    bones.push_back(std::make_unique<KeyframedValue<Transform>>());
+    bones.back()->mName = Symbol("bone4");
     const Ptr<PlaybackController> b = Playing(1);
-    EXPECT_FALSE(mMixer.AddPoseValue(b.get(), &foreign, nullptr));
+    EXPECT_FALSE(mMixer.AddPoseValue(b.get(), bones.back().get(), nullptr));
     EXPECT_EQ(mMixer.GetActiveEntries().GetCount() + mMixer.GetInactiveEntries().GetCount(), 2);
 }
 

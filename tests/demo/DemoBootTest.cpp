@@ -175,6 +175,29 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
     EXPECT_TRUE(Contains(camera, "][0 2.9459 0 0][0 0 -1.00005 -1][0 0 -0.0100005 0]")) << camera;
 }
 
+// The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
+// name order); two script threads change the hero's properties a frame at a time, and the key callback
+// on the walking speed reports each change after the script step of its frame.
+TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, hero, lamp",
+                                       "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
+                                       "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
+                                       "[0 ScriptOutput] Demo: the scene's lamp list 2: quay"}))
+        << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.5",
+                         "Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.75",
+                         "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: the lantern holds 1", "Demo: the lantern holds 0.5",
+                                       "Demo: the lantern is empty", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "ScriptError")) << run.mConsole;
+}
+
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
 // a context that could not be made, and the device's notice naming its context.

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/SceneAudioLevels.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
@@ -117,6 +119,19 @@ TEST_F(SceneKeysTest, AudioKeys) {
     SetSceneReverbScale(1.0f);
 }
 
+// The audio update reads the bottom scene's levels straight from its scene agent's keys, before any
+// key callback ran; while every scene is hidden the level keeps its last value.
+TEST_F(SceneKeysTest, AudioLevelsReadFromTheBottomScene) {
+    SetSceneVoiceLevel(1.0f);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.4f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    mpScene->SetHidden(true);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.9f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    PropertySet::ProcessModifiedSets();
+    SetSceneVoiceLevel(1.0f);
+}
+
 // Within one frame each bit reaches the render objects once; an unchanged value marks nothing; a
 // combined mask hands on the bits not yet pending (0x10 with 0x01 pending); the next frame marks again.
 TEST_F(SceneKeysTest, RenderObjectsMarkedOncePerFrame) {
@@ -193,7 +208,7 @@ TEST_F(SceneKeysTest, StateKeys) {
     EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"b.scene", "a.scene"}));
 }
 
-// The frame driver's view of the scene comes from the keys.
+// The frame driver's view of the scene (through its seam) comes from the keys.
 TEST_F(SceneKeysTest, FrameValues) {
     Write("After Effects Enabled", true);
     Write("Glow Clear Color", Color(0.1f, 0.2f, 0.3f, 1.0f));
@@ -201,13 +216,42 @@ TEST_F(SceneKeysTest, FrameValues) {
     Write("FX Ambient Occlusion Radius", 0.75f);
     Write("FX Sharp Shadows Enabled", true);
     SceneFrameValues values;
-    mpScene->GetFrameValues(values);
+    gFrameSeams.GetSceneValues(mpScene, values);
     EXPECT_TRUE(values.mbAfterEffectEnabled);
     EXPECT_EQ(values.mGlowClearColor, Color(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_TRUE(values.mbAmbientOcclusionEnabled);
     EXPECT_EQ(values.mAmbientOcclusionRadius, 0.75f);
     EXPECT_TRUE(values.mbSharpShadowsEnabled);
     EXPECT_FALSE(values.mb2DShadowEnabled);
+}
+
+// A key written with another type than its setter takes (a script's number where a colour belongs) does
+// not reach the setter: read as a colour, four bytes of number would be taken for sixteen.
+TEST_F(SceneKeysTest, KeyOfTheWrongTypeIsNotPassed) {
+    Write("Fog Color", Color(0.5f, 0.5f, 0.5f, 1.0f));
+    Props(mpScene).RemoveKey(Symbol("Fog Color"));
+    Write("Fog Color", 2.0f);
+    Write("Fog Near Plane", true);
+    EXPECT_EQ(mpScene->GetFogColor(), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(mpScene->GetFogNearPlane(), 0.0f);
+}
+
+// "Walk Boxes" is bound to the scene's walk-box setter: a handle passed through the binding is held
+// locked by the scene, an empty one lets it go.
+TEST_F(SceneKeysTest, WalkBoxesKeyBound) {
+    FunctionBase* const like = NewCallback(mpScene, &Scene::SetWalkBoxes);
+    EXPECT_TRUE(Props(mpScene).HasKeyCallback(Symbol("Walk Boxes"), like));
+    HandleObjectInfo* const entry = MakeSet("street.wbox").GetHandleObjectInfo();
+    const int32_t locks = entry->mLockCount;
+    const Handle<WalkBoxes> walkBoxes(entry);
+    like->Call(&walkBoxes, nullptr);
+    EXPECT_EQ(mpScene->GetWalkBoxes().GetHandleObjectInfo(), entry);
+    EXPECT_EQ(entry->mLockCount, locks + 1);
+    const Handle<WalkBoxes> none;
+    like->Call(&none, nullptr);
+    EXPECT_TRUE(mpScene->GetWalkBoxes().IsEmpty());
+    EXPECT_EQ(entry->mLockCount, locks);
+    delete like;
 }
 
 // Once the scene agent's object data is gone, its keys no longer reach the scene.

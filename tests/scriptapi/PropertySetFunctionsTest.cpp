@@ -163,6 +163,28 @@ TEST_F(PropertySetFunctions, Parents) {
     (void)another;
 }
 
+// The mode is the integer the script language makes of the number: rounded to the nearest, ties to even,
+// so 1.5 and 2.4 mean mode 2 and 2.6 and 1.4 do not.
+TEST_F(PropertySetFunctions, RemoveGlobalModeRounds) {
+    PropertySet* const other = AddSet("other.prop", "other");
+    other->SetKeyValue<int32_t>(Symbol("Mood"), 1);
+    struct Case {
+        const char* mode;
+        const char* ownKeyKept;
+    };
+    const Case cases[] = {
+        {"2", "false"},  {"1.5", "false"}, {"2.4", "false"}, {"2.5", "false"},
+        {"2.6", "true"}, {"1.4", "true"},  {"'2'", "false"}, {"nil", "true"},
+    };
+    for (const Case& c : cases) {
+        mpSet->SetKeyValue<int32_t>(Symbol("Mood"), 2);
+        Eval("PropertyAddGlobal(hero, other)");
+        Eval(std::string("PropertyRemoveGlobal(hero, other, ") + c.mode + ")");
+        EXPECT_EQ(Eval("return PropertyHasGlobal(hero, other)"), "false") << c.mode;
+        EXPECT_EQ(Eval("return PropertyExists(hero, 'Mood', false)"), c.ownKeyKept) << c.mode;
+    }
+}
+
 // The set that defines a key is the farthest along the first parents that have it; the set whose
 // value is in effect is the nearest.
 TEST_F(PropertySetFunctions, DefiningAndHoldingSets) {

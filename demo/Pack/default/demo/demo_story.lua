@@ -1,6 +1,7 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
--- the language database, the demo's scene with a visitor who comes and goes, and script threads that take turns across frames and end the run when they
--- are done.
+-- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
+-- its scene agent, and script threads that take turns across frames, change the hero's properties and
+-- end the run when they are done.
 
 local kRunCountKey = "Demo Run Count"
 
@@ -48,6 +49,22 @@ function DemoSceneOpened()
         AgentAddOnDestroyCallback(visitor, function() print("Demo: the visitor left") end)
         AgentDestroy(visitor)
     end)
+    DemoTry("listing the lamps", DemoListLamps)
+end
+
+-- The scene agent keeps the names of the harbour's lamps in a set of strings; the story fills it and
+-- walks it element by element.
+function DemoListLamps()
+    local props = SceneGetSceneAgent("demo").mProps
+    PropertyCreate(props, "Demo Lamp Names", "Set<String,less<String>>")
+    local lamps = PropertyGet(props, "Demo Lamp Names")
+    for _, name in ipairs({"quay", "harbour", "lighthouse"}) do
+        ContainerInsertElement(lamps, name)
+    end
+    for i = 0, ContainerGetNumElements(lamps) - 1 do
+        print("Demo: the scene's lamp list " .. ContainerGetElementName(lamps, i) .. ": " ..
+              ContainerGetElement(lamps, i))
+    end
 end
 
 -- The lamplighter lights one lamp a frame.
@@ -64,9 +81,44 @@ local function Tide()
     print("Demo: the tide came in")
 end
 
+-- The hero's properties, once the scene has made the hero (a frame at a time until then).
+local function HeroProps()
+    while not AgentExists("hero") do
+        Yield()
+    end
+    return AgentFind("hero").mProps
+end
+
+-- The walker speeds the hero up a step a frame; a key callback reports each new speed when the frame's
+-- changed sets are handed out, after the script step.
+local function Walker()
+    local props = HeroProps()
+    PropertyAddKeyCallback(props, "Walk Speed", function(key, value)
+        print("Demo: the hero walks at " .. value)
+    end)
+    for step = 1, 2 do
+        PropertySet(props, "Walk Speed", PropertyGet(props, "Walk Speed") + 0.25)
+        print("Demo: the walker sped the hero up")
+        Sleep(0)
+    end
+end
+
+-- The lantern keeper fills the hero's lantern, then it burns down a half a frame.
+local function LanternKeeper()
+    local props = HeroProps()
+    Sleep(0)
+    PropertyCreate(props, "Demo Lantern Oil", "float", 1)
+    while PropertyGet(props, "Demo Lantern Oil") > 0 do
+        print("Demo: the lantern holds " .. PropertyGet(props, "Demo Lantern Oil"))
+        Sleep(0)
+        PropertySet(props, "Demo Lantern Oil", PropertyGet(props, "Demo Lantern Oil") - 0.5)
+    end
+    print("Demo: the lantern is empty")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
-local function Watchman(lamplighter, tide)
-    while ThreadIsRunning(lamplighter, tide) do
+local function Watchman(...)
+    while ThreadIsRunning(...) do
         Yield()
     end
     print("Demo: all threads done")
@@ -77,5 +129,7 @@ end
 function DemoStartThreads()
     local lamplighter = ThreadStart(Lamplighter)
     local tide = ThreadStart(Tide)
-    ThreadStart(Watchman, lamplighter, tide)
+    local walker = ThreadStart(Walker)
+    local keeper = ThreadStart(LanternKeeper)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper)
 end

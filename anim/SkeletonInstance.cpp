@@ -1,0 +1,509 @@
+// The skeleton instance: its bone and extra nodes, routing values to its mixers, and the pose update.
+#include "anim/SkeletonInstance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/SkeletonPoseMixer.h"
+#include "anim/mixers/AnimationMixer.h"
+#include "anim/mixers/ComputedValue.h"
+#include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
+#include "foundation/ScratchBuffer.h"
+#include "foundation/Set.h"
+#include "foundation/SizeClassPool.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaHandle.h"
+#include "object/MetaOperation.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+
+namespace {
+
+constexpr const char* kNodePoolTag = "SklNodeData";
+constexpr const char* kAnimationChannel = "Animation";
+constexpr const char* kSkeletonFileKey = "Skeleton File";
+// A bone shorter than this keeps unit scale and no homogeneous rotation.
+constexpr float kMinBoneLength = 0.000001f;
+// A rotation weight above this takes the value's rotation as it is.
+constexpr float kWholeWeight = 0.999999f;
+// A blended rotation shorter than this (squared) becomes the identity.
+constexpr float kMinRotationLength2 = 1e-20f;
+constexpr float kUnitWeight = 1.0f;
+
+// Per axis; a zero component leaves that axis as it is.
+Vector3 DivideByScale(const Vector3& v, const Vector3& scale) {
+    return Vector3(scale.x != 0.0f ? v.x / scale.x : v.x, scale.y != 0.0f ? v.y / scale.y : v.y,
+                   scale.z != 0.0f ? v.z / scale.z : v.z);
+}
+Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
+    return Vector3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+}
+
+// Local transform setters that leave the world transform stale (and tell listeners once).
+void SetLocal(Node& node, const Transform& local) {
+    node.SetLocalPosition(local.mTrans);
+    node.SetLocalRotation(local.mRot);
+}
+
+// The homogeneous data a bone takes from its entry.
+void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
+    if (entry.mBoneLength > kMinBoneLength) {
+        bone.mHomogeneousScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
+        bone.mHomogeneousRotation = entry.mHomogeneousRotation;
+    } else {
+        bone.mHomogeneousScale = Vector3(1.0f, 1.0f, 1.0f);
+        bone.mHomogeneousRotation = Quaternion();
+    }
+    bone.mAnimatedXform = Transform(
+        entry.mLocalQuat,
+        bone.mHomogeneousRotation.Conjugate().Rotate(DivideByScale(entry.mLocalPos, bone.mHomogeneousScale)));
+}
+
+AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
+    MetaCreateAnimMixer request;
+    if (!valueType ||
+        RunMetaOperation(nullptr, valueType, nullptr, eMetaOp_CreateAnimMixer, &request) != eMetaOp_Succeed)
+        return nullptr;
+    return request.mpResult ? request.mpResult->AsMixer() : nullptr;
+}
+
+} // namespace
+
+// ---- node records ----
+
+void* SklNodeData::operator new(std::size_t bytes) noexcept {
+    SizeClassPool* const pool = SizeClassPool::FindForSize(static_cast<int>(bytes));
+    return pool ? pool->Alloc(static_cast<int>(bytes), kNodePoolTag) : nullptr;
+}
+
+void SklNodeData::operator delete(void* p, std::size_t bytes) {
+    if (p)
+        SizeClassPool::FindForSize(static_cast<int>(bytes))->Free(p);
+}
+
+Ptr<SklNodeData> SklNodeData::Create() {
+    return Ptr<SklNodeData>(new SklNodeData());
+}
+
+Ptr<SkeletonExtraNode> SkeletonExtraNode::Create() {
+    return Ptr<SkeletonExtraNode>(new SkeletonExtraNode());
+}
+
+SkeletonExtraNode::~SkeletonExtraNode() {
+    delete mpMixer;
+}
+
+bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
+    if (mBoneFlags & (eFixedHomogeneous | eFixedNonHomogeneous))
+        return ((mBoneFlags & eFixedHomogeneous) != 0) == homogeneous;
+    const Transform& local = GetLocalTransform();
+    if (homogeneous) {
+        mBoneFlags |= eFixedHomogeneous;
+        // An extra node starts with scale 0: homogeneous data would vanish; it takes unit scale.
+        mHomogeneousScale = Vector3(mHomogeneousScale.x != 0.0f ? mHomogeneousScale.x : 1.0f,
+                                    mHomogeneousScale.y != 0.0f ? mHomogeneousScale.y : 1.0f,
+                                    mHomogeneousScale.z != 0.0f ? mHomogeneousScale.z : 1.0f);
+        mAnimatedXform = Transform(local.mRot, mHomogeneousRotation.Conjugate().Rotate(
+                                                   DivideByScale(local.mTrans, mHomogeneousScale)));
+    } else {
+        mBoneFlags |= eFixedNonHomogeneous;
+        mHomogeneousScale = scale;
+        mHomogeneousRotation = Quaternion();
+        mAnimatedXform = Transform(local.mRot, DivideByScale(local.mTrans, scale));
+    }
+    return true;
+}
+
+void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp,
+                                         float wr, int pass) {
+    const bool ikDriven = (mBoneFlags & eDrivenByIK) != 0;
+    if (pass == 1 && !ikDriven)
+        return;
+    Vector3 position = mAnimatedXform.mTrans + (value.mTrans - mAnimatedXform.mTrans) * wp;
+    Quaternion rotation = value.mRot;
+    if (!(wr > kWholeWeight)) {
+        Quaternion base = (mBoneFlags & eBlendFromAnimated) ? mAnimatedXform.mRot : Quaternion();
+        if (base.Dot(value.mRot) < 0.0f)
+            base = -base;
+        rotation = Quaternion(base.x + (value.mRot.x - base.x) * wr, base.y + (value.mRot.y - base.y) * wr,
+                              base.z + (value.mRot.z - base.z) * wr, base.w + (value.mRot.w - base.w) * wr);
+        const float length2 = rotation.LengthSquared();
+        if (!(length2 >= kMinRotationLength2))
+            rotation = Quaternion();
+        else
+            rotation.Normalize();
+    }
+    if (pass == 1 || !ikDriven)
+        mAnimatedXform = Transform(rotation, position);
+    if (additive) {
+        position = position + rotation.Rotate(additive->mTrans);
+        rotation = rotation * additive->mRot;
+    }
+    SetLocal(*this,
+             Transform(rotation, mHomogeneousRotation.Rotate(MultiplyByScale(position, mHomogeneousScale))));
+}
+
+// ---- the instance ----
+
+SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const Skeleton& resource) {
+    auto* const instance = new SkeletonInstance();
+    instance->mpAgent = agent;
+    Agent* const nodeAgent = parentNode ? parentNode->GetAgent() : nullptr;
+    instance->mpRootNode = Node::Create();
+    if (!instance->mpRootNode) {
+        delete instance;
+        return nullptr;
+    }
+    instance->mpRootNode->SetName(Symbol(kRootNodeName));
+    instance->mpRootNode->SetAgent(nodeAgent);
+    if (parentNode)
+        instance->mpRootNode->AttachTo(parentNode, false);
+    const int32_t count = resource.GetEntryCount();
+    instance->mNodes.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
+        Ptr<SklNodeData> bone = SklNodeData::Create();
+        if (!bone) {
+            ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: no room for a bone";
+            delete instance;
+            return nullptr;
+        }
+        bone->SetAgent(nodeAgent);
+        bone->mBoneFlags = SklNodeData::eBlendFromAnimated;
+        instance->mNodes.PushBack(bone);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const Skeleton::Entry& entry = resource.GetEntry(i);
+        SklNodeData& bone = *instance->mNodes[i];
+        bone.SetName(entry.mJointName);
+        SetLocal(bone, Transform(entry.mLocalQuat, entry.mLocalPos));
+        bone.mBoneRestXform = entry.mRestXform;
+        TakeHomogeneousData(bone, entry);
+        // Parents come before their children (checked when the skeleton is read).
+        Node* const parent = entry.mParentIndex >= 0 && entry.mParentIndex < i
+                                 ? static_cast<Node*>(instance->mNodes[entry.mParentIndex].get())
+                                 : instance->mpRootNode.get();
+        bone.AttachTo(parent, false);
+    }
+    return instance;
+}
+
+SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parentNode, const Handle<Skeleton>& skeleton) {
+    const Skeleton* const resource = skeleton.GetObject();
+    if (!resource) {
+        ConsoleLine(eConsoleError, kAnimationChannel) << "skeleton instance: the skeleton is not loaded";
+        return nullptr;
+    }
+    SkeletonInstance* const instance = Build(agent, parentNode, *resource);
+    if (!instance)
+        return nullptr;
+    instance->mhSkeleton.SetObjectInfo(skeleton.GetHandleObjectInfo());
+    if (agent && parentNode && !parentNode->AddObjData<SkeletonInstance>(instance, Symbol())) {
+        delete instance;
+        return nullptr;
+    }
+    return instance;
+}
+
+SkeletonInstance::~SkeletonInstance() {
+    mSkinningMatrices.Clear();
+    for (Ptr<SkeletonExtraNode>& node : mExtraNodes)
+        node->Detach(false);
+    mExtraNodes.Clear();
+    delete mpPoseMixer;
+    mpPoseMixer = nullptr;
+    mpIKHook.reset();
+    // Bones still held elsewhere leave the hierarchy and stay as plain nodes.
+    for (int32_t i = mNodes.GetSize() - 1; i >= 0; --i)
+        mNodes[i]->Detach(false);
+    mNodes.Clear();
+    if (mpRootNode)
+        mpRootNode->Detach(false);
+    mpRootNode = nullptr;
+    mpAgent = nullptr;
+}
+
+void SkeletonInstance::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
+    if (!AgentModules::AgentCarries(agent, module) || !agent.GetNode() || FindForAgent(&agent))
+        return;
+    PropertySet* const props = agent.GetAgentProps().GetObject();
+    Handle<Skeleton> skeleton;
+    if (!props || !props->GetKeyValue(Symbol(kSkeletonFileKey), skeleton))
+        return;
+    Skeleton* const resource = skeleton.GetObject();
+    if (!resource)
+        return;
+    resource->PrepareRuntimeData();
+    Create(&agent, agent.GetNode(), skeleton);
+}
+
+SkeletonInstance* SkeletonInstance::FindForAgent(const Agent* agent) {
+    Node* const node = agent ? agent->GetNode() : nullptr;
+    return node ? node->GetObjData<SkeletonInstance>(Symbol(), false) : nullptr;
+}
+
+SklNodeData* SkeletonInstance::FindNode(const Symbol& name) const {
+    for (const Ptr<SklNodeData>& bone : mNodes)
+        if (bone->GetName() == name)
+            return bone.get();
+    return nullptr;
+}
+
+Node* SkeletonInstance::FindBoneOrExtraNode(const Symbol& name) {
+    if (SklNodeData* const bone = FindNode(name))
+        return bone;
+    return GetExtraNode(name, false);
+}
+
+SkeletonExtraNode* SkeletonInstance::GetExtraNode(const Symbol& name, bool create) {
+    for (const Ptr<SkeletonExtraNode>& node : mExtraNodes)
+        if (node->GetName() == name)
+            return node.get();
+    if (!create)
+        return nullptr;
+    Ptr<SkeletonExtraNode> node = SkeletonExtraNode::Create();
+    if (!node)
+        return nullptr;
+    node->SetName(name);
+    node->SetAgent(mpAgent);
+    mExtraNodes.PushBack(node);
+    return node.get();
+}
+
+void SkeletonInstance::SortExtraNodes() {
+    // Each round moves to the front the first later node whose walk (itself, its subtree, its later
+    // siblings with theirs) reaches an earlier one. The guard bounds the rounds whatever the links.
+    const int32_t count = mExtraNodes.GetSize();
+    for (int32_t guard = 0; guard <= count * count; ++guard) {
+        int32_t move = -1;
+        for (int32_t e = 0; e < count && move < 0; ++e)
+            for (int32_t l = e + 1; l < count && move < 0; ++l)
+                if (mExtraNodes[l]->ContainsNode(mExtraNodes[e].get()))
+                    move = l;
+        if (move < 0)
+            return;
+        const Ptr<SkeletonExtraNode> node = mExtraNodes[move];
+        mExtraNodes.RemoveElement(move);
+        mExtraNodes.AddElement(0, nullptr, &node, nullptr);
+    }
+}
+
+bool SkeletonInstance::EnsurePoseMixer() {
+    if (mpPoseMixer)
+        return true;
+    AnimationMixerBase* const mixer = CreateMixerFor(GetMetaClassDescription<SkeletonPose>());
+    if (!mixer)
+        return false;
+    mpPoseMixer = static_cast<SkeletonPoseMixer*>(mixer);
+    mpPoseMixer->mName = Symbol(kPoseMixerName);
+    return true;
+}
+
+bool SkeletonInstance::AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
+                                        const float* weight) {
+    Skeleton* const skeleton = mhSkeleton.GetObject();
+    if (!controller || !value || !skeleton)
+        return false;
+    const int32_t kind = value->GetKind();
+    if (kind == eValueKind_SkeletonNode) {
+        const bool homogeneous = value->HasFlags(eValueNameNotCollected);
+        const int32_t index = skeleton->FindEntryIndex(value->mName);
+        if (index >= 0 && index < mNodes.GetSize()) {
+            if (!mNodes[index]->SetHomogeneousMode(homogeneous,
+                                                   skeleton->GetEntry(index).mAnimTranslationScale))
+                return false;
+            return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
+        }
+        SkeletonExtraNode* const extra = GetExtraNode(value->mName, false);
+        if (!extra || !extra->SetHomogeneousMode(homogeneous, Vector3(1.0f, 1.0f, 1.0f)))
+            return false;
+        if (!extra->mpMixer) {
+            extra->mpMixer = CreateMixerFor(value->GetValueDescription());
+            if (!extra->mpMixer)
+                return false;
+            extra->mpMixer->mName = value->mName;
+        }
+        static const float kOne = kUnitWeight;
+        return extra->mpMixer->AddEntry(controller, value, weight ? weight : &kOne);
+    }
+    if (kind != eValueKind_SkeletonPose)
+        return false;
+    Set<Symbol> nonHomogeneous;
+    value->CollectNames(nonHomogeneous);
+    for (int32_t i = 0; i < mNodes.GetSize() && i < skeleton->GetEntryCount(); ++i)
+        if (!mNodes[i]->SetHomogeneousMode(!nonHomogeneous.Contains(mNodes[i]->GetName()),
+                                           skeleton->GetEntry(i).mAnimTranslationScale))
+            return false;
+    return EnsurePoseMixer() && mpPoseMixer->AddPoseValue(controller, value, weight);
+}
+
+void SkeletonInstance::RemoveController(PlaybackController* controller) {
+    if (mpPoseMixer)
+        mpPoseMixer->RemoveController(controller);
+    for (const Ptr<SkeletonExtraNode>& node : mExtraNodes)
+        if (node->mpMixer)
+            node->mpMixer->RemoveController(controller);
+}
+
+void SkeletonInstance::ResetHomogenousInfo(const Handle<Skeleton>& skeleton) {
+    Skeleton* const resource = skeleton.GetObject();
+    if (!resource)
+        return;
+    resource->PrepareRuntimeData();
+    for (int32_t i = 0; i < resource->GetEntryCount(); ++i) {
+        const Skeleton::Entry& entry = resource->GetEntry(i);
+        SklNodeData* const bone = FindNode(entry.mJointName);
+        if (!bone)
+            continue;
+        bone->mBoneRestXform = entry.mRestXform;
+        bone->mBoneFlags = uint32_t(entry.mFlags.mFlags);
+        TakeHomogeneousData(*bone, entry);
+    }
+}
+
+void SkeletonInstance::SetIKHook(std::unique_ptr<SkeletonIKHook> hook) {
+    mpIKHook = std::move(hook);
+}
+
+void SkeletonInstance::EvaluatePass(int pass) {
+    Skeleton* const skeleton = mhSkeleton.GetObject();
+    if (!skeleton)
+        return;
+    if (mpPoseMixer) {
+        const int mark = FastTempBuffer::GetMark();
+        SkeletonPose pose(skeleton);
+        // No scratch room: the bones keep their pose this frame.
+        if (pose.ResetWithAdditive()) {
+            mpPoseMixer->ComputeValue(&pose, nullptr, 0.0f, GetAllOnesBoneWeights());
+            SortMixerValues(mpPoseMixer);
+            const bool additive = mpPoseMixer->HasFlags(eValueAdditive);
+            const int32_t bones = std::min(mNodes.GetSize(), pose.mBoneCount);
+            for (int32_t i = 0; i < bones; ++i) {
+                const float c = pose.mpContribution[i];
+                const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
+                if (additive) {
+                    const Transform add = SkeletonPose::GetBoneTransform(pose.mpAdditiveValue, i);
+                    mNodes[i]->ApplyAnimatedTransform(value, &add, c, c, pass);
+                } else {
+                    mNodes[i]->ApplyAnimatedTransform(value, nullptr, c, c, pass);
+                }
+            }
+        }
+        FastTempBuffer::Release(mark);
+    }
+    for (const Ptr<SkeletonExtraNode>& node : mExtraNodes) {
+        if (!node->mpMixer)
+            continue;
+        ComputedValue<Transform> record;
+        record.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3());
+        const float one = kUnitWeight;
+        node->mpMixer->ComputeValue(&record, nullptr, 0.0f, &one);
+        node->ApplyAnimatedTransform(record.mValue, &record.mAdditiveValue, record.mTranslationContribution,
+                                     record.mRotationContribution, pass);
+    }
+}
+
+void SkeletonInstance::UpdatePose() {
+    const int32_t frame = GetFrameCounter();
+    if (mLastPoseFrame == frame)
+        return;
+    mLastPoseFrame = frame;
+    Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
+    if (Node* const parent = agentNode ? agentNode->GetParent() : nullptr)
+        if (SkeletonInstance* const above = FindForAgent(parent->GetAgent()))
+            if (above != this)
+                above->UpdatePose();
+    EvaluatePass(0);
+    if (mpIKHook) {
+        const bool requested = mbIKSolveRequested;
+        if (requested)
+            mpIKHook->Solve(*this);
+        EvaluatePass(1);
+        if (requested)
+            mpIKHook->ResetWeights(*this);
+        mbIKSolveRequested = false;
+    }
+    const int32_t count = mNodes.GetSize();
+    if (mSkinningMatrices.GetSize() != count) {
+        mSkinningMatrices.Clear();
+        mSkinningMatrices.Reserve(count);
+        for (int32_t i = 0; i < count; ++i)
+            mSkinningMatrices.PushBack(Matrix4());
+    }
+    const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
+    const Quaternion agentInverse = agent.mRot.Conjugate();
+    for (int32_t i = 0; i < count; ++i) {
+        SklNodeData& bone = *mNodes[i];
+        const Transform& global = bone.GetGlobalTransform();
+        const Quaternion restInverse = bone.mBoneRestXform.mRot.Conjugate();
+        // agent⁻¹ · bone · rest⁻¹, applied to a point p: agent⁻¹(bone(rest⁻¹(p))).
+        const Quaternion rotation = agentInverse * global.mRot * restInverse;
+        const Vector3 restOrigin = restInverse.Rotate(-bone.mBoneRestXform.mTrans);
+        const Vector3 translation =
+            agentInverse.Rotate(global.mRot.Rotate(restOrigin) + global.mTrans - agent.mTrans);
+        Matrix4::RotationTranslation(mSkinningMatrices[i], rotation, translation);
+    }
+}
+
+// ---- the skeleton's preparation ----
+
+void Skeleton::PrepareRuntimeData() {
+    if (mbPrepared)
+        return;
+    // The bones at rest: a temporary instance of no agent.
+    SkeletonInstance* const instance = SkeletonInstance::Build(nullptr, nullptr, *this);
+    if (!instance)
+        return;
+    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+        Entry& entry = GetEntry(i);
+        SklNodeData& bone = *instance->GetBone(i);
+        const Transform& global = bone.GetGlobalTransform();
+        entry.mRestXform = global;
+        entry.mBoneLength = entry.mLocalPos.Length();
+        entry.mBoneDirection = entry.mLocalPos;
+        Node* const parent = bone.GetParent();
+        const Transform parentGlobal = parent ? parent->GetGlobalTransform() : Transform();
+        const Vector3 offset = parentGlobal.mRot.Conjugate().Rotate(global.mTrans - parentGlobal.mTrans);
+        // A bone at its parent's position has no direction to turn onto.
+        if (!(offset.LengthSquared() >= kMinRotationLength2))
+            continue;
+        const Vector3 d = offset.Normalized();
+        const Vector3 e = DivideByScale(d, entry.mAnimTranslationScale).Normalized();
+        const float dot = d.Dot(e);
+        if (!(dot < 1.0f))
+            continue;
+        const float half = 0.5f * std::acos(std::max(-1.0f, dot));
+        const Vector3 axis = e.Cross(d).Normalized();
+        const float s = std::sin(half);
+        Quaternion q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+        if (q.LengthSquared() < kMinRotationLength2)
+            q = Quaternion();
+        else
+            q.Normalize();
+        entry.mHomogeneousRotation = q;
+    }
+    delete instance;
+    mbPrepared = true;
+}
+
+namespace {
+// Instances are made by Create only; their node's object data ends them.
+struct InstanceFunctions {
+    static void Delete(void* p) { delete static_cast<SkeletonInstance*>(p); }
+    static void Destroy(void* p) {
+        if (p)
+            static_cast<SkeletonInstance*>(p)->~SkeletonInstance();
+    }
+    static constexpr MetaObjectFunctionTable kTable{nullptr, Delete, nullptr, nullptr, Destroy, nullptr};
+};
+} // namespace
+
+template <> struct MetaTypeTable<SkeletonInstance> {
+    static constexpr const char* kName = "SkeletonInstance";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &InstanceFunctions::kTable;
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<SkeletonInstance>() {
+    return MetaClassDescriptionFromTable<SkeletonInstance>();
+}

@@ -1,0 +1,171 @@
+// SkeletonInstance: one agent's posed copy of a skeleton: a node per bone under a root node below the
+// agent's node, named extra nodes for procedural animation, the mixers that drive them, the pose update
+// once a frame (two passes around an inverse-kinematics hook) and one skinning matrix per bone.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "anim/Skeleton.h"
+#include "foundation/DCArray.h"
+#include "foundation/Map.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+#include "foundation/WeakPointer.h"
+#include "object/Handle.h"
+#include "scene/Node.h"
+#include "scene/NodeLookup.h"
+
+class Agent;
+class AnimationMixerBase;
+class AnimationValueInterfaceBase;
+class PlaybackController;
+class PropertySet;
+class SkeletonInstance;
+struct SkeletonPose;
+template <class T> class AnimationMixer;
+
+// A bone's node and its pose data. Records live in their own size-class pools and, like every node, while
+// counted pointers hold them: a node someone still holds outlives its instance.
+class SklNodeData : public Node {
+public:
+    enum BoneFlag : uint32_t {
+        eBlendFromAnimated = 0x2,   // a partial rotation blends from the last animated one, not the identity
+        eFixedNonHomogeneous = 0x4, // driven by non-homogeneous data from now on
+        eFixedHomogeneous = 0x8,    // driven by homogeneous data from now on
+        eDrivenByIK = 0x10,         // posed again in the second pass
+    };
+
+    // A new record: identity transforms, homogeneous scale (0, 0, 0), flags 0; null when the pool gives
+    // nothing.
+    static Ptr<SklNodeData> Create();
+
+    static void* operator new(std::size_t bytes) noexcept;
+    static void operator delete(void* p, std::size_t bytes);
+
+    // Fixes the data kind the node is driven by: true when it is fixed already to the same kind, false for
+    // the other kind. Fixing rewrites mAnimatedXform from the local transform in the kind's space; a zero
+    // scale component (an extra node's start) counts as 1.
+    bool SetHomogeneousMode(bool homogeneous, const Vector3& scale);
+    // Moves the node toward `value` by the weights (position wp, rotation wr), composes `additive` on top
+    // when given and maps the result into the local transform. Pass 1 touches only nodes driven by IK.
+    void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
+                                int pass);
+
+    Transform mAnimatedXform; // last animated local transform, in animation space
+    Transform mBoneRestXform; // the bone's rest transform in the agent's space
+    Vector3 mHomogeneousScale{0.0f, 0.0f, 0.0f};
+    Quaternion mHomogeneousRotation;
+    uint32_t mBoneFlags = 0;
+
+protected:
+    SklNodeData() = default;
+};
+
+// A named node that procedural animation adds; its values go to a mixer of its own.
+class SkeletonExtraNode final : public SklNodeData {
+public:
+    static Ptr<SkeletonExtraNode> Create();
+    ~SkeletonExtraNode() override;
+
+    Map<String, float> mResourceGroupMembership;
+    AnimationMixerBase* mpMixer = nullptr; // owned
+
+private:
+    SkeletonExtraNode() = default;
+};
+
+// What solves inverse kinematics between the two passes of a pose update. The instance owns it.
+class SkeletonIKHook {
+public:
+    virtual ~SkeletonIKHook() = default;
+    // After pass 0 when a solve was requested: prepare the objects, solve once, read the bones back
+    // (marking them eDrivenByIK makes pass 1 pose them again).
+    virtual void Solve(SkeletonInstance& instance) = 0;
+    // After pass 1 when a solve was requested.
+    virtual void ResetWeights(SkeletonInstance& instance) = 0;
+};
+
+// Object data of the agent's node under the empty Symbol. Main thread only.
+class SkeletonInstance final : public WeakPointerID, public NodeLookupObjData {
+public:
+    static constexpr const char* kRootNodeName = "Skeleton Instance";
+    static constexpr const char* kPoseMixerName = "SkeletonPose";
+
+    SkeletonInstance(const SkeletonInstance&) = delete;
+    SkeletonInstance& operator=(const SkeletonInstance&) = delete;
+    ~SkeletonInstance() override;
+
+    // The instance for `agent` (null for a temporary one) with its bones under a root node attached to
+    // `parentNode` (may be null); with an agent it is attached to `parentNode` as object data. Null, with
+    // a console line, when the skeleton is not loaded or nodes cannot be had.
+    static SkeletonInstance* Create(Agent* agent, Node* parentNode, const Handle<Skeleton>& skeleton);
+    // The skeleton module's set-up: an agent whose properties name a loaded skeleton in "Skeleton File"
+    // gets an instance (the skeleton prepared first).
+    static void SetupAgentModule(Agent& agent, const Handle<PropertySet>& module);
+    // The instance of the agent's node, or null.
+    static SkeletonInstance* FindForAgent(const Agent* agent);
+
+    // Poses the skeleton at most once per frame (a parent agent's skeleton first).
+    void UpdatePose();
+
+    SklNodeData* FindNode(const Symbol& name) const;
+    Node* FindBoneOrExtraNode(const Symbol& name) override;
+    // With create, a missing extra node is made, named, bound to the agent and appended.
+    SkeletonExtraNode* GetExtraNode(const Symbol& name, bool create);
+    // Reorders the extra nodes so that every one comes after its ancestors among them.
+    void SortExtraNodes();
+
+    // Routes a value by its kind: a node value (kind 3) to its bone (the pose mixer) or extra node (its own
+    // mixer, made through the value type's operation 7), a whole-pose value (kind 8) to the pose mixer.
+    // `weight` (null: 1.0) is read at every evaluation: one float for a node value, one per bone of the
+    // skeleton (rounded up to a multiple of four) for a whole-pose value. False when refused: another kind,
+    // no node of that name, a node fixed to the other data kind, no mixer for the value type.
+    bool AddAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
+                          const float* weight);
+    // Unbinds the controller's values from every mixer.
+    void RemoveController(PlaybackController* controller);
+    // Rest transforms, flags and homogeneous data of the bones named in `skeleton`, prepared first.
+    void ResetHomogenousInfo(const Handle<Skeleton>& skeleton);
+
+    // The inverse-kinematics hook (owned; null removes) and the request a solve this frame.
+    void SetIKHook(std::unique_ptr<SkeletonIKHook> hook);
+    SkeletonIKHook* GetIKHook() const { return mpIKHook.get(); }
+    void RequestIKSolve() { mbIKSolveRequested = true; }
+
+    Agent* GetAgent() const { return mpAgent; }
+    Node* GetRootNode() const { return mpRootNode.get(); }
+    Skeleton* GetSkeleton() const { return mhSkeleton.GetObject(); }
+    int32_t GetBoneCount() const { return mNodes.GetSize(); }
+    SklNodeData* GetBone(int32_t i) const { return mNodes[i].get(); }
+    int32_t GetExtraNodeCount() const { return mExtraNodes.GetSize(); }
+    SkeletonExtraNode* GetExtraNodeAt(int32_t i) const { return mExtraNodes[i].get(); }
+    AnimationMixer<SkeletonPose>* GetPoseMixer() const { return mpPoseMixer; }
+    // One matrix per bone from the agent's space at rest to the posed bone; empty before the first pose.
+    const DCArray<Matrix4>& GetSkinningMatrices() const { return mSkinningMatrices; }
+    int32_t GetLastPoseFrame() const { return mLastPoseFrame; }
+
+    // The bones of `resource` under a new root node attached to `parentNode` (may be null), without a
+    // skeleton lock and not attached as object data: preparation poses skeletons at rest this way.
+    static SkeletonInstance* Build(Agent* agent, Node* parentNode, const Skeleton& resource);
+
+private:
+    SkeletonInstance() = default;
+    void EvaluatePass(int pass);
+    bool EnsurePoseMixer();
+
+    Agent* mpAgent = nullptr;
+    Ptr<Node> mpRootNode;
+    HandleLock<Skeleton> mhSkeleton;
+    DCArray<Matrix4> mSkinningMatrices;
+    DCArray<Ptr<SklNodeData>> mNodes;
+    DCArray<Ptr<SkeletonExtraNode>> mExtraNodes;
+    AnimationMixer<SkeletonPose>* mpPoseMixer = nullptr; // owned
+    std::unique_ptr<SkeletonIKHook> mpIKHook;
+    bool mbIKSolveRequested = false;
+    int32_t mLastPoseFrame = -1;
+};
+
+// "SkeletonInstance": made only by Create.
+template <> MetaClassDescription* GetMetaClassDescription<SkeletonInstance>();

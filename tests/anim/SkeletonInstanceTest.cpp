@@ -1,0 +1,306 @@
+// The skeleton instance: its nodes, value routing, the pose update (once a frame, parents first, the two
+// passes around the inverse-kinematics hook), bone application rules and the skeleton's preparation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/SkeletonInstance.h"
+#include "anim/SkeletonPoseMixer.h"
+#include "anim/values/KeyframedValue.h"
+#include "foundation/FrameTiming.h"
+#include "object/ObjCacheManager.h"
+#include "scene/Agent.h"
+#include "scene/NodeLookup.h"
+#include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/PoseTestSupport.h"
+#include "tests/anim/SkeletonBytes.h"
+
+namespace {
+
+using animtest::FixedPoseValue;
+
+const Quaternion kSkelQuarterZ(0, 0, 0.70710678f, 0.70710678f);
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// A bone curve of kind 3 holding one transform.
+std::unique_ptr<KeyframedValue<Transform>> BoneCurve(const char* bone, const Transform& value,
+                                                     bool homogeneous) {
+    auto curve = std::make_unique<KeyframedValue<Transform>>();
+    curve->mName = Symbol(bone);
+    curve->SetFlagsTopByte(eValueKind_SkeletonNode);
+    if (homogeneous)
+        curve->mFlags |= eValueNameNotCollected;
+    curve->AddSample(0.0f, value, eTangentKnot);
+    return curve;
+}
+
+// Records the hook's calls and hands bone 1 to the second pass.
+class RecordingIKHook final : public SkeletonIKHook {
+public:
+    explicit RecordingIKHook(std::vector<std::string>& log) : mLog(log) {}
+    void Solve(SkeletonInstance& instance) override {
+        mLog.push_back("solve");
+        instance.GetBone(1)->mBoneFlags |= SklNodeData::eDrivenByIK;
+    }
+    void ResetWeights(SkeletonInstance&) override { mLog.push_back("reset"); }
+    std::vector<std::string>& mLog;
+};
+
+class SkeletonInstanceTest : public animtest::MixerTest {
+protected:
+    SkeletonInstanceTest() {
+        InstallNodeLookup<SkeletonInstance>();
+        RegisterSkeletonPoseOperations();
+        mSkeleton = AddSkeleton("hero.skl", cvtest::MakeChainSkeleton(4));
+        mpAgent = Agent::Create(String("hero"), nullptr);
+    }
+    ~SkeletonInstanceTest() override {
+        for (Agent* agent : mExtraAgents)
+            delete agent;
+        delete mpAgent;
+    }
+
+    Handle<Skeleton> AddSkeleton(const char* name, const Skeleton& skeleton) {
+        MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+        auto* const copy = static_cast<Skeleton*>(type->New());
+        *copy = skeleton;
+        Handle<Skeleton> handle(mCache.AddObject(String(name), copy, type));
+        handle.GetObject()->PrepareRuntimeData();
+        return handle;
+    }
+    SkeletonInstance* MakeInstance(Agent* agent) {
+        return SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    }
+    static void NextFrame() { AdvanceFrameCounter(); }
+    // Values live as long as the fixture: the instance's mixers read them until the agents go.
+    FixedPoseValue& Pose(const Transform& value, int bones, int first = 0) {
+        mPoses.push_back(std::make_unique<FixedPoseValue>(value, bones, false, first));
+        return *mPoses.back();
+    }
+    KeyframedValue<Transform>* Curve(const char* bone, const Transform& value, bool homogeneous) {
+        mCurves.push_back(BoneCurve(bone, value, homogeneous));
+        return mCurves.back().get();
+    }
+
+    std::vector<std::unique_ptr<FixedPoseValue>> mPoses;
+    std::vector<std::unique_ptr<KeyframedValue<Transform>>> mCurves;
+
+    ObjCacheManager mCache;
+    Handle<Skeleton> mSkeleton;
+    Agent* mpAgent = nullptr;
+    std::vector<Agent*> mExtraAgents;
+};
+
+TEST_F(SkeletonInstanceTest, OneNodePerBoneUnderARootBelowTheAgentsNode) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(SkeletonInstance::FindForAgent(mpAgent), instance);
+    Node* const root = instance->GetRootNode();
+    EXPECT_EQ(root->GetName(), Symbol("Skeleton Instance"));
+    EXPECT_EQ(root->GetParent(), mpAgent->GetNode());
+    ASSERT_EQ(instance->GetBoneCount(), 4);
+    EXPECT_EQ(instance->GetBone(0)->GetParent(), root);
+    EXPECT_EQ(instance->GetBone(2)->GetParent(), instance->GetBone(1));
+    EXPECT_EQ(instance->GetBone(3)->GetAgent(), mpAgent);
+    EXPECT_EQ(instance->GetBone(1)->mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated));
+    ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(3, 0, 0));
+    // The agent finds its bones by name before its own node tree.
+    EXPECT_EQ(mpAgent->FindNode(Symbol("bone2")).get(), instance->GetBone(2));
+    EXPECT_EQ(instance->FindNode(Symbol("bone9")), nullptr);
+}
+
+TEST_F(SkeletonInstanceTest, PreparationMeasuresRestTransformsAndBoneLengths) {
+    const Skeleton& skeleton = *mSkeleton.GetObject();
+    ExpectNear(skeleton.GetEntry(3).mRestXform.mTrans, Vector3(3, 0, 0));
+    EXPECT_FLOAT_EQ(skeleton.GetEntry(2).mBoneLength, 1.0f);
+    EXPECT_FLOAT_EQ(skeleton.GetEntry(0).mBoneLength, 0.0f);
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    // A bone of length 0 keeps unit scale and no homogeneous rotation.
+    ExpectNear(instance->GetBone(0)->mHomogeneousScale, Vector3(1, 1, 1));
+    ExpectNear(instance->GetBone(2)->mHomogeneousScale, Vector3(1, 1, 1));
+}
+
+TEST_F(SkeletonInstanceTest, PreparationTurnsTheScaledDirectionOntoTheRestDirection) {
+    Skeleton skeleton = cvtest::MakeChainSkeleton(2);
+    skeleton.GetEntry(1).mLocalPos = Vector3(1, 1, 0);
+    skeleton.GetEntry(1).mAnimTranslationScale = Vector3(2, 1, 1);
+    Skeleton flat = cvtest::MakeChainSkeleton(2);
+    flat.GetEntry(1).mAnimTranslationScale = Vector3(0, 1, 1); // a zero component divides nothing
+    const Handle<Skeleton> scaled = AddSkeleton("scaled.skl", skeleton);
+    const Handle<Skeleton> zero = AddSkeleton("zero.skl", flat);
+    const Skeleton::Entry& entry = scaled.GetObject()->GetEntry(1);
+    EXPECT_FLOAT_EQ(entry.mBoneLength, std::sqrt(2.0f));
+    const Vector3 e = Vector3(0.5f, 1.0f, 0.0f).Normalized();
+    ExpectNear(entry.mHomogeneousRotation.Rotate(e), Vector3(1, 1, 0).Normalized());
+    const Quaternion& untouched = zero.GetObject()->GetEntry(1).mHomogeneousRotation;
+    EXPECT_EQ(untouched, Quaternion());
+}
+
+TEST_F(SkeletonInstanceTest, BonesWithoutValuesKeepTheRestPoseAndSkinningFollowsTheBones) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    const Ptr<PlaybackController> controller = Playing(1);
+    // Only bone 1 is driven: moved up by 2 in animation space.
+    FixedPoseValue& value = Pose(Transform(Quaternion(), Vector3(1, 2, 0)), 1, 1);
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(instance->GetBone(1)->GetLocalTransform().mTrans, Vector3(1, 2, 0));
+    ExpectNear(instance->GetBone(2)->GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    ExpectNear(instance->GetBone(3)->GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(3, 2, 0));
+    ASSERT_EQ(instance->GetSkinningMatrices().GetSize(), 4);
+    // Bone 0 rests: identity; bone 3 moved up by 2: a pure translation.
+    const Matrix4& rest = instance->GetSkinningMatrices()[0];
+    const Matrix4& moved = instance->GetSkinningMatrices()[3];
+    Matrix4 expected;
+    Matrix4::RotationTranslation(expected, Quaternion(), Vector3(0, 2, 0));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(rest.m[r][c], r == c ? 1.0f : 0.0f, 1e-6f);
+            EXPECT_NEAR(moved.m[r][c], expected.m[r][c], 1e-6f);
+        }
+}
+
+TEST_F(SkeletonInstanceTest, ThePoseIsComputedAtMostOnceAFrame) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    const Ptr<PlaybackController> controller = Playing(1);
+    FixedPoseValue& value = Pose(Transform(Quaternion(), Vector3(1, 0, 0)), 4);
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+    NextFrame();
+    instance->UpdatePose();
+    instance->UpdatePose();
+    EXPECT_EQ(value.mCalls, 1);
+    NextFrame();
+    instance->UpdatePose();
+    EXPECT_EQ(value.mCalls, 2);
+}
+
+TEST_F(SkeletonInstanceTest, AChildAgentOnABoneSeesItsParentsPoseOfTheSameFrame) {
+    SkeletonInstance* const parent = MakeInstance(mpAgent);
+    Agent* const hat = Agent::Create(String("hat"), nullptr);
+    mExtraAgents.push_back(hat);
+    SkeletonInstance* const child = MakeInstance(hat);
+    ASSERT_TRUE(hat->GetNode()->AttachTo(parent->GetBone(2), false));
+    const Ptr<PlaybackController> controller = Playing(1);
+    FixedPoseValue& lift = Pose(Transform(Quaternion(), Vector3(1, 5, 0)), 1, 2);
+    ASSERT_TRUE(parent->AddAnimatedValue(controller.get(), &lift, nullptr));
+    NextFrame();
+    child->UpdatePose();
+    EXPECT_EQ(parent->GetLastPoseFrame(), GetFrameCounter());
+    EXPECT_EQ(lift.mCalls, 1);
+    ExpectNear(child->GetBone(0)->GetGlobalTransform().mTrans, Vector3(2, 5, 0));
+}
+
+TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    const Ptr<PlaybackController> first = Playing(1);
+    const Ptr<PlaybackController> second = Playing(2);
+    KeyframedValue<Transform>* const homogeneous =
+        Curve("bone1", Transform(Quaternion(), Vector3(1, 3, 0)), true);
+    KeyframedValue<Transform>* const raw = Curve("bone1", Transform(Quaternion(), Vector3(9, 9, 9)), false);
+    KeyframedValue<Transform>* const nobody = Curve("nobody", Transform(), true);
+    EXPECT_TRUE(instance->AddAnimatedValue(first.get(), homogeneous, nullptr));
+    EXPECT_FALSE(instance->AddAnimatedValue(second.get(), raw, nullptr));
+    EXPECT_FALSE(instance->AddAnimatedValue(second.get(), nobody, nullptr));
+    EXPECT_TRUE(instance->GetBone(1)->mBoneFlags & SklNodeData::eFixedHomogeneous);
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(instance->GetBone(1)->GetLocalTransform().mTrans, Vector3(1, 3, 0));
+    // Removing the controller takes its values out: the bone holds its last animated pose.
+    instance->RemoveController(first.get());
+    EXPECT_EQ(instance->GetPoseMixer()->GetActiveEntries().GetCount() +
+                  instance->GetPoseMixer()->GetInactiveEntries().GetCount(),
+              0);
+}
+
+TEST_F(SkeletonInstanceTest, APartialRotationBlendsFromTheLastAnimatedRotationOnlyOnBones) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    SklNodeData& bone = *instance->GetBone(1);
+    bone.mAnimatedXform.mRot = kSkelQuarterZ;
+    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(1, 0, 0)), nullptr, 1.0f, 0.5f, 0);
+    // Halfway between a quarter turn and none: an eighth turn about z.
+    EXPECT_NEAR(bone.GetLocalTransform().mRot.z, std::sin(3.14159265f / 8.0f), 1e-6f);
+
+    SkeletonExtraNode* const extra = instance->GetExtraNode(Symbol("look"), true);
+    extra->mAnimatedXform.mRot = kSkelQuarterZ;
+    extra->SetHomogeneousMode(false, Vector3(1, 1, 1));
+    extra->mAnimatedXform.mRot = Quaternion();
+    extra->ApplyAnimatedTransform(Transform(kSkelQuarterZ, Vector3()), nullptr, 1.0f, 0.5f, 0);
+    EXPECT_NEAR(extra->GetLocalTransform().mRot.z, std::sin(3.14159265f / 8.0f), 1e-6f);
+    // Pass 1 leaves a node not driven by inverse kinematics alone.
+    const Transform before = bone.GetLocalTransform();
+    bone.ApplyAnimatedTransform(Transform(Quaternion(), Vector3(7, 7, 7)), nullptr, 1.0f, 1.0f, 1);
+    ExpectNear(bone.GetLocalTransform().mTrans, before.mTrans);
+}
+
+TEST_F(SkeletonInstanceTest, TheIKHookRunsBetweenTwoPassesWhenASolveIsRequested) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    std::vector<std::string> log;
+    instance->SetIKHook(std::make_unique<RecordingIKHook>(log));
+    const Ptr<PlaybackController> controller = Playing(1);
+    FixedPoseValue& value = Pose(Transform(Quaternion(), Vector3(1, 1, 0)), 4);
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+    NextFrame();
+    instance->UpdatePose();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(value.mCalls, 2); // both passes evaluate the mixer
+    instance->RequestIKSolve();
+    NextFrame();
+    instance->UpdatePose();
+    EXPECT_EQ(log, (std::vector<std::string>{"solve", "reset"}));
+    NextFrame();
+    instance->UpdatePose();
+    EXPECT_EQ(log.size(), 2u); // the request lasts one update
+}
+
+TEST_F(SkeletonInstanceTest, ExtraNodesAreFoundByNameAndSortedAfterTheirAncestors) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    SkeletonExtraNode* const child = instance->GetExtraNode(Symbol("child"), true);
+    SkeletonExtraNode* const parent = instance->GetExtraNode(Symbol("parent"), true);
+    EXPECT_EQ(instance->GetExtraNode(Symbol("child"), true), child);
+    EXPECT_EQ(instance->GetExtraNode(Symbol("none"), false), nullptr);
+    ASSERT_TRUE(child->AttachTo(parent, false));
+    EXPECT_EQ(instance->FindBoneOrExtraNode(Symbol("parent")), parent);
+    EXPECT_EQ(child->GetAgent(), mpAgent);
+    instance->SortExtraNodes();
+    EXPECT_EQ(instance->GetExtraNodeAt(0), parent);
+    EXPECT_EQ(instance->GetExtraNodeAt(1), child);
+}
+
+TEST_F(SkeletonInstanceTest, ABoneHeldElsewhereOutlivesItsInstance) {
+    MakeInstance(mpAgent);
+    const Ptr<Node> held = mpAgent->FindNode(Symbol("bone1"));
+    ASSERT_TRUE(held);
+    mpAgent->GetNode()->DeleteAllObjData();
+    EXPECT_EQ(SkeletonInstance::FindForAgent(mpAgent), nullptr);
+    EXPECT_EQ(held->GetParent(), nullptr);
+    EXPECT_EQ(held->GetName(), Symbol("bone1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SkeletonInstanceTest, ResettingHomogeneousInfoTakesTheOtherSkeletonsBones) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    Skeleton longer = cvtest::MakeChainSkeleton(2);
+    longer.GetEntry(1).mLocalPos = Vector3(2, 0, 0);
+    longer.GetEntry(1).mFlags.mFlags = SklNodeData::eFixedNonHomogeneous;
+    instance->ResetHomogenousInfo(AddSkeleton("longer.skl", longer));
+    const SklNodeData& bone = *instance->GetBone(1);
+    EXPECT_EQ(bone.mBoneFlags, uint32_t(SklNodeData::eFixedNonHomogeneous));
+    ExpectNear(bone.mBoneRestXform.mTrans, Vector3(2, 0, 0));
+    ExpectNear(bone.mHomogeneousScale, Vector3(2, 2, 2));
+    // Bones the other skeleton does not name keep theirs.
+    EXPECT_EQ(instance->GetBone(2)->mBoneFlags, uint32_t(SklNodeData::eBlendFromAnimated));
+}
+
+} // namespace
