@@ -71,3 +71,9 @@ inline constexpr int kAnimationMixerBasePoolElementBytes = static_cast<int>(10 *
 // A mixer entry: the mixer-list and controller-list links (4 words), the mixer, controller, value and
 // weight pointers. The class asserts that it fits.
 inline constexpr int kAnimationMixerValueInfoPoolElementBytes = static_cast<int>(8 * sizeof(void*));
+
+// A mesh render object: its node-listener and render-object parts, the base mesh instance (its cached
+// per-draw blocks are most of it), the instance lists, the eleven texture-instance arrays, the
+// light-group instances, its switches, motion-blur and world transforms and the renderer's view of it;
+// measured with 64-bit pointers, which no narrower build exceeds. The class asserts that it fits.
+inline constexpr int kRenderObjectMeshPoolElementBytes = 1672;

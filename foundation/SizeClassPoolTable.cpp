@@ -47,7 +47,7 @@ constexpr PoolRow kPoolRows[] = {
     {"PropertySet", kPropertySetPoolElementBytes, 6144, 2048, -2, false},
     {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2, false},
     {"PropertySet::KeyCallbacks", kPropertyKeyCallbacksPoolElementBytes, 32768, 4096, -2, false},
-    {"RenderObject_Mesh", 1128, 1024, 64, -2, false},
+    {"RenderObject_Mesh", kRenderObjectMeshPoolElementBytes, 1024, 64, -2, false},
     {"ScriptObject", kScriptObjectPoolElementBytes, 8192, 2048, -2, false},
     {"Selectable", 44, 1024, 128, -2, false},
     {"NavCam", 384, 64, 32, -2, false},

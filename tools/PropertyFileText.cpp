@@ -9,8 +9,12 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "render/D3DMesh.h"
+#include "render/RenderMetaTypes.h"
 #include "tools/PackToolFiles.h"
 
 bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,
@@ -92,8 +96,18 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, Color(rgba[0], rgba[1], rgba[2], rgba[3]));
     }
+    if (type == "mesh") {
+        // A mesh handle by name, bound through the object cache the command keeps.
+        const Handle<D3DMesh> mesh =
+            value.empty() ? Handle<D3DMesh>() : Handle<D3DMesh>(String(value.c_str()));
+        if (mesh.IsEmpty()) {
+            reason = "no mesh name";
+            return false;
+        }
+        return set.SetKeyValue(name, mesh);
+    }
     reason = "unknown type \"" + type +
-             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol or color)";
+             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color or mesh)";
     return false;
 }
 
@@ -102,14 +116,21 @@ int MakePropertyFile(const std::string& source, const std::string& target, PackT
     if (!ReadScriptFile(source, text, output))
         return ePackTool_Failed;
     RegisterMetaClassDescriptions();
-    PropertySet set;
-    std::set<uint64_t> given;
-    if (!ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
-            return AddPropertyLine(line, set, given, reason);
-        }))
-        return ePackTool_Failed;
-    if (!WriteMetaFile(source, target, &set, GetMetaClassDescription<PropertySet>(), output))
-        return ePackTool_Failed;
-    output.mOut += source + " -> " + target + "\n";
-    return ePackTool_Done;
+    // The names of mesh keys; the set goes before it.
+    ObjCacheManager cache;
+    int result = ePackTool_Failed;
+    {
+        PropertySet set;
+        std::set<uint64_t> given;
+        if (ForEachDescriptionLine(source, text, output,
+                                   [&](const std::string& line, std::string& reason) {
+                                       return AddPropertyLine(line, set, given, reason);
+                                   }) &&
+            WriteMetaFile(source, target, &set, GetMetaClassDescription<PropertySet>(), output)) {
+            output.mOut += source + " -> " + target + "\n";
+            result = ePackTool_Done;
+        }
+    }
+    cache.Shutdown();
+    return result;
 }

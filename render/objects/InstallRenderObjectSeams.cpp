@@ -1,13 +1,16 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
-// made and released with the device and reached through the built-in texture hooks, and the splash
-// screens of the first frame.
+// made and released with the device and reached through the built-in texture hooks, the splash screens
+// of the first frame, the renderable module's set-up (every agent that carries
+// "module_renderable.prop" gets its mesh render object) and the types of the module's keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/BuiltInDrawResources.h"
+#include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/SplashScreens.h"
+#include "scene/AgentModules.h"
 
 namespace {
 
@@ -18,6 +21,12 @@ void ReleaseDrawResources() {
     BuiltInDrawResources::Release();
     if (gReleaseBefore)
         gReleaseBefore();
+}
+
+void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
+    // A set-up that runs again for the same agent keeps the object it has.
+    if (!RenderObject_Mesh::FindForAgent(agent))
+        RenderObject_Mesh::SetupAgentModule(agent, module);
 }
 
 } // namespace
@@ -31,4 +40,6 @@ void InstallRenderObjectSeams() {
     gBuiltInTextureHooks.GetBuiltInTexture = &BuiltInDrawResources::GetTexture;
     gBuiltInTextureHooks.GetToonTexture = &BuiltInDrawResources::GetToonTexture;
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
+    RegisterRenderObjectMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
 }

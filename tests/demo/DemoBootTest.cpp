@@ -389,6 +389,9 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     EXPECT_TRUE(Contains(verbose.mConsole, "/Pack/default/global/globaldemo.cvarch: 1 entries"))
         << verbose.mConsole;
     EXPECT_FALSE(Contains(verbose.mConsole, "\\")) << verbose.mConsole;
+    // demo.scene's hero inherits the renderable module and is drawn as its mesh.
+    EXPECT_TRUE(Contains(verbose.mConsole, "[2 Render] mesh render object of hero: hero.d3dmesh, layer 0"))
+        << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its

@@ -78,7 +78,7 @@ TEST(SizeClassPool, TableRows) {
         {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2},
         {"LightInstance", 208, 32, 64, -3},
         {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2},
-        {"RenderObject_Mesh", 1128, 1024, 64, -2},
+        {"RenderObject_Mesh", kRenderObjectMeshPoolElementBytes, 1024, 64, -2},
         {"Node", kNodePoolElementBytes, 2048, 512, -3},
         {"WeakPointerSlot", kWeakPointerSlotPoolElementBytes, 512, 256, -2},
     };

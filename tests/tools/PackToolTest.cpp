@@ -8,10 +8,14 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
+#include "render/D3DMesh.h"
+#include "render/RenderMetaTypes.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -266,9 +270,12 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "int Save Game Size = -2147483648\n"
                                                               "float Lamp Height = 1.5\n"
                                                               "vector2 Window Size = 1280  720\n"
-                                                              "color Background Color = 0.2 0.4 0.6 1\n");
+                                                              "color Background Color = 0.2 0.4 0.6 1\n"
+                                                              "mesh D3D Mesh = hero.d3dmesh\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
+    // Mesh names bind through an object cache.
+    ObjCacheManager cache;
 
     const std::string file = temp.ReadFile("settings.prop");
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -301,6 +308,12 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     EXPECT_EQ(background.g, 0.4f);
     EXPECT_EQ(background.b, 0.6f);
     EXPECT_EQ(background.a, 1.0f);
+    Handle<D3DMesh> mesh;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("D3D Mesh"), mesh));
+    EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
+    mesh.Clear();
+    set.Clear();
+    cache.Shutdown();
 }
 
 // A line the text form cannot hold fails with its line number and leaves no file.
@@ -314,6 +327,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"int Size = 12 lamps\n", ":1: not a 32-bit whole number"},
         {"float Height = nan\n", ":1: not a finite number"},
         {"colour Background = red\n", ":1: unknown type"},
+        {"mesh D3D Mesh =\n", ":1: no mesh name"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 inf\n", ":1: not two finite numbers"},

@@ -12,7 +12,10 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/ObjCacheManager.h"
+#include "object/MetaHandle.h"
 #include "object/PropertySet.h"
+#include "render/D3DMesh.h"
+#include "render/RenderMetaTypes.h"
 #include "scene/AgentKeys.h"
 #include "scene/Scene.h"
 #include "tests/scene/SceneRecordNames.h"
@@ -25,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1436;
-constexpr uint32_t kDemoSceneCrc = 0x83F0E675u;
+constexpr size_t kDemoSceneBytes = 1506;
+constexpr uint32_t kDemoSceneCrc = 0x222C6CC5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -67,8 +70,12 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
-        ASSERT_EQ(parents.size(), 1u);
+        ASSERT_EQ(parents.size(), 2u);
         EXPECT_EQ(parents.front().GetObjectName(), String("class_hero.prop"));
+        EXPECT_EQ(parents.back().GetObjectName(), String("module_renderable.prop"));
+        Handle<D3DMesh> mesh;
+        EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
+        EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
         Vector3 position;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, position, false));
         EXPECT_EQ(position, Vector3(0.0f, 0.0f, 2.0f));

@@ -1,0 +1,76 @@
+// Fuzz target: a ".prop" file whose keys drive a mesh render object's setters, as an agent's set does
+// when the mesh attaches (any key may hold any type there).
+#include "foundation/Color.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "fuzz/support/DescribedObjectBytes.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
+#include "object/PropertySet.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "render/RenderMetaTypes.h"
+#include "render/objects/RenderObjectMeshKeys.h"
+#include "render/objects/RenderObject_Mesh.h"
+
+#include <cmath>
+
+namespace {
+void Register() {
+    RegisterMetaClassDescriptions();
+    RegisterRenderMetaClassDescriptions();
+    RegisterRenderObjectMetaClassDescriptions();
+}
+} // namespace
+
+// Whatever the set holds, every setter runs safely; the object's dirty bits stay the six it knows, the
+// cartoon smoothing within [0, 1] and a constant alpha either off (-1) or at least 0 (NaN aside).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Register();
+    ObjCacheManager cache;
+    {
+        PropertySet set;
+        FuzzReadObject(data, size, "fuzz.prop", set);
+        RenderObject_Mesh* const mesh = new RenderObject_Mesh(nullptr);
+        if (!mesh)
+            FuzzFail("no mesh object could be made");
+        BindMeshKeys(*mesh, set);
+        set.CallAllCallbacks(mesh);
+        set.RemoveCallbacksOf(mesh);
+        if (mesh->GetRenderDirty() & ~uint32_t(RenderObjectInterface::kRenderDirtyAll))
+            FuzzFail("a setter raised an unknown dirty bit");
+        if (mesh->mCartoonSmooth < 0.0f || mesh->mCartoonSmooth > 1.0f)
+            FuzzFail("the cartoon smoothing left [0, 1]");
+        if (mesh->mAlphaStreamValue < 0.0f && mesh->mAlphaStreamValue != -1.0f)
+            FuzzFail("a negative constant alpha other than -1 was kept");
+        delete mesh;
+    }
+    cache.Shutdown();
+    return 0;
+}
+
+// The module's keys with their types, and some with the wrong ones.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    Register();
+    ObjCacheManager cache;
+    for (int form = 0; form < kFuzzStreamForms; ++form) {
+        PropertySet set;
+        set.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(String("hero.d3dmesh")));
+        set.SetKeyValue(Symbol("Render Global Scale"), 2.0f);
+        set.SetKeyValue(Symbol("Render Axis Scale"), Vector3(0.5f, 1.0f, 2.0f));
+        set.SetKeyValue(Symbol("Render Constant Alpha"), -0.5f);
+        set.SetKeyValue(Symbol("Render Cartoon Smooth"), 1.7f);
+        set.SetKeyValue(Symbol("Render Depth Test Function"), ZTestFunction{ZTestFunction::eGreater});
+        set.SetKeyValue(Symbol("Render Mask Write"),
+                        EnumRenderMaskWrite{EnumRenderMaskWrite::eRenderMaskWrite_Set});
+        set.SetKeyValue(Symbol("Fog Mesh Color"), Color(0.1f, 0.2f, 0.3f, 0.4f));
+        set.SetKeyValue(Symbol("Render Share Skeleton With Agent"), String("guide"));
+        Map<Symbol, Symbol> groups;
+        groups[Symbol("skin.d3dtx")] = Symbol("rim");
+        set.SetKeyValue(Symbol("Render Lighting Groups"), groups);
+        set.SetKeyValue(Symbol("D3D Mesh List"), String("not a list"));
+        set.SetKeyValue(Symbol("Render Layer"), true);
+        FuzzAppendSeed(set, form, "seed.prop", out);
+    }
+    cache.Shutdown();
+}

@@ -1,0 +1,172 @@
+// RenderObject_Mesh: construction and destruction, its pool, its records (triangle-set, vertex-animation
+// and texture instances) and the queries the draw reads.
+#include "render/objects/RenderObject_Mesh.h"
+
+#include <algorithm>
+
+#include "anim/mixers/AnimationMixerBase.h"
+#include "foundation/PoolElementSizes.h"
+#include "foundation/SizeClassPool.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+static_assert(sizeof(RenderObject_Mesh) <= kRenderObjectMeshPoolElementBytes,
+              "a mesh render object must fit the elements of its pool");
+
+namespace {
+constexpr const char* kMeshPoolName = "RenderObject_Mesh";
+
+// The six texture-flag bits a texture instance keeps, in the order of its mTextureFlags.
+constexpr uint32_t kTextureFlagBits[RenderObject_Mesh::TextureInstance::kTextureFlagCount] = {
+    0x1, 0x2, 0x8, 0x4, 0x10, 0x20};
+} // namespace
+
+// ---- records ----
+
+RenderObject_Mesh::TriangleSetInstance::TriangleSetInstance()
+    : mRenderStates(C3RenderStateBlock::GetDefault()) {}
+
+RenderObject_Mesh::VertexAnimationInstance::VertexAnimationInstance(VertexAnimationInstance&& other) noexcept
+    : mpPositionMixer(other.mpPositionMixer), mpNormalMixer(other.mpNormalMixer) {
+    other.mpPositionMixer = nullptr;
+    other.mpNormalMixer = nullptr;
+}
+
+RenderObject_Mesh::VertexAnimationInstance::~VertexAnimationInstance() {
+    delete mpPositionMixer;
+    delete mpNormalMixer;
+}
+
+RenderObject_Mesh::TextureInstance::AnimationMixers::~AnimationMixers() {
+    for (AnimationMixerBase* mixer : mpMixers)
+        delete mixer;
+}
+
+RenderObject_Mesh::TextureInstance::TextureInstance(TextureInstance&& other) noexcept
+    : TextureInstance(static_cast<const TextureInstance&>(other)) {
+    other.mpAnimationMixers = nullptr;
+    other.mpRenderTexture = nullptr;
+}
+
+RenderObject_Mesh::TextureInstance::~TextureInstance() {
+    delete mpAnimationMixers;
+}
+
+void RenderObject_Mesh::TextureInstance::MergeMeshTexture(const D3DMesh::Texture& texture) {
+    const BoundingBox& box = texture.mBoundingBox;
+    mBoundingBox.mMin =
+        Vector3(std::min(mBoundingBox.mMin.x, box.mMin.x), std::min(mBoundingBox.mMin.y, box.mMin.y),
+                std::min(mBoundingBox.mMin.z, box.mMin.z));
+    mBoundingBox.mMax =
+        Vector3(std::max(mBoundingBox.mMax.x, box.mMax.x), std::max(mBoundingBox.mMax.y, box.mMax.y),
+                std::max(mBoundingBox.mMax.z, box.mMax.z));
+    mBoundingSphere.Merge(texture.mBoundingSphere);
+    mMaxObjAreaPerUVArea = std::max(mMaxObjAreaPerUVArea, texture.mMaxObjAreaPerUVArea);
+    for (int i = 0; i < kTextureFlagCount; ++i)
+        mTextureFlags[i] = mTextureFlags[i] || (texture.mFlags.mFlags & kTextureFlagBits[i]) != 0;
+}
+
+// ---- the object ----
+
+void* RenderObject_Mesh::operator new(size_t bytes) noexcept {
+    static SizeClassPool* const pool = SizeClassPool::FindByName(kMeshPoolName);
+    return pool ? pool->Alloc(static_cast<int>(bytes), kMeshPoolName) : nullptr;
+}
+
+void RenderObject_Mesh::operator delete(void* p) {
+    static SizeClassPool* const pool = SizeClassPool::FindByName(kMeshPoolName);
+    if (p)
+        pool->Free(p);
+}
+
+RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {
+    mRenderValues.mpScene = scene ? &scene->GetRenderValues() : nullptr;
+    UpdateRenderValues();
+}
+
+RenderObject_Mesh::~RenderObject_Mesh() {
+    ReleaseTextureInstances();
+    ReleaseLightGroupInstances();
+    TeardownMeshInstance(mBaseMeshInstance);
+    for (MeshInstance& instance : mMeshInstanceList)
+        TeardownMeshInstance(instance);
+    mMeshInstanceList.Clear();
+    if (PropertySet* const props = GetAgentPropertySet())
+        props->RemoveCallbacksOf(this);
+    // The node part leaves its node in its own destructor; the interface part leaves the scene's list.
+}
+
+PropertySet* RenderObject_Mesh::GetAgentPropertySet() const {
+    Agent* const agent = GetAgent();
+    return agent ? agent->GetAgentProps().GetObject() : nullptr;
+}
+
+RenderObject_Mesh* RenderObject_Mesh::FindForAgent(const Agent& agent) {
+    Node* const node = agent.GetNode();
+    return node ? node->GetObjData<RenderObject_Mesh>(Symbol(), false) : nullptr;
+}
+
+RenderObject_Mesh::TextureInstance*
+RenderObject_Mesh::GetTriangleSetTextureInstance(int slot, const Handle<D3DMesh>& mesh,
+                                                 const D3DMesh::TriangleSet& set) {
+    if (slot < 0 || slot >= kTextureSlotCount)
+        return nullptr;
+    MeshInstance* found = nullptr;
+    ForEachMeshInstance([&](MeshInstance& instance) {
+        if (!found && instance.mhD3DMesh == mesh)
+            found = &instance;
+    });
+    if (!found)
+        return nullptr;
+    const int32_t textureIndex = set.mTxIndex[slot];
+    const DCArray<int32_t>& indices = found->mTextureIndices[slot];
+    if (textureIndex < 0 || textureIndex >= indices.GetSize())
+        return nullptr;
+    const int32_t instanceIndex = indices[textureIndex];
+    DCArray<TextureInstance>& instances = mTextureInstances[slot];
+    if (instanceIndex < 0 || instanceIndex >= instances.GetSize())
+        return nullptr;
+    return &instances[instanceIndex];
+}
+
+bool RenderObject_Mesh::IsTranslucentConstantAlpha() const {
+    const float alpha = mAlphaMultiply * mAlphaStreamValue;
+    return mbConstantAlpha && alpha >= 0.0f && alpha < 1.0f;
+}
+
+bool RenderObject_Mesh::WritesDepthInAlphaPass(bool forcedAlphaWritesDepth) const {
+    if (mbForceAsAlpha && forcedAlphaWritesDepth)
+        return true;
+    const float alpha = mAlphaMultiply * mAlphaStreamValue;
+    if (mbConstantAlpha && mbZ3DAlpha && (alpha == 0.0f || alpha == 1.0f))
+        return true;
+    return mbZWriteAlpha;
+}
+
+void RenderObject_Mesh::StorePrevViewProjection(const Matrix4& view, const Matrix4& projection) {
+    mPrevViewProjection = view * projection;
+}
+
+void RenderObject_Mesh::UpdateRenderValues() {
+    mRenderValues.mSpecularFresnel = mSpecularFresnel;
+    mRenderValues.mRecShadowsIntensity = mRecShadowsIntensity;
+    mRenderValues.mbFXColorActive = mbFXColorActive;
+    mRenderValues.mbReceiveShadowsNew = mbReceiveShadowsNew;
+    mRenderValues.mbCastShadow = mbCastShadows;
+    Agent* const agent = GetAgent();
+    mRenderValues.mbHidden = agent && agent->IsHidden();
+    mRenderValues.mpLightGroups = mLightGroupList.GetData();
+    mRenderValues.mLightGroupCount = mLightGroupList.GetSize();
+    mRenderValues.mAmbientOcclusionValues[0] = mAmbientOcclusion;
+    mRenderValues.mAmbientOcclusionValues[1] = mAmbientOcclusionLightmap;
+    mRenderValues.mAmbientOcclusionValues[2] = mAmbientOcclusionFalloff;
+    // World bounds: the object box moved into the world by the object's transform.
+    mRenderValues.mWorldCentre = mWorldTransform.ToWorld(mBoundingBox.GetCenter());
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 local((corner & 1) ? mBoundingBox.mMax.x : mBoundingBox.mMin.x,
+                            (corner & 2) ? mBoundingBox.mMax.y : mBoundingBox.mMin.y,
+                            (corner & 4) ? mBoundingBox.mMax.z : mBoundingBox.mMin.z);
+        mRenderValues.mWorldCorners[corner] = mWorldTransform.ToWorld(local);
+    }
+}

@@ -1,0 +1,343 @@
+// RenderObject_Mesh's life: the renderable module's set-up, attach to the agent, the lazy preparation
+// that builds mesh, texture and light-group instances from the loaded meshes, and the mesh keys that
+// change what is drawn.
+#include <algorithm>
+
+#include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "object/PropertySet.h"
+#include "render/LightGroup.h"
+#include "render/effects/RenderQuality.h"
+#include "render/objects/RenderObjectMeshKeys.h"
+#include "render/objects/RenderObject_Mesh.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/SceneLightGroup.h"
+
+namespace {
+constexpr const char* kRenderObjectChannel = "Render";
+// Light-group instances grow by their own count, at least this many at a time.
+constexpr int kLightGroupGrowth = 4;
+
+const Symbol& DefaultLightGroupName() {
+    static const Symbol name("default");
+    return name;
+}
+
+// The per-mesh visibility key: the mesh's name, " - " and "Visible".
+Symbol VisibleKey(const D3DMesh& mesh) {
+    return Symbol(mesh.mName + String(" - Visible"));
+}
+} // namespace
+
+// ---- creation and attach ----
+
+RenderObject_Mesh* RenderObject_Mesh::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
+    PropertySet* const props = agent.GetAgentProps().GetObject();
+    if (!props || module.IsEmpty() || !props->IsMyParent(module, true))
+        return nullptr;
+    Node* const node = agent.GetNode();
+    if (!node)
+        return nullptr;
+    RenderObject_Mesh* const mesh = new RenderObject_Mesh(agent.GetScene());
+    if (!mesh) {
+        ConsoleLine(eConsoleError, kRenderObjectChannel)
+            << "no room for the mesh of " << agent.GetName().c_str();
+        return nullptr;
+    }
+    mesh->AttachToAgent(&agent);
+    if (!node->AddObjData(mesh, Symbol())) {
+        delete mesh;
+        return nullptr;
+    }
+    const Handle<D3DMesh> shown = mesh->GetD3DMesh();
+    ConsoleLine(eConsoleInfo, kRenderObjectChannel)
+        << "mesh render object of " << agent.GetName().c_str() << ": "
+        << (shown.IsEmpty() ? "no mesh" : shown.GetObjectName().c_str()) << ", layer "
+        << mesh->GetRenderLayer();
+    return mesh;
+}
+
+void RenderObject_Mesh::AttachToAgent(Agent* agent) {
+    SetAgent(agent);
+    if (!agent)
+        return;
+    mShadingMode = GetEffectQuality();
+    mWorldTransform = agent->GetWorldTransform();
+    Matrix4::RotationTranslation(mWorldMatrix, mWorldTransform.mRot, mWorldTransform.mTrans);
+    if (Node* const node = agent->GetNode())
+        node->AddListener(this);
+    if (PropertySet* const props = GetAgentPropertySet()) {
+        BindMeshKeys(*this, *props);
+        props->CallAllCallbacks(this);
+    }
+    UpdateRenderValues();
+}
+
+// ---- keys that change what is drawn ----
+
+void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
+    if (mesh == mBaseMeshInstance.mhD3DMesh)
+        return;
+    TeardownMeshInstance(mBaseMeshInstance);
+    mBaseMeshInstance.mhD3DMesh = mesh;
+    RebuildBounds();
+    mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::SetD3DMeshList(const DCArray<Handle<D3DMesh>>& meshes) {
+    int usable = 0;
+    for (const Handle<D3DMesh>& mesh : meshes)
+        usable += mesh.IsEmpty() ? 0 : 1;
+    if (usable == mMeshInstanceList.GetSize()) {
+        bool allKept = true;
+        for (const MeshInstance& instance : mMeshInstanceList)
+            allKept = allKept && meshes.Find(instance.mhD3DMesh) >= 0;
+        if (allKept)
+            return;
+    }
+    for (MeshInstance& instance : mMeshInstanceList)
+        TeardownMeshInstance(instance);
+    mMeshInstanceList.Clear();
+    mMeshInstanceList.Reserve(usable);
+    for (const Handle<D3DMesh>& mesh : meshes)
+        if (!mesh.IsEmpty())
+            mMeshInstanceList.PushBackDefault().mhD3DMesh = mesh;
+    RebuildBounds();
+    mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::SetLightingGroups(const Map<Symbol, Symbol>& groups) {
+    // Maps are ordered by key, so equal contents mean equal pairs in equal order.
+    if (groups.size() == mLightGroups.size() &&
+        std::equal(groups.begin(), groups.end(), mLightGroups.begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+        return;
+    mLightGroups = groups;
+    mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::GetLightingGroups(Map<Symbol, Symbol>& out) const {
+    out = mLightGroups;
+}
+
+// ---- preparation ----
+
+void RenderObject_Mesh::PrepareToDraw() {
+    if (mbPreparedToDraw)
+        return;
+    mbPreparedToDraw = true;
+    DCArray<void*> fresh;
+    ForEachMeshInstance([&](MeshInstance& instance) {
+        if (!instance.mbSetUp)
+            SetupMeshInstance(instance, fresh);
+    });
+    if (!fresh.IsEmpty()) {
+        RebuildTextureInstances();
+        RebuildBounds();
+        if (PropertySet* const props = GetAgentPropertySet())
+            for (void* object : fresh)
+                props->CallAllCallbacks(object);
+    }
+    RebuildLightGroupInstances();
+    UpdateRenderValues();
+}
+
+void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh) {
+    if (instance.mbSetUp)
+        return;
+    instance.mbNeedsVertexArrays = true;
+    instance.mbVisible = true;
+    D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
+    // A mesh that cannot be loaded stays not set up until the next change of what is drawn.
+    if (!mesh)
+        return;
+    instance.mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
+    instance.mBoundingSphere = mesh->mBoundingSphere;
+    instance.mBoundingBox = mesh->mBoundingBox;
+    if (PropertySet* const props = GetAgentPropertySet())
+        if (FunctionBase* const visible = NewCallback(&instance, &MeshInstance::SetVisible)) {
+            props->AddKeyCallback(VisibleKey(*mesh), visible);
+            fresh.PushBack(&instance);
+        }
+    instance.mTriangleSets.Clear();
+    instance.mTriangleSets.Reserve(mesh->mTriangleSets.GetSize());
+    for (int i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
+        instance.mTriangleSets.PushBackDefault();
+    instance.mVertexAnimationInstances.Clear();
+    for (int i = 0; i < mesh->mVertexAnimations.GetSize(); ++i)
+        instance.mVertexAnimationInstances.PushBackDefault();
+    instance.mbSetUp = true;
+}
+
+void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
+    if (PropertySet* const props = GetAgentPropertySet())
+        props->RemoveCallbacksOf(&instance);
+    instance.mhSceneProperties.Clear();
+    instance.mhMeshProperties.Clear();
+    instance.mbDeformable = false;
+    instance.mTriangleSets.Clear();
+    instance.mVertexAnimationInstances.Clear();
+    for (DCArray<int32_t>& indices : instance.mTextureIndices)
+        indices.Clear();
+    instance.mhD3DMesh.Clear();
+    instance.mhSkeleton.Clear();
+    instance.mbSetUp = false;
+}
+
+void RenderObject_Mesh::RebuildBounds() {
+    bool first = true;
+    mbHasDeformable = false;
+    mBoundingBox = BoundingBox();
+    mBoundingSphere = Sphere();
+    ForEachMeshInstance([&](MeshInstance& instance) {
+        if (!instance.mbSetUp)
+            return;
+        mbHasDeformable = mbHasDeformable || instance.mbDeformable;
+        if (first) {
+            mBoundingBox = instance.mBoundingBox;
+            mBoundingSphere = instance.mBoundingSphere;
+            first = false;
+            return;
+        }
+        mBoundingBox.Extend(instance.mBoundingBox.mMin);
+        mBoundingBox.Extend(instance.mBoundingBox.mMax);
+        mBoundingSphere.Merge(instance.mBoundingSphere);
+    });
+    mSkinnedBoundingBox = mBoundingBox;
+}
+
+void RenderObject_Mesh::RebuildTextureInstances() {
+    ReleaseTextureInstances();
+    for (int slot = 0; slot < kTextureSlotCount; ++slot) {
+        DCArray<TextureInstance>& instances = mTextureInstances[slot];
+        ForEachMeshInstance([&](MeshInstance& instance) {
+            DCArray<int32_t>& indices = instance.mTextureIndices[slot];
+            indices.Clear();
+            D3DMesh* const mesh = instance.mbSetUp ? instance.mhD3DMesh.GetObject() : nullptr;
+            if (!mesh)
+                return;
+            for (const D3DMesh::Texture& texture : mesh->mTextures[slot]) {
+                int found = -1;
+                for (int i = 0; i < instances.GetSize() && found < 0; ++i)
+                    if (instances[i].mhTexture == texture.mName)
+                        found = i;
+                if (found >= 0) {
+                    instances[found].MergeMeshTexture(texture);
+                } else {
+                    found = instances.GetSize();
+                    TextureInstance& made = instances.PushBackDefault();
+                    made.mhTexture = texture.mName;
+                    made.mhCurrentTexture = texture.mName;
+                    made.mTextureName = Symbol(texture.mName.GetObjectName());
+                    made.mName = texture.mNameSymbol;
+                    made.mpOwner = this;
+                    made.mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
+                    made.mBoundingBox = texture.mBoundingBox;
+                    made.mBoundingSphere = texture.mBoundingSphere;
+                    made.MergeMeshTexture(texture);
+                }
+                indices.PushBack(found);
+            }
+        });
+    }
+}
+
+void RenderObject_Mesh::ReleaseTextureInstances() {
+    if (PropertySet* const props = GetAgentPropertySet())
+        for (DCArray<TextureInstance>& slot : mTextureInstances)
+            for (TextureInstance& instance : slot)
+                props->RemoveCallbacksOf(&instance);
+    for (DCArray<TextureInstance>& slot : mTextureInstances)
+        slot.Clear();
+}
+
+void RenderObject_Mesh::ForgetDeletedLightGroups() {
+    Scene* const scene = GetScene();
+    for (LightGroupInstance& instance : mLightGroupInstances) {
+        const LightGroup* const bound = instance.GetLightGroup();
+        if (!bound)
+            continue;
+        bool held = false;
+        if (scene)
+            for (const SceneLightGroup* group = scene->GetLightGroups().GetHead(); group && !held;
+                 group = LinkedList<SceneLightGroup>::GetNext(group))
+                held = static_cast<const LightGroup*>(group) == bound;
+        if (!held)
+            instance.ForgetLightGroup();
+    }
+}
+
+void RenderObject_Mesh::ReleaseLightGroupInstances() {
+    ForgetDeletedLightGroups();
+    mLightGroupInstances.Clear();
+    mLightGroupList.Clear();
+    mRenderValues.mpLightGroups = nullptr;
+    mRenderValues.mLightGroupCount = 0;
+}
+
+void RenderObject_Mesh::RebuildLightGroupInstances() {
+    ReleaseLightGroupInstances();
+    Scene* const scene = GetScene();
+    for (TextureInstance& texture : mTextureInstances[0]) {
+        const auto mapped = mLightGroups.find(texture.mTextureName);
+        texture.mLightGroupName = mapped != mLightGroups.end() ? mapped->second : DefaultLightGroupName();
+        int index = -1;
+        for (int i = 0; i < mLightGroupInstances.GetSize() && index < 0; ++i)
+            if (mLightGroupInstances[i].GetName() == texture.mLightGroupName)
+                index = i;
+        if (index < 0) {
+            index = mLightGroupInstances.GetSize();
+            if (index == mLightGroupInstances.GetCapacity())
+                mLightGroupInstances.Reserve(index + (index > kLightGroupGrowth ? index : kLightGroupGrowth));
+            LightGroupInstance& made = mLightGroupInstances.PushBackDefault();
+            made.SetName(texture.mLightGroupName);
+            made.SetLightGroup(scene ? scene->GetLightGroup(texture.mLightGroupName, true) : nullptr,
+                               &mRenderValues);
+        }
+        texture.mLightGroupIndex = index;
+        mLightGroupInstances[index].MergeMaterialFlags(texture.mTextureFlags);
+    }
+    RefreshLightGroupList();
+    ForEachMeshInstance([&](MeshInstance& instance) {
+        D3DMesh* const mesh = instance.mbSetUp ? instance.mhD3DMesh.GetObject() : nullptr;
+        if (!mesh)
+            return;
+        const DCArray<int32_t>& diffuse = instance.mTextureIndices[0];
+        for (int i = 0; i < instance.mTriangleSets.GetSize() && i < mesh->mTriangleSets.GetSize(); ++i) {
+            const int32_t textureIndex = mesh->mTriangleSets[i].mTxIndex[0];
+            int32_t groupIndex = -1;
+            if (textureIndex >= 0 && textureIndex < diffuse.GetSize()) {
+                const int32_t instanceIndex = diffuse[textureIndex];
+                if (instanceIndex >= 0 && instanceIndex < mTextureInstances[0].GetSize())
+                    groupIndex = mTextureInstances[0][instanceIndex].mLightGroupIndex;
+            }
+            instance.mTriangleSets[i].mLightGroupInstanceIndex = groupIndex;
+        }
+    });
+    ClearRenderDirty(eRenderDirty_LightGroups);
+}
+
+bool RenderObject_Mesh::IsLitByLight(const RenderLight* light) {
+    PrepareToDraw();
+    ForgetDeletedLightGroups();
+    Scene* const scene = GetScene();
+    for (LightGroupInstance& instance : mLightGroupInstances) {
+        if (!instance.GetLightGroup() && scene)
+            instance.SetLightGroup(scene->GetLightGroup(instance.GetName(), false), &mRenderValues);
+    }
+    RefreshLightGroupList();
+    for (const LightGroupInstance& instance : mLightGroupInstances)
+        if (instance.GetLightGroup() && instance.GetLightGroup()->ContainsLight(light))
+            return true;
+    return false;
+}
+
+void RenderObject_Mesh::RefreshLightGroupList() {
+    mLightGroupList.Clear();
+    for (const LightGroupInstance& instance : mLightGroupInstances)
+        mLightGroupList.PushBack(instance.GetLightGroup());
+    mRenderValues.mpLightGroups = mLightGroupList.GetData();
+    mRenderValues.mLightGroupCount = mLightGroupList.GetSize();
+}

@@ -1,0 +1,28 @@
+// A game for mesh render-object tests: the scene tests' game with "module_renderable.prop" holding the
+// module's file defaults, the renderable module installed, an open scene, and a small mesh "hero.d3dmesh"
+// in the cache whose diffuse slot holds two textures and whose third triangle set has none.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "render/D3DMesh.h"
+#include "render/objects/RenderObject_Mesh.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace cvtest {
+
+class MeshRenderObjectTest : public SceneTest {
+protected:
+    MeshRenderObjectTest();
+
+    // An agent of the scene whose class set inherits the module set (set up at once); its class set
+    // holds the given mesh name under "D3D Mesh" unless the name is empty.
+    Agent* MakeRenderableAgent(const char* name, const char* mesh = "hero.d3dmesh");
+    // The agent's mesh render object, null when it has none.
+    static RenderObject_Mesh* MeshOf(Agent* agent);
+
+    Handle<PropertySet> mModule;
+    Scene* mpScene = nullptr;
+};
+
+} // namespace cvtest
