@@ -106,9 +106,16 @@ TEST_F(ScriptValueTest, Symbols) {
         size_t reports;
     };
     const Case cases[] = {
-        {"'Foo'", Symbol("foo"), 0}, {"'foo'", Symbol("Foo"), 0}, {"5", Symbol("5"), 0},
-        {"sym", Symbol("hero"), 0},  {"{}", Symbol(), 1},         {"nil", Symbol(), 1},
+        {"'Foo'", Symbol("foo"), 0},
+        {"'foo'", Symbol("Foo"), 0},
+        {"5", Symbol("5"), 0},
+        {"sym", Symbol("hero"), 0},
+        {"{}", Symbol(), 1},
+        {"nil", Symbol(), 1},
         {"true", Symbol(), 1},
+        // The whole text is hashed, past a zero byte too; no text is the empty symbol.
+        {"'a\\0b'", Symbol(String(std::string_view("a\0b", 3))), 0},
+        {"''", Symbol(), 0},
     };
     for (const Case& c : cases) {
         TakeLines();
