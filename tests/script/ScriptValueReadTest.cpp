@@ -125,6 +125,23 @@ TEST_F(ScriptValueTest, Symbols) {
     }
 }
 
+// Texts read one after another, each collected before the next, so that new strings take the addresses
+// of old ones: every one gives its own symbol, the same as from a copy of its text, whatever was read
+// from that address before (long texts and case-only differences included).
+TEST_F(ScriptValueTest, SymbolsOfTextsReusingAddresses) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = (i % 3 == 0   ? "Key "
+                                  : i % 3 == 1 ? "KEY "
+                                               : "a key long enough to pass forty-eight bytes ") +
+                                 std::to_string(i % 700);
+        lua_pushlstring(L, text.data(), text.size());
+        ASSERT_EQ(ScriptArgToSymbol(L, -1), Symbol(String(std::string_view(text)))) << text;
+        lua_settop(L, 0);
+        if (i % 50 == 0)
+            lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+}
+
 // The id's prefix makes an id (every occurrence of the prefix removed, digits up to the first other
 // character); any other text a name; the other output stays as it was. An id past 64 bits is refused.
 TEST_F(ScriptValueTest, DlgObjIDOrName) {
