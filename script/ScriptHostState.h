@@ -9,6 +9,10 @@
 
 #include <string_view>
 
+// Names the thread pass looks up on every resume, kept as strings of the state (registry references, out
+// of reach of scripts without the debug library) so that they are not hashed and interned each time.
+enum ScriptLibraryName : int { eLibraryName_Coroutine, eLibraryName_Resume, eLibraryNameCount };
+
 // One per process.
 struct ScriptHostState {
     lua_State* mpState = nullptr;
@@ -20,6 +24,7 @@ struct ScriptHostState {
     int mCoroutineResumeRef = ScriptManager::kNoRef;
     int mCreateCoroutineRef = ScriptManager::kNoRef;
     int mResumeCoroutineRef = ScriptManager::kNoRef;
+    int mLibraryNameRefs[eLibraryNameCount] = {ScriptManager::kNoRef, ScriptManager::kNoRef};
 
     // The boot request: consumed by Update (the name) and Initialize (the flag).
     String mBootScript;
@@ -47,6 +52,8 @@ const char* GetBuiltinChunk(int index);
 // Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
+// Pushes the name on the main state: the kept string, or a new one when its reference does not hold it.
+void PushLibraryName(lua_State* main, ScriptLibraryName name);
 
 // Globals read and called as a script would (metamethods of the globals table run), protected: a
 // script that gives the globals table a failing __index must not end the engine when the engine looks

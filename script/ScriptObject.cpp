@@ -111,6 +111,7 @@ void ScriptObject::Reclassify() {
         LeaveList();
         ObjectList(eList_Threads).PushTail(this);
         mFlags |= eFlag_OnThreadList;
+        GetScriptObjectRegistry().mbDeadThreadsPossible = true;
     }
 }
 

@@ -19,6 +19,9 @@ struct ScriptObjectRegistry {
     Map<const void*, ScriptObject*> mByUserData;
     // Handlers whose thread stopped waiting before they were done; deleted once they report done.
     List<ScriptSleepHandler*> mAbandonedHandlers;
+    // Whether the thread list may hold a Dead thread: raised when a thread is made Dead or joins the
+    // list, lowered by a reaping that kept none. While it is down, reaping need not walk the list.
+    bool mbDeadThreadsPossible = true;
 };
 
 ScriptObjectRegistry& GetScriptObjectRegistry();

@@ -26,6 +26,8 @@ constexpr std::string_view kKeyNames[eScriptKeyCount] = {
     "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
 };
 
+constexpr std::string_view kLibraryNames[eLibraryNameCount] = {"coroutine", "resume"};
+
 const char* const kMetatableNames[eScriptMetatableCount] = {
     "PropertySetMetaTable",
     "ContainerMetaTable",
@@ -58,6 +60,16 @@ const char* const kLoadedGlobal = "loaded";
 const char* const kSceneOpenedFromToolGlobal = "sceneOpenedFromTool";
 const char* const kDoSystemFileGlobal = "cvDoSystemFile";
 const char* const kShutdownScript = "InputMapperDeactivateAll()";
+
+// Leaves the string on top of L when it is `name`; otherwise replaces it with a new string of the name.
+void KeepOrMakeText(lua_State* L, std::string_view name) {
+    size_t length = 0;
+    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text && std::string_view(text, length) == name)
+        return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, name.data(), name.size());
+}
 
 int RefTop(lua_State* L) {
     return luaL_ref(L, LUA_GLOBALSINDEX);
@@ -162,6 +174,10 @@ void ScriptManager::Initialize() {
         lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
         s.mKeyRefs[k] = RefTop(L);
     }
+    for (int n = 0; n < eLibraryNameCount; ++n) {
+        lua_pushlstring(L, kLibraryNames[n].data(), kLibraryNames[n].size());
+        s.mLibraryNameRefs[n] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
     lua_pushstring(L, "resume");
     lua_gettable(L, -2);
@@ -216,6 +232,10 @@ void ScriptManager::Shutdown() {
         Unref(L, s.mCoroutineResumeRef);
         Unref(L, s.mCreateCoroutineRef);
         Unref(L, s.mResumeCoroutineRef);
+        for (int& ref : s.mLibraryNameRefs) {
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+            ref = kNoRef;
+        }
         for (int& ref : s.mMetatableRefs)
             Unref(L, ref);
         for (int32_t ref : s.mAgentSetupCallbacks)
@@ -247,13 +267,12 @@ void PushGlobalRef(lua_State* L, int ref) {
 // number for a metatable (lua_setmetatable would read it as a table).
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
     PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
-    const std::string_view& name = kKeyNames[key];
-    size_t length = 0;
-    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    if (text && std::string_view(text, length) == name)
-        return;
-    lua_pop(L, 1);
-    lua_pushlstring(L, name.data(), name.size());
+    KeepOrMakeText(L, kKeyNames[key]);
+}
+
+void PushLibraryName(lua_State* main, ScriptLibraryName name) {
+    lua_rawgeti(main, LUA_REGISTRYINDEX, GetScriptHostState().mLibraryNameRefs[name]);
+    KeepOrMakeText(main, kLibraryNames[name]);
 }
 
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without

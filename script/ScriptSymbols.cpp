@@ -7,7 +7,39 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+// Hashes of recent key texts. Scripts name the same few keys over and over, and each Lua string keeps its
+// address while it lives, so a slot chosen by the address mostly finds its text there; the text itself is
+// compared, so an address reused by another string only misses.
+constexpr size_t kHashedTextSlots = 64;
+constexpr size_t kLongestHashedText = 48;
+// Lua strings sit at least this far apart.
+constexpr unsigned kStringAddressShift = 4;
+
+struct HashedText {
+    size_t mLength = SIZE_MAX;
+    uint64_t mCrc = 0;
+    char mText[kLongestHashedText];
+};
+
+thread_local HashedText tHashedTexts[kHashedTextSlots];
+
+uint64_t HashScriptText(const char* chars, size_t length) {
+    if (length > kLongestHashedText)
+        return CRC64Update(0, chars, length);
+    HashedText& slot =
+        tHashedTexts[(reinterpret_cast<uintptr_t>(chars) >> kStringAddressShift) % kHashedTextSlots];
+    if (slot.mLength == length && std::memcmp(slot.mText, chars, length) == 0)
+        return slot.mCrc;
+    slot.mCrc = CRC64Update(0, chars, length);
+    slot.mLength = length;
+    std::memcpy(slot.mText, chars, length);
+    return slot.mCrc;
+}
 
 // The value of a Symbol script object at `index`; false for anything else, without a report.
 bool ReadSymbolObject(lua_State* L, int index, Symbol& out) {
@@ -23,6 +55,12 @@ bool ReadSymbolObject(lua_State* L, int index, Symbol& out) {
 } // namespace
 
 Symbol ScriptArgToSymbol(lua_State* L, int index) {
+    // A string is hashed where Lua keeps it: the same value as from a copy of its text, without the copy.
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* const chars = lua_tolstring(L, index, &length);
+        return Symbol(HashScriptText(chars, length));
+    }
     String text;
     if (ScriptArgText(L, index, text))
         return Symbol(text);

@@ -82,6 +82,8 @@ void ScriptObject::SetThreadState(uint32_t state) {
         return;
     if (state & (eThread_Executing | eThread_Dead))
         ClearWaits();
+    if (state & eThread_Dead)
+        GetScriptObjectRegistry().mbDeadThreadsPossible = true;
     data->mFlags = (data->mFlags & ~kThreadStateMask) | (state & kThreadStateMask);
 }
 

@@ -76,11 +76,11 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
 // the library's own coroutine.resume: "coroutine" and its "resume" found as they were made. A script that
 // replaced either keeps having its function called through the helper.
 bool ReachesLibraryResume(lua_State* main) {
-    lua_pushliteral(main, "coroutine");
+    PushLibraryName(main, eLibraryName_Coroutine);
     lua_rawget(main, LUA_GLOBALSINDEX);
     bool same = false;
     if (lua_istable(main, -1)) {
-        lua_pushliteral(main, "resume");
+        PushLibraryName(main, eLibraryName_Resume);
         lua_rawget(main, -2);
         lua_rawgeti(main, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
         same = !lua_isnil(main, -1) && lua_rawequal(main, -1, -2);
@@ -159,6 +159,23 @@ void StepThread(ScriptObject* thread, float frameTime) {
     }
     if (flags & ScriptObject::eThread_Executing)
         ScriptManager::ResumeThread(thread, 0);
+}
+
+// A sleeper on a timed wait whose time does not run out this frame: its time is counted down and nothing
+// else happens to it (what StepThread does for it, without holding it or calling out).
+bool SleepsOnThroughFrame(ScriptObject* thread, float frameTime) {
+    ThreadData* const data = thread->GetThreadData();
+    if (!data)
+        return false;
+    const uint32_t flags = data->mFlags;
+    if (!(flags & ScriptObject::eThread_Sleeping) || (flags & ScriptObject::eWait_SleepHandler) ||
+        !(flags & ScriptObject::eWait_Time))
+        return false;
+    const float left = data->mSleepTime - frameTime;
+    if (left <= 0.0f)
+        return false;
+    data->mSleepTime = left;
+    return true;
 }
 
 bool OnThreadList(const ScriptObject* object) {
@@ -369,6 +386,10 @@ void ScriptManager::RunThreadPass() {
     const float frameTime = FrameClock::Get().GetFrameTime();
     ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads);
     while (thread) {
+        if (SleepsOnThroughFrame(thread, frameTime)) {
+            thread = ScriptObject::GetNext(thread);
+            continue;
+        }
         const Ptr<ScriptObject> hold(thread);
         ScriptObject* const next = ScriptObject::GetNext(thread);
         StepThread(thread, frameTime);
@@ -381,7 +402,11 @@ void ScriptManager::RunThreadPass() {
 }
 
 void ScriptManager::ReapDeadThreads() {
-    ScriptObject* thread = ScriptObject::GetFirst(ScriptObject::eList_Threads);
+    // Lowered before the walk: a thread made Dead while it runs (a finaliser may run a script) raises it
+    // again, and so does one kept.
+    bool& deadPossible = GetScriptObjectRegistry().mbDeadThreadsPossible;
+    ScriptObject* thread = deadPossible ? ScriptObject::GetFirst(ScriptObject::eList_Threads) : nullptr;
+    deadPossible = false;
     while (thread) {
         ScriptObject* const next = ScriptObject::GetNext(thread);
         if (thread->GetKind() == ScriptObject::eKind_Thread &&
@@ -390,6 +415,7 @@ void ScriptManager::ReapDeadThreads() {
                 ConsoleLine(eConsoleNotice, kScriptErrorChannel)
                     << "A dead script thread is still referenced " << thread->GetRefCount()
                     << " times and is kept";
+                deadPossible = true;
             } else {
                 ThreadData* const data = thread->GetThreadData();
                 ReleaseRef(data->mCoroutineRef);

@@ -248,6 +248,50 @@ TEST_F(ScriptThreads, SleepsResumeOnTheirFrame) {
     }
 }
 
+// Timed sleepers among many others wake on the frame their time runs out, frame times uneven (13, 47 and
+// 100 ms in turn): the wake frame follows the time counted down in single precision frame by frame,
+// rounding included (0.06 s and 0.32 s end a few billionths below zero on the frame whose times add up to
+// them, not one frame later). Sleepers that stay asleep and threads that yield every frame are passed
+// over or resumed as before.
+TEST_F(ScriptThreads, TimedSleepersAmongOthersWakeOnTheirFrame) {
+    const uint32_t frameMs[] = {13, 47, 100};
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Start("Sleep(1e9) Log('never')"));
+    ASSERT_TRUE(Start("for i = 1, 12 do Yield() end Log('yielder')"));
+    const char* const sleeps[] = {"0.013", "0.06", "0.16", "0.3", "0.32", "0.5", "1"};
+    for (const char* seconds : sleeps) {
+        ASSERT_TRUE(Start(("Sleep(" + std::string(seconds) + ") Log('" + seconds + "')").c_str()));
+        ASSERT_TRUE(Start("Sleep(1e9) Log('never')"));
+    }
+    for (int f = 0; f < 20; ++f) {
+        ++gFrame;
+        gClockMs += frameMs[f % 3];
+        UpdateFrameTime();
+        ScriptManager::Update();
+    }
+    const std::vector<std::string> expected = {"0.013@1", "0.06@2", "0.16@3",     "0.3@6",
+                                               "0.32@6",  "0.5@11", "yielder@12", "1@20"};
+    EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 47);
+}
+
+// A thread made Dead between passes, after reapings that found none, is still reaped at the next one.
+TEST_F(ScriptThreads, ThreadsKilledAfterQuietReapingsAreReaped) {
+    const WeakPtr<ScriptObject> first = Start("Sleep(1e9)").get();
+    const WeakPtr<ScriptObject> second = Start("while true do Yield() end").get();
+    RunFrames(3);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    ScriptManager::KillThread(first.get());
+    RunFrames(1);
+    EXPECT_FALSE(first);
+    RunFrames(2);
+    ScriptManager::KillThread(second.get());
+    RunFrames(1);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(ScriptObject::GetCount(ScriptObject::eList_Threads), 0);
+}
+
 // A thread that may not sleep is reported when it sleeps, and sleeps anyway.
 TEST_F(ScriptThreads, SleepWhereNotAllowedIsReported) {
     TakeLines();

@@ -106,15 +106,39 @@ TEST_F(ScriptValueTest, Symbols) {
         size_t reports;
     };
     const Case cases[] = {
-        {"'Foo'", Symbol("foo"), 0}, {"'foo'", Symbol("Foo"), 0}, {"5", Symbol("5"), 0},
-        {"sym", Symbol("hero"), 0},  {"{}", Symbol(), 1},         {"nil", Symbol(), 1},
+        {"'Foo'", Symbol("foo"), 0},
+        {"'foo'", Symbol("Foo"), 0},
+        {"5", Symbol("5"), 0},
+        {"sym", Symbol("hero"), 0},
+        {"{}", Symbol(), 1},
+        {"nil", Symbol(), 1},
         {"true", Symbol(), 1},
+        // The whole text is hashed, past a zero byte too; no text is the empty symbol.
+        {"'a\\0b'", Symbol(String(std::string_view("a\0b", 3))), 0},
+        {"''", Symbol(), 0},
     };
     for (const Case& c : cases) {
         TakeLines();
         EXPECT_EQ(ScriptArgToSymbol(L, Push(c.expression)), c.expected) << c.expression;
         EXPECT_EQ(TakeReports("ScriptError").size(), c.reports) << c.expression;
         lua_settop(L, 0);
+    }
+}
+
+// Texts read one after another, each collected before the next, so that new strings take the addresses
+// of old ones: every one gives its own symbol, the same as from a copy of its text, whatever was read
+// from that address before (long texts and case-only differences included).
+TEST_F(ScriptValueTest, SymbolsOfTextsReusingAddresses) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = (i % 3 == 0   ? "Key "
+                                  : i % 3 == 1 ? "KEY "
+                                               : "a key long enough to pass forty-eight bytes ") +
+                                 std::to_string(i % 700);
+        lua_pushlstring(L, text.data(), text.size());
+        ASSERT_EQ(ScriptArgToSymbol(L, -1), Symbol(String(std::string_view(text)))) << text;
+        lua_settop(L, 0);
+        if (i % 50 == 0)
+            lua_gc(L, LUA_GCCOLLECT, 0);
     }
 }
 
