@@ -8,6 +8,7 @@
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimatedValueDescriptions.h"
 #include "app/seams/SubsystemSeams.h"
 #include "object/MetaHandle.h"
 #include "script/ScriptHostSeams.h"
@@ -42,4 +43,5 @@ void InstallAnimSeams() {
             if (SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent))
                 instance->UpdatePose();
     };
+    RegisterAllAnimatedValueDescriptions();
 }

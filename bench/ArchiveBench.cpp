@@ -1,6 +1,6 @@
 // Archive reading speeds. Every entry of a chunked archive of about 64 MB (text-like and binary data)
-// read through entry files with 1, 2, 4 and all workers, beside the limit of (workers x one thread's raw
-// inflate of the same chunks); a plain archive read in order beside the same bytes from an OS file; and
+// read through entry files with 1, 2, 4 and all workers, beside as many plain threads inflating the same
+// chunks; a plain archive read in order beside the same bytes from an OS file; and
 // a 100-byte read inside a cached chunk.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include "foundation/JobManager.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
+#include "PlainThreadTeam.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr size_t kChunkedTotal = 64u << 20;
 constexpr size_t kPlainTotal = 16u << 20;
 constexpr uint32_t kChunkBytes = CVArchive::kDefaultChunkSizeKB * 1024;
 constexpr int32_t kPieceBytes = 1 << 20;
+// The largest entry: the reader's buffer, which the anchors write into too.
+constexpr size_t kEntryOutputBytes = size_t(512 * 1024) << 3;
 
 // Words with repeats, like scripts and property text.
 std::string TextLike(size_t bytes, uint32_t seed) {
@@ -66,7 +69,7 @@ struct BenchArchives {
     std::string mRoot;
     std::vector<std::pair<std::string, size_t>> mEntries; // chunked archive: name, size
     std::vector<std::pair<std::string, size_t>> mPlainEntries;
-    std::string mPlainCopy; // the plain archive's data as one OS file
+    std::string mPlainCopy; // the plain archive's entries as one OS file written at once
     bool mbReady = false;
 
     BenchArchives() {
@@ -150,29 +153,52 @@ int64_t ReadEntries(CVArchive& archive, const std::vector<std::pair<std::string,
     return total;
 }
 
-// Seconds for one thread to inflate every stored chunk of the chunked archive: the anchor.
-double SingleThreadInflateSeconds() {
-    static const double seconds = [] {
+// The chunked archive's stored chunks in memory, as the plain-thread anchor inflates them.
+struct StoredChunks {
+    std::string mFile;
+    std::vector<std::pair<int64_t, uint32_t>> mChunks; // offset in the file, stored size (inflated ones)
+};
+const StoredChunks& Stored() {
+    static const StoredChunks stored = [] {
         BenchArchives& a = BenchArchives::Get();
         std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
-        const std::string path = a.mRoot + "/game/chunked.cvarch";
-        std::ifstream in(path, std::ios::binary);
-        const std::string file((std::istreambuf_iterator<char>(in)), {});
+        StoredChunks out;
+        std::ifstream in(a.mRoot + "/game/chunked.cvarch", std::ios::binary);
+        out.mFile.assign(std::istreambuf_iterator<char>(in), {});
         // Stored sizes follow the version 9 header's first five words.
-        const uint8_t* header = reinterpret_cast<const uint8_t*>(file.data());
+        const uint8_t* header = reinterpret_cast<const uint8_t*>(out.mFile.data());
         const uint32_t count = LoadLE32(header + 16);
-        std::vector<uint8_t> out(kChunkBytes);
+        int64_t at = archive->GetDataStart();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t stored = LoadLE32(header + 20 + 4 * i);
+            if (stored < kChunkBytes)
+                out.mChunks.push_back({at, stored});
+            at += stored;
+        }
+        return out;
+    }();
+    return stored;
+}
+
+// One stored chunk inflated into its place in an output of an entry's size, as the archive's read
+// inflates whole chunks straight into the reader's buffer.
+void InflateStoredChunk(const StoredChunks& stored, uint32_t i, std::vector<uint8_t>& out) {
+    const uint32_t slots = static_cast<uint32_t>(out.size() / kChunkBytes);
+    InflateRawInto(reinterpret_cast<const uint8_t*>(stored.mFile.data()) + stored.mChunks[i].first,
+                   stored.mChunks[i].second, out.data() + size_t(i % slots) * kChunkBytes, kChunkBytes);
+}
+
+// Seconds for one thread to inflate every stored chunk of the chunked archive (best of three): the
+// ideal that N workers would divide by N.
+double SingleThreadInflateSeconds() {
+    static const double seconds = [] {
+        const StoredChunks& stored = Stored();
+        std::vector<uint8_t> out(kEntryOutputBytes);
         double best = 1e9;
         for (int round = 0; round < 3; ++round) {
             const auto start = std::chrono::steady_clock::now();
-            int64_t at = archive->GetDataStart();
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t stored = LoadLE32(header + 20 + 4 * i);
-                if (stored < kChunkBytes)
-                    InflateRawInto(reinterpret_cast<const uint8_t*>(file.data()) + at, stored, out.data(),
-                                   kChunkBytes);
-                at += stored;
-            }
+            for (uint32_t i = 0; i < stored.mChunks.size(); ++i)
+                InflateStoredChunk(stored, i, out);
             best = std::min(best,
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
@@ -186,7 +212,10 @@ int32_t BenchWorkers() {
     return gWorkers;
 }
 
-// Argument: workers (0: one per processor).
+// Argument: workers (0: one per processor). Each round takes turns between reading every entry through
+// the archive with N workers and N plain threads inflating the same stored chunks from memory (the
+// anchor: ratio_to_plain_threads is what the archive's reading adds to the threads' inflate).
+// ratio_to_ideal compares with N times one thread's inflate, which the machine itself may not give.
 void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
     if (!a.mbReady) {
@@ -196,18 +225,30 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
                                   : static_cast<int32_t>(platform::GetProcessorCount());
     const double anchorSeconds = SingleThreadInflateSeconds();
+    const StoredChunks& stored = Stored();
     JobManager_Async manager(&BenchWorkers);
     CVArchive::SetJobManager(&manager);
+    PlainThreadTeam team(gWorkers);
+    std::vector<std::vector<uint8_t>> outputs(static_cast<size_t>(gWorkers),
+                                              std::vector<uint8_t>(kEntryOutputBytes));
     std::vector<char> buffer(kPieceBytes);
-    double seconds = 0;
+    const auto inflateAll = [&] {
+        team.Run(static_cast<uint32_t>(stored.mChunks.size()),
+                 [&](uint32_t i) { InflateStoredChunk(stored, i, outputs[i % outputs.size()]); });
+    };
+    double seconds = 0, plainSeconds = 0;
     int64_t bytes = 0;
     {
         std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
         ReadEntries(*archive, a.mEntries, buffer); // warm the page cache
+        inflateAll();
         for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
             bytes += ReadEntries(*archive, a.mEntries, buffer);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
+            inflateAll();
+            plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
     }
     CVArchive::SetJobManager(nullptr);
@@ -215,8 +256,10 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     const double rate = seconds > 0 ? bytes / seconds / 1e6 : 0;
     const double limit = manager.GetWorkerCount() * kChunkedTotal / anchorSeconds / 1e6;
     state.counters["MB/s"] = rate;
-    state.counters["limit_MB/s"] = limit;
-    state.counters["ratio_to_limit"] = limit > 0 ? rate / limit : 0;
+    state.counters["plain_threads_MB/s"] = plainSeconds > 0 ? bytes / plainSeconds / 1e6 : 0;
+    state.counters["ratio_to_plain_threads"] = seconds > 0 ? plainSeconds / seconds : 0;
+    state.counters["ideal_MB/s"] = limit;
+    state.counters["ratio_to_ideal"] = limit > 0 ? rate / limit : 0;
 }
 BENCHMARK(BM_ChunkedArchiveReadAll)
     ->Arg(1)
@@ -226,16 +269,21 @@ BENCHMARK(BM_ChunkedArchiveReadAll)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The plain archive read entry by entry, beside the same bytes read from one OS file in 1 MB pieces.
+// The plain archive read entry by entry, beside the same bytes read straight from the archive's own file
+// through the OS, in reads of the same sizes into the same buffer (each entry in one read; the entries lie
+// in order after the data start). The same file on both sides: the page cache may hold a file written in
+// small pieces (as the archive writer does) in smaller pages than one written at once, which alone can
+// change the copy's speed twofold; ratio_to_copy_written_at_once shows that against such a copy.
 void BM_PlainArchiveSequential(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
     if (!a.mbReady) {
         state.SkipWithError("the archives could not be built");
         return;
     }
-    std::vector<char> buffer(kPieceBytes);
+    std::vector<char> buffer(kEntryOutputBytes);
     std::unique_ptr<CVArchive> archive = OpenArchive("plain.cvarch");
-    double archiveSeconds = 0, fileSeconds = 0;
+    const int64_t dataStart = archive->GetDataStart();
+    double archiveSeconds = 0, fileSeconds = 0, copySeconds = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -243,15 +291,25 @@ void BM_PlainArchiveSequential(benchmark::State& state) {
         archiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         platform::File file;
-        file.Open(a.mPlainCopy, platform::FileOpenMode::Read);
-        while (file.Read(buffer.data(), kPieceBytes) > 0) {
-        }
+        file.Open(a.mRoot + "/game/plain.cvarch", platform::FileOpenMode::Read);
+        file.Seek(dataStart, 0);
+        for (const auto& entry : a.mPlainEntries)
+            if (file.Read(buffer.data(), static_cast<int64_t>(entry.second)) <= 0)
+                break;
         fileSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        platform::File copy;
+        copy.Open(a.mPlainCopy, platform::FileOpenMode::Read);
+        for (const auto& entry : a.mPlainEntries)
+            if (copy.Read(buffer.data(), static_cast<int64_t>(entry.second)) <= 0)
+                break;
+        copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetBytesProcessed(bytes);
     state.counters["archive_MB/s"] = archiveSeconds > 0 ? bytes / archiveSeconds / 1e6 : 0;
     state.counters["os_file_MB/s"] = fileSeconds > 0 ? bytes / fileSeconds / 1e6 : 0;
     state.counters["ratio_to_os_file"] = archiveSeconds > 0 ? fileSeconds / archiveSeconds : 0;
+    state.counters["ratio_to_copy_written_at_once"] = archiveSeconds > 0 ? copySeconds / archiveSeconds : 0;
 }
 BENCHMARK(BM_PlainArchiveSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
 

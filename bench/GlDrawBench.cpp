@@ -1,18 +1,22 @@
 // Draw calls per second on Mesa's software rasteriser: through the graphics layer's OpenGL device
 // (stream, constant and draw per call, the way the renderer issues them) beside the same draws issued
-// straight to GL on the same context (uniform and draw per call, with a program of the same constant
-// arrays). Each draw covers one pixel, so the
-// figures are the calls' own cost. The counter x_direct is the layer's rate over GL's (1 would mean the
-// layer costs nothing); both rates are printed as draws/s.
+// straight to GL on the same context with the same work: the program linked from the same translated
+// shaders (same uniform arrays and fix-ups), one register of the pixel constants sent and one draw per
+// call. Each draw covers one pixel, so the figures are the calls' own cost. The counter x_direct is the
+// layer's rate over GL's (1 would mean the layer costs nothing); both rates are printed as draws/s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/gl/GlApi.h"
 #include "platform/graphics/gl/GlBackend.h"
+#include "platform/graphics/gl/GlProgram.h"
+#include "platform/graphics/gl/GlslTranslator.h"
 #include "tools/ShaderAssembler.h"
 
 namespace {
@@ -31,26 +35,16 @@ const Vertex kTriangle[3] = {
     {-1.0f, 1.0f, 0.5f, 1.0f}, {-0.94f, 1.0f, 0.5f, 1.0f}, {-1.0f, 0.94f, 0.5f, 1.0f}};
 
 const char kVertexAssembly[] = "vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n";
-const char kPixelAssembly[] = "ps_3_0\nmov oC0, c0\n";
-// The direct path's program carries constant arrays as large as the translated pair's (Mesa sends a
-// program's whole uniform block at each change), read at an index the compiler cannot fold away.
-const char kVertexGlsl[] = "#version 450\nlayout(location = 0) in vec4 p;\nuniform vec4 vc[256];\n"
-                           "void main() { gl_Position = p + vc[clamp(gl_VertexID - 1000, 0, 255)] * 0.0; }\n";
-const char kPixelGlsl[] = "#version 450\nuniform vec4 c[224];\nlayout(location = 0) out vec4 o;\n"
-                          "void main() { o = c[clamp(int(gl_FragCoord.x) - 1000, 0, 223)]; }\n";
 
-GLuint CompileDirect() {
-    const GLuint program = glCreateProgram();
-    for (const auto& [stage, text] :
-         {std::pair{GL_VERTEX_SHADER, kVertexGlsl}, std::pair{GL_FRAGMENT_SHADER, kPixelGlsl}}) {
-        const GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
+const char kPixelAssembly[] = "ps_3_0\nmov oC0, c0\n";
+// The pair as the device links it: translated from the same token streams, alpha test included.
+std::unique_ptr<gl::GlProgram> LinkDirect(const ShaderAssembly& vsCode, const ShaderAssembly& psCode) {
+    gl::TranslatedShader vertex, pixel;
+    std::string error;
+    if (!gl::TranslateShader(vsCode.mTokens.data(), vsCode.mTokens.size() * 4, &vertex, &error) ||
+        !gl::TranslateShader(psCode.mTokens.data(), psCode.mTokens.size() * 4, &pixel, &error))
+        return nullptr;
+    return gl::LinkGlProgram(vertex, pixel, &error);
 }
 
 void BM_GlDrawCalls(benchmark::State& state) {
@@ -91,8 +85,18 @@ void BM_GlDrawCalls(benchmark::State& state) {
     device->SetPixelShader(ps);
 
     // The direct path, on the device's context (current after every device call).
-    const GLuint program = CompileDirect();
-    const GLint colourLocation = glGetUniformLocation(program, "c[0]");
+    std::unique_ptr<gl::GlProgram> linked = LinkDirect(vsCode, psCode);
+    if (!linked || linked->mPixelConstants < 0) {
+        state.SkipWithError("the direct path's program did not link");
+        return;
+    }
+    const GLuint program = linked->mProgram;
+    const GLint colourLocation = linked->mPixelConstants;
+    // The fix-up and alpha test the device sends once for this target and state.
+    const float fixup[4] = {1.0f / float(kTargetSide), 1.0f / float(kTargetSide), 1.0f, -1.0f};
+    const float alwaysPass[2] = {float(D3DCMP_ALWAYS), 0.0f};
+    glProgramUniform4fv(program, linked->mPosFixup, 1, fixup);
+    glProgramUniform2fv(program, linked->mAlphaTest, 1, alwaysPass);
     GLuint directBuffer = 0, directArray = 0;
     glCreateBuffers(1, &directBuffer);
     glNamedBufferData(directBuffer, sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);
@@ -124,7 +128,8 @@ void BM_GlDrawCalls(benchmark::State& state) {
         glUseProgram(program);
         glBindVertexArray(directArray);
         for (uint32_t i = 0; i < kDrawsPerBatch; ++i) {
-            glProgramUniform4f(program, colourLocation, float(i & 0xFF) / 255.0f, 0, 0, 1);
+            const float colour[4] = {float(i & 0xFF) / 255.0f, 0, 0, 1};
+            glProgramUniform4fv(program, colourLocation, 1, colour);
             glDrawArrays(GL_TRIANGLES, 0, 3);
         }
         glFinish();
@@ -139,7 +144,7 @@ void BM_GlDrawCalls(benchmark::State& state) {
 
     glDeleteVertexArrays(1, &directArray);
     glDeleteBuffers(1, &directBuffer);
-    glDeleteProgram(program);
+    linked.reset(); // while the context lives
     buffer->Release();
     declaration->Release();
     ps->Release();

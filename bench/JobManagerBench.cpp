@@ -1,15 +1,17 @@
 // Parallel chunk inflation: 64 KB raw-deflate chunks through the job manager with 1, 2, 4 and all
-// processors, beside a plain loop of the same inflates. Reports MB/s of output and the speed-up over
-// one worker.
+// processors, beside the same number of plain threads doing the same inflates and a plain loop. Reports
+// MB/s of output, the ratio to the plain threads and the speed-up over one worker.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <vector>
 
 #include "foundation/JobManager.h"
 #include "platform/SystemInfo.h"
+#include "PlainThreadTeam.h"
 
 namespace {
 
@@ -83,66 +85,78 @@ void InflateAllThroughJobs(JobSet* set) {
     set->Wait();
 }
 
-// Seconds per batch with one worker: the base of every speed-up figure.
-double OneWorkerSecondsPerBatch() {
-    static const double seconds = [] {
-        JobManager::SetDecompressFunction(&InflateRaw);
-        gWorkers = 1;
-        JobManager_Async manager(&BenchWorkers);
-        JobSet* set = manager.CreateJobSet();
-        InflateAllThroughJobs(set); // warm-up
-        constexpr int kRounds = 8;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i)
-            InflateAllThroughJobs(set);
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        JobManager::DestroyJobSet(set);
-        return d.count() / kRounds;
-    }();
-    return seconds;
+void InflateAllThroughTeam(PlainThreadTeam& team) {
+    std::vector<Chunk>& chunks = Chunks();
+    team.Run(static_cast<uint32_t>(chunks.size()), [&chunks](uint32_t i) {
+        Chunk& c = chunks[i];
+        InflateRaw(c.packed.data(), static_cast<uint32_t>(c.packed.size()), c.unpacked.data(), kChunkBytes);
+    });
 }
 
-void Report(benchmark::State& state, double seconds, int64_t batches) {
-    const double bytes = static_cast<double>(batches) * kChunkCount * kChunkBytes;
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["MB/s"] = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
-    state.counters["speedup_vs_1_worker"] =
-        seconds > 0 ? OneWorkerSecondsPerBatch() / (seconds / static_cast<double>(batches)) : 0.0;
+// A manager with a given worker count and one job set, for one benchmark's life.
+struct Jobs {
+    explicit Jobs(int32_t workers) {
+        JobManager::SetDecompressFunction(&InflateRaw);
+        gWorkers = workers;
+        mManager = std::make_unique<JobManager_Async>(&BenchWorkers);
+        mpSet = mManager->CreateJobSet();
+    }
+    ~Jobs() { JobManager::DestroyJobSet(mpSet); }
+    std::unique_ptr<JobManager_Async> mManager;
+    JobSet* mpSet = nullptr;
+};
+
+template <class Work> double SecondsOf(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_InflateChunks_PlainLoop(benchmark::State& state) {
     std::vector<Chunk>& chunks = Chunks();
-    OneWorkerSecondsPerBatch();
     double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (Chunk& c : chunks)
-            InflateRaw(c.packed.data(), static_cast<uint32_t>(c.packed.size()), c.unpacked.data(),
-                       kChunkBytes);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += SecondsOf([&] {
+            for (Chunk& c : chunks)
+                InflateRaw(c.packed.data(), static_cast<uint32_t>(c.packed.size()), c.unpacked.data(),
+                           kChunkBytes);
+        });
         benchmark::DoNotOptimize(chunks.back().unpacked.data());
     }
-    Report(state, seconds, state.iterations());
+    const double bytes = static_cast<double>(state.iterations()) * kChunkCount * kChunkBytes;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["MB/s"] = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
 }
 BENCHMARK(BM_InflateChunks_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: worker count; 0 means one per processor.
+// Argument: worker count; 0 means one per processor. Each round takes turns between the manager with N
+// workers, N plain threads doing the same inflates (the anchor: what the machine gives N threads, its
+// memory bandwidth and load included), and the manager with one worker (the base of the speed-up).
+// ratio_to_plain_threads is the manager's own cost: 1 would mean it adds nothing to the threads' work.
 void BM_InflateChunks_JobManager(benchmark::State& state) {
-    OneWorkerSecondsPerBatch();
-    JobManager::SetDecompressFunction(&InflateRaw);
-    gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
-                                  : static_cast<int32_t>(platform::GetProcessorCount());
-    JobManager_Async manager(&BenchWorkers);
-    JobSet* set = manager.CreateJobSet();
-    double seconds = 0;
+    Chunks();
+    const int32_t workers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
+                                               : static_cast<int32_t>(platform::GetProcessorCount());
+    Jobs one(1);
+    Jobs many(workers);
+    PlainThreadTeam team(workers);
+    InflateAllThroughJobs(one.mpSet); // warm-up: every thread has run once and every output is touched
+    InflateAllThroughJobs(many.mpSet);
+    InflateAllThroughTeam(team);
+    double ours = 0, plain = 0, base = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        InflateAllThroughJobs(set);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ours += SecondsOf([&] { InflateAllThroughJobs(many.mpSet); });
+        plain += SecondsOf([&] { InflateAllThroughTeam(team); });
+        base += SecondsOf([&] { InflateAllThroughJobs(one.mpSet); });
     }
-    JobManager::DestroyJobSet(set);
-    state.counters["workers"] = manager.GetWorkerCount();
-    Report(state, seconds, state.iterations());
+    const double bytes = static_cast<double>(state.iterations()) * kChunkCount * kChunkBytes;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["workers"] = many.mManager->GetWorkerCount();
+    state.counters["MB/s"] = ours > 0 ? bytes / ours / 1e6 : 0.0;
+    state.counters["plain_threads_MB/s"] = plain > 0 ? bytes / plain / 1e6 : 0.0;
+    state.counters["ratio_to_plain_threads"] = ours > 0 ? plain / ours : 0.0;
+    state.counters["speedup_vs_1_worker"] = ours > 0 ? base / ours : 0.0;
+    state.counters["plain_threads_speedup_vs_1_worker"] = plain > 0 ? base / plain : 0.0;
 }
 BENCHMARK(BM_InflateChunks_JobManager)
     ->Arg(1)

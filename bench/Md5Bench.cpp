@@ -1,10 +1,13 @@
-// MD5 throughput beside OpenSSL's (EVP_Digest) on the same bytes: one 64 MB buffer, and 1,000,000
-// short texts digested one by one.
+// MD5 throughput beside OpenSSL's on the same bytes: one 64 MB buffer, and 1,000,000 short texts digested
+// one by one. OpenSSL is measured at its fastest per text: the one-shot MD5() and a reused digest context
+// (EVP_Digest looks the algorithm up on every call, several times the digest of a short text).
 #include "foundation/Md5.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -61,10 +64,32 @@ struct EngineMd5 {
     }
 };
 
+// OpenSSL's one-shot MD5() (deprecated in OpenSSL 3 but still its lightest path for a short text).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct OpenSslMd5 {
     static void Digest(const void* bytes, size_t n, uint8_t* digest) {
+        MD5(static_cast<const unsigned char*>(bytes), n, digest);
+    }
+};
+#pragma GCC diagnostic pop
+
+// One EVP context with the algorithm fetched once, reused for every text.
+struct OpenSslMd5Reused {
+    struct Context {
+        EVP_MD_CTX* mpContext = EVP_MD_CTX_new();
+        EVP_MD* mpMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        ~Context() {
+            EVP_MD_free(mpMd5);
+            EVP_MD_CTX_free(mpContext);
+        }
+    };
+    static void Digest(const void* bytes, size_t n, uint8_t* digest) {
+        static Context context;
         unsigned int length = 0;
-        EVP_Digest(bytes, n, digest, &length, EVP_md5(), nullptr);
+        EVP_DigestInit_ex(context.mpContext, context.mpMd5, nullptr);
+        EVP_DigestUpdate(context.mpContext, bytes, n);
+        EVP_DigestFinal_ex(context.mpContext, digest, &length);
     }
 };
 
@@ -105,9 +130,10 @@ template <void (*Work)()> double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The summary: the engine's throughput as a ratio of OpenSSL's on the same work (goal: 0.8 or more).
+// The summary: the engine's throughput as a ratio of OpenSSL's on the same work (goal: 0.8 or more), the
+// short texts against OpenSSL's faster per-text path of the two.
 void BM_Md5RatioToOpenSsl(benchmark::State& state) {
-    double engineBuffer = 0, opensslBuffer = 0, engineTexts = 0, opensslTexts = 0;
+    double engineBuffer = 0, opensslBuffer = 0, engineTexts = 0, opensslTexts = 0, reusedTexts = 0;
     Buffer();
     Texts();
     for (auto _ : state) {
@@ -115,9 +141,12 @@ void BM_Md5RatioToOpenSsl(benchmark::State& state) {
         opensslBuffer += Seconds<&DigestBuffer<OpenSslMd5>>();
         engineTexts += Seconds<&DigestTexts<EngineMd5>>();
         opensslTexts += Seconds<&DigestTexts<OpenSslMd5>>();
+        reusedTexts += Seconds<&DigestTexts<OpenSslMd5Reused>>();
     }
     state.counters["buffer_throughput_vs_openssl"] = opensslBuffer / engineBuffer;
-    state.counters["short_texts_throughput_vs_openssl"] = opensslTexts / engineTexts;
+    state.counters["short_texts_vs_openssl_md5"] = opensslTexts / engineTexts;
+    state.counters["short_texts_vs_openssl_reused_ctx"] = reusedTexts / engineTexts;
+    state.counters["short_texts_throughput_vs_openssl"] = std::min(opensslTexts, reusedTexts) / engineTexts;
 }
 
 } // namespace
@@ -126,4 +155,5 @@ BENCHMARK(BM_Md5Buffer64MB<EngineMd5>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5Buffer64MB<OpenSslMd5>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5ShortTexts<EngineMd5>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5ShortTexts<OpenSslMd5>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md5ShortTexts<OpenSslMd5Reused>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5RatioToOpenSsl)->Iterations(3)->Unit(benchmark::kMillisecond);

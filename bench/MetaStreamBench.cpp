@@ -2,7 +2,7 @@
 // operations, plain, enciphered and compressed, beside raw deflate and inflate of the same body bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -193,17 +193,19 @@ void ReadVsInflate(benchmark::State& state, std::vector<T>& values, MetaClassDes
         state.SkipWithError("read failed");
         return;
     }
+    // Processor time, not wall time: on a shared machine the wall clock measures the other processes too.
+    const auto now = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
     double read = 0, inflate = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = now();
         if (!ReadAll(bytes, back, d))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(back.data());
-        read += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
+        read += now() - start;
+        start = now();
         InflateRawInto(payload.data(), payload.size(), out.data(), declared);
         benchmark::DoNotOptimize(out.data());
-        inflate += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        inflate += now() - start;
     }
     state.counters["read_x_inflate"] = inflate / read;
     state.counters["read_MBps"] = double(state.iterations()) * double(BodyBytes(values)) / read / 1e6;
@@ -274,11 +276,11 @@ BENCHMARK(BM_MetaStreamReadString)->DenseRange(kPlain, kEncipheredCompressed)->U
 BENCHMARK(BM_MetaStreamReadStringScratch)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadVsInflateVector3)
     ->DenseRange(kCompressed, kEncipheredCompressed)
-    ->Iterations(10)
+    ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaStreamReadVsInflateString)
     ->DenseRange(kCompressed, kEncipheredCompressed)
-    ->Iterations(10)
+    ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflateStringBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflateStringBody)->Unit(benchmark::kMillisecond);

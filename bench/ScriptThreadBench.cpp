@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -20,9 +20,9 @@ constexpr int kRunningThreads = 100;
 constexpr int kFrames = 2000;
 constexpr int kPushes = 1000000;
 
+// Processor time, not wall time: on a shared machine the wall clock measures the other processes too.
 double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 int luaSleep(lua_State* L) {

@@ -1,7 +1,8 @@
 // Value conversion between scripts and the engine: pushing and reading back 1,000,000 values of each
 // common kind (number, string, Vector3, Symbol, agent) through the engine's conversions, beside the bare
-// Lua calls that move the same data (ratio = ours / bare); and property-set key writes from Lua per
-// second, beside writes of a plain table field (ratio = ours / plain).
+// Lua calls that move the same data (ratio = ours / bare; Symbols and agents also beside a light userdata
+// pushed and read back, ratio_to_light_userdata); and property-set key writes from Lua per second, beside
+// writes of a plain table field (ratio = ours / plain).
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -127,6 +129,13 @@ void BareRoundTrip(lua_State* L, Kind kind, int i, int agentRef) {
     lua_settop(L, 0);
 }
 
+// The floor of any object's trip through the boundary: one light userdata pushed and read back.
+void LightUserDataRoundTrip(lua_State* L, int i) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(intptr_t(i) + 1));
+    benchmark::DoNotOptimize(lua_touserdata(L, -1));
+    lua_settop(L, 0);
+}
+
 void BM_ScriptValueRoundTrip(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     state.SetLabel(kKindNames[kind]);
@@ -141,6 +150,7 @@ void BM_ScriptValueRoundTrip(benchmark::State& state) {
     const int agentRef = luaL_ref(L, LUA_GLOBALSINDEX);
     double ours = 0;
     double bare = 0;
+    double light = 0;
     for (auto _ : state) {
         std::clock_t start = std::clock();
         for (int i = 0; i < kValues; ++i)
@@ -150,10 +160,17 @@ void BM_ScriptValueRoundTrip(benchmark::State& state) {
         for (int i = 0; i < kValues; ++i)
             BareRoundTrip(L, kind, i, agentRef);
         bare = Seconds(start) / kValues;
+        start = std::clock();
+        for (int i = 0; i < kValues; ++i)
+            LightUserDataRoundTrip(L, i);
+        light = Seconds(start) / kValues;
     }
     state.counters["ns_per_value"] = ours * 1e9;
     state.counters["bare_ns_per_value"] = bare * 1e9;
     state.counters["ratio"] = ours / bare;
+    // Objects (Symbols and agents) also against the lightest trip a pointer can make.
+    if (kind == eSymbol || kind == eAgent)
+        state.counters["ratio_to_light_userdata"] = ours / light;
     agentObject = nullptr;
     ScriptManager::Shutdown();
 }

@@ -133,10 +133,15 @@ protected:
         std::memcpy(mMethod, &method, sizeof method);
     }
     // Calls the stored method, a `void (Target::*)(Arg)`, on the stored object taken as Target; a null
-    // value has nothing to pass. (The method is copied into a local here: returning a member pointer
-    // by value from a helper miscompiles under AddressSanitizer with this compiler.)
-    template <class Target> void CallAs(const void* value1) const {
+    // value has nothing to pass, and a value described as another type than the argument's is not
+    // passed either: a property key written with the wrong type (a number where a colour belongs) must
+    // not be read as the argument's type. (The method is copied into a local here: returning a member
+    // pointer by value from a helper miscompiles under AddressSanitizer with this compiler.)
+    template <class Target> void CallAs(const void* value1, MetaClassDescription* type = nullptr) const {
         if (!value1)
+            return;
+        MetaClassDescription* const expected = this->GetArg1Type();
+        if (type && expected && type != expected)
             return;
         void (Target::*method)(Arg);
         std::memcpy(&method, mMethod, sizeof method);
@@ -162,7 +167,9 @@ public:
 
     const void* GetTargetObject() const override { return this->mpObject; }
     CV_CALLBACK_FORWARD_CALLS
-    void Call(const void* value1, MetaClassDescription*) override { this->template CallAs<Class>(value1); }
+    void Call(const void* value1, MetaClassDescription* type) override {
+        this->template CallAs<Class>(value1, type);
+    }
 
     static void* operator new(std::size_t bytes) noexcept;
     static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
@@ -183,8 +190,8 @@ public:
 
     const void* GetTargetObject() const override { return mpTarget; }
     CV_CALLBACK_FORWARD_CALLS
-    void Call(const void* value1, MetaClassDescription*) override {
-        this->template CallAs<Declaring>(value1);
+    void Call(const void* value1, MetaClassDescription* type) override {
+        this->template CallAs<Declaring>(value1, type);
     }
 
     static void* operator new(std::size_t bytes) noexcept {

@@ -9,7 +9,7 @@
 #include "foundation/LinkedList.h"
 #include "foundation/Map.h"
 #include "foundation/TRange.h"
-#include "lang/ResourceStandIns.h"
+#include "anim/Animation.h"
 #include "object/Handle.h"
 #include "object/MetaCoreTypes.h"
 

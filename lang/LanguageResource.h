@@ -5,7 +5,7 @@
 
 #include "audio/SoundData.h"
 #include "foundation/String.h"
-#include "lang/ResourceStandIns.h"
+#include "anim/Animation.h"
 #include "object/Handle.h"
 #include "object/MetaCoreTypes.h"
 

@@ -100,6 +100,9 @@ MetaStream::~MetaStream() {
 bool MetaStream::HasMemberBlocks() const {
     return !(IsRead() && mFile && !mFile->HasMemberBlocks());
 }
+const ArchiveHuffmanCoder* MetaStream::GetHuffmanCoder() const {
+    return IsRead() && mFile ? mFile->GetHuffmanCoder() : nullptr;
+}
 bool MetaStream::HasDebugStrings() const {
     return !(IsRead() && mFile && !mFile->HasDebugStrings());
 }

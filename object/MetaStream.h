@@ -8,6 +8,7 @@
 #include "filesys/ArchiveBlockCipher.h"
 #include "foundation/ByteOrder.h"
 
+class ArchiveHuffmanCoder;
 class FileInterface;
 class MetaStreamFile;
 class String;
@@ -80,6 +81,8 @@ public:
     const std::string& GetPath() const { return mPath.empty() ? mFileName : mPath; }
     bool HasMemberBlocks() const;
     bool HasDebugStrings() const;
+    // The symbol code of the archive the stream reads from; null for other files.
+    const ArchiveHuffmanCoder* GetHuffmanCoder() const;
 
     // Raw bytes in the current direction. A read that cannot be served in full sets the error flag and
     // returns the bytes delivered (the rest of `bytes` is zeroed).

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class ArchiveHuffmanCoder;
+
 class MetaStreamFile {
 public:
     virtual ~MetaStreamFile() = default;
@@ -22,6 +24,9 @@ public:
     // The file's bytes in memory (GetSize of them), for a reader that takes them in place; null when
     // the file is not in memory. They stay valid until the file is written, closed or destroyed.
     virtual const uint8_t* GetMemory() const { return nullptr; }
+    // The symbol code of the archive the file comes from (packed names are decoded with it); null when
+    // the file is not an archive entry.
+    virtual const ArchiveHuffmanCoder* GetHuffmanCoder() const { return nullptr; }
 };
 
 // A growable byte buffer with a position. Writing past the end extends it. The bytes are the file's
@@ -49,6 +54,9 @@ public:
 
     void SetMemberBlocks(bool on) { mMemberBlocks = on; }
     void SetDebugStrings(bool on) { mDebugStrings = on; }
+    // As if the bytes came from an archive with this symbol code (kept by the caller).
+    void SetHuffmanCoder(const ArchiveHuffmanCoder* coder) { mpHuffmanCoder = coder; }
+    const ArchiveHuffmanCoder* GetHuffmanCoder() const override { return mpHuffmanCoder; }
     std::vector<uint8_t>& Bytes() { return mBytes; }
 
 private:
@@ -58,4 +66,5 @@ private:
     uint64_t mPosition = 0;
     bool mMemberBlocks = true;
     bool mDebugStrings = true;
+    const ArchiveHuffmanCoder* mpHuffmanCoder = nullptr;
 };

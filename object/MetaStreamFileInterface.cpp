@@ -65,6 +65,9 @@ uint64_t MetaStreamFileInterface::GetSize() const {
 bool MetaStreamFileInterface::HasMemberBlocks() const {
     return !mpFile || mpFile->HasMemberBlocks();
 }
+const ArchiveHuffmanCoder* MetaStreamFileInterface::GetHuffmanCoder() const {
+    return mpFile ? mpFile->GetHuffmanCoder() : nullptr;
+}
 bool MetaStreamFileInterface::HasDebugStrings() const {
     return !mpFile || mpFile->HasDebugStrings();
 }

@@ -19,6 +19,7 @@ public:
     bool HasDebugStrings() const override;
     const std::string& GetName() const override { return mName; }
     bool Close() override;
+    const ArchiveHuffmanCoder* GetHuffmanCoder() const override;
 
 private:
     FileInterface* mpFile;

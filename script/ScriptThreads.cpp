@@ -72,6 +72,52 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
     return coroutine;
 }
 
+// Whether the resume helper ("cvResumeCoroutine(co, ...) return coroutine.resume(co, ...)") would reach
+// the library's own coroutine.resume: "coroutine" and its "resume" found as they were made. A script that
+// replaced either keeps having its function called through the helper.
+bool ReachesLibraryResume(lua_State* main) {
+    lua_pushliteral(main, "coroutine");
+    lua_rawget(main, LUA_GLOBALSINDEX);
+    bool same = false;
+    if (lua_istable(main, -1)) {
+        lua_pushliteral(main, "resume");
+        lua_rawget(main, -2);
+        lua_rawgeti(main, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
+        same = !lua_isnil(main, -1) && lua_rawequal(main, -1, -2);
+        lua_pop(main, 2);
+    }
+    lua_pop(main, 1);
+    return same;
+}
+
+// What coroutine.resume does, from C: the `count` values at the top of main go to the suspended
+// coroutine, which runs; then main holds, in their place, true and what it yielded or returned, or false
+// and its error message. False, with the message on top of main, where the library's resume would raise
+// an error of its own (no stack room for the values).
+bool ResumeInPlace(lua_State* main, lua_State* coroutine, int count) {
+    if (!lua_checkstack(coroutine, count)) {
+        lua_pop(main, count);
+        lua_pushliteral(main, "too many arguments to resume");
+        return false;
+    }
+    lua_xmove(main, coroutine, count);
+    lua_setlevel(main, coroutine);
+    const int status = lua_resume(coroutine, count);
+    if (status == 0 || status == LUA_YIELD) {
+        const int results = lua_gettop(coroutine);
+        if (!lua_checkstack(main, results + 1)) {
+            lua_pushliteral(main, "too many results to resume");
+            return false;
+        }
+        lua_pushboolean(main, 1);
+        lua_xmove(coroutine, main, results);
+    } else {
+        lua_pushboolean(main, 0);
+        lua_xmove(coroutine, main, 1);
+    }
+    return true;
+}
+
 void PopValues(int count) {
     if (lua_State* const main = ScriptManager::GetState())
         if (count > 0)
@@ -212,13 +258,24 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
         lua_settop(main, base);
         return;
     }
+    SetCurrentCoroutineState(coroutine);
+    SetCurrentThread(thread);
+    if (ReachesLibraryResume(main)) {
+        // The helper would only call the library's resume: its work is done here without the two calls.
+        if (ResumeInPlace(main, coroutine, count)) {
+            FinishRun(main, base + 1, thread, coroutine);
+        } else {
+            ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
+            thread->SetThreadState(ScriptObject::eThread_Dead);
+        }
+        lua_settop(main, base);
+        return;
+    }
     PushGlobalRef(main, GetResumeCoroutineRef());
     const int results = lua_gettop(main);
     lua_rawgeti(main, LUA_GLOBALSINDEX, data->mCoroutineRef);
     for (int i = 1; i <= count; ++i)
         lua_pushvalue(main, base + i);
-    SetCurrentCoroutineState(coroutine);
-    SetCurrentThread(thread);
     if (lua_pcall(main, count + 1, LUA_MULTRET, 0) != 0) {
         ReportScriptFailure(kScriptErrorChannel, "Script thread failed", main, -1);
         thread->SetThreadState(ScriptObject::eThread_Dead);

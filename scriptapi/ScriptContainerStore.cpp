@@ -194,8 +194,9 @@ void ScriptStoreContainerElement(lua_State* L, int containerIndex, int indexInde
     ElementValue value;
     if (!lua_isnoneornil(L, valueIndex) && !ConvertValue(L, valueIndex, element, value))
         return;
-    // The conversion may run script code (a table's metamethods) that lets the container go.
-    if (ScriptContainerArg(L, containerIndex).Get() != container)
+    // The conversion may run script code (a table's metamethods) that lets the container go, and a new
+    // container of another element type may then take its place at the same address.
+    if (ScriptContainerArg(L, containerIndex).Get() != container || container->GetElementType() != element)
         return;
     const void* const keyValue = withKey ? &key : nullptr;
     if (container->IsKeyed() && withKey && !TakesTextKeys(container)) {

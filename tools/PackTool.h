@@ -87,6 +87,12 @@ int MakeTextureFile(const std::string& source, const std::string& target, PackTo
 // <amplitude> <decay>" (a sine) and "noise <seconds> <amplitude> <decay>", each fading by
 // exp(-decay x seconds); '#' starts a comment line. A wrong line fails with its number.
 int MakeSoundFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// An animation given as text, written as the engine's ".anm" file: "length <seconds>", "name <name>" (the
+// file name when left out), "track <type> <name> [options]" followed by its "key <time> <numbers>" lines,
+// and "single <type> <name> <numbers> [options]" (a constant; a name in double quotes may hold blanks); types
+// float, vector3, quaternion and color, options "bone", "node" and "additive"; '#' starts a comment line. A
+// wrong line fails with its number.
+int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 const char* GetPackToolUsage();
 // The whole command line (without the program name).

@@ -80,7 +80,7 @@ const CommandShape kCommands[] = {
     {"pack", 2, 2, true, false},      {"list", 1, 1, false, false},     {"extract", 2, 2, false, true},
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
-    {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},
+    {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -141,6 +141,10 @@ const char* GetPackToolUsage() {
            "      a short sound from text: \"rate <Hz>\", then layers added together, \"tone <seconds>\n"
            "      <Hz> <amplitude> <decay>\" and \"noise <seconds> <amplitude> <decay>\" ('#' starts a\n"
            "      comment), as a 16-bit mono \".wav\" file\n"
+           "  anm <text> <name.anm>\n"
+           "      an animation from text: \"length <seconds>\", \"track <type> <name> [bone|node]\n"
+           "      [additive]\" and its \"key <time> <numbers>\" lines, \"single <type> <name> <numbers>\"\n"
+           "      (types float, vector3, quaternion, color), as the engine's \".anm\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -203,6 +207,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeTextureFile(a[0], a[1], output);
     if (command == "wav")
         return MakeSoundFile(a[0], a[1], output);
+    if (command == "anm")
+        return MakeAnimationFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -1,5 +1,5 @@
-// The mixers of the values blended by number (float, Vector3, Color, Polar, int, Quaternion) and of bool,
-// which chooses instead of blending; and operation 7 on their types and on the vertex sample types.
+// The mixers of the values blended by number (float, Vector3, Color, Polar, int, Quaternion), and
+// operation 7 on every value type that has a mixer.
 #include <cmath>
 #include <cstdint>
 
@@ -10,9 +10,6 @@
 #include "object/MetaOperationData.h"
 
 namespace {
-
-// A bool group above this share of the largest group takes over from the groups below it.
-constexpr float kSwitchShare = 0.5f;
 
 // Float types blended component by component, from their first float on.
 template <class T, int kLanes> struct LaneTraits {
@@ -102,21 +99,6 @@ template <> struct MixerTraits<int32_t> : NoAdditiveTraits<int32_t> {
     }
 };
 
-// A flag: the last counted value of a group; a higher group takes over with half the largest group's
-// contribution.
-template <> struct MixerTraits<bool> : NoAdditiveTraits<bool> {
-    static void Reduce(const ComputedValue<bool>* records, int32_t count, float, bool& group) {
-        group = records[count - 1].mValue;
-    }
-    static void Blend(ComputedValue<bool>& out, const ComputedValue<bool>* groups, int32_t count,
-                      float invLargest) {
-        out.mValue = groups[count - 1].mValue;
-        for (int32_t i = count - 2; i >= 0; --i)
-            if (groups[i].mContribution * invLargest >= kSwitchShare)
-                out.mValue = groups[i].mValue;
-    }
-};
-
 // Rotations: a group sums its weighted rotations, each turned to the side of the running sum so that q
 // and -q (one rotation) add up instead of cancelling; groups slerp upward and the result is normalised;
 // additive rotations compose in walk order, each scaled by the pass product.
@@ -158,7 +140,6 @@ template <> struct MixerTraits<Quaternion> {
 
 template class AnimationMixer<float>;
 template class AnimationMixer<int32_t>;
-template class AnimationMixer<bool>;
 template class AnimationMixer<Vector3>;
 template class AnimationMixer<Quaternion>;
 template class AnimationMixer<Color>;
@@ -178,8 +159,9 @@ void RegisterAnimMixerOperations() {
     RegisterMixer<Quaternion>();
     RegisterMixer<float>();
     RegisterMixer<int32_t>();
-    RegisterMixer<bool>();
     RegisterMixer<Color>();
     RegisterMixer<Polar>();
     RegisterVertexMixerOperations();
+    RegisterDiscreteMixerOperations();
+    RegisterTransformMixerOperation();
 }

@@ -23,8 +23,11 @@
 
 template <class T> struct MixerTraits;
 
-// Operation 7 on the vertex sample types (their mixers' source file).
+// Operation 7 on the vertex sample types, the chosen (not blended) types and Transform (their mixers'
+// source files).
 void RegisterVertexMixerOperations();
+void RegisterDiscreteMixerOperations();
+void RegisterTransformMixerOperation();
 
 namespace mixer_walk {
 
@@ -132,6 +135,22 @@ private:
     float mSum = 0.0f;         // of the gathered contributions
 };
 
+// Two arrays of `count` records (groups, then the records of the group being gathered) from the frame's
+// scratch buffer for one walk, given back after it; nested mixers take theirs above and give them back
+// before their parent goes on. False, `walk` not run, when the buffer cannot hold them.
+template <class Record, class F> bool WithScratchRecords(int32_t count, F walk) {
+    constexpr int kRecordAlignment = 16;
+    const int mark = FastTempBuffer::GetMark();
+    const int bytes = count * int(sizeof(Record));
+    auto* const groups = static_cast<Record*>(FastTempBuffer::Alloc(bytes, kRecordAlignment));
+    auto* const gathered =
+        groups ? static_cast<Record*>(FastTempBuffer::Alloc(bytes, kRecordAlignment)) : nullptr;
+    if (gathered)
+        walk(groups, gathered);
+    FastTempBuffer::Release(mark);
+    return gathered != nullptr;
+}
+
 // "class AnimationMixer<...>" after the value type's name.
 template <class T> const char* MixerName() {
     static const std::string name =
@@ -189,19 +208,11 @@ void AnimationMixer<T>::ComputeValue(void* result, PlaybackController*, float, c
         return;
     }
     MixerTraits<T>::Prepare(out);
-    // Two arrays of a record per active entry; nested mixers take theirs above and give them back
-    // before their parent goes on.
-    constexpr int kRecordAlignment = 16;
-    const int mark = FastTempBuffer::GetMark();
-    const int bytes = count * int(sizeof(Record));
-    auto* const groups = static_cast<Record*>(FastTempBuffer::Alloc(bytes, kRecordAlignment));
-    auto* const gathered =
-        groups ? static_cast<Record*>(FastTempBuffer::Alloc(bytes, kRecordAlignment)) : nullptr;
-    if (gathered)
+    const bool walked = mixer_walk::WithScratchRecords<Record>(count, [&](Record* groups, Record* gathered) {
         mixer_walk::Walk<T>(groups, gathered).Run(*this, contribution ? *contribution : 1.0f, out);
-    else
+    });
+    if (!walked)
         out.mContribution = 0.0f;
-    FastTempBuffer::Release(mark);
 }
 
 template <class T>

@@ -11,6 +11,9 @@
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/MetaOperationData.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/SerializedVersionInfo.h"
 
 namespace keyframed_meta {
 
@@ -71,6 +74,95 @@ template <class T> const char* SampleName() {
     return name.c_str();
 }
 
+// The smallest stored sample: its time, a one-byte flag and its tangent mode.
+inline constexpr uint64_t kMinStoredSampleBytes = 4 + 1 + 4;
+// The stored flag bytes: the characters '1' and '0'; any other byte starts an older four-byte flag.
+inline constexpr uint8_t kStoredTrue = 0x31;
+inline constexpr uint8_t kStoredFalse = 0x30;
+
+// The direct read of a keyframed value whose stored layout is the running one: the base's name and flags,
+// the range, then the samples in one pass, the array sized once. False (the stream failed) when the bytes
+// run out or the sample count is more than they can hold.
+template <class T> bool ReadKeyframedDirect(KeyframedValue<T>& value, MetaStream& stream) {
+    MetaClassDescription* const valueType = GetMetaClassDescription<T>();
+    MetaOperationFn serialize = valueType->GetOperation(eMetaOp_Serialize);
+    if (!serialize)
+        serialize = DefaultMetaOperation_Serialize;
+    const bool blocks = stream.HasMemberBlocks();
+    const bool valueBlocks = blocks && !(valueType->mFlags & eMetaFlag_NoBlock);
+    uint32_t blockSize = 0;
+    if (blocks) {
+        stream.Serialize(blockSize);
+        stream.Serialize(blockSize);
+    }
+    stream.SerializeSymbol(value.mName);
+    stream.Serialize(value.mFlags);
+    for (T* range : {&value.mMinVal, &value.mMaxVal}) {
+        if (valueBlocks)
+            stream.Serialize(blockSize);
+        if (serialize(range, valueType, nullptr, &stream) == eMetaOp_Fail)
+            stream.SetError();
+    }
+    if (blocks)
+        stream.Serialize(blockSize);
+    int32_t count = 0;
+    stream.Serialize(count);
+    if (stream.HasError())
+        return false;
+    if (count <= 0)
+        return true;
+    if (uint64_t(count) * kMinStoredSampleBytes > stream.GetRemaining()) {
+        stream.SetError();
+        return false;
+    }
+    value.mSamples.Clear();
+    value.mSamples.Reserve(count);
+    for (int32_t i = 0; i < count && !stream.HasError(); ++i) {
+        KeyframedSample<T>& sample = value.mSamples.PushBackDefault();
+        stream.Serialize(sample.mTime);
+        uint8_t flag = 0;
+        stream.Serialize(flag);
+        if (flag == kStoredTrue || flag == kStoredFalse) {
+            sample.mbInterpolateToNextKey = flag == kStoredTrue;
+        } else {
+            uint8_t rest[3] = {};
+            for (uint8_t& byte : rest)
+                stream.Serialize(byte);
+            sample.mbInterpolateToNextKey = (flag | rest[0] | rest[1] | rest[2]) != 0;
+        }
+        stream.Serialize(sample.mTangentMode);
+        if (valueBlocks)
+            stream.Serialize(blockSize);
+        if (serialize(&sample.mValue, valueType, nullptr, &stream) == eMetaOp_Fail)
+            stream.SetError();
+    }
+    return !stream.HasError();
+}
+
+// Operation 20 of every keyframed value. Writing, and reading a stream that recorded another layout (or
+// none), go member by member; a stream with the running layout is read directly. The reciprocals and
+// resolved tangent modes are never stored, so a read value derives them again: without that every
+// segment would sample as if its keys were one second apart.
+template <class T>
+int SerializeKeyframed(void* object, MetaClassDescription* description, MetaMemberDescription* member,
+                       void* ud) {
+    auto* const stream = static_cast<MetaStream*>(ud);
+    auto& value = *static_cast<KeyframedValue<T>*>(static_cast<KeyframedValueInterface*>(object));
+    if (!stream || stream->IsWrite())
+        return DefaultMetaOperation_Serialize(object, description, member, ud);
+    const SerializedVersionInfo* const layout = description->GetVersionInfo();
+    const MetaStream::ClassEntry* const recorded =
+        stream->FindVersionInfo(description->GetTypeSymbol().GetCRC());
+    int result = eMetaOp_Succeed;
+    if (!layout || !recorded || recorded->mLayoutChecksum != layout->mVersionCrc)
+        result = DefaultMetaOperation_Serialize(object, description, member, ud);
+    else if (!ReadKeyframedDirect(value, *stream))
+        result = eMetaOp_Fail;
+    if (result != eMetaOp_Fail)
+        value.UpdateSampleData();
+    return result;
+}
+
 // Made, copied and ended by its own constructors; found behind an interface pointer through the
 // keyframed view (the object's start).
 template <class T> struct ValueFunctions {
@@ -123,6 +215,9 @@ template <class T> struct MetaTypeTable<AnimatedValueInterface<T>> {
 template <class T> struct MetaTypeTable<KeyframedValue<T>> {
     static const char* Name() { return meta_container::SequenceName<KeyframedValue<T>, T>("KeyframedValue"); }
     static constexpr const MetaObjectFunctionTable* kFunctions = &keyframed_meta::ValueFunctions<T>::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, keyframed_meta::SerializeKeyframed<T>},
+    };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<KeyframedValue<T>, AnimatedValueInterface<T>>("Baseclass_AnimatedValueInterface<T>"),
         MetaBaseClass<KeyframedValue<T>, KeyframedValueInterface>("Baseclass_KeyframedValueInterface"),

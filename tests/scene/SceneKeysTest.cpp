@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/SceneAudioLevels.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
@@ -57,8 +59,8 @@ TEST_F(SceneKeysTest, OnlyTheScenesOwnAgentDrivesTheScene) {
     EXPECT_EQ(data->GetScene(), mpScene);
     EXPECT_EQ(SceneInstData::GetKeyCount(), 60);
 
-    Agent* const other = mpScene->CreateAgent(String("impostor"), MakeSet("impostor.prop", {"module_scene.prop"}),
-                                              Vector3(), Quaternion(), false);
+    Agent* const other = mpScene->CreateAgent(
+        String("impostor"), MakeSet("impostor.prop", {"module_scene.prop"}), Vector3(), Quaternion(), false);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetNode()->GetObjData<SceneInstData>(Symbol(), false), nullptr);
     other->GetAgentProps().GetObject()->SetKeyValue(Symbol("Fog Near Plane"), 9.0f);
@@ -83,9 +85,9 @@ TEST_F(SceneKeysTest, RenderSettingWrites) {
     const auto specular = [](Scene& s) { return s.GetRenderValues().mSpecularColorMultiplier.g; };
     const auto cartoon = [](Scene& s) { return s.GetFXCartoonSize(); };
     const Case cases[] = {
-        {"FX Tonemap Intensity", -2.0f, intensity, 0.0f},   {"FX Tonemap Intensity", 0.5f, intensity, 0.5f},
-        {"FX Tonemap White Point", 0.0f, white, 0.000001f}, {"FX Tonemap White Point", 3.0f, white, 3.0f},
-        {"FX Tonemap Black Point", -1.0f, black, 0.0f},     {"Fog Near Plane", 3.0f, fogNear, 3.0f},
+        {"FX Tonemap Intensity", -2.0f, intensity, 0.0f},    {"FX Tonemap Intensity", 0.5f, intensity, 0.5f},
+        {"FX Tonemap White Point", 0.0f, white, 0.000001f},  {"FX Tonemap White Point", 3.0f, white, 3.0f},
+        {"FX Tonemap Black Point", -1.0f, black, 0.0f},      {"Fog Near Plane", 3.0f, fogNear, 3.0f},
         {"Specular Color Multiplier", 2.0f, specular, 2.0f}, {"FX Cartoon Size", 1.5f, cartoon, 1.5f},
     };
     for (const Case& c : cases) {
@@ -117,6 +119,19 @@ TEST_F(SceneKeysTest, AudioKeys) {
     SetSceneReverbScale(1.0f);
 }
 
+// The audio update reads the bottom scene's levels straight from its scene agent's keys, before any
+// key callback ran; while every scene is hidden the level keeps its last value.
+TEST_F(SceneKeysTest, AudioLevelsReadFromTheBottomScene) {
+    SetSceneVoiceLevel(1.0f);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.4f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    mpScene->SetHidden(true);
+    Props(mpScene).SetKeyValue(Symbol("Scene Audio: Voice"), 0.9f);
+    EXPECT_EQ(GetSceneVoiceLevel(), 0.4f);
+    PropertySet::ProcessModifiedSets();
+    SetSceneVoiceLevel(1.0f);
+}
+
 // Within one frame each bit reaches the render objects once; an unchanged value marks nothing; a
 // combined mask hands on the bits not yet pending (0x10 with 0x01 pending); the next frame marks again.
 TEST_F(SceneKeysTest, RenderObjectsMarkedOncePerFrame) {
@@ -129,7 +144,8 @@ TEST_F(SceneKeysTest, RenderObjectsMarkedOncePerFrame) {
         uint32_t marked; // the bits each object gets from the step
     };
     const Step steps[] = {
-        {"fog colour unchanged", [](SceneKeysTest& t) { t.Write("Fog Color", Color(0.0f, 0.0f, 0.0f, 1.0f)); }, 0},
+        {"fog colour unchanged",
+         [](SceneKeysTest& t) { t.Write("Fog Color", Color(0.0f, 0.0f, 0.0f, 1.0f)); }, 0},
         {"fog near", [](SceneKeysTest& t) { t.Write("Fog Near Plane", 5.0f); }, 0x01},
         {"fog near again", [](SceneKeysTest& t) { t.Write("Fog Near Plane", 6.0f); }, 0},
         {"fx colour on", [](SceneKeysTest& t) { t.Write("FX Color Enabled", true); }, 0x10},
@@ -192,7 +208,7 @@ TEST_F(SceneKeysTest, StateKeys) {
     EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"b.scene", "a.scene"}));
 }
 
-// The frame driver's view of the scene comes from the keys.
+// The frame driver's view of the scene (through its seam) comes from the keys.
 TEST_F(SceneKeysTest, FrameValues) {
     Write("After Effects Enabled", true);
     Write("Glow Clear Color", Color(0.1f, 0.2f, 0.3f, 1.0f));
@@ -200,13 +216,42 @@ TEST_F(SceneKeysTest, FrameValues) {
     Write("FX Ambient Occlusion Radius", 0.75f);
     Write("FX Sharp Shadows Enabled", true);
     SceneFrameValues values;
-    mpScene->GetFrameValues(values);
+    gFrameSeams.GetSceneValues(mpScene, values);
     EXPECT_TRUE(values.mbAfterEffectEnabled);
     EXPECT_EQ(values.mGlowClearColor, Color(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_TRUE(values.mbAmbientOcclusionEnabled);
     EXPECT_EQ(values.mAmbientOcclusionRadius, 0.75f);
     EXPECT_TRUE(values.mbSharpShadowsEnabled);
     EXPECT_FALSE(values.mb2DShadowEnabled);
+}
+
+// A key written with another type than its setter takes (a script's number where a colour belongs) does
+// not reach the setter: read as a colour, four bytes of number would be taken for sixteen.
+TEST_F(SceneKeysTest, KeyOfTheWrongTypeIsNotPassed) {
+    Write("Fog Color", Color(0.5f, 0.5f, 0.5f, 1.0f));
+    Props(mpScene).RemoveKey(Symbol("Fog Color"));
+    Write("Fog Color", 2.0f);
+    Write("Fog Near Plane", true);
+    EXPECT_EQ(mpScene->GetFogColor(), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(mpScene->GetFogNearPlane(), 0.0f);
+}
+
+// "Walk Boxes" is bound to the scene's walk-box setter: a handle passed through the binding is held
+// locked by the scene, an empty one lets it go.
+TEST_F(SceneKeysTest, WalkBoxesKeyBound) {
+    FunctionBase* const like = NewCallback(mpScene, &Scene::SetWalkBoxes);
+    EXPECT_TRUE(Props(mpScene).HasKeyCallback(Symbol("Walk Boxes"), like));
+    HandleObjectInfo* const entry = MakeSet("street.wbox").GetHandleObjectInfo();
+    const int32_t locks = entry->mLockCount;
+    const Handle<WalkBoxes> walkBoxes(entry);
+    like->Call(&walkBoxes, nullptr);
+    EXPECT_EQ(mpScene->GetWalkBoxes().GetHandleObjectInfo(), entry);
+    EXPECT_EQ(entry->mLockCount, locks + 1);
+    const Handle<WalkBoxes> none;
+    like->Call(&none, nullptr);
+    EXPECT_TRUE(mpScene->GetWalkBoxes().IsEmpty());
+    EXPECT_EQ(entry->mLockCount, locks);
+    delete like;
 }
 
 // Once the scene agent's object data is gone, its keys no longer reach the scene.

@@ -268,6 +268,50 @@ TEST_F(ScriptThreads, FailuresAreReportedOnlyInThreads) {
     EXPECT_THAT(TakeReports("ScriptError"), IsEmpty());
 }
 
+// The frame's resumes reach a coroutine.resume a script put in place of the library's; with the library's
+// own, a thread's values, its end and its error come out as they would through it.
+TEST_F(ScriptThreads, ResumesGoThroughTheScriptsCoroutineResume) {
+    struct Case {
+        const char* setup;
+        const char* code;
+        std::vector<std::string> log;
+        size_t errors;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"local own = coroutine.resume "
+         "coroutine.resume = function(co, ...) Log('resume') return own(co, ...) end",
+         "Yield() Log('b') Yield() Log('c')",
+         {"resume@1", "b@1", "resume@2", "c@2"},
+         0,
+         true},
+        // Never resumed by the replacement, the thread stays where it yielded.
+        {"coroutine.resume = function() Log('replaced') return true end",
+         "Yield() Log('b')",
+         {"replaced@1", "replaced@2", "replaced@3"},
+         0,
+         false},
+        {"", "Yield() Log('b') Yield() Log('c')", {"b@1", "c@2"}, 0, true},
+        {"", "Yield() local boom = nil boom.x = 1 Log('b')", {}, 1, true},
+    };
+    for (const Case& c : cases) {
+        NewState();
+        TakeLines();
+        Eval(c.setup);
+        const Ptr<ScriptObject> thread = Start(c.code);
+        ASSERT_TRUE(thread) << c.code;
+        RunFrames(3);
+        EXPECT_EQ(gLog, c.log) << c.setup;
+        const std::vector<std::string> errors = TakeReports("ScriptError");
+        EXPECT_EQ(errors.size(), c.errors) << c.setup;
+        if (c.errors) {
+            EXPECT_THAT(errors[0], HasSubstr("'boom'"));
+        }
+        EXPECT_EQ(thread->GetTypeName() == "Dead Thread", c.ends) << c.setup;
+        EXPECT_EQ(lua_gettop(L), 0) << c.setup;
+    }
+}
+
 // Controller and dialog waits end when what they wait for ends: the thread resumes at once, and the
 // wake callback and the controller's count are gone.
 TEST_F(ScriptThreads, WaitsEndWithWhatTheyWaitFor) {

@@ -304,3 +304,56 @@ TEST_F(ContainerFunctions, ContainerObjectInsert) {
     EXPECT_EQ(Eval("return scores:insert('d', 4)"), "4");
     EXPECT_EQ(Eval("return scenes:insert(5)"), "nil");
 }
+
+// Reading the value may also put another container under the same key; the allocator may give it the
+// freed one's place. The value read for the old element type must not be written into the new one.
+TEST_F(ContainerFunctions, ContainerReplacedWhileTheValueIsRead) {
+    ASSERT_TRUE(RunInThread(
+        "ContainerInsertElement(points, setmetatable({}, {__index = function() "
+        "PropertyRemove(hero, 'Points') PropertyCreate(hero, 'Points', 'DCArray<String>') return 1 end}))"));
+    const DCArray<String>* const names = mpSet->GetKeyValuePtr<DCArray<String>>(Symbol("Points"));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->GetSize(), 0);
+}
+
+// Damaged arguments anywhere: nothing crashes, failures give the failure results.
+TEST_F(ContainerFunctions, DamagedArguments) {
+    RunCases({
+        {"", "ContainerGetElement(names, 1e300)", "nil", 0},
+        {"", "ContainerGetElement(names, -1e300)", "nil", 0},
+        {"", "ContainerGetElement(names, 1/0)", "nil", 0},
+        {"", "ContainerGetElement(names)", "ann", 0},
+        {"", "ContainerGetElement(scores, nil)", "1", 0},
+        {"", "ContainerGetElement(names, {})", "ann", 0},
+        {"", "ContainerGetElementName(scores, -1e300)", "a", 0},
+        {"", "ContainerGetElementName(scores, 0/0)", "a", 0},
+        {"ContainerClear(scores)", "ContainerGetElementName(scores, -1)", "", 0},
+        {"ContainerRemoveElement(names, 1e300)", "Join(names)", "ann,bob,cy", 0},
+        {"ContainerRemoveElement(names, 0/0)", "Join(names)", "ann,bob,cy", 0},
+        {"ContainerRemoveElement(names)", "Join(names)", "bob,cy", 0},
+        {"ContainerSetElement(names, 1e300, 'z')", "Join(names)", "ann,bob,cy", 1},
+        {"ContainerSetElement(names, 0, 'z', 5)", "Join(names)", "z,bob,cy", 0},
+        {"ContainerSetElement(names, 0, 'z', nil)", "Join(names)", "z,bob,cy", 0},
+        // A table that is no object is reported by the set's conversion; the remove still happens.
+        {"ContainerRemoveElement(names, 0, {})", "Join(names)", "bob,cy", 1},
+        {"ContainerInsertElement()", "Join(names)", "ann,bob,cy", 0},
+        {"ContainerSetElement()", "Join(names)", "ann,bob,cy", 0},
+        {"ContainerRemoveElement()", "Join(names)", "ann,bob,cy", 0},
+        {"ContainerClear()", "Join(names)", "ann,bob,cy", 0},
+        // A third argument that is no text is the empty key, which sorts first.
+        {"ContainerInsertElement(scores, 5, nil)", "Join(scores)", "5,1,2,3", 0},
+        {"ContainerInsertElement(scores, 5, {})", "Join(scores)", "5,1,2,3", 0},
+        {"ContainerInsertElement(names, 'q', 'key')", "Join(names)", "ann,bob,cy,q", 0},
+        {"ContainerInsertElement(counts, 0/0)", "ContainerGetNumElements(counts)", "1", 0},
+        {"ContainerInsertElement(counts, 1e300)", "ContainerGetNumElements(counts)", "1", 0},
+        {"ContainerInsertElement(weights, 0/0)", "ContainerGetNumElements(weights)", "1", 0},
+        {"ContainerInsertElement(points, {x = 0/0})", "ContainerGetNumElements(points)", "1", 0},
+        {"ContainerInsertElement(names, ContainerInsertElement)", "Join(names)", "ann,bob,cy,", 0},
+        {"ContainerInsertElement(groups, {})", "ContainerGetNumElements(groups)", "1", 1},
+        {"ContainerSetElement(groups, 0, nil)", "Join(ContainerGetElement(groups, 0))", "", 0},
+        {"local g = ContainerGetElement(groups, 0) ContainerClear(groups) ContainerInsertElement(g, 'x')",
+         "ContainerGetNumElements(groups)", "0", 0},
+        {"g = ContainerGetElement(groups, 0) ContainerRemoveElement(groups, 0)",
+         "ContainerGetNumElements(g) .. tostring(ContainerGetElement(g, 0))", "0nil", 0},
+    });
+}

@@ -121,3 +121,18 @@ TEST_F(PropertyKeyCallbacks, FromAThreadAndAtShutdown) {
     ScriptManager::Shutdown();
     EXPECT_FALSE(mpSet->HasKeyCallback(Symbol("Gold"), nullptr));
 }
+
+// A callback may remove itself, or every callback of its key, or the key's set's keys while it runs.
+TEST_F(PropertyKeyCallbacks, CallbackRemovesItselfWhileItRuns) {
+    Eval("function Once(key, value) Log('once ' .. value) PropertyRemoveKeyCallback('hero.prop', 'Gold', "
+         "'Once') "
+         "PropertyRemoveKeyCallback('hero.prop', 'Gold', Other) PropertyClearKeys('hero.prop') end "
+         "function Other(key, value) Log('other ' .. tostring(value)) end "
+         "PropertyAddKeyCallback('hero.prop', 'Gold', 'Once') PropertyAddKeyCallback('hero.prop', 'Gold', "
+         "Other)");
+    Eval("PropertySet('hero.prop', 'Gold', 5)");
+    Drain();
+    Eval("PropertyCreate('hero.prop', 'Gold', 'int', 6)");
+    Drain();
+    EXPECT_EQ(Eval("return PropertyHasKeyCallback('hero.prop', 'Gold')"), "false");
+}

@@ -1,0 +1,145 @@
+// The animation player's per-agent record: the controllers playing on the agent, the animations gathered
+// for one play, and the mixers that drive the agent's property keys.
+#include "anim/AnimationManager.h"
+
+#include "anim/Animation.h"
+#include "anim/AnimationPlay.h"
+#include "anim/PlaybackController.h"
+#include "anim/mixers/AnimationMixer.h"
+#include "anim/mixers/ComputedValue.h"
+#include "object/Handle.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaOperation.h"
+#include "object/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+namespace {
+
+// The plain player: every value goes to the agent through the one binder, with every target allowed.
+class AgentBinding final : public AnimatedValueBinding {
+public:
+    explicit AgentBinding(Agent& agent) : mAgent(agent) {}
+    Agent* GetAgent() const override { return &mAgent; }
+    bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
+        return BindAnimatedValue(mAgent, controller, value, eAnimTarget_All, nullptr);
+    }
+
+private:
+    Agent& mAgent;
+};
+
+// The property mixers' own evaluation weight: each entry already carries its controller's contribution.
+const float kWholeContribution = 1.0f;
+
+} // namespace
+
+AnimationManager::AnimationManager(const AnimationManager& other)
+    : mpAgent(other.mpAgent), mNames(other.mNames), mpControllers(other.mpControllers) {}
+
+AnimationManager::~AnimationManager() {
+    for (auto& [key, mixer] : mPropertyMixers)
+        delete mixer;
+}
+
+AnimationManager* AnimationManager::Get(Agent& agent, bool create) {
+    Node* const node = agent.GetNode();
+    return node ? node->GetObjData<AnimationManager>(Symbol(), create) : nullptr;
+}
+
+void AnimationManager::GatherVariants(Animation* animation, Set<Animation*>& out) const {
+    if (animation)
+        out.insert(animation);
+}
+
+bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation) {
+    if (!controller || !animation || !mpAgent)
+        return false;
+    mpControllers.insert(Ptr<PlaybackController>(controller));
+    AgentBinding binding(*mpAgent);
+    AnimationPlayRecord record;
+    record.mpAgentInstance = &binding;
+    record.mpController = controller;
+    return animation->PlayOnController(record);
+}
+
+void AnimationManager::RemoveController(PlaybackController* controller) {
+    for (auto& [key, mixer] : mPropertyMixers)
+        mixer->RemoveController(controller);
+    mpControllers.erase(Ptr<PlaybackController>(controller));
+}
+
+PlaybackController* AnimationManager::FindController(const Symbol& name) const {
+    for (const Ptr<PlaybackController>& controller : mpControllers)
+        if (controller && controller->GetName() == name)
+            return controller.get();
+    return nullptr;
+}
+
+AnimationMixerBase* AnimationManager::GetPropertyMixer(const Symbol& key, MetaClassDescription* valueType,
+                                                       bool create) {
+    const auto found = mPropertyMixers.find(key);
+    if (found != mPropertyMixers.end() || !create || !valueType)
+        return found != mPropertyMixers.end() ? found->second : nullptr;
+    MetaCreateAnimMixer request;
+    RunMetaOperation(nullptr, valueType, nullptr, eMetaOp_CreateAnimMixer, &request);
+    AnimationMixerBase* const mixer = request.mpResult ? request.mpResult->AsMixer() : nullptr;
+    if (!mixer) {
+        delete request.mpResult;
+        return nullptr;
+    }
+    mixer->mName = key;
+    mPropertyMixers[key] = mixer;
+    return mixer;
+}
+
+namespace {
+
+// A computed value of the type starting from `initial` (through operation 48); null when the type has none.
+ComputedValueBase* NewComputedValue(MetaClassDescription* type, const void* initial) {
+    ComputedValueBase* record = nullptr;
+    MetaCreateComputedValue request;
+    request.mppResult = &record;
+    request.mpInitialValue = initial;
+    RunMetaOperation(nullptr, type, nullptr, eMetaOp_CreateComputedValue, &request);
+    return record;
+}
+
+} // namespace
+
+void AnimationManager::UpdateProperties() {
+    PropertySet* const props = mpAgent ? mpAgent->GetAgentProps().GetObject() : nullptr;
+    if (!props)
+        return;
+    for (auto& [key, mixer] : mPropertyMixers) {
+        MetaClassDescription* const type = mixer->GetValueDescription();
+        if (props->GetKeyType(key) != type)
+            continue;
+        const void* const current = props->GetKeyValuePtr(key, true);
+        ComputedValueBase* const record = NewComputedValue(type, current);
+        if (!record)
+            continue;
+        mixer->ComputeValue(record->GetComputedValue(), nullptr, 0.0f, &kWholeContribution);
+        // The key's value blended toward the result by its contribution, then set through the key, so
+        // that the key's owner reports the change.
+        ComputedValueBase* const blended =
+            record->GetContribution() > 0.0f ? NewComputedValue(type, current) : nullptr;
+        if (blended) {
+            record->ApplyTo(blended->GetValue(), 1.0f);
+            PropertySet* owner = nullptr;
+            if (PropertySet::KeyInfo* const info =
+                    props->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
+                info->SetValue(owner, blended->GetValue(), type);
+            delete blended;
+        }
+        delete record;
+    }
+}
+
+template <> struct MetaTypeTable<AnimationManager> {
+    static constexpr const char* kName = "class AnimationManager";
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<AnimationManager>() {
+    return MetaClassDescriptionFromTable<AnimationManager>();
+}

@@ -1,0 +1,77 @@
+// Fuzz target: a ".anm" file read into an animation, plain or as an archive entry with a symbol code.
+#include "anim/Animation.h"
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "fuzz/support/FuzzTarget.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/anim/AnimationBytes.h"
+
+#include <memory>
+
+namespace {
+
+const ArchiveHuffmanCoder& NameCode() {
+    static ArchiveHuffmanCoder coder;
+    if (!coder.GetRoot()) {
+        for (const char* name : {"Alpha", "bone1", "offset", "root"})
+            coder.AddSymbol(Symbol(name));
+        coder.Build();
+    }
+    return coder;
+}
+
+} // namespace
+
+// Whatever the bytes, the read ends cleanly; a failed read leaves no values, and a read one samples.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    for (const bool archive : {false, true}) {
+        auto file =
+            std::make_unique<MetaStreamMemoryFile>("fuzz.anm", std::vector<uint8_t>(data, data + size));
+        if (archive)
+            file->SetHuffmanCoder(&NameCode());
+        MetaStream s;
+        if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))
+            continue;
+        Animation animation;
+        const bool read = PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
+        if (!read && animation.GetValueCount() != 0)
+            FuzzFail("a failed read kept values");
+        for (int32_t i = 0; i < animation.GetValueCount(); ++i)
+            if (!animation.GetValue(i))
+                FuzzFail("a read animation holds an empty value");
+    }
+    return 0;
+}
+
+// Animations our own writer makes, and hand-laid files of every layout with plain and packed names.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    Animation wave = animtest::MakeWaveAnimation();
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream s;
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.anm", &bytes),
+                        MetaStream::eMetaStream_Write);
+        s.SetWriteEnciphered(false);
+        PerformMetaSerialize(s, &wave, GetMetaClassDescription<Animation>());
+        if (!s.Close())
+            FuzzFail("the writer cannot make a seed animation");
+    }
+    out.push_back(bytes);
+    const std::vector<AnimationValueInterfaceBase*> values = {wave.GetValue(0), wave.GetValue(1),
+                                                              wave.GetValue(2)};
+    for (int32_t version = 0; version <= Animation::kCurrentVersion; ++version) {
+        animtest::LayoutKnobs knobs;
+        knobs.mVersion = version;
+        out.push_back(animtest::LayAnimation(values, knobs));
+    }
+    animtest::LayoutKnobs packed;
+    packed.mPackNames = true;
+    packed.mpCoder = &NameCode();
+    out.push_back(animtest::LayAnimation(values, packed));
+}

@@ -1,0 +1,161 @@
+// Playing an animation onto an agent: property values go through the key's mixer into the agent's
+// properties, bone values to the skeleton route, values of the agent's own node to the mover route; the
+// controller is remembered and found by name.
+#include <memory>
+#include <vector>
+
+#include "anim/Animation.h"
+#include "anim/AnimationManager.h"
+#include "anim/AnimationPlay.h"
+#include "anim/InstallAnimSeams.h"
+#include "anim/SkeletonPoseCompoundValue.h"
+#include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "object/PropertySet.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "scene/Agent.h"
+#include "tests/anim/AnimationBytes.h"
+#include "tests/anim/MixerTestSupport.h"
+
+namespace {
+
+using animtest::MixerTest;
+
+// What the skeleton and mover routes were handed.
+std::vector<AnimationValueInterfaceBase*> gSkeletonValues;
+std::vector<AnimationValueInterfaceBase*> gMoverValues;
+
+class AnimationPlay : public MixerTest {
+protected:
+    AnimationPlay() {
+        RegisterMetaClassDescriptions();
+        RegisterAllAnimatedValueDescriptions();
+        RegisterAnimMixerOperations();
+        RegisterComputedValueOperations();
+        mSavedRoutes = gAnimatedValueRoutes;
+        gSkeletonValues.clear();
+        gMoverValues.clear();
+        gAnimatedValueRoutes.BindToSkeleton = [](Agent&, AnimationValueInterfaceBase* value,
+                                                 PlaybackController*) {
+            gSkeletonValues.push_back(value);
+            return true;
+        };
+        gAnimatedValueRoutes.BindToMover = [](Agent&, AnimationValueInterfaceBase* value,
+                                              PlaybackController*) {
+            gMoverValues.push_back(value);
+            return true;
+        };
+        mAgentSet = std::make_unique<PropertySet>();
+        mRuntime = std::make_unique<PropertySet>();
+        mAgentSet->SetKeyValue(Symbol("Alpha"), 0.0f);
+        mAgent.reset(Agent::Create(String("hero"), nullptr));
+        mAgent->SetPropertyHandles(mAgentSet->GetHandle(), mRuntime->GetHandle());
+    }
+    ~AnimationPlay() override {
+        mAgent.reset();
+        gAnimatedValueRoutes = mSavedRoutes;
+    }
+
+    AnimatedValueRoutes mSavedRoutes;
+    std::unique_ptr<PropertySet> mAgentSet;
+    std::unique_ptr<PropertySet> mRuntime;
+    std::unique_ptr<Agent> mAgent;
+};
+
+} // namespace
+
+// Two bone values and one property value: the bones go to the skeleton as one whole-pose value (kind 8),
+// the property through its mixer, and the hero's property follows the controller's time.
+TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
+    Animation animation = animtest::MakeWaveAnimation();
+    auto* const second = new KeyframedValue<Quaternion>;
+    second->mName = Symbol("bone2");
+    second->SetFlagsTopByte(eValueKind_SkeletonNode);
+    second->mFlags |= eValueNameNotCollected;
+    second->AddSample(0.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
+    second->AddSample(1.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
+    animation.AddValue(second);
+    auto* const root = new SingleValue<Transform>;
+    root->mName = Symbol("absoluteNode");
+    root->SetFlagsTopByte(eValueKind_AbsoluteNode);
+    animation.AddValue(root);
+
+    Ptr<PlaybackController> controller = Playing(5);
+    controller->SetName(Symbol("wave"));
+    controller->SetTime(0.5f);
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+
+    // Both bones went to the skeleton in one whole-pose value, bound after the other values.
+    ASSERT_EQ(gSkeletonValues.size(), 1u);
+    std::unique_ptr<AnimationValueInterfaceBase> pose(gSkeletonValues[0]); // the route owns what it took
+    EXPECT_EQ(pose->GetKind(), eValueKind_SkeletonPose);
+    EXPECT_EQ(pose->mName, Symbol("SkeletonPose"));
+    EXPECT_TRUE(pose->HasFlags(eValueOwnedByMixer));
+    const auto& bones = static_cast<SkeletonPoseCompoundValue&>(*pose).GetBoneEntries();
+    ASSERT_EQ(bones.GetSize(), 2);
+    EXPECT_EQ(bones[0].mpValue, animation.GetValue(1));
+    EXPECT_EQ(bones[1].mpValue, second);
+    EXPECT_EQ(gMoverValues, (std::vector<AnimationValueInterfaceBase*>{root}));
+    ASSERT_NE(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false), nullptr);
+    EXPECT_EQ(manager->GetPropertyMixer(Symbol("offset"), nullptr, false), nullptr);
+    EXPECT_EQ(manager->FindController(Symbol("wave")), controller.get());
+    EXPECT_EQ(manager->FindController(Symbol("walk")), nullptr);
+
+    manager->UpdateProperties();
+    float alpha = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), alpha, false));
+    ComputedValue<float> sampled;
+    const float whole = 1.0f;
+    animation.GetValue(0)->ComputeValue(&sampled, nullptr, 0.5f, &whole);
+    EXPECT_EQ(alpha, sampled.mValue);
+    EXPECT_GT(alpha, 0.0f);
+
+    manager->RemoveController(controller.get());
+    EXPECT_EQ(manager->FindController(Symbol("wave")), nullptr);
+    mAgentSet->SetKeyValue(Symbol("Alpha"), 9.0f);
+    manager->UpdateProperties();
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), alpha, false));
+    EXPECT_EQ(alpha, 9.0f);
+}
+
+// A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's
+// own node does so; the binder respects the mask it is given.
+TEST_F(AnimationPlay, SkippedValuesAndMasks) {
+    Animation animation = animtest::MakeWaveAnimation();
+    auto* const root = new SingleValue<Transform>;
+    root->mName = Symbol("absoluteNode");
+    root->SetFlagsTopByte(eValueKind_AbsoluteNode);
+    animation.AddValue(root);
+
+    struct Recording final : AnimatedValueBinding {
+        Agent* mpAgent = nullptr;
+        std::vector<AnimationValueInterfaceBase*> mBound;
+        Agent* GetAgent() const override { return mpAgent; }
+        bool BindValue(AnimationValueInterfaceBase* value, PlaybackController*) override {
+            mBound.push_back(value);
+            return true;
+        }
+    };
+    Recording binding;
+    AnimationPlayRecord record;
+    record.mpAgentInstance = &binding;
+    Ptr<PlaybackController> controller = Playing(5);
+    record.mpController = controller.get();
+    controller->SetFlags(PlaybackController::eCtrl_SkipFlaggedValues);
+    record.mChoreResourceFlags = kChoreResourceSkipsAbsoluteNode;
+    ASSERT_TRUE(animation.PlayOnController(record));
+    // The keyframed tracks have several keys; the constant vector and the root are left out; the bone
+    // comes as the animation's whole-pose value, last.
+    ASSERT_EQ(binding.mBound.size(), 2u);
+    EXPECT_EQ(binding.mBound[0], animation.GetValue(0));
+    std::unique_ptr<AnimationValueInterfaceBase> pose(binding.mBound[1]);
+    EXPECT_EQ(pose->GetKind(), eValueKind_SkeletonPose);
+
+    EXPECT_FALSE(BindAnimatedValue(*mAgent, controller.get(), animation.GetValue(1), eAnimTarget_PropertyKeys,
+                                   nullptr));
+    EXPECT_FALSE(BindAnimatedValue(*mAgent, controller.get(), root, eAnimTarget_Skeleton, nullptr));
+    EXPECT_TRUE(gSkeletonValues.empty());
+}

@@ -1,0 +1,223 @@
+// cvpack's anm command: an animation described as text (its length, keyframed tracks with their keys and
+// constant values), written as the engine's ".anm" file through the animation's own serialisation.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/Animation.h"
+#include "anim/values/KeyframedValue.h"
+#include "anim/values/SingleValue.h"
+#include "foundation/Color.h"
+#include "tools/PackTool.h"
+#include "tools/PackToolFiles.h"
+
+namespace {
+
+// What a track or constant holds, and how many numbers give one value.
+enum class ValueType { eFloat, eVector3, eQuaternion, eColor };
+struct TypeName {
+    const char* mpName;
+    ValueType mType;
+    size_t mNumbers;
+};
+constexpr TypeName kTypes[] = {{"float", ValueType::eFloat, 1},
+                               {"vector3", ValueType::eVector3, 3},
+                               {"quaternion", ValueType::eQuaternion, 4},
+                               {"color", ValueType::eColor, 4}};
+
+struct AnimationText {
+    Animation mAnimation;
+    // The keyframed track the following "key" lines go to, and its type.
+    AnimationValueInterfaceBase* mpTrack = nullptr;
+    const TypeName* mpTrackType = nullptr;
+};
+
+const TypeName* FindType(const std::string& word) {
+    for (const TypeName& type : kTypes)
+        if (word == type.mpName)
+            return &type;
+    return nullptr;
+}
+
+AnimationValueInterfaceBase* NewTrack(ValueType type) {
+    switch (type) {
+    case ValueType::eFloat:
+        return new KeyframedValue<float>;
+    case ValueType::eVector3:
+        return new KeyframedValue<Vector3>;
+    case ValueType::eQuaternion:
+        return new KeyframedValue<Quaternion>;
+    case ValueType::eColor:
+        return new KeyframedValue<Color>;
+    }
+    return nullptr;
+}
+
+void AddKey(AnimationValueInterfaceBase& track, ValueType type, float time, const float* v) {
+    switch (type) {
+    case ValueType::eFloat:
+        static_cast<KeyframedValue<float>&>(track).AddSample(time, v[0], eTangentKnot);
+        break;
+    case ValueType::eVector3:
+        static_cast<KeyframedValue<Vector3>&>(track).AddSample(time, Vector3(v[0], v[1], v[2]), eTangentKnot);
+        break;
+    case ValueType::eQuaternion:
+        static_cast<KeyframedValue<Quaternion>&>(track).AddSample(time, Quaternion(v[0], v[1], v[2], v[3]),
+                                                                  eTangentKnot);
+        break;
+    case ValueType::eColor:
+        static_cast<KeyframedValue<Color>&>(track).AddSample(time, Color(v[0], v[1], v[2], v[3]),
+                                                             eTangentKnot);
+        break;
+    }
+}
+
+AnimationValueInterfaceBase* NewConstant(ValueType type, const float* v) {
+    switch (type) {
+    case ValueType::eFloat: {
+        auto* const value = new SingleValue<float>;
+        value->mValue = v[0];
+        return value;
+    }
+    case ValueType::eVector3: {
+        auto* const value = new SingleValue<Vector3>;
+        value->mValue = Vector3(v[0], v[1], v[2]);
+        return value;
+    }
+    case ValueType::eQuaternion: {
+        auto* const value = new SingleValue<Quaternion>;
+        value->mValue = Quaternion(v[0], v[1], v[2], v[3]);
+        return value;
+    }
+    case ValueType::eColor: {
+        auto* const value = new SingleValue<Color>;
+        value->mValue = Color(v[0], v[1], v[2], v[3]);
+        return value;
+    }
+    }
+    return nullptr;
+}
+
+// The words after a value's type and name: "bone" (a skeleton node, its translation stored relative to
+// the bone's length, as the pose's compound value takes bone values), "node" (the agent's own node),
+// "additive".
+bool ApplyOptions(const std::vector<std::string>& words, size_t from, AnimationValueInterfaceBase& value,
+                  std::string& reason) {
+    for (size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "bone") {
+            value.SetFlagsTopByte(eValueKind_SkeletonNode);
+            value.mFlags |= eValueNameNotCollected;
+        } else if (words[i] == "node") {
+            value.SetFlagsTopByte(eValueKind_AbsoluteNode);
+        } else if (words[i] == "additive") {
+            value.mFlags |= eValueAdditive;
+        } else {
+            reason = "not an option (bone, node, additive): " + words[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words of a line, apart by blanks; a word in double quotes may hold blanks (property keys such as
+// "Walk Speed"). False for a quote left open.
+bool QuotedWords(const std::string& line, std::vector<std::string>& words) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return false;
+            words.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const size_t end = line.find_first_of(" \t", i);
+        words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
+    return true;
+}
+
+bool AddLine(const std::string& line, AnimationText& text, std::string& reason) {
+    std::vector<std::string> words;
+    if (!QuotedWords(line, words)) {
+        reason = "a quote is left open";
+        return false;
+    }
+    const std::string& word = words[0];
+    if (word == "length" && words.size() == 2 && ParseFloat(words[1], text.mAnimation.mLength) &&
+        text.mAnimation.mLength >= 0.0f)
+        return true;
+    if (word == "name" && words.size() == 2) {
+        text.mAnimation.mName = Symbol(words[1].c_str());
+        return true;
+    }
+    if ((word == "track" || word == "single") && words.size() >= 3) {
+        const TypeName* const type = FindType(words[1]);
+        if (!type) {
+            reason = "not a value type (float, vector3, quaternion, color): " + words[1];
+            return false;
+        }
+        AnimationValueInterfaceBase* value = nullptr;
+        size_t options = 3;
+        if (word == "track") {
+            value = NewTrack(type->mType);
+            text.mpTrack = value;
+            text.mpTrackType = type;
+        } else {
+            float v[4] = {};
+            std::string numbers;
+            for (size_t i = 0; i < type->mNumbers && 3 + i < words.size(); ++i)
+                numbers += words[3 + i] + " ";
+            if (!ParseFloats(numbers, v, type->mNumbers)) {
+                reason = std::string("a constant ") + type->mpName + " needs " +
+                         std::to_string(type->mNumbers) + " numbers after its name";
+                return false;
+            }
+            value = NewConstant(type->mType, v);
+            options += type->mNumbers;
+            text.mpTrack = nullptr;
+        }
+        value->mName = Symbol(words[2].c_str());
+        text.mAnimation.AddValue(value);
+        return ApplyOptions(words, options, *value, reason);
+    }
+    if (word == "key" && text.mpTrack) {
+        float v[5] = {};
+        if (!ParseFloats(TrimmedText(line.substr(3)), v, 1 + text.mpTrackType->mNumbers)) {
+            reason = "a key is its time and " + std::to_string(text.mpTrackType->mNumbers) + " numbers";
+            return false;
+        }
+        AddKey(*text.mpTrack, text.mpTrackType->mType, v[0], v + 1);
+        return true;
+    }
+    reason = "not \"length <seconds>\", \"name <name>\", \"track <type> <name> [options]\", \"key <time> "
+             "<numbers>\" after a track, or \"single <type> <name> <numbers> [options]\"";
+    return false;
+}
+
+} // namespace
+
+int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output) {
+    std::string text;
+    if (!ReadScriptFile(source, text, output))
+        return ePackTool_Failed;
+    AnimationText animation;
+    if (!ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
+            return AddLine(line, animation, reason);
+        }))
+        return ePackTool_Failed;
+    if (animation.mAnimation.GetValueCount() == 0) {
+        output.mErr += source + ": no track or constant\n";
+        return ePackTool_Failed;
+    }
+    if (!WriteMetaFile(source, target, &animation.mAnimation, GetMetaClassDescription<Animation>(), output))
+        return ePackTool_Failed;
+    output.mOut += source + " -> " + target + "\n";
+    return ePackTool_Done;
+}
