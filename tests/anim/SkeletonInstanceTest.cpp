@@ -346,3 +346,23 @@ TEST_F(SkeletonInstanceTest, AnExtraNodeHeldElsewhereLosesItsMixerWithItsInstanc
 }
 
 } // namespace
+
+namespace {
+
+// With the transform mixer registered, an extra node's value gets a mixer of its own and poses the node.
+TEST_F(SkeletonInstanceTest, AnExtraNodesValuePosesItThroughItsOwnMixer) {
+    RegisterAnimMixerOperations();
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    SkeletonExtraNode* const extra = instance->GetExtraNode(Symbol("look"), true);
+    ASSERT_NE(extra, nullptr);
+    const Ptr<PlaybackController> controller = Playing(1);
+    ASSERT_TRUE(instance->AddAnimatedValue(
+        controller.get(), Curve("look", Transform(kSkelQuarterZ, Vector3(0, 3, 0)), false), nullptr));
+    ASSERT_NE(extra->mpMixer, nullptr);
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(extra->GetLocalTransform().mTrans, Vector3(0, 3, 0));
+    EXPECT_NEAR(extra->GetLocalTransform().mRot.z, kSkelQuarterZ.z, 1e-5f);
+}
+
+} // namespace
