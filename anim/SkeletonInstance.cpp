@@ -208,18 +208,27 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parentNode, const
 
 SkeletonInstance::~SkeletonInstance() {
     mSkinningMatrices.Clear();
-    for (Ptr<SkeletonExtraNode>& node : mExtraNodes)
+    // Nodes still held elsewhere leave the hierarchy and stay as plain nodes of no agent (the agent may go
+    // before them). An extra node's mixer goes now: its values belong to animations that may go first.
+    for (Ptr<SkeletonExtraNode>& node : mExtraNodes) {
         node->Detach(false);
+        node->SetAgent(nullptr);
+        delete node->mpMixer;
+        node->mpMixer = nullptr;
+    }
     mExtraNodes.Clear();
     delete mpPoseMixer;
     mpPoseMixer = nullptr;
     mpIKHook.reset();
-    // Bones still held elsewhere leave the hierarchy and stay as plain nodes.
-    for (int32_t i = mNodes.GetSize() - 1; i >= 0; --i)
+    for (int32_t i = mNodes.GetSize() - 1; i >= 0; --i) {
         mNodes[i]->Detach(false);
+        mNodes[i]->SetAgent(nullptr);
+    }
     mNodes.Clear();
-    if (mpRootNode)
+    if (mpRootNode) {
         mpRootNode->Detach(false);
+        mpRootNode->SetAgent(nullptr);
+    }
     mpRootNode = nullptr;
     mpAgent = nullptr;
 }

@@ -87,17 +87,18 @@ bool BlendPoseGroup(const SkeletonPose* values, int32_t count, const float* grou
 }
 
 // The group poses (0 of the highest priority) into `out`: the lowest group's values, then each higher
-// group moves every bone toward its own by its contribution's share of the output's.
-void MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t count) {
+// group moves every bone toward its own by its contribution's share of the output's. False, with the
+// output's values untouched, when the scratch buffer is out.
+bool MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t count) {
     const int32_t n = out.mBoneCount;
+    const int mark = FastTempBuffer::GetMark();
+    float* const inv = count > 1 ? AllocFloats(n) : nullptr;
+    if (count > 1 && !inv)
+        return false;
     std::memcpy(out.mpValue, groups[count - 1].mpValue,
                 sizeof(SkeletonPoseLanes) * size_t(out.GetBlockCount()));
     if (count == 1)
-        return;
-    const int mark = FastTempBuffer::GetMark();
-    float* const inv = AllocFloats(n);
-    if (!inv)
-        return;
+        return true;
     for (int32_t b = 0; b < n; ++b)
         inv[b] = 1.0f / std::max(out.mpContribution[b], kMinSum);
     for (int32_t h = count - 2; h >= 0; --h) {
@@ -127,6 +128,7 @@ void MergePoseGroups(SkeletonPose& out, const SkeletonPose* groups, int32_t coun
         }
     }
     FastTempBuffer::Release(mark);
+    return true;
 }
 
 // X = X composed with Y for one bone: rotation X ⊗ Y, translation X.t + X.q applied to Y.t.
@@ -149,7 +151,8 @@ public:
     PoseWalk(const AnimationMixerBase& mixer, SkeletonPose& out, const float* contributions)
         : mMixer(mixer), mOut(out), mContributions(contributions), mN(out.mBoneCount) {}
 
-    // False when the scratch buffer could not supply the arrays; the output may then be partly written.
+    // False when the scratch buffer could not supply the arrays; the output's values are then untouched,
+    // but its contributions, coverage and additive transforms may be partly written.
     bool Run() {
         const MixerEntryList& active = mMixer.GetActiveEntries();
         const int32_t count = active.GetCount();
@@ -212,8 +215,8 @@ public:
             if (!CloseGroup(full))
                 return false;
         }
-        if (mGroupCount > 0)
-            MergePoseGroups(mOut, mpGroups, mGroupCount);
+        if (mGroupCount > 0 && !MergePoseGroups(mOut, mpGroups, mGroupCount))
+            return false;
         if (tookUpper && mOut.mpPassThrough) {
             for (int32_t b = 0; b < mN; ++b)
                 mOut.mpPassThrough[b] = mpPassGroup[b] * mpPassAll[b];
@@ -388,10 +391,28 @@ void SkeletonPoseMixer::ComputeValue(void* result, PlaybackController*, float, c
         return;
     const float* const contributions = contribution ? contribution : GetAllOnesBoneWeights();
     const int mark = FastTempBuffer::GetMark();
-    if (count == 1)
+    if (count == 1) {
         ComputeSingle(*this, out, contributions);
-    else
-        PoseWalk(*this, out, contributions).Run();
+    } else {
+        // A walk cut short by the scratch buffer contributes nothing: what it wrote is put back.
+        const size_t contributionBytes = sizeof(float) * size_t(out.mBoneCount);
+        const size_t additiveBytes =
+            out.mpAdditiveValue ? sizeof(SkeletonPoseLanes) * size_t(out.GetBlockCount()) : 0;
+        auto* const saved = static_cast<uint8_t*>(
+            FastTempBuffer::Alloc(int(contributionBytes + additiveBytes), kArrayAlignment));
+        if (saved) {
+            const int32_t coverage = out.mCoverage;
+            std::memcpy(saved, out.mpContribution, contributionBytes);
+            if (additiveBytes)
+                std::memcpy(saved + contributionBytes, out.mpAdditiveValue, additiveBytes);
+            if (!PoseWalk(*this, out, contributions).Run()) {
+                out.mCoverage = coverage;
+                std::memcpy(out.mpContribution, saved, contributionBytes);
+                if (additiveBytes)
+                    std::memcpy(out.mpAdditiveValue, saved + contributionBytes, additiveBytes);
+            }
+        }
+    }
     FastTempBuffer::Release(mark);
 }
 

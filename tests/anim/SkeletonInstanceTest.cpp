@@ -304,3 +304,65 @@ TEST_F(SkeletonInstanceTest, ResettingHomogeneousInfoTakesTheOtherSkeletonsBones
 }
 
 } // namespace
+
+namespace {
+
+// A bone someone still holds outlives its agent: it must not name the gone agent, or a child agent posed
+// under it would read freed memory looking for its parent's skeleton.
+TEST_F(SkeletonInstanceTest, ABoneThatOutlivesItsAgentNamesNoAgent) {
+    MakeInstance(mpAgent);
+    const Ptr<Node> held = mpAgent->FindNode(Symbol("bone2"));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->GetAgent(), mpAgent);
+    Agent* const hat = Agent::Create(String("hat"), nullptr);
+    mExtraAgents.push_back(hat);
+    SkeletonInstance* const child = MakeInstance(hat);
+    ASSERT_TRUE(hat->GetNode()->AttachTo(held.get(), false));
+    delete mpAgent;
+    mpAgent = nullptr;
+    EXPECT_EQ(held->GetAgent(), nullptr);
+    NextFrame();
+    child->UpdatePose();
+    EXPECT_EQ(child->GetLastPoseFrame(), GetFrameCounter());
+}
+
+// An extra node held elsewhere outlives its instance, but not its mixer: the mixer's values belong to
+// animations that may go before the node does.
+TEST_F(SkeletonInstanceTest, AnExtraNodeHeldElsewhereLosesItsMixerWithItsInstance) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    SkeletonExtraNode* const extra = instance->GetExtraNode(Symbol("look"), true);
+    ASSERT_NE(extra, nullptr);
+    Ptr<Node> held = mpAgent->FindNode(Symbol("look"));
+    ASSERT_EQ(held.get(), extra);
+    auto* const mixer = new AnimationMixer<Vector3>;
+    extra->mpMixer = mixer;
+    auto value = std::make_unique<animtest::FixedValue<Vector3>>(Vector3(1, 2, 3));
+    const Ptr<PlaybackController> controller = Playing(1);
+    ASSERT_TRUE(mixer->AddEntry(controller.get(), value.get(), kFullWeight));
+    mpAgent->GetNode()->DeleteAllObjData();
+    EXPECT_EQ(extra->mpMixer, nullptr);
+    value.reset();
+    held = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// With the transform mixer registered, an extra node's value gets a mixer of its own and poses the node.
+TEST_F(SkeletonInstanceTest, AnExtraNodesValuePosesItThroughItsOwnMixer) {
+    RegisterAnimMixerOperations();
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    SkeletonExtraNode* const extra = instance->GetExtraNode(Symbol("look"), true);
+    ASSERT_NE(extra, nullptr);
+    const Ptr<PlaybackController> controller = Playing(1);
+    ASSERT_TRUE(instance->AddAnimatedValue(
+        controller.get(), Curve("look", Transform(kSkelQuarterZ, Vector3(0, 3, 0)), false), nullptr));
+    ASSERT_NE(extra->mpMixer, nullptr);
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(extra->GetLocalTransform().mTrans, Vector3(0, 3, 0));
+    EXPECT_NEAR(extra->GetLocalTransform().mRot.z, kSkelQuarterZ.z, 1e-5f);
+}
+
+} // namespace

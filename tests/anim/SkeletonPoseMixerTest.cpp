@@ -186,3 +186,40 @@ TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) 
 }
 
 } // namespace
+
+namespace {
+
+// However little scratch memory is left, the walk either gives its whole result or leaves the output as
+// it was: never contributions without the values they weight (zero rotations applied to bones).
+TEST_F(SkeletonPoseMixerTest, RunningOutOfScratchMemoryContributesNothing) {
+    const Ptr<PlaybackController> high = Playing(9, 0.5f);
+    const Ptr<PlaybackController> low = Playing(1, 1.0f);
+    Bind(high, Value({10, 0, 0}, kPoseQuarterZ));
+    Bind(low, Value({2, 0, 0}, kPoseIdentity));
+    int whole = 0, nothing = 0;
+    for (int left = 0; left <= 4096; left += 4) {
+        const int mark = FastTempBuffer::GetMark();
+        SkeletonPose pose(&mSkeleton);
+        ASSERT_TRUE(pose.ResetWithAdditive());
+        const int filler = FastTempBuffer::GetFreeBytes() - left;
+        ASSERT_NE(FastTempBuffer::Alloc(filler, 1), nullptr);
+        mMixer.ComputeValue(&pose, nullptr, 0.0f, nullptr);
+        const Transform bone = SkeletonPose::GetBoneTransform(pose.mpValue, 5);
+        if (pose.mpContribution[5] == 0.0f) {
+            ++nothing;
+            EXPECT_EQ(pose.mCoverage, eCoverageNone) << left;
+            for (int b = 0; b < 8; ++b)
+                EXPECT_EQ(pose.mpContribution[b], 0.0f) << left;
+        } else {
+            ++whole;
+            EXPECT_FLOAT_EQ(pose.mpContribution[5], 1.0f) << left;
+            EXPECT_FLOAT_EQ(bone.mTrans.x, 6.0f) << left;
+            EXPECT_EQ(pose.mCoverage, eCoverageFull) << left;
+        }
+        FastTempBuffer::Release(mark);
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(nothing, 0);
+}
+
+} // namespace
