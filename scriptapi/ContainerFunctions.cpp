@@ -5,6 +5,7 @@
 #include "object/PropertySet.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
@@ -61,6 +62,11 @@ int32_t SelectElement(lua_State* L, int argIndex, ContainerInterface* container)
 
 // The set an optional argument names, marked as kept in save games; a set that cannot be had is skipped.
 void MarkNamedSet(lua_State* L, int index) {
+    // A plain table names no set: skipped like an unknown name, without a report.
+    ScriptTableLookup lookup = eScriptTable_NotTable;
+    ScriptObject::FromTable(L, index, &lookup);
+    if (lookup == eScriptTable_NoEntry)
+        return;
     const ScriptPropertySetArg set(L, index);
     if (set.Get())
         ScriptMarkSetForSaving(set.Get());

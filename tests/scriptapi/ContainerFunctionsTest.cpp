@@ -334,8 +334,9 @@ TEST_F(ContainerFunctions, DamagedArguments) {
         {"ContainerSetElement(names, 1e300, 'z')", "Join(names)", "ann,bob,cy", 1},
         {"ContainerSetElement(names, 0, 'z', 5)", "Join(names)", "z,bob,cy", 0},
         {"ContainerSetElement(names, 0, 'z', nil)", "Join(names)", "z,bob,cy", 0},
-        // A table that is no object is reported by the set's conversion; the remove still happens.
-        {"ContainerRemoveElement(names, 0, {})", "Join(names)", "bob,cy", 1},
+        // A plain table names no set: skipped without a report; the remove still happens.
+        {"ContainerRemoveElement(names, 0, {})", "Join(names)", "bob,cy", 0},
+        {"ContainerSetElement(names, 0, 'z', {})", "Join(names)", "z,bob,cy", 0},
         {"ContainerInsertElement()", "Join(names)", "ann,bob,cy", 0},
         {"ContainerSetElement()", "Join(names)", "ann,bob,cy", 0},
         {"ContainerRemoveElement()", "Join(names)", "ann,bob,cy", 0},
