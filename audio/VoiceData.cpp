@@ -131,20 +131,26 @@ bool VoiceData::Decode(std::vector<int16_t>& samples, const char** error) const 
     VoiceDecoder decoder;
     if (!decoder.Open(mMode))
         return Fail(error, "no voice decoder");
-    samples.resize(GetDecodedFrameCount());
+    // The last packet's frames run on past the voice in silence: only the packets that reach into the
+    // voice's length are decoded. The samples grow with the packets that decode, so that a packet table
+    // promising more than its packets hold takes no memory for it.
+    const uint64_t decodable = GetDecodedFrameCount();
+    const double exact = std::round(double(mLength) * mSampleRate);
+    const uint64_t wanted = exact < double(decodable) ? uint64_t(exact) : decodable;
+    const uint64_t perPacket = uint64_t(mFramesPerPacket) * uint64_t(frameSize);
     uint64_t offset = 0;
-    int16_t* out = samples.data();
     for (const int32_t size : mPacketSizes) {
+        if (samples.size() >= wanted)
+            break;
+        const size_t at = samples.size();
+        samples.resize(at + perPacket);
         if (size < 1 || offset + uint64_t(size) > packets.size() ||
-            !decoder.DecodePacket(packets.data() + offset, size, mFramesPerPacket, out)) {
+            !decoder.DecodePacket(packets.data() + offset, size, mFramesPerPacket, samples.data() + at)) {
             samples.clear();
             return Fail(error, "has a damaged voice packet");
         }
         offset += uint64_t(size);
-        out += int64_t(mFramesPerPacket) * frameSize;
     }
-    // The last packet's frames run on past the voice in silence.
-    const uint64_t wanted = uint64_t(std::llround(double(mLength) * mSampleRate));
     if (wanted < samples.size())
         samples.resize(wanted);
     return true;

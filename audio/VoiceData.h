@@ -37,8 +37,8 @@ public:
     bool WriteFile(std::vector<uint8_t>& out);
 
     // The decoded voice, mono 16-bit at mSampleRate, cut to mLength: packets deciphered when enciphered,
-    // each decoded by a decoder made under the voice lock. False, with the reason in `error`, when the
-    // codec refuses a packet or no decoder can be made.
+    // each decoded by a decoder made under the voice lock (packets wholly past mLength are not). False,
+    // with the reason in `error`, when the codec refuses a packet or no decoder can be made.
     bool Decode(std::vector<int16_t>& samples, const char** error) const;
     // The samples the packets decode to before the cut: packets x frames per packet x frame size.
     uint64_t GetDecodedFrameCount() const;

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using cvtest::ConsoleErrorCount;
@@ -149,6 +153,44 @@ TEST(VoiceDataFile, DamagedFilesAreRefused) {
         EXPECT_NE(error, nullptr) << c.mpWhat;
         EXPECT_FLOAT_EQ(read.mLength, 7.0f) << c.mpWhat;
     }
+}
+
+// A small file whose packet table promises far more frames than its packets can hold (one byte each)
+// takes no memory for the promise: under an address-space limit of 1 GB above what the process holds,
+// decoding its 2 GB of promised samples fails on the damaged packets instead (in a child process: the
+// limit would stay).
+TEST(VoiceDataFileDeathTest, PromisedFramesTakeNoMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int32_t kPackets = 200000;
+    VoiceData voice;
+    voice.mMode = 1;
+    voice.mSampleRate = 16000;
+    voice.mFramesPerPacket = 16;
+    voice.mLength = 1.0e6f;
+    for (int32_t i = 0; i < kPackets; ++i)
+        voice.mPacketSizes.PushBack(1);
+    voice.mPackets.assign(kPackets, uint8_t(0x5a));
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(voice.WriteFile(file));
+    VoiceData read;
+    ASSERT_TRUE(read.ReadFile(file, nullptr));
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            if (FILE* const statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+            const bool set = pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+            std::vector<int16_t> samples;
+            const bool refused = !read.Decode(samples, nullptr);
+            std::_Exit(set && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The codec's state comes from the global heap through the engine's hooks, installed by the decoder.
