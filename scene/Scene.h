@@ -162,6 +162,8 @@ public:
                        const Quaternion& rotation, bool transient);
     // Creates the record's agent with its property-set chain and start transform.
     void InstantiateAgent(AgentInfo& info);
+    // Drops the cross-scene parents of every record (done before the agents are torn down).
+    void UnlinkAllOriginProps();
     // The base set (or, when it carries flag 0x2, its parents) become the only parents of the record's
     // scene property set.
     void SetAgentInfoBaseProps(AgentInfo& info, const Handle<PropertySet>& baseProps);
