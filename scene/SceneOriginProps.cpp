@@ -61,7 +61,9 @@ void SceneAgentInfo::LinkOriginProps() {
     }
 }
 
-void SceneAgentInfo::UnlinkOriginProps() { UnlinkOriginPropsAt(*this, 0); }
+void SceneAgentInfo::UnlinkOriginProps() {
+    UnlinkOriginPropsAt(*this, 0);
+}
 
 void Scene::UnlinkAllOriginProps() {
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))

@@ -18,7 +18,9 @@ using SceneOriginPropsTest = SceneTest;
 const Symbol kColour("Colour");
 const Symbol kSize("Size");
 
-Handle<Scene> HandleOf(Scene* scene) { return Handle<Scene>(scene->GetCacheEntry()); }
+Handle<Scene> HandleOf(Scene* scene) {
+    return Handle<Scene>(scene->GetCacheEntry());
+}
 
 // A "door" record in the scene, with the origin (when given) and the scene set marked as an
 // instantiated record's, as the origin scene's records are while their scene is in use.
@@ -70,7 +72,8 @@ TEST_F(SceneOriginPropsTest, ChainOfOriginsBecomesChainOfParents) {
 
     door->LinkOriginProps();
     EXPECT_TRUE(door->mAgentSceneProps.IsMyParent(chain.middleDoor->mAgentSceneProps.GetHandle(), false));
-    EXPECT_TRUE(chain.middleDoor->mAgentSceneProps.IsMyParent(chain.baseDoor->mAgentSceneProps.GetHandle(), false));
+    EXPECT_TRUE(
+        chain.middleDoor->mAgentSceneProps.IsMyParent(chain.baseDoor->mAgentSceneProps.GetHandle(), false));
     EXPECT_EQ(Text(door->mAgentSceneProps, kSize), "small") << "the nearer scene's key wins";
     // The file parent comes first: its key hides the farther scene's.
     EXPECT_EQ(Text(door->mAgentSceneProps, kColour), "grey");
@@ -100,7 +103,8 @@ TEST_F(SceneOriginPropsTest, WrittenFileHoldsNoCrossSceneParents) {
     const std::vector<uint8_t> bytes = WriteDescribedChecked(room);
     EXPECT_EQ(bytes, WriteDescribedChecked(plain));
     EXPECT_TRUE(door->mAgentSceneProps.IsMyParent(chain.middleDoor->mAgentSceneProps.GetHandle(), false));
-    EXPECT_TRUE(chain.middleDoor->mAgentSceneProps.IsMyParent(chain.baseDoor->mAgentSceneProps.GetHandle(), false));
+    EXPECT_TRUE(
+        chain.middleDoor->mAgentSceneProps.IsMyParent(chain.baseDoor->mAgentSceneProps.GetHandle(), false));
     EXPECT_EQ(Text(door->mAgentSceneProps, kColour), "red");
 
     Scene read;
@@ -120,7 +124,8 @@ TEST_F(SceneOriginPropsTest, AgentsLinkWhenMadeAndUnlinkWhenTheirSceneCloses) {
     Scene::AgentInfo* const door = AddDoor(*room, Handle<PropertySet>(), chain.middle, false);
     room->Open();
     EXPECT_EQ(door->mpAgent, nullptr) << "records with an origin are not made by opening";
-    Agent* const agent = room->CreateAgent(String("door"), Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    Agent* const agent =
+        room->CreateAgent(String("door"), Handle<PropertySet>(), Vector3(), Quaternion(), false);
     ASSERT_NE(agent, nullptr);
     EXPECT_TRUE(agent->IsReferenced());
     EXPECT_EQ(KeyText(*agent, "Colour"), "red");
