@@ -1,5 +1,10 @@
-// Installation of the game-state library into the seams below it. Until its first part arrives it fills
-// nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the game-state library into the seams below it: the scene's agent-shape questions,
+// which need both the render objects and the skeletons. Every other seam keeps the default that lets
+// the engine run without this library.
 #include "game/InstallGameSeams.h"
 
-void InstallGameSeams() {}
+#include "game/AgentShapeSeams.h"
+
+void InstallGameSeams() {
+    InstallAgentShapeSeams();
+}

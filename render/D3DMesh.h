@@ -262,6 +262,7 @@ public:
     C3VertexBuffer* GetComponentBuffer(int32_t slot) const;
     float GetAverageVertexAlpha() const;
     const Sphere& GetBoundingSphere() const { return mBoundingSphere; }
+    const BoundingBox& GetBoundingBox() const { return mBoundingBox; }
     VertexAnimation* FindVertexAnimation(const Symbol& name);
     Symbol MakeKey(const char* suffix) const;
     // Calls every release callback once (with the mesh and its description) and forgets them, then

@@ -162,6 +162,8 @@ public:
                        const Quaternion& rotation, bool transient);
     // Creates the record's agent with its property-set chain and start transform.
     void InstantiateAgent(AgentInfo& info);
+    // Drops the cross-scene parents of every record (done before the agents are torn down).
+    void UnlinkAllOriginProps();
     // The base set (or, when it carries flag 0x2, its parents) become the only parents of the record's
     // scene property set.
     void SetAgentInfoBaseProps(AgentInfo& info, const Handle<PropertySet>& baseProps);
@@ -268,6 +270,10 @@ public:
     // turned back by its rotation); with `recursive`, also by the node's later siblings and all their
     // descendants and its own descendants. Nothing for a null node or frame.
     static void AddNodeTreeToBounds(BoundingBox& box, Node* frame, Node* node, bool recursive);
+    // The cameras of the scene that see the agent's face (its mesh in view and, with a head bone, the head
+    // turned towards the camera and in full view), appended nearest first. Nothing for an agent without
+    // a mesh.
+    void GetCamerasViewingAgent(Agent* agent, DCArray<Ptr<Camera>>& cameras);
 
     // ---- render objects ----
     void AddRenderObject(RenderObjectInterface* object);

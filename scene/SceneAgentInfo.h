@@ -40,6 +40,15 @@ public:
     // The record's ".scene" form (operation 20): its name and scene property set; the name's Symbol
     // follows the name read. False when anything failed.
     bool Serialize(MetaStream& stream);
+    // Adds, as a parent of the scene property set, the same agent's scene set in the origin scene, then
+    // does the same there, so a chain of references becomes a chain of parents, nearest scene first.
+    // Stops at an origin that is not loaded, has no record of the name, or would close a loop.
+    void LinkOriginProps();
+    // The origin scene when the record has one and it is loaded (never loads it); null otherwise.
+    Scene* GetLoadedOriginScene() const;
+    // Drops the cross-scene parents (scene sets of instantiated records) of this record and, first, of
+    // its records along the origin chain; parents the file lists stay.
+    void UnlinkOriginProps();
 
     Agent* mpAgent = nullptr; // the live agent, owned by the scene while it lives
     String mAgentName;

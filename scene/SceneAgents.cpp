@@ -174,6 +174,11 @@ void Scene::InstantiateAgent(AgentInfo& info) {
     }
     agent->GetNode()->SetLocalPosition(position);
     agent->GetNode()->SetLocalRotation(rotation);
+    // An agent taken from a referenced scene reads the keys its record there holds.
+    if (info.GetLoadedOriginScene()) {
+        info.LinkOriginProps();
+        agent->SetReferenced(true);
+    }
 }
 
 Agent* Scene::GetSceneAgent() {

@@ -56,6 +56,7 @@ void Scene::Remove() {
     ResetShadowLayers();
     mbDrawListsReported = false;
     DeleteAllLightGroups();
+    UnlinkAllOriginProps();
     ProcessPendingAgentDestroys();
 
     for (AgentInfo* info = mAgentList.GetHead(); info;) {

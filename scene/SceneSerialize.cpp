@@ -27,9 +27,15 @@ bool SerializeRecord(Scene::AgentInfo& info, MetaStream& stream) {
 } // namespace
 
 bool SceneAgentInfo::Serialize(MetaStream& stream) {
+    // Parents taken from other scenes belong to this run only: a written file keeps its own parents.
+    const bool relink = !stream.IsRead() && GetLoadedOriginScene();
+    if (relink)
+        UnlinkOriginProps();
     const bool ok = DefaultMetaOperation_Serialize(this, GetMetaClassDescription<SceneAgentInfo>(), nullptr,
                                                    &stream) != eMetaOp_Fail;
     mAgentNameSymbol = Symbol(mAgentName);
+    if (relink)
+        LinkOriginProps();
     return ok && !stream.HasError();
 }
 
