@@ -25,18 +25,26 @@ void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
     post.mBackgroundStrength = m2DShadowBIntensity;
     post.mContourStrength = m2DShadowCIntensity;
     if (mbAfterEffectEnabled) {
-        // The active camera's filter while it is copied onto the scene, else the scene's own.
-        post.mColorPlaneAlpha = GetFXColorOpacity();
-        post.mColorPlaneColor = GetFXColor();
-        post.mLevelsBlack = mFXLevelsBlack;
-        post.mLevelsWhite = mFXLevelsWhite;
-        post.mLevelsIntensity = mFXLevelsIntensity;
+        // The drawing camera's own filter and levels when it turns them on; otherwise the scene's (its
+        // filter getters follow the active camera's copy while that copy is on).
+        if (camera && camera->mFXColorActive) {
+            post.mColorPlaneAlpha = camera->mFXColorOpacity;
+            post.mColorPlaneColor = camera->mFXColor;
+        } else {
+            post.mColorPlaneAlpha = GetFXColorOpacity();
+            post.mColorPlaneColor = GetFXColor();
+        }
+        const bool cameraLevels = camera && camera->mFXLevelsActive;
+        post.mLevelsBlack = cameraLevels ? camera->mFXLevelsBlack : mFXLevelsBlack;
+        post.mLevelsWhite = cameraLevels ? camera->mFXLevelsWhite : mFXLevelsWhite;
+        post.mLevelsIntensity = cameraLevels ? camera->mFXLevelsIntensity : mFXLevelsIntensity;
         post.mRadialBlurStart = 0.0f;
         post.mRadialBlurEnd = kDefaultRadialBlurOuter;
         post.mRadialBlurC = 0.0f;
         post.mRadialBlurD = 0.0f;
         post.mRadialBlurF = kDefaultRadialBlurScale;
-        post.mMotionBlurIntensity = 0.0f;
+        post.mMotionBlurIntensity =
+            camera && camera->mFXMotionBlurActive ? camera->mFXMotionBlurIntensity : 0.0f;
     }
     if (camera) {
         DrawContext context;

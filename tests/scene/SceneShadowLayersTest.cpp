@@ -9,6 +9,7 @@
 #include "foundation/LinearHeap.h"
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/RenderInputs.h"
+#include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/SceneDrawItem.h"
@@ -167,6 +168,72 @@ TEST_F(SceneDrawingTest, GroupsSharingAShadowLightShareALayer) {
     EXPECT_FALSE(mpScene->EnsureShadowLayers());
     EXPECT_EQ(a->GetShadowStencilCode(), 0u);
     mpScene->RemoveLightInstance(&sun);
+}
+
+// A group holding a second shadow light beside a layer's light gets a layer of its own: sharing the
+// first layer would put the second light into that layer's set, and its stencil marking would then
+// shade the first group's meshes with a light that group does not hold.
+TEST_F(SceneDrawingTest, AGroupWithMoreShadowLightsGetsItsOwnLayer) {
+    RenderLight sun;
+    sun.mLightType = eLightType_DirectionalShadows;
+    RenderLight lamp;
+    lamp.mLightType = eLightType_PointShadows;
+    MeshRenderValues first;
+    first.mbReceiveShadowsNew = true;
+    MeshRenderValues second;
+    second.mbReceiveShadowsNew = true;
+    SceneLightGroup* const a = mpScene->GetLightGroup(Symbol("a"), true);
+    SceneLightGroup* const b = mpScene->GetLightGroup(Symbol("b"), true);
+    a->AddLight(&sun);
+    b->AddLight(&sun);
+    b->AddLight(&lamp);
+    a->AddRenderObject(&first);
+    b->AddRenderObject(&second);
+    mpScene->ResetShadowLayers();
+    ASSERT_TRUE(mpScene->EnsureShadowLayers());
+    ASSERT_EQ(mpScene->GetShadowLayers().GetLayers().GetSize(), 2);
+    EXPECT_EQ(a->GetShadowStencilCode(), 1u);
+    EXPECT_EQ(b->GetShadowStencilCode(), 2u);
+    EXPECT_FALSE(mpScene->GetShadowLayers().GetLayers()[0].ContainsLight(&lamp));
+}
+
+// With after effects on, a camera that turns its colour filter, levels or motion blur on gives the frame
+// its own values; a camera that turns them off leaves the scene's levels and no motion blur.
+TEST_F(SceneTest, CameraPostEffectsOverTheScene) {
+    MakeSet("module_scene.prop");
+    AgentModules::LoadPropertySets();
+    Scene* const scene = MakeScene("fx.scene");
+    scene->AddAgent(String("fx.scene"), MakeSet("fx.scene_agent.prop", {"module_scene.prop"}));
+    scene->Open();
+    PropertySet& props = *scene->GetSceneAgent()->GetAgentProps().GetObject();
+    props.SetKeyValue(Symbol("After Effects Enabled"), true);
+    props.SetKeyValue(Symbol("FX Levels White Point"), 0.75f);
+    PropertySet::ProcessModifiedSets();
+
+    Camera camera;
+    camera.mFXLevelsActive = true;
+    camera.mFXLevelsWhite = 0.5f;
+    camera.mFXLevelsBlack = 0.125f;
+    camera.mFXColorActive = true;
+    camera.mFXColorOpacity = 0.25f;
+    camera.mFXColor = Color(1.0f, 0.5f, 0.0f, 1.0f);
+    camera.mFXMotionBlurActive = true;
+    camera.mFXMotionBlurIntensity = 0.75f;
+    scene->BuildDrawLists(&camera, 0x8);
+    const PostEffectFrameValues& post = GetPostEffectFrameValues();
+    EXPECT_EQ(post.mLevelsWhite, 0.5f);
+    EXPECT_EQ(post.mLevelsBlack, 0.125f);
+    EXPECT_EQ(post.mColorPlaneAlpha, 0.25f);
+    EXPECT_EQ(post.mColorPlaneColor, Color(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(post.mMotionBlurIntensity, 0.75f);
+
+    camera.mFXLevelsActive = false;
+    camera.mFXMotionBlurActive = false;
+    scene->BuildDrawLists(&camera, 0x8);
+    EXPECT_EQ(post.mLevelsWhite, 0.75f);
+    EXPECT_EQ(post.mMotionBlurIntensity, 0.0f);
+    scene->ResetDrawLists();
+    LinearHeap::GetFrameRenderingHeap().Reset();
 }
 
 } // namespace
