@@ -5,6 +5,7 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
@@ -14,9 +15,14 @@
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 
-AnimatedValueRoutes gAnimatedValueRoutes;
-
 namespace {
+
+// Bone values and whole poses go to the skeleton instance of the agent's node; without one they are refused.
+bool BindToSkeletonInstance(Agent& agent, AnimationValueInterfaceBase* value,
+                            PlaybackController* controller) {
+    SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(&agent);
+    return skeleton && skeleton->AddAnimatedValue(controller, value, nullptr);
+}
 
 // A value bound to a property key mixes with its controller's contribution alone.
 const float kFullWeight = 1.0f;
@@ -46,6 +52,8 @@ bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationVa
 }
 
 } // namespace
+
+AnimatedValueRoutes gAnimatedValueRoutes{&BindToSkeletonInstance};
 
 bool BindAnimatedValue(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value,
                        uint32_t mask, ChoreResource*) {

@@ -1,0 +1,97 @@
+// Playing an animation on an agent with a skeleton: its bone values reach the agent's skeleton instance as
+// one whole-pose value and pose the bones; removing the controller takes them out again.
+#include <gtest/gtest.h>
+
+#include "anim/Animation.h"
+#include "anim/AnimationManager.h"
+#include "anim/SkeletonInstance.h"
+#include "anim/SkeletonPoseMixer.h"
+#include "anim/values/KeyframedValue.h"
+#include "foundation/FrameTiming.h"
+#include "object/MetaClassDescription.h"
+#include "object/ObjCacheManager.h"
+#include "scene/Agent.h"
+#include "scene/NodeLookup.h"
+#include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonBytes.h"
+
+namespace {
+
+class AnimationSkeletonPlay : public animtest::MixerTest {
+protected:
+    AnimationSkeletonPlay() {
+        InstallNodeLookup<SkeletonInstance>();
+        RegisterSkeletonPoseOperations();
+        RegisterAnimMixerOperations();
+        MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+        auto* const skeleton = static_cast<Skeleton*>(type->New());
+        *skeleton = cvtest::MakeChainSkeleton(4);
+        mSkeleton = Handle<Skeleton>(mCache.AddObject(String("hero.skl"), skeleton, type));
+        mSkeleton.GetObject()->PrepareRuntimeData();
+        mpAgent = Agent::Create(String("hero"), nullptr);
+    }
+    ~AnimationSkeletonPlay() override { delete mpAgent; }
+
+    // A homogeneous bone track (kind 3) holding one transform.
+    static void AddBone(Animation& animation, const char* bone, const Vector3& trans) {
+        auto* const curve = new KeyframedValue<Transform>;
+        curve->mName = Symbol(bone);
+        curve->SetFlagsTopByte(eValueKind_SkeletonNode);
+        curve->mFlags |= eValueNameNotCollected;
+        curve->AddSample(0.0f, Transform(Quaternion(), trans), eTangentKnot);
+        curve->AddSample(1.0f, Transform(Quaternion(), trans), eTangentKnot);
+        animation.AddValue(curve);
+    }
+
+    ObjCacheManager mCache;
+    Handle<Skeleton> mSkeleton;
+    Agent* mpAgent = nullptr;
+};
+
+TEST_F(AnimationSkeletonPlay, PlayedBoneValuesPoseTheAgentsSkeleton) {
+    SkeletonInstance* const instance = SkeletonInstance::Create(mpAgent, mpAgent->GetNode(), mSkeleton);
+    ASSERT_NE(instance, nullptr);
+    Animation animation;
+    AddBone(animation, "bone1", Vector3(1, 3, 0));
+    AddBone(animation, "bone2", Vector3(0, 2, 5));
+
+    const Ptr<PlaybackController> controller = Playing(5);
+    controller->SetTime(0.5f);
+    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mpAgent;
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+
+    AdvanceFrameCounter();
+    instance->UpdatePose();
+    const Vector3 first = instance->GetBone(1)->GetLocalTransform().mTrans;
+    const Vector3 second = instance->GetBone(2)->GetLocalTransform().mTrans;
+    EXPECT_NEAR(first.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(first.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(first.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(second.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(second.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(second.z, 5.0f, 1e-5f);
+
+    // The controller's values leave the skeleton with it (before the animation that holds them goes).
+    manager->RemoveController(controller.get());
+    ASSERT_NE(instance->GetPoseMixer(), nullptr);
+    EXPECT_EQ(instance->GetPoseMixer()->GetActiveEntries().GetCount() +
+                  instance->GetPoseMixer()->GetInactiveEntries().GetCount(),
+              0);
+}
+
+// Without a skeleton instance the bones are refused and nothing is left behind.
+TEST_F(AnimationSkeletonPlay, BonesWithoutASkeletonAreRefused) {
+    Animation animation;
+    AddBone(animation, "bone1", Vector3(1, 3, 0));
+    const Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mpAgent;
+    EXPECT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+    EXPECT_EQ(SkeletonInstance::FindForAgent(mpAgent), nullptr);
+    manager->RemoveController(controller.get());
+}
+
+} // namespace
