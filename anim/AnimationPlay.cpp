@@ -6,11 +6,13 @@
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstance.h"
+#include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "foundation/Set.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/Handle.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -41,6 +43,14 @@ SkeletonPoseCompoundValue* NewPoseValue() {
     return pose;
 }
 
+// A file names each value's type and kind apart: a bone value must be a transform and a whole-pose value a
+// pose, or the skeleton would compute it into a record of another type.
+bool HasSkeletonValueType(const AnimationValueInterfaceBase& value) {
+    MetaClassDescription* const type = value.GetValueDescription();
+    return value.GetKind() == eValueKind_SkeletonPose ? type == GetMetaClassDescription<SkeletonPose>()
+                                                      : type == GetMetaClassDescription<Transform>();
+}
+
 bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
     PropertySet* const props = agent.GetAgentProps().GetObject();
     if (!props || !props->ExistKey(value->mName, true))
@@ -61,7 +71,8 @@ bool BindAnimatedValue(Agent& agent, PlaybackController* controller, AnimationVa
         return false;
     const int32_t kind = value->GetKind();
     if (kind == eValueKind_SkeletonNode || kind == eValueKind_SkeletonPose)
-        return (mask & eAnimTarget_Skeleton) && gAnimatedValueRoutes.BindToSkeleton &&
+        return (mask & eAnimTarget_Skeleton) && HasSkeletonValueType(*value) &&
+               gAnimatedValueRoutes.BindToSkeleton &&
                gAnimatedValueRoutes.BindToSkeleton(agent, value, controller);
     if (kind == eValueKind_AbsoluteNode)
         return (mask & eAnimTarget_Mover) && gAnimatedValueRoutes.BindToMover &&
@@ -100,7 +111,8 @@ bool Animation::PlayOnController(const AnimationPlayRecord& record) {
             if ((record.mChoreResourceFlags & kChoreResourceSkipsAbsoluteNode) &&
                 value->GetKind() == eValueKind_AbsoluteNode)
                 continue;
-            if (value->GetKind() == eValueKind_SkeletonNode && !value->AsMixer()) {
+            if (value->GetKind() == eValueKind_SkeletonNode && !value->AsMixer() &&
+                HasSkeletonValueType(*value)) {
                 if (!pose)
                     pose = NewPoseValue();
                 // A bone value the pose refuses (it would mix homogeneous and other data) is not mixed.

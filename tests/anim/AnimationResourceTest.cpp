@@ -54,8 +54,8 @@ TEST_F(AnimationResource, WrittenFileReadsBackAndSamplesTheSame) {
     for (const float t : {0.0f, 0.3f, 0.9f, 1.2f, 1.7f, 2.5f}) {
         EXPECT_EQ(Sample<float>(read.GetValue(0), t).mValue, Sample<float>(written.GetValue(0), t).mValue)
             << t;
-        EXPECT_EQ(Sample<Quaternion>(read.GetValue(1), t).mValue,
-                  Sample<Quaternion>(written.GetValue(1), t).mValue)
+        EXPECT_EQ(Sample<Transform>(read.GetValue(1), t).mValue.mRot,
+                  Sample<Transform>(written.GetValue(1), t).mValue.mRot)
             << t;
     }
     EXPECT_EQ(Sample<Vector3>(read.GetValue(2), 0.0f).mAdditiveValue, Vector3(0.0f, 1.0f, 0.0f));

@@ -94,4 +94,43 @@ TEST_F(AnimationSkeletonPlay, BonesWithoutASkeletonAreRefused) {
     manager->RemoveController(controller.get());
 }
 
+// A file chooses both a value's type and its kind: a bone value (kind 3) that is not a transform, or a
+// whole-pose value (kind 8) that is not a pose, would be computed into a record of another type. Neither
+// reaches the skeleton, and the bones keep their rest pose.
+TEST_F(AnimationSkeletonPlay, ValuesOfTheWrongTypeForTheirKindAreRefused) {
+    SkeletonInstance* const instance = SkeletonInstance::Create(mpAgent, mpAgent->GetNode(), mSkeleton);
+    ASSERT_NE(instance, nullptr);
+    Animation animation;
+    auto* const bone = new KeyframedValue<String>;
+    bone->mName = Symbol("bone1");
+    bone->SetFlagsTopByte(eValueKind_SkeletonNode);
+    bone->mFlags |= eValueNameNotCollected;
+    bone->AddSample(0.0f, String("a long text that is no transform at all"), eTangentStepped);
+    animation.AddValue(bone);
+    auto* const pose = new KeyframedValue<Vector3>;
+    pose->mName = Symbol("bone2");
+    pose->SetFlagsTopByte(eValueKind_SkeletonPose);
+    pose->AddSample(0.0f, Vector3(7, 7, 7), eTangentKnot);
+    animation.AddValue(pose);
+
+    const Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mpAgent;
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+    AdvanceFrameCounter();
+    instance->UpdatePose();
+    const Vector3 first = instance->GetBone(1)->GetLocalTransform().mTrans;
+    const Vector3 second = instance->GetBone(2)->GetLocalTransform().mTrans;
+    EXPECT_NEAR(first.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(first.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(second.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(second.y, 0.0f, 1e-5f);
+    EXPECT_TRUE(!instance->GetPoseMixer() ||
+                instance->GetPoseMixer()->GetActiveEntries().GetCount() +
+                        instance->GetPoseMixer()->GetInactiveEntries().GetCount() ==
+                    0);
+    manager->RemoveController(controller.get());
+}
+
 } // namespace
