@@ -33,6 +33,9 @@ constexpr uint64_t kMinGroupBytes = 12;
 // Groups of the current layout hold at most this many values (a 16-bit count).
 constexpr uint32_t kMaxGroupValues = 0xFFFF;
 
+// Ownership bits of a value's flags: a loaded value belongs to its animation whatever the file stored.
+constexpr uint32_t kRuntimeOwnershipFlags = eValueOwnedByMixer | eValueNotOwnedByAnimation;
+
 uint32_t RoundUp(uint32_t n, uint32_t to) {
     return (n + to - 1) / to * to;
 }
@@ -208,7 +211,8 @@ bool Animation::ReadValues(MetaStream& stream) {
         for (AnimationValueInterfaceBase* value : mValues) {
             int32_t flags = 0;
             stream.Serialize(flags);
-            value->mFlags = uint32_t(flags);
+            // Who deletes a value is decided here, never by the file: the animation owns what it read.
+            value->mFlags = uint32_t(flags) & ~kRuntimeOwnershipFlags;
             if (!value->HasFlags(eValueLoadedMain | eValueLoadedTransient))
                 value->mFlags |= eValueLoadedMain;
         }

@@ -95,6 +95,31 @@ TEST_F(AnimationResource, EachLayoutReadsItsFields) {
     }
 }
 
+// The ownership bits say who deletes a value at run time; a file that stores them would have the animation
+// leak its values (not owned) or have a mixer delete them under it (owned by the mixer). Both layouts, the
+// one that makes each value by itself and the one that builds them in one block, drop them.
+TEST_F(AnimationResource, StoredOwnershipBitsAreNotTaken) {
+    KeyframedValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mFlags = 0x20000 | 0x100;
+    alpha.AddSample(0.0f, 1.0f, eTangentKnot);
+    alpha.AddSample(1.0f, 2.0f, eTangentKnot);
+    KeyframedValue<float> beta;
+    beta.mName = Symbol("Beta");
+    beta.mFlags = 0x4000 | 0x100000;
+    beta.AddSample(0.0f, 3.0f, eTangentKnot);
+    const std::vector<AnimationValueInterfaceBase*> values = {&alpha, &beta};
+    for (const int32_t version : {3, 4}) {
+        LayoutKnobs knobs;
+        knobs.mVersion = version;
+        Animation read;
+        ASSERT_TRUE(ReadAnimation(LayAnimation(values, knobs), read)) << version;
+        ASSERT_EQ(read.GetValueCount(), 2) << version;
+        EXPECT_EQ(read.GetValue(0)->mFlags, 0x80100u) << version;
+        EXPECT_EQ(read.GetValue(1)->mFlags, 0x100000u) << version;
+    }
+}
+
 // An animation whose own name is empty is named after its file.
 TEST_F(AnimationResource, EmptyNameBecomesTheFileName) {
     Animation source = MakeWaveAnimation();
