@@ -10,6 +10,7 @@
 #include "anim/values/SingleValue.h"
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "foundation/BitBuffer.h"
+#include "foundation/Transform.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
