@@ -68,6 +68,13 @@ AnimationValueInterfaceBase* AsValue(MetaClassDescription* type, void* object) {
         type->FindBaseSubobject(object, GetMetaClassDescription<AnimationValueInterfaceBase>()));
 }
 
+// A value reads itself, its base members (flags included) among them; who deletes it stays the animation's
+// choice, even when the read fails half-way.
+void ReadValue(AnimationValueInterfaceBase& value, AnimationSerializeContext& context, int argument) {
+    value.Serialize(context, argument);
+    value.mFlags &= ~kRuntimeOwnershipFlags;
+}
+
 } // namespace
 
 bool Animation::Serialize(MetaStream& stream) {
@@ -144,7 +151,7 @@ bool Animation::ReadValues(MetaStream& stream) {
                     return Refuse(stream, "a value could not be made");
                 }
                 mValues.PushBack(value);
-                value->Serialize(context, 0);
+                ReadValue(*value, context, 0);
                 if (stream.HasError())
                     return Refuse(stream, "a value could not be read");
             }
@@ -200,7 +207,7 @@ bool Animation::ReadValues(MetaStream& stream) {
                     return Refuse(stream, "a value could not be made");
                 }
                 mValues.PushBack(value);
-                value->Serialize(context, group.mArgument);
+                ReadValue(*value, context, group.mArgument);
                 if (stream.HasError())
                     return Refuse(stream, "a value could not be read");
             }

@@ -109,14 +109,19 @@ TEST_F(AnimationResource, StoredOwnershipBitsAreNotTaken) {
     beta.mFlags = 0x4000 | 0x100000;
     beta.AddSample(0.0f, 3.0f, eTangentKnot);
     const std::vector<AnimationValueInterfaceBase*> values = {&alpha, &beta};
-    for (const int32_t version : {3, 4}) {
+    // Versions before 3 keep what the values' own stored forms hold (their base members included).
+    for (const int32_t version : {1, 2, 3, 4}) {
         LayoutKnobs knobs;
         knobs.mVersion = version;
         Animation read;
         ASSERT_TRUE(ReadAnimation(LayAnimation(values, knobs), read)) << version;
         ASSERT_EQ(read.GetValueCount(), 2) << version;
-        EXPECT_EQ(read.GetValue(0)->mFlags, 0x80100u) << version;
-        EXPECT_EQ(read.GetValue(1)->mFlags, 0x100000u) << version;
+        EXPECT_EQ(read.GetValue(0)->mFlags & 0x24000u, 0u) << version;
+        EXPECT_EQ(read.GetValue(1)->mFlags & 0x24000u, 0u) << version;
+        if (version >= 3) {
+            EXPECT_EQ(read.GetValue(0)->mFlags, 0x80100u) << version;
+            EXPECT_EQ(read.GetValue(1)->mFlags, 0x100000u) << version;
+        }
     }
 }
 
