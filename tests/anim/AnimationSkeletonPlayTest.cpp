@@ -43,6 +43,20 @@ protected:
         animation.AddValue(curve);
     }
 
+    // The agent's manager, after it applied the animation under the controller (null when it could not).
+    AnimationManager* Apply(Animation& animation, PlaybackController* controller) {
+        AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+        if (!manager)
+            return nullptr;
+        manager->mpAgent = mpAgent;
+        return manager->ApplyAnimation(controller, &animation) ? manager : nullptr;
+    }
+    static void ExpectNear(const Vector3& a, const Vector3& b) {
+        EXPECT_NEAR(a.x, b.x, 1e-5f);
+        EXPECT_NEAR(a.y, b.y, 1e-5f);
+        EXPECT_NEAR(a.z, b.z, 1e-5f);
+    }
+
     ObjCacheManager mCache;
     Handle<Skeleton> mSkeleton;
     Agent* mpAgent = nullptr;
@@ -57,21 +71,13 @@ TEST_F(AnimationSkeletonPlay, PlayedBoneValuesPoseTheAgentsSkeleton) {
 
     const Ptr<PlaybackController> controller = Playing(5);
     controller->SetTime(0.5f);
-    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    AnimationManager* const manager = Apply(animation, controller.get());
     ASSERT_NE(manager, nullptr);
-    manager->mpAgent = mpAgent;
-    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
 
     AdvanceFrameCounter();
     instance->UpdatePose();
-    const Vector3 first = instance->GetBone(1)->GetLocalTransform().mTrans;
-    const Vector3 second = instance->GetBone(2)->GetLocalTransform().mTrans;
-    EXPECT_NEAR(first.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(first.y, 3.0f, 1e-5f);
-    EXPECT_NEAR(first.z, 0.0f, 1e-5f);
-    EXPECT_NEAR(second.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(second.y, 2.0f, 1e-5f);
-    EXPECT_NEAR(second.z, 5.0f, 1e-5f);
+    ExpectNear(instance->GetBone(1)->GetLocalTransform().mTrans, Vector3(1, 3, 0));
+    ExpectNear(instance->GetBone(2)->GetLocalTransform().mTrans, Vector3(0, 2, 5));
 
     // The controller's values leave the skeleton with it (before the animation that holds them goes).
     manager->RemoveController(controller.get());
@@ -86,10 +92,8 @@ TEST_F(AnimationSkeletonPlay, BonesWithoutASkeletonAreRefused) {
     Animation animation;
     AddBone(animation, "bone1", Vector3(1, 3, 0));
     const Ptr<PlaybackController> controller = Playing(5);
-    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    AnimationManager* const manager = Apply(animation, controller.get());
     ASSERT_NE(manager, nullptr);
-    manager->mpAgent = mpAgent;
-    EXPECT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
     EXPECT_EQ(SkeletonInstance::FindForAgent(mpAgent), nullptr);
     manager->RemoveController(controller.get());
 }
@@ -114,18 +118,13 @@ TEST_F(AnimationSkeletonPlay, ValuesOfTheWrongTypeForTheirKindAreRefused) {
     animation.AddValue(pose);
 
     const Ptr<PlaybackController> controller = Playing(5);
-    AnimationManager* const manager = AnimationManager::Get(*mpAgent, true);
+    AnimationManager* const manager = Apply(animation, controller.get());
     ASSERT_NE(manager, nullptr);
-    manager->mpAgent = mpAgent;
-    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
     AdvanceFrameCounter();
     instance->UpdatePose();
-    const Vector3 first = instance->GetBone(1)->GetLocalTransform().mTrans;
-    const Vector3 second = instance->GetBone(2)->GetLocalTransform().mTrans;
-    EXPECT_NEAR(first.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(first.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(second.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(second.y, 0.0f, 1e-5f);
+    // The chain's rest pose: each bone one unit along x from its parent.
+    ExpectNear(instance->GetBone(1)->GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    ExpectNear(instance->GetBone(2)->GetLocalTransform().mTrans, Vector3(1, 0, 0));
     EXPECT_TRUE(!instance->GetPoseMixer() ||
                 instance->GetPoseMixer()->GetActiveEntries().GetCount() +
                         instance->GetPoseMixer()->GetInactiveEntries().GetCount() ==
