@@ -5,6 +5,7 @@
 #include "anim/Animation.h"
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstance.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "object/Handle.h"
@@ -66,6 +67,8 @@ bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
 void AnimationManager::RemoveController(PlaybackController* controller) {
     for (auto& [key, mixer] : mPropertyMixers)
         mixer->RemoveController(controller);
+    if (SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(mpAgent))
+        skeleton->RemoveController(controller);
     mpControllers.erase(Ptr<PlaybackController>(controller));
 }
 

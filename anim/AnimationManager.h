@@ -34,7 +34,8 @@ public:
     // and remembers the controller. When a controller's values leave (RemoveController) its skeleton and
     // property entries go with it.
     bool ApplyAnimation(PlaybackController* controller, Animation* animation);
-    // Unbinds every value the controller plays on the agent's property keys; forgets the controller.
+    // Unbinds every value the controller plays on the agent's skeleton and property keys; forgets the
+    // controller.
     void RemoveController(PlaybackController* controller);
     // The first remembered controller with that name; null when none.
     PlaybackController* FindController(const Symbol& name) const;

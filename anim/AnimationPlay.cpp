@@ -5,18 +5,26 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstance.h"
+#include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "foundation/Set.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/Handle.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 
-AnimatedValueRoutes gAnimatedValueRoutes;
-
 namespace {
+
+// Bone values and whole poses go to the skeleton instance of the agent's node; without one they are refused.
+bool BindToSkeletonInstance(Agent& agent, AnimationValueInterfaceBase* value,
+                            PlaybackController* controller) {
+    SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(&agent);
+    return skeleton && skeleton->AddAnimatedValue(controller, value, nullptr);
+}
 
 // A value bound to a property key mixes with its controller's contribution alone.
 const float kFullWeight = 1.0f;
@@ -35,6 +43,14 @@ SkeletonPoseCompoundValue* NewPoseValue() {
     return pose;
 }
 
+// A file names each value's type and kind apart: a bone value must be a transform and a whole-pose value a
+// pose, or the skeleton would compute it into a record of another type.
+bool HasSkeletonValueType(const AnimationValueInterfaceBase& value) {
+    MetaClassDescription* const type = value.GetValueDescription();
+    return value.GetKind() == eValueKind_SkeletonPose ? type == GetMetaClassDescription<SkeletonPose>()
+                                                      : type == GetMetaClassDescription<Transform>();
+}
+
 bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
     PropertySet* const props = agent.GetAgentProps().GetObject();
     if (!props || !props->ExistKey(value->mName, true))
@@ -47,13 +63,16 @@ bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationVa
 
 } // namespace
 
+AnimatedValueRoutes gAnimatedValueRoutes{&BindToSkeletonInstance};
+
 bool BindAnimatedValue(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value,
                        uint32_t mask, ChoreResource*) {
     if (!value || !controller)
         return false;
     const int32_t kind = value->GetKind();
     if (kind == eValueKind_SkeletonNode || kind == eValueKind_SkeletonPose)
-        return (mask & eAnimTarget_Skeleton) && gAnimatedValueRoutes.BindToSkeleton &&
+        return (mask & eAnimTarget_Skeleton) && HasSkeletonValueType(*value) &&
+               gAnimatedValueRoutes.BindToSkeleton &&
                gAnimatedValueRoutes.BindToSkeleton(agent, value, controller);
     if (kind == eValueKind_AbsoluteNode)
         return (mask & eAnimTarget_Mover) && gAnimatedValueRoutes.BindToMover &&
@@ -92,7 +111,8 @@ bool Animation::PlayOnController(const AnimationPlayRecord& record) {
             if ((record.mChoreResourceFlags & kChoreResourceSkipsAbsoluteNode) &&
                 value->GetKind() == eValueKind_AbsoluteNode)
                 continue;
-            if (value->GetKind() == eValueKind_SkeletonNode && !value->AsMixer()) {
+            if (value->GetKind() == eValueKind_SkeletonNode && !value->AsMixer() &&
+                HasSkeletonValueType(*value)) {
                 if (!pose)
                     pose = NewPoseValue();
                 // A bone value the pose refuses (it would mix homogeneous and other data) is not mixed.

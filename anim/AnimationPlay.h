@@ -39,8 +39,9 @@ struct AnimationPlayRecord {
 };
 inline constexpr uint32_t kChoreResourceSkipsAbsoluteNode = 0x1;
 
-// Where the binder sends what it routes. The skeleton, mover and mesh owners fill these when they exist;
-// an empty route refuses the value. Property keys are bound by the binder itself.
+// Where the binder sends what it routes. The skeleton route starts as the agent's skeleton instance; the
+// mover and mesh owners fill theirs when they exist; an empty route refuses the value. Property keys are
+// bound by the binder itself.
 struct AnimatedValueRoutes {
     bool (*BindToSkeleton)(Agent& agent, AnimationValueInterfaceBase* value,
                            PlaybackController* controller) = nullptr;

@@ -33,6 +33,9 @@ constexpr uint64_t kMinGroupBytes = 12;
 // Groups of the current layout hold at most this many values (a 16-bit count).
 constexpr uint32_t kMaxGroupValues = 0xFFFF;
 
+// Ownership bits of a value's flags: a loaded value belongs to its animation whatever the file stored.
+constexpr uint32_t kRuntimeOwnershipFlags = eValueOwnedByMixer | eValueNotOwnedByAnimation;
+
 uint32_t RoundUp(uint32_t n, uint32_t to) {
     return (n + to - 1) / to * to;
 }
@@ -63,6 +66,13 @@ MetaClassDescription* FindValueType(const Symbol& typeSymbol) {
 AnimationValueInterfaceBase* AsValue(MetaClassDescription* type, void* object) {
     return static_cast<AnimationValueInterfaceBase*>(
         type->FindBaseSubobject(object, GetMetaClassDescription<AnimationValueInterfaceBase>()));
+}
+
+// A value reads itself, its base members (flags included) among them; who deletes it stays the animation's
+// choice, even when the read fails half-way.
+void ReadValue(AnimationValueInterfaceBase& value, AnimationSerializeContext& context, int argument) {
+    value.Serialize(context, argument);
+    value.mFlags &= ~kRuntimeOwnershipFlags;
 }
 
 } // namespace
@@ -141,7 +151,7 @@ bool Animation::ReadValues(MetaStream& stream) {
                     return Refuse(stream, "a value could not be made");
                 }
                 mValues.PushBack(value);
-                value->Serialize(context, 0);
+                ReadValue(*value, context, 0);
                 if (stream.HasError())
                     return Refuse(stream, "a value could not be read");
             }
@@ -197,7 +207,7 @@ bool Animation::ReadValues(MetaStream& stream) {
                     return Refuse(stream, "a value could not be made");
                 }
                 mValues.PushBack(value);
-                value->Serialize(context, group.mArgument);
+                ReadValue(*value, context, group.mArgument);
                 if (stream.HasError())
                     return Refuse(stream, "a value could not be read");
             }
@@ -208,7 +218,8 @@ bool Animation::ReadValues(MetaStream& stream) {
         for (AnimationValueInterfaceBase* value : mValues) {
             int32_t flags = 0;
             stream.Serialize(flags);
-            value->mFlags = uint32_t(flags);
+            // Who deletes a value is decided here, never by the file: the animation owns what it read.
+            value->mFlags = uint32_t(flags) & ~kRuntimeOwnershipFlags;
             if (!value->HasFlags(eValueLoadedMain | eValueLoadedTransient))
                 value->mFlags |= eValueLoadedMain;
         }

@@ -10,6 +10,7 @@
 #include "anim/values/SingleValue.h"
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "foundation/BitBuffer.h"
+#include "foundation/Transform.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -29,12 +30,13 @@ inline Animation MakeWaveAnimation() {
     alpha->AddSample(1.0f, 1.0f, eTangentSmooth);
     alpha->AddSample(2.0f, 0.5f, eTangentKnot);
     animation.AddValue(alpha);
-    auto* const bone = new KeyframedValue<Quaternion>;
+    auto* const bone = new KeyframedValue<Transform>; // bone values are transforms
     bone->mName = Symbol("bone1");
     bone->SetFlagsTopByte(eValueKind_SkeletonNode);
     bone->mFlags |= eValueNameNotCollected; // homogeneous bone data, as whole-pose values take it
-    bone->AddSample(0.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
-    bone->AddSample(2.0f, Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f), eTangentKnot);
+    bone->AddSample(0.0f, Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3()), eTangentKnot);
+    bone->AddSample(2.0f, Transform(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f), Vector3()),
+                    eTangentKnot);
     animation.AddValue(bone);
     auto* const offset = new SingleValue<Vector3>;
     offset->mName = Symbol("offset");

@@ -68,12 +68,12 @@ protected:
 // the property through its mixer, and the hero's property follows the controller's time.
 TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
     Animation animation = animtest::MakeWaveAnimation();
-    auto* const second = new KeyframedValue<Quaternion>;
+    auto* const second = new KeyframedValue<Transform>;
     second->mName = Symbol("bone2");
     second->SetFlagsTopByte(eValueKind_SkeletonNode);
     second->mFlags |= eValueNameNotCollected;
-    second->AddSample(0.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
-    second->AddSample(1.0f, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), eTangentKnot);
+    second->AddSample(0.0f, Transform(), eTangentKnot);
+    second->AddSample(1.0f, Transform(), eTangentKnot);
     animation.AddValue(second);
     auto* const root = new SingleValue<Transform>;
     root->mName = Symbol("absoluteNode");

@@ -54,8 +54,8 @@ TEST_F(AnimationResource, WrittenFileReadsBackAndSamplesTheSame) {
     for (const float t : {0.0f, 0.3f, 0.9f, 1.2f, 1.7f, 2.5f}) {
         EXPECT_EQ(Sample<float>(read.GetValue(0), t).mValue, Sample<float>(written.GetValue(0), t).mValue)
             << t;
-        EXPECT_EQ(Sample<Quaternion>(read.GetValue(1), t).mValue,
-                  Sample<Quaternion>(written.GetValue(1), t).mValue)
+        EXPECT_EQ(Sample<Transform>(read.GetValue(1), t).mValue.mRot,
+                  Sample<Transform>(written.GetValue(1), t).mValue.mRot)
             << t;
     }
     EXPECT_EQ(Sample<Vector3>(read.GetValue(2), 0.0f).mAdditiveValue, Vector3(0.0f, 1.0f, 0.0f));
@@ -92,6 +92,36 @@ TEST_F(AnimationResource, EachLayoutReadsItsFields) {
         EXPECT_EQ(read.GetValue(0)->mFlags, c.flags ? 0x80100u : 0u) << c.version;
         EXPECT_EQ(read.GetValue(1)->mFlags, c.flags ? 0x03100000u : 0u) << c.version;
         EXPECT_EQ(Sample<float>(read.GetValue(0), 0.5f).mValue, 0.25f) << c.version;
+    }
+}
+
+// The ownership bits say who deletes a value at run time; a file that stores them would have the animation
+// leak its values (not owned) or have a mixer delete them under it (owned by the mixer). Both layouts, the
+// one that makes each value by itself and the one that builds them in one block, drop them.
+TEST_F(AnimationResource, StoredOwnershipBitsAreNotTaken) {
+    KeyframedValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mFlags = 0x20000 | 0x100;
+    alpha.AddSample(0.0f, 1.0f, eTangentKnot);
+    alpha.AddSample(1.0f, 2.0f, eTangentKnot);
+    KeyframedValue<float> beta;
+    beta.mName = Symbol("Beta");
+    beta.mFlags = 0x4000 | 0x100000;
+    beta.AddSample(0.0f, 3.0f, eTangentKnot);
+    const std::vector<AnimationValueInterfaceBase*> values = {&alpha, &beta};
+    // Versions before 3 keep what the values' own stored forms hold (their base members included).
+    for (const int32_t version : {1, 2, 3, 4}) {
+        LayoutKnobs knobs;
+        knobs.mVersion = version;
+        Animation read;
+        ASSERT_TRUE(ReadAnimation(LayAnimation(values, knobs), read)) << version;
+        ASSERT_EQ(read.GetValueCount(), 2) << version;
+        EXPECT_EQ(read.GetValue(0)->mFlags & 0x24000u, 0u) << version;
+        EXPECT_EQ(read.GetValue(1)->mFlags & 0x24000u, 0u) << version;
+        if (version >= 3) {
+            EXPECT_EQ(read.GetValue(0)->mFlags, 0x80100u) << version;
+            EXPECT_EQ(read.GetValue(1)->mFlags, 0x100000u) << version;
+        }
     }
 }
 
