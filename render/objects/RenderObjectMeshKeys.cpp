@@ -144,6 +144,7 @@ CV_MESH_KEY(RenderCartoonSmooth, "Render Cartoon Smooth")
 CV_MESH_KEY(RenderStatic, "Render Static")
 CV_MESH_KEY(RenderMaskWrite, "Render Mask Write")
 CV_MESH_KEY(RenderMaskTest, "Render Mask Test")
+CV_MESH_KEY(RenderLightMapOverrides, "Render LightMap Overrides")
 } // namespace keys
 
 } // namespace
@@ -171,8 +172,8 @@ void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     Bind(props, keys::RenderDepthWrite(), mesh, &M::SetDepthWrite);
     Bind(props, keys::RenderDepthWriteAlpha(), mesh, &M::SetDepthWriteAlpha);
     Bind(props, keys::Render3DAlpha(), mesh, &M::Set3DAlpha);
-    // "Render Texture Overrides" and "Render LightMap Overrides" replace texture instances' textures:
-    // they are bound with the texture instances' keys.
+    Bind(props, mesh_keys::RenderTextureOverrides(), mesh, &M::SetTextureOverrides);
+    Bind(props, keys::RenderLightMapOverrides(), mesh, &M::SetLightMapOverrides);
     Bind(props, mesh_keys::RenderLightingGroups(), mesh, &M::SetLightingGroups);
     Bind(props, keys::RenderConstantAlpha(), mesh, &M::SetConstantAlpha);
     Bind(props, keys::RenderConstantAlphaMultiply(), mesh, &M::SetConstantAlphaMultiply);
