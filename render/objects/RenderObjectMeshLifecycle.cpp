@@ -151,13 +151,13 @@ void RenderObject_Mesh::PrepareToDraw() {
             SetupMeshInstance(instance, fresh);
     });
     if (!fresh.IsEmpty()) {
-        RebuildTextureInstances();
+        RebuildTextureInstances(fresh);
         RebuildBounds();
         if (PropertySet* const props = GetAgentPropertySet()) {
-            // The diffuse overrides apply again, now to the new texture instances.
-            props->CallKeyCallbacks(mesh_keys::RenderTextureOverrides(), nullptr);
             for (void* object : fresh)
                 props->CallAllCallbacks(object);
+            // The diffuse overrides apply again, now to the new texture instances.
+            props->CallKeyCallbacks(mesh_keys::RenderTextureOverrides(), nullptr);
         }
     }
     RebuildLightGroupInstances();
@@ -237,7 +237,7 @@ void RenderObject_Mesh::RebuildBounds() {
     mSkinnedBoundingBox = mBoundingBox;
 }
 
-void RenderObject_Mesh::RebuildTextureInstances() {
+void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {
     ReleaseTextureInstances();
     for (int slot = 0; slot < kTextureSlotCount; ++slot) {
         DCArray<TextureInstance>& instances = mTextureInstances[slot];
@@ -271,6 +271,13 @@ void RenderObject_Mesh::RebuildTextureInstances() {
             }
         });
     }
+    // Keys are bound once every slot's array has its final size: callbacks hold the instances' addresses.
+    if (PropertySet* const props = GetAgentPropertySet())
+        for (int slot = 0; slot < kTextureSlotCount; ++slot)
+            for (TextureInstance& instance : mTextureInstances[slot]) {
+                BindTextureInstanceKeys(instance, slot, *props);
+                fresh.PushBack(&instance);
+            }
 }
 
 void RenderObject_Mesh::ReleaseTextureInstances() {

@@ -4,9 +4,6 @@
 #include "render/objects/RenderObject_Mesh.h"
 
 namespace {
-// The textures drawn through overrides: diffuse textures and light maps.
-constexpr int kDiffuseSlot = 0;
-constexpr int kLightMapSlot = 1;
 // What a changed texture makes the owner redo: the texture and lighting blocks and the render states.
 constexpr uint32_t kTextureChangeDirty = RenderObjectInterface::eRenderDirty_Textures |
                                          RenderObjectInterface::eRenderDirty_Colors |
@@ -15,8 +12,8 @@ constexpr uint32_t kTextureChangeDirty = RenderObjectInterface::eRenderDirty_Tex
 // Each override acts on the first instance it matches: an empty value hides the texture, a texture that
 // loads replaces it, anything else leaves it drawn as it is.
 template <class Matches>
-void ApplyOverrides(DCArray<RenderObject_Mesh::TextureInstance>& instances, const Map<String, String>& overrides,
-                    Matches&& matches) {
+void ApplyOverrides(DCArray<RenderObject_Mesh::TextureInstance>& instances,
+                    const Map<String, String>& overrides, Matches&& matches) {
     for (RenderObject_Mesh::TextureInstance& instance : instances)
         if (!instance.mbTextureSet) {
             instance.SetTexture(instance.mhTexture);
@@ -49,12 +46,18 @@ void RenderObject_Mesh::TextureInstance::SetTexture(const Handle<C3Texture>& tex
         mpOwner->SetRenderDirty(kTextureChangeDirty);
 }
 
+void RenderObject_Mesh::TextureInstance::SetTextureKey(const Handle<C3Texture>& texture) {
+    mbTextureSet = !texture.IsEmpty() && texture.GetObject();
+    SetTexture(mbTextureSet ? texture : mhTexture);
+}
+
 void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
     if (!mbPreparedToDraw)
         return;
-    ApplyOverrides(mTextureInstances[kDiffuseSlot], overrides, [](const TextureInstance& instance, const String& name) {
-        return instance.mTextureName == Symbol(name);
-    });
+    ApplyOverrides(mTextureInstances[kDiffuseSlot], overrides,
+                   [](const TextureInstance& instance, const String& name) {
+                       return instance.mTextureName == Symbol(name);
+                   });
 }
 
 void RenderObject_Mesh::SetLightMapOverrides(const Map<String, String>& overrides) {

@@ -48,6 +48,8 @@ public:
     static constexpr uint32_t kDirtyStatesAndLightGroups =
         eRenderDirty_RenderStates | eRenderDirty_LightGroups;
     static constexpr int kTextureSlotCount = D3DMesh::kTextureSlotCount;
+    static constexpr int kDiffuseSlot = 0;
+    static constexpr int kLightMapSlot = 1;
     // Effect kinds a triangle set keeps a chosen effect for, and vertex arrays a mesh instance keeps.
     static constexpr int kEffectKindCount = 9;
     static constexpr int kVertexArrayCount = 5;
@@ -140,6 +142,9 @@ public:
         // Draws another texture (the mesh's own comes back through mhTexture); the owner redoes its
         // texture, lighting and render-state work.
         void SetTexture(const Handle<C3Texture>& texture);
+        // The "<texture> - Texture" key: a texture that loads is drawn instead (and kept by the overrides);
+        // anything else brings the mesh's own texture back.
+        void SetTextureKey(const Handle<C3Texture>& texture);
 
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
@@ -382,7 +387,10 @@ private:
     void SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh);
     void TeardownMeshInstance(MeshInstance& instance);
     // One texture instance per distinct texture of the set-up instances, per slot.
-    void RebuildTextureInstances();
+    // Collects the texture instances whose keys it binds in `fresh`.
+    void RebuildTextureInstances(DCArray<void*>& fresh);
+    // Binds the keys of one texture instance of `slot` on the agent's set.
+    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
     void ReleaseTextureInstances();
     void RebuildLightGroupInstances();
     void ReleaseLightGroupInstances();

@@ -54,11 +54,20 @@ TEST_F(MeshInstanceTest, ListKeepsInstancesOnlyForTheSameMeshes) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {{"arm.d3dmesh", "leg.d3dmesh"}, {"leg.d3dmesh", "arm.d3dmesh"}, true, {"arm.d3dmesh", "leg.d3dmesh"}},
-        {{"arm.d3dmesh", "arm.d3dmesh"}, {"arm.d3dmesh", "leg.d3dmesh"}, false, {"arm.d3dmesh", "leg.d3dmesh"}},
+        {{"arm.d3dmesh", "leg.d3dmesh"},
+         {"leg.d3dmesh", "arm.d3dmesh"},
+         true,
+         {"arm.d3dmesh", "leg.d3dmesh"}},
+        {{"arm.d3dmesh", "arm.d3dmesh"},
+         {"arm.d3dmesh", "leg.d3dmesh"},
+         false,
+         {"arm.d3dmesh", "leg.d3dmesh"}},
         {{"arm.d3dmesh"}, {"arm.d3dmesh", "ghost.d3dmesh", ""}, true, {"arm.d3dmesh"}},
         {{"arm.d3dmesh"}, {"arm.d3dmesh", "leg.d3dmesh"}, false, {"arm.d3dmesh", "leg.d3dmesh"}},
-        {{"arm.d3dmesh"}, {"ghost.d3dmesh", "leg.d3dmesh", "arm.d3dmesh"}, false, {"leg.d3dmesh", "arm.d3dmesh"}},
+        {{"arm.d3dmesh"},
+         {"ghost.d3dmesh", "leg.d3dmesh", "arm.d3dmesh"},
+         false,
+         {"leg.d3dmesh", "arm.d3dmesh"}},
     };
     int n = 0;
     for (const Case& c : cases) {

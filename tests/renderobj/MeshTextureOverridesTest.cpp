@@ -72,5 +72,29 @@ TEST_F(MeshTextureOverridesTest, PreparationAppliesTheOverrides) {
     EXPECT_TRUE(Diffuse(1).mbHidden);
 }
 
+// The "<texture> - Texture" key of a diffuse texture draws a texture that loads instead, and the overrides
+// keep it; a name that does not load, or a value of another type, leaves the mesh's own texture.
+TEST_F(MeshTextureOverridesTest, TextureKeySwapsTheTexture) {
+    ASSERT_NE(mpMesh, nullptr);
+    mpMesh->PrepareToDraw();
+    PropertySet* const props = mpHero->GetAgentProps().GetObject();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->GetKeyCallbackCount(Symbol("skin - Texture")), 1);
+    props->SetKeyValue(Symbol("skin - Texture"), Handle<C3Texture>(String("stone.d3dtx")));
+    props->RunPendingCallbacks(false);
+    EXPECT_EQ(Diffuse(0).mhCurrentTexture.GetObjectName(), String("stone.d3dtx"));
+    EXPECT_TRUE(Diffuse(0).mbTextureSet);
+    SetOverrides("Render Texture Overrides", Map<String, String>());
+    EXPECT_EQ(Diffuse(0).mhCurrentTexture.GetObjectName(), String("stone.d3dtx"));
+
+    props->SetKeyValue(Symbol("skin - Texture"), String("stone.d3dtx"));
+    props->RunPendingCallbacks(false);
+    EXPECT_EQ(Diffuse(0).mhCurrentTexture.GetObjectName(), String("stone.d3dtx"));
+    props->SetKeyValue(Symbol("skin - Texture"), Handle<C3Texture>(String("nowhere.d3dtx")));
+    props->RunPendingCallbacks(false);
+    EXPECT_EQ(Diffuse(0).mhCurrentTexture.GetObjectName(), String("skin.d3dtx"));
+    EXPECT_FALSE(Diffuse(0).mbTextureSet);
+}
+
 } // namespace
 } // namespace cvtest
