@@ -19,20 +19,20 @@ constexpr float kAxisScaleEpsilonSquared = 1e-8f;
 // A method callback that passes a value on only when it has the setter's type: a key of an agent's set
 // may hold any type, and a setter must never read another type's value as its own. Same size and pool
 // as the engine's method callbacks.
-template <class Arg> class MeshKeyCallback final : public MethodImplBase<void(Arg)> {
+template <class Arg, class Owner = RenderObject_Mesh>
+class MeshKeyCallback final : public MethodImplBase<void(Arg)> {
     using Base = MethodImplBase<void(Arg)>;
     using Value = std::remove_cvref_t<Arg>;
 
 public:
-    MeshKeyCallback(RenderObject_Mesh* object, void (RenderObject_Mesh::*method)(Arg))
-        : Base(object, method) {}
+    MeshKeyCallback(Owner* object, void (Owner::*method)(Arg)) : Base(object, method) {}
 
     const void* GetTargetObject() const override { return this->mpObject; }
     // Key callbacks are called with one value only.
     using FunctionBase::Call;
     void Call(const void* value, MetaClassDescription* type) override {
         if (value && type == GetMetaClassDescription<Value>())
-            this->template CallAs<RenderObject_Mesh>(value);
+            this->template CallAs<Owner>(value);
     }
 
     static void* operator new(std::size_t bytes) noexcept {
@@ -144,6 +144,7 @@ CV_MESH_KEY(RenderCartoonSmooth, "Render Cartoon Smooth")
 CV_MESH_KEY(RenderStatic, "Render Static")
 CV_MESH_KEY(RenderMaskWrite, "Render Mask Write")
 CV_MESH_KEY(RenderMaskTest, "Render Mask Test")
+CV_MESH_KEY(RenderLightMapOverrides, "Render LightMap Overrides")
 } // namespace keys
 
 } // namespace
@@ -155,6 +156,17 @@ CV_MESH_KEY(RenderTextureOverrides, "Render Texture Overrides")
 CV_MESH_KEY(RenderLightingGroups, "Render Lighting Groups")
 } // namespace mesh_keys
 #undef CV_MESH_KEY
+
+void RenderObject_Mesh::BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props) {
+    // Light maps are replaced only through "Render LightMap Overrides".
+    if (slot == kLightMapSlot)
+        return;
+    Symbol key = instance.mName;
+    key.Concat(" - Texture");
+    if (FunctionBase* const callback = new MeshKeyCallback<const Handle<C3Texture>&, TextureInstance>(
+            &instance, &TextureInstance::SetTextureKey))
+        props.AddKeyCallback(key, callback);
+}
 
 void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     using M = RenderObject_Mesh;
@@ -171,8 +183,8 @@ void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     Bind(props, keys::RenderDepthWrite(), mesh, &M::SetDepthWrite);
     Bind(props, keys::RenderDepthWriteAlpha(), mesh, &M::SetDepthWriteAlpha);
     Bind(props, keys::Render3DAlpha(), mesh, &M::Set3DAlpha);
-    // "Render Texture Overrides" and "Render LightMap Overrides" replace texture instances' textures:
-    // they are bound with the texture instances' keys.
+    Bind(props, mesh_keys::RenderTextureOverrides(), mesh, &M::SetTextureOverrides);
+    Bind(props, keys::RenderLightMapOverrides(), mesh, &M::SetLightMapOverrides);
     Bind(props, mesh_keys::RenderLightingGroups(), mesh, &M::SetLightingGroups);
     Bind(props, keys::RenderConstantAlpha(), mesh, &M::SetConstantAlpha);
     Bind(props, keys::RenderConstantAlphaMultiply(), mesh, &M::SetConstantAlphaMultiply);

@@ -5,6 +5,7 @@
 
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
 #include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
@@ -23,6 +24,15 @@ constexpr int kLightGroupGrowth = 4;
 const Symbol& DefaultLightGroupName() {
     static const Symbol name("default");
     return name;
+}
+
+// A listed mesh gets an instance when its name is set and its resource is loaded or known to exist.
+bool IsUsableMesh(const Handle<D3DMesh>& mesh) {
+    HandleObjectInfo* const record = mesh.GetHandleObjectInfo();
+    if (mesh.IsEmpty() || !record)
+        return false;
+    return record->mpObject || record->HasFlags(HandleObjectInfo::eObjInfo_Located) ||
+           (!record->HasFlags(HandleObjectInfo::eObjInfo_LoadFailed) && record->Locate());
 }
 
 // The per-mesh visibility key: the mesh's name, " - " and "Visible".
@@ -87,23 +97,30 @@ void RenderObject_Mesh::SetD3DMesh(const Handle<D3DMesh>& mesh) {
 }
 
 void RenderObject_Mesh::SetD3DMeshList(const DCArray<Handle<D3DMesh>>& meshes) {
-    int usable = 0;
+    DCArray<Handle<D3DMesh>> usable;
     for (const Handle<D3DMesh>& mesh : meshes)
-        usable += mesh.IsEmpty() ? 0 : 1;
-    if (usable == mMeshInstanceList.GetSize()) {
-        bool allKept = true;
-        for (const MeshInstance& instance : mMeshInstanceList)
-            allKept = allKept && meshes.Find(instance.mhD3DMesh) >= 0;
-        if (allKept)
+        if (IsUsableMesh(mesh))
+            usable.PushBack(mesh);
+    // The same meshes in another order keep their instances (and their state); any other change, a
+    // repeated mesh replaced by another included, rebuilds them all.
+    if (usable.GetSize() == mMeshInstanceList.GetSize()) {
+        DCArray<Handle<D3DMesh>> unmatched = usable;
+        bool same = true;
+        for (const MeshInstance& instance : mMeshInstanceList) {
+            const int found = unmatched.Find(instance.mhD3DMesh);
+            same = same && found >= 0;
+            if (found >= 0)
+                unmatched.RemoveElement(found);
+        }
+        if (same)
             return;
     }
     for (MeshInstance& instance : mMeshInstanceList)
         TeardownMeshInstance(instance);
     mMeshInstanceList.Clear();
-    mMeshInstanceList.Reserve(usable);
-    for (const Handle<D3DMesh>& mesh : meshes)
-        if (!mesh.IsEmpty())
-            mMeshInstanceList.PushBackDefault().mhD3DMesh = mesh;
+    mMeshInstanceList.Reserve(usable.GetSize());
+    for (const Handle<D3DMesh>& mesh : usable)
+        mMeshInstanceList.PushBackDefault().mhD3DMesh = mesh;
     RebuildBounds();
     mbPreparedToDraw = false;
 }
@@ -134,11 +151,14 @@ void RenderObject_Mesh::PrepareToDraw() {
             SetupMeshInstance(instance, fresh);
     });
     if (!fresh.IsEmpty()) {
-        RebuildTextureInstances();
+        RebuildTextureInstances(fresh);
         RebuildBounds();
-        if (PropertySet* const props = GetAgentPropertySet())
+        if (PropertySet* const props = GetAgentPropertySet()) {
             for (void* object : fresh)
                 props->CallAllCallbacks(object);
+            // The diffuse overrides apply again, now to the new texture instances.
+            props->CallKeyCallbacks(mesh_keys::RenderTextureOverrides(), nullptr);
+        }
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
@@ -156,6 +176,12 @@ void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>
     instance.mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
     instance.mBoundingSphere = mesh->mBoundingSphere;
     instance.mBoundingBox = mesh->mBoundingBox;
+    // The mesh resource's own properties are inherited below the agent's scene-instantiated set.
+    if (Agent* const agent = GetAgent())
+        instance.mhSceneProperties.SetObjectInfo(agent->FindFlaggedAncestorProps().GetHandleObjectInfo());
+    instance.mhMeshProperties.SetObjectInfo(mesh->GetMeshProperties().GetHandleObjectInfo());
+    if (PropertySet* const sceneProps = instance.mhSceneProperties.GetObject())
+        sceneProps->AddParent(instance.mhMeshProperties);
     if (PropertySet* const props = GetAgentPropertySet())
         if (FunctionBase* const visible = NewCallback(&instance, &MeshInstance::SetVisible)) {
             props->AddKeyCallback(VisibleKey(*mesh), visible);
@@ -174,6 +200,9 @@ void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>
 void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
     if (PropertySet* const props = GetAgentPropertySet())
         props->RemoveCallbacksOf(&instance);
+    if (PropertySet* const sceneProps = instance.mhSceneProperties.GetObject())
+        if (!instance.mhMeshProperties.IsEmpty())
+            sceneProps->RemoveParent(instance.mhMeshProperties);
     instance.mhSceneProperties.Clear();
     instance.mhMeshProperties.Clear();
     instance.mbDeformable = false;
@@ -208,7 +237,7 @@ void RenderObject_Mesh::RebuildBounds() {
     mSkinnedBoundingBox = mBoundingBox;
 }
 
-void RenderObject_Mesh::RebuildTextureInstances() {
+void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {
     ReleaseTextureInstances();
     for (int slot = 0; slot < kTextureSlotCount; ++slot) {
         DCArray<TextureInstance>& instances = mTextureInstances[slot];
@@ -242,6 +271,13 @@ void RenderObject_Mesh::RebuildTextureInstances() {
             }
         });
     }
+    // Keys are bound once every slot's array has its final size: callbacks hold the instances' addresses.
+    if (PropertySet* const props = GetAgentPropertySet())
+        for (int slot = 0; slot < kTextureSlotCount; ++slot)
+            for (TextureInstance& instance : mTextureInstances[slot]) {
+                BindTextureInstanceKeys(instance, slot, *props);
+                fresh.PushBack(&instance);
+            }
 }
 
 void RenderObject_Mesh::ReleaseTextureInstances() {

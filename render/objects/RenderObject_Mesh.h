@@ -36,6 +36,7 @@ class C3VertexBuffer;
 class Camera;
 class PropertySet;
 class Skeleton;
+class SkeletonInstance;
 
 // Main thread only. Made only by the renderable module's set-up (New of its description makes nothing);
 // memory from the pool "RenderObject_Mesh"; ended with its agent's node data.
@@ -47,6 +48,8 @@ public:
     static constexpr uint32_t kDirtyStatesAndLightGroups =
         eRenderDirty_RenderStates | eRenderDirty_LightGroups;
     static constexpr int kTextureSlotCount = D3DMesh::kTextureSlotCount;
+    static constexpr int kDiffuseSlot = 0;
+    static constexpr int kLightMapSlot = 1;
     // Effect kinds a triangle set keeps a chosen effect for, and vertex arrays a mesh instance keeps.
     static constexpr int kEffectKindCount = 9;
     static constexpr int kVertexArrayCount = 5;
@@ -136,6 +139,12 @@ public:
         Symbol GetName() const { return mName; }
         // Grows the bounds, area ratio and flags to cover another mesh texture mapped to this instance.
         void MergeMeshTexture(const D3DMesh::Texture& texture);
+        // Draws another texture (the mesh's own comes back through mhTexture); the owner redoes its
+        // texture, lighting and render-state work.
+        void SetTexture(const Handle<C3Texture>& texture);
+        // The "<texture> - Texture" key: a texture that loads is drawn instead (and kept by the overrides);
+        // anything else brings the mesh's own texture back.
+        void SetTextureKey(const Handle<C3Texture>& texture);
 
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
@@ -223,6 +232,12 @@ public:
     // Whether one of the object's light groups holds the light (the shadow passes collect casters so);
     // prepares the object first and binds, without making one, a group an instance lacks.
     bool IsLitByLight(const RenderLight* light);
+    // The skeleton that poses the mesh: the one of the agent named by "Render Share Skeleton With Agent"
+    // when that agent has one, else the own agent's; null when neither has one.
+    SkeletonInstance* GetSkeletonInstance() const;
+    // The agent's world transform moved by how far the skeleton's "root" bone has left its rest pose
+    // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
+    Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
@@ -243,6 +258,11 @@ public:
     void SetDepthWriteAlpha(bool value);
     void Set3DAlpha(bool value);
     void SetLightingGroups(const Map<Symbol, Symbol>& groups);
+    // Texture file name to replacing texture file name, an empty one hiding the texture, for
+    // the diffuse slot; the light-map variant matches the current texture's file name, any case. Both
+    // act only on prepared instances: the preparation applies the diffuse overrides again.
+    void SetTextureOverrides(const Map<String, String>& overrides);
+    void SetLightMapOverrides(const Map<String, String>& overrides);
     void GetLightingGroups(Map<Symbol, Symbol>& out) const;
     void SetConstantAlpha(float value);
     void SetConstantAlphaMultiply(float value);
@@ -367,7 +387,10 @@ private:
     void SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh);
     void TeardownMeshInstance(MeshInstance& instance);
     // One texture instance per distinct texture of the set-up instances, per slot.
-    void RebuildTextureInstances();
+    // Collects the texture instances whose keys it binds in `fresh`.
+    void RebuildTextureInstances(DCArray<void*>& fresh);
+    // Binds the keys of one texture instance of `slot` on the agent's set.
+    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
     void ReleaseTextureInstances();
     void RebuildLightGroupInstances();
     void ReleaseLightGroupInstances();
