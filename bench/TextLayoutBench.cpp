@@ -37,8 +37,9 @@ void PlainQuads(const std::string& text, const TextGlyph& g, std::vector<float>&
     float x = 0.0f;
     for (size_t i = 0; i < text.size(); ++i) {
         float* v = &out[i * 16];
-        const float quad[16] = {x, 10, g.mLeft, g.mTop, x, 0, g.mLeft, g.mBottom,
-                                x + g.mWidth, 0, g.mRight, g.mBottom, x + g.mWidth, 10, g.mRight, g.mTop};
+        const float quad[16] = {
+            x, 10,       g.mLeft,   g.mTop,       x,  0,        g.mLeft, g.mBottom, x + g.mWidth,
+            0, g.mRight, g.mBottom, x + g.mWidth, 10, g.mRight, g.mTop};
         std::copy(std::begin(quad), std::end(quad), v);
         x += g.mXAdvance;
     }

@@ -13,8 +13,12 @@ constexpr uint32_t kLineFeed = 10;
 constexpr uint32_t kTab = 9;
 constexpr uint32_t kCarriageReturn = 13;
 
-bool IsLineBreak(uint32_t c) { return c == kLineFeed || c == kCarriageReturn; }
-bool IsWhitespace(uint32_t c) { return c == kSpace || IsLineBreak(c) || c == kTab; }
+bool IsLineBreak(uint32_t c) {
+    return c == kLineFeed || c == kCarriageReturn;
+}
+bool IsWhitespace(uint32_t c) {
+    return c == kSpace || IsLineBreak(c) || c == kTab;
+}
 
 // Bytes of the sequence a lead byte starts; continuation bytes and 0xF8-0xFF stand alone.
 size_t SequenceLength(uint8_t b) {
@@ -81,7 +85,9 @@ int32_t Utf8Count(std::string_view text, size_t begin, size_t end) {
     return count;
 }
 
-uint32_t TextLayout::PeekChar(size_t pos) const { return ReadChar(pos); }
+uint32_t TextLayout::PeekChar(size_t pos) const {
+    return ReadChar(pos);
+}
 
 uint32_t TextLayout::ReadChar(size_t& pos) const {
     if (pos >= mText.size()) {
@@ -203,7 +209,9 @@ float TextLayout::GetMaxLineWidth() const {
     return scale != 0.0f ? mSettings.mMaxWidth / scale : mSettings.mMaxWidth;
 }
 
-float TextLayout::GetLineHeight() const { return mFont.GetHeight() * mSettings.mLeading; }
+float TextLayout::GetLineHeight() const {
+    return mFont.GetHeight() * mSettings.mLeading;
+}
 
 size_t TextLayout::SkipWhitespace(size_t pos, size_t end, int32_t& skipped) const {
     while (pos < end && IsWhitespace(PeekChar(pos))) {
@@ -253,7 +261,8 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
     const float lineStep = mFont.GetHeight() * mSettings.mLeading;
     const float height = mFont.GetHeight();
     const float skew = mSettings.mSkew;
-    const int32_t pageCount = std::min<int32_t>(mFont.GetPageCount(), static_cast<int32_t>(result.mPageIndexEnd.size()));
+    const int32_t pageCount =
+        std::min<int32_t>(mFont.GetPageCount(), static_cast<int32_t>(result.mPageIndexEnd.size()));
     const int32_t quadLimit = BuiltInDrawResources::kQuadCount;
     int32_t written = 0;
     int32_t indices = 0;
@@ -292,13 +301,26 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
                         const float bottom = top - g->mHeight;
                         const float left = x + g->mXOffset;
                         const float quad[kTextQuadVertices * kTextVertexFloats] = {
-                            left + skew, top, g->mLeft + hu, g->mTop + hv,
-                            left - skew, bottom, g->mLeft + hu, g->mBottom + hv,
-                            left + g->mWidth - skew, bottom, g->mRight + hu, g->mBottom + hv,
-                            left + g->mWidth + skew, top, g->mRight + hu, g->mTop + hv,
+                            left + skew,
+                            top,
+                            g->mLeft + hu,
+                            g->mTop + hv,
+                            left - skew,
+                            bottom,
+                            g->mLeft + hu,
+                            g->mBottom + hv,
+                            left + g->mWidth - skew,
+                            bottom,
+                            g->mRight + hu,
+                            g->mBottom + hv,
+                            left + g->mWidth + skew,
+                            top,
+                            g->mRight + hu,
+                            g->mTop + hv,
                         };
                         std::copy(std::begin(quad), std::end(quad),
-                                  result.mGlyphVertices.begin() + static_cast<ptrdiff_t>(written) * kTextVertexFloats);
+                                  result.mGlyphVertices.begin() +
+                                      static_cast<ptrdiff_t>(written) * kTextVertexFloats);
                         result.mGlyphTexturePages[static_cast<size_t>(k)] = t;
                         written += kTextQuadVertices;
                         indices += kTextQuadIndices;
@@ -342,7 +364,8 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
         result.mPageIndexEnd[static_cast<size_t>(t)] = indices;
     }
     if (clipped) {
-        ConsoleLine(eConsoleError, "Render") << "text page has more than " << quadLimit << " glyphs; the rest is not drawn";
+        ConsoleLine(eConsoleError, "Render")
+            << "text page has more than " << quadLimit << " glyphs; the rest is not drawn";
     }
 }
 
@@ -375,8 +398,8 @@ void TextLayout::LayoutBackground(TextLayoutResult& result, float b[4]) const {
     const float ey = mSettings.mExtrudeY;
     const float x0 = b[kMinX], x1 = b[kMaxX], y0 = b[kMinY], y1 = b[kMaxY];
     result.mBackgroundVertices = {
-        x0 - ex, y1, x0 - ex, y0, x0, y1 + ey, x0, y1, x0, y0, x0, y0 - ey,
-        x1, y1 + ey, x1, y1, x1, y0, x1, y0 - ey, x1 + ex, y1, x1 + ex, y0,
+        x0 - ex, y1,      x0 - ex, y0, x0, y1 + ey, x0, y1,      x0,      y0, x0,      y0 - ey,
+        x1,      y1 + ey, x1,      y1, x1, y0,      x1, y0 - ey, x1 + ex, y1, x1 + ex, y0,
     };
     result.mbHasBackground = true;
 }

@@ -50,7 +50,8 @@ int32_t CountVisibleTextGlyphs(const std::vector<int32_t>& pageStarts, int32_t c
         const float s = static_cast<float>(first) / static_cast<float>(charCount);
         const float e = static_cast<float>(next) / static_cast<float>(charCount);
         if (e > s) {
-            const int32_t k = static_cast<int32_t>((fraction - s) / (e - s) * playbackSpeed * static_cast<float>(n));
+            const int32_t k =
+                static_cast<int32_t>((fraction - s) / (e - s) * playbackSpeed * static_cast<float>(n));
             n = std::min(n, k);
         }
     }

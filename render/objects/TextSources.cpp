@@ -14,7 +14,8 @@ std::string ResolveTextSource(const TextSource& source) {
         text.clear();
     }
     if (!source.mDlg.empty() && !source.mDlgNodeName.empty() && gTextSourceHooks.FindDlgNodeText &&
-        gTextSourceHooks.FindDlgNodeText(source.mDlg, source.mDlgNodeName, text) == TextSourceLookup::eFound) {
+        gTextSourceHooks.FindDlgNodeText(source.mDlg, source.mDlgNodeName, text) ==
+            TextSourceLookup::eFound) {
         return text;
     }
     return std::string();

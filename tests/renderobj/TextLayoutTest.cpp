@@ -52,8 +52,12 @@ TextLayoutSettings Settings(uint32_t flags, float maxWidth = 0.0f, int32_t maxLi
 }
 
 // Top-left corner of quad q.
-float QuadLeft(const TextLayoutResult& r, int q) { return r.mGlyphVertices[static_cast<size_t>(q) * 16]; }
-float QuadTop(const TextLayoutResult& r, int q) { return r.mGlyphVertices[static_cast<size_t>(q) * 16 + 1]; }
+float QuadLeft(const TextLayoutResult& r, int q) {
+    return r.mGlyphVertices[static_cast<size_t>(q) * 16];
+}
+float QuadTop(const TextLayoutResult& r, int q) {
+    return r.mGlyphVertices[static_cast<size_t>(q) * 16 + 1];
+}
 
 } // namespace
 
@@ -64,9 +68,8 @@ TEST(TextLayout, Utf8DecodingStopsAtTheEnd) {
         size_t next;
     };
     const Case cases[] = {
-        {"\xC3\xA9", 233, 2},      {"\x80", 128, 1},      {"\xE2\x82\xAC", 0x20AC, 3},
-        {"\xF0\x9F\x98\x80", 0x1F600, 4}, {"\xFF", 255, 1},
-        {"\xC3", 10, 1},           {"\xE2\x82", 10, 2},   {"\xF0\x9F\x98", 10, 3},
+        {"\xC3\xA9", 233, 2}, {"\x80", 128, 1}, {"\xE2\x82\xAC", 0x20AC, 3}, {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xFF", 255, 1},     {"\xC3", 10, 1},  {"\xE2\x82", 10, 2},         {"\xF0\x9F\x98", 10, 3},
     };
     for (const Case& c : cases) {
         size_t pos = 0;
@@ -105,9 +108,22 @@ TEST(TextLayout, PagesAndLinesTable) {
         // Line feeds break lines but never pages while wrapping is off.
         {"explicit break", "a\nb", TextFlags::kLeft, 0, 1, {0, 3}, {5, -5}, {0, 0}},
         {"carriage return and feed", "a\r\nb", TextFlags::kLeft, 0, 0, {0, 4}, {15, -5}, {0, 0}},
-        {"wrapped", "aa aa aa", TextFlags::kLeft, 25, 0, {0, 8}, {15, 15, 5, 5, -5, -5}, {0, 10, 0, 10, 0, 10}},
-        {"five lines two per page", "aa aa aa aa aa", TextFlags::kLeft, 25, 2, {0, 6, 12, 14},
-         {10, 10, 0, 0}, {0, 10, 0, 10}},
+        {"wrapped",
+         "aa aa aa",
+         TextFlags::kLeft,
+         25,
+         0,
+         {0, 8},
+         {15, 15, 5, 5, -5, -5},
+         {0, 10, 0, 10, 0, 10}},
+        {"five lines two per page",
+         "aa aa aa aa aa",
+         TextFlags::kLeft,
+         25,
+         2,
+         {0, 6, 12, 14},
+         {10, 10, 0, 0},
+         {0, 10, 0, 10}},
         {"empty", "", TextFlags::kCentred, 0, 2, {0, 0}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -165,8 +181,10 @@ TEST(TextLayout, QuadCornersSkewAndHalfTexel) {
     const TextLayoutResult r = TextLayout(font, s, "a").Layout(0);
     // Pen (0, -10), height 10: top edge at -2, bottom at -12; skew moves the top right, bottom left.
     const std::vector<float> expected = {
-        2.0f, -2.0f,  0.25f + 1 / 128.0f, 0.0f + 1 / 64.0f,   0.0f, -12.0f, 0.25f + 1 / 128.0f, 0.125f + 1 / 64.0f,
-        8.0f, -12.0f, 0.5f + 1 / 128.0f,  0.125f + 1 / 64.0f, 10.0f, -2.0f, 0.5f + 1 / 128.0f,  0.0f + 1 / 64.0f,
+        2.0f,  -2.0f,  0.25f + 1 / 128.0f, 0.0f + 1 / 64.0f,
+        0.0f,  -12.0f, 0.25f + 1 / 128.0f, 0.125f + 1 / 64.0f,
+        8.0f,  -12.0f, 0.5f + 1 / 128.0f,  0.125f + 1 / 64.0f,
+        10.0f, -2.0f,  0.5f + 1 / 128.0f,  0.0f + 1 / 64.0f,
     };
     ASSERT_EQ(r.mGlyphVertices.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

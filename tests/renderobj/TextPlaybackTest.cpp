@@ -21,10 +21,10 @@ TEST(TextPlayback, PageFromTheRevealedShare) {
     const std::vector<int32_t> starts = {0, 6, 12, 14};
     EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 0.9f, false), 0);
     EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 0.0f, true), 0);
-    EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 0.5f, true), 1);   // 6/14 <= 0.5 < 12/14
+    EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 0.5f, true), 1); // 6/14 <= 0.5 < 12/14
     EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 0.9f, true), 2);
-    EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 1.0f, true), 2);   // never past the last page
-    EXPECT_EQ(GetTextPageFromPlayback({0, 0}, 0, 1.0f, true), 0);    // no characters: no division
+    EXPECT_EQ(GetTextPageFromPlayback(starts, 14, 1.0f, true), 2); // never past the last page
+    EXPECT_EQ(GetTextPageFromPlayback({0, 0}, 0, 1.0f, true), 0);  // no characters: no division
 }
 
 TEST(TextPlayback, VisibleGlyphsFollowTheShare) {
@@ -35,7 +35,7 @@ TEST(TextPlayback, VisibleGlyphsFollowTheShare) {
     // A tenth revealed at speed 5: half the page (2 characters) shows.
     EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 4, 0.1f, 5.0f, 0), 1);
     EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 4, 0.0f, 5.0f, 0), 0);
-    EXPECT_EQ(CountVisibleTextGlyphs(starts, 1, pages, 4, 1.0f, 5.0f, 0), 0);  // page out of range
+    EXPECT_EQ(CountVisibleTextGlyphs(starts, 1, pages, 4, 1.0f, 5.0f, 0), 0); // page out of range
     EXPECT_EQ(CountVisibleTextGlyphs(starts, -1, pages, 4, 1.0f, 5.0f, 0), 0);
-    EXPECT_EQ(CountVisibleTextGlyphs({0, 0}, 0, {}, 0, 0.5f, 5.0f, 0), 0);     // empty text: no division
+    EXPECT_EQ(CountVisibleTextGlyphs({0, 0}, 0, {}, 0, 0.5f, 5.0f, 0), 0); // empty text: no division
 }

@@ -57,7 +57,8 @@ TEST_F(TextSources, Precedence) {
     };
     const std::string textValue = "Sign";
     for (const Case& c : cases) {
-        EXPECT_EQ(ChooseDisplayText(ResolveTextSource(c.source), textValue), c.shown) << c.source.mDialogTextName;
+        EXPECT_EQ(ChooseDisplayText(ResolveTextSource(c.source), textValue), c.shown)
+            << c.source.mDialogTextName;
     }
 }
 
