@@ -1,0 +1,252 @@
+// Text layout over a small test font: decoding, widths, line breaks, alignment, pages, quads per font
+// page, the background shape and the limits on damaged or oversized text.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "render/objects/TextLayout.h"
+
+namespace {
+
+// Every glyph advances 10 units and is 8 wide and 10 high; 'b' lives on texture page 1 when asked.
+class TestFont : public TextLayoutFont {
+public:
+    explicit TestFont(bool unicode = false, bool bOnSecondPage = false) : mbUnicode(unicode) {
+        for (uint32_t c : {0u, 32u, 97u, 98u, 195u, 169u, 233u}) {
+            TextGlyph g;
+            g.mLeft = 0.25f;
+            g.mRight = 0.5f;
+            g.mTop = 0.0f;
+            g.mBottom = 0.125f;
+            g.mWidth = c == 32u ? 0.0f : 8.0f;
+            g.mHeight = 10.0f;
+            g.mXAdvance = 10.0f;
+            g.mTexturePage = (c == 'b' && bOnSecondPage) ? 1 : 0;
+            mGlyphs[c] = g;
+        }
+        mPages = bOnSecondPage ? 2 : 1;
+    }
+    bool IsUnicode() const override { return mbUnicode; }
+    float GetHeight() const override { return 10.0f; }
+    float GetFontScale() const override { return 1.0f; }
+    const TextGlyph* GetGlyph(uint32_t code) const override {
+        auto it = mGlyphs.find(code);
+        return it != mGlyphs.end() ? &it->second : &mGlyphs.at(0);
+    }
+    int32_t GetPageCount() const override { return mPages; }
+    float GetPageWidth(int32_t) const override { return 64.0f; }
+    float GetPageHeight(int32_t) const override { return 32.0f; }
+
+    std::map<uint32_t, TextGlyph> mGlyphs;
+    bool mbUnicode;
+    int32_t mPages = 1;
+};
+
+TextLayoutSettings Settings(uint32_t flags, float maxWidth = 0.0f, int32_t maxLines = 0) {
+    TextLayoutSettings s;
+    s.mFlags = flags | (maxWidth > 10.0f ? TextFlags::kWordWrap : 0u);
+    s.mMaxWidth = maxWidth;
+    s.mMaxLines = maxLines;
+    return s;
+}
+
+// Top-left corner of quad q.
+float QuadLeft(const TextLayoutResult& r, int q) {
+    return r.mGlyphVertices[static_cast<size_t>(q) * 16];
+}
+float QuadTop(const TextLayoutResult& r, int q) {
+    return r.mGlyphVertices[static_cast<size_t>(q) * 16 + 1];
+}
+
+} // namespace
+
+TEST(TextLayout, Utf8DecodingStopsAtTheEnd) {
+    struct Case {
+        std::string text;
+        uint32_t code;
+        size_t next;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", 233, 2}, {"\x80", 128, 1}, {"\xE2\x82\xAC", 0x20AC, 3}, {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xFF", 255, 1},     {"\xC3", 10, 1},  {"\xE2\x82", 10, 2},         {"\xF0\x9F\x98", 10, 3},
+    };
+    for (const Case& c : cases) {
+        size_t pos = 0;
+        EXPECT_EQ(Utf8Decode(c.text, pos), c.code) << c.text.size();
+        EXPECT_EQ(pos, c.next);
+    }
+    const std::string cut = "a\xE2\x82";
+    EXPECT_EQ(Utf8Count(cut, 0, cut.size()), 2);
+    EXPECT_EQ(Utf8Advance(cut, 0, 5), cut.size());
+
+    const TestFont bytes(false);
+    const TextLayoutSettings s = Settings(TextFlags::kLeft);
+    const TextLayout plain(bytes, s, "\xC3\xA9");
+    size_t pos = 0;
+    EXPECT_EQ(plain.ReadChar(pos), 195u);
+    EXPECT_EQ(plain.ReadChar(pos), 169u);
+    EXPECT_EQ(plain.CountChars(), 2);
+}
+
+TEST(TextLayout, PagesAndLinesTable) {
+    const TestFont font;
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t flags;
+        float maxWidth;
+        int32_t maxLines;
+        std::vector<int32_t> pageStarts;
+        std::vector<float> quadTops;
+        std::vector<float> quadLefts;
+    };
+    const Case cases[] = {
+        {"single centred line", "ab", TextFlags::kCentred, 0, 2, {0, 2}, {5, 5}, {-10, 0}},
+        {"right justified", "ab", TextFlags::kRight, 0, 2, {0, 2}, {5, 5}, {-20, -10}},
+        {"left top", "ab", TextFlags::kLeft | TextFlags::kTop, 0, 2, {0, 2}, {0, 0}, {0, 10}},
+        // Line feeds break lines but never pages while wrapping is off.
+        {"explicit break", "a\nb", TextFlags::kLeft, 0, 1, {0, 3}, {5, -5}, {0, 0}},
+        {"carriage return and feed", "a\r\nb", TextFlags::kLeft, 0, 0, {0, 4}, {15, -5}, {0, 0}},
+        {"wrapped",
+         "aa aa aa",
+         TextFlags::kLeft,
+         25,
+         0,
+         {0, 8},
+         {15, 15, 5, 5, -5, -5},
+         {0, 10, 0, 10, 0, 10}},
+        {"five lines two per page",
+         "aa aa aa aa aa",
+         TextFlags::kLeft,
+         25,
+         2,
+         {0, 6, 12, 14},
+         {10, 10, 0, 0},
+         {0, 10, 0, 10}},
+        {"empty", "", TextFlags::kCentred, 0, 2, {0, 0}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLayoutSettings s = Settings(c.flags, c.maxWidth, c.maxLines);
+        const TextLayout layout(font, s, c.text);
+        const TextLayoutResult r = layout.Layout(0);
+        EXPECT_EQ(r.mPageStarts, c.pageStarts);
+        ASSERT_EQ(r.mPageIndexEnd[0], static_cast<int32_t>(c.quadTops.size()) * 6);
+        for (size_t q = 0; q < c.quadTops.size(); ++q) {
+            EXPECT_FLOAT_EQ(QuadTop(r, static_cast<int>(q)), c.quadTops[q]) << q;
+            EXPECT_FLOAT_EQ(QuadLeft(r, static_cast<int>(q)), c.quadLefts[q]) << q;
+        }
+    }
+}
+
+TEST(TextLayout, LaterPagesAndCheckedPageIndex) {
+    const TestFont font;
+    const TextLayoutSettings s = Settings(TextFlags::kLeft, 25, 2);
+    const TextLayout layout(font, s, "aa aa aa aa aa");
+    const TextLayoutResult second = layout.Layout(1);
+    EXPECT_EQ(second.mCurPage, 1);
+    EXPECT_EQ(second.mGlyphVertexCount, 24); // "aa aa " : six characters
+    EXPECT_EQ(second.mGlyphTexturePages, (std::vector<int32_t>{0, 0, -1, 0, 0, -1}));
+    EXPECT_EQ(second.mPageIndexEnd[0], 24);
+    const TextLayoutResult past = layout.Layout(7);
+    EXPECT_EQ(past.mCurPage, 2);
+    EXPECT_EQ(past.mGlyphVertexCount, 8);
+    EXPECT_EQ(layout.Layout(-3).mCurPage, 0);
+}
+
+TEST(TextLayout, AlignmentBoundsAndHeight) {
+    const TestFont font;
+    const TextLayoutSettings centred = Settings(TextFlags::kCentred);
+    const TextLayoutResult c = TextLayout(font, centred, "ab").Layout(0);
+    EXPECT_FLOAT_EQ(c.mBounds[0], -10.0f);
+    EXPECT_FLOAT_EQ(c.mBounds[2], 10.0f);
+    const TextLayoutSettings right = Settings(TextFlags::kRight);
+    const TextLayoutResult r = TextLayout(font, right, "ab").Layout(0);
+    EXPECT_FLOAT_EQ(r.mBounds[0], -20.0f);
+    EXPECT_FLOAT_EQ(r.mBounds[2], 0.0f);
+    // One line measures minus a line; a middle-aligned single line starts half a line down.
+    EXPECT_FLOAT_EQ(TextLayout(font, centred, "ab").GetTextHeight(), -10.0f);
+    EXPECT_FLOAT_EQ(TextLayout(font, centred, "ab").GetFirstLineY(), -5.0f);
+    EXPECT_FLOAT_EQ(TextLayout(font, centred, "a b").GetNextWordWidth(1), 20.0f);
+    EXPECT_FLOAT_EQ(TextLayout(font, centred, "a\nb").GetNextWordWidth(1), 0.0f);
+}
+
+TEST(TextLayout, QuadCornersSkewAndHalfTexel) {
+    TestFont font;
+    font.mGlyphs['a'].mXOffset = 1.0f;
+    font.mGlyphs['a'].mYOffset = 2.0f;
+    TextLayoutSettings s = Settings(TextFlags::kLeft | TextFlags::kTop);
+    s.mSkew = 1.0f;
+    const TextLayoutResult r = TextLayout(font, s, "a").Layout(0);
+    // Pen (0, -10), height 10: top edge at -2, bottom at -12; skew moves the top right, bottom left.
+    const std::vector<float> expected = {
+        2.0f,  -2.0f,  0.25f + 1 / 128.0f, 0.0f + 1 / 64.0f,
+        0.0f,  -12.0f, 0.25f + 1 / 128.0f, 0.125f + 1 / 64.0f,
+        8.0f,  -12.0f, 0.5f + 1 / 128.0f,  0.125f + 1 / 64.0f,
+        10.0f, -2.0f,  0.5f + 1 / 128.0f,  0.0f + 1 / 64.0f,
+    };
+    ASSERT_EQ(r.mGlyphVertices.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_FLOAT_EQ(r.mGlyphVertices[i], expected[i]) << i;
+    }
+}
+
+TEST(TextLayout, TwoTexturePagesGiveTwoIndexRanges) {
+    const TestFont font(false, true);
+    const TextLayoutSettings s = Settings(TextFlags::kLeft);
+    const TextLayoutResult r = TextLayout(font, s, "bab").Layout(0);
+    EXPECT_EQ(r.mPageIndexEnd, (std::array<int32_t, 4>{6, 18, 0, 0}));
+    EXPECT_EQ(r.mGlyphTexturePages, (std::vector<int32_t>{1, 0, 1}));
+    // Page 0's quad ('a' at pen 10) comes first, then both 'b' quads.
+    EXPECT_FLOAT_EQ(QuadLeft(r, 0), 10.0f);
+    EXPECT_FLOAT_EQ(QuadLeft(r, 1), 0.0f);
+    EXPECT_FLOAT_EQ(QuadLeft(r, 2), 20.0f);
+    EXPECT_EQ(CountGlyphsOnTexturePage(r.mGlyphTexturePages, 3, 1), 2);
+    EXPECT_EQ(CountGlyphsOnTexturePage(r.mGlyphTexturePages, 1, 0), 0);
+    EXPECT_EQ(CountGlyphsOnTexturePage(r.mGlyphTexturePages, 0, 1), 0);
+}
+
+TEST(TextLayout, TruncatedSequenceEndsTheLine) {
+    const TestFont font(true);
+    const TextLayoutSettings s = Settings(TextFlags::kLeft);
+    const TextLayoutResult r = TextLayout(font, s, "a\xC3").Layout(0);
+    EXPECT_EQ(r.mPageStarts, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(r.mGlyphTexturePages, (std::vector<int32_t>{0, -1}));
+    const TextLayoutResult e = TextLayout(font, s, "\xC3\xA9").Layout(0);
+    EXPECT_EQ(e.mPageStarts, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(TextLayout, EmptyTextWithBackgroundUsesTheMinimumSize) {
+    const TestFont font;
+    TextLayoutSettings s = Settings(TextFlags::kCentred | TextFlags::kBackground);
+    s.mMinWidth = 100.0f;
+    s.mMinHeight = 40.0f;
+    s.mExtrudeX = 2.0f;
+    s.mExtrudeY = 3.0f;
+    const TextLayoutResult r = TextLayout(font, s, "").Layout(0);
+    EXPECT_TRUE(r.mbHasBackground);
+    EXPECT_EQ(r.mGlyphVertexCount, 0);
+    EXPECT_EQ(r.mBounds, (std::array<float, 4>{-52.0f, -23.0f, 52.0f, 23.0f}));
+    EXPECT_FLOAT_EQ(r.mBackgroundVertices[0], -52.0f); // p0 (minX - ex, maxY)
+    EXPECT_FLOAT_EQ(r.mBackgroundVertices[1], 20.0f);
+    EXPECT_FLOAT_EQ(r.mBackgroundVertices[5], 23.0f); // p2 (minX, maxY + ey)
+
+    // Left justified and narrower than the minimum: the right edge moves, the left stays.
+    s.mFlags = TextFlags::kLeft | TextFlags::kBackground;
+    const TextLayoutResult left = TextLayout(font, s, "a").Layout(0);
+    EXPECT_FLOAT_EQ(left.mBounds[0], -2.0f);
+    EXPECT_FLOAT_EQ(left.mBounds[2], 102.0f);
+    EXPECT_FALSE(TextLayout(font, Settings(TextFlags::kLeft), "").Layout(0).mbHasBackground);
+}
+
+TEST(TextLayout, PagePastTheSharedIndexBufferIsClipped) {
+    const TestFont font;
+    const TextLayoutSettings s = Settings(TextFlags::kLeft);
+    const std::string text(16385, 'a');
+    const TextLayoutResult r = TextLayout(font, s, text).Layout(0);
+    EXPECT_EQ(r.mGlyphVertexCount, 4 * 16385);
+    EXPECT_EQ(r.mPageIndexEnd[0], 16384 * 6);
+    EXPECT_EQ(r.mGlyphTexturePages.back(), -1);
+    EXPECT_EQ(r.mGlyphVertices.back(), 0.0f);
+}
