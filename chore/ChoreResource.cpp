@@ -39,7 +39,8 @@ void ChoreResource::EnsureControlValues() {
         time->mMaxVal = mResLength;
     }
     if (!mControlAnimation.FindAnimatedValue(ContributionName(), nullptr, 0)) {
-        KeyframedValue<float>* const contribution = AddControlValue(ContributionName(), eValueKind_Contribution);
+        KeyframedValue<float>* const contribution =
+            AddControlValue(ContributionName(), eValueKind_Contribution);
         contribution->mMinVal = 0.0f;
         contribution->mMaxVal = 1.0f;
     }
@@ -51,8 +52,8 @@ int ChoreResource::EnsureControlValues(void*, MetaClassDescription*, MetaMemberD
     return 1;
 }
 
-AnimationValueInterfaceBase* ChoreResource::FindControlValueOfType(const Symbol& name,
-                                                                   const MetaClassDescription* valueType) const {
+AnimationValueInterfaceBase*
+ChoreResource::FindControlValueOfType(const Symbol& name, const MetaClassDescription* valueType) const {
     AnimationValueInterfaceBase* const value = mControlAnimation.FindAnimatedValue(name, nullptr, 0);
     return value && value->GetValueDescription() == valueType ? value : nullptr;
 }

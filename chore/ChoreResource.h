@@ -46,7 +46,8 @@ public:
     KeyframedValue<float>* AddControlValue(const Symbol& name, int32_t kind);
     // The control value of that name whose value type is T; null when there is none or it holds another.
     template <class T> AnimatedValueInterface<T>* FindControlValue(const Symbol& name) const {
-        return static_cast<AnimatedValueInterface<T>*>(FindControlValueOfType(name, GetMetaClassDescription<T>()));
+        return static_cast<AnimatedValueInterface<T>*>(
+            FindControlValueOfType(name, GetMetaClassDescription<T>()));
     }
 
     // The resource's fields in this engine's own order; false with one console error on a damaged file.

@@ -132,6 +132,6 @@ void Chore::DropBadResourceIndices() {
             }
     }
     if (dropped > 0)
-        ConsoleLine(eConsoleNotice, "Chore") << "chore " << mName << ": dropped " << dropped
-                                              << " resource index(es) out of range";
+        ConsoleLine(eConsoleNotice, "Chore")
+            << "chore " << mName << ": dropped " << dropped << " resource index(es) out of range";
 }

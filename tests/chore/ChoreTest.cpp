@@ -133,8 +133,8 @@ TEST_F(ChoreTest, SetLengthTable) {
     Chore chore;
     AddResourceEnding(chore, "a.anm", 3.0f);
     AddResourceEnding(chore, "b.anm", 5.0f);
-    for (const Case c : {Case{8.0f, 8.0f}, Case{-2.0f, 8.0f}, Case{0.0f, 5.0f}, Case{-2.0f, 5.0f},
-                         Case{-1.0f, 5.0f}}) {
+    for (const Case c :
+         {Case{8.0f, 8.0f}, Case{-2.0f, 8.0f}, Case{0.0f, 5.0f}, Case{-2.0f, 5.0f}, Case{-1.0f, 5.0f}}) {
         chore.SetLength(c.mRequest);
         EXPECT_EQ(chore.mLength, c.mExpected) << c.mRequest;
     }
