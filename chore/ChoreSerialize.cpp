@@ -1,6 +1,7 @@
 // The ".chore" file as this engine writes it: the chore's members, a count and each row, a count and each
 // resource (its members, its blocks, then its control animation). Files from other writers may not load.
 #include "chore/Chore.h"
+#include "chore/StoredCount.h"
 #include "foundation/Console.h"
 #include "object/MetaStream.h"
 
@@ -13,19 +14,11 @@ constexpr uint64_t kBlockBytes = 13;
 constexpr uint64_t kIndexBytes = 4;
 
 bool Refuse(MetaStream& stream, const char* what) {
-    ConsoleLine(eConsoleError, "Chore") << "chore " << stream.GetFileName() << ": " << what;
-    stream.SetError();
-    return false;
+    return chore_file::Refuse(stream, "Chore", "chore", what);
 }
 
-// A count read (or written) from the stream, refused when its items cannot fit in the bytes left.
 bool SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes, const char* what) {
-    stream.Serialize(count);
-    if (stream.HasError())
-        return false;
-    if (stream.IsRead() && uint64_t(count) * minItemBytes > stream.GetRemaining())
-        return Refuse(stream, what);
-    return true;
+    return chore_file::SerializeCount(stream, count, minItemBytes, "Chore", "chore", what);
 }
 
 } // namespace

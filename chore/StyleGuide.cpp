@@ -1,6 +1,7 @@
 // StyleGuide: finding palette classes and groups, fixing up class references, and the ".style" file as
 // this engine writes it (the guide's members, a count and each class with its names and groups).
 #include "chore/StyleGuide.h"
+#include "chore/StoredCount.h"
 
 #include "foundation/Console.h"
 #include "object/MetaStream.h"
@@ -13,18 +14,12 @@ constexpr uint64_t kMinNameBytes = 4;
 constexpr uint64_t kMinGroupBytes = 8;
 
 bool Refuse(MetaStream& stream, const char* what) {
-    ConsoleLine(eConsoleError, "StyleGuide") << "style guide " << stream.GetFileName() << ": " << what;
-    stream.SetError();
-    return false;
+    return chore_file::Refuse(stream, "StyleGuide", "style guide", what);
 }
 
 bool SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes) {
-    stream.Serialize(count);
-    if (stream.HasError())
-        return false;
-    if (stream.IsRead() && uint64_t(count) * minItemBytes > stream.GetRemaining())
-        return Refuse(stream, "a count passes the end");
-    return true;
+    return chore_file::SerializeCount(stream, count, minItemBytes, "StyleGuide", "style guide",
+                                      "a count passes the end");
 }
 
 bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
@@ -35,7 +30,8 @@ bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
     if (!SerializeCount(stream, names, kMinNameBytes))
         return false;
     for (uint32_t i = 0; i < names && !stream.HasError(); ++i)
-        stream.SerializeString(stream.IsRead() ? c.mAlternateNames.PushBackDefault() : c.mAlternateNames[int(i)]);
+        stream.SerializeString(stream.IsRead() ? c.mAlternateNames.PushBackDefault()
+                                               : c.mAlternateNames[int(i)]);
     uint32_t groups = uint32_t(c.mGroups.GetSize());
     if (!SerializeCount(stream, groups, kMinGroupBytes))
         return false;
@@ -58,8 +54,9 @@ ActingPaletteGroup* ActingPaletteClass::FindPaletteGroup(const String& name) con
 }
 
 ActingPaletteGroup* ActingPaletteClass::GetDefaultPaletteGroup() const {
-    return mDefaultGroupIndex >= 0 && mDefaultGroupIndex < mGroups.GetSize() ? mGroups[mDefaultGroupIndex].get()
-                                                                             : nullptr;
+    return mDefaultGroupIndex >= 0 && mDefaultGroupIndex < mGroups.GetSize()
+               ? mGroups[mDefaultGroupIndex].get()
+               : nullptr;
 }
 
 ActingPaletteClass* StyleGuide::FindPaletteClass(const String& name) const {
