@@ -41,7 +41,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     std::vector<uint8_t> bytes;
     {
         MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.style", &bytes), MetaStream::eMetaStream_Write);
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.style", &bytes),
+                        MetaStream::eMetaStream_Write);
         s.SetWriteEnciphered(false);
         guide.Serialize(s);
         if (!s.Close())

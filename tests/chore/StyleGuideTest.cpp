@@ -11,7 +11,8 @@
 
 namespace {
 
-ActingPaletteClass* AddClass(StyleGuide& guide, const char* name, int32_t id, std::vector<const char*> alternates) {
+ActingPaletteClass* AddClass(StyleGuide& guide, const char* name, int32_t id,
+                             std::vector<const char*> alternates) {
     Ptr<ActingPaletteClass> c(new ActingPaletteClass());
     c->mName = name;
     c->mClassID = id;
