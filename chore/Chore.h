@@ -1,0 +1,83 @@
+// Chore: the ".chore" resource, a timeline of rows (agents) playing shared resources, with a length.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
+#include "foundation/DCArray.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+#include "object/Handle.h"
+
+class MetaStream;
+
+class Chore {
+public:
+    static constexpr const char* kExtension = "chore";
+    // The layout this engine writes.
+    static constexpr int32_t kCurrentVersion = 1;
+
+    enum : uint32_t {
+        eResetNavCameras = 0x1,
+        eFade = 0x2,
+        eLoop = 0x4,
+        eEndPause = 0x8,
+    };
+    // AddResource flags: with a chore's name, that chore's rows the present chore lacks are added too.
+    enum : uint32_t { eAddResourceAddAgents = 0x1 };
+    // SetLength's request to compute the length but keep a larger present one.
+    static constexpr float kLengthKeepLarger = -2.0f;
+
+    Chore() = default;
+    Chore(const Chore&) = delete;
+    Chore& operator=(const Chore&) = delete;
+
+    int32_t GetNumAgents() const { return mAgents.GetSize(); }
+    ChoreAgent* GetAgent(int32_t i) const { return mAgents[i].get(); }
+    // The row of that agent, the name's case ignored; null when none.
+    ChoreAgent* FindAgent(const String& name) const;
+    std::vector<String> GetAgentNames() const;
+    // A new row for the agent, or its present row.
+    ChoreAgent* AddAgent(const String& name);
+    // Removes the agent's row; false when there is none.
+    bool RemoveAgent(const String& name);
+    // Renames rows: each agent named in `from` takes the name at the same place in `to`.
+    void SetAgentRemap(const std::vector<String>& from, const std::vector<String>& to);
+
+    int32_t GetNumResources() const { return mResources.GetSize(); }
+    ChoreResource* GetResource(int32_t i) const { return mResources[i].get(); }
+    // The indices of every resource with that name (case ignored), in order.
+    std::vector<int32_t> GetResourceIndices(const String& name) const;
+    // A new resource of that name, or the present one; with eAddResourceAddAgents and a chore's name,
+    // that chore's rows this chore lacks are added (empty) too.
+    ChoreResource* AddResource(const String& name, uint32_t flags = 0);
+
+    // A length above 0 is stored. Otherwise the length becomes the latest end of any resource (0 with
+    // none), except that kLengthKeepLarger keeps a present length larger than that.
+    void SetLength(float length);
+
+    // The handle the chore knows itself by (not stored).
+    void SetOwnHandle(const HandleBase& handle) { mhOwn = handle; }
+    const HandleBase& GetOwnHandle() const { return mhOwn; }
+
+    // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
+    // version) fails the stream with one console error and leaves the chore empty. Rows' resource indices
+    // out of range are dropped with one console line.
+    bool Serialize(MetaStream& stream);
+    // Empties rows and resources; the members stay.
+    void Clear();
+
+    String mName;
+    int32_t mVersion = 0;
+    uint32_t mFlags = 0;
+    float mLength = 0.0f;
+    float mRenderDelay = 0.0f;
+    DCArray<Ptr<ChoreAgent>> mAgents;
+    DCArray<Ptr<ChoreResource>> mResources;
+
+private:
+    void DropBadResourceIndices();
+
+    HandleBase mhOwn;
+};

@@ -1,0 +1,33 @@
+// ChoreAgent: one row of a chore, the agent it acts on and the chore resources it plays.
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+
+class MetaStream;
+
+class ChoreAgent : public PtrCountedOwning {
+public:
+    // Where the agent is attached while the chore plays.
+    struct Attachment {
+        bool mbDoAttach = false;
+        String mAttachTo;
+        String mAttachToNode;
+        bool operator==(const Attachment&) const = default;
+    };
+
+    int32_t GetNumResources() const { return mResources.GetSize(); }
+    // The chore's resource index of the row's i-th resource (the caller keeps i in range).
+    int32_t GetResource(int32_t i) const { return mResources[i]; }
+    // Adds the chore's resource index unless the row has it already.
+    void AddResource(int32_t index);
+
+    bool Serialize(MetaStream& stream);
+
+    String mAgentName;
+    uint32_t mFlags = 0;
+    DCArray<int32_t> mResources;
+    Attachment mAttachment;
+};

@@ -1,0 +1,65 @@
+// ChoreResource: its end time and the control values its control animation is given.
+#include "chore/ChoreResource.h"
+
+#include <algorithm>
+
+#include "anim/values/AnimationValueInterfaceBase.h"
+#include "anim/values/KeyframedValue.h"
+
+namespace {
+const Symbol& TimeName() {
+    static const Symbol name("time");
+    return name;
+}
+const Symbol& ContributionName() {
+    static const Symbol name("contribution");
+    return name;
+}
+} // namespace
+
+float ChoreResource::GetEndTime() const {
+    float end = mResLength;
+    for (int32_t i = 0; i < mBlocks.GetSize(); ++i)
+        end = std::max(end, mBlocks[i].mEndTime);
+    return end;
+}
+
+KeyframedValue<float>* ChoreResource::AddControlValue(const Symbol& name, int32_t kind) {
+    auto* const value = new KeyframedValue<float>();
+    value->mName = name;
+    value->mFlags = uint32_t(kind) << kValueKindShift;
+    mControlAnimation.AddValue(value);
+    return value;
+}
+
+void ChoreResource::EnsureControlValues() {
+    if (!mControlAnimation.FindAnimatedValue(TimeName(), nullptr, 0)) {
+        KeyframedValue<float>* const time = AddControlValue(TimeName(), eValueKind_Time);
+        time->mMinVal = 0.0f;
+        time->mMaxVal = mResLength;
+    }
+    if (!mControlAnimation.FindAnimatedValue(ContributionName(), nullptr, 0)) {
+        KeyframedValue<float>* const contribution =
+            AddControlValue(ContributionName(), eValueKind_Contribution);
+        contribution->mMinVal = 0.0f;
+        contribution->mMaxVal = 1.0f;
+    }
+}
+
+int ChoreResource::EnsureControlValues(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    if (userData)
+        static_cast<ChoreResource*>(userData)->EnsureControlValues();
+    return 1;
+}
+
+AnimationValueInterfaceBase*
+ChoreResource::FindControlValueOfType(const Symbol& name, const MetaClassDescription* valueType) const {
+    AnimationValueInterfaceBase* const value = mControlAnimation.FindAnimatedValue(name, nullptr, 0);
+    return value && value->GetValueDescription() == valueType ? value : nullptr;
+}
+
+int DefaultMetaOperation_GetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* length) {
+    if (length)
+        *static_cast<float*>(length) = 0.0f;
+    return 0;
+}

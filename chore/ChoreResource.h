@@ -1,0 +1,72 @@
+// ChoreResource: one resource a chore plays (an animation, a sound, a property change), its time blocks
+// and the control animation whose "time" and "contribution" values steer it.
+#pragma once
+#include <cstdint>
+
+#include "anim/Animation.h"
+#include "foundation/DCArray.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+
+class MetaClassDescription;
+class MetaMemberDescription;
+class MetaStream;
+template <class T> class AnimatedValueInterface;
+template <class T> class KeyframedValue;
+
+class ChoreResource : public PtrCountedOwning {
+public:
+    // A span of the chore's time during which the resource plays.
+    struct Block {
+        float mStartTime = 0.0f;
+        float mEndTime = 0.0f;
+        bool mbLoopingBlock = false;
+        float mScale = 1.0f;
+        bool operator==(const Block&) const = default;
+    };
+
+    ChoreResource() = default;
+    ChoreResource(const ChoreResource&) = delete;
+    ChoreResource& operator=(const ChoreResource&) = delete;
+
+    void SetPriority(int32_t priority) { mPriority = priority; }
+    // The latest time the resource plays until: its last block's end, or its own length when later.
+    float GetEndTime() const;
+
+    // Adds the control values "time" (kind 1, range 0 to mResLength) and "contribution" (kind 2, range 0
+    // to 1) that the control animation lacks; values present stay as they are, whatever their type.
+    void EnsureControlValues();
+    // The fallback of a resource type's control-animation setup: the user data is the ChoreResource.
+    // Returns 1.
+    static int EnsureControlValues(void* object, MetaClassDescription* type, MetaMemberDescription* member,
+                                   void* userData);
+    // A new empty keyframed float value (no samples, flags 0) with the name and kind, appended to the
+    // control animation (which owns it); its range is left to the caller.
+    KeyframedValue<float>* AddControlValue(const Symbol& name, int32_t kind);
+    // The control value of that name whose value type is T; null when there is none or it holds another.
+    template <class T> AnimatedValueInterface<T>* FindControlValue(const Symbol& name) const {
+        return static_cast<AnimatedValueInterface<T>*>(
+            FindControlValueOfType(name, GetMetaClassDescription<T>()));
+    }
+
+    // The resource's fields in this engine's own order; false with one console error on a damaged file.
+    bool Serialize(MetaStream& stream);
+
+    String mResName;
+    int32_t mVersion = 0;
+    bool mbEnabled = true;
+    float mResLength = 0.0f;
+    int32_t mPriority = 0;
+    uint32_t mFlags = 0;
+    DCArray<Block> mBlocks;
+    Animation mControlAnimation;
+
+private:
+    AnimationValueInterfaceBase* FindControlValueOfType(const Symbol& name,
+                                                        const MetaClassDescription* valueType) const;
+};
+
+// The length a resource type without its own length operation answers: 0.0 through `length`; returns 0.
+int DefaultMetaOperation_GetLength(void* object, MetaClassDescription* type, MetaMemberDescription* member,
+                                   void* length);

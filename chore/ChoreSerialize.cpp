@@ -1,0 +1,130 @@
+// The ".chore" file as this engine writes it: the chore's members, a count and each row, a count and each
+// resource (its members, its blocks, then its control animation). Files from other writers may not load.
+#include "chore/Chore.h"
+#include "chore/StoredCount.h"
+#include "foundation/Console.h"
+#include "object/MetaStream.h"
+
+namespace {
+
+// The fewest bytes a stored row, resource, block and row index take: a count past what is left is damage.
+constexpr uint64_t kMinAgentBytes = 21;
+constexpr uint64_t kMinResourceBytes = 25;
+constexpr uint64_t kBlockBytes = 13;
+constexpr uint64_t kIndexBytes = 4;
+
+bool Refuse(MetaStream& stream, const char* what) {
+    return chore_file::Refuse(stream, "Chore", "chore", what);
+}
+
+bool SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes, const char* what) {
+    return chore_file::SerializeCount(stream, count, minItemBytes, "Chore", "chore", what);
+}
+
+} // namespace
+
+bool ChoreAgent::Serialize(MetaStream& stream) {
+    stream.SerializeString(mAgentName);
+    stream.Serialize(mFlags);
+    uint32_t count = uint32_t(mResources.GetSize());
+    if (!SerializeCount(stream, count, kIndexBytes, "a row's resource count passes the end"))
+        return false;
+    if (stream.IsRead()) {
+        mResources.Clear();
+        mResources.Reserve(int(count));
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t index = stream.IsRead() ? 0 : mResources[int(i)];
+        stream.Serialize(index);
+        if (stream.IsRead())
+            mResources.PushBack(index);
+    }
+    stream.SerializeBool(mAttachment.mbDoAttach);
+    stream.SerializeString(mAttachment.mAttachTo);
+    stream.SerializeString(mAttachment.mAttachToNode);
+    return !stream.HasError();
+}
+
+bool ChoreResource::Serialize(MetaStream& stream) {
+    stream.SerializeString(mResName);
+    stream.Serialize(mVersion);
+    stream.SerializeBool(mbEnabled);
+    stream.Serialize(mResLength);
+    stream.Serialize(mPriority);
+    stream.Serialize(mFlags);
+    uint32_t count = uint32_t(mBlocks.GetSize());
+    if (!SerializeCount(stream, count, kBlockBytes, "a resource's block count passes the end"))
+        return false;
+    if (stream.IsRead()) {
+        mBlocks.Clear();
+        mBlocks.Reserve(int(count));
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Block& block = stream.IsRead() ? mBlocks.PushBackDefault() : mBlocks[int(i)];
+        stream.Serialize(block.mStartTime);
+        stream.Serialize(block.mEndTime);
+        stream.SerializeBool(block.mbLoopingBlock);
+        stream.Serialize(block.mScale);
+    }
+    if (stream.HasError())
+        return false;
+    return mControlAnimation.Serialize(stream) && !stream.HasError();
+}
+
+bool Chore::Serialize(MetaStream& stream) {
+    if (stream.IsWrite())
+        mVersion = kCurrentVersion;
+    else
+        Clear();
+    stream.SerializeString(mName);
+    stream.Serialize(mVersion);
+    stream.Serialize(mFlags);
+    stream.Serialize(mLength);
+    stream.Serialize(mRenderDelay);
+    if (stream.HasError())
+        return Refuse(stream, "the file ends inside the chore's members");
+    if (stream.IsRead() && mVersion != kCurrentVersion)
+        return Refuse(stream, "an unknown layout version");
+    const uint64_t linesBefore = ConsoleBase::Get().GetTotalLines();
+    bool ok = true;
+    uint32_t agents = uint32_t(mAgents.GetSize());
+    ok = SerializeCount(stream, agents, kMinAgentBytes, "the row count passes the end");
+    for (uint32_t i = 0; ok && i < agents; ++i) {
+        if (stream.IsRead())
+            mAgents.PushBack(Ptr<ChoreAgent>(new ChoreAgent()));
+        ok = mAgents[int(i)]->Serialize(stream);
+    }
+    uint32_t resources = uint32_t(mResources.GetSize());
+    ok = ok && SerializeCount(stream, resources, kMinResourceBytes, "the resource count passes the end");
+    for (uint32_t i = 0; ok && i < resources; ++i) {
+        if (stream.IsRead())
+            mResources.PushBack(Ptr<ChoreResource>(new ChoreResource()));
+        ok = mResources[int(i)]->Serialize(stream);
+    }
+    if (!ok) {
+        // A part that failed quietly (the bytes ran out) still gets its one line.
+        if (ConsoleBase::Get().GetTotalLines() == linesBefore)
+            Refuse(stream, "the file ends inside a row or a resource");
+        Clear();
+        stream.SetError();
+        return false;
+    }
+    if (stream.IsRead())
+        DropBadResourceIndices();
+    return true;
+}
+
+void Chore::DropBadResourceIndices() {
+    int32_t dropped = 0;
+    for (int32_t a = 0; a < mAgents.GetSize(); ++a) {
+        DCArray<int32_t>& indices = mAgents[a]->mResources;
+        for (int32_t i = indices.GetSize() - 1; i >= 0; --i)
+            if (indices[i] < 0 || indices[i] >= mResources.GetSize()) {
+                indices.RemoveElement(i);
+                ++dropped;
+            }
+    }
+    if (dropped > 0)
+        ConsoleLine(eConsoleNotice, "Chore")
+            << "chore " << mName << ": dropped " << dropped << " resource index(es) out of range";
+}

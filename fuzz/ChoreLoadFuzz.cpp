@@ -1,0 +1,61 @@
+// Fuzz target: a ".chore" file read into a chore; a failed read leaves it empty, a read one holds only
+// row indices that name its resources.
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "chore/Chore.h"
+#include "fuzz/support/FuzzTarget.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "object/RegisterMetaClassDescriptions.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.chore", std::vector<uint8_t>(data, data + size));
+    MetaStream s;
+    if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))
+        return 0;
+    Chore chore;
+    if (!chore.Serialize(s)) {
+        if (chore.GetNumAgents() != 0 || chore.GetNumResources() != 0)
+            FuzzFail("a failed read kept rows or resources");
+        return 0;
+    }
+    for (int32_t a = 0; a < chore.GetNumAgents(); ++a)
+        for (int32_t r = 0; r < chore.GetAgent(a)->GetNumResources(); ++r) {
+            const int32_t index = chore.GetAgent(a)->GetResource(r);
+            if (index < 0 || index >= chore.GetNumResources())
+                FuzzFail("a read row names a resource the chore lacks");
+        }
+    return 0;
+}
+
+// A chore our own writer makes: two rows sharing a resource, blocks, control values.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    Chore chore;
+    chore.mName = "greet.chore";
+    ChoreResource* const wave = chore.AddResource("wave.anm");
+    wave->mResLength = 2.0f;
+    ChoreResource::Block block;
+    block.mEndTime = 2.0f;
+    wave->mBlocks.PushBack(block);
+    chore.AddResource("hello.wav");
+    chore.AddAgent("Hero")->AddResource(0);
+    chore.GetAgent(0)->AddResource(1);
+    chore.AddAgent("Camera")->AddResource(0);
+    chore.SetLength(0.0f);
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream s;
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.chore", &bytes),
+                        MetaStream::eMetaStream_Write);
+        s.SetWriteEnciphered(false);
+        chore.Serialize(s);
+        if (!s.Close())
+            FuzzFail("the writer cannot make a seed chore");
+    }
+    out.push_back(bytes);
+}

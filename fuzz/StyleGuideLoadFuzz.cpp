@@ -1,0 +1,52 @@
+// Fuzz target: a ".style" file read into a style guide; a failed read leaves no classes, and every read
+// class answers its default group safely.
+#include "chore/StyleGuide.h"
+#include "fuzz/support/FuzzTarget.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.style", std::vector<uint8_t>(data, data + size));
+    MetaStream s;
+    if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))
+        return 0;
+    StyleGuide guide;
+    if (!guide.Serialize(s)) {
+        if (guide.mPaletteClasses.GetSize() != 0)
+            FuzzFail("a failed read kept classes");
+        return 0;
+    }
+    for (int32_t i = 0; i < guide.mPaletteClasses.GetSize(); ++i)
+        guide.mPaletteClasses[i]->GetDefaultPaletteGroup();
+    return 0;
+}
+
+// A guide our own writer makes: two classes, alternates and groups.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    StyleGuide guide;
+    guide.mName = "seed.style";
+    for (const char* name : {"Calm", "Angry"}) {
+        Ptr<ActingPaletteClass> c(new ActingPaletteClass());
+        c->mName = name;
+        c->mClassID = guide.mPaletteClasses.GetSize() + 1;
+        c->mAlternateNames.PushBack("other");
+        Ptr<ActingPaletteGroup> g(new ActingPaletteGroup());
+        g->mName = "idle";
+        c->mGroups.PushBack(g);
+        c->mDefaultGroupIndex = 0;
+        guide.mPaletteClasses.PushBack(c);
+    }
+    std::vector<uint8_t> bytes;
+    {
+        MetaStream s;
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.style", &bytes),
+                        MetaStream::eMetaStream_Write);
+        s.SetWriteEnciphered(false);
+        guide.Serialize(s);
+        if (!s.Close())
+            FuzzFail("the writer cannot make a seed style guide");
+    }
+    out.push_back(bytes);
+}

@@ -1,0 +1,259 @@
+// Chores: rows and resources found and edited by name, the length rule, the control values, and the
+// ".chore" file written and read back member by member, damaged files failing whole with one report.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "object/MetaStream.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/object/StreamTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
+
+namespace {
+
+class ChoreTest : public ::testing::Test {
+protected:
+    ChoreTest() {
+        RegisterMetaClassDescriptions();
+        RegisterAllAnimatedValueDescriptions();
+    }
+};
+
+ChoreResource* AddResourceEnding(Chore& chore, const char* name, float end) {
+    ChoreResource* const resource = chore.AddResource(name);
+    ChoreResource::Block block;
+    block.mStartTime = 0.5f;
+    block.mEndTime = end;
+    resource->mBlocks.PushBack(block);
+    return resource;
+}
+
+std::vector<uint8_t> WriteChore(Chore& chore) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    EXPECT_TRUE(cvtest::OpenWrite(s, bytes, cvtest::Format::Plain));
+    EXPECT_TRUE(chore.Serialize(s));
+    EXPECT_TRUE(s.Close());
+    return bytes;
+}
+
+bool ReadChore(std::vector<uint8_t> bytes, Chore& chore) {
+    MetaStream s;
+    return cvtest::OpenRead(s, bytes) && chore.Serialize(s) && !s.HasError();
+}
+
+// The demo's greeting: the hero waves, a camera row, a sound resource.
+void MakeGreeting(Chore& chore) {
+    chore.mName = "greet.chore";
+    chore.mFlags = Chore::eFade | Chore::eEndPause;
+    chore.mRenderDelay = 0.25f;
+    ChoreAgent* const hero = chore.AddAgent("Hero");
+    ChoreResource* const wave = AddResourceEnding(chore, "wave.anm", 2.0f);
+    wave->mResLength = 2.0f;
+    wave->SetPriority(3);
+    wave->mFlags = 0x10;
+    hero->AddResource(0);
+    hero->mAttachment.mbDoAttach = true;
+    hero->mAttachment.mAttachTo = "Stage";
+    hero->mAttachment.mAttachToNode = "root";
+    ChoreResource* const sound = AddResourceEnding(chore, "hello.wav", 1.5f);
+    sound->mbEnabled = false;
+    hero->AddResource(1);
+    chore.AddAgent("Camera")->AddResource(0);
+    chore.SetLength(0.0f);
+}
+
+TEST_F(ChoreTest, FindAgentIgnoresCaseAndEditsRows) {
+    Chore chore;
+    chore.AddAgent("Guard");
+    chore.AddAgent("Hero");
+    EXPECT_EQ(chore.AddAgent("GUARD"), chore.GetAgent(0)); // present row, not a second one
+    ASSERT_NE(chore.FindAgent("guard"), nullptr);
+    EXPECT_EQ(chore.FindAgent("guard")->mAgentName, String("Guard"));
+    EXPECT_EQ(chore.FindAgent("nobody"), nullptr);
+    chore.SetAgentRemap({"hero"}, {"Villain"});
+    EXPECT_EQ(chore.GetAgentNames(), (std::vector<String>{"Guard", "Villain"}));
+    EXPECT_TRUE(chore.RemoveAgent("guard"));
+    EXPECT_FALSE(chore.RemoveAgent("guard"));
+    EXPECT_EQ(chore.GetNumAgents(), 1);
+    ChoreAgent* const row = chore.GetAgent(0);
+    row->AddResource(2);
+    row->AddResource(2);
+    row->AddResource(0);
+    EXPECT_EQ(row->GetNumResources(), 2);
+    EXPECT_EQ(row->GetResource(1), 0);
+}
+
+TEST_F(ChoreTest, ResourcesByNameAndTheirControlValues) {
+    Chore chore;
+    ChoreResource* const wave = chore.AddResource("wave.anm");
+    EXPECT_EQ(chore.AddResource("WAVE.anm"), wave);
+    chore.AddResource("hello.wav");
+    EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0}));
+    EXPECT_TRUE(chore.GetResourceIndices("none").empty());
+    ASSERT_NE(wave->FindControlValue<float>("contribution"), nullptr);
+    EXPECT_EQ(wave->FindControlValue<float>("contribution")->GetKind(), 2);
+    EXPECT_EQ(wave->FindControlValue<int>("contribution"), nullptr); // another value type
+    EXPECT_EQ(wave->mControlAnimation.GetValueCount(), 2);
+}
+
+TEST_F(ChoreTest, EnsureControlValuesAddsOnlyMissingOnes) {
+    ChoreResource resource;
+    KeyframedValue<float>* const contribution = resource.AddControlValue("contribution", 7);
+    contribution->mMaxVal = 9.0f;
+    resource.mResLength = 4.0f;
+    EXPECT_EQ(ChoreResource::EnsureControlValues(nullptr, nullptr, nullptr, &resource), 1);
+    ASSERT_EQ(resource.mControlAnimation.GetValueCount(), 2);
+    auto* const time = static_cast<KeyframedValue<float>*>(resource.FindControlValue<float>("time"));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetKind(), 1);
+    EXPECT_EQ(time->mMinVal, 0.0f);
+    EXPECT_EQ(time->mMaxVal, 4.0f);
+    EXPECT_EQ(time->GetNumSamples(), 0);
+    EXPECT_EQ(contribution->mMaxVal, 9.0f); // left as it was, kind 7 and all
+    EXPECT_EQ(contribution->GetKind(), 7);
+    resource.EnsureControlValues();
+    EXPECT_EQ(resource.mControlAnimation.GetValueCount(), 2);
+}
+
+TEST_F(ChoreTest, DefaultLengthIsZero) {
+    float length = 3.0f;
+    EXPECT_EQ(DefaultMetaOperation_GetLength(nullptr, nullptr, nullptr, &length), 0);
+    EXPECT_EQ(length, 0.0f);
+}
+
+TEST_F(ChoreTest, SetLengthTable) {
+    struct Case {
+        float mRequest;
+        float mExpected;
+    };
+    Chore chore;
+    AddResourceEnding(chore, "a.anm", 3.0f);
+    AddResourceEnding(chore, "b.anm", 5.0f);
+    for (const Case c :
+         {Case{8.0f, 8.0f}, Case{-2.0f, 8.0f}, Case{0.0f, 5.0f}, Case{-2.0f, 5.0f}, Case{-1.0f, 5.0f}}) {
+        chore.SetLength(c.mRequest);
+        EXPECT_EQ(chore.mLength, c.mExpected) << c.mRequest;
+    }
+    Chore empty;
+    empty.mLength = 4.0f;
+    empty.SetLength(0.0f);
+    EXPECT_EQ(empty.mLength, 0.0f);
+}
+
+void ExpectSameChore(const Chore& a, const Chore& b) {
+    EXPECT_EQ(a.mName, b.mName);
+    EXPECT_EQ(a.mFlags, b.mFlags);
+    EXPECT_EQ(a.mLength, b.mLength);
+    EXPECT_EQ(a.mRenderDelay, b.mRenderDelay);
+    ASSERT_EQ(a.GetNumAgents(), b.GetNumAgents());
+    for (int32_t i = 0; i < a.GetNumAgents(); ++i) {
+        EXPECT_EQ(a.GetAgent(i)->mAgentName, b.GetAgent(i)->mAgentName);
+        EXPECT_EQ(a.GetAgent(i)->mFlags, b.GetAgent(i)->mFlags);
+        EXPECT_EQ(a.GetAgent(i)->mAttachment, b.GetAgent(i)->mAttachment);
+        ASSERT_EQ(a.GetAgent(i)->GetNumResources(), b.GetAgent(i)->GetNumResources());
+        for (int32_t r = 0; r < a.GetAgent(i)->GetNumResources(); ++r)
+            EXPECT_EQ(a.GetAgent(i)->GetResource(r), b.GetAgent(i)->GetResource(r));
+    }
+    ASSERT_EQ(a.GetNumResources(), b.GetNumResources());
+    for (int32_t i = 0; i < a.GetNumResources(); ++i) {
+        const ChoreResource& x = *a.GetResource(i);
+        const ChoreResource& y = *b.GetResource(i);
+        EXPECT_EQ(x.mResName, y.mResName);
+        EXPECT_EQ(x.mbEnabled, y.mbEnabled);
+        EXPECT_EQ(x.mResLength, y.mResLength);
+        EXPECT_EQ(x.mPriority, y.mPriority);
+        EXPECT_EQ(x.mFlags, y.mFlags);
+        ASSERT_EQ(x.mBlocks.GetSize(), y.mBlocks.GetSize());
+        for (int32_t k = 0; k < x.mBlocks.GetSize(); ++k)
+            EXPECT_EQ(x.mBlocks[k], y.mBlocks[k]);
+        ASSERT_EQ(x.mControlAnimation.GetValueCount(), y.mControlAnimation.GetValueCount());
+        for (int32_t k = 0; k < x.mControlAnimation.GetValueCount(); ++k) {
+            EXPECT_EQ(x.mControlAnimation.GetValue(k)->mName, y.mControlAnimation.GetValue(k)->mName);
+            EXPECT_EQ(x.mControlAnimation.GetValue(k)->GetKind(), y.mControlAnimation.GetValue(k)->GetKind());
+        }
+    }
+}
+
+TEST_F(ChoreTest, WrittenChoreReadsBackMemberByMember) {
+    Chore written;
+    MakeGreeting(written);
+    EXPECT_EQ(written.mLength, 2.0f);
+    const std::vector<uint8_t> bytes = WriteChore(written);
+    Chore read;
+    cvtest::ConsoleErrorCount errors;
+    ASSERT_TRUE(ReadChore(bytes, read));
+    EXPECT_EQ(errors.Errors(), 0);
+    ExpectSameChore(written, read);
+}
+
+// Every cut of a written chore fails with exactly one error and leaves the chore empty.
+TEST_F(ChoreTest, TruncatedFilesFailWithOneError) {
+    Chore written;
+    MakeGreeting(written);
+    const std::vector<uint8_t> bytes = WriteChore(written);
+    for (size_t cut = 1; cut < bytes.size(); cut += 7) {
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + cut);
+        Chore read;
+        cvtest::ConsoleErrorCount errors;
+        MetaStream s;
+        if (!cvtest::OpenRead(s, damaged))
+            continue;
+        EXPECT_FALSE(read.Serialize(s)) << cut;
+        EXPECT_EQ(errors.Errors(), 1) << cut;
+        EXPECT_EQ(read.GetNumAgents() + read.GetNumResources(), 0) << cut;
+    }
+}
+
+// Finds the first place a little-endian u32 of that value lies in the bytes.
+size_t FindU32(const std::vector<uint8_t>& bytes, uint32_t value, size_t from) {
+    for (size_t i = from; i + 4 <= bytes.size(); ++i)
+        if ((uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+             uint32_t(bytes[i + 3]) << 24) == value)
+            return i;
+    return bytes.size();
+}
+
+void PutU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+TEST_F(ChoreTest, CountPastTheEndFailsWithOneError) {
+    Chore written;
+    written.mName = "c";
+    written.AddAgent("A");
+    written.AddAgent("B");
+    std::vector<uint8_t> bytes = WriteChore(written);
+    // The row count follows the name ("c"), the version, flags, length and render delay.
+    const size_t rows = FindU32(bytes, 2, FindU32(bytes, 1, 0) + 1 + 4 * 4);
+    ASSERT_LT(rows, bytes.size());
+    PutU32At(bytes, rows, 0x40000000);
+    Chore read;
+    cvtest::ConsoleErrorCount errors;
+    EXPECT_FALSE(ReadChore(bytes, read));
+    EXPECT_EQ(errors.Errors(), 1);
+    EXPECT_EQ(read.GetNumAgents(), 0);
+}
+
+TEST_F(ChoreTest, RowIndexOutOfRangeIsDroppedWithOneLine) {
+    Chore written;
+    written.mName = "c";
+    written.AddResource("a.anm");
+    ChoreAgent* const row = written.AddAgent("A");
+    row->AddResource(0);
+    row->AddResource(5);
+    row->AddResource(-1);
+    const std::vector<uint8_t> bytes = WriteChore(written);
+    Chore read;
+    cvtest::ConsoleErrorCount lines;
+    ASSERT_TRUE(ReadChore(bytes, read));
+    EXPECT_EQ(lines.Texts().size(), 1u);
+    ASSERT_EQ(read.GetAgent(0)->GetNumResources(), 1);
+    EXPECT_EQ(read.GetAgent(0)->GetResource(0), 0);
+}
+
+} // namespace
