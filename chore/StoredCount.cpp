@@ -10,8 +10,8 @@ bool chore_file::Refuse(MetaStream& stream, const char* channel, const char* kin
     return false;
 }
 
-bool chore_file::SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes, const char* channel,
-                                const char* kind, const char* what) {
+bool chore_file::SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes,
+                                const char* channel, const char* kind, const char* what) {
     stream.Serialize(count);
     if (stream.HasError())
         return false;

@@ -36,7 +36,8 @@ protected:
     ~SceneCamerasViewingAgentTest() override { gAgentShapeSeams = mSavedSeams; }
 
     Agent* Make(const char* name, const Vector3& position, const Quaternion& rotation) {
-        Agent* const agent = mpScene->CreateAgent(String(name), Handle<PropertySet>(), position, rotation, false);
+        Agent* const agent =
+            mpScene->CreateAgent(String(name), Handle<PropertySet>(), position, rotation, false);
         EXPECT_NE(agent, nullptr);
         return agent;
     }
