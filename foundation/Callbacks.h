@@ -135,13 +135,13 @@ protected:
     // Calls the stored method, a `void (Target::*)(Arg)`, on the stored object taken as Target; a null
     // value has nothing to pass, and a value described as another type than the argument's is not
     // passed either: a property key written with the wrong type (a number where a colour belongs) must
-    // not be read as the argument's type. (The method is copied into a local here: returning a member
-    // pointer by value from a helper miscompiles under AddressSanitizer with this compiler.)
+    // not be read as the argument's type. An argument type with no description yet matches no described
+    // value. (The method is copied into a local here: returning a member pointer by value from a helper
+    // miscompiles under AddressSanitizer with this compiler.)
     template <class Target> void CallAs(const void* value1, MetaClassDescription* type = nullptr) const {
         if (!value1)
             return;
-        MetaClassDescription* const expected = this->GetArg1Type();
-        if (type && expected && type != expected)
+        if (type && type != this->GetArg1Type())
             return;
         void (Target::*method)(Arg);
         std::memcpy(&method, mMethod, sizeof method);

@@ -254,6 +254,16 @@ TEST_F(SceneKeysTest, WalkBoxesKeyBound) {
     delete like;
 }
 
+// A "Walk Boxes" key of any other type (a number, a name) from a damaged file or a script is not read
+// as a walk-box handle, even though the handle type has no description of its own yet.
+TEST_F(SceneKeysTest, WalkBoxesKeyOfAnotherTypeIsNotPassed) {
+    Write("Walk Boxes", 2.0f);
+    EXPECT_TRUE(mpScene->GetWalkBoxes().IsEmpty());
+    Props(mpScene).RemoveKey(Symbol("Walk Boxes"));
+    Write("Walk Boxes", String("street.wbox"));
+    EXPECT_TRUE(mpScene->GetWalkBoxes().IsEmpty());
+}
+
 // Once the scene agent's object data is gone, its keys no longer reach the scene.
 TEST_F(SceneKeysTest, BindingsEndWithTheObjectData) {
     Write("Fog Near Plane", 1.0f);
