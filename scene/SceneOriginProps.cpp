@@ -29,7 +29,8 @@ void UnlinkOriginPropsAt(SceneAgentInfo& record, int depth) {
         ReportOriginLoop(record);
         return;
     }
-    if (SceneAgentInfo* const originRecord = OriginRecord(record))
+    SceneAgentInfo* const originRecord = OriginRecord(record);
+    if (originRecord)
         UnlinkOriginPropsAt(*originRecord, depth + 1);
     // Only scene sets of instantiated records carry the flag; the base sets the file lists stay.
     DCArray<Handle<PropertySet>> parents;
@@ -39,6 +40,10 @@ void UnlinkOriginPropsAt(SceneAgentInfo& record, int depth) {
         if (set && (set->GetPropertyFlags() & Agent::kInstantiatedScenePropsFlag))
             record.mAgentSceneProps.RemoveParent(parent);
     }
+    // A referenced scene is never opened, so its record made no agent and its set lacks the flag: the
+    // link to that set is dropped by identity, or it would be written into this scene's file.
+    if (originRecord)
+        record.mAgentSceneProps.RemoveParent(originRecord->mAgentSceneProps.GetHandle());
 }
 
 } // namespace

@@ -116,6 +116,29 @@ TEST_F(SceneOriginPropsTest, WrittenFileHoldsNoCrossSceneParents) {
     EXPECT_EQ(Text(readDoor->mAgentSceneProps, kColour), "<none>");
 }
 
+// Referenced scenes are not opened, so their records never made an agent: the link to such a record is
+// still dropped around a write and when unlinking.
+TEST_F(SceneOriginPropsTest, LinksToRecordsOfUnopenedScenesAreNotWritten) {
+    const Handle<PropertySet> doorClass = MakeSet("class_door.prop");
+    Scene* const base = MakeScene("base.scene");
+    Scene::AgentInfo* const baseDoor = AddDoor(*base, Handle<PropertySet>(), nullptr, false);
+    baseDoor->mAgentSceneProps.SetKeyValue(kColour, String("red"));
+    Scene room;
+    room.SetName(String("room"));
+    Scene::AgentInfo* const door = AddDoor(room, doorClass, base, false);
+    door->LinkOriginProps();
+    ASSERT_EQ(Text(door->mAgentSceneProps, kColour), "red");
+    Scene plain;
+    plain.SetName(String("room"));
+    AddDoor(plain, doorClass, nullptr, false);
+
+    EXPECT_EQ(WriteDescribedChecked(room), WriteDescribedChecked(plain));
+    EXPECT_EQ(Text(door->mAgentSceneProps, kColour), "red") << "linked again after the write";
+    door->UnlinkOriginProps();
+    EXPECT_EQ(ParentCount(door->mAgentSceneProps), 1);
+    EXPECT_TRUE(door->mAgentSceneProps.IsMyParent(doorClass, false));
+}
+
 // An agent made from a record with an origin reads the origin's keys and is marked referenced; closing
 // its scene drops the cross-scene parents.
 TEST_F(SceneOriginPropsTest, AgentsLinkWhenMadeAndUnlinkWhenTheirSceneCloses) {
