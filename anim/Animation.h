@@ -30,6 +30,8 @@ public:
     Animation();
     // Reflection's copy takes the values away from the source: values are owned once (MoveFrom).
     Animation(Animation& other);
+    // Moving is the same hand-over.
+    Animation(Animation&& other) : Animation(static_cast<Animation&>(other)) {}
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
     virtual ~Animation();
