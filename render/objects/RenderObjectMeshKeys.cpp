@@ -2,8 +2,6 @@
 // draw must redo; and the binding of every key to its setter.
 #include "render/objects/RenderObjectMeshKeys.h"
 
-#include <type_traits>
-
 #include "foundation/Callbacks.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
@@ -16,63 +14,11 @@ namespace {
 // Below this squared distance a new axis scale is no change.
 constexpr float kAxisScaleEpsilonSquared = 1e-8f;
 
-// A method callback that passes a value on only when it has the setter's type: a key of an agent's set
-// may hold any type, and a setter must never read another type's value as its own. Same size and pool
-// as the engine's method callbacks.
-template <class Arg, class Owner = RenderObject_Mesh>
-class MeshKeyCallback final : public MethodImplBase<void(Arg)> {
-    using Base = MethodImplBase<void(Arg)>;
-    using Value = std::remove_cvref_t<Arg>;
-
-public:
-    MeshKeyCallback(Owner* object, void (Owner::*method)(Arg)) : Base(object, method) {}
-
-    const void* GetTargetObject() const override { return this->mpObject; }
-    // Key callbacks are called with one value only.
-    using FunctionBase::Call;
-    void Call(const void* value, MetaClassDescription* type) override {
-        if (value && type == GetMetaClassDescription<Value>())
-            this->template CallAs<Owner>(value);
-    }
-
-    static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::AllocFunctionBase(bytes, "MethodOptimizedImpl");
-    }
-    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeFunctionBase(p, bytes); }
-};
-
-// The same for a setter of the render-object part, which does not start the mesh object: the call goes to
-// the part while the mesh stays the callback's target (its callbacks are found and removed by the mesh).
-// One pointer larger than a method callback, so from the general pool, as the engine's complex method
-// callbacks are.
-template <class Arg, class Part> class MeshPartKeyCallback final : public MethodImplBase<void(Arg)> {
-    using Base = MethodImplBase<void(Arg)>;
-    using Value = std::remove_cvref_t<Arg>;
-
-public:
-    MeshPartKeyCallback(RenderObject_Mesh* object, void (Part::*method)(Arg))
-        : Base(static_cast<Part*>(object), method), mpMesh(object) {}
-
-    const void* GetTargetObject() const override { return mpMesh; }
-    using FunctionBase::Call;
-    void Call(const void* value, MetaClassDescription* type) override {
-        if (value && type == GetMetaClassDescription<Value>())
-            this->template CallAs<Part>(value);
-    }
-
-    static void* operator new(std::size_t bytes) noexcept {
-        return callback_detail::AllocSized(bytes, "MethodComplexImpl");
-    }
-    static void operator delete(void* p, std::size_t bytes) { callback_detail::FreeSized(p, bytes); }
-
-private:
-    RenderObject_Mesh* mpMesh;
-};
-
 template <class Arg>
 void Bind(PropertySet& props, const Symbol& key, RenderObject_Mesh& mesh,
           void (RenderObject_Mesh::*method)(Arg)) {
-    if (FunctionBase* const callback = new MeshKeyCallback<Arg>(&mesh, method))
+    // The engine's method callbacks pass a key's value on only when it has the setter's type.
+    if (FunctionBase* const callback = NewCallback(&mesh, method))
         props.AddKeyCallback(key, callback);
 }
 
@@ -163,8 +109,7 @@ void RenderObject_Mesh::BindTextureInstanceKeys(TextureInstance& instance, int s
         return;
     Symbol key = instance.mName;
     key.Concat(" - Texture");
-    if (FunctionBase* const callback = new MeshKeyCallback<const Handle<C3Texture>&, TextureInstance>(
-            &instance, &TextureInstance::SetTextureKey))
+    if (FunctionBase* const callback = NewCallback(&instance, &TextureInstance::SetTextureKey))
         props.AddKeyCallback(key, callback);
 }
 
@@ -176,8 +121,7 @@ void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     Bind(props, keys::CameraFacingType(), mesh, &M::SetCameraFacingType);
     Bind(props, keys::RenderGlobalScale(), mesh, &M::SetGlobalScale);
     Bind(props, keys::RenderAxisScale(), mesh, &M::SetAxisScale);
-    if (FunctionBase* const layer = new MeshPartKeyCallback<int32_t, RenderObjectInterface>(
-            &mesh, &RenderObjectInterface::SetRenderLayer))
+    if (FunctionBase* const layer = NewCallback(&mesh, &RenderObjectInterface::SetRenderLayer))
         props.AddKeyCallback(keys::RenderLayer(), layer);
     Bind(props, keys::RenderDepthTest(), mesh, &M::SetDepthTest);
     Bind(props, keys::RenderDepthWrite(), mesh, &M::SetDepthWrite);
