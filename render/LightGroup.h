@@ -16,6 +16,8 @@ public:
     static constexpr int32_t kEventLightsChanged = 3;
     // Events above this one change what the group holds: they make the summary dirty.
     static constexpr int32_t kLastKeepingEvent = 2;
+    // Every instance bound to the group is to choose its lights again; what the group holds is unchanged.
+    static constexpr int32_t kEventInstancesInvalidated = 1;
 
     // Summary bits.
     enum : uint32_t {
@@ -34,6 +36,8 @@ public:
     const DCArray<const RenderLight*>& GetLights() const { return mLights; }
     // Passes the event to every listener; events above 2 make the summary dirty.
     void Notify(int32_t event, const RenderLight* light);
+    // Tells every listener kEventInstancesInvalidated, with no light.
+    void InvalidateInstances() { Notify(kEventInstancesInvalidated, nullptr); }
     // The light values changed in place (kind or "Light Turned On"): the summary is recomputed on demand.
     void SetDirty() { mbDirty = true; }
 
