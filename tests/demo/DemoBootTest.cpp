@@ -142,8 +142,9 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
-// The demo's splash texture is shown on the first frame, before the boot script's first line; once
-// demo.scene is open, the frame driver has it build its draw lists.
+// The demo's splash texture is shown on the first frame through the simple textured effect (at the low
+// quality of the headless device), before the boot script's first line; once demo.scene is open, the
+// frame driver has it build its draw lists.
 TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
@@ -151,6 +152,7 @@ TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
     EXPECT_TRUE(
         InOrder(run.mConsole,
                 {"[2 Cache] loaded cvg_splash.d3dtx", "[2 Render] splash screen cvg_splash.d3dtx",
+                 "[2 Cache] loaded scenesimple_texture_qlo.c3fxb",
                  "[0 ScriptOutput] Demo: boot script started", "[0 ScriptOutput] Demo: opening demo.scene",
                  "[2 Render] demo.scene builds its draw lists for pass kinds "}))
         << run.mConsole;
@@ -419,10 +421,11 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
 }
 
 // The demo in a window (SDL's offscreen driver) draws with OpenGL by default, at its own window size from
-// its "prefs_gamewindow.prop" (1280 x 720, windowed), presents frames, and the window's first frame is the
-// clear colour of its "Background Color" (0.2, 0.4, 0.6: 51 102 153). A game without that file opens full
-// screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its user
-// chose a window, a window of the default 800 x 450 (never one pixel); both clear to black.
+// its "prefs_gamewindow.prop" (1280 x 720, windowed), and presents frames. A game without that file opens
+// full screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its
+// user chose a window, a window of the default 800 x 450 (never one pixel). Whatever the size, the first
+// frame is the splash picture over the whole screen: its centre pixel lies halfway between the dark sky
+// (16 24 48) and the lamp post (128 96 64) of "cvg_splash", filtered to 72 60 56.
 TEST(DemoWindow, SizesAndTheFirstFrame) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -452,13 +455,13 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
     const Case cases[] = {
         {"the demo", CV_DEMO_FOLDER, nullptr,
          "[1 Startup] Window 1280 x 720 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1280 x 720, centre pixel 51 102 153\n"},
+         "[1] First frame in the window: 1280 x 720, centre pixel 72 60 56\n"},
         {"no window preferences", game.Path(), nullptr,
          "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1024 x 768, centre pixel 0 0 0\n"},
+         "[1] First frame in the window: 1024 x 768, centre pixel 72 60 56\n"},
         {"no window preferences, a window chosen", game.Path(), &windowedUser,
          "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 800 x 450, centre pixel 0 0 0\n"},
+         "[1] First frame in the window: 800 x 450, centre pixel 72 60 56\n"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir ownUser;
