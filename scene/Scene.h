@@ -368,6 +368,10 @@ private:
     template <class> friend struct MetaTypeTable;
 
     void PlaceInOpenScenes();
+    // A viewport or render texture joins one of the registries (leaving another scene's first), or
+    // leaves it; nothing for null or for an object of another registry.
+    template <class T> void JoinRegistry(LinkedList<T> Scene::*registry, T* object);
+    template <class T> void LeaveRegistry(LinkedList<T> Scene::*registry, T* object);
     // Every viewport and render texture leaves the registries (the scene is going).
     void DetachDrawTargets();
     // The frame's post-effect values from the scene and the drawing camera (which may be null).

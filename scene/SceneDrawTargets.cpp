@@ -7,8 +7,8 @@
 #include "scene/SceneLightGroup.h"
 
 ViewportInterface::~ViewportInterface() {
-    if (mpRegistryScene)
-        mpRegistryScene->RemoveViewport(this);
+    if (Scene* const scene = GetRegistryScene())
+        scene->RemoveViewport(this);
 }
 
 bool ViewportInterface::IsAgentVisible() const {
@@ -17,24 +17,40 @@ bool ViewportInterface::IsAgentVisible() const {
 }
 
 RenderTextureInterface::~RenderTextureInterface() {
-    if (mpRegistryScene)
-        mpRegistryScene->RemoveRenderTexture(this);
+    if (Scene* const scene = GetRegistryScene())
+        scene->RemoveRenderTexture(this);
+}
+
+template <class T> void Scene::JoinRegistry(LinkedList<T> Scene::*registry, T* object) {
+    if (!object || object->mpRegistryScene == this)
+        return;
+    if (Scene* const other = object->mpRegistryScene)
+        other->LeaveRegistry(registry, object);
+    (this->*registry).PushTail(object);
+    object->mpRegistryScene = this;
+}
+
+template <class T> void Scene::LeaveRegistry(LinkedList<T> Scene::*registry, T* object) {
+    if (!object || object->mpRegistryScene != this)
+        return;
+    (this->*registry).Remove(object);
+    object->mpRegistryScene = nullptr;
 }
 
 void Scene::AddViewport(ViewportInterface* viewport) {
-    if (!viewport || viewport->mpRegistryScene == this)
-        return;
-    if (viewport->mpRegistryScene)
-        viewport->mpRegistryScene->RemoveViewport(viewport);
-    mViewports.PushTail(viewport);
-    viewport->mpRegistryScene = this;
+    JoinRegistry(&Scene::mViewports, viewport);
 }
 
 void Scene::RemoveViewport(ViewportInterface* viewport) {
-    if (!viewport || viewport->mpRegistryScene != this)
-        return;
-    mViewports.Remove(viewport);
-    viewport->mpRegistryScene = nullptr;
+    LeaveRegistry(&Scene::mViewports, viewport);
+}
+
+void Scene::AddRenderTexture(RenderTextureInterface* texture) {
+    JoinRegistry(&Scene::mRenderTextures, texture);
+}
+
+void Scene::RemoveRenderTexture(RenderTextureInterface* texture) {
+    LeaveRegistry(&Scene::mRenderTextures, texture);
 }
 
 int32_t Scene::CountVisibleViewports() const {
@@ -45,23 +61,6 @@ int32_t Scene::CountVisibleViewports() const {
             ++count;
     return count;
 }
-
-void Scene::AddRenderTexture(RenderTextureInterface* texture) {
-    if (!texture || texture->mpRegistryScene == this)
-        return;
-    if (texture->mpRegistryScene)
-        texture->mpRegistryScene->RemoveRenderTexture(texture);
-    mRenderTextures.PushTail(texture);
-    texture->mpRegistryScene = this;
-}
-
-void Scene::RemoveRenderTexture(RenderTextureInterface* texture) {
-    if (!texture || texture->mpRegistryScene != this)
-        return;
-    mRenderTextures.Remove(texture);
-    texture->mpRegistryScene = nullptr;
-}
-
 void Scene::DetachDrawTargets() {
     while (ViewportInterface* const viewport = mViewports.GetHead())
         RemoveViewport(viewport);

@@ -15,11 +15,21 @@ struct SceneViewport;
 
 // An object is in at most one scene's registry; the scene does not own it. A scene that goes first lets
 // every registered object go (its GetRegistryScene becomes null), and an object that goes first leaves.
-class ViewportInterface : public ListNode<ViewportInterface> {
+class SceneRegistryEntry {
 public:
-    ViewportInterface() = default;
-    ViewportInterface(const ViewportInterface&) = delete;
-    ViewportInterface& operator=(const ViewportInterface&) = delete;
+    SceneRegistryEntry() = default;
+    SceneRegistryEntry(const SceneRegistryEntry&) = delete;
+    SceneRegistryEntry& operator=(const SceneRegistryEntry&) = delete;
+
+    Scene* GetRegistryScene() const { return mpRegistryScene; }
+
+private:
+    friend class Scene;
+    Scene* mpRegistryScene = nullptr;
+};
+
+class ViewportInterface : public SceneRegistryEntry, public ListNode<ViewportInterface> {
+public:
     // Leaves the scene's registry.
     virtual ~ViewportInterface();
 
@@ -33,20 +43,12 @@ public:
     // viewport's agent is visible).
     virtual void GetFrameViewport(SceneViewport& out) = 0;
 
-    Scene* GetRegistryScene() const { return mpRegistryScene; }
     // Whether the viewport has an agent and that agent is not hidden.
     bool IsAgentVisible() const;
-
-private:
-    friend class Scene;
-    Scene* mpRegistryScene = nullptr;
 };
 
-class RenderTextureInterface : public ListNode<RenderTextureInterface> {
+class RenderTextureInterface : public SceneRegistryEntry, public ListNode<RenderTextureInterface> {
 public:
-    RenderTextureInterface() = default;
-    RenderTextureInterface(const RenderTextureInterface&) = delete;
-    RenderTextureInterface& operator=(const RenderTextureInterface&) = delete;
     // Leaves the scene's registry.
     virtual ~RenderTextureInterface();
 
@@ -56,10 +58,4 @@ public:
     virtual void ResetDrawLists() = 0;
     // Its target, camera, clear colour and lists, for the frame driver.
     virtual void GetTextureView(SceneTextureView& out) = 0;
-
-    Scene* GetRegistryScene() const { return mpRegistryScene; }
-
-private:
-    friend class Scene;
-    Scene* mpRegistryScene = nullptr;
 };

@@ -124,23 +124,23 @@ std::unique_ptr<C3IndexBuffer> MakeIndices(const std::vector<uint16_t>& indices)
     return buffer;
 }
 
-// The debug shapes and the text box's indices, in the order the device first made them.
+// The debug shapes and the text box's indices.
 void MakeShapes(Resources& r) {
-    if (!r.mpShapeIndices[eIndices_TextBox])
-        r.mpShapeIndices[eIndices_TextBox] = MakeIndices(BuiltInShapes::TextBoxIndices());
+    using IndexList = std::vector<uint16_t> (*)();
+    const IndexList indexLists[kShapeIndicesCount] = {
+        &BuiltInShapes::WireBoxIndices, &BuiltInShapes::SolidBoxIndices, &BuiltInShapes::SphereLineIndices,
+        &BuiltInShapes::TextBoxIndices};
+    for (int32_t i = 0; i < kShapeIndicesCount; ++i)
+        if (!r.mpShapeIndices[i])
+            r.mpShapeIndices[i] = MakeIndices(indexLists[i]());
     MakeQuadIndices(r);
-    if (!r.mpShapes[eShape_Cube])
-        r.mpShapes[eShape_Cube] = MakePositions(BuiltInShapes::CubeCorners());
-    if (!r.mpShapeIndices[eIndices_WireBox])
-        r.mpShapeIndices[eIndices_WireBox] = MakeIndices(BuiltInShapes::WireBoxIndices());
-    if (!r.mpShapeIndices[eIndices_SolidBox])
-        r.mpShapeIndices[eIndices_SolidBox] = MakeIndices(BuiltInShapes::SolidBoxIndices());
-    if (!r.mpShapes[eShape_Sphere])
-        r.mpShapes[eShape_Sphere] = MakePositions(BuiltInShapes::SpherePoints());
-    if (!r.mpShapeIndices[eIndices_SphereLines])
-        r.mpShapeIndices[eIndices_SphereLines] = MakeIndices(BuiltInShapes::SphereLineIndices());
-    if (!r.mpShapes[eShape_Arrow])
-        r.mpShapes[eShape_Arrow] = MakePositions(BuiltInShapes::ArrowPoints());
+    // Every shape but the axis cross is positions only.
+    using PositionList = std::vector<float> (*)();
+    const PositionList positionLists[eShape_Axis] = {
+        &BuiltInShapes::CubeCorners, &BuiltInShapes::SpherePoints, &BuiltInShapes::ArrowPoints};
+    for (int32_t i = 0; i < eShape_Axis; ++i)
+        if (!r.mpShapes[i])
+            r.mpShapes[i] = MakePositions(positionLists[i]());
     if (!r.mpShapes[eShape_Axis]) {
         const std::vector<BuiltInShapes::AxisVertex> axis = BuiltInShapes::AxisPoints();
         auto buffer = std::make_unique<C3VertexBuffer>();
