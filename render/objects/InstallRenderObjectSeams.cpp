@@ -1,9 +1,11 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object) and the types of the module's keys.
+// "module_renderable.prop" gets its mesh render object), its default file's builder, the animation
+// values a departing controller leaves in a mesh, and the types of the module's keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
+#include "anim/AnimationManager.h"
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
@@ -21,6 +23,16 @@ void ReleaseDrawResources() {
     BuiltInDrawResources::Release();
     if (gReleaseBefore)
         gReleaseBefore();
+}
+
+// A controller that leaves an agent takes its values out of the agent's mesh too.
+void RemoveMeshController(Agent& agent, PlaybackController* controller) {
+    if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent))
+        mesh->RemovePlaybackController(controller);
+}
+
+void BuildRenderableModuleFile() {
+    RenderObject_Mesh::CreateModuleProps();
 }
 
 void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
@@ -42,4 +54,6 @@ void InstallRenderObjectSeams() {
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
     RegisterRenderObjectMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Renderable, &BuildRenderableModuleFile);
+    AnimationManager::SetControllerRemovedHook(&RemoveMeshController);
 }

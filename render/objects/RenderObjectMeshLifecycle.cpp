@@ -159,6 +159,15 @@ void RenderObject_Mesh::PrepareToDraw() {
             // The diffuse overrides apply again, now to the new texture instances.
             props->CallKeyCallbacks(mesh_keys::RenderTextureOverrides(), nullptr);
         }
+        ForEachMeshInstance([&](MeshInstance& instance) {
+            D3DMesh* const mesh = instance.mbVisible && instance.mhD3DMesh.IsLoaded()
+                                      ? instance.mhD3DMesh.GetObject()
+                                      : nullptr;
+            if (!mesh)
+                return;
+            LoadInstanceTextures(instance);
+            UpdateInstanceVertexStates(instance, *mesh, GetScene());
+        });
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
@@ -194,10 +203,13 @@ void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>
     instance.mVertexAnimationInstances.Clear();
     for (int i = 0; i < mesh->mVertexAnimations.GetSize(); ++i)
         instance.mVertexAnimationInstances.PushBackDefault();
+    CreateAnimatedVertexBuffers(instance, *mesh);
     instance.mbSetUp = true;
+    LoadTriangleSetEffects(instance);
 }
 
 void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
+    instance.ReleaseVertexArrays();
     if (PropertySet* const props = GetAgentPropertySet())
         props->RemoveCallbacksOf(&instance);
     if (PropertySet* const sceneProps = instance.mhSceneProperties.GetObject())
@@ -205,6 +217,7 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
             sceneProps->RemoveParent(instance.mhMeshProperties);
     instance.mhSceneProperties.Clear();
     instance.mhMeshProperties.Clear();
+    instance.ReleaseVertexBuffers();
     instance.mbDeformable = false;
     instance.mTriangleSets.Clear();
     instance.mVertexAnimationInstances.Clear();

@@ -34,6 +34,7 @@ class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
 class Camera;
+class PlaybackController;
 class PropertySet;
 class Skeleton;
 class SkeletonInstance;
@@ -82,9 +83,17 @@ public:
         AnimationMixerBase* mpNormalMixer = nullptr;
     };
 
-    // One drawn mesh.
+    // One drawn mesh. It owns its vertex buffers and vertex arrays: a copy starts without them (its
+    // arrays are built again before it draws); a move hands the buffers over and drops the arrays, whose
+    // mesh-change callback names the old address.
     struct MeshInstance {
         MeshInstance() = default;
+        MeshInstance(const MeshInstance& other);
+        MeshInstance(MeshInstance&& other) noexcept;
+        MeshInstance& operator=(const MeshInstance& other);
+        MeshInstance& operator=(MeshInstance&& other) noexcept;
+        // Releases the arrays (leaving the mesh's callback list) and the buffers.
+        ~MeshInstance();
         Sphere mBoundingSphere;
         BoundingBox mBoundingBox;
         Handle<D3DMesh> mhD3DMesh;
@@ -112,6 +121,17 @@ public:
 
         // The per-mesh visibility key's setter.
         void SetVisible(bool visible) { mbVisible = visible; }
+        // The mesh is about to let its buffers go: the arrays that bind them go first, and the next draw
+        // builds them again.
+        void OnMeshChanged(D3DMesh* mesh);
+        // The five vertex arrays go, with this instance's callback on the mesh when the mesh is loaded.
+        void ReleaseVertexArrays();
+        // The animated position and normal buffers, the further buffer and the vertex-colour buffer go.
+        void ReleaseVertexBuffers();
+
+    private:
+        // Every field but the owned buffers and arrays.
+        void CopyValuesFrom(const MeshInstance& other);
     };
 
     // One texture of one slot of the drawn meshes, with its animation values.
@@ -245,6 +265,22 @@ public:
         for (MeshInstance& instance : mMeshInstanceList)
             visit(instance);
     }
+
+    // ---- mesh instances ----
+    // The instance's five vertex arrays over the mesh's index buffer and streams (the renderer's default
+    // streams standing in for a missing colour or blend-weight component), with the animated buffers, the
+    // constant colour stream and the vertex-colour buffer where they apply; the instance then follows the
+    // mesh's changes. Nothing when the mesh is not the instance's loaded one.
+    void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
+    // Loads the drawn texture of every texture instance the instance uses, all slots.
+    void LoadInstanceTextures(MeshInstance& instance);
+    // Asks for the effects and vertex state of each of the instance's triangle sets to be chosen again.
+    void UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene* scene);
+    // Every texture-animation and vertex-animation mixer drops the values the controller drives.
+    void RemovePlaybackController(PlaybackController* controller);
+    // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
+    // false when it could not be written.
+    static bool CreateModuleProps();
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
@@ -386,6 +422,10 @@ private:
     // Sets up a mesh instance from its loaded mesh; new key-bearing objects go into `fresh`.
     void SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh);
     void TeardownMeshInstance(MeshInstance& instance);
+    // Set-up steps: the dynamic buffers of a mesh with animated vertices, and the effects the instance's
+    // triangle sets already name.
+    static void CreateAnimatedVertexBuffers(MeshInstance& instance, const D3DMesh& mesh);
+    static void LoadTriangleSetEffects(MeshInstance& instance);
     // One texture instance per distinct texture of the set-up instances, per slot.
     // Collects the texture instances whose keys it binds in `fresh`.
     void RebuildTextureInstances(DCArray<void*>& fresh);
