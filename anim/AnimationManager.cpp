@@ -64,21 +64,11 @@ bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
     return animation->PlayOnController(record);
 }
 
-namespace {
-AnimationManager::ControllerRemovedHook gControllerRemovedHook = nullptr;
-} // namespace
-
-void AnimationManager::SetControllerRemovedHook(ControllerRemovedHook hook) {
-    gControllerRemovedHook = hook;
-}
-
 void AnimationManager::RemoveController(PlaybackController* controller) {
     for (auto& [key, mixer] : mPropertyMixers)
         mixer->RemoveController(controller);
     if (SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(mpAgent))
         skeleton->RemoveController(controller);
-    if (gControllerRemovedHook && mpAgent)
-        gControllerRemovedHook(*mpAgent, controller);
     mpControllers.erase(Ptr<PlaybackController>(controller));
 }
 

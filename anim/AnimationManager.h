@@ -34,13 +34,9 @@ public:
     // and remembers the controller. When a controller's values leave (RemoveController) its skeleton and
     // property entries go with it.
     bool ApplyAnimation(PlaybackController* controller, Animation* animation);
-    // Unbinds every value the controller plays on the agent's skeleton and property keys (and, through
-    // the hook, on what the libraries above keep of the agent); forgets the controller.
+    // Unbinds every value the controller plays on the agent's skeleton and property keys; forgets the
+    // controller.
     void RemoveController(PlaybackController* controller);
-    // Told, with the agent, when a controller's values leave it: the agent's drawn meshes keep animated
-    // values of their own. Installed by the library above; null tells nobody.
-    using ControllerRemovedHook = void (*)(Agent& agent, PlaybackController* controller);
-    static void SetControllerRemovedHook(ControllerRemovedHook hook);
     // The first remembered controller with that name; null when none.
     PlaybackController* FindController(const Symbol& name) const;
 

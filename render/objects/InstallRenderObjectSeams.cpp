@@ -1,11 +1,10 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object), its default file's builder, the animation
-// values a departing controller leaves in a mesh, and the types of the module's keys.
+// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding), its default
+// file's builder and the types of the module's keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
-#include "anim/AnimationManager.h"
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
@@ -13,6 +12,7 @@
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/SplashScreens.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -25,10 +25,9 @@ void ReleaseDrawResources() {
         gReleaseBefore();
 }
 
-// A controller that leaves an agent takes its values out of the agent's mesh too.
-void RemoveMeshController(Agent& agent, PlaybackController* controller) {
+void FollowAgentHidden(Agent& agent, bool hidden) {
     if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent))
-        mesh->RemovePlaybackController(controller);
+        mesh->OnAgentHidden(hidden);
 }
 
 void BuildRenderableModuleFile() {
@@ -55,5 +54,5 @@ void InstallRenderObjectSeams() {
     RegisterRenderObjectMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
     AgentModules::SetBuilder(AgentModules::eBuilder_Renderable, &BuildRenderableModuleFile);
-    AnimationManager::SetControllerRemovedHook(&RemoveMeshController);
+    gSceneHooks.mAgentHidden.Add(&FollowAgentHidden);
 }

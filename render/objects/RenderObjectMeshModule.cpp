@@ -1,6 +1,4 @@
-// RenderObject_Mesh towards the rest of the engine: the renderable module's default file with every key
-// and its default, and the animation values a controller that goes away leaves behind in the mesh.
-#include "anim/mixers/AnimationMixerBase.h"
+// RenderObject_Mesh's module default file: every key of "module_renderable.prop" with its default.
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/ModulePropertyFile.h"
@@ -81,20 +79,4 @@ bool RenderObject_Mesh::CreateModuleProps() {
     Add(defaults, "Render Mask Write", EnumRenderMaskWrite());
     Add(defaults, "Render Mask Test", EnumRenderMaskTest());
     return WriteModulePropertyFile(kModuleFileName, defaults);
-}
-
-void RenderObject_Mesh::RemovePlaybackController(PlaybackController* controller) {
-    if (!controller)
-        return;
-    for (TextureInstance& texture : mTextureInstances[kDiffuseSlot])
-        if (texture.mpAnimationMixers)
-            for (AnimationMixerBase* mixer : texture.mpAnimationMixers->mpMixers)
-                if (mixer)
-                    mixer->RemoveController(controller);
-    ForEachMeshInstance([&](MeshInstance& instance) {
-        for (VertexAnimationInstance& animation : instance.mVertexAnimationInstances)
-            for (AnimationMixerBase* mixer : {animation.mpPositionMixer, animation.mpNormalMixer})
-                if (mixer)
-                    mixer->RemoveController(controller);
-    });
 }

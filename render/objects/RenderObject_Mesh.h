@@ -34,7 +34,6 @@ class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
 class Camera;
-class PlaybackController;
 class PropertySet;
 class Skeleton;
 class SkeletonInstance;
@@ -259,6 +258,8 @@ public:
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The agent was hidden or shown: the shadow passes read it from the renderer's view.
+    void OnAgentHidden(bool hidden) { mRenderValues.mbHidden = hidden; }
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
         visit(mBaseMeshInstance);
@@ -276,8 +277,6 @@ public:
     void LoadInstanceTextures(MeshInstance& instance);
     // Asks for the effects and vertex state of each of the instance's triangle sets to be chosen again.
     void UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene* scene);
-    // Every texture-animation and vertex-animation mixer drops the values the controller drives.
-    void RemovePlaybackController(PlaybackController* controller);
     // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
     // false when it could not be written.
     static bool CreateModuleProps();

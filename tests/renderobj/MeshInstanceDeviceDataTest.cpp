@@ -216,6 +216,22 @@ TEST_F(MeshDeviceDataTest, MeshChangeDropsTheArrays) {
     EXPECT_EQ(body->GetReleaseCallbacks().GetCount(), 0);
 }
 
+// Arrays built for an instance whose mesh loaded after the last preparation go when the instance is set
+// up: the mesh keeps no callback to an instance that has ended.
+TEST_F(MeshDeviceDataTest, ArraysBuiltBeforeSetUpLeaveNoCallback) {
+    D3DMesh* const body = AddBody(0, 0, true);
+    Agent* const agent = MakeRenderableAgent("hero", "body.d3dmesh");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    mesh->BuildVertexArrays(mesh->mBaseMeshInstance, *body);
+    EXPECT_EQ(body->GetReleaseCallbacks().GetCount(), 1);
+    mesh->PrepareToDraw();
+    EXPECT_EQ(body->GetReleaseCallbacks().GetCount(), 0);
+    EXPECT_TRUE(mesh->mBaseMeshInstance.mbNeedsVertexArrays);
+    mpScene->DeleteAgent(Symbol("hero"));
+    body->ReleaseBuffers();
+}
+
 // A copy holds the same mesh but none of the source's buffers or arrays, and builds its arrays before it
 // draws; a move takes the buffers, drops the arrays and takes their callback off the mesh.
 TEST_F(MeshDeviceDataTest, CopiesAndMovesOwnTheirData) {

@@ -1,15 +1,10 @@
-// The renderable module towards the rest of the engine: its default file, written with every key and its
-// default (alone and by the authoring step of all modules), and the animation values a departing
-// controller takes out of a mesh's texture and vertex animations.
+// The renderable module's default file, written with every key and its default, alone and by the
+// authoring step of all modules.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "anim/AnimationManager.h"
-#include "anim/PlaybackController.h"
-#include "foundation/Thread.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/MetaSerialize.h"
@@ -18,7 +13,6 @@
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/AgentModules.h"
-#include "tests/anim/MixerTestSupport.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
 namespace cvtest {
@@ -103,59 +97,6 @@ TEST_F(MeshModuleTest, AuthoringStepWritesTheFile) {
     PropertySet read;
     ASSERT_TRUE(ReadModuleFile(read));
     EXPECT_EQ(read.GetNumKeys(false), 49);
-}
-
-// A controller that goes away takes its values out of every texture-animation mixer of the diffuse
-// textures and both mixers of every vertex animation; the values of other controllers stay. The agent's
-// animation record tells the mesh when the controller leaves the agent.
-TEST_F(MeshModuleTest, ControllerLeavesTheMeshMixers) {
-    RecordMainThread();
-    D3DMesh* const hero = Handle<D3DMesh>(String("hero.d3dmesh")).GetObject();
-    ASSERT_NE(hero, nullptr);
-    hero->mVertexAnimations.PushBackDefault();
-    Agent* const agent = MakeRenderableAgent("hero");
-    RenderObject_Mesh* const mesh = MeshOf(agent);
-    ASSERT_NE(mesh, nullptr);
-    mesh->PrepareToDraw();
-    ASSERT_EQ(mesh->mTextureInstances[0].GetSize(), 2);
-    ASSERT_EQ(mesh->mBaseMeshInstance.mVertexAnimationInstances.GetSize(), 1);
-
-    const Ptr<PlaybackController> leaving(new PlaybackController());
-    const Ptr<PlaybackController> staying(new PlaybackController());
-    animtest::FixedValue<float> value(1.0f);
-    static constexpr float kWeight[1] = {1.0f};
-    std::vector<AnimationMixer<float>*> mixers;
-    auto fill = [&](AnimationMixerBase*& slot) {
-        AnimationMixer<float>* const mixer = new AnimationMixer<float>();
-        ASSERT_TRUE(mixer->AddEntry(leaving.get(), &value, kWeight));
-        ASSERT_TRUE(mixer->AddEntry(staying.get(), &value, kWeight));
-        slot = mixer;
-        mixers.push_back(mixer);
-    };
-    RenderObject_Mesh::TextureInstance& skin = mesh->mTextureInstances[0][1];
-    skin.mpAnimationMixers = new RenderObject_Mesh::TextureInstance::AnimationMixers();
-    fill(skin.mpAnimationMixers->mpMixers[0]);
-    fill(skin.mpAnimationMixers->mpMixers[14]);
-    RenderObject_Mesh::VertexAnimationInstance& morph = mesh->mBaseMeshInstance.mVertexAnimationInstances[0];
-    fill(morph.mpPositionMixer);
-    fill(morph.mpNormalMixer);
-    auto entries = [](const AnimationMixer<float>* m) {
-        return m->GetActiveEntries().GetCount() + m->GetInactiveEntries().GetCount();
-    };
-
-    AnimationManager* const record = AnimationManager::Get(*agent, true);
-    ASSERT_NE(record, nullptr);
-    record->mpAgent = agent; // as the animation player binds it
-    record->RemoveController(leaving.get());
-    for (const AnimationMixer<float>* mixer : mixers)
-        EXPECT_EQ(entries(mixer), 1);
-    EXPECT_EQ(leaving->GetBoundEntryCount(), 0);
-    EXPECT_EQ(staying->GetBoundEntryCount(), 4);
-
-    mesh->RemovePlaybackController(staying.get());
-    for (const AnimationMixer<float>* mixer : mixers)
-        EXPECT_EQ(entries(mixer), 0);
-    mesh->RemovePlaybackController(nullptr);
 }
 
 } // namespace
