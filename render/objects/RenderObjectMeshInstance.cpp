@@ -1,6 +1,8 @@
 // RenderObject_Mesh's mesh instances and their device data: the owned vertex buffers and vertex arrays,
 // how copies and moves treat them, the arrays built over a mesh's streams, the set-up steps that make
 // the animated buffers and load the effects, and the per-instance steps of the preparation.
+#include <utility>
+
 #include "foundation/Callbacks.h"
 #include "object/HandleObjectInfo.h"
 #include "render/C3VertexArray.h"
@@ -62,7 +64,7 @@ C3VertexBuffer* MakeAnimatedBuffer(int32_t vertices, int32_t kind, int32_t slot)
 // ---- the record ----
 
 RenderObject_Mesh::MeshInstance::MeshInstance(const MeshInstance& other) {
-    CopyValuesFrom(other);
+    *this = other;
 }
 
 RenderObject_Mesh::MeshInstance::MeshInstance(MeshInstance&& other) noexcept {
@@ -70,11 +72,18 @@ RenderObject_Mesh::MeshInstance::MeshInstance(MeshInstance&& other) noexcept {
 }
 
 RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(const MeshInstance& other) {
-    if (this != &other) {
-        ReleaseVertexArrays();
-        ReleaseVertexBuffers();
-        CopyValuesFrom(other);
-    }
+    if (this == &other)
+        return *this;
+    ReleaseVertexArrays();
+    ReleaseVertexBuffers();
+    AssignValues(other);
+    // Buffers of its own for the animated samples (the draw writes them each frame).
+    if (other.mpAnimatedPositions)
+        mpAnimatedPositions = MakeAnimatedBuffer(other.mpAnimatedPositions->mNumVerts, eVertexStream_Position,
+                                                 eVertexSlot_Position);
+    if (other.mpAnimatedNormals)
+        mpAnimatedNormals =
+            MakeAnimatedBuffer(other.mpAnimatedNormals->mNumVerts, eVertexStream_Normal, eVertexSlot_Normal);
     return *this;
 }
 
@@ -84,9 +93,7 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(Mesh
     ReleaseVertexArrays();
     ReleaseVertexBuffers();
     other.ReleaseVertexArrays();
-    CopyValuesFrom(other);
-    mTriangleSets = std::move(other.mTriangleSets);
-    mVertexAnimationInstances = std::move(other.mVertexAnimationInstances);
+    AssignValues(std::move(other));
     mpAnimatedPositions = std::exchange(other.mpAnimatedPositions, nullptr);
     mpAnimatedNormals = std::exchange(other.mpAnimatedNormals, nullptr);
     mpInstanceBuffer = std::exchange(other.mpInstanceBuffer, nullptr);
@@ -99,21 +106,22 @@ RenderObject_Mesh::MeshInstance::~MeshInstance() {
     ReleaseVertexBuffers();
 }
 
-void RenderObject_Mesh::MeshInstance::CopyValuesFrom(const MeshInstance& other) {
+// From a const source the arrays are copied; from one being moved they are taken, without allocating.
+template <class Source> void RenderObject_Mesh::MeshInstance::AssignValues(Source&& other) {
     mBoundingSphere = other.mBoundingSphere;
     mBoundingBox = other.mBoundingBox;
     mhD3DMesh = other.mhD3DMesh;
     mhSceneProperties = other.mhSceneProperties;
     mhMeshProperties = other.mhMeshProperties;
     for (int slot = 0; slot < kTextureSlotCount; ++slot)
-        mTextureIndices[slot] = other.mTextureIndices[slot];
-    mTriangleSets = other.mTriangleSets;
-    mVertexAnimationInstances = other.mVertexAnimationInstances;
-    mBoneIndices = other.mBoneIndices;
-    mBoneMap = other.mBoneMap;
+        mTextureIndices[slot] = std::forward<Source>(other).mTextureIndices[slot];
+    mTriangleSets = std::forward<Source>(other).mTriangleSets;
+    mVertexAnimationInstances = std::forward<Source>(other).mVertexAnimationInstances;
+    mBoneIndices = std::forward<Source>(other).mBoneIndices;
+    mBoneMap = std::forward<Source>(other).mBoneMap;
     mhSkeleton = other.mhSkeleton;
     mUnusedWord = other.mUnusedWord;
-    // Without arrays of its own the copy builds them before it draws.
+    // Without arrays of its own the instance builds them before it draws.
     mbNeedsVertexArrays = true;
     mbPositionsAnimated = other.mbPositionsAnimated;
     mbNormalsAnimated = other.mbNormalsAnimated;

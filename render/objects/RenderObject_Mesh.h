@@ -82,9 +82,9 @@ public:
         AnimationMixerBase* mpNormalMixer = nullptr;
     };
 
-    // One drawn mesh. It owns its vertex buffers and vertex arrays: a copy starts without them (its
-    // arrays are built again before it draws); a move hands the buffers over and drops the arrays, whose
-    // mesh-change callback names the old address.
+    // One drawn mesh. It owns its vertex buffers and vertex arrays: a copy gets animated buffers of its
+    // own and builds its arrays before it draws; a move hands the buffers over and drops the arrays,
+    // whose mesh-change callback names the old address.
     struct MeshInstance {
         MeshInstance() = default;
         MeshInstance(const MeshInstance& other);
@@ -130,7 +130,7 @@ public:
 
     private:
         // Every field but the owned buffers and arrays.
-        void CopyValuesFrom(const MeshInstance& other);
+        template <class Source> void AssignValues(Source&& other);
     };
 
     // One texture of one slot of the drawn meshes, with its animation values.

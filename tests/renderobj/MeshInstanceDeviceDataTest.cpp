@@ -232,8 +232,8 @@ TEST_F(MeshDeviceDataTest, ArraysBuiltBeforeSetUpLeaveNoCallback) {
     body->ReleaseBuffers();
 }
 
-// A copy holds the same mesh but none of the source's buffers or arrays, and builds its arrays before it
-// draws; a move takes the buffers, drops the arrays and takes their callback off the mesh.
+// A copy holds the same mesh with animated buffers of its own and no arrays yet (it builds them before it
+// draws); a move takes the buffers, drops the arrays and takes their callback off the mesh.
 TEST_F(MeshDeviceDataTest, CopiesAndMovesOwnTheirData) {
     D3DMesh* const body = AddBody(0, 4, false);
     RenderObject_Mesh* const mesh = ShowBody();
@@ -247,7 +247,11 @@ TEST_F(MeshDeviceDataTest, CopiesAndMovesOwnTheirData) {
         EXPECT_EQ(copy.mhD3DMesh, source.mhD3DMesh);
         EXPECT_TRUE(copy.mbSetUp);
         EXPECT_TRUE(copy.mbNeedsVertexArrays);
-        EXPECT_EQ(copy.mpAnimatedPositions, nullptr);
+        ASSERT_NE(copy.mpAnimatedPositions, nullptr);
+        EXPECT_NE(copy.mpAnimatedPositions, positions);
+        EXPECT_EQ(copy.mpAnimatedPositions->mNumVerts, 4);
+        ASSERT_NE(copy.mpAnimatedNormals, nullptr);
+        EXPECT_EQ(copy.mpAnimatedNormals->mVertexComponents[2], (C3VertexComponent{0, 3, eVTypeFloat}));
         EXPECT_EQ(copy.mVertexArrays[0], nullptr);
         EXPECT_EQ(copy.mTriangleSets.GetSize(), 1);
     }
