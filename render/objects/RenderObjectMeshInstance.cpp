@@ -1,8 +1,10 @@
 // RenderObject_Mesh's mesh instances and their device data: the owned vertex buffers and vertex arrays,
-// how copies and moves treat them, the arrays built over a mesh's streams, the set-up steps that make
-// the animated buffers and load the effects, and the per-instance steps of the preparation.
+// how copies and moves treat them (and the mixers of vertex-animation instances), the arrays built over
+// a mesh's streams, the set-up steps that make the animated buffers and load the effects, and the
+// per-instance steps of the preparation.
 #include <utility>
 
+#include "anim/mixers/AnimationMixerBase.h"
 #include "foundation/Callbacks.h"
 #include "object/HandleObjectInfo.h"
 #include "render/C3VertexArray.h"
@@ -61,7 +63,29 @@ C3VertexBuffer* MakeAnimatedBuffer(int32_t vertices, int32_t kind, int32_t slot)
 
 } // namespace
 
-// ---- the record ----
+// ---- the records ----
+
+RenderObject_Mesh::VertexAnimationInstance::VertexAnimationInstance(const VertexAnimationInstance&) {}
+
+RenderObject_Mesh::VertexAnimationInstance&
+RenderObject_Mesh::VertexAnimationInstance::operator=(const VertexAnimationInstance& other) {
+    if (this != &other) {
+        delete std::exchange(mpPositionMixer, nullptr);
+        delete std::exchange(mpNormalMixer, nullptr);
+    }
+    return *this;
+}
+
+RenderObject_Mesh::VertexAnimationInstance&
+RenderObject_Mesh::VertexAnimationInstance::operator=(VertexAnimationInstance&& other) noexcept {
+    if (this != &other) {
+        delete mpPositionMixer;
+        delete mpNormalMixer;
+        mpPositionMixer = std::exchange(other.mpPositionMixer, nullptr);
+        mpNormalMixer = std::exchange(other.mpNormalMixer, nullptr);
+    }
+    return *this;
+}
 
 RenderObject_Mesh::MeshInstance::MeshInstance(const MeshInstance& other) {
     *this = other;

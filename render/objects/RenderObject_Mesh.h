@@ -70,13 +70,14 @@ public:
     };
 
     // One vertex animation of a drawn mesh: the mixers of its position and normal samples, owned (null
-    // until an animation drives them). Copies share the pointers and are made only while both are null;
-    // a move (an array's growth) hands the mixers over.
+    // until an animation drives them). Only one instance owns a mixer: a copy holds none, assigning over
+    // an instance ends its own, and a move (an array's growth) hands the mixers over.
     struct VertexAnimationInstance {
         VertexAnimationInstance() = default;
-        VertexAnimationInstance(const VertexAnimationInstance& other) = default;
+        VertexAnimationInstance(const VertexAnimationInstance& other);
         VertexAnimationInstance(VertexAnimationInstance&& other) noexcept;
-        VertexAnimationInstance& operator=(const VertexAnimationInstance& other) = default;
+        VertexAnimationInstance& operator=(const VertexAnimationInstance& other);
+        VertexAnimationInstance& operator=(VertexAnimationInstance&& other) noexcept;
         ~VertexAnimationInstance();
         AnimationMixerBase* mpPositionMixer = nullptr;
         AnimationMixerBase* mpNormalMixer = nullptr;

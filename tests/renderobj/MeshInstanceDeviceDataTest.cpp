@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/mixers/AnimationMixer.h"
 #include "foundation/Quaternion.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
@@ -272,6 +273,31 @@ TEST_F(MeshDeviceDataTest, CopiesAndMovesOwnTheirData) {
     EXPECT_EQ(moved[0].mVertexArrays[2]->GetVertexBuffer(eVertexSlot_Position), positions);
     moved.Clear();
     EXPECT_EQ(body->GetReleaseCallbacks().GetCount(), 0);
+}
+
+// A vertex-animation instance owns its mixers alone: a copy holds none, assigning over one ends its own,
+// and removing an entry from an array of them ends each mixer once.
+TEST_F(MeshDeviceDataTest, VertexAnimationMixersHaveOneOwner) {
+    using Animation = RenderObject_Mesh::VertexAnimationInstance;
+    DCArray<Animation> animations;
+    for (int i = 0; i < 3; ++i) {
+        Animation& made = animations.PushBackDefault();
+        made.mpPositionMixer = new AnimationMixer<float>();
+        made.mpNormalMixer = new AnimationMixer<float>();
+    }
+    const Animation copy(animations[1]);
+    EXPECT_EQ(copy.mpPositionMixer, nullptr);
+    EXPECT_EQ(copy.mpNormalMixer, nullptr);
+    Animation assigned;
+    assigned.mpPositionMixer = new AnimationMixer<float>();
+    assigned = animations[2];
+    EXPECT_EQ(assigned.mpPositionMixer, nullptr);
+    AnimationMixerBase* const last = animations[2].mpPositionMixer;
+    Animation moved(std::move(animations[2]));
+    EXPECT_EQ(moved.mpPositionMixer, last);
+    EXPECT_EQ(animations[2].mpPositionMixer, nullptr);
+    animations.RemoveElement(0);
+    EXPECT_EQ(animations.GetSize(), 2);
 }
 
 // The preparation asks for the drawn texture of every texture instance a visible instance uses; an
