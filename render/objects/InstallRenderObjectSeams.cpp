@@ -1,7 +1,8 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object) and the types of the module's keys.
+// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding), its default
+// file's builder and the types of the module's keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -11,6 +12,7 @@
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/SplashScreens.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -21,6 +23,15 @@ void ReleaseDrawResources() {
     BuiltInDrawResources::Release();
     if (gReleaseBefore)
         gReleaseBefore();
+}
+
+void FollowAgentHidden(Agent& agent, bool hidden) {
+    if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent))
+        mesh->OnAgentHidden(hidden);
+}
+
+void BuildRenderableModuleFile() {
+    RenderObject_Mesh::CreateModuleProps();
 }
 
 void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
@@ -42,4 +53,6 @@ void InstallRenderObjectSeams() {
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
     RegisterRenderObjectMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Renderable, &BuildRenderableModuleFile);
+    gSceneHooks.mAgentHidden.Add(&FollowAgentHidden);
 }

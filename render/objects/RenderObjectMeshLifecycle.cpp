@@ -2,6 +2,7 @@
 // that builds mesh, texture and light-group instances from the loaded meshes, and the mesh keys that
 // change what is drawn.
 #include <algorithm>
+#include <vector>
 
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
@@ -33,6 +34,23 @@ bool IsUsableMesh(const Handle<D3DMesh>& mesh) {
         return false;
     return record->mpObject || record->HasFlags(HandleObjectInfo::eObjInfo_Located) ||
            (!record->HasFlags(HandleObjectInfo::eObjInfo_LoadFailed) && record->Locate());
+}
+
+// Whether some texture instance is no longer used by any set-up mesh instance (its mesh was torn down).
+bool TextureInstancesOutliveTheirMeshes(RenderObject_Mesh& object) {
+    for (int slot = 0; slot < RenderObject_Mesh::kTextureSlotCount; ++slot) {
+        const int count = object.mTextureInstances[slot].GetSize();
+        std::vector<bool> used(size_t(count), false);
+        object.ForEachMeshInstance([&](RenderObject_Mesh::MeshInstance& instance) {
+            if (instance.mbSetUp)
+                for (const int32_t index : instance.mTextureIndices[slot])
+                    if (index >= 0 && index < count)
+                        used[size_t(index)] = true;
+        });
+        if (std::find(used.begin(), used.end(), false) != used.end())
+            return true;
+    }
+    return false;
 }
 
 // The per-mesh visibility key: the mesh's name, " - " and "Visible".
@@ -150,7 +168,8 @@ void RenderObject_Mesh::PrepareToDraw() {
         if (!instance.mbSetUp)
             SetupMeshInstance(instance, fresh);
     });
-    if (!fresh.IsEmpty()) {
+    // Texture instances of meshes no longer drawn go too, though nothing new was set up.
+    if (!fresh.IsEmpty() || TextureInstancesOutliveTheirMeshes(*this)) {
         RebuildTextureInstances(fresh);
         RebuildBounds();
         if (PropertySet* const props = GetAgentPropertySet()) {
@@ -159,6 +178,15 @@ void RenderObject_Mesh::PrepareToDraw() {
             // The diffuse overrides apply again, now to the new texture instances.
             props->CallKeyCallbacks(mesh_keys::RenderTextureOverrides(), nullptr);
         }
+        ForEachMeshInstance([&](MeshInstance& instance) {
+            D3DMesh* const mesh = instance.mbVisible && instance.mhD3DMesh.IsLoaded()
+                                      ? instance.mhD3DMesh.GetObject()
+                                      : nullptr;
+            if (!mesh)
+                return;
+            LoadInstanceTextures(instance);
+            UpdateInstanceVertexStates(instance, *mesh, GetScene());
+        });
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
@@ -167,7 +195,8 @@ void RenderObject_Mesh::PrepareToDraw() {
 void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh) {
     if (instance.mbSetUp)
         return;
-    instance.mbNeedsVertexArrays = true;
+    // Arrays a draw built before the set-up go with their callback on the mesh.
+    instance.ReleaseVertexArrays();
     instance.mbVisible = true;
     D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
     // A mesh that cannot be loaded stays not set up until the next change of what is drawn.
@@ -194,10 +223,13 @@ void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>
     instance.mVertexAnimationInstances.Clear();
     for (int i = 0; i < mesh->mVertexAnimations.GetSize(); ++i)
         instance.mVertexAnimationInstances.PushBackDefault();
+    CreateAnimatedVertexBuffers(instance, *mesh);
     instance.mbSetUp = true;
+    LoadTriangleSetEffects(instance);
 }
 
 void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
+    instance.ReleaseVertexArrays();
     if (PropertySet* const props = GetAgentPropertySet())
         props->RemoveCallbacksOf(&instance);
     if (PropertySet* const sceneProps = instance.mhSceneProperties.GetObject())
@@ -205,6 +237,7 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
             sceneProps->RemoveParent(instance.mhMeshProperties);
     instance.mhSceneProperties.Clear();
     instance.mhMeshProperties.Clear();
+    instance.ReleaseVertexBuffers();
     instance.mbDeformable = false;
     instance.mTriangleSets.Clear();
     instance.mVertexAnimationInstances.Clear();

@@ -70,21 +70,30 @@ public:
     };
 
     // One vertex animation of a drawn mesh: the mixers of its position and normal samples, owned (null
-    // until an animation drives them). Copies share the pointers and are made only while both are null;
-    // a move (an array's growth) hands the mixers over.
+    // until an animation drives them). Only one instance owns a mixer: a copy holds none, assigning over
+    // an instance ends its own, and a move (an array's growth) hands the mixers over.
     struct VertexAnimationInstance {
         VertexAnimationInstance() = default;
-        VertexAnimationInstance(const VertexAnimationInstance& other) = default;
+        VertexAnimationInstance(const VertexAnimationInstance& other);
         VertexAnimationInstance(VertexAnimationInstance&& other) noexcept;
-        VertexAnimationInstance& operator=(const VertexAnimationInstance& other) = default;
+        VertexAnimationInstance& operator=(const VertexAnimationInstance& other);
+        VertexAnimationInstance& operator=(VertexAnimationInstance&& other) noexcept;
         ~VertexAnimationInstance();
         AnimationMixerBase* mpPositionMixer = nullptr;
         AnimationMixerBase* mpNormalMixer = nullptr;
     };
 
-    // One drawn mesh.
+    // One drawn mesh. It owns its vertex buffers and vertex arrays: a copy gets animated buffers of its
+    // own and builds its arrays before it draws; a move hands the buffers over and drops the arrays,
+    // whose mesh-change callback names the old address.
     struct MeshInstance {
         MeshInstance() = default;
+        MeshInstance(const MeshInstance& other);
+        MeshInstance(MeshInstance&& other) noexcept;
+        MeshInstance& operator=(const MeshInstance& other);
+        MeshInstance& operator=(MeshInstance&& other) noexcept;
+        // Releases the arrays (leaving the mesh's callback list) and the buffers.
+        ~MeshInstance();
         Sphere mBoundingSphere;
         BoundingBox mBoundingBox;
         Handle<D3DMesh> mhD3DMesh;
@@ -112,6 +121,17 @@ public:
 
         // The per-mesh visibility key's setter.
         void SetVisible(bool visible) { mbVisible = visible; }
+        // The mesh is about to let its buffers go: the arrays that bind them go first, and the next draw
+        // builds them again.
+        void OnMeshChanged(D3DMesh* mesh);
+        // The five vertex arrays go, with this instance's callback on the mesh when the mesh is loaded.
+        void ReleaseVertexArrays();
+        // The animated position and normal buffers, the further buffer and the vertex-colour buffer go.
+        void ReleaseVertexBuffers();
+
+    private:
+        // Every field but the owned buffers and arrays.
+        template <class Source> void AssignValues(Source&& other);
     };
 
     // One texture of one slot of the drawn meshes, with its animation values.
@@ -239,12 +259,28 @@ public:
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The agent was hidden or shown: the shadow passes read it from the renderer's view.
+    void OnAgentHidden(bool hidden) { mRenderValues.mbHidden = hidden; }
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
         visit(mBaseMeshInstance);
         for (MeshInstance& instance : mMeshInstanceList)
             visit(instance);
     }
+
+    // ---- mesh instances ----
+    // The instance's five vertex arrays over the mesh's index buffer and streams (the renderer's default
+    // streams standing in for a missing colour or blend-weight component), with the animated buffers, the
+    // constant colour stream and the vertex-colour buffer where they apply; the instance then follows the
+    // mesh's changes. Nothing when the mesh is not the instance's loaded one.
+    void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
+    // Loads the drawn texture of every texture instance the instance uses, all slots.
+    void LoadInstanceTextures(MeshInstance& instance);
+    // Asks for the effects and vertex state of each of the instance's triangle sets to be chosen again.
+    void UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene* scene);
+    // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
+    // false when it could not be written.
+    static bool CreateModuleProps();
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
@@ -386,6 +422,10 @@ private:
     // Sets up a mesh instance from its loaded mesh; new key-bearing objects go into `fresh`.
     void SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh);
     void TeardownMeshInstance(MeshInstance& instance);
+    // Set-up steps: the dynamic buffers of a mesh with animated vertices, and the effects the instance's
+    // triangle sets already name.
+    static void CreateAnimatedVertexBuffers(MeshInstance& instance, const D3DMesh& mesh);
+    static void LoadTriangleSetEffects(MeshInstance& instance);
     // One texture instance per distinct texture of the set-up instances, per slot.
     // Collects the texture instances whose keys it binds in `fresh`.
     void RebuildTextureInstances(DCArray<void*>& fresh);

@@ -8,10 +8,13 @@
 
 #include "object/MetaClassDescription.h"
 #include "object/MetaMemberDescription.h"
+#include "object/MetaHandle.h"
 #include "object/MetaOperation.h"
+#include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "scene/ObjOwner.h"
 #include "tests/object/StreamTestSupport.h"
 
 namespace cvtest {
@@ -160,6 +163,54 @@ TEST(MeshRenderObjectLayout, NewRecords) {
     EXPECT_EQ(texture.mLightGroupName, Symbol("default"));
     EXPECT_EQ(texture.mLightGroupIndex, -1);
     EXPECT_EQ(texture.mAlphaMode.mVal, -1);
+}
+
+// The render-object part streams the render layer and the dirty bits alone: the scene and agent pointers
+// stay out.
+TEST(MeshRenderObjectLayout, RenderObjectPartStreamsLayerAndDirtyBits) {
+    RegisterMetaClassDescriptions();
+    RenderObject_Mesh mesh(nullptr);
+    mesh.SetRenderLayer(7);
+    RenderObjectInterface& part = mesh;
+    const std::vector<uint8_t> body = PlainBody(WriteDescribedChecked(part));
+    // Two plain 32-bit words (integers carry no sized block).
+    EXPECT_EQ(body, (std::vector<uint8_t>{7, 0, 0, 0, 0x3F, 0, 0, 0}));
+}
+
+// A node's mesh object is found by its type and name: another type under the asked name is not it.
+TEST(MeshRenderObjectLayout, FoundOnlyUnderItsOwnTypeAndName) {
+    RegisterMetaClassDescriptions();
+    ObjOwner node; // a node finds its objects as any owner does
+    const Symbol other("other");
+    ASSERT_TRUE(node.AddObjData<String>(new String("not a mesh"), other));
+    RenderObject_Mesh* const mesh = new RenderObject_Mesh(nullptr);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(node.AddObjData<RenderObject_Mesh>(mesh, Symbol()));
+    EXPECT_EQ(node.GetObjData<RenderObject_Mesh>(other, false), nullptr);
+    EXPECT_EQ(node.GetObjData<RenderObject_Mesh>(Symbol(), false), mesh);
+}
+
+// The lock a mesh instance holds its scene properties through is a plain value with the handle-lock
+// operations; the texture-instance slots stream as a fixed array of eleven.
+TEST(MeshRenderObjectLayout, HolderDescriptions) {
+    RegisterMetaClassDescriptions();
+    MetaClassDescription* const lock = GetMetaClassDescription<HandleLock<PropertySet>>();
+    EXPECT_EQ(lock->mFlags & 0xFFFFu, 0x4u);
+    EXPECT_EQ(lock->mpFirstMember, nullptr);
+    for (const int32_t id : {20, 15, 23, 10, 9, 6})
+        EXPECT_NE(lock->GetOperation(id), nullptr) << id;
+    MetaClassDescription* const slots = GetMetaClassDescription<RenderObject_Mesh::TextureInstanceArrays>();
+    EXPECT_EQ(slots->mFlags & 0xFFFFu, 0u);
+    EXPECT_EQ(slots->mpFirstMember, nullptr);
+    for (const int32_t id : {20, 21})
+        EXPECT_NE(slots->GetOperation(id), nullptr) << id;
+    RenderObject_Mesh::TextureInstanceArrays arrays;
+    arrays[3].PushBackDefault();
+    arrays[3].PushBackDefault();
+    RenderObject_Mesh::TextureInstanceArrays read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(arrays), read));
+    for (int slot = 0; slot < 11; ++slot)
+        EXPECT_EQ(read[slot].GetSize(), slot == 3 ? 2 : 0) << slot;
 }
 
 } // namespace
