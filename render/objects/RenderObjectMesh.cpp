@@ -8,6 +8,7 @@
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "object/PropertySet.h"
+#include "render/objects/RenderTexture.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 
@@ -51,6 +52,7 @@ RenderObject_Mesh::TextureInstance::TextureInstance(TextureInstance&& other) noe
 
 RenderObject_Mesh::TextureInstance::~TextureInstance() {
     delete mpAnimationMixers;
+    delete mpRenderTexture;
 }
 
 void RenderObject_Mesh::TextureInstance::MergeMeshTexture(const D3DMesh::Texture& texture) {

@@ -30,11 +30,14 @@
 
 class Agent;
 class AnimationMixerBase;
+class AnimationValueInterfaceBase;
 class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
 class Camera;
+class PlaybackController;
 class PropertySet;
+class RenderTexture;
 class Skeleton;
 class SkeletonInstance;
 
@@ -146,6 +149,39 @@ public:
         // anything else brings the mesh's own texture back.
         void SetTextureKey(const Handle<C3Texture>& texture);
 
+        // The "<texture> - <suffix>" keys: each stores a changed value and marks what the owner's next draw
+        // redoes (a NaN is always a change).
+        void SetAlpha(float value);
+        void SetMoveU(float value);
+        void SetMoveV(float value);
+        void SetScaleU(float value);
+        void SetScaleV(float value);
+        void SetScaleOriginU(float value);
+        void SetScaleOriginV(float value);
+        void SetShearU(float value);
+        void SetShearV(float value);
+        void SetShearOriginU(float value);
+        void SetShearOriginV(float value);
+        void SetRotateOriginU(float value);
+        void SetRotateOriginV(float value);
+        void SetRotate(float value);
+        void SetBumpScale(float value);
+        void SetAlphaMode(const BlendMode& value);
+        void SetAlphaRef(float value);
+        void SetGlowIntensity(float value);
+        void SetLightIntensity(float value);
+        void SetLightIntensityDiffuse(float value);
+        void SetLightIntensitySpecular(float value);
+        // Red, green and blue are stored (alpha stays 1); a change of any channel marks.
+        void SetLightColorDiffuse(const Color& value);
+        // Hides or shows the texture's triangle sets; marks nothing.
+        void SetVisible(bool value) { mbHidden = !value; }
+        // Passed on to the render texture, made for the first value that differs from its default.
+        void SetRenderScene(const Symbol& value);
+        void SetRenderCamera(const Symbol& value);
+        void SetRenderSize(int value);
+        void SetRenderClearColor(const Color& value);
+
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
         Symbol mName;
@@ -176,7 +212,7 @@ public:
         float mLightIntensity = 1.0f;
         Color mLightColorDiffuse{1.0f, 1.0f, 1.0f, 1.0f};
         AnimationMixers* mpAnimationMixers = nullptr;
-        void* mpRenderTexture = nullptr;
+        RenderTexture* mpRenderTexture = nullptr;
         RenderObject_Mesh* mpOwner = nullptr;
         Handle<C3Texture> mhCurrentTexture;
         C3Texture* mpBoundTexture = nullptr;
@@ -239,6 +275,18 @@ public:
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The first diffuse texture instance of that texture file name (prepares first); null when none.
+    TextureInstance* FindTextureInstance(const Symbol& textureName);
+
+    // ---- texture animation ----
+    // Takes an animation value of a texture kind (17 to 31) aimed at a diffuse texture by its file name:
+    // it joins the instance's mixer of that kind with the controller. False for any other value, an
+    // unknown texture or a value type the kind cannot mix.
+    bool ApplyTextureAnimation(PlaybackController* controller, AnimationValueInterfaceBase* value);
+    // Mixes every animated diffuse texture's values into its fields once a frame.
+    void UpdateTextureAnimations();
+    // Drops every animation value the controller drives on the object's textures and vertex animations.
+    void RemovePlaybackController(PlaybackController* controller);
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
         visit(mBaseMeshInstance);
