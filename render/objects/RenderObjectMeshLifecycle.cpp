@@ -10,6 +10,7 @@
 #include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
+#include "render/objects/RenderObjectMeshLog.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -162,6 +163,8 @@ void RenderObject_Mesh::PrepareToDraw() {
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
+    if (!fresh.IsEmpty())
+        LogMeshDrawValues(*this);
 }
 
 void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh) {

@@ -48,9 +48,9 @@ const float kWholeContribution = 1.0f;
 // The 13 mixed float fields of an instance, in the record's mixer order.
 float* FloatField(TextureInstance& instance, int mixer) {
     float* const fields[kFloatMixerCount] = {
-        &instance.mMoveU,        &instance.mMoveV,         &instance.mScaleU,        &instance.mScaleV,
-        &instance.mScaleOriginU, &instance.mScaleOriginV,  &instance.mShearU,        &instance.mShearV,
-        &instance.mShearOriginU, &instance.mShearOriginV,  &instance.mRotate,        &instance.mRotateOriginU,
+        &instance.mMoveU,        &instance.mMoveV,        &instance.mScaleU, &instance.mScaleV,
+        &instance.mScaleOriginU, &instance.mScaleOriginV, &instance.mShearU, &instance.mShearV,
+        &instance.mShearOriginU, &instance.mShearOriginV, &instance.mRotate, &instance.mRotateOriginU,
         &instance.mRotateOriginV};
     return fields[mixer];
 }

@@ -45,7 +45,8 @@ RenderTexture* RenderTextureFor(TextureInstance& instance, bool wanted) {
 }
 
 template <class Arg>
-void Bind(PropertySet& props, TextureInstance& instance, const char* suffix, void (TextureInstance::*method)(Arg)) {
+void Bind(PropertySet& props, TextureInstance& instance, const char* suffix,
+          void (TextureInstance::*method)(Arg)) {
     Symbol key = instance.mName;
     key.Concat(" - ");
     key.Concat(suffix);

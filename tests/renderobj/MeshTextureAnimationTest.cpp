@@ -137,8 +137,10 @@ TEST_F(MeshTextureAnimationTest, RefusedValues) {
     const auto wrongType = Value<String>("skin.d3dtx", kMoveU, String("1"));
     const auto wrongVisibility = Value<float>("skin.d3dtx", kVisibility, 1.0f);
     for (AnimationValueInterfaceBase* value :
-         {static_cast<AnimationValueInterfaceBase*>(unnamed.get()), static_cast<AnimationValueInterfaceBase*>(unknown.get()),
-          static_cast<AnimationValueInterfaceBase*>(kind16.get()), static_cast<AnimationValueInterfaceBase*>(kind32.get()),
+         {static_cast<AnimationValueInterfaceBase*>(unnamed.get()),
+          static_cast<AnimationValueInterfaceBase*>(unknown.get()),
+          static_cast<AnimationValueInterfaceBase*>(kind16.get()),
+          static_cast<AnimationValueInterfaceBase*>(kind32.get()),
           static_cast<AnimationValueInterfaceBase*>(wrongType.get()),
           static_cast<AnimationValueInterfaceBase*>(wrongVisibility.get())})
         EXPECT_FALSE(mpMesh->ApplyTextureAnimation(controller, value)) << value->GetKind();

@@ -38,6 +38,7 @@ protected:
         mpMesh = MeshOf(mpHero);
         mpProps = mpHero ? mpHero->GetAgentProps().GetObject() : nullptr;
     }
+
 public:
     template <class T> void Write(const char* key, const T& value) {
         mpProps->SetKeyValue(Symbol(key), value);
@@ -65,13 +66,13 @@ TEST_F(MeshTextureKeysTest, EachSlotBindsItsKeys) {
         const char* key;
         int callbacks;
     } cases[] = {
-        {"wood - Texture", 1},          {"wood - Move U", 1},           {"wood - Rotate Origin V", 1},
-        {"wood - Alpha Mode", 1},       {"wood - Visible", 1},          {"wood - Render Clear Color", 1},
-        {"wood - Bump Scale", 0},       {"WOOD - move u", 1},           {"wood_lm - Texture", 0},
-        {"wood_lm - Move U", 0},        {"wood_bump - Texture", 1},     {"wood_bump - Bump Scale", 1},
-        {"wood_bump - Move U", 0},      {"grain - Shear U", 1},         {"grain - Alpha", 1},
-        {"grain - Alpha Mode", 0},      {"grain - Visible", 0},         {"grain_bump - Bump Scale", 1},
-        {"grain_bump - Alpha", 0},      {"ramp - Texture", 1},          {"ramp - Alpha", 0},
+        {"wood - Texture", 1},     {"wood - Move U", 1},       {"wood - Rotate Origin V", 1},
+        {"wood - Alpha Mode", 1},  {"wood - Visible", 1},      {"wood - Render Clear Color", 1},
+        {"wood - Bump Scale", 0},  {"WOOD - move u", 1},       {"wood_lm - Texture", 0},
+        {"wood_lm - Move U", 0},   {"wood_bump - Texture", 1}, {"wood_bump - Bump Scale", 1},
+        {"wood_bump - Move U", 0}, {"grain - Shear U", 1},     {"grain - Alpha", 1},
+        {"grain - Alpha Mode", 0}, {"grain - Visible", 0},     {"grain_bump - Bump Scale", 1},
+        {"grain_bump - Alpha", 0}, {"ramp - Texture", 1},      {"ramp - Alpha", 0},
         {"ramp - Bump Scale", 0},
     };
     for (const auto& c : cases)
