@@ -48,9 +48,13 @@ RenderObject_Mesh::TextureInstance::TextureInstance(TextureInstance&& other) noe
     : TextureInstance(static_cast<const TextureInstance&>(other)) {
     other.mpAnimationMixers = nullptr;
     other.mpRenderTexture = nullptr;
+    // The texture's listener acts on the old place.
+    other.UnbindTexture();
+    mpBoundTexture = nullptr;
 }
 
 RenderObject_Mesh::TextureInstance::~TextureInstance() {
+    UnbindTexture();
     delete mpAnimationMixers;
     delete mpRenderTexture;
 }

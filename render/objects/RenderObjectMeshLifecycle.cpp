@@ -284,12 +284,12 @@ void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {
 }
 
 void RenderObject_Mesh::ReleaseTextureInstances() {
-    if (PropertySet* const props = GetAgentPropertySet())
-        for (DCArray<TextureInstance>& slot : mTextureInstances)
-            for (TextureInstance& instance : slot)
-                props->RemoveCallbacksOf(&instance);
-    for (DCArray<TextureInstance>& slot : mTextureInstances)
+    PropertySet* const props = GetAgentPropertySet();
+    for (DCArray<TextureInstance>& slot : mTextureInstances) {
+        for (TextureInstance& instance : slot)
+            instance.Detach(props);
         slot.Clear();
+    }
 }
 
 void RenderObject_Mesh::ForgetDeletedLightGroups() {

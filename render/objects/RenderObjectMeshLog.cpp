@@ -20,9 +20,10 @@ void LogMeshDrawValues(RenderObject_Mesh& mesh) {
     ConsoleLine line(eConsoleInfo, kRenderObjectChannel);
     line << "mesh of " << agent->GetName().c_str() << " draws " << drawn->mName.c_str() << ": cartoon smooth "
          << mesh.mCartoonSmooth;
-    for (const RenderObject_Mesh::TextureInstance& texture : mesh.mTextureInstances[RenderObject_Mesh::kDiffuseSlot])
-        line << "; texture " << texture.mhTexture.GetObjectName().c_str() << " alpha mode " << texture.mAlphaMode.mVal << " move ("
-             << texture.mMoveU << ", " << texture.mMoveV << ')';
+    for (const RenderObject_Mesh::TextureInstance& texture :
+         mesh.mTextureInstances[RenderObject_Mesh::kDiffuseSlot])
+        line << "; texture " << texture.mhTexture.GetObjectName().c_str() << " alpha mode "
+             << texture.mAlphaMode.mVal << " move (" << texture.mMoveU << ", " << texture.mMoveV << ')';
     if (drawn->mTriangleSets.IsEmpty())
         return;
     // What the first triangle set's material block holds with the object's values.

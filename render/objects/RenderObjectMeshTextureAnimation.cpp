@@ -120,14 +120,6 @@ void MixVisibility(TextureInstance& instance) {
 
 } // namespace
 
-RenderObject_Mesh::TextureInstance* RenderObject_Mesh::FindTextureInstance(const Symbol& textureName) {
-    PrepareToDraw();
-    for (TextureInstance& instance : mTextureInstances[kDiffuseSlot])
-        if (instance.mTextureName == textureName)
-            return &instance;
-    return nullptr;
-}
-
 bool RenderObject_Mesh::ApplyTextureAnimation(PlaybackController* controller,
                                               AnimationValueInterfaceBase* value) {
     if (!value || value->mName == Symbol())

@@ -133,7 +133,7 @@ public:
 
         TextureInstance() = default;
         // Copies share the owned record and are made only while it is null; a move (an array's growth)
-        // hands it over.
+        // hands it over, and leaves the bound texture to be resolved again from the new place.
         TextureInstance(const TextureInstance& other) = default;
         TextureInstance(TextureInstance&& other) noexcept;
         TextureInstance& operator=(const TextureInstance& other) = default;
@@ -148,6 +148,16 @@ public:
         // The "<texture> - Texture" key: a texture that loads is drawn instead (and kept by the overrides);
         // anything else brings the mesh's own texture back.
         void SetTextureKey(const Handle<C3Texture>& texture);
+
+        // The drawn texture, loaded on first use; the instance then hears when it is reset (and resolves it
+        // again next time). Null when it does not load.
+        C3Texture* GetTexture();
+        // The bound texture was reset: resolve it again, and the owner redoes its texture block.
+        void OnTextureChanged(C3Texture* texture);
+        // Stops listening to the bound texture.
+        void UnbindTexture();
+        // Unbinds the instance's keys from `props` and its texture, and leaves its owner.
+        void Detach(PropertySet* props);
 
         // The "<texture> - <suffix>" keys: each stores a changed value and marks what the owner's next draw
         // redoes (a NaN is always a change).
@@ -277,6 +287,16 @@ public:
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
     // The first diffuse texture instance of that texture file name (prepares first); null when none.
     TextureInstance* FindTextureInstance(const Symbol& textureName);
+    // The first diffuse texture instance drawing that texture (prepares first); null when none.
+    TextureInstance* FindTextureInstanceByTexture(const Handle<C3Texture>& texture);
+    // The instances of a slot (prepare first): their count (0 for a slot outside 0 to 10), and one of
+    // them (null for a slot or index outside).
+    int GetTextureInstanceCount(int slot);
+    TextureInstance* GetTextureInstanceOfSlot(int slot, int index);
+
+    // Binds the "<texture> - <suffix>" keys of one texture instance of `slot` on `props`, those of the
+    // slot's kind in their fixed order; a key whose value has another type than its setter is passed over.
+    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
 
     // ---- texture animation ----
     // Takes an animation value of a texture kind (17 to 31) aimed at a diffuse texture by its file name:
@@ -437,8 +457,6 @@ private:
     // One texture instance per distinct texture of the set-up instances, per slot.
     // Collects the texture instances whose keys it binds in `fresh`.
     void RebuildTextureInstances(DCArray<void*>& fresh);
-    // Binds the keys of one texture instance of `slot` on the agent's set.
-    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
     void ReleaseTextureInstances();
     void RebuildLightGroupInstances();
     void ReleaseLightGroupInstances();
