@@ -8,7 +8,6 @@
 #include "object/PropertySet.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
-#include "scene/Scene.h"
 
 namespace {
 
@@ -242,10 +241,8 @@ void RenderObject_Mesh::SetReceiveShadows(bool value) {
         return;
     mbReceiveShadowsNew = value;
     SetRenderDirty(eRenderDirty_Colors);
+    // The scene's shadow layers follow the receivers once the scene keeps them.
     UpdateRenderValues();
-    // The scene's shadow layers are built from the receivers: they are built again.
-    if (Scene* const scene = GetScene())
-        scene->ResetShadowLayers();
 }
 void RenderObject_Mesh::SetReceiveShadowIntensity(float value) {
     ChangeFloat(*this, mRecShadowsIntensity, value, eRenderDirty_Parameters);
