@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
@@ -27,14 +28,6 @@ constexpr int32_t kTexture = 22;
 constexpr int32_t kVisibility = 23;
 constexpr int32_t kScaleOriginV = 31;
 
-template <class T> std::unique_ptr<SingleValue<T>> Value(const char* texture, int32_t kind, const T& held) {
-    auto value = std::make_unique<SingleValue<T>>();
-    value->mName = Symbol(texture);
-    value->SetFlagsTopByte(kind);
-    value->mValue = held;
-    return value;
-}
-
 class MeshTextureAnimationTest : public MeshRenderObjectTest {
 protected:
     MeshTextureAnimationTest() {
@@ -45,9 +38,21 @@ protected:
         mpMesh = MeshOf(mpHero);
     }
     ~MeshTextureAnimationTest() override {
-        // The mixers go with the mesh; controllers nobody holds go at the next flush.
+        // The mesh's mixers read their values as they go: the mesh goes first. Controllers nobody holds
+        // go at the next flush.
+        mpScene->DeleteAgent(Symbol("hero"));
+        mValues.clear();
         mControllers.clear();
         PlaybackController::FlushPending();
+    }
+    // A value of the kind aimed at the texture, kept until the mesh has gone.
+    template <class T> SingleValue<T>* Value(const char* texture, int32_t kind, const T& held) {
+        auto* const value = new SingleValue<T>();
+        value->mName = Symbol(texture);
+        value->SetFlagsTopByte(kind);
+        value->mValue = held;
+        mValues.emplace_back(value);
+        return value;
     }
     // A playing controller of the contribution.
     PlaybackController* Playing(float contribution) {
@@ -65,13 +70,14 @@ protected:
     Agent* mpHero = nullptr;
     RenderObject_Mesh* mpMesh = nullptr;
     std::vector<Ptr<PlaybackController>> mControllers;
+    std::vector<std::unique_ptr<AnimationValueInterfaceBase>> mValues;
 };
 
 // Half a contribution of 1 moves "Move U" half way each frame, starting from where the field is.
 TEST_F(MeshTextureAnimationTest, MoveBlendsFromTheCurrentValueEachFrame) {
     ASSERT_NE(mpMesh, nullptr);
     const auto move = Value<float>("skin.d3dtx", kMoveU, 1.0f);
-    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(Playing(0.5f), move.get()));
+    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(Playing(0.5f), move));
     mpMesh->ClearRenderDirty(0xFFu);
     mpMesh->UpdateTextureAnimations();
     EXPECT_FLOAT_EQ(Skin().mMoveU, 0.5f);
@@ -88,8 +94,8 @@ TEST_F(MeshTextureAnimationTest, KindsDriveTheirFields) {
     const auto rotate = Value<float>("skin.d3dtx", kRotate, 2.0f);
     const auto origin = Value<float>("cloth.d3dtx", kScaleOriginV, 4.0f);
     PlaybackController* const controller = Playing(1.0f);
-    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, rotate.get()));
-    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, origin.get()));
+    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, rotate));
+    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, origin));
     mpMesh->UpdateTextureAnimations();
     EXPECT_FLOAT_EQ(Skin().mRotate, 2.0f);
     EXPECT_FLOAT_EQ(Skin().mScaleOriginV, 0.0f);
@@ -102,7 +108,7 @@ TEST_F(MeshTextureAnimationTest, VisibilityActsFromHalfContribution) {
     ASSERT_NE(mpMesh, nullptr);
     const auto hide = Value<bool>("skin.d3dtx", kVisibility, false);
     PlaybackController* const weak = Playing(0.49f);
-    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(weak, hide.get()));
+    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(weak, hide));
     mpMesh->UpdateTextureAnimations();
     EXPECT_FALSE(Skin().mbHidden);
     weak->SetContribution(0.5f);
@@ -115,7 +121,7 @@ TEST_F(MeshTextureAnimationTest, TextureValueSwapsByName) {
     ASSERT_NE(mpMesh, nullptr);
     const auto missing = Value<String>("skin.d3dtx", kTexture, String("nowhere.d3dtx"));
     PlaybackController* const controller = Playing(1.0f);
-    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, missing.get()));
+    ASSERT_TRUE(mpMesh->ApplyTextureAnimation(controller, missing));
     mpMesh->UpdateTextureAnimations();
     EXPECT_EQ(Skin().mhCurrentTexture.GetObjectName(), String("skin.d3dtx"));
     missing->mValue = String("STONE.d3dtx");
@@ -136,13 +142,8 @@ TEST_F(MeshTextureAnimationTest, RefusedValues) {
     const auto kind32 = Value<float>("skin.d3dtx", 32, 1.0f);
     const auto wrongType = Value<String>("skin.d3dtx", kMoveU, String("1"));
     const auto wrongVisibility = Value<float>("skin.d3dtx", kVisibility, 1.0f);
-    for (AnimationValueInterfaceBase* value :
-         {static_cast<AnimationValueInterfaceBase*>(unnamed.get()),
-          static_cast<AnimationValueInterfaceBase*>(unknown.get()),
-          static_cast<AnimationValueInterfaceBase*>(kind16.get()),
-          static_cast<AnimationValueInterfaceBase*>(kind32.get()),
-          static_cast<AnimationValueInterfaceBase*>(wrongType.get()),
-          static_cast<AnimationValueInterfaceBase*>(wrongVisibility.get())})
+    for (AnimationValueInterfaceBase* value : std::vector<AnimationValueInterfaceBase*>{
+             unnamed, unknown, kind16, kind32, wrongType, wrongVisibility})
         EXPECT_FALSE(mpMesh->ApplyTextureAnimation(controller, value)) << value->GetKind();
     EXPECT_EQ(Skin().mpAnimationMixers, nullptr);
     EXPECT_FALSE(mpMesh->ApplyTextureAnimation(controller, nullptr));
@@ -154,7 +155,7 @@ TEST_F(MeshTextureAnimationTest, RouteAndControllerRemoval) {
     ASSERT_NE(gAnimatedValueRoutes.BindToMesh, nullptr);
     const auto move = Value<float>("skin.d3dtx", kMoveU, 1.0f);
     PlaybackController* const controller = Playing(1.0f);
-    EXPECT_TRUE(BindAnimatedValue(*mpHero, controller, move.get(), eAnimTarget_Mesh, nullptr));
+    EXPECT_TRUE(BindAnimatedValue(*mpHero, controller, move, eAnimTarget_Mesh, nullptr));
     mpMesh->UpdateTextureAnimations();
     EXPECT_FLOAT_EQ(Skin().mMoveU, 1.0f);
     ASSERT_NE(gAnimatedValueRoutes.RemoveFromMesh, nullptr);

@@ -19,7 +19,8 @@ protected:
     MeshTextureInstancesTest() {
         // The hero's textures are named by its mesh already: their records get the objects.
         for (const char* name : {"skin.d3dtx", "cloth.d3dtx", "stone.d3dtx"})
-            mCache.FindOrCreate(String(name), GetMetaClassDescription<C3Texture>())->SetObject(new C3Texture());
+            mCache.FindOrCreate(String(name), GetMetaClassDescription<C3Texture>())
+                ->SetObject(new C3Texture());
         // A mesh without textures.
         D3DMesh* const bare = new D3DMesh();
         bare->mName = String("bare.d3dmesh");
@@ -58,8 +59,8 @@ TEST_F(MeshTextureInstancesTest, DrawnTextureIsListenedToUntilResetOrSwap) {
     EXPECT_EQ(Skin().GetTexture(), Texture("stone.d3dtx"));
 }
 
-// Instances that go (the drawn mesh changed, or the object ended) stop listening: a later reset of the texture
-// reaches no instance.
+// Instances that go (the drawn mesh changed, or the object ended) stop listening: a later reset of the
+// texture reaches no instance.
 TEST_F(MeshTextureInstancesTest, ReleasedInstancesStopListening) {
     ASSERT_NE(mpMesh, nullptr);
     mpMesh->PrepareToDraw();
