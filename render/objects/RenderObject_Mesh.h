@@ -132,11 +132,13 @@ public:
         };
 
         TextureInstance() = default;
-        // Copies share the owned record and are made only while it is null; a move (an array's growth)
-        // hands it over, and leaves the bound texture to be resolved again from the new place.
-        TextureInstance(const TextureInstance& other) = default;
+        // A copy takes the values but neither the owned animation record and render texture nor the
+        // binding to the drawn texture (each has one holder); a move hands the owned objects over. Either
+        // way the drawn texture is resolved again from the new place.
+        TextureInstance(const TextureInstance& other);
         TextureInstance(TextureInstance&& other) noexcept;
-        TextureInstance& operator=(const TextureInstance& other) = default;
+        TextureInstance& operator=(const TextureInstance& other);
+        TextureInstance& operator=(TextureInstance&& other) noexcept;
         ~TextureInstance();
 
         Symbol GetName() const { return mName; }
@@ -227,6 +229,12 @@ public:
         Handle<C3Texture> mhCurrentTexture;
         C3Texture* mpBoundTexture = nullptr;
         void* mpMoviePlayer = nullptr;
+
+    private:
+        // Every field but the owned objects and the binding to the drawn texture.
+        void CopyValues(const TextureInstance& other);
+        // Stops listening to the drawn texture and frees the animation record and the render texture.
+        void ReleaseOwned();
     };
 
     using TextureInstanceArrays = SArray<DCArray<TextureInstance>, kTextureSlotCount>;

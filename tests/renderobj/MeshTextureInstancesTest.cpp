@@ -3,12 +3,15 @@
 // and by slot.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
 #include "object/PropertySet.h"
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderTexture.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
 namespace cvtest {
@@ -80,6 +83,48 @@ TEST_F(MeshTextureInstancesTest, ReleasedInstancesStopListening) {
     mpScene->DeleteAgent(Symbol("hero"));
     EXPECT_EQ(cloth->mResetListeners.GetCount(), 0);
     cloth->Reset();
+}
+
+// A copy takes the values but not the animation record, the render texture or the binding to the drawn
+// texture (each has one holder: sharing them would free them twice or leave a listener behind); a move
+// hands the owned objects over and binds again from its new place.
+TEST_F(MeshTextureInstancesTest, CopiesOwnNothingMovesTakeTheOwnedObjects) {
+    ASSERT_NE(mpMesh, nullptr);
+    mpMesh->PrepareToDraw();
+    C3Texture* const skin = Texture("skin.d3dtx");
+    Skin().SetMoveU(0.5f);
+    Skin().SetRenderSize(256);
+    Skin().mpAnimationMixers = new RenderObject_Mesh::TextureInstance::AnimationMixers();
+    ASSERT_EQ(Skin().GetTexture(), skin);
+    {
+        RenderObject_Mesh::TextureInstance copy(Skin());
+        EXPECT_EQ(copy.mMoveU, 0.5f);
+        EXPECT_EQ(copy.mName, Symbol("skin"));
+        EXPECT_EQ(copy.mpOwner, mpMesh);
+        EXPECT_EQ(copy.mpAnimationMixers, nullptr);
+        EXPECT_EQ(copy.mpRenderTexture, nullptr);
+        EXPECT_EQ(copy.mpBoundTexture, nullptr);
+        RenderObject_Mesh::TextureInstance assigned;
+        assigned = Skin();
+        EXPECT_EQ(assigned.mMoveU, 0.5f);
+        EXPECT_EQ(assigned.mpRenderTexture, nullptr);
+        EXPECT_EQ(skin->mResetListeners.GetCount(), 1);
+
+        RenderObject_Mesh::TextureInstance moved(std::move(copy));
+        EXPECT_EQ(moved.mMoveU, 0.5f);
+    }
+    RenderObject_Mesh::TextureInstance taken(std::move(Skin()));
+    EXPECT_NE(taken.mpAnimationMixers, nullptr);
+    ASSERT_NE(taken.mpRenderTexture, nullptr);
+    EXPECT_EQ(taken.mpRenderTexture->GetSize(), 256);
+    EXPECT_EQ(Skin().mpAnimationMixers, nullptr);
+    EXPECT_EQ(Skin().mpRenderTexture, nullptr);
+    EXPECT_EQ(skin->mResetListeners.GetCount(), 0);
+    EXPECT_EQ(taken.GetTexture(), skin);
+    EXPECT_EQ(skin->mResetListeners.GetCount(), 1);
+    Skin() = std::move(taken);
+    EXPECT_EQ(Skin().mpRenderTexture->GetSize(), 256);
+    EXPECT_EQ(skin->mResetListeners.GetCount(), 0);
 }
 
 // Look-ups for the scripting layer: by the drawn texture among the diffuse instances, and by slot and
