@@ -87,4 +87,21 @@ TEST(ShaderParams, MemberQueries) {
     EXPECT_EQ(params.GetAlphaMode(), 5);
 }
 
+// A copied set owns strip storage of its own, of the source's capacity, holding the source's indices.
+TEST(TriangleSetCopy, StripsAreCopiedDeeply) {
+    D3DMesh::TriangleSet source;
+    source.mTriStrips.Reserve(8);
+    for (uint16_t index : {3, 1, 4, 1, 5})
+        source.mTriStrips.PushBack(index);
+    source.mToonOutlineSize = 4.0f;
+    D3DMesh::TriangleSet copy(source);
+    ASSERT_EQ(copy.mTriStrips.GetSize(), 5);
+    EXPECT_EQ(copy.mTriStrips.GetCapacity(), 8);
+    EXPECT_NE(copy.mTriStrips.GetData(), source.mTriStrips.GetData());
+    EXPECT_EQ(copy.mTriStrips[4], 5);
+    EXPECT_EQ(copy.mToonOutlineSize, 4.0f);
+    copy.mTriStrips[0] = 9;
+    EXPECT_EQ(source.mTriStrips[0], 3);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/values/SingleValue.h"
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/Thread.h"
 #include "object/MetaHandle.h"
 #include "render/C3Texture.h"
@@ -149,14 +150,15 @@ TEST_F(MeshTextureAnimationTest, RefusedValues) {
     EXPECT_FALSE(mpMesh->ApplyTextureAnimation(controller, nullptr));
 }
 
-// The animation route hands a mesh's agent the texture values, and a finished controller's values leave.
-TEST_F(MeshTextureAnimationTest, RouteAndControllerRemoval) {
+// The animation route hands a mesh's agent the texture values, the frame's per-agent update mixes them,
+// and a finished controller's values leave.
+TEST_F(MeshTextureAnimationTest, RouteUpdateAndControllerRemoval) {
     ASSERT_NE(mpMesh, nullptr);
     ASSERT_NE(gAnimatedValueRoutes.BindToMesh, nullptr);
     const auto move = Value<float>("skin.d3dtx", kMoveU, 1.0f);
     PlaybackController* const controller = Playing(1.0f);
     EXPECT_TRUE(BindAnimatedValue(*mpHero, controller, move, eAnimTarget_Mesh, nullptr));
-    mpMesh->UpdateTextureAnimations();
+    gAnimSeams.UpdateAgentAnimation(0);
     EXPECT_FLOAT_EQ(Skin().mMoveU, 1.0f);
     ASSERT_NE(gAnimatedValueRoutes.RemoveFromMesh, nullptr);
     gAnimatedValueRoutes.RemoveFromMesh(*mpHero, controller);
