@@ -17,6 +17,9 @@ using Dirty = RenderObjectInterface::RenderDirty;
 constexpr uint32_t kUVTransformDirty = Dirty::eRenderDirty_Textures;
 constexpr uint32_t kAlphaModeDirty = Dirty::eRenderDirty_RenderStates | Dirty::eRenderDirty_LightGroups;
 constexpr uint32_t kAlphaRefDirty = Dirty::eRenderDirty_Parameters | Dirty::eRenderDirty_RenderStates;
+constexpr uint32_t kRenderScaleDirty = Dirty::eRenderDirty_Parameters | Dirty::eRenderDirty_RenderStates;
+// Below this squared distance a new render scale is no change.
+constexpr float kRenderScaleEpsilonSquared = 1e-8f;
 
 // The slots whose textures are moved, scaled, sheared and rotated by keys (diffuse and detail), and
 // those with a bump strength (bump and detail bump).
@@ -171,6 +174,14 @@ void TextureInstance::SetLightColorDiffuse(const Color& value) {
         return;
     mLightColorDiffuse = Color(value.r, value.g, value.b, 1.0f);
     Mark(*this, Dirty::eRenderDirty_Colors);
+}
+
+void TextureInstance::SetRenderScale(const Vector3& scale) {
+    const Vector3 d = scale - mRenderScale;
+    if (d.x * d.x + d.y * d.y + d.z * d.z < kRenderScaleEpsilonSquared)
+        return;
+    mRenderScale = scale;
+    Mark(*this, kRenderScaleDirty);
 }
 
 void TextureInstance::SetRenderScene(const Symbol& value) {

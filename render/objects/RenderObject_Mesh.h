@@ -188,6 +188,14 @@ public:
         void SetLightColorDiffuse(const Color& value);
         // Hides or shows the texture's triangle sets; marks nothing.
         void SetVisible(bool value) { mbHidden = !value; }
+        // The scripting layer's hiding: a hidden texture also counts as set, so the overrides' restore
+        // step leaves it hidden.
+        void SetHidden(bool hidden) {
+            mbHidden = hidden;
+            mbTextureSet = hidden;
+        }
+        // A change below 1e-4 in every axis is none; a change redoes the parameters and render states.
+        void SetRenderScale(const Vector3& scale);
         // Passed on to the render texture, made for the first value that differs from its default.
         void SetRenderScene(const Symbol& value);
         void SetRenderCamera(const Symbol& value);

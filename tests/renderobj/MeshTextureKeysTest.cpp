@@ -144,6 +144,37 @@ TEST_F(MeshTextureKeysTest, NaNAlwaysMarks) {
     }
 }
 
+// The scripting layer's render scale ignores changes below 1e-4 per axis; its hiding survives the
+// overrides' restore step, and showing again lets the overrides act.
+TEST_F(MeshTextureKeysTest, RenderScaleAndScriptHiding) {
+    ASSERT_NE(mpMesh, nullptr);
+    mpMesh->PrepareToDraw();
+    const struct {
+        Vector3 scale;
+        Vector3 stored;
+        uint32_t dirty;
+    } cases[] = {{Vector3(1.00005f, 1.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f), 0x00},
+                 {Vector3(2.0f, 1.0f, 1.0f), Vector3(2.0f, 1.0f, 1.0f), 0x09},
+                 {Vector3(2.0f, 1.0f, 1.0f), Vector3(2.0f, 1.0f, 1.0f), 0x00}};
+    for (const auto& c : cases) {
+        mpMesh->ClearRenderDirty(0xFFu);
+        Skin().SetRenderScale(c.scale);
+        EXPECT_EQ(Skin().mRenderScale, c.stored);
+        EXPECT_EQ(mpMesh->GetRenderDirty(), c.dirty);
+    }
+
+    Skin().SetHidden(true);
+    Write("Render Texture Overrides", Map<String, String>());
+    EXPECT_TRUE(Skin().mbHidden);
+    Skin().SetHidden(false);
+    Map<String, String> hide;
+    hide[String("skin.d3dtx")] = String("");
+    Write("Render Texture Overrides", hide);
+    EXPECT_TRUE(Skin().mbHidden);
+    Write("Render Texture Overrides", Map<String, String>());
+    EXPECT_FALSE(Skin().mbHidden);
+}
+
 // A render texture is made for the first render value that is not its default and then takes every
 // value; defaults alone never make one.
 TEST_F(MeshTextureKeysTest, RenderTextureOnlyForValuesOtherThanItsDefaults) {
