@@ -309,6 +309,9 @@ public:
     // them (null for a slot or index outside).
     int GetTextureInstanceCount(int slot);
     TextureInstance* GetTextureInstanceOfSlot(int slot, int index);
+    TextureInstance* GetTextureInstance(int index) { return GetTextureInstanceOfSlot(kDiffuseSlot, index); }
+    int GetLightMapInstanceCount() { return GetTextureInstanceCount(kLightMapSlot); }
+    TextureInstance* GetLightMapInstance(int index) { return GetTextureInstanceOfSlot(kLightMapSlot, index); }
 
     // Binds the "<texture> - <suffix>" keys of one texture instance of `slot` on `props`, those of the
     // slot's kind in their fixed order; a key whose value has another type than its setter is passed over.

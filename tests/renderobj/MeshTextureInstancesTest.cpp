@@ -147,6 +147,10 @@ TEST_F(MeshTextureInstancesTest, LookUps) {
     EXPECT_EQ(mpMesh->GetTextureInstanceOfSlot(0, -1), nullptr);
     EXPECT_EQ(mpMesh->GetTextureInstanceOfSlot(11, 0), nullptr);
     EXPECT_EQ(mpMesh->GetTextureInstanceOfSlot(-1, 0), nullptr);
+    EXPECT_EQ(mpMesh->GetTextureInstance(0), &Skin());
+    EXPECT_EQ(mpMesh->GetTextureInstance(2), nullptr);
+    EXPECT_EQ(mpMesh->GetLightMapInstanceCount(), 0);
+    EXPECT_EQ(mpMesh->GetLightMapInstance(0), nullptr);
 }
 
 } // namespace
