@@ -1,6 +1,8 @@
 // RenderTexture: its scene and camera names and its membership in the drawn scene's list.
 #include "render/objects/RenderTexture.h"
 
+#include "scene/Scene.h"
+
 RenderTextureSceneHooks gRenderTextureSceneHooks;
 
 void RenderTexture::SetSceneName(const Symbol& name) {
@@ -10,18 +12,22 @@ void RenderTexture::SetSceneName(const Symbol& name) {
     mSceneName = name;
 }
 
+Scene* RenderTexture::GetScene() const {
+    return mpScene.get();
+}
+
 void RenderTexture::JoinScene(Scene* scene) {
-    if (scene == mpScene)
+    if (scene == mpScene.get())
         return;
     LeaveScene();
     mpScene = scene;
-    if (mpScene && gRenderTextureSceneHooks.Add)
-        gRenderTextureSceneHooks.Add(*mpScene, *this);
+    if (scene && gRenderTextureSceneHooks.Add)
+        gRenderTextureSceneHooks.Add(*scene, *this);
 }
 
 void RenderTexture::LeaveScene() {
-    Scene* const scene = mpScene;
-    mpScene = nullptr;
+    Scene* const scene = mpScene.get();
+    mpScene.Clear();
     if (scene && gRenderTextureSceneHooks.Remove)
         gRenderTextureSceneHooks.Remove(*scene, *this);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/Color.h"
 #include "foundation/Symbol.h"
+#include "foundation/WeakPointer.h"
 
 class Scene;
 
@@ -16,7 +17,8 @@ struct RenderTextureSceneHooks {
 };
 extern RenderTextureSceneHooks gRenderTextureSceneHooks;
 
-// Main thread only. Owned by its texture instance; leaves its scene's list when it goes.
+// Main thread only. Owned by its texture instance; leaves its scene's list when it goes (a scene that
+// ended first is simply forgotten).
 class RenderTexture {
 public:
     static constexpr int32_t kDefaultSize = 512;
@@ -39,14 +41,14 @@ public:
     void JoinScene(Scene* scene);
     void LeaveScene();
 
-    Scene* GetScene() const { return mpScene; }
+    Scene* GetScene() const;
     const Symbol& GetSceneName() const { return mSceneName; }
     const Symbol& GetCameraName() const { return mCameraName; }
     const Color& GetClearColor() const { return mClearColor; }
     int32_t GetSize() const { return mSize; }
 
 private:
-    Scene* mpScene = nullptr;
+    WeakPtr<Scene> mpScene;
     Symbol mSceneName;
     Symbol mCameraName;
     Color mClearColor = kDefaultClearColor;

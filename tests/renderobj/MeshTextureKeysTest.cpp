@@ -232,6 +232,19 @@ TEST_F(MeshTextureKeysTest, RenderTextureLeavesItsSceneOnRenameAndEnd) {
         texture.JoinScene(mpScene);
     }
     EXPECT_EQ(gRegistry, (std::vector<std::string>{"add", "remove", "add", "remove"}));
+
+    // A scene that ends first is forgotten: the texture's end tells nobody.
+    gRegistry.clear();
+    {
+        RenderTexture texture;
+        {
+            Scene mirror;
+            texture.JoinScene(&mirror);
+            EXPECT_EQ(texture.GetScene(), &mirror);
+        }
+        EXPECT_EQ(texture.GetScene(), nullptr);
+    }
+    EXPECT_EQ(gRegistry, (std::vector<std::string>{"add"}));
     gRenderTextureSceneHooks = saved;
 }
 
