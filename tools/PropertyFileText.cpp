@@ -106,8 +106,17 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, mesh);
     }
+    if (type == "alphamode") {
+        // A texture's blending: -1 (the mesh's own) or one of the ten modes from 0 (opaque) to 9.
+        int32_t mode = 0;
+        if (!ParseInt32(value, mode) || mode < eBlendModeDefault || mode > eBlendModeAlphaSubtract) {
+            reason = "not an alpha mode from -1 to 9: " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, BlendMode{mode});
+    }
     reason = "unknown type \"" + type +
-             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color or mesh)";
+             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh or alphamode)";
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
+#include "render/objects/RenderObjectMeshLog.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -190,6 +191,8 @@ void RenderObject_Mesh::PrepareToDraw() {
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
+    if (!fresh.IsEmpty())
+        LogMeshDrawValues(*this);
 }
 
 void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh) {
@@ -314,12 +317,12 @@ void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {
 }
 
 void RenderObject_Mesh::ReleaseTextureInstances() {
-    if (PropertySet* const props = GetAgentPropertySet())
-        for (DCArray<TextureInstance>& slot : mTextureInstances)
-            for (TextureInstance& instance : slot)
-                props->RemoveCallbacksOf(&instance);
-    for (DCArray<TextureInstance>& slot : mTextureInstances)
+    PropertySet* const props = GetAgentPropertySet();
+    for (DCArray<TextureInstance>& slot : mTextureInstances) {
+        for (TextureInstance& instance : slot)
+            instance.Detach(props);
         slot.Clear();
+    }
 }
 
 void RenderObject_Mesh::ForgetDeletedLightGroups() {

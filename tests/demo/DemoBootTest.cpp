@@ -394,6 +394,13 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     // demo.scene's hero inherits the renderable module and is drawn as its mesh.
     EXPECT_TRUE(Contains(verbose.mConsole, "[2 Render] mesh render object of hero: hero.d3dmesh, layer 0"))
         << verbose.mConsole;
+    // Its keys in demo.scene soften the cartoon shading, blend its texture and shift it a quarter along U;
+    // its one triangle set's material block holds the mesh's default bump, fresnel and shadow intensity.
+    EXPECT_TRUE(Contains(verbose.mConsole,
+                         "[2 Render] mesh of hero draws hero.d3dmesh: cartoon smooth 0.6; texture hero.d3dtx "
+                         "alpha mode 1 move (0.25, 0); material bump 2.6 outline size 1.5 fresnel 0.0277778 "
+                         "shadow intensity 1"))
+        << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its

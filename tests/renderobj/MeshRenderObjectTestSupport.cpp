@@ -33,6 +33,8 @@ void FillModuleDefaults(PropertySet& set) {
     set.SetKeyValue(Symbol("Render Layer"), int32_t(0));
 }
 
+} // namespace
+
 D3DMesh::Texture MeshTexture(const char* file, const char* name) {
     D3DMesh::Texture texture;
     texture.mName = Handle<C3Texture>(String(file));
@@ -41,8 +43,6 @@ D3DMesh::Texture MeshTexture(const char* file, const char* name) {
     texture.mMaxObjAreaPerUVArea = 1.0f;
     return texture;
 }
-
-} // namespace
 
 MeshRenderObjectTest::MeshRenderObjectTest() {
     mModule = MakeSet("module_renderable.prop");

@@ -271,7 +271,8 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "float Lamp Height = 1.5\n"
                                                               "vector2 Window Size = 1280  720\n"
                                                               "color Background Color = 0.2 0.4 0.6 1\n"
-                                                              "mesh D3D Mesh = hero.d3dmesh\n");
+                                                              "mesh D3D Mesh = hero.d3dmesh\n"
+                                                              "alphamode hero - Alpha Mode = 9\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
     // Mesh names bind through an object cache.
@@ -311,6 +312,9 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<D3DMesh> mesh;
     EXPECT_TRUE(set.GetKeyValue(Symbol("D3D Mesh"), mesh));
     EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
+    BlendMode mode;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("hero - Alpha Mode"), mode));
+    EXPECT_EQ(mode.mVal, 9);
     mesh.Clear();
     set.Clear();
     cache.Shutdown();
@@ -328,6 +332,9 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"float Height = nan\n", ":1: not a finite number"},
         {"colour Background = red\n", ":1: unknown type"},
         {"mesh D3D Mesh =\n", ":1: no mesh name"},
+        {"alphamode hero - Alpha Mode = 10\n", ":1: not an alpha mode from -1 to 9"},
+        {"alphamode hero - Alpha Mode = -2\n", ":1: not an alpha mode from -1 to 9"},
+        {"alphamode hero - Alpha Mode = add\n", ":1: not an alpha mode from -1 to 9"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 inf\n", ":1: not two finite numbers"},

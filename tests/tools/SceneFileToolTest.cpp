@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1506;
-constexpr uint32_t kDemoSceneCrc = 0x222C6CC5u;
+constexpr size_t kDemoSceneBytes = 1598;
+constexpr uint32_t kDemoSceneCrc = 0xE6F9E253u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -76,6 +76,9 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
         EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
+        BlendMode blending;
+        EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("hero - Alpha Mode"), blending, false));
+        EXPECT_EQ(blending.mVal, 1);
         Vector3 position;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, position, false));
         EXPECT_EQ(position, Vector3(0.0f, 0.0f, 2.0f));
