@@ -10,6 +10,7 @@
 #include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
+#include "render/C3VertexArray.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -212,6 +213,11 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
         indices.Clear();
     instance.mhD3DMesh.Clear();
     instance.mhSkeleton.Clear();
+    for (C3VertexArray*& array : instance.mVertexArrays) {
+        delete array;
+        array = nullptr;
+    }
+    instance.mbNeedsVertexArrays = true;
     instance.mbSetUp = false;
 }
 

@@ -33,7 +33,10 @@ class AnimationMixerBase;
 class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
+class C3HlslEffect_D3D;
 class Camera;
+struct DrawItem;
+struct MeshSetDrawFrame;
 class PropertySet;
 class Skeleton;
 class SkeletonInstance;
@@ -245,6 +248,25 @@ public:
         for (MeshInstance& instance : mMeshInstanceList)
             visit(instance);
     }
+
+    // ---- drawing (RenderObjectMeshDraw.cpp, RenderObjectMeshSetDraw.cpp, RenderObjectMeshEffects.cpp) ----
+    // Culls the object against the context's camera and adds the items of its visible triangle sets to
+    // the context's lists for the pass kinds of its mask.
+    void Draw(DrawContext& context) override;
+    // The set instance's feature word and the effects of its nine kinds, from the set's material and
+    // the object's state; clears the instance's effect bit.
+    void UpdateTriangleSetVertexState(MeshInstance& instance, Scene* scene, const D3DMesh::TriangleSet& set,
+                                      TriangleSetInstance& setInstance);
+    void UpdateInstanceVertexStates(MeshInstance& instance, const D3DMesh& mesh, Scene* scene);
+    // The effect of one kind for an item's variant bits; null when the kind has none or it does not load.
+    static C3HlslEffect_D3D* GetTriangleSetEffect(const TriangleSetInstance& setInstance, int32_t kind,
+                                                  uint32_t variant);
+    // The item's vertex array, vertex range and primitives for the set (strips last first, then the list).
+    void SetupDrawItemGeometry(DrawItem& item, MeshInstance& instance, const D3DMesh& mesh,
+                               const D3DMesh::TriangleSet& set) const;
+    // One triangle set's items; false when the set is hidden or outside the view (nothing added).
+    bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
+                         int32_t setIndex);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

@@ -1,0 +1,445 @@
+// A mesh render object's draw on the recording device: the items of its triangle sets per pass kind
+// with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
+// motion-blur hold after a camera switch, bad sets skipped, and the view matrix the frame driver hands
+// a drawn item's effect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/MessageQueue.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/LinearHeap.h"
+#include "foundation/Quaternion.h"
+#include "platform/HeadlessWindowSystem.h"
+#include "platform/graphics/recording/CapsProfile.h"
+#include "platform/graphics/recording/RecordingBackend.h"
+#include "object/HandleObjectInfo.h"
+#include "render/C3Texture.h"
+#include "render/InstallRenderSeams.h"
+#include "render/RenderDevice.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/effects/C3EffectBinaryData.h"
+#include "render/effects/EffectFlags.h"
+#include "render/effects/EffectParameterGroups.h"
+#include "render/effects/EffectParameters.h"
+#include "render/effects/PostEffectInputs.h"
+#include "render/effects/RenderQuality.h"
+#include "render/frame/RenderFrame.h"
+#include "render/objects/RenderObjectMeshDraw.h"
+#include "scene/Camera.h"
+#include "scene/SceneDrawItem.h"
+#include "scene/SceneDrawLists.h"
+#include "tests/render/EffectBinaryBytes.h"
+#include "tests/renderobj/MeshRenderObjectTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+using Items = std::vector<const SceneDrawItem*>;
+
+class MeshDrawTest : public MeshRenderObjectTest {
+protected:
+    MeshDrawTest() {
+        ResetRenderSurfaceMetrics();
+        MessageQueue::Clear();
+        platform::GetHeadlessWindowSystem().Reset();
+        gRenderDeviceHooks = RenderDeviceHooks{};
+        InstallRenderSeams();
+        mpWindow = std::make_unique<GameWindow_Native>();
+        mpBackend = std::make_unique<platform::RecordingBackend>(
+            platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
+        mpBackend->Install();
+        GetRenderSurfaceMetrics().mbWindowed = true;
+        mbDevice = RenderDevice::CreateDevice(mpWindow.get());
+        // The camera sees the origin from 5 units behind it, looking down +z.
+        mCamera.SetWorldPosition(Vector3(0.0f, 1.0f, -5.0f));
+        mCamera.SetFOV(50.0f);
+        mCamera.SetNearClip(0.1f);
+        mCamera.SetFarClip(100.0f);
+    }
+    ~MeshDrawTest() override {
+        mLists.Reset();
+        LinearHeap::GetFrameRenderingHeap().Reset();
+        Scene::RemoveAll();
+        RenderDevice::Shutdown();
+        mpBackend.reset();
+        mpWindow.reset();
+        MessageQueue::Clear();
+        platform::GetHeadlessWindowSystem().Reset();
+        ResetRenderSurfaceMetrics();
+        gRenderDeviceHooks = RenderDeviceHooks{};
+    }
+
+    D3DMesh& Mesh() { return *Handle<D3DMesh>(String("hero.d3dmesh")).GetObject(); }
+
+    // The object's items of each pass kind of the mask after one draw into fresh lists.
+    std::vector<Items> Draw(RenderObject_Mesh& mesh, uint32_t mask, Camera* camera) {
+        mLists.Reset();
+        DrawContext context;
+        context.mpLists = &mLists;
+        context.mPassMask = mask;
+        context.mpCamera = camera;
+        mesh.Draw(context);
+        std::vector<Items> out(SceneDrawLists::kPassKindCount);
+        mLists.SortPasses(SceneDrawLists::kAllPassKinds);
+        for (int32_t kind = 0; kind < SceneDrawLists::kPassKindCount; ++kind)
+            if (SceneDrawItem* const* sorted = mLists.GetSorted(kind))
+                for (; *sorted; ++sorted)
+                    out[size_t(kind)].push_back(*sorted);
+        return out;
+    }
+
+    static uint32_t Field(const SceneDrawItem* item, int32_t field) {
+        return C3RenderStateBlock::GetField(item->mStateBlock, field);
+    }
+
+    std::unique_ptr<GameWindow_Native> mpWindow;
+    std::unique_ptr<platform::RecordingBackend> mpBackend;
+    bool mbDevice = false;
+    Camera mCamera;
+    SceneDrawLists mLists;
+};
+
+// An opaque set that writes depth and colour, drawn with the pre-pass and the main pass: a pre-pass item
+// that writes depth and the shadow codes' stencil bits, and a main item that writes colour but no depth.
+TEST_F(MeshDrawTest, OpaqueSetAddsPrePassAndMainItems) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<Items> items = Draw(*mesh, 0x09, &mCamera);
+    ASSERT_EQ(items[0].size(), 3u) << "one pre-pass item per set";
+    ASSERT_EQ(items[3].size(), 3u) << "one main item per set";
+    for (int32_t kind : {1, 2, 4, 5, 6, 7, 8})
+        EXPECT_TRUE(items[size_t(kind)].empty()) << kind;
+    for (const SceneDrawItem* pre : items[0]) {
+        EXPECT_EQ(Field(pre, eRS_DepthWrite), 1u);
+        EXPECT_EQ(Field(pre, eRS_DepthTest), 1u);
+        EXPECT_EQ(Field(pre, eRS_DepthCompare), 3u) << "less or equal, minus one";
+        EXPECT_EQ(Field(pre, eRS_StencilWriteMask), 0x3Fu);
+        EXPECT_EQ(Field(pre, eRS_StencilReference), 0u);
+        EXPECT_EQ(Field(pre, eRS_CullMode), 1u);
+        // Pre-pass keys put the mask writers first: this one writes no mask.
+        EXPECT_EQ(pre->mSortKey, MakeSortKeyPrepass(0, false, 0));
+    }
+    for (const SceneDrawItem* main : items[3]) {
+        EXPECT_EQ(Field(main, eRS_DepthWrite), 0u) << "the pre-pass wrote the depth";
+        EXPECT_EQ(Field(main, eRS_ColorWriteMask), 7u);
+        EXPECT_EQ(Field(main, eRS_Blending), 0u);
+        EXPECT_EQ(Field(main, eRS_StencilTest), 0u);
+        EXPECT_EQ(Field(main, eRS_StencilCompare), 7u);
+        EXPECT_EQ(main->mSortKey >> 62, 0u) << "opaque class";
+        EXPECT_NE(main->mBlocks[eParamGroup_View].mpBlock, nullptr);
+        EXPECT_NE(main->mBlocks[eParamGroup_Material].mpBlock, nullptr);
+        EXPECT_NE(main->mBlocks[eParamGroup_Textures].mpBlock, nullptr);
+    }
+    // The two textured sets are lit through their light group; the third has no diffuse texture.
+    EXPECT_EQ(mesh->GetRenderDirty(), 0u);
+
+    // Without the pre-pass the main item writes depth itself.
+    const std::vector<Items> mainOnly = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(mainOnly[3].size(), 3u);
+    EXPECT_TRUE(mainOnly[0].empty());
+    EXPECT_EQ(Field(mainOnly[3][0], eRS_DepthWrite), 1u);
+}
+
+// "Alpha Test" draws as an alpha test only on a texture with alpha: on one without, the set sorts and
+// draws as opaque and sets no alpha reference.
+TEST_F(MeshDrawTest, AlphaTestOnATextureWithoutAlphaDrawsOpaque) {
+    ASSERT_TRUE(mbDevice);
+    // The mesh's skin texture, loaded: its record exists since the mesh names it.
+    auto* const texture = new C3Texture();
+    HandleObjectInfo* const record = mCache.FindObject(String("skin.d3dtx"));
+    ASSERT_NE(record, mCache.GetNullObject());
+    record->SetObject(texture);
+    Mesh().mTriangleSets[0].mAlphaMode = eBlendModeAlphaTest;
+    struct Case {
+        int32_t textureAlpha;
+        uint32_t sortClass, alphaTest, alphaReference;
+    };
+    // The module's sorted alpha reference 0.5 becomes 127 (truncated).
+    const Case cases[] = {{eTxNoAlpha, 0, 0, 0}, {eTxAlphaTest, 1, 1, 127}};
+    int n = 0;
+    for (const Case& c : cases) {
+        texture->mAlphaMode = c.textureAlpha;
+        RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent(("hero" + std::to_string(n++)).c_str()));
+        ASSERT_NE(mesh, nullptr);
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        const SceneDrawItem* skin = nullptr;
+        for (const SceneDrawItem* item : items[3])
+            if (item->mSortKey >> 62 == c.sortClass && (!skin || Field(item, eRS_AlphaTest) == c.alphaTest))
+                skin = item;
+        ASSERT_NE(skin, nullptr) << c.textureAlpha;
+        EXPECT_EQ(Field(skin, eRS_AlphaTest), c.alphaTest) << c.textureAlpha;
+        EXPECT_EQ(Field(skin, eRS_AlphaReference), c.alphaReference) << c.textureAlpha;
+        EXPECT_EQ(Field(skin, eRS_Blending), 0u) << c.textureAlpha;
+        int alphaTested = 0;
+        for (const SceneDrawItem* item : items[3])
+            alphaTested += Field(item, eRS_AlphaTest) ? 1 : 0;
+        EXPECT_EQ(alphaTested, int(c.alphaTest)) << "only the skin set tests alpha";
+    }
+}
+
+// A negative product of the scale components reverses the culling; a double-sided set culls nothing.
+TEST_F(MeshDrawTest, MirroredScaleFlipsCulling) {
+    ASSERT_TRUE(mbDevice);
+    struct Case {
+        Vector3 scale;
+        uint32_t setFlags;
+        uint32_t cull;
+    };
+    const Case cases[] = {{{1.0f, 1.0f, 1.0f}, 0, 1},
+                          {{-1.0f, 1.0f, 1.0f}, 0, 2},
+                          {{-1.0f, -1.0f, 1.0f}, 0, 1},
+                          {{1.0f, 1.0f, -2.0f}, 0, 2},
+                          {{-1.0f, 1.0f, 1.0f}, D3DMesh::TriangleSet::eFlagDoubleSided, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Mesh().mTriangleSets[2].mFlags.mFlags = c.setFlags;
+        RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent(("hero" + std::to_string(n++)).c_str()));
+        ASSERT_NE(mesh, nullptr);
+        mesh->SetAxisScale(c.scale);
+        // Culling by bounds is off: a mirrored box is no test of the view.
+        mesh->SetCull(false);
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        ASSERT_EQ(items[3].size(), 3u);
+        // The third set (no diffuse texture) is the one with the flags.
+        bool found = false;
+        for (const SceneDrawItem* item : items[3])
+            found = found || Field(item, eRS_CullMode) == c.cull;
+        EXPECT_TRUE(found) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        if (c.setFlags == 0) {
+            for (const SceneDrawItem* item : items[3])
+                EXPECT_EQ(Field(item, eRS_CullMode), c.cull)
+                    << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        }
+    }
+}
+
+// A camera switch holds motion blur off for 40 draws that want it, the switching draw included.
+TEST_F(MeshDrawTest, CameraSwitchStartsTheMotionBlurHold) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mCamera.mFXMotionBlurActive = true;
+    Camera other;
+    other.SetWorldPosition(Vector3(0.5f, 1.0f, -5.0f));
+    other.SetFOV(50.0f);
+    other.SetNearClip(0.1f);
+    other.SetFarClip(100.0f);
+    other.mFXMotionBlurActive = true;
+    // The first draw has no previous camera: that too is a jump.
+    std::vector<Items> items = Draw(*mesh, 0x18, &mCamera);
+    EXPECT_EQ(mesh->mMotionBlurHoldFrames, 39);
+    EXPECT_TRUE(items[4].empty());
+    for (int i = 0; i < 39; ++i)
+        items = Draw(*mesh, 0x18, &mCamera);
+    EXPECT_EQ(mesh->mMotionBlurHoldFrames, 0);
+    EXPECT_TRUE(items[4].empty()) << "the 40th draw is still held";
+    items = Draw(*mesh, 0x18, &mCamera);
+    EXPECT_EQ(items[4].size(), 3u) << "one velocity item per set";
+
+    items = Draw(*mesh, 0x18, &other);
+    EXPECT_EQ(mesh->mMotionBlurHoldFrames, 39);
+    EXPECT_TRUE(items[4].empty());
+    EXPECT_EQ(items[3].size(), 3u);
+}
+
+// The rotation test compares the cosine between the directions with the threshold in radians.
+TEST(MeshMotionBlur, JumpTests) {
+    const Camera* const a = reinterpret_cast<const Camera*>(0x10);
+    struct Case {
+        const char* what;
+        Vector3 previousDirection, direction;
+        Vector3 previousPosition, position;
+        bool movement, rotation;
+        const Camera* previousCamera;
+        bool jump;
+    };
+    const Vector3 z(0.0f, 0.0f, 1.0f);
+    const Case cases[] = {
+        {"same view", z, z, {}, {}, true, true, a, false},
+        {"another camera", z, z, {}, {}, false, false, nullptr, true},
+        {"right angle", z, Vector3(1.0f, 0.0f, 0.0f), {}, {}, false, true, a, true},
+        {"half turn", z, Vector3(0.0f, 0.0f, -1.0f), {}, {}, false, true, a, false},
+        {"right angle without the rotation test",
+         z,
+         Vector3(1.0f, 0.0f, 0.0f),
+         {},
+         {},
+         false,
+         false,
+         a,
+         false},
+        {"moved past the threshold", z, z, {}, Vector3(0.0f, 2.5f, 0.0f), true, false, a, true},
+        {"moved within the threshold", z, z, {}, Vector3(0.0f, 1.5f, 0.0f), true, false, a, false},
+    };
+    for (const Case& c : cases) {
+        MotionBlurView previous;
+        previous.mpCamera = c.previousCamera;
+        previous.mDirection = c.previousDirection;
+        previous.mPosition = c.previousPosition;
+        MotionBlurView current;
+        current.mpCamera = a;
+        current.mDirection = c.direction;
+        current.mPosition = c.position;
+        current.mbMovementTest = c.movement;
+        current.mMovementThreshold = 2.0f;
+        current.mbRotationTest = c.rotation;
+        current.mRotationThresholdDegrees = 10.0f;
+        EXPECT_EQ(IsMotionBlurJump(previous, current), c.jump) << c.what;
+    }
+}
+
+// A box whose scaled corners all lie on or beyond one plane is culled; one corner strictly inside keeps
+// it; the sphere test is skipped for scales above one.
+TEST(MeshCulling, PlanesSphereAndBox) {
+    CameraPlane planes[6];
+    for (CameraPlane& p : planes) {
+        p.mNormal = Vector3(0.0f, 1.0f, 0.0f);
+        p.mDistance = 100.0f;
+    }
+    // Inside: y > 0.
+    planes[0].mDistance = 0.0f;
+    const BoundingBox below(Vector3(-1.0f, -2.0f, -1.0f), Vector3(1.0f, 0.0f, 1.0f));
+    const BoundingBox across(Vector3(-1.0f, -2.0f, -1.0f), Vector3(1.0f, 0.5f, 1.0f));
+    const Sphere farBelow{Vector3(0.0f, -5.0f, 0.0f), 1.0f};
+    const Sphere near{Vector3(0.0f, 0.0f, 0.0f), 1.0f};
+    const Vector3 one(1.0f, 1.0f, 1.0f);
+    EXPECT_TRUE(IsMeshCulled(planes, near, below, one, false)) << "corners on the plane";
+    EXPECT_FALSE(IsMeshCulled(planes, near, across, one, false));
+    EXPECT_TRUE(IsMeshCulled(planes, farBelow, across, one, false)) << "the sphere decides";
+    EXPECT_FALSE(IsMeshCulled(planes, farBelow, across, one, true)) << "sphere skipped";
+    EXPECT_FALSE(IsMeshCulled(planes, near, below, Vector3(1.0f, -1.0f, 1.0f), true))
+        << "the flipped box lies above";
+}
+
+// An object wholly outside the view adds nothing and keeps its dirty bits; without culling it draws.
+TEST_F(MeshDrawTest, CulledObjectKeepsItsDirtyBits) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mCamera.SetWorldPosition(Vector3(0.0f, 1.0f, 10.0f)); // past the hero, looking away
+    mesh->PrepareToDraw();
+    const uint32_t dirty = mesh->GetRenderDirty();
+    EXPECT_NE(dirty, 0u);
+    std::vector<Items> items = Draw(*mesh, 0x09, &mCamera);
+    for (const Items& kind : items)
+        EXPECT_TRUE(kind.empty());
+    EXPECT_EQ(mesh->GetRenderDirty(), dirty);
+    mesh->SetCull(false);
+    items = Draw(*mesh, 0x09, &mCamera);
+    EXPECT_EQ(items[3].size(), 3u);
+    EXPECT_EQ(mesh->GetRenderDirty(), 0u);
+}
+
+// A set whose strips leave the indices is skipped, reported once; the other sets still draw.
+TEST_F(MeshDrawTest, BadSetIsSkippedWithOneReport) {
+    ASSERT_TRUE(mbDevice);
+    Mesh().mTriangleSets[1].mTriStrips.PushBack(0);
+    Mesh().mTriangleSets[1].mTriStrips.PushBack(10);
+    Mesh().mTriangleSets[2].mTxIndex[0] = 7; // names no texture of the instance
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    TakeLines();
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        EXPECT_EQ(items[3].size(), 1u);
+    }
+    const std::vector<std::string> reports = TakeReports("Render");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("triangle set 1"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("triangle set 2"), std::string::npos) << reports[1];
+}
+
+// Strips go in front of the triangle list, each in front of the one before.
+TEST_F(MeshDrawTest, StripsAreDrawnLastFirstThenTheList) {
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    D3DMesh::TriangleSet set;
+    set.mStartIndex = 30;
+    set.mNumPrimitives = 4;
+    set.mMinVertIndex = 2;
+    set.mMaxVertIndex = 40;
+    for (const uint16_t at : {0, 10, 20})
+        set.mTriStrips.PushBack(at);
+    DrawItem item;
+    mesh->SetupDrawItemGeometry(item, mesh->mBaseMeshInstance, Mesh(), set);
+    ASSERT_EQ(item.mPrimitives.GetSize(), 3);
+    EXPECT_EQ(item.mPrimitives[0].mPrimitiveType, 5);
+    EXPECT_EQ(item.mPrimitives[0].mStart, 10u);
+    EXPECT_EQ(item.mPrimitives[0].mCount, 8u);
+    EXPECT_EQ(item.mPrimitives[1].mStart, 0u);
+    EXPECT_EQ(item.mPrimitives[1].mCount, 8u);
+    EXPECT_EQ(item.mPrimitives[2].mPrimitiveType, 4);
+    EXPECT_EQ(item.mPrimitives[2].mStart, 30u);
+    EXPECT_EQ(item.mPrimitives[2].mCount, 4u);
+    EXPECT_EQ(item.mMinIndex, 2u);
+    EXPECT_EQ(item.mMaxIndex, 40u);
+}
+
+// A render viewport one pixel wide halves to zero: the outline values stay finite.
+TEST(MeshCartoon, OnePixelViewportIsGuarded) {
+    WriteCartoonOutlineParameters(0.5f, 0.5f, 2.0f, 1, 4.0f);
+    const PostEffectFrameValues& post = GetPostEffectFrameValues();
+    EXPECT_TRUE(std::isfinite(post.mOutlineDistFader));
+    EXPECT_TRUE(std::isfinite(post.mOutlineDistFaderColors));
+    // k = 1024 / 1, a = 10 x (1 - 0.5 + 0.01) x 2 = 10.2.
+    EXPECT_FLOAT_EQ(post.mOutlineDistFader, 1.0f / (1024.0f * 10.2f));
+    EXPECT_FLOAT_EQ(post.mCartoonNearZ, 2.5f);
+    EXPECT_FLOAT_EQ(post.mCartoonFarZ, 5.5f);
+    WriteCartoonOutlineParameters(0.5f, 0.5f, 2.0f, 800, 1.0f);
+    EXPECT_FLOAT_EQ(post.mOutlineDistFader, 1.0f / (1024.0f / 400.0f * 10.2f));
+    EXPECT_FLOAT_EQ(post.mCartoonNearZ, 0.01f);
+}
+
+// The frame driver draws the scene's items; the view matrix the drawn item's effect receives is the
+// active camera's.
+TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
+    ASSERT_TRUE(mbDevice);
+    constexpr int32_t kViewRegister = 8;
+    RegisterEffectBinaryTypes();
+    C3EffectBinary stored;
+    stored.mEffectType = 0;
+    stored.mEffectFeatures = 0;
+    stored.mEffectTechnique = GetEffectQuality();
+    for (const uint32_t variant : {0u, 0x400u}) {
+        C3EffectBinaryDataHlsl_D3D* const payload = SamplePayload(variant, 1);
+        C3EffectBinaryDataCg::Pass& pass = payload->mPasses[0];
+        pass.mVertexParameters.PushBack({eParam_sViewMatrix, kViewRegister});
+        pass.mParameters.Add(eParam_sViewMatrix);
+        stored.AddPayload(payload);
+    }
+    auto binary = std::make_unique<C3EffectBinary>();
+    ASSERT_TRUE(ReadEffectBinary(WriteEffectBinary(stored), *binary));
+    const String name = BuildEffectName(String("Mesh"), 0, GetEffectQuality()) + ".c3fxb";
+    mCache.AddObject(name, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+
+    ASSERT_NE(MeshOf(MakeRenderableAgent("hero")), nullptr);
+    mCamera.SetWorldPosition(Vector3(0.25f, 1.5f, -6.0f));
+    mpScene->PushCamera(&mCamera);
+    ASSERT_EQ(mpScene->GetActiveCamera(), &mCamera);
+    // Cleared first, so that only this frame's draw can fill them.
+    const float zeros[4 * 4] = {};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Vertex, kViewRegister, zeros, 4));
+    RenderFrame::Draw();
+    const Matrix4& view = mCamera.GetViewMatrix();
+    for (int32_t r = 0; r < 4; ++r) {
+        const float* const row = GetShadowRegister(eEffectStage_Vertex, kViewRegister + r);
+        ASSERT_NE(row, nullptr);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(row[c], view.m[r][c]) << r << ", " << c;
+    }
+    // The camera's view: at (0.25, 1.5, -6) looking down +z, turned half a turn about y.
+    EXPECT_EQ(view.m[3][0], 0.25f);
+    EXPECT_EQ(view.m[3][1], -1.5f);
+    EXPECT_EQ(view.m[3][2], -6.0f);
+    mpScene->PopCamera(&mCamera);
+}
+
+} // namespace
+} // namespace cvtest
