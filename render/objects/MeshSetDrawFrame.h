@@ -25,4 +25,7 @@ struct MeshSetDrawFrame {
     SceneDrawLists* mpLists = nullptr;
     bool mbNested = false;
     bool mbMotionBlur = false;
+    // Counted by the sets' draws: items added, and those of them that found their effect.
+    mutable int32_t mItemsAdded = 0;
+    mutable int32_t mItemsWithEffect = 0;
 };

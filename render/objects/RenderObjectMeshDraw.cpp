@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
 #include "render/C3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -142,6 +143,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     // 1. to 3.
     if (!mbDraw || !RenderDevice::GetDevice())
         return;
+    // The object's first main-pass draw (none has left its camera yet) says what it drew.
+    const bool report = !mpPrevCamera && (context.mPassMask & kPassMain);
     PrepareToDraw();
     if (mMeshInstanceList.IsEmpty() && !mBaseMeshInstance.mhD3DMesh.HasObject())
         return;
@@ -292,6 +295,10 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
             DrawTriangleSet(frame, instance, *mesh, i);
     });
+
+    if (report)
+        ConsoleLine(eConsoleInfo, "Render") << GetAgentName().c_str() << " draws " << frame.mItemsAdded
+                                            << " items, " << frame.mItemsWithEffect << " with an effect";
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
     ClearAllRenderDirty();

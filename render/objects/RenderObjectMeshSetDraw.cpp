@@ -450,7 +450,10 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         item->mpEffect = GetTriangleSetEffect(si, effectKind, variant);
         item->mSortKey = keyOf(item->mpEffect ? item->mpEffect->mObjectId : 0u);
         states(item->mStateBlock);
-        lists->AddItem(passKind, item);
+        if (lists->AddItem(passKind, item)) {
+            ++frame.mItemsAdded;
+            frame.mItemsWithEffect += item->mpEffect ? 1 : 0;
+        }
     };
     const auto fixedKey = [](uint64_t key) { return [key](uint32_t) { return key; }; };
     const auto noStates = [](C3RenderStateBlock&) {};
