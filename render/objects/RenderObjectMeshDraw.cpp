@@ -7,6 +7,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
+#include "foundation/ScratchBuffer.h"
 #include "render/C3VertexArray.h"
 #include "render/RenderDevice.h"
 #include "render/effects/PostEffectInputs.h"
@@ -179,6 +180,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
             static_cast<void>(instance.mhD3DMesh.GetObject());
     });
 
+    // 11. Scratch memory of this draw (the local transforms) goes at its end.
+    const int scratchMark = FastTempBuffer::GetMark();
+
     // 12. The renderer's cartoon outline values: the last cartoon mesh drawn decides them.
     if (mbFXCartoon && scene && camera) {
         const Vector3 position = agentTransform.mTrans;
@@ -235,8 +239,10 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     // 16. to 18. The object transform block, with fog and the previous frame's transform.
     auto* const view = LinearHeap::GetFrameRenderingHeap().New<ViewParameterBlock>();
-    if (!view)
+    if (!view) {
+        FastTempBuffer::Release(scratchMark);
         return;
+    }
     view->Init();
     view->SetFromAgent(*agent, camera, mbCameraFacing, mCamFacingType.mCameraFacingType);
     float depth = 0.0f;
@@ -292,6 +298,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         if (!mesh)
             return;
         EnsurePlainVertexArray(instance, *mesh);
+        frame.mpLocalTransforms =
+            (mesh->mFlags.mFlags & D3DMesh::eDeformable) ? ComputeLocalTransforms(*mesh, camera) : nullptr;
         for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
             DrawTriangleSet(frame, instance, *mesh, i);
     });
@@ -312,4 +320,5 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         mPrevCameraPosition = cameraTransform.mTrans;
         mPrevCameraDirection = Forward(cameraTransform.mRot);
     }
+    FastTempBuffer::Release(scratchMark);
 }

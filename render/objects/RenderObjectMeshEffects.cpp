@@ -1,6 +1,8 @@
 // A drawn mesh's triangle-set effects and item geometry: the feature word and effects of each set
 // instance, the effect variant of an item, and the vertex array, vertex range and primitives of an item.
-#include "foundation/Console.h"
+#include <algorithm>
+
+#include "foundation/ScratchBuffer.h"
 #include "object/HandleObjectInfo.h"
 #include "platform/graphics/GraphicsCodes.h"
 #include "render/C3VertexArray.h"
@@ -10,6 +12,7 @@
 #include "render/effects/EffectTypeTable.h"
 #include "render/objects/MeshSetEffects.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -21,6 +24,9 @@ constexpr int kArrayConstantAlpha = 1;
 constexpr int kArrayAnimated = 2;
 constexpr int kArrayAnimatedConstantAlpha = 3;
 constexpr int kArrayVertexLit = 4;
+
+// Local-transform entries of these camera-facing kinds face the camera; other kinds are rigid.
+constexpr int32_t kCameraFacingKinds = 3;
 
 // The primitive records of strips need at least two positions: the start and the end.
 constexpr int32_t kStripVerticesBeyondTriangles = 2;
@@ -96,4 +102,53 @@ void RenderObject_Mesh::SetupDrawItemGeometry(DrawItem& item, MeshInstance& inst
     }
     for (int32_t i = records.GetSize() - 1; i >= 0; --i)
         item.mPrimitives.PushBack(records[i]);
+}
+
+Matrix4** RenderObject_Mesh::ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const {
+    const DCArray<DCArray<D3DMesh::LocalTransformEntry>>& palettes = mesh.mLocalTransformPalettes;
+    if (palettes.IsEmpty())
+        return nullptr;
+    // The inverse of the object's world rotation (the translations cancel).
+    const Quaternion& q = mWorldTransform.mRot;
+    const Vector3& p = mWorldTransform.mTrans;
+    const Quaternion inverse = q.Conjugate();
+    Matrix4 toOrigin, back, inverseRotation;
+    Matrix4::Translation(toOrigin, p);
+    Matrix4::RotationTranslation(back, inverse, inverse.Rotate(p * -1.0f));
+    toOrigin.Multiply(inverseRotation, back);
+    // The three ways of facing the camera, for any entry that faces it.
+    Matrix4 facing[kCameraFacingKinds];
+    if (camera) {
+        const Quaternion view = camera->GetWorldTransform().mRot;
+        Matrix4::RotationYawHalfTurn(facing[0], view);
+        Matrix4::RotationUpright(facing[1], view);
+        Matrix4::RotationFromAxes(facing[2], view, q);
+    }
+    auto** const result = static_cast<Matrix4**>(
+        FastTempBuffer::Alloc(int(sizeof(Matrix4*)) * palettes.GetSize(), alignof(Matrix4*)));
+    if (!result)
+        return nullptr;
+    for (int32_t i = 0; i < palettes.GetSize(); ++i) {
+        const DCArray<D3DMesh::LocalTransformEntry>& entries = palettes[i];
+        Matrix4* const matrices = static_cast<Matrix4*>(
+            FastTempBuffer::Alloc(int(sizeof(Matrix4)) * std::max(entries.GetSize(), 1), alignof(Matrix4)));
+        if (!matrices)
+            return nullptr;
+        result[i] = matrices;
+        for (int32_t e = 0; e < entries.GetSize(); ++e) {
+            const D3DMesh::LocalTransformEntry& entry = entries[e];
+            const int32_t kind = entry.mCameraFacingType;
+            if (kind >= 0 && kind < kCameraFacingKinds && camera) {
+                // The entry keeps its place under the object's world matrix and turns to the camera;
+                // its own rotation is not used.
+                Matrix4 place, turned;
+                Matrix4::Translation(place, q.Rotate(entry.mTransform.mTrans));
+                facing[kind].Multiply(turned, place);
+                turned.Multiply(matrices[e], inverseRotation);
+            } else {
+                Matrix4::RotationTranslation(matrices[e], entry.mTransform.mRot, entry.mTransform.mTrans);
+            }
+        }
+    }
+    return result;
 }

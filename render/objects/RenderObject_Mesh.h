@@ -264,6 +264,11 @@ public:
     // The item's vertex array, vertex range and primitives for the set (strips last first, then the list).
     void SetupDrawItemGeometry(DrawItem& item, MeshInstance& instance, const D3DMesh& mesh,
                                const D3DMesh::TriangleSet& set) const;
+    // Per local-transform palette of the mesh, one matrix per entry for this frame: rigid entries their
+    // own transform, camera-facing ones turned to the camera at their place under the object's world
+    // transform. From the main thread's scratch buffer (valid until the draw's mark is released); null
+    // without palettes or scratch memory.
+    Matrix4** ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const;
     // One triangle set's items; false when the set is hidden or outside the view (nothing added).
     bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
                          int32_t setIndex);

@@ -13,6 +13,8 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Quaternion.h"
+#include "foundation/ScratchBuffer.h"
+#include "foundation/Thread.h"
 #include "platform/HeadlessWindowSystem.h"
 #include "platform/graphics/recording/CapsProfile.h"
 #include "platform/graphics/recording/RecordingBackend.h"
@@ -439,6 +441,63 @@ TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
     EXPECT_EQ(view.m[3][1], -1.5f);
     EXPECT_EQ(view.m[3][2], -6.0f);
     mpScene->PopCamera(&mCamera);
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// Rigid entries keep their own transform; a camera-facing entry keeps its place under the object's
+// world transform and turns to face the camera whatever the object's own rotation.
+TEST_F(MeshDrawTest, LocalTransformsOfRigidAndCameraFacingEntries) {
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->ComputeLocalTransforms(Mesh(), &mCamera), nullptr) << "no palettes";
+
+    constexpr float kHalfRoot2 = 0.70710678f;
+    DCArray<D3DMesh::LocalTransformEntry>& palette = Mesh().mLocalTransformPalettes.PushBackDefault();
+    D3DMesh::LocalTransformEntry rigid;
+    rigid.mTransform.mRot = Quaternion(kHalfRoot2, 0.0f, 0.0f, kHalfRoot2); // a quarter turn about x
+    rigid.mTransform.mTrans = Vector3(1.0f, 2.0f, 3.0f);
+    rigid.mCameraFacingType = 5;
+    palette.PushBack(rigid);
+    D3DMesh::LocalTransformEntry facing = rigid;
+    facing.mTransform.mTrans = Vector3(0.0f, 1.0f, 0.0f);
+    facing.mCameraFacingType = 1;
+    palette.PushBack(facing);
+    // The object turned a quarter about y.
+    mesh->mWorldTransform.mRot = Quaternion(0.0f, kHalfRoot2, 0.0f, kHalfRoot2);
+    mesh->mWorldTransform.mTrans = Vector3(4.0f, 0.0f, 0.0f);
+
+    // Scratch memory is the main thread's.
+    RecordMainThread();
+    const int mark = FastTempBuffer::GetMark();
+    Matrix4* const* const palettes = mesh->ComputeLocalTransforms(Mesh(), &mCamera);
+    ASSERT_NE(palettes, nullptr);
+    const Matrix4& a = palettes[0][0];
+    // Rows: x stays, y becomes z, z becomes -y; then the translation.
+    const float rigidRows[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {1, 2, 3, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], rigidRows[r][c], 1e-5f) << r << ", " << c;
+
+    const Matrix4& b = palettes[0][1];
+    // Its place: the entry's own position, in the object's frame.
+    EXPECT_NEAR(b.m[3][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(b.m[3][1], 1.0f, 1e-5f);
+    EXPECT_NEAR(b.m[3][2], 0.0f, 1e-5f);
+    // Its rotation under the object's world rotation is the upright facing of a camera looking down +z:
+    // half a turn about y, the same for any turn of the object.
+    Matrix4 world;
+    Matrix4::RotationTranslation(world, mesh->mWorldTransform.mRot, Vector3());
+    const Matrix4 turned = b * world;
+    const float facingRows[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(turned.m[r][c], facingRows[r][c], 1e-5f) << r << ", " << c;
+    FastTempBuffer::Release(mark);
 }
 
 } // namespace
