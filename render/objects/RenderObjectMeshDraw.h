@@ -4,12 +4,20 @@
 #include <cstdint>
 
 #include "foundation/Vector.h"
+#include "render/objects/RenderObject_Mesh.h"
 
 class Camera;
 struct BoundingBox;
 struct CameraPlane;
 struct Sphere;
 struct Transform;
+
+// Why a triangle set of a mesh cannot be drawn from the instance: a list or strip outside the index
+// buffer, a vertex range outside the vertices, or a texture, bone-palette or local-transform index outside
+// its table; null when every index holds. A set that fails is not drawn.
+const char* FindBadTriangleSetIndex(const RenderObject_Mesh& object,
+                                    const RenderObject_Mesh::MeshInstance& instance, const D3DMesh& mesh,
+                                    const D3DMesh::TriangleSet& set);
 
 // Frames motion blur stays off after the view jumps.
 inline constexpr int32_t kMotionBlurHoldFrames = 40;

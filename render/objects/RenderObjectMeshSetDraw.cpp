@@ -21,6 +21,7 @@
 #include "render/objects/BuiltInDrawResources.h"
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/MeshSetEffects.h"
+#include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -75,41 +76,6 @@ template <class T> T* NewInFrame() {
     return LinearHeap::GetFrameRenderingHeap().New<T>();
 }
 
-// Why the set's indices cannot be drawn from this instance and mesh; null when they can.
-const char* FindBadIndex(const RenderObject_Mesh& object, const RenderObject_Mesh::MeshInstance& instance,
-                         const D3DMesh& mesh, const TriSet& set) {
-    const C3IndexBuffer* const indices = mesh.GetIndexBuffer();
-    const int64_t indexCount = indices ? indices->mNumIndicies : 0;
-    constexpr int64_t kListIndicesPerTriangle = 3;
-    if (set.mNumPrimitives < 0 || set.mStartIndex < 0 ||
-        (set.mNumPrimitives > 0 &&
-         int64_t(set.mStartIndex) + int64_t(set.mNumPrimitives) * kListIndicesPerTriangle > indexCount))
-        return "triangle list outside the indices";
-    for (int32_t i = 0; i + 1 < set.mTriStrips.GetSize(); ++i)
-        if (set.mTriStrips[i + 1] < set.mTriStrips[i] || set.mTriStrips[i + 1] > indexCount)
-            return "strip outside the indices";
-    if (set.mMinVertIndex < 0 || set.mMaxVertIndex < set.mMinVertIndex)
-        return "vertex range";
-    for (int slot = 0; slot < RenderObject_Mesh::kTextureSlotCount; ++slot) {
-        const int32_t i = set.mTxIndex[slot];
-        if (i < 0)
-            continue;
-        if (i >= instance.mTextureIndices[slot].GetSize())
-            return "texture index";
-        const int32_t j = instance.mTextureIndices[slot][i];
-        if (j < 0 || j >= object.mTextureInstances[slot].GetSize())
-            return "texture instance index";
-    }
-    if (set.mBonePaletteIndex >= 0 && set.mBonePaletteIndex >= instance.mBoneIndices.GetSize() &&
-        set.mBonePaletteIndex >= mesh.mBonePalettes.GetSize())
-        return "bone palette index";
-    if (set.mLocalTransformPaletteIndex >= mesh.mLocalTransformPalettes.GetSize() ||
-        (set.mLocalTransformPaletteIndex >= 0 &&
-         set.mLocalTransformIndex >= mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize()))
-        return "local transform index";
-    return nullptr;
-}
-
 RenderObject_Mesh::TextureInstance* SlotInstance(RenderObject_Mesh& object,
                                                  const RenderObject_Mesh::MeshInstance& instance,
                                                  const TriSet& set, int slot) {
@@ -145,6 +111,42 @@ void SetStencilFields(C3RenderStateBlock& states, uint32_t reference, uint32_t w
 
 } // namespace
 
+const char* FindBadTriangleSetIndex(const RenderObject_Mesh& object,
+                                    const RenderObject_Mesh::MeshInstance& instance, const D3DMesh& mesh,
+                                    const D3DMesh::TriangleSet& set) {
+    const C3IndexBuffer* const indices = mesh.GetIndexBuffer();
+    const int64_t indexCount = indices ? indices->mNumIndicies : 0;
+    constexpr int64_t kListIndicesPerTriangle = 3;
+    if (set.mNumPrimitives < 0 || set.mStartIndex < 0 ||
+        (set.mNumPrimitives > 0 &&
+         int64_t(set.mStartIndex) + int64_t(set.mNumPrimitives) * kListIndicesPerTriangle > indexCount))
+        return "triangle list outside the indices";
+    for (int32_t i = 0; i + 1 < set.mTriStrips.GetSize(); ++i)
+        if (set.mTriStrips[i + 1] < set.mTriStrips[i] || set.mTriStrips[i + 1] > indexCount)
+            return "strip outside the indices";
+    const int32_t vertices = mesh.GetVertexCount();
+    if (set.mMinVertIndex < 0 || set.mMaxVertIndex < set.mMinVertIndex ||
+        (vertices > 0 && set.mMaxVertIndex >= vertices))
+        return "vertex range";
+    for (int slot = 0; slot < RenderObject_Mesh::kTextureSlotCount; ++slot) {
+        const int32_t i = set.mTxIndex[slot];
+        if (i < 0)
+            continue;
+        if (i >= instance.mTextureIndices[slot].GetSize())
+            return "texture index";
+        const int32_t j = instance.mTextureIndices[slot][i];
+        if (j < 0 || j >= object.mTextureInstances[slot].GetSize())
+            return "texture instance index";
+    }
+    if (set.mBonePaletteIndex >= mesh.mBonePalettes.GetSize())
+        return "bone palette index";
+    if (set.mLocalTransformPaletteIndex >= mesh.mLocalTransformPalettes.GetSize() ||
+        (set.mLocalTransformPaletteIndex >= 0 &&
+         set.mLocalTransformIndex >= mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize()))
+        return "local transform index";
+    return nullptr;
+}
+
 bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance,
                                         const D3DMesh& mesh, int32_t setIndex) {
     if (setIndex < 0 || setIndex >= mesh.mTriangleSets.GetSize() ||
@@ -152,7 +154,7 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         return false;
     const TriSet& set = mesh.mTriangleSets[setIndex];
     TriangleSetInstance& si = instance.mTriangleSets[setIndex];
-    if (const char* const why = FindBadIndex(*this, instance, mesh, set)) {
+    if (const char* const why = FindBadTriangleSetIndex(*this, instance, mesh, set)) {
         if (!(si.mDirty & kReportedBadSet)) {
             si.mDirty |= kReportedBadSet;
             ConsoleLine(eConsoleError, "Render")
