@@ -69,6 +69,8 @@ constexpr float kAlphaReferenceScale = 255.0f;
 constexpr uint32_t kLightFlagShadowReceiver = 0x80;
 // The grouped key's layer for outlines drawn apart from their set's layer.
 constexpr int32_t kOutlineLayer = -32768;
+// A set's outline size is half its stored outline width.
+constexpr float kOutlineSizeOfSet = 0.5f;
 // A set instance whose indices were found bad has been reported (kept above the dirty bits).
 constexpr uint32_t kReportedBadSet = 0x80000000u;
 
@@ -308,12 +310,24 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         const float alpha = (mbConstantAlpha ? a : 1.0f) * alphaFactor;
         si.mMaterialBlock.Fill(shader, GetRenderValues().mVertexValue, alpha, ao, GetRenderValues());
         si.mMaterialBlock.mGlowIntensity = glow;
+        if (fixedOutline) {
+            // A fixed outline keeps its size between the object's limits and the set's depth limits.
+            const float size = std::max(0.0f, set.mToonOutlineSize * kOutlineSizeOfSet + mOutlineModifySize);
+            si.mMaterialBlock.SetSilhouetteParams(size,
+                                                  std::min(mOutlineMaxSize, set.mToonMinZConstOutlineSize),
+                                                  std::max(mOutlineMinSize, set.mToonMaxZConstOutlineSize));
+        }
         if (const TextureInstance* const bump = SlotInstance(*this, instance, set, kBump))
             si.mMaterialBlock.mBumpScale *= bump->mBumpScale;
         if (const TextureInstance* const detailBump = SlotInstance(*this, instance, set, kDetailBump))
             si.mMaterialBlock.mDetailBumpScale *= detailBump->mBumpScale;
         si.mMaterialBlock.ComputeKey();
         si.mDirty &= ~eRenderDirty_Parameters;
+    }
+    // 14. A screen-space outline follows the camera every draw.
+    if (outline && !fixedOutline && agent && frame.mpCamera) {
+        si.mMaterialBlock.SetOutlineScale(shader, agent->GetWorldPosition(), *frame.mpCamera);
+        si.mMaterialBlock.ComputeKey();
     }
     base.mBlocks[eParamGroup_Material] = {&si.mMaterialBlock, si.mMaterialBlock.mKey};
 

@@ -502,3 +502,34 @@ TEST_F(MeshDrawTest, LocalTransformsOfRigidAndCameraFacingEntries) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// An outlined set adds its outline item, sorted apart from every layer, and its screen-space outline
+// follows the camera at every draw, not only when the material is rebuilt.
+TEST_F(MeshDrawTest, OutlineItemAndItsScreenSpaceScale) {
+    ASSERT_TRUE(mbDevice);
+    Mesh().mTriangleSets[2].mFlags.mFlags = 0x200000;
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    // Depths between the set's outline depth limits (2 and 5).
+    mCamera.SetWorldPosition(Vector3(0.0f, 1.0f, -3.0f));
+    std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(items[3].size(), 4u) << "three main items and the outline";
+    const SceneDrawItem* outline = nullptr;
+    for (const SceneDrawItem* item : items[3])
+        if (item->mSortKey == MakeSortKeyGrouped(0, -32768, 0))
+            outline = item;
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(Field(outline, eRS_DepthWrite), 1u);
+    const float nearScale = mesh->mBaseMeshInstance.mTriangleSets[2].mMaterialBlock.mOutlineScale;
+    mCamera.SetWorldPosition(Vector3(0.0f, 1.0f, -4.5f));
+    items = Draw(*mesh, 0x08, &mCamera);
+    const float farScale = mesh->mBaseMeshInstance.mTriangleSets[2].mMaterialBlock.mOutlineScale;
+    EXPECT_NE(nearScale, farScale);
+    EXPECT_EQ(mesh->mBaseMeshInstance.mTriangleSets[0].mMaterialBlock.mOutlineScale, 0.0f) << "not outlined";
+}
+
+} // namespace
+} // namespace cvtest
