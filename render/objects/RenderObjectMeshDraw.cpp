@@ -201,6 +201,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         mWorldTransform = agentTransform;
         Matrix4::RotationTranslation(mWorldMatrix, mWorldTransform.mRot, mWorldTransform.mTrans);
         mbTransformChanged = false;
+        // The shadow passes find the object by its world bounds.
+        UpdateRenderValues();
     }
     if (GetRenderDirty() != 0)
         ForEachMeshInstance([&](MeshInstance& instance) {

@@ -533,3 +533,29 @@ TEST_F(MeshDrawTest, OutlineItemAndItsScreenSpaceScale) {
 
 } // namespace
 } // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// A moved agent's mesh follows at its next draw: the transform its lighting uses and the world bounds
+// the shadow passes read.
+TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
+    ASSERT_TRUE(mbDevice);
+    Agent* const agent = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    Draw(*mesh, 0x08, &mCamera);
+    agent->GetNode()->SetLocalPosition(Vector3(1.0f, 0.0f, 2.0f));
+    EXPECT_TRUE(mesh->mbTransformChanged);
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_FALSE(mesh->mbTransformChanged);
+    EXPECT_EQ(mesh->mWorldMatrix.m[3][0], 1.0f);
+    EXPECT_EQ(mesh->mWorldMatrix.m[3][2], 2.0f);
+    // The box (-1, 0, -1)..(1, 2, 1) centred at (0, 1, 0), moved.
+    EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.x, 1.0f);
+    EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.y, 1.0f);
+    EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.z, 2.0f);
+}
+
+} // namespace
+} // namespace cvtest
