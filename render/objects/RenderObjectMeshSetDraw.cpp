@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
 #include "render/C3IndexBuffer.h"
@@ -104,6 +105,25 @@ Vector3 Scaled(const Vector3& s, const Vector3& v) {
 
 Color Mul(const Color& a, const Color& b) {
     return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+// A texture instance's coordinate transform: its move, scale, shear and rotation, the mesh's scale of the
+// slot, and the texture's own offset and scale.
+TextureTransformParams UVTransformOf(const RenderObject_Mesh::TextureInstance& t, const Vector2& meshScale,
+                                     const C3Texture* texture) {
+    TextureTransformParams uv;
+    uv.mTranslation = Vector2(t.mMoveU, t.mMoveV);
+    uv.mScale = Vector2(meshScale.x * t.mScaleU, meshScale.y * t.mScaleV);
+    if (texture) {
+        uv.mTranslation = uv.mTranslation + texture->mUVOffset;
+        uv.mScale = Vector2(uv.mScale.x * texture->mUVScale.x, uv.mScale.y * texture->mUVScale.y);
+    }
+    uv.mScalePivot = Vector2(t.mScaleOriginU, t.mScaleOriginV);
+    uv.mShear = Vector2(t.mShearU, t.mShearV);
+    uv.mShearPivot = Vector2(t.mShearOriginU, t.mShearOriginV);
+    uv.mAngleDegrees = t.mRotate;
+    uv.mRotationPivot = Vector2(t.mRotateOriginU, t.mRotateOriginV);
+    return uv;
 }
 
 void SetStencilFields(C3RenderStateBlock& states, uint32_t reference, uint32_t writeMask) {
@@ -336,20 +356,14 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         TextureParameterBlock& tb = si.mTextureBlock;
         if (t0) {
             tb.SetDiffuseTexture(diffuseTexture);
-            TextureTransformParams uv;
-            uv.mTranslation = Vector2(t0->mMoveU, t0->mMoveV);
-            uv.mScale = Vector2(mesh.mDiffuseScale.x * t0->mScaleU, mesh.mDiffuseScale.y * t0->mScaleV);
-            if (diffuseTexture) {
-                uv.mTranslation = uv.mTranslation + diffuseTexture->mUVOffset;
-                uv.mScale = Vector2(uv.mScale.x * diffuseTexture->mUVScale.x,
-                                    uv.mScale.y * diffuseTexture->mUVScale.y);
+            if (set.mUVGenMode == TriSet::eUVGENPositionCameraSpace) {
+                // Texture coordinates from the position as the scene's active camera sees it.
+                tb.SetScreenSpaceZoom(scene ? scene->GetActiveCamera() : nullptr, agent,
+                                      GetRenderViewportAspect(), set.mUVScreenSpaceScaling, Vector3(),
+                                      (flags & TriSet::eFlagUVScreenSpaceZoom) != 0);
+            } else {
+                tb.SetTextureTransform0(UVTransformOf(*t0, mesh.mDiffuseScale, diffuseTexture));
             }
-            uv.mScalePivot = Vector2(t0->mScaleOriginU, t0->mScaleOriginV);
-            uv.mShear = Vector2(t0->mShearU, t0->mShearV);
-            uv.mShearPivot = Vector2(t0->mShearOriginU, t0->mShearOriginV);
-            uv.mAngleDegrees = t0->mRotate;
-            uv.mRotationPivot = Vector2(t0->mRotateOriginU, t0->mRotateOriginV);
-            tb.SetTextureTransform0(uv);
         }
         if (const TextureInstance* const lightMap = SlotInstance(*this, instance, set, kLightMap)) {
             C3Texture* const texture = TextureOf(lightMap);
@@ -378,7 +392,9 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         if (const TextureInstance* const bump = SlotInstance(*this, instance, set, kBump))
             tb.SetNormalMap(TextureOf(bump));
         if (const TextureInstance* const detail = SlotInstance(*this, instance, set, kDetail)) {
-            tb.SetDetailMap(TextureOf(detail));
+            C3Texture* const texture = TextureOf(detail);
+            tb.SetTextureTransform1(UVTransformOf(*detail, mesh.mDetailScale, texture));
+            tb.SetDetailMap(texture);
             if (const TextureInstance* const detailBump = SlotInstance(*this, instance, set, kDetailBump))
                 tb.SetDetailNormalMap(TextureOf(detailBump));
         }

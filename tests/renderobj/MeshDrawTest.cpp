@@ -31,6 +31,7 @@
 #include "render/effects/EffectParameters.h"
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/RenderQuality.h"
+#include "render/effects/TextureParameterBlock.h"
 #include "render/frame/RenderFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "scene/Camera.h"
@@ -555,6 +556,39 @@ TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.x, 1.0f);
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.y, 1.0f);
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.z, 2.0f);
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// The diffuse texture instance's move and scale (with the mesh's diffuse scale) become the texture
+// block's first transform; a set with camera-space coordinates gets the screen-space zoom instead.
+TEST_F(MeshDrawTest, TextureCoordinatesOfTheDiffuseSlot) {
+    ASSERT_TRUE(mbDevice);
+    Mesh().mDiffuseScale = Vector2(2.0f, 1.0f);
+    Mesh().mTriangleSets[1].mUVGenMode = 1;
+    Mesh().mTriangleSets[1].mUVScreenSpaceScaling = 0.75f;
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mesh->PrepareToDraw();
+    ASSERT_EQ(mesh->mTextureInstances[0].GetSize(), 2);
+    RenderObject_Mesh::TextureInstance& skin = mesh->mTextureInstances[0][0];
+    skin.mMoveU = 0.25f;
+    skin.mScaleV = 3.0f;
+    Draw(*mesh, 0x08, &mCamera);
+    const TextureParameterBlock& moved = mesh->mBaseMeshInstance.mTriangleSets[0].mTextureBlock;
+    EXPECT_EQ(moved.mMode, 0);
+    EXPECT_FLOAT_EQ(moved.mTransform0[0], 2.0f);
+    EXPECT_FLOAT_EQ(moved.mTransform0[3], 3.0f);
+    EXPECT_FLOAT_EQ(moved.mTranslations[0], 0.25f);
+    EXPECT_FLOAT_EQ(moved.mTranslations[1], 0.0f);
+    const TextureParameterBlock& zoomed = mesh->mBaseMeshInstance.mTriangleSets[1].mTextureBlock;
+    EXPECT_EQ(zoomed.mMode, 1);
+    EXPECT_FLOAT_EQ(zoomed.mZoomScaling, 0.75f);
+    EXPECT_EQ(zoomed.mpObject, static_cast<RenderAgent*>(mesh->GetAgent()));
 }
 
 } // namespace
