@@ -59,49 +59,49 @@ uint32_t ComputeMeshSetFeatures(const D3DMesh::TriangleSet& set, const MeshSetFe
     uint32_t f = 0;
     if (Has(set, kToonSlot) || Flag(set, D3DMesh::TriangleSet::eFlagToonRendering))
         f |= set.mToonShades == 0 && Flag(set, D3DMesh::TriangleSet::eFlagToonEnvLighting)
-                 ? eMeshFeature_ToonEnv
-                 : eMeshFeature_Toon;
+                 ? eEffectFeature_TENV
+                 : eEffectFeature_TOON;
     if (set.mUVGenMode == D3DMesh::TriangleSet::eUVGENPositionCameraSpace)
-        f |= eMeshFeature_ScreenSpaceUV;
+        f |= eEffectFeature_SSUV;
     if (Has(set, kLightMapSlot)) {
-        f |= eMeshFeature_LightMap;
+        f |= eEffectFeature_LGT;
         if (Has(set, kStaticShadowSlot))
-            f |= eMeshFeature_StaticShadow;
+            f |= eEffectFeature_SDW;
     }
     if (Flag(set, eMeshSetFlag_VertexColors) || in.mbVertexLighting)
-        f |= eMeshFeature_VertexColor;
+        f |= eEffectFeature_VCOL;
     if (in.mbDeformable && (set.mBonePaletteIndex >= 0 || set.mLocalTransformPaletteIndex >= 0)) {
-        f |= eMeshFeature_Skinned;
+        f |= eEffectFeature_SKN;
         if (Flag(set, eMeshSetFlag_SingleBoneSkin))
-            f |= eMeshFeature_SingleBone;
+            f |= eEffectFeature_1SKN;
     }
     if (Has(set, kBumpSlot))
-        f |= eMeshFeature_Bump;
+        f |= eEffectFeature_BMP;
     const bool reflective = set.mfReflectivity > kReflectiveAbove;
     if (Has(set, kEnvMapSlot) && reflective)
-        f |= eMeshFeature_EnvMap;
+        f |= eEffectFeature_ENV;
     const bool subsurface = IsSubsurface(set);
     if (subsurface)
-        f |= eMeshFeature_Subsurface;
+        f |= eEffectFeature_SSS;
     if (Has(set, kDetailSlot)) {
-        f |= eMeshFeature_Detail;
+        f |= eEffectFeature_DTL;
         if (Has(set, kDetailBumpSlot) && Has(set, kBumpSlot) && !subsurface)
-            f |= eMeshFeature_DetailBump;
+            f |= eEffectFeature_DBMP;
         if (Flag(set, eMeshSetFlag_TintedDetail))
-            f |= eMeshFeature_TintedDetail;
+            f |= eEffectFeature_TDTL;
         if (Flag(set, eMeshSetFlag_ShadowDetail))
-            f |= eMeshFeature_ShadowDetail;
+            f |= eEffectFeature_SDTL;
     }
     if (Flag(set, eMeshSetFlag_Outline) && !Flag(set, eMeshSetFlag_FixedOutline))
-        f |= eMeshFeature_Outline;
+        f |= eEffectFeature_OUT;
     if (reflective && Has(set, kSphereMapSlot))
-        f |= eMeshFeature_SphereMap;
+        f |= eEffectFeature_SCM;
     const bool colorCorrection = in.mbObjectFXColor && in.mbHasScene && in.mbSceneFXColor;
     const bool tonemap = in.mbHasScene && in.mbSceneTonemap;
     if (colorCorrection || tonemap)
-        f |= eMeshFeature_ColorCorrection;
+        f |= eEffectFeature_CC;
     if (tonemap)
-        f |= eMeshFeature_Tonemap;
+        f |= eEffectFeature_TONE;
     return f;
 }
 

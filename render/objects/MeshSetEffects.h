@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/D3DMesh.h"
+#include "render/effects/EffectFlags.h"
 
 // Unnamed triangle-set flag bits beyond D3DMesh::TriangleSet's named ones: what they select here.
 enum MeshSetFlagBits : uint32_t {
@@ -14,29 +15,6 @@ enum MeshSetFlagBits : uint32_t {
     eMeshSetFlag_Outline = 0x200000,
     eMeshSetFlag_ShadowDetail = 0x800000,
     eMeshSetFlag_SingleBoneSkin = 0x1000000,
-};
-
-// Effect feature bits (each selects a suffix of the effect's file name).
-enum MeshEffectFeature : uint32_t {
-    eMeshFeature_Skinned = 0x1,
-    eMeshFeature_SingleBone = 0x2,
-    eMeshFeature_Bump = 0x4,
-    eMeshFeature_SphereMap = 0x8,
-    eMeshFeature_LightMap = 0x10,
-    eMeshFeature_EnvMap = 0x20,
-    eMeshFeature_Subsurface = 0x40,
-    eMeshFeature_Detail = 0x80,
-    eMeshFeature_DetailBump = 0x100,
-    eMeshFeature_Outline = 0x200,
-    eMeshFeature_VertexColor = 0x400,
-    eMeshFeature_StaticShadow = 0x800,
-    eMeshFeature_TintedDetail = 0x1000,
-    eMeshFeature_Toon = 0x2000,
-    eMeshFeature_ToonEnv = 0x4000,
-    eMeshFeature_ScreenSpaceUV = 0x8000,
-    eMeshFeature_ColorCorrection = 0x10000,
-    eMeshFeature_Tonemap = 0x20000,
-    eMeshFeature_ShadowDetail = 0x40000,
 };
 
 // The nine effect kinds of a triangle set and the items they draw.

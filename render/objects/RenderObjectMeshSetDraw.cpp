@@ -126,6 +126,15 @@ TextureTransformParams UVTransformOf(const RenderObject_Mesh::TextureInstance& t
     return uv;
 }
 
+// A light or shadow map's offset and scale: the mesh's scale of the slot, the texture's own offset and
+// scale when it has a texture.
+void MapTransformOf(const Vector2& meshScale, const C3Texture* texture, float out[4]) {
+    out[0] = texture ? texture->mUVOffset.x : 0.0f;
+    out[1] = texture ? texture->mUVOffset.y : 0.0f;
+    out[2] = meshScale.x * (texture ? texture->mUVScale.x : 1.0f);
+    out[3] = meshScale.y * (texture ? texture->mUVScale.y : 1.0f);
+}
+
 void SetStencilFields(C3RenderStateBlock& states, uint32_t reference, uint32_t writeMask) {
     C3RenderStateBlock::SetField(states, eRS_StencilReference, reference);
     C3RenderStateBlock::SetField(states, eRS_StencilWriteMask, writeMask);
@@ -205,7 +214,7 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
     // 4.
     bool ao = scene && scene->IsFXAmbientOcclusionEnabled();
     const bool deform = mesh.mFlags.mFlags & D3DMesh::eDeformable;
-    const bool kind8 = (si.mEffectFeatures & eMeshFeature_Subsurface) && (P & kPassKind8);
+    const bool kind8 = (si.mEffectFeatures & eEffectFeature_SSS) && (P & kPassKind8);
 
     // 5. Culling of the set against the planes in the object's frame.
     if (!deform && mbCulling && frame.mpPlanes) {
@@ -367,25 +376,15 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         }
         if (const TextureInstance* const lightMap = SlotInstance(*this, instance, set, kLightMap)) {
             C3Texture* const texture = TextureOf(lightMap);
-            float transform[4] = {0.0f, 0.0f, mesh.mLightMapScale.x, mesh.mLightMapScale.y};
-            if (texture) {
-                transform[0] = texture->mUVOffset.x;
-                transform[1] = texture->mUVOffset.y;
-                transform[2] *= texture->mUVScale.x;
-                transform[3] *= texture->mUVScale.y;
-            }
+            float transform[4];
+            MapTransformOf(mesh.mLightMapScale, texture, transform);
             tb.SetLightMap(texture);
             tb.SetLightmapTransform(transform);
         }
         if (const TextureInstance* const shadowMap = SlotInstance(*this, instance, set, kStaticShadow)) {
             C3Texture* const texture = TextureOf(shadowMap);
-            float transform[4] = {0.0f, 0.0f, mesh.mShadowMapScale.x, mesh.mShadowMapScale.y};
-            if (texture) {
-                transform[0] = texture->mUVOffset.x;
-                transform[1] = texture->mUVOffset.y;
-                transform[2] *= texture->mUVScale.x;
-                transform[3] *= texture->mUVScale.y;
-            }
+            float transform[4];
+            MapTransformOf(mesh.mShadowMapScale, texture, transform);
             tb.SetStaticShadowMap(texture);
             tb.SetShadowmapTransform(transform);
         }

@@ -4,7 +4,6 @@
 // read back matches the reference image kept beside the test (CV_UPDATE_REFERENCE_IMAGES=1 rewrites it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "tests/gl/GlTestDevice.h"
+#include "tests/gl/ReferenceImages.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TgaImage.h"
@@ -44,32 +44,15 @@
 namespace cvtest {
 namespace {
 
-constexpr uint32_t kWidth = 160;
-constexpr uint32_t kHeight = 90;
-// As the reference-frame test: levels a channel may differ by, and pixels that may differ by more.
-constexpr int kChannelTolerance = 3;
-constexpr size_t kMaxDifferingPixels = 24;
-constexpr size_t kMaxFileBytes = 1 << 20;
+// The reference-frame test's size.
+constexpr uint32_t kHeroFrameWidth = 160;
+constexpr uint32_t kHeroFrameHeight = 90;
+constexpr size_t kMaxResourceBytes = 1 << 20;
 
 // What the scene draws with, as the demo's build made it.
 const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx"};
-const char* const kEffects[] = {"Mesh_QHi.c3fxb", "SceneGBuffer_QHi.c3fxb", "ScenePreZ_QHi.c3fxb"};
-
-size_t CountDiffering(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) {
-    if (actual.size() != expected.size())
-        return std::max(actual.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = int((actual[i] >> shift) & 0xFF);
-            const int e = int((expected[i] >> shift) & 0xFF);
-            if (std::abs(a - e) > kChannelTolerance) {
-                ++differing;
-                break;
-            }
-        }
-    return differing;
-}
+const char* const kHeroEffects[] = {"Mesh_QHi.c3fxb", "SceneGBuffer_QHi.c3fxb", "ScenePreZ_QHi.c3fxb"};
+constexpr const char* kHeroFrame = "frame_demo_hero";
 
 class GlDemoHeroFrame : public SceneTest {
 protected:
@@ -77,7 +60,7 @@ protected:
         // The demo's built resources, loose in the game's pack folder.
         for (const char* name : kMadeResources)
             CopyIn(std::filesystem::path(TestPath(CV_DEMO_MADE)) / name, name);
-        for (const char* name : kEffects)
+        for (const char* name : kHeroEffects)
             CopyIn(std::filesystem::path(TestPath(CV_DEMO_FOLDER)) / "Pack" / "default" / name, name);
 
         // The scene module and the renderable module, the scene lit by its ambient colour.
@@ -97,7 +80,7 @@ protected:
             return;
         }
         GetRenderSurfaceMetrics().mbWindowed = true;
-        GetRenderSurfaceMetrics().mWindowSize = Vector2(float(kWidth), float(kHeight));
+        GetRenderSurfaceMetrics().mWindowSize = Vector2(float(kHeroFrameWidth), float(kHeroFrameHeight));
         mpWindow = std::make_unique<GameWindow_Native>();
         C3HlslEffect_D3D::ResetDeviceCaches();
         ResetParameterGroupCache();
@@ -125,7 +108,7 @@ protected:
 
     void CopyIn(const std::filesystem::path& from, const char* name) {
         std::string bytes;
-        ASSERT_EQ(platform::ReadWholeFile(from.string(), kMaxFileBytes, bytes),
+        ASSERT_EQ(platform::ReadWholeFile(from.string(), kMaxResourceBytes, bytes),
                   platform::ReadWholeFileResult::eRead)
             << from;
         WriteFile(GameFolder::ePack, name, bytes);
@@ -175,31 +158,29 @@ TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
     RenderFrame::Draw();
     const std::vector<uint32_t> pixels = ReadBackBuffer();
     scene->PopCamera(&camera);
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << "the back buffer could not be read at this size";
+    ASSERT_EQ(pixels.size(), size_t(kHeroFrameWidth) * kHeroFrameHeight)
+        << "the back buffer could not be read at this size";
 
     TgaImage image;
-    image.mWidth = kWidth;
-    image.mHeight = kHeight;
+    image.mWidth = kHeroFrameWidth;
+    image.mHeight = kHeroFrameHeight;
     image.mPixels = pixels;
-    const std::string reference =
-        (std::filesystem::path(TestPath(CV_GL_REFERENCE_IMAGES)) / "frame_demo_hero.tga").string();
     std::string error;
-    const char* const update = std::getenv("CV_UPDATE_REFERENCE_IMAGES");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(WriteTgaFile(reference, image, error)) << error;
-        GTEST_SKIP() << "rewrote " << reference;
+    if (ReferenceUpdateRequested()) {
+        ASSERT_TRUE(WriteTgaFile(ReferencePath(kHeroFrame), image, error)) << error;
+        GTEST_SKIP() << "rewrote " << ReferencePath(kHeroFrame);
     }
     TgaImage expected;
-    ASSERT_TRUE(ReadTgaFile(reference, expected, error)) << error;
-    const size_t differing = CountDiffering(pixels, expected.mPixels);
-    if (differing > kMaxDifferingPixels) {
-        const std::string actual =
-            (std::filesystem::path(mTemp.Path()) / "frame_demo_hero.actual.tga").string();
+    ASSERT_TRUE(ReadTgaFile(ReferencePath(kHeroFrame), expected, error)) << error;
+    const Difference d = Compare(pixels, expected.mPixels);
+    if (!Matches(d)) {
+        const std::string actual = ActualPath(kHeroFrame);
         WriteTgaFile(actual, image, error);
-        FAIL() << differing << " pixels differ from " << reference;
+        FAIL() << d.mDiffering << " pixels differ by more than " << kChannelTolerance
+               << " levels; the frame drawn is " << actual;
     }
     // The hero stands in the middle of the frame: its coat, lit, differs from the clear colour there.
-    const uint32_t centre = pixels[size_t(kHeight / 2) * kWidth + kWidth / 2];
+    const uint32_t centre = pixels[size_t(kHeroFrameHeight / 2) * kHeroFrameWidth + kHeroFrameWidth / 2];
     EXPECT_NE(centre & 0xFFFFFFu, pixels[0] & 0xFFFFFFu);
 }
 
