@@ -1,6 +1,7 @@
 // Fuzz target: a triangle set's indices as a mesh file may hold them (its triangle list, strips, vertex
 // range, texture, bone-palette and local-transform indices) against a drawn mesh's tables. A set the draw
 // accepts must give primitives that stay inside the index buffer and texture lookups inside the tables.
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/support/FuzzTarget.h"
@@ -21,7 +22,8 @@ public:
     template <class T> T Next() {
         T value{};
         const size_t n = std::min(sizeof(T), mSize - mAt);
-        std::memcpy(&value, mpData + mAt, n);
+        if (n > 0) // an empty input may come without bytes at all
+            std::memcpy(&value, mpData + mAt, n);
         mAt += n;
         return value;
     }
