@@ -216,7 +216,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         if (camera && camera->mFXMotionBlurActive) {
             motionBlur = true;
             MotionBlurView previous;
-            previous.mpCamera = mpPrevCamera;
+            previous.mpCamera = mpPrevCamera.get();
             previous.mPosition = mPrevCameraPosition;
             previous.mDirection = mPrevCameraDirection;
             const Transform& view = camera->WorldTransform();
@@ -269,7 +269,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     }
     if ((context.mPassMask & kPassVelocity) && camera) {
         if (motionBlur)
-            view->SetPreviousWorldViewProjection(mPrevTransform, mpPrevCamera, mbCameraFacing,
+            view->SetPreviousWorldViewProjection(mPrevTransform, mpPrevCamera.get(), mbCameraFacing,
                                                  mCamFacingType.mCameraFacingType, mPrevViewProjection);
         else
             view->SetPreviousWorldViewProjection(agentTransform, camera, mbCameraFacing,

@@ -7,6 +7,7 @@
 #include "render/objects/RenderObject_Mesh.h"
 
 class Camera;
+
 struct BoundingBox;
 struct CameraPlane;
 struct Sphere;
@@ -31,7 +32,7 @@ bool IsMeshCulled(const CameraPlane* planes, const Sphere& sphere, const Boundin
 
 // A camera's view as the motion-blur test sees it.
 struct MotionBlurView {
-    const Camera* mpCamera = nullptr;
+    const Camera* mpCamera = nullptr; // null: no camera (or one deleted since)
     Vector3 mPosition;
     Vector3 mDirection; // (0, 0, 1) turned by the camera's rotation
     bool mbMovementTest = false;

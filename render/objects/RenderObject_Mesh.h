@@ -16,6 +16,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/Handle.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/D3DMesh.h"
@@ -363,7 +364,8 @@ public:
     EnumRenderMaskTest mRenderMaskTest;
     Map<Symbol, Symbol> mLightGroups;
     Transform mPrevTransform;
-    Camera* mpPrevCamera = nullptr;
+    // Weak: a camera deleted since, or another made in its memory, is no longer the previous one.
+    WeakPtr<Camera> mpPrevCamera;
     float mPrevObjectScale = 0.0f;
     Vector3 mPrevAxisScale;
     Matrix4 mPrevViewProjection;

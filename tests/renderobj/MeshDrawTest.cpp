@@ -255,6 +255,7 @@ TEST_F(MeshDrawTest, CameraSwitchStartsTheMotionBlurHold) {
 // The rotation test compares the cosine between the directions with the threshold in radians.
 TEST(MeshMotionBlur, JumpTests) {
     const Camera* const a = reinterpret_cast<const Camera*>(0x10);
+    const Camera* const b = reinterpret_cast<const Camera*>(0x20);
     struct Case {
         const char* what;
         Vector3 previousDirection, direction;
@@ -266,7 +267,8 @@ TEST(MeshMotionBlur, JumpTests) {
     const Vector3 z(0.0f, 0.0f, 1.0f);
     const Case cases[] = {
         {"same view", z, z, {}, {}, true, true, a, false},
-        {"another camera", z, z, {}, {}, false, false, nullptr, true},
+        {"another camera", z, z, {}, {}, false, false, b, true},
+        {"no camera before", z, z, {}, {}, false, false, nullptr, true},
         {"right angle", z, Vector3(1.0f, 0.0f, 0.0f), {}, {}, false, true, a, true},
         {"half turn", z, Vector3(0.0f, 0.0f, -1.0f), {}, {}, false, true, a, false},
         {"right angle without the rotation test",
@@ -589,6 +591,39 @@ TEST_F(MeshDrawTest, TextureCoordinatesOfTheDiffuseSlot) {
     EXPECT_EQ(zoomed.mMode, 1);
     EXPECT_FLOAT_EQ(zoomed.mZoomScaling, 0.75f);
     EXPECT_EQ(zoomed.mpObject, static_cast<RenderAgent*>(mesh->GetAgent()));
+}
+
+} // namespace
+} // namespace cvtest
+
+namespace cvtest {
+namespace {
+
+// A camera made where a deleted one stood is another camera: the view jumps.
+TEST_F(MeshDrawTest, ACameraInTheSameMemoryIsStillASwitch) {
+    ASSERT_TRUE(mbDevice);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    alignas(Camera) unsigned char storage[sizeof(Camera)];
+    const auto makeCamera = [&storage] {
+        Camera* const camera = new (storage) Camera();
+        camera->SetWorldPosition(Vector3(0.0f, 1.0f, -5.0f));
+        camera->SetFOV(50.0f);
+        camera->SetNearClip(0.1f);
+        camera->SetFarClip(100.0f);
+        camera->mFXMotionBlurActive = true;
+        return camera;
+    };
+    Camera* camera = makeCamera();
+    for (int i = 0; i < 41; ++i)
+        Draw(*mesh, 0x18, camera);
+    EXPECT_EQ(mesh->mMotionBlurHoldFrames, 0);
+    camera->~Camera();
+    camera = makeCamera();
+    const std::vector<Items> items = Draw(*mesh, 0x18, camera);
+    EXPECT_EQ(mesh->mMotionBlurHoldFrames, 39);
+    EXPECT_TRUE(items[4].empty());
+    camera->~Camera();
 }
 
 } // namespace
