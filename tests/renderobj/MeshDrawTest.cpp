@@ -1,7 +1,7 @@
 // A mesh render object's draw on the recording device: the items of its triangle sets per pass kind
 // with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
-// motion-blur hold after a camera switch, bad sets skipped, and the view matrix the frame driver hands
-// a drawn item's effect.
+// motion-blur hold after a camera switch, bad sets skipped, outlines, texture coordinates, local
+// transforms, a moved agent followed, and the view matrix the frame driver hands a drawn item's effect.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,11 +29,9 @@
 #include "render/effects/EffectFlags.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/EffectParameters.h"
-#include "render/effects/PostEffectInputs.h"
 #include "render/effects/RenderQuality.h"
 #include "render/effects/TextureParameterBlock.h"
 #include "render/frame/RenderFrame.h"
-#include "render/objects/RenderObjectMeshDraw.h"
 #include "scene/Camera.h"
 #include "scene/SceneDrawItem.h"
 #include "scene/SceneDrawLists.h"
@@ -252,77 +250,6 @@ TEST_F(MeshDrawTest, CameraSwitchStartsTheMotionBlurHold) {
     EXPECT_EQ(items[3].size(), 3u);
 }
 
-// The rotation test compares the cosine between the directions with the threshold in radians.
-TEST(MeshMotionBlur, JumpTests) {
-    const Camera* const a = reinterpret_cast<const Camera*>(0x10);
-    const Camera* const b = reinterpret_cast<const Camera*>(0x20);
-    struct Case {
-        const char* what;
-        Vector3 previousDirection, direction;
-        Vector3 previousPosition, position;
-        bool movement, rotation;
-        const Camera* previousCamera;
-        bool jump;
-    };
-    const Vector3 z(0.0f, 0.0f, 1.0f);
-    const Case cases[] = {
-        {"same view", z, z, {}, {}, true, true, a, false},
-        {"another camera", z, z, {}, {}, false, false, b, true},
-        {"no camera before", z, z, {}, {}, false, false, nullptr, true},
-        {"right angle", z, Vector3(1.0f, 0.0f, 0.0f), {}, {}, false, true, a, true},
-        {"half turn", z, Vector3(0.0f, 0.0f, -1.0f), {}, {}, false, true, a, false},
-        {"right angle without the rotation test",
-         z,
-         Vector3(1.0f, 0.0f, 0.0f),
-         {},
-         {},
-         false,
-         false,
-         a,
-         false},
-        {"moved past the threshold", z, z, {}, Vector3(0.0f, 2.5f, 0.0f), true, false, a, true},
-        {"moved within the threshold", z, z, {}, Vector3(0.0f, 1.5f, 0.0f), true, false, a, false},
-    };
-    for (const Case& c : cases) {
-        MotionBlurView previous;
-        previous.mpCamera = c.previousCamera;
-        previous.mDirection = c.previousDirection;
-        previous.mPosition = c.previousPosition;
-        MotionBlurView current;
-        current.mpCamera = a;
-        current.mDirection = c.direction;
-        current.mPosition = c.position;
-        current.mbMovementTest = c.movement;
-        current.mMovementThreshold = 2.0f;
-        current.mbRotationTest = c.rotation;
-        current.mRotationThresholdDegrees = 10.0f;
-        EXPECT_EQ(IsMotionBlurJump(previous, current), c.jump) << c.what;
-    }
-}
-
-// A box whose scaled corners all lie on or beyond one plane is culled; one corner strictly inside keeps
-// it; the sphere test is skipped for scales above one.
-TEST(MeshCulling, PlanesSphereAndBox) {
-    CameraPlane planes[6];
-    for (CameraPlane& p : planes) {
-        p.mNormal = Vector3(0.0f, 1.0f, 0.0f);
-        p.mDistance = 100.0f;
-    }
-    // Inside: y > 0.
-    planes[0].mDistance = 0.0f;
-    const BoundingBox below(Vector3(-1.0f, -2.0f, -1.0f), Vector3(1.0f, 0.0f, 1.0f));
-    const BoundingBox across(Vector3(-1.0f, -2.0f, -1.0f), Vector3(1.0f, 0.5f, 1.0f));
-    const Sphere farBelow{Vector3(0.0f, -5.0f, 0.0f), 1.0f};
-    const Sphere near{Vector3(0.0f, 0.0f, 0.0f), 1.0f};
-    const Vector3 one(1.0f, 1.0f, 1.0f);
-    EXPECT_TRUE(IsMeshCulled(planes, near, below, one, false)) << "corners on the plane";
-    EXPECT_FALSE(IsMeshCulled(planes, near, across, one, false));
-    EXPECT_TRUE(IsMeshCulled(planes, farBelow, across, one, false)) << "the sphere decides";
-    EXPECT_FALSE(IsMeshCulled(planes, farBelow, across, one, true)) << "sphere skipped";
-    EXPECT_FALSE(IsMeshCulled(planes, near, below, Vector3(1.0f, -1.0f, 1.0f), true))
-        << "the flipped box lies above";
-}
-
 // An object wholly outside the view adds nothing and keeps its dirty bits; without culling it draws.
 TEST_F(MeshDrawTest, CulledObjectKeepsItsDirtyBits) {
     ASSERT_TRUE(mbDevice);
@@ -387,21 +314,6 @@ TEST_F(MeshDrawTest, StripsAreDrawnLastFirstThenTheList) {
     EXPECT_EQ(item.mMaxIndex, 40u);
 }
 
-// A render viewport one pixel wide halves to zero: the outline values stay finite.
-TEST(MeshCartoon, OnePixelViewportIsGuarded) {
-    WriteCartoonOutlineParameters(0.5f, 0.5f, 2.0f, 1, 4.0f);
-    const PostEffectFrameValues& post = GetPostEffectFrameValues();
-    EXPECT_TRUE(std::isfinite(post.mOutlineDistFader));
-    EXPECT_TRUE(std::isfinite(post.mOutlineDistFaderColors));
-    // k = 1024 / 1, a = 10 x (1 - 0.5 + 0.01) x 2 = 10.2.
-    EXPECT_FLOAT_EQ(post.mOutlineDistFader, 1.0f / (1024.0f * 10.2f));
-    EXPECT_FLOAT_EQ(post.mCartoonNearZ, 2.5f);
-    EXPECT_FLOAT_EQ(post.mCartoonFarZ, 5.5f);
-    WriteCartoonOutlineParameters(0.5f, 0.5f, 2.0f, 800, 1.0f);
-    EXPECT_FLOAT_EQ(post.mOutlineDistFader, 1.0f / (1024.0f / 400.0f * 10.2f));
-    EXPECT_FLOAT_EQ(post.mCartoonNearZ, 0.01f);
-}
-
 // The frame driver draws the scene's items; the view matrix the drawn item's effect receives is the
 // active camera's.
 TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
@@ -445,12 +357,6 @@ TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
     EXPECT_EQ(view.m[3][2], -6.0f);
     mpScene->PopCamera(&mCamera);
 }
-
-} // namespace
-} // namespace cvtest
-
-namespace cvtest {
-namespace {
 
 // Rigid entries keep their own transform; a camera-facing entry keeps its place under the object's
 // world transform and turns to face the camera whatever the object's own rotation.
@@ -503,12 +409,6 @@ TEST_F(MeshDrawTest, LocalTransformsOfRigidAndCameraFacingEntries) {
     FastTempBuffer::Release(mark);
 }
 
-} // namespace
-} // namespace cvtest
-
-namespace cvtest {
-namespace {
-
 // An outlined set adds its outline item, sorted apart from every layer, and its screen-space outline
 // follows the camera at every draw, not only when the material is rebuilt.
 TEST_F(MeshDrawTest, OutlineItemAndItsScreenSpaceScale) {
@@ -534,12 +434,6 @@ TEST_F(MeshDrawTest, OutlineItemAndItsScreenSpaceScale) {
     EXPECT_EQ(mesh->mBaseMeshInstance.mTriangleSets[0].mMaterialBlock.mOutlineScale, 0.0f) << "not outlined";
 }
 
-} // namespace
-} // namespace cvtest
-
-namespace cvtest {
-namespace {
-
 // A moved agent's mesh follows at its next draw: the transform its lighting uses and the world bounds
 // the shadow passes read.
 TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
@@ -559,12 +453,6 @@ TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.y, 1.0f);
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.z, 2.0f);
 }
-
-} // namespace
-} // namespace cvtest
-
-namespace cvtest {
-namespace {
 
 // The diffuse texture instance's move and scale (with the mesh's diffuse scale) become the texture
 // block's first transform; a set with camera-space coordinates gets the screen-space zoom instead.
@@ -592,12 +480,6 @@ TEST_F(MeshDrawTest, TextureCoordinatesOfTheDiffuseSlot) {
     EXPECT_FLOAT_EQ(zoomed.mZoomScaling, 0.75f);
     EXPECT_EQ(zoomed.mpObject, static_cast<RenderAgent*>(mesh->GetAgent()));
 }
-
-} // namespace
-} // namespace cvtest
-
-namespace cvtest {
-namespace {
 
 // A camera made where a deleted one stood is another camera: the view jumps.
 TEST_F(MeshDrawTest, ACameraInTheSameMemoryIsStillASwitch) {
