@@ -4,7 +4,6 @@
 // transforms, a moved agent followed, and the view matrix the frame driver hands a drawn item's effect.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
