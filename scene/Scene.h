@@ -341,6 +341,7 @@ public:
     const Color& GetAmbientColor() const { return mAmbientColor; }
     const Color& GetShadowColor() const { return mShadowColor; }
     bool IsFogEnabled() const { return mbFogEnabled; }
+    bool IsFXAmbientOcclusionEnabled() const { return mbFXAmbientOcclusionEnabled; }
     const Color& GetFogColor() const { return mFogColor; }
     float GetFogNearPlane() const { return mFogNearPlane; }
     float GetFogFarPlane() const { return mFogFarPlane; }

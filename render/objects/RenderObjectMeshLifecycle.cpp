@@ -12,6 +12,7 @@
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
 #include "render/objects/RenderObjectMeshLog.h"
+#include "render/C3VertexArray.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -248,6 +249,11 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
         indices.Clear();
     instance.mhD3DMesh.Clear();
     instance.mhSkeleton.Clear();
+    for (C3VertexArray*& array : instance.mVertexArrays) {
+        delete array;
+        array = nullptr;
+    }
+    instance.mbNeedsVertexArrays = true;
     instance.mbSetUp = false;
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/Handle.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/D3DMesh.h"
@@ -34,8 +35,11 @@ class AnimationValueInterfaceBase;
 class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
+class C3HlslEffect_D3D;
 class Camera;
 class PlaybackController;
+struct DrawItem;
+struct MeshSetDrawFrame;
 class PropertySet;
 class RenderTexture;
 class Skeleton;
@@ -363,11 +367,33 @@ public:
     void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
     // Loads the drawn texture of every texture instance the instance uses, all slots.
     void LoadInstanceTextures(MeshInstance& instance);
-    // Asks for the effects and vertex state of each of the instance's triangle sets to be chosen again.
-    void UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene* scene);
     // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
     // false when it could not be written.
     static bool CreateModuleProps();
+    // ---- drawing (RenderObjectMeshDraw.cpp, RenderObjectMeshSetDraw.cpp, RenderObjectMeshEffects.cpp) ----
+    // Culls the object against the context's camera and adds the items of its visible triangle sets to
+    // the context's lists for the pass kinds of its mask.
+    void Draw(DrawContext& context) override;
+    // The set instance's feature word and the effects of its nine kinds, from the set's material and
+    // the object's state; clears the instance's effect bit.
+    void UpdateTriangleSetVertexState(MeshInstance& instance, Scene* scene, const D3DMesh::TriangleSet& set,
+                                      TriangleSetInstance& setInstance);
+    // Chooses the effects and vertex state of each of the instance's triangle sets again.
+    void UpdateInstanceVertexStates(MeshInstance& instance, const D3DMesh& mesh, Scene* scene);
+    // The effect of one kind for an item's variant bits; null when the kind has none or it does not load.
+    static C3HlslEffect_D3D* GetTriangleSetEffect(const TriangleSetInstance& setInstance, int32_t kind,
+                                                  uint32_t variant);
+    // The item's vertex array, vertex range and primitives for the set (strips last first, then the list).
+    void SetupDrawItemGeometry(DrawItem& item, MeshInstance& instance, const D3DMesh& mesh,
+                               const D3DMesh::TriangleSet& set) const;
+    // Per local-transform palette of the mesh, one matrix per entry for this frame: rigid entries their
+    // own transform, camera-facing ones turned to the camera at their place under the object's world
+    // transform. From the main thread's scratch buffer (valid until the draw's mark is released); null
+    // without palettes or scratch memory.
+    Matrix4** ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const;
+    // One triangle set's items; false when the set is hidden or outside the view (nothing added).
+    bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
+                         int32_t setIndex);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
@@ -459,7 +485,8 @@ public:
     EnumRenderMaskTest mRenderMaskTest;
     Map<Symbol, Symbol> mLightGroups;
     Transform mPrevTransform;
-    Camera* mpPrevCamera = nullptr;
+    // Weak: a camera deleted since, or another made in its memory, is no longer the previous one.
+    WeakPtr<Camera> mpPrevCamera;
     float mPrevObjectScale = 0.0f;
     Vector3 mPrevAxisScale;
     Matrix4 mPrevViewProjection;

@@ -9,6 +9,7 @@
 #include "tools/PackTool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -244,7 +245,30 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
         EXPECT_TRUE(Contains(run.mConsole, c.context)) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "No window system")) << c.name << "\n" << run.mConsole;
+        // The hero's first frame: every item it added found its effect.
+        const std::string hero = LineWith(run.mConsole, "[2 Render] hero draws ");
+        int items = -1, drawable = -2;
+        EXPECT_EQ(
+            std::sscanf(hero.c_str(), "[2 Render] hero draws %d items, %d with an effect", &items, &drawable),
+            2)
+            << c.name << "\n"
+            << run.mConsole;
+        EXPECT_GT(items, 0) << hero;
+        EXPECT_EQ(drawable, items) << hero;
     }
+}
+
+// The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
+// two triangle sets add one main item each, and both find the demo's mesh effect.
+TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect",
+                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 2 items"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
 // The sound system starts on every device choice: "null" on the headless device, "auto" on the sound
