@@ -60,7 +60,8 @@ LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
         mRenderLight.mpAgentName = mpAgent->GetName().c_str();
         mRenderLight.mAgentNameCrc = mpAgent->GetNameSymbol().GetCRC();
     }
-    BindKeys();
+    if (PropertySet* const props = GetAgentPropertySet())
+        BindKeys(*props);
     UpdateRenderLight();
     if (Scene* const scene = GetScene())
         scene->AddLightInstance(&mRenderLight);

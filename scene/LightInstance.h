@@ -50,6 +50,10 @@ public:
     static void* operator new(size_t bytes) noexcept;
     static void operator delete(void* p);
 
+    // Binds the 28 keys on the set (the agent's, at construction) and applies their values; a set without
+    // "Light Groups" puts the light in "default". PropertySet::RemoveCallbacksOf(light) unbinds them.
+    void BindKeys(PropertySet& props);
+
     // ---- NodeListener: the agent moved ----
     void OnGlobalTransformChanged() override;
 
@@ -138,9 +142,6 @@ public:
     Set<Symbol> mGroups;
 
 private:
-    // Binds the 28 keys on the agent's set and applies their values; a set without "Light Groups" puts
-    // the light in "default".
-    void BindKeys();
     // Stores a differing value (a NaN always differs) and updates the renderer's view; whether it stored.
     bool StoreFloat(float& field, float value);
     Scene* GetScene() const;

@@ -101,16 +101,13 @@ int32_t LightInstance::GetModuleKeyCount() {
     return kLightKeyCount;
 }
 
-void LightInstance::BindKeys() {
-    PropertySet* const props = GetAgentPropertySet();
-    if (!props)
-        return;
+void LightInstance::BindKeys(PropertySet& props) {
     for (const int32_t index : kBindingOrder)
-        props->AddKeyCallback(Symbol(kLightKeys[index].mpName), kLightKeys[index].mpBind(this));
-    props->CallAllCallbacks(this);
+        props.AddKeyCallback(Symbol(kLightKeys[index].mpName), kLightKeys[index].mpBind(this));
+    props.CallAllCallbacks(this);
     // The key's default holds for a set that lacks it: the light lights with the scene's "default" group.
     Set<Symbol> groups;
-    if (!props->GetSymbolSetValue(GroupsKey(), groups, true))
+    if (!props.GetSymbolSetValue(GroupsKey(), groups, true))
         SetGroups(DefaultGroups());
 }
 
