@@ -2,6 +2,7 @@
 // queries, and the renderer's view it keeps current.
 #include "scene/LightInstance.h"
 
+#include "foundation/Console.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "object/PropertySet.h"
@@ -9,6 +10,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneConsole.h"
 #include "scene/SceneLightGroup.h"
 
 namespace {
@@ -46,8 +48,13 @@ void LightInstance::SetupAgentModule(Agent& agent, const Handle<PropertySet>& mo
     if (!light)
         return;
     // The node owns the light from here on and ends it with its object data.
-    if (!node->AddObjData<LightInstance>(light, Symbol()))
+    if (!node->AddObjData<LightInstance>(light, Symbol())) {
         delete light;
+        return;
+    }
+    ConsoleLine(eConsoleInfo, kSceneConsoleChannel)
+        << "light of " << agent.GetName().c_str() << ": kind " << light->mLightType.mLightType << ", "
+        << static_cast<int32_t>(light->mGroups.size()) << " group(s)";
 }
 
 LightInstance* LightInstance::FindForAgent(const Agent& agent) {

@@ -392,6 +392,9 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     // demo.scene's hero inherits the renderable module and is drawn as its mesh.
     EXPECT_TRUE(Contains(verbose.mConsole, "[2 Render] mesh render object of hero: hero.d3dmesh, layer 0"))
         << verbose.mConsole;
+    // Its lamp inherits the light module: a point light in the scene's "default" group.
+    EXPECT_TRUE(Contains(verbose.mConsole, "[2 Scene] light of lamp: kind 1, 1 group(s)"))
+        << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its
