@@ -246,6 +246,27 @@ void LightGroupInstance::SetLights(const KeyLightSlot* keys, int32_t keyCount, c
     CopyInto(mDirectionalLights, directionals, directionalCount);
 }
 
+void LightGroupInstance::FillLightSet(MeshLightSet& set, DCArray<MeshLightSet::GroupedLight>& further,
+                                      DCArray<MeshLightSet::GroupedLight>& directionals,
+                                      int32_t groupId) const {
+    static_assert(kKeyLightCount == kPerPixelLightCount, "every key light is lit per pixel");
+    for (int32_t i = 0; i < kKeyLightCount; ++i)
+        set.mCandidates[i] = {mKeyLights[i].mpLight, mKeyLights[i].mWeight, groupId};
+    further.Clear();
+    for (const SHLightEntry& entry : mLights)
+        further.PushBack({entry.mpLight, groupId});
+    directionals.Clear();
+    for (const SHLightEntry& entry : mDirectionalLights)
+        directionals.PushBack({entry.mpLight, groupId});
+    set.mpFurtherLights = further.GetData();
+    set.mFurtherLightCount = further.GetSize();
+    set.mpDirectionalLights = directionals.GetData();
+    set.mDirectionalLightCount = directionals.GetSize();
+    set.mpAmbientLight = mpLocalAmbientLight;
+    set.mCentre = mCenter;
+    set.mRadius = mRadius;
+}
+
 bool LightGroupInstance::IsBakeableLight(const RenderLight* light, bool alphaSensitive) {
     return light && (!alphaSensitive || light->mColorCorrection < kSettledEpsilon);
 }

@@ -11,8 +11,10 @@
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassGetter.h"
+#include "render/effects/LightParameterBlock.h"
 
 class LightGroup;
+struct MeshLightSet;
 struct MeshRenderValues;
 struct RenderLight;
 
@@ -80,6 +82,11 @@ public:
     // Counts the settle timers of bakeable lights down by `elapsed` seconds, settling those that reach 0.
     // `translucentConstantAlpha` is the mesh's own alpha state. Nothing with mbNoFalloff.
     void UpdateSettleTimers(bool translucentConstantAlpha, float elapsed);
+    // The renderer's light set of the choice: the key slots with their weights, the further and directional
+    // lights (written into the two arrays, which must outlive the set), the ambient light and the
+    // geometry's sphere, every light tagged with `groupId`.
+    void FillLightSet(MeshLightSet& set, DCArray<MeshLightSet::GroupedLight>& further,
+                      DCArray<MeshLightSet::GroupedLight>& directionals, int32_t groupId) const;
     // Not null and, for an alpha-sensitive material, without colour correction.
     static bool IsBakeableLight(const RenderLight* light, bool alphaSensitive);
 
