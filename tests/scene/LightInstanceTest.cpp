@@ -11,6 +11,7 @@
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
+#include "render/RenderDeviceState.h"
 #include "render/effects/RenderInputs.h"
 #include "scene/AgentModules.h"
 #include "scene/LightInstance.h"
@@ -251,6 +252,21 @@ TEST_F(LightInstanceTest, EffectiveColor) {
     const Color expected{0.5f, 0.25f, 1.0f, 0.3f};
     EXPECT_EQ(LightOf(lamp)->GetEffectiveColor(), expected);
     EXPECT_EQ(LightOf(lamp)->GetRenderLight().mColor, expected);
+}
+
+// With a device that reads sRGB textures the colour is taken to linear first: 0.5 grey at intensity 2 gives
+// 2 x 0.5^2.2 per channel.
+TEST_F(LightInstanceTest, EffectiveColorOnAnSRGBDevice) {
+    const bool saved = GetRenderDeviceState().mbSRGBActive;
+    GetRenderDeviceState().mbSRGBActive = true;
+    Agent* const lamp = MakeLightAgent("lamp");
+    Write(lamp, "Light Color", Color{0.5f, 0.5f, 0.5f, 1.0f});
+    Write(lamp, "Light Intensity", 2.0f);
+    const Color effective = LightOf(lamp)->GetEffectiveColor();
+    GetRenderDeviceState().mbSRGBActive = saved;
+    EXPECT_NEAR(effective.r, 2.0f * 0.2176376f, 1e-5f);
+    EXPECT_NEAR(LightOf(lamp)->GetRenderLight().mColor.g, 2.0f * 0.2176376f, 1e-5f);
+    EXPECT_EQ(effective.a, 0.0f);
 }
 
 // The kinds' texts in any case, the value names of 3 and 4 as well; anything else leaves the value.
