@@ -78,13 +78,9 @@ LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
 
 LightInstance::~LightInstance() {
     if (mpAgent) {
-        if (Scene* const scene = GetScene()) {
+        // The scene unlinks the light and takes it out of every group that holds it.
+        if (Scene* const scene = GetScene())
             scene->RemoveLightInstance(&mRenderLight);
-            // Groups the scene still holds let the light go (RemoveLightInstance found those that held it).
-            for (const Symbol& name : mGroups)
-                if (SceneLightGroup* const group = scene->GetLightGroup(name, false))
-                    group->RemoveLight(&mRenderLight);
-        }
         if (PropertySet* const props = GetAgentPropertySet())
             props->RemoveCallbacksOf(this);
     }
