@@ -53,16 +53,23 @@ protected:
         PropertySet::ProcessModifiedSets();
     }
     SceneLightGroup* Group(const char* name) { return mpScene->GetLightGroup(Symbol(name), false); }
+    // The groups stop telling the record before it goes (the scene ends after the fixture's members).
+    ~LightInstanceTest() override {
+        for (const std::string& name : mListened)
+            if (SceneLightGroup* const group = Group(name.c_str()))
+                group->RemoveListener(&Record, &mHeard);
+    }
+    static void Record(void* user, int32_t event, const RenderLight*) {
+        static_cast<std::vector<int32_t>*>(user)->push_back(event);
+    }
     // Records the events a group passes on.
     void Listen(const char* name) {
-        Group(name)->AddListener(
-            [](void* user, int32_t event, const RenderLight*) {
-                static_cast<std::vector<int32_t>*>(user)->push_back(event);
-            },
-            &mHeard);
+        Group(name)->AddListener(&Record, &mHeard);
+        mListened.push_back(name);
     }
     Scene* mpScene = nullptr;
     std::vector<int32_t> mHeard;
+    std::vector<std::string> mListened;
 };
 
 // An agent that inherits the module gets a light in the scene's light list and, without "Light Groups"
