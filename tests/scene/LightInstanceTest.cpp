@@ -11,6 +11,8 @@
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaContainers.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
 #include "render/RenderDeviceState.h"
 #include "render/effects/RenderInputs.h"
 #include "scene/AgentModules.h"
@@ -274,6 +276,39 @@ TEST_F(LightInstanceTest, EffectiveColorOnAnSRGBDevice) {
     EXPECT_NEAR(effective.r, 2.0f * 0.2176376f, 1e-5f);
     EXPECT_NEAR(LightOf(lamp)->GetRenderLight().mColor.g, 2.0f * 0.2176376f, 1e-5f);
     EXPECT_EQ(effective.a, 0.0f);
+}
+
+// The module file holds the 28 keys with their defaults: a point light in "default", the spot texture's
+// scale and origins at (1, 1), and the file's own minimum distance.
+TEST_F(LightInstanceTest, ModuleFileDefaults) {
+    ASSERT_TRUE(LightInstance::CreateModuleProps());
+    const std::string path = mTemp.Path() + "/pack/Properties/Modules/module_light.prop";
+    PropertySet read;
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str(), MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(PerformMetaSerialize(stream, &read, GetMetaClassDescription<PropertySet>()));
+    EXPECT_EQ(read.GetNumKeys(false), 28);
+    LightType type{7};
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Type"), type, false));
+    EXPECT_EQ(type.mLightType, 1);
+    Set<Symbol> groups;
+    EXPECT_TRUE(read.GetSymbolSetValue(Symbol("Light Groups"), groups, false));
+    EXPECT_EQ(groups, LightGroupsOf({"default"}));
+    float minDistance = 0.0f;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Min Distance"), minDistance, false));
+    EXPECT_EQ(minDistance, 0.01f);
+    Vector2 origin;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Spot Texture Shear Origin"), origin, false));
+    EXPECT_EQ(origin, (Vector2{1.0f, 1.0f}));
+    int32_t cascades = 0;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Shadow Cascades"), cascades, false));
+    EXPECT_EQ(cascades, 1);
+    bool turnedOn = false;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Turned On"), turnedOn, false));
+    EXPECT_TRUE(turnedOn);
+    Color colour;
+    EXPECT_TRUE(read.GetKeyValue(Symbol("Light Color"), colour, false));
+    EXPECT_EQ(colour, (Color{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
 // The kinds' texts in any case, the value names of 3 and 4 as well; anything else leaves the value.
