@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/Thread.h"
 #include "render/LightGroup.h"
 #include "render/effects/RenderInputs.h"
 #include "render/objects/RenderObject_Mesh.h"
@@ -60,6 +61,8 @@ float PlainScore(const RenderLight& light, const Vector3& centre, float radius) 
 }
 
 void BM_LightChoiceThreeHundredMeshes(benchmark::State& state) {
+    // The choice's scratch records come from the main thread's scratch buffer, as in the engine's frame.
+    RecordMainThread();
     std::vector<RenderLight> lights = GridLights();
     LightGroup group;
     for (const RenderLight& light : lights)
