@@ -22,17 +22,16 @@ enum TextureFlag : int {
 // Blend modes that always make a material alpha-sensitive: "Alpha", "Alpha Alpha Test", "Alpha Test",
 // "Inverse Alpha Test", "Alpha Add", "Alpha Subtract", and any mode past the known ones.
 bool IsAlphaSensitiveMode(int32_t mode) {
-    constexpr int32_t kLastKnownMode = 9;
     switch (mode) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 8:
-    case 9:
+    case eBlendModeAlpha:
+    case eBlendModeAlphaAlphaTest:
+    case eBlendModeAlphaTest:
+    case eBlendModeInvAlphaTest:
+    case eBlendModeAlphaAdd:
+    case eBlendModeAlphaSubtract:
         return true;
     default:
-        return mode > kLastKnownMode;
+        return mode > eBlendModeAlphaSubtract;
     }
 }
 
