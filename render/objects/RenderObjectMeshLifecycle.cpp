@@ -348,8 +348,7 @@ void RenderObject_Mesh::ForgetDeletedLightGroups() {
 }
 
 void RenderObject_Mesh::ReleaseLightGroupInstances() {
-    ForgetDeletedLightGroups();
-    mLightGroupInstances.Clear();
+    DetachLightGroups();
     mLightGroupList.Clear();
     mRenderValues.mpLightGroups = nullptr;
     mRenderValues.mLightGroupCount = 0;
@@ -375,7 +374,6 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
                                &mRenderValues);
         }
         texture.mLightGroupIndex = index;
-        mLightGroupInstances[index].MergeMaterialFlags(texture.mTextureFlags);
     }
     RefreshLightGroupList();
     ForEachMeshInstance([&](MeshInstance& instance) {
@@ -394,7 +392,7 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
             instance.mTriangleSets[i].mLightGroupInstanceIndex = groupIndex;
         }
     });
-    ClearRenderDirty(eRenderDirty_LightGroups);
+    RebuildLightGroupBounds();
 }
 
 bool RenderObject_Mesh::IsLitByLight(const RenderLight* light) {

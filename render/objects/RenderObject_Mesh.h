@@ -394,6 +394,25 @@ public:
     // One triangle set's items; false when the set is hidden or outside the view (nothing added).
     bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
                          int32_t setIndex);
+    // ---- light groups and the light choice ----
+    // Recomputes every light-group instance's bounds and material flags from the slot-0 texture instances
+    // that use it (a group no material uses keeps zero bounds), then clears the light-group dirty bit.
+    void RebuildLightGroupBounds();
+    // Grows the instance's box and sphere over the texture instance's and sets the flags it brings.
+    static void MergeIntoLightGroup(LightGroupInstance& group, const TextureInstance& texture);
+    // ORs the object's dirty bits, and the light-group instance's, into every triangle-set instance.
+    void PropagateRenderDirty();
+    // Every instance leaves its group and goes.
+    void DetachLightGroups();
+    // The first instance of that group name with its index; null with the instance count when none.
+    LightGroupInstance* FindLightGroupInstance(const Symbol& name, int32_t& index);
+    int32_t FindLightGroupInstanceIndex(const Symbol& name);
+    // The instance's bound group, binding (and making) it by name when it has none.
+    LightGroup* GetLightGroup(LightGroupInstance& instance);
+    // Chooses the instance's lights from its group for its geometry's sphere: up to four key lights (the
+    // fourth fading out as the fifth-ranked light comes near), further and directional lights, the
+    // nearest local ambient light. `largerRadius` selects within a sphere 10 % larger.
+    void ChooseLights(LightGroupInstance& instance, bool largerRadius);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

@@ -425,6 +425,9 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
                          "alpha mode 1 move (0.25, 0); material bump 2.6 outline size 1.5 fresnel 0.0277778 "
                          "shadow intensity 1"))
         << verbose.mConsole;
+    // Its lamp inherits the light module: a point light in the scene's "default" group.
+    EXPECT_TRUE(Contains(verbose.mConsole, "[2 Scene] light of lamp: kind 1, 1 group(s)"))
+        << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its

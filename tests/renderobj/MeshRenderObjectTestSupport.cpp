@@ -47,6 +47,8 @@ D3DMesh::Texture MeshTexture(const char* file, const char* name) {
 MeshRenderObjectTest::MeshRenderObjectTest() {
     mModule = MakeSet("module_renderable.prop");
     FillModuleDefaults(*mModule.GetObject());
+    // Lamps of these tests inherit the light module's set (its keys' defaults are the light's own).
+    MakeSet("module_light.prop");
     AgentModules::LoadPropertySets();
     InstallRenderObjectSeams();
 

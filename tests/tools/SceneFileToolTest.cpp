@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1598;
-constexpr uint32_t kDemoSceneCrc = 0xE6F9E253u;
+constexpr size_t kDemoSceneBytes = 1635;
+constexpr uint32_t kDemoSceneCrc = 0xB78021ABu;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -86,6 +86,13 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("lamp"))
                         ->mAgentSceneProps.GetKeyValue(kSceneKeyStartVisibility, visible, false));
         EXPECT_FALSE(visible);
+        Scene::AgentInfo* const lamp = scene.FindAgentInfo(Symbol("lamp"));
+        ASSERT_EQ(lamp->mAgentSceneProps.GetParentList().size(), 1u);
+        EXPECT_EQ(lamp->mAgentSceneProps.GetParentList().front().GetObjectName(),
+                  String("module_light.prop"));
+        float range = 0.0f;
+        EXPECT_TRUE(lamp->mAgentSceneProps.GetKeyValue(Symbol("Light Max Distance"), range, false));
+        EXPECT_EQ(range, 8.0f);
         Quaternion rotation(1.0f, 1.0f, 1.0f, 1.0f);
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("cam"))
                         ->mAgentSceneProps.GetKeyValue(kSceneKeyStartQuaterion, rotation, false));
