@@ -1,12 +1,15 @@
 // Installation of the language library into the seams below it: language choice and the current
-// legacy database for the application, the newer system's lines for the script host's proxies.
+// legacy database for the application, the newer system's lines for the script host's proxies, and the
+// fonts for the text render objects.
 #include "lang/InstallLangSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
+#include "lang/FontTextView.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageSelection.h"
+#include "render/objects/RenderObject_Text.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -39,4 +42,5 @@ void InstallLangSeams() {
     };
     gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
     gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
+    gTextObjectHooks.MakeFontView = &MakeFontTextView;
 }

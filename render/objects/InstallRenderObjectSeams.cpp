@@ -1,7 +1,8 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object) and the types of the module's keys.
+// "module_renderable.prop" gets its mesh render object, every agent that carries "module_text.prop" its
+// text render object) and the types of the modules' keys.
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -9,6 +10,7 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/BuiltInDrawResources.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderObject_Text.h"
 #include "render/objects/SplashScreens.h"
 #include "scene/AgentModules.h"
 
@@ -29,6 +31,10 @@ void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
         RenderObject_Mesh::SetupAgentModule(agent, module);
 }
 
+void SetupText(Agent& agent, const Handle<PropertySet>& module) {
+    RenderObject_Text::SetupAgentModule(agent, module);
+}
+
 } // namespace
 
 void InstallRenderObjectSeams() {
@@ -42,4 +48,7 @@ void InstallRenderObjectSeams() {
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
     RegisterRenderObjectMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
+    RegisterTextMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Text, &SetupText);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Text, &RenderObject_Text::CreateModuleProps);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class C3Texture;
+
 // Bits of a text object's flag word.
 namespace TextFlags {
 inline constexpr uint32_t kLeft = 0x1;
@@ -51,6 +53,11 @@ public:
     // Texel size of a texture page (used for the half-texel offset).
     virtual float GetPageWidth(int32_t page) const = 0;
     virtual float GetPageHeight(int32_t page) const = 0;
+    // The texture of a page, for drawing; null when the view has none (measuring only).
+    virtual C3Texture* GetPageTexture(int32_t page) const {
+        static_cast<void>(page);
+        return nullptr;
+    }
 };
 
 // The text object's layout settings (flag word, factors and limits as the keys store them).
