@@ -117,11 +117,13 @@ RenderObject_Text* TextObjectTest::TextOf(Agent* agent) {
 }
 
 struct TextDrawTest::Device {
-    std::unique_ptr<TestPreferences> mpPreferences;
     std::unique_ptr<GameWindow_Native> mpWindow;
     std::unique_ptr<platform::RecordingBackend> mpBackend;
     C3Texture mPages[2];
 };
+
+TextDrawTest::TextDrawTest() = default;
+TextDrawTest::~TextDrawTest() = default;
 
 void TextDrawTest::SetUp() {
     ResetRenderSurfaceMetrics();
@@ -131,10 +133,9 @@ void TextDrawTest::SetUp() {
     InstallRenderSeams();
     InstallRenderObjectSeams();
     mpDevice = std::make_unique<Device>();
-    mpDevice->mpPreferences = std::make_unique<TestPreferences>();
     mpDevice->mpWindow = std::make_unique<GameWindow_Native>();
-    mpDevice->mpBackend =
-        std::make_unique<platform::RecordingBackend>(platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
+    mpDevice->mpBackend = std::make_unique<platform::RecordingBackend>(
+        platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
     mpDevice->mpBackend->Install();
     mpBackend = mpDevice->mpBackend.get();
     GetRenderSurfaceMetrics().mbWindowed = true;
@@ -167,7 +168,6 @@ void TextDrawTest::TearDown() {
     RenderDevice::Shutdown();
     mpDevice->mpBackend.reset();
     mpDevice->mpWindow.reset();
-    mpDevice->mpPreferences.reset();
     mpDevice.reset();
     MessageQueue::Clear();
     platform::GetHeadlessWindowSystem().Reset();

@@ -62,6 +62,8 @@ protected:
 
 class TextDrawTest : public TextObjectTest {
 protected:
+    TextDrawTest();
+    ~TextDrawTest() override;
     void SetUp() override;
     void TearDown() override;
 

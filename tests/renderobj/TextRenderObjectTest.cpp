@@ -117,8 +117,8 @@ TEST(TextAlignmentNames, FromText) {
     const struct {
         const char* name;
         int32_t expected;
-    } cases[] = {{"None", 0},      {"Left Justified", 1}, {"Centered", 2}, {"Right Justified", 4}, {"Top", 8},
-                 {"Middle", 16},   {"Bottom", 32},        {"centered", 7}, {"Centered ", 7},        {"", 7}};
+    } cases[] = {{"None", 0},    {"Left Justified", 1}, {"Centered", 2}, {"Right Justified", 4}, {"Top", 8},
+                 {"Middle", 16}, {"Bottom", 32},        {"centered", 7}, {"Centered ", 7},       {"", 7}};
     for (const auto& c : cases) {
         TextAlignmentType alignment = AlignmentOf(7);
         String text(c.name);
