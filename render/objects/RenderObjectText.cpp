@@ -127,8 +127,10 @@ void RenderObject_Text::SetTextString(const String& text) {
     MarkDirty();
 }
 
+// An alignment key sets only its own bits: a value from data naming other bits (wrap, background ...)
+// must not switch those on.
 void RenderObject_Text::SetAlignmentHorizontal(TextAlignmentType alignment) {
-    const uint32_t value = uint32_t(alignment.mAlignmentType);
+    const uint32_t value = uint32_t(alignment.mAlignmentType) & TextFlags::kHorizontalMask;
     if ((mFlags & TextFlags::kHorizontalMask) == value)
         return;
     mFlags = (mFlags & ~TextFlags::kHorizontalMask) | value;
@@ -136,7 +138,7 @@ void RenderObject_Text::SetAlignmentHorizontal(TextAlignmentType alignment) {
 }
 
 void RenderObject_Text::SetAlignmentVertical(TextAlignmentType alignment) {
-    const uint32_t value = uint32_t(alignment.mAlignmentType);
+    const uint32_t value = uint32_t(alignment.mAlignmentType) & TextFlags::kVerticalMask;
     if ((mFlags & TextFlags::kVerticalMask) == value)
         return;
     mFlags = (mFlags & ~TextFlags::kVerticalMask) | value;

@@ -29,7 +29,8 @@ class TextDrawOnDevice : public TextDrawTest {
 protected:
     void SetUp() override {
         TextDrawTest::SetUp();
-        Agent* const cam = mpScene->CreateAgent(String("cam"), MakeSet("cam_class.prop"), Vector3(), Quaternion(), true);
+        Agent* const cam =
+            mpScene->CreateAgent(String("cam"), MakeSet("cam_class.prop"), Vector3(), Quaternion(), true);
         ASSERT_NE(cam, nullptr);
         mpCamera = std::make_unique<Camera>();
         mpCamera->SetAgent(cam);

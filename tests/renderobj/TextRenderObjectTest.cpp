@@ -89,6 +89,10 @@ TEST_F(TextObjectTest, KeyEdges) {
     EXPECT_EQ(text->mFlags & 0x3Fu, 0x24u);
     SetKey(sign, "Text Alignment Horizontal", AlignmentOf(1));
     EXPECT_EQ(text->mFlags & 0x3Fu, 0x21u);
+    // A value naming other bits sets only the key's own.
+    SetKey(sign, "Text Alignment Horizontal", AlignmentOf(0x182));
+    SetKey(sign, "Text Alignment Vertical", AlignmentOf(0x288));
+    EXPECT_EQ(text->mFlags & 0x3BFu, 0x0Au);
     SetKey(sign, "Text Scale", int32_t(3));
     EXPECT_EQ(text->mScale, 1.0f);
     SetKey(sign, "Text Scale", 3.0f);
