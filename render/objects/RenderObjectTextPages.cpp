@@ -187,6 +187,19 @@ float RenderObject_Text::GetLineHeight() {
     return font ? font->GetHeight() * mLeading : 0.0f;
 }
 
+int32_t RenderObject_Text::SplitLines(std::vector<String>* out, const String& text) {
+    const std::unique_ptr<TextLayoutFont> font = MakeFontView();
+    if (!font)
+        return 0;
+    const TextLayoutSettings settings = GetLayoutSettings();
+    std::vector<std::string> lines;
+    const int32_t count = TextLayout(*font, settings, View(text)).SplitLines(out ? &lines : nullptr);
+    if (out)
+        for (const std::string& line : lines)
+            out->push_back(String(line));
+    return count;
+}
+
 // ---- layout ----
 
 void RenderObject_Text::PrepareToDraw() {

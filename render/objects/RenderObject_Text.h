@@ -87,6 +87,8 @@ public:
     float GetLineWidth(const String& text);
     float GetTextHeight();
     float GetLineHeight();
+    // The number of lines of the text (0 without a font), and their texts into `out` when given.
+    int32_t SplitLines(std::vector<String>* out, const String& text);
     // Lays out the current page of the text now.
     void Layout(const String& text);
 

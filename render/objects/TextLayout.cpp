@@ -434,6 +434,69 @@ TextLayoutResult TextLayout::Layout(int32_t page) const {
     return result;
 }
 
+int32_t TextLayout::SplitLines(std::vector<std::string>* out) const {
+    int32_t count = 1;
+    std::string line;
+    float x = 0.0f;
+    bool lineStarted = true;
+    const bool centred = IsCentred();
+    const bool rightOnly = !centred && (mSettings.mFlags & TextFlags::kRight);
+    const auto endLine = [&] {
+        ++count;
+        if (out)
+            out->push_back(line);
+        line.clear();
+        lineStarted = false;
+    };
+    size_t pos = 0;
+    while (pos < mText.size()) {
+        const size_t start = pos;
+        const uint32_t c = ReadChar(pos);
+        line.append(mText.substr(start, pos - start));
+        // A later line starts where its alignment puts the rest of it, measured from its second character.
+        if (!lineStarted) {
+            x = GetLineStartX(pos);
+            lineStarted = true;
+        }
+        if (IsLineBreak(c)) {
+            endLine();
+            continue;
+        }
+        if (IsWrap()) {
+            const float m = rightOnly ? 0.0f : GetMaxLineWidth();
+            if (pos < mText.size() && IsWhitespace(PeekChar(pos))) {
+                if (GetNextWordWidth(pos) + (centred ? 2.0f * x : x) > m) {
+                    // Only spaces are skipped; the next other character begins the next line.
+                    while (pos < mText.size() && PeekChar(pos) == kSpace) {
+                        line.push_back(mText[pos]);
+                        ++pos;
+                    }
+                    if (pos >= mText.size() || count == mSettings.mMaxLines - 1)
+                        break;
+                    endLine();
+                    continue;
+                }
+            } else if (x > m) {
+                // The overflowing character stays on the line it overflows.
+                if (count == mSettings.mMaxLines - 1)
+                    break;
+                endLine();
+                continue;
+            }
+        }
+        if (c == kTab) {
+            const TextGlyph* const space = mFont.GetGlyph(kSpace);
+            x += space ? 2.0f * space->mWidth : 0.0f;
+        } else if (const TextGlyph* const g = mFont.GetGlyph(c);
+                   g && (g->mWidth > 0.0f || mSettings.mbRenderEmptyChars)) {
+            x += mSettings.mKerning * g->mXAdvance;
+        }
+    }
+    if (out)
+        out->push_back(line);
+    return count;
+}
+
 int32_t CountGlyphsOnTexturePage(const std::vector<int32_t>& glyphPages, int32_t n, int32_t t) {
     if (n <= 0) {
         return 0;

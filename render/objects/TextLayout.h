@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -136,6 +137,9 @@ public:
     std::vector<int32_t> BuildPages() const;
     // Lays out the page given (brought into the page range), returning its geometry.
     TextLayoutResult Layout(int32_t page) const;
+    // The lines of the whole text as the script measurements count them (at least 1), each line's bytes
+    // appended to `out` when given.
+    int32_t SplitLines(std::vector<std::string>* out) const;
 
 private:
     bool IsWrap() const { return (mSettings.mFlags & TextFlags::kWordWrap) != 0; }

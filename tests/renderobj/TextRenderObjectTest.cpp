@@ -237,11 +237,15 @@ TEST_F(TextPagesTest, NoFontNoLayout) {
     FontLoads() = false;
     EXPECT_EQ(mpText->GetPageCount(String("aa bb cc")), 0);
     EXPECT_EQ(mpText->GetLineHeight(), 0.0f);
+    EXPECT_EQ(mpText->SplitLines(nullptr, String("a\nb")), 0);
     mpText->PrepareToDraw();
     EXPECT_TRUE(mpText->mGlyphTexturePages.empty());
     FontLoads() = true;
     EXPECT_EQ(mpText->GetLineHeight(), 10.0f);
     EXPECT_EQ(mpText->GetLineWidth(String("abc")), 30.0f);
+    std::vector<String> lines;
+    EXPECT_EQ(mpText->SplitLines(&lines, String("a\nb")), 2);
+    EXPECT_EQ(lines, (std::vector<String>{String("a\n"), String("b")}));
 }
 
 // The displayed text: a dialog entry that is found wins over "Text String"; once the entry's name names
