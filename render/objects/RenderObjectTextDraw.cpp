@@ -262,6 +262,10 @@ void RenderObject_Text::DrawText(DrawContext& context, const TextLayoutFont& fon
     // 13. The glyphs, one item per font texture page, after their shadow when it is on.
     int32_t quads = 0;
     if (!text.empty() && mGlyphVertexCount > 0) {
+        // Counted once with the font at hand, not once per page and pass.
+        const TextLayoutSettings settings = GetLayoutSettings();
+        const int32_t characters =
+            TextLayout(font, settings, std::string_view(text.c_str(), text.size())).CountChars();
         const int32_t passes = shadow ? 2 : 1;
         for (int32_t pass = 0; pass < passes; ++pass) {
             const bool shadowPass = shadow && pass == 0;
@@ -274,7 +278,7 @@ void RenderObject_Text::DrawText(DrawContext& context, const TextLayoutFont& fon
             for (int32_t t = 0; t < kTexturePageSlots; ++t) {
                 const int32_t end = mPageIndexEnd[size_t(t)];
                 if (start < end) {
-                    const int32_t visible = CountVisibleGlyphs(text, t);
+                    const int32_t visible = CountVisibleGlyphs(characters, t);
                     if (visible > 0) {
                         SceneDrawItem* const item =
                             MakeItem(setup, translation, font.GetPageTexture(t), colour, order);

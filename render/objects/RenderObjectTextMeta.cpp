@@ -57,13 +57,17 @@ template <> struct MetaTypeTable<TextAlignmentType> {
 };
 
 // Reflection cannot make one (the text module does), but can end one and find the whole object from its
-// render-object part. Its agent is not described here: the member is listed as a plain pointer value.
+// render-object part. Its agent is reached through the base's description (a table lists only members
+// its own type declares), and its font handle is described as a plain handle: the font's own handle type
+// is described above this library; a plain handle binds a name read by its extension ("font").
 template <> struct MetaTypeTable<RenderObject_Text> {
     static constexpr const char* kName = "class RenderObject_Text";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaOwnerMadeFunctions<RenderObject_Text, RenderObjectInterface>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<RenderObject_Text, RenderObjectInterface>("Baseclass_RenderObjectInterface"),
         MetaMember<&RenderObject_Text::mFlags>("mFlags"),
+        MetaMember<&RenderObject_Text::mhFont, HandleBase>("mhFont"),
         MetaMember<&RenderObject_Text::mbDraw>("mbDraw"),
         MetaMember<&RenderObject_Text::mTextValue>("mTextValue"),
         MetaMember<&RenderObject_Text::mScale>("mScale"),

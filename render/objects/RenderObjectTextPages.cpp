@@ -155,7 +155,11 @@ bool RenderObject_Text::AdvancePlaybackToPageEnd() {
 }
 
 int32_t RenderObject_Text::CountVisibleGlyphs(const String& text, int32_t texturePage) {
-    return CountVisibleTextGlyphs(mPageStarts, mCurPage, mGlyphTexturePages, CountChars(text),
+    return CountVisibleGlyphs(CountChars(text), texturePage);
+}
+
+int32_t RenderObject_Text::CountVisibleGlyphs(int32_t characters, int32_t texturePage) const {
+    return CountVisibleTextGlyphs(mPageStarts, mCurPage, mGlyphTexturePages, characters,
                                   GetPlaybackFraction(), mPlaybackSpeed, texturePage);
 }
 

@@ -196,6 +196,8 @@ private:
     // Character count of a text with the font's decoding (bytes without a font).
     int32_t CountChars(const String& text) const;
     void WriteGeometry(const TextLayoutResult& result);
+    // CountVisibleGlyphs for a text of `characters` characters.
+    int32_t CountVisibleGlyphs(int32_t characters, int32_t texturePage) const;
     void ReleaseGeometry();
 };
 

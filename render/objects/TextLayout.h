@@ -113,8 +113,10 @@ int32_t Utf8Count(std::string_view text, size_t begin, size_t end);
 // Measurements and layout of one text with one font and one set of settings.
 class TextLayout {
 public:
+    // Keeps references to all three: they must outlive the layout (no temporary settings).
     TextLayout(const TextLayoutFont& font, const TextLayoutSettings& settings, std::string_view text)
         : mFont(font), mSettings(settings), mText(text) {}
+    TextLayout(const TextLayoutFont& font, TextLayoutSettings&& settings, std::string_view text) = delete;
 
     uint32_t PeekChar(size_t pos) const;
     uint32_t ReadChar(size_t& pos) const;

@@ -173,6 +173,19 @@ TEST_F(TextDrawOnDevice, BackgroundDrawsWhenTheTextIsTransparent) {
     EXPECT_EQ(CountText(calls, "DrawIndexedPrimitive(4, 0, 0, 12, 0, 14) = OK"), 2u) << "two passes";
 }
 
+// A playback speed beyond the integer range (a key value from data) shows the whole page.
+TEST_F(TextDrawOnDevice, HugePlaybackSpeedShowsTheWholePage) {
+    Agent* const sign = MakeTextAgent("sign", Vector3(0.0f, 0.0f, 5.0f));
+    SetKey(sign, "Text String", String("ab"));
+    SetKey(sign, "Text Percent To Display", 0.5f);
+    SetKey(sign, "Text Playback Speed", 1e30f);
+    RenderObject_Text* const text = TextOf(sign);
+    ASSERT_NE(text, nullptr);
+    const std::vector<SceneDrawItem*> items = DrawFrame(*text);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->mPrimitives[0].mCount, 4u);
+}
+
 // A sign behind the camera would come out mirrored through the screen centre: it is not drawn.
 TEST_F(TextDrawOnDevice, BehindTheCameraDrawsNothing) {
     Agent* const sign = MakeTextAgent("sign", Vector3(0.0f, 0.0f, -5.0f));

@@ -237,7 +237,8 @@ TEST(TextLayout, EmptyTextWithBackgroundUsesTheMinimumSize) {
     const TextLayoutResult left = TextLayout(font, s, "a").Layout(0);
     EXPECT_FLOAT_EQ(left.mBounds[0], -2.0f);
     EXPECT_FLOAT_EQ(left.mBounds[2], 102.0f);
-    EXPECT_FALSE(TextLayout(font, Settings(TextFlags::kLeft), "").Layout(0).mbHasBackground);
+    const TextLayoutSettings leftOnly = Settings(TextFlags::kLeft);
+    EXPECT_FALSE(TextLayout(font, leftOnly, "").Layout(0).mbHasBackground);
 }
 
 TEST(TextLayout, PagePastTheSharedIndexBufferIsClipped) {

@@ -3,10 +3,13 @@
 // a page end, the dialog sources of the displayed text, and the release of its key callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "anim/PlaybackController.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/MetaOperation.h"
 #include "render/objects/TextSources.h"
 #include "tests/renderobj/TextObjectTestSupport.h"
@@ -113,6 +116,33 @@ TEST_F(TextObjectTest, TextStringChangeReturnsToTheFirstPage) {
     SetKey(sign, "Text String", String("bb"));
     EXPECT_EQ(text->mCurPage, 0);
     EXPECT_TRUE(text->mbLayoutDirty);
+}
+
+std::vector<std::string> TextMemberNames(MetaClassDescription* type) {
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    return names;
+}
+
+// The description lists the base (which holds the agent) and then the text's own members in their order.
+TEST(TextRenderObjectType, Members) {
+    RegisterTextMetaClassDescriptions();
+    const std::vector<std::string> expected = {"Baseclass_RenderObjectInterface",
+                                               "mFlags",
+                                               "mhFont",
+                                               "mbDraw",
+                                               "mTextValue",
+                                               "mScale",
+                                               "mScaleNonProportional",
+                                               "mColor",
+                                               "mShadowColor",
+                                               "mbWorldSpaceZ",
+                                               "mTextAlphaScale",
+                                               "mBackgroundAlphaScale"};
+    EXPECT_EQ(TextMemberNames(GetMetaClassDescription<RenderObject_Text>()), expected);
+    const std::vector<std::string> base = TextMemberNames(GetMetaClassDescription<RenderObjectInterface>());
+    EXPECT_NE(std::find(base.begin(), base.end(), "mpAgent"), base.end());
 }
 
 // The alignment's text form: exact names only; anything else keeps the value and still succeeds.
