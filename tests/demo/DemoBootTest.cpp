@@ -227,7 +227,7 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
 
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
-// a context that could not be made, and the device's notice naming its context.
+// a context that could not be made, and the device's notice naming its context; the demo's sign draws.
 TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -255,6 +255,11 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
         EXPECT_TRUE(Contains(run.mConsole, c.context)) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "No window system")) << c.name << "\n" << run.mConsole;
+        // The sign's text draws there too, with its effects' shaders taken by the device.
+        EXPECT_TRUE(
+            Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
+            << c.name << "\n"
+            << run.mConsole;
     }
 }
 
