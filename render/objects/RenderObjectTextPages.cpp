@@ -235,35 +235,58 @@ void RenderObject_Text::Layout(const String& text) {
     WriteGeometry(result);
 }
 
+namespace {
+// The buffer locked for `count` vertices of the format: the one it has when it holds exactly that many,
+// else a new one (`remade` set). Null when the device gives none.
+void* LockForVertices(C3VertexBuffer& buffer, int32_t format, int32_t count, bool& remade) {
+    if (buffer.mNumVerts == count && buffer.GetD3DBuffer() && buffer.Lock(false))
+        return buffer.GetLockedData();
+    remade = true;
+    return DynamicDrawData::CreateAndLockStatic(buffer, format, count);
+}
+
+// An array keeps its bindings (and the declarations built for them) while its buffers stay the same.
+void BindArray(C3VertexArray& array, C3VertexBuffer& buffer, C3IndexBuffer* indices, bool remade) {
+    if (!remade && array.GetVertexBuffer(eVertexSlot_Position) == &buffer &&
+        array.GetIndexBuffer() == indices)
+        return;
+    array.Clear();
+    array.SetVertexBuffer(&buffer);
+    array.SetIndexBuffer(indices);
+}
+} // namespace
+
 void RenderObject_Text::WriteGeometry(const TextLayoutResult& result) {
-    mGlyphVertexArray.Clear();
-    mBackgroundVertexArray.Clear();
     mGlyphVertexCount = result.mGlyphVertexCount;
     mPageIndexEnd = result.mPageIndexEnd;
     mGlyphTexturePages = result.mGlyphTexturePages;
     mBounds = result.mBounds;
+    bool glyphsRemade = false;
+    bool backgroundRemade = false;
     if (mGlyphVertexCount > 0) {
-        if (void* const out = DynamicDrawData::CreateAndLockStatic(
-                mGlyphVertexBuffer, eDynamicFormat_Position2TexCoord, mGlyphVertexCount)) {
+        if (void* const out = LockForVertices(mGlyphVertexBuffer, eDynamicFormat_Position2TexCoord,
+                                              mGlyphVertexCount, glyphsRemade)) {
             std::memcpy(out, result.mGlyphVertices.data(), result.mGlyphVertices.size() * sizeof(float));
             DynamicDrawData::UnlockStatic(mGlyphVertexBuffer);
         }
     } else {
         mGlyphVertexBuffer.Create(0, 0, eVertexStream_Other, eVertexUsage_Static);
+        glyphsRemade = true;
     }
     if (result.mbHasBackground) {
-        if (void* const out = DynamicDrawData::CreateAndLockStatic(
-                mBackgroundVertexBuffer, eDynamicFormat_Position2, kTextBackgroundCorners)) {
+        if (void* const out = LockForVertices(mBackgroundVertexBuffer, eDynamicFormat_Position2,
+                                              kTextBackgroundCorners, backgroundRemade)) {
             std::memcpy(out, result.mBackgroundVertices.data(), sizeof result.mBackgroundVertices);
             DynamicDrawData::UnlockStatic(mBackgroundVertexBuffer);
         }
     } else {
         mBackgroundVertexBuffer.Create(0, 0, eVertexStream_Other, eVertexUsage_Static);
+        backgroundRemade = true;
     }
-    mGlyphVertexArray.SetVertexBuffer(&mGlyphVertexBuffer);
-    mGlyphVertexArray.SetIndexBuffer(BuiltInDrawResources::GetQuadIndexBuffer());
-    mBackgroundVertexArray.SetVertexBuffer(&mBackgroundVertexBuffer);
-    mBackgroundVertexArray.SetIndexBuffer(BuiltInDrawResources::GetBevelIndexBuffer());
+    BindArray(mGlyphVertexArray, mGlyphVertexBuffer, BuiltInDrawResources::GetQuadIndexBuffer(),
+              glyphsRemade);
+    BindArray(mBackgroundVertexArray, mBackgroundVertexBuffer, BuiltInDrawResources::GetBevelIndexBuffer(),
+              backgroundRemade);
 }
 
 void RenderObject_Text::ReleaseGeometry() {
