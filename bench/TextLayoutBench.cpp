@@ -77,6 +77,16 @@ void PlainQuads(const std::string& text, const TextGlyph& g, std::vector<float>&
     }
 }
 
+// Seconds the anchor takes for one frame: the quads of every text built in the plain loop.
+double TimePlainQuads(const std::string& text, const TextGlyph& glyph, std::vector<float>& scratch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTexts; ++i) {
+        PlainQuads(text, glyph, scratch);
+        benchmark::DoNotOptimize(scratch.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_TextLayout200x80(benchmark::State& state) {
     const BenchFont font;
     TextLayoutSettings settings;
@@ -97,13 +107,8 @@ void BM_TextLayout200x80(benchmark::State& state) {
             benchmark::DoNotOptimize(r.mGlyphVertices.data());
         }
         const auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTexts; ++i) {
-            PlainQuads(text, font.mGlyph, scratch);
-            benchmark::DoNotOptimize(scratch.data());
-        }
-        const auto t2 = std::chrono::steady_clock::now();
         engine += std::chrono::duration<double>(t1 - t0).count();
-        plain += std::chrono::duration<double>(t2 - t1).count();
+        plain += TimePlainQuads(text, font.mGlyph, scratch);
     }
     state.counters["us_per_frame"] = engine * 1e6 / double(state.iterations());
     state.counters["ratio_to_plain_quads"] = engine / plain;
@@ -238,13 +243,8 @@ void BM_TextLayoutAndDraw200x80(benchmark::State& state) {
         lists.Reset();
         LinearHeap::GetFrameRenderingHeap().Reset();
         const auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTexts; ++i) {
-            PlainQuads(text, font.mGlyph, scratch);
-            benchmark::DoNotOptimize(scratch.data());
-        }
-        const auto t2 = std::chrono::steady_clock::now();
         engine += std::chrono::duration<double>(t1 - t0).count();
-        plain += std::chrono::duration<double>(t2 - t1).count();
+        plain += TimePlainQuads(text, font.mGlyph, scratch);
     }
     state.counters["us_per_frame"] = engine * 1e6 / double(state.iterations());
     state.counters["items_per_frame"] = double(items) / double(state.iterations());

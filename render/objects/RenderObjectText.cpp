@@ -9,6 +9,7 @@
 #include "object/PropertySet.h"
 #include "render/objects/RenderObjectTextKeys.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 
 TextObjectHooks gTextObjectHooks;
@@ -34,8 +35,7 @@ RenderObject_Text::~RenderObject_Text() {
 }
 
 RenderObject_Text* RenderObject_Text::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {
-    PropertySet* const props = agent.GetAgentProps().GetObject();
-    if (!props || module.IsEmpty() || !props->IsMyParent(module, true))
+    if (!AgentModules::AgentCarries(agent, module))
         return nullptr;
     Node* const node = agent.GetNode();
     if (!node)
