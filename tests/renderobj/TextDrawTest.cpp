@@ -25,6 +25,9 @@
 namespace cvtest {
 namespace {
 
+// Wide enough that signs a unit or two off the axis five units ahead stay on the screen.
+constexpr float kTestFieldOfView = 60.0f;
+
 class TextDrawOnDevice : public TextDrawTest {
 protected:
     void SetUp() override {
@@ -34,6 +37,9 @@ protected:
         ASSERT_NE(cam, nullptr);
         mpCamera = std::make_unique<Camera>();
         mpCamera->SetAgent(cam);
+        mpCamera->SetFOV(kTestFieldOfView);
+        mpCamera->SetNearClip(0.1f);
+        mpCamera->SetFarClip(100.0f);
     }
     void TearDown() override {
         mLists.Reset();
@@ -186,6 +192,52 @@ TEST_F(TextDrawOnDevice, HugePlaybackSpeedShowsTheWholePage) {
     EXPECT_EQ(items[1]->mPrimitives[0].mCount, 4u);
 }
 
+// With a vertical alignment the anchor moves onto the agent's selection box: "Top" puts it on the box's
+// top (2 units up for a box from y 0 to 2), where a sign two units higher without the alignment sits.
+TEST_F(TextDrawOnDevice, TopAlignmentAnchorsOnTheSelectionBox) {
+    gTextObjectHooks.GetSelectionBox = [](Agent&, Vector3& min, Vector3& max) {
+        min = Vector3(-1.0f, 0.0f, -1.0f);
+        max = Vector3(1.0f, 2.0f, 1.0f);
+        return true;
+    };
+    Agent* const boxed = MakeTextAgent("boxed", Vector3(0.0f, -1.0f, 5.0f));
+    SetKey(boxed, "Text String", String("ab"));
+    TextAlignmentType top;
+    top.mAlignmentType = 8;
+    SetKey(boxed, "Text Alignment Vertical", top);
+    Agent* const raised = MakeTextAgent("raised", Vector3(0.0f, 1.0f, 5.0f));
+    SetKey(raised, "Text String", String("ab"));
+    ASSERT_NE(TextOf(boxed), nullptr);
+    ASSERT_NE(TextOf(raised), nullptr);
+    const Vector3 onBox = Translation(*DrawFrame(*TextOf(boxed)).at(1));
+    const Vector3 plain = Translation(*DrawFrame(*TextOf(raised)).at(1));
+    EXPECT_NEAR(onBox.x, plain.x, 1e-3f);
+    EXPECT_NEAR(onBox.y, plain.y, 1e-3f);
+    EXPECT_GT(onBox.y, 300.0f) << "above the screen centre";
+}
+
+// In world-space depth the text sits at its anchor's projected depth (between the near and far planes,
+// farther for a farther anchor) with a depth scale of 1; otherwise at depth 0.
+TEST_F(TextDrawOnDevice, WorldSpaceDepth) {
+    float depths[2] = {};
+    const float distances[2] = {5.0f, 50.0f};
+    for (int i = 0; i < 2; ++i) {
+        Agent* const sign = MakeTextAgent(i == 0 ? "near" : "far", Vector3(0.0f, 0.0f, distances[i]));
+        SetKey(sign, "Text String", String("ab"));
+        SetKey(sign, "Text World Space Z", true);
+        SetKey(sign, "Text Scale", 2.0f);
+        const std::vector<SceneDrawItem*> items = DrawFrame(*TextOf(sign));
+        ASSERT_EQ(items.size(), 2u);
+        depths[i] = Translation(*items[1]).z;
+        const auto* const view = static_cast<const ViewParameterBlock*>(items[1]->mBlocks[0].mpBlock);
+        EXPECT_EQ(view->mWorld.m[0][0], 2.0f);
+        EXPECT_EQ(view->mWorld.m[2][2], 1.0f);
+    }
+    EXPECT_GT(depths[0], 0.0f);
+    EXPECT_LT(depths[0], depths[1]);
+    EXPECT_LT(depths[1], 1.0f);
+}
+
 // A sign behind the camera would come out mirrored through the screen centre: it is not drawn.
 TEST_F(TextDrawOnDevice, BehindTheCameraDrawsNothing) {
     Agent* const sign = MakeTextAgent("sign", Vector3(0.0f, 0.0f, -5.0f));
@@ -216,14 +268,14 @@ TEST_F(TextDrawOnDevice, OneItemPerFontTexturePage) {
 }
 
 // A confined, left-justified text is kept 2.5 % of the screen width from either edge: anchored off the
-// left edge it starts at 0.025 x 1066.67, anchored off the right edge its line (20 units: 0.02 of the
-// screen) ends at 0.975.
+// left edge (world +x is to the camera's left) it starts at 0.025 x 1066.67, anchored off the right edge
+// its line (20 units: 0.02 of the screen) ends at 0.975.
 TEST_F(TextDrawOnDevice, ConfinedTextStaysOnTheScreen) {
     const struct {
         const char* name;
         float x;
         float expected;
-    } cases[] = {{"left", -100.0f, 26.6667f}, {"right", 100.0f, 1018.6667f}};
+    } cases[] = {{"left", 100.0f, 26.6667f}, {"right", -100.0f, 1018.6667f}};
     for (const auto& c : cases) {
         Agent* const sign = MakeTextAgent(c.name, Vector3(c.x, 0.0f, 5.0f));
         SetKey(sign, "Text String", String("ab"));
