@@ -1,0 +1,10 @@
+// Position by the world-view-projection matrix the engine's view block sets (rows in c0..c3, the
+// position a row vector); texture coordinates through.
+vs_2_0
+dcl_position v0
+dcl_texcoord v1
+mul r0, v0.x, c0
+mad r0, v0.y, c1, r0
+mad r0, v0.z, c2, r0
+mad oPos, v0.w, c3, r0
+mov oT0.xy, v1
