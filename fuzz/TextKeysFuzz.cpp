@@ -111,7 +111,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         RenderObject_Text::FillModuleProps(set);
         set.SetKeyValue(Symbol("Text String"), String("a longer text\nof two lines and \xE2\x82"));
         set.SetKeyValue(Symbol("Text Width"), 0.3f);
-        set.SetKeyValue(Symbol("Text Max Lines To Display"), int32_t(1));
+        set.SetKeyValue(Symbol("Text Max Lines To Display"), form == 0 ? INT32_MIN : int32_t(1));
         TextAlignmentType wide;
         wide.mAlignmentType = 0x7FFFFFFF;
         set.SetKeyValue(Symbol("Text Alignment Vertical"), wide);

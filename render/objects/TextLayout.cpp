@@ -185,7 +185,7 @@ float TextLayout::GetTextHeight() const {
         }
         if (isBreak) {
             w = 0.0f;
-            if (breaks == mSettings.mMaxLines - 1) {
+            if (IsLineLimit(breaks)) {
                 break;
             }
             ++breaks;
@@ -344,14 +344,14 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
                     const float word = GetNextWordWidth(cursor) * (IsCentred() ? 2.0f : 1.0f);
                     if (word + test > m) {
                         cursor = SkipWhitespace(cursor, pageEnd, k);
-                        if (line == mSettings.mMaxLines - 1) {
+                        if (IsLineLimit(line)) {
                             break;
                         }
                         ++line;
                         nextLine();
                     }
                 } else if (m < test) {
-                    if (line == mSettings.mMaxLines - 1) {
+                    if (IsLineLimit(line)) {
                         break;
                     }
                     ++line;
@@ -471,14 +471,14 @@ int32_t TextLayout::SplitLines(std::vector<std::string>* out) const {
                         line.push_back(mText[pos]);
                         ++pos;
                     }
-                    if (pos >= mText.size() || count == mSettings.mMaxLines - 1)
+                    if (pos >= mText.size() || IsLineLimit(count))
                         break;
                     endLine();
                     continue;
                 }
             } else if (x > m) {
                 // The overflowing character stays on the line it overflows.
-                if (count == mSettings.mMaxLines - 1)
+                if (IsLineLimit(count))
                     break;
                 endLine();
                 continue;

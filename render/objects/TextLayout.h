@@ -146,6 +146,11 @@ public:
 private:
     bool IsWrap() const { return (mSettings.mFlags & TextFlags::kWordWrap) != 0; }
     bool IsCentred() const { return (mSettings.mFlags & TextFlags::kCentred) != 0; }
+    // Whether a count of lines reaches the line limit less one; never without a limit (0 or less), and
+    // without computing the limit less one, which a limit of the most negative int would overflow.
+    bool IsLineLimit(int32_t lines) const {
+        return mSettings.mMaxLines > 0 && lines == mSettings.mMaxLines - 1;
+    }
     size_t SkipWhitespace(size_t pos, size_t end, int32_t& skipped) const;
     void LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t count, float bounds[4]) const;
     void LayoutBackground(TextLayoutResult& result, float bounds[4]) const;

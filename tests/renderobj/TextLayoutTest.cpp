@@ -283,3 +283,14 @@ TEST(TextLayout, SplitLinesTable) {
         EXPECT_EQ(layout.SplitLines(nullptr), static_cast<int32_t>(c.lines.size())) << c.what;
     }
 }
+
+// A line limit of the most negative int (any int can come from data) is no limit: the height counts
+// every break and the wrapped text stays one page.
+TEST(TextLayout, MostNegativeLineLimitIsNoLimit) {
+    const TestFont font;
+    const TextLayoutSettings settings = Settings(TextFlags::kLeft, 25.0f, INT32_MIN);
+    const TextLayout layout(font, settings, "aa aa aa\nbb bb");
+    EXPECT_EQ(layout.GetTextHeight(), 40.0f);
+    EXPECT_EQ(layout.BuildPages(), (std::vector<int32_t>{0, 14}));
+    EXPECT_EQ(layout.SplitLines(nullptr), 5);
+}
