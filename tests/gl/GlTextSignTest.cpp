@@ -83,7 +83,8 @@ size_t DifferingPixels(const std::vector<uint32_t>& actual, const std::vector<ui
     size_t differing = 0;
     for (size_t i = 0; i < actual.size(); ++i)
         for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int((actual[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) > kChannelTolerance) {
+            if (std::abs(int((actual[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) >
+                kChannelTolerance) {
                 ++differing;
                 break;
             }
@@ -136,10 +137,12 @@ protected:
         }
         PackToolOutput output;
         const std::string fontFile = mTemp.Path() + "/sign.font";
-        ASSERT_EQ(MakeFontFile(TestPath(CV_DEMO_RESOURCES) + "/sign.font.txt", fontFile, output), ePackTool_Done)
+        ASSERT_EQ(MakeFontFile(TestPath(CV_DEMO_RESOURCES) + "/sign.font.txt", fontFile, output),
+                  ePackTool_Done)
             << output.mErr;
         std::string bytes;
-        ASSERT_EQ(platform::ReadWholeFile(fontFile, kMaxSourceBytes, bytes), platform::ReadWholeFileResult::eRead);
+        ASSERT_EQ(platform::ReadWholeFile(fontFile, kMaxSourceBytes, bytes),
+                  platform::ReadWholeFileResult::eRead);
         Font* const font = new Font();
         {
             MetaStreamMemoryFile memory("sign.font", std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -148,7 +151,8 @@ protected:
             ASSERT_TRUE(PerformMetaSerialize(stream, font, GetMetaClassDescription<Font>()));
             stream.Close();
         }
-        HandleObjectInfo* const record = cache->AddObject(String("sign.font"), font, GetMetaClassDescription<Font>());
+        HandleObjectInfo* const record =
+            cache->AddObject(String("sign.font"), font, GetMetaClassDescription<Font>());
         gTextObjectHooks.MakeFontView = &MakeFontTextView;
 
         mpCameraAgent.reset(Agent::Create(String("cam"), nullptr));
@@ -263,8 +267,8 @@ TEST_F(GlTextSign, SignMatchesTheReferenceImage) {
              (std::string(kReferenceName) + ".actual.tga"))
                 .string();
         WriteTgaFile(actual, image, error);
-        ADD_FAILURE() << differing << " pixels differ by more than " << kChannelTolerance << " levels; the frame is "
-                      << actual;
+        ADD_FAILURE() << differing << " pixels differ by more than " << kChannelTolerance
+                      << " levels; the frame is " << actual;
     }
 }
 
@@ -282,8 +286,8 @@ TEST(GlTextSignReference, ImageShowsTheSign) {
         uint32_t x, y;
         uint32_t colour; // 0xRRGGBB
     } probes[] = {
-        {"clear colour", 2, 2, 0x000000},   {"bevelled corner cut", 36, 28, 0x000000},
-        {"background", 42, 29, 0x1A264C},   {"stem of the H", 43, 33, 0xFFD94C},
+        {"clear colour", 2, 2, 0x000000},      {"bevelled corner cut", 36, 28, 0x000000},
+        {"background", 42, 29, 0x1A264C},      {"stem of the H", 43, 33, 0xFFD94C},
         {"shadow of the A", 54, 31, 0x000000}, {"background under the text", 60, 44, 0x1A264C},
     };
     for (const auto& p : probes) {
