@@ -1,15 +1,18 @@
 // Installation of the language library into the seams below it: language choice and the current
 // legacy database for the application, the newer system's lines for the script host's proxies, and the
-// default font let go with the render device's built-in resources.
+// default font let go with the render device's built-in resources, and the fonts for the text render
+// objects.
 #include "lang/InstallLangSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "lang/DefaultFont.h"
+#include "lang/FontTextView.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageSelection.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/objects/RenderObject_Text.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -55,4 +58,5 @@ void InstallLangSeams() {
     };
     gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
     gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
+    gTextObjectHooks.MakeFontView = &MakeFontTextView;
 }

@@ -81,7 +81,7 @@ const CommandShape kCommands[] = {
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
-    {"vox", 2, 2, true, false},
+    {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -138,6 +138,10 @@ const char* GetPackToolUsage() {
            "      a picture from text: \"size <width> <height>\", \"color <character> <RRGGBB[AA]>\", then\n"
            "      one \"row <characters>\" a row ([\"mips <count>\"]; the whole chain by default), as the\n"
            "      engine's \".d3dtx\" file\n"
+           "  font <text> <name.font>\n"
+           "      a font from text: \"height <units>\", [\"scale <s>\", \"unicode true|false\"], one\n"
+           "      \"glyph <code> <x> <y> <width> <height> <x offset> <y offset> <x advance>\" a glyph, and\n"
+           "      its texture page in the texture command's lines, as the engine's \".font\" file\n"
            "  wav <text> <name.wav>\n"
            "      a short sound from text: \"rate <Hz>\", then layers added together, \"tone <seconds>\n"
            "      <Hz> <amplitude> <decay>\" and \"noise <seconds> <amplitude> <decay>\" ('#' starts a\n"
@@ -209,6 +213,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeMeshFile(a[0], a[1], output);
     if (command == "texture")
         return MakeTextureFile(a[0], a[1], output);
+    if (command == "font")
+        return MakeFontFile(a[0], a[1], output);
     if (command == "wav")
         return MakeSoundFile(a[0], a[1], output);
     if (command == "vox") {

@@ -64,6 +64,7 @@ struct Resources {
     std::unique_ptr<C3Texture> mpBlack;
     std::unique_ptr<C3Texture> mpSpotLight;
     std::unique_ptr<C3IndexBuffer> mpQuadIndices;
+    std::unique_ptr<C3IndexBuffer> mpBevelIndices;
     std::unique_ptr<C3VertexBuffer> mpDefaultColor;
     std::unique_ptr<C3VertexBuffer> mpDefaultFloat;
     std::unique_ptr<C3VertexBuffer> mpUnitQuad;
@@ -218,6 +219,24 @@ void MakeQuadIndices(Resources& r) {
     r.mpQuadIndices->Unlock();
 }
 
+// A text background's 14 triangles over its 12 corner points: the box grown on every side with its
+// corners cut off diagonally.
+constexpr uint16_t kBevelIndices[BuiltInDrawResources::kBevelIndexCount] = {
+    0, 1, 3, 3, 1, 4,  2, 3,  6,  6, 3, 7, 7, 3, 4, 7, 4, 8,  8,  4, 5,
+    8, 5, 9, 7, 8, 10, 8, 11, 10, 2, 0, 3, 4, 1, 5, 6, 7, 10, 11, 8, 9,
+};
+
+void MakeBevelIndices(Resources& r) {
+    if (r.mpBevelIndices)
+        return;
+    r.mpBevelIndices = std::make_unique<C3IndexBuffer>();
+    r.mpBevelIndices->Create(BuiltInDrawResources::kBevelIndexCount, C3IndexBuffer::kFormatIndex16, 0);
+    if (!r.mpBevelIndices->Lock() || !r.mpBevelIndices->GetLockedData())
+        return;
+    std::memcpy(r.mpBevelIndices->GetLockedData(), kBevelIndices, sizeof kBevelIndices);
+    r.mpBevelIndices->Unlock();
+}
+
 // The unit quad and the full-screen quad, which is shifted by one pixel's half-offset of the viewport
 // at the time of the call: rewritten with each device.
 void WriteQuads(Resources& r) {
@@ -271,6 +290,7 @@ void Create() {
     MakeDefaultStreams(r);
     MakeShapes(r);
     MakeVertexArrays(r);
+    MakeBevelIndices(r);
     WriteQuads(r);
 }
 
@@ -288,6 +308,7 @@ void Release() {
     r.mpBlack.reset();
     r.mpSpotLight.reset();
     r.mpQuadIndices.reset();
+    r.mpBevelIndices.reset();
     r.mpDefaultColor.reset();
     r.mpDefaultFloat.reset();
     r.mpUnitQuad.reset();
@@ -334,6 +355,10 @@ C3Texture* GetToonTexture(int32_t shades) {
 
 C3IndexBuffer* GetQuadIndexBuffer() {
     return Get().mpQuadIndices.get();
+}
+
+C3IndexBuffer* GetBevelIndexBuffer() {
+    return Get().mpBevelIndices.get();
 }
 
 C3VertexBuffer* GetDefaultStream(int32_t which) {

@@ -15,6 +15,8 @@ namespace BuiltInDrawResources {
 
 // Quads the shared index buffer covers: any batch of text or debug quads up to this size draws from it.
 inline constexpr int32_t kQuadCount = 16384;
+// Indices of a text background: 14 triangles over its 12 corner points.
+inline constexpr int32_t kBevelIndexCount = 42;
 // Vertices of the two default streams: any 16-bit indexed mesh can borrow them.
 inline constexpr int32_t kDefaultStreamVertices = 65535;
 
@@ -42,6 +44,9 @@ C3Texture* GetTexture(int32_t kind);
 C3Texture* GetToonTexture(int32_t shades);
 // Quad q holds 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
 C3IndexBuffer* GetQuadIndexBuffer();
+// The text background's triangles (0,1,3), (3,1,4), (2,3,6), (6,3,7), (7,3,4), (7,4,8), (8,4,5), (8,5,9),
+// (7,8,10), (8,11,10), (2,0,3), (4,1,5), (6,7,10), (11,8,9).
+C3IndexBuffer* GetBevelIndexBuffer();
 // 0: every vertex opaque black (one packed colour); 1: every vertex 1.0 (one float).
 C3VertexBuffer* GetDefaultStream(int32_t which);
 // The unit quad (x, y, u, v) and the full-screen quad (x, y, z, u, v, corner number).

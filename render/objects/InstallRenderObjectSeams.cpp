@@ -1,9 +1,10 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding), its default
-// file's builder, the types of the module's keys, and the texture animation of meshes (values routed to
-// them, mixed by the per-agent update, dropped with their controller).
+// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding; every agent
+// that carries "module_text.prop" its text render object), the modules' default-file builders, the types
+// of the modules' keys, and the texture animation of meshes (values routed to them, mixed by the
+// per-agent update, dropped with their controller).
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "anim/AnimationPlay.h"
@@ -12,6 +13,7 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/BuiltInDrawResources.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderObject_Text.h"
 #include "render/objects/SplashScreens.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -64,6 +66,10 @@ void RemoveFromMesh(Agent& agent, PlaybackController* controller) {
         mesh->RemovePlaybackController(controller);
 }
 
+void SetupText(Agent& agent, const Handle<PropertySet>& module) {
+    RenderObject_Text::SetupAgentModule(agent, module);
+}
+
 } // namespace
 
 void InstallRenderObjectSeams() {
@@ -85,4 +91,7 @@ void InstallRenderObjectSeams() {
         gUpdateAgentAnimationBefore = gAnimSeams.UpdateAgentAnimation;
         gAnimSeams.UpdateAgentAnimation = &UpdateAgentAnimation;
     }
+    RegisterTextMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Text, &SetupText);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Text, &RenderObject_Text::CreateModuleProps);
 }

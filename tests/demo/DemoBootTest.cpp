@@ -192,6 +192,19 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
     EXPECT_TRUE(Contains(camera, "][0 2.9459 0 0][0 0 -1.00005 -1][0 0 -0.0100005 0]")) << camera;
 }
 
+// demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
+// glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
+TEST(DemoBoot, SignShowsItsText) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0", "[2 Cache] loaded sign.font",
+                               "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
+}
+
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
 // name order); two script threads change the hero's properties a frame at a time, and the key callback
 // on the walking speed reports each change after the script step of its frame.
@@ -217,7 +230,7 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
 
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
-// a context that could not be made, and the device's notice naming its context.
+// a context that could not be made, and the device's notice naming its context; the demo's sign draws.
 TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -255,6 +268,11 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
             << run.mConsole;
         EXPECT_GT(items, 0) << hero;
         EXPECT_EQ(drawable, items) << hero;
+        // The sign's text draws there too, with its effects' shaders taken by the device.
+        EXPECT_TRUE(
+            Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
+            << c.name << "\n"
+            << run.mConsole;
     }
 }
 

@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1635;
-constexpr uint32_t kDemoSceneCrc = 0xB78021ABu;
+constexpr size_t kDemoSceneBytes = 1958;
+constexpr uint32_t kDemoSceneCrc = 0x48577DB5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -51,7 +51,7 @@ std::string MakeDemoScene(cvtest::TempDir& temp, const char* name) {
 
 } // namespace
 
-// The demo's scene reads back with its four agents in order, the hero's base set by name and the keys
+// The demo's scene reads back with its five agents in order, the hero's base set by name and the keys
 // the text gives over the defaults; writing it again gives the same bytes, and the bytes are those the
 // format has always given for it.
 TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
@@ -66,7 +66,7 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         ASSERT_TRUE(ReadScene(first, scene));
         EXPECT_EQ(scene.GetName(), String("demo.scene"));
         EXPECT_EQ(cvtest::RecordNames(scene),
-                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp"}));
+                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp", "sign"}));
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
