@@ -57,8 +57,20 @@ std::vector<int32_t> Chore::GetResourceIndices(const String& name) const {
     return indices;
 }
 
+void Chore::AddAgentsOf(const String& choreName) {
+    if (!choreName.GetExtension().EqualsIgnoreCase(kExtension))
+        return;
+    const Handle<Chore> other(choreName);
+    const Chore* const source = other.GetObject();
+    if (!source || source == this)
+        return;
+    for (int32_t i = 0; i < source->GetNumAgents(); ++i)
+        AddAgent(source->GetAgent(i)->mAgentName);
+}
+
 ChoreResource* Chore::AddResource(const String& name, uint32_t flags) {
-    (void)flags; // adding a named chore's rows needs that chore loaded: not offered without the cache type
+    if (flags & eAddResourceAddAgents)
+        AddAgentsOf(name);
     const std::vector<int32_t> present = GetResourceIndices(name);
     if (!present.empty())
         return GetResource(present.front());

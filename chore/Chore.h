@@ -57,9 +57,9 @@ public:
     // none), except that kLengthKeepLarger keeps a present length larger than that.
     void SetLength(float length);
 
-    // The handle the chore knows itself by (not stored).
-    void SetOwnHandle(const HandleBase& handle) { mhOwn = handle; }
-    const HandleBase& GetOwnHandle() const { return mhOwn; }
+    // The handle the chore knows itself by (not stored); an empty handle clears it.
+    void SetOwnHandle(const Handle<Chore>& handle) { mhOwn = handle; }
+    const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
 
     // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
     // version) fails the stream with one console error and leaves the chore empty. Rows' resource indices
@@ -78,6 +78,12 @@ public:
 
 private:
     void DropBadResourceIndices();
+    // The rows of the chore of that name (loaded through the cache) that this chore lacks, added empty.
+    void AddAgentsOf(const String& choreName);
 
-    HandleBase mhOwn;
+    Handle<Chore> mhOwn;
 };
+
+// "class Chore", extension "chore": the members mName, mVersion, mFlags, mLength, mRenderDelay; operations
+// 20 (the whole file) and 11 (the length).
+template <> MetaClassDescription* GetMetaClassDescription<Chore>();

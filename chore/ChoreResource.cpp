@@ -2,9 +2,11 @@
 #include "chore/ChoreResource.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "anim/values/KeyframedValue.h"
+#include "object/MetaClassDescription.h"
 
 namespace {
 const Symbol& TimeName() {
@@ -15,7 +17,38 @@ const Symbol& ContributionName() {
     static const Symbol name("contribution");
     return name;
 }
+std::vector<MetaClassDescription*>& EmbeddedTypes() {
+    static std::vector<MetaClassDescription*> types;
+    return types;
+}
 } // namespace
+
+ChoreResource::~ChoreResource() {
+    SetEmbeddedObject(nullptr);
+}
+
+void ChoreResource::AddEmbeddedType(MetaClassDescription* type) {
+    if (type && !IsEmbeddedType(type))
+        EmbeddedTypes().push_back(type);
+}
+
+bool ChoreResource::IsEmbeddedType(const MetaClassDescription* type) {
+    const std::vector<MetaClassDescription*>& types = EmbeddedTypes();
+    return type && std::find(types.begin(), types.end(), type) != types.end();
+}
+
+void* ChoreResource::SetEmbeddedObject(MetaClassDescription* type) {
+    if (mpEmbeddedObject)
+        mpEmbeddedType->Delete(mpEmbeddedObject);
+    mpEmbeddedObject = nullptr;
+    mpEmbeddedType = nullptr;
+    if (!IsEmbeddedType(type))
+        return nullptr;
+    mpEmbeddedObject = type->New();
+    if (mpEmbeddedObject)
+        mpEmbeddedType = type;
+    return mpEmbeddedObject;
+}
 
 float ChoreResource::GetEndTime() const {
     float end = mResLength;

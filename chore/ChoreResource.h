@@ -8,6 +8,7 @@
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "object/PropertySet.h"
 
 class MetaClassDescription;
 class MetaMemberDescription;
@@ -29,6 +30,18 @@ public:
     ChoreResource() = default;
     ChoreResource(const ChoreResource&) = delete;
     ChoreResource& operator=(const ChoreResource&) = delete;
+    ~ChoreResource();
+
+    // The types a resource may embed an object of (the procedural look-at, the eyes, inverse kinematics):
+    // their libraries add them at start-up. A stored object of any other type is damage, so a file cannot
+    // make the engine build an arbitrary type.
+    static void AddEmbeddedType(MetaClassDescription* type);
+    static bool IsEmbeddedType(const MetaClassDescription* type);
+    // Replaces the embedded object with a new default one of the type (one of the embedded types); null
+    // clears it. Returns the new object, or null.
+    void* SetEmbeddedObject(MetaClassDescription* type);
+    void* GetEmbeddedObject() const { return mpEmbeddedObject; }
+    MetaClassDescription* GetEmbeddedType() const { return mpEmbeddedType; }
 
     void SetPriority(int32_t priority) { mPriority = priority; }
     // The latest time the resource plays until: its last block's end, or its own length when later.
@@ -61,8 +74,16 @@ public:
     uint32_t mFlags = 0;
     DCArray<Block> mBlocks;
     Animation mControlAnimation;
+    // The parameters of the resource's object (look-at and inverse-kinematics keys); its parents supply
+    // the module defaults.
+    PropertySet mResourceProperties;
 
 private:
+    bool SerializeEmbedded(MetaStream& stream);
+
+    void* mpEmbeddedObject = nullptr; // owned; made and deleted through mpEmbeddedType
+    MetaClassDescription* mpEmbeddedType = nullptr;
+
     AnimationValueInterfaceBase* FindControlValueOfType(const Symbol& name,
                                                         const MetaClassDescription* valueType) const;
 };

@@ -3,6 +3,8 @@
 #include "chore/Chore.h"
 #include "chore/StoredCount.h"
 #include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 
 namespace {
@@ -66,9 +68,31 @@ bool ChoreResource::Serialize(MetaStream& stream) {
         stream.SerializeBool(block.mbLoopingBlock);
         stream.Serialize(block.mScale);
     }
+    if (stream.HasError() || !mControlAnimation.Serialize(stream) || stream.HasError())
+        return false;
+    if (!PerformMetaSerialize(stream, &mResourceProperties, GetMetaClassDescription<PropertySet>()) ||
+        stream.HasError())
+        return false;
+    return SerializeEmbedded(stream);
+}
+
+// The embedded object: its class as a symbol (0 for none), then the object through its description.
+bool ChoreResource::SerializeEmbedded(MetaStream& stream) {
+    uint64_t type = mpEmbeddedType ? mpEmbeddedType->GetTypeSymbol().GetCRC() : 0;
+    stream.SerializeSymbolValue(type);
     if (stream.HasError())
         return false;
-    return mControlAnimation.Serialize(stream) && !stream.HasError();
+    if (stream.IsRead()) {
+        SetEmbeddedObject(nullptr);
+        if (type == 0)
+            return true;
+        MetaClassDescription* const described = MetaClassDescription::FindBySymbol(type);
+        if (!IsEmbeddedType(described) || !SetEmbeddedObject(described))
+            return Refuse(stream, "a resource embeds an object of an unknown class");
+    } else if (!mpEmbeddedObject) {
+        return true;
+    }
+    return PerformMetaSerialize(stream, mpEmbeddedObject, mpEmbeddedType) && !stream.HasError();
 }
 
 bool Chore::Serialize(MetaStream& stream) {

@@ -6,6 +6,7 @@
 #include "foundation/DCArray.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
+#include "object/MetaClassGetter.h"
 
 class MetaStream;
 
@@ -69,3 +70,9 @@ public:
     int32_t mPaletteClassIndex = kNoIndex;
     int32_t mPaletteClassID = 0;
 };
+
+// "class StyleGuide" (extension "style", operation 20), "class StyleGuideRef" (operation 20) and the
+// empty "class ActingOverridablePropOwner".
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>();
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuideRef>();
+template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropOwner>();

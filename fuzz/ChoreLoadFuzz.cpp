@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// A chore our own writer makes: two rows sharing a resource, blocks, control values.
+// A chore our own writer makes: two rows sharing a resource, blocks, control values, a resource property.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
@@ -42,6 +42,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     ChoreResource::Block block;
     block.mEndTime = 2.0f;
     wave->mBlocks.PushBack(block);
+    wave->mResourceProperties.SetKeyValue<String>(Symbol("Target Agent"), String("Guard"));
     chore.AddResource("hello.wav");
     chore.AddAgent("Hero")->AddResource(0);
     chore.GetAgent(0)->AddResource(1);

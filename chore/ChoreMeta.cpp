@@ -1,0 +1,111 @@
+// The type descriptions of the chore library's resources: "class Chore" (extension "chore") and
+// "class StyleGuide" (extension "style"), which the object cache loads by handle through their own files,
+// their handles, StyleGuideRef's and the empty ActingOverridablePropOwner's.
+#include "chore/ChoreMeta.h"
+
+#include "chore/Chore.h"
+#include "chore/StyleGuide.h"
+#include "foundation/GlobalHeap.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaHandle.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaStream.h"
+
+namespace {
+
+using Desc = MetaClassDescription;
+using Member = MetaMemberDescription;
+
+int ChoreSerialize(void* object, Desc*, Member*, void* ud) {
+    return static_cast<Chore*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
+                                                                                 : eMetaOp_Fail;
+}
+
+int ChoreGetLength(void* object, Desc*, Member*, void* ud) {
+    if (object && ud)
+        *static_cast<float*>(ud) = static_cast<const Chore*>(object)->mLength;
+    return eMetaOp_Succeed;
+}
+
+int StyleGuideSerialize(void* object, Desc*, Member*, void* ud) {
+    return static_cast<StyleGuide*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
+                                                                                      : eMetaOp_Fail;
+}
+
+int StyleGuideRefSerialize(void* object, Desc*, Member*, void* ud) {
+    return static_cast<StyleGuideRef*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
+                                                                                         : eMetaOp_Fail;
+}
+
+// Resources that are made, loaded and deleted but never copied through their descriptions.
+template <class T> struct UncopiedFunctions {
+    using Made = MetaClassObjectFunctions<T>;
+    static constexpr MetaObjectFunctionTable kTable{Made::New, Made::Delete,  Made::Construct,
+                                                    nullptr,   Made::Destroy, nullptr};
+};
+
+} // namespace
+
+template <> struct MetaTypeTable<Chore> {
+    static constexpr const char* kName = "class Chore";
+    static constexpr const char* kExtension = Chore::kExtension;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &UncopiedFunctions<Chore>::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, ChoreSerialize},
+        {eMetaOp_GetLength, ChoreGetLength},
+    };
+    // The file is written by operation 20 (these members, then the rows and resources).
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&Chore::mName>("mName"),
+        MetaMember<&Chore::mVersion>("mVersion"),
+        MetaMember<&Chore::mFlags>("mFlags"),
+        MetaMember<&Chore::mLength>("mLength"),
+        MetaMember<&Chore::mRenderDelay>("mRenderDelay"),
+    };
+};
+
+template <> struct MetaTypeTable<StyleGuide> {
+    static constexpr const char* kName = "class StyleGuide";
+    static constexpr const char* kExtension = StyleGuide::kExtension;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &UncopiedFunctions<StyleGuide>::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, StyleGuideSerialize}};
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&StyleGuide::mName>("mName"),
+        MetaMember<&StyleGuide::mVersion>("mVersion"),
+    };
+};
+
+template <> struct MetaTypeTable<StyleGuideRef> {
+    static constexpr const char* kName = "class StyleGuideRef";
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, StyleGuideRefSerialize}};
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&StyleGuideRef::mPaletteClassIndex>("mPaletteClassIndex"),
+        MetaMember<&StyleGuideRef::mPaletteClassID>("mPaletteClassID"),
+    };
+};
+
+template <> struct MetaTypeTable<ActingOverridablePropOwner> {
+    static constexpr const char* kName = "class ActingOverridablePropOwner";
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<Chore>() {
+    return MetaClassDescriptionFromTable<Chore>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>() {
+    return MetaClassDescriptionFromTable<StyleGuide>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuideRef>() {
+    return MetaClassDescriptionFromTable<StyleGuideRef>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropOwner>() {
+    return MetaClassDescriptionFromTable<ActingOverridablePropOwner>();
+}
+
+void RegisterChoreDescriptions() {
+    GetMetaClassDescription<Chore>();
+    GetMetaClassDescription<Handle<Chore>>();
+    GetMetaClassDescription<StyleGuide>();
+    GetMetaClassDescription<Handle<StyleGuide>>();
+    GetMetaClassDescription<StyleGuideRef>();
+    GetMetaClassDescription<ActingOverridablePropOwner>();
+}
