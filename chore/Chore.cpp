@@ -10,43 +10,44 @@ void ChoreAgent::AddResource(int32_t index) {
         mResources.PushBack(index);
 }
 
-ChoreAgent* Chore::FindAgent(const String& name) const {
+int32_t Chore::FindAgent(const String& name) const {
     for (int32_t i = 0; i < mAgents.GetSize(); ++i)
         if (mAgents[i]->mAgentName.EqualsIgnoreCase(name))
-            return mAgents[i].get();
-    return nullptr;
+            return i;
+    return -1;
 }
 
-std::vector<String> Chore::GetAgentNames() const {
-    std::vector<String> names;
+void Chore::GetAgentNames(DCArray<String>& names) const {
     for (int32_t i = 0; i < mAgents.GetSize(); ++i)
-        names.push_back(mAgents[i]->mAgentName);
-    return names;
+        names.PushBack(mAgents[i]->mAgentName);
 }
 
-ChoreAgent* Chore::AddAgent(const String& name) {
-    if (ChoreAgent* const present = FindAgent(name))
-        return present;
+int32_t Chore::AddAgent(const String& name) {
     Ptr<ChoreAgent> agent(new ChoreAgent());
     agent->mAgentName = name;
     mAgents.PushBack(agent);
-    return agent.get();
+    return mAgents.GetSize() - 1;
 }
 
-bool Chore::RemoveAgent(const String& name) {
-    for (int32_t i = 0; i < mAgents.GetSize(); ++i)
-        if (mAgents[i]->mAgentName.EqualsIgnoreCase(name)) {
-            mAgents.RemoveElement(i);
-            return true;
-        }
-    return false;
+void Chore::RemoveAgent(int32_t index) {
+    if (index >= 0 && index < mAgents.GetSize())
+        mAgents.RemoveElement(index);
 }
 
-void Chore::SetAgentRemap(const std::vector<String>& from, const std::vector<String>& to) {
-    const size_t pairs = std::min(from.size(), to.size());
-    for (size_t i = 0; i < pairs; ++i)
-        if (ChoreAgent* const agent = FindAgent(from[i]))
-            agent->mAgentName = to[i];
+namespace {
+Map<String, String>& AgentRemap() {
+    static Map<String, String> remap;
+    return remap;
+}
+} // namespace
+
+void Chore::SetAgentRemap(const Map<String, String>& remap) {
+    if (&remap != &AgentRemap())
+        AgentRemap() = remap;
+}
+
+const Map<String, String>& Chore::GetAgentRemap() {
+    return AgentRemap();
 }
 
 std::vector<int32_t> Chore::GetResourceIndices(const String& name) const {
@@ -65,20 +66,18 @@ void Chore::AddAgentsOf(const String& choreName) {
     if (!source || source == this)
         return;
     for (int32_t i = 0; i < source->GetNumAgents(); ++i)
-        AddAgent(source->GetAgent(i)->mAgentName);
+        if (FindAgent(source->GetAgent(i)->mAgentName) < 0)
+            AddAgent(source->GetAgent(i)->mAgentName);
 }
 
-ChoreResource* Chore::AddResource(const String& name, uint32_t flags) {
+int32_t Chore::AddResource(const String& name, uint32_t flags) {
     if (flags & eAddResourceAddAgents)
         AddAgentsOf(name);
-    const std::vector<int32_t> present = GetResourceIndices(name);
-    if (!present.empty())
-        return GetResource(present.front());
     Ptr<ChoreResource> resource(new ChoreResource());
     resource->mResName = name;
     resource->EnsureControlValues();
     mResources.PushBack(resource);
-    return resource.get();
+    return mResources.GetSize() - 1;
 }
 
 void Chore::SetLength(float length) {

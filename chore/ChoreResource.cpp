@@ -51,9 +51,11 @@ void* ChoreResource::SetEmbeddedObject(MetaClassDescription* type) {
 }
 
 float ChoreResource::GetEndTime() const {
-    float end = mResLength;
+    float end = 0.0f;
     for (int32_t i = 0; i < mBlocks.GetSize(); ++i)
         end = std::max(end, mBlocks[i].mEndTime);
+    for (int32_t i = 0; i < mControlAnimation.GetValueCount(); ++i)
+        end = std::max(end, mControlAnimation.GetValue(i)->GetLastKeyTime());
     return end;
 }
 

@@ -44,7 +44,8 @@ public:
     MetaClassDescription* GetEmbeddedType() const { return mpEmbeddedType; }
 
     void SetPriority(int32_t priority) { mPriority = priority; }
-    // The latest time the resource plays until: its last block's end, or its own length when later.
+    // The latest time the resource plays until: the latest of its blocks' ends and its control values'
+    // last keys; 0 with neither.
     float GetEndTime() const;
 
     // Adds the control values "time" (kind 1, range 0 to mResLength) and "contribution" (kind 2, range 0

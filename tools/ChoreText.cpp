@@ -56,7 +56,7 @@ bool AddResource(const std::vector<std::string>& words, ChoreText& text, std::st
         reason = "a second resource named " + words[1];
         return false;
     }
-    ChoreResource* const resource = text.mChore.AddResource(words[1].c_str());
+    ChoreResource* const resource = text.mChore.GetResource(text.mChore.AddResource(words[1].c_str()));
     resource->mResLength = length;
     if (KeyframedValue<float>* const time =
             static_cast<KeyframedValue<float>*>(resource->FindControlValue<float>(Symbol("time"))))
@@ -120,11 +120,11 @@ bool AddLine(const std::string& line, ChoreText& text, std::string& reason) {
     if (word == "block")
         return AddBlock(words, text, reason);
     if (word == "agent" && words.size() == 2) {
-        if (text.mChore.FindAgent(words[1].c_str())) {
+        if (text.mChore.FindAgent(words[1].c_str()) >= 0) {
             reason = "a second row for " + words[1];
             return false;
         }
-        text.mpAgent = text.mChore.AddAgent(words[1].c_str());
+        text.mpAgent = text.mChore.GetAgent(text.mChore.AddAgent(words[1].c_str()));
         return true;
     }
     if (word == "play" && words.size() == 2 && text.mpAgent) {

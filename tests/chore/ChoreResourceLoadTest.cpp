@@ -97,9 +97,12 @@ protected:
     void WriteGreeting() {
         Chore greet;
         greet.mName = "greet.chore";
-        ChoreResource* const wave = greet.AddResource("wave.anm");
+        ChoreResource* const wave = greet.GetResource(greet.AddResource("wave.anm"));
         wave->mResLength = 2.5f;
-        greet.AddAgent("Hero")->AddResource(0);
+        ChoreResource::Block block;
+        block.mEndTime = 2.5f;
+        wave->mBlocks.PushBack(block);
+        greet.GetAgent(greet.AddAgent("Hero"))->AddResource(0);
         greet.AddAgent("Camera");
         greet.SetLength(0.0f);
         WriteFile("greet.chore", WriteResource(&greet, GetMetaClassDescription<Chore>()));
@@ -206,11 +209,13 @@ TEST_F(ChoreResources, AddResourceFlagOneAddsTheNamedChoresMissingRows) {
     for (const Case& c : cases) {
         Chore chore;
         chore.AddAgent("camera");
-        ASSERT_NE(chore.AddResource(c.name, c.flags), nullptr) << c.name;
+        EXPECT_EQ(chore.AddResource(c.name, c.flags), 0) << c.name;
         EXPECT_EQ(chore.GetNumResources(), 1) << c.name;
+        DCArray<String> names;
+        chore.GetAgentNames(names);
         std::vector<std::string> rows;
-        for (const String& name : chore.GetAgentNames())
-            rows.push_back(name.c_str());
+        for (int32_t i = 0; i < names.GetSize(); ++i)
+            rows.push_back(names[i].c_str());
         EXPECT_EQ(rows, c.rows) << c.name << " " << c.flags;
     }
 }
@@ -248,7 +253,7 @@ TEST_F(ChoreResources, PropertiesAndEmbeddedObjectAreStored) {
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<EmbeddedProbe>());
     Chore written;
     written.mName = "look.chore";
-    ChoreResource* const look = written.AddResource("look");
+    ChoreResource* const look = written.GetResource(written.AddResource("look"));
     look->mResourceProperties.SetKeyValue<String>(Symbol("Target Agent"), String("Guard"));
     static_cast<EmbeddedProbe*>(look->SetEmbeddedObject(GetMetaClassDescription<EmbeddedProbe>()))
         ->mStrength = 7;

@@ -23,7 +23,7 @@ protected:
 };
 
 ChoreResource* AddResourceEnding(Chore& chore, const char* name, float end) {
-    ChoreResource* const resource = chore.AddResource(name);
+    ChoreResource* const resource = chore.GetResource(chore.AddResource(name));
     ChoreResource::Block block;
     block.mStartTime = 0.5f;
     block.mEndTime = end;
@@ -50,7 +50,7 @@ void MakeGreeting(Chore& chore) {
     chore.mName = "greet.chore";
     chore.mFlags = Chore::eFade | Chore::eEndPause;
     chore.mRenderDelay = 0.25f;
-    ChoreAgent* const hero = chore.AddAgent("Hero");
+    ChoreAgent* const hero = chore.GetAgent(chore.AddAgent("Hero"));
     ChoreResource* const wave = AddResourceEnding(chore, "wave.anm", 2.0f);
     wave->mResLength = 2.0f;
     wave->SetPriority(3);
@@ -62,23 +62,29 @@ void MakeGreeting(Chore& chore) {
     ChoreResource* const sound = AddResourceEnding(chore, "hello.wav", 1.5f);
     sound->mbEnabled = false;
     hero->AddResource(1);
-    chore.AddAgent("Camera")->AddResource(0);
+    chore.GetAgent(chore.AddAgent("Camera"))->AddResource(0);
     chore.SetLength(0.0f);
 }
 
 TEST_F(ChoreTest, FindAgentIgnoresCaseAndEditsRows) {
     Chore chore;
-    chore.AddAgent("Guard");
-    chore.AddAgent("Hero");
-    EXPECT_EQ(chore.AddAgent("GUARD"), chore.GetAgent(0)); // present row, not a second one
-    ASSERT_NE(chore.FindAgent("guard"), nullptr);
-    EXPECT_EQ(chore.FindAgent("guard")->mAgentName, String("Guard"));
-    EXPECT_EQ(chore.FindAgent("nobody"), nullptr);
-    chore.SetAgentRemap({"hero"}, {"Villain"});
-    EXPECT_EQ(chore.GetAgentNames(), (std::vector<String>{"Guard", "Villain"}));
-    EXPECT_TRUE(chore.RemoveAgent("guard"));
-    EXPECT_FALSE(chore.RemoveAgent("guard"));
-    EXPECT_EQ(chore.GetNumAgents(), 1);
+    EXPECT_EQ(chore.AddAgent("Guard"), 0);
+    EXPECT_EQ(chore.AddAgent("Hero"), 1);
+    EXPECT_EQ(chore.FindAgent("guard"), 0);
+    EXPECT_EQ(chore.FindAgent("HERO"), 1);
+    EXPECT_EQ(chore.FindAgent("nobody"), -1);
+    EXPECT_EQ(chore.GetAgent(2), nullptr);
+    EXPECT_EQ(chore.GetAgent(-1), nullptr);
+    DCArray<String> names;
+    names.PushBack("before");
+    chore.GetAgentNames(names);
+    ASSERT_EQ(names.GetSize(), 3);
+    EXPECT_EQ(names[1], "Guard");
+    EXPECT_EQ(names[2], "Hero");
+    chore.RemoveAgent(5);
+    chore.RemoveAgent(0);
+    ASSERT_EQ(chore.GetNumAgents(), 1);
+    EXPECT_EQ(chore.GetAgent(0)->mAgentName, "Hero");
     ChoreAgent* const row = chore.GetAgent(0);
     row->AddResource(2);
     row->AddResource(2);
@@ -87,12 +93,27 @@ TEST_F(ChoreTest, FindAgentIgnoresCaseAndEditsRows) {
     EXPECT_EQ(row->GetResource(1), 0);
 }
 
+// The remap is one for every chore, replaced whole by a copy.
+TEST_F(ChoreTest, AgentRemapIsReplacedByACopy) {
+    {
+        Map<String, String> remap;
+        remap[String("default")] = String("Hero");
+        Chore::SetAgentRemap(remap);
+        remap[String("other")] = String("Guard");
+    }
+    ASSERT_EQ(Chore::GetAgentRemap().size(), 1u);
+    EXPECT_EQ(Chore::GetAgentRemap().begin()->second, "Hero");
+    Chore::SetAgentRemap(Map<String, String>());
+    EXPECT_TRUE(Chore::GetAgentRemap().empty());
+}
+
 TEST_F(ChoreTest, ResourcesByNameAndTheirControlValues) {
     Chore chore;
-    ChoreResource* const wave = chore.AddResource("wave.anm");
-    EXPECT_EQ(chore.AddResource("WAVE.anm"), wave);
-    chore.AddResource("hello.wav");
-    EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0}));
+    EXPECT_EQ(chore.AddResource("wave.anm"), 0);
+    EXPECT_EQ(chore.AddResource("hello.wav"), 1);
+    EXPECT_EQ(chore.AddResource("WAVE.anm"), 2);
+    ChoreResource* const wave = chore.GetResource(0);
+    EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0, 2}));
     EXPECT_TRUE(chore.GetResourceIndices("none").empty());
     ASSERT_NE(wave->FindControlValue<float>("contribution"), nullptr);
     EXPECT_EQ(wave->FindControlValue<float>("contribution")->GetKind(), 2);
@@ -138,6 +159,13 @@ TEST_F(ChoreTest, SetLengthTable) {
         chore.SetLength(c.mRequest);
         EXPECT_EQ(chore.mLength, c.mExpected) << c.mRequest;
     }
+    // A control value's last key counts as an end; the resource's own length does not.
+    ChoreResource* const keyed = chore.GetResource(chore.AddResource("c.anm"));
+    keyed->mResLength = 9.0f;
+    static_cast<KeyframedValue<float>*>(keyed->FindControlValue<float>("time"))
+        ->AddSample(6.5f, 1.0f, eTangentKnot);
+    chore.SetLength(0.0f);
+    EXPECT_EQ(chore.mLength, 6.5f);
     Chore empty;
     empty.mLength = 4.0f;
     empty.SetLength(0.0f);
@@ -243,7 +271,7 @@ TEST_F(ChoreTest, RowIndexOutOfRangeIsDroppedWithOneLine) {
     Chore written;
     written.mName = "c";
     written.AddResource("a.anm");
-    ChoreAgent* const row = written.AddAgent("A");
+    ChoreAgent* const row = written.GetAgent(written.AddAgent("A"));
     row->AddResource(0);
     row->AddResource(5);
     row->AddResource(-1);

@@ -64,12 +64,12 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(greet.GetResource(1)->mBlocks[0].mStartTime, 0.25f);
 
     ASSERT_EQ(greet.GetNumAgents(), 2);
-    const ChoreAgent* const hero = greet.FindAgent("Hero");
+    const ChoreAgent* const hero = greet.GetAgent(greet.FindAgent("Hero"));
     ASSERT_NE(hero, nullptr);
     ASSERT_EQ(hero->GetNumResources(), 2);
     EXPECT_EQ(hero->GetResource(0), 0);
     EXPECT_EQ(hero->GetResource(1), 1);
-    const ChoreAgent* const cam = greet.FindAgent("cam");
+    const ChoreAgent* const cam = greet.GetAgent(greet.FindAgent("cam"));
     ASSERT_NE(cam, nullptr);
     EXPECT_EQ(cam->GetNumResources(), 0);
     EXPECT_TRUE(cam->mAttachment.mbDoAttach);
