@@ -7,14 +7,19 @@
 #include "chore/StyleGuide.h"
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
+#include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 
 namespace {
 
 using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
+
+// The operation a style-guide reference answers with success and nothing done.
+constexpr int32_t kOperationNothing = 4;
 
 int ChoreSerialize(void* object, Desc*, Member*, void* ud) {
     return static_cast<Chore*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
@@ -32,9 +37,22 @@ int StyleGuideSerialize(void* object, Desc*, Member*, void* ud) {
                                                                                       : eMetaOp_Fail;
 }
 
-int StyleGuideRefSerialize(void* object, Desc*, Member*, void* ud) {
-    return static_cast<StyleGuideRef*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
-                                                                                         : eMetaOp_Fail;
+// The members, then a reference read with a class index takes that class's id from its guide (loaded
+// on demand); the index is cleared either way.
+int StyleGuideRefSerialize(void* object, Desc* description, Member* member, void* ud) {
+    const int result = DefaultMetaOperation_Serialize(object, description, member, ud);
+    StyleGuideRef& ref = *static_cast<StyleGuideRef*>(object);
+    if (result != eMetaOp_Fail && static_cast<MetaStream*>(ud)->IsRead() &&
+        ref.mPaletteClassIndex != StyleGuideRef::kNoIndex) {
+        if (const StyleGuide* const guide = ref.mhStyleGuide.GetObject())
+            ref.FixUpIndex(*guide);
+        ref.mPaletteClassIndex = StyleGuideRef::kNoIndex;
+    }
+    return result;
+}
+
+int Nothing(void*, Desc*, Member*, void*) {
+    return eMetaOp_Succeed;
 }
 
 // Resources that are made, loaded and deleted but never copied through their descriptions.
@@ -77,10 +95,15 @@ template <> struct MetaTypeTable<StyleGuide> {
 
 template <> struct MetaTypeTable<StyleGuideRef> {
     static constexpr const char* kName = "class StyleGuideRef";
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, StyleGuideRefSerialize}};
+    static constexpr MetaOperationEntry kOperations[] = {{kOperationNothing, Nothing},
+                                                         {eMetaOp_Serialize, StyleGuideRefSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaMember<&StyleGuideRef::mPaletteClassIndex>("mPaletteClassIndex"),
-        MetaMember<&StyleGuideRef::mPaletteClassID>("mPaletteClassID"),
+        MetaMember<&StyleGuideRef::mhStyleGuide>("mhStyleGuide"),
+        MetaMember<&StyleGuideRef::mPaletteClassUID>("mPaletteClassUID"),
+        MetaMember<&StyleGuideRef::mPaletteClassGroupUID>("mPaletteClassGroupUID"),
+        MetaMember<&StyleGuideRef::mOverridden>("mOverridden").With(eMemberFlag_Tagged),
+        MetaMember<&StyleGuideRef::mPaletteClassIndex>("mPaletteClassIndex").With(eMemberFlag_Tagged),
+        MetaMember<&StyleGuideRef::mPalettesUsed>("mPalettesUsed").With(eMemberFlag_Tagged),
     };
 };
 
