@@ -87,10 +87,12 @@ int ChoreResource::EnsureControlValues(void*, MetaClassDescription*, MetaMemberD
     return 1;
 }
 
-AnimationValueInterfaceBase*
-ChoreResource::FindControlValueOfType(const Symbol& name, const MetaClassDescription* valueType) const {
-    AnimationValueInterfaceBase* const value = mControlAnimation.FindAnimatedValue(name, nullptr, 0);
-    return value && value->GetValueDescription() == valueType ? value : nullptr;
+AnimationValueInterfaceBase* ChoreResource::FindControlValue(const Symbol& name) const {
+    return mControlAnimation.FindAnimatedValue(name, nullptr, 0);
+}
+
+bool ChoreResource::IsOfClass(const AnimationValueInterfaceBase* value, const MetaClassDescription* type) {
+    return value->GetMetaClassDescription() == type;
 }
 
 int DefaultMetaOperation_GetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* length) {

@@ -5,6 +5,7 @@
 
 #include "anim/Animation.h"
 #include "foundation/DCArray.h"
+#include "foundation/MetaTypeSeam.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -13,7 +14,6 @@
 class MetaClassDescription;
 class MetaMemberDescription;
 class MetaStream;
-template <class T> class AnimatedValueInterface;
 template <class T> class KeyframedValue;
 
 class ChoreResource : public PtrCountedOwning {
@@ -58,10 +58,15 @@ public:
     // A new empty keyframed float value (no samples, flags 0) with the name and kind, appended to the
     // control animation (which owns it); its range is left to the caller.
     KeyframedValue<float>* AddControlValue(const Symbol& name, int32_t kind);
-    // The control value of that name whose value type is T; null when there is none or it holds another.
-    template <class T> AnimatedValueInterface<T>* FindControlValue(const Symbol& name) const {
-        return static_cast<AnimatedValueInterface<T>*>(
-            FindControlValueOfType(name, GetMetaClassDescription<T>()));
+    // The control value of that name (the control animation's lookup by name only); null when none.
+    AnimationValueInterfaceBase* FindControlValue(const Symbol& name) const;
+    // The same when the value is of the class V itself (KeyframedValue<float>, told by comparing type
+    // descriptions: a class whose description was never built has no values); null when there is none or
+    // it is of another class.
+    template <class V> V* FindControlValue(const Symbol& name) const {
+        AnimationValueInterfaceBase* const value = FindControlValue(name);
+        const MetaClassDescription* const type = MetaTypeSeam<V>::Get();
+        return value && type && IsOfClass(value, type) ? static_cast<V*>(value) : nullptr;
     }
 
     // The resource's fields in this engine's own order; false with one console error on a damaged file.
@@ -85,8 +90,7 @@ private:
     void* mpEmbeddedObject = nullptr; // owned; made and deleted through mpEmbeddedType
     MetaClassDescription* mpEmbeddedType = nullptr;
 
-    AnimationValueInterfaceBase* FindControlValueOfType(const Symbol& name,
-                                                        const MetaClassDescription* valueType) const;
+    static bool IsOfClass(const AnimationValueInterfaceBase* value, const MetaClassDescription* type);
 };
 
 // The length a resource type without its own length operation answers: 0.0 through `length`; returns 0.

@@ -58,8 +58,7 @@ bool AddResource(const std::vector<std::string>& words, ChoreText& text, std::st
     }
     ChoreResource* const resource = text.mChore.GetResource(text.mChore.AddResource(words[1].c_str()));
     resource->mResLength = length;
-    if (KeyframedValue<float>* const time =
-            static_cast<KeyframedValue<float>*>(resource->FindControlValue<float>(Symbol("time"))))
+    if (KeyframedValue<float>* const time = resource->FindControlValue<KeyframedValue<float>>(Symbol("time")))
         time->mMaxVal = length;
     for (size_t i = 3; i < words.size(); ++i) {
         int32_t priority = 0;

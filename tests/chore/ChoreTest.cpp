@@ -6,6 +6,7 @@
 
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValue.h"
+#include "anim/values/SingleValue.h"
 #include "chore/Chore.h"
 #include "object/MetaStream.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -115,10 +116,30 @@ TEST_F(ChoreTest, ResourcesByNameAndTheirControlValues) {
     ChoreResource* const wave = chore.GetResource(0);
     EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0, 2}));
     EXPECT_TRUE(chore.GetResourceIndices("none").empty());
-    ASSERT_NE(wave->FindControlValue<float>("contribution"), nullptr);
-    EXPECT_EQ(wave->FindControlValue<float>("contribution")->GetKind(), 2);
-    EXPECT_EQ(wave->FindControlValue<int>("contribution"), nullptr); // another value type
+    ASSERT_NE(wave->FindControlValue<KeyframedValue<float>>("contribution"), nullptr);
+    EXPECT_EQ(wave->FindControlValue<KeyframedValue<float>>("contribution")->GetKind(), 2);
+    EXPECT_EQ(wave->FindControlValue<KeyframedValue<int>>("contribution"), nullptr); // another class
     EXPECT_EQ(wave->mControlAnimation.GetValueCount(), 2);
+}
+
+// The typed lookup answers a value only when it is of that very class: a constant float value of the
+// name is no keyframed value.
+TEST_F(ChoreTest, TypedLookupTellsKeyframedFromOtherFloatValues) {
+    ChoreResource resource;
+    auto* const time = new SingleValue<float>();
+    time->mName = "time";
+    resource.mControlAnimation.AddValue(time);
+    resource.EnsureControlValues();
+    EXPECT_EQ(resource.FindControlValue<KeyframedValue<float>>("time"), nullptr);
+    EXPECT_EQ(resource.FindControlValue<SingleValue<float>>("time"), time);
+    KeyframedValue<float>* const contribution =
+        resource.FindControlValue<KeyframedValue<float>>("contribution");
+    ASSERT_NE(contribution, nullptr);
+    EXPECT_EQ(contribution->mMaxVal, 1.0f);
+    EXPECT_EQ(resource.FindControlValue<KeyframedValue<int>>("contribution"), nullptr);
+    EXPECT_EQ(resource.FindControlValue("contribution"),
+              static_cast<AnimationValueInterfaceBase*>(contribution));
+    EXPECT_EQ(resource.FindControlValue("none"), nullptr);
 }
 
 TEST_F(ChoreTest, EnsureControlValuesAddsOnlyMissingOnes) {
@@ -128,7 +149,7 @@ TEST_F(ChoreTest, EnsureControlValuesAddsOnlyMissingOnes) {
     resource.mResLength = 4.0f;
     EXPECT_EQ(ChoreResource::EnsureControlValues(nullptr, nullptr, nullptr, &resource), 1);
     ASSERT_EQ(resource.mControlAnimation.GetValueCount(), 2);
-    auto* const time = static_cast<KeyframedValue<float>*>(resource.FindControlValue<float>("time"));
+    auto* const time = resource.FindControlValue<KeyframedValue<float>>("time");
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetKind(), 1);
     EXPECT_EQ(time->mMinVal, 0.0f);
@@ -162,8 +183,7 @@ TEST_F(ChoreTest, SetLengthTable) {
     // A control value's last key counts as an end; the resource's own length does not.
     ChoreResource* const keyed = chore.GetResource(chore.AddResource("c.anm"));
     keyed->mResLength = 9.0f;
-    static_cast<KeyframedValue<float>*>(keyed->FindControlValue<float>("time"))
-        ->AddSample(6.5f, 1.0f, eTangentKnot);
+    keyed->FindControlValue<KeyframedValue<float>>("time")->AddSample(6.5f, 1.0f, eTangentKnot);
     chore.SetLength(0.0f);
     EXPECT_EQ(chore.mLength, 6.5f);
     Chore empty;

@@ -55,11 +55,10 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(wave->mPriority, 3);
     ASSERT_EQ(wave->mBlocks.GetSize(), 1);
     EXPECT_EQ(wave->mBlocks[0].mEndTime, 2.0f);
-    const auto* const time =
-        static_cast<const KeyframedValue<float>*>(wave->FindControlValue<float>(Symbol("time")));
+    const auto* const time = wave->FindControlValue<KeyframedValue<float>>(Symbol("time"));
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->mMaxVal, 2.0f);
-    EXPECT_NE(wave->FindControlValue<float>(Symbol("contribution")), nullptr);
+    EXPECT_NE(wave->FindControlValue<KeyframedValue<float>>(Symbol("contribution")), nullptr);
     EXPECT_EQ(greet.GetResource(1)->mResName, "footstep.wav");
     EXPECT_EQ(greet.GetResource(1)->mBlocks[0].mStartTime, 0.25f);
 
