@@ -10,7 +10,7 @@
 namespace {
 
 // The fewest bytes a stored row, resource, block and row index take: a count past what is left is damage.
-constexpr uint64_t kMinAgentBytes = 21;
+constexpr uint64_t kMinAgentBytes = 51;
 constexpr uint64_t kMinResourceBytes = 25;
 constexpr uint64_t kBlockBytes = 13;
 constexpr uint64_t kIndexBytes = 4;
@@ -44,6 +44,12 @@ bool ChoreAgent::Serialize(MetaStream& stream) {
     stream.SerializeBool(mAttachment.mbDoAttach);
     stream.SerializeString(mAttachment.mAttachTo);
     stream.SerializeString(mAttachment.mAttachToNode);
+    for (float* const f : {&mAttachment.mAttachPos.x, &mAttachment.mAttachPos.y, &mAttachment.mAttachPos.z,
+                           &mAttachment.mAttachQuat.x, &mAttachment.mAttachQuat.y, &mAttachment.mAttachQuat.z,
+                           &mAttachment.mAttachQuat.w})
+        stream.Serialize(*f);
+    stream.SerializeBool(mAttachment.mbAttachPreserveWorldPos);
+    stream.SerializeBool(mAttachment.mbLeaveAttachedWhenComplete);
     return !stream.HasError();
 }
 

@@ -1,5 +1,6 @@
 // StyleGuide: finding palette classes and groups, fixing up class references, and the ".style" file as
-// this engine writes it (the guide's members, a count and each class with its names and groups).
+// this engine writes it (the guide's members, a count and each class with its names and groups, each group
+// with its idle by name).
 #include "chore/StyleGuide.h"
 #include "chore/StoredCount.h"
 
@@ -11,7 +12,7 @@ namespace {
 // The fewest bytes a stored class, alternate name and group take: a count past what is left is damage.
 constexpr uint64_t kMinClassBytes = 24;
 constexpr uint64_t kMinNameBytes = 4;
-constexpr uint64_t kMinGroupBytes = 8;
+constexpr uint64_t kMinGroupBytes = 12;
 
 bool Refuse(MetaStream& stream, const char* what) {
     return chore_file::Refuse(stream, "StyleGuide", "style guide", what);
@@ -41,6 +42,10 @@ bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
             c.mGroups.PushBack(Ptr<ActingPaletteGroup>(new ActingPaletteGroup()));
         stream.SerializeString(c.mGroups[int(i)]->mName);
         stream.Serialize(c.mGroups[int(i)]->miUniqueID);
+        String idle = stream.IsRead() ? String() : c.mGroups[int(i)]->mIdle.GetName();
+        stream.SerializeString(idle);
+        if (stream.IsRead())
+            c.mGroups[int(i)]->mIdle.SetName(idle);
     }
     return !stream.HasError();
 }

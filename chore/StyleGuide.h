@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "anim/AnimOrChore.h"
 #include "foundation/DArray.h"
 #include "foundation/DCArray.h"
 #include "foundation/Ptr.h"
@@ -20,6 +21,8 @@ class ActingOverridablePropOwner {};
 class ActingPaletteGroup : public PtrCountedOwning, public UID::Owner {
 public:
     String mName;
+    // What an agent idles with while the group is chosen (stored by name).
+    AnimOrChore mIdle;
 };
 
 // A palette class; its id is its UID::Owner id, numbered by its guide, and it numbers its own groups.

@@ -60,6 +60,9 @@ void MakeGreeting(Chore& chore) {
     hero->mAttachment.mbDoAttach = true;
     hero->mAttachment.mAttachTo = "Stage";
     hero->mAttachment.mAttachToNode = "root";
+    hero->mAttachment.mAttachPos = Vector3(0.5f, 1.0f, -2.0f);
+    hero->mAttachment.mAttachQuat = Quaternion(0.0f, 0.6f, 0.0f, 0.8f);
+    hero->mAttachment.mbLeaveAttachedWhenComplete = true;
     ChoreResource* const sound = AddResourceEnding(chore, "hello.wav", 1.5f);
     sound->mbEnabled = false;
     hero->AddResource(1);

@@ -30,7 +30,7 @@ void MakeGuide(StyleGuide& guide) {
     AddClass(guide, "Calm", {"angry"});
     ActingPaletteClass* const angry = AddClass(guide, "Angry", {});
     AddClass(guide, "Sad", {"gloomy", "down"});
-    angry->AddPaletteGroup("idle");
+    angry->AddPaletteGroup("idle")->mIdle.SetName("fume.chore");
     angry->mDefaultGroupID = angry->AddPaletteGroup("talk")->miUniqueID;
 }
 
@@ -104,6 +104,9 @@ TEST(StyleGuideTest, ReferenceReadWithIndexTakesThatClassesId) {
 }
 
 TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
+    RegisterMetaClassDescriptions();
+    RegisterChoreDescriptions();
+    ObjCacheManager cache; // the groups' idles bind their names to the cache
     StyleGuide written;
     MakeGuide(written);
     std::vector<uint8_t> bytes = WriteGuide(written);
@@ -114,6 +117,7 @@ TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
     EXPECT_EQ(read.mName, written.mName);
     EXPECT_EQ(read.miNextUniqueID, 4);
     ASSERT_EQ(read.mPaletteClasses.GetSize(), 3);
+    EXPECT_EQ(read.mPaletteClasses[1]->mGroups[0]->mIdle.GetName(), "fume.chore");
     for (int32_t i = 0; i < 3; ++i) {
         const ActingPaletteClass& a = *written.mPaletteClasses[i];
         const ActingPaletteClass& b = *read.mPaletteClasses[i];
@@ -128,6 +132,7 @@ TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
         for (int32_t g = 0; g < a.mGroups.GetSize(); ++g) {
             EXPECT_EQ(a.mGroups[g]->mName, b.mGroups[g]->mName);
             EXPECT_EQ(a.mGroups[g]->miUniqueID, b.mGroups[g]->miUniqueID);
+            EXPECT_EQ(a.mGroups[g]->mIdle.GetName(), b.mGroups[g]->mIdle.GetName());
         }
     }
 }
