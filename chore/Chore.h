@@ -72,8 +72,8 @@ public:
     const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
 
     // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
-    // version) fails the stream with one console error and leaves the chore empty. Rows' resource indices
-    // out of range are dropped with one console line.
+    // version) fails the stream with one console error and leaves the chore as a new one. Rows' resource
+    // indices out of range are dropped with one console line.
     bool Serialize(MetaStream& stream);
     // Empties rows and resources; the members stay.
     void Clear();
@@ -88,6 +88,9 @@ public:
 
 private:
     void DropBadResourceIndices();
+    // A failed read: one console error, and the chore left as a new one.
+    bool RefuseAll(MetaStream& stream, const char* what);
+    void ClearAll();
     // The rows of the chore of that name (loaded through the cache) that this chore lacks, added empty.
     void AddAgentsOf(const String& choreName);
 

@@ -112,9 +112,9 @@ bool Chore::Serialize(MetaStream& stream) {
     stream.Serialize(mLength);
     stream.Serialize(mRenderDelay);
     if (stream.HasError())
-        return Refuse(stream, "the file ends inside the chore's members");
+        return RefuseAll(stream, "the file ends inside the chore's members");
     if (stream.IsRead() && mVersion != kCurrentVersion)
-        return Refuse(stream, "an unknown layout version");
+        return RefuseAll(stream, "an unknown layout version");
     const uint64_t linesBefore = ConsoleBase::Get().GetTotalLines();
     bool ok = true;
     uint32_t agents = uint32_t(mAgents.GetSize());
@@ -135,13 +135,28 @@ bool Chore::Serialize(MetaStream& stream) {
         // A part that failed quietly (the bytes ran out) still gets its one line.
         if (ConsoleBase::Get().GetTotalLines() == linesBefore)
             Refuse(stream, "the file ends inside a row or a resource");
-        Clear();
+        ClearAll();
         stream.SetError();
         return false;
     }
     if (stream.IsRead())
         DropBadResourceIndices();
     return true;
+}
+
+bool Chore::RefuseAll(MetaStream& stream, const char* what) {
+    Refuse(stream, what);
+    ClearAll();
+    return false;
+}
+
+void Chore::ClearAll() {
+    Clear();
+    mName = String();
+    mVersion = 0;
+    mFlags = 0;
+    mLength = 0.0f;
+    mRenderDelay = 0.0f;
 }
 
 void Chore::DropBadResourceIndices() {

@@ -256,6 +256,8 @@ TEST_F(ChoreTest, TruncatedFilesFailWithOneError) {
         EXPECT_FALSE(read.Serialize(s)) << cut;
         EXPECT_EQ(errors.Errors(), 1) << cut;
         EXPECT_EQ(read.GetNumAgents() + read.GetNumResources(), 0) << cut;
+        EXPECT_TRUE(read.mName.empty()) << cut;
+        EXPECT_EQ(read.mFlags, 0u) << cut;
     }
 }
 
