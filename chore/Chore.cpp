@@ -4,6 +4,21 @@
 #include <algorithm>
 
 #include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+
+Chore::~Chore() {
+    HandleObjectInfo* const record = mhMadeFor.GetHandleObjectInfo();
+    if (record && record->mpObject == this)
+        record->SetObject(nullptr);
+}
+
+void Chore::SetOwnHandle(const Handle<Chore>& handle) {
+    mhOwn = handle;
+    // Only a record outside the cache: the cache's records own their objects and end them themselves.
+    const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    if (record && record->mpObject == this && !record->HasFlags(HandleObjectInfo::eObjInfo_InCache))
+        mhMadeFor = handle;
+}
 
 void ChoreAgent::AddResource(int32_t index) {
     if (mResources.Find(index) < 0)

@@ -33,6 +33,9 @@ public:
     Chore() = default;
     Chore(const Chore&) = delete;
     Chore& operator=(const Chore&) = delete;
+    // A chore made in memory takes itself out of the record made for it, so a handle that outlives it
+    // names nothing.
+    ~Chore();
 
     int32_t GetNumAgents() const { return mAgents.GetSize(); }
     // The row at the index; null out of range.
@@ -67,8 +70,9 @@ public:
     // length larger than that.
     void SetLength(float length);
 
-    // The handle the chore knows itself by (not stored); an empty handle clears it.
-    void SetOwnHandle(const Handle<Chore>& handle) { mhOwn = handle; }
+    // The handle the chore knows itself by (not stored); an empty handle clears it. A handle to a record
+    // made for this chore in memory (not the cache's) is also remembered until the chore goes.
+    void SetOwnHandle(const Handle<Chore>& handle);
     const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
 
     // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
@@ -95,6 +99,8 @@ private:
     void AddAgentsOf(const String& choreName);
 
     Handle<Chore> mhOwn;
+    // The record made for this chore in memory, held until the chore goes (see ~Chore).
+    Handle<Chore> mhMadeFor;
 };
 
 // "class Chore", extension "chore": the members mName, mVersion, mFlags, mLength, mRenderDelay; operations

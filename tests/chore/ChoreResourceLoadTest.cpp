@@ -237,14 +237,32 @@ TEST_F(ChoreResources, InMemoryChoreHasItsOwnHandleAndIsObjectData) {
         EXPECT_EQ(handle.GetObject(), chore);
         chore->SetOwnHandle(handle);
         record = handle.GetHandleObjectInfo();
-        EXPECT_EQ(record->mHandleCount, 2);
+        EXPECT_EQ(record->mHandleCount, 3); // this handle, the own handle, and the chore's hold on its record
         EXPECT_EQ(controller.AddObjData(chore, name), chore);
         EXPECT_EQ(controller.GetObjData<Chore>(name, false), chore);
         EXPECT_EQ(controller.GetObjData<Chore>(Symbol("another"), false), nullptr);
         controller.GetObjData<Chore>(name, false)->SetOwnHandle(Handle<Chore>());
         EXPECT_TRUE(chore->GetOwnHandle().IsEmpty());
-        EXPECT_EQ(record->mHandleCount, 1);
+        EXPECT_EQ(record->mHandleCount, 2);
     }
+}
+
+// A handle kept after the in-memory chore it names has gone (the owner that kept it as object data ended,
+// the chore's own handle cleared first) names no object: it never hands out the freed chore.
+TEST_F(ChoreResources, HandleOutlivingItsInMemoryChoreNamesNothing) {
+    Handle<Chore> kept;
+    {
+        ObjOwner controller;
+        Chore* const chore = new Chore();
+        const Handle<Chore> handle =
+            Handle<Chore>::CreateForObject(String(), GetMetaClassDescription<Chore>(), chore);
+        chore->SetOwnHandle(handle);
+        kept = handle;
+        controller.AddObjData(chore, Symbol("Exchange-generated chore"));
+        chore->SetOwnHandle(Handle<Chore>());
+        EXPECT_EQ(kept.GetObject(), chore);
+    }
+    EXPECT_EQ(kept.GetObject(), nullptr);
 }
 
 // A resource's property set and embedded object go into the file with it; a stored object of a class
