@@ -99,6 +99,13 @@ int MakeSoundFile(const std::string& source, const std::string& target, PackTool
 // float, vector3, quaternion and color, options "bone", "node" and "additive"; '#' starts a comment line. A
 // wrong line fails with its number.
 int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
+// out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
+// resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"
+// followed by its "block <start> <end> [loop] [scale <s>]" lines, and "agent <name>" followed by its "play
+// <resource name>" and "attach <agent> [<node>]" lines; '#' starts a comment line. A wrong line fails with
+// its number; a chore without an agent fails.
+int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 // A voice line from a 16-bit mono WAV file at 8000 Hz (narrowband) or 16000 Hz (wideband), compressed by
 // the speech codec into the engine's ".vox" file; with `encipher` its packets are enciphered as the
