@@ -3,6 +3,7 @@
 
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
 
 namespace {
 constexpr const char* kChoreExtension = "chore";
@@ -89,11 +90,39 @@ void AnimOrChore::SetChore(const Handle<Chore>& chore) {
     Replace(HandleBase(), chore);
 }
 
+void AnimOrChore::Clear() {
+    Unlock();
+    mhAnim.Clear();
+    mhChore.Clear();
+}
+
+void* AnimOrChore::GetObject(MetaClassDescription** type) const {
+    for (const HandleBase* half :
+         {static_cast<const HandleBase*>(&mhAnim), static_cast<const HandleBase*>(&mhChore)})
+        if (void* const object = half->GetObject()) {
+            if (type)
+                *type = half->GetTypeDescription();
+            return object;
+        }
+    if (type)
+        *type = nullptr;
+    return nullptr;
+}
+
+float AnimOrChore::GetLength() const {
+    MetaClassDescription* type = nullptr;
+    void* const object = GetObject(&type);
+    float length = 0.0f;
+    if (object && type && RunMetaOperation(object, type, nullptr, eMetaOp_GetLength, &length) == eMetaOp_Fail)
+        length = 0.0f;
+    return length;
+}
+
 String AnimOrChore::GetName() const {
     const String& animation = mhAnim.GetObjectName();
     return animation.empty() ? mhChore.GetObjectName() : animation;
 }
 
 bool AnimOrChore::operator==(const AnimOrChore& other) const {
-    return mhAnim == other.mhAnim && mhChore == other.mhChore;
+    return GetName() == other.GetName();
 }

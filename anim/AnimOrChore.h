@@ -25,14 +25,24 @@ public:
     // One half takes the handle, the other is emptied; a locked value moves its lock along.
     void SetAnimation(const Handle<Animation>& animation);
     void SetChore(const Handle<Chore>& chore);
+    // Unlocks a locked value, then empties both halves.
+    void Clear();
     // The animation's name, else the chore's; empty when neither is set.
     String GetName() const;
-    bool IsEmpty() const { return mhAnim.IsEmpty() && mhChore.IsEmpty(); }
+    // Whether neither half resolves to an object (loading on demand); IsValid is the opposite.
+    bool IsEmpty() const { return GetObject() == nullptr; }
+    bool IsValid() const { return !IsEmpty(); }
+    // The animation when its half resolves (loaded on demand, its record stamped as used), else the chore
+    // the same way, else null; `type` (when given) receives the object's description.
+    void* GetObject(MetaClassDescription** type = nullptr) const;
+    // The length of the animation when it resolves, else the chore's (each type's operation 11); 0 when
+    // neither resolves.
+    float GetLength() const;
     // Both halves' records locked (once; a second Lock does nothing) or unlocked.
     void Lock();
     void Unlock();
     bool IsLocked() const { return mbLocked; }
-    // Equal halves (the lock state aside).
+    // Equal names (GetName), the lock state aside.
     bool operator==(const AnimOrChore& other) const;
 
     Handle<Animation> mhAnim;
@@ -53,5 +63,6 @@ MetaClassDescription* ChoreType();
 } // namespace anim_or_chore
 
 // "class AnimOrChore": flag 0x4, the members "mhAnim" and "mhChore", operations 6 (from a String, another
-// AnimOrChore, or an animation or chore handle), 9, 10 (SetName) and 23 (GetName).
+// AnimOrChore, or an animation or chore handle), 9, 10 (SetName), 13 and 54 (handed to both halves) and 23
+// (GetName).
 template <> MetaClassDescription* GetMetaClassDescription<AnimOrChore>();

@@ -90,6 +90,34 @@ int ToString(void* object, Desc*, Member*, void* userData) {
 template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Animation>>();
 template <> MetaClassDescription* GetMetaClassDescription<HandleByName<Chore>>();
 
+namespace {
+
+// 13 and 54 go to both halves through their handle descriptions. 13 fails when a set half's resource or
+// its dependents cannot be loaded; 54 answers 1 as a holder of handles does.
+int ToHalves(void* object, int32_t id, void* userData) {
+    AnimOrChore& value = AsValue(object);
+    bool ok = true;
+    if (!value.mhAnim.IsEmpty())
+        ok = RunMetaOperation(&value.mhAnim, GetMetaClassDescription<HandleByName<Animation>>(), nullptr, id,
+                              userData) != eMetaOp_Fail;
+    if (!value.mhChore.IsEmpty())
+        ok = RunMetaOperation(&value.mhChore, GetMetaClassDescription<HandleByName<Chore>>(), nullptr, id,
+                              userData) != eMetaOp_Fail &&
+             ok;
+    return ok;
+}
+
+int LoadDependentResources(void* object, Desc*, Member*, void* userData) {
+    return ToHalves(object, eMetaOp_LoadDependentResources, userData) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int VisitHandles(void* object, Desc*, Member*, void* userData) {
+    ToHalves(object, eMetaOp_VisitHandles, userData);
+    return eMetaOp_Succeed;
+}
+
+} // namespace
+
 template <class Resource> struct MetaTypeTable<HandleByName<Resource>> {
     static constexpr const char* kName = ResourceHalf<Resource>::kHandleName;
     static constexpr uint32_t kFlags = eMetaFlag_Handle | eMetaFlag_PlainValue;
@@ -121,6 +149,8 @@ template <> struct MetaTypeTable<AnimOrChore> {
         {eMetaOp_ToString, ToString},
         {eMetaOp_FromString, FromString},
         {eMetaOp_Equivalence, Equivalence},
+        {eMetaOp_LoadDependentResources, LoadDependentResources},
+        {eMetaOp_VisitHandles, VisitHandles},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&AnimOrChore::mhAnim, HandleByName<Animation>>("mhAnim"),

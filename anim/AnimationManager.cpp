@@ -69,6 +69,8 @@ void AnimationManager::RemoveController(PlaybackController* controller) {
         mixer->RemoveController(controller);
     if (SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(mpAgent))
         skeleton->RemoveController(controller);
+    if (mpAgent && gAnimatedValueRoutes.RemoveFromMesh)
+        gAnimatedValueRoutes.RemoveFromMesh(*mpAgent, controller);
     mpControllers.erase(Ptr<PlaybackController>(controller));
 }
 

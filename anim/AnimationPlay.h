@@ -49,6 +49,8 @@ struct AnimatedValueRoutes {
                         PlaybackController* controller) = nullptr;
     bool (*BindToMesh)(Agent& agent, AnimationValueInterfaceBase* value,
                        PlaybackController* controller) = nullptr;
+    // Drops what the controller drives on the agent's mesh; unset while no mesh owner is installed.
+    void (*RemoveFromMesh)(Agent& agent, PlaybackController* controller) = nullptr;
 };
 extern AnimatedValueRoutes gAnimatedValueRoutes;
 

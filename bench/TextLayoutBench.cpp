@@ -1,13 +1,45 @@
-// Laying out 200 text objects of 80 characters per frame beside building the same quads in a plain loop.
+// Laying out 200 texts of 80 characters per frame, and laying out and drawing 200 text objects of 80
+// characters per frame on the recording device, each beside building the same quads in a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/MessageQueue.h"
+#include "app/seams/Seams.h"
+#include "app/window/GameWindow_Native.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/LinearHeap.h"
+#include "object/ObjCacheManager.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "platform/HeadlessWindowSystem.h"
+#include "platform/WholeFile.h"
+#include "platform/graphics/recording/CapsProfile.h"
+#include "platform/graphics/recording/RecordingBackend.h"
+#include "render/InstallRenderSeams.h"
+#include "render/RenderDevice.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/effects/C3HlslEffect_D3D.h"
+#include "render/effects/EffectParameterGroups.h"
+#include "render/effects/RenderQuality.h"
+#include "render/objects/InstallRenderObjectSeams.h"
+#include "render/objects/RenderObject_Text.h"
 #include "render/objects/TextLayout.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/SceneDrawLists.h"
+#include "tests/support/TestPaths.h"
+#include "tools/EffectBuilder.h"
 
 namespace {
+
+using cvtest::TestPath;
 
 constexpr int kTexts = 200;
 constexpr int kChars = 80;
@@ -45,6 +77,16 @@ void PlainQuads(const std::string& text, const TextGlyph& g, std::vector<float>&
     }
 }
 
+// Seconds the anchor takes for one frame: the quads of every text built in the plain loop.
+double TimePlainQuads(const std::string& text, const TextGlyph& glyph, std::vector<float>& scratch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTexts; ++i) {
+        PlainQuads(text, glyph, scratch);
+        benchmark::DoNotOptimize(scratch.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_TextLayout200x80(benchmark::State& state) {
     const BenchFont font;
     TextLayoutSettings settings;
@@ -65,17 +107,149 @@ void BM_TextLayout200x80(benchmark::State& state) {
             benchmark::DoNotOptimize(r.mGlyphVertices.data());
         }
         const auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTexts; ++i) {
-            PlainQuads(text, font.mGlyph, scratch);
-            benchmark::DoNotOptimize(scratch.data());
-        }
-        const auto t2 = std::chrono::steady_clock::now();
         engine += std::chrono::duration<double>(t1 - t0).count();
-        plain += std::chrono::duration<double>(t2 - t1).count();
+        plain += TimePlainQuads(text, font.mGlyph, scratch);
     }
     state.counters["us_per_frame"] = engine * 1e6 / double(state.iterations());
     state.counters["ratio_to_plain_quads"] = engine / plain;
 }
 BENCHMARK(BM_TextLayout200x80)->Unit(benchmark::kMillisecond);
+
+// The text effects the draw asks for, built from the demo's texts.
+constexpr const char* kTextEffects[] = {"SceneSimple_QHi", "SceneSimple_Texture_QHi"};
+constexpr size_t kMaxEffectSourceBytes = 1 << 20;
+// The camera's view: wide enough that every sign is on the screen.
+constexpr float kFieldOfView = 60.0f;
+
+bool ReadDemoEffectSource(const std::string& name, std::string& text) {
+    const std::string path = (std::filesystem::path(TestPath(CV_DEMO_EFFECTS)) / name).string();
+    return platform::ReadWholeFile(path, kMaxEffectSourceBytes, text) == platform::ReadWholeFileResult::eRead;
+}
+
+std::unique_ptr<TextLayoutFont> BenchFontView(const HandleBase&) {
+    return std::make_unique<BenchFont>();
+}
+
+// The recording device with a game window, the built-in resources and the text effects; the camera's
+// agent at the origin and 200 text agents ten units ahead of it, spread over the screen.
+struct TextDrawRig {
+    ObjCacheManager mCache;
+    std::unique_ptr<platform::RecordingBackend> mpBackend;
+    std::unique_ptr<GameWindow_Native> mpWindow;
+    std::unique_ptr<Agent> mpCameraAgent;
+    std::unique_ptr<Camera> mpCamera;
+    std::vector<std::unique_ptr<Agent>> mAgents;
+    std::vector<std::unique_ptr<RenderObject_Text>> mTexts;
+    bool mbReady = false;
+
+    explicit TextDrawRig(const std::string& text) {
+        RegisterMetaClassDescriptions();
+        ResetAllSeams();
+        ResetRenderSurfaceMetrics();
+        MessageQueue::Clear();
+        platform::GetHeadlessWindowSystem().Reset();
+        gRenderDeviceHooks = RenderDeviceHooks{};
+        InstallRenderSeams();
+        InstallRenderObjectSeams();
+        gTextObjectHooks.MakeFontView = &BenchFontView;
+        mpBackend = std::make_unique<platform::RecordingBackend>(
+            platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
+        mpBackend->Install();
+        mpWindow = std::make_unique<GameWindow_Native>();
+        GetRenderSurfaceMetrics().mbWindowed = true;
+        C3HlslEffect_D3D::ResetDeviceCaches();
+        if (!RenderDevice::CreateDevice(mpWindow.get()))
+            return;
+        SetRenderQualityLevel(kMaxRenderQualityLevel);
+        for (const char* name : kTextEffects) {
+            std::string source, error;
+            auto binary = std::make_unique<C3EffectBinary>();
+            if (!ReadDemoEffectSource(std::string(name) + ".fxd", source) ||
+                !BuildEffectBinary(source, ReadDemoEffectSource, *binary, error))
+                return;
+            const String file(EffectBinaryFileName(*binary).c_str());
+            mCache.AddObject(file, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+        }
+        mpCameraAgent.reset(Agent::Create(String("cam"), nullptr));
+        mpCamera = std::make_unique<Camera>();
+        mpCamera->SetAgent(mpCameraAgent.get());
+        mpCamera->SetFOV(kFieldOfView);
+        for (int i = 0; i < kTexts; ++i) {
+            Agent* const agent = Agent::Create(String("sign ") + String(i), nullptr);
+            mAgents.emplace_back(agent);
+            agent->GetNode()->SetWorldPosition(
+                Vector3(float(i % 20 - 10) * 0.4f, float(i / 20 - 5) * 0.4f, 10.0f));
+            auto object = std::make_unique<RenderObject_Text>(nullptr);
+            object->SetAgent(agent);
+            object->mFlags = TextFlags::kCentred | TextFlags::kWordWrap;
+            object->mMaxWidth = 400.0f;
+            object->mMaxLines = 0;
+            object->mReferenceScreenSize = Vector2(800.0f, 600.0f);
+            object->mTextValue = String(text.c_str());
+            mTexts.push_back(std::move(object));
+        }
+        mbReady = true;
+    }
+    ~TextDrawRig() {
+        LinearHeap::GetFrameRenderingHeap().Reset();
+        mTexts.clear();
+        mAgents.clear();
+        mpCamera.reset();
+        mpCameraAgent.reset();
+        mCache.UnloadObjectsOfType(GetMetaClassDescription<C3EffectBinary>());
+        ResetParameterGroupCache();
+        RenderDevice::Shutdown();
+        mpWindow.reset();
+        mpBackend.reset();
+        gTextObjectHooks = TextObjectHooks{};
+        MessageQueue::Clear();
+        platform::GetHeadlessWindowSystem().Reset();
+        ResetRenderSurfaceMetrics();
+        ResetAllSeams();
+        gRenderDeviceHooks = RenderDeviceHooks{};
+        mCache.Shutdown();
+    }
+};
+
+// Every text laid out afresh and its items queued into the overlay pass each frame (the lists and the
+// frame heap emptied after each frame, as the frame driver does).
+void BM_TextLayoutAndDraw200x80(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < kChars; ++i) {
+        text += (i % 8 == 7) ? ' ' : static_cast<char>('a' + i % 26);
+    }
+    TextDrawRig rig(text);
+    if (!rig.mbReady) {
+        state.SkipWithError("the recording device or the demo's text effects could not be had");
+        return;
+    }
+    const BenchFont font;
+    SceneDrawLists lists;
+    DrawContext context;
+    context.mpLists = &lists;
+    context.mPassMask = 1u << 3;
+    context.mpCamera = rig.mpCamera.get();
+    double engine = 0.0;
+    double plain = 0.0;
+    std::vector<float> scratch;
+    int64_t items = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const std::unique_ptr<RenderObject_Text>& object : rig.mTexts) {
+            object->mbLayoutDirty = true;
+            object->Draw(context);
+        }
+        items += lists.CountItems(context.mPassMask);
+        lists.Reset();
+        LinearHeap::GetFrameRenderingHeap().Reset();
+        const auto t1 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        plain += TimePlainQuads(text, font.mGlyph, scratch);
+    }
+    state.counters["us_per_frame"] = engine * 1e6 / double(state.iterations());
+    state.counters["items_per_frame"] = double(items) / double(state.iterations());
+    state.counters["ratio_to_plain_quads"] = engine / plain;
+}
+BENCHMARK(BM_TextLayoutAndDraw200x80)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,49 +4,65 @@
 #include <algorithm>
 
 #include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+
+Chore::~Chore() {
+    HandleObjectInfo* const record = mhMadeFor.GetHandleObjectInfo();
+    if (record && record->mpObject == this)
+        record->SetObject(nullptr);
+}
+
+void Chore::SetOwnHandle(const Handle<Chore>& handle) {
+    mhOwn = handle;
+    // Only a record outside the cache: the cache's records own their objects and end them themselves.
+    const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    if (record && record->mpObject == this && !record->HasFlags(HandleObjectInfo::eObjInfo_InCache))
+        mhMadeFor = handle;
+}
 
 void ChoreAgent::AddResource(int32_t index) {
     if (mResources.Find(index) < 0)
         mResources.PushBack(index);
 }
 
-ChoreAgent* Chore::FindAgent(const String& name) const {
+int32_t Chore::FindAgent(const String& name) const {
     for (int32_t i = 0; i < mAgents.GetSize(); ++i)
         if (mAgents[i]->mAgentName.EqualsIgnoreCase(name))
-            return mAgents[i].get();
-    return nullptr;
+            return i;
+    return -1;
 }
 
-std::vector<String> Chore::GetAgentNames() const {
-    std::vector<String> names;
+void Chore::GetAgentNames(DCArray<String>& names) const {
     for (int32_t i = 0; i < mAgents.GetSize(); ++i)
-        names.push_back(mAgents[i]->mAgentName);
-    return names;
+        names.PushBack(mAgents[i]->mAgentName);
 }
 
-ChoreAgent* Chore::AddAgent(const String& name) {
-    if (ChoreAgent* const present = FindAgent(name))
-        return present;
+int32_t Chore::AddAgent(const String& name) {
     Ptr<ChoreAgent> agent(new ChoreAgent());
     agent->mAgentName = name;
     mAgents.PushBack(agent);
-    return agent.get();
+    return mAgents.GetSize() - 1;
 }
 
-bool Chore::RemoveAgent(const String& name) {
-    for (int32_t i = 0; i < mAgents.GetSize(); ++i)
-        if (mAgents[i]->mAgentName.EqualsIgnoreCase(name)) {
-            mAgents.RemoveElement(i);
-            return true;
-        }
-    return false;
+void Chore::RemoveAgent(int32_t index) {
+    if (index >= 0 && index < mAgents.GetSize())
+        mAgents.RemoveElement(index);
 }
 
-void Chore::SetAgentRemap(const std::vector<String>& from, const std::vector<String>& to) {
-    const size_t pairs = std::min(from.size(), to.size());
-    for (size_t i = 0; i < pairs; ++i)
-        if (ChoreAgent* const agent = FindAgent(from[i]))
-            agent->mAgentName = to[i];
+namespace {
+Map<String, String>& AgentRemap() {
+    static Map<String, String> remap;
+    return remap;
+}
+} // namespace
+
+void Chore::SetAgentRemap(const Map<String, String>& remap) {
+    if (&remap != &AgentRemap())
+        AgentRemap() = remap;
+}
+
+const Map<String, String>& Chore::GetAgentRemap() {
+    return AgentRemap();
 }
 
 std::vector<int32_t> Chore::GetResourceIndices(const String& name) const {
@@ -57,16 +73,26 @@ std::vector<int32_t> Chore::GetResourceIndices(const String& name) const {
     return indices;
 }
 
-ChoreResource* Chore::AddResource(const String& name, uint32_t flags) {
-    (void)flags; // adding a named chore's rows needs that chore loaded: not offered without the cache type
-    const std::vector<int32_t> present = GetResourceIndices(name);
-    if (!present.empty())
-        return GetResource(present.front());
+void Chore::AddAgentsOf(const String& choreName) {
+    if (!choreName.GetExtension().EqualsIgnoreCase(kExtension))
+        return;
+    const Handle<Chore> other(choreName);
+    const Chore* const source = other.GetObject();
+    if (!source || source == this)
+        return;
+    for (int32_t i = 0; i < source->GetNumAgents(); ++i)
+        if (FindAgent(source->GetAgent(i)->mAgentName) < 0)
+            AddAgent(source->GetAgent(i)->mAgentName);
+}
+
+int32_t Chore::AddResource(const String& name, uint32_t flags) {
+    if (flags & eAddResourceAddAgents)
+        AddAgentsOf(name);
     Ptr<ChoreResource> resource(new ChoreResource());
     resource->mResName = name;
     resource->EnsureControlValues();
     mResources.PushBack(resource);
-    return resource.get();
+    return mResources.GetSize() - 1;
 }
 
 void Chore::SetLength(float length) {

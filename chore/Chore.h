@@ -6,6 +6,7 @@
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreResource.h"
 #include "foundation/DCArray.h"
+#include "foundation/Map.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
@@ -32,38 +33,51 @@ public:
     Chore() = default;
     Chore(const Chore&) = delete;
     Chore& operator=(const Chore&) = delete;
+    // A chore made in memory takes itself out of the record made for it, so a handle that outlives it
+    // names nothing.
+    ~Chore();
 
     int32_t GetNumAgents() const { return mAgents.GetSize(); }
-    ChoreAgent* GetAgent(int32_t i) const { return mAgents[i].get(); }
-    // The row of that agent, the name's case ignored; null when none.
-    ChoreAgent* FindAgent(const String& name) const;
-    std::vector<String> GetAgentNames() const;
-    // A new row for the agent, or its present row.
-    ChoreAgent* AddAgent(const String& name);
-    // Removes the agent's row; false when there is none.
-    bool RemoveAgent(const String& name);
-    // Renames rows: each agent named in `from` takes the name at the same place in `to`.
-    void SetAgentRemap(const std::vector<String>& from, const std::vector<String>& to);
+    // The row at the index; null out of range.
+    ChoreAgent* GetAgent(int32_t i) const {
+        return i >= 0 && i < mAgents.GetSize() ? mAgents[i].get() : nullptr;
+    }
+    // The index of the first row of that agent, the name's case ignored; -1 when none.
+    int32_t FindAgent(const String& name) const;
+    // Appends every row's agent name, in row order.
+    void GetAgentNames(DCArray<String>& names) const;
+    // Appends a row for the agent; returns its index.
+    int32_t AddAgent(const String& name);
+    // Removes and destroys the row at the index; nothing out of range.
+    void RemoveAgent(int32_t index);
+
+    // The remap every chore instance takes when it is given none: a row named like a key plays on the
+    // agent the value names. Empty at start; replaced whole by a copy.
+    static void SetAgentRemap(const Map<String, String>& remap);
+    static const Map<String, String>& GetAgentRemap();
 
     int32_t GetNumResources() const { return mResources.GetSize(); }
+    // The resource at the index (the caller keeps it in range).
     ChoreResource* GetResource(int32_t i) const { return mResources[i].get(); }
     // The indices of every resource with that name (case ignored), in order.
     std::vector<int32_t> GetResourceIndices(const String& name) const;
-    // A new resource of that name, or the present one; with eAddResourceAddAgents and a chore's name,
-    // that chore's rows this chore lacks are added (empty) too.
-    ChoreResource* AddResource(const String& name, uint32_t flags = 0);
+    // Appends a resource of that name, with its control values, and returns its index; with
+    // eAddResourceAddAgents and a chore's name, the rows of that chore this chore lacks are added (empty).
+    int32_t AddResource(const String& name, uint32_t flags = 0);
 
-    // A length above 0 is stored. Otherwise the length becomes the latest end of any resource (0 with
-    // none), except that kLengthKeepLarger keeps a present length larger than that.
+    // A length above 0 is stored. Otherwise the length becomes the latest end of any resource (its blocks'
+    // ends and its control values' last keys; 0 with none), except that kLengthKeepLarger keeps a present
+    // length larger than that.
     void SetLength(float length);
 
-    // The handle the chore knows itself by (not stored).
-    void SetOwnHandle(const HandleBase& handle) { mhOwn = handle; }
-    const HandleBase& GetOwnHandle() const { return mhOwn; }
+    // The handle the chore knows itself by (not stored); an empty handle clears it. A handle to a record
+    // made for this chore in memory (not the cache's) is also remembered until the chore goes.
+    void SetOwnHandle(const Handle<Chore>& handle);
+    const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
 
     // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
-    // version) fails the stream with one console error and leaves the chore empty. Rows' resource indices
-    // out of range are dropped with one console line.
+    // version) fails the stream with one console error and leaves the chore as a new one. Rows' resource
+    // indices out of range are dropped with one console line.
     bool Serialize(MetaStream& stream);
     // Empties rows and resources; the members stay.
     void Clear();
@@ -78,6 +92,17 @@ public:
 
 private:
     void DropBadResourceIndices();
+    // A failed read: one console error, and the chore left as a new one.
+    bool RefuseAll(MetaStream& stream, const char* what);
+    void ClearAll();
+    // The rows of the chore of that name (loaded through the cache) that this chore lacks, added empty.
+    void AddAgentsOf(const String& choreName);
 
-    HandleBase mhOwn;
+    Handle<Chore> mhOwn;
+    // The record made for this chore in memory, held until the chore goes (see ~Chore).
+    Handle<Chore> mhMadeFor;
 };
+
+// "class Chore", extension "chore": the members mName, mVersion, mFlags, mLength, mRenderDelay; operations
+// 20 (the whole file) and 11 (the length).
+template <> MetaClassDescription* GetMetaClassDescription<Chore>();

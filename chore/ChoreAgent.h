@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "foundation/DCArray.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
 
@@ -10,11 +12,15 @@ class MetaStream;
 
 class ChoreAgent : public PtrCountedOwning {
 public:
-    // Where the agent is attached while the chore plays.
+    // Where the agent is attached while the chore plays: to a node of another agent, at an offset.
     struct Attachment {
         bool mbDoAttach = false;
         String mAttachTo;
         String mAttachToNode;
+        Vector3 mAttachPos;
+        Quaternion mAttachQuat;
+        bool mbAttachPreserveWorldPos = false;
+        bool mbLeaveAttachedWhenComplete = false;
         bool operator==(const Attachment&) const = default;
     };
 

@@ -2,9 +2,11 @@
 #include "chore/ChoreResource.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "anim/values/KeyframedValue.h"
+#include "object/MetaClassDescription.h"
 
 namespace {
 const Symbol& TimeName() {
@@ -15,12 +17,45 @@ const Symbol& ContributionName() {
     static const Symbol name("contribution");
     return name;
 }
+std::vector<MetaClassDescription*>& EmbeddedTypes() {
+    static std::vector<MetaClassDescription*> types;
+    return types;
+}
 } // namespace
 
+ChoreResource::~ChoreResource() {
+    SetEmbeddedObject(nullptr);
+}
+
+void ChoreResource::AddEmbeddedType(MetaClassDescription* type) {
+    if (type && !IsEmbeddedType(type))
+        EmbeddedTypes().push_back(type);
+}
+
+bool ChoreResource::IsEmbeddedType(const MetaClassDescription* type) {
+    const std::vector<MetaClassDescription*>& types = EmbeddedTypes();
+    return type && std::find(types.begin(), types.end(), type) != types.end();
+}
+
+void* ChoreResource::SetEmbeddedObject(MetaClassDescription* type) {
+    if (mpEmbeddedObject)
+        mpEmbeddedType->Delete(mpEmbeddedObject);
+    mpEmbeddedObject = nullptr;
+    mpEmbeddedType = nullptr;
+    if (!IsEmbeddedType(type))
+        return nullptr;
+    mpEmbeddedObject = type->New();
+    if (mpEmbeddedObject)
+        mpEmbeddedType = type;
+    return mpEmbeddedObject;
+}
+
 float ChoreResource::GetEndTime() const {
-    float end = mResLength;
+    float end = 0.0f;
     for (int32_t i = 0; i < mBlocks.GetSize(); ++i)
         end = std::max(end, mBlocks[i].mEndTime);
+    for (int32_t i = 0; i < mControlAnimation.GetValueCount(); ++i)
+        end = std::max(end, mControlAnimation.GetValue(i)->GetLastKeyTime());
     return end;
 }
 
@@ -52,10 +87,12 @@ int ChoreResource::EnsureControlValues(void*, MetaClassDescription*, MetaMemberD
     return 1;
 }
 
-AnimationValueInterfaceBase*
-ChoreResource::FindControlValueOfType(const Symbol& name, const MetaClassDescription* valueType) const {
-    AnimationValueInterfaceBase* const value = mControlAnimation.FindAnimatedValue(name, nullptr, 0);
-    return value && value->GetValueDescription() == valueType ? value : nullptr;
+AnimationValueInterfaceBase* ChoreResource::FindControlValue(const Symbol& name) const {
+    return mControlAnimation.FindAnimatedValue(name, nullptr, 0);
+}
+
+bool ChoreResource::IsOfClass(const AnimationValueInterfaceBase* value, const MetaClassDescription* type) {
+    return value->GetMetaClassDescription() == type;
 }
 
 int DefaultMetaOperation_GetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* length) {

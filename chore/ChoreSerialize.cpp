@@ -3,12 +3,14 @@
 #include "chore/Chore.h"
 #include "chore/StoredCount.h"
 #include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 
 namespace {
 
 // The fewest bytes a stored row, resource, block and row index take: a count past what is left is damage.
-constexpr uint64_t kMinAgentBytes = 21;
+constexpr uint64_t kMinAgentBytes = 51;
 constexpr uint64_t kMinResourceBytes = 25;
 constexpr uint64_t kBlockBytes = 13;
 constexpr uint64_t kIndexBytes = 4;
@@ -42,6 +44,12 @@ bool ChoreAgent::Serialize(MetaStream& stream) {
     stream.SerializeBool(mAttachment.mbDoAttach);
     stream.SerializeString(mAttachment.mAttachTo);
     stream.SerializeString(mAttachment.mAttachToNode);
+    for (float* const f : {&mAttachment.mAttachPos.x, &mAttachment.mAttachPos.y, &mAttachment.mAttachPos.z,
+                           &mAttachment.mAttachQuat.x, &mAttachment.mAttachQuat.y, &mAttachment.mAttachQuat.z,
+                           &mAttachment.mAttachQuat.w})
+        stream.Serialize(*f);
+    stream.SerializeBool(mAttachment.mbAttachPreserveWorldPos);
+    stream.SerializeBool(mAttachment.mbLeaveAttachedWhenComplete);
     return !stream.HasError();
 }
 
@@ -66,9 +74,31 @@ bool ChoreResource::Serialize(MetaStream& stream) {
         stream.SerializeBool(block.mbLoopingBlock);
         stream.Serialize(block.mScale);
     }
+    if (stream.HasError() || !mControlAnimation.Serialize(stream) || stream.HasError())
+        return false;
+    if (!PerformMetaSerialize(stream, &mResourceProperties, GetMetaClassDescription<PropertySet>()) ||
+        stream.HasError())
+        return false;
+    return SerializeEmbedded(stream);
+}
+
+// The embedded object: its class as a symbol (0 for none), then the object through its description.
+bool ChoreResource::SerializeEmbedded(MetaStream& stream) {
+    uint64_t type = mpEmbeddedType ? mpEmbeddedType->GetTypeSymbol().GetCRC() : 0;
+    stream.SerializeSymbolValue(type);
     if (stream.HasError())
         return false;
-    return mControlAnimation.Serialize(stream) && !stream.HasError();
+    if (stream.IsRead()) {
+        SetEmbeddedObject(nullptr);
+        if (type == 0)
+            return true;
+        MetaClassDescription* const described = MetaClassDescription::FindBySymbol(type);
+        if (!IsEmbeddedType(described) || !SetEmbeddedObject(described))
+            return Refuse(stream, "a resource embeds an object of an unknown class");
+    } else if (!mpEmbeddedObject) {
+        return true;
+    }
+    return PerformMetaSerialize(stream, mpEmbeddedObject, mpEmbeddedType) && !stream.HasError();
 }
 
 bool Chore::Serialize(MetaStream& stream) {
@@ -82,9 +112,9 @@ bool Chore::Serialize(MetaStream& stream) {
     stream.Serialize(mLength);
     stream.Serialize(mRenderDelay);
     if (stream.HasError())
-        return Refuse(stream, "the file ends inside the chore's members");
+        return RefuseAll(stream, "the file ends inside the chore's members");
     if (stream.IsRead() && mVersion != kCurrentVersion)
-        return Refuse(stream, "an unknown layout version");
+        return RefuseAll(stream, "an unknown layout version");
     const uint64_t linesBefore = ConsoleBase::Get().GetTotalLines();
     bool ok = true;
     uint32_t agents = uint32_t(mAgents.GetSize());
@@ -105,13 +135,28 @@ bool Chore::Serialize(MetaStream& stream) {
         // A part that failed quietly (the bytes ran out) still gets its one line.
         if (ConsoleBase::Get().GetTotalLines() == linesBefore)
             Refuse(stream, "the file ends inside a row or a resource");
-        Clear();
+        ClearAll();
         stream.SetError();
         return false;
     }
     if (stream.IsRead())
         DropBadResourceIndices();
     return true;
+}
+
+bool Chore::RefuseAll(MetaStream& stream, const char* what) {
+    Refuse(stream, what);
+    ClearAll();
+    return false;
+}
+
+void Chore::ClearAll() {
+    Clear();
+    mName = String();
+    mVersion = 0;
+    mFlags = 0;
+    mLength = 0.0f;
+    mRenderDelay = 0.0f;
 }
 
 void Chore::DropBadResourceIndices() {

@@ -1,5 +1,9 @@
-// Installation of the chore library into the seams below it. Until its first part arrives it fills nothing,
-// and every seam keeps the default that lets the engine run without it.
+// Installation of the chore library: its resource types described, so that chores and style guides load
+// by name through the object cache.
 #include "chore/InstallChoreSeams.h"
 
-void InstallChoreSeams() {}
+#include "chore/ChoreMeta.h"
+
+void InstallChoreSeams() {
+    RegisterChoreDescriptions();
+}

@@ -1,5 +1,6 @@
 // StyleGuide: finding palette classes and groups, fixing up class references, and the ".style" file as
-// this engine writes it (the guide's members, a count and each class with its names and groups).
+// this engine writes it (the guide's members, a count and each class with its names and groups, each group
+// with its idle by name).
 #include "chore/StyleGuide.h"
 #include "chore/StoredCount.h"
 
@@ -9,9 +10,9 @@
 namespace {
 
 // The fewest bytes a stored class, alternate name and group take: a count past what is left is damage.
-constexpr uint64_t kMinClassBytes = 20;
+constexpr uint64_t kMinClassBytes = 24;
 constexpr uint64_t kMinNameBytes = 4;
-constexpr uint64_t kMinGroupBytes = 8;
+constexpr uint64_t kMinGroupBytes = 12;
 
 bool Refuse(MetaStream& stream, const char* what) {
     return chore_file::Refuse(stream, "StyleGuide", "style guide", what);
@@ -24,8 +25,9 @@ bool SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes) 
 
 bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
     stream.SerializeString(c.mName);
-    stream.Serialize(c.mClassID);
-    stream.Serialize(c.mDefaultGroupIndex);
+    stream.Serialize(c.miUniqueID);
+    stream.Serialize(c.miNextUniqueID);
+    stream.Serialize(c.mDefaultGroupID);
     uint32_t names = uint32_t(c.mAlternateNames.GetSize());
     if (!SerializeCount(stream, names, kMinNameBytes))
         return false;
@@ -39,12 +41,24 @@ bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
         if (stream.IsRead())
             c.mGroups.PushBack(Ptr<ActingPaletteGroup>(new ActingPaletteGroup()));
         stream.SerializeString(c.mGroups[int(i)]->mName);
-        stream.Serialize(c.mGroups[int(i)]->mGroupID);
+        stream.Serialize(c.mGroups[int(i)]->miUniqueID);
+        String idle = stream.IsRead() ? String() : c.mGroups[int(i)]->mIdle.GetName();
+        stream.SerializeString(idle);
+        if (stream.IsRead())
+            c.mGroups[int(i)]->mIdle.SetName(idle);
     }
     return !stream.HasError();
 }
 
 } // namespace
+
+ActingPaletteGroup* ActingPaletteClass::AddPaletteGroup(const String& name) {
+    Ptr<ActingPaletteGroup> group(new ActingPaletteGroup());
+    group->mName = name;
+    group->miUniqueID = GetNextUniqueID(true);
+    mGroups.PushBack(group);
+    return group.get();
+}
 
 ActingPaletteGroup* ActingPaletteClass::FindPaletteGroup(const String& name) const {
     for (int32_t i = 0; i < mGroups.GetSize(); ++i)
@@ -54,9 +68,18 @@ ActingPaletteGroup* ActingPaletteClass::FindPaletteGroup(const String& name) con
 }
 
 ActingPaletteGroup* ActingPaletteClass::GetDefaultPaletteGroup() const {
-    return mDefaultGroupIndex >= 0 && mDefaultGroupIndex < mGroups.GetSize()
-               ? mGroups[mDefaultGroupIndex].get()
-               : nullptr;
+    for (int32_t i = 0; i < mGroups.GetSize(); ++i)
+        if (mGroups[i]->miUniqueID == mDefaultGroupID)
+            return mGroups[i].get();
+    return mGroups.GetSize() > 0 ? mGroups[0].get() : nullptr;
+}
+
+ActingPaletteClass* StyleGuide::AddPaletteClass(const String& name) {
+    Ptr<ActingPaletteClass> c(new ActingPaletteClass());
+    c->mName = name;
+    c->miUniqueID = GetNextUniqueID(true);
+    mPaletteClasses.PushBack(c);
+    return c.get();
 }
 
 ActingPaletteClass* StyleGuide::FindPaletteClass(const String& name) const {
@@ -74,7 +97,7 @@ ActingPaletteClass* StyleGuide::FindPaletteClass(const String& name) const {
 
 ActingPaletteClass* StyleGuide::FindPaletteClassByID(int32_t id) const {
     for (int32_t i = 0; i < mPaletteClasses.GetSize(); ++i)
-        if (mPaletteClasses[i]->mClassID == id)
+        if (mPaletteClasses[i]->miUniqueID == id)
             return mPaletteClasses[i].get();
     return nullptr;
 }
@@ -87,6 +110,7 @@ bool StyleGuide::Serialize(MetaStream& stream) {
         mPaletteClasses.Clear();
     stream.SerializeString(mName);
     stream.Serialize(mVersion);
+    stream.Serialize(miNextUniqueID);
     bool ok = !stream.HasError();
     if (ok && stream.IsRead() && mVersion != kCurrentVersion)
         ok = Refuse(stream, "an unknown layout version");
@@ -111,17 +135,11 @@ void StyleGuideRef::FixUpIndex(const StyleGuide& guide) {
     if (mPaletteClassIndex == kNoIndex)
         return;
     if (mPaletteClassIndex >= 0 && mPaletteClassIndex < guide.mPaletteClasses.GetSize())
-        mPaletteClassID = guide.mPaletteClasses[mPaletteClassIndex]->mClassID;
+        mPaletteClassUID = guide.mPaletteClasses[mPaletteClassIndex]->miUniqueID;
     mPaletteClassIndex = kNoIndex;
 }
 
-ActingPaletteClass* StyleGuideRef::GetPaletteClass(const StyleGuide& guide) {
-    FixUpIndex(guide);
-    return guide.FindPaletteClassByID(mPaletteClassID);
-}
-
-bool StyleGuideRef::Serialize(MetaStream& stream) {
-    stream.Serialize(mPaletteClassIndex);
-    stream.Serialize(mPaletteClassID);
-    return !stream.HasError();
+ActingPaletteClass* StyleGuideRef::GetPaletteClass() const {
+    const StyleGuide* const guide = mhStyleGuide.GetObject();
+    return guide ? guide->FindPaletteClassByID(mPaletteClassUID) : nullptr;
 }

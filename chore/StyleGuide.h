@@ -3,36 +3,46 @@
 #pragma once
 #include <cstdint>
 
+#include "anim/AnimOrChore.h"
+#include "foundation/DArray.h"
 #include "foundation/DCArray.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
+#include "foundation/UID.h"
+#include "object/Handle.h"
+#include "object/MetaClassGetter.h"
 
 class MetaStream;
 
 // Properties an acting owner lets palettes override; nothing of its own yet.
 class ActingOverridablePropOwner {};
 
-class ActingPaletteGroup : public PtrCountedOwning {
+// A group of a palette class; its id is its UID::Owner id, numbered by its class.
+class ActingPaletteGroup : public PtrCountedOwning, public UID::Owner {
 public:
     String mName;
-    int32_t mGroupID = 0;
+    // What an agent idles with while the group is chosen (stored by name).
+    AnimOrChore mIdle;
 };
 
-class ActingPaletteClass : public PtrCountedOwning {
+// A palette class; its id is its UID::Owner id, numbered by its guide, and it numbers its own groups.
+class ActingPaletteClass : public PtrCountedOwning, public UID::Owner, public UID::Generator {
 public:
     String mName;
     DCArray<String> mAlternateNames;
-    int32_t mClassID = 0;
-    int32_t mDefaultGroupIndex = -1;
+    int32_t mDefaultGroupID = UID::Owner::kNoID;
     DCArray<Ptr<ActingPaletteGroup>> mGroups;
 
+    // A new group of that name with the next id of this class.
+    ActingPaletteGroup* AddPaletteGroup(const String& name);
     // The group of that name (case ignored); null when none.
     ActingPaletteGroup* FindPaletteGroup(const String& name) const;
-    // The group mDefaultGroupIndex names; null when it names none.
+    // The group whose id is mDefaultGroupID, else the first group; null without groups.
     ActingPaletteGroup* GetDefaultPaletteGroup() const;
 };
 
-class StyleGuide {
+// Numbers its palette classes.
+class StyleGuide : public UID::Generator {
 public:
     static constexpr const char* kExtension = "style";
     static constexpr int32_t kCurrentVersion = 1;
@@ -41,6 +51,8 @@ public:
     StyleGuide(const StyleGuide&) = delete;
     StyleGuide& operator=(const StyleGuide&) = delete;
 
+    // A new class of that name with the next id of this guide.
+    ActingPaletteClass* AddPaletteClass(const String& name);
     // The class with that name (case ignored); when none has it, the first with it among its alternates.
     ActingPaletteClass* FindPaletteClass(const String& name) const;
     // The class with that id; null when none.
@@ -55,17 +67,29 @@ public:
     DCArray<Ptr<ActingPaletteClass>> mPaletteClasses;
 };
 
-// A palette class named by its id; files of older writers stored a class index instead (not -1), which
-// the first resolve against the guide turns into the id.
+// A palette class of a style guide, named by its id. Files of older writers stored a class index instead
+// (not -1): reading the reference turns it into that class's id.
 class StyleGuideRef {
 public:
     static constexpr int32_t kNoIndex = -1;
 
-    // Takes the id of the class at mPaletteClassIndex (when it names one) and clears the index.
+    // Takes the id of the class at mPaletteClassIndex (when the guide has one there) and clears the index.
     void FixUpIndex(const StyleGuide& guide);
-    ActingPaletteClass* GetPaletteClass(const StyleGuide& guide);
-    bool Serialize(MetaStream& stream);
+    // The referenced class in mhStyleGuide's guide; null when either is missing.
+    ActingPaletteClass* GetPaletteClass() const;
 
+    Handle<StyleGuide> mhStyleGuide;
+    int32_t mPaletteClassUID = UID::Owner::kNoID;
+    int32_t mPaletteClassGroupUID = UID::Owner::kNoID;
+    bool mOverridden = false;
     int32_t mPaletteClassIndex = kNoIndex;
-    int32_t mPaletteClassID = 0;
+    DArray<bool> mPalettesUsed;
 };
+
+// "class StyleGuide" (extension "style", operation 20); "class StyleGuideRef" (the members "mhStyleGuide",
+// "mPaletteClassUID", "mPaletteClassGroupUID", "mOverridden", "mPaletteClassIndex", "mPalettesUsed";
+// operation 4, which does nothing, and 20: the members, then on reading the index fix-up against the
+// referenced guide); the empty "class ActingOverridablePropOwner".
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>();
+template <> MetaClassDescription* GetMetaClassDescription<StyleGuideRef>();
+template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropOwner>();

@@ -77,3 +77,8 @@ inline constexpr int kAnimationMixerValueInfoPoolElementBytes = static_cast<int>
 // light-group instances, its switches, motion-blur and world transforms and the renderer's view of it;
 // measured with 64-bit pointers, which no narrower build exceeds. The class asserts that it fits.
 inline constexpr int kRenderObjectMeshPoolElementBytes = 1672;
+
+// A light: its node-listener part, cached world transform, key values, spot-texture handle and projection,
+// group-name set and the renderer's view of it; measured with 64-bit pointers, which no narrower build
+// exceeds. The class asserts that it fits.
+inline constexpr int kLightInstancePoolElementBytes = 408;

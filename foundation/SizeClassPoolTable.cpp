@@ -40,7 +40,7 @@ constexpr PoolRow kPoolRows[] = {
     {"AnimationMixerBase", kAnimationMixerBasePoolElementBytes, 4096, 1024, -3, false},
     {"AnimationMixerValueInfo", kAnimationMixerValueInfoPoolElementBytes, 6144, 2048, -2, false},
     {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2, false},
-    {"LightInstance", 208, 32, 64, -3, false},
+    {"LightInstance", kLightInstancePoolElementBytes, 32, 64, -3, false},
     {"LUAFunction", kLUAFunctionPoolElementBytes, 512, 32, -2, false},
     {"LUAPropertyKeyCallback", kLUAPropertyKeyCallbackPoolElementBytes, 1024, 1024, -2, false},
     {"PlaybackController", kPlaybackControllerPoolElementBytes, 1024, 512, -2, false},

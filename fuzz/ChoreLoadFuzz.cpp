@@ -31,21 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// A chore our own writer makes: two rows sharing a resource, blocks, control values.
+// A chore our own writer makes: two rows sharing a resource, blocks, control values, a resource property.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     Chore chore;
     chore.mName = "greet.chore";
-    ChoreResource* const wave = chore.AddResource("wave.anm");
+    ChoreResource* const wave = chore.GetResource(chore.AddResource("wave.anm"));
     wave->mResLength = 2.0f;
     ChoreResource::Block block;
     block.mEndTime = 2.0f;
     wave->mBlocks.PushBack(block);
+    wave->mResourceProperties.SetKeyValue<String>(Symbol("Target Agent"), String("Guard"));
     chore.AddResource("hello.wav");
-    chore.AddAgent("Hero")->AddResource(0);
+    chore.GetAgent(chore.AddAgent("Hero"))->AddResource(0);
     chore.GetAgent(0)->AddResource(1);
-    chore.AddAgent("Camera")->AddResource(0);
+    chore.GetAgent(chore.AddAgent("Camera"))->AddResource(0);
     chore.SetLength(0.0f);
     std::vector<uint8_t> bytes;
     {

@@ -1,5 +1,5 @@
-// Fuzz target: a ".prop" file whose keys drive a mesh render object's setters, as an agent's set does
-// when the mesh attaches (any key may hold any type there).
+// Fuzz target: a ".prop" file whose keys drive a mesh render object's setters and those of its texture
+// instances, as an agent's set does when the mesh attaches and prepares (any key may hold any type there).
 #include "foundation/Color.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -16,6 +16,8 @@
 #include <cmath>
 
 namespace {
+constexpr int kBumpSlot = 2;
+
 void Register() {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
@@ -37,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BindMeshKeys(*mesh, set);
         set.CallAllCallbacks(mesh);
         set.RemoveCallbacksOf(mesh);
+        // A diffuse and a bump texture of the mesh, named "skin", follow their keys too.
+        for (const int slot : {RenderObject_Mesh::kDiffuseSlot, kBumpSlot}) {
+            RenderObject_Mesh::TextureInstance texture;
+            texture.mName = Symbol("skin");
+            texture.mpOwner = mesh;
+            RenderObject_Mesh::BindTextureInstanceKeys(texture, slot, set);
+            set.CallAllCallbacks(&texture);
+            set.RemoveCallbacksOf(&texture);
+            if (texture.mLightColorDiffuse.a != 1.0f)
+                FuzzFail("a texture's diffuse light colour kept an alpha other than 1");
+        }
         if (mesh->GetRenderDirty() & ~uint32_t(RenderObjectInterface::kRenderDirtyAll))
             FuzzFail("a setter raised an unknown dirty bit");
         if (mesh->mCartoonSmooth < 0.0f || mesh->mCartoonSmooth > 1.0f)
@@ -70,6 +83,14 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         set.SetKeyValue(Symbol("Render Lighting Groups"), groups);
         set.SetKeyValue(Symbol("D3D Mesh List"), String("not a list"));
         set.SetKeyValue(Symbol("Render Layer"), true);
+        set.SetKeyValue(Symbol("skin - Move U"), 0.25f);
+        set.SetKeyValue(Symbol("skin - Alpha Mode"), BlendMode{eBlendModeAlpha});
+        set.SetKeyValue(Symbol("skin - Light Color Diffuse"), Color(1.0f, 0.5f, 0.5f, 0.5f));
+        set.SetKeyValue(Symbol("skin - Render Clear Color"), Color(0.0f, 0.0f, 0.0f, 0.5f));
+        set.SetKeyValue(Symbol("skin - Render Scene"), Symbol("mirror.scene"));
+        set.SetKeyValue(Symbol("skin - Render Size"), String("256"));
+        set.SetKeyValue(Symbol("skin - Bump Scale"), 3.0f);
+        set.SetKeyValue(Symbol("skin - Visible"), 1.0f);
         FuzzAppendSeed(set, form, "seed.prop", out);
     }
     cache.Shutdown();

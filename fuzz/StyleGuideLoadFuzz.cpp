@@ -28,15 +28,9 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     StyleGuide guide;
     guide.mName = "seed.style";
     for (const char* name : {"Calm", "Angry"}) {
-        Ptr<ActingPaletteClass> c(new ActingPaletteClass());
-        c->mName = name;
-        c->mClassID = guide.mPaletteClasses.GetSize() + 1;
+        ActingPaletteClass* const c = guide.AddPaletteClass(name);
         c->mAlternateNames.PushBack("other");
-        Ptr<ActingPaletteGroup> g(new ActingPaletteGroup());
-        g->mName = "idle";
-        c->mGroups.PushBack(g);
-        c->mDefaultGroupIndex = 0;
-        guide.mPaletteClasses.PushBack(c);
+        c->mDefaultGroupID = c->AddPaletteGroup("idle")->miUniqueID;
     }
     std::vector<uint8_t> bytes;
     {

@@ -1,12 +1,18 @@
 // Installation of the language library into the seams below it: language choice and the current
-// legacy database for the application, the newer system's lines for the script host's proxies.
+// legacy database for the application, the newer system's lines for the script host's proxies, and the
+// default font let go with the render device's built-in resources, and the fonts for the text render
+// objects.
 #include "lang/InstallLangSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
+#include "lang/DefaultFont.h"
+#include "lang/FontTextView.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageSelection.h"
+#include "render/RenderDeviceHooks.h"
+#include "render/objects/RenderObject_Text.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -23,9 +29,22 @@ bool FindLanguageLine(uint32_t id, String& text, String& prefix, uint32_t& flags
     return true;
 }
 
+// What the device released before the default font joined: run after the font is let go.
+void (*gReleaseBeforeFont)() = nullptr;
+
+void ReleaseFontWithDrawResources() {
+    ReleaseDefaultFont();
+    if (gReleaseBeforeFont)
+        gReleaseBeforeFont();
+}
+
 } // namespace
 
 void InstallLangSeams() {
+    if (gRenderDeviceHooks.ReleaseDebugDrawResources != &ReleaseFontWithDrawResources) {
+        gReleaseBeforeFont = gRenderDeviceHooks.ReleaseDebugDrawResources;
+        gRenderDeviceHooks.ReleaseDebugDrawResources = &ReleaseFontWithDrawResources;
+    }
     RegisterLangMetaClassDescriptions();
     gLangSeams.SetCurrentLanguage = &SetCurrentLanguage;
     gLangSeams.ActivateLanguageFolders = &ActivateLanguageFolders;
@@ -39,4 +58,5 @@ void InstallLangSeams() {
     };
     gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
     gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
+    gTextObjectHooks.MakeFontView = &MakeFontTextView;
 }

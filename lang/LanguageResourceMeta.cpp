@@ -86,4 +86,6 @@ void RegisterLangMetaClassDescriptions() {
     GetMetaClassDescription<LanguageDB>();
     GetMetaClassDescription<LanguageResProxy>();
     GetMetaClassDescription<Font>();
+    // The text render objects' "Text Font" key holds one.
+    GetMetaClassDescription<Handle<Font>>();
 }

@@ -40,6 +40,10 @@ void HandleBase::SetObjectByName(const String& name, MetaClassDescription* descr
     AssignInfo(cache ? cache->FindOrCreate(name, description) : nullptr);
 }
 
+void HandleBase::SetObjectInMemory(const String& name, MetaClassDescription* description, void* object) {
+    AssignInfo(object ? HandleObjectInfo::Create(name, description, object) : nullptr);
+}
+
 void* HandleBase::GetObject() const {
     return mpHandleObjectInfo ? mpHandleObjectInfo->FetchObject() : nullptr;
 }

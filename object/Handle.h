@@ -32,6 +32,9 @@ public:
     // Binds to the cache's record of the name and type (the null record when the name fits no type);
     // empty when there is no cache yet.
     void SetObjectByName(const String& name, MetaClassDescription* description);
+    // Binds to a new record (outside the cache's names) for an object that lives in memory and stays its
+    // owner's: the record never loads or deletes it. Empty when no record can be had.
+    void SetObjectInMemory(const String& name, MetaClassDescription* description, void* object);
 
     HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo; }
     bool IsEmpty() const { return mpHandleObjectInfo == nullptr; }
@@ -71,6 +74,13 @@ public:
     Handle() = default;
     explicit Handle(HandleObjectInfo* info) : HandleBase(info) {}
     explicit Handle(const String& name) { SetObjectByName(name, GetMetaClassDescription<T>()); }
+
+    // A handle to an object made in memory (not loaded from a file); see SetObjectInMemory.
+    static Handle CreateForObject(const String& name, MetaClassDescription* description, T* object) {
+        Handle handle;
+        handle.SetObjectInMemory(name, description, object);
+        return handle;
+    }
 
     T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
 };

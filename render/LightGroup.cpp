@@ -31,13 +31,20 @@ template <class T> void RemoveFirst(DCArray<T>& array, const T& value) {
 
 } // namespace
 
+LightGroup::~LightGroup() {
+    Notify(kEventGroupDestroyed, nullptr);
+}
+
 void LightGroup::AddLight(const RenderLight* light) {
     mLights.PushBack(light);
     Notify(kEventLightsChanged, light);
 }
 
 void LightGroup::RemoveLight(const RenderLight* light) {
-    RemoveFirst(mLights, light);
+    const int index = mLights.Find(light);
+    if (index < 0)
+        return;
+    mLights.RemoveElement(index);
     Notify(kEventLightsChanged, light);
 }
 

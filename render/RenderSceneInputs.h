@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Color.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
 #include "render/RenderObjectId.h"
@@ -32,6 +33,15 @@ struct CameraPostEffectValues {
     // Far, near, far ramp, near ramp.
     float mDepthOfField[4] = {};
     CameraMotionBlurThresholds mMotionBlurThresholds;
+    // The radial blur the camera asks for while mFXRadialBlurActive is set.
+    float mRadialBlurIntensity = 0.0f;
+    float mRadialBlurInnerRadius = 0.0f;
+    float mRadialBlurOuterRadius = 1.0f;
+    Color mRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    float mRadialBlurTintIntensity = 0.0f;
+    float mRadialBlurScale = 0.0f;
+    // The motion blur it asks for while mbFXMotionBlurEnabled is set.
+    float mMotionBlurIntensity = 0.0f;
 };
 
 class RenderCamera {

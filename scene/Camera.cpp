@@ -203,6 +203,13 @@ CameraPostEffectValues Camera::GetPostEffectValues() const {
            values.mDepthOfField[3]);
     values.mMotionBlurThresholds = {mFXMotionBlurMovementThresholdActive, mFXMotionBlurMovementThreshold,
                                     mFXMotionBlurRotationThresholdActive, mFXMotionBlurRotationThreshold};
+    values.mRadialBlurIntensity = mFXRadialBlurIntensity;
+    values.mRadialBlurInnerRadius = mFXRadialBlurInnerRadius;
+    values.mRadialBlurOuterRadius = mFXRadialBlurOuterRadius;
+    values.mRadialBlurTint = mFXRadialBlurTint;
+    values.mRadialBlurTintIntensity = mFXRadialBlurTintIntensity;
+    values.mRadialBlurScale = mFXRadialBlurScale;
+    values.mMotionBlurIntensity = mFXMotionBlurIntensity;
     return values;
 }
 

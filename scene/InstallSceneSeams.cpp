@@ -10,6 +10,8 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
+#include "scene/LightInstance.h"
+#include "scene/LightInstanceMeta.h"
 #include "scene/Scene.h"
 #include "scene/SceneDrawSeams.h"
 #include "scene/SceneHooks.h"
@@ -72,6 +74,9 @@ void InstallSceneSeams() {
     gScriptHostSeams.AgentGetScene = [](void* agent) { return static_cast<Agent*>(agent)->GetScene(); };
 
     AgentModules::SetSetup(AgentModules::eSetup_Scene, &SceneInstData::SetupAgentModule);
+    RegisterLightMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Light, &LightInstance::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Light, [] { LightInstance::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_Camera, &Camera::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Camera, [] { Camera::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_AfterEffect, &SetupAfterEffect);

@@ -22,6 +22,7 @@ Scene::Scene() {
 
 Scene::~Scene() {
     Remove();
+    DetachDrawTargets();
     DeleteAllLightGroups();
     DeleteAllAgentInfo();
     mpCacheEntry = nullptr;

@@ -25,12 +25,14 @@ class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
 class RenderObjectInterface;
+class RenderTextureInterface;
 struct RenderLight;
 class MetaStream;
 class Node;
 class SceneLightGroup;
 struct SceneFrameValues;
 struct SoundReverbPreset;
+class ViewportInterface;
 class WalkBoxes;
 struct Quaternion;
 struct Vector3;
@@ -285,11 +287,26 @@ public:
     uint32_t GetPendingRenderDirty() const { return mPendingRenderDirty; }
     void ClearPendingRenderDirty() { mPendingRenderDirty = 0; }
 
+    // ---- viewports and render textures that draw the scene again (not owned; see SceneDrawTargets.h) ----
+    // Appends the object (taken from the registry of another scene first); nothing for null.
+    void AddViewport(ViewportInterface* viewport);
+    // Nothing for an object of another registry.
+    void RemoveViewport(ViewportInterface* viewport);
+    const LinkedList<ViewportInterface>& GetViewports() const { return mViewports; }
+    // Viewports whose agent is there and not hidden.
+    int32_t CountVisibleViewports() const;
+    void AddRenderTexture(RenderTextureInterface* texture);
+    void RemoveRenderTexture(RenderTextureInterface* texture);
+    const LinkedList<RenderTextureInterface>& GetRenderTextures() const { return mRenderTextures; }
+    // Every light group of every open scene has its meshes choose their lights again.
+    static void InvalidateAllLightGroups();
+
     // ---- draw lists and shadow layers ----
     // The frame's draw lists: visible render objects add their items for the camera and pass mask (none
     // without a camera), which are then sorted. Nothing for a hidden scene.
     void BuildDrawLists(Camera* camera, uint32_t passMask);
-    void ResetDrawLists() { mDrawLists.Reset(); }
+    // End of frame: the scene's lists, then each viewport's and each render texture's, in list order.
+    void ResetDrawLists();
     SceneDrawLists& GetDrawLists() { return mDrawLists; }
     // The scene's lights, in the order they joined; each change makes the shadow layers stale.
     void AddLightInstance(RenderLight* light);
@@ -324,6 +341,7 @@ public:
     const Color& GetAmbientColor() const { return mAmbientColor; }
     const Color& GetShadowColor() const { return mShadowColor; }
     bool IsFogEnabled() const { return mbFogEnabled; }
+    bool IsFXAmbientOcclusionEnabled() const { return mbFXAmbientOcclusionEnabled; }
     const Color& GetFogColor() const { return mFogColor; }
     float GetFogNearPlane() const { return mFogNearPlane; }
     float GetFogFarPlane() const { return mFogFarPlane; }
@@ -351,6 +369,14 @@ private:
     template <class> friend struct MetaTypeTable;
 
     void PlaceInOpenScenes();
+    // A viewport or render texture joins one of the registries (leaving another scene's first), or
+    // leaves it; nothing for null or for an object of another registry.
+    template <class T> void JoinRegistry(LinkedList<T> Scene::*registry, T* object);
+    template <class T> void LeaveRegistry(LinkedList<T> Scene::*registry, T* object);
+    // Every viewport and render texture leaves the registries (the scene is going).
+    void DetachDrawTargets();
+    // The frame's post-effect values from the scene and the drawing camera (which may be null).
+    void PublishPostEffects(Camera* camera) const;
     // The agent's own record, null when none or for null.
     AgentInfo* FindAgentInfoOfAgent(Agent* agent);
     // Unlinks the record from the agent map and the list, clears and frees it.
@@ -381,6 +407,8 @@ private:
     DCArray<Agent*> mPendingAgentDestroys;
     LinkedList<SceneLightGroup> mLightGroups;
     LinkedList<RenderObjectInterface> mRenderObjects;
+    LinkedList<ViewportInterface> mViewports;
+    LinkedList<RenderTextureInterface> mRenderTextures;
     HandleObjectInfo* mpCacheEntry = nullptr;
     uint32_t mPendingRenderDirty = 0;
     HandleLock<WalkBoxes> mhWalkBoxes;

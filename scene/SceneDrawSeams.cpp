@@ -8,6 +8,7 @@
 #include "render/effects/RenderInputs.h"
 #include "scene/Scene.h"
 #include "scene/SceneDrawLists.h"
+#include "scene/SceneDrawTargets.h"
 #include "scene/SceneLightGroup.h"
 
 #include <new>
@@ -30,6 +31,16 @@ template <class T> T** FrameArray(int32_t count) {
         return nullptr;
     return static_cast<T**>(LinearHeap::GetFrameRenderingHeap().Alloc(uint32_t(sizeof(T*)) * uint32_t(count),
                                                                       kFrameHeapAlignment));
+}
+
+// The registry's object at the index; null outside it.
+template <class T> T* Nth(const LinkedList<T>& list, int32_t index) {
+    if (index < 0)
+        return nullptr;
+    T* object = list.GetHead();
+    for (int32_t i = 0; object && i < index; ++i)
+        object = LinkedList<T>::GetNext(object);
+    return object;
 }
 
 void FillShadowInputs(Scene* scene, SceneShadowInputs& out) {
@@ -86,6 +97,24 @@ void InstallSceneDrawSeams() {
     gFrameSeams.GetDrawLists = [](Scene* scene) -> void* { return scene ? &scene->GetDrawLists() : nullptr; };
     gFrameSeams.DrawListsHaveItems = [](void* lists, uint32_t passMask) {
         return lists && static_cast<SceneDrawLists*>(lists)->CountItems(passMask) > 0;
+    };
+    gFrameSeams.GetViewportCount = [](Scene* scene) { return scene ? scene->GetViewports().GetCount() : 0; };
+    gFrameSeams.GetViewport = [](Scene* scene, int32_t index, SceneViewport& out) {
+        if (ViewportInterface* const viewport = scene ? Nth(scene->GetViewports(), index) : nullptr) {
+            viewport->GetFrameViewport(out);
+            out.mbEnabled = viewport->IsAgentVisible();
+        }
+    };
+    gFrameSeams.GetTextureViewCount = [](Scene* scene) {
+        return scene ? scene->GetRenderTextures().GetCount() : 0;
+    };
+    gFrameSeams.GetTextureView = [](Scene* scene, int32_t index, SceneTextureView& out) {
+        if (RenderTextureInterface* const texture = scene ? Nth(scene->GetRenderTextures(), index) : nullptr)
+            texture->GetTextureView(out);
+    };
+    gFrameSeams.PrepareTextureView = [](Scene* scene, int32_t index) {
+        if (RenderTextureInterface* const texture = scene ? Nth(scene->GetRenderTextures(), index) : nullptr)
+            texture->BuildDrawLists(scene);
     };
     gFrameSeams.ClearDrawLists = [](Scene* scene) {
         if (scene)

@@ -1,51 +1,77 @@
-// A scene's frame drawing: its post-effect values, the draw lists its render objects fill, its light
-// list and the shadow layers of its light groups.
+// A scene's frame drawing: its post-effect values, the draw lists its render objects and viewports
+// fill, its light list and the shadow layers of its light groups.
 #include "scene/Scene.h"
 
 #include "foundation/Console.h"
 #include "render/effects/PostEffectInputs.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
+#include "scene/SceneDrawTargets.h"
 #include "scene/SceneLightGroup.h"
 
 #include <cstdio>
 
 namespace {
 
-// What the post effects read when no camera gives a radial blur of its own.
+// What the post effects read when the drawing camera gives no radial blur of its own.
 constexpr float kDefaultRadialBlurOuter = 1.0f;
 constexpr float kDefaultRadialBlurScale = 0.5f;
 
 } // namespace
 
-void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
-    if (mbHidden)
-        return;
+void Scene::PublishPostEffects(Camera* camera) const {
     PostEffectFrameValues& post = GetPostEffectFrameValues();
     post.mBackgroundStrength = m2DShadowBIntensity;
     post.mContourStrength = m2DShadowCIntensity;
-    if (mbAfterEffectEnabled) {
-        // The drawing camera's own filter and levels when it turns them on; otherwise the scene's (its
-        // filter getters follow the active camera's copy while that copy is on).
-        if (camera && camera->mFXColorActive) {
-            post.mColorPlaneAlpha = camera->mFXColorOpacity;
-            post.mColorPlaneColor = camera->mFXColor;
-        } else {
-            post.mColorPlaneAlpha = GetFXColorOpacity();
-            post.mColorPlaneColor = GetFXColor();
-        }
-        const bool cameraLevels = camera && camera->mFXLevelsActive;
-        post.mLevelsBlack = cameraLevels ? camera->mFXLevelsBlack : mFXLevelsBlack;
-        post.mLevelsWhite = cameraLevels ? camera->mFXLevelsWhite : mFXLevelsWhite;
-        post.mLevelsIntensity = cameraLevels ? camera->mFXLevelsIntensity : mFXLevelsIntensity;
-        post.mRadialBlurStart = 0.0f;
-        post.mRadialBlurEnd = kDefaultRadialBlurOuter;
-        post.mRadialBlurC = 0.0f;
-        post.mRadialBlurD = 0.0f;
-        post.mRadialBlurF = kDefaultRadialBlurScale;
-        post.mMotionBlurIntensity =
-            camera && camera->mFXMotionBlurActive ? camera->mFXMotionBlurIntensity : 0.0f;
+    // Without after effects the values stay as the last scene that had them left them.
+    if (!mbAfterEffectEnabled)
+        return;
+    // The drawing camera's own filter and levels when it turns them on; otherwise the scene's (its
+    // filter getters follow the active camera's copy while that copy is on).
+    if (camera && camera->mFXColorActive) {
+        post.mColorPlaneAlpha = camera->mFXColorOpacity;
+        post.mColorPlaneColor = camera->mFXColor;
+    } else {
+        post.mColorPlaneAlpha = GetFXColorOpacity();
+        post.mColorPlaneColor = GetFXColor();
     }
+    const bool cameraLevels = camera && camera->mFXLevelsActive;
+    post.mLevelsBlack = cameraLevels ? camera->mFXLevelsBlack : mFXLevelsBlack;
+    post.mLevelsWhite = cameraLevels ? camera->mFXLevelsWhite : mFXLevelsWhite;
+    post.mLevelsIntensity = cameraLevels ? camera->mFXLevelsIntensity : mFXLevelsIntensity;
+    post.mLevelsSaturationR = cameraLevels ? camera->mFXLevelsSaturationR : mFXLevelsSaturationR;
+    post.mLevelsSaturationG = cameraLevels ? camera->mFXLevelsSaturationG : mFXLevelsSaturationG;
+    post.mLevelsSaturationB = cameraLevels ? camera->mFXLevelsSaturationB : mFXLevelsSaturationB;
+    post.mLevelsSaturationRGB = cameraLevels ? camera->mFXLevelsSaturationRGB : mFXLevelsSaturationRGB;
+
+    // The camera publishes its radial and motion blur; without a camera, or with the blur off, the
+    // defaults apply.
+    CameraPostEffectValues values;
+    if (camera)
+        values = camera->GetPostEffectValues();
+    if (values.mFXRadialBlurActive) {
+        post.mRadialBlurIntensity = values.mRadialBlurIntensity;
+        post.mRadialBlurInnerRadius = values.mRadialBlurInnerRadius;
+        post.mRadialBlurOuterRadius = values.mRadialBlurOuterRadius;
+        post.mRadialBlurTint = values.mRadialBlurTint;
+        post.mRadialBlurTintIntensity = values.mRadialBlurTintIntensity;
+        post.mRadialBlurScale = values.mRadialBlurScale;
+    } else {
+        post.mRadialBlurIntensity = 0.0f;
+        post.mRadialBlurInnerRadius = 0.0f;
+        post.mRadialBlurOuterRadius = kDefaultRadialBlurOuter;
+        post.mRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f);
+        post.mRadialBlurTintIntensity = 0.0f;
+        post.mRadialBlurScale = kDefaultRadialBlurScale;
+    }
+    post.mMotionBlurIntensity = values.mbFXMotionBlurEnabled ? values.mMotionBlurIntensity : 0.0f;
+    post.mbCartoonOutlinesEnabled = mbFXCartoonEnabled;
+}
+
+void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
+    if (mbHidden)
+        return;
+    PublishPostEffects(camera);
     if (camera) {
         DrawContext context;
         context.mpLists = &mDrawLists;
@@ -57,6 +83,11 @@ void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
                 object->Draw(context);
         mDrawLists.SortPasses(passMask);
     }
+    // Viewports draw through their own cameras, so they build their lists without the scene's too.
+    for (ViewportInterface* viewport = mViewports.GetHead(); viewport;
+         viewport = LinkedList<ViewportInterface>::GetNext(viewport))
+        if (viewport->IsAgentVisible())
+            viewport->BuildDrawLists(passMask);
     if (!mbDrawListsReported) {
         mbDrawListsReported = true;
         char mask[16];

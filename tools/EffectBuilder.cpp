@@ -163,6 +163,9 @@ bool Builder::Line(const std::vector<std::string>& w) {
         return Fail("\"" + key + "\" before the first variant");
     if (key == "pass") {
         mpPass = &mpPayload->mPasses.PushBackDefault();
+        // A pass imposes only the render-state fields its "state" lines give: none until then. (The
+        // record's own default mask would impose the default block's bits over every draw's states.)
+        mpPass->mStateMask = C3RenderStateBlock{};
         return true;
     }
     if (key == "sampler_state") {
@@ -195,8 +198,6 @@ bool Builder::Line(const std::vector<std::string>& w) {
         const int field = w.size() == 3 ? FindName(kRenderStateNames, w[1]) : -1;
         if (field < 0 || !ParseNumber(w[2], value))
             return Fail("\"state\" takes a render-state field and a value");
-        if (mpPass->mStateMask == C3RenderStateBlock::GetDefault())
-            mpPass->mStateMask = C3RenderStateBlock{};
         C3RenderStateBlock::SetField(mpPass->mStateBlock, field, value);
         const C3RenderStateBlock mask = C3RenderStateBlock::FieldMask(field);
         for (int i = 0; i < kRenderStateWords; ++i)

@@ -82,6 +82,12 @@ int MakeMeshFile(const std::string& source, const std::string& target, PackToolO
 // (the whole chain when left out, each level the rounded mean of the level above), "name <texture
 // name>" (the target's file name when left out); '#' starts a comment line.
 int MakeTextureFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A font given as text, written as the engine's ".font" file with one texture page (FontText.cpp):
+// "height <font units>", "scale <reference-screen units per font unit>" (1 when left out), "unicode
+// true|false" (false when left out), "font <name>" (the target's file name when left out), "glyph <code>
+// <x> <y> <width> <height> <x offset> <y offset> <x advance>" (a glyph's rectangle in texels of the page,
+// its quad offsets and pen advance), and the page as the texture command's lines; '#' starts a comment.
+int MakeFontFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A short sound given as text, written as a RIFF WAVE file of 16-bit mono PCM: "rate <Hz>" (1000 to
 // 192000; 22050 without it), then layers added together from the start, "tone <seconds> <Hz>
 // <amplitude> <decay>" (a sine) and "noise <seconds> <amplitude> <decay>", each fading by
@@ -93,6 +99,13 @@ int MakeSoundFile(const std::string& source, const std::string& target, PackTool
 // float, vector3, quaternion and color, options "bone", "node" and "additive"; '#' starts a comment line. A
 // wrong line fails with its number.
 int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
+// out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
+// resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"
+// followed by its "block <start> <end> [loop] [scale <s>]" lines, and "agent <name>" followed by its "play
+// <resource name>" and "attach <agent> [<node>]" lines; '#' starts a comment line. A wrong line fails with
+// its number; a chore without an agent fails.
+int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 // A voice line from a 16-bit mono WAV file at 8000 Hz (narrowband) or 16000 Hz (wideband), compressed by
 // the speech codec into the engine's ".vox" file; with `encipher` its packets are enciphered as the

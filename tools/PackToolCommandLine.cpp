@@ -81,7 +81,7 @@ const CommandShape kCommands[] = {
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
-    {"vox", 2, 2, true, false},
+    {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},     {"chore", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -119,8 +119,8 @@ const char* GetPackToolUsage() {
            "  prop <text> <name.prop>\n"
            "      a property set from text, one \"<type> <key> = <value>\" a line (string, bool, int,\n"
            "      float, vector2 \"<x> <y>\", vector3 \"<x> <y> <z>\", quaternion \"<x> <y> <z> <w>\",\n"
-           "      symbol, color \"<red> <green> <blue> <alpha>\" or mesh \"<name.d3dmesh>\"; '#' starts a\n"
-           "      comment), as the engine's \".prop\" file\n"
+           "      symbol, color \"<red> <green> <blue> <alpha>\", mesh \"<name.d3dmesh>\" or alphamode\n"
+           "      \"<-1 to 9>\"; '#' starts a comment), as the engine's \".prop\" file\n"
            "  scene <text> <name.scene>\n"
            "      a scene from text: \"scene <name>\" first, then for each agent \"agent <name>\" and\n"
            "      its lines, \"parent <set.prop>\" (a base property set by name) and \"<type> <key> =\n"
@@ -138,6 +138,10 @@ const char* GetPackToolUsage() {
            "      a picture from text: \"size <width> <height>\", \"color <character> <RRGGBB[AA]>\", then\n"
            "      one \"row <characters>\" a row ([\"mips <count>\"]; the whole chain by default), as the\n"
            "      engine's \".d3dtx\" file\n"
+           "  font <text> <name.font>\n"
+           "      a font from text: \"height <units>\", [\"scale <s>\", \"unicode true|false\"], one\n"
+           "      \"glyph <code> <x> <y> <width> <height> <x offset> <y offset> <x advance>\" a glyph, and\n"
+           "      its texture page in the texture command's lines, as the engine's \".font\" file\n"
            "  wav <text> <name.wav>\n"
            "      a short sound from text: \"rate <Hz>\", then layers added together, \"tone <seconds>\n"
            "      <Hz> <amplitude> <decay>\" and \"noise <seconds> <amplitude> <decay>\" ('#' starts a\n"
@@ -149,6 +153,10 @@ const char* GetPackToolUsage() {
            "      an animation from text: \"length <seconds>\", \"track <type> <name> [bone|node]\n"
            "      [additive]\" and its \"key <time> <numbers>\" lines, \"single <type> <name> <numbers>\"\n"
            "      (types float, vector3, quaternion, color), as the engine's \".anm\" file\n"
+           "  chore <text> <name.chore>\n"
+           "      a chore from text: \"flags\", \"length\", \"resource <name> <length>\" with its\n"
+           "      \"block <start> <end>\" lines, \"agent <name>\" with its \"play <resource>\" and\n"
+           "      \"attach\" lines, as the engine's \".chore\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -209,6 +217,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeMeshFile(a[0], a[1], output);
     if (command == "texture")
         return MakeTextureFile(a[0], a[1], output);
+    if (command == "font")
+        return MakeFontFile(a[0], a[1], output);
     if (command == "wav")
         return MakeSoundFile(a[0], a[1], output);
     if (command == "vox") {
@@ -218,6 +228,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
     }
     if (command == "anm")
         return MakeAnimationFile(a[0], a[1], output);
+    if (command == "chore")
+        return MakeChoreFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

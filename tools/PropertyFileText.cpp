@@ -15,6 +15,8 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/RenderObject_Text.h"
+#include "lang/Font.h"
 #include "tools/PackToolFiles.h"
 
 bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,
@@ -106,8 +108,39 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, mesh);
     }
+    if (type == "alphamode") {
+        // A texture's blending: -1 (the mesh's own) or one of the ten modes from 0 (opaque) to 9.
+        int32_t mode = 0;
+        if (!ParseInt32(value, mode) || mode < eBlendModeDefault || mode > eBlendModeAlphaSubtract) {
+            reason = "not an alpha mode from -1 to 9: " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, BlendMode{mode});
+    }
+    if (type == "font") {
+        // A font handle by name, bound as the mesh handles are.
+        if (value.empty()) {
+            reason = "no font name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<Font>(String(value.c_str())));
+    }
+    if (type == "alignment") {
+        // A text alignment by its name ("Centered", "Top" ...).
+        TextAlignmentType alignment;
+        alignment.mAlignmentType = -1;
+        String text(value.c_str());
+        RunMetaOperation(&alignment, GetMetaClassDescription<TextAlignmentType>(), nullptr,
+                         eMetaOp_FromString, &text);
+        if (alignment.mAlignmentType < 0) {
+            reason = "no text alignment: " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, alignment);
+    }
     reason = "unknown type \"" + type +
-             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color or mesh)";
+             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh, alphamode, "
+             "font or alignment)";
     return false;
 }
 

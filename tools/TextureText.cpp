@@ -1,6 +1,8 @@
 // cvpack's texture command: a small picture described as text (its size, a palette of one character a
 // colour, the rows of characters), made into the engine's ".d3dtx" file with its mip levels through the
 // texture's own serialisation on a headless device.
+#include "tools/TextureText.h"
+
 #include "tools/PackTool.h"
 
 #include "filesys/PathName.h"
@@ -16,27 +18,10 @@
 
 namespace {
 
-// Far above a picture drawn as text, and a size every device takes.
-constexpr int32_t kMaxSide = 4096;
-constexpr size_t kTexelBytes = 4;
 // "RRGGBB" or "RRGGBBAA".
 constexpr size_t kOpaqueDigits = 6;
 constexpr size_t kAlphaDigits = 8;
 constexpr uint8_t kOpaque = 255;
-
-// A texel as an ARGB8 level holds it: blue, green, red, alpha.
-using Texel = std::array<uint8_t, kTexelBytes>;
-
-struct TextureText {
-    std::string mName;
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
-    int32_t mMips = 0; // 0: the whole chain
-    std::array<bool, 256> mbInPalette{};
-    std::array<Texel, 256> mPalette{};
-    std::vector<Texel> mTexels; // rows top first
-    int32_t mRows = 0;
-};
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -48,7 +33,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool ParseColor(const std::string& hex, Texel& texel) {
+bool ParseColor(const std::string& hex, TextureTexel& texel) {
     if (hex.size() != kOpaqueDigits && hex.size() != kAlphaDigits)
         return false;
     uint8_t rgba[4] = {0, 0, 0, kOpaque};
@@ -63,7 +48,9 @@ bool ParseColor(const std::string& hex, Texel& texel) {
     return true;
 }
 
-bool AddLine(const std::string& line, TextureText& t, std::string& reason) {
+} // namespace
+
+bool AddTextureLine(const std::string& line, TextureText& t, std::string& reason) {
     const std::vector<std::string> words = LineWords(line);
     const std::string& keyword = words[0];
     if (keyword == "name") {
@@ -80,9 +67,10 @@ bool AddLine(const std::string& line, TextureText& t, std::string& reason) {
             return false;
         }
         if (words.size() != 3 || !ParseInt32(words[1], t.mWidth) || !ParseInt32(words[2], t.mHeight) ||
-            t.mWidth < 1 || t.mHeight < 1 || t.mWidth > kMaxSide || t.mHeight > kMaxSide) {
+            t.mWidth < 1 || t.mHeight < 1 || t.mWidth > kMaxTextureTextSide ||
+            t.mHeight > kMaxTextureTextSide) {
             t.mWidth = t.mHeight = 0;
-            reason = "not \"size <width> <height>\", each 1 to " + std::to_string(kMaxSide);
+            reason = "not \"size <width> <height>\", each 1 to " + std::to_string(kMaxTextureTextSide);
             return false;
         }
         return true;
@@ -95,7 +83,7 @@ bool AddLine(const std::string& line, TextureText& t, std::string& reason) {
         return true;
     }
     if (keyword == "color") {
-        Texel texel;
+        TextureTexel texel;
         if (words.size() != 3 || words[1].size() != 1 || !ParseColor(words[2], texel)) {
             reason = "not \"color <character> <RRGGBB or RRGGBBAA>\"";
             return false;
@@ -136,14 +124,16 @@ bool AddLine(const std::string& line, TextureText& t, std::string& reason) {
     return false;
 }
 
+namespace {
+
 // The next level down: each texel the rounded mean of the (up to) four it covers.
-std::vector<Texel> HalfLevel(const std::vector<Texel>& level, int32_t width, int32_t height) {
+std::vector<TextureTexel> HalfLevel(const std::vector<TextureTexel>& level, int32_t width, int32_t height) {
     const int32_t w = std::max(width / 2, 1);
     const int32_t h = std::max(height / 2, 1);
-    std::vector<Texel> half(size_t(w) * size_t(h));
+    std::vector<TextureTexel> half(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            for (size_t channel = 0; channel < kTexelBytes; ++channel) {
+            for (size_t channel = 0; channel < kTextureTextTexelBytes; ++channel) {
                 uint32_t sum = 0;
                 for (const int32_t dy : {0, 1})
                     for (const int32_t dx : {0, 1}) {
@@ -156,8 +146,9 @@ std::vector<Texel> HalfLevel(const std::vector<Texel>& level, int32_t width, int
     return half;
 }
 
-// The texture the text describes, its levels filled on the device; false with the reason.
-bool BuildTexture(const TextureText& t, C3Texture& texture, std::string& reason) {
+} // namespace
+
+bool BuildTextureFromText(const TextureText& t, C3Texture& texture, std::string& reason) {
     if (t.mWidth == 0 || t.mRows != t.mHeight) {
         reason = "the picture needs its size and " + std::to_string(t.mHeight) + " rows";
         return false;
@@ -176,7 +167,7 @@ bool BuildTexture(const TextureText& t, C3Texture& texture, std::string& reason)
         reason = "the device cannot make the texture";
         return false;
     }
-    std::vector<Texel> level = t.mTexels;
+    std::vector<TextureTexel> level = t.mTexels;
     int32_t width = t.mWidth;
     int32_t height = t.mHeight;
     for (uint32_t mip = 0; mip < texture.mNumMipLevels; ++mip) {
@@ -189,14 +180,14 @@ bool BuildTexture(const TextureText& t, C3Texture& texture, std::string& reason)
         const TextureLockContext& lock = texture.GetLockContext();
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(data + size_t(y) * size_t(lock.mPitch), &level[size_t(y) * size_t(width)],
-                        size_t(width) * kTexelBytes);
+                        size_t(width) * kTextureTextTexelBytes);
         texture.Unlock();
         level = HalfLevel(level, width, height);
         width = std::max(width / 2, 1);
         height = std::max(height / 2, 1);
     }
     bool translucent = false;
-    for (const Texel& texel : t.mTexels)
+    for (const TextureTexel& texel : t.mTexels)
         translucent = translucent || texel[3] != kOpaque;
     texture.mName = String(t.mName.c_str());
     texture.mAlphaMode = translucent ? eTxAlphaBlend : eTxNoAlpha;
@@ -204,10 +195,9 @@ bool BuildTexture(const TextureText& t, C3Texture& texture, std::string& reason)
     return true;
 }
 
-} // namespace
-
 int MakeTextureFile(const std::string& source, const std::string& target, PackToolOutput& output) {
     TextureText described;
     described.mName = pathname::FileName(target).c_str();
-    return MakeResourceFromText<C3Texture>(source, target, output, described, AddLine, BuildTexture);
+    return MakeResourceFromText<C3Texture>(source, target, output, described, AddTextureLine,
+                                           BuildTextureFromText);
 }

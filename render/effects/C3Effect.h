@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/LinkedList.h"
+#include "render/RenderObjectId.h"
 
 class C3Effect : public ListNode<C3Effect> {
 public:
@@ -16,4 +17,6 @@ public:
     int32_t mEffectType;
     uint32_t mVariance; // the payload's variant word
     uint32_t mFeatures; // the binary's feature word
+    // Draw keys group items by effect through this number, never through the effect's address.
+    const uint32_t mObjectId = NextRenderObjectId();
 };

@@ -21,16 +21,24 @@ struct PostEffectFrameValues {
     float mLevelsWhite = 1.0f;
     float mLevelsBlack = 0.0f;
     float mLevelsIntensity = 1.0f;
+    // Per channel and overall; no effect parameter reads them yet.
+    float mLevelsSaturationR = 1.0f;
+    float mLevelsSaturationG = 1.0f;
+    float mLevelsSaturationB = 1.0f;
+    float mLevelsSaturationRGB = 1.0f;
     Color mColorPlaneColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
     float mColorPlaneAlpha = 0.0f;
     // From the active camera; these defaults when it sets none.
     Vector3 mRadialBlurCentre{0.0f, 0.0f, 0.0f};
-    float mRadialBlurStart = 0.0f;
-    float mRadialBlurEnd = 1.0f;
-    float mRadialBlurC = 0.0f;
-    float mRadialBlurD = 0.0f;
-    float mRadialBlurF = 0.5f;
+    float mRadialBlurInnerRadius = 0.0f;
+    float mRadialBlurOuterRadius = 1.0f;
+    float mRadialBlurIntensity = 0.0f;
+    float mRadialBlurTintIntensity = 0.0f;
+    float mRadialBlurScale = 0.5f;
+    Color mRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f); // no effect parameter reads it yet
     float mMotionBlurIntensity = 0.0f;
+    // "FX Cartoon Enabled" of the scene.
+    bool mbCartoonOutlinesEnabled = false;
 
     // ---- mesh drawing's toon outline ----
     float mOutlineDistFader = 0.0f;

@@ -114,10 +114,11 @@ void ApplyPostEffectParameters(EffectParameterSink& sink, const C3EffectParamete
 
     if (used.ContainsAny({eParam_sRadialBlurParam0, eParam_sRadialBlurParam1})) {
         const Vector3& c = post.mRadialBlurCentre;
-        SetVector(sink, eParam_sRadialBlurParam0, c.x, c.y, c.z, post.mRadialBlurD);
-        const float range = std::max(post.mRadialBlurEnd - post.mRadialBlurStart, kMinRadialBlurRange);
-        SetVector(sink, eParam_sRadialBlurParam1, post.mRadialBlurStart, 1.0f / range, post.mRadialBlurC,
-                  post.mRadialBlurF);
+        SetVector(sink, eParam_sRadialBlurParam0, c.x, c.y, c.z, post.mRadialBlurTintIntensity);
+        const float range =
+            std::max(post.mRadialBlurOuterRadius - post.mRadialBlurInnerRadius, kMinRadialBlurRange);
+        SetVector(sink, eParam_sRadialBlurParam1, post.mRadialBlurInnerRadius, 1.0f / range,
+                  post.mRadialBlurIntensity, post.mRadialBlurScale);
     }
 
     if (used.Contains(eParam_sMotionBlurScale)) {

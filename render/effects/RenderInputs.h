@@ -16,8 +16,8 @@
 #include "render/RenderObjectId.h"
 #include "render/RenderSceneInputs.h"
 
-// "Light Type" values.
-enum LightType : int32_t {
+// "Light Type" values (the scene's LightType holds one).
+enum : int32_t {
     eLightType_Directional = 0,             // "Directional"
     eLightType_PointLight = 1,              // "Point Light"
     eLightType_LocalAmbient = 2,            // "Local Ambient Light"
@@ -53,6 +53,11 @@ struct RenderLight {
     float mShadowMaxDistance = 0.0f;     // "Light Shadow Max Distance"
     float mShadowDistanceFalloff = 0.0f; // "Light Shadow Distance Falloff"
     int32_t mShadowCascades = 1;         // "Light Shadow Cascades", kept within 1..10 by the light
+    // What the light groups' ranking and the mesh light choice read besides the values above.
+    Color mKeyColor{1.0f, 1.0f, 1.0f, 1.0f}; // "Light Color" as set (mColor is the effective colour)
+    float mDimmer = 1.0f;                    // "Light Dimmer"
+    bool mbKeyLight = false;                 // "Light Key Light"
+    uint64_t mAgentNameCrc = 0;              // the light agent's name Symbol
 };
 
 // The scene's values the material and light blocks read.

@@ -53,8 +53,11 @@ public:
     void MarkStale() {
         mLayers.Clear();
         mbStale = true;
+        ++mStaleMarks;
     }
     bool IsStale() const { return mbStale; }
+    // How often the layers were marked stale (a light's group change marks them once).
+    uint32_t GetStaleMarkCount() const { return mStaleMarks; }
     // Visits the groups in order: a group that receives shadows joins the first layer that matches it or a
     // new one at the end; every group gets its layer index and stencil code.
     void Rebuild(LightGroup* const* groups, int32_t groupCount);
@@ -71,4 +74,5 @@ private:
     DCArray<ShadowLayer> mLayers;
     int32_t mSingleBitLayers = 0;
     bool mbStale = true;
+    uint32_t mStaleMarks = 0;
 };

@@ -9,11 +9,14 @@
 #include "render/C3IndexBuffer.h"
 #include "render/C3SamplerStateBlock.h"
 #include "render/C3Texture.h"
+#include "render/C3VertexArray.h"
 #include "render/C3VertexBuffer.h"
 #include "render/C3VertexFormat.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/BuiltInShapes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +34,17 @@ constexpr int32_t kQuadVertices = 4;
 // Unit quad: x, y, u, v; full-screen quad: x, y, z, u, v, corner number.
 constexpr int32_t kUnitQuadFloats = 4;
 constexpr int32_t kFullScreenFloats = 6;
+constexpr int32_t kPositionFloats = 3;
+
+// The shapes' vertex buffers and index buffers, by place.
+enum ShapeBuffer : int32_t { eShape_Cube, eShape_Sphere, eShape_Arrow, eShape_Axis, kShapeBufferCount };
+enum ShapeIndices : int32_t {
+    eIndices_WireBox,
+    eIndices_SolidBox,
+    eIndices_SphereLines,
+    eIndices_TextBox,
+    kShapeIndicesCount
+};
 constexpr float kFullScreenDepth = 0.5f;
 
 struct LookupFile {
@@ -50,10 +64,14 @@ struct Resources {
     std::unique_ptr<C3Texture> mpBlack;
     std::unique_ptr<C3Texture> mpSpotLight;
     std::unique_ptr<C3IndexBuffer> mpQuadIndices;
+    std::unique_ptr<C3IndexBuffer> mpBevelIndices;
     std::unique_ptr<C3VertexBuffer> mpDefaultColor;
     std::unique_ptr<C3VertexBuffer> mpDefaultFloat;
     std::unique_ptr<C3VertexBuffer> mpUnitQuad;
     std::unique_ptr<C3VertexBuffer> mpFullScreenQuad;
+    std::unique_ptr<C3VertexBuffer> mpShapes[kShapeBufferCount];
+    std::unique_ptr<C3IndexBuffer> mpShapeIndices[kShapeIndicesCount];
+    std::unique_ptr<C3VertexArray> mpArrays[BuiltInDrawResources::kVertexArrayCount];
     std::map<int32_t, std::unique_ptr<C3Texture>> mToonTextures;
     Handle<C3Texture> mhLookups[kBuiltInTextureCount];
 };
@@ -70,10 +88,10 @@ std::unique_ptr<C3Texture> MakeSolid(const Color& colour, const char* name) {
     return texture;
 }
 
-std::unique_ptr<C3VertexBuffer> MakeBuffer(int32_t vertices, int32_t floats, int32_t slot) {
+// A static buffer of `vertices` vertices of `floats` floats, which the components then describe.
+std::unique_ptr<C3VertexBuffer> MakeBuffer(int32_t vertices, int32_t floats) {
     auto buffer = std::make_unique<C3VertexBuffer>();
     buffer->Create(vertices, floats * int32_t(sizeof(float)), eVertexStream_Other, eVertexUsage_Static);
-    buffer->SetComponent(slot, 0, floats, eVTypeFloat);
     return buffer;
 }
 
@@ -83,6 +101,87 @@ template <class T> void WriteBuffer(C3VertexBuffer& buffer, const T* values, int
         return;
     std::memcpy(buffer.GetLockedData(), values, size_t(count) * sizeof(T));
     buffer.Unlock();
+}
+
+// The quad indices, shared by text and debug quads.
+void MakeQuadIndices(Resources& r);
+
+// A buffer of positions (x, y, z) holding the values.
+std::unique_ptr<C3VertexBuffer> MakePositions(const std::vector<float>& positions) {
+    const int32_t vertices = int32_t(positions.size()) / kPositionFloats;
+    auto buffer = MakeBuffer(vertices, kPositionFloats);
+    buffer->SetComponent(eVertexSlot_Position, 0, kPositionFloats, eVTypeFloat);
+    WriteBuffer(*buffer, positions.data(), int32_t(positions.size()));
+    return buffer;
+}
+
+std::unique_ptr<C3IndexBuffer> MakeIndices(const std::vector<uint16_t>& indices) {
+    auto buffer = std::make_unique<C3IndexBuffer>();
+    buffer->Create(int32_t(indices.size()), C3IndexBuffer::kFormatIndex16, 0);
+    if (buffer->Lock() && buffer->GetLockedData()) {
+        std::memcpy(buffer->GetLockedData(), indices.data(), indices.size() * sizeof(uint16_t));
+        buffer->Unlock();
+    }
+    return buffer;
+}
+
+// The debug shapes and the text box's indices.
+void MakeShapes(Resources& r) {
+    using IndexList = std::vector<uint16_t> (*)();
+    const IndexList indexLists[kShapeIndicesCount] = {
+        &BuiltInShapes::WireBoxIndices, &BuiltInShapes::SolidBoxIndices, &BuiltInShapes::SphereLineIndices,
+        &BuiltInShapes::TextBoxIndices};
+    for (int32_t i = 0; i < kShapeIndicesCount; ++i)
+        if (!r.mpShapeIndices[i])
+            r.mpShapeIndices[i] = MakeIndices(indexLists[i]());
+    MakeQuadIndices(r);
+    // Every shape but the axis cross is positions only.
+    using PositionList = std::vector<float> (*)();
+    const PositionList positionLists[eShape_Axis] = {
+        &BuiltInShapes::CubeCorners, &BuiltInShapes::SpherePoints, &BuiltInShapes::ArrowPoints};
+    for (int32_t i = 0; i < eShape_Axis; ++i)
+        if (!r.mpShapes[i])
+            r.mpShapes[i] = MakePositions(positionLists[i]());
+    if (!r.mpShapes[eShape_Axis]) {
+        const std::vector<BuiltInShapes::AxisVertex> axis = BuiltInShapes::AxisPoints();
+        auto buffer = std::make_unique<C3VertexBuffer>();
+        buffer->Create(int32_t(axis.size()), int32_t(sizeof(BuiltInShapes::AxisVertex)), eVertexStream_Other,
+                       eVertexUsage_Static);
+        buffer->SetComponent(eVertexSlot_Position, 0, kPositionFloats, eVTypeFloat);
+        buffer->SetComponent(eVertexSlot_Color0, int32_t(offsetof(BuiltInShapes::AxisVertex, mColor)), 4,
+                             eVTypeU8N);
+        if (buffer->Lock(false) && buffer->GetLockedData()) {
+            std::memcpy(buffer->GetLockedData(), axis.data(),
+                        axis.size() * sizeof(BuiltInShapes::AxisVertex));
+            buffer->Unlock();
+        }
+        r.mpShapes[eShape_Axis] = std::move(buffer);
+    }
+}
+
+// Each array over its buffer and, for the indexed shapes, its index buffer.
+void MakeVertexArrays(Resources& r) {
+    struct Binding {
+        C3VertexBuffer* mpVertices;
+        C3IndexBuffer* mpIndices;
+    };
+    const Binding bindings[BuiltInDrawResources::kVertexArrayCount] = {
+        {r.mpUnitQuad.get(), nullptr},
+        {r.mpFullScreenQuad.get(), nullptr},
+        {r.mpShapes[eShape_Cube].get(), r.mpShapeIndices[eIndices_WireBox].get()},
+        {r.mpShapes[eShape_Cube].get(), r.mpShapeIndices[eIndices_SolidBox].get()},
+        {r.mpShapes[eShape_Sphere].get(), r.mpShapeIndices[eIndices_SphereLines].get()},
+        {r.mpShapes[eShape_Arrow].get(), nullptr},
+        {r.mpShapes[eShape_Axis].get(), nullptr},
+    };
+    for (int32_t i = 0; i < BuiltInDrawResources::kVertexArrayCount; ++i) {
+        if (r.mpArrays[i])
+            continue;
+        r.mpArrays[i] = std::make_unique<C3VertexArray>();
+        r.mpArrays[i]->SetVertexBuffer(bindings[i].mpVertices);
+        if (bindings[i].mpIndices)
+            r.mpArrays[i]->SetIndexBuffer(bindings[i].mpIndices);
+    }
 }
 
 void MakeDefaultStreams(Resources& r) {
@@ -95,8 +194,8 @@ void MakeDefaultStreams(Resources& r) {
         WriteBuffer(*r.mpDefaultColor, black.data(), int32_t(black.size()));
     }
     if (!r.mpDefaultFloat) {
-        r.mpDefaultFloat =
-            MakeBuffer(BuiltInDrawResources::kDefaultStreamVertices, 1, eVertexSlot_BlendWeights);
+        r.mpDefaultFloat = MakeBuffer(BuiltInDrawResources::kDefaultStreamVertices, 1);
+        r.mpDefaultFloat->SetComponent(eVertexSlot_BlendWeights, 0, 1, eVTypeFloat);
         const std::vector<float> ones(BuiltInDrawResources::kDefaultStreamVertices, 1.0f);
         WriteBuffer(*r.mpDefaultFloat, ones.data(), int32_t(ones.size()));
     }
@@ -118,6 +217,24 @@ void MakeQuadIndices(Resources& r) {
         std::memcpy(out + q * kIndicesPerQuad, quad, sizeof quad);
     }
     r.mpQuadIndices->Unlock();
+}
+
+// A text background's 14 triangles over its 12 corner points: the box grown on every side with its
+// corners cut off diagonally.
+constexpr uint16_t kBevelIndices[BuiltInDrawResources::kBevelIndexCount] = {
+    0, 1, 3, 3, 1, 4,  2, 3,  6,  6, 3, 7, 7, 3, 4, 7, 4, 8,  8,  4, 5,
+    8, 5, 9, 7, 8, 10, 8, 11, 10, 2, 0, 3, 4, 1, 5, 6, 7, 10, 11, 8, 9,
+};
+
+void MakeBevelIndices(Resources& r) {
+    if (r.mpBevelIndices)
+        return;
+    r.mpBevelIndices = std::make_unique<C3IndexBuffer>();
+    r.mpBevelIndices->Create(BuiltInDrawResources::kBevelIndexCount, C3IndexBuffer::kFormatIndex16, 0);
+    if (!r.mpBevelIndices->Lock() || !r.mpBevelIndices->GetLockedData())
+        return;
+    std::memcpy(r.mpBevelIndices->GetLockedData(), kBevelIndices, sizeof kBevelIndices);
+    r.mpBevelIndices->Unlock();
 }
 
 // The unit quad and the full-screen quad, which is shifted by one pixel's half-offset of the viewport
@@ -144,10 +261,19 @@ namespace BuiltInDrawResources {
 
 void Create() {
     Resources& r = Get();
-    if (!r.mpUnitQuad)
-        r.mpUnitQuad = MakeBuffer(kQuadVertices, kUnitQuadFloats, eVertexSlot_Position);
-    if (!r.mpFullScreenQuad)
-        r.mpFullScreenQuad = MakeBuffer(kQuadVertices, kFullScreenFloats, eVertexSlot_Position);
+    if (!r.mpUnitQuad) {
+        // x, y; u, v.
+        r.mpUnitQuad = MakeBuffer(kQuadVertices, kUnitQuadFloats);
+        r.mpUnitQuad->SetComponent(eVertexSlot_Position, 0, 2, eVTypeFloat);
+        r.mpUnitQuad->SetComponent(eVertexSlot_TexCoord0, 2 * int32_t(sizeof(float)), 2, eVTypeFloat);
+    }
+    if (!r.mpFullScreenQuad) {
+        // x, y, z; u, v; the corner number.
+        r.mpFullScreenQuad = MakeBuffer(kQuadVertices, kFullScreenFloats);
+        r.mpFullScreenQuad->SetComponent(eVertexSlot_Position, 0, kPositionFloats, eVTypeFloat);
+        r.mpFullScreenQuad->SetComponent(eVertexSlot_TexCoord0, 3 * int32_t(sizeof(float)), 2, eVTypeFloat);
+        r.mpFullScreenQuad->SetComponent(eVertexSlot_TexCoord1, 5 * int32_t(sizeof(float)), 1, eVTypeFloat);
+    }
     if (!r.mpWhite)
         r.mpWhite = MakeSolid(Color(1.0f, 1.0f, 1.0f, 1.0f), "Static White Texture");
     if (!r.mpBlack)
@@ -162,17 +288,27 @@ void Create() {
         r.mpSpotLight->mSamplerState = sampler;
     }
     MakeDefaultStreams(r);
-    MakeQuadIndices(r);
+    MakeShapes(r);
+    MakeVertexArrays(r);
+    MakeBevelIndices(r);
     WriteQuads(r);
 }
 
 void Release() {
     Resources& r = Get();
+    // The arrays first: they point at the buffers.
+    for (std::unique_ptr<C3VertexArray>& array : r.mpArrays)
+        array.reset();
+    for (std::unique_ptr<C3VertexBuffer>& shape : r.mpShapes)
+        shape.reset();
+    for (std::unique_ptr<C3IndexBuffer>& indices : r.mpShapeIndices)
+        indices.reset();
     r.mToonTextures.clear();
     r.mpWhite.reset();
     r.mpBlack.reset();
     r.mpSpotLight.reset();
     r.mpQuadIndices.reset();
+    r.mpBevelIndices.reset();
     r.mpDefaultColor.reset();
     r.mpDefaultFloat.reset();
     r.mpUnitQuad.reset();
@@ -221,6 +357,10 @@ C3IndexBuffer* GetQuadIndexBuffer() {
     return Get().mpQuadIndices.get();
 }
 
+C3IndexBuffer* GetBevelIndexBuffer() {
+    return Get().mpBevelIndices.get();
+}
+
 C3VertexBuffer* GetDefaultStream(int32_t which) {
     return which == 0 ? Get().mpDefaultColor.get() : which == 1 ? Get().mpDefaultFloat.get() : nullptr;
 }
@@ -231,6 +371,14 @@ C3VertexBuffer* GetUnitQuad() {
 
 C3VertexBuffer* GetFullScreenQuad() {
     return Get().mpFullScreenQuad.get();
+}
+
+C3VertexArray* GetVertexArray(int32_t which) {
+    return which >= 0 && which < kVertexArrayCount ? Get().mpArrays[which].get() : nullptr;
+}
+
+C3IndexBuffer* GetTextBoxIndexBuffer() {
+    return Get().mpShapeIndices[eIndices_TextBox].get();
 }
 
 } // namespace BuiltInDrawResources

@@ -1,16 +1,21 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
 // of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding), its default
-// file's builder and the types of the module's keys.
+// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding; every agent
+// that carries "module_text.prop" its text render object), the modules' default-file builders, the types
+// of the modules' keys, and the texture animation of meshes (values routed to them, mixed by the
+// per-agent update, dropped with their controller).
 #include "render/objects/InstallRenderObjectSeams.h"
 
+#include "anim/AnimationPlay.h"
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/BuiltInDrawResources.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderObject_Text.h"
 #include "render/objects/SplashScreens.h"
+#include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
 
@@ -40,6 +45,31 @@ void SetupRenderable(Agent& agent, const Handle<PropertySet>& module) {
         RenderObject_Mesh::SetupAgentModule(agent, module);
 }
 
+// The per-agent update installed before (skeleton poses): kept and run first.
+void (*gUpdateAgentAnimationBefore)(int) = nullptr;
+
+void UpdateAgentAnimation(int kinds) {
+    if (gUpdateAgentAnimationBefore)
+        gUpdateAgentAnimationBefore(kinds);
+    for (Agent* agent = Agent::GetAllAgents().GetHead(); agent; agent = Agent::AllAgentsList::GetNext(agent))
+        if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(*agent))
+            mesh->UpdateTextureAnimations();
+}
+
+bool BindToMesh(Agent& agent, AnimationValueInterfaceBase* value, PlaybackController* controller) {
+    RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent);
+    return mesh && mesh->ApplyTextureAnimation(controller, value);
+}
+
+void RemoveFromMesh(Agent& agent, PlaybackController* controller) {
+    if (RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent))
+        mesh->RemovePlaybackController(controller);
+}
+
+void SetupText(Agent& agent, const Handle<PropertySet>& module) {
+    RenderObject_Text::SetupAgentModule(agent, module);
+}
+
 } // namespace
 
 void InstallRenderObjectSeams() {
@@ -55,4 +85,13 @@ void InstallRenderObjectSeams() {
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
     AgentModules::SetBuilder(AgentModules::eBuilder_Renderable, &BuildRenderableModuleFile);
     gSceneHooks.mAgentHidden.Add(&FollowAgentHidden);
+    gAnimatedValueRoutes.BindToMesh = &BindToMesh;
+    gAnimatedValueRoutes.RemoveFromMesh = &RemoveFromMesh;
+    if (gAnimSeams.UpdateAgentAnimation != &UpdateAgentAnimation) {
+        gUpdateAgentAnimationBefore = gAnimSeams.UpdateAgentAnimation;
+        gAnimSeams.UpdateAgentAnimation = &UpdateAgentAnimation;
+    }
+    RegisterTextMetaClassDescriptions();
+    AgentModules::SetSetup(AgentModules::eSetup_Text, &SetupText);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Text, &RenderObject_Text::CreateModuleProps);
 }

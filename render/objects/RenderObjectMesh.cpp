@@ -3,11 +3,14 @@
 #include "render/objects/RenderObject_Mesh.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "anim/mixers/AnimationMixerBase.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "object/PropertySet.h"
+#include "render/objects/RenderTexture.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 
@@ -43,14 +46,85 @@ RenderObject_Mesh::TextureInstance::AnimationMixers::~AnimationMixers() {
         delete mixer;
 }
 
-RenderObject_Mesh::TextureInstance::TextureInstance(TextureInstance&& other) noexcept
-    : TextureInstance(static_cast<const TextureInstance&>(other)) {
-    other.mpAnimationMixers = nullptr;
-    other.mpRenderTexture = nullptr;
+RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) {
+    CopyValues(other);
+}
+
+RenderObject_Mesh::TextureInstance::TextureInstance(TextureInstance&& other) noexcept {
+    *this = std::move(other);
+}
+
+RenderObject_Mesh::TextureInstance&
+RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) {
+    if (this != &other) {
+        ReleaseOwned();
+        CopyValues(other);
+    }
+    return *this;
+}
+
+RenderObject_Mesh::TextureInstance&
+RenderObject_Mesh::TextureInstance::operator=(TextureInstance&& other) noexcept {
+    if (this != &other) {
+        ReleaseOwned();
+        CopyValues(other);
+        mpAnimationMixers = std::exchange(other.mpAnimationMixers, nullptr);
+        mpRenderTexture = std::exchange(other.mpRenderTexture, nullptr);
+        // The texture's listener acts on the old place.
+        other.UnbindTexture();
+    }
+    return *this;
 }
 
 RenderObject_Mesh::TextureInstance::~TextureInstance() {
-    delete mpAnimationMixers;
+    ReleaseOwned();
+}
+
+void RenderObject_Mesh::TextureInstance::ReleaseOwned() {
+    UnbindTexture();
+    delete std::exchange(mpAnimationMixers, nullptr);
+    delete std::exchange(mpRenderTexture, nullptr);
+}
+
+void RenderObject_Mesh::TextureInstance::CopyValues(const TextureInstance& other) {
+    mhTexture = other.mhTexture;
+    mTextureName = other.mTextureName;
+    mName = other.mName;
+    mLightGroupName = other.mLightGroupName;
+    mLightGroupIndex = other.mLightGroupIndex;
+    mbHidden = other.mbHidden;
+    mbUnusedFlag = other.mbUnusedFlag;
+    mBoundingBox = other.mBoundingBox;
+    mBoundingSphere = other.mBoundingSphere;
+    mMaxObjAreaPerUVArea = other.mMaxObjAreaPerUVArea;
+    std::copy(std::begin(other.mTextureFlags), std::end(other.mTextureFlags), std::begin(mTextureFlags));
+    mbTextureSet = other.mbTextureSet;
+    mRenderScale = other.mRenderScale;
+    mAlphaMode = other.mAlphaMode;
+    mMoveU = other.mMoveU;
+    mMoveV = other.mMoveV;
+    mScaleU = other.mScaleU;
+    mScaleV = other.mScaleV;
+    mScaleOriginU = other.mScaleOriginU;
+    mScaleOriginV = other.mScaleOriginV;
+    mShearU = other.mShearU;
+    mShearV = other.mShearV;
+    mShearOriginU = other.mShearOriginU;
+    mShearOriginV = other.mShearOriginV;
+    mRotate = other.mRotate;
+    mRotateOriginU = other.mRotateOriginU;
+    mRotateOriginV = other.mRotateOriginV;
+    mAlpha = other.mAlpha;
+    mAlphaRef = other.mAlphaRef;
+    mGlowIntensity = other.mGlowIntensity;
+    mBumpScale = other.mBumpScale;
+    mLightIntensityDiffuse = other.mLightIntensityDiffuse;
+    mLightIntensitySpecular = other.mLightIntensitySpecular;
+    mLightIntensity = other.mLightIntensity;
+    mLightColorDiffuse = other.mLightColorDiffuse;
+    mpOwner = other.mpOwner;
+    mhCurrentTexture = other.mhCurrentTexture;
+    mpMoviePlayer = other.mpMoviePlayer;
 }
 
 void RenderObject_Mesh::TextureInstance::MergeMeshTexture(const D3DMesh::Texture& texture) {

@@ -260,8 +260,3 @@ void RenderObject_Mesh::LoadInstanceTextures(MeshInstance& instance) {
     }
 }
 
-void RenderObject_Mesh::UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene*) {
-    // The effect choice reads the scene when the triangle set draws with this bit raised.
-    for (int i = 0; i < instance.mTriangleSets.GetSize() && i < mesh.mTriangleSets.GetSize(); ++i)
-        instance.mTriangleSets[i].mDirty |= eRenderDirty_Effect;
-}

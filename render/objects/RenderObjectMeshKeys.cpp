@@ -104,16 +104,6 @@ CV_MESH_KEY(RenderLightingGroups, "Render Lighting Groups")
 } // namespace mesh_keys
 #undef CV_MESH_KEY
 
-void RenderObject_Mesh::BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props) {
-    // Light maps are replaced only through "Render LightMap Overrides".
-    if (slot == kLightMapSlot)
-        return;
-    Symbol key = instance.mName;
-    key.Concat(" - Texture");
-    if (FunctionBase* const callback = NewCallback(&instance, &TextureInstance::SetTextureKey))
-        props.AddKeyCallback(key, callback);
-}
-
 void BindMeshKeys(RenderObject_Mesh& mesh, PropertySet& props) {
     using M = RenderObject_Mesh;
     Bind(props, mesh_keys::D3DMesh(), mesh, &M::SetD3DMesh);

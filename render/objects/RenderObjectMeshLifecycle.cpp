@@ -11,6 +11,8 @@
 #include "render/LightGroup.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/RenderObjectMeshKeys.h"
+#include "render/objects/RenderObjectMeshLog.h"
+#include "render/C3VertexArray.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -190,6 +192,8 @@ void RenderObject_Mesh::PrepareToDraw() {
     }
     RebuildLightGroupInstances();
     UpdateRenderValues();
+    if (!fresh.IsEmpty())
+        LogMeshDrawValues(*this);
 }
 
 void RenderObject_Mesh::SetupMeshInstance(MeshInstance& instance, DCArray<void*>& fresh) {
@@ -245,6 +249,11 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
         indices.Clear();
     instance.mhD3DMesh.Clear();
     instance.mhSkeleton.Clear();
+    for (C3VertexArray*& array : instance.mVertexArrays) {
+        delete array;
+        array = nullptr;
+    }
+    instance.mbNeedsVertexArrays = true;
     instance.mbSetUp = false;
 }
 
@@ -314,12 +323,12 @@ void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {
 }
 
 void RenderObject_Mesh::ReleaseTextureInstances() {
-    if (PropertySet* const props = GetAgentPropertySet())
-        for (DCArray<TextureInstance>& slot : mTextureInstances)
-            for (TextureInstance& instance : slot)
-                props->RemoveCallbacksOf(&instance);
-    for (DCArray<TextureInstance>& slot : mTextureInstances)
+    PropertySet* const props = GetAgentPropertySet();
+    for (DCArray<TextureInstance>& slot : mTextureInstances) {
+        for (TextureInstance& instance : slot)
+            instance.Detach(props);
         slot.Clear();
+    }
 }
 
 void RenderObject_Mesh::ForgetDeletedLightGroups() {
@@ -339,8 +348,7 @@ void RenderObject_Mesh::ForgetDeletedLightGroups() {
 }
 
 void RenderObject_Mesh::ReleaseLightGroupInstances() {
-    ForgetDeletedLightGroups();
-    mLightGroupInstances.Clear();
+    DetachLightGroups();
     mLightGroupList.Clear();
     mRenderValues.mpLightGroups = nullptr;
     mRenderValues.mLightGroupCount = 0;
@@ -366,7 +374,6 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
                                &mRenderValues);
         }
         texture.mLightGroupIndex = index;
-        mLightGroupInstances[index].MergeMaterialFlags(texture.mTextureFlags);
     }
     RefreshLightGroupList();
     ForEachMeshInstance([&](MeshInstance& instance) {
@@ -385,7 +392,7 @@ void RenderObject_Mesh::RebuildLightGroupInstances() {
             instance.mTriangleSets[i].mLightGroupInstanceIndex = groupIndex;
         }
     });
-    ClearRenderDirty(eRenderDirty_LightGroups);
+    RebuildLightGroupBounds();
 }
 
 bool RenderObject_Mesh::IsLitByLight(const RenderLight* light) {

@@ -40,7 +40,7 @@ void ApplyOverrides(DCArray<RenderObject_Mesh::TextureInstance>& instances,
 void RenderObject_Mesh::TextureInstance::SetTexture(const Handle<C3Texture>& texture) {
     if (texture == mhCurrentTexture)
         return;
-    mpBoundTexture = nullptr;
+    UnbindTexture();
     mhCurrentTexture = texture;
     if (mpOwner)
         mpOwner->SetRenderDirty(kTextureChangeDirty);

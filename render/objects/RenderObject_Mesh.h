@@ -16,6 +16,7 @@
 #include "foundation/Symbol.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
+#include "foundation/WeakPointer.h"
 #include "object/Handle.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/D3DMesh.h"
@@ -30,11 +31,17 @@
 
 class Agent;
 class AnimationMixerBase;
+class AnimationValueInterfaceBase;
 class C3Texture;
 class C3VertexArray;
 class C3VertexBuffer;
+class C3HlslEffect_D3D;
 class Camera;
+class PlaybackController;
+struct DrawItem;
+struct MeshSetDrawFrame;
 class PropertySet;
+class RenderTexture;
 class Skeleton;
 class SkeletonInstance;
 
@@ -149,11 +156,13 @@ public:
         };
 
         TextureInstance() = default;
-        // Copies share the owned record and are made only while it is null; a move (an array's growth)
-        // hands it over.
-        TextureInstance(const TextureInstance& other) = default;
+        // A copy takes the values but neither the owned animation record and render texture nor the
+        // binding to the drawn texture (each has one holder); a move hands the owned objects over. Either
+        // way the drawn texture is resolved again from the new place.
+        TextureInstance(const TextureInstance& other);
         TextureInstance(TextureInstance&& other) noexcept;
-        TextureInstance& operator=(const TextureInstance& other) = default;
+        TextureInstance& operator=(const TextureInstance& other);
+        TextureInstance& operator=(TextureInstance&& other) noexcept;
         ~TextureInstance();
 
         Symbol GetName() const { return mName; }
@@ -165,6 +174,57 @@ public:
         // The "<texture> - Texture" key: a texture that loads is drawn instead (and kept by the overrides);
         // anything else brings the mesh's own texture back.
         void SetTextureKey(const Handle<C3Texture>& texture);
+
+        // The drawn texture, loaded on first use; the instance then hears when it is reset (and resolves it
+        // again next time). Null when it does not load.
+        C3Texture* GetTexture();
+        // The bound texture was reset: resolve it again, and the owner redoes its texture block.
+        void OnTextureChanged(C3Texture* texture);
+        // Stops listening to the bound texture.
+        void UnbindTexture();
+        // Unbinds the instance's keys from `props` and its texture, and leaves its owner.
+        void Detach(PropertySet* props);
+
+        // The "<texture> - <suffix>" keys: each stores a changed value and marks what the owner's next draw
+        // redoes (a NaN is always a change).
+        void SetAlpha(float value);
+        void SetMoveU(float value);
+        void SetMoveV(float value);
+        void SetScaleU(float value);
+        void SetScaleV(float value);
+        void SetScaleOriginU(float value);
+        void SetScaleOriginV(float value);
+        void SetShearU(float value);
+        void SetShearV(float value);
+        void SetShearOriginU(float value);
+        void SetShearOriginV(float value);
+        void SetRotateOriginU(float value);
+        void SetRotateOriginV(float value);
+        void SetRotate(float value);
+        void SetBumpScale(float value);
+        void SetAlphaMode(const BlendMode& value);
+        void SetAlphaRef(float value);
+        void SetGlowIntensity(float value);
+        void SetLightIntensity(float value);
+        void SetLightIntensityDiffuse(float value);
+        void SetLightIntensitySpecular(float value);
+        // Red, green and blue are stored (alpha stays 1); a change of any channel marks.
+        void SetLightColorDiffuse(const Color& value);
+        // Hides or shows the texture's triangle sets; marks nothing.
+        void SetVisible(bool value) { mbHidden = !value; }
+        // The scripting layer's hiding: a hidden texture also counts as set, so the overrides' restore
+        // step leaves it hidden.
+        void SetHidden(bool hidden) {
+            mbHidden = hidden;
+            mbTextureSet = hidden;
+        }
+        // A change below 1e-4 in every axis is none; a change redoes the parameters and render states.
+        void SetRenderScale(const Vector3& scale);
+        // Passed on to the render texture, made for the first value that differs from its default.
+        void SetRenderScene(const Symbol& value);
+        void SetRenderCamera(const Symbol& value);
+        void SetRenderSize(int value);
+        void SetRenderClearColor(const Color& value);
 
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
@@ -196,11 +256,17 @@ public:
         float mLightIntensity = 1.0f;
         Color mLightColorDiffuse{1.0f, 1.0f, 1.0f, 1.0f};
         AnimationMixers* mpAnimationMixers = nullptr;
-        void* mpRenderTexture = nullptr;
+        RenderTexture* mpRenderTexture = nullptr;
         RenderObject_Mesh* mpOwner = nullptr;
         Handle<C3Texture> mhCurrentTexture;
         C3Texture* mpBoundTexture = nullptr;
         void* mpMoviePlayer = nullptr;
+
+    private:
+        // Every field but the owned objects and the binding to the drawn texture.
+        void CopyValues(const TextureInstance& other);
+        // Stops listening to the drawn texture and frees the animation record and the render texture.
+        void ReleaseOwned();
     };
 
     using TextureInstanceArrays = SArray<DCArray<TextureInstance>, kTextureSlotCount>;
@@ -261,6 +327,31 @@ public:
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
     // The agent was hidden or shown: the shadow passes read it from the renderer's view.
     void OnAgentHidden(bool hidden) { mRenderValues.mbHidden = hidden; }
+    // The first diffuse texture instance of that texture file name (prepares first); null when none.
+    TextureInstance* FindTextureInstance(const Symbol& textureName);
+    // The first diffuse texture instance drawing that texture (prepares first); null when none.
+    TextureInstance* FindTextureInstanceByTexture(const Handle<C3Texture>& texture);
+    // The instances of a slot (prepare first): their count (0 for a slot outside 0 to 10), and one of
+    // them (null for a slot or index outside).
+    int GetTextureInstanceCount(int slot);
+    TextureInstance* GetTextureInstanceOfSlot(int slot, int index);
+    TextureInstance* GetTextureInstance(int index) { return GetTextureInstanceOfSlot(kDiffuseSlot, index); }
+    int GetLightMapInstanceCount() { return GetTextureInstanceCount(kLightMapSlot); }
+    TextureInstance* GetLightMapInstance(int index) { return GetTextureInstanceOfSlot(kLightMapSlot, index); }
+
+    // Binds the "<texture> - <suffix>" keys of one texture instance of `slot` on `props`, those of the
+    // slot's kind in their fixed order; a key whose value has another type than its setter is passed over.
+    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
+
+    // ---- texture animation ----
+    // Takes an animation value of a texture kind (17 to 31) aimed at a diffuse texture by its file name:
+    // it joins the instance's mixer of that kind with the controller. False for any other value, an
+    // unknown texture or a value type the kind cannot mix.
+    bool ApplyTextureAnimation(PlaybackController* controller, AnimationValueInterfaceBase* value);
+    // Mixes every animated diffuse texture's values into its fields once a frame.
+    void UpdateTextureAnimations();
+    // Drops every animation value the controller drives on the object's textures and vertex animations.
+    void RemovePlaybackController(PlaybackController* controller);
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
         visit(mBaseMeshInstance);
@@ -276,11 +367,52 @@ public:
     void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
     // Loads the drawn texture of every texture instance the instance uses, all slots.
     void LoadInstanceTextures(MeshInstance& instance);
-    // Asks for the effects and vertex state of each of the instance's triangle sets to be chosen again.
-    void UpdateInstanceVertexStates(MeshInstance& instance, D3DMesh& mesh, Scene* scene);
     // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
     // false when it could not be written.
     static bool CreateModuleProps();
+    // ---- drawing (RenderObjectMeshDraw.cpp, RenderObjectMeshSetDraw.cpp, RenderObjectMeshEffects.cpp) ----
+    // Culls the object against the context's camera and adds the items of its visible triangle sets to
+    // the context's lists for the pass kinds of its mask.
+    void Draw(DrawContext& context) override;
+    // The set instance's feature word and the effects of its nine kinds, from the set's material and
+    // the object's state; clears the instance's effect bit.
+    void UpdateTriangleSetVertexState(MeshInstance& instance, Scene* scene, const D3DMesh::TriangleSet& set,
+                                      TriangleSetInstance& setInstance);
+    // Chooses the effects and vertex state of each of the instance's triangle sets again.
+    void UpdateInstanceVertexStates(MeshInstance& instance, const D3DMesh& mesh, Scene* scene);
+    // The effect of one kind for an item's variant bits; null when the kind has none or it does not load.
+    static C3HlslEffect_D3D* GetTriangleSetEffect(const TriangleSetInstance& setInstance, int32_t kind,
+                                                  uint32_t variant);
+    // The item's vertex array, vertex range and primitives for the set (strips last first, then the list).
+    void SetupDrawItemGeometry(DrawItem& item, MeshInstance& instance, const D3DMesh& mesh,
+                               const D3DMesh::TriangleSet& set) const;
+    // Per local-transform palette of the mesh, one matrix per entry for this frame: rigid entries their
+    // own transform, camera-facing ones turned to the camera at their place under the object's world
+    // transform. From the main thread's scratch buffer (valid until the draw's mark is released); null
+    // without palettes or scratch memory.
+    Matrix4** ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const;
+    // One triangle set's items; false when the set is hidden or outside the view (nothing added).
+    bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
+                         int32_t setIndex);
+    // ---- light groups and the light choice ----
+    // Recomputes every light-group instance's bounds and material flags from the slot-0 texture instances
+    // that use it (a group no material uses keeps zero bounds), then clears the light-group dirty bit.
+    void RebuildLightGroupBounds();
+    // Grows the instance's box and sphere over the texture instance's and sets the flags it brings.
+    static void MergeIntoLightGroup(LightGroupInstance& group, const TextureInstance& texture);
+    // ORs the object's dirty bits, and the light-group instance's, into every triangle-set instance.
+    void PropagateRenderDirty();
+    // Every instance leaves its group and goes.
+    void DetachLightGroups();
+    // The first instance of that group name with its index; null with the instance count when none.
+    LightGroupInstance* FindLightGroupInstance(const Symbol& name, int32_t& index);
+    int32_t FindLightGroupInstanceIndex(const Symbol& name);
+    // The instance's bound group, binding (and making) it by name when it has none.
+    LightGroup* GetLightGroup(LightGroupInstance& instance);
+    // Chooses the instance's lights from its group for its geometry's sphere: up to four key lights (the
+    // fourth fading out as the fifth-ranked light comes near), further and directional lights, the
+    // nearest local ambient light. `largerRadius` selects within a sphere 10 % larger.
+    void ChooseLights(LightGroupInstance& instance, bool largerRadius);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
@@ -372,7 +504,8 @@ public:
     EnumRenderMaskTest mRenderMaskTest;
     Map<Symbol, Symbol> mLightGroups;
     Transform mPrevTransform;
-    Camera* mpPrevCamera = nullptr;
+    // Weak: a camera deleted since, or another made in its memory, is no longer the previous one.
+    WeakPtr<Camera> mpPrevCamera;
     float mPrevObjectScale = 0.0f;
     Vector3 mPrevAxisScale;
     Matrix4 mPrevViewProjection;
@@ -429,8 +562,6 @@ private:
     // One texture instance per distinct texture of the set-up instances, per slot.
     // Collects the texture instances whose keys it binds in `fresh`.
     void RebuildTextureInstances(DCArray<void*>& fresh);
-    // Binds the keys of one texture instance of `slot` on the agent's set.
-    static void BindTextureInstanceKeys(TextureInstance& instance, int slot, PropertySet& props);
     void ReleaseTextureInstances();
     void RebuildLightGroupInstances();
     void ReleaseLightGroupInstances();

@@ -1,5 +1,5 @@
-// The splash screens: found by pattern, loaded as textures, each held on screen while the hardware exits
-// keep being served.
+// The splash screens: found by pattern, loaded as textures, each drawn over the screen as a 16:9 picture
+// and held there while the hardware exits keep being served.
 #include "render/objects/SplashScreens.h"
 
 #include "app/GameEngine.h"
@@ -13,6 +13,10 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/effects/C3HlslEffect_D3D.h"
+#include "render/effects/EffectTypeTable.h"
+#include "render/objects/FullScreenTexture.h"
 
 namespace {
 
@@ -27,7 +31,11 @@ double SecondsSince(uint64_t start) {
 }
 
 void ShowOne(C3Texture& texture) {
-    static_cast<void>(texture);
+    // Fetched once for the whole splash: a missing effect is reported once, and the screen then shows
+    // only the background colour.
+    const Handle<C3EffectBinary> binary = GetEffectForType(eEffect_SceneSimple_Texture, 0);
+    C3EffectBinary* const loaded = binary.GetObject();
+    C3HlslEffect_D3D* const effect = loaded ? static_cast<C3HlslEffect_D3D*>(loaded->GetEffect(0)) : nullptr;
     const uint64_t start = platform::GetHighResCounter();
     while (SecondsSince(start) < kSplashSeconds) {
         if (RenderDevice::BeginScene()) {
@@ -38,6 +46,7 @@ void ShowOne(C3Texture& texture) {
             clear.mColor[1] = background.g;
             clear.mColor[2] = background.b;
             RenderDevice::BindBackBuffer(clear);
+            DrawFullScreenTextureWith(effect, &texture, Color(1.0f, 1.0f, 1.0f, 1.0f), true, false);
             RenderDevice::EndScene();
         }
         RenderDevice::Present();

@@ -185,7 +185,7 @@ float TextLayout::GetTextHeight() const {
         }
         if (isBreak) {
             w = 0.0f;
-            if (breaks == mSettings.mMaxLines - 1) {
+            if (IsLineLimit(breaks)) {
                 break;
             }
             ++breaks;
@@ -344,14 +344,14 @@ void TextLayout::LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t c
                     const float word = GetNextWordWidth(cursor) * (IsCentred() ? 2.0f : 1.0f);
                     if (word + test > m) {
                         cursor = SkipWhitespace(cursor, pageEnd, k);
-                        if (line == mSettings.mMaxLines - 1) {
+                        if (IsLineLimit(line)) {
                             break;
                         }
                         ++line;
                         nextLine();
                     }
                 } else if (m < test) {
-                    if (line == mSettings.mMaxLines - 1) {
+                    if (IsLineLimit(line)) {
                         break;
                     }
                     ++line;
@@ -432,6 +432,69 @@ TextLayoutResult TextLayout::Layout(int32_t page) const {
     }
     result.mBounds = {bounds[kMinX] - ex, bounds[kMinY] - ey, bounds[kMaxX] + ex, bounds[kMaxY] + ey};
     return result;
+}
+
+int32_t TextLayout::SplitLines(std::vector<std::string>* out) const {
+    int32_t count = 1;
+    std::string line;
+    float x = 0.0f;
+    bool lineStarted = true;
+    const bool centred = IsCentred();
+    const bool rightOnly = !centred && (mSettings.mFlags & TextFlags::kRight);
+    const auto endLine = [&] {
+        ++count;
+        if (out)
+            out->push_back(line);
+        line.clear();
+        lineStarted = false;
+    };
+    size_t pos = 0;
+    while (pos < mText.size()) {
+        const size_t start = pos;
+        const uint32_t c = ReadChar(pos);
+        line.append(mText.substr(start, pos - start));
+        // A later line starts where its alignment puts the rest of it, measured from its second character.
+        if (!lineStarted) {
+            x = GetLineStartX(pos);
+            lineStarted = true;
+        }
+        if (IsLineBreak(c)) {
+            endLine();
+            continue;
+        }
+        if (IsWrap()) {
+            const float m = rightOnly ? 0.0f : GetMaxLineWidth();
+            if (pos < mText.size() && IsWhitespace(PeekChar(pos))) {
+                if (GetNextWordWidth(pos) + (centred ? 2.0f * x : x) > m) {
+                    // Only spaces are skipped; the next other character begins the next line.
+                    while (pos < mText.size() && PeekChar(pos) == kSpace) {
+                        line.push_back(mText[pos]);
+                        ++pos;
+                    }
+                    if (pos >= mText.size() || IsLineLimit(count))
+                        break;
+                    endLine();
+                    continue;
+                }
+            } else if (x > m) {
+                // The overflowing character stays on the line it overflows.
+                if (IsLineLimit(count))
+                    break;
+                endLine();
+                continue;
+            }
+        }
+        if (c == kTab) {
+            const TextGlyph* const space = mFont.GetGlyph(kSpace);
+            x += space ? 2.0f * space->mWidth : 0.0f;
+        } else if (const TextGlyph* const g = mFont.GetGlyph(c);
+                   g && (g->mWidth > 0.0f || mSettings.mbRenderEmptyChars)) {
+            x += mSettings.mKerning * g->mXAdvance;
+        }
+    }
+    if (out)
+        out->push_back(line);
+    return count;
 }
 
 int32_t CountGlyphsOnTexturePage(const std::vector<int32_t>& glyphPages, int32_t n, int32_t t) {

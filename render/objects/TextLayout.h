@@ -5,8 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+class C3Texture;
 
 // Bits of a text object's flag word.
 namespace TextFlags {
@@ -51,6 +54,11 @@ public:
     // Texel size of a texture page (used for the half-texel offset).
     virtual float GetPageWidth(int32_t page) const = 0;
     virtual float GetPageHeight(int32_t page) const = 0;
+    // The texture of a page, for drawing; null when the view has none (measuring only).
+    virtual C3Texture* GetPageTexture(int32_t page) const {
+        static_cast<void>(page);
+        return nullptr;
+    }
 };
 
 // The text object's layout settings (flag word, factors and limits as the keys store them).
@@ -105,8 +113,10 @@ int32_t Utf8Count(std::string_view text, size_t begin, size_t end);
 // Measurements and layout of one text with one font and one set of settings.
 class TextLayout {
 public:
+    // Keeps references to all three: they must outlive the layout (no temporary settings).
     TextLayout(const TextLayoutFont& font, const TextLayoutSettings& settings, std::string_view text)
         : mFont(font), mSettings(settings), mText(text) {}
+    TextLayout(const TextLayoutFont& font, TextLayoutSettings&& settings, std::string_view text) = delete;
 
     uint32_t PeekChar(size_t pos) const;
     uint32_t ReadChar(size_t& pos) const;
@@ -129,10 +139,18 @@ public:
     std::vector<int32_t> BuildPages() const;
     // Lays out the page given (brought into the page range), returning its geometry.
     TextLayoutResult Layout(int32_t page) const;
+    // The lines of the whole text as the script measurements count them (at least 1), each line's bytes
+    // appended to `out` when given.
+    int32_t SplitLines(std::vector<std::string>* out) const;
 
 private:
     bool IsWrap() const { return (mSettings.mFlags & TextFlags::kWordWrap) != 0; }
     bool IsCentred() const { return (mSettings.mFlags & TextFlags::kCentred) != 0; }
+    // Whether a count of lines reaches the line limit less one; never without a limit (0 or less), and
+    // without computing the limit less one, which a limit of the most negative int would overflow.
+    bool IsLineLimit(int32_t lines) const {
+        return mSettings.mMaxLines > 0 && lines == mSettings.mMaxLines - 1;
+    }
     size_t SkipWhitespace(size_t pos, size_t end, int32_t& skipped) const;
     void LayoutGlyphs(TextLayoutResult& result, int32_t start, int32_t count, float bounds[4]) const;
     void LayoutBackground(TextLayoutResult& result, float bounds[4]) const;

@@ -50,9 +50,14 @@ int32_t CountVisibleTextGlyphs(const std::vector<int32_t>& pageStarts, int32_t c
         const float s = static_cast<float>(first) / static_cast<float>(charCount);
         const float e = static_cast<float>(next) / static_cast<float>(charCount);
         if (e > s) {
-            const int32_t k =
-                static_cast<int32_t>((fraction - s) / (e - s) * playbackSpeed * static_cast<float>(n));
-            n = std::min(n, k);
+            // Compared before it becomes a count: a huge or infinite speed keeps the whole page (an
+            // integer conversion of such a product would be undefined), a NaN product shows none.
+            const float k = (fraction - s) / (e - s) * playbackSpeed * static_cast<float>(n);
+            if (k < static_cast<float>(n)) {
+                n = k > 0.0f ? static_cast<int32_t>(k) : 0;
+            } else if (!(k >= static_cast<float>(n))) {
+                n = 0;
+            }
         }
     }
     return CountGlyphsOnTexturePage(glyphPages, n, t);

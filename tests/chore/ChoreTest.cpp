@@ -6,6 +6,7 @@
 
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValue.h"
+#include "anim/values/SingleValue.h"
 #include "chore/Chore.h"
 #include "object/MetaStream.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -23,7 +24,7 @@ protected:
 };
 
 ChoreResource* AddResourceEnding(Chore& chore, const char* name, float end) {
-    ChoreResource* const resource = chore.AddResource(name);
+    ChoreResource* const resource = chore.GetResource(chore.AddResource(name));
     ChoreResource::Block block;
     block.mStartTime = 0.5f;
     block.mEndTime = end;
@@ -50,7 +51,7 @@ void MakeGreeting(Chore& chore) {
     chore.mName = "greet.chore";
     chore.mFlags = Chore::eFade | Chore::eEndPause;
     chore.mRenderDelay = 0.25f;
-    ChoreAgent* const hero = chore.AddAgent("Hero");
+    ChoreAgent* const hero = chore.GetAgent(chore.AddAgent("Hero"));
     ChoreResource* const wave = AddResourceEnding(chore, "wave.anm", 2.0f);
     wave->mResLength = 2.0f;
     wave->SetPriority(3);
@@ -59,26 +60,35 @@ void MakeGreeting(Chore& chore) {
     hero->mAttachment.mbDoAttach = true;
     hero->mAttachment.mAttachTo = "Stage";
     hero->mAttachment.mAttachToNode = "root";
+    hero->mAttachment.mAttachPos = Vector3(0.5f, 1.0f, -2.0f);
+    hero->mAttachment.mAttachQuat = Quaternion(0.0f, 0.6f, 0.0f, 0.8f);
+    hero->mAttachment.mbLeaveAttachedWhenComplete = true;
     ChoreResource* const sound = AddResourceEnding(chore, "hello.wav", 1.5f);
     sound->mbEnabled = false;
     hero->AddResource(1);
-    chore.AddAgent("Camera")->AddResource(0);
+    chore.GetAgent(chore.AddAgent("Camera"))->AddResource(0);
     chore.SetLength(0.0f);
 }
 
 TEST_F(ChoreTest, FindAgentIgnoresCaseAndEditsRows) {
     Chore chore;
-    chore.AddAgent("Guard");
-    chore.AddAgent("Hero");
-    EXPECT_EQ(chore.AddAgent("GUARD"), chore.GetAgent(0)); // present row, not a second one
-    ASSERT_NE(chore.FindAgent("guard"), nullptr);
-    EXPECT_EQ(chore.FindAgent("guard")->mAgentName, String("Guard"));
-    EXPECT_EQ(chore.FindAgent("nobody"), nullptr);
-    chore.SetAgentRemap({"hero"}, {"Villain"});
-    EXPECT_EQ(chore.GetAgentNames(), (std::vector<String>{"Guard", "Villain"}));
-    EXPECT_TRUE(chore.RemoveAgent("guard"));
-    EXPECT_FALSE(chore.RemoveAgent("guard"));
-    EXPECT_EQ(chore.GetNumAgents(), 1);
+    EXPECT_EQ(chore.AddAgent("Guard"), 0);
+    EXPECT_EQ(chore.AddAgent("Hero"), 1);
+    EXPECT_EQ(chore.FindAgent("guard"), 0);
+    EXPECT_EQ(chore.FindAgent("HERO"), 1);
+    EXPECT_EQ(chore.FindAgent("nobody"), -1);
+    EXPECT_EQ(chore.GetAgent(2), nullptr);
+    EXPECT_EQ(chore.GetAgent(-1), nullptr);
+    DCArray<String> names;
+    names.PushBack("before");
+    chore.GetAgentNames(names);
+    ASSERT_EQ(names.GetSize(), 3);
+    EXPECT_EQ(names[1], "Guard");
+    EXPECT_EQ(names[2], "Hero");
+    chore.RemoveAgent(5);
+    chore.RemoveAgent(0);
+    ASSERT_EQ(chore.GetNumAgents(), 1);
+    EXPECT_EQ(chore.GetAgent(0)->mAgentName, "Hero");
     ChoreAgent* const row = chore.GetAgent(0);
     row->AddResource(2);
     row->AddResource(2);
@@ -87,17 +97,52 @@ TEST_F(ChoreTest, FindAgentIgnoresCaseAndEditsRows) {
     EXPECT_EQ(row->GetResource(1), 0);
 }
 
+// The remap is one for every chore, replaced whole by a copy.
+TEST_F(ChoreTest, AgentRemapIsReplacedByACopy) {
+    {
+        Map<String, String> remap;
+        remap[String("default")] = String("Hero");
+        Chore::SetAgentRemap(remap);
+        remap[String("other")] = String("Guard");
+    }
+    ASSERT_EQ(Chore::GetAgentRemap().size(), 1u);
+    EXPECT_EQ(Chore::GetAgentRemap().begin()->second, "Hero");
+    Chore::SetAgentRemap(Map<String, String>());
+    EXPECT_TRUE(Chore::GetAgentRemap().empty());
+}
+
 TEST_F(ChoreTest, ResourcesByNameAndTheirControlValues) {
     Chore chore;
-    ChoreResource* const wave = chore.AddResource("wave.anm");
-    EXPECT_EQ(chore.AddResource("WAVE.anm"), wave);
-    chore.AddResource("hello.wav");
-    EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0}));
+    EXPECT_EQ(chore.AddResource("wave.anm"), 0);
+    EXPECT_EQ(chore.AddResource("hello.wav"), 1);
+    EXPECT_EQ(chore.AddResource("WAVE.anm"), 2);
+    ChoreResource* const wave = chore.GetResource(0);
+    EXPECT_EQ(chore.GetResourceIndices("wave.ANM"), (std::vector<int32_t>{0, 2}));
     EXPECT_TRUE(chore.GetResourceIndices("none").empty());
-    ASSERT_NE(wave->FindControlValue<float>("contribution"), nullptr);
-    EXPECT_EQ(wave->FindControlValue<float>("contribution")->GetKind(), 2);
-    EXPECT_EQ(wave->FindControlValue<int>("contribution"), nullptr); // another value type
+    ASSERT_NE(wave->FindControlValue<KeyframedValue<float>>("contribution"), nullptr);
+    EXPECT_EQ(wave->FindControlValue<KeyframedValue<float>>("contribution")->GetKind(), 2);
+    EXPECT_EQ(wave->FindControlValue<KeyframedValue<int>>("contribution"), nullptr); // another class
     EXPECT_EQ(wave->mControlAnimation.GetValueCount(), 2);
+}
+
+// The typed lookup answers a value only when it is of that very class: a constant float value of the
+// name is no keyframed value.
+TEST_F(ChoreTest, TypedLookupTellsKeyframedFromOtherFloatValues) {
+    ChoreResource resource;
+    auto* const time = new SingleValue<float>();
+    time->mName = "time";
+    resource.mControlAnimation.AddValue(time);
+    resource.EnsureControlValues();
+    EXPECT_EQ(resource.FindControlValue<KeyframedValue<float>>("time"), nullptr);
+    EXPECT_EQ(resource.FindControlValue<SingleValue<float>>("time"), time);
+    KeyframedValue<float>* const contribution =
+        resource.FindControlValue<KeyframedValue<float>>("contribution");
+    ASSERT_NE(contribution, nullptr);
+    EXPECT_EQ(contribution->mMaxVal, 1.0f);
+    EXPECT_EQ(resource.FindControlValue<KeyframedValue<int>>("contribution"), nullptr);
+    EXPECT_EQ(resource.FindControlValue("contribution"),
+              static_cast<AnimationValueInterfaceBase*>(contribution));
+    EXPECT_EQ(resource.FindControlValue("none"), nullptr);
 }
 
 TEST_F(ChoreTest, EnsureControlValuesAddsOnlyMissingOnes) {
@@ -107,7 +152,7 @@ TEST_F(ChoreTest, EnsureControlValuesAddsOnlyMissingOnes) {
     resource.mResLength = 4.0f;
     EXPECT_EQ(ChoreResource::EnsureControlValues(nullptr, nullptr, nullptr, &resource), 1);
     ASSERT_EQ(resource.mControlAnimation.GetValueCount(), 2);
-    auto* const time = static_cast<KeyframedValue<float>*>(resource.FindControlValue<float>("time"));
+    auto* const time = resource.FindControlValue<KeyframedValue<float>>("time");
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetKind(), 1);
     EXPECT_EQ(time->mMinVal, 0.0f);
@@ -138,6 +183,12 @@ TEST_F(ChoreTest, SetLengthTable) {
         chore.SetLength(c.mRequest);
         EXPECT_EQ(chore.mLength, c.mExpected) << c.mRequest;
     }
+    // A control value's last key counts as an end; the resource's own length does not.
+    ChoreResource* const keyed = chore.GetResource(chore.AddResource("c.anm"));
+    keyed->mResLength = 9.0f;
+    keyed->FindControlValue<KeyframedValue<float>>("time")->AddSample(6.5f, 1.0f, eTangentKnot);
+    chore.SetLength(0.0f);
+    EXPECT_EQ(chore.mLength, 6.5f);
     Chore empty;
     empty.mLength = 4.0f;
     empty.SetLength(0.0f);
@@ -205,6 +256,8 @@ TEST_F(ChoreTest, TruncatedFilesFailWithOneError) {
         EXPECT_FALSE(read.Serialize(s)) << cut;
         EXPECT_EQ(errors.Errors(), 1) << cut;
         EXPECT_EQ(read.GetNumAgents() + read.GetNumResources(), 0) << cut;
+        EXPECT_TRUE(read.mName.empty()) << cut;
+        EXPECT_EQ(read.mFlags, 0u) << cut;
     }
 }
 
@@ -243,7 +296,7 @@ TEST_F(ChoreTest, RowIndexOutOfRangeIsDroppedWithOneLine) {
     Chore written;
     written.mName = "c";
     written.AddResource("a.anm");
-    ChoreAgent* const row = written.AddAgent("A");
+    ChoreAgent* const row = written.GetAgent(written.AddAgent("A"));
     row->AddResource(0);
     row->AddResource(5);
     row->AddResource(-1);

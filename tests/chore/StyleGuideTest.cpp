@@ -4,36 +4,34 @@
 
 #include <vector>
 
+#include "chore/ChoreMeta.h"
 #include "chore/StyleGuide.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
+#include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
+#include "object/ObjCacheManager.h"
+#include "object/RegisterMetaClassDescriptions.h"
 #include "tests/object/StreamTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
 namespace {
 
-ActingPaletteClass* AddClass(StyleGuide& guide, const char* name, int32_t id,
-                             std::vector<const char*> alternates) {
-    Ptr<ActingPaletteClass> c(new ActingPaletteClass());
-    c->mName = name;
-    c->mClassID = id;
+ActingPaletteClass* AddClass(StyleGuide& guide, const char* name, std::vector<const char*> alternates) {
+    ActingPaletteClass* const c = guide.AddPaletteClass(name);
     for (const char* a : alternates)
         c->mAlternateNames.PushBack(a);
-    guide.mPaletteClasses.PushBack(c);
-    return c.get();
+    return c;
 }
 
+// Classes Calm (id 1), Angry (2) and Sad (3); Angry's groups idle (1) and talk (2), talk its default.
 void MakeGuide(StyleGuide& guide) {
     guide.mName = "hero.style";
-    AddClass(guide, "Calm", 11, {"angry"});
-    ActingPaletteClass* const angry = AddClass(guide, "Angry", 22, {});
-    AddClass(guide, "Sad", 33, {"gloomy", "down"});
-    for (const char* name : {"idle", "talk"}) {
-        Ptr<ActingPaletteGroup> g(new ActingPaletteGroup());
-        g->mName = name;
-        g->mGroupID = angry->mGroups.GetSize() + 100;
-        angry->mGroups.PushBack(g);
-    }
-    angry->mDefaultGroupIndex = 1;
+    AddClass(guide, "Calm", {"angry"});
+    ActingPaletteClass* const angry = AddClass(guide, "Angry", {});
+    AddClass(guide, "Sad", {"gloomy", "down"});
+    angry->AddPaletteGroup("idle")->mIdle.SetName("fume.chore");
+    angry->mDefaultGroupID = angry->AddPaletteGroup("talk")->miUniqueID;
 }
 
 std::vector<uint8_t> WriteGuide(StyleGuide& guide) {
@@ -48,32 +46,67 @@ std::vector<uint8_t> WriteGuide(StyleGuide& guide) {
 TEST(StyleGuideTest, NamesBeforeAlternates) {
     StyleGuide guide;
     MakeGuide(guide);
-    EXPECT_EQ(guide.FindPaletteClass("ANGRY")->mClassID, 22); // "Calm" lists it as an alternate
-    EXPECT_EQ(guide.FindPaletteClass("down")->mClassID, 33);
+    EXPECT_EQ(guide.FindPaletteClass("ANGRY")->miUniqueID, 2); // "Calm" lists it as an alternate
+    EXPECT_EQ(guide.FindPaletteClass("down")->miUniqueID, 3);
     EXPECT_EQ(guide.FindPaletteClass("happy"), nullptr);
     ActingPaletteClass* const angry = guide.FindPaletteClass("Angry");
-    EXPECT_EQ(angry->FindPaletteGroup("IDLE")->mGroupID, 100);
+    EXPECT_EQ(angry->FindPaletteGroup("IDLE")->miUniqueID, 1);
     EXPECT_EQ(angry->GetDefaultPaletteGroup()->mName, String("talk"));
+    angry->mDefaultGroupID = 9; // no such group: the first one
+    EXPECT_EQ(angry->GetDefaultPaletteGroup()->mName, String("idle"));
     EXPECT_EQ(guide.FindPaletteClass("Calm")->GetDefaultPaletteGroup(), nullptr);
 }
 
-TEST(StyleGuideTest, ReferenceWithIndexTakesThatClassesId) {
-    StyleGuide guide;
-    MakeGuide(guide);
-    StyleGuideRef ref;
-    ref.mPaletteClassIndex = 2;
-    EXPECT_EQ(ref.GetPaletteClass(guide)->mName, String("Sad"));
-    EXPECT_EQ(ref.mPaletteClassID, 33);
-    EXPECT_EQ(ref.mPaletteClassIndex, -1);
-    StyleGuideRef outside;
-    outside.mPaletteClassIndex = 9;
-    outside.mPaletteClassID = 22;
-    outside.FixUpIndex(guide);
-    EXPECT_EQ(outside.mPaletteClassID, 22);
-    EXPECT_EQ(outside.mPaletteClassIndex, -1);
+// A reference read with class index 2 takes class 2's id from its guide and stores -1; an index past the
+// classes only clears.
+TEST(StyleGuideTest, ReferenceReadWithIndexTakesThatClassesId) {
+    RegisterMetaClassDescriptions();
+    RegisterChoreDescriptions();
+    ObjCacheManager cache;
+    MetaClassDescription* const guideType = GetMetaClassDescription<StyleGuide>();
+    auto* const guide = static_cast<StyleGuide*>(guideType->New());
+    MakeGuide(*guide);
+    cache.AddObject(String("hero.style"), guide, guideType);
+    MetaClassDescription* const refType = GetMetaClassDescription<StyleGuideRef>();
+    struct Case {
+        int32_t mIndex;
+        int32_t mExpectedUID;
+    };
+    for (const Case c : {Case{2, 3}, Case{0, 1}, Case{9, 7}, Case{-1, 7}}) {
+        StyleGuideRef written;
+        written.mhStyleGuide = Handle<StyleGuide>(String("hero.style"));
+        written.mPaletteClassUID = 7;
+        written.mPaletteClassIndex = c.mIndex;
+        written.mPalettesUsed.PushBack(true);
+        std::vector<uint8_t> bytes;
+        {
+            MetaStream s;
+            ASSERT_TRUE(cvtest::OpenWrite(s, bytes, cvtest::Format::Plain));
+            ASSERT_TRUE(PerformMetaSerialize(s, &written, refType));
+            ASSERT_TRUE(s.Close());
+        }
+        StyleGuideRef read;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenRead(s, bytes));
+        ASSERT_TRUE(PerformMetaSerialize(s, &read, refType));
+        EXPECT_EQ(read.mPaletteClassUID, c.mExpectedUID) << c.mIndex;
+        EXPECT_EQ(read.mPaletteClassIndex, -1) << c.mIndex;
+        EXPECT_EQ(read.mhStyleGuide.GetObject(), guide);
+        ASSERT_EQ(read.mPalettesUsed.GetSize(), 1);
+        EXPECT_TRUE(read.mPalettesUsed[0]);
+    }
+    StyleGuideRef sad;
+    sad.mhStyleGuide = Handle<StyleGuide>(String("hero.style"));
+    sad.mPaletteClassUID = 3;
+    EXPECT_EQ(sad.GetPaletteClass()->mName, "Sad");
+    EXPECT_EQ(RunMetaOperation(&sad, refType, nullptr, 4, nullptr), eMetaOp_Succeed);
+    cache.Shutdown();
 }
 
 TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
+    RegisterMetaClassDescriptions();
+    RegisterChoreDescriptions();
+    ObjCacheManager cache; // the groups' idles bind their names to the cache
     StyleGuide written;
     MakeGuide(written);
     std::vector<uint8_t> bytes = WriteGuide(written);
@@ -82,20 +115,24 @@ TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
     ASSERT_TRUE(cvtest::OpenRead(s, bytes));
     ASSERT_TRUE(read.Serialize(s));
     EXPECT_EQ(read.mName, written.mName);
+    EXPECT_EQ(read.miNextUniqueID, 4);
     ASSERT_EQ(read.mPaletteClasses.GetSize(), 3);
+    EXPECT_EQ(read.mPaletteClasses[1]->mGroups[0]->mIdle.GetName(), "fume.chore");
     for (int32_t i = 0; i < 3; ++i) {
         const ActingPaletteClass& a = *written.mPaletteClasses[i];
         const ActingPaletteClass& b = *read.mPaletteClasses[i];
         EXPECT_EQ(a.mName, b.mName);
-        EXPECT_EQ(a.mClassID, b.mClassID);
-        EXPECT_EQ(a.mDefaultGroupIndex, b.mDefaultGroupIndex);
+        EXPECT_EQ(a.miUniqueID, b.miUniqueID);
+        EXPECT_EQ(a.miNextUniqueID, b.miNextUniqueID);
+        EXPECT_EQ(a.mDefaultGroupID, b.mDefaultGroupID);
         ASSERT_EQ(a.mAlternateNames.GetSize(), b.mAlternateNames.GetSize());
         for (int32_t n = 0; n < a.mAlternateNames.GetSize(); ++n)
             EXPECT_EQ(a.mAlternateNames[n], b.mAlternateNames[n]);
         ASSERT_EQ(a.mGroups.GetSize(), b.mGroups.GetSize());
         for (int32_t g = 0; g < a.mGroups.GetSize(); ++g) {
             EXPECT_EQ(a.mGroups[g]->mName, b.mGroups[g]->mName);
-            EXPECT_EQ(a.mGroups[g]->mGroupID, b.mGroups[g]->mGroupID);
+            EXPECT_EQ(a.mGroups[g]->miUniqueID, b.mGroups[g]->miUniqueID);
+            EXPECT_EQ(a.mGroups[g]->mIdle.GetName(), b.mGroups[g]->mIdle.GetName());
         }
     }
 }

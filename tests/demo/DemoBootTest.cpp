@@ -9,6 +9,7 @@
 #include "tools/PackTool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -142,8 +143,9 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
-// The demo's splash texture is shown on the first frame, before the boot script's first line; once
-// demo.scene is open, the frame driver has it build its draw lists.
+// The demo's splash texture is shown on the first frame through the simple textured effect (at the low
+// quality of the headless device), before the boot script's first line; once demo.scene is open, the
+// frame driver has it build its draw lists.
 TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
@@ -151,6 +153,7 @@ TEST(DemoBoot, SplashScreenThenTheSceneDrawLists) {
     EXPECT_TRUE(
         InOrder(run.mConsole,
                 {"[2 Cache] loaded cvg_splash.d3dtx", "[2 Render] splash screen cvg_splash.d3dtx",
+                 "[2 Cache] loaded scenesimple_texture_qlo.c3fxb",
                  "[0 ScriptOutput] Demo: boot script started", "[0 ScriptOutput] Demo: opening demo.scene",
                  "[2 Render] demo.scene builds its draw lists for pass kinds "}))
         << run.mConsole;
@@ -189,6 +192,19 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
     EXPECT_TRUE(Contains(camera, "][0 2.9459 0 0][0 0 -1.00005 -1][0 0 -0.0100005 0]")) << camera;
 }
 
+// demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
+// glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
+TEST(DemoBoot, SignShowsItsText) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0", "[2 Cache] loaded sign.font",
+                               "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
+}
+
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
 // name order); two script threads change the hero's properties a frame at a time, and the key callback
 // on the walking speed reports each change after the script step of its frame.
@@ -214,7 +230,7 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
 
 // On the OpenGL backend the demo boots as on the recording one, headless through EGL and windowed
 // under SDL's offscreen driver: the same boot lines, exit code 0, and no report of a refused shader or
-// a context that could not be made, and the device's notice naming its context.
+// a context that could not be made, and the device's notice naming its context; the demo's sign draws.
 TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -242,7 +258,35 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
         EXPECT_TRUE(Contains(run.mConsole, c.context)) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "No window system")) << c.name << "\n" << run.mConsole;
+        // The hero's first frame: every item it added found its effect.
+        const std::string hero = LineWith(run.mConsole, "[2 Render] hero draws ");
+        int items = -1, drawable = -2;
+        EXPECT_EQ(
+            std::sscanf(hero.c_str(), "[2 Render] hero draws %d items, %d with an effect", &items, &drawable),
+            2)
+            << c.name << "\n"
+            << run.mConsole;
+        EXPECT_GT(items, 0) << hero;
+        EXPECT_EQ(drawable, items) << hero;
+        // The sign's text draws there too, with its effects' shaders taken by the device.
+        EXPECT_TRUE(
+            Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
+            << c.name << "\n"
+            << run.mConsole;
     }
+}
+
+// The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
+// two triangle sets add one main item each, and both find the demo's mesh effect.
+TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect",
+                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 2 items"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
 // The sound system starts on every device choice: "null" on the headless device, "auto" on the sound
@@ -392,6 +436,16 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     // demo.scene's hero inherits the renderable module and is drawn as its mesh.
     EXPECT_TRUE(Contains(verbose.mConsole, "[2 Render] mesh render object of hero: hero.d3dmesh, layer 0"))
         << verbose.mConsole;
+    // Its keys in demo.scene soften the cartoon shading, blend its texture and shift it a quarter along U;
+    // its one triangle set's material block holds the mesh's default bump, fresnel and shadow intensity.
+    EXPECT_TRUE(Contains(verbose.mConsole,
+                         "[2 Render] mesh of hero draws hero.d3dmesh: cartoon smooth 0.6; texture hero.d3dtx "
+                         "alpha mode 1 move (0.25, 0); material bump 2.6 outline size 1.5 fresnel 0.0277778 "
+                         "shadow intensity 1"))
+        << verbose.mConsole;
+    // Its lamp inherits the light module: a point light in the scene's "default" group.
+    EXPECT_TRUE(Contains(verbose.mConsole, "[2 Scene] light of lamp: kind 1, 1 group(s)"))
+        << verbose.mConsole;
 }
 
 // A boot script (shipped enciphered, as games ship it) that fails half-way is reported with its
@@ -419,10 +473,11 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
 }
 
 // The demo in a window (SDL's offscreen driver) draws with OpenGL by default, at its own window size from
-// its "prefs_gamewindow.prop" (1280 x 720, windowed), presents frames, and the window's first frame is the
-// clear colour of its "Background Color" (0.2, 0.4, 0.6: 51 102 153). A game without that file opens full
-// screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its user
-// chose a window, a window of the default 800 x 450 (never one pixel); both clear to black.
+// its "prefs_gamewindow.prop" (1280 x 720, windowed), and presents frames. A game without that file opens
+// full screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its
+// user chose a window, a window of the default 800 x 450 (never one pixel). Whatever the size, the first
+// frame is the splash picture over the whole screen: its centre pixel lies halfway between the dark sky
+// (16 24 48) and the lamp post (128 96 64) of "cvg_splash", filtered to 72 60 56.
 TEST(DemoWindow, SizesAndTheFirstFrame) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -452,13 +507,13 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
     const Case cases[] = {
         {"the demo", CV_DEMO_FOLDER, nullptr,
          "[1 Startup] Window 1280 x 720 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1280 x 720, centre pixel 51 102 153\n"},
+         "[1] First frame in the window: 1280 x 720, centre pixel 72 60 56\n"},
         {"no window preferences", game.Path(), nullptr,
          "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1024 x 768, centre pixel 0 0 0\n"},
+         "[1] First frame in the window: 1024 x 768, centre pixel 72 60 56\n"},
         {"no window preferences, a window chosen", game.Path(), &windowedUser,
          "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 800 x 450, centre pixel 0 0 0\n"},
+         "[1] First frame in the window: 800 x 450, centre pixel 72 60 56\n"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir ownUser;

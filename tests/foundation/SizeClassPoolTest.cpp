@@ -76,7 +76,7 @@ TEST(SizeClassPool, TableRows) {
         {"FunctionBase", kFunctionBasePoolElementBytes, 32768, 8192, -2},
         {"Agent", kAgentPoolElementBytes, 1024, 256, -3},
         {"HandleObjectInfo", kHandleObjectInfoPoolElementBytes, 8192, 1024, -2},
-        {"LightInstance", 208, 32, 64, -3},
+        {"LightInstance", kLightInstancePoolElementBytes, 32, 64, -3},
         {"PropertySet::KeyInfo", kPropertyKeyInfoPoolElementBytes, 32768, 4096, -2},
         {"RenderObject_Mesh", kRenderObjectMeshPoolElementBytes, 1024, 64, -2},
         {"Node", kNodePoolElementBytes, 2048, 512, -3},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/gl/ReferenceFrameScene.h"
+#include "tests/gl/ReferenceImages.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TgaImage.h"
 
@@ -25,61 +26,11 @@ namespace {
 // letterboxes for (16:9).
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 90;
-// Levels a channel may differ by, and pixels that may differ by more (edge pixels whose coverage rounds
-// the other way).
-constexpr int kChannelTolerance = 3;
-constexpr size_t kMaxDifferingPixels = 24;
-
-struct Difference {
-    size_t mDiffering = 0; // pixels beyond the tolerance in any channel
-    int mLargest = 0;      // the largest channel difference
-    size_t mFirst = 0;     // the first such pixel
-};
-
-Difference Compare(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) {
-    Difference d;
-    if (actual.size() != expected.size()) {
-        d.mDiffering = std::max(actual.size(), expected.size());
-        return d;
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        int largest = 0;
-        // Colour channels only: the back buffer has no alpha.
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = int((actual[i] >> shift) & 0xFF);
-            const int e = int((expected[i] >> shift) & 0xFF);
-            largest = std::max(largest, std::abs(a - e));
-        }
-        d.mLargest = std::max(d.mLargest, largest);
-        if (largest > kChannelTolerance && d.mDiffering++ == 0)
-            d.mFirst = i;
-    }
-    return d;
-}
-
-bool Matches(const Difference& d) {
-    return d.mDiffering <= kMaxDifferingPixels;
-}
 
 // One pixel within the channel tolerance. The frame's pixel allowance does not apply to a single pixel:
 // it would let any colour pass.
 bool PixelNear(uint32_t actual, uint32_t expected) {
     return Compare({actual}, {expected}).mLargest <= kChannelTolerance;
-}
-
-std::string ReferencePath(const char* name) {
-    return (std::filesystem::path(cvtest::TestPath(CV_GL_REFERENCE_IMAGES)) / (std::string(name) + ".tga"))
-        .string();
-}
-
-// Kept after the test (unlike a TempDir) so that the frame can be looked at.
-std::string ActualPath(const char* name) {
-    const char* const base = std::getenv("CV_TEST_TMP");
-    const std::filesystem::path folder =
-        std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-        "reference-frames";
-    std::filesystem::create_directories(folder);
-    return (folder / (std::string(name) + ".actual.tga")).string();
 }
 
 TgaImage ImageOf(std::vector<uint32_t> pixels) {
@@ -119,8 +70,7 @@ const FrameCase kFrames[] = {{"frame_post_effects", true}, {"frame_plain", false
 // Each path's frame matches its reference image; the plain frame follows the post-effect one, so state
 // the chain leaves behind (bound targets, samplers, the blur switches) would show in it.
 TEST_F(GlReferenceFrame, FramesMatchTheReferenceImages) {
-    const bool update = std::getenv("CV_UPDATE_REFERENCE_IMAGES") != nullptr &&
-                        std::string(std::getenv("CV_UPDATE_REFERENCE_IMAGES")) == "1";
+    const bool update = ReferenceUpdateRequested();
     for (const FrameCase& c : kFrames) {
         SCOPED_TRACE(c.mName);
         const std::vector<uint32_t> pixels = DrawAndRead(c.mbPostEffects);

@@ -1,6 +1,6 @@
 // The parameter blocks a draw of the demo's mesh effect carries in tests, each applied by its group's
 // handler the way the parts owning the groups will: the view (the world-view-projection matrix), the
-// textures (the diffuse map) and the lights (the first light's colour).
+// textures (the diffuse map) and the lights (the first light's colour, and no ambient term).
 //
 //   SetParameterGroupHandler(eParamGroup_View, &ApplyDemoView);   // and the other two
 //   item.mBlocks[eParamGroup_View] = {&viewBlock, version};
@@ -35,6 +35,9 @@ inline void ApplyDemoTextures(C3HlslEffect_D3D* effect, const C3EffectParameters
 inline void ApplyDemoLights(C3HlslEffect_D3D* effect, const C3EffectParameters&, const void* block,
                             const void*) {
     effect->SetVector(eParam_sLight0Color, static_cast<const DemoLightBlock*>(block)->mColor);
+    // The demo's mesh effect adds the ambient term; these draws have none.
+    const float noAmbient[4] = {};
+    effect->SetVector(eParam_sSHParam0, noAmbient);
 }
 
 } // namespace cvtest

@@ -132,14 +132,14 @@ TEST_F(PostEffectHandler, Values) {
         {"radial blur of no range",
          eParam_sRadialBlurParam1,
          &camera,
-         [](PostEffectFrameValues& p) { p.mRadialBlurStart = p.mRadialBlurEnd = 2; },
+         [](PostEffectFrameValues& p) { p.mRadialBlurInnerRadius = p.mRadialBlurOuterRadius = 2; },
          {2.0f, 1000000.0f, 0.0f, 0.5f}},
         {"radial blur centre",
          eParam_sRadialBlurParam0,
          &camera,
          [](PostEffectFrameValues& p) {
              p.mRadialBlurCentre = Vector3(1, 2, 3);
-             p.mRadialBlurD = 4;
+             p.mRadialBlurTintIntensity = 4;
          },
          {1, 2, 3, 4}},
         {"motion-blur intensity damped",

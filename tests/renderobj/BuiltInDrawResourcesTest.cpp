@@ -1,8 +1,11 @@
 // The built-in render resources on the recording device: the one-texel textures, toon ramps by shade
-// count, the shared quad indices and default streams, and a second creation that keeps what exists.
+// count, the shared quad indices and default streams, the debug shapes and the text box with their
+// vertex arrays, and a second creation that keeps what exists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
@@ -12,6 +15,7 @@
 #include "render/C3IndexBuffer.h"
 #include "render/C3SamplerStateBlock.h"
 #include "render/C3Texture.h"
+#include "render/C3VertexArray.h"
 #include "render/C3VertexBuffer.h"
 #include "render/RenderDevice.h"
 #include "render/objects/BuiltInDrawResources.h"
@@ -118,15 +122,109 @@ TEST_F(BuiltIns, QuadIndexPattern) {
     indices->Unlock();
 }
 
+// The positions of an array's vertex buffer, x, y, z each.
+std::vector<float> Positions(C3VertexArray* array) {
+    C3VertexBuffer* const buffer = array ? array->GetVertexBuffer(eVertexSlot_Position) : nullptr;
+    if (!buffer)
+        return {};
+    std::vector<float> out(size_t(buffer->mNumVerts) * 3);
+    if (!buffer->ReadComponentFloats(out.data(), 12, buffer->mNumVerts, eVertexSlot_Position))
+        return {};
+    return out;
+}
+
+std::vector<uint16_t> Indices(C3IndexBuffer* buffer) {
+    if (!buffer || !buffer->Lock() || !buffer->GetLockedData())
+        return {};
+    const uint16_t* const data = static_cast<const uint16_t*>(buffer->GetLockedData());
+    std::vector<uint16_t> out(data, data + buffer->mNumIndicies);
+    buffer->Unlock();
+    return out;
+}
+
+std::vector<float> Point(const std::vector<float>& positions, size_t index) {
+    std::vector<float> point(positions.begin() + std::ptrdiff_t(index * 3),
+                             positions.begin() + std::ptrdiff_t(index * 3 + 3));
+    for (float& v : point)
+        v = std::round(v * 1e5f) / 1e5f; // the sphere's cosines are not exactly 0
+    return point;
+}
+
+// The debug shapes: cube corners with the wire and solid indices, the sphere's rings and lines, the
+// arrow, the coloured axis cross, the text box's triangles, and which arrays have index buffers.
+TEST_F(BuiltIns, ShapesAndTheirArrays) {
+    using V = std::vector<float>;
+    const std::vector<float> cube = Positions(BuiltInDrawResources::GetVertexArray(2));
+    ASSERT_EQ(cube.size(), 24u);
+    EXPECT_EQ(Point(cube, 0), (V{-1, -1, -1}));
+    EXPECT_EQ(Point(cube, 5), (V{1, -1, 1}));
+    EXPECT_EQ(Point(cube, 2), (V{-1, 1, -1}));
+    EXPECT_EQ(Indices(BuiltInDrawResources::GetVertexArray(2)->GetIndexBuffer()),
+              (std::vector<uint16_t>{7, 6, 2, 3, 6, 4, 0, 2, 4, 5, 1, 0, 5, 7, 3, 1}));
+    const std::vector<uint16_t> solid = Indices(BuiltInDrawResources::GetVertexArray(3)->GetIndexBuffer());
+    ASSERT_EQ(solid.size(), 36u);
+    EXPECT_EQ(std::vector<uint16_t>(solid.begin(), solid.begin() + 6),
+              (std::vector<uint16_t>{6, 2, 0, 0, 4, 6}));
+    EXPECT_EQ(std::vector<uint16_t>(solid.end() - 3, solid.end()), (std::vector<uint16_t>{7, 6, 4}));
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(3)->GetVertexBuffer(eVertexSlot_Position),
+              BuiltInDrawResources::GetVertexArray(2)->GetVertexBuffer(eVertexSlot_Position));
+
+    const std::vector<float> sphere = Positions(BuiltInDrawResources::GetVertexArray(4));
+    ASSERT_EQ(sphere.size(), 231u * 3);
+    EXPECT_EQ(Point(sphere, 7), (V{0, 1, 0})) << "the first ring is the top";
+    EXPECT_EQ(Point(sphere, 5 * 21), (V{1, 0, 0})) << "ring 5 lies on the equator";
+    EXPECT_EQ(Point(sphere, 5 * 21 + 5), (V{0, 0, 1})) << "a quarter turn on";
+    EXPECT_EQ(Point(sphere, 230), (V{0, -1, 0}));
+    const std::vector<uint16_t> lines = Indices(BuiltInDrawResources::GetVertexArray(4)->GetIndexBuffer());
+    ASSERT_EQ(lines.size(), 800u);
+    EXPECT_EQ(std::vector<uint16_t>(lines.begin(), lines.begin() + 4), (std::vector<uint16_t>{0, 1, 1, 22}));
+    EXPECT_EQ(std::vector<uint16_t>(lines.end() - 4, lines.end()),
+              (std::vector<uint16_t>{208, 209, 209, 230}));
+
+    const std::vector<float> arrow = Positions(BuiltInDrawResources::GetVertexArray(5));
+    ASSERT_EQ(arrow.size(), 14u * 3);
+    EXPECT_EQ(Point(arrow, 1), (V{0, 0, 0.75f}));
+    EXPECT_EQ(Point(arrow, 2), (V{-0.075f, -0.075f, 0.75f}));
+    EXPECT_EQ(Point(arrow, 4), (V{0, 0, 1}));
+    EXPECT_EQ(Point(arrow, 9), (V{0.075f, 0.075f, 0.75f}));
+    EXPECT_EQ(Point(arrow, 12), (V{0.075f, -0.075f, 0.75f}));
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(5)->GetIndexBuffer(), nullptr);
+
+    C3VertexBuffer* const axis = BuiltInDrawResources::GetVertexArray(6)->GetVertexBuffer(eVertexSlot_Color0);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(Point(Positions(BuiltInDrawResources::GetVertexArray(6)), 2), (V{0, 1, 0}));
+    ASSERT_TRUE(axis->Lock(true));
+    const uint8_t* const bytes = static_cast<const uint8_t*>(axis->GetLockedData());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(LoadLE32(bytes + 12), 0xFF0000FFu) << "red x";
+    EXPECT_EQ(LoadLE32(bytes + 3 * 16 + 12), 0xFF00FF00u) << "green y";
+    EXPECT_EQ(LoadLE32(bytes + 5 * 16 + 12), 0xFFFF0000u) << "blue z";
+    axis->Unlock();
+
+    const std::vector<uint16_t> box = Indices(BuiltInDrawResources::GetTextBoxIndexBuffer());
+    ASSERT_EQ(box.size(), 42u);
+    EXPECT_EQ(std::vector<uint16_t>(box.begin(), box.begin() + 6), (std::vector<uint16_t>{0, 1, 3, 3, 1, 4}));
+    EXPECT_EQ(std::vector<uint16_t>(box.end() - 3, box.end()), (std::vector<uint16_t>{11, 8, 9}));
+
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(0)->GetVertexBuffer(eVertexSlot_TexCoord0),
+              BuiltInDrawResources::GetUnitQuad());
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(1)->GetVertexBuffer(eVertexSlot_Position),
+              BuiltInDrawResources::GetFullScreenQuad());
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(7), nullptr);
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(-1), nullptr);
+}
+
 // A second creation keeps every texture and buffer; the default streams hold their fixed values.
 TEST_F(BuiltIns, SecondCreationKeepsWhatExists) {
     C3Texture* const white = BuiltInDrawResources::GetTexture(eBuiltInTexture_White);
     C3VertexBuffer* const colours = BuiltInDrawResources::GetDefaultStream(0);
     C3IndexBuffer* const quads = BuiltInDrawResources::GetQuadIndexBuffer();
+    C3VertexArray* const sphere = BuiltInDrawResources::GetVertexArray(4);
     BuiltInDrawResources::Create();
     EXPECT_EQ(BuiltInDrawResources::GetTexture(eBuiltInTexture_White), white);
     EXPECT_EQ(BuiltInDrawResources::GetDefaultStream(0), colours);
     EXPECT_EQ(BuiltInDrawResources::GetQuadIndexBuffer(), quads);
+    EXPECT_EQ(BuiltInDrawResources::GetVertexArray(4), sphere);
     ASSERT_NE(colours, nullptr);
     ASSERT_TRUE(colours->Lock(true));
     const uint8_t* const bytes = static_cast<const uint8_t*>(colours->GetLockedData());

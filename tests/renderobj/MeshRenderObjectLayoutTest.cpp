@@ -150,15 +150,15 @@ TEST(MeshRenderObjectLayout, Operations) {
     EXPECT_EQ(found, GetMetaClassDescription<RenderObject_Mesh>());
 }
 
-// A new light-group instance names "default"; a new light entry is (0, 0.0, false).
+// A new light-group instance names "default"; a new light entry is (no light, 0.0, false).
 TEST(MeshRenderObjectLayout, NewRecords) {
     const LightGroupInstance instance;
     EXPECT_EQ(instance.GetName(), Symbol("default"));
     EXPECT_EQ(instance.GetLightGroup(), nullptr);
     const LightGroupInstance::SHLightEntry entry;
-    EXPECT_EQ(entry.mLightIndex, 0);
-    EXPECT_EQ(entry.mWeight, 0.0f);
-    EXPECT_FALSE(entry.mbActive);
+    EXPECT_EQ(entry.mpLight, nullptr);
+    EXPECT_EQ(entry.mSettleTime, 0.0f);
+    EXPECT_FALSE(entry.mbSettled);
     const RenderObject_Mesh::TextureInstance texture;
     EXPECT_EQ(texture.mLightGroupName, Symbol("default"));
     EXPECT_EQ(texture.mLightGroupIndex, -1);

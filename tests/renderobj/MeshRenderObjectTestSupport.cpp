@@ -33,6 +33,8 @@ void FillModuleDefaults(PropertySet& set) {
     set.SetKeyValue(Symbol("Render Layer"), int32_t(0));
 }
 
+} // namespace
+
 D3DMesh::Texture MeshTexture(const char* file, const char* name) {
     D3DMesh::Texture texture;
     texture.mName = Handle<C3Texture>(String(file));
@@ -42,11 +44,11 @@ D3DMesh::Texture MeshTexture(const char* file, const char* name) {
     return texture;
 }
 
-} // namespace
-
 MeshRenderObjectTest::MeshRenderObjectTest() {
     mModule = MakeSet("module_renderable.prop");
     FillModuleDefaults(*mModule.GetObject());
+    // Lamps of these tests inherit the light module's set (its keys' defaults are the light's own).
+    MakeSet("module_light.prop");
     AgentModules::LoadPropertySets();
     InstallRenderObjectSeams();
 

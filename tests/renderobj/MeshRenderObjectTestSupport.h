@@ -11,6 +11,9 @@
 
 namespace cvtest {
 
+// A mesh texture of the file, whose keys are named after `name`, with a small box.
+D3DMesh::Texture MeshTexture(const char* file, const char* name);
+
 class MeshRenderObjectTest : public SceneTest {
 protected:
     MeshRenderObjectTest();

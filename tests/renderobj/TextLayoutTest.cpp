@@ -237,7 +237,8 @@ TEST(TextLayout, EmptyTextWithBackgroundUsesTheMinimumSize) {
     const TextLayoutResult left = TextLayout(font, s, "a").Layout(0);
     EXPECT_FLOAT_EQ(left.mBounds[0], -2.0f);
     EXPECT_FLOAT_EQ(left.mBounds[2], 102.0f);
-    EXPECT_FALSE(TextLayout(font, Settings(TextFlags::kLeft), "").Layout(0).mbHasBackground);
+    const TextLayoutSettings leftOnly = Settings(TextFlags::kLeft);
+    EXPECT_FALSE(TextLayout(font, leftOnly, "").Layout(0).mbHasBackground);
 }
 
 TEST(TextLayout, PagePastTheSharedIndexBufferIsClipped) {
@@ -249,4 +250,47 @@ TEST(TextLayout, PagePastTheSharedIndexBufferIsClipped) {
     EXPECT_EQ(r.mPageIndexEnd[0], 16384 * 6);
     EXPECT_EQ(r.mGlyphTexturePages.back(), -1);
     EXPECT_EQ(r.mGlyphVertices.back(), 0.0f);
+}
+
+// The line split of the script measurements: line breaks always start a line (the break stays on the
+// line it ends, "\r\n" makes two); with wrap on, a word that would pass the width starts the next line
+// after the spaces before it (kept on the old line), a word wider than the width breaks where the pen
+// passes it, and the line limit ends the walk at the break that would reach it.
+TEST(TextLayout, SplitLinesTable) {
+    const TestFont font;
+    struct Case {
+        const char* what;
+        std::string text;
+        float maxWidth;
+        int32_t maxLines;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty", "", 0.0f, 0, {""}},
+        {"line feed", "ab\nb", 0.0f, 0, {"ab\n", "b"}},
+        {"carriage return and line feed", "a\r\nb", 0.0f, 0, {"a\r", "\n", "b"}},
+        {"wrapped words", "aa bb aa", 25.0f, 0, {"aa ", "bb ", "aa"}},
+        {"line limit", "aa bb aa", 25.0f, 3, {"aa ", "bb "}},
+        {"long word", "aaaaa", 25.0f, 0, {"aaaa", "a"}},
+        {"trailing spaces", "aa   ", 15.0f, 0, {"aa   "}},
+    };
+    for (const Case& c : cases) {
+        const TextLayoutSettings settings = Settings(TextFlags::kLeft, c.maxWidth, c.maxLines);
+        std::vector<std::string> lines;
+        const TextLayout layout(font, settings, c.text);
+        EXPECT_EQ(layout.SplitLines(&lines), static_cast<int32_t>(c.lines.size())) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(layout.SplitLines(nullptr), static_cast<int32_t>(c.lines.size())) << c.what;
+    }
+}
+
+// A line limit of the most negative int (any int can come from data) is no limit: the height counts
+// every break and the wrapped text stays one page.
+TEST(TextLayout, MostNegativeLineLimitIsNoLimit) {
+    const TestFont font;
+    const TextLayoutSettings settings = Settings(TextFlags::kLeft, 25.0f, INT32_MIN);
+    const TextLayout layout(font, settings, "aa aa aa\nbb bb");
+    EXPECT_EQ(layout.GetTextHeight(), 40.0f);
+    EXPECT_EQ(layout.BuildPages(), (std::vector<int32_t>{0, 14}));
+    EXPECT_EQ(layout.SplitLines(nullptr), 5);
 }

@@ -2,6 +2,8 @@
 // the quads of a font page shown, including texts without characters and pages out of range.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "render/objects/TextPlayback.h"
 
 TEST(TextPlayback, FractionFromPercentOrController) {
@@ -38,4 +40,17 @@ TEST(TextPlayback, VisibleGlyphsFollowTheShare) {
     EXPECT_EQ(CountVisibleTextGlyphs(starts, 1, pages, 4, 1.0f, 5.0f, 0), 0); // page out of range
     EXPECT_EQ(CountVisibleTextGlyphs(starts, -1, pages, 4, 1.0f, 5.0f, 0), 0);
     EXPECT_EQ(CountVisibleTextGlyphs({0, 0}, 0, {}, 0, 0.5f, 5.0f, 0), 0); // empty text: no division
+}
+
+// A speed so large that the revealed count leaves the integer range keeps the whole page (a speed key
+// of 1e30 or infinity); a product that is no number (nothing revealed times an infinite speed) and a
+// negative speed show nothing.
+TEST(TextPlayback, ExtremeSpeedsStayInRange) {
+    const std::vector<int32_t> starts = {0, 10};
+    const std::vector<int32_t> pages(10, 0);
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 10, 0.5f, 1e30f, 0), 10);
+    EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 10, 0.5f, infinity, 0), 10);
+    EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 10, 0.0f, infinity, 0), 0);
+    EXPECT_EQ(CountVisibleTextGlyphs(starts, 0, pages, 10, 0.5f, -1e30f, 0), 0);
 }

@@ -225,15 +225,18 @@ TEST_F(DemoEffects, ManagerMakesEachVariantOnce) {
         const Handle<C3EffectBinary> handle = Find(*s);
         C3EffectBinary* const binary = handle.GetObject();
         ASSERT_NE(binary, nullptr);
-        ASSERT_EQ(binary->GetPayloads().GetCount(), 1);
-        // Reading made the effect of the one payload: its programs, as built, reached the device.
-        EXPECT_EQ(binary->GetEffectCount(), 1);
-        const C3EffectBinaryDataCg& payload = *Payloads(*s)[0];
+        const std::vector<const C3EffectBinaryDataCg*> payloads = Payloads(*s);
+        ASSERT_FALSE(payloads.empty());
+        ASSERT_EQ(binary->GetPayloads().GetCount(), int32_t(payloads.size()));
+        // Reading made the effect of each payload: its programs, as built, reached the device.
+        EXPECT_EQ(binary->GetEffectCount(), int32_t(payloads.size()));
+        const C3EffectBinaryDataCg& payload = *payloads[0];
         std::vector<std::string> programs;
-        for (const C3EffectBinaryDataCg::Pass& pass : payload.mPasses) {
-            programs.push_back(BufferBytes(pass.mVertexProgram));
-            programs.push_back(BufferBytes(pass.mFragmentProgram));
-        }
+        for (const C3EffectBinaryDataCg* p : payloads)
+            for (const C3EffectBinaryDataCg::Pass& pass : p->mPasses) {
+                programs.push_back(BufferBytes(pass.mVertexProgram));
+                programs.push_back(BufferBytes(pass.mFragmentProgram));
+            }
         std::vector<std::string> created;
         for (const CallRecord& r : Backend().GetLog().GetRecords())
             if (r.mCall == GraphicsCall::CreateVertexShader || r.mCall == GraphicsCall::CreatePixelShader) {
@@ -246,17 +249,23 @@ TEST_F(DemoEffects, ManagerMakesEachVariantOnce) {
             bytes += int32_t(p.size());
         EXPECT_EQ(binary->GetGraphicsMemory(), uint32_t(bytes));
 
-        auto* const effect = static_cast<C3HlslEffect_D3D*>(binary->GetEffect(0));
+        auto* const effect = static_cast<C3HlslEffect_D3D*>(binary->GetEffect(payload.mVariance));
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(effect->GetPassCount(), payload.mPasses.GetSize());
+        // Each described variant's own effect.
+        std::map<uint32_t, C3Effect*> described;
+        for (const C3EffectBinaryDataCg* p : payloads)
+            described[p->mVariance] = binary->GetEffect(p->mVariance);
         ClearLog();
         for (const uint32_t request : kRequests) {
             uint32_t features = s->mEffectFeatures;
             uint32_t variant = request;
             NormalizeEffectFlags(s->mEffectType, s->mEffectTechnique, features, variant);
-            EXPECT_EQ(binary->GetEffect(request), variant == 0 ? effect : nullptr) << "variant " << request;
+            const auto found = described.find(variant);
+            EXPECT_EQ(binary->GetEffect(request), found != described.end() ? found->second : nullptr)
+                << "variant " << request;
         }
-        EXPECT_EQ(binary->GetEffectCount(), 1) << "no variant made a second effect";
+        EXPECT_EQ(binary->GetEffectCount(), int32_t(payloads.size())) << "no request made another effect";
         EXPECT_EQ(Backend().GetLog().GetSize(), 0u) << "lookups create no shaders";
         EXPECT_EQ(Find(*s).GetObject(), binary) << "the manager's second answer is the same binary";
     }
@@ -381,9 +390,9 @@ TEST_F(DemoEffects, MeshPassDrawsWithCaches) {
         if (n != "SetRenderState")
             names.push_back(n);
     // View: the matrix in vertex registers 0..3; textures: the map on sampler 0, its top mip and, as the
-    // sampler's states were not known yet, every sampler state of the merged word; lights: the colour in
-    // pixel register 0; then the array's declaration data, made on its first use (a reference on each
-    // buffer and the declaration), and its bindings.
+    // sampler's states were not known yet, every sampler state of the merged word; lights: the colour and
+    // the ambient term in pixel registers 0 and 1; then the array's declaration data, made on its first use
+    // (a reference on each buffer and the declaration), and its bindings.
     const std::vector<std::string> first = {"SetVertexShaderConstantF",
                                             "SetTexture",
                                             "SetSamplerState",
@@ -415,8 +424,10 @@ TEST_F(DemoEffects, MeshPassDrawsWithCaches) {
     const std::vector<CallRecord> psConstants = Calls(GraphicsCall::SetPixelShaderConstantF);
     ASSERT_EQ(psConstants.size(), 1u);
     EXPECT_EQ(psConstants[0].mArgs[0].mValue, 0u);
-    EXPECT_EQ(psConstants[0].mArgs[1].mValue, 1u);
-    EXPECT_EQ(psConstants[0].mArgs[2].mBytes, floats(light.mColor, 4));
+    // The light's colour and, after it, the ambient term these draws leave at zero.
+    const float noAmbient[4] = {};
+    EXPECT_EQ(psConstants[0].mArgs[1].mValue, 2u);
+    EXPECT_EQ(psConstants[0].mArgs[2].mBytes, floats(light.mColor, 4) + floats(noAmbient, 4));
     std::map<uint32_t, uint32_t> sampler0;
     for (const CallRecord& r : Calls(GraphicsCall::SetSamplerState)) {
         EXPECT_EQ(r.mArgs[0].mValue, 0u);

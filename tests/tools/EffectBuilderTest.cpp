@@ -90,6 +90,19 @@ TEST(EffectBuilder, BuildsWhatTheEngineReads) {
     ASSERT_EQ(p.mSamplerState.GetSize(), 1);
     EXPECT_EQ(p.mSamplerState[0].mStateMask, C3SamplerStateBlock::FieldMask(eSS_AddressU));
     EXPECT_EQ(WriteEffectBinaryBytes(read), bytes);
+
+    // The second variant's pass gives no "state" line: it imposes nothing on a draw's own states (an
+    // alpha-blended text keeps its source factor), instead of the default block's bits.
+    const C3EffectBinaryDataCg& second = *dynamic_cast<const C3EffectBinaryDataCg*>(
+        LinkedList<C3EffectBinaryData>::GetNext(read.GetPayloads().GetHead()));
+    ASSERT_EQ(second.mPasses.GetSize(), 1);
+    EXPECT_EQ(second.mPasses[0].mStateMask, C3RenderStateBlock{});
+    C3RenderStateBlock blended = C3RenderStateBlock::GetDefault();
+    C3RenderStateBlock::SetPreset(blended, eRSPreset_AlphaBlend);
+    const C3RenderStateBlock merged =
+        C3RenderStateBlock::Merge(blended, second.mPasses[0].mStateBlock, second.mPasses[0].mStateMask);
+    EXPECT_EQ(C3RenderStateBlock::GetField(merged, eRS_SourceFactor), uint32_t(eBlend_SrcAlpha));
+    EXPECT_EQ(C3RenderStateBlock::GetField(merged, eRS_DestFactor), uint32_t(eBlend_InvSrcAlpha));
 }
 
 // Each fault names its line.

@@ -14,8 +14,10 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
+#include "lang/Font.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/RenderObject_Text.h"
 #include "script/ScriptFileCipher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -271,7 +273,10 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "float Lamp Height = 1.5\n"
                                                               "vector2 Window Size = 1280  720\n"
                                                               "color Background Color = 0.2 0.4 0.6 1\n"
-                                                              "mesh D3D Mesh = hero.d3dmesh\n");
+                                                              "mesh D3D Mesh = hero.d3dmesh\n"
+                                                              "alphamode hero - Alpha Mode = 9\n"
+                                                              "font Text Font = sign.font\n"
+                                                              "alignment Text Alignment Vertical = Bottom\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
     // Mesh names bind through an object cache.
@@ -311,6 +316,16 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<D3DMesh> mesh;
     EXPECT_TRUE(set.GetKeyValue(Symbol("D3D Mesh"), mesh));
     EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
+    BlendMode mode;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("hero - Alpha Mode"), mode));
+    EXPECT_EQ(mode.mVal, 9);
+    Handle<Font> font;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Text Font"), font));
+    EXPECT_EQ(font.GetObjectName(), String("sign.font"));
+    TextAlignmentType alignment;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Text Alignment Vertical"), alignment));
+    EXPECT_EQ(alignment.mAlignmentType, 32);
+    font.Clear();
     mesh.Clear();
     set.Clear();
     cache.Shutdown();
@@ -328,6 +343,11 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"float Height = nan\n", ":1: not a finite number"},
         {"colour Background = red\n", ":1: unknown type"},
         {"mesh D3D Mesh =\n", ":1: no mesh name"},
+        {"alphamode hero - Alpha Mode = 10\n", ":1: not an alpha mode from -1 to 9"},
+        {"alphamode hero - Alpha Mode = -2\n", ":1: not an alpha mode from -1 to 9"},
+        {"alphamode hero - Alpha Mode = add\n", ":1: not an alpha mode from -1 to 9"},
+        {"font Text Font =\n", ":1: no font name"},
+        {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 inf\n", ":1: not two finite numbers"},

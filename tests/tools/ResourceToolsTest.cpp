@@ -11,6 +11,7 @@
 #include "render/C3IndexBuffer.h"
 #include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
+#include "lang/Font.h"
 #include "render/D3DMesh.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
@@ -164,13 +165,87 @@ TEST_F(ResourceTools, HeroTextureReadsBackAsDescribed) {
     EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xA895CF35u);
 }
 
+// The demo's sign font: height 8, scale 1, bytes as characters, eight glyphs on one 64 x 8 page of one
+// level; 'H' covers texels 0 to 5 of the top 7 rows and advances 6; the page's texels are white, opaque
+// where a letter is drawn and transparent elsewhere.
+TEST_F(ResourceTools, SignFontReadsBackAsDescribed) {
+    const std::vector<uint8_t> bytes = Make(MakeFontFile, DemoResource("sign.font.txt"), "sign.font");
+    ASSERT_FALSE(bytes.empty());
+    Font font;
+    ASSERT_TRUE(ReadDescribed(bytes, font));
+    EXPECT_EQ(font.mName, String("sign.font"));
+    EXPECT_EQ(font.mHeight, 8.0f);
+    EXPECT_EQ(font.mFontScale, 1.0f);
+    EXPECT_FALSE(font.mbUnicode);
+    EXPECT_EQ(font.mGlyphInfo.size(), 8u);
+    const Font::GlyphInfo* const h = font.GetGlyph('H');
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->mTexturePage, 0);
+    EXPECT_EQ(h->mGlyph.left, 0.0f);
+    EXPECT_EQ(h->mGlyph.right, 5.0f / 64.0f);
+    EXPECT_EQ(h->mGlyph.top, 0.0f);
+    EXPECT_EQ(h->mGlyph.bottom, 7.0f / 8.0f);
+    EXPECT_EQ(h->mWidth, 5.0f);
+    EXPECT_EQ(h->mHeight, 7.0f);
+    EXPECT_EQ(h->mXAdvance, 6.0f);
+    EXPECT_EQ(font.GetGlyph('Z'), font.GetGlyph(0)) << "the box stands in";
+    ASSERT_EQ(font.mTexturePages.size(), 1u);
+    C3Texture& page = *font.mTexturePages[0];
+    EXPECT_EQ(page.mWidth, 64u);
+    EXPECT_EQ(page.mHeight, 8u);
+    EXPECT_EQ(page.mNumMipLevels, 1u);
+    const uint8_t* const data = static_cast<const uint8_t*>(page.Lock({eSurface_Unknown, 0, true, false}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}));
+    page.Unlock();
+    EXPECT_EQ(WriteAgain(font), bytes);
+}
+
+// A font text with one faulty line fails with the line's number and reason, and makes no file.
+TEST_F(ResourceTools, FaultyFontTextsFailWithTheirLine) {
+    std::string rows;
+    for (int i = 0; i < 8; ++i)
+        rows += "row aaaaaaaa\n";
+    const std::string page = "size 8 8\ncolor a FFFFFF\n" + rows;
+    const struct {
+        std::string mText;
+        const char* mError;
+    } cases[] = {
+        {"height 0\n", "1: not \"height <number above 0>\""},
+        {"scale -1\n", "1: not \"scale <number above 0>\""},
+        {"unicode yes\n", "1: not \"unicode true\" or \"unicode false\""},
+        {"glyph 65 0 0 5\n",
+         "1: not \"glyph <code> <x> <y> <width> <height> <x offset> <y offset> <x advance>\""},
+        {"glyph -1 0 0 5 7 0 0 6\n",
+         "1: not \"glyph <code> <x> <y> <width> <height> <x offset> <y offset> <x advance>\""},
+        {"glyph 65 0 0 5 7 0 0 6\nglyph 65 0 0 5 7 0 0 6\n", "2: the glyph 65 is given twice"},
+        {"kerning 1\n",
+         "1: unknown line \"kerning\" (font, height, scale, unicode, glyph, or a picture line)"},
+        {"row aa\n", "1: a row before the size"},
+        {page + "glyph 65 0 0 5 7 0 0 6\n", " the font needs its height"},
+        {"height 8\nglyph 65 6 0 5 7 0 0 6\n" + page, " the glyph 65 lies outside the picture"},
+        {"height 8\nsize 8 8\ncolor a FFFFFF\n", " the picture needs its size and 8 rows"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = mTemp.WriteFile("faulty.txt", c.mText);
+        const std::string target = mTemp.Path() + "/faulty.font";
+        PackToolOutput output;
+        EXPECT_EQ(MakeFontFile(source, target, output), ePackTool_Failed) << c.mText;
+        EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
+    }
+}
+
 // The executable, on a device of its own, makes the same bytes as the commands run here.
 TEST_F(ResourceTools, ExecutableMakesTheSameBytes) {
     const struct {
         const char* mCommand;
         const char* mName;
         int (*mMake)(const std::string&, const std::string&, PackToolOutput&);
-    } cases[] = {{"mesh", "hero.d3dmesh", MakeMeshFile}, {"texture", "hero.d3dtx", MakeTextureFile}};
+    } cases[] = {{"mesh", "hero.d3dmesh", MakeMeshFile},
+                 {"texture", "hero.d3dtx", MakeTextureFile},
+                 {"font", "sign.font", MakeFontFile}};
     for (const auto& c : cases) {
         const std::string source = DemoResource(std::string(c.mName) + ".txt");
         const std::vector<uint8_t> here = Make(c.mMake, source, c.mName);

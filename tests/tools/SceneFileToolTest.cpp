@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1506;
-constexpr uint32_t kDemoSceneCrc = 0x222C6CC5u;
+constexpr size_t kDemoSceneBytes = 1958;
+constexpr uint32_t kDemoSceneCrc = 0x48577DB5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -51,7 +51,7 @@ std::string MakeDemoScene(cvtest::TempDir& temp, const char* name) {
 
 } // namespace
 
-// The demo's scene reads back with its four agents in order, the hero's base set by name and the keys
+// The demo's scene reads back with its five agents in order, the hero's base set by name and the keys
 // the text gives over the defaults; writing it again gives the same bytes, and the bytes are those the
 // format has always given for it.
 TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
@@ -66,7 +66,7 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         ASSERT_TRUE(ReadScene(first, scene));
         EXPECT_EQ(scene.GetName(), String("demo.scene"));
         EXPECT_EQ(cvtest::RecordNames(scene),
-                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp"}));
+                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp", "sign"}));
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
@@ -76,6 +76,9 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
         EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
+        BlendMode blending;
+        EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("hero - Alpha Mode"), blending, false));
+        EXPECT_EQ(blending.mVal, 1);
         Vector3 position;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyStartPosition, position, false));
         EXPECT_EQ(position, Vector3(0.0f, 0.0f, 2.0f));
@@ -83,6 +86,13 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("lamp"))
                         ->mAgentSceneProps.GetKeyValue(kSceneKeyStartVisibility, visible, false));
         EXPECT_FALSE(visible);
+        Scene::AgentInfo* const lamp = scene.FindAgentInfo(Symbol("lamp"));
+        ASSERT_EQ(lamp->mAgentSceneProps.GetParentList().size(), 1u);
+        EXPECT_EQ(lamp->mAgentSceneProps.GetParentList().front().GetObjectName(),
+                  String("module_light.prop"));
+        float range = 0.0f;
+        EXPECT_TRUE(lamp->mAgentSceneProps.GetKeyValue(Symbol("Light Max Distance"), range, false));
+        EXPECT_EQ(range, 8.0f);
         Quaternion rotation(1.0f, 1.0f, 1.0f, 1.0f);
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("cam"))
                         ->mAgentSceneProps.GetKeyValue(kSceneKeyStartQuaterion, rotation, false));

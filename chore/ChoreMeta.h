@@ -1,0 +1,7 @@
+// The chore library's type descriptions built at start-up.
+#pragma once
+
+// Builds the descriptions of Chore, StyleGuide, StyleGuideRef and ActingOverridablePropOwner and the
+// handles' (Handle<Chore>, Handle<StyleGuide>), so that names with the extensions "chore" and "style" load
+// through the object cache.
+void RegisterChoreDescriptions();

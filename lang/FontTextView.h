@@ -1,0 +1,10 @@
+// The text render objects' view of a font: glyph metrics, page sizes and page textures of a loaded
+// "font" resource, installed into their hook at start-up.
+#pragma once
+#include <memory>
+
+class HandleBase;
+class TextLayoutFont;
+
+// A view of the font the handle loads; null when it is empty or the font does not load.
+std::unique_ptr<TextLayoutFont> MakeFontTextView(const HandleBase& font);

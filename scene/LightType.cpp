@@ -1,0 +1,82 @@
+// LightType: its names, its reading from text and its type description (value names, conversion from
+// an int, from text and to text).
+#include "scene/LightType.h"
+
+#include "foundation/String.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaEnumOperations.h"
+#include "object/MetaIntrinsics.h"
+#include "object/MetaOperation.h"
+#include "render/effects/RenderInputs.h"
+
+namespace {
+
+struct LightTypeText {
+    const char* mpText;
+    int32_t mValue;
+};
+
+// In the order the texts are tried.
+constexpr LightTypeText kLightTypeTexts[] = {
+    {"Directional", eLightType_Directional},
+    {"Point Light", eLightType_PointLight},
+    {"Local Ambient Light", eLightType_LocalAmbient},
+    {"Directional casting shadows", eLightType_DirectionalShadows},
+    {"Directional scene shadows", eLightType_DirectionalSceneShadows},
+    {"Point casting shadows", eLightType_PointShadows},
+    {"Spot Light", eLightType_SpotLight},
+    {"Spot Light Multiply", eLightType_SpotLightMultiply},
+    {"Point Light Simple", eLightType_PointLightSimple},
+    {"Local Ambient Falloff", eLightType_LocalAmbientFalloff},
+    {"Directional shadows", eLightType_DirectionalShadows},
+    {"Point shadows", eLightType_PointShadows},
+};
+
+constexpr MetaValueEntry kLightTypeNames[] = {
+    {"Directional", eLightType_Directional},
+    {"Point Light", eLightType_PointLight},
+    {"Local Ambient Light", eLightType_LocalAmbient},
+    {"Directional shadows", eLightType_DirectionalShadows},
+    {"Point shadows", eLightType_PointShadows},
+    {"Spot Light", eLightType_SpotLight},
+    {"Spot Light Multiply", eLightType_SpotLightMultiply},
+    {"Point Light Simple", eLightType_PointLightSimple},
+    {"Local Ambient Falloff", eLightType_LocalAmbientFalloff},
+    {"Directional scene shadows", eLightType_DirectionalSceneShadows},
+};
+
+int LightTypeFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    const auto* text = static_cast<const String*>(userData);
+    if (!obj || !text)
+        return eMetaOp_Fail;
+    return LightType::FromString(static_cast<LightType*>(obj)->mLightType, *text) ? eMetaOp_Succeed
+                                                                                  : eMetaOp_Fail;
+}
+
+} // namespace
+
+bool LightType::FromString(int32_t& out, const String& text) {
+    for (const LightTypeText& entry : kLightTypeTexts) {
+        if (text.EqualsIgnoreCase(entry.mpText)) {
+            out = entry.mValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <> struct MetaTypeTable<LightType> {
+    static constexpr const char* kName = "LightType";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &kMetaEnumHolderFunctions;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_ConvertFrom, EnumMetaOperation_ConvertFrom},
+        {eMetaOp_FromString, LightTypeFromString},
+        {eMetaOp_ToString, EnumMetaOperation_ToString},
+    };
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&LightType::mLightType>("mLightType").EnumValues(kLightTypeNames)};
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<LightType>() {
+    return MetaClassDescriptionFromTable<LightType>();
+}

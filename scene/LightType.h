@@ -1,0 +1,23 @@
+// LightType: the kind of a light agent's light ("Light Type"), one 32-bit value (the eLightType_ values of
+// the renderer's light view) with its type description and its reading from text.
+#pragma once
+#include <cstdint>
+
+#include "object/MetaClassGetter.h"
+
+class String;
+
+struct LightType {
+    int32_t mLightType = 0;
+    bool operator==(const LightType&) const = default;
+
+    // Compares the text with the light kinds' names without regard to case: "Directional" (0), "Point
+    // Light" (1), "Local Ambient Light" (2), "Directional casting shadows" (3), "Directional scene shadows"
+    // (9), "Point casting shadows" (4), "Spot Light" (5), "Spot Light Multiply" (6), "Point Light Simple"
+    // (7), "Local Ambient Falloff" (8), then the value names "Directional shadows" (3) and "Point
+    // shadows" (4), so that a type written as its name reads back. On a match stores the value and
+    // answers true; otherwise leaves `out` and answers false.
+    static bool FromString(int32_t& out, const String& text);
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<LightType>();

@@ -1,0 +1,58 @@
+// The default font: "default.font" of the game's files loaded on first request, none without the file,
+// and let go (then found again) with the render device's built-in resources, after which the device's
+// earlier release still runs.
+#include <gtest/gtest.h>
+
+#include "lang/DefaultFont.h"
+#include "lang/Font.h"
+#include "lang/InstallLangSeams.h"
+#include "object/HandleObjectInfo.h"
+#include "render/RenderDeviceHooks.h"
+#include "tests/lang/LangTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+TEST(DefaultFont, NoneWithoutTheFile) {
+    LangWorld world;
+    EXPECT_EQ(GetDefaultFont(), nullptr);
+    EXPECT_EQ(GetDefaultFont(), nullptr);
+    ReleaseDefaultFont();
+}
+
+TEST(DefaultFont, FoundByNameOnFirstRequest) {
+    LangWorld world;
+
+    Font stored;
+    stored.mName = String("debug");
+    stored.mHeight = 14.0f;
+    ASSERT_TRUE(LangWorld::WriteObject("default.font", stored));
+    Font* const font = GetDefaultFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->mName, String("debug"));
+    EXPECT_EQ(font->mHeight, 14.0f);
+    EXPECT_EQ(GetDefaultFont(), font);
+
+    // The device's release of its built-in resources lets the font go, then runs what it ran before.
+    HandleObjectInfo* const record = world.mCache.FindObject(String("default.font"));
+    ASSERT_NE(record, nullptr);
+    const int32_t held = record->mHandleCount;
+    const RenderDeviceHooks savedHooks = gRenderDeviceHooks;
+    static int sEarlierReleases = 0;
+    sEarlierReleases = 0;
+    gRenderDeviceHooks.ReleaseDebugDrawResources = [] { ++sEarlierReleases; };
+    InstallLangSeams();
+    gRenderDeviceHooks.ReleaseDebugDrawResources();
+    EXPECT_EQ(record->mHandleCount, held - 1);
+    EXPECT_EQ(sEarlierReleases, 1);
+    gRenderDeviceHooks = savedHooks;
+
+    Font* const again = GetDefaultFont();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mHeight, 14.0f);
+    EXPECT_EQ(record->mHandleCount, held);
+    ReleaseDefaultFont();
+}
+
+} // namespace
+} // namespace cvtest
