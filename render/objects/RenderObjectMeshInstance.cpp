@@ -254,9 +254,8 @@ void RenderObject_Mesh::LoadInstanceTextures(MeshInstance& instance) {
         for (const int32_t index : instance.mTextureIndices[slot]) {
             if (index < 0 || index >= textures.GetSize())
                 continue;
-            if (HandleObjectInfo* const record = textures[index].mhCurrentTexture.GetHandleObjectInfo())
-                record->EnsureLoaded(String());
+            // Loads a texture not yet present; one already held (loaded or made in memory) is kept.
+            textures[index].mhCurrentTexture.GetObject();
         }
     }
 }
-

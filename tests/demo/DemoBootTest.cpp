@@ -277,14 +277,15 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 }
 
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
-// two triangle sets add one main item each, and both find the demo's mesh effect.
+// two triangle sets add one main item each, and both find the demo's mesh effect; the sign adds its
+// background, shadow and glyph items to the same lists.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(
         InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect",
-                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 2 items"}))
+                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
@@ -299,7 +300,7 @@ TEST(DemoBoot, BootsOnEveryAudioDeviceChoice) {
         if (std::string(choice) == "sdl")
             env.push_back({"SDL_AUDIODRIVER", "dummy"});
         const EngineRun run =
-            RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, env);
+            RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, env);
         EXPECT_EQ(run.mExitCode, 0) << choice << "\n" << run.mConsole;
         EXPECT_TRUE(Contains(run.mConsole, "Demo: boot script done")) << choice << "\n" << run.mConsole;
         EXPECT_FALSE(Contains(run.mConsole, "[0 Audio]")) << choice << "\n" << run.mConsole;
@@ -366,7 +367,7 @@ TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
 // director's comment.
 TEST(DemoBoot, LanguageDatabaseLineById) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(
         run.mConsole, {"[2 Cache] loaded english.langdb", "Demo: boot script started",
@@ -379,7 +380,7 @@ TEST(DemoBoot, LanguageDatabaseLineById) {
 // creates through "PropertyCreate" and gives it back through "PropertyGet".
 TEST(DemoBoot, GameLogicKeySetAndRead) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user);
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: boot script started",
                                        "[0 ScriptOutput] Demo: the game logic says 3 lamps are lit",
@@ -402,7 +403,7 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     const platform::ChildProcess::Environment noEcho = {{"CV_CONSOLE_ECHO", ""}};
     cvtest::TempDir user;
     const EngineRun run =
-        RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
+        RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[1 Startup] Headless (no window), drawn by the recording backend (no picture)\n",
@@ -422,7 +423,7 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     EXPECT_EQ(startupLines, 1u) << run.mConsole;
 
     cvtest::TempDir verboseUser;
-    const EngineRun verbose = RunEngine(CV_DEMO_FOLDER, kDemoFrameCap, verboseUser, kRunMilliseconds,
+    const EngineRun verbose = RunEngine(DemoFolder(), kDemoFrameCap, verboseUser, kRunMilliseconds,
                                         {"--headless", "--verbose"}, noEcho);
     EXPECT_EQ(verbose.mExitCode, 0);
     EXPECT_TRUE(
@@ -476,8 +477,9 @@ TEST(FailingBoot, ErrorIsReportedAndTheEngineShutsDownCleanly) {
 // its "prefs_gamewindow.prop" (1280 x 720, windowed), and presents frames. A game without that file opens
 // full screen at the default full-screen size (1024 x 768, a mode of the offscreen display), or, when its
 // user chose a window, a window of the default 800 x 450 (never one pixel). Whatever the size, the first
-// frame is the splash picture over the whole screen: its centre pixel lies halfway between the dark sky
-// (16 24 48) and the lamp post (128 96 64) of "cvg_splash", filtered to 72 60 56.
+// frame is the splash picture over the whole screen: its centre pixel is one of the two texels of
+// "cvg_splash" that meet there, unfiltered: the dark sky (16 24 48) or the lamp post (128 96 64), never
+// the clear colour or a blend of the two.
 TEST(DemoWindow, SizesAndTheFirstFrame) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -487,7 +489,7 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
     const platform::ChildProcess::Environment offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
 
     cvtest::TempDir game;
-    std::filesystem::copy(CV_DEMO_FOLDER, game.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(DemoFolder(), game.Path(), std::filesystem::copy_options::recursive);
     ASSERT_TRUE(std::filesystem::remove(game.Path() + "/Pack/default/prefs_gamewindow.prop"));
     // A user who chose a window: the user's own preferences in the save folder.
     cvtest::TempDir windowedUser;
@@ -505,15 +507,15 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
         const char* firstFrame;
     };
     const Case cases[] = {
-        {"the demo", CV_DEMO_FOLDER, nullptr,
+        {"the demo", DemoFolder(), nullptr,
          "[1 Startup] Window 1280 x 720 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1280 x 720, centre pixel 72 60 56\n"},
+         "[1] First frame in the window: 1280 x 720, centre pixel "},
         {"no window preferences", game.Path(), nullptr,
          "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 1024 x 768, centre pixel 72 60 56\n"},
+         "[1] First frame in the window: 1024 x 768, centre pixel "},
         {"no window preferences, a window chosen", game.Path(), &windowedUser,
          "[1 Startup] Window 800 x 450 on sdl2 offscreen, drawn by OpenGL on ",
-         "[1] First frame in the window: 800 x 450, centre pixel 72 60 56\n"},
+         "[1] First frame in the window: 800 x 450, centre pixel "},
     };
     for (const Case& c : cases) {
         cvtest::TempDir ownUser;
@@ -524,6 +526,10 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
         EXPECT_TRUE(
             InOrder(run.mConsole, {c.startup, c.firstFrame, "[0 ScriptOutput] Demo: boot script started"}))
             << c.name;
+        const std::string first = LineWith(run.mConsole, c.firstFrame);
+        EXPECT_TRUE(first == c.firstFrame + std::string("16 24 48") ||
+                    first == c.firstFrame + std::string("128 96 64"))
+            << c.name << ": " << first;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
     }
 }

@@ -52,6 +52,7 @@
 #include "tests/gl/GlTestDevice.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tests/gl/ReferenceImages.h"
 #include "tests/support/TgaImage.h"
 #include "tools/EffectBuilder.h"
 #include "tools/PackTool.h"
@@ -61,34 +62,12 @@ namespace {
 
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 90;
-constexpr int kChannelTolerance = 3;
-constexpr size_t kMaxDifferingPixels = 24;
 constexpr size_t kMaxSourceBytes = 1 << 20;
 constexpr const char* kReferenceName = "text_sign";
 
 bool ReadDemoEffect(const std::string& name, std::string& text) {
     const std::string path = (std::filesystem::path(TestPath(CV_DEMO_EFFECTS)) / name).string();
     return platform::ReadWholeFile(path, kMaxSourceBytes, text) == platform::ReadWholeFileResult::eRead;
-}
-
-std::string ReferencePath() {
-    return (std::filesystem::path(TestPath(CV_GL_REFERENCE_IMAGES)) / (std::string(kReferenceName) + ".tga"))
-        .string();
-}
-
-// Colour channels beyond the tolerance: how many pixels, the largest difference.
-size_t DifferingPixels(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) {
-    if (actual.size() != expected.size())
-        return std::max(actual.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int((actual[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) >
-                kChannelTolerance) {
-                ++differing;
-                break;
-            }
-    return differing;
 }
 
 // The engine with a headless window, the OpenGL device, the render objects' built-ins, the demo's text
@@ -250,25 +229,19 @@ TEST_F(GlTextSign, SignMatchesTheReferenceImage) {
     image.mHeight = kHeight;
     image.mPixels = pixels;
     std::string error;
-    const char* const update = std::getenv("CV_UPDATE_REFERENCE_IMAGES");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(WriteTgaFile(ReferencePath(), image, error)) << error;
-        std::printf("rewrote %s\n", ReferencePath().c_str());
+    if (ReferenceUpdateRequested()) {
+        ASSERT_TRUE(WriteTgaFile(ReferencePath(kReferenceName), image, error)) << error;
+        std::printf("rewrote %s\n", ReferencePath(kReferenceName).c_str());
         return;
     }
     TgaImage expected;
-    ASSERT_TRUE(ReadTgaFile(ReferencePath(), expected, error)) << error;
-    const size_t differing = DifferingPixels(pixels, expected.mPixels);
-    if (differing > kMaxDifferingPixels) {
-        // Kept after the test (unlike the test's folder) so that the frame can be looked at.
-        const char* const base = std::getenv("CV_TEST_TMP");
-        const std::string actual =
-            (std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-             (std::string(kReferenceName) + ".actual.tga"))
-                .string();
+    ASSERT_TRUE(ReadTgaFile(ReferencePath(kReferenceName), expected, error)) << error;
+    const Difference difference = Compare(pixels, expected.mPixels);
+    if (!Matches(difference)) {
+        const std::string actual = ActualPath(kReferenceName);
         WriteTgaFile(actual, image, error);
-        ADD_FAILURE() << differing << " pixels differ by more than " << kChannelTolerance
-                      << " levels; the frame is " << actual;
+        ADD_FAILURE() << difference.mDiffering << " pixels differ by more than " << kChannelTolerance
+                      << " levels (largest " << difference.mLargest << "); the frame is " << actual;
     }
 }
 
@@ -278,7 +251,7 @@ TEST_F(GlTextSign, SignMatchesTheReferenceImage) {
 TEST(GlTextSignReference, ImageShowsTheSign) {
     TgaImage image;
     std::string error;
-    ASSERT_TRUE(ReadTgaFile(ReferencePath(), image, error)) << error;
+    ASSERT_TRUE(ReadTgaFile(ReferencePath(kReferenceName), image, error)) << error;
     ASSERT_EQ(image.mWidth, kWidth);
     ASSERT_EQ(image.mHeight, kHeight);
     const struct {
@@ -292,7 +265,7 @@ TEST(GlTextSignReference, ImageShowsTheSign) {
     };
     for (const auto& p : probes) {
         const uint32_t pixel = image.mPixels[p.y * kWidth + p.x] & 0xFFFFFF;
-        EXPECT_EQ(DifferingPixels({pixel}, {p.colour}), 0u) << p.what << std::hex << " 0x" << pixel;
+        EXPECT_EQ(Compare({pixel}, {p.colour}).mDiffering, 0u) << p.what << std::hex << " 0x" << pixel;
     }
 }
 

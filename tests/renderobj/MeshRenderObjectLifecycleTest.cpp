@@ -117,7 +117,8 @@ TEST_F(MeshRenderObjectTest, AttachAndDetachHero) {
     EXPECT_EQ(sets[0].mLightGroupInstanceIndex, 0);
     EXPECT_EQ(sets[1].mLightGroupInstanceIndex, 0);
     EXPECT_EQ(sets[2].mLightGroupInstanceIndex, -1);
-    EXPECT_EQ(sets[2].mDirty, 63u);
+    // Every block is to be built at the first draw; the effects (0x10) were chosen at preparation.
+    EXPECT_EQ(sets[2].mDirty, 0x2Fu);
     EXPECT_EQ(mesh->GetRenderDirty() & 0x20u, 0u);
     EXPECT_EQ(mesh->GetRenderValues().mLightGroupCount, 1);
 

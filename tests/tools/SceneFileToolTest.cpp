@@ -28,8 +28,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 1958;
-constexpr uint32_t kDemoSceneCrc = 0x48577DB5u;
+constexpr size_t kDemoSceneBytes = 2179;
+constexpr uint32_t kDemoSceneCrc = 0x292A542Au;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
