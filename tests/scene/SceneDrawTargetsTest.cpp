@@ -270,6 +270,10 @@ TEST_F(SceneDrawTargetsTest, LightGroupsOfOpenScenesInvalidated) {
 
     Scene::InvalidateAllLightGroups();
     EXPECT_EQ(heard, (std::vector<std::string>{"default 1", "lamp 1"}));
+    // The listeners' records end with the test; the groups outlive it.
+    mpScene->GetLightGroup(Symbol("default"), false)->RemoveListener(listener, &defaultTag);
+    lamp->RemoveListener(listener, &lampTag);
+    away->RemoveListener(listener, &awayTag);
 }
 
 } // namespace
