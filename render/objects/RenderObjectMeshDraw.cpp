@@ -204,10 +204,18 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         // The shadow passes find the object by its world bounds.
         UpdateRenderValues();
     }
-    if (GetRenderDirty() != 0)
+    // A light-group instance whose lights changed chooses again; the sets then refill their lighting.
+    uint32_t setDirty = GetRenderDirty();
+    for (LightGroupInstance& group : mLightGroupInstances)
+        if (group.mbChooseAgain) {
+            ChooseLights(group, mbHasDeformable);
+            group.mbChooseAgain = false;
+            setDirty |= eRenderDirty_Colors;
+        }
+    if (setDirty != 0)
         ForEachMeshInstance([&](MeshInstance& instance) {
             for (TriangleSetInstance& set : instance.mTriangleSets)
-                set.mDirty |= GetRenderDirty();
+                set.mDirty |= setDirty;
         });
 
     // 15. Motion blur, held off for a while after the view jumps.

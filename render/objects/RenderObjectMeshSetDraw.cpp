@@ -301,16 +301,10 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
             si.mLightingBlock.mpCamera = frame.mpCamera;
         const bool builtForReceiver = si.mLightingBlock.mFlags & kLightFlagShadowReceiver;
         if ((si.mDirty & eRenderDirty_Colors) || builtForReceiver != recvShadow) {
-            // The group's lights light the set per pixel, the first ones first; the light choice that
-            // ranks them by the object is the light groups' own work.
+            // The group's light choice for this object lights the set.
             MeshLightSet lights;
-            if (const LightGroup* const lightGroup = group.GetLightGroup()) {
-                const DCArray<const RenderLight*>& groupLights = lightGroup->GetLights();
-                for (int32_t i = 0; i < kPerPixelLightCount && i < groupLights.GetSize(); ++i)
-                    lights.mCandidates[i] = {groupLights[i], 1.0f, 0};
-            }
-            lights.mCentre = mBoundingSphere.mCenter;
-            lights.mRadius = mBoundingSphere.mRadius;
+            DCArray<MeshLightSet::GroupedLight> further, directionals;
+            group.FillLightSet(lights, further, directionals, 0);
             LightFillParams fill;
             fill.mpScene = scene ? &scene->GetRenderValues() : nullptr;
             fill.mpShaderParams = &shader;

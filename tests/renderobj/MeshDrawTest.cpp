@@ -1,7 +1,8 @@
 // A mesh render object's draw on the recording device: the items of its triangle sets per pass kind
 // with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
 // motion-blur hold after a camera switch, bad sets skipped, outlines, texture coordinates, local
-// transforms, a moved agent followed, and the view matrix the frame driver hands a drawn item's effect.
+// transforms, a moved agent followed, the view matrix the frame driver hands a drawn item's effect, and
+// the lighting block filled from the light choice.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,8 +19,10 @@
 #include "platform/graphics/recording/CapsProfile.h"
 #include "platform/graphics/recording/RecordingBackend.h"
 #include "object/HandleObjectInfo.h"
+#include "object/PropertySet.h"
 #include "render/C3Texture.h"
 #include "render/InstallRenderSeams.h"
+#include "render/LightGroup.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
@@ -28,10 +31,12 @@
 #include "render/effects/EffectFlags.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/EffectParameters.h"
+#include "render/effects/LightParameterBlock.h"
 #include "render/effects/RenderQuality.h"
 #include "render/effects/TextureParameterBlock.h"
 #include "render/frame/RenderFrame.h"
 #include "scene/Camera.h"
+#include "scene/LightInstance.h"
 #include "scene/SceneDrawItem.h"
 #include "scene/SceneDrawLists.h"
 #include "tests/render/EffectBinaryBytes.h"
@@ -505,6 +510,61 @@ TEST_F(MeshDrawTest, ACameraInTheSameMemoryIsStillASwitch) {
     EXPECT_EQ(mesh->mMotionBlurHoldFrames, 39);
     EXPECT_TRUE(items[4].empty());
     camera->~Camera();
+}
+
+// Two lamps of the mesh's group light its sets in the order of its light choice, not of the group: the
+// nearer lamp, added last, comes first. Turning it off makes the next draw choose again and leaves the
+// further lamp alone in the lighting block.
+TEST_F(MeshDrawTest, LightingBlockFollowsTheLightChoice) {
+    ASSERT_TRUE(mbDevice);
+    const auto makeLamp = [&](const char* name, const Vector3& position) {
+        Handle<PropertySet> set = MakeSet(std::string(name) + ".prop", {"module_light.prop"});
+        set.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+        set.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 20.0f);
+        return mpScene->CreateAgent(String(name), set, position, Quaternion(), true);
+    };
+    Agent* const far = makeLamp("far_lamp", Vector3(0.0f, 6.0f, 0.0f));
+    Agent* const near = makeLamp("near_lamp", Vector3(0.0f, 1.5f, 0.0f));
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    const LightInstance* const farLight = LightInstance::FindForAgent(*far);
+    const LightInstance* const nearLight = LightInstance::FindForAgent(*near);
+    ASSERT_NE(farLight, nullptr);
+    ASSERT_NE(nearLight, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    ASSERT_NE(instance.GetLightGroup(), nullptr);
+    ASSERT_EQ(instance.GetLightGroup()->GetLights().GetSize(), 2);
+    EXPECT_EQ(instance.GetLightGroup()->GetLights()[0], &farLight->GetRenderLight()) << "the group's order";
+    // Larger than 3 units: both lamps light it at full weight whatever the shading mode.
+    instance.mRadius = 4.0f;
+
+    const auto firstLitBlock = [&](const std::vector<Items>& items) -> const LightParameterBlock* {
+        for (const SceneDrawItem* item : items[3])
+            if (item->mBlocks[eParamGroup_Lights].mpBlock)
+                return static_cast<const LightParameterBlock*>(item->mBlocks[eParamGroup_Lights].mpBlock);
+        return nullptr;
+    };
+    std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    EXPECT_FALSE(instance.mbChooseAgain);
+    const LightParameterBlock* block = firstLitBlock(items);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->mLights[0].mpLight, &nearLight->GetRenderLight());
+    EXPECT_EQ(block->mLights[1].mpLight, &farLight->GetRenderLight());
+    EXPECT_EQ(block->mLights[2].mpLight, nullptr);
+    EXPECT_FLOAT_EQ(block->mLights[0].mFactor, 1.0f);
+    EXPECT_FLOAT_EQ(block->mLights[1].mFactor, 1.0f);
+
+    near->GetAgentProps().GetObject()->SetKeyValue(Symbol("Light Turned On"), false);
+    PropertySet::ProcessModifiedSets();
+    ASSERT_TRUE(instance.mbChooseAgain);
+    items = Draw(*mesh, 0x08, &mCamera);
+    EXPECT_FALSE(instance.mbChooseAgain);
+    block = firstLitBlock(items);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->mLights[0].mpLight, &farLight->GetRenderLight());
+    EXPECT_EQ(block->mLights[1].mpLight, nullptr);
 }
 
 } // namespace
