@@ -9,6 +9,7 @@
 #include "object/PropertySet.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/ShadowLayerRecord.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void RegisterRenderObjectMetaClassDescriptions() {
     GetMetaClassDescription<RenderObject_Mesh>();
     GetMetaClassDescription<ZTestFunction>();
     GetMetaClassDescription<CameraFacingTypes>();
+    GetMetaClassDescription<ShadowLayerRecord>();
     GetMetaClassDescription<EnumRenderMaskWrite>();
     GetMetaClassDescription<EnumRenderMaskTest>();
     GetMetaClassDescription<DCArray<Handle<D3DMesh>>>();
