@@ -7,6 +7,7 @@
 #include "foundation/Vector.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
+#include "object/MetaClassGetter.h"
 
 class MetaStream;
 
@@ -37,3 +38,9 @@ public:
     DCArray<int32_t> mResources;
     Attachment mAttachment;
 };
+
+// "class ChoreAgent" (the members mAgentName, mResources, mAttachment), its "struct ChoreAgent::Attachment"
+// and "class Ptr<class ChoreAgent>" (never serialised: the chore writes its rows itself).
+template <> MetaClassDescription* GetMetaClassDescription<ChoreAgent>();
+template <> MetaClassDescription* GetMetaClassDescription<ChoreAgent::Attachment>();
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ChoreAgent>>();

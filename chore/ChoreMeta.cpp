@@ -1,6 +1,7 @@
 // The type descriptions of the chore library's resources: "class Chore" (extension "chore") and
 // "class StyleGuide" (extension "style"), which the object cache loads by handle through their own files,
-// their handles, StyleGuideRef's and the empty ActingOverridablePropOwner's.
+// their handles, StyleGuideRef's and the empty ActingOverridablePropOwner's; and the descriptions of what
+// they hold (agent rows, resources and their blocks, palette classes and groups), which reflection reads.
 #include "chore/ChoreMeta.h"
 
 #include "chore/Chore.h"
@@ -111,6 +112,97 @@ template <> struct MetaTypeTable<ActingOverridablePropOwner> {
     static constexpr const char* kName = "class ActingOverridablePropOwner";
 };
 
+template <> struct MetaTypeTable<ChoreAgent::Attachment> {
+    static constexpr const char* kName = "struct ChoreAgent::Attachment";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&ChoreAgent::Attachment::mbDoAttach>("mbDoAttach"),
+        MetaMember<&ChoreAgent::Attachment::mAttachTo>("mAttachTo"),
+        MetaMember<&ChoreAgent::Attachment::mAttachToNode>("mAttachToNode"),
+        MetaMember<&ChoreAgent::Attachment::mAttachPos>("mAttachPos"),
+        MetaMember<&ChoreAgent::Attachment::mAttachQuat>("mAttachQuat"),
+        MetaMember<&ChoreAgent::Attachment::mbAttachPreserveWorldPos>("mbAttachPreserveWorldPos"),
+        MetaMember<&ChoreAgent::Attachment::mbLeaveAttachedWhenComplete>("mbLeaveAttachedWhenComplete"),
+    };
+};
+
+// Rows, resources, classes and groups are written by their chore's or guide's operation 20, never as
+// pointers.
+template <> struct MetaTypeTable<ChoreAgent> {
+    static constexpr const char* kName = "class ChoreAgent";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &UncopiedFunctions<ChoreAgent>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&ChoreAgent::mAgentName>("mAgentName"),
+        MetaMember<&ChoreAgent::mResources>("mResources"),
+        MetaMember<&ChoreAgent::mAttachment>("mAttachment"),
+    };
+};
+template <> struct MetaTypeTable<Ptr<ChoreAgent>> {
+    static constexpr const char* kName = "class Ptr<class ChoreAgent>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+};
+
+template <> struct MetaTypeTable<ChoreResource::Block> {
+    static constexpr const char* kName = "struct ChoreResource::Block";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&ChoreResource::Block::mStartTime>("mStartTime"),
+        MetaMember<&ChoreResource::Block::mEndTime>("mEndTime"),
+        MetaMember<&ChoreResource::Block::mbLoopingBlock>("mbLoopingBlock"),
+        MetaMember<&ChoreResource::Block::mScale>("mScale"),
+    };
+};
+
+template <> struct MetaTypeTable<ChoreResource> {
+    static constexpr const char* kName = "class ChoreResource";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &UncopiedFunctions<ChoreResource>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&ChoreResource::mResName>("mResName"),
+        MetaMember<&ChoreResource::mbEnabled>("mbEnabled"),
+        MetaMember<&ChoreResource::mResLength>("mResLength"),
+        MetaMember<&ChoreResource::mPriority>("mPriority"),
+        MetaMember<&ChoreResource::mFlags>("mFlags"),
+        MetaMember<&ChoreResource::mBlocks>("mBlocks"),
+        MetaMember<&ChoreResource::mControlAnimation>("mControlAnimation"),
+        MetaMember<&ChoreResource::mResourceProperties>("mResourceProperties"),
+    };
+};
+template <> struct MetaTypeTable<Ptr<ChoreResource>> {
+    static constexpr const char* kName = "class Ptr<class ChoreResource>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+};
+
+template <> struct MetaTypeTable<ActingPaletteGroup> {
+    static constexpr const char* kName = "class ActingPaletteGroup";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &UncopiedFunctions<ActingPaletteGroup>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<ActingPaletteGroup, UID::Owner>("Baseclass_UID::Owner"),
+        MetaMember<&ActingPaletteGroup::mName>("mName"),
+        MetaMember<&ActingPaletteGroup::mIdle>("mIdle"),
+    };
+};
+template <> struct MetaTypeTable<Ptr<ActingPaletteGroup>> {
+    static constexpr const char* kName = "class Ptr<class ActingPaletteGroup>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+};
+
+template <> struct MetaTypeTable<ActingPaletteClass> {
+    static constexpr const char* kName = "class ActingPaletteClass";
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &UncopiedFunctions<ActingPaletteClass>::kTable;
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<ActingPaletteClass, UID::Owner>("Baseclass_UID::Owner"),
+        MetaBaseClass<ActingPaletteClass, UID::Generator>("Baseclass_UID::Generator"),
+        MetaMember<&ActingPaletteClass::mName>("mName"),
+        MetaMember<&ActingPaletteClass::mAlternateNames>("mAlternateNames"),
+        MetaMember<&ActingPaletteClass::mDefaultGroupID>("mDefaultGroupID"),
+        MetaMember<&ActingPaletteClass::mGroups>("mGroups"),
+    };
+};
+template <> struct MetaTypeTable<Ptr<ActingPaletteClass>> {
+    static constexpr const char* kName = "class Ptr<class ActingPaletteClass>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
+};
+
 template <> MetaClassDescription* GetMetaClassDescription<Chore>() {
     return MetaClassDescriptionFromTable<Chore>();
 }
@@ -124,6 +216,37 @@ template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropO
     return MetaClassDescriptionFromTable<ActingOverridablePropOwner>();
 }
 
+template <> MetaClassDescription* GetMetaClassDescription<ChoreAgent>() {
+    return MetaClassDescriptionFromTable<ChoreAgent>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ChoreAgent::Attachment>() {
+    return MetaClassDescriptionFromTable<ChoreAgent::Attachment>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ChoreAgent>>() {
+    return MetaClassDescriptionFromTable<Ptr<ChoreAgent>>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ChoreResource>() {
+    return MetaClassDescriptionFromTable<ChoreResource>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ChoreResource::Block>() {
+    return MetaClassDescriptionFromTable<ChoreResource::Block>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ChoreResource>>() {
+    return MetaClassDescriptionFromTable<Ptr<ChoreResource>>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteClass>() {
+    return MetaClassDescriptionFromTable<ActingPaletteClass>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteGroup>() {
+    return MetaClassDescriptionFromTable<ActingPaletteGroup>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteClass>>() {
+    return MetaClassDescriptionFromTable<Ptr<ActingPaletteClass>>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteGroup>>() {
+    return MetaClassDescriptionFromTable<Ptr<ActingPaletteGroup>>();
+}
+
 void RegisterChoreDescriptions() {
     GetMetaClassDescription<Chore>();
     GetMetaClassDescription<Handle<Chore>>();
@@ -131,4 +254,11 @@ void RegisterChoreDescriptions() {
     GetMetaClassDescription<Handle<StyleGuide>>();
     GetMetaClassDescription<StyleGuideRef>();
     GetMetaClassDescription<ActingOverridablePropOwner>();
+    GetMetaClassDescription<ChoreAgent>();
+    GetMetaClassDescription<DCArray<Ptr<ChoreAgent>>>();
+    GetMetaClassDescription<ChoreResource>();
+    GetMetaClassDescription<DCArray<Ptr<ChoreResource>>>();
+    GetMetaClassDescription<ActingPaletteClass>();
+    GetMetaClassDescription<DCArray<Ptr<ActingPaletteClass>>>();
+    GetMetaClassDescription<ActingPaletteGroup>();
 }

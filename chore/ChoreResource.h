@@ -96,3 +96,10 @@ private:
 // The length a resource type without its own length operation answers: 0.0 through `length`; returns 0.
 int DefaultMetaOperation_GetLength(void* object, MetaClassDescription* type, MetaMemberDescription* member,
                                    void* length);
+
+// "class ChoreResource" (the members mResName, mbEnabled, mResLength, mPriority, mFlags, mBlocks,
+// mControlAnimation, mResourceProperties), its "struct ChoreResource::Block" and
+// "class Ptr<class ChoreResource>" (never serialised: the chore writes its resources itself).
+template <> MetaClassDescription* GetMetaClassDescription<ChoreResource>();
+template <> MetaClassDescription* GetMetaClassDescription<ChoreResource::Block>();
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ChoreResource>>();

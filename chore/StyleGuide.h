@@ -93,3 +93,10 @@ public:
 template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>();
 template <> MetaClassDescription* GetMetaClassDescription<StyleGuideRef>();
 template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropOwner>();
+// "class ActingPaletteClass" (its UID::Owner and UID::Generator bases, mName, mAlternateNames,
+// mDefaultGroupID, mGroups) and "class ActingPaletteGroup" (its UID::Owner base, mName, mIdle), with their
+// pointers (never serialised: the guide writes its classes and groups itself).
+template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteClass>();
+template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteGroup>();
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteClass>>();
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteGroup>>();
