@@ -10,7 +10,6 @@ ShadowLayerRecord::ShadowLayerRecord(const ShadowLayerRecord&) = default;
 ShadowLayerRecord& ShadowLayerRecord::operator=(const ShadowLayerRecord&) = default;
 ShadowLayerRecord::~ShadowLayerRecord() = default;
 
-
 // Described by name and object functions only (no members, flags or operations): reflection makes a
 // layer with two empty sets, copies it set by set and ends it by emptying both.
 template <> struct MetaTypeTable<ShadowLayerRecord> {

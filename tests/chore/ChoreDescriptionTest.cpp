@@ -47,7 +47,9 @@ struct Expected {
 
 TEST_F(ChoreDescriptionTest, NamesAndMembersInOrder) {
     const Expected cases[] = {
-        {GetMetaClassDescription<ChoreAgent>, "class ChoreAgent", {"mAgentName", "mResources", "mAttachment"}},
+        {GetMetaClassDescription<ChoreAgent>,
+         "class ChoreAgent",
+         {"mAgentName", "mResources", "mAttachment"}},
         {GetMetaClassDescription<ChoreAgent::Attachment>,
          "struct ChoreAgent::Attachment",
          {"mbDoAttach", "mAttachTo", "mAttachToNode", "mAttachPos", "mAttachQuat", "mbAttachPreserveWorldPos",
@@ -135,7 +137,8 @@ TEST_F(ChoreDescriptionTest, ReflectionReadsAResourceAndItsBlocks) {
     EXPECT_FALSE(*Read<bool>(&resource, type, "mbEnabled"));
     EXPECT_EQ(*Read<float>(&resource, type, "mResLength"), 3.5f);
     EXPECT_EQ(*Read<int32_t>(&resource, type, "mPriority"), 9);
-    const DCArray<ChoreResource::Block>& blocks = *Read<DCArray<ChoreResource::Block>>(&resource, type, "mBlocks");
+    const DCArray<ChoreResource::Block>& blocks =
+        *Read<DCArray<ChoreResource::Block>>(&resource, type, "mBlocks");
     ASSERT_EQ(blocks.GetSize(), 1);
     EXPECT_EQ(*Read<float>(&blocks[0], GetMetaClassDescription<ChoreResource::Block>(), "mEndTime"), 2.25f);
 
@@ -160,11 +163,13 @@ TEST_F(ChoreDescriptionTest, ReflectionReadsPaletteClassesAndGroups) {
     EXPECT_EQ(*Read<int32_t>(angry, type, "mDefaultGroupID"), 2);
     EXPECT_EQ((*Read<DCArray<String>>(angry, type, "mAlternateNames"))[0], String("cross"));
     // The class's id lives in its UID::Owner base, which the description finds: the guide's second class.
-    auto* const owner = static_cast<UID::Owner*>(type->FindBaseSubobject(angry, GetMetaClassDescription<UID::Owner>()));
+    auto* const owner =
+        static_cast<UID::Owner*>(type->FindBaseSubobject(angry, GetMetaClassDescription<UID::Owner>()));
     ASSERT_EQ(owner, static_cast<UID::Owner*>(angry));
     EXPECT_EQ(owner->miUniqueID, 2);
 
-    const DCArray<Ptr<ActingPaletteGroup>>& groups = *Read<DCArray<Ptr<ActingPaletteGroup>>>(angry, type, "mGroups");
+    const DCArray<Ptr<ActingPaletteGroup>>& groups =
+        *Read<DCArray<Ptr<ActingPaletteGroup>>>(angry, type, "mGroups");
     ASSERT_EQ(groups.GetSize(), 2);
     MetaClassDescription* const groupType = GetMetaClassDescription<ActingPaletteGroup>();
     const ActingPaletteGroup* const second = groups[1].get();

@@ -18,8 +18,12 @@ namespace {
 
 // Stand-in addresses: the sets order and compare pointers and never follow them.
 alignas(16) unsigned char gSlots[4][16];
-LightInstance* FakeLight(int i) { return reinterpret_cast<LightInstance*>(gSlots[i]); }
-RenderObject_Mesh* FakeMesh(int i) { return reinterpret_cast<RenderObject_Mesh*>(gSlots[i]); }
+LightInstance* FakeLight(int i) {
+    return reinterpret_cast<LightInstance*>(gSlots[i]);
+}
+RenderObject_Mesh* FakeMesh(int i) {
+    return reinterpret_cast<RenderObject_Mesh*>(gSlots[i]);
+}
 
 std::vector<const void*> Lights(const ShadowLayerRecord& layer) {
     std::vector<const void*> out;
