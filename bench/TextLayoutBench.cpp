@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "object/ObjCacheManager.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "platform/HeadlessWindowSystem.h"
-#include "platform/WholeFile.h"
 #include "platform/graphics/recording/CapsProfile.h"
 #include "platform/graphics/recording/RecordingBackend.h"
 #include "render/InstallRenderSeams.h"
@@ -34,12 +32,9 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/SceneDrawLists.h"
-#include "tests/support/TestPaths.h"
-#include "tools/EffectBuilder.h"
+#include "tests/gl/DemoEffects.h"
 
 namespace {
-
-using cvtest::TestPath;
 
 constexpr int kTexts = 200;
 constexpr int kChars = 80;
@@ -117,14 +112,8 @@ BENCHMARK(BM_TextLayout200x80)->Unit(benchmark::kMillisecond);
 
 // The text effects the draw asks for, built from the demo's texts.
 constexpr const char* kTextEffects[] = {"SceneSimple_QHi", "SceneSimple_Texture_QHi"};
-constexpr size_t kMaxEffectSourceBytes = 1 << 20;
 // The camera's view: wide enough that every sign is on the screen.
 constexpr float kFieldOfView = 60.0f;
-
-bool ReadDemoEffectSource(const std::string& name, std::string& text) {
-    const std::string path = (std::filesystem::path(TestPath(CV_DEMO_EFFECTS)) / name).string();
-    return platform::ReadWholeFile(path, kMaxEffectSourceBytes, text) == platform::ReadWholeFileResult::eRead;
-}
 
 std::unique_ptr<TextLayoutFont> BenchFontView(const HandleBase&) {
     return std::make_unique<BenchFont>();
@@ -162,13 +151,9 @@ struct TextDrawRig {
             return;
         SetRenderQualityLevel(kMaxRenderQualityLevel);
         for (const char* name : kTextEffects) {
-            std::string source, error;
-            auto binary = std::make_unique<C3EffectBinary>();
-            if (!ReadDemoEffectSource(std::string(name) + ".fxd", source) ||
-                !BuildEffectBinary(source, ReadDemoEffectSource, *binary, error))
+            std::string error;
+            if (!cvtest::AddDemoEffect(name, error))
                 return;
-            const String file(EffectBinaryFileName(*binary).c_str());
-            mCache.AddObject(file, binary.release(), GetMetaClassDescription<C3EffectBinary>());
         }
         mpCameraAgent.reset(Agent::Create(String("cam"), nullptr));
         mpCamera = std::make_unique<Camera>();

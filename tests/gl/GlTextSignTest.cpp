@@ -52,9 +52,9 @@
 #include "tests/gl/GlTestDevice.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tests/gl/DemoEffects.h"
 #include "tests/gl/ReferenceImages.h"
 #include "tests/support/TgaImage.h"
-#include "tools/EffectBuilder.h"
 #include "tools/PackTool.h"
 
 namespace cvtest {
@@ -64,11 +64,6 @@ constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 90;
 constexpr size_t kMaxSourceBytes = 1 << 20;
 constexpr const char* kReferenceName = "text_sign";
-
-bool ReadDemoEffect(const std::string& name, std::string& text) {
-    const std::string path = (std::filesystem::path(TestPath(CV_DEMO_EFFECTS)) / name).string();
-    return platform::ReadWholeFile(path, kMaxSourceBytes, text) == platform::ReadWholeFileResult::eRead;
-}
 
 // The engine with a headless window, the OpenGL device, the render objects' built-ins, the demo's text
 // effects and sign font in the object cache; a camera at the origin looking down +z and the sign "HARBOUR"
@@ -107,12 +102,8 @@ protected:
 
         ObjCacheManager* const cache = ObjCacheManager::Get();
         for (const char* name : {"SceneSimple_QHi", "SceneSimple_Texture_QHi"}) {
-            std::string text, error;
-            auto binary = std::make_unique<C3EffectBinary>();
-            ASSERT_TRUE(ReadDemoEffect(std::string(name) + ".fxd", text)) << name;
-            ASSERT_TRUE(BuildEffectBinary(text, ReadDemoEffect, *binary, error)) << error;
-            const String file(EffectBinaryFileName(*binary).c_str());
-            cache->AddObject(file, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+            std::string error;
+            ASSERT_NE(AddDemoEffect(name, error), nullptr) << error;
         }
         PackToolOutput output;
         const std::string fontFile = mTemp.Path() + "/sign.font";

@@ -50,10 +50,9 @@
 #include "render/frame/FrameSeams.h"
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowPasses.h"
+#include "tests/gl/DemoEffects.h"
 #include "tests/gl/GlTestDevice.h"
 #include "tests/render/DemoMeshBlocks.h"
-#include "tests/support/TestPaths.h"
-#include "tools/EffectBuilder.h"
 
 namespace cvtest {
 
@@ -68,8 +67,6 @@ const char* const kEffectNames[] = {"Mesh_QHi",
                                     "FX_GaussianBlurX3_QHi",
                                     "FX_GaussianBlurX4_QHi",
                                     "FX_Glow_QHi"};
-// Large enough for any of the demo's effect texts and shader sources.
-constexpr size_t kMaxSourceBytes = 1 << 20;
 
 // Draw-list kinds the items hold: the main colour kind (drawn in every path) and a glow kind (drawn into
 // the glow source when the post effects run).
@@ -148,11 +145,6 @@ bool MakeQuadrantTexture(C3Texture& texture) {
 // `perspective` (0: none).
 Matrix4 Placement(float scaleX, float scaleY, float x, float y, float depth, float perspective) {
     return Matrix4(scaleX, 0, 0, x, 0, scaleY, 0, y, 0, 0, 0, depth, perspective, 0, 0, 1);
-}
-
-bool ReadDemoSource(const std::string& name, std::string& text) {
-    const std::string path = (std::filesystem::path(cvtest::TestPath(CV_DEMO_EFFECTS)) / name).string();
-    return ReadWholeFile(path, kMaxSourceBytes, text) == ReadWholeFileResult::eRead;
 }
 
 } // namespace
@@ -303,22 +295,10 @@ bool ReferenceFrameScene::Start(uint32_t width, uint32_t height, std::string& er
 
     // The demo's effects, built from their texts into the object cache under the names the effect
     // manager asks for.
-    ObjCacheManager* const cache = ObjCacheManager::Get();
     for (const char* name : kEffectNames) {
-        std::string text;
-        auto binary = std::make_unique<C3EffectBinary>();
-        if (!ReadDemoSource(std::string(name) + ".fxd", text) ||
-            !BuildEffectBinary(text, ReadDemoSource, *binary, error)) {
-            error = std::string(name) + ": " + (error.empty() ? "cannot be read" : error);
+        HandleObjectInfo* const record = AddDemoEffect(name, error);
+        if (!record)
             return false;
-        }
-        const String file(EffectBinaryFileName(*binary).c_str());
-        HandleObjectInfo* const record =
-            cache->AddObject(file, binary.release(), GetMetaClassDescription<C3EffectBinary>());
-        if (!record || record == cache->GetNullObject()) {
-            error = std::string(name) + ": not taken into the object cache";
-            return false;
-        }
         if (std::string(name) == "Mesh_QHi")
             p.mMesh = Handle<C3EffectBinary>(record);
     }
