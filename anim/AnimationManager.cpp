@@ -20,20 +20,23 @@ namespace {
 // The plain player: every value goes to the agent through the one binder, with every target allowed.
 class AgentBinding final : public AnimatedValueBinding {
 public:
-    explicit AgentBinding(Agent& agent) : mAgent(agent) {}
+    AgentBinding(Agent& agent, uint32_t mask) : mAgent(agent), mMask(mask) {}
     Agent* GetAgent() const override { return &mAgent; }
     bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
-        return BindAnimatedValue(mAgent, controller, value, eAnimTarget_All, nullptr);
+        return BindAnimatedValue(mAgent, controller, value, mMask, nullptr);
     }
 
 private:
     Agent& mAgent;
+    const uint32_t mMask;
 };
 
 // The property mixers' own evaluation weight: each entry already carries its controller's contribution.
 const float kWholeContribution = 1.0f;
 
 } // namespace
+
+AnimationStyleHooks gAnimationStyleHooks;
 
 AnimationManager::AnimationManager(const AnimationManager& other)
     : mpAgent(other.mpAgent), mNames(other.mNames), mpControllers(other.mpControllers) {}
@@ -53,15 +56,21 @@ void AnimationManager::GatherVariants(Animation* animation, Set<Animation*>& out
         out.insert(animation);
 }
 
-bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation) {
+bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation, uint32_t mask) {
     if (!controller || !animation || !mpAgent)
         return false;
     mpControllers.insert(Ptr<PlaybackController>(controller));
-    AgentBinding binding(*mpAgent);
+    AgentBinding binding(*mpAgent, mask);
     AnimationPlayRecord record;
     record.mpAgentInstance = &binding;
     record.mpController = controller;
-    return animation->PlayOnController(record);
+    const bool played = animation->PlayOnController(record);
+    if (gAnimationStyleHooks.OnAnimatedKey)
+        for (int32_t i = 0; i < animation->GetValueCount(); ++i)
+            if (AnimationValueInterfaceBase* const value = animation->GetValue(i);
+                value && value->HasFlags(kValueTargetsStyleKey))
+                gAnimationStyleHooks.OnAnimatedKey(*mpAgent, controller, value);
+    return played;
 }
 
 void AnimationManager::RemoveController(PlaybackController* controller) {
@@ -71,6 +80,8 @@ void AnimationManager::RemoveController(PlaybackController* controller) {
         skeleton->RemoveController(controller);
     if (mpAgent && gAnimatedValueRoutes.RemoveFromMesh)
         gAnimatedValueRoutes.RemoveFromMesh(*mpAgent, controller);
+    if (mpAgent && gAnimationStyleHooks.OnControllerRemoved)
+        gAnimationStyleHooks.OnControllerRemoved(*mpAgent, controller);
     mpControllers.erase(Ptr<PlaybackController>(controller));
 }
 

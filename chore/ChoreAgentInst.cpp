@@ -55,7 +55,8 @@ bool InsideSomeBlock(const ChoreResource& resource, float time) {
 AnimationValueInterfaceBase* FindNodeOffset(const ChoreResource& resource) {
     const Animation& control = resource.mControlAnimation;
     for (int32_t i = 0; i < control.GetValueCount(); ++i)
-        if (AnimationValueInterfaceBase* const value = control.GetValue(i); value && value->GetKind() == eValueKind_AbsoluteNode &&
+        if (AnimationValueInterfaceBase* const value = control.GetValue(i);
+            value && value->GetKind() == eValueKind_AbsoluteNode &&
             value->GetValueDescription() == ::GetMetaClassDescription<Transform>())
             return value;
     return nullptr;

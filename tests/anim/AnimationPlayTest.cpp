@@ -2,6 +2,8 @@
 // properties, bone values to the skeleton route, values of the agent's own node to the mover route; the
 // controller is remembered and found by name.
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -158,4 +160,42 @@ TEST_F(AnimationPlay, SkippedValuesAndMasks) {
                                    nullptr));
     EXPECT_FALSE(BindAnimatedValue(*mAgent, controller.get(), root, eAnimTarget_Skeleton, nullptr));
     EXPECT_TRUE(gSkeletonValues.empty());
+}
+
+namespace {
+// What the style hooks heard: the agent's name, then the value or the controller.
+std::vector<std::pair<std::string, const void*>> gStyleHeard;
+} // namespace
+
+// The player's mask limits the targets; a value that targets a style key reaches the style hook, and so
+// does the controller's removal.
+TEST_F(AnimationPlay, MaskLimitsTargetsAndStylesHearTheirKeys) {
+    const AnimationStyleHooks saved = gAnimationStyleHooks;
+    gStyleHeard.clear();
+    gAnimationStyleHooks.OnAnimatedKey = [](Agent& agent, PlaybackController*,
+                                            AnimationValueInterfaceBase* value) {
+        gStyleHeard.emplace_back(agent.GetName().c_str(), value);
+    };
+    gAnimationStyleHooks.OnControllerRemoved = [](Agent& agent, PlaybackController* controller) {
+        gStyleHeard.emplace_back(agent.GetName().c_str(), controller);
+    };
+    Animation animation = animtest::MakeWaveAnimation();
+    auto* const mood = new SingleValue<float>;
+    mood->mName = Symbol("Mood");
+    mood->mFlags |= kValueTargetsStyleKey;
+    animation.AddValue(mood);
+    Ptr<PlaybackController> controller = Playing(5);
+    controller->SetName(Symbol("wave"));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    EXPECT_TRUE(gSkeletonValues.empty());
+    EXPECT_NE(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false), nullptr);
+    ASSERT_EQ(gStyleHeard.size(), 1u);
+    EXPECT_EQ(gStyleHeard[0], std::make_pair(std::string("hero"), static_cast<const void*>(mood)));
+    manager->RemoveController(controller.get());
+    ASSERT_EQ(gStyleHeard.size(), 2u);
+    EXPECT_EQ(gStyleHeard[1],
+              std::make_pair(std::string("hero"), static_cast<const void*>(controller.get())));
+    gAnimationStyleHooks = saved;
 }
