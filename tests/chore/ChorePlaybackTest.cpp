@@ -44,6 +44,17 @@
 namespace cvtest {
 namespace {
 
+// A resource's file, as the cache reads it back.
+std::string ResourceBytes(void* object, MetaClassDescription* type) {
+    MetaStreamMemoryFile file("resource");
+    MetaStream stream;
+    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
+    EXPECT_TRUE(PerformMetaSerialize(stream, object, type));
+    EXPECT_TRUE(stream.Close());
+    const std::vector<uint8_t> bytes = file.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // "nod.anm": the hero's "Alpha" key rises from 0 to 1 over two seconds while its own node stands at
 // (1, 2, 3).
 std::string NodAnimationBytes() {
@@ -60,13 +71,7 @@ std::string NodAnimationBytes() {
     root->SetFlagsTopByte(eValueKind_AbsoluteNode);
     root->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 2.0f, 3.0f));
     nod.AddValue(root);
-    MetaStreamMemoryFile file("nod.anm");
-    MetaStream stream;
-    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
-    EXPECT_TRUE(PerformMetaSerialize(stream, &nod, GetMetaClassDescription<Animation>()));
-    EXPECT_TRUE(stream.Close());
-    const std::vector<uint8_t> bytes = file.Bytes();
-    return std::string(bytes.begin(), bytes.end());
+    return ResourceBytes(&nod, GetMetaClassDescription<Animation>());
 }
 
 // "wave.anm": the hero's bone1 turns a quarter about z and back over two seconds.
@@ -85,13 +90,7 @@ std::string WaveAnimationBytes() {
     arm->AddSample(2.0f, Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f)),
                    eTangentKnot);
     wave.AddValue(arm);
-    MetaStreamMemoryFile file("wave.anm");
-    MetaStream stream;
-    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
-    EXPECT_TRUE(PerformMetaSerialize(stream, &wave, GetMetaClassDescription<Animation>()));
-    EXPECT_TRUE(stream.Close());
-    const std::vector<uint8_t> bytes = file.Bytes();
-    return std::string(bytes.begin(), bytes.end());
+    return ResourceBytes(&wave, GetMetaClassDescription<Animation>());
 }
 
 class ChorePlayback : public SceneTest {
@@ -453,13 +452,7 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
 // A chore the cache loaded stays loaded while it plays: the controller locks its record.
 TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
     MakeChore({"hero"}, "nod.anm");
-    MetaStreamMemoryFile file("greet.chore");
-    MetaStream stream;
-    ASSERT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
-    ASSERT_TRUE(PerformMetaSerialize(stream, &mChore, GetMetaClassDescription<Chore>()));
-    ASSERT_TRUE(stream.Close());
-    const std::vector<uint8_t> bytes = file.Bytes();
-    WriteFile(GameFolder::ePack, "greet.chore", std::string(bytes.begin(), bytes.end()));
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
     const Handle<Chore> loaded(String("greet.chore"));
     ASSERT_NE(loaded.GetObject(), nullptr);
     mpController = new PlaybackController;
