@@ -8,6 +8,7 @@
 #include "anim/SkeletonInstance.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "foundation/Callbacks.h"
 #include "object/Handle.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaOperation.h"
@@ -31,6 +32,8 @@ private:
     const uint32_t mMask;
 };
 
+using ManagerFinishCallback = MethodOptimizedImpl<AnimationManager, void(PlaybackController*)>;
+
 // The property mixers' own evaluation weight: each entry already carries its controller's contribution.
 const float kWholeContribution = 1.0f;
 
@@ -42,6 +45,10 @@ AnimationManager::AnimationManager(const AnimationManager& other)
     : mpAgent(other.mpAgent), mNames(other.mNames), mpControllers(other.mpControllers) {}
 
 AnimationManager::~AnimationManager() {
+    const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+    for (const Ptr<PlaybackController>& controller : mpControllers)
+        if (controller)
+            controller->GetFinishCallbacks().Remove(&like);
     for (auto& [key, mixer] : mPropertyMixers)
         delete mixer;
 }
@@ -59,6 +66,10 @@ void AnimationManager::GatherVariants(Animation* animation, Set<Animation*>& out
 bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation, uint32_t mask) {
     if (!controller || !animation || !mpAgent)
         return false;
+    const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+    if (!controller->GetFinishCallbacks().Contains(&like))
+        controller->GetFinishCallbacks().Add(
+            new ManagerFinishCallback(this, &AnimationManager::OnControllerFinished));
     mpControllers.insert(Ptr<PlaybackController>(controller));
     AgentBinding binding(*mpAgent, mask);
     AnimationPlayRecord record;
@@ -80,9 +91,19 @@ void AnimationManager::RemoveController(PlaybackController* controller) {
         skeleton->RemoveController(controller);
     if (mpAgent && gAnimatedValueRoutes.RemoveFromMesh)
         gAnimatedValueRoutes.RemoveFromMesh(*mpAgent, controller);
+    if (mpAgent && gAnimatedValueRoutes.RemoveFromMover)
+        gAnimatedValueRoutes.RemoveFromMover(*mpAgent, controller);
     if (mpAgent && gAnimationStyleHooks.OnControllerRemoved)
         gAnimationStyleHooks.OnControllerRemoved(*mpAgent, controller);
+    if (controller) {
+        const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+        controller->GetFinishCallbacks().Remove(&like);
+    }
     mpControllers.erase(Ptr<PlaybackController>(controller));
+}
+
+void AnimationManager::OnControllerFinished(PlaybackController* controller) {
+    RemoveController(controller);
 }
 
 PlaybackController* AnimationManager::FindController(const Symbol& name) const {

@@ -36,6 +36,7 @@ public:
     // The agent and both sets; the property mixers belong to one manager and are not copied.
     AnimationManager(const AnimationManager& other);
     AnimationManager& operator=(const AnimationManager&) = delete;
+    // Takes its finish callback off every remembered controller.
     ~AnimationManager();
 
     // The agent's manager (object data of its node under the empty Symbol), created when `create` is set
@@ -47,12 +48,13 @@ public:
     void GatherVariants(Animation* animation, Set<Animation*>& out) const;
     // Plays the animation's values on the controller onto this manager's agent, to the targets the mask
     // allows (AnimatedValueTarget bits), and remembers the controller; each value that targets a style key
-    // is also told to the style hook. When a controller's values leave (RemoveController) its skeleton and
-    // property entries go with it.
+    // is also told to the style hook. The controller's finish removes it (RemoveController), so that its
+    // values leave the agent before the animation that holds them may go.
     bool ApplyAnimation(PlaybackController* controller, Animation* animation,
                         uint32_t mask = eAnimTarget_All);
-    // Unbinds every value the controller plays on the agent's skeleton, mesh and property keys (the
-    // skeleton instance drops the controller); forgets the controller, and the style hook hears of it.
+    // Unbinds every value the controller plays on the agent's skeleton, mover, mesh and property keys (the
+    // skeleton instance drops the controller); forgets the controller and takes its finish callback off
+    // it, and the style hook hears of it.
     void RemoveController(PlaybackController* controller);
     // The first remembered controller with that name; null when none.
     PlaybackController* FindController(const Symbol& name) const;
@@ -69,6 +71,9 @@ public:
     Set<Ptr<PlaybackController>> mpControllers;
 
 private:
+    // The finish callback ApplyAnimation hangs on a controller.
+    void OnControllerFinished(PlaybackController* controller);
+
     Map<Symbol, AnimationMixerBase*> mPropertyMixers;
 };
 

@@ -179,6 +179,14 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
         delete inst;
         return nullptr;
     }
+    // The controller is set up before the rows: each resource controller takes its priority from it.
+    controller->SetName(Symbol(mName));
+    controller->SetPriority(priority);
+    controller->SetLength(mLength);
+    if (mFlags & eEndPause)
+        controller->SetFlags(PlaybackController::eCtrl_PauseAtEnd);
+    else
+        controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
     for (const Ptr<ChoreAgent>& row : mAgents) {
         if (!row)
@@ -195,13 +203,6 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
             continue;
         inst->CreateAgentInstance(row.get(), FindRowAgent(name), name);
     }
-    controller->SetName(Symbol(mName));
-    controller->SetPriority(priority);
-    controller->SetLength(mLength);
-    if (mFlags & eEndPause)
-        controller->SetFlags(PlaybackController::eCtrl_PauseAtEnd);
-    else
-        controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
         gChorePlaybackHooks.ResetNavCameras();
     // The render delay counts whole frames; a chore's fraction of one still asks for a frame.

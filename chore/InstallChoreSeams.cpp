@@ -18,6 +18,11 @@ bool BindToAgentMover(Agent& agent, AnimationValueInterfaceBase* value, Playback
     return mover && mover->AddValue(controller, value);
 }
 
+void RemoveFromAgentMover(Agent& agent, PlaybackController* controller) {
+    if (Mover* const mover = Mover::Get(agent, false))
+        mover->RemoveController(controller);
+}
+
 } // namespace
 
 void InstallChoreSeams() {
@@ -26,4 +31,5 @@ void InstallChoreSeams() {
     gChoreSeams.MoverUpdateAll = &Mover::UpdateAll;
     gChoreSeams.ActingPaletteClassReleaseMonitors = &ActingMonitors::ReleaseMonitors;
     gAnimatedValueRoutes.BindToMover = &BindToAgentMover;
+    gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
 }

@@ -163,6 +163,50 @@ TEST_F(AnimationPlay, SkippedValuesAndMasks) {
 }
 
 namespace {
+std::vector<PlaybackController*> gMoverRemovals;
+} // namespace
+
+// A controller that finishes takes its values off the agent: property mixers, the mover route; a
+// second play on the same controller hangs no second callback.
+TEST_F(AnimationPlay, FinishingControllerLeavesTheAgent) {
+    gMoverRemovals.clear();
+    gAnimatedValueRoutes.RemoveFromMover = [](Agent&, PlaybackController* controller) {
+        gMoverRemovals.push_back(controller);
+    };
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    controller->SetName(Symbol("wave"));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    const int32_t callbacks = controller->GetFinishCallbacks().GetCount();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks + 1);
+    AnimationMixerBase* const alpha = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 2);
+    controller->Kill();
+    EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
+    EXPECT_EQ(controller->GetBoundEntryCount(), 0);
+    EXPECT_EQ(manager->FindController(Symbol("wave")), nullptr);
+    EXPECT_EQ(gMoverRemovals, (std::vector<PlaybackController*>{controller.get()}));
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks);
+}
+
+// The manager going first takes its callback off the controllers it plays on.
+TEST_F(AnimationPlay, ManagerGoneLeavesNoCallback) {
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    const int32_t callbacks = controller->GetFinishCallbacks().GetCount();
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    mAgent.reset(); // the node and its manager go
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks);
+    controller->Kill();
+}
+
+namespace {
 // What the style hooks heard: the agent's name, then the value or the controller.
 std::vector<std::pair<std::string, const void*>> gStyleHeard;
 } // namespace

@@ -221,8 +221,8 @@ TEST_F(ChorePlayback, RowsFollowTheRemap) {
     }
 }
 
-// "contribution" keyed 0 at 0 s and 1 at 1 s; "time" unkeyed follows the chore's time within the
-// resource's length; blocks gate the contribution.
+// The resource's priority follows the chore's; "contribution" keyed 0 at 0 s and 1 at 1 s; "time" unkeyed
+// follows the chore's time within the resource's length; blocks gate the contribution.
 TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     MakeChore({"hero"}, "missing.anm");
     ChoreResource* const res = mChore.GetResource(0);
@@ -230,11 +230,17 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     ASSERT_NE(contribution, nullptr);
     contribution->AddSample(0.0f, 0.0f, eTangentKnot);
     contribution->AddSample(1.0f, 1.0f, eTangentKnot);
-    ChoreInst* const inst = Start();
+    res->mPriority = 2;
+    ChoreInst* const inst = Start(nullptr, 7);
     mpController->Play();
     PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetParent(), mpController.get());
+    // The resource plays at the chore's priority raised by its own, also after the chore's changes.
+    EXPECT_EQ(child->GetPriority(), 9);
+    mpController->SetPriority(100);
+    FrameAt(0.0f);
+    EXPECT_EQ(child->GetPriority(), 102);
     FrameAt(0.5f);
     EXPECT_FLOAT_EQ(child->GetContribution(), 0.5f);
     EXPECT_FLOAT_EQ(child->GetTime(), 0.5f);
@@ -352,6 +358,31 @@ TEST_F(ChorePlayback, GreetingMovesTheHerosSkeleton) {
                   instance->GetPoseMixer()->GetInactiveEntries().GetCount(),
               0);
     EXPECT_NE(mpScene->GetCameraLayers().GetHead()->mLayerName, "greet.chore");
+}
+
+// An animation played by itself on the hero leaves its mover and property mixers when its controller
+// finishes.
+TEST_F(ChorePlayback, PlainAnimationLeavesTheMoverWhenItsControllerFinishes) {
+    const Handle<Animation> nod(String("nod.anm"));
+    ASSERT_NE(nod.GetObject(), nullptr);
+    mpController = new PlaybackController;
+    mpController->Play();
+    AnimationManager* const manager = AnimationManager::Get(*mpHero, true);
+    manager->mpAgent = mpHero;
+    ASSERT_TRUE(manager->ApplyAnimation(mpController.get(), nod.GetObject()));
+    Mover* const mover = Mover::Get(*mpHero, false);
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(mover->GetMixer(), nullptr);
+    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
+                  mover->GetMixer()->GetInactiveEntries().GetCount(),
+              1);
+    EXPECT_EQ(mpController->GetBoundEntryCount(), 2);
+    mpController->Kill();
+    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
+                  mover->GetMixer()->GetInactiveEntries().GetCount(),
+              0);
+    EXPECT_EQ(mpController->GetBoundEntryCount(), 0);
+    EXPECT_EQ(manager->FindController(Symbol()), nullptr);
 }
 
 int gNavResets = 0;
