@@ -385,6 +385,37 @@ TEST_F(ChorePlayback, PlainAnimationLeavesTheMoverWhenItsControllerFinishes) {
     EXPECT_EQ(manager->FindController(Symbol()), nullptr);
 }
 
+// A resource that gives an offset for the agent's own node places the node in the offset's frame; a
+// resource flagged to leave the node alone binds nothing to it.
+TEST_F(ChorePlayback, NodeOffsetOfTheResourceMovesTheNode) {
+    struct Case {
+        uint32_t resourceFlags;
+        bool bound;
+        Vector3 position;
+    };
+    const Case cases[] = {{0, true, Vector3(1.0f, 2.0f, 8.0f)}, {0x1, false, Vector3(0.0f, 0.0f, 0.0f)}};
+    for (const Case& c : cases) {
+        MakeChore({"hero"}, "nod.anm");
+        ChoreResource* const res = mChore.GetResource(0);
+        res->mFlags = c.resourceFlags;
+        auto* const offset = new SingleValue<Transform>;
+        offset->mName = Symbol("offset");
+        offset->SetFlagsTopByte(eValueKind_AbsoluteNode);
+        offset->mFlags |= eValueAdditive;
+        offset->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 5.0f));
+        res->mControlAnimation.AddValue(offset);
+        ChoreInst* const inst = Start();
+        mpController->Play();
+        FrameAt(1.0f);
+        EXPECT_EQ(inst->FindAgentInstance(mpHero)->DrivesAbsoluteNode(), c.bound);
+        mpHero->GetNode()->SetLocalPosition(Vector3());
+        Mover::UpdateAll(0.1f);
+        EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, c.position);
+        mpController->Kill();
+        mChore.Clear();
+    }
+}
+
 int gNavResets = 0;
 std::vector<std::string> gSuppressed;
 
