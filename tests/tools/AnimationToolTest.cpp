@@ -52,15 +52,16 @@ TEST(AnimationTool, DemoWaveReadsBack) {
     EXPECT_EQ(wave.mName, Symbol("wave"));
     EXPECT_EQ(wave.mLength, 2.0f);
     ASSERT_EQ(wave.GetValueCount(), 2);
-    EXPECT_EQ(wave.GetValue(0)->mName, Symbol("arm_r"));
+    EXPECT_EQ(wave.GetValue(0)->mName, Symbol("head"));
     EXPECT_EQ(wave.GetValue(0)->GetKind(), eValueKind_SkeletonNode);
     // A bone value is a transform: the skeleton takes no other type.
     ASSERT_EQ(wave.GetValue(0)->GetValueDescription(), GetMetaClassDescription<Transform>());
-    ComputedValue<Transform> arm;
+    ComputedValue<Transform> head;
     const float whole = 1.0f;
-    wave.GetValue(0)->ComputeValue(&arm, nullptr, 1.0f, &whole);
-    EXPECT_FLOAT_EQ(arm.mValue.mRot.z, 0.70710677f);
-    EXPECT_FLOAT_EQ(arm.mValue.mRot.w, 0.70710677f);
+    wave.GetValue(0)->ComputeValue(&head, nullptr, 1.0f, &whole);
+    EXPECT_FLOAT_EQ(head.mValue.mRot.x, 0.25881904f);
+    EXPECT_FLOAT_EQ(head.mValue.mRot.w, 0.9659258f);
+    EXPECT_EQ(head.mValue.mTrans, Vector3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(wave.GetValue(1)->mName, Symbol("Walk Speed"));
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 0.0f), 1.25f);
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 1.0f), 0.0f);
