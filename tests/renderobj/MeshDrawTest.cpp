@@ -1,10 +1,13 @@
 // A mesh render object's draw on the recording device: the items of its triangle sets per pass kind
 // with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
 // motion-blur hold after a camera switch, bad sets skipped, outlines, texture coordinates, local
-// transforms, a moved agent followed, the view matrix the frame driver hands a drawn item's effect, and
-// the lighting block filled from the light choice.
+// transforms, a moved agent followed, the scaled box the shadow passes read, the view matrix the frame
+// driver hands a drawn item's effect, the lighting block filled from the light choice, and the mean
+// vertex-colour alpha of the drawn meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
 #include "render/C3Texture.h"
+#include "render/C3VertexBuffer.h"
 #include "render/InstallRenderSeams.h"
 #include "render/LightGroup.h"
 #include "render/RenderDevice.h"
@@ -101,6 +105,29 @@ protected:
 
     static uint32_t Field(const SceneDrawItem* item, int32_t field) {
         return C3RenderStateBlock::GetField(item->mStateBlock, field);
+    }
+
+    // A mesh of `count` vertices whose colour alphas are the given bytes (none: no colour stream).
+    void AddColouredMesh(const char* name, int32_t count, const std::vector<uint8_t>& alphas) {
+        D3DMesh* const mesh = new D3DMesh();
+        mesh->mName = String(name);
+        mesh->mTriangleSets.PushBackDefault();
+        C3VertexBuffer* const positions = new C3VertexBuffer;
+        positions->Create(count, 12, eVertexStream_Position, eVertexUsage_Static);
+        mesh->SetStream(D3DMesh::eStreamPositions, positions);
+        if (!alphas.empty()) {
+            C3VertexBuffer* const colours = new C3VertexBuffer;
+            colours->Create(count, 4, eVertexStream_Color, eVertexUsage_Static);
+            colours->SetComponent(eVertexSlot_Color0, 0, 4, eVTypeU8N);
+            ASSERT_TRUE(colours->Lock(false));
+            auto* const bytes = static_cast<uint8_t*>(colours->GetLockedData());
+            std::memset(bytes, 0, size_t(count) * 4);
+            for (size_t v = 0; v < alphas.size() && v < size_t(count); ++v)
+                bytes[v * 4 + 3] = alphas[v];
+            colours->Unlock();
+            mesh->SetStream(D3DMesh::eStreamColors, colours);
+        }
+        mCache.AddObject(String(name), mesh, GetMetaClassDescription<D3DMesh>());
     }
 
     std::unique_ptr<GameWindow_Native> mpWindow;
@@ -458,6 +485,28 @@ TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.z, 2.0f);
 }
 
+// The shadow passes find a scaled object by its scaled box.
+TEST_F(MeshDrawTest, ShadowPassesReadTheScaledBox) {
+    ASSERT_TRUE(mbDevice);
+    Agent* const agent = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetGlobalScale(2.0f);
+    agent->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
+    Draw(*mesh, 0x08, &mCamera);
+    // The box (-1, 0, -1)..(1, 2, 1) doubled: centre (0, 2, 0), moved to z 3.
+    const MeshRenderValues& values = mesh->GetRenderValues();
+    EXPECT_EQ(values.mWorldCentre.y, 2.0f);
+    EXPECT_EQ(values.mWorldCentre.z, 3.0f);
+    float top = 0.0f, nearest = 100.0f;
+    for (const Vector3& corner : values.mWorldCorners) {
+        top = std::max(top, corner.y);
+        nearest = std::min(nearest, corner.z);
+    }
+    EXPECT_EQ(top, 4.0f);
+    EXPECT_EQ(nearest, 1.0f);
+}
+
 // The diffuse texture instance's move and scale (with the mesh's diffuse scale) become the texture
 // block's first transform; a set with camera-space coordinates gets the screen-space zoom instead.
 TEST_F(MeshDrawTest, TextureCoordinatesOfTheDiffuseSlot) {
@@ -565,6 +614,39 @@ TEST_F(MeshDrawTest, LightingBlockFollowsTheLightChoice) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->mLights[0].mpLight, &farLight->GetRenderLight());
     EXPECT_EQ(block->mLights[1].mpLight, nullptr);
+}
+
+// Alpha bytes summing to 50 over 100 vertices and to 150 over 300: 200 / 400 = 0.5, whichever mesh holds
+// which; a mesh without colours adds its vertices but no alpha.
+TEST_F(MeshDrawTest, AverageVertexAlphaOverTheListedMeshes) {
+    ASSERT_TRUE(mbDevice);
+    // 50 = 50 bytes of 255 / 255; 150 likewise.
+    AddColouredMesh("a.d3dmesh", 100, std::vector<uint8_t>(50, 255));
+    AddColouredMesh("b.d3dmesh", 300, std::vector<uint8_t>(150, 255));
+    AddColouredMesh("plain.d3dmesh", 100, {});
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("crowd", ""));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetAverageVertexAlpha(), 0.0f) << "no mesh: no vertices";
+
+    DCArray<Handle<D3DMesh>> list;
+    list.PushBack(Handle<D3DMesh>(String("a.d3dmesh")));
+    list.PushBack(Handle<D3DMesh>(String("b.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.5f);
+
+    list.PushBack(Handle<D3DMesh>(String("plain.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+
+    // A listed name with no mesh behind it counts nothing.
+    list.PushBack(Handle<D3DMesh>(String("ghost.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+    mesh->AdjustAlphaBuffer(nullptr, nullptr, 1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
 }
 
 } // namespace
