@@ -649,5 +649,65 @@ TEST_F(MeshDrawTest, AverageVertexAlphaOverTheListedMeshes) {
     EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
 }
 
+// The frame driver hands the lamp's colour to the mesh effect's light register; once the lamp is turned
+// off through its key, the next frame's register holds no light.
+TEST_F(MeshDrawTest, TurningTheLampOffClearsTheLightRegister) {
+    ASSERT_TRUE(mbDevice);
+    constexpr int32_t kLightRegister = 2; // where the sample payload puts sLight0Color
+    constexpr uint32_t kViewTexturesAndLights = 0x19;
+    RegisterEffectBinaryTypes();
+    C3EffectBinary stored;
+    stored.mEffectType = 0;
+    stored.mEffectFeatures = 0;
+    stored.mEffectTechnique = GetEffectQuality();
+    // The variants this mesh asks for: with one per-pixel light (0x1E) and with none (0x1F), without and
+    // with fog; 0 for its set without a texture.
+    for (const uint32_t variant : {0u, 0x400u, 0x1Eu, 0x41Eu, 0x1Fu, 0x41Fu}) {
+        C3EffectBinaryDataHlsl_D3D* const payload = SamplePayload(variant, 1);
+        payload->mPasses[0].mNeededInterface = kViewTexturesAndLights;
+        stored.AddPayload(payload);
+    }
+    auto binary = std::make_unique<C3EffectBinary>();
+    ASSERT_TRUE(ReadEffectBinary(WriteEffectBinary(stored), *binary));
+    const String name = BuildEffectName(String("Mesh"), 0, GetEffectQuality()) + ".c3fxb";
+    mCache.AddObject(name, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Color"), Color(0.5f, 0.25f, 1.0f, 1.0f));
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 20.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    // Larger than 3 units: the lamp is a key light at full weight whatever the shading mode.
+    mesh->mLightGroupInstances[0].mRadius = 4.0f;
+    mpScene->PushCamera(&mCamera);
+
+    const float zeros[4] = {};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, zeros, 1));
+    RenderFrame::Draw();
+    const float* const lit = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
+    ASSERT_NE(lit, nullptr);
+    EXPECT_FLOAT_EQ(lit[0], 0.5f);
+    EXPECT_FLOAT_EQ(lit[1], 0.25f);
+    EXPECT_FLOAT_EQ(lit[2], 1.0f);
+
+    lamp->GetAgentProps().GetObject()->SetKeyValue(Symbol("Light Turned On"), false);
+    PropertySet::ProcessModifiedSets();
+    // Something else first, so that only this frame's draw can clear it.
+    const float other[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, other, 1));
+    RenderFrame::Draw();
+    const float* const dark = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(dark[0], 0.0f);
+    EXPECT_EQ(dark[1], 0.0f);
+    EXPECT_EQ(dark[2], 0.0f);
+    mpScene->PopCamera(&mCamera);
+}
+
 } // namespace
 } // namespace cvtest
