@@ -428,6 +428,10 @@ public:
     // fourth fading out as the fifth-ranked light comes near), further and directional lights, the
     // nearest local ambient light. `largerRadius` selects within a sphere 10 % larger.
     void ChooseLights(LightGroupInstance& instance, bool largerRadius);
+    // The draw's light upkeep: the object follows its agent (an object that turned, or moved under point
+    // lights, chooses its lights again), every instance that asks chooses, and the triangle sets take the
+    // dirty bits of the object and of their light groups. True when some instance chose.
+    bool MaintainLights(const Transform& agentTransform);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

@@ -2,8 +2,9 @@
 // with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
 // motion-blur hold after a camera switch, bad sets skipped, outlines, texture coordinates, local
 // transforms, a moved agent followed, the scaled box the shadow passes read, the view matrix the frame
-// driver hands a drawn item's effect, the lighting block filled from the light choice, and the mean
-// vertex-colour alpha of the drawn meshes.
+// driver hands a drawn item's effect, the lighting block filled from the light choice, the light register
+// after a lamp is turned off, a new choice after a move under a point lamp or a shading-mode change, and
+// the mean vertex-colour alpha of the drawn meshes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -707,6 +708,70 @@ TEST_F(MeshDrawTest, TurningTheLampOffClearsTheLightRegister) {
     EXPECT_EQ(dark[1], 0.0f);
     EXPECT_EQ(dark[2], 0.0f);
     mpScene->PopCamera(&mCamera);
+}
+
+// Moving an object out of its point lamp's reach makes it choose its lights again at the next draw.
+TEST_F(MeshDrawTest, MovingUnderAPointLampChoosesAgain) {
+    ASSERT_TRUE(mbDevice);
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    Agent* const hero = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*lamp)->GetRenderLight());
+
+    // A step too small to count keeps the choice; 40 units away the lamp no longer reaches.
+    hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 0.02f));
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_NE(instance.mKeyLights[0].mpLight, nullptr);
+    hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 40.0f));
+    mesh->mbCulling = false;
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_FALSE(instance.mbChooseAgain);
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+    EXPECT_EQ(instance.mDirty, 0u) << "cleared once the sets took it";
+}
+
+// A change of the renderer's shading mode forgets every light choice and chooses again: at the high
+// mode the lamp is a per-pixel key light, at the low one the same lamp is one of the further lights.
+TEST_F(MeshDrawTest, ShadingModeChangeChoosesAnew) {
+    ASSERT_TRUE(mbDevice);
+    const int32_t savedLevel = GetRenderQualityLevel();
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    const RenderLight* const light = &LightInstance::FindForAgent(*lamp)->GetRenderLight();
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+    // The highest level, set afresh: the high shading mode on this device.
+    SetRenderQualityLevel(1);
+    SetRenderQualityLevel(kMaxRenderQualityLevel);
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, light);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 2.0f);
+    instance.mKeyLights[0].mSettleTime = 0.5f;
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 0.5f) << "no new choice without a reason";
+
+    SetRenderQualityLevel(0);
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+    ASSERT_EQ(instance.mLights.GetSize(), 1);
+    EXPECT_EQ(instance.mLights[0].mpLight, light);
+    SetRenderQualityLevel(savedLevel);
 }
 
 } // namespace
