@@ -137,6 +137,7 @@ public:
     Agent* GetAgent() const { return mpAgent; }
     Node* GetRootNode() const { return mpRootNode.get(); }
     Skeleton* GetSkeleton() const { return mhSkeleton.GetObject(); }
+    const HandleLock<Skeleton>& GetSkeletonHandle() const { return mhSkeleton; }
     int32_t GetBoneCount() const { return mNodes.GetSize(); }
     SklNodeData* GetBone(int32_t i) const { return mNodes[i].get(); }
     int32_t GetExtraNodeCount() const { return mExtraNodes.GetSize(); }
