@@ -9,16 +9,6 @@
 #include "render/objects/SkinningBlock.h"
 
 #include <algorithm>
-#include <cfloat>
-
-namespace {
-
-// A box that any point grows: minimum above maximum.
-BoundingBox EmptyBox() {
-    return BoundingBox(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-}
-
-} // namespace
 
 void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton) {
     if (instance.mhSkeleton.GetHandleObjectInfo() == skeleton.GetHandleObjectInfo())
@@ -74,7 +64,7 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
     const HandleLock<Skeleton>& handle = skeleton.GetSkeletonHandle();
     ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, handle); });
     skeleton.UpdatePose();
-    BoundingBox box = EmptyBox();
+    BoundingBox box = BoundingBox::Empty();
     int32_t n = 0;
     ForEachMeshInstance([&](MeshInstance& instance) { n += AccumulateBoneBounds(instance, skeleton, box); });
     if (n > 0)
@@ -82,8 +72,9 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
     mSkinnedBoundsFrame = frame;
 }
 
-SkinningBlock* RenderObject_Mesh::MakeSetSkinningBlock(const MeshSetDrawFrame& frame, const MeshInstance& instance,
-                                                       const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
+SkinningBlock* RenderObject_Mesh::MakeSetSkinningBlock(const MeshSetDrawFrame& frame,
+                                                       const MeshInstance& instance, const D3DMesh& mesh,
+                                                       int32_t setIndex, const Vector3& V,
                                                        const Vector3& S) const {
     SkinningBlock* const block = SkinningBlock::New();
     if (!block)

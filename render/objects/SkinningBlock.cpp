@@ -128,10 +128,11 @@ void ApplySkinningParameters(EffectParameterSink& sink, const C3EffectParameters
                              const SkinningBlock& block, const SkinningBlock* previous) {
     const bool same = previous && (previous->mScale - block.mScale).LengthSquared() < kUnitScaleTolerance;
     if (block.mPaletteCount > 0 && block.mpPalette)
-        SetVectorArrayIfUsed(sink, used, eParam_sSkinningMatrices, block.mPaletteCount * kSkinningRowsPerMatrix,
-                             &block.mpPalette[0][0]);
+        SetVectorArrayIfUsed(sink, used, eParam_sSkinningMatrices,
+                             block.mPaletteCount * kSkinningRowsPerMatrix, &block.mpPalette[0][0]);
     if (!same)
-        SetVectorIfUsed(sink, used, eParam_sObjectScale, block.mScale.x, block.mScale.y, block.mScale.z, 1.0f);
+        SetVectorIfUsed(sink, used, eParam_sObjectScale, block.mScale.x, block.mScale.y, block.mScale.z,
+                        1.0f);
 }
 
 void InstallSkinningBlockHandler() {

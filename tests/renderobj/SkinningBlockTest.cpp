@@ -57,8 +57,8 @@ TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
     // Within 1e-8 (squared) of one: the bone's matrix as it is.
     SkinningBlock* const fast = SkinningBlock::New();
     ASSERT_NE(fast, nullptr);
-    ASSERT_TRUE(fast->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.00005f), Vector3(1.0f, 1.0f, 1.0f),
-                                     none, false));
+    ASSERT_TRUE(fast->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.00005f),
+                                     Vector3(1.0f, 1.0f, 1.0f), none, false));
     EXPECT_EQ(fast->mPaletteCount, 4);
     EXPECT_EQ(Row(*fast, 0), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(Row(*fast, 1), (std::vector<float>{0.0f, 1.0f, 0.0f, 2.0f}));
@@ -71,8 +71,8 @@ TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
 
     // Off by 0.001: scaled before the bone.
     SkinningBlock* const scaled = SkinningBlock::New();
-    ASSERT_TRUE(scaled->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.001f), Vector3(1.0f, 1.0f, 1.0f),
-                                       none, false));
+    ASSERT_TRUE(scaled->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.001f),
+                                       Vector3(1.0f, 1.0f, 1.0f), none, false));
     EXPECT_EQ(Row(*scaled, 2), (std::vector<float>{0.0f, 0.0f, 1.001f, 3.0f}));
     // Palette blocks are never shared.
     EXPECT_NE(fast->mKey, scaled->mKey);
@@ -109,8 +109,8 @@ TEST_F(SkinningBlockTest, BindingSetsWhatThePassReads) {
     bones.PushBack(Translated(1.0f, 2.0f, 3.0f));
     const int32_t entries[10] = {};
     SkinningBlock* const block = SkinningBlock::New();
-    ASSERT_TRUE(block->SetBonePalette(bones, entries, 10, Vector3(1.0f, 1.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f),
-                                      Matrix4(), false));
+    ASSERT_TRUE(block->SetBonePalette(bones, entries, 10, Vector3(1.0f, 1.0f, 1.0f),
+                                      Vector3(1.0f, 1.0f, 1.0f), Matrix4(), false));
     block->mScale = Vector3(2.0f, 3.0f, 4.0f);
 
     ParameterSinkRecorder both(Used({eParam_sSkinningMatrices, eParam_sObjectScale}));
