@@ -208,6 +208,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         UpdateRenderValues();
     }
     // A light-group instance whose lights changed chooses again; the sets then refill their lighting.
+    const bool vertexLit = mbVertexLightingValid;
     uint32_t setDirty = GetRenderDirty();
     for (LightGroupInstance& group : mLightGroupInstances)
         if (group.mbChooseAgain) {
@@ -215,6 +216,11 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
             group.mbChooseAgain = false;
             setDirty |= eRenderDirty_Colors;
         }
+    // Vertex lighting, once on, is refreshed every drawn frame.
+    if (vertexLit) {
+        UpdateVertexLighting();
+        setDirty |= GetRenderDirty();
+    }
     if (setDirty != 0)
         ForEachMeshInstance([&](MeshInstance& instance) {
             for (TriangleSetInstance& set : instance.mTriangleSets)

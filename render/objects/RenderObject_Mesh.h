@@ -325,6 +325,14 @@ public:
     // The agent's world transform moved by how far the skeleton's "root" bone has left its rest pose
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
+    // Processor vertex lighting: while some chosen light has settled, every instance's sets are lit into
+    // its colour buffer, otherwise their lighting blocks' vertex-colour factors go back to (1, 1, 1, 0);
+    // the draw refreshes it each frame while mbVertexLightingValid is set.
+    void UpdateVertexLighting();
+    // Lights the sets of one instance (its colour buffer and vertex array 4 made on first use); a mesh
+    // without indices, positions or normals resets the instance's factors instead.
+    void LightMeshInstance(MeshInstance& instance);
+    void ResetVertexLightFactors(MeshInstance& instance);
     // Fills the instance's bone palettes (mBoneIndices) and bone map with the skeleton's bone indices by
     // name (-1 for a bone it lacks); nothing when it is bound to that skeleton already, or the skeleton or
     // mesh does not load (a later call tries again).

@@ -88,12 +88,15 @@ TEST_F(MeshSkinnedBoundsTest, BonesBindByNameAndTheBoxFollowsThePoseOnceAFrame) 
 }
 
 TEST_F(MeshSkinnedBoundsTest, WithoutContributingBonesTheBoxStays) {
-    mCache.AddObject(String("flat.d3dmesh"), [] {
-        D3DMesh* const mesh = new D3DMesh();
-        mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
-        mesh->mBonePalettes.PushBackDefault().PushBack(Entry("bone1", Vector3(), 1.0f, 0));
-        return mesh;
-    }(), GetMetaClassDescription<D3DMesh>());
+    mCache.AddObject(
+        String("flat.d3dmesh"),
+        [] {
+            D3DMesh* const mesh = new D3DMesh();
+            mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+            mesh->mBonePalettes.PushBackDefault().PushBack(Entry("bone1", Vector3(), 1.0f, 0));
+            return mesh;
+        }(),
+        GetMetaClassDescription<D3DMesh>());
     Agent* const agent = MakeRenderableAgent("flat", "flat.d3dmesh");
     RenderObject_Mesh* const mesh = MeshOf(agent);
     ASSERT_NE(mesh, nullptr);
