@@ -116,10 +116,11 @@ void RenderObject_Mesh::LightMeshInstance(MeshInstance& instance) {
     C3IndexBuffer* const indexBuffer = mesh ? mesh->GetIndexBuffer() : nullptr;
     StreamLocks locks;
     LockedAttribute positions, normals, colours;
-    const bool usable = indexBuffer && indexBuffer->mFormat == C3IndexBuffer::kFormatIndex16 &&
-                        !indexBuffer->IsCompressed() && locks.Attribute(*mesh, eVertexSlot_Position, positions) &&
-                        positions.mType == eVTypeFloat && locks.Attribute(*mesh, eVertexSlot_Normal, normals) &&
-                        (normals.mType == eVTypeFloat || normals.mType == eVTypeS8N);
+    const bool usable =
+        indexBuffer && indexBuffer->mFormat == C3IndexBuffer::kFormatIndex16 &&
+        !indexBuffer->IsCompressed() && locks.Attribute(*mesh, eVertexSlot_Position, positions) &&
+        positions.mType == eVTypeFloat && locks.Attribute(*mesh, eVertexSlot_Normal, normals) &&
+        (normals.mType == eVTypeFloat || normals.mType == eVTypeS8N);
     if (!usable || !indexBuffer->Lock()) {
         ResetVertexLightFactors(instance);
         return;
@@ -164,8 +165,9 @@ void RenderObject_Mesh::LightMeshInstance(MeshInstance& instance) {
             const int64_t first = set.mStartIndex;
             const int64_t end = first + int64_t(set.mNumPrimitives) * kIndicesPerTriangle;
             if (first < 0 || end > indexCount || end < first) {
-                ConsoleLine(eConsoleError, "Render") << GetAgentName().c_str() << ": triangle set " << i << " of "
-                                                     << mesh->mName.c_str() << " is not vertex lit (indices)";
+                ConsoleLine(eConsoleError, "Render")
+                    << GetAgentName().c_str() << ": triangle set " << i << " of " << mesh->mName.c_str()
+                    << " is not vertex lit (indices)";
                 continue;
             }
             // A lighting block of the group's choice for this object, unshadowed and without emission.

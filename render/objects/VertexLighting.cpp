@@ -65,7 +65,8 @@ void LightVertex(const VertexLightSetup& s, const Vector3& n, uint8_t out[4], co
         const float fade = std::max(1.0f - std::max(dist - s.mRangeStart[i], 0.0f) * s.mRangeScale[i], 0.0f);
         const float f = fade * fade;
         const float l =
-            std::max((r * dx * n.x + r * dy * n.y + r * dz * n.z) * s.mWrapScale[i] + s.mWrapBias[i], 0.0f) * f;
+            std::max((r * dx * n.x + r * dy * n.y + r * dz * n.z) * s.mWrapScale[i] + s.mWrapBias[i], 0.0f) *
+            f;
         const float* const colour = &s.mLightColors[i].x;
         for (int j = 0; j < 4; ++j)
             c[j] += l * colour[j];

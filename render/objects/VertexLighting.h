@@ -33,5 +33,5 @@ struct alignas(16) VertexLightSetup {
 
 // Lights one vertex: `normal` and `position` in the object's space, `source` the vertex's own colour
 // bytes; writes four bytes. With keepAlpha the source alpha stays.
-void LightVertex(const VertexLightSetup& setup, const Vector3& normal, uint8_t out[4], const Vector3& position,
-                 const uint8_t source[4], int32_t scale, bool keepAlpha);
+void LightVertex(const VertexLightSetup& setup, const Vector3& normal, uint8_t out[4],
+                 const Vector3& position, const uint8_t source[4], int32_t scale, bool keepAlpha);

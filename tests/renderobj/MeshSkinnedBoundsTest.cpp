@@ -5,7 +5,9 @@
 
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"
+#include "foundation/Callbacks.h"
 #include "foundation/FrameTiming.h"
+#include "object/PropertySet.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
@@ -121,6 +123,20 @@ TEST_F(MeshSkinnedBoundsTest, AMeshThatDoesNotLoadLeavesEmptyBounds) {
     // Binding an instance without a mesh changes nothing; a later call may try again.
     mesh->BindSkeleton(mesh->mBaseMeshInstance, mSkeleton);
     EXPECT_TRUE(mesh->mBaseMeshInstance.mhSkeleton.IsEmpty());
+}
+
+// A skeleton instance that goes takes its key callbacks off its agent's properties.
+TEST_F(MeshSkinnedBoundsTest, ASkeletonInstanceLeavesNoKeyCallbacksBehind) {
+    Agent* const agent = MakeRenderableAgent("hero", "skinned.d3dmesh");
+    ASSERT_NE(agent, nullptr);
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), mSkeleton);
+    ASSERT_NE(skeleton, nullptr);
+    PropertySet* const props = agent->GetAgentProps().GetObject();
+    ASSERT_NE(props, nullptr);
+    ASSERT_TRUE(props->AddKeyCallback(Symbol("Skeleton File"),
+                                      NewCallback(skeleton, &SkeletonInstance::ResetHomogenousInfo)));
+    agent->GetNode()->DeleteAllObjData();
+    EXPECT_FALSE(props->RemoveCallbacksOf(skeleton)) << "nothing bound to the gone instance is left";
 }
 
 } // namespace

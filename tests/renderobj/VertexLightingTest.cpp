@@ -26,7 +26,8 @@ VertexLightSetup Dark() {
 }
 
 // Lane 0 lights from `position` with a white colour.
-VertexLightSetup OneLight(const Vector3& position, float start, float scale, float wrapScale, float wrapBias) {
+VertexLightSetup OneLight(const Vector3& position, float start, float scale, float wrapScale,
+                          float wrapBias) {
     VertexLightSetup s = Dark();
     s.mPositionX[0] = position.x;
     s.mPositionY[0] = position.y;
@@ -57,14 +58,26 @@ TEST(VertexLighting, OneVertexTable) {
     const Case cases[] = {
         {"no light, no ambient: source x 63 / 255, alpha 0", Dark(), {10, 20, 30, 200}, false, {2, 4, 7, 0}},
         {"kept alpha", Dark(), {10, 20, 30, 200}, true, {2, 4, 7, 200}},
-        {"light at the vertex: the wrap bias alone", OneLight(Vector3(), 0.0f, 1.0f, 1.0f, 0.5f), {0, 0, 0, 255},
-         false, {31, 31, 31, 31}},
-        {"nearer than its start: no fall-off", OneLight(Vector3(0.0f, 2.0f, 0.0f), 5.0f, 1.0f, 1.0f, 0.0f),
-         {0, 0, 0, 200}, true, {63, 63, 63, 200}},
-        {"beyond its end: nothing", OneLight(Vector3(0.0f, 20.0f, 0.0f), 0.0f, 0.1f, 1.0f, 0.0f), {10, 20, 30, 0},
-         false, {2, 4, 7, 0}},
-        {"behind the surface: nothing", OneLight(Vector3(0.0f, -2.0f, 0.0f), 5.0f, 1.0f, 1.0f, 0.0f),
-         {0, 0, 0, 0}, false, {0, 0, 0, 0}},
+        {"light at the vertex: the wrap bias alone",
+         OneLight(Vector3(), 0.0f, 1.0f, 1.0f, 0.5f),
+         {0, 0, 0, 255},
+         false,
+         {31, 31, 31, 31}},
+        {"nearer than its start: no fall-off",
+         OneLight(Vector3(0.0f, 2.0f, 0.0f), 5.0f, 1.0f, 1.0f, 0.0f),
+         {0, 0, 0, 200},
+         true,
+         {63, 63, 63, 200}},
+        {"beyond its end: nothing",
+         OneLight(Vector3(0.0f, 20.0f, 0.0f), 0.0f, 0.1f, 1.0f, 0.0f),
+         {10, 20, 30, 0},
+         false,
+         {2, 4, 7, 0}},
+        {"behind the surface: nothing",
+         OneLight(Vector3(0.0f, -2.0f, 0.0f), 5.0f, 1.0f, 1.0f, 0.0f),
+         {0, 0, 0, 0},
+         false,
+         {0, 0, 0, 0}},
         {"ambient bands 0 and 1", ambient, {0, 0, 0, 0}, false, {18, 18, 18, 0}},
         {"far above one: clamped", bright, {0, 0, 0, 0}, false, {255, 255, 255, 255}},
     };
