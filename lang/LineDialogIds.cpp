@@ -2,11 +2,10 @@
 #include "lang/LineDialogIds.h"
 
 #include "anim/PlaybackController.h"
+#include "chore/CurrentDialogIds.h"
 #include "foundation/Symbol.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
-
-LineDialogIdHooks gLineDialogIdHooks;
 
 namespace {
 const Symbol kDialogInstanceName("dialog_instance");
@@ -29,8 +28,8 @@ void TagControllerWithDialog(PlaybackController& controller, int32_t instanceID)
 }
 
 void TagLineController(PlaybackController& controller) {
-    const int32_t id = gLineDialogIdHooks.GetCreatingInstanceId();
-    if (id != -1)
+    const int32_t id = GetCurrentDialogIds().mCreatingInstanceId;
+    if (id != CurrentDialogIds::kNone)
         TagControllerWithDialog(controller, id);
 }
 
@@ -39,5 +38,5 @@ int32_t GetLineDialogId(PlaybackController* controller) {
         if (const DialogInstanceTag* const tag =
                 controller->GetObjData<DialogInstanceTag>(kDialogInstanceName, false))
             return tag->mID;
-    return gLineDialogIdHooks.GetDlgPlayingId();
+    return GetCurrentDialogIds().mDlgPlayingId;
 }

@@ -1,6 +1,5 @@
 // Which dialog a playing line belongs to: the tag a line's controller carries while a legacy dialog
-// instance is being created, and the ids of the dialogs playing now, read through hooks that the chore
-// library fills (both answer -1, none, until then).
+// instance is being created (the chore library's current dialog ids), else the playing Dlg instance.
 #pragma once
 #include <cstdint>
 
@@ -12,14 +11,6 @@ class MetaClassDescription;
 struct DialogInstanceTag {
     int32_t mID = -1;
 };
-
-struct LineDialogIdHooks {
-    // The legacy dialog instance being created (-1: none).
-    int32_t (*GetCreatingInstanceId)() = [] { return int32_t(-1); };
-    // The Dlg instance playing (-1: none).
-    int32_t (*GetDlgPlayingId)() = [] { return int32_t(-1); };
-};
-extern LineDialogIdHooks gLineDialogIdHooks;
 
 // Tags the controller with that legacy instance (a tag it carries already keeps its id).
 void TagControllerWithDialog(PlaybackController& controller, int32_t instanceID);

@@ -4,6 +4,7 @@
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
+#include "chore/ChoreResource.h"
 #include "foundation/Symbol.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageResource.h"
@@ -30,25 +31,32 @@ int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlay
         if (!lipSyncPlayed)
             animation->PlayOnController(record);
     }
-    Subtitle* const subtitle = new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags));
+    Subtitle* const subtitle =
+        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags));
     if (speaker && RenderObject_Text::FindForAgent(*speaker))
         subtitle->BindDisplayAgent(speaker);
     return subtitle->GetID();
 }
 
-int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMemberDescription*, void* record) {
+int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                     void* record) {
     if (!object || !record)
         return eMetaOp_Fail;
     LanguageResource& line = *static_cast<LanguageResource*>(object);
+    const AnimationPlayRecord& play = *static_cast<const AnimationPlayRecord*>(record);
     SubtitleLine shown;
-    shown.mpDatabaseLine = &line;
+    // A chore plays the line resource it names: the subtitle holds it by that name, so that it stays
+    // while the subtitle shows. A line given otherwise (a database's) is held as it is.
+    if (play.mpChoreResource && !play.mpChoreResource->mResName.empty())
+        shown.mhLine = Handle<LanguageResource>(play.mpChoreResource->mResName);
+    else
+        shown.mpDatabaseLine = &line;
     LinePlayRequest request;
     request.mpLine = &shown;
     request.mhVoice = line.GetVoiceData();
     request.mhAnimation = line.GetAnimation();
     request.mFlags = line.GetFlags();
-    return PlayLineOnController(request, *static_cast<const AnimationPlayRecord*>(record)) != 0 ? eMetaOp_Succeed
-                                                                                              : eMetaOp_Fail;
+    return PlayLineOnController(request, play) != 0 ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int PlayLanguageResOnController(void* object, MetaClassDescription*, MetaMemberDescription*, void* record) {
@@ -62,6 +70,7 @@ int PlayLanguageResOnController(void* object, MetaClassDescription*, MetaMemberD
     request.mhVoice = line.mhVoiceData;
     request.mhAnimation = line.mhAnimation;
     request.mFlags = line.mFlags.mFlags;
-    return PlayLineOnController(request, *static_cast<const AnimationPlayRecord*>(record)) != 0 ? eMetaOp_Succeed
-                                                                                              : eMetaOp_Fail;
+    return PlayLineOnController(request, *static_cast<const AnimationPlayRecord*>(record)) != 0
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
 }

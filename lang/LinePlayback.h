@@ -18,8 +18,8 @@ struct SubtitleLine;
 // What the lip-sync library adds: it plays the line's lip-sync animation itself and answers true, or
 // answers false and the animation plays on the line's controller.
 struct LinePlaybackHooks {
-    bool (*PlayLipSync)(Agent& speaker, const Handle<Animation>& animation, PlaybackController& controller) =
-        nullptr;
+    bool (*PlayLipSync)(Agent& speaker, const Handle<Animation>& animation,
+                        PlaybackController& controller) = nullptr;
 };
 extern LinePlaybackHooks gLinePlaybackHooks;
 
@@ -36,5 +36,6 @@ struct LinePlayRequest {
 int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlayRecord& record);
 
 // Operation 3 of both kinds of line resource; the argument is an AnimationPlayRecord.
-int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMemberDescription*, void* record);
+int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                     void* record);
 int PlayLanguageResOnController(void* object, MetaClassDescription*, MetaMemberDescription*, void* record);

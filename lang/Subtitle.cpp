@@ -188,7 +188,8 @@ int32_t Subtitle::GetCount() {
 
 Subtitle* Subtitle::GetAt(int32_t index) {
     const std::vector<Subtitle*>& list = Globals().mList;
-    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)]
+                                                                  : nullptr;
 }
 
 Subtitle* Subtitle::FindByID(int32_t id) {

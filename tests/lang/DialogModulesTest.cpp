@@ -52,7 +52,8 @@ TEST(DialogModules, ShippedChoiceModuleFileIsKept) {
     shipped.SetKeyValue(Symbol("Choice Color"), String("blue"));
     ASSERT_TRUE(cvtest::LangWorld::WriteObject("module_dialog_choice.prop", shipped));
     LoadDialogChoiceModuleProps();
-    EXPECT_FALSE(std::filesystem::exists(world.mTemp.Path() + "/game/Properties/Modules/module_dialog_choice.prop"));
+    EXPECT_FALSE(
+        std::filesystem::exists(world.mTemp.Path() + "/game/Properties/Modules/module_dialog_choice.prop"));
 }
 
 } // namespace

@@ -21,13 +21,13 @@ void Record(int id) {
 TEST(DialogUICallbacks, EachOperationCallsItsOwnList) {
     DialogUI& ui = DialogUI::Get();
     CallbackList* const lists[] = {
-        &ui.GetNewChoiceCallbacks(),  &ui.GetDlgBeginCallbacks(),    &ui.GetDlgEndCallbacks(),
-        &ui.GetBranchBeginCallbacks(), &ui.GetBranchEndCallbacks(),  &ui.GetItemBeginCallbacks(),
+        &ui.GetNewChoiceCallbacks(),   &ui.GetDlgBeginCallbacks(),      &ui.GetDlgEndCallbacks(),
+        &ui.GetBranchBeginCallbacks(), &ui.GetBranchEndCallbacks(),     &ui.GetItemBeginCallbacks(),
         &ui.GetItemEndCallbacks(),     &ui.GetExchangeBeginCallbacks(), &ui.GetExchangeEndCallbacks(),
     };
     void (*const notify[])(int32_t) = {
-        &DialogUI::NotifyNewChoices,  &DialogUI::NotifyDlgBegin,    &DialogUI::NotifyDlgEnd,
-        &DialogUI::NotifyBranchBegin, &DialogUI::NotifyBranchEnd,   &DialogUI::NotifyItemBegin,
+        &DialogUI::NotifyNewChoices,  &DialogUI::NotifyDlgBegin,      &DialogUI::NotifyDlgEnd,
+        &DialogUI::NotifyBranchBegin, &DialogUI::NotifyBranchEnd,     &DialogUI::NotifyItemBegin,
         &DialogUI::NotifyItemEnd,     &DialogUI::NotifyExchangeBegin, &DialogUI::NotifyExchangeEnd,
     };
     for (int listIndex = 0; listIndex < 9; ++listIndex) {

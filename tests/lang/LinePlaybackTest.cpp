@@ -4,14 +4,18 @@
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
+#include "chore/ChoreResource.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageResource.h"
+#include "chore/CurrentDialogIds.h"
 #include "lang/LineDialogIds.h"
 #include "lang/LinePlayback.h"
 #include "lang/Subtitle.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaOperation.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
@@ -49,7 +53,7 @@ protected:
     void TearDown() override {
         Subtitle::EndAll();
         Subtitle::ClearReportedMissing();
-        gLineDialogIdHooks = LineDialogIdHooks{};
+        GetCurrentDialogIds() = CurrentDialogIds{};
         mHero.reset();
         mController = nullptr;
         PlaybackController::FlushPending();
@@ -57,9 +61,10 @@ protected:
     }
 
     // Operation 3 of the type, as a chore runs it for the hero.
-    int Play(void* line, MetaClassDescription* type) {
+    int Play(void* line, MetaClassDescription* type, ChoreResource* resource = nullptr) {
         Speaker speaker(mHero.get());
         AnimationPlayRecord record;
+        record.mpChoreResource = resource;
         record.mpAgentInstance = &speaker;
         record.mpController = mController.get();
         const MetaOperationFn play = type->GetOperation(eMetaOp_PlayOnController);
@@ -73,7 +78,7 @@ protected:
 };
 
 TEST_F(LinePlaybackTest, OlderLinePlaysVoiceAndSubtitle) {
-    gLineDialogIdHooks.GetCreatingInstanceId = [] { return int32_t(8); };
+    GetCurrentDialogIds().mCreatingInstanceId = 8;
     LanguageResource line;
     line.mId = 1;
     line.mText = "Welcome [bows] home";
@@ -84,7 +89,8 @@ TEST_F(LinePlaybackTest, OlderLinePlaysVoiceAndSubtitle) {
     const Sound* const voice = mController->GetObjData<Sound>(Symbol(), false);
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->GetSoundData().GetObjectName(), "line1.wav");
-    const DialogInstanceTag* const tag = mController->GetObjData<DialogInstanceTag>(Symbol("dialog_instance"), false);
+    const DialogInstanceTag* const tag =
+        mController->GetObjData<DialogInstanceTag>(Symbol("dialog_instance"), false);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->mID, 8);
 
@@ -128,6 +134,27 @@ TEST_F(LinePlaybackTest, NewerLineShowsItsDatabaseText) {
     EXPECT_TRUE(mController->HasFlags(PlaybackController::eCtrl_Voice));
     ASSERT_EQ(Subtitle::GetCount(), 1);
     EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "From the database");
+}
+
+// A chore's line resource is held by the subtitle under the resource's name.
+TEST_F(LinePlaybackTest, ChoreLineIsHeldByItsName) {
+    LanguageResource stored;
+    stored.mText = "From the file";
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open("hello.langres", MetaStream::eMetaStream_Write));
+    ASSERT_TRUE(PerformMetaSerialize(stream, &stored, GetMetaClassDescription<LanguageResource>()));
+    ASSERT_TRUE(stream.Close());
+    const Handle<LanguageResource> loaded(String("hello.langres"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    ChoreResource resource;
+    resource.mResName = "hello.langres";
+    EXPECT_EQ(Play(loaded.GetObject(), GetMetaClassDescription<LanguageResource>(), &resource),
+              eMetaOp_Succeed);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetLanguageResource().GetObjectName(), "hello.langres");
+    EXPECT_EQ(Subtitle::GetAt(0)->GetLine().mpDatabaseLine.get(), nullptr);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "From the file");
+    EXPECT_EQ(mpText->GetDisplayText(), "From the file");
 }
 
 // Without a controller nothing plays.

@@ -4,6 +4,7 @@
 #include "anim/PlaybackController.h"
 #include "foundation/Callbacks.h"
 #include "lang/LanguageResource.h"
+#include "chore/CurrentDialogIds.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 #include "render/objects/RenderObject_Text.h"
@@ -46,7 +47,7 @@ protected:
         Subtitle::EndAll();
         Subtitle::ClearScriptCallbacks();
         Subtitle::ClearReportedMissing();
-        gLineDialogIdHooks = LineDialogIdHooks{};
+        GetCurrentDialogIds() = CurrentDialogIds{};
         mControllers.clear();
         PlaybackController::FlushPending();
     }
@@ -84,8 +85,8 @@ TEST_F(SubtitleTest, IdsIncreaseAndCallbacksHearThem) {
     delete first;
     EXPECT_EQ(Subtitle::FindByID(a), nullptr);
     const std::vector<std::string> expected = {
-        "create " + std::to_string(a),  "begin " + std::to_string(a), "create " + std::to_string(b),
-        "begin " + std::to_string(b),   "destroy " + std::to_string(a), "end " + std::to_string(a),
+        "create " + std::to_string(a), "begin " + std::to_string(a),   "create " + std::to_string(b),
+        "begin " + std::to_string(b),  "destroy " + std::to_string(a), "end " + std::to_string(a),
     };
     EXPECT_EQ(gHeard, expected);
 }
@@ -109,7 +110,7 @@ TEST_F(SubtitleTest, SequenceSpansTheControllerTree) {
 }
 
 TEST_F(SubtitleTest, FindActiveSkipsSubtitlesThatDoNotContribute) {
-    gLineDialogIdHooks.GetDlgPlayingId = [] { return int32_t(5); };
+    GetCurrentDialogIds().mDlgPlayingId = 5;
     PlaybackController* const silent = Controller(2.0f);
     silent->SetContribution(0.0f);
     Subtitle* const muted = Make(silent);
@@ -124,7 +125,7 @@ TEST_F(SubtitleTest, DialogIdComesFromTheControllerTag) {
     PlaybackController* const tagged = Controller(2.0f);
     TagControllerWithDialog(*tagged, 12);
     EXPECT_EQ(Make(Controller(2.0f))->GetDialogInstanceID(), -1);
-    gLineDialogIdHooks.GetDlgPlayingId = [] { return int32_t(30); };
+    GetCurrentDialogIds().mDlgPlayingId = 30;
     EXPECT_EQ(Make(tagged)->GetDialogInstanceID(), 12);
     EXPECT_EQ(Make(Controller(2.0f))->GetDialogInstanceID(), 30);
 }
