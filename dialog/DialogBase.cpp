@@ -124,8 +124,8 @@ bool DialogBase::Serialize(MetaStream& stream) {
     }
     if (stream.IsWrite())
         mbHasStyleGuides = mpStyleGuideRefs != nullptr;
-    bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<DialogBase>(), nullptr, &stream) !=
-              eMetaOp_Fail;
+    bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<DialogBase>(), nullptr,
+                                             &stream) != eMetaOp_Fail;
     if (ok && (mFlags.mFlags & kFlagHasRule))
         ok = GetRule()->Serialize(stream);
     if (ok && mbHasStyleGuides) {

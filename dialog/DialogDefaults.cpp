@@ -21,8 +21,9 @@ Handle<PropertySet> FindDialogDefaults(const char* name) {
 }
 
 void RegisterDialogElementDefaults() {
-    const char* const names[] = {kDefaultDialogDialogProps, kDefaultDialogBranchProps, kDefaultDialogItemProps,
-                                 kDefaultDialogExchangeProps, kDefaultDialogLineProps};
+    const char* const names[] = {kDefaultDialogDialogProps, kDefaultDialogBranchProps,
+                                 kDefaultDialogItemProps, kDefaultDialogExchangeProps,
+                                 kDefaultDialogLineProps};
     for (const char* name : names) {
         // Made empty and kept non-purgeable by the cache.
         Handle<PropertySet> set = GetOrCreatePropertySet(String(name));

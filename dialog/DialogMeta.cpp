@@ -53,7 +53,8 @@ int MembersSerialize(void* obj, Desc* desc, Member* member, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
     const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
-    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
+    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed
+                                                                               : eMetaOp_Fail;
 }
 
 // The default collection over the members; with the follow flag, each child's own collection.
@@ -110,14 +111,18 @@ int ExchangeCollectTyped(void* obj, Desc* desc, Member* member, void* ud) {
 // the most-derived element of a pointer to its base.
 template <class T> using OwnerMade = MetaOwnerMadeFunctions<T, DialogBase>;
 // Dialogs are also made and constructed by reflection; lines also copied.
-constexpr MetaObjectFunctionTable kDialogFunctions{
-    MetaClassObjectFunctions<DialogDialog>::New, OwnerMade<DialogDialog>::Delete,
-    MetaClassObjectFunctions<DialogDialog>::Construct, nullptr, OwnerMade<DialogDialog>::Destroy,
-    OwnerMade<DialogDialog>::CastToConcrete};
-constexpr MetaObjectFunctionTable kLineFunctions{
-    MetaClassObjectFunctions<DialogLine>::New,           OwnerMade<DialogLine>::Delete,
-    MetaClassObjectFunctions<DialogLine>::Construct,     MetaClassObjectFunctions<DialogLine>::CopyConstruct,
-    OwnerMade<DialogLine>::Destroy,                      OwnerMade<DialogLine>::CastToConcrete};
+constexpr MetaObjectFunctionTable kDialogFunctions{MetaClassObjectFunctions<DialogDialog>::New,
+                                                   OwnerMade<DialogDialog>::Delete,
+                                                   MetaClassObjectFunctions<DialogDialog>::Construct,
+                                                   nullptr,
+                                                   OwnerMade<DialogDialog>::Destroy,
+                                                   OwnerMade<DialogDialog>::CastToConcrete};
+constexpr MetaObjectFunctionTable kLineFunctions{MetaClassObjectFunctions<DialogLine>::New,
+                                                 OwnerMade<DialogLine>::Delete,
+                                                 MetaClassObjectFunctions<DialogLine>::Construct,
+                                                 MetaClassObjectFunctions<DialogLine>::CopyConstruct,
+                                                 OwnerMade<DialogLine>::Destroy,
+                                                 OwnerMade<DialogLine>::CastToConcrete};
 
 constexpr MetaValueEntry kPlaybackModes[] = {
     {"sequential_looping", 0},
@@ -181,7 +186,8 @@ template <> struct MetaTypeTable<DialogBranch> {
 };
 
 template <>
-struct MetaTypeTable<DialogItem::EnumPlaybackMode> : MetaEnumWrapperTable<DialogItem::EnumPlaybackMode, kPlaybackModes> {
+struct MetaTypeTable<DialogItem::EnumPlaybackMode>
+    : MetaEnumWrapperTable<DialogItem::EnumPlaybackMode, kPlaybackModes> {
     static constexpr const char* kName = "struct DialogItem::EnumPlaybackMode";
 };
 

@@ -120,6 +120,8 @@ public:
     // each. Run before every write and after every read: data loss by design, stored files and tools
     // rely on it.
     void RemoveUnreferenced();
+    // One console line when lists name ids that no map holds (a damaged file); walks pass over them.
+    void ReportMissingIDs() const;
     // Every dialog and solo item gives its tree the parent uids.
     void SetChildParentIDs();
     // Every element that has a rule names it (after a read).

@@ -38,9 +38,9 @@ template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id) {
 }
 
 void ReportStillReferenced(const char* operation, const String& resource, const char* kind, int id) {
-    ConsoleLine(eConsoleError, DialogResource::kChannel) << "Error in " << operation << ": resource " << resource
-                                                         << " references " << kind << " w/ id: " << id
-                                                         << " in multiple places";
+    ConsoleLine(eConsoleError, DialogResource::kChannel)
+        << "Error in " << operation << ": resource " << resource << " references " << kind << " w/ id: " << id
+        << " in multiple places";
 }
 
 // The ids of the map that the test rejects, in ascending key order.
@@ -100,7 +100,8 @@ void DialogResource::RemoveUnreferenced() {
         ConsoleLine(eConsoleError, kChannel)
             << "The dialog resource " << mName << " drops the unreferenced " << kind << " " << name;
     };
-    for (const int id : Unreferenced(mResDialogs, [this](int id) { return dialog_ids::Contains(mDialogs, id); })) {
+    for (const int id :
+         Unreferenced(mResDialogs, [this](int id) { return dialog_ids::Contains(mDialogs, id); })) {
         report("dialog", GetResDialog(id) ? GetResDialog(id)->mName : String());
         RemoveResDialog(id);
     }
@@ -134,10 +135,40 @@ void DialogResource::RemoveUnreferenced() {
         report("line", line ? line->GetText(true, false) : String());
         RemoveResLine(id);
     }
-    for (const int id : Unreferenced(mResTexts, [this](int id) { return dialog_ids::Contains(mTexts, id); })) {
+    for (const int id :
+         Unreferenced(mResTexts, [this](int id) { return dialog_ids::Contains(mTexts, id); })) {
         report("text", GetResText(id) ? GetResText(id)->mName : String());
         RemoveResText(id);
     }
+}
+
+void DialogResource::ReportMissingIDs() const {
+    int missing = 0;
+    const auto count = [&missing](const DArray<int>& list, const auto& map) {
+        for (const int id : list)
+            missing += map.find(id) == map.end() ? 1 : 0;
+    };
+    count(mDialogs, mResDialogs);
+    count(mSoloItems, mResItems);
+    count(mTexts, mResTexts);
+    for (const auto& [id, dialog] : mResDialogs)
+        count(dialog->mBranches, mResBranches);
+    for (const auto& [id, branch] : mResBranches) {
+        count(branch->mItems, mResItems);
+        count(branch->mEnterItems, mResItems);
+        count(branch->mExitItems, mResItems);
+    }
+    for (const auto& [id, item] : mResItems)
+        count(item->mExchanges, mResExchanges);
+    for (const auto& [id, exchange] : mResExchanges)
+        for (const DialogExchange::ExchangeElem& elem : exchange->mElems)
+            missing += elem.mType == DialogExchange::ExchangeElem::kTypeLine &&
+                               mResLines.find(elem.mID) == mResLines.end()
+                           ? 1
+                           : 0;
+    if (missing > 0)
+        ConsoleLine(eConsoleError, kChannel) << "The dialog resource " << mName << " lists " << missing
+                                             << " ids of elements it does not hold; they are passed over";
 }
 
 void DialogResource::SetChildParentIDs() {

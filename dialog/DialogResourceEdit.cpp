@@ -21,7 +21,8 @@ template <class T> int Store(Map<int, Ptr<T>>& map, int id, T* element, Ptr<T>* 
 
 // The prefix followed by the smallest number from 1 that no listed element of the map has as its name
 // (case ignored).
-template <class T> String FreeDefaultName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const char* prefix) {
+template <class T>
+String FreeDefaultName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const char* prefix) {
     for (int n = 1;; ++n) {
         const String candidate(std::string(prefix) + std::to_string(n));
         bool taken = false;

@@ -8,7 +8,6 @@
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
-#include "dialog/DialogMeta.h"
 #include "dialog/DialogResource.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Console.h"
@@ -41,8 +40,8 @@ bool SerializeWord(MetaStream& stream, uint32_t& value) {
 }
 
 bool SerializeElement(MetaStream& stream, DialogBase& element) {
-    return RunMetaOperation(element.GetMetaObject(), element.GetMetaClassDescription(), nullptr, eMetaOp_Serialize,
-                            &stream) != eMetaOp_Fail &&
+    return RunMetaOperation(element.GetMetaObject(), element.GetMetaClassDescription(), nullptr,
+                            eMetaOp_Serialize, &stream) != eMetaOp_Fail &&
            !stream.HasError();
 }
 
@@ -60,7 +59,8 @@ template <class T> bool WriteKind(MetaStream& stream, Map<int, Ptr<T>>& map) {
 
 // Reads `count` keys and elements into the map; a key read twice deletes the element it replaces. On a
 // failure nothing more is stored and the element being read is deleted.
-template <class T> bool ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& map, uint32_t count) {
+template <class T>
+bool ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& map, uint32_t count) {
     std::vector<int> keys;
     keys.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -154,33 +154,37 @@ bool DialogResource::Serialize(MetaStream& stream) {
             }
     }
     mName = String(stream.GetFileName()).GetFileName();
-    bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<DialogResource>(), nullptr, &stream) !=
-              eMetaOp_Fail;
-    uint32_t counts[kKindCount] = {uint32_t(mResDialogs.size()),   uint32_t(mResBranches.size()),
-                                   uint32_t(mResItems.size()),     uint32_t(mResExchanges.size()),
-                                   uint32_t(mResLines.size()),     uint32_t(mResTexts.size())};
+    bool ok = DefaultMetaOperation_Serialize(this, ::GetMetaClassDescription<DialogResource>(), nullptr,
+                                             &stream) != eMetaOp_Fail;
+    uint32_t counts[kKindCount] = {uint32_t(mResDialogs.size()), uint32_t(mResBranches.size()),
+                                   uint32_t(mResItems.size()),   uint32_t(mResExchanges.size()),
+                                   uint32_t(mResLines.size()),   uint32_t(mResTexts.size())};
     uint64_t total = 0;
     for (uint32_t& count : counts) {
         ok = ok && SerializeWord(stream, count);
         total += count;
     }
     if (writing) {
-        ok = ok && WriteKind(stream, mResDialogs) && WriteKind(stream, mResBranches) && WriteKind(stream, mResItems) &&
-             WriteKind(stream, mResExchanges) && WriteKind(stream, mResLines) && WriteKind(stream, mResTexts);
+        ok = ok && WriteKind(stream, mResDialogs) && WriteKind(stream, mResBranches) &&
+             WriteKind(stream, mResItems) && WriteKind(stream, mResExchanges) &&
+             WriteKind(stream, mResLines) && WriteKind(stream, mResTexts);
         return ok && !stream.HasError();
     }
     // Counts past what the stream still holds belong to a damaged file.
     ok = ok && total * kLeastBytesPerElement <= stream.GetRemaining();
-    ok = ok && ReadKind(stream, *this, mResDialogs, counts[0]) && ReadKind(stream, *this, mResBranches, counts[1]) &&
-         ReadKind(stream, *this, mResItems, counts[2]) && ReadKind(stream, *this, mResExchanges, counts[3]) &&
-         ReadKind(stream, *this, mResLines, counts[4]) && ReadKind(stream, *this, mResTexts, counts[5]);
+    ok = ok && ReadKind(stream, *this, mResDialogs, counts[0]) &&
+         ReadKind(stream, *this, mResBranches, counts[1]) && ReadKind(stream, *this, mResItems, counts[2]) &&
+         ReadKind(stream, *this, mResExchanges, counts[3]) && ReadKind(stream, *this, mResLines, counts[4]) &&
+         ReadKind(stream, *this, mResTexts, counts[5]);
     if (!ok || stream.HasError()) {
         stream.SetError();
         Clear();
-        ConsoleLine(eConsoleError, kChannel) << "The dialog resource " << mName << " cannot be read: the file is damaged";
+        ConsoleLine(eConsoleError, kChannel)
+            << "The dialog resource " << mName << " cannot be read: the file is damaged";
         return false;
     }
     RemoveUnreferenced();
+    ReportMissingIDs();
     SetChildParentIDs();
     UpdateRuleNames();
     return true;

@@ -2,6 +2,8 @@
 // member, the base's rule and style guide rules of the stream, damaged streams failing the element, text
 // getters and display names, index getters that answer null, and the base's chore and branch tests.
 #include "chore/StyleGuide.h"
+#include "dialog/DialogDefaults.h"
+#include "object/MetaContainers.h"
 #include "foundation/Console.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaOperation.h"
@@ -31,7 +33,8 @@ void ExpectSameBase(const DialogBase& a, const DialogBase& b) {
     if (a.GetStyleGuideRefs()) {
         ASSERT_EQ(a.GetStyleGuideRefs()->GetSize(), b.GetStyleGuideRefs()->GetSize());
         for (int i = 0; i < a.GetStyleGuideRefs()->GetSize(); ++i)
-            EXPECT_EQ((*a.GetStyleGuideRefs())[i].mPaletteClassUID, (*b.GetStyleGuideRefs())[i].mPaletteClassUID);
+            EXPECT_EQ((*a.GetStyleGuideRefs())[i].mPaletteClassUID,
+                      (*b.GetStyleGuideRefs())[i].mPaletteClassUID);
     }
 }
 
@@ -177,8 +180,12 @@ TEST(DialogElements, ItemsRoundTrip) {
 TEST(DialogElements, PlaybackModeNames) {
     DialogWorld world;
     MetaClassDescription* const type = GetMetaClassDescription<DialogItem::EnumPlaybackMode>();
-    const char* const names[] = {"sequential_looping",   "sequential_repeat_final", "sequential_die_off",
-                                 "shuffle_repeat_all",   "shuffle_repeat_final",    "shuffle_die_off",
+    const char* const names[] = {"sequential_looping",
+                                 "sequential_repeat_final",
+                                 "sequential_die_off",
+                                 "shuffle_repeat_all",
+                                 "shuffle_repeat_final",
+                                 "shuffle_die_off",
                                  "first_then_shuffle_repeat_remaining"};
     for (int value = 0; value < 7; ++value) {
         DialogItem::EnumPlaybackMode mode;
@@ -518,6 +525,39 @@ TEST(DialogElements, RuleNames) {
     text->UpdateRuleName();
     EXPECT_EQ(text->mpRule->mName, "guard.dlg:plaque");
     EXPECT_EQ(text->mpRule->mFlags.mFlags & 4u, 4u);
+}
+
+// The default property sets: each kind finds its own once registered; items' state defaults; a second
+// registration keeps what the sets hold.
+TEST(DialogElements, DefaultPropertySets) {
+    DialogWorld world;
+    DialogItem item;
+    EXPECT_TRUE(item.GetDefaultProps().IsEmpty());
+    RegisterDialogElementDefaults();
+    DialogDialog dialog;
+    DialogBranch branch;
+    DialogExchange exchange;
+    DialogLine line;
+    EXPECT_TRUE(dialog.GetDefaultProps().GetObjectName().EqualsIgnoreCase("Default_Dialog_Dialog.prop"));
+    EXPECT_TRUE(branch.GetDefaultProps().GetObjectName().EqualsIgnoreCase("Default_Dialog_Branch.prop"));
+    EXPECT_TRUE(exchange.GetDefaultProps().GetObjectName().EqualsIgnoreCase("Default_Dialog_Exchange.prop"));
+    EXPECT_TRUE(line.GetDefaultProps().GetObjectName().EqualsIgnoreCase("Default_Dialog_Line.prop"));
+    PropertySet* const props = item.GetDefaultProps().GetObject();
+    ASSERT_NE(props, nullptr);
+    bool visible = false;
+    int32_t index = -1;
+    bool visited = true;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("dlg visible"), visible));
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(props->GetKeyValue(Symbol("dlg current exchange index"), index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(props->GetKeyValue(Symbol("dlg visited"), visited));
+    EXPECT_FALSE(visited);
+    EXPECT_NE(props->GetKeyValuePtr<DCArray<ULong32>>(Symbol("dlg used exchange IDs")), nullptr);
+    props->SetKeyValue(Symbol("dlg visible"), false);
+    RegisterDialogElementDefaults();
+    EXPECT_TRUE(props->GetKeyValue(Symbol("dlg visible"), visible));
+    EXPECT_FALSE(visible);
 }
 
 } // namespace

@@ -1,0 +1,324 @@
+// The legacy dialog resource: lookups by name, id, position and unique id, removal cascades that leave
+// no dangling ids, the consistency pass, id allocation, deep copies, the ".dlg" stream both ways and
+// damaged streams that fail without a crash.
+#include "foundation/Console.h"
+#include "tests/dialog/DialogTestSupport.h"
+#include "tests/object/StreamTestSupport.h"
+
+namespace {
+
+using dialogtest::DialogWorld;
+
+// Two dialogs "Intro" (uid 100; branches "start" and "hub", each with one choice of two lines) and
+// "Outro" (uid 200; its "START" branch), a solo item "bark" and a text "plaque".
+struct SmallResource {
+    DialogResource resource;
+    Ptr<DialogDialog> intro;
+    Ptr<DialogDialog> outro;
+    Ptr<DialogBranch> hub;
+    Ptr<DialogItem> solo;
+
+    SmallResource() {
+        resource.mName = "small.dlg";
+        intro = resource.NewDialog();
+        intro->mName = "Intro";
+        intro->mUID = 100;
+        intro->GetBranch(0)->mName = "start";
+        const int hubID = resource.CreateBranch(&hub, String("hub"));
+        intro->mBranches.PushBack(hubID);
+        hub->mUID = 102;
+        outro = resource.NewDialog();
+        outro->mName = "Outro";
+        outro->mUID = 200;
+        uint32_t uid = 300;
+        for (Ptr<DialogBranch> branch : {intro->GetBranch(0), hub}) {
+            Ptr<DialogItem> item;
+            branch->mItems.PushBack(resource.CreateItem(&item, String("choice")));
+            item->mUID = uid++;
+            dialogtest::AddExchange(resource, *item, {1, 2})->mUID = uid++;
+        }
+        solo = resource.NewSoloItem();
+        solo->mName = "bark";
+        solo->mUID = 400;
+        dialogtest::AddExchange(resource, *solo, {2});
+        resource.NewText()->mName = "plaque";
+        resource.SetChildParentIDs();
+    }
+};
+
+// Every lookup answers; names ignore case; a dialog stored but not listed is not found by name.
+TEST(DialogResource, LookupsByNameIdPositionAndUid) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_EQ(r.FindDialog(String("intro")).get(), s.intro.get());
+    EXPECT_EQ(r.FindDialog(String("OUTRO")).get(), s.outro.get());
+    EXPECT_EQ(r.FindDialog(String("missing")).get(), nullptr);
+    EXPECT_EQ(r.FindSoloItem(String("Bark"), false).get(), s.solo.get());
+    EXPECT_EQ(r.FindSoloItem(String("choice"), false).get(), nullptr); // branch items are not solo
+    EXPECT_EQ(r.FindTextByName(String("PLAQUE")).get(), r.GetTextAt(0).get());
+    EXPECT_EQ(r.GetDialogAt(1).get(), s.outro.get());
+    EXPECT_EQ(r.GetSoloItemAt(0).get(), s.solo.get());
+    EXPECT_EQ(r.FindDialogByUID(200).get(), s.outro.get());
+    EXPECT_EQ(r.FindElementByUID(102), s.hub.get());
+    EXPECT_EQ(r.FindElementByUID(999), nullptr);
+    EXPECT_EQ(r.FindDialogID(s.outro.get()), 2);
+    EXPECT_EQ(s.outro->GetResourceID(), 2);
+    EXPECT_EQ(s.hub->GetResourceID(), 2); // the first dialog's start branch took 1
+    EXPECT_EQ(s.intro->GetStartBranch().get(), s.intro->GetBranch(0).get());
+    EXPECT_EQ(s.outro->GetStartBranch()->mName, "START");
+    EXPECT_EQ(s.intro->FindBranch(String("HUB")).get(), s.hub.get());
+    // Parent uids down the tree.
+    EXPECT_EQ(s.hub->mParentUID, 100);
+    EXPECT_EQ(s.hub->GetItem(0)->mParentUID, 102);
+    EXPECT_EQ(s.hub->GetItem(0)->GetExchange(0)->mParentUID, int32_t(s.hub->GetItem(0)->mUID));
+    // Out-of-range positions answer null.
+    for (const int index : {-1, 2, 100}) {
+        EXPECT_EQ(r.GetDialogAt(index).get(), nullptr) << index;
+        EXPECT_EQ(s.intro->GetBranch(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetItem(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetEnterItem(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetExitItem(index).get(), nullptr) << index;
+    }
+    // Stored but not listed: no longer found by name.
+    r.mDialogs = DArray<int>();
+    r.mDialogs.PushBack(1);
+    EXPECT_EQ(r.FindDialog(String("Outro")).get(), nullptr);
+}
+
+// Removing a branch removes its items, their exchanges and lines, and no list names a removed id.
+TEST(DialogResource, RemovingABranchLeavesNoDanglingIds) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    const int hubID = s.hub->GetResourceID();
+    const size_t items = r.mResItems.size(), exchanges = r.mResExchanges.size(), lines = r.mResLines.size();
+    s.intro->mBranches = DArray<int>();
+    s.intro->mBranches.PushBack(1);
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    r.RemoveResBranch(hubID);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 0u);
+    EXPECT_EQ(r.GetResBranch(hubID).get(), nullptr);
+    EXPECT_EQ(r.mResItems.size(), items - 1);
+    EXPECT_EQ(r.mResExchanges.size(), exchanges - 1);
+    EXPECT_EQ(r.mResLines.size(), lines - 2);
+    for (const auto& [id, branch] : r.mResBranches)
+        for (const int item : branch->mItems)
+            EXPECT_NE(r.GetResItem(item).get(), nullptr);
+    for (const auto& [id, item] : r.mResItems)
+        for (const int exchange : item->mExchanges)
+            EXPECT_NE(r.GetResExchange(exchange).get(), nullptr);
+    // Removing the solo item also takes it off the solo list.
+    r.RemoveResItem(r.FindItemID(s.solo.get()));
+    EXPECT_EQ(r.mSoloItems.GetSize(), 0);
+}
+
+// The consistency pass, case by case: what stays, and how many console lines it writes.
+TEST(DialogResource, ConsistencyCases) {
+    DialogWorld world;
+    struct Case {
+        const char* what;
+        void (*damage)(SmallResource&);
+        size_t dialogs, branches, items, exchanges, lines, texts;
+    };
+    const Case cases[] = {
+        {"whole", [](SmallResource&) {}, 2, 3, 3, 3, 5, 1},
+        // A dialog that the list does not name goes with its whole tree.
+        {"orphaned dialog",
+         [](SmallResource& s) {
+             s.resource.mDialogs = DArray<int>();
+             s.resource.mDialogs.PushBack(2);
+         },
+         1, 1, 1, 1, 1, 1},
+        // Elements nothing names: a branch, an item, an exchange, a line, a text.
+        {"orphans of each kind",
+         [](SmallResource& s) {
+             DialogResource& r = s.resource;
+             r.CreateBranch();
+             r.CreateItem();
+             r.CreateExchange();
+             r.CreateLine();
+             r.CreateText();
+         },
+         2, 3, 3, 3, 5, 1},
+        // A child id no map holds stays listed and is passed over.
+        {"missing child id",
+         [](SmallResource& s) {
+             s.intro->mBranches.PushBack(77);
+             s.hub->mItems.PushBack(78);
+             s.resource.mSoloItems.PushBack(79);
+         },
+         2, 3, 3, 3, 5, 1},
+        // The same item listed twice, and shared by a branch of the dropped dialog: the item goes once
+        // with that branch, and the branch that keeps listing it passes over the id.
+        {"duplicate child",
+         [](SmallResource& s) {
+             const int item = s.hub->mItems[0];
+             s.hub->mItems.PushBack(item);
+             s.outro->GetBranch(0)->mItems.PushBack(item);
+             s.outro->GetBranch(0)->mItems.PushBack(item);
+             s.resource.mDialogs = DArray<int>();
+             s.resource.mDialogs.PushBack(1);
+         },
+         1, 2, 2, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SmallResource s;
+        c.damage(s);
+        s.resource.RemoveUnreferenced();
+        DialogResource& r = s.resource;
+        EXPECT_EQ(r.mResDialogs.size(), c.dialogs) << c.what;
+        EXPECT_EQ(r.mResBranches.size(), c.branches) << c.what;
+        EXPECT_EQ(r.mResItems.size(), c.items) << c.what;
+        EXPECT_EQ(r.mResExchanges.size(), c.exchanges) << c.what;
+        EXPECT_EQ(r.mResLines.size(), c.lines) << c.what;
+        EXPECT_EQ(r.mResTexts.size(), c.texts) << c.what;
+        // Every walk passes over what is missing.
+        r.SetChildParentIDs();
+        EXPECT_EQ(r.FindSoloItem(String("nothing"), true).get(), nullptr) << c.what;
+        for (const auto& [id, dialog] : r.mResDialogs)
+            dialog->FindBranch(String("x"));
+    }
+    // Removing a branch whose item another branch still lists reports it.
+    SmallResource shared;
+    const int item = shared.hub->mItems[0];
+    shared.outro->GetBranch(0)->mItems.PushBack(item);
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    shared.intro->RemoveChildren();
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
+    EXPECT_EQ(shared.outro->GetBranch(0)->GetItem(1).get(), nullptr);
+}
+
+// Ids: a new resource answers 1 twice until an element is stored; the counter wraps from 2147483647 to 1;
+// chore numbers advance first.
+TEST(DialogResource, IdAllocation) {
+    DialogWorld world;
+    DialogResource r;
+    EXPECT_EQ(r.NextItemID(), 1);
+    EXPECT_EQ(r.NextItemID(), 1);
+    r.CreateItem();
+    EXPECT_EQ(r.NextItemID(), 2);
+    r.miNextTextID = 2147483647;
+    r.mResTexts[2147483647] = new DialogText(&r);
+    EXPECT_EQ(r.NextTextID(), 1);
+    EXPECT_EQ(r.miNextTextID, 1);
+    EXPECT_EQ(r.NextChoreID(), 2);
+    EXPECT_EQ(r.NextChoreID(), 3);
+    r.miNextChoreID = 2147483647;
+    EXPECT_EQ(r.NextChoreID(), 1);
+    // A dialog comes with its start branch; default names take the first free number, case ignored.
+    Ptr<DialogDialog> first = r.NewDialog();
+    EXPECT_EQ(first->mName, "dialog 1");
+    ASSERT_EQ(first->mBranches.GetSize(), 1);
+    EXPECT_EQ(first->GetBranch(0)->mName, "START");
+    first->mName = "DIALOG 1";
+    r.NewDialog();
+    EXPECT_EQ(r.NewDialog()->mName, "dialog 3");
+    EXPECT_EQ(r.NewSoloItem()->mName, "item 1");
+    EXPECT_EQ(r.NewText()->mName, "text 1");
+}
+
+// A dialog copied deeply: new ids everywhere, equal names and lines.
+TEST(DialogResource, DeepCopies) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource target;
+    Ptr<DialogDialog> copy;
+    EXPECT_EQ(target.AddDialogCopy(*s.intro, &copy), 1);
+    ASSERT_EQ(copy->mBranches.GetSize(), 2);
+    EXPECT_EQ(copy->mName, "Intro");
+    EXPECT_EQ(copy->GetBranch(1)->mName, "hub");
+    EXPECT_EQ(target.mResItems.size(), 2u);
+    EXPECT_EQ(target.mResLines.size(), 4u);
+    Ptr<DialogLine> line = copy->GetBranch(1)->GetItem(0)->GetExchange(0)->GetLine(1);
+    ASSERT_NE(line.get(), nullptr);
+    EXPECT_EQ(line->mLangResProxy.mLangID, 2);
+    EXPECT_EQ(line->mpResource, &target);
+    EXPECT_EQ(s.resource.mResLines.size(), 5u);
+}
+
+// Written and read back, a resource keeps its lists, counters, elements and parents; a line loses its
+// rule's conditions on the way out; the file's name becomes the resource's.
+TEST(DialogResource, StreamRoundTrip) {
+    DialogWorld world;
+    SmallResource s;
+    s.resource.miNextChoreID = 12;
+    s.resource.mProjectID = 5;
+    s.resource.mResourcePath = "dialogs";
+    Ptr<DialogLine> ruled = s.hub->GetItem(0)->GetExchange(0)->GetLine(0);
+    dialogtest::GiveRule(*ruled);
+    dialogtest::GiveRule(*s.hub);
+    s.hub->mEnterItemID = 0;
+    s.resource.CreateItem(); // an orphan, dropped by the write
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(s.resource);
+    EXPECT_FALSE(ruled->HasRule());
+    EXPECT_EQ(s.resource.mResItems.size(), 3u);
+
+    DialogResource read;
+    ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+    EXPECT_EQ(read.mName, "test.bin");
+    EXPECT_EQ(read.miNextChoreID, 12);
+    EXPECT_EQ(read.mProjectID, 5);
+    EXPECT_EQ(read.mResourcePath, "dialogs");
+    EXPECT_EQ(read.mResDialogs.size(), 2u);
+    EXPECT_EQ(read.mResBranches.size(), 3u);
+    EXPECT_EQ(read.mResItems.size(), 3u);
+    EXPECT_EQ(read.mResLines.size(), 5u);
+    Ptr<DialogDialog> intro = read.FindDialog(String("Intro"));
+    ASSERT_NE(intro.get(), nullptr);
+    Ptr<DialogBranch> hub = intro->FindBranch(String("hub"));
+    ASSERT_NE(hub.get(), nullptr);
+    EXPECT_EQ(hub->mParentUID, 100);
+    EXPECT_EQ(hub->GetItem(0)->mParentUID, 102);
+    ASSERT_TRUE(hub->HasRule());
+    EXPECT_EQ(hub->mpRule->mName, "test.bin:hub");
+    EXPECT_FALSE(hub->GetItem(0)->GetExchange(0)->GetLine(0)->HasRule());
+    EXPECT_EQ(hub->GetItem(0)->GetExchange(0)->GetLine(1)->mLangResProxy.mLangID, 2);
+    EXPECT_EQ(read.FindSoloItem(String("bark"), false)->mpResource, &read);
+}
+
+// A branch read with an older single enter item gets it appended to its enter items once.
+TEST(DialogResource, OlderSingleEnterAndExitItemsJoinTheirLists) {
+    DialogWorld world;
+    struct Case {
+        int32_t single;
+        std::vector<int> listed;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{12, {}, {12}}, {12, {3, 12}, {3, 12}}, {0, {4}, {4}}};
+    for (const Case& c : cases) {
+        DialogBranch branch;
+        branch.mEnterItemID = c.single;
+        branch.mExitItemID = c.single;
+        for (const int id : c.listed) {
+            branch.mEnterItems.PushBack(id);
+            branch.mExitItems.PushBack(id);
+        }
+        DialogBranch read;
+        const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(branch);
+        ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+        EXPECT_EQ(read.mEnterItemID, 0);
+        EXPECT_EQ(read.mExitItemID, 0);
+        ASSERT_EQ(read.mEnterItems.GetSize(), int(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(read.mEnterItems[int(i)], c.expected[i]);
+            EXPECT_EQ(read.mExitItems[int(i)], c.expected[i]);
+        }
+    }
+}
+
+// Damaged ".dlg" bytes fail the read, leave no elements and never crash: cut anywhere, or counts that
+// ask for more than the bytes hold.
+TEST(DialogResource, DamagedStreamsFail) {
+    DialogWorld world;
+    SmallResource s;
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(s.resource);
+    for (size_t keep = 8; keep < bytes.size(); keep += 7) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        DialogResource read;
+        EXPECT_FALSE(cvtest::ReadDescribed(cut, read)) << keep;
+        EXPECT_TRUE(read.mResDialogs.empty() && read.mResLines.empty()) << keep;
+    }
+}
+
+} // namespace
