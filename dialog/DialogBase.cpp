@@ -36,6 +36,19 @@ const String& DialogBase::GetDisplayName(bool) {
     return sEmpty;
 }
 
+bool DialogBase::MoveChild(int, bool) {
+    return true;
+}
+
+bool DialogBase::Move(bool up) {
+    if (!mpResource)
+        return false;
+    if (mParentUID == 0)
+        return mpResource->MoveTopLevelElement(mUID, up);
+    DialogBase* const parent = mpResource->FindElementByUID(uint32_t(mParentUID));
+    return parent && parent->MoveChild(GetResourceID(), up);
+}
+
 void DialogBase::CopyFrom(const DialogBase& source) {
     if (!mpResource)
         mpResource = source.mpResource;

@@ -59,6 +59,9 @@ public:
     virtual bool IsAvailable() { return false; }
     // mUID is not 0; containers ask it of every child too.
     virtual bool HasValidIDs() { return mUID != 0; }
+    // Containers move the child of that resource id one place towards the start (up) or the end of their
+    // list when both places exist, and answer whether it is their child; others answer true.
+    virtual bool MoveChild(int childID, bool up);
     // The key under which the resource's map of this kind holds this very element; 0 when none.
     virtual int GetResourceID() = 0;
     // Containers give each child their mUID as its parent uid and recurse.
@@ -81,6 +84,9 @@ public:
     // True without a dependent branch; else whether the resource's first branch of that name (case
     // ignored) has an available item that is not a fallback item. Fails closed.
     bool TestDependentVisBranch();
+    // One place towards the start (up) or the end of the parent's child list, or of the resource's
+    // top-level list without a parent.
+    bool Move(bool up);
     // The owning resource's handle, by the resource's name.
     Handle<DialogResource> GetResourceHandle() const;
     // An empty rule loses its name; another is named "<resource name>:<display name>".

@@ -75,6 +75,15 @@ bool DialogBranch::HasValidIDs() {
     return valid;
 }
 
+bool DialogBranch::MoveChild(int childID, bool up) {
+    if (!ContainsItem(childID) || !mpResource)
+        return false;
+    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems})
+        if (dialog_ids::MoveOne(*list, dialog_ids::IndexOf(*list, childID), up))
+            break;
+    return true;
+}
+
 int DialogBranch::GetResourceID() {
     return mpResource ? mpResource->FindBranchID(this) : 0;
 }

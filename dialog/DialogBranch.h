@@ -26,6 +26,8 @@ public:
     // mName, whatever refresh says.
     const String& GetDisplayName(bool refresh) override;
     bool HasValidIDs() override;
+    // In mItems, then mEnterItems, then mExitItems: the first list where both places exist.
+    bool MoveChild(int childID, bool up) override;
     int GetResourceID() override;
     void SetChildParentIDs() override;
     MetaClassDescription* GetMetaClassDescription() override;

@@ -62,6 +62,14 @@ bool DialogDialog::HasValidIDs() {
     return valid;
 }
 
+bool DialogDialog::MoveChild(int childID, bool up) {
+    const int index = dialog_ids::IndexOf(mBranches, childID);
+    if (index < 0 || !mpResource)
+        return false;
+    dialog_ids::MoveOne(mBranches, index, up);
+    return true;
+}
+
 int DialogDialog::GetResourceID() {
     return mpResource ? mpResource->FindDialogID(this) : 0;
 }

@@ -33,6 +33,7 @@ public:
     // mName, whatever refresh says.
     const String& GetDisplayName(bool refresh) override;
     bool HasValidIDs() override;
+    bool MoveChild(int childID, bool up) override;
     int GetResourceID() override;
     void SetChildParentIDs() override;
     MetaClassDescription* GetMetaClassDescription() override;

@@ -94,6 +94,14 @@ bool DialogItem::HasValidIDs() {
     return valid;
 }
 
+bool DialogItem::MoveChild(int childID, bool up) {
+    const int index = dialog_ids::IndexOf(mExchanges, childID);
+    if (index < 0 || !mpResource)
+        return false;
+    dialog_ids::MoveOne(mExchanges, index, up);
+    return true;
+}
+
 int DialogItem::GetResourceID() {
     return mpResource ? mpResource->FindItemID(this) : 0;
 }

@@ -45,6 +45,7 @@ public:
     const String& GetDisplayName(bool refresh) override;
     bool IsAvailable() override;
     bool HasValidIDs() override;
+    bool MoveChild(int childID, bool up) override;
     int GetResourceID() override;
     void SetChildParentIDs() override;
     MetaClassDescription* GetMetaClassDescription() override;

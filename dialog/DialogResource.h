@@ -107,6 +107,28 @@ public:
     int AddLineCopy(const DialogLine& source, Ptr<DialogLine>* out = nullptr);
     int AddTextCopy(const DialogText& source, Ptr<DialogText>* out = nullptr);
 
+    // Copies listed at the end of their top-level list. A pasted dialog whose name is taken gets the
+    // name followed by the first free number from 1; solo items and texts do so only while the
+    // preference "Dialog - Postfix Solo Items" / "Dialog - Postfix Text Items" is true (or missing).
+    Ptr<DialogDialog> PasteDialog(const DialogDialog& source);
+    Ptr<DialogItem> PasteSoloItem(const DialogItem& source);
+    Ptr<DialogText> PasteText(const DialogText& source);
+
+    // ---- reordering: swap with the neighbour before (up) or after; false, changing nothing, for an
+    // element not held or not listed, or at the end of its list ----
+    bool MoveDialog(const DialogDialog* dialog, bool up);
+    bool MoveSoloItem(const DialogItem* item, bool up);
+    bool MoveText(const DialogText* text, bool up);
+    // The dialog, else the item, else the text of that unique id.
+    bool MoveTopLevelElement(uint32_t uid, bool up);
+
+    // ---- removal by name or unique id; nothing when not found ----
+    void RemoveDialogByName(const String& name);
+    void RemoveDialogByUID(uint32_t uid);
+    void RemoveSoloItemByName(const String& name);
+    void RemoveSoloItemByUID(uint32_t uid);
+    void RemoveTextByName(const String& name);
+
     // ---- single-element removal (DialogResourceCheck.cpp): erases the entry, removes the children,
     // deletes the element; a dialog, solo item or text also leaves its list. An id the map does not hold
     // (a child shared or listed twice) is passed over ----

@@ -1,13 +1,16 @@
-// The dialog resource's editing interface: new elements under fresh ids and default names, and deep
-// copies of elements (from this resource or another).
+// The dialog resource's editing interface: new elements under fresh ids and default names, deep copies
+// of elements (from this resource or another), pastes, reordering and removal by name or unique id.
 #include <string>
 
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
+#include "app/GameEngine.h"
 #include "dialog/DialogExchange.h"
+#include "dialog/DialogIdLists.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
+#include "object/PropertySet.h"
 
 namespace {
 
@@ -140,4 +143,102 @@ int DialogResource::AddTextCopy(const DialogText& source, Ptr<DialogText>* out) 
     Store(mResTexts, id, copy, out);
     copy->Assign(source);
     return id;
+}
+
+namespace {
+
+bool PostfixPreference(const char* key) {
+    bool postfix = true;
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->GetKeyValue(Symbol(key), postfix);
+    return postfix;
+}
+
+// The source's name, or while `taken` finds it, the name followed by 1, 2, ...
+template <class Taken> String PasteName(const String& name, bool postfix, Taken taken) {
+    String candidate = name;
+    for (int k = 1; postfix && taken(candidate); ++k)
+        candidate = String(std::string(name.c_str()) + std::to_string(k));
+    return candidate;
+}
+
+// Swaps the listed key with its neighbour.
+bool MoveListed(DArray<int>& list, int key, bool up) {
+    return key != 0 && dialog_ids::MoveOne(list, dialog_ids::IndexOf(list, key), up);
+}
+
+} // namespace
+
+Ptr<DialogDialog> DialogResource::PasteDialog(const DialogDialog& source) {
+    const String name =
+        PasteName(source.mName, true, [this](const String& n) { return FindDialog(n) != nullptr; });
+    Ptr<DialogDialog> copy;
+    mDialogs.PushBack(AddDialogCopy(source, &copy));
+    copy->mName = name;
+    return copy;
+}
+
+Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem& source) {
+    const String name = PasteName(source.mName, PostfixPreference("Dialog - Postfix Solo Items"),
+                                  [this](const String& n) { return FindSoloItem(n, false) != nullptr; });
+    Ptr<DialogItem> copy;
+    mSoloItems.PushBack(AddItemCopy(source, &copy));
+    copy->mName = name;
+    return copy;
+}
+
+Ptr<DialogText> DialogResource::PasteText(const DialogText& source) {
+    const String name = PasteName(source.mName, PostfixPreference("Dialog - Postfix Text Items"),
+                                  [this](const String& n) { return FindTextByName(n) != nullptr; });
+    Ptr<DialogText> copy;
+    mTexts.PushBack(AddTextCopy(source, &copy));
+    copy->mName = name;
+    return copy;
+}
+
+bool DialogResource::MoveDialog(const DialogDialog* dialog, bool up) {
+    return MoveListed(mDialogs, FindDialogID(dialog), up);
+}
+
+bool DialogResource::MoveSoloItem(const DialogItem* item, bool up) {
+    return MoveListed(mSoloItems, FindItemID(item), up);
+}
+
+bool DialogResource::MoveText(const DialogText* text, bool up) {
+    return MoveListed(mTexts, FindTextID(text), up);
+}
+
+bool DialogResource::MoveTopLevelElement(uint32_t uid, bool up) {
+    if (Ptr<DialogDialog> dialog = FindDialogByUID(uid))
+        return MoveDialog(dialog.get(), up);
+    if (Ptr<DialogItem> item = FindItemByUID(uid))
+        return MoveSoloItem(item.get(), up);
+    if (Ptr<DialogText> text = FindTextByUID(uid))
+        return MoveText(text.get(), up);
+    return false;
+}
+
+void DialogResource::RemoveDialogByName(const String& name) {
+    if (Ptr<DialogDialog> dialog = FindDialog(name))
+        RemoveResDialog(FindDialogID(dialog.get()));
+}
+
+void DialogResource::RemoveDialogByUID(uint32_t uid) {
+    if (Ptr<DialogDialog> dialog = FindDialogByUID(uid))
+        RemoveResDialog(FindDialogID(dialog.get()));
+}
+
+void DialogResource::RemoveSoloItemByName(const String& name) {
+    if (Ptr<DialogItem> item = FindSoloItem(name, false))
+        RemoveResItem(FindItemID(item.get()));
+}
+
+void DialogResource::RemoveSoloItemByUID(uint32_t uid) {
+    if (Ptr<DialogItem> item = FindItemByUID(uid))
+        RemoveResItem(FindItemID(item.get()));
+}
+
+void DialogResource::RemoveTextByName(const String& name) {
+    if (Ptr<DialogText> text = FindTextByName(name))
+        RemoveResText(FindTextID(text.get()));
 }

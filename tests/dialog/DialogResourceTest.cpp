@@ -1,7 +1,9 @@
 // The legacy dialog resource: lookups by name, id, position and unique id, removal cascades that leave
 // no dangling ids, the consistency pass, id allocation, deep copies, the ".dlg" stream both ways and
 // damaged streams that fail without a crash.
+#include "app/GameEngine.h"
 #include "foundation/Console.h"
+#include "object/PropertySet.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -319,6 +321,75 @@ TEST(DialogResource, DamagedStreamsFail) {
         EXPECT_FALSE(cvtest::ReadDescribed(cut, read)) << keep;
         EXPECT_TRUE(read.mResDialogs.empty() && read.mResLines.empty()) << keep;
     }
+}
+
+// Pastes name a copy after the first free number, unless the preference says no; the earlier one is then
+// found first.
+TEST(DialogResource, PasteNames) {
+    DialogWorld world;
+    logictest::LogicWorld engine; // engine preferences
+    DialogResource r;
+    Ptr<DialogDialog> n = r.NewDialog();
+    n->mName = "N";
+    r.NewDialog()->mName = "n1";
+    EXPECT_EQ(r.PasteDialog(*n)->mName, "N2");
+    Ptr<DialogItem> bark = r.NewSoloItem();
+    bark->mName = "bark";
+    EXPECT_EQ(r.PasteSoloItem(*bark)->mName, "bark1");
+    GameEngine::GetPreferences()->SetKeyValue(Symbol("Dialog - Postfix Solo Items"), false);
+    Ptr<DialogItem> same = r.PasteSoloItem(*bark);
+    EXPECT_EQ(same->mName, "bark");
+    EXPECT_EQ(r.FindSoloItem(String("bark"), false).get(), bark.get());
+    Ptr<DialogText> text = r.NewText();
+    EXPECT_EQ(r.PasteText(*text)->mName, "text 11");
+}
+
+// Reordering the top-level lists and a container's children: refused at the ends and for strangers.
+TEST(DialogResource, Moves) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_FALSE(r.MoveDialog(s.intro.get(), true));
+    EXPECT_FALSE(r.MoveDialog(s.outro.get(), false));
+    EXPECT_TRUE(s.outro->Move(true)); // no parent: through the resource by its uid
+    EXPECT_EQ(r.GetDialogAt(0).get(), s.outro.get());
+    DialogResource other;
+    Ptr<DialogDialog> stranger = other.NewDialog();
+    EXPECT_FALSE(r.MoveDialog(stranger.get(), false));
+    // The hub branch moves up in its dialog, then no further.
+    EXPECT_TRUE(s.hub->Move(true));
+    EXPECT_EQ(s.intro->GetBranch(0).get(), s.hub.get());
+    EXPECT_TRUE(s.hub->Move(true)); // its dialog still answers that it holds it
+    EXPECT_EQ(s.intro->GetBranch(0).get(), s.hub.get());
+    EXPECT_FALSE(s.intro->MoveChild(999, true));
+    // An item found in the enter items when its choice list cannot move it.
+    Ptr<DialogItem> enter;
+    s.hub->mEnterItems.PushBack(r.CreateItem(&enter));
+    s.hub->mEnterItems.PushBack(s.hub->mItems[0]);
+    EXPECT_TRUE(s.hub->MoveChild(s.hub->mItems[0], true));
+    EXPECT_EQ(s.hub->mEnterItems[0], s.hub->mItems[0]);
+}
+
+// Removal by name or unique id removes the whole element and its tree; unknown names change nothing.
+TEST(DialogResource, RemovalByNameAndUid) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    r.RemoveDialogByName(String("nobody"));
+    EXPECT_EQ(r.mResDialogs.size(), 2u);
+    r.RemoveDialogByName(String("INTRO"));
+    EXPECT_EQ(r.mResDialogs.size(), 1u);
+    EXPECT_EQ(r.mResBranches.size(), 1u);
+    EXPECT_EQ(r.mResItems.size(), 1u);
+    EXPECT_EQ(r.mDialogs.GetSize(), 1);
+    r.RemoveDialogByUID(200);
+    EXPECT_TRUE(r.mResDialogs.empty());
+    r.RemoveSoloItemByUID(400);
+    EXPECT_TRUE(r.mResItems.empty());
+    EXPECT_TRUE(r.mResLines.empty());
+    r.RemoveTextByName(String("plaque"));
+    EXPECT_TRUE(r.mResTexts.empty());
+    EXPECT_EQ(r.mTexts.GetSize(), 0);
 }
 
 } // namespace
