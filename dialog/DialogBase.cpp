@@ -36,6 +36,18 @@ const String& DialogBase::GetDisplayName(bool) {
     return sEmpty;
 }
 
+void DialogBase::VisitLangResIDs(LangResVisitor, void*, bool, bool) {}
+
+void DialogBase::CollectLangResIDs(DArray<int>& ids, bool skipDisplayText, bool recurse) {
+    VisitLangResIDs([](int32_t id, void* context) { static_cast<DArray<int>*>(context)->PushBack(id); }, &ids,
+                    skipDisplayText, recurse);
+}
+
+void DialogBase::CountLangResIDs(Map<int, int>& counts, bool skipDisplayText, bool recurse) {
+    VisitLangResIDs([](int32_t id, void* context) { ++(*static_cast<Map<int, int>*>(context))[id]; }, &counts,
+                    skipDisplayText, recurse);
+}
+
 bool DialogBase::MoveChild(int, bool) {
     return true;
 }

@@ -54,6 +54,13 @@ public:
     // Containers take each child id out, last first, and have the resource remove that child (which
     // removes the child's own children the same way). Leaves have none.
     virtual void RemoveChildren() {}
+    // Calls `visit` with the id of each language proxy of the element that names a line of the current
+    // database (display texts only without skipDisplayText), then, with recurse, of its children's.
+    using LangResVisitor = void (*)(int32_t id, void* context);
+    virtual void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse);
+    // Appends those ids; counts them (a new id enters with 1).
+    void CollectLangResIDs(DArray<int>& ids, bool skipDisplayText, bool recurse);
+    void CountLangResIDs(Map<int, int>& counts, bool skipDisplayText, bool recurse);
     // The element's display name; refresh reads language texts again first. The empty string here.
     virtual const String& GetDisplayName(bool refresh);
     virtual bool IsAvailable() { return false; }

@@ -62,6 +62,15 @@ void DialogBranch::RemoveChildren() {
     }
 }
 
+void DialogBranch::VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) {
+    if (!recurse)
+        return;
+    for (const DArray<int>* list : {&mEnterItems, &mExitItems, &mItems})
+        for (int i = 0; i < list->GetSize(); ++i)
+            if (Ptr<DialogItem> item = ItemAt(mpResource, *list, i))
+                item->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
 const String& DialogBranch::GetDisplayName(bool) {
     return mName;
 }

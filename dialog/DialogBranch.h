@@ -21,6 +21,7 @@ public:
     bool ContainsItem(int itemID) const;
 
     Handle<PropertySet> GetDefaultProps() override;
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // mItems, then mEnterItems, then mExitItems, each last first, leave the resource.
     void RemoveChildren() override;
     // mName, whatever refresh says.

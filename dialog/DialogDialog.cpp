@@ -50,6 +50,14 @@ void DialogDialog::RemoveChildren() {
             mpResource->RemoveResBranch(id);
 }
 
+void DialogDialog::VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) {
+    if (!recurse)
+        return;
+    for (int i = 0; i < mBranches.GetSize(); ++i)
+        if (Ptr<DialogBranch> branch = GetBranch(i))
+            branch->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
 const String& DialogDialog::GetDisplayName(bool) {
     return mName;
 }

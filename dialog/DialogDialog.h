@@ -28,6 +28,7 @@ public:
     bool ContainsBranch(int branchID) const;
 
     Handle<PropertySet> GetDefaultProps() override;
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The branches leave the resource, last first.
     void RemoveChildren() override;
     // mName, whatever refresh says.

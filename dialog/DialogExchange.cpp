@@ -64,6 +64,16 @@ void DialogExchange::RemoveChildren() {
     mNotes.Clear();
 }
 
+void DialogExchange::VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText,
+                                     bool recurse) {
+    if (!skipDisplayText)
+        VisitLangResProxy(mDispTextProxy, visit, context);
+    if (recurse)
+        for (int i = 0, n = GetNumLines(); i < n; ++i)
+            if (Ptr<DialogLine> line = GetLine(i))
+                line->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
 const String& DialogExchange::GetDisplayName(bool refresh) {
     mDisplayName = DialogLangText(mDispTextProxy, refresh, false);
     if (mDisplayName.empty()) {

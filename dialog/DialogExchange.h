@@ -39,6 +39,7 @@ public:
     void AddLineElem(int lineID);
 
     Handle<PropertySet> GetDefaultProps() override;
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The lines leave the resource last first; then the elements and notes are emptied.
     void RemoveChildren() override;
     // The display text; when empty, the first line's text; the empty string without either.

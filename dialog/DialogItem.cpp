@@ -52,6 +52,15 @@ void DialogItem::RemoveChildren() {
             mpResource->RemoveResExchange(id);
 }
 
+void DialogItem::VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) {
+    if (!skipDisplayText)
+        VisitLangResProxy(mDispTextProxy, visit, context);
+    if (recurse)
+        for (int i = 0; i < mExchanges.GetSize(); ++i)
+            if (Ptr<DialogExchange> exchange = GetExchange(i))
+                exchange->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
 const String& DialogItem::GetDisplayName(bool refresh) {
     if (!mName.empty() && !IsDefaultName(mName))
         return mName;

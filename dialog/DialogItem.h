@@ -38,6 +38,7 @@ public:
     static bool IsDefaultName(const String& name);
 
     Handle<PropertySet> GetDefaultProps() override;
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The exchanges leave the resource, last first.
     void RemoveChildren() override;
     // The name unless it is a default name; else the display text, the first exchange's display text or

@@ -12,6 +12,20 @@ String DialogLangText(LanguageResourceProxy& proxy, bool refresh, bool stripped)
     return text;
 }
 
+void VisitLangResProxy(const LanguageResourceProxy& proxy, DialogBase::LangResVisitor visit, void* context) {
+    if (proxy.HasResource())
+        visit(proxy.mLangID, context);
+}
+
+void DialogLine::VisitLangResIDs(LangResVisitor visit, void* context, bool, bool) {
+    VisitLangResProxy(mLangResProxy, visit, context);
+}
+
+void DialogText::VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool) {
+    if (!skipDisplayText)
+        VisitLangResProxy(mLangResProxy, visit, context);
+}
+
 DialogLine::DialogLine(DialogResource* resource) : DialogBase(resource) {
     mDialogElemType = eElemLine;
 }

@@ -10,6 +10,8 @@
 // line there; otherwise the cached text stays (a refresh would empty it). Stripped: without the
 // bracketed comments and acting directions, as the player is shown it.
 String DialogLangText(LanguageResourceProxy& proxy, bool refresh, bool stripped);
+// Visits the proxy's id when it names a line of the current database.
+void VisitLangResProxy(const LanguageResourceProxy& proxy, DialogBase::LangResVisitor visit, void* context);
 
 class DialogLine : public DialogBase {
 public:
@@ -19,6 +21,8 @@ public:
     ~DialogLine() override = default;
 
     Handle<PropertySet> GetDefaultProps() override;
+    // The line's own id, display-text exclusion or not.
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     int GetResourceID() override;
     MetaClassDescription* GetMetaClassDescription() override;
     // Sets the proxy's id to newID when it is oldID.
@@ -39,6 +43,8 @@ public:
 
     // Texts have no default property set.
     Handle<PropertySet> GetDefaultProps() override { return Handle<PropertySet>(); }
+    // The text's id unless display texts are excluded.
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // mName, whatever refresh says.
     const String& GetDisplayName(bool refresh) override;
     int GetResourceID() override;

@@ -392,4 +392,42 @@ TEST(DialogResource, RemovalByNameAndUid) {
     EXPECT_EQ(r.mTexts.GetSize(), 0);
 }
 
+// Language ids of a tree: only ids of the current database; display texts left out on request, but a
+// line's own id never; children only when recursing; counts add up.
+TEST(DialogResource, LanguageIdsOfATree) {
+    DialogWorld world;
+    SmallResource s;
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    choice->mDispTextProxy = dialogtest::Proxy(3);
+    choice->GetExchange(0)->mDispTextProxy = dialogtest::Proxy(2);
+    choice->GetExchange(0)->GetLine(0)->mLangResProxy = dialogtest::Proxy(40); // not in the database
+    struct Case {
+        bool skip;
+        bool recurse;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{false, true, {3, 2, 2}}, {true, true, {2}}, {false, false, {3}}};
+    for (const Case& c : cases) {
+        DArray<int> ids;
+        choice->CollectLangResIDs(ids, c.skip, c.recurse);
+        ASSERT_EQ(ids.GetSize(), int(c.expected.size())) << c.skip << c.recurse;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(ids[int(i)], c.expected[i]);
+    }
+    Map<int, int> counts;
+    counts[2] = 5;
+    s.intro->CountLangResIDs(counts, false, true);
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2], 8); // 5 before, the start branch's line, the exchange's text, the hub's line
+    EXPECT_EQ(counts[3], 1);
+    EXPECT_EQ(counts.count(40), 0u);
+    DialogText text(nullptr, "t");
+    text.mLangResProxy = dialogtest::Proxy(1);
+    DArray<int> textIDs;
+    text.CollectLangResIDs(textIDs, true, true);
+    EXPECT_EQ(textIDs.GetSize(), 0);
+    text.CollectLangResIDs(textIDs, false, true);
+    EXPECT_EQ(textIDs.GetSize(), 1);
+}
+
 } // namespace
