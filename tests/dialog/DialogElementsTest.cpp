@@ -6,6 +6,7 @@
 #include "object/MetaContainers.h"
 #include "foundation/Console.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaMemberDescription.h"
 #include "object/MetaOperation.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -174,6 +175,54 @@ TEST(DialogElements, ItemsRoundTrip) {
         EXPECT_EQ(read.mUserData, Symbol("key_topic"));
         EXPECT_EQ(read.mDialogElemType, 2);
     }
+}
+
+std::string MemberNames(MetaClassDescription* type) {
+    std::string names;
+    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names += std::string(names.empty() ? "" : " ") + m->mpName;
+    return names;
+}
+
+// Every element's description lists its members in the stored order (a ".dlg" file depends on it); the
+// two 32-bit ids are described as "unsigned long", and the element kind is an enumeration member.
+TEST(DialogElements, DescriptionsListMembersInStoredOrder) {
+    DialogWorld world;
+    struct Case {
+        MetaClassDescription* type;
+        const char* members;
+    };
+    const Case cases[] = {
+        {GetMetaClassDescription<DialogBase>(), "mDialogElemType mUID mhBackgroundChore mbHasStyleGuides "
+                                                "mDependentVisBranch mDescriptiveName mFlags "
+                                                "mTaskID"},
+        {GetMetaClassDescription<DialogDialog>(), "Baseclass_DialogBase mName mBranches"},
+        {GetMetaClassDescription<DialogBranch>(),
+         "Baseclass_DialogBase mName mItems mEnterItemID mExitItemID mEnterItems mExitItems mEnterScript "
+         "mExitScript mPersistBGChore"},
+        {GetMetaClassDescription<DialogItem>(),
+         "Baseclass_DialogBase mExchanges mName mDispTextProxy mPlaybackMode mEnterScript mExitScript "
+         "mExitTrigger mBranchLink mbSpoken mbFallbackModeOn mFallbackInput "
+         "mbResetCurExchangeOnBranchReEntry "
+         "mbAllowAutoActing mbCutscene mhTexture mUserData"},
+        {GetMetaClassDescription<DialogItem::EnumPlaybackMode>(), "mVal Baseclass_EnumBase"},
+        {GetMetaClassDescription<DialogExchange>(), "Baseclass_DialogBase mElems mBranchLink mEnterScript "
+                                                    "mExitScript mDispTextProxy mExitTrigger mhChore "
+                                                    "mhTexture mNotes"},
+        {GetMetaClassDescription<DialogExchange::ExchangeElem>(), "mID mType"},
+        {GetMetaClassDescription<DialogLine>(), "Baseclass_DialogBase mLangResProxy"},
+        {GetMetaClassDescription<DialogText>(), "Baseclass_DialogBase mName mLangResProxy"},
+        {GetMetaClassDescription<DialogResource>(),
+         "miNextDialogID miNextBranchID miNextItemID miNextExchangeID miNextLineID miNextTextID "
+         "miNextChoreID "
+         "mDialogs mSoloItems mTexts mProjectID mResourcePath mTaskID"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemberNames(c.type), c.members) << c.type->GetTypeName();
+    MetaMemberDescription* const kind = GetMetaClassDescription<DialogBase>()->mpFirstMember;
+    EXPECT_NE(kind->mFlags & eMemberFlag_Enum, 0u);
+    EXPECT_STREQ(kind->mpNextMember->GetMemberType()->mpTypeInfoName, "unsigned long");
+    EXPECT_EQ(MetaClassDescription::FindByName("DialogResource"), GetMetaClassDescription<DialogResource>());
 }
 
 // The playback mode's value names, as text and back.
