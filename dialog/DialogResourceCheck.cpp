@@ -12,13 +12,19 @@
 
 namespace {
 
-// How often the resource still names the id of each kind (outside the top-level lists) once the
-// element and its own children are gone.
-template <class Holder, class Test> int CountHolders(const Map<int, Ptr<Holder>>& holders, Test holds) {
+// How many places of the holders' lists still name something (each occurrence counts).
+template <class Holder, class Places> int CountPlaces(const Map<int, Ptr<Holder>>& holders, Places places) {
     int count = 0;
     for (const auto& [id, holder] : holders)
-        if (holder && holds(*holder))
-            ++count;
+        if (holder)
+            count += places(*holder);
+    return count;
+}
+
+int Occurrences(const DArray<int>& list, int id) {
+    int count = 0;
+    for (const int listed : list)
+        count += listed == id ? 1 : 0;
     return count;
 }
 
@@ -37,7 +43,7 @@ template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id) {
     return true;
 }
 
-void ReportStillReferenced(const char* operation, const String& resource, const char* kind, int id) {
+void ReportSeveralPlaces(const char* operation, const String& resource, const char* kind, int id) {
     ConsoleLine(eConsoleError, DialogResource::kChannel)
         << "Error in " << operation << ": resource " << resource << " references " << kind << " w/ id: " << id
         << " in multiple places";
@@ -54,44 +60,63 @@ template <class T, class Test> DArray<int> Unreferenced(const Map<int, Ptr<T>>& 
 
 } // namespace
 
+// After a removal the resource should name the id nowhere, or once where a caller removes it directly
+// while its parent still lists it. More than one place is reported: the caller's own reference is gone
+// already when a parent removes its children, so a child named by one other parent is not reported.
 void DialogResource::RemoveResDialog(int id) {
+    const bool severalPlaces = Occurrences(mDialogs, id) > 1;
     if (!EraseAndDelete(mResDialogs, id))
         return;
+    if (severalPlaces)
+        ReportSeveralPlaces("RemoveResDialog", mName, "dialog", id);
     dialog_ids::RemoveAll(mDialogs, id);
 }
 
 void DialogResource::RemoveResBranch(int id) {
     if (!EraseAndDelete(mResBranches, id))
         return;
-    if (CountHolders(mResDialogs, [id](const DialogDialog& d) { return d.ContainsBranch(id); }) > 0)
-        ReportStillReferenced("RemoveResBranch", mName, "branch", id);
+    if (CountPlaces(mResDialogs, [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 1)
+        ReportSeveralPlaces("RemoveResBranch", mName, "branch", id);
 }
 
 void DialogResource::RemoveResItem(int id) {
     if (!EraseAndDelete(mResItems, id))
         return;
-    if (CountHolders(mResBranches, [id](const DialogBranch& b) { return b.ContainsItem(id); }) > 0)
-        ReportStillReferenced("RemoveResItem", mName, "item", id);
+    const int places =
+        Occurrences(mSoloItems, id) + CountPlaces(mResBranches, [id](const DialogBranch& b) {
+            return Occurrences(b.mItems, id) + Occurrences(b.mEnterItems, id) + Occurrences(b.mExitItems, id);
+        });
+    if (places > 1)
+        ReportSeveralPlaces("RemoveResItem", mName, "item", id);
     dialog_ids::RemoveAll(mSoloItems, id);
 }
 
 void DialogResource::RemoveResExchange(int id) {
     if (!EraseAndDelete(mResExchanges, id))
         return;
-    if (CountHolders(mResItems, [id](const DialogItem& i) { return i.ContainsExchange(id); }) > 0)
-        ReportStillReferenced("RemoveResExchange", mName, "exchange", id);
+    if (CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) > 1)
+        ReportSeveralPlaces("RemoveResExchange", mName, "exchange", id);
 }
 
 void DialogResource::RemoveResLine(int id) {
     if (!EraseAndDelete(mResLines, id))
         return;
-    if (CountHolders(mResExchanges, [id](const DialogExchange& e) { return e.HasLine(id); }) > 0)
-        ReportStillReferenced("RemoveResLine", mName, "line", id);
+    const auto lineElems = [id](const DialogExchange& e) {
+        int count = 0;
+        for (const DialogExchange::ExchangeElem& elem : e.mElems)
+            count += elem.mType == DialogExchange::ExchangeElem::kTypeLine && elem.mID == id ? 1 : 0;
+        return count;
+    };
+    if (CountPlaces(mResExchanges, lineElems) > 1)
+        ReportSeveralPlaces("RemoveResLine", mName, "line", id);
 }
 
 void DialogResource::RemoveResText(int id) {
+    const bool severalPlaces = Occurrences(mTexts, id) > 1;
     if (!EraseAndDelete(mResTexts, id))
         return;
+    if (severalPlaces)
+        ReportSeveralPlaces("RemoveResText", mName, "text", id);
     dialog_ids::RemoveAll(mTexts, id);
 }
 
@@ -106,29 +131,33 @@ void DialogResource::RemoveUnreferenced() {
         RemoveResDialog(id);
     }
     const auto branchListed = [this](int id) {
-        return CountHolders(mResDialogs, [id](const DialogDialog& d) { return d.ContainsBranch(id); }) > 0;
+        return CountPlaces(mResDialogs,
+                           [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 0;
     };
     for (const int id : Unreferenced(mResBranches, branchListed)) {
         report("branch", GetResBranch(id) ? GetResBranch(id)->mName : String());
         RemoveResBranch(id);
     }
     const auto itemListed = [this](int id) {
-        return dialog_ids::Contains(mSoloItems, id) ||
-               CountHolders(mResBranches, [id](const DialogBranch& b) { return b.ContainsItem(id); }) > 0;
+        return dialog_ids::Contains(mSoloItems, id) || CountPlaces(mResBranches, [id](const DialogBranch& b) {
+                                                           return b.ContainsItem(id) ? 1 : 0;
+                                                       }) > 0;
     };
     for (const int id : Unreferenced(mResItems, itemListed)) {
         report("item", GetResItem(id) ? GetResItem(id)->mName : String());
         RemoveResItem(id);
     }
     const auto exchangeListed = [this](int id) {
-        return CountHolders(mResItems, [id](const DialogItem& i) { return i.ContainsExchange(id); }) > 0;
+        return CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) >
+               0;
     };
     for (const int id : Unreferenced(mResExchanges, exchangeListed)) {
         report("exchange", String());
         RemoveResExchange(id);
     }
     const auto lineListed = [this](int id) {
-        return CountHolders(mResExchanges, [id](const DialogExchange& e) { return e.HasLine(id); }) > 0;
+        return CountPlaces(mResExchanges, [id](const DialogExchange& e) { return e.HasLine(id) ? 1 : 0; }) >
+               0;
     };
     for (const int id : Unreferenced(mResLines, lineListed)) {
         Ptr<DialogLine> line = GetResLine(id);

@@ -2,6 +2,7 @@
 // no dangling ids, the consistency pass, id allocation, deep copies, the ".dlg" stream both ways and
 // damaged streams that fail without a crash.
 #include "app/GameEngine.h"
+#include "dialog/DialogIdLists.h"
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
 #include "tests/dialog/DialogTestSupport.h"
@@ -181,14 +182,68 @@ TEST(DialogResource, ConsistencyCases) {
         for (const auto& [id, dialog] : r.mResDialogs)
             dialog->FindBranch(String("x"));
     }
-    // Removing a branch whose item another branch still lists reports it.
+    // Removing a branch whose item another branch still lists removes the item once; the other branch
+    // passes over the id.
     SmallResource shared;
     const int item = shared.hub->mItems[0];
     shared.outro->GetBranch(0)->mItems.PushBack(item);
-    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     shared.intro->RemoveChildren();
-    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
     EXPECT_EQ(shared.outro->GetBranch(0)->GetItem(1).get(), nullptr);
+}
+
+// A removal reports an id that the resource still names in more than one place, and only then: a child
+// its one parent still lists, or a dialog listed once, is no such case.
+TEST(DialogResource, RemovalsReportIdsNamedInSeveralPlaces) {
+    DialogWorld world;
+    struct Case {
+        const char* what;
+        void (*act)(SmallResource&);
+        uint32_t errors;
+    };
+    const Case cases[] = {
+        {"branch its dialog still lists",
+         [](SmallResource& s) { s.resource.RemoveResBranch(s.hub->GetResourceID()); }, 0},
+        {"branch listed by two dialogs",
+         [](SmallResource& s) {
+             s.outro->mBranches.PushBack(s.hub->GetResourceID());
+             s.resource.RemoveResBranch(s.hub->GetResourceID());
+         },
+         1},
+        {"dialog listed once", [](SmallResource& s) { s.resource.RemoveResDialog(s.intro->GetResourceID()); },
+         0},
+        {"dialog listed twice",
+         [](SmallResource& s) {
+             s.resource.mDialogs.PushBack(s.intro->GetResourceID());
+             s.resource.RemoveResDialog(s.intro->GetResourceID());
+         },
+         1},
+        {"text listed twice",
+         [](SmallResource& s) {
+             s.resource.mTexts.PushBack(s.resource.mTexts[0]);
+             s.resource.RemoveResText(s.resource.mTexts[0]);
+         },
+         1},
+        {"solo item listed once", [](SmallResource& s) { s.resource.RemoveResItem(s.solo->GetResourceID()); },
+         0},
+        {"line named by two exchanges",
+         [](SmallResource& s) {
+             const int line = s.hub->GetItem(0)->GetExchange(0)->mElems[0].mID;
+             s.solo->GetExchange(0)->AddLineElem(line);
+             s.resource.RemoveResLine(line);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SmallResource s;
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        c.act(s);
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), c.errors) << c.what;
+    }
+    SmallResource twice;
+    const int intro = twice.intro->GetResourceID();
+    twice.resource.mDialogs.PushBack(intro);
+    twice.resource.RemoveResDialog(intro);
+    EXPECT_FALSE(dialog_ids::Contains(twice.resource.mDialogs, intro));
 }
 
 // Ids: a new resource answers 1 twice until an element is stored; the counter wraps from 2147483647 to 1;
