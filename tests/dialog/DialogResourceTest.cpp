@@ -3,6 +3,8 @@
 // damaged streams that fail without a crash.
 #include "app/GameEngine.h"
 #include "dialog/DialogIdLists.h"
+#include <algorithm>
+
 #include "foundation/Console.h"
 #include "object/PropertySet.h"
 #include "tests/dialog/DialogTestSupport.h"
@@ -332,6 +334,35 @@ TEST(DialogResource, StreamRoundTrip) {
     EXPECT_FALSE(hub->GetItem(0)->GetExchange(0)->GetLine(0)->HasRule());
     EXPECT_EQ(hub->GetItem(0)->GetExchange(0)->GetLine(1)->mLangResProxy.mLangID, 2);
     EXPECT_EQ(read.FindSoloItem(String("bark"), false)->mpResource, &read);
+}
+
+// A key read twice keeps the element read last (the first is deleted, not leaked); the list's id that no
+// map holds then is passed over with one console line.
+TEST(DialogResource, AKeyReadTwiceKeepsTheLaterElement) {
+    DialogWorld world;
+    DialogResource r;
+    r.NewDialog()->mName = "first";
+    r.NewDialog()->mName = "second";
+    // No branches: the counts are 2, 0, 0, 0, 0, 0.
+    for (auto& [id, dialog] : r.mResDialogs)
+        dialog->RemoveChildren();
+    std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(r);
+    // The six counts, then the dialog keys 1 and 2: the second key becomes 1.
+    std::vector<uint8_t> pattern;
+    for (const uint32_t word : {2u, 0u, 0u, 0u, 0u, 0u, 1u, 2u})
+        cvtest::PutU32(pattern, word);
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, bytes.end());
+    *(at + 28) = 1;
+    DialogResource read;
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+    ASSERT_EQ(read.mResDialogs.size(), 1u);
+    EXPECT_EQ(read.GetResDialog(1)->mName, "second");
+    EXPECT_EQ(read.FindDialog(String("second")).get(), read.GetResDialog(1).get());
+    EXPECT_EQ(read.FindDialog(String("first")).get(), nullptr);
+    EXPECT_EQ(read.GetDialogAt(1).get(), nullptr);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
 }
 
 // A branch read with an older single enter item gets it appended to its enter items once.
