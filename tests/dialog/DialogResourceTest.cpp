@@ -365,6 +365,23 @@ TEST(DialogResource, AKeyReadTwiceKeepsTheLaterElement) {
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
 }
 
+// Every stream form reads back the whole resource.
+TEST(DialogResource, EveryStreamFormReadsBack) {
+    DialogWorld world;
+    for (const cvtest::Format format : cvtest::kAllFormats) {
+        SmallResource s;
+        std::vector<uint8_t> bytes;
+        MetaStream out;
+        ASSERT_TRUE(cvtest::OpenWrite(out, bytes, format));
+        ASSERT_TRUE(PerformMetaSerialize(out, &s.resource, GetMetaClassDescription<DialogResource>()));
+        ASSERT_TRUE(out.Close());
+        DialogResource read;
+        ASSERT_TRUE(cvtest::ReadDescribed(bytes, read)) << cvtest::FormatName(format);
+        EXPECT_EQ(read.mResLines.size(), 5u) << cvtest::FormatName(format);
+        EXPECT_NE(read.FindDialog(String("Outro")).get(), nullptr) << cvtest::FormatName(format);
+    }
+}
+
 // A branch read with an older single enter item gets it appended to its enter items once.
 TEST(DialogResource, OlderSingleEnterAndExitItemsJoinTheirLists) {
     DialogWorld world;
