@@ -2,9 +2,9 @@
 // of elements (from this resource or another), pastes, reordering and removal by name or unique id.
 #include <string>
 
+#include "app/GameEngine.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogDialog.h"
-#include "app/GameEngine.h"
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogIdLists.h"
 #include "dialog/DialogItem.h"
@@ -51,14 +51,24 @@ int DialogResource::CreateDialog(Ptr<DialogDialog>* out) {
 int DialogResource::CreateBranch(Ptr<DialogBranch>* out, const String& name) {
     const int id = NextBranchID();
     auto* const branch = new DialogBranch(this, name);
-    // A new branch's background chore goes on playing across jumps.
+    // A new branch's background chore goes on playing across jumps unless the preferences say otherwise.
     branch->mPersistBGChore = true;
+    if (PropertySet* const prefs = GameEngine::GetPreferences())
+        prefs->GetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"),
+                           branch->mPersistBGChore);
     return Store(mResBranches, id, branch, out);
 }
 
 int DialogResource::CreateItem(Ptr<DialogItem>* out, const String& name) {
     const int id = NextItemID();
-    return Store(mResItems, id, new DialogItem(this, name), out);
+    auto* const item = new DialogItem(this, name);
+    // The preference holds the mode as the enumeration or as its value.
+    if (PropertySet* const prefs = GameEngine::GetPreferences()) {
+        const Symbol key("Default Item Playback Mode");
+        if (!prefs->GetKeyValue(key, item->mPlaybackMode))
+            prefs->GetKeyValue(key, item->mPlaybackMode.mVal);
+    }
+    return Store(mResItems, id, item, out);
 }
 
 int DialogResource::CreateExchange(Ptr<DialogExchange>* out) {

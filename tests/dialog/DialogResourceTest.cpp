@@ -447,6 +447,31 @@ TEST(DialogResource, PasteNames) {
     EXPECT_EQ(r.PasteText(*text)->mName, "text 11");
 }
 
+// New branches and items take their defaults from the preferences when these hold the keys.
+TEST(DialogResource, NewElementDefaultsFromPreferences) {
+    DialogWorld world;
+    logictest::LogicWorld engine; // engine preferences
+    DialogResource r;
+    Ptr<DialogBranch> branch;
+    Ptr<DialogItem> item;
+    r.CreateBranch(&branch);
+    r.CreateItem(&item);
+    EXPECT_TRUE(branch->mPersistBGChore);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 0);
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    prefs->SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), false);
+    prefs->SetKeyValue(Symbol("Default Item Playback Mode"), int32_t(3));
+    r.CreateBranch(&branch);
+    r.CreateItem(&item);
+    EXPECT_FALSE(branch->mPersistBGChore);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 3);
+    DialogItem::EnumPlaybackMode mode;
+    mode.mVal = 5;
+    prefs->SetKeyValue(Symbol("Default Item Playback Mode"), mode);
+    r.CreateItem(&item);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 5);
+}
+
 // Reordering the top-level lists and a container's children: refused at the ends and for strangers.
 TEST(DialogResource, Moves) {
     DialogWorld world;
