@@ -48,6 +48,25 @@ void DialogBase::CountLangResIDs(Map<int, int>& counts, bool skipDisplayText, bo
                     skipDisplayText, recurse);
 }
 
+void DialogBase::RefreshStyleGuides(bool propagate) {
+    if (propagate && mpResource)
+        mpResource->RefreshStyleGuideRefs();
+}
+
+Map<String, StyleGuideRef> DialogBase::MergeStyleGuides(const Map<String, StyleGuideRef>& inherited) const {
+    if (!mpStyleGuideRefs)
+        return inherited;
+    Map<String, StyleGuideRef> merged;
+    for (const StyleGuideRef& ref : *mpStyleGuideRefs) {
+        String key = ref.mhStyleGuide.GetObjectName().GetFileNameWithoutExtension();
+        key.ToLower();
+        merged[key] = ref;
+    }
+    for (const auto& [key, ref] : inherited)
+        merged.emplace(key, ref);
+    return merged;
+}
+
 bool DialogBase::MoveChild(int, bool) {
     return true;
 }

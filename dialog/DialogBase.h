@@ -61,6 +61,15 @@ public:
     // Appends those ids; counts them (a new id enters with 1).
     void CollectLangResIDs(DArray<int>& ids, bool skipDisplayText, bool recurse);
     void CountLangResIDs(Map<int, int>& counts, bool skipDisplayText, bool recurse);
+    // With propagate, the resource hands its style guides down again from every dialog and solo item;
+    // dialogs and branches then ask their children without propagating.
+    virtual void RefreshStyleGuides(bool propagate);
+    // Containers pass down the inherited references, or their own merged with them (MergeStyleGuides);
+    // an exchange keeps what reaches it.
+    virtual void PropagateStyleGuides(const Map<String, StyleGuideRef>& /*inherited*/) {}
+    // The element's own references keyed by their guide's lower-cased name without extension, completed
+    // by the inherited keys not yet present; the inherited ones alone without references of its own.
+    Map<String, StyleGuideRef> MergeStyleGuides(const Map<String, StyleGuideRef>& inherited) const;
     // The element's display name; refresh reads language texts again first. The empty string here.
     virtual const String& GetDisplayName(bool refresh);
     virtual bool IsAvailable() { return false; }

@@ -2,6 +2,7 @@
 // of older single enter and exit items.
 #include "dialog/DialogBranch.h"
 
+#include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogIdLists.h"
 #include "dialog/DialogItem.h"
@@ -69,6 +70,22 @@ void DialogBranch::VisitLangResIDs(LangResVisitor visit, void* context, bool ski
         for (int i = 0; i < list->GetSize(); ++i)
             if (Ptr<DialogItem> item = ItemAt(mpResource, *list, i))
                 item->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
+void DialogBranch::RefreshStyleGuides(bool propagate) {
+    DialogBase::RefreshStyleGuides(propagate);
+    for (const DArray<int>* list : {&mEnterItems, &mExitItems, &mItems})
+        for (int i = 0; i < list->GetSize(); ++i)
+            if (Ptr<DialogItem> item = ItemAt(mpResource, *list, i))
+                item->RefreshStyleGuides(false);
+}
+
+void DialogBranch::PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+    const Map<String, StyleGuideRef> merged = MergeStyleGuides(inherited);
+    for (const DArray<int>* list : {&mEnterItems, &mExitItems, &mItems})
+        for (int i = 0; i < list->GetSize(); ++i)
+            if (Ptr<DialogItem> item = ItemAt(mpResource, *list, i))
+                item->PropagateStyleGuides(merged);
 }
 
 const String& DialogBranch::GetDisplayName(bool) {

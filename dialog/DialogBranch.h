@@ -21,6 +21,8 @@ public:
     bool ContainsItem(int itemID) const;
 
     Handle<PropertySet> GetDefaultProps() override;
+    void RefreshStyleGuides(bool propagate) override;
+    void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
     void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // mItems, then mEnterItems, then mExitItems, each last first, leave the resource.
     void RemoveChildren() override;

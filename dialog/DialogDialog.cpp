@@ -2,6 +2,7 @@
 #include "dialog/DialogDialog.h"
 
 #include "dialog/DialogBranch.h"
+#include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogIdLists.h"
 #include "dialog/DialogResource.h"
@@ -56,6 +57,20 @@ void DialogDialog::VisitLangResIDs(LangResVisitor visit, void* context, bool ski
     for (int i = 0; i < mBranches.GetSize(); ++i)
         if (Ptr<DialogBranch> branch = GetBranch(i))
             branch->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
+void DialogDialog::RefreshStyleGuides(bool propagate) {
+    DialogBase::RefreshStyleGuides(propagate);
+    for (int i = 0; i < mBranches.GetSize(); ++i)
+        if (Ptr<DialogBranch> branch = GetBranch(i))
+            branch->RefreshStyleGuides(false);
+}
+
+void DialogDialog::PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+    const Map<String, StyleGuideRef> merged = MergeStyleGuides(inherited);
+    for (int i = 0; i < mBranches.GetSize(); ++i)
+        if (Ptr<DialogBranch> branch = GetBranch(i))
+            branch->PropagateStyleGuides(merged);
 }
 
 const String& DialogDialog::GetDisplayName(bool) {

@@ -28,6 +28,8 @@ public:
     bool ContainsBranch(int branchID) const;
 
     Handle<PropertySet> GetDefaultProps() override;
+    void RefreshStyleGuides(bool propagate) override;
+    void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
     void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The branches leave the resource, last first.
     void RemoveChildren() override;

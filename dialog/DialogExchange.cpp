@@ -74,6 +74,10 @@ void DialogExchange::VisitLangResIDs(LangResVisitor visit, void* context, bool s
                 line->VisitLangResIDs(visit, context, skipDisplayText, recurse);
 }
 
+void DialogExchange::PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+    mStyleGuides = MergeStyleGuides(inherited);
+}
+
 const String& DialogExchange::GetDisplayName(bool refresh) {
     mDisplayName = DialogLangText(mDispTextProxy, refresh, false);
     if (mDisplayName.empty()) {

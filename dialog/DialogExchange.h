@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "chore/StyleGuide.h"
 #include "dialog/DialogBase.h"
 #include "foundation/Ptr.h"
 #include "game/logic/Note.h"
@@ -39,6 +40,9 @@ public:
     void AddLineElem(int lineID);
 
     Handle<PropertySet> GetDefaultProps() override;
+    void RefreshStyleGuides(bool) override {}
+    // Keeps the merged references in mStyleGuides.
+    void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
     void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The lines leave the resource last first; then the elements and notes are emptied.
     void RemoveChildren() override;
@@ -62,6 +66,8 @@ public:
     Handle<Chore> mhChore;
     Handle<C3Texture> mhTexture;
     LanguageResourceProxy mDispTextProxy;
+    // Not stored: what PropagateStyleGuides last handed down, merged with the exchange's own.
+    Map<String, StyleGuideRef> mStyleGuides;
     NoteCollection mNotes;
     DArray<ExchangeElem> mElems;
 

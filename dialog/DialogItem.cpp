@@ -1,6 +1,7 @@
 // Items: their exchanges resolved through the resource, removal, copies, display name and availability.
 #include "dialog/DialogItem.h"
 
+#include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogIdLists.h"
@@ -59,6 +60,13 @@ void DialogItem::VisitLangResIDs(LangResVisitor visit, void* context, bool skipD
         for (int i = 0; i < mExchanges.GetSize(); ++i)
             if (Ptr<DialogExchange> exchange = GetExchange(i))
                 exchange->VisitLangResIDs(visit, context, skipDisplayText, recurse);
+}
+
+void DialogItem::PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+    const Map<String, StyleGuideRef> merged = MergeStyleGuides(inherited);
+    for (int i = 0; i < mExchanges.GetSize(); ++i)
+        if (Ptr<DialogExchange> exchange = GetExchange(i))
+            exchange->PropagateStyleGuides(merged);
 }
 
 const String& DialogItem::GetDisplayName(bool refresh) {

@@ -38,6 +38,9 @@ public:
     static bool IsDefaultName(const String& name);
 
     Handle<PropertySet> GetDefaultProps() override;
+    // Nothing: an item neither asks the resource nor its exchanges.
+    void RefreshStyleGuides(bool) override {}
+    void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
     void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
     // The exchanges leave the resource, last first.
     void RemoveChildren() override;

@@ -144,6 +144,8 @@ public:
     void RemoveUnreferenced();
     // One console line when lists name ids that no map holds (a damaged file); walks pass over them.
     void ReportMissingIDs() const;
+    // Every dialog and solo item hands its style guide references down its tree.
+    void RefreshStyleGuideRefs();
     // Every dialog and solo item gives its tree the parent uids.
     void SetChildParentIDs();
     // Every element that has a rule names it (after a read).

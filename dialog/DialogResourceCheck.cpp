@@ -7,6 +7,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
+#include "chore/StyleGuide.h"
 #include "foundation/Console.h"
 #include "game/logic/Rule.h"
 
@@ -198,6 +199,16 @@ void DialogResource::ReportMissingIDs() const {
     if (missing > 0)
         ConsoleLine(eConsoleError, kChannel) << "The dialog resource " << mName << " lists " << missing
                                              << " ids of elements it does not hold; they are passed over";
+}
+
+void DialogResource::RefreshStyleGuideRefs() {
+    const Map<String, StyleGuideRef> none;
+    for (const int id : mDialogs)
+        if (Ptr<DialogDialog> dialog = GetResDialog(id))
+            dialog->PropagateStyleGuides(none);
+    for (const int id : mSoloItems)
+        if (Ptr<DialogItem> item = GetResItem(id))
+            item->PropagateStyleGuides(none);
 }
 
 void DialogResource::SetChildParentIDs() {

@@ -2,6 +2,7 @@
 // no dangling ids, the consistency pass, id allocation, deep copies, the ".dlg" stream both ways and
 // damaged streams that fail without a crash.
 #include "app/GameEngine.h"
+#include "chore/StyleGuide.h"
 #include "dialog/DialogIdLists.h"
 #include <algorithm>
 
@@ -518,6 +519,35 @@ TEST(DialogResource, RemovalByNameAndUid) {
     r.RemoveTextByName(String("plaque"));
     EXPECT_TRUE(r.mResTexts.empty());
     EXPECT_EQ(r.mTexts.GetSize(), 0);
+}
+
+// Style guide references handed down: an element's own ones win under their guide's name (letter case
+// and extension aside), the inherited ones fill in; exchanges keep the result.
+TEST(DialogResource, StyleGuidesHandedDown) {
+    DialogWorld world;
+    SmallResource s;
+    const auto refs = [](std::initializer_list<std::pair<const char*, int32_t>> guides) {
+        auto* array = new DCArray<StyleGuideRef>;
+        for (const auto& [guide, uid] : guides) {
+            StyleGuideRef& ref = array->PushBackDefault();
+            ref.mhStyleGuide = Handle<StyleGuide>(String(guide));
+            ref.mPaletteClassUID = uid;
+        }
+        return array;
+    };
+    s.intro->SetStyleGuideRefs(refs({{"Guard.style", 3}}));
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    choice->SetStyleGuideRefs(refs({{"guard.STYLE", 7}, {"crowd.style", 9}}));
+    s.intro->RefreshStyleGuides(true);
+    const Map<String, StyleGuideRef>& hubGuides = choice->GetExchange(0)->mStyleGuides;
+    ASSERT_EQ(hubGuides.size(), 2u);
+    EXPECT_EQ(hubGuides.at(String("guard")).mPaletteClassUID, 7);
+    EXPECT_EQ(hubGuides.at(String("crowd")).mPaletteClassUID, 9);
+    const Map<String, StyleGuideRef>& startGuides =
+        s.intro->GetBranch(0)->GetItem(0)->GetExchange(0)->mStyleGuides;
+    ASSERT_EQ(startGuides.size(), 1u);
+    EXPECT_EQ(startGuides.at(String("guard")).mPaletteClassUID, 3);
+    EXPECT_TRUE(s.solo->GetExchange(0)->mStyleGuides.empty());
 }
 
 // Language ids of a tree: only ids of the current database; display texts left out on request, but a
