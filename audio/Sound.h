@@ -11,6 +11,8 @@
 #include "foundation/Ptr.h"
 #include "object/Handle.h"
 
+class Animation;
+class ChoreResource;
 class PlaybackController;
 class SoundDataImpl;
 class Symbol;
@@ -54,6 +56,13 @@ public:
     float GetPan() const { return mPan; }
     void SetPan(float pan) { mPan = pan; }
 
+    // Plays as the chore resource: every update before the channel's own work, the pan and the pitch
+    // factor take the values "pan" and "pitch" of the resource's control animation at the controller's
+    // time (a value the animation lacks leaves its setting alone). The sound keeps the resource meanwhile.
+    // Null plays without one.
+    void SetControlResource(ChoreResource* resource);
+    const Animation* GetControlAnimation() const { return mpControlAnimation; }
+
     AudioChannelId GetChannel() const { return mChannel; }
     // The channel's position in seconds (its milliseconds x 0.001); 0 without a channel.
     float GetPosition() const;
@@ -78,6 +87,7 @@ private:
     bool OpenChannel(AudioGroup group);
     void CloseChannel();
     void Log(const char* what) const;
+    void ApplyControlValues(PlaybackController& controller);
 
     HandleLock<SoundData> mhSoundData;
     Ptr<PlaybackController> mpController;
@@ -86,7 +96,9 @@ private:
     AudioChannelId mChannel = 0;
     float mPitchFactor = 1.0f;
     float mPan = 0.0f;
-    bool mbOpenFailed = false; // not retried every frame
+    bool mbOpenFailed = false;            // not retried every frame
+    Ptr<PtrCountedOwning> mpControlOwner; // the chore resource whose control animation steers the sound
+    Animation* mpControlAnimation = nullptr;
 };
 
 // "class Sound": made and deleted through the global heap, never copied.
