@@ -26,6 +26,8 @@ using FinishCallback = MethodOptimizedImpl<Sound, void(PlaybackController*)>;
 // A channel further than this from its controller's time is moved back to it.
 constexpr double kDriftMilliseconds = 500.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
+// "anon", a pointer's text and the end.
+constexpr size_t kAnonymousNameSize = 48;
 
 struct SoundRun {
     LinkedList<Sound> mSounds;
@@ -143,6 +145,14 @@ void Sound::SetPosition(float seconds) {
 }
 
 Sound* Sound::Start(const Handle<SoundData>& data, PlaybackController* controller, const Symbol& name) {
+    return StartNamed(data, controller, &name);
+}
+
+Sound* Sound::StartAnonymous(const Handle<SoundData>& data, PlaybackController* controller) {
+    return StartNamed(data, controller, nullptr);
+}
+
+Sound* Sound::StartNamed(const Handle<SoundData>& data, PlaybackController* controller, const Symbol* name) {
     if (!controller)
         return nullptr;
     Sound* const sound = new Sound;
@@ -150,7 +160,10 @@ Sound* Sound::Start(const Handle<SoundData>& data, PlaybackController* controlle
         return nullptr;
     sound->SetSoundData(data);
     sound->SetController(controller);
-    if (!controller->AddObjData<Sound>(sound, name)) {
+    char anonymous[kAnonymousNameSize];
+    if (!name)
+        std::snprintf(anonymous, sizeof(anonymous), "anon%p", static_cast<void*>(sound));
+    if (!controller->AddObjData<Sound>(sound, name ? *name : Symbol(anonymous))) {
         delete sound;
         return nullptr;
     }

@@ -72,6 +72,9 @@ public:
     // A new sound bound to the data and the controller and attached to it as object data under the
     // name (the controller owns it from then on). Null when the sound cannot be made or attached.
     static Sound* Start(const Handle<SoundData>& data, PlaybackController* controller, const Symbol& name);
+    // The same under a name of its own: "anon" and the sound's address, so that any number of sounds
+    // share one controller.
+    static Sound* StartAnonymous(const Handle<SoundData>& data, PlaybackController* controller);
 
     // Every sound's frame update (run by the sound system's update).
     static void UpdateAll();
@@ -81,6 +84,9 @@ public:
     static void SetLogging(bool on);
 
 private:
+    // Start's work; null `name` names it "anon" and its address.
+    static Sound* StartNamed(const Handle<SoundData>& data, PlaybackController* controller,
+                             const Symbol* name);
     void OnControllerFinished(PlaybackController* controller);
     // The frame's work; `top` is the controller's top-level controller.
     void Update(PlaybackController& controller, PlaybackController& top);

@@ -4,8 +4,6 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
-#include "foundation/Quaternion.h"
-#include "foundation/Vector.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
@@ -22,10 +20,7 @@ using ::testing::IsEmpty;
 
 class AnimationFunctions : public PlaybackScriptTest {
 protected:
-    AnimationFunctions() {
-        mpHero = mpStreet->CreateAgent(String("hero"), MakeSet("hero.prop"), Vector3(), Quaternion(), true);
-        mpWalk = AddAnimation("walk.anm", 1.5f);
-    }
+    AnimationFunctions() { mpWalk = AddAnimation("walk.anm", 1.5f); }
     Animation* AddAnimation(const char* file, float length) {
         MetaClassDescription* const type = GetMetaClassDescription<Animation>();
         auto* const animation = static_cast<Animation*>(type->New());
@@ -35,7 +30,6 @@ protected:
         return animation;
     }
 
-    Agent* mpHero = nullptr;
     Animation* mpWalk = nullptr;
 };
 

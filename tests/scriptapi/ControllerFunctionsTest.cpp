@@ -159,14 +159,15 @@ TEST_F(ControllerFunctions, ParentAndPause) {
     EXPECT_EQ(Run("return ControllerIsPaused(child)"), "false");
 }
 
-// The scene binding goes to the top-level controller; a missing scene changes nothing.
+// The scene binding goes to the top-level controller; a missing scene changes nothing. (An agent stands
+// for its scene.)
 TEST_F(ControllerFunctions, SceneBindsTheTop) {
     const Ptr<PlaybackController> parent = MakeController("parent", "parent");
     const Ptr<PlaybackController> child = MakeController("child", "child");
     ASSERT_TRUE(child->SetParent(parent.get()));
     Run("ControllerSetScene(child, 'nowhere.scene')");
     EXPECT_EQ(parent->GetScene(), nullptr);
-    Run("ControllerSetScene(child, 'street.scene')");
+    Run("ControllerSetScene(child, AgentFind('hero'))");
     EXPECT_EQ(parent->GetScene(), mpStreet);
     EXPECT_EQ(child->GetScene(), nullptr);
     TakeLines();
@@ -181,7 +182,6 @@ struct DamagedCase {
 // Arguments that are no controller give each function's failure result; only a value that carries no
 // script object, or a resource of another type, is reported.
 TEST_F(ControllerFunctions, ArgumentsThatAreNoController) {
-    MakeSet("hero.prop");
     const DamagedCase cases[] = {
         {"return ControllerGetTime(nil)", "0", 0},
         {"return ControllerGetLength(nil)", "nil", 0},
@@ -194,8 +194,7 @@ TEST_F(ControllerFunctions, ArgumentsThatAreNoController) {
         {"return ControllerGetParent(nil)", "nil", 0},
         {"ControllerKill(nil) return 1", "1", 0},
         {"ControllerWait(nil) return 1", "1", 0},
-        {"ControllerSetLooping(SceneFind('street'), true) return 1", "1", 0},
-        {"return ControllerGetLength(SceneGetAgentSceneProps('street', 'nobody'))", "nil", 0},
+        {"ControllerSetLooping(AgentFind('hero'), true) return 1", "1", 0},
     };
     for (const DamagedCase& test : cases) {
         TakeLines();

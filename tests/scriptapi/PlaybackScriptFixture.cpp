@@ -2,9 +2,11 @@
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 
 #include "anim/InstallAnimSeams.h"
+#include "foundation/Quaternion.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
 #include "foundation/Thread.h"
+#include "foundation/Vector.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptControllerArg.h"
@@ -21,6 +23,7 @@ PlaybackScriptTest::PlaybackScriptTest() {
     // The waiting functions yield only once the main thread's scratch buffer exists, as after start-up.
     RecordMainThread();
     FastTempBuffer::GetPos();
+    mpHero = mpStreet->CreateAgent(String("hero"), MakeSet("hero.prop"), Vector3(), Quaternion(), true);
 }
 
 PlaybackScriptTest::~PlaybackScriptTest() {

@@ -1,5 +1,6 @@
-// Scripts that drive playback controllers over an open scene: controllers made here and handed to the
-// scripts as globals, and frames that advance the controllers and then resume the script threads.
+// Scripts that drive playback controllers over an open scene with the agent "hero": controllers made here
+// and handed to the scripts as globals, and frames that advance the controllers and then resume the script
+// threads.
 #pragma once
 #include "anim/PlaybackController.h"
 #include "foundation/Ptr.h"
@@ -22,6 +23,8 @@ protected:
     static void RunFrames(int frames);
     // Starts the code as a script thread; false when it does not compile.
     static bool RunInThread(const std::string& code);
+
+    Agent* mpHero = nullptr;
 };
 
 } // namespace cvtest
