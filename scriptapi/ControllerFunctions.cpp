@@ -1,6 +1,9 @@
 // The script functions of playback controllers: finding one by name, play, pause, stop, kill and wait,
-// fades, time, length, weight, priority, the sound-category and behaviour flags, the scene, the parent.
+// fades, time, length, weight, priority, the sound-category and behaviour flags, the scene, the parent
+// and the chore played.
 #include "anim/PlaybackController.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "script/ScriptFunctionList.h"
@@ -215,6 +218,22 @@ int luaControllerGetParent(lua_State* L) {
     return PushController(L, controller->GetParent());
 }
 
+// The chore the controller plays: its resource object; nil without one, and nothing at all when the chore
+// was played without a handle of its own.
+int luaControllerGetChore(lua_State* L) {
+    const Ptr<Ctrl> controller = ScriptArgToController(L, 1);
+    const ChoreInst* const instance =
+        controller ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
+    if (!instance || !instance->GetChore())
+        return ScriptReturnNil(L);
+    lua_settop(L, 0);
+    const HandleBase& handle = instance->GetChore()->GetOwnHandle();
+    if (handle.IsEmpty())
+        return 0;
+    ScriptPushHandleObject(L, handle);
+    return 1;
+}
+
 } // namespace
 
 CV_SCRIPT_FUNCTION(Controllers, ControllerFind, &luaControllerFind);
@@ -250,3 +269,4 @@ CV_SCRIPT_FUNCTION(Controllers, ControllerSetPriority, &luaControllerSetPriority
 CV_SCRIPT_FUNCTION(Controllers, ControllerGetPriority, &luaControllerGetPriority);
 CV_SCRIPT_FUNCTION(Controllers, ControllerSetScene, &luaControllerSetScene);
 CV_SCRIPT_FUNCTION(Controllers, ControllerGetParent, &luaControllerGetParent);
+CV_SCRIPT_FUNCTION(Controllers, ControllerGetChore, &luaControllerGetChore);
