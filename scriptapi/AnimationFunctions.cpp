@@ -4,12 +4,15 @@
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Callbacks.h"
 #include "filesys/FileSys_Directory.h"
 #include "filesys/PathName.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
+#include "scene/Agent.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValues.h"
@@ -27,8 +30,21 @@ constexpr const char* kAnimationsFolder = "Animations/";
 
 enum class Looping { eClear, eSet, eLeave };
 
+// A play that finishes (its end, a kill) takes its values off the agent it played on, and the agent's
+// manager lets go of the controller (which would otherwise keep it, and its animation, for good).
+void EndPlay(PlaybackController* controller) {
+    const Ptr<PlaybackController> played(controller);
+    for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
+         agent = Agent::AllAgentsList::GetNext(agent)) {
+        AnimationManager* const manager = AnimationManager::Get(*agent, false);
+        if (manager && manager->mpControllers.count(played))
+            manager->RemoveController(controller);
+    }
+}
+
 // Plays the animation on the agent under a new controller: its length and name, the priority, the
-// looping bit as asked (the animation's play keeps it loaded while the controller lives). Null without an
+// looping bit as asked (the animation's play keeps it loaded while the controller lives, and its values
+// leave the agent when the controller finishes). Null without an
 // agent or an animation that can be had.
 Ptr<PlaybackController> PlayOnAgent(Agent* agent, const Handle<Animation>& handle, int32_t priority,
                                     Looping looping) {
@@ -47,6 +63,8 @@ Ptr<PlaybackController> PlayOnAgent(Agent* agent, const Handle<Animation>& handl
     else if (looping == Looping::eClear)
         controller->ClearFlags(PlaybackController::eCtrl_Looping);
     manager->ApplyAnimation(controller.get(), animation);
+    if (FunctionBase* const end = NewCallback(&EndPlay))
+        controller->GetFinishCallbacks().Add(end);
     controller->SetName(animation->mName);
     controller->Play();
     return controller;
@@ -107,12 +125,19 @@ int luaAnimationGetLength(lua_State* L) {
     return 1;
 }
 
+// An animation that something holds locked (a controller playing it, whose mixers point at its values)
+// is not emptied: its values would be freed under them.
 int luaAnimationClear(lua_State* L) {
     const Handle<Animation> handle = ScriptArgToHandle<Animation>(L, 1);
     Animation* const animation = handle.GetObject();
-    if (animation)
-        animation->Clear();
-    return ScriptReturnBool(L, animation != nullptr);
+    if (!animation)
+        return ScriptReturnBool(L, false);
+    if (handle.GetHandleObjectInfo()->mLockCount > 0) {
+        ScriptFunctionFailed("AnimationClear: the animation is in use");
+        return ScriptReturnBool(L, false);
+    }
+    animation->Clear();
+    return ScriptReturnBool(L, true);
 }
 
 // Writes a new empty animation of the name: into the name's folder (made when missing), or, for a bare

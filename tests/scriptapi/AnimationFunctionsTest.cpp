@@ -4,6 +4,7 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/values/KeyframedValue.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
@@ -60,11 +61,13 @@ TEST_F(AnimationFunctions, PlaysAtItsPriorityLoopingOrNot) {
         EXPECT_EQ(c->GetLength(), 1.5f) << test.call;
         EXPECT_EQ(Run("return ControllerIsPlaying(c)"), "true") << test.call;
     }
-    // Every play went through the agent's one animation manager.
+    // Every play went through the agent's one animation manager, which lets go of the finished ones.
     AnimationManager* const manager = AnimationManager::Get(*mpHero, false);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->mpAgent, mpHero);
     EXPECT_EQ(manager->mpControllers.size(), 5u);
+    Run("ControllerKill(c)");
+    EXPECT_EQ(manager->mpControllers.size(), 4u);
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
@@ -147,6 +150,28 @@ TEST_F(AnimationFunctions, CreateWritesNewEmptyAnimationsOnly) {
     EXPECT_FALSE(std::filesystem::exists(pack / "Animations" / ".anm"));
     EXPECT_EQ(Run("return AnimationCreate({})"), "false");
     TakeLines();
+}
+
+// A playing animation is not emptied under its controller (its values are bound to the agent); once the
+// controller has finished, its agent lets go of it and the animation can be emptied.
+TEST_F(AnimationFunctions, ClearWaitsForTheAnimationToStopPlaying) {
+    auto* const alpha = new KeyframedValue<float>;
+    alpha->mName = Symbol("Alpha");
+    alpha->AddSample(0.0f, 0.0f, eTangentKnot);
+    alpha->AddSample(1.5f, 1.0f, eTangentKnot);
+    mpWalk->AddValue(alpha);
+    MakeSet("hero.prop").GetObject()->SetKeyValue(Symbol("Alpha"), 0.5f);
+    Run("c = PlayAnimation('hero', 'walk')");
+    TakeLines();
+    EXPECT_EQ(Run("return AnimationClear('walk')"), "false");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(mpWalk->GetValueCount(), 1);
+    RunFrames(2);
+    Run("ControllerKill(c) c = nil collectgarbage()");
+    PlaybackController::FlushPending();
+    EXPECT_EQ(PlaybackController::GetCount(), 0);
+    EXPECT_EQ(Run("return AnimationClear('walk')"), "true");
+    EXPECT_EQ(mpWalk->GetValueCount(), 0);
 }
 
 // A written animation loads back empty, under the file's name.
