@@ -44,9 +44,10 @@ inline TypeSnapshot TakeTypeSnapshot(MetaClassDescription* d) {
     t.mSize = d->mClassSize;
     t.mExtension = d->mpExt ? d->mpExt : "";
     for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
-        MemberSnapshot s{m->mpName, m->mOffset, m->mFlags & ~uint32_t(eMemberFlag_TypeResolved),
-                         m->mpGetMemberType, {}};
-        for (MetaEnumDescription* e = m->mpEnumDescriptions; e && (m->mFlags & eMemberFlag_Enum); e = e->mpNext)
+        MemberSnapshot s{
+            m->mpName, m->mOffset, m->mFlags & ~uint32_t(eMemberFlag_TypeResolved), m->mpGetMemberType, {}};
+        for (MetaEnumDescription* e = m->mpEnumDescriptions; e && (m->mFlags & eMemberFlag_Enum);
+             e = e->mpNext)
             s.mValues.emplace_back(e->mpEnumName ? e->mpEnumName : "", e->mEnumIntValue);
         t.mMembers.push_back(s);
     }
