@@ -154,6 +154,7 @@ bool GameEngine::Initialize(const char* commandLine) {
     CreatePreferenceSet(engine->mhPrefs);
     Step("type descriptions");
     RegisterMetaClassDescriptions();
+    gTypeRegSeams.RegisterTypeDescriptions();
     Step("platform");
     CreatePlatform();
     Platform* const platform = GetPlatform();

@@ -4,6 +4,7 @@
 #include "foundation/ContainerInterface.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace container_detail {
@@ -46,5 +47,23 @@ template <class It> bool NextNode(ContainerIterator* it, It last) {
     It node = LoadNode<It>(it);
     StoreNode(it, ++node);
     return node != last;
+}
+
+// Gives a node's element the value of source, or the default value when source is null. An element type
+// without copy assignment (a property set, which copies only by construction) is ended and made again in
+// place, which is what assignment would have done.
+template <class T> void ReplaceElement(T& element, const T* source) {
+    if constexpr (std::is_copy_assignable_v<T>) {
+        if (source)
+            element = *source;
+        else
+            element = T();
+    } else if (source != &element) {
+        std::destroy_at(&element);
+        if (source)
+            std::construct_at(&element, *source);
+        else
+            std::construct_at(&element);
+    }
 }
 } // namespace container_detail

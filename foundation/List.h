@@ -79,10 +79,7 @@ public:
         const Iter node = At(index);
         if (node == this->end())
             return;
-        if (value)
-            *node = *static_cast<const T*>(value);
-        else
-            *node = T();
+        container_detail::ReplaceElement(*node, static_cast<const T*>(value));
     }
 
 private:

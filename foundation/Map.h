@@ -66,11 +66,7 @@ public:
     void SetElement(int, const void* key, const void* value, MetaClassDescription*) override {
         if (!key)
             return;
-        V& slot = (*this)[*static_cast<const K*>(key)];
-        if (value)
-            slot = *static_cast<const V*>(value);
-        else
-            slot = V();
+        container_detail::ReplaceElement((*this)[*static_cast<const K*>(key)], static_cast<const V*>(value));
     }
 
 private:

@@ -1,5 +1,10 @@
-// Installation of the type-registration library into the seams below it. Until its first part arrives it
-// fills nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the type-registration library into the seams below it: its start-up table runs at the
+// engine's "type descriptions" step.
 #include "typereg/InstallTypeRegSeams.h"
 
-void InstallTypeRegSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "typereg/TypeRegistration.h"
+
+void InstallTypeRegSeams() {
+    gTypeRegSeams.RegisterTypeDescriptions = &RegisterTypeRegDescriptions;
+}

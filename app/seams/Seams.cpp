@@ -30,6 +30,7 @@ LangSeams gLangSeams;
 DialogSeams gDialogSeams;
 GameSeams gGameSeams;
 NetSeams gNetSeams;
+TypeRegSeams gTypeRegSeams;
 
 InputSeams gInputSeams;
 
@@ -122,5 +123,6 @@ void ResetAllSeams() {
     gDialogSeams = DialogSeams{};
     gGameSeams = GameSeams{};
     gNetSeams = NetSeams{};
+    gTypeRegSeams = TypeRegSeams{};
     gInputSeams = InputSeams{};
 }

@@ -280,3 +280,10 @@ extern LangSeams gLangSeams;
 extern DialogSeams gDialogSeams;
 extern GameSeams gGameSeams;
 extern NetSeams gNetSeams;
+
+// typereg/: the start-up table of the type descriptions whose builders lie above the application, run at
+// the "type descriptions" step right after the object layer's own list. Default: nothing.
+struct TypeRegSeams {
+    void (*RegisterTypeDescriptions)() = [] {};
+};
+extern TypeRegSeams gTypeRegSeams;

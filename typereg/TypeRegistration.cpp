@@ -1,0 +1,236 @@
+// The start-up table of type descriptions, its run, the boot log of its steps and the record of what
+// each step answered.
+#include "typereg/TypeRegistration.h"
+
+#include <array>
+
+#include "anim/AnimOrChore.h"
+#include "anim/SkeletonPoseMixer.h"
+#include "anim/compressed/CompressedSkeletonPoseKeys.h"
+#include "anim/mixers/AnimationMixer.h"
+#include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/DiscreteValueTypes.h"
+#include "anim/values/KeyframedValueImpl.h"
+#include "anim/values/SingleValue.h"
+#include "audio/AudioData.h"
+#include "audio/SoundData.h"
+#include "chore/Chore.h"
+#include "chore/StyleGuide.h"
+#include "foundation/Console.h"
+#include "game/logic/Rules.h"
+#include "lang/LanguageDB.h"
+#include "lang/LanguageResource.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/MetaHandle.h"
+#include "object/MetaIntrinsics.h"
+#include "object/PropertySet.h"
+#include "render/C3Texture.h"
+#include "render/C3VertexSampleData.h"
+#include "render/RenderMetaTypes.h"
+#include "render/objects/MeshEnumerations.h"
+#include "render/objects/RenderObject_Text.h"
+#include "scene/LightType.h"
+#include "scene/Scene.h"
+#include "scene/SceneAgentInfo.h"
+#include "scene/SoundReverbPreset.h"
+#include "script/LanguageResProxy.h"
+
+namespace {
+
+constexpr const char* kChannel = "TypeReg";
+
+template <class T> constexpr TypeRegistrationStep Step(const char* name) {
+    return {name, &GetMetaClassDescription<T>};
+}
+// A type whose owner is not built yet: its place in the order, by name.
+constexpr TypeRegistrationStep StandIn(const char* name) {
+    return {name, nullptr};
+}
+
+using StringArray = DCArray<String>;
+using StringMap = Map<String, String>;
+
+// The order is fixed: stored data and the boot log follow it. Owners replace their stand-in with their
+// getter in place.
+constexpr TypeRegistrationStep kSteps[] = {
+    Step<ActingOverridablePropOwner>("ActingOverridablePropOwner"),
+    Step<CameraFacingTypes>("CameraFacingTypes"),
+    StandIn("Chore::EnumExtentsMode"),
+    Step<Color>("Color"),
+    StandIn("CompressedPhonemeKeys"),
+    StandIn("CompressedQuaternionKeys2"),
+    Step<CompressedSkeletonPoseKeys>("CompressedSkeletonPoseKeys"),
+    StandIn("CompressedTransformKeys"),
+    StandIn("CompressedVector3Keys2"),
+    StandIn("CompressedVertexNormalKeys"),
+    StandIn("CompressedVertexPositionKeys"),
+    Step<DCArray<bool>>("DCArray<bool>"),
+    Step<DCArray<Color>>("DCArray<Color>"),
+    Step<DCArray<StringArray>>("DCArray<DCArray<String>>"),
+    Step<DCArray<float>>("DCArray<float>"),
+    Step<DCArray<Handle<AnimOrChore>>>("DCArray<Handle<AnimOrChore>>"),
+    Step<DCArray<Handle<AudioData>>>("DCArray<Handle<AudioData>>"),
+    Step<DCArray<Handle<SoundData>>>("DCArray<Handle<SoundData>>"),
+    Step<DCArray<Handle<Chore>>>("DCArray<Handle<Chore>>"),
+    Step<DCArray<Handle<D3DMesh>>>("DCArray<Handle<D3DMesh>>"),
+    Step<DCArray<Handle<PropertySet>>>("DCArray<Handle<PropertySet>>"),
+    Step<DCArray<Handle<Rules>>>("DCArray<Handle<Rules>>"),
+    Step<DCArray<Handle<Scene>>>("DCArray<Handle<Scene>>"),
+    Step<DCArray<Handle<C3Texture>>>("DCArray<Handle<C3Texture>>"),
+    Step<DCArray<HandleLock<Scene>>>("DCArray<HandleLock<Scene>>"),
+    Step<DCArray<StringMap>>("DCArray<Map<String,String>>"),
+    Step<DCArray<int32_t>>("DCArray<int>"),
+    Step<DCArray<String>>("DCArray<String>"),
+    Step<DCArray<C3ToonGradientRegion>>("DCArray<C3ToonGradientRegion>"),
+    Step<DCArray<Vector3>>("DCArray<Vector3>"),
+    Step<List<bool>>("List<bool>"),
+    Step<List<Color>>("List<Color>"),
+    Step<List<StringArray>>("List<DCArray<String>>"),
+    Step<List<float>>("List<float>"),
+    Step<List<Handle<AnimOrChore>>>("List<Handle<AnimOrChore>>"),
+    Step<List<Handle<AudioData>>>("List<Handle<AudioData>>"),
+    Step<List<Handle<SoundData>>>("List<Handle<SoundData>>"),
+    Step<List<Handle<Chore>>>("List<Handle<Chore>>"),
+    Step<List<Handle<D3DMesh>>>("List<Handle<D3DMesh>>"),
+    Step<List<Handle<PropertySet>>>("List<Handle<PropertySet>>"),
+    Step<List<Handle<Rules>>>("List<Handle<Rules>>"),
+    Step<List<Handle<Scene>>>("List<Handle<Scene>>"),
+    Step<List<Handle<C3Texture>>>("List<Handle<C3Texture>>"),
+    Step<List<HandleLock<Scene>>>("List<HandleLock<Scene>>"),
+    Step<List<StringMap>>("List<Map<String,String>>"),
+    Step<List<int32_t>>("List<int>"),
+    Step<List<String>>("List<String>"),
+    Step<List<C3ToonGradientRegion>>("List<C3ToonGradientRegion>"),
+    Step<List<Vector3>>("List<Vector3>"),
+    Step<List<PropertySet>>("List<PropertySet>"),
+    StandIn("DialogItem::EnumPlaybackMode"),
+    StandIn("DlgChoice"),
+    StandIn("DlgChoicesChildPre"),
+    StandIn("DlgChoicesChildPost"),
+    StandIn("DlgConditionalCase"),
+    StandIn("DlgConditionInput"),
+    StandIn("DlgConditionRule"),
+    StandIn("DlgConditionTime"),
+    StandIn("DlgFolderChild"),
+    StandIn("DlgNodeChoices"),
+    StandIn("DlgNodeConditional"),
+    StandIn("DlgNodeChore"),
+    StandIn("DlgNodeExchange"),
+    StandIn("DlgNodeExit"),
+    StandIn("DlgNodeIdle"),
+    StandIn("DlgNodeJump"),
+    StandIn("DlgNodeLogic"),
+    StandIn("DlgNodeNotes"),
+    StandIn("DlgObjectProps"),
+    StandIn("DlgNodeScript"),
+    StandIn("DlgNodeSequence"),
+    StandIn("DlgNodeSequence::Element"),
+    StandIn("DlgNodeParallel"),
+    StandIn("DlgNodeParallel::PElement"),
+    StandIn("DlgNodeStart"),
+    StandIn("DlgNodeText"),
+    StandIn("DlgNodeWait"),
+    StandIn("DlgNodeMarker"),
+    StandIn("DlgNodeCancelChoices"),
+    StandIn("DlgObjID"),
+    Step<LanguageRes>("LanguageRes"),
+    Step<LanguageResProxy>("LanguageResProxy"),
+    StandIn("LanguageLookupMap"),
+    StandIn("Map<DlgObjID,int,DlgObjIDLess>"),
+    StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
+    StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
+    StandIn("DlgNodeInstanceParallel::ElemInstanceData"),
+    StandIn("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
+    Step<EnumPlatformType>("EnumPlatformType"),
+    StandIn("FilterArea"),
+    Step<Handle<D3DMesh>>("Handle<D3DMesh>"),
+    StandIn("Handle<PhonemeTable>"),
+    StandIn("IdleSlotDefaults"),
+    StandIn("InverseKinematics"),
+    StandIn("InverseKinematicsAttach"),
+    Step<KeyframedValue<C3NormalSamples>>("KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
+    Step<KeyframedValue<Handle<Chore>>>("KeyframedValue<Handle<Chore>>"),
+    Step<LightType>("LightType"),
+    Step<Map<int32_t, LanguageResource>>("Map<int,LanguageResource>"),
+    Step<Map<int32_t, PropertySet>>("Map<int,PropertySet>"),
+    Step<Map<String, bool>>("Map<String,bool>"),
+    Step<Map<String, float>>("Map<String,float>"),
+    Step<Map<String, int32_t>>("Map<String,int>"),
+    StandIn("Map<String,PhonemeTable::PhonemeEntry>"),
+    Step<StringMap>("Map<String,String>"),
+    Step<Map<String, StyleGuideRef>>("Map<String,StyleGuideRef>"),
+    Step<Map<Symbol, bool>>("Map<Symbol,bool>"),
+    StandIn("Map<Symbol,PhonemeTable::PhonemeEntry>"),
+    Step<Map<Symbol, Symbol>>("Map<Symbol,Symbol>"),
+    Step<Map<String, StringArray>>("Map<String,DCArray<String>>"),
+    Step<Map<String, Vector3>>("Map<String,Vector3>"),
+    Step<Map<String, PropertySet>>("Map<String,PropertySet>"),
+    StandIn("MovieCaptureInfo"),
+    StandIn("NavCam::EnumMode"),
+    Step<PhonemeKey>("PhonemeKey"),
+    StandIn("PhonemeTable"),
+    // Listed again: the step finds the description built and leaves it as it is.
+    StandIn("Map<Symbol,PhonemeTable::PhonemeEntry>"),
+    Step<Polar>("Polar"),
+    StandIn("Procedural_LookAt"),
+    StandIn("Procedural_LookAt::Constraint"),
+    StandIn("DCArray<Procedural_LookAt::Constraint>"),
+    StandIn("Procedural_LookAt_Value"),
+    StandIn("ProceduralEyes"),
+    Step<Rect>("Rect"),
+    // Listed again, as above.
+    Step<Map<Symbol, Symbol>>("Map<Symbol,Symbol>"),
+    Step<Set<String>>("Set<String>"),
+    Step<Set<Symbol>>("Set<Symbol>"),
+    Step<SingleQuaternionValue>("SingleQuaternionValue"),
+    Step<SingleVector3Value>("SingleVector3Value"),
+    StandIn("SkeletonPoseValue"),
+    Step<SoundReverbPreset>("SoundReverbPreset"),
+    StandIn("StringFilter"),
+    Step<Symbol>("Symbol"),
+    Step<Scene::AgentInfo>("Scene::AgentInfo"),
+    Step<TRange<float>>("TRange<float>"),
+    Step<UID::Generator>("UID::Generator"),
+    Step<UID::Owner>("UID::Owner"),
+    Step<Vector2>("Vector2"),
+    Step<Vector3>("Vector3"),
+    Step<C3RenderStateBlock>("C3RenderStateBlock"),
+    Step<C3SamplerStateBlock>("C3SamplerStateBlock"),
+    Step<C3ToonGradientRegion>("C3ToonGradientRegion"),
+    Step<TextAlignmentType>("TextAlignmentType"),
+    Step<ZTestFunction>("ZTestFunction"),
+    Step<C3EffectBinaryDataHlsl_D3D>("C3EffectBinaryDataHlsl_D3D"),
+};
+
+std::array<MetaClassDescription*, std::size(kSteps)> gRecord{};
+
+void LogList(const char* what) {
+    ConsoleLine(eConsoleDebug, kChannel) << "Register: " << what;
+}
+
+} // namespace
+
+std::span<const TypeRegistrationStep> GetTypeRegistrationSteps() {
+    return kSteps;
+}
+
+std::span<MetaClassDescription* const> GetTypeRegistrationRecord() {
+    return gRecord;
+}
+
+void RegisterTypeRegDescriptions() {
+    LogList("computed values of the basic values");
+    RegisterComputedValueOperations();
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        const TypeRegistrationStep& step = kSteps[i];
+        gRecord[i] = step.mpGetter ? step.mpGetter() : nullptr;
+        ConsoleLine(eConsoleDebug, kChannel)
+            << "Register: " << step.mpName << (step.mpGetter ? "" : " (not built yet)");
+    }
+    LogList("animation mixers");
+    RegisterAnimMixerOperations();
+    RegisterSkeletonPoseOperations();
+    LogList("animated values");
+    RegisterAllAnimatedValueDescriptions();
+}
