@@ -277,6 +277,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     SceneDrawItem base;
     base.mBlocks[eParamGroup_View] = {view, NextViewBlockSerial()};
 
+    // 20. Render textures take their target for this frame.
+    UpdateRenderTextures(context.mbNested);
+
     // 21. Each visible instance's sets.
     MeshSetDrawFrame frame;
     frame.mPassMask = context.mPassMask;

@@ -382,6 +382,10 @@ public:
     void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
     // Loads the drawn texture of every texture instance the instance uses, all slots.
     void LoadInstanceTextures(MeshInstance& instance);
+    // Every shown texture instance of every slot: one with a render texture updates it (joins the scene
+    // it draws, finds its camera, takes a target for the frame) unless the draw is nested; the others
+    // resolve their texture, which the cache then keeps.
+    void UpdateRenderTextures(bool nested);
     // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
     // false when it could not be written.
     static bool CreateModuleProps();
