@@ -16,6 +16,7 @@
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -161,6 +162,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     // 6. The bounds follow the skeleton's root bone.
     SkeletonInstance* const skeleton = GetSkeletonInstance();
+    if (skeleton)
+        UpdateSkinnedBounds(*skeleton);
     const Transform T = GetRootBoneAdjustedTransform(skeleton);
 
     // 7. and 8. Culling in the object's frame.
@@ -202,8 +205,14 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     if (GetRenderDirty() & eRenderDirty_LightGroups)
         RebuildLightGroupBounds();
     // 14. The transform the lighting uses follows the agent; lights are chosen again where asked, and every
-    // set redoes what the dirty bits say.
+    // set redoes what the dirty bits say. Vertex lighting, once on, is refreshed every drawn frame (read
+    // before the choice, which may switch it off).
+    const bool vertexLit = mbVertexLightingValid;
     const bool chose = MaintainLights(agentTransform);
+    if (vertexLit) {
+        UpdateVertexLighting();
+        PropagateRenderDirty();
+    }
 
     // 15. Motion blur, held off for a while after the view jumps.
     bool motionBlur = false;
@@ -276,6 +285,10 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     // 19. The base item every set's items copy.
     SceneDrawItem base;
     base.mBlocks[eParamGroup_View] = {view, NextViewBlockSerial()};
+    if (SkinningBlock* const scale = SkinningBlock::New()) {
+        scale->SetScale(S);
+        base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
+    }
 
     // 20. Render textures take their target for this frame.
     UpdateRenderTextures(context.mbNested);

@@ -45,6 +45,7 @@ class RenderMoviePlayer;
 class RenderTexture;
 class Skeleton;
 class SkeletonInstance;
+struct SkinningBlock;
 
 // Main thread only. Made only by the renderable module's set-up (New of its description makes nothing);
 // memory from the pool "RenderObject_Mesh"; ended with its agent's node data.
@@ -329,6 +330,29 @@ public:
     // The agent's world transform moved by how far the skeleton's "root" bone has left its rest pose
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
+    // Processor vertex lighting: while some chosen light has settled, every instance's sets are lit into
+    // its colour buffer, otherwise their lighting blocks' vertex-colour factors go back to (1, 1, 1, 0);
+    // the draw refreshes it each frame while mbVertexLightingValid is set.
+    void UpdateVertexLighting();
+    // Lights the sets of one instance (its colour buffer and vertex array 4 made on first use); a mesh
+    // without indices, positions or normals resets the instance's factors instead.
+    void LightMeshInstance(MeshInstance& instance);
+    void ResetVertexLightFactors(MeshInstance& instance);
+    // Fills the instance's bone palettes (mBoneIndices) and bone map with the skeleton's bone indices by
+    // name (-1 for a bone it lacks); nothing when it is bound to that skeleton already, or the skeleton or
+    // mesh does not load (a later call tries again).
+    void BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton);
+    // At most once per engine frame: binds every instance to the skeleton, poses it and replaces the
+    // skinned box by the box around the posed bones' spheres (kept when no bone contributes).
+    void UpdateSkinnedBounds(SkeletonInstance& skeleton);
+    // Grows `box` by the posed spheres of the instance's bone palette entries that move vertices; answers
+    // how many contributed.
+    int32_t AccumulateBoneBounds(MeshInstance& instance, const SkeletonInstance& skeleton, BoundingBox& box);
+    // The skinning block of a set that has its own (feature bit 0x1): the pose's palette for a skinned
+    // set, the local transforms for a locally animated one, else identities. Null without memory.
+    SkinningBlock* MakeSetSkinningBlock(const MeshSetDrawFrame& frame, const MeshInstance& instance,
+                                        const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
+                                        const Vector3& S) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
     // The object's box in the world (prepared first): its eight corners, scaled by the object's scaled
     // axis and carried by the agent's world transform, and their mean.

@@ -10,9 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
 #include "app/MessageQueue.h"
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Quaternion.h"
 #include "foundation/ScratchBuffer.h"
@@ -21,6 +24,7 @@
 #include "platform/graphics/recording/CapsProfile.h"
 #include "platform/graphics/recording/RecordingBackend.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
@@ -42,6 +46,8 @@
 #include "scene/LightInstance.h"
 #include "scene/SceneDrawItem.h"
 #include "scene/SceneDrawLists.h"
+#include "render/objects/SkinningBlock.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/renderobj/MeshDrawTestSupport.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
@@ -299,6 +305,68 @@ TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
     EXPECT_EQ(view.m[3][1], -1.5f);
     EXPECT_EQ(view.m[3][2], -6.0f);
     mpScene->PopCamera(&mCamera);
+}
+
+// A skinned set binds its own block in slot 1: the pose's skinning matrices of its palette's bones in
+// the shaders' row format; a set without bones keeps the object's scale-only block.
+TEST_F(MeshDrawTest, SkinnedSetBindsThePosePaletteInSlotOne) {
+    ASSERT_TRUE(mbDevice);
+    MetaClassDescription* const skeletonType = GetMetaClassDescription<Skeleton>();
+    auto* const resource = static_cast<Skeleton*>(skeletonType->New());
+    *resource = MakeChainSkeleton(3);
+    const Handle<Skeleton> skeletonHandle(mCache.AddObject(String("hero.skl"), resource, skeletonType));
+    skeletonHandle.GetObject()->PrepareRuntimeData();
+    D3DMesh* const skinned = new D3DMesh();
+    skinned->mName = String("skinned.d3dmesh");
+    skinned->mFlags.mFlags = D3DMesh::eDeformable;
+    skinned->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    skinned->mTextures[0].PushBack(MeshTexture("skin.d3dtx", "skin"));
+    for (const int32_t bones : {0, -1}) {
+        D3DMesh::TriangleSet& set = skinned->mTriangleSets.PushBackDefault();
+        set.mTxIndex[0] = 0;
+        set.mBonePaletteIndex = bones;
+    }
+    DCArray<D3DMesh::PaletteEntry>& palette = skinned->mBonePalettes.PushBackDefault();
+    for (const char* bone : {"bone1", "bone0"}) {
+        D3DMesh::PaletteEntry& entry = palette.PushBackDefault();
+        entry.mBoneName = Symbol(bone);
+        entry.mNumVerts = 4;
+    }
+    mCache.AddObject(String("skinned.d3dmesh"), skinned, GetMetaClassDescription<D3DMesh>());
+    Agent* const agent = MakeRenderableAgent("skinned", "skinned.d3dmesh");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), skeletonHandle);
+    ASSERT_NE(skeleton, nullptr);
+    // bone1 lifted by 2: its skinning matrix moves by (0, 2, 0).
+    skeleton->GetBone(1)->SetLocalPosition(Vector3(1.0f, 2.0f, 0.0f));
+    AdvanceFrameCounter();
+
+    const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(items[3].size(), 2u);
+    const SkinningBlock* palettes = nullptr;
+    const SkinningBlock* scaleOnly = nullptr;
+    for (const SceneDrawItem* item : items[3]) {
+        const ParameterBlockRef& ref = item->mBlocks[eParamGroup_Object];
+        ASSERT_NE(ref.mpBlock, nullptr);
+        const auto* const block = static_cast<const SkinningBlock*>(ref.mpBlock);
+        EXPECT_EQ(ref.mVersion, block->mKey);
+        (block->mPaletteCount > 0 ? palettes : scaleOnly) = block;
+    }
+    ASSERT_NE(palettes, nullptr);
+    ASSERT_NE(scaleOnly, nullptr);
+    ASSERT_EQ(palettes->mPaletteCount, 2);
+    const auto row = [&](int r) {
+        return std::vector<float>(palettes->mpPalette[r], palettes->mpPalette[r] + 4);
+    };
+    EXPECT_EQ(row(0), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(row(1), (std::vector<float>{0.0f, 1.0f, 0.0f, 2.0f})) << "bone1 lifted";
+    EXPECT_EQ(row(4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f})) << "bone0 at rest";
+    EXPECT_EQ(scaleOnly->mScale, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(scaleOnly->mKey, 0x1DF32090u);
+    // The draw posed the skeleton and boxed the lifted bone for this frame.
+    EXPECT_EQ(skeleton->GetLastPoseFrame(), GetFrameCounter());
+    EXPECT_EQ(mesh->mSkinnedBoundsFrame, GetFrameCounter());
 }
 
 // Rigid entries keep their own transform; a camera-facing entry keeps its place under the object's
