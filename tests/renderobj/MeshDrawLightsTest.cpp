@@ -1,9 +1,11 @@
 // A mesh's lights as its draw keeps them: the frame driver's light register after a lamp is turned off,
-// a new choice after a move under a point lamp, and every choice forgotten at a shading-mode change.
+// a new choice after a move under a point lamp, every choice forgotten at a shading-mode change, and the
+// chosen lights' settle timers counted down once a frame.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "foundation/FrameTiming.h"
 #include "foundation/Quaternion.h"
 #include "object/PropertySet.h"
 #include "render/RenderMetaTypes.h"
@@ -148,6 +150,54 @@ TEST_F(MeshDrawLightsTest, ShadingModeChangeChoosesAnew) {
     ASSERT_EQ(instance.mLights.GetSize(), 1);
     EXPECT_EQ(instance.mLights[0].mpLight, light);
     SetRenderQualityLevel(savedLevel);
+}
+
+// A fake millisecond clock for the frame clock.
+uint32_t gFakeMilliseconds = 0;
+uint32_t FakeMilliseconds() {
+    return gFakeMilliseconds;
+}
+
+// Once an engine frame the chosen lamp's settle timer counts down by the frame's time: a new choice
+// starts it at 2 seconds, so it settles at the sixteenth frame of an eighth of a second after the
+// choice; a second draw in the same frame counts nothing.
+TEST_F(MeshDrawLightsTest, ChosenLightSettlesAfterTwoSecondsOfFrames) {
+    ASSERT_TRUE(mbDevice);
+    FrameClock& clock = FrameClock::Get();
+    gFakeMilliseconds = 1000;
+    clock.SetClock(&FakeMilliseconds);
+    clock.RecordStartTime();
+    const auto nextFrame = [&clock] {
+        gFakeMilliseconds += 125;
+        clock.UpdateFrameTime();
+    };
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+
+    nextFrame();
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_NE(instance.mKeyLights[0].mpLight, nullptr);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 2.0f);
+    for (int32_t frame = 1; frame <= 15; ++frame) {
+        nextFrame();
+        Draw(*mesh, 0x08, &mCamera);
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 0.125f);
+    EXPECT_FALSE(instance.HasSettledLight());
+    nextFrame();
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 0.0f);
+    EXPECT_TRUE(instance.mKeyLights[0].mbSettled);
+    EXPECT_TRUE(instance.mbSettleChanged);
+    clock.SetClock(nullptr);
 }
 
 } // namespace
