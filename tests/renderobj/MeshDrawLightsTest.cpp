@@ -26,7 +26,28 @@
 namespace cvtest {
 namespace {
 
-using MeshDrawLightsTest = MeshDrawTest;
+class MeshDrawLightsTest : public MeshDrawTest {
+protected:
+    // A lamp 1.5 units above the origin reaching 8 units, and the hero's mesh there, prepared, its one
+    // light-group instance made larger than 3 units (its lights are key lights at full weight whatever
+    // the shading mode); null when the hero has no such instance.
+    LightGroupInstance* LampOverHero() {
+        Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+        lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+        mpLamp = mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+        mpMesh = MeshOf(MakeRenderableAgent("hero"));
+        if (!mpLamp || !mpMesh)
+            return nullptr;
+        mpScene->PrepareRenderObjects();
+        if (mpMesh->mLightGroupInstances.GetSize() != 1)
+            return nullptr;
+        mpMesh->mLightGroupInstances[0].mRadius = 4.0f;
+        return &mpMesh->mLightGroupInstances[0];
+    }
+
+    Agent* mpLamp = nullptr;
+    RenderObject_Mesh* mpMesh = nullptr;
+};
 
 // The frame driver hands the lamp's colour to the mesh effect's light register; once the lamp is turned
 // off through its key, the next frame's register holds no light.
@@ -65,26 +86,25 @@ TEST_F(MeshDrawLightsTest, TurningTheLampOffClearsTheLightRegister) {
     mesh->mLightGroupInstances[0].mRadius = 4.0f;
     mpScene->PushCamera(&mCamera);
 
-    const float zeros[4] = {};
-    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, zeros, 1));
-    RenderFrame::Draw();
-    const float* const lit = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
-    ASSERT_NE(lit, nullptr);
-    EXPECT_FLOAT_EQ(lit[0], 0.5f);
-    EXPECT_FLOAT_EQ(lit[1], 0.25f);
-    EXPECT_FLOAT_EQ(lit[2], 1.0f);
+    // One frame after the register is given something else, so that only that frame can fill it.
+    const auto frameRegister = [&](float before) {
+        const float other[4] = {before, before, before, before};
+        EXPECT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, other, 1));
+        RenderFrame::Draw();
+        const float* const value = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
+        return value ? Vector3(value[0], value[1], value[2]) : Vector3(-1.0f, -1.0f, -1.0f);
+    };
+    const Vector3 lit = frameRegister(0.0f);
+    EXPECT_FLOAT_EQ(lit.x, 0.5f);
+    EXPECT_FLOAT_EQ(lit.y, 0.25f);
+    EXPECT_FLOAT_EQ(lit.z, 1.0f);
 
     lamp->GetAgentProps().GetObject()->SetKeyValue(Symbol("Light Turned On"), false);
     PropertySet::ProcessModifiedSets();
-    // Something else first, so that only this frame's draw can clear it.
-    const float other[4] = {7.0f, 7.0f, 7.0f, 7.0f};
-    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, other, 1));
-    RenderFrame::Draw();
-    const float* const dark = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
-    ASSERT_NE(dark, nullptr);
-    EXPECT_EQ(dark[0], 0.0f);
-    EXPECT_EQ(dark[1], 0.0f);
-    EXPECT_EQ(dark[2], 0.0f);
+    const Vector3 dark = frameRegister(7.0f);
+    EXPECT_EQ(dark.x, 0.0f);
+    EXPECT_EQ(dark.y, 0.0f);
+    EXPECT_EQ(dark.z, 0.0f);
     mpScene->PopCamera(&mCamera);
 }
 
@@ -123,17 +143,11 @@ TEST_F(MeshDrawLightsTest, MovingUnderAPointLampChoosesAgain) {
 TEST_F(MeshDrawLightsTest, ShadingModeChangeChoosesAnew) {
     ASSERT_TRUE(mbDevice);
     const int32_t savedLevel = GetRenderQualityLevel();
-    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
-    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
-    Agent* const lamp =
-        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
-    const RenderLight* const light = &LightInstance::FindForAgent(*lamp)->GetRenderLight();
-    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
-    ASSERT_NE(mesh, nullptr);
-    mpScene->PrepareRenderObjects();
-    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
-    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
-    instance.mRadius = 4.0f;
+    LightGroupInstance* const group = LampOverHero();
+    ASSERT_NE(group, nullptr);
+    LightGroupInstance& instance = *group;
+    RenderObject_Mesh* const mesh = mpMesh;
+    const RenderLight* const light = &LightInstance::FindForAgent(*mpLamp)->GetRenderLight();
     // The highest level, set afresh: the high shading mode on this device.
     SetRenderQualityLevel(1);
     SetRenderQualityLevel(kMaxRenderQualityLevel);
@@ -171,15 +185,10 @@ TEST_F(MeshDrawLightsTest, ChosenLightSettlesAfterTwoSecondsOfFrames) {
         gFakeMilliseconds += 125;
         clock.UpdateFrameTime();
     };
-    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
-    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
-    mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
-    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
-    ASSERT_NE(mesh, nullptr);
-    mpScene->PrepareRenderObjects();
-    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
-    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
-    instance.mRadius = 4.0f;
+    LightGroupInstance* const group = LampOverHero();
+    ASSERT_NE(group, nullptr);
+    LightGroupInstance& instance = *group;
+    RenderObject_Mesh* const mesh = mpMesh;
 
     nextFrame();
     Draw(*mesh, 0x08, &mCamera);
