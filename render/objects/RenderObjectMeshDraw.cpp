@@ -290,6 +290,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
     }
 
+    // 20. Render textures take their target for this frame.
+    UpdateRenderTextures(context.mbNested);
+
     // 21. Each visible instance's sets.
     MeshSetDrawFrame frame;
     frame.mPassMask = context.mPassMask;

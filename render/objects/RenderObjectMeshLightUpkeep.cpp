@@ -1,6 +1,7 @@
 // A mesh object's light upkeep in its draw: following the agent's transform, asking for a new light
 // choice when the object turned or moved under point lights, the choice itself, and the dirty bits the
 // triangle sets take from the object and their light groups.
+#include "foundation/EngineFunctions.h"
 #include "render/LightGroup.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Scene.h"
@@ -19,7 +20,19 @@ bool Turned(const Quaternion& a, const Quaternion& b) {
 
 } // namespace
 
+void RenderObject_Mesh::UpdateSettleTimers() {
+    const int32_t frame = GetFrameNumber();
+    if (frame == mSettleTimersFrame)
+        return;
+    mSettleTimersFrame = frame;
+    const float elapsed = GetFrameTime();
+    const bool translucent = IsTranslucentConstantAlpha();
+    for (LightGroupInstance& instance : mLightGroupInstances)
+        instance.UpdateSettleTimers(translucent, elapsed);
+}
+
 bool RenderObject_Mesh::MaintainLights(const Transform& agentTransform) {
+    UpdateSettleTimers();
     if (mbTransformChanged) {
         const bool moved = (agentTransform.mTrans - mWorldTransform.mTrans).LengthSquared() > kMinSquaredMove;
         const bool turned = Turned(agentTransform.mRot, mWorldTransform.mRot);

@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
 #include "render/C3IndexBuffer.h"
+#include "render/C3RenderTarget.h"
 #include "render/C3Texture.h"
 #include "render/LightGroup.h"
 #include "render/RenderDevice.h"
@@ -24,6 +25,7 @@
 #include "render/objects/MeshSetEffects.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/RenderTexture.h"
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -139,6 +141,13 @@ void MapTransformOf(const Vector2& meshScale, const C3Texture* texture, float ou
 void SetStencilFields(C3RenderStateBlock& states, uint32_t reference, uint32_t writeMask) {
     C3RenderStateBlock::SetField(states, eRS_StencilReference, reference);
     C3RenderStateBlock::SetField(states, eRS_StencilWriteMask, writeMask);
+}
+
+// The target the texture instance's render texture holds this frame; none for a nested draw.
+C3RenderTarget* RenderTargetOf(const RenderObject_Mesh::TextureInstance* instance, bool nested) {
+    if (!instance || nested || !instance->mpRenderTexture)
+        return nullptr;
+    return instance->mpRenderTexture->GetRenderTarget();
 }
 
 } // namespace
@@ -417,6 +426,14 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         si.mDirty &= ~eRenderDirty_Textures;
     }
     base.mBlocks[eParamGroup_Textures] = {&si.mTextureBlock, si.mTextureBlock.mKey};
+    // 17. A render texture's target this frame stands for the diffuse texture in a copy of the block.
+    if (C3RenderTarget* const target = RenderTargetOf(t0, frame.mbNested))
+        if (auto* const copy =
+                LinearHeap::GetFrameRenderingHeap().New<TextureParameterBlock>(si.mTextureBlock)) {
+            copy->SetDiffuseTexture(&target->GetTexture());
+            copy->ComputeKey();
+            base.mBlocks[eParamGroup_Textures] = {copy, copy->mKey};
+        }
 
     // 18. Render states.
     if (si.mDirty & eRenderDirty_RenderStates) {

@@ -29,6 +29,8 @@ void ComputeWorldBoxCorners(const BoundingBox& box, const Vector3& scale, const 
 void RenderObject_Mesh::GetWorldBoundsCorners(Vector3& centre, Vector3* corners) {
     PrepareToDraw();
     // The skinned box is the mesh box until posed bones replace it.
+    if (SkeletonInstance* const skeleton = GetSkeletonInstance())
+        UpdateSkinnedBounds(*skeleton);
     Agent* const agent = GetAgent();
     const Transform world = agent ? agent->GetWorldTransform() : mWorldTransform;
     ComputeWorldBoxCorners(mSkinnedBoundingBox, mAxisScale * mObjectScale, world, centre, corners);

@@ -406,6 +406,10 @@ public:
     void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
     // Loads the drawn texture of every texture instance the instance uses, all slots.
     void LoadInstanceTextures(MeshInstance& instance);
+    // Every shown texture instance of every slot: one with a render texture updates it (joins the scene
+    // it draws, finds its camera, takes a target for the frame) unless the draw is nested; the others
+    // resolve their texture, which the cache then keeps.
+    void UpdateRenderTextures(bool nested);
     // Writes "module_renderable.prop" with every key of the module and its default (an authoring step);
     // false when it could not be written.
     static bool CreateModuleProps();
@@ -456,6 +460,9 @@ public:
     // lights, chooses its lights again), every instance that asks chooses, and the triangle sets take the
     // dirty bits of the object and of their light groups. True when some instance chose.
     bool MaintainLights(const Transform& agentTransform);
+    // Once per engine frame: every light-group instance counts its lights' settle timers down by the
+    // frame's time (a light that stays unchanged long enough settles, and the vertex lighting may take it).
+    void UpdateSettleTimers();
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);
@@ -590,6 +597,8 @@ public:
     bool mbShowNormals = false;
     bool mbShowTangents = false;
     bool mbShowBounds = false;
+    // The engine frame whose time the settle timers last counted down.
+    int32_t mSettleTimersFrame = -1;
 
     // The shading mode of a new object, before attach copies the renderer's effect quality (0 or 1).
     static constexpr int32_t kShadingModeUnset = 2;

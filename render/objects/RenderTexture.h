@@ -1,54 +1,71 @@
 // RenderTexture: what a mesh texture instance shows when its render keys ask for a scene drawn into it:
-// the scene and camera agent to draw with, the size and the clear colour, and the scene it has joined.
+// the scene and camera agent to draw with, the size and the clear colour; in its scene's render-texture
+// registry, its own draw lists and, for one frame at a time, a pooled render target.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Color.h"
 #include "foundation/Symbol.h"
 #include "foundation/WeakPointer.h"
+#include "scene/SceneDrawLists.h"
+#include "scene/SceneDrawTargets.h"
 
+class C3RenderTarget;
+class Camera;
 class Scene;
 
-// Where a render texture registers with the scene it draws (the scene keeps a list of them for its draw
-// and its end-of-frame reset). Both hooks may be left unset: the texture then only remembers the scene.
-struct RenderTextureSceneHooks {
-    void (*Add)(Scene& scene, class RenderTexture& texture) = nullptr;
-    void (*Remove)(Scene& scene, class RenderTexture& texture) = nullptr;
-};
-extern RenderTextureSceneHooks gRenderTextureSceneHooks;
-
-// Main thread only. Owned by its texture instance; leaves its scene's list when it goes (a scene that
-// ended first is simply forgotten).
-class RenderTexture {
+// Main thread only. Owned by its texture instance; leaves its scene's registry when it goes (a scene that
+// ended first has already let it go).
+class RenderTexture : public RenderTextureInterface {
 public:
     static constexpr int32_t kDefaultSize = 512;
     static constexpr Color kDefaultClearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    // The smallest side of the target, in pixels.
+    static constexpr int32_t kMinSide = 16;
 
     RenderTexture() = default;
-    RenderTexture(const RenderTexture&) = delete;
-    RenderTexture& operator=(const RenderTexture&) = delete;
-    ~RenderTexture() { LeaveScene(); }
+    // Gives back a target still held (a texture that goes between a draw and the frame's end).
+    ~RenderTexture() override;
 
-    // Another scene name sends the texture out of its scene's list: the next draw finds the scene again.
-    // The same name changes nothing.
+    // Another scene name sends the texture out of its scene's registry and forgets its camera: the next
+    // update finds both again. The same name changes nothing.
     void SetSceneName(const Symbol& name);
-    void SetCameraName(const Symbol& name) { mCameraName = name; }
-    // Both take effect at the next draw.
+    // Another camera name forgets the camera.
+    void SetCameraName(const Symbol& name);
+    // Both take effect at the next update.
     void SetSize(int32_t size) { mSize = size; }
     void SetClearColor(const Color& color) { mClearColor = color; }
 
-    // Joins the scene's list (leaving the one joined before); the draw calls it once it knows the scene.
+    // The mesh draw's update: joins the registry of the named scene (the fallback scene when none of that
+    // name is open, or no name is set), finds the camera agent in it and, once both are known, takes a
+    // target for this frame (width the size, at least 16; height from the camera's aspect ratio, at least
+    // 16). Nothing when there is no scene.
+    void Update(Scene* fallback);
+    // Joins the scene's registry (leaving the one joined before); LeaveScene also forgets the camera.
     void JoinScene(Scene* scene);
     void LeaveScene();
 
-    Scene* GetScene() const;
+    // ---- RenderTextureInterface ----
+    // The scene's visible render objects drawn through the camera into the lists, main pass only, nested
+    // (so that they update no render texture of their own); nothing without the camera or a target.
+    void BuildDrawLists(Scene* scene) override;
+    // Empties the lists and gives the target back to the pool.
+    void ResetDrawLists() override;
+    void GetTextureView(SceneTextureView& out) override;
+
+    Scene* GetScene() const { return GetRegistryScene(); }
+    Camera* GetCamera() const;
+    C3RenderTarget* GetRenderTarget() const { return mpRenderTarget; }
     const Symbol& GetSceneName() const { return mSceneName; }
     const Symbol& GetCameraName() const { return mCameraName; }
     const Color& GetClearColor() const { return mClearColor; }
     int32_t GetSize() const { return mSize; }
+    const SceneDrawLists& GetDrawLists() const { return mLists; }
 
 private:
-    WeakPtr<Scene> mpScene;
+    SceneDrawLists mLists;
+    C3RenderTarget* mpRenderTarget = nullptr;
+    WeakPtr<Camera> mpCamera;
     Symbol mSceneName;
     Symbol mCameraName;
     Color mClearColor = kDefaultClearColor;

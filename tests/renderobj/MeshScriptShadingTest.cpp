@@ -1,6 +1,5 @@
-// A mesh object's shading as the scripting layer reaches it past the keys: a movie shown on a texture,
-// and a texture reset reaching every triangle set (the mean vertex-colour alpha needs a device: with the
-// draw tests).
+// A mesh object's shading as the scripting layer reaches it past the keys: the mean vertex-colour alpha
+// of its loaded meshes, a movie shown on a texture, and a texture reset reaching every triangle set.
 #include <gtest/gtest.h>
 
 #include "object/HandleObjectInfo.h"
@@ -8,6 +7,7 @@
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderSceneInputs.h"
+#include "tests/renderobj/MeshDrawTestSupport.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
 namespace cvtest {
@@ -20,6 +20,41 @@ public:
 };
 
 using MeshScriptShadingTest = MeshRenderObjectTest;
+// Vertex buffers need a device.
+using MeshVertexAlphaTest = MeshDrawTest;
+
+// Alpha bytes summing to 50 over 100 vertices and to 150 over 300: 200 / 400 = 0.5, whichever mesh holds
+// which; a mesh without colours adds its vertices but no alpha.
+TEST_F(MeshVertexAlphaTest, AverageVertexAlphaOverTheListedMeshes) {
+    ASSERT_TRUE(mbDevice);
+    // 50 = 50 bytes of 255 / 255; 150 likewise.
+    AddColouredMesh("a.d3dmesh", 100, std::vector<uint8_t>(50, 255));
+    AddColouredMesh("b.d3dmesh", 300, std::vector<uint8_t>(150, 255));
+    AddColouredMesh("plain.d3dmesh", 100, {});
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("crowd", ""));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetAverageVertexAlpha(), 0.0f) << "no mesh: no vertices";
+
+    DCArray<Handle<D3DMesh>> list;
+    list.PushBack(Handle<D3DMesh>(String("a.d3dmesh")));
+    list.PushBack(Handle<D3DMesh>(String("b.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.5f);
+
+    list.PushBack(Handle<D3DMesh>(String("plain.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+
+    // A listed name with no mesh behind it counts nothing.
+    list.PushBack(Handle<D3DMesh>(String("ghost.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+    mesh->AdjustAlphaBuffer(nullptr, nullptr, 1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+}
 
 // A movie shown on a texture redoes the texture block and the effect choice once; the same player again
 // marks nothing, and null brings the texture back.

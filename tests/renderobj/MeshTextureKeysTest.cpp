@@ -212,40 +212,37 @@ TEST_F(MeshTextureKeysTest, RenderSizeAloneMakesOne) {
     EXPECT_EQ(texture->GetClearColor(), Color(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// What registers a render texture with its scene: a join adds it, another scene name takes it out at
+// A render texture in its scene's registry: a join adds it once, another scene name takes it out at
 // once, and so does its end.
-std::vector<std::string> gRegistry;
 TEST_F(MeshTextureKeysTest, RenderTextureLeavesItsSceneOnRenameAndEnd) {
-    const RenderTextureSceneHooks saved = gRenderTextureSceneHooks;
-    gRegistry.clear();
-    gRenderTextureSceneHooks.Add = [](Scene&, RenderTexture&) { gRegistry.push_back("add"); };
-    gRenderTextureSceneHooks.Remove = [](Scene&, RenderTexture&) { gRegistry.push_back("remove"); };
+    const auto registered = [](Scene& scene) { return scene.GetRenderTextures().GetCount(); };
     {
         RenderTexture texture;
         texture.SetSceneName(Symbol("mirror.scene"));
         texture.JoinScene(mpScene);
         texture.JoinScene(mpScene);
         texture.SetSceneName(Symbol("mirror.scene"));
-        EXPECT_EQ(gRegistry, (std::vector<std::string>{"add"}));
+        EXPECT_EQ(registered(*mpScene), 1);
+        EXPECT_EQ(texture.GetScene(), mpScene);
         texture.SetSceneName(Symbol("other.scene"));
         EXPECT_EQ(texture.GetScene(), nullptr);
+        EXPECT_EQ(registered(*mpScene), 0);
         texture.JoinScene(mpScene);
+        EXPECT_EQ(registered(*mpScene), 1);
     }
-    EXPECT_EQ(gRegistry, (std::vector<std::string>{"add", "remove", "add", "remove"}));
+    EXPECT_EQ(registered(*mpScene), 0) << "the texture's end leaves the registry";
 
-    // A scene that ends first is forgotten: the texture's end tells nobody.
-    gRegistry.clear();
+    // A scene that ends first lets the texture go.
     {
         RenderTexture texture;
         {
             Scene mirror;
             texture.JoinScene(&mirror);
             EXPECT_EQ(texture.GetScene(), &mirror);
+            EXPECT_EQ(registered(mirror), 1);
         }
         EXPECT_EQ(texture.GetScene(), nullptr);
     }
-    EXPECT_EQ(gRegistry, (std::vector<std::string>{"add"}));
-    gRenderTextureSceneHooks = saved;
 }
 
 } // namespace
