@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
 #include "app/MessageQueue.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
@@ -50,8 +52,11 @@ constexpr uint32_t kHeroFrameHeight = 90;
 constexpr size_t kMaxResourceBytes = 1 << 20;
 
 // What the scene draws with, as the demo's build made it.
-const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx"};
-const char* const kHeroEffects[] = {"Mesh_QHi.c3fxb", "SceneGBuffer_QHi.c3fxb", "ScenePreZ_QHi.c3fxb"};
+const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx", "hero.skl"};
+// The hero's mesh is skinned: its sets draw with the skinned effects.
+const char* const kHeroEffects[] = {
+    "Mesh_QHi.c3fxb",     "SceneGBuffer_QHi.c3fxb",     "ScenePreZ_QHi.c3fxb",
+    "Mesh_SKN_QHi.c3fxb", "SceneGBuffer_SKN_QHi.c3fxb", "ScenePreZ_SKN_QHi.c3fxb"};
 constexpr const char* kHeroFrame = "frame_demo_hero";
 
 class GlDemoHeroFrame : public SceneTest {
@@ -124,17 +129,19 @@ protected:
         return pixels;
     }
 
+    // With a skeleton its head bone may be lifted: the frame then must not match.
+    void DrawAndCompare(bool withSkeleton, float headLift = 0.0f);
+
     std::unique_ptr<GameWindow_Native> mpWindow;
     bool mbGlMissing = false;
     bool mbDevice = false;
     int32_t mSavedQualityLevel = 0;
 };
 
-TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
-    if (mbGlMissing)
-        GTEST_SKIP() << "no OpenGL device without a display";
-    ASSERT_TRUE(mbDevice);
-
+// The frame of the demo's stage matches the reference image (made from the hero before it had bones):
+// the skinned hero without a skeleton draws through identity palettes, with its skeleton at rest through
+// the pose's skinning matrices, and both look as the unskinned hero did.
+void GlDemoHeroFrame::DrawAndCompare(bool withSkeleton, float headLift) {
     // The demo's stage: the hero 2 units ahead of a camera at eye height, the scene's ambient colour.
     Scene* const scene = MakeScene("hero.scene");
     scene->AddAgent(String("hero.scene"), MakeSet("hero.scene_agent.prop", {"module_scene.prop"}));
@@ -147,6 +154,16 @@ TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
         scene->CreateAgent(String("hero"), hero, Vector3(0.0f, 0.0f, 2.0f), Quaternion(), true);
     ASSERT_NE(agent, nullptr);
     ASSERT_NE(RenderObject_Mesh::FindForAgent(*agent), nullptr);
+    if (withSkeleton) {
+        GetMetaClassDescription<Skeleton>();
+        const Handle<Skeleton> skeleton(String("hero.skl"));
+        ASSERT_NE(skeleton.GetObject(), nullptr);
+        skeleton.GetObject()->PrepareRuntimeData();
+        SkeletonInstance* const instance = SkeletonInstance::Create(agent, agent->GetNode(), skeleton);
+        ASSERT_NE(instance, nullptr);
+        if (headLift != 0.0f)
+            instance->FindNode(Symbol("head"))->SetLocalPosition(Vector3(0.0f, 1.2f + headLift, 0.0f));
+    }
     PropertySet::ProcessModifiedSets();
     Camera camera;
     camera.SetWorldPosition(Vector3(0.0f, 1.0f, -2.0f));
@@ -166,13 +183,17 @@ TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
     image.mHeight = kHeroFrameHeight;
     image.mPixels = pixels;
     std::string error;
-    if (ReferenceUpdateRequested()) {
+    if (ReferenceUpdateRequested() && headLift == 0.0f) {
         ASSERT_TRUE(WriteTgaFile(ReferencePath(kHeroFrame), image, error)) << error;
         GTEST_SKIP() << "rewrote " << ReferencePath(kHeroFrame);
     }
     TgaImage expected;
     ASSERT_TRUE(ReadTgaFile(ReferencePath(kHeroFrame), expected, error)) << error;
     const Difference d = Compare(pixels, expected.mPixels);
+    if (headLift != 0.0f) {
+        EXPECT_FALSE(Matches(d)) << "the lifted head moved no pixel";
+        return;
+    }
     if (!Matches(d)) {
         const std::string actual = ActualPath(kHeroFrame);
         WriteTgaFile(actual, image, error);
@@ -182,6 +203,27 @@ TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
     // The hero stands in the middle of the frame: its coat, lit, differs from the clear colour there.
     const uint32_t centre = pixels[size_t(kHeroFrameHeight / 2) * kHeroFrameWidth + kHeroFrameWidth / 2];
     EXPECT_NE(centre & 0xFFFFFFu, pixels[0] & 0xFFFFFFu);
+}
+
+TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    DrawAndCompare(false);
+}
+
+TEST_F(GlDemoHeroFrame, PosedAtRestBySkeletonMatchesTheReferenceImage) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    DrawAndCompare(true);
+}
+
+TEST_F(GlDemoHeroFrame, ALiftedHeadBoneMovesTheHead) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    DrawAndCompare(true, 0.3f);
 }
 
 } // namespace
