@@ -11,7 +11,11 @@
 #include "foundation/String.h"
 #include "object/Handle.h"
 
+class Agent;
+class ChoreAgentInst;
+class ChoreInst;
 class MetaStream;
+class PlaybackController;
 
 class Chore {
 public:
@@ -75,6 +79,15 @@ public:
     void SetOwnHandle(const Handle<Chore>& handle);
     const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
 
+    // Plays the chore on the controller at the priority: a ChoreInst becomes the controller's object data,
+    // with one agent instance per row (remapped by `remap` when it is given and not empty, else by the
+    // global remap), and the controller takes the chore's name, the priority, the length and the end
+    // pause. Null (nothing changed) without a controller.
+    ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap,
+                              PlaybackController* controller);
+    // One more row playing on the agent within the chore instance of the controller; null when the
+    // controller plays no instance of this chore.
+    ChoreAgentInst* CreateAgentInstance(ChoreAgent* row, Agent* agent, PlaybackController* controller);
     // Writing stores the current layout; reading a damaged file (a count past the bytes left, a bad
     // version) fails the stream with one console error and leaves the chore as a new one. Rows' resource
     // indices out of range are dropped with one console line.

@@ -226,15 +226,16 @@ String& String::StripScopePrefix() {
 String& String::RemoveEnclosed(std::string_view open, std::string_view close, bool tidy) {
     if (open.empty() || close.empty())
         return *this;
+    // Copies: the markers may point into this string, which the loop edits.
     const String openCopy(open);
-    const char closeChar = close.front();
+    const String closeCopy(close);
     for (;;) {
         const size_t o = Find(openCopy.View());
-        const size_t c = View().find(closeChar);
+        const size_t c = Find(closeCopy.View());
         if (o == npos || c == npos || o >= c)
             break;
         size_t begin = o;
-        size_t end = c + 1;
+        size_t end = c + closeCopy.size();
         if (tidy) {
             size_t j = 0;
             while (j < o && (*this)[o - 1 - j] == ' ')

@@ -58,6 +58,20 @@ void* ObjOwner::AddObjData(void* object, MetaClassDescription* type, const Symbo
     return object;
 }
 
+void ObjOwner::DeleteObjData(MetaClassDescription* type, const Symbol& name) {
+    for (ObjData* entry = mObjData.GetHead(); entry; entry = LinkedList<ObjData>::GetNext(entry)) {
+        if (entry->mpType != type || entry->mName != name)
+            continue;
+        // The object's destructor may look this owner up again: the entry leaves first.
+        mObjData.Remove(entry);
+        if (entry->mpObject)
+            entry->mpType->Delete(entry->mpObject);
+        entry->~ObjData();
+        EntryPool()->Free(entry);
+        return;
+    }
+}
+
 void ObjOwner::DeleteAllObjData() {
     // An object's destructor may attach or look up entries of this owner: each entry leaves the list
     // before its object goes.

@@ -39,9 +39,15 @@ public:
         return static_cast<T*>(AddObjData(object, GetMetaClassDescription<T>(), name));
     }
 
+    // Deletes the object of type T attached under `name` (the oldest such entry) through its type
+    // description, after its entry left the owner; nothing when there is none.
+    template <class T> void DeleteObjData(const Symbol& name) {
+        DeleteObjData(GetMetaClassDescription<T>(), name);
+    }
     // The same with the type description given.
     void* GetObjData(MetaClassDescription* type, const Symbol& name, bool create);
     void* AddObjData(void* object, MetaClassDescription* type, const Symbol& name);
+    void DeleteObjData(MetaClassDescription* type, const Symbol& name);
     // Deletes every entry and its object through the entry's type description, newest first: a module
     // attached later may still use an earlier one while it goes.
     void DeleteAllObjData();

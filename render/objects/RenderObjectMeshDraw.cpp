@@ -176,6 +176,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     if (shadingMode != mShadingMode) {
         SetRenderDirty(kRenderDirtyAll);
         mShadingMode = shadingMode;
+        for (LightGroupInstance& group : mLightGroupInstances)
+            group.Reset();
     }
     // 10. Loaded meshes are kept by the cache while drawn.
     ForEachMeshInstance([](MeshInstance& instance) {
@@ -199,33 +201,18 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
                                       depth);
     }
 
-    // 14. The transform the lighting uses follows the agent; every set redoes what the dirty bits say.
-    if (mbTransformChanged) {
-        mWorldTransform = agentTransform;
-        Matrix4::RotationTranslation(mWorldMatrix, mWorldTransform.mRot, mWorldTransform.mTrans);
-        mbTransformChanged = false;
-        // The shadow passes find the object by its world bounds.
-        UpdateRenderValues();
-    }
-    // A light-group instance whose lights changed chooses again; the sets then refill their lighting.
+    // 13. Light-group bounds after a material change.
+    if (GetRenderDirty() & eRenderDirty_LightGroups)
+        RebuildLightGroupBounds();
+    // 14. The transform the lighting uses follows the agent; lights are chosen again where asked, and every
+    // set redoes what the dirty bits say. Vertex lighting, once on, is refreshed every drawn frame (read
+    // before the choice, which may switch it off).
     const bool vertexLit = mbVertexLightingValid;
-    uint32_t setDirty = GetRenderDirty();
-    for (LightGroupInstance& group : mLightGroupInstances)
-        if (group.mbChooseAgain) {
-            ChooseLights(group, mbHasDeformable);
-            group.mbChooseAgain = false;
-            setDirty |= eRenderDirty_Colors;
-        }
-    // Vertex lighting, once on, is refreshed every drawn frame.
+    const bool chose = MaintainLights(agentTransform);
     if (vertexLit) {
         UpdateVertexLighting();
-        setDirty |= GetRenderDirty();
+        PropagateRenderDirty();
     }
-    if (setDirty != 0)
-        ForEachMeshInstance([&](MeshInstance& instance) {
-            for (TriangleSetInstance& set : instance.mTriangleSets)
-                set.mDirty |= setDirty;
-        });
 
     // 15. Motion blur, held off for a while after the view jumps.
     bool motionBlur = false;
@@ -332,6 +319,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
                                             << " items, " << frame.mItemsWithEffect << " with an effect";
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
+    if (chose)
+        for (LightGroupInstance& group : mLightGroupInstances)
+            group.mDirty = 0;
     ClearAllRenderDirty();
     if ((context.mPassMask & kPassMain) && camera) {
         const Transform& cameraTransform = camera->WorldTransform();

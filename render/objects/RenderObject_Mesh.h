@@ -41,6 +41,7 @@ class PlaybackController;
 struct DrawItem;
 struct MeshSetDrawFrame;
 class PropertySet;
+class RenderMoviePlayer;
 class RenderTexture;
 class Skeleton;
 class SkeletonInstance;
@@ -226,6 +227,9 @@ public:
         void SetRenderCamera(const Symbol& value);
         void SetRenderSize(int value);
         void SetRenderClearColor(const Color& value);
+        // Shows a movie's frames instead of the texture (null: the texture again); a change redoes the
+        // texture block and the effect choice.
+        void SetOverrideTexture(RenderMoviePlayer* player);
 
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
@@ -261,7 +265,8 @@ public:
         RenderObject_Mesh* mpOwner = nullptr;
         Handle<C3Texture> mhCurrentTexture;
         C3Texture* mpBoundTexture = nullptr;
-        void* mpMoviePlayer = nullptr;
+        // The movie shown instead of the texture (not owned: the movie player binds and unbinds itself).
+        RenderMoviePlayer* mpMoviePlayer = nullptr;
 
     private:
         // Every field but the owned objects and the binding to the drawn texture.
@@ -349,6 +354,9 @@ public:
                                         const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
                                         const Vector3& S) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The object's box in the world (prepared first): its eight corners, scaled by the object's scaled
+    // axis and carried by the agent's world transform, and their mean.
+    void GetWorldBoundsCorners(Vector3& centre, Vector3* corners);
     // The agent was hidden or shown: the shadow passes read it from the renderer's view.
     void OnAgentHidden(bool hidden) { mRenderValues.mbHidden = hidden; }
     // The first diffuse texture instance of that texture file name (prepares first); null when none.
@@ -382,6 +390,13 @@ public:
         for (MeshInstance& instance : mMeshInstanceList)
             visit(instance);
     }
+
+    // ---- the scripting layer's shading calls ----
+    // Kept for the script call that once adjusted the alpha buffer: does nothing.
+    void AdjustAlphaBuffer(const void* first, const void* second, float a, float b);
+    // The mean vertex-colour alpha (0 to 1) over the vertices of every drawn mesh that is loaded; 0 when
+    // none has vertices.
+    float GetAverageVertexAlpha() const;
 
     // ---- mesh instances ----
     // The instance's five vertex arrays over the mesh's index buffer and streams (the renderer's default
@@ -437,6 +452,10 @@ public:
     // fourth fading out as the fifth-ranked light comes near), further and directional lights, the
     // nearest local ambient light. `largerRadius` selects within a sphere 10 % larger.
     void ChooseLights(LightGroupInstance& instance, bool largerRadius);
+    // The draw's light upkeep: the object follows its agent (an object that turned, or moved under point
+    // lights, chooses its lights again), every instance that asks chooses, and the triangle sets take the
+    // dirty bits of the object and of their light groups. True when some instance chose.
+    bool MaintainLights(const Transform& agentTransform);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

@@ -102,3 +102,10 @@ TEST(StringEdit, RemoveEnclosed) {
     for (const Case& c : cases)
         EXPECT_EQ(String(c.in).RemoveEnclosed("[", "]", c.tidy), c.out) << c.in;
 }
+
+// Markers longer than one character are found and removed whole.
+TEST(StringEdit, RemoveEnclosedLongMarkers) {
+    EXPECT_EQ(String("a <<x>> b").RemoveEnclosed("<<", ">>", true), "a b");
+    EXPECT_EQ(String("a <<x>y>> b").RemoveEnclosed("<<", ">>", false), "a  b");
+    EXPECT_EQ(String("a >> <<x>> b").RemoveEnclosed("<<", ">>", true), "a >> <<x>> b");
+}

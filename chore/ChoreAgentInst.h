@@ -1,0 +1,74 @@
+// ChoreAgentInst: one chore row playing on its agent: each enabled resource of the row plays on a child
+// controller of the chore's controller, and its values are bound to the agent through the one binder.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "anim/AnimationPlay.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
+#include "foundation/WeakPointer.h"
+#include "object/Handle.h"
+
+class Agent;
+class ChoreAgent;
+class ChoreInst;
+class ChoreResource;
+class PlaybackController;
+class Scene;
+
+// Made by ChoreInst::CreateAgentInstance and deleted with its chore instance; main thread only. The
+// agent is watched, not held: an agent torn down while the chore plays leaves the row bound to nothing.
+class ChoreAgentInst final : public AnimatedValueBinding {
+public:
+    // Nothing is played until Start.
+    ChoreAgentInst(ChoreInst& owner, ChoreAgent* row, Agent* agent, const String& agentName);
+    ChoreAgentInst(const ChoreAgentInst&) = delete;
+    ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
+    // Stop.
+    ~ChoreAgentInst() override;
+
+    // Plays the row: the agent's camera on a layer named after the chore, the attachment, and each
+    // enabled resource on a child controller of the chore's controller through its type's play operation.
+    void Start();
+    // Every value leaves the agent, the child controllers end, the camera layer goes and an attachment
+    // not meant to stay is undone. A second call does nothing.
+    void Stop();
+    // One frame of the chore at `choreTime` (see ChoreAgentInst.cpp for the timing rule).
+    void Update(float choreTime);
+
+    // AnimatedValueBinding
+    Agent* GetAgent() const override;
+    bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override;
+
+    const String& GetAgentName() const { return mAgentName; }
+    ChoreAgent* GetRow() const { return mpRow.get(); }
+    // The child controller playing the chore resource at that index; null when none plays it.
+    PlaybackController* GetResourceController(int32_t resourceIndex) const;
+    // Whether a value of the agent's own node ("absoluteNode") was bound.
+    bool DrivesAbsoluteNode() const { return mbDrivesAbsoluteNode; }
+
+private:
+    struct ResourcePlay {
+        int32_t mResourceIndex = -1;
+        ChoreResource* mpResource = nullptr; // the chore's; the chore instance keeps the chore
+        Ptr<PlaybackController> mpController;
+        HandleBase mhObject; // the resource's object, kept while it plays
+    };
+
+    void PlayResource(int32_t resourceIndex);
+    const ResourcePlay* FindPlay(const PlaybackController* controller) const;
+    void StartCameraLayer();
+    void StartAttachment();
+
+    ChoreInst& mOwner;
+    Ptr<ChoreAgent> mpRow;
+    WeakPtr<Agent> mpAgent;
+    String mAgentName;
+    std::vector<ResourcePlay> mPlays;
+    WeakPtr<Scene> mpLayerScene; // the scene holding the camera layer; null when none was made
+    String mLayerName;
+    bool mbAttached = false;
+    bool mbDrivesAbsoluteNode = false;
+    bool mbStopped = false;
+};

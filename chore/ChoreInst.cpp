@@ -1,0 +1,220 @@
+// Chore instances: a chore started on a controller (the remap of its rows, the scene agent, the
+// controller's name, priority, length and end pause), the per-frame update of every playing instance,
+// and the end that unbinds everything.
+#include "chore/ChoreInst.h"
+
+#include <cmath>
+
+#include "anim/PlaybackController.h"
+#include "app/GameEngine.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgentInst.h"
+#include "chore/ChorePlaybackHooks.h"
+#include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaObjectFunctions.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+namespace {
+
+using FinishCallback = MethodOptimizedImpl<ChoreInst, void(PlaybackController*)>;
+
+LinkedList<ChoreInst>& AllChoreInsts() {
+    static LinkedList<ChoreInst> sInsts;
+    return sInsts;
+}
+
+// A row whose remapped name is exactly this is left out.
+constexpr const char* kSkipRow = "__skip";
+// A row whose name contains this may stand for the bottom scene's scene agent.
+constexpr const char* kSceneRowMark = ".scene";
+
+struct ChoreInstFunctions {
+    using Made = MetaClassObjectFunctions<ChoreInst>;
+    static constexpr MetaObjectFunctionTable kTable{Made::New, Made::Delete,  Made::Construct,
+                                                    nullptr,   Made::Destroy, nullptr};
+};
+
+// The agent a row plays on: the agent of that name; a name containing ".scene" stands for the bottom
+// scene's scene agent when no agent has the name or that agent comes from a referenced scene.
+Agent* FindRowAgent(const String& name) {
+    Agent* const agent = Agent::FindAgent(Symbol(name));
+    if (name.View().find(kSceneRowMark) == std::string_view::npos || (agent && !agent->IsReferenced()))
+        return agent;
+    Scene* const bottom = Scene::GetBottomScene();
+    return bottom ? bottom->GetSceneAgent() : nullptr;
+}
+
+} // namespace
+
+template <> struct MetaTypeTable<ChoreInst> {
+    static constexpr const char* kName = "class ChoreInst";
+    static constexpr const MetaObjectFunctionTable* kFunctions = &ChoreInstFunctions::kTable;
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<ChoreInst>() {
+    return MetaClassDescriptionFromTable<ChoreInst>();
+}
+
+ChoreInst::ChoreInst() {
+    AllChoreInsts().PushTail(this);
+}
+
+ChoreInst::~ChoreInst() {
+    // Rows end newest first, as they were stacked on the agents.
+    while (!mAgentInsts.empty()) {
+        mAgentInsts.back()->Stop();
+        mAgentInsts.pop_back();
+    }
+    if (mpController) {
+        FinishCallback like(this, &ChoreInst::OnControllerFinished);
+        mpController->GetFinishCallbacks().Remove(&like);
+    }
+    AllChoreInsts().Remove(this);
+}
+
+void ChoreInst::SetChore(Chore* chore) {
+    mpChore = chore;
+    mhChore = chore ? chore->GetOwnHandle() : Handle<Chore>();
+    // A chore the cache loaded knows no handle of its own: its cache record, found by its name, is locked
+    // instead, so that the cache cannot unload it while it plays.
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (chore && mhChore.IsEmpty() && cache) {
+        for (const String& name : {chore->mName, chore->mName + String(".") + String(Chore::kExtension)})
+            if (HandleObjectInfo* const record = cache->FindObject(name);
+                record && record->mpObject == chore) {
+                mhChore.SetObject(record);
+                break;
+            }
+    }
+    if (mpController && mhChore.GetHandleObjectInfo())
+        mpController->AddResourceLock(mhChore.GetHandleObjectInfo());
+}
+
+void ChoreInst::SetController(PlaybackController* controller) {
+    if (controller == mpController)
+        return;
+    FinishCallback like(this, &ChoreInst::OnControllerFinished);
+    if (mpController)
+        mpController->GetFinishCallbacks().Remove(&like);
+    mpController = controller;
+    if (!controller)
+        return;
+    controller->GetFinishCallbacks().Add(new FinishCallback(this, &ChoreInst::OnControllerFinished));
+    if (mhChore.GetHandleObjectInfo())
+        controller->AddResourceLock(mhChore.GetHandleObjectInfo());
+}
+
+ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* row, Agent* agent, const String& agentName) {
+    if (!row)
+        return nullptr;
+    mAgentInsts.push_back(std::make_unique<ChoreAgentInst>(*this, row, agent, agentName));
+    ChoreAgentInst* const created = mAgentInsts.back().get();
+    created->Start();
+    return created;
+}
+
+ChoreAgentInst* ChoreInst::FindAgentInstance(const Agent* agent) const {
+    if (!agent)
+        return nullptr;
+    for (const auto& inst : mAgentInsts)
+        if (inst->GetAgent() == agent)
+            return inst.get();
+    return nullptr;
+}
+
+ChoreAgentInst* ChoreInst::FindAgentInstanceByName(const String& agentName) const {
+    for (const auto& inst : mAgentInsts)
+        if (inst->GetAgentName().EqualsIgnoreCase(agentName))
+            return inst.get();
+    return nullptr;
+}
+
+void ChoreInst::Update() {
+    if (!mpController)
+        return;
+    const float time = mpController->GetEffectiveTime();
+    for (const auto& inst : mAgentInsts)
+        inst->Update(time);
+}
+
+void ChoreInst::UpdateAll() {
+    // An update may end instances (a callback finishing a controller): the next one is taken first.
+    for (ChoreInst* inst = AllChoreInsts().GetHead(); inst;) {
+        ChoreInst* const next = LinkedList<ChoreInst>::GetNext(inst);
+        if (inst->mpController && inst->mpController->IsActive())
+            inst->Update();
+        inst = next;
+    }
+}
+
+int32_t ChoreInst::GetCount() {
+    return AllChoreInsts().GetCount();
+}
+
+ChoreInst* ChoreInst::Find(PlaybackController* controller) {
+    return controller ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
+}
+
+void ChoreInst::OnControllerFinished(PlaybackController* controller) {
+    if (controller != mpController)
+        return;
+    // Deleting the object data deletes this instance, whose destructor takes this callback off the list
+    // (the list's walk skips it).
+    controller->DeleteObjData<ChoreInst>(Symbol());
+}
+
+ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap,
+                                 PlaybackController* controller) {
+    if (!controller)
+        return nullptr;
+    auto* const inst = new ChoreInst;
+    inst->SetController(controller);
+    inst->SetChore(this);
+    if (!controller->AddObjData<ChoreInst>(inst, Symbol())) {
+        delete inst;
+        return nullptr;
+    }
+    // The controller is set up before the rows: each resource controller takes its priority from it.
+    controller->SetName(Symbol(mName));
+    controller->SetPriority(priority);
+    controller->SetLength(mLength);
+    if (mFlags & eEndPause)
+        controller->SetFlags(PlaybackController::eCtrl_PauseAtEnd);
+    else
+        controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
+    const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
+    for (const Ptr<ChoreAgent>& row : mAgents) {
+        if (!row)
+            continue;
+        String name = row->mAgentName;
+        // Remap keys match exactly, letter case included.
+        const auto found = names.find(name);
+        if (found != names.end()) {
+            ConsoleLine(eConsoleNotice, "Chore") << "chore " << mName.c_str() << ": row " << name.c_str()
+                                                 << " plays on " << found->second.c_str();
+            name = found->second;
+        }
+        if (name == kSkipRow)
+            continue;
+        inst->CreateAgentInstance(row.get(), FindRowAgent(name), name);
+    }
+    if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
+        gChorePlaybackHooks.ResetNavCameras();
+    // The render delay counts whole frames; a chore's fraction of one still asks for a frame.
+    const int delay = int(std::ceil(mRenderDelay));
+    if (delay > GameEngine::GetRenderDelay())
+        GameEngine::SetRenderDelay(delay);
+    return inst;
+}
+
+ChoreAgentInst* Chore::CreateAgentInstance(ChoreAgent* row, Agent* agent, PlaybackController* controller) {
+    ChoreInst* const inst = ChoreInst::Find(controller);
+    if (!inst || inst->GetChore() != this || !row)
+        return nullptr;
+    return inst->CreateAgentInstance(row, agent, agent ? agent->GetName() : row->mAgentName);
+}

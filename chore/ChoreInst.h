@@ -1,0 +1,65 @@
+// ChoreInst: a chore playing on a controller, kept as the controller's object data under the empty name:
+// the chore, the controller and one agent instance per row that plays.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/LinkedList.h"
+#include "foundation/String.h"
+#include "object/Handle.h"
+#include "object/MetaClassGetter.h"
+
+class Agent;
+class Chore;
+class ChoreAgent;
+class ChoreAgentInst;
+class PlaybackController;
+
+// Every chore instance is in one list in creation order, which UpdateAll walks. The controller owns the
+// instance: deleting its object data (DeleteObjData<ChoreInst>) or the controller ends it; its finishing
+// (end of play, kill) unbinds every value and deletes the instance. Main thread only.
+class ChoreInst : public ListNode<ChoreInst> {
+public:
+    ChoreInst();
+    ChoreInst(const ChoreInst&) = delete;
+    ChoreInst& operator=(const ChoreInst&) = delete;
+    // Ends every agent instance (their values leave the agents) and leaves the list.
+    ~ChoreInst();
+
+    // The chore played: kept through its own handle (locked on the controller) when it has one; a chore
+    // without one must outlive the instance.
+    void SetChore(Chore* chore);
+    Chore* GetChore() const { return mpChore; }
+    // The controller that plays the chore; its finish ends the instance.
+    void SetController(PlaybackController* controller);
+    PlaybackController* GetController() const { return mpController; }
+
+    // A row playing on the agent (which may be null: the row then binds nothing), started at once.
+    ChoreAgentInst* CreateAgentInstance(ChoreAgent* row, Agent* agent, const String& agentName);
+    ChoreAgentInst* FindAgentInstance(const Agent* agent) const;
+    // By the name the row plays on (after the remap), case ignored.
+    ChoreAgentInst* FindAgentInstanceByName(const String& agentName) const;
+    int32_t GetNumAgentInstances() const { return int32_t(mAgentInsts.size()); }
+    ChoreAgentInst* GetAgentInstance(int32_t i) const { return mAgentInsts[i].get(); }
+
+    // One frame: every agent instance at the controller's time.
+    void Update();
+    // Every instance whose controller is active, in creation order.
+    static void UpdateAll();
+    static int32_t GetCount();
+    // The chore instance of the controller; null when none.
+    static ChoreInst* Find(PlaybackController* controller);
+
+private:
+    // The controller finished: values leave the agents and the instance is deleted.
+    void OnControllerFinished(PlaybackController* controller);
+
+    Chore* mpChore = nullptr;
+    Handle<Chore> mhChore;
+    PlaybackController* mpController = nullptr; // the owner: not counted
+    std::vector<std::unique_ptr<ChoreAgentInst>> mAgentInsts;
+};
+
+// "class ChoreInst": no members; made and deleted as object data.
+template <> MetaClassDescription* GetMetaClassDescription<ChoreInst>();
