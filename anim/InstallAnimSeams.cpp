@@ -44,4 +44,7 @@ void InstallAnimSeams() {
                 instance->UpdatePose();
     };
     RegisterAllAnimatedValueDescriptions();
+    // Property files name skeletons ("Skeleton File") by the handle type, read before any skeleton loads.
+    GetMetaClassDescription<Handle<Skeleton>>();
+    GetMetaClassDescription<HandleLock<Skeleton>>();
 }

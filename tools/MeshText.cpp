@@ -14,6 +14,7 @@
 #include "render/C3VertexBuffer.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/SkinningBlock.h"
 #include "tools/PackToolFiles.h"
 #include "tools/ResourceFromText.h"
 
@@ -51,6 +52,10 @@ struct MeshText {
     std::string mName;
     std::array<std::vector<std::string>, D3DMesh::kTextureSlotCount> mTextures;
     std::vector<Vector3> mPositions;
+    // Skinning: the bones named by "bone" lines; each position is moved by the bone named last before it
+    // (-1 before any), and every vertex by its position's bone.
+    std::vector<std::string> mBones;
+    std::vector<int32_t> mBoneOfPosition;
     std::vector<Vector2> mTexCoords;
     std::vector<Vector3> mNormals;
     std::vector<SetText> mSets;
@@ -193,6 +198,8 @@ bool AddLine(const std::string& line, MeshText& mesh, std::string& reason) {
             return false;
         }
         (keyword == "v" ? mesh.mPositions : mesh.mNormals).push_back(Vector3(xyz[0], xyz[1], xyz[2]));
+        if (keyword == "v")
+            mesh.mBoneOfPosition.push_back(int32_t(mesh.mBones.size()) - 1);
         return true;
     }
     if (keyword == "vt") {
@@ -212,9 +219,21 @@ bool AddLine(const std::string& line, MeshText& mesh, std::string& reason) {
         mesh.mSets.push_back(set);
         return true;
     }
+    if (keyword == "bone") {
+        if (words.size() != 2) {
+            reason = "not \"bone <bone name>\"";
+            return false;
+        }
+        if (mesh.mBones.size() >= size_t(kSkinningPaletteCapacity)) {
+            reason = "more bones than a palette holds";
+            return false;
+        }
+        mesh.mBones.push_back(words[1]);
+        return true;
+    }
     if (keyword == "f")
         return AddFace(words, mesh, reason);
-    reason = "unknown line \"" + keyword + "\" (name, texture, v, vt, vn, set or f)";
+    reason = "unknown line \"" + keyword + "\" (name, texture, bone, v, vt, vn, set or f)";
     return false;
 }
 
@@ -250,6 +269,42 @@ BoundingBox BoxOf(const MeshText& mesh, const std::vector<uint32_t>& vertices) {
         first = false;
     }
     return box;
+}
+
+// One palette of the text's bones (each with the sphere around the positions it moves), the bone list,
+// every set drawn with that palette, and the blend streams: one bone a vertex at full weight. A position
+// before the first bone line stays with the first bone.
+bool AddSkinning(const MeshText& text, D3DMesh& mesh, std::string& reason) {
+    mesh.mFlags.mFlags |= D3DMesh::eDeformable;
+    const auto boneOf = [&](const Corner& c) { return std::max(text.mBoneOfPosition[c[kPosition] - 1], 0); };
+    DCArray<D3DMesh::PaletteEntry>& palette = mesh.mBonePalettes.PushBackDefault();
+    for (size_t b = 0; b < text.mBones.size(); ++b) {
+        std::vector<uint32_t> moved;
+        for (size_t v = 0; v < text.mVertices.size(); ++v)
+            if (size_t(boneOf(text.mVertices[v])) == b)
+                moved.push_back(uint32_t(v));
+        D3DMesh::PaletteEntry& entry = palette.PushBackDefault();
+        entry.mBoneName = Symbol(text.mBones[b].c_str());
+        entry.mNumVerts = int32_t(moved.size());
+        if (!moved.empty()) {
+            entry.mBoundingBox = BoxOf(text, moved);
+            entry.mBoundingBox.GetBoundingSphere(entry.mBoundingSphere);
+        }
+        mesh.mBoneData.PushBackDefault().mBoneName = entry.mBoneName;
+    }
+    for (D3DMesh::TriangleSet& set : mesh.mTriangleSets)
+        set.mBonePaletteIndex = 0;
+    mesh.SetStream(D3DMesh::eStreamBlendWeights,
+                   MakeStream(text, eVertexStream_BlendWeight, eVertexSlot_BlendWeights, 1,
+                              [](const Corner&, float* out) { out[0] = 1.0f; }));
+    mesh.SetStream(D3DMesh::eStreamBlendIndices,
+                   MakeStream(text, eVertexStream_BlendIndex, eVertexSlot_BlendIndices, 1,
+                              [&](const Corner& c, float* out) { out[0] = float(boneOf(c)); }));
+    if (!mesh.GetStream(D3DMesh::eStreamBlendWeights) || !mesh.GetStream(D3DMesh::eStreamBlendIndices)) {
+        reason = "the device cannot hold the bone streams";
+        return false;
+    }
+    return true;
 }
 
 // The mesh the text describes, its buffers made on the device; false with the reason.
@@ -331,6 +386,8 @@ bool BuildMesh(const MeshText& text, D3DMesh& mesh, std::string& reason) {
                                                            put(out, &text.mTexCoords[c[kTexCoord] - 1].x,
                                                                kTexCoordFloats);
                                                        }));
+    if (!text.mBones.empty() && !AddSkinning(text, mesh, reason))
+        return false;
     if (!mesh.GetStream(D3DMesh::eStreamPositions) ||
         (text.mbNormals && !mesh.GetStream(D3DMesh::eStreamNormals)) ||
         (text.mbTexCoords && !mesh.GetStream(D3DMesh::eStreamUV1))) {

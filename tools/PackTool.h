@@ -101,6 +101,10 @@ int MakeSoundFile(const std::string& source, const std::string& target, PackTool
 // float, vector3, quaternion and color, options "bone", "node" and "additive"; '#' starts a comment line. A
 // wrong line fails with its number.
 int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A skeleton given as text, written as the engine's ".skl" file: one "bone <name> <parent or -> <x> <y> <z>"
+// line a bone (its position in its parent's frame), parents before children; '#' starts a comment line. A
+// wrong line fails with its number.
+int MakeSkeletonFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
 // out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
 // resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"

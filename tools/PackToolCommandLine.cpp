@@ -81,8 +81,8 @@ const CommandShape kCommands[] = {
     {"encipher", 1, 2, false, false}, {"decipher", 1, 2, false, false}, {"prop", 2, 2, false, false},
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
-    {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},     {"chore", 2, 2, false, false},
-    {"langres", 2, 2, false, false},
+    {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
+    {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -157,6 +157,9 @@ const char* GetPackToolUsage() {
            "      an animation from text: \"length <seconds>\", \"track <type> <name> [bone|node]\n"
            "      [additive]\" and its \"key <time> <numbers>\" lines, \"single <type> <name> <numbers>\"\n"
            "      (types float, vector3, quaternion, color), as the engine's \".anm\" file\n"
+           "  skl <text> <name.skl>\n"
+           "      a skeleton from text: one \"bone <name> <parent or -> <x> <y> <z>\" a bone, parents\n"
+           "      first, as the engine's \".skl\" file\n"
            "  chore <text> <name.chore>\n"
            "      a chore from text: \"flags\", \"length\", \"resource <name> <length>\" with its\n"
            "      \"block <start> <end>\" lines, \"agent <name>\" with its \"play <resource>\" and\n"
@@ -234,6 +237,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
     }
     if (command == "anm")
         return MakeAnimationFile(a[0], a[1], output);
+    if (command == "skl")
+        return MakeSkeletonFile(a[0], a[1], output);
     if (command == "chore")
         return MakeChoreFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();

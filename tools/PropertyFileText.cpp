@@ -13,6 +13,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "anim/Skeleton.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
@@ -107,6 +108,14 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             return false;
         }
         return set.SetKeyValue(name, mesh);
+    }
+    if (type == "skeleton") {
+        // A skeleton handle by name ("Skeleton File"), bound as the mesh handles are.
+        if (value.empty()) {
+            reason = "no skeleton name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<Skeleton>(String(value.c_str())));
     }
     if (type == "alphamode") {
         // A texture's blending: -1 (the mesh's own) or one of the ten modes from 0 (opaque) to 9.

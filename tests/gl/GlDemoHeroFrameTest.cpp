@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
 #include "app/MessageQueue.h"
 #include "app/seams/Seams.h"
 #include "app/window/GameWindow_Native.h"
@@ -56,8 +58,10 @@ constexpr uint32_t kHeroFrameHeight = 90;
 constexpr size_t kMaxResourceBytes = 1 << 20;
 
 // What the scene draws with, as the demo's build made it.
-const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx"};
-const char* const kHeroEffects[] = {"Mesh_QHi.c3fxb", "SceneGBuffer_QHi.c3fxb", "ScenePreZ_QHi.c3fxb"};
+const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx", "hero.skl"};
+// The hero's mesh is skinned: its sets draw with the skinned effects.
+const char* const kHeroEffects[] = {"Mesh_QHi.c3fxb",        "SceneGBuffer_QHi.c3fxb",     "ScenePreZ_QHi.c3fxb",
+                                    "Mesh_SKN_QHi.c3fxb",    "SceneGBuffer_SKN_QHi.c3fxb", "ScenePreZ_SKN_QHi.c3fxb"};
 constexpr const char* kHeroFrame = "frame_demo_hero";
 constexpr const char* kLampOnFrame = "frame_demo_hero_lamp_on";
 constexpr const char* kLampOffFrame = "frame_demo_hero_lamp_off";
@@ -169,6 +173,18 @@ protected:
         PropertySet::ProcessModifiedSets();
         return agent;
     }
+    // The hero's skeleton (hero.skl) posing it, at rest unless its head bone is lifted.
+    SkeletonInstance* AddHeroSkeleton(Agent* hero, float headLift = 0.0f) {
+        GetMetaClassDescription<Skeleton>();
+        const Handle<Skeleton> skeleton(String("hero.skl"));
+        if (!hero || !skeleton.GetObject())
+            return nullptr;
+        skeleton.GetObject()->PrepareRuntimeData();
+        SkeletonInstance* const instance = SkeletonInstance::Create(hero, hero->GetNode(), skeleton);
+        if (instance && headLift != 0.0f)
+            instance->FindNode(Symbol("head"))->SetLocalPosition(Vector3(0.0f, 1.2f + headLift, 0.0f));
+        return instance;
+    }
     // One frame drawn by the frame driver and read back (empty when it cannot be read at the test's size).
     std::vector<uint32_t> DrawFrame() {
         RenderFrame::Draw();
@@ -207,6 +223,31 @@ TEST_F(GlDemoHeroFrame, MatchesTheReferenceImage) {
     // The hero stands in the middle of the frame: its coat, lit, differs from the clear colour there.
     const uint32_t centre = pixels[size_t(kHeroFrameHeight / 2) * kHeroFrameWidth + kHeroFrameWidth / 2];
     EXPECT_NE(centre & 0xFFFFFFu, pixels[0] & 0xFFFFFFu);
+}
+
+// The skinned hero posed by its skeleton at rest looks as the unskinned hero did (the reference image was
+// made before the hero had bones); a lifted head bone moves the head, so the palette is what places it.
+TEST_F(GlDemoHeroFrame, PosedAtRestBySkeletonMatchesTheReferenceImage) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    ASSERT_NE(AddHeroSkeleton(StageHero(Color(0.9f, 0.9f, 1.0f, 1.0f))), nullptr);
+    const std::vector<uint32_t> pixels = DrawFrame();
+    ASSERT_FALSE(pixels.empty());
+    ExpectReferenceImage(kHeroFrame, pixels, kHeroFrameWidth, kHeroFrameHeight);
+}
+
+TEST_F(GlDemoHeroFrame, ALiftedHeadBoneMovesTheHead) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    ASSERT_NE(AddHeroSkeleton(StageHero(Color(0.9f, 0.9f, 1.0f, 1.0f)), 0.3f), nullptr);
+    const std::vector<uint32_t> pixels = DrawFrame();
+    ASSERT_FALSE(pixels.empty());
+    TgaImage expected;
+    std::string error;
+    ASSERT_TRUE(ReadTgaFile(ReferencePath(kHeroFrame), expected, error)) << error;
+    EXPECT_FALSE(Matches(Compare(pixels, expected.mPixels))) << "the lifted head moved no pixel";
 }
 
 // The demo's stage under its own dim ambient colour with the demo's lamp: lit by the lamp, then with the
@@ -251,21 +292,24 @@ TEST_F(GlDemoHeroFrame, DepthPassesCoverTheMainPassPixels) {
     ASSERT_FALSE(main.empty());
     EndStage();
 
-    // The mesh effect with the depth passes' vertex shader and a black pixel shader, in place of the
-    // demo's.
-    std::string text;
-    ASSERT_TRUE(ReadDemoEffectSource("Mesh_QHi.fxd", text));
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"MeshRows.vsh", "ShadowDepth.vsh"},
-                                   {"Mesh.vsh", "ShadowDepth.vsh"},
-                                   {"MeshLit.psh", "Black.psh"}})
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-    C3EffectBinary depthPlaced;
-    std::string error;
-    ASSERT_TRUE(BuildEffectBinary(text, ReadDemoEffectSource, depthPlaced, error)) << error;
-    const std::vector<uint8_t> bytes = WriteEffectBinaryBytes(depthPlaced);
-    ASSERT_FALSE(bytes.empty());
-    WriteFile(GameFolder::ePack, EffectBinaryFileName(depthPlaced), std::string(bytes.begin(), bytes.end()));
+    // The mesh effects (the skinned hero's among them) with the depth passes' vertex shaders and a black
+    // pixel shader, in place of the demo's.
+    for (const char* effect : {"Mesh_QHi.fxd", "Mesh_SKN_QHi.fxd"}) {
+        std::string text;
+        ASSERT_TRUE(ReadDemoEffectSource(effect, text));
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"MeshRows.vsh", "ShadowDepth.vsh"},
+                                       {"Mesh.vsh", "ShadowDepth.vsh"},
+                                       {"MeshSkinnedRows.vsh", "MeshSkinnedDepth.vsh"},
+                                       {"MeshLit.psh", "Black.psh"}})
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        C3EffectBinary depthPlaced;
+        std::string error;
+        ASSERT_TRUE(BuildEffectBinary(text, ReadDemoEffectSource, depthPlaced, error)) << error;
+        const std::vector<uint8_t> bytes = WriteEffectBinaryBytes(depthPlaced);
+        ASSERT_FALSE(bytes.empty());
+        WriteFile(GameFolder::ePack, EffectBinaryFileName(depthPlaced), std::string(bytes.begin(), bytes.end()));
+    }
 
     StageHero(Color(0.9f, 0.9f, 1.0f, 1.0f), "again.scene");
     const std::vector<uint32_t> depth = DrawFrame();

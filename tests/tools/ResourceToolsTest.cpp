@@ -24,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include "anim/Skeleton.h"
 #include <string>
 #include <vector>
 
@@ -76,7 +78,8 @@ std::vector<float> Floats(const C3VertexBuffer* b, int32_t slot, int32_t count) 
 
 // The hero's mesh: two boxes of six quads, each quad four vertices of its own (every corner names
 // another normal or texture coordinate): 48 vertices, 72 16-bit indices, two sets of 12 triangles
-// using the texture of slot 0. The file reads back so and writes the same bytes again, which are always
+// using the texture of slot 0, skinned by one palette of the bones "body" and "head" (each vertex by its
+// box's bone at full weight). The file reads back so and writes the same bytes again, which are always
 // the same (their size and checksum pinned here: a change means the file format or the demo changed).
 TEST_F(ResourceTools, HeroMeshReadsBackAsDescribed) {
     const std::vector<uint8_t> bytes = Make(MakeMeshFile, DemoResource("hero.d3dmesh.txt"), "hero.d3dmesh");
@@ -87,7 +90,16 @@ TEST_F(ResourceTools, HeroMeshReadsBackAsDescribed) {
     EXPECT_EQ(mesh.mVersion, 12);
     EXPECT_EQ(mesh.mFlags.mFlags,
               uint32_t(D3DMesh::eIsManualSort | D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream |
-                       D3DMesh::eHasNormStream | D3DMesh::eHasUV1Stream));
+                       D3DMesh::eHasNormStream | D3DMesh::eHasUV1Stream | D3DMesh::eHasBlendWeightStream |
+                       D3DMesh::eHasBlendIdxStream | D3DMesh::eDeformable));
+    ASSERT_EQ(mesh.mBonePalettes.GetSize(), 1);
+    ASSERT_EQ(mesh.mBonePalettes[0].GetSize(), 2);
+    EXPECT_EQ(mesh.mBonePalettes[0][0].mBoneName, Symbol("body"));
+    EXPECT_EQ(mesh.mBonePalettes[0][1].mBoneName, Symbol("head"));
+    EXPECT_EQ(mesh.mBonePalettes[0][0].mNumVerts, 24);
+    EXPECT_EQ(mesh.mBonePalettes[0][1].mBoundingBox.mMax, Vector3(0.25f, 1.7f, 0.25f));
+    ASSERT_EQ(mesh.mBoneData.GetSize(), 2);
+    EXPECT_EQ(mesh.mBoneData[1].mBoneName, Symbol("head"));
     ASSERT_NE(mesh.GetIndexBuffer(), nullptr);
     EXPECT_EQ(mesh.GetIndexBuffer()->mFormat, C3IndexBuffer::kFormatIndex16);
     EXPECT_EQ(mesh.GetIndexBuffer()->mNumIndicies, 72);
@@ -101,6 +113,7 @@ TEST_F(ResourceTools, HeroMeshReadsBackAsDescribed) {
         EXPECT_EQ(set.mMaxVertIndex, 24 * i + 23);
         EXPECT_EQ(set.mTxIndex[0], 0);
         EXPECT_EQ(set.mTxIndex[1], -1);
+        EXPECT_EQ(set.mBonePaletteIndex, 0);
     }
     EXPECT_EQ(mesh.mTriangleSets[1].mBoundingBox.mMin, Vector3(-0.25f, 1.2f, -0.25f));
     EXPECT_EQ(mesh.mBoundingBox.mMin, Vector3(-0.4f, 0.0f, -0.25f));
@@ -115,10 +128,19 @@ TEST_F(ResourceTools, HeroMeshReadsBackAsDescribed) {
     EXPECT_EQ(std::vector<float>(p.begin(), p.begin() + 3), (std::vector<float>{0.4f, 0.0f, -0.2f}));
     EXPECT_EQ(std::vector<float>(n.begin(), n.begin() + 3), (std::vector<float>{0.0f, 0.0f, -1.0f}));
     EXPECT_EQ(std::vector<float>(t.begin(), t.begin() + 2), (std::vector<float>{0.0f, 1.0f}));
+    // The body's vertices by bone 0, the head's (from vertex 24 on) by bone 1.
+    const std::vector<float> b =
+        Floats(mesh.GetStream(D3DMesh::eStreamBlendIndices), eVertexSlot_BlendIndices, 1);
+    ASSERT_EQ(b.size(), 48u);
+    EXPECT_EQ(b[23], 0.0f);
+    EXPECT_EQ(b[24], 1.0f);
+    const std::vector<float> w =
+        Floats(mesh.GetStream(D3DMesh::eStreamBlendWeights), eVertexSlot_BlendWeights, 1);
+    EXPECT_EQ(w[0], 1.0f);
 
     EXPECT_EQ(WriteAgain(mesh), bytes);
-    EXPECT_EQ(bytes.size(), 3223u);
-    EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xDF21CA4Fu);
+    EXPECT_EQ(bytes.size(), 4123u);
+    EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xBA525FD1u);
 }
 
 // The hero's texture: 16 x 16 ARGB8 with its whole chain of 5 levels, opaque; level 0 holds the text's
@@ -284,7 +306,8 @@ TEST_F(ResourceTools, FaultyTextsFailWithTheirLine) {
         {true, "texture 11 a.d3dtx\n", "1: not \"texture <slot 0 to 10> <texture name>\""},
         {true, "v 1 nan 0\n", "1: not three finite numbers: 1 nan 0"},
         {true, "vt 1\n", "1: not two finite numbers: 1"},
-        {true, "g body\n", "1: unknown line \"g\" (name, texture, v, vt, vn, set or f)"},
+        {true, "g body\n", "1: unknown line \"g\" (name, texture, bone, v, vt, vn, set or f)"},
+        {true, "bone\n", "1: not \"bone <bone name>\""},
         {true, mesh, " no faces"},
         {false, texture + "row ab\n", "3: the character \"b\" is no colour of the palette"},
         {false, texture + "row aaa\n", "3: not \"row\" and 2 characters"},
@@ -304,6 +327,45 @@ TEST_F(ResourceTools, FaultyTextsFailWithTheirLine) {
         PackToolOutput output;
         EXPECT_EQ((c.mbMesh ? MakeMeshFile : MakeTextureFile)(source, target, output), ePackTool_Failed)
             << c.mText;
+        EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
+    }
+}
+
+// The hero's skeleton: "body" at the hero's feet and "head" 1.2 above it, read back as written and
+// writing the same bytes again.
+TEST_F(ResourceTools, HeroSkeletonReadsBackAsDescribed) {
+    const std::vector<uint8_t> bytes = Make(MakeSkeletonFile, DemoResource("hero.skl.txt"), "hero.skl");
+    ASSERT_FALSE(bytes.empty());
+    Skeleton skeleton;
+    ASSERT_TRUE(ReadDescribed(bytes, skeleton));
+    ASSERT_EQ(skeleton.mEntries.GetSize(), 2);
+    EXPECT_EQ(skeleton.mEntries[0].mJointName, Symbol("body"));
+    EXPECT_EQ(skeleton.mEntries[0].mParentIndex, -1);
+    EXPECT_EQ(skeleton.mEntries[1].mJointName, Symbol("head"));
+    EXPECT_EQ(skeleton.mEntries[1].mParentName, Symbol("body"));
+    EXPECT_EQ(skeleton.mEntries[1].mParentIndex, 0);
+    EXPECT_EQ(skeleton.mEntries[1].mLocalPos, Vector3(0.0f, 1.2f, 0.0f));
+    EXPECT_EQ(WriteAgain(skeleton), bytes);
+}
+
+TEST_F(ResourceTools, FaultySkeletonTextsFailWithTheirLine) {
+    const struct {
+        const char* mText;
+        const char* mError; // after "<source>:"
+    } cases[] = {
+        {"bone a - 0 0\n", "1: not \"bone <name> <parent or -> <x> <y> <z>\""},
+        {"joint a - 0 0 0\n", "1: not \"bone <name> <parent or -> <x> <y> <z>\""},
+        {"bone a b 0 0 0\n", "1: the parent b is not a bone given before"},
+        {"bone a - 0 0 0\nbone a - 1 0 0\n", "2: a second bone named a"},
+        {"bone a - 0 inf 0\n", "1: not three finite numbers for the position"},
+        {"# nothing\n", " no bones"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = mTemp.WriteFile("faulty.txt", c.mText);
+        const std::string target = mTemp.Path() + "/faulty.skl";
+        PackToolOutput output;
+        EXPECT_EQ(MakeSkeletonFile(source, target, output), ePackTool_Failed) << c.mText;
         EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
     }

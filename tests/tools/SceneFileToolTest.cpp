@@ -71,10 +71,11 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
-        ASSERT_EQ(parents.size(), 3u);
+        ASSERT_EQ(parents.size(), 4u);
         EXPECT_EQ(parents.front().GetObjectName(), String("class_hero.prop"));
         EXPECT_EQ(std::next(parents.begin())->GetObjectName(), String("module_text.prop"));
-        EXPECT_EQ(parents.back().GetObjectName(), String("module_renderable.prop"));
+        EXPECT_EQ(std::next(parents.begin(), 2)->GetObjectName(), String("module_renderable.prop"));
+        EXPECT_EQ(parents.back().GetObjectName(), String("module_skeleton.prop"));
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
         EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));
