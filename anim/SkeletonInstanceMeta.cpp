@@ -25,8 +25,8 @@ template <> struct MetaTypeTable<SklNodeData> {
     static constexpr const MetaObjectFunctionTable* kFunctions = &kNoRecordFunctions;
     // The node the record begins with is a member of its own, not a base class.
     static constexpr MetaMemberEntry kMembers[] = {
-        MetaMemberEntry{"mNode", &meta_table::BaseOffset<SklNodeData, Node>, 0, &GetMetaClassDescription<Node>,
-                        nullptr, 0, &meta_table::kHost<SklNodeData>},
+        MetaMemberEntry{"mNode", &meta_table::BaseOffset<SklNodeData, Node>, 0,
+                        &GetMetaClassDescription<Node>, nullptr, 0, &meta_table::kHost<SklNodeData>},
     };
 };
 
