@@ -12,6 +12,17 @@ Chore::~Chore() {
         record->SetObject(nullptr);
 }
 
+// Out of line: the cache record's counted pointer needs the record's definition.
+Chore::Chore() = default;
+
+HandleObjectInfo* Chore::GetHandleObjectInfo() const {
+    return mpHandleInfo.get();
+}
+
+void Chore::SetHandleObjectInfo(HandleObjectInfo* info) {
+    mpHandleInfo = Ptr<HandleObjectInfo>(info);
+}
+
 void Chore::SetOwnHandle(const Handle<Chore>& handle) {
     mhOwn = handle;
     // Only a record outside the cache: the cache's records own their objects and end them themselves.

@@ -14,6 +14,7 @@
 class Agent;
 class ChoreAgentInst;
 class ChoreInst;
+class HandleObjectInfo;
 class MetaStream;
 class PlaybackController;
 
@@ -34,7 +35,7 @@ public:
     // SetLength's request to compute the length but keep a larger present one.
     static constexpr float kLengthKeepLarger = -2.0f;
 
-    Chore() = default;
+    Chore();
     Chore(const Chore&) = delete;
     Chore& operator=(const Chore&) = delete;
     // A chore made in memory takes itself out of the record made for it, so a handle that outlives it
@@ -78,6 +79,9 @@ public:
     // made for this chore in memory (not the cache's) is also remembered until the chore goes.
     void SetOwnHandle(const Handle<Chore>& handle);
     const Handle<Chore>& GetOwnHandle() const { return mhOwn; }
+    // The cache record the chore was loaded into (operation 0 gives it); null for a chore made in memory.
+    HandleObjectInfo* GetHandleObjectInfo() const;
+    void SetHandleObjectInfo(HandleObjectInfo* info);
 
     // Plays the chore on the controller at the priority: a ChoreInst becomes the controller's object data,
     // with one agent instance per row (remapped by `remap` when it is given and not empty, else by the
@@ -114,6 +118,7 @@ private:
     Handle<Chore> mhOwn;
     // The record made for this chore in memory, held until the chore goes (see ~Chore).
     Handle<Chore> mhMadeFor;
+    Ptr<HandleObjectInfo> mpHandleInfo;
 };
 
 // "class Chore", extension "chore": the members mName, mVersion, mFlags, mLength, mRenderDelay; operations

@@ -12,8 +12,6 @@
 #include "chore/ChorePlaybackHooks.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
-#include "object/HandleObjectInfo.h"
-#include "object/ObjCacheManager.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaObjectFunctions.h"
 #include "scene/Agent.h"
@@ -80,17 +78,10 @@ ChoreInst::~ChoreInst() {
 void ChoreInst::SetChore(Chore* chore) {
     mpChore = chore;
     mhChore = chore ? chore->GetOwnHandle() : Handle<Chore>();
-    // A chore the cache loaded knows no handle of its own: its cache record, found by its name, is locked
+    // A chore the cache loaded knows no handle of its own: the record it was loaded into is locked
     // instead, so that the cache cannot unload it while it plays.
-    ObjCacheManager* const cache = ObjCacheManager::Get();
-    if (chore && mhChore.IsEmpty() && cache) {
-        for (const String& name : {chore->mName, chore->mName + String(".") + String(Chore::kExtension)})
-            if (HandleObjectInfo* const record = cache->FindObject(name);
-                record && record->mpObject == chore) {
-                mhChore.SetObject(record);
-                break;
-            }
-    }
+    if (chore && mhChore.IsEmpty())
+        mhChore.SetObject(chore->GetHandleObjectInfo());
     if (mpController && mhChore.GetHandleObjectInfo())
         mpController->AddResourceLock(mhChore.GetHandleObjectInfo());
 }

@@ -33,6 +33,13 @@ int ChoreGetLength(void* object, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
+// The cache hands a loaded chore its record, which a playing instance locks.
+int ChoreSetObjectInfo(void* object, Desc*, Member*, void* ud) {
+    if (object)
+        static_cast<Chore*>(object)->SetHandleObjectInfo(static_cast<HandleObjectInfo*>(ud));
+    return eMetaOp_Succeed;
+}
+
 int StyleGuideSerialize(void* object, Desc*, Member*, void* ud) {
     return static_cast<StyleGuide*>(object)->Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed
                                                                                       : eMetaOp_Fail;
@@ -72,6 +79,7 @@ template <> struct MetaTypeTable<Chore> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, ChoreSerialize},
         {eMetaOp_GetLength, ChoreGetLength},
+        {eMetaOp_SetObjectInfo, ChoreSetObjectInfo},
     };
     // The file is written by operation 20 (these members, then the rows and resources).
     static constexpr MetaMemberEntry kMembers[] = {

@@ -511,9 +511,11 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
     mpController->DeleteObjData<ChoreInst>(Symbol()); // none left: nothing happens
 }
 
-// A chore the cache loaded stays loaded while it plays: the controller locks its record.
+// A chore the cache loaded stays loaded while it plays: the controller locks its record, also when the
+// file's stored name is not the file's own.
 TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
     MakeChore({"hero"}, "nod.anm");
+    mChore.mName = "renamed.chore";
     WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
     const Handle<Chore> loaded(String("greet.chore"));
     ASSERT_NE(loaded.GetObject(), nullptr);
