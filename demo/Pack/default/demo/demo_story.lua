@@ -50,15 +50,14 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
-    -- Chores play from scripts once the engine offers "ChorePlay".
-    if ChorePlay then
-        DemoTry("speaking a line", DemoSpeakLine)
-    end
+    DemoTry("speaking a line", DemoSpeakLine)
 end
 
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
--- subtitle (without the director's comment) for the line's three seconds.
+-- subtitle (without the director's comment) for the line's three seconds. An english game starts with
+-- subtitles off; this player turns them on.
 function DemoSpeakLine()
+    PropertySet(GetPreferences(), "Enable Subtitles", true)
     ChorePlay("hello.chore")
     print("Demo: the hero speaks his line")
 end
