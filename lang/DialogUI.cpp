@@ -97,9 +97,9 @@ void DialogUI::ForgetScriptCallback() {
     Get().mTestCallbackRef = 0;
 }
 
-TimedText* DialogUI::AddTimedText(int32_t instanceID, const DCArray<Ptr<LanguageResource>>& lines) {
+TimedText* DialogUI::AddTimedText(int32_t instanceID, const DCArray<int32_t>& lineIds) {
     DialogUI& ui = Get();
-    ui.mTimedTexts.push_back(std::make_unique<TimedText>(instanceID, lines));
+    ui.mTimedTexts.push_back(std::make_unique<TimedText>(instanceID, lineIds));
     return ui.mTimedTexts.back().get();
 }
 

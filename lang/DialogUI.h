@@ -9,8 +9,6 @@
 #include "foundation/CallbackList.h"
 #include "foundation/DCArray.h"
 #include "foundation/Periodic.h"
-#include "foundation/Ptr.h"
-#include "lang/LanguageResource.h"
 
 class String;
 class TimedText;
@@ -71,8 +69,9 @@ public:
     static void ForgetScriptCallback();
     int GetTestCallbackRef() const { return mTestCallbackRef; }
 
-    // A new timed text of the run's exchange lines, played from the next update.
-    static TimedText* AddTimedText(int32_t instanceID, const DCArray<Ptr<LanguageResource>>& lines);
+    // A new timed text of the run's exchange lines (ids of the current legacy database's lines), played
+    // from the next update.
+    static TimedText* AddTimedText(int32_t instanceID, const DCArray<int32_t>& lineIds);
     // Ends every timed text of the run: each tells the run once, then goes.
     static void FinishDialogTimedTexts(int32_t instanceID);
     static TimedText* FindTimedText(int32_t instanceID);

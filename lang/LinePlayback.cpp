@@ -46,11 +46,13 @@ int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMe
     const AnimationPlayRecord& play = *static_cast<const AnimationPlayRecord*>(record);
     SubtitleLine shown;
     // A chore plays the line resource it names: the subtitle holds it by that name, so that it stays
-    // while the subtitle shows. A line given otherwise (a database's) is held as it is.
-    if (play.mpChoreResource && !play.mpChoreResource->mResName.empty())
+    // while the subtitle shows. A line given otherwise is the current database's line of its id.
+    if (play.mpChoreResource && !play.mpChoreResource->mResName.empty()) {
         shown.mhLine = Handle<LanguageResource>(play.mpChoreResource->mResName);
-    else
-        shown.mpDatabaseLine = &line;
+    } else {
+        shown.mbDatabaseLine = true;
+        shown.mDatabaseLineID = line.GetId();
+    }
     LinePlayRequest request;
     request.mpLine = &shown;
     request.mhVoice = line.GetVoiceData();

@@ -9,6 +9,7 @@
 #include "foundation/Console.h"
 #include "lang/DirectorsComments.h"
 #include "lang/LanguageChannel.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LineDialogIds.h"
 #include "object/PropertySet.h"
 #include "render/objects/RenderObject_Text.h"
@@ -52,8 +53,8 @@ std::string LineName(const Subtitle& subtitle) {
     const SubtitleLine& line = subtitle.GetLine();
     if (!line.mhLine.GetObjectName().empty())
         return std::string(line.mhLine.GetObjectName().View());
-    if (line.mpDatabaseLine)
-        return "line " + std::to_string(line.mpDatabaseLine->GetId());
+    if (line.mbDatabaseLine)
+        return "line " + std::to_string(line.mDatabaseLineID);
     if (!line.mhNewerLine.GetObjectName().empty())
         return std::string(line.mhNewerLine.GetObjectName().View());
     if (line.mNewerLineID != 0)
@@ -109,10 +110,20 @@ void Subtitle::Update() {
         delete this;
 }
 
-const LanguageResource* Subtitle::FindOlderLine() const {
-    if (const LanguageResource* const line = mLine.mhLine.GetObject())
-        return line;
-    return mLine.mpDatabaseLine.get();
+bool Subtitle::ReadOlderLine(String* text, String* prefix) const {
+    Ptr<LanguageResource> line = mLine.mhLine.GetObject();
+    // Held while the line is read: the line belongs to it.
+    const Handle<LanguageDatabase> database =
+        mLine.mbDatabaseLine ? LanguageDatabase::GetCurrent() : Handle<LanguageDatabase>();
+    if (!line && database.GetObject())
+        line = database.GetObject()->FindResource(mLine.mDatabaseLineID);
+    if (!line)
+        return false;
+    if (text)
+        *text = line->GetText();
+    if (prefix)
+        *prefix = line->GetPrefix();
+    return true;
 }
 
 const LanguageRes* Subtitle::FindNewerLine(LanguageDB** database) const {
@@ -122,8 +133,8 @@ const LanguageRes* Subtitle::FindNewerLine(LanguageDB** database) const {
 }
 
 String Subtitle::GetText() const {
-    if (const LanguageResource* const line = FindOlderLine())
-        return line->GetText();
+    if (String text; ReadOlderLine(&text, nullptr))
+        return text;
     LanguageDB* database = nullptr;
     if (const LanguageRes* const newer = FindNewerLine(&database))
         return newer->GetText(database->GetLocalizeInfo());
@@ -131,8 +142,8 @@ String Subtitle::GetText() const {
 }
 
 String Subtitle::GetPrefix() const {
-    if (const LanguageResource* const line = FindOlderLine())
-        return line->GetPrefix();
+    if (String prefix; ReadOlderLine(nullptr, &prefix))
+        return prefix;
     LanguageDB* database = nullptr;
     if (const LanguageRes* const newer = FindNewerLine(&database))
         return newer->GetPrefix(database->GetLocalizeInfo());

@@ -16,11 +16,13 @@
 
 class CallbackList;
 
-// The line a subtitle shows: a line resource, a line of the legacy database, or a line of the newer
-// databases (by the "lang" resource's id); the first that is there gives the text.
+// The line a subtitle shows: a line resource, a line of the current legacy database by its id, or a
+// line of the newer databases (by the "lang" resource's id); the first that is there gives the text.
+// Database lines are looked up whenever they are read, so a database that goes leaves no line behind.
 struct SubtitleLine {
     Handle<LanguageResource> mhLine;
-    Ptr<LanguageResource> mpDatabaseLine;
+    bool mbDatabaseLine = false;
+    int32_t mDatabaseLineID = 0;
     Handle<LanguageRes> mhNewerLine;
     uint32_t mNewerLineID = 0; // used without a newer line resource
 };
@@ -94,7 +96,8 @@ public:
     static int32_t GetReportedMissingCount();
 
 private:
-    const LanguageResource* FindOlderLine() const;
+    // The older line's text and prefix (either may be null); false when there is no such line.
+    bool ReadOlderLine(String* text, String* prefix) const;
     const LanguageRes* FindNewerLine(LanguageDB** database) const;
     bool SharesSequenceWithOthers() const;
     void ShowOn(Agent* agent, bool show);

@@ -6,6 +6,7 @@
 #include "foundation/BracketedText.h"
 #include "foundation/String.h"
 #include "lang/DialogUI.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 
@@ -18,16 +19,20 @@ float TimedText::GetLineSeconds(const String& text) {
                     static_cast<float>(stripped.size()) * GetTimedTextSecondsPerLetter());
 }
 
-TimedText::TimedText(int32_t dialogInstanceID, const DCArray<Ptr<LanguageResource>>& lines)
-    : mDialogInstanceID(dialogInstanceID), mLines(lines) {}
+TimedText::TimedText(int32_t dialogInstanceID, const DCArray<int32_t>& lineIds)
+    : mDialogInstanceID(dialogInstanceID), mLines(lineIds) {}
 
 TimedText::~TimedText() {
     EndLine(false);
 }
 
 void TimedText::StartLine() {
-    const Ptr<LanguageResource>& line = mLines[mLine];
+    const int32_t id = mLines[mLine];
+    const Handle<LanguageDatabase> database = LanguageDatabase::GetCurrent();
+    const Ptr<LanguageResource> line =
+        database.GetObject() ? database.GetObject()->FindResource(id) : nullptr;
     const String text = line ? line->GetText() : String();
+    const uint32_t flags = line ? line->GetFlags() : 0;
     mpController = new PlaybackController();
     if (!mpController)
         return;
@@ -38,9 +43,9 @@ void TimedText::StartLine() {
     // Running at once: the line's time starts with this frame.
     mpController->SetRunning(true);
     SubtitleLine shown;
-    shown.mpDatabaseLine = line;
-    const Subtitle* const subtitle =
-        new Subtitle(mpController.get(), shown, Subtitle::IsHiddenLine(line ? line->GetFlags() : 0));
+    shown.mbDatabaseLine = true;
+    shown.mDatabaseLineID = id;
+    const Subtitle* const subtitle = new Subtitle(mpController.get(), shown, Subtitle::IsHiddenLine(flags));
     mSubtitleID = subtitle->GetID();
 }
 

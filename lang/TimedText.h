@@ -6,7 +6,6 @@
 #include "anim/PlaybackController.h"
 #include "foundation/DCArray.h"
 #include "foundation/Ptr.h"
-#include "lang/LanguageResource.h"
 
 class String;
 
@@ -17,7 +16,8 @@ public:
     static float GetLineSeconds(const String& text);
 
     // Nothing plays until the first Update.
-    TimedText(int32_t dialogInstanceID, const DCArray<Ptr<LanguageResource>>& lines);
+    // The lines are the current legacy database's lines of those ids, looked up as each starts.
+    TimedText(int32_t dialogInstanceID, const DCArray<int32_t>& lineIds);
     ~TimedText();
     TimedText(const TimedText&) = delete;
     TimedText& operator=(const TimedText&) = delete;
@@ -41,7 +41,7 @@ private:
     void EndLine(bool finishController);
 
     int32_t mDialogInstanceID = -1;
-    DCArray<Ptr<LanguageResource>> mLines;
+    DCArray<int32_t> mLines;
     int32_t mLine = -1;
     Ptr<PlaybackController> mpController;
     int32_t mSubtitleID = 0;

@@ -205,12 +205,17 @@ TEST(DemoBoot, SignShowsItsText) {
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
-// demo.scene's hero carries the text module too: his text object shows the subtitles of his lines.
-TEST(DemoBoot, HeroHasATextObjectForHisSubtitles) {
+// demo.scene's hero carries the text module too: the story plays his line's chore (subtitles turned on),
+// and his text object shows the line's subtitle without its director's comment.
+TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] text render object of hero, layer 0")) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of hero, layer 0",
+                                       "[2 Cache] loaded hero_hello.langres",
+                                       "[0 ScriptOutput] Demo: the hero speaks his line",
+                                       "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
+        << run.mConsole;
 }
 
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in

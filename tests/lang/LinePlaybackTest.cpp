@@ -7,6 +7,7 @@
 #include "chore/ChoreResource.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "chore/CurrentDialogIds.h"
 #include "lang/LineDialogIds.h"
@@ -21,6 +22,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "tests/audio/SoundTestSupport.h"
+#include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +56,31 @@ protected:
         Subtitle::EndAll();
         Subtitle::ClearReportedMissing();
         GetCurrentDialogIds() = CurrentDialogIds{};
+        LanguageDatabase::ReleaseLoaded();
         mHero.reset();
         mController = nullptr;
         PlaybackController::FlushPending();
         mWorld.reset();
+    }
+
+    template <class T> static void WriteObject(const char* name, T& object) {
+        MetaStream stream;
+        ASSERT_TRUE(stream.Open(name, MetaStream::eMetaStream_Write));
+        ASSERT_TRUE(PerformMetaSerialize(stream, &object, GetMetaClassDescription<T>()));
+        ASSERT_TRUE(stream.Close());
+    }
+
+    // The current database holding one line; the line as the database keeps it.
+    static Ptr<LanguageResource> CurrentLine(int32_t id, const char* text, uint32_t flags = 0,
+                                             const char* voice = "") {
+        LanguageDatabase written;
+        written.mLanguageResources[id] = cvtest::MakeLine(id, text, voice);
+        written.mLanguageResources[id].mFlags.mFlags = flags;
+        WriteObject("lines.langdb", written);
+        if (!LanguageDatabase::MakeCurrent(String("lines.langdb")))
+            return nullptr;
+        LanguageDatabase* const database = LanguageDatabase::GetCurrent().GetObject();
+        return database ? database->FindResource(id) : nullptr;
     }
 
     // Operation 3 of the type, as a chore runs it for the hero.
@@ -77,13 +100,12 @@ protected:
     Ptr<PlaybackController> mController;
 };
 
+// A line of the current database played by itself (no chore resource names it).
 TEST_F(LinePlaybackTest, OlderLinePlaysVoiceAndSubtitle) {
     GetCurrentDialogIds().mCreatingInstanceId = 8;
-    LanguageResource line;
-    line.mId = 1;
-    line.mText = "Welcome [bows] home";
-    line.mhVoiceData = Handle<SoundData>(String("line1.wav"));
-    EXPECT_EQ(Play(&line, GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+    const Ptr<LanguageResource> line = CurrentLine(1, "Welcome [bows] home", 0, "line1.wav");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
 
     EXPECT_TRUE(mController->HasFlags(PlaybackController::eCtrl_Voice));
     const Sound* const voice = mController->GetObjData<Sound>(Symbol(), false);
@@ -99,6 +121,8 @@ TEST_F(LinePlaybackTest, OlderLinePlaysVoiceAndSubtitle) {
     EXPECT_EQ(subtitle->GetController().get(), mController.get());
     EXPECT_EQ(subtitle->GetDialogInstanceID(), 8);
     EXPECT_EQ(subtitle->GetDisplayAgent(), mHero.get());
+    EXPECT_TRUE(subtitle->GetLine().mbDatabaseLine);
+    EXPECT_EQ(subtitle->GetLine().mDatabaseLineID, 1);
     EXPECT_EQ(mpText->GetDisplayText(), "Welcome home");
     EXPECT_EQ(mpText->GetPlaybackController(), mController.get());
 }
@@ -106,10 +130,9 @@ TEST_F(LinePlaybackTest, OlderLinePlaysVoiceAndSubtitle) {
 // Without a dialog being created the controller carries no tag; a line that hides its subtitle still has
 // one, but the hero's text object does not show it.
 TEST_F(LinePlaybackTest, HiddenLineHasASubtitleThatIsNotShown) {
-    LanguageResource line;
-    line.mText = "Quietly";
-    line.mFlags.mFlags = LanguageResource::eFlag_HideSubtitles;
-    EXPECT_EQ(Play(&line, GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+    const Ptr<LanguageResource> line = CurrentLine(2, "Quietly", LanguageResource::eFlag_HideSubtitles);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
     EXPECT_EQ(mController->GetObjData<DialogInstanceTag>(Symbol("dialog_instance"), false), nullptr);
     EXPECT_EQ(mController->GetObjData<Sound>(Symbol(), false), nullptr);
     ASSERT_EQ(Subtitle::GetCount(), 1);
@@ -140,10 +163,7 @@ TEST_F(LinePlaybackTest, NewerLineShowsItsDatabaseText) {
 TEST_F(LinePlaybackTest, ChoreLineIsHeldByItsName) {
     LanguageResource stored;
     stored.mText = "From the file";
-    MetaStream stream;
-    ASSERT_TRUE(stream.Open("hello.langres", MetaStream::eMetaStream_Write));
-    ASSERT_TRUE(PerformMetaSerialize(stream, &stored, GetMetaClassDescription<LanguageResource>()));
-    ASSERT_TRUE(stream.Close());
+    WriteObject("hello.langres", stored);
     const Handle<LanguageResource> loaded(String("hello.langres"));
     ASSERT_NE(loaded.GetObject(), nullptr);
     ChoreResource resource;
@@ -152,7 +172,7 @@ TEST_F(LinePlaybackTest, ChoreLineIsHeldByItsName) {
               eMetaOp_Succeed);
     ASSERT_EQ(Subtitle::GetCount(), 1);
     EXPECT_EQ(Subtitle::GetAt(0)->GetLanguageResource().GetObjectName(), "hello.langres");
-    EXPECT_EQ(Subtitle::GetAt(0)->GetLine().mpDatabaseLine.get(), nullptr);
+    EXPECT_FALSE(Subtitle::GetAt(0)->GetLine().mbDatabaseLine);
     EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "From the file");
     EXPECT_EQ(mpText->GetDisplayText(), "From the file");
 }

@@ -3,6 +3,7 @@
 // end of a subtitle with its controller, and display on an agent's text object (not for hidden lines).
 #include "anim/PlaybackController.h"
 #include "foundation/Callbacks.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "chore/CurrentDialogIds.h"
 #include "lang/LineDialogIds.h"
@@ -10,6 +11,7 @@
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,12 @@ void OnEnd(int id) {
 class SubtitleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // An empty current database that the tests' lines join in memory.
+        LanguageDatabase empty;
+        ASSERT_TRUE(cvtest::LangWorld::WriteObject("lines.langdb", empty));
+        ASSERT_TRUE(LanguageDatabase::MakeCurrent(String("lines.langdb")));
+        mpDatabase = LanguageDatabase::GetCurrent().GetObject();
+        ASSERT_NE(mpDatabase, nullptr);
         gHeard.clear();
         Subtitle::GetCreateCallback().Add(NewCallback(&OnCreate));
         Subtitle::GetDestroyCallback().Add(NewCallback(&OnDestroy));
@@ -61,17 +69,22 @@ protected:
         mControllers.push_back(controller);
         return controller.get();
     }
-    Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
-        auto line = std::make_shared<LanguageResource>();
-        line->mText = text;
-        mLines.push_back(line);
+    // A database line of the text, under a new id.
+    SubtitleLine Line(const char* text) {
         SubtitleLine shown;
-        shown.mpDatabaseLine = line.get();
-        return new Subtitle(controller, shown, hidden);
+        shown.mbDatabaseLine = true;
+        shown.mDatabaseLineID = mNextLine++;
+        mpDatabase->mLanguageResources[shown.mDatabaseLineID] = cvtest::MakeLine(shown.mDatabaseLineID, text);
+        return shown;
+    }
+    Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
+        return new Subtitle(controller, Line(text), hidden);
     }
 
+    cvtest::LangWorld mWorld;
+    LanguageDatabase* mpDatabase = nullptr;
+    int32_t mNextLine = 1;
     std::vector<Ptr<PlaybackController>> mControllers;
-    std::vector<std::shared_ptr<LanguageResource>> mLines;
 };
 
 TEST_F(SubtitleTest, IdsIncreaseAndCallbacksHearThem) {
@@ -220,18 +233,27 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
 // reported again.
 TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
     Make(Controller(1.0f), "");
-    auto line = std::make_shared<LanguageResource>();
-    line->mId = 42;
-    SubtitleLine shown;
-    shown.mpDatabaseLine = line.get();
-    new Subtitle(Controller(1.0f), shown, false);
-    new Subtitle(Controller(1.0f), shown, false);
+    const SubtitleLine empty = Line("");
+    new Subtitle(Controller(1.0f), empty, false);
+    new Subtitle(Controller(1.0f), empty, false);
     EXPECT_EQ(Subtitle::GetReportedMissingCount(), 2);
     Subtitle::ClearReportedMissing();
     EXPECT_EQ(Subtitle::GetReportedMissingCount(), 0);
-    new Subtitle(Controller(1.0f), shown, false);
+    new Subtitle(Controller(1.0f), empty, false);
     EXPECT_EQ(Subtitle::GetReportedMissingCount(), 1);
     Subtitle::EndAll();
+}
+
+// A database line is read from the current database whenever it is read: once the database is let go
+// the subtitle has no text, and nothing of the old line is kept.
+TEST_F(SubtitleTest, DatabaseLineGoesWithItsDatabase) {
+    Subtitle* const subtitle = Make(Controller(1.0f), "Still here?");
+    mpDatabase->mLanguageResources[subtitle->GetLine().mDatabaseLineID].mPrefix = "Hero";
+    EXPECT_EQ(subtitle->GetText(), "Still here?");
+    EXPECT_EQ(subtitle->GetPrefix(), "Hero");
+    mpDatabase->mLanguageResources.clear();
+    EXPECT_EQ(subtitle->GetText(), "");
+    EXPECT_EQ(subtitle->GetPrefix(), "");
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "foundation/Periodic.h"
 #include "foundation/String.h"
 #include "lang/DialogUI.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 #include "lang/TimedText.h"
+#include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,11 @@ std::vector<int32_t> gDone;
 class TimedTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        LanguageDatabase empty;
+        ASSERT_TRUE(cvtest::LangWorld::WriteObject("lines.langdb", empty));
+        ASSERT_TRUE(LanguageDatabase::MakeCurrent(String("lines.langdb")));
+        mpDatabase = LanguageDatabase::GetCurrent().GetObject();
+        ASSERT_NE(mpDatabase, nullptr);
         gDone.clear();
         gTimedTextHooks.ExchangeDone = [](int32_t id) { gDone.push_back(id); };
         *GetTimedTextOptions() = 0;
@@ -36,15 +43,15 @@ protected:
         PlaybackController::FlushPending();
     }
 
-    DCArray<Ptr<LanguageResource>> Lines(std::initializer_list<const char*> texts) {
-        DCArray<Ptr<LanguageResource>> lines;
+    // Database lines of the texts, under new ids.
+    DCArray<int32_t> Lines(std::initializer_list<const char*> texts) {
+        DCArray<int32_t> ids;
         for (const char* text : texts) {
-            auto line = std::make_shared<LanguageResource>();
-            line->mText = text;
-            mLines.push_back(line);
-            lines.PushBack(line.get());
+            const int32_t id = mNextLine++;
+            mpDatabase->mLanguageResources[id] = cvtest::MakeLine(id, text);
+            ids.PushBack(id);
         }
-        return lines;
+        return ids;
     }
     // One frame as the frame step runs it: controllers first, then the per-frame updaters.
     static void Frame(float seconds) {
@@ -52,7 +59,9 @@ protected:
         Periodic::UpdateAll();
     }
 
-    std::vector<std::shared_ptr<LanguageResource>> mLines;
+    cvtest::LangWorld mWorld;
+    LanguageDatabase* mpDatabase = nullptr;
+    int32_t mNextLine = 1;
 };
 
 TEST_F(TimedTextTest, LineSeconds) {
@@ -143,7 +152,7 @@ TEST_F(TimedTextTest, ResetDeletesEveryTimedTextSilently) {
 
 // An exchange without lines is done at the first update.
 TEST_F(TimedTextTest, NoLinesIsDoneAtOnce) {
-    DialogUI::AddTimedText(9, DCArray<Ptr<LanguageResource>>());
+    DialogUI::AddTimedText(9, DCArray<int32_t>());
     Periodic::UpdateAll();
     EXPECT_EQ(gDone, std::vector<int32_t>{9});
 }

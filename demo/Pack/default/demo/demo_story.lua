@@ -4,6 +4,7 @@
 -- the hero's greeting and end the run when they are done.
 
 local kRunCountKey = "Demo Run Count"
+local kFramesBeforeGreeting = 5
 
 -- Reads the count of runs from the preferences, adds this run and writes the user's preferences back.
 function DemoCountRuns()
@@ -50,15 +51,14 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
-    -- Chores play from scripts once the engine offers "ChorePlay".
-    if ChorePlay then
-        DemoTry("speaking a line", DemoSpeakLine)
-    end
+    DemoTry("speaking a line", DemoSpeakLine)
 end
 
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
--- subtitle (without the director's comment) for the line's three seconds.
+-- subtitle (without the director's comment) for the line's three seconds. An english game starts with
+-- subtitles off; this player turns them on.
 function DemoSpeakLine()
+    PropertySet(GetPreferences(), "Enable Subtitles", true)
     ChorePlay("hello.chore")
     print("Demo: the hero speaks his line")
 end
@@ -132,6 +132,10 @@ end
 -- played and waited for through its controller.
 local function Greeter()
     HeroProps()
+    -- The harbour is seen whole for a few frames before the camera holds on the hero.
+    for frame = 1, kFramesBeforeGreeting do
+        Yield()
+    end
     local hero = AgentFind("hero")
     local wave = PlayAnimation(hero, "wave")
     print("Demo: the hero waves for " .. ControllerGetLength(wave) .. " s")
