@@ -425,6 +425,24 @@ TEST(DialogResource, DamagedStreamsFail) {
         EXPECT_FALSE(cvtest::ReadDescribed(cut, read)) << keep;
         EXPECT_TRUE(read.mResDialogs.empty() && read.mResLines.empty()) << keep;
     }
+    // Each byte changed in turn: the read either fails and holds nothing, or holds what its file named;
+    // every walk through the lists stays inside the maps.
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        std::vector<uint8_t> changed = bytes;
+        changed[at] ^= 0xA5;
+        DialogResource read;
+        if (!cvtest::ReadDescribed(changed, read)) {
+            EXPECT_TRUE(read.mResDialogs.empty() && read.mResItems.empty()) << at;
+            continue;
+        }
+        for (int i = 0; i < read.mDialogs.GetSize(); ++i)
+            if (Ptr<DialogDialog> dialog = read.GetDialogAt(i))
+                for (int b = 0; b < dialog->mBranches.GetSize(); ++b)
+                    if (Ptr<DialogBranch> branch = dialog->GetBranch(b))
+                        for (int k = 0; k < branch->mItems.GetSize(); ++k)
+                            if (Ptr<DialogItem> item = branch->GetItem(k))
+                                item->GetDisplayName(true);
+    }
 }
 
 // Pastes name a copy after the first free number, unless the preference says no; the earlier one is then
