@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
+#include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -566,6 +569,35 @@ TEST(DialogResource, StyleGuidesHandedDown) {
     ASSERT_EQ(startGuides.size(), 1u);
     EXPECT_EQ(startGuides.at(String("guard")).mPaletteClassUID, 3);
     EXPECT_TRUE(s.solo->GetExchange(0)->mStyleGuides.empty());
+}
+
+// The typed collection of an element reaches its children only when the request follows them.
+TEST(DialogResource, TypedCollectionFollowsChildrenOnRequest) {
+    DialogWorld world;
+    SmallResource s;
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    struct Case {
+        DialogBase* element;
+        uint32_t flags;
+        int32_t proxies;
+    };
+    const Case cases[] = {
+        {choice->GetExchange(0).get(), 0, 1}, // its display text only
+        {choice->GetExchange(0).get(), 1, 3}, // and its two lines
+        {choice.get(), 0, 1},
+        {choice.get(), 1, 4},
+        {s.intro.get(), 0, 0},
+        {s.intro.get(), 1, 8}, // two items, their exchanges and four lines
+    };
+    for (const Case& c : cases) {
+        CollectTypedArray request(GetMetaClassDescription<LanguageResourceProxy>());
+        request.mFlags = c.flags;
+        EXPECT_EQ(RunMetaOperation(c.element->GetMetaObject(), c.element->GetMetaClassDescription(), nullptr,
+                                   eMetaOp_CollectTyped, &request),
+                  eMetaOp_Succeed);
+        EXPECT_EQ(request.mpArray ? request.mpArray->mCount : 0, c.proxies)
+            << c.element->GetMetaClassDescription()->mpTypeInfoName << " " << c.flags;
+    }
 }
 
 // Language ids of a tree: only ids of the current database; display texts left out on request, but a
