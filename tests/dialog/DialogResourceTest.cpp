@@ -494,6 +494,43 @@ TEST(DialogResource, NewElementDefaultsFromPreferences) {
     EXPECT_EQ(item->mPlaybackMode.mVal, 5);
 }
 
+// Children added for the tools take the first free default name of their list, case ignored, and know
+// their parent; removal by index takes the child and its tree out, and refuses other indices.
+TEST(DialogResource, ChildrenAddedAndRemovedByIndex) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_EQ(s.intro->AddNewBranch()->mName, "branch 1");
+    s.intro->GetBranch(2)->mName = "BRANCH 1";
+    Ptr<DialogBranch> second = s.intro->AddNewBranch();
+    EXPECT_EQ(second->mName, "branch 2");
+    EXPECT_EQ(second->mParentUID, 100);
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eChoiceItems)->mName, "item 1");
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eEnterItems)->mName, "Enter 1");
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eEnterItems)->mName, "Enter 2");
+    Ptr<DialogItem> exit = s.hub->AddNewItem(DialogBranch::eExitItems);
+    EXPECT_EQ(exit->mName, "Exit 1");
+    EXPECT_EQ(exit->mParentUID, 102);
+    Ptr<DialogExchange> exchange = exit->AddNewExchange();
+    EXPECT_EQ(exchange->mParentUID, int32_t(exit->mUID));
+    EXPECT_EQ(exit->GetExchange(0).get(), exchange.get());
+
+    const size_t items = r.mResItems.size(), lines = r.mResLines.size();
+    for (const int index : {-1, 2})
+        EXPECT_FALSE(s.hub->RemoveItemAt(DialogBranch::eChoiceItems, index)) << index;
+    EXPECT_TRUE(s.hub->RemoveItemAt(DialogBranch::eChoiceItems, 0));
+    EXPECT_EQ(r.mResItems.size(), items - 1);
+    EXPECT_EQ(r.mResLines.size(), lines - 2);
+    EXPECT_EQ(s.hub->GetItem(0)->mName, "item 1");
+    EXPECT_TRUE(exit->RemoveExchangeAt(0));
+    EXPECT_FALSE(exit->RemoveExchangeAt(0));
+    EXPECT_EQ(exit->mExchanges.GetSize(), 0);
+    EXPECT_FALSE(s.intro->RemoveBranchAt(4));
+    EXPECT_TRUE(s.intro->RemoveBranchAt(1));  // the hub and its items
+    EXPECT_EQ(r.mResItems.size(), items - 5); // its choice, two enter items and its exit item
+    EXPECT_EQ(s.intro->mBranches.GetSize(), 3);
+}
+
 // Reordering the top-level lists and a container's children: refused at the ends and for strangers.
 TEST(DialogResource, Moves) {
     DialogWorld world;
