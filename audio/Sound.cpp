@@ -1,12 +1,17 @@
 // Sound: binding, the channel it opens and closes, its position, and how it follows its controller.
 #include "audio/Sound.h"
 
+#include "anim/Animation.h"
 #include "anim/PlaybackController.h"
+#include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimationValueInterfaceBase.h"
 #include "audio/AudioGain.h"
 #include "audio/SoundDataImpl.h"
+#include "audio/SoundResourceSeams.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaObjectFunctions.h"
 
 #include <algorithm>
@@ -21,6 +26,8 @@ using FinishCallback = MethodOptimizedImpl<Sound, void(PlaybackController*)>;
 // A channel further than this from its controller's time is moved back to it.
 constexpr double kDriftMilliseconds = 500.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
+// "anon", a pointer's text and the end.
+constexpr size_t kAnonymousNameSize = 48;
 
 struct SoundRun {
     LinkedList<Sound> mSounds;
@@ -41,7 +48,34 @@ AudioGroup GroupOf(uint32_t flags) {
     return eAudioGroup_Sfx;
 }
 
+// The control animation's float value of that name at the time, into `out`; false when it has none.
+bool SampleControlValue(const Animation& animation, const Symbol& name, PlaybackController& controller,
+                        float time, float& out) {
+    AnimationValueInterfaceBase* const value =
+        animation.FindAnimatedValue(name, GetMetaClassDescription<float>(), 0);
+    if (!value)
+        return false;
+    ComputedValue<float> result;
+    const float whole = 1.0f;
+    value->ComputeValue(&result, &controller, time, &whole);
+    if (!std::isfinite(result.mValue))
+        return false;
+    out = result.mValue;
+    return true;
+}
+
+const Symbol& PanName() {
+    static const Symbol sName("pan");
+    return sName;
+}
+const Symbol& PitchName() {
+    static const Symbol sName("pitch");
+    return sName;
+}
+
 } // namespace
+
+SoundResourceSeams gSoundResourceSeams;
 
 Sound::Sound() {
     Run().mSounds.PushTail(this);
@@ -80,6 +114,22 @@ void Sound::SetController(PlaybackController* controller) {
         controller->GetFinishCallbacks().Add(new FinishCallback(this, &Sound::OnControllerFinished));
 }
 
+void Sound::SetControlResource(ChoreResource* resource) {
+    mpControlOwner =
+        resource && gSoundResourceSeams.AsCounted ? gSoundResourceSeams.AsCounted(resource) : nullptr;
+    mpControlAnimation = mpControlOwner && gSoundResourceSeams.GetControlAnimation
+                             ? gSoundResourceSeams.GetControlAnimation(resource)
+                             : nullptr;
+}
+
+void Sound::ApplyControlValues(PlaybackController& controller) {
+    if (!mpControlAnimation)
+        return;
+    const float time = controller.GetEffectiveTime();
+    SampleControlValue(*mpControlAnimation, PanName(), controller, time, mPan);
+    SampleControlValue(*mpControlAnimation, PitchName(), controller, time, mPitchFactor);
+}
+
 float Sound::GetPosition() const {
     return mChannel ? float(AudioMixer::GetChannelPositionMs(mChannel)) * 0.001f : 0.0f;
 }
@@ -95,6 +145,14 @@ void Sound::SetPosition(float seconds) {
 }
 
 Sound* Sound::Start(const Handle<SoundData>& data, PlaybackController* controller, const Symbol& name) {
+    return StartNamed(data, controller, &name);
+}
+
+Sound* Sound::StartAnonymous(const Handle<SoundData>& data, PlaybackController* controller) {
+    return StartNamed(data, controller, nullptr);
+}
+
+Sound* Sound::StartNamed(const Handle<SoundData>& data, PlaybackController* controller, const Symbol* name) {
     if (!controller)
         return nullptr;
     Sound* const sound = new Sound;
@@ -102,7 +160,10 @@ Sound* Sound::Start(const Handle<SoundData>& data, PlaybackController* controlle
         return nullptr;
     sound->SetSoundData(data);
     sound->SetController(controller);
-    if (!controller->AddObjData<Sound>(sound, name)) {
+    char anonymous[kAnonymousNameSize];
+    if (!name)
+        std::snprintf(anonymous, sizeof(anonymous), "anon%p", static_cast<void*>(sound));
+    if (!controller->AddObjData<Sound>(sound, name ? *name : Symbol(anonymous))) {
         delete sound;
         return nullptr;
     }
@@ -117,6 +178,8 @@ void Sound::OnControllerFinished(PlaybackController* controller) {
     const FinishCallback like(this, &Sound::OnControllerFinished);
     controller->GetFinishCallbacks().Remove(&like);
     mhSoundData.Clear();
+    mpControlAnimation = nullptr;
+    mpControlOwner = nullptr;
     mpController = nullptr;
 }
 
@@ -154,6 +217,7 @@ void Sound::CloseChannel() {
 }
 
 void Sound::Update(PlaybackController& controller, PlaybackController& top) {
+    ApplyControlValues(controller);
     const uint32_t flags = controller.GetFlags();
     const AudioGroup group = GroupOf(flags);
     const bool opened = !mChannel;

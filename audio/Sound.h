@@ -11,6 +11,8 @@
 #include "foundation/Ptr.h"
 #include "object/Handle.h"
 
+class Animation;
+class ChoreResource;
 class PlaybackController;
 class SoundDataImpl;
 class Symbol;
@@ -54,6 +56,13 @@ public:
     float GetPan() const { return mPan; }
     void SetPan(float pan) { mPan = pan; }
 
+    // Plays as the chore resource: every update before the channel's own work, the pan and the pitch
+    // factor take the values "pan" and "pitch" of the resource's control animation at the controller's
+    // time (a value the animation lacks leaves its setting alone). The sound keeps the resource meanwhile.
+    // Null plays without one.
+    void SetControlResource(ChoreResource* resource);
+    const Animation* GetControlAnimation() const { return mpControlAnimation; }
+
     AudioChannelId GetChannel() const { return mChannel; }
     // The channel's position in seconds (its milliseconds x 0.001); 0 without a channel.
     float GetPosition() const;
@@ -63,6 +72,9 @@ public:
     // A new sound bound to the data and the controller and attached to it as object data under the
     // name (the controller owns it from then on). Null when the sound cannot be made or attached.
     static Sound* Start(const Handle<SoundData>& data, PlaybackController* controller, const Symbol& name);
+    // The same under a name of its own: "anon" and the sound's address, so that any number of sounds
+    // share one controller.
+    static Sound* StartAnonymous(const Handle<SoundData>& data, PlaybackController* controller);
 
     // Every sound's frame update (run by the sound system's update).
     static void UpdateAll();
@@ -72,12 +84,16 @@ public:
     static void SetLogging(bool on);
 
 private:
+    // Start's work; null `name` names it "anon" and its address.
+    static Sound* StartNamed(const Handle<SoundData>& data, PlaybackController* controller,
+                             const Symbol* name);
     void OnControllerFinished(PlaybackController* controller);
     // The frame's work; `top` is the controller's top-level controller.
     void Update(PlaybackController& controller, PlaybackController& top);
     bool OpenChannel(AudioGroup group);
     void CloseChannel();
     void Log(const char* what) const;
+    void ApplyControlValues(PlaybackController& controller);
 
     HandleLock<SoundData> mhSoundData;
     Ptr<PlaybackController> mpController;
@@ -86,7 +102,9 @@ private:
     AudioChannelId mChannel = 0;
     float mPitchFactor = 1.0f;
     float mPan = 0.0f;
-    bool mbOpenFailed = false; // not retried every frame
+    bool mbOpenFailed = false;            // not retried every frame
+    Ptr<PtrCountedOwning> mpControlOwner; // the chore resource whose control animation steers the sound
+    Animation* mpControlAnimation = nullptr;
 };
 
 // "class Sound": made and deleted through the global heap, never copied.

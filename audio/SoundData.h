@@ -9,6 +9,7 @@
 #include "foundation/String.h"
 #include "object/MetaClassGetter.h"
 
+class HandleObjectInfo;
 class SoundDataImpl;
 struct MetaLoadRequest;
 
@@ -47,6 +48,11 @@ public:
     void ReleaseImpl();
     SoundDataImpl* GetImpl() const { return mpImpl.get(); }
 
+    // The object-cache record the sound data was loaded through (operation 0); null for a copy or a sound
+    // data made by hand. The record owns the sound data, so it outlives it.
+    HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleInfo; }
+    void SetHandleObjectInfo(HandleObjectInfo* info) { mpHandleInfo = info; }
+
     // How many sound data are in the list of used sound data.
     static int32_t GetUsedCount();
 
@@ -59,11 +65,13 @@ private:
     bool mbLengthKnown = false;
     bool mbUsed = false;
     Ptr<SoundDataImpl> mpImpl;
+    HandleObjectInfo* mpHandleInfo = nullptr;
 };
 
 // "class SoundData": no extension of its own (the sound extensions find it by name); operations 25
-// (load: the file's header is read and checked), 44 (locate), 11 (length), 0, 3 and the others its
-// users register, which do nothing.
+// (load: the file's header is read and checked), 44 (locate), 11 (length), 0 (the cache record kept),
+// 3 (played as a chore resource: a Sound on the play record's controller, steered by the resource's
+// control animation) and the others its users register, which do nothing.
 template <> MetaClassDescription* GetMetaClassDescription<SoundData>();
 
 // The start of a sound file's load operation (sound data, voice data): the request checked and its result

@@ -2,7 +2,10 @@
 // locate, its length, and the operations other users register that do nothing for sounds.
 #include "audio/SoundData.h"
 
+#include "anim/AnimationPlay.h"
+#include "audio/Sound.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Symbol.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaSerialize.h"
 
@@ -45,6 +48,30 @@ int GetSoundDataLength(void* obj, MetaClassDescription*, MetaMemberDescription*,
     return eMetaOp_Succeed;
 }
 
+int SetSoundDataObjectInfo(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    if (obj)
+        static_cast<SoundData*>(obj)->SetHandleObjectInfo(static_cast<HandleObjectInfo*>(ud));
+    return eMetaOp_Succeed;
+}
+
+// The sound as one resource of a playing chore: a Sound on the record's controller (under the empty name),
+// steered by the resource's control animation. Only sound data the cache holds can play: the sound locks
+// its record while it plays.
+int PlaySoundDataOnController(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    const auto* const record = static_cast<const AnimationPlayRecord*>(ud);
+    if (!obj || !record || !record->mpController)
+        return eMetaOp_Fail;
+    HandleObjectInfo* const info = static_cast<SoundData*>(obj)->GetHandleObjectInfo();
+    if (!info)
+        return eMetaOp_Fail;
+    const Handle<SoundData> handle(info);
+    Sound* const sound = Sound::Start(handle, record->mpController, Symbol());
+    if (!sound)
+        return eMetaOp_Fail;
+    sound->SetControlResource(record->mpChoreResource);
+    return eMetaOp_Succeed;
+}
+
 } // namespace
 
 MetaLoadRequest* BeginSoundFileLoad(MetaClassDescription* desc, void* ud, bool& present) {
@@ -65,8 +92,9 @@ template <> struct MetaTypeTable<SoundData> {
         {eMetaOp_Load, LoadSoundData},
         {eMetaOp_Locate, DefaultMetaOperation_Locate},
         {eMetaOp_GetLength, GetSoundDataLength},
-        {eMetaOp_SetObjectInfo, AnswerDone},
+        {eMetaOp_SetObjectInfo, SetSoundDataObjectInfo},
         {kSoundDataQuietOperations[0], AnswerDone},
+        {eMetaOp_PlayOnController, PlaySoundDataOnController},
         {kSoundDataQuietOperations[1], AnswerDone},
         {kSoundDataQuietOperations[2], AnswerDone},
         {kSoundDataQuietOperations[3], AnswerDone},

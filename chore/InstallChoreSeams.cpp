@@ -1,13 +1,15 @@
 // Installation of the chore library: its resource types described, so that chores and style guides load
-// by name through the object cache; chore instances and movers run in the frame step, and values of an
-// agent's own node are bound to its mover.
+// by name through the object cache; chore instances and movers run in the frame step, values of an
+// agent's own node are bound to its mover, and a sound played as a chore resource reaches the resource.
 #include "chore/InstallChoreSeams.h"
 
 #include "anim/AnimationPlay.h"
 #include "app/seams/SubsystemSeams.h"
+#include "audio/SoundResourceSeams.h"
 #include "chore/ActingMonitors.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreMeta.h"
+#include "chore/ChoreResource.h"
 #include "chore/Mover.h"
 #include "scene/Agent.h"
 
@@ -18,6 +20,18 @@ bool BindToAgentMover(Agent& agent, AnimationValueInterfaceBase* value, Playback
     return mover && mover->AddValue(controller, value);
 }
 
+void RemoveFromAgentMover(Agent& agent, PlaybackController* controller) {
+    if (Mover* const mover = Mover::Get(agent, false))
+        mover->RemoveController(controller);
+}
+
+Animation* ResourceControlAnimation(ChoreResource* resource) {
+    return resource ? &resource->mControlAnimation : nullptr;
+}
+PtrCountedOwning* ResourceAsCounted(ChoreResource* resource) {
+    return resource;
+}
+
 } // namespace
 
 void InstallChoreSeams() {
@@ -26,4 +40,7 @@ void InstallChoreSeams() {
     gChoreSeams.MoverUpdateAll = &Mover::UpdateAll;
     gChoreSeams.ActingPaletteClassReleaseMonitors = &ActingMonitors::ReleaseMonitors;
     gAnimatedValueRoutes.BindToMover = &BindToAgentMover;
+    gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
+    gSoundResourceSeams.GetControlAnimation = &ResourceControlAnimation;
+    gSoundResourceSeams.AsCounted = &ResourceAsCounted;
 }

@@ -14,6 +14,7 @@
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptHostState.h"
+#include "script/ScriptRandom.h"
 #include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
@@ -162,6 +163,7 @@ void ScriptManager::Initialize() {
     InstallLuaFunctionFactories();
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
+    InstallScriptRandom(L);
 
     SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
     SetGlobalFunction(L, "print", &ScriptPrint);

@@ -68,3 +68,7 @@ int ScriptPushHandleObject(lua_State* L, const HandleBase& handle) {
 void ScriptFunctionFailed(const char* what) {
     ConsoleLine(eConsoleError, kScriptErrorChannel) << what;
 }
+
+bool ScriptCanSuspend(lua_State* L) {
+    return ScriptManager::GetCurrentCoroutineState() == L && lua_isyieldable(L);
+}

@@ -45,3 +45,8 @@ int ScriptPushHandleObject(lua_State* L, const HandleBase& handle);
 // A script function's failure, marked on "ScriptError" at level 0 whether or not a script thread runs;
 // the function goes on to answer its failure result.
 void ScriptFunctionFailed(const char* what);
+// Whether a waiting function can suspend the running thread: only from the thread's own coroutine, and
+// not inside a call that C code made there (a protected call, a comparator of table.sort, a metamethod),
+// where the yield would fail. Asked before anything changes, so that a wait that cannot happen leaves the
+// thread as it was instead of marked asleep while it runs on.
+bool ScriptCanSuspend(lua_State* L);

@@ -7,6 +7,7 @@
 #include "script/ScriptThreads.h"
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
+#include "scriptapi/ScriptApiSupport.h"
 
 #include <string>
 
@@ -27,14 +28,6 @@ int PushThread(lua_State* L, ScriptObject* thread) {
     else
         lua_pushnil(L);
     return 1;
-}
-
-// Whether a waiting function can suspend the running thread: only from the thread's own coroutine, and
-// not inside a call that C code made there (a protected call, a comparator of table.sort, a
-// metamethod), where the yield would fail. Asked before anything changes, so that a wait that cannot
-// happen leaves the thread as it was instead of marked asleep while it runs on.
-bool CanSuspend(lua_State* L) {
-    return ScriptManager::GetCurrentCoroutineState() == L && lua_isyieldable(L);
 }
 
 void ReportCannotSuspend(const std::string& function) {
@@ -71,7 +64,7 @@ int luaSleep(lua_State* L) {
         return 0;
     // Before start-up (no scratch buffer yet) the sleep is only recorded.
     const bool yield = FastTempBuffer::IsAllocated();
-    if (yield && !CanSuspend(L)) {
+    if (yield && !ScriptCanSuspend(L)) {
         ReportCannotSuspend("Sleep");
         lua_settop(L, 0);
         return 0;
@@ -84,7 +77,7 @@ int luaSleep(lua_State* L) {
 int luaYield(lua_State* L) {
     if (!FastTempBuffer::IsAllocated() || !ScriptManager::GetCurrentThread())
         return lua_gettop(L);
-    if (!CanSuspend(L)) {
+    if (!ScriptCanSuspend(L)) {
         ReportCannotSuspend("Yield");
         return lua_gettop(L);
     }

@@ -1,8 +1,13 @@
 // Sounds following their controllers on the headless device: the channel group of each flag combination,
 // the loop, one re-seek per request (also from the top-level controller), drift correction, pause, pan
 // and pitch, the position, the audio log, and what a killed controller leaves behind.
+#include "anim/Animation.h"
+#include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
+#include "anim/values/KeyframedValue.h"
 #include "audio/Sound.h"
+#include "audio/SoundResourceSeams.h"
+#include "object/MetaOperation.h"
 #include "foundation/Symbol.h"
 #include "object/HandleObjectInfo.h"
 #include "tests/audio/AudioTestSupport.h"
@@ -265,6 +270,111 @@ TEST_F(SoundFollow, AudioLogLines) {
         "Audio log: tone.wav opened: group music gain 0.500 position 0.000 s",
         "Audio log: tone.wav stopped: group music gain 0.500 position 0.000 s"};
     EXPECT_EQ(mark.Texts(), expected);
+}
+
+// A chore resource stands in here as a counted object with a control animation; the chore library gives
+// the real one the same access.
+struct ControlledResource : PtrCountedOwning {
+    Animation mControl;
+    void Key(const char* name, float time, float value) {
+        auto* const keyed = new KeyframedValue<float>;
+        keyed->mName = Symbol(name);
+        keyed->AddSample(time, value, eTangentKnot);
+        mControl.AddValue(keyed);
+    }
+};
+ControlledResource* AsControlled(ChoreResource* resource) {
+    return reinterpret_cast<ControlledResource*>(resource);
+}
+
+class SoundAsChoreResource : public SoundFollow {
+protected:
+    void SetUp() override {
+        SoundFollow::SetUp();
+        mSeams = gSoundResourceSeams;
+        gSoundResourceSeams.GetControlAnimation = [](ChoreResource* r) { return &AsControlled(r)->mControl; };
+        gSoundResourceSeams.AsCounted = [](ChoreResource* r) -> PtrCountedOwning* { return AsControlled(r); };
+    }
+    void TearDown() override {
+        gSoundResourceSeams = mSeams;
+        SoundFollow::TearDown();
+    }
+    // Operation 3 of the sound data on a new controller of the tone's length, played.
+    int PlayAsResource(Ptr<PlaybackController>& controller, ControlledResource* resource) {
+        controller = new PlaybackController();
+        controller->SetLength(4.0f);
+        AnimationPlayRecord record;
+        record.mpController = controller.get();
+        record.mpChoreResource = reinterpret_cast<ChoreResource*>(resource);
+        const int result = RunMetaOperation(mData.GetObject(), GetMetaClassDescription<SoundData>(), nullptr,
+                                            eMetaOp_PlayOnController, &record);
+        controller->Play();
+        return result;
+    }
+
+    SoundResourceSeams mSeams;
+};
+
+// The resource's "pan" of -1 leaves only the left side and its "pitch" reaches the channel; the sound
+// keeps the resource while it plays and lets go when its controller is killed.
+TEST_F(SoundAsChoreResource, ControlValuesSteerPanAndPitch) {
+    const Ptr<ControlledResource> resource(new ControlledResource);
+    resource->Key("pan", 0.0f, -1.0f);
+    resource->Key("pitch", 0.0f, 1.5f);
+    Ptr<PlaybackController> controller;
+    ASSERT_EQ(PlayAsResource(controller, resource.get()), eMetaOp_Succeed);
+    EXPECT_EQ(controller->GetObjDataCount(), 1);
+    EXPECT_EQ(resource->GetRefCount(), 2);
+    Sound::UpdateAll();
+    Sound* const sound = controller->GetObjData<Sound>(Symbol(), false);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FLOAT_EQ(Info(sound).mPitch, 1.5f);
+    EXPECT_FLOAT_EQ(sound->GetPan(), -1.0f);
+    const std::vector<float> out = cvtest::Render(64);
+    for (size_t frame = 0; frame < 64; ++frame) {
+        EXPECT_NEAR(out[2 * frame], 0.25f, cvtest::kMixTolerance) << frame;
+        EXPECT_EQ(out[2 * frame + 1], 0.0f) << frame;
+    }
+    controller->Kill();
+    EXPECT_EQ(resource->GetRefCount(), 1);
+}
+
+// The values follow the controller's time from frame to frame: a pan keyed from -1 at 0 s to 1 at 2 s
+// stands at 0 after one second.
+TEST_F(SoundAsChoreResource, ControlValuesAreSampledAtTheControllersTime) {
+    const Ptr<ControlledResource> resource(new ControlledResource);
+    resource->Key("pan", 0.0f, -1.0f);
+    auto* const pan = static_cast<KeyframedValue<float>*>(resource->mControl.GetValue(0));
+    pan->AddSample(2.0f, 1.0f, eTangentKnot);
+    Ptr<PlaybackController> controller;
+    ASSERT_EQ(PlayAsResource(controller, resource.get()), eMetaOp_Succeed);
+    Sound* const sound = controller->GetObjData<Sound>(Symbol(), false);
+    ASSERT_NE(sound, nullptr);
+    Sound::UpdateAll();
+    EXPECT_FLOAT_EQ(sound->GetPan(), -1.0f);
+    controller->SetTime(1.0f);
+    Sound::UpdateAll();
+    EXPECT_NEAR(sound->GetPan(), 0.0f, 1e-5f);
+    // Without a "pitch" value the factor stays as it was.
+    EXPECT_FLOAT_EQ(sound->GetPitchFactor(), 1.0f);
+    controller->Kill();
+}
+
+// Without a controller in the record, or for sound data the cache does not hold, nothing plays.
+TEST_F(SoundAsChoreResource, RefusedWithoutControllerOrCacheRecord) {
+    AnimationPlayRecord record;
+    const int32_t soundsBefore = Sound::GetCount();
+    EXPECT_EQ(RunMetaOperation(mData.GetObject(), GetMetaClassDescription<SoundData>(), nullptr,
+                               eMetaOp_PlayOnController, &record),
+              eMetaOp_Fail);
+    SoundData loose;
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    record.mpController = controller.get();
+    EXPECT_EQ(RunMetaOperation(&loose, GetMetaClassDescription<SoundData>(), nullptr,
+                               eMetaOp_PlayOnController, &record),
+              eMetaOp_Fail);
+    EXPECT_EQ(Sound::GetCount(), soundsBefore);
+    EXPECT_EQ(controller->GetObjDataCount(), 0);
 }
 
 } // namespace

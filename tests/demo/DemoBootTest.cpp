@@ -205,6 +205,14 @@ TEST(DemoBoot, SignShowsItsText) {
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
+// demo.scene's hero carries the text module too: his text object shows the subtitles of his lines.
+TEST(DemoBoot, HeroHasATextObjectForHisSubtitles) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] text render object of hero, layer 0")) << run.mConsole;
+}
+
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
 // name order); two script threads change the hero's properties a frame at a time, and the key callback
 // on the walking speed reports each change after the script step of its frame.
@@ -339,7 +347,8 @@ TEST(DemoBoot, VoiceLinePlaysWithTheAudioLog) {
 // the others on later frames, the timed sleep ends, and the watchman sees them all done.
 TEST(DemoBoot, ScriptThreadsSleepAcrossFrames) {
     cvtest::TempDir user;
-    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    // The watchman also waits for the hero's greeting (seconds of game time), so the run ends itself.
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: lamp 1 lit", "Demo: boot script done", "Demo: lamp 2 lit",
                                        "Demo: lamp 3 lit", "Demo: all threads done"}));
@@ -386,6 +395,27 @@ TEST(DemoBoot, GameLogicKeySetAndRead) {
                                        "[0 ScriptOutput] Demo: the game logic says 3 lamps are lit",
                                        "Demo: boot script done"}));
     EXPECT_FALSE(Contains(run.mConsole, "keeping the game logic failed")) << run.mConsole;
+}
+
+// The playback script functions: the hero waves ("PlayAnimation"), the greeting chore plays and is waited
+// for ("ChorePlayAndWait"; its footstep is a resource of the chore, heard from the start of its controller
+// at the gain its control values give), then a footstep of the script's own ("SoundPlay") is waited for
+// through its controller ("ControllerWait") and heard at full gain.
+TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[0 ScriptOutput] Demo: the hero waves for 2 s",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.000 position 0.000 s",
+                         "[0 ScriptOutput] Demo: the greeting chore ended",
+                         "[0 ScriptOutput] Demo: a footstep of 0.18",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
+                         "[0 ScriptOutput] Demo: the footstep ended", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "greeting failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
 }
 
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.

@@ -1,7 +1,7 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
 -- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
--- its scene agent, and script threads that take turns across frames, change the hero's properties and
--- end the run when they are done.
+-- its scene agent, and script threads that take turns across frames, change the hero's properties, play
+-- the hero's greeting and end the run when they are done.
 
 local kRunCountKey = "Demo Run Count"
 
@@ -50,6 +50,17 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
+    -- Chores play from scripts once the engine offers "ChorePlay".
+    if ChorePlay then
+        DemoTry("speaking a line", DemoSpeakLine)
+    end
+end
+
+-- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
+-- subtitle (without the director's comment) for the line's three seconds.
+function DemoSpeakLine()
+    ChorePlay("hello.chore")
+    print("Demo: the hero speaks his line")
 end
 
 -- The scene agent keeps the names of the harbour's lamps in a set of strings; the story fills it and
@@ -116,6 +127,22 @@ local function LanternKeeper()
     print("Demo: the lantern is empty")
 end
 
+-- The hero's greeting, a step at a time: the hero waves, then the greeting chore plays (the camera holds
+-- on the hero while a footstep sounds) and the thread waits for its end, then a footstep of its own is
+-- played and waited for through its controller.
+local function Greeter()
+    HeroProps()
+    local hero = AgentFind("hero")
+    local wave = PlayAnimation(hero, "wave")
+    print("Demo: the hero waves for " .. ControllerGetLength(wave) .. " s")
+    ChorePlayAndWait("greet.chore")
+    print("Demo: the greeting chore ended")
+    local step = SoundPlay("footstep")
+    print("Demo: a footstep of " .. ControllerGetLength(step) .. " s sounds")
+    ControllerWait(step)
+    print("Demo: the footstep ended")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -131,5 +158,6 @@ function DemoStartThreads()
     local tide = ThreadStart(Tide)
     local walker = ThreadStart(Walker)
     local keeper = ThreadStart(LanternKeeper)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper)
+    local greeter = ThreadStart(Greeter)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter)
 end

@@ -1,0 +1,293 @@
+// The script functions of chores: playing one on a new controller (with or without waiting, with a remap
+// of its rows for that play), the global remap, its rows and length, and edits of the loaded chore in
+// memory (length, rows, attachments, control values, which voice resource of a row plays).
+#include "anim/Animation.h"
+#include "anim/PlaybackController.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreInst.h"
+#include "chore/ChoreResource.h"
+#include "foundation/DCArray.h"
+#include "foundation/EngineRandom.h"
+#include "foundation/Map.h"
+#include "foundation/Quaternion.h"
+#include "foundation/String.h"
+#include "foundation/Symbol.h"
+#include "foundation/Vector.h"
+#include "scene/Agent.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleArgs.h"
+#include "script/ScriptValues.h"
+#include "script/lua/Lua.h"
+#include "scriptapi/ScriptAgentArg.h"
+#include "scriptapi/ScriptApiSupport.h"
+#include "scriptapi/ScriptControllerArg.h"
+
+#include <cmath>
+
+namespace {
+
+using Remap = Map<String, String>;
+
+constexpr int32_t kDefaultChorePriority = 100;
+constexpr int kPriorityArg = 2;
+constexpr int kFirstPlayPairArg = 3;
+constexpr const char* kVoiceExtension = "vox";
+constexpr float kRadiansPerDegree = 0.017453292f;
+// The reciprocal of the engine generator's largest value.
+constexpr float kRandomScale = 0.000030518509f;
+// A quaternion shorter than this (squared) cannot be normalised.
+constexpr float kMinQuaternionLengthSquared = 1e-20f;
+
+String TextArg(lua_State* L, int index) {
+    String text;
+    ScriptArgText(L, index, text);
+    return text;
+}
+
+// Pairs of names (row, agent) from `first` on while a pair starts below the count; a later pair of the same
+// row wins; nil reads as the empty name.
+Remap ReadPairs(lua_State* L, int first, int count) {
+    Remap remap;
+    for (int i = first; i < count; i += 2)
+        remap[TextArg(L, i)] = TextArg(L, i + 1);
+    return remap;
+}
+
+// The chore argument, loaded now when it can be; null otherwise.
+struct ChoreArg {
+    Handle<Chore> mHandle;
+    Chore* mpChore = nullptr;
+    ChoreArg(lua_State* L, int index) {
+        mHandle = ScriptArgToHandle<Chore>(L, index);
+        mpChore = mHandle.GetObject();
+    }
+};
+
+// Whether a chore instance plays the chore now: edits that would take values or rows from under it wait.
+bool IsPlaying(const Chore* chore) {
+    for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c)) {
+        const ChoreInst* const instance = ChoreInst::Find(c);
+        if (instance && instance->GetChore() == chore)
+            return true;
+    }
+    return false;
+}
+
+// Steps 1 to 5 of a play: the chore on a new controller at the priority, with the local remap (none
+// when empty: the global one applies), started, and played once. Null when the chore cannot be loaded.
+Ptr<PlaybackController> PlayChore(lua_State* L) {
+    const int count = lua_gettop(L);
+    const ChoreArg chore(L, 1);
+    const int32_t priority = count >= kPriorityArg
+                                 ? ScriptArgToPriority(L, kPriorityArg, kDefaultChorePriority)
+                                 : kDefaultChorePriority;
+    const Remap remap = ReadPairs(L, kFirstPlayPairArg, count);
+    lua_settop(L, 0);
+    if (!chore.mpChore)
+        return nullptr;
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    if (!controller)
+        return nullptr;
+    // The instance keeps the chore loaded through the chore's own handle, and scripts find it there.
+    chore.mpChore->SetOwnHandle(chore.mHandle);
+    chore.mpChore->CreateInstance(priority, remap.empty() ? nullptr : &remap, controller.get());
+    controller->Play();
+    controller->ClearFlags(PlaybackController::eCtrl_Looping);
+    return controller;
+}
+
+int luaChorePlay(lua_State* L) {
+    const Ptr<PlaybackController> controller = PlayChore(L);
+    ScriptPushController(L, controller.get());
+    return 1;
+}
+
+int luaChorePlayAndWait(lua_State* L) {
+    const Ptr<PlaybackController> controller = PlayChore(L);
+    return ScriptWaitForController(L, controller.get(), "ChorePlayAndWait");
+}
+
+// An odd count, or none, clears the global remap.
+int luaChoreSetAgentRemap(lua_State* L) {
+    const int count = lua_gettop(L);
+    const Remap remap = count >= 2 && count % 2 == 0 ? ReadPairs(L, 1, count) : Remap();
+    lua_settop(L, 0);
+    Chore::SetAgentRemap(remap);
+    return 0;
+}
+
+// The rows' agent names at the keys 0, 1, 2...
+int luaChoreGetAgents(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    if (!chore.mpChore)
+        return ScriptReturnNil(L);
+    DCArray<String> names;
+    chore.mpChore->GetAgentNames(names);
+    lua_settop(L, 0);
+    lua_createtable(L, names.GetSize(), 0);
+    for (int32_t i = 0; i < names.GetSize(); ++i) {
+        lua_pushlstring(L, names[i].data(), names[i].size());
+        lua_rawseti(L, -2, i);
+    }
+    return 1;
+}
+
+int luaChoreGetLength(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    lua_settop(L, 0);
+    lua_pushnumber(L, chore.mpChore ? chore.mpChore->mLength : 0.0f);
+    return 1;
+}
+
+int luaChoreSetLength(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    const float length = float(lua_tonumber(L, 2));
+    if (chore.mpChore)
+        chore.mpChore->SetLength(length);
+    return ScriptReturnBool(L, chore.mpChore != nullptr);
+}
+
+// The row of the name (case ignored) in the chore; null when either is missing.
+ChoreAgent* RowArg(const ChoreArg& chore, lua_State* L, int index) {
+    return chore.mpChore ? chore.mpChore->GetAgent(chore.mpChore->FindAgent(TextArg(L, index))) : nullptr;
+}
+
+int luaChoreRemoveAgent(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    const int32_t row = chore.mpChore ? chore.mpChore->FindAgent(TextArg(L, 2)) : -1;
+    if (row >= 0)
+        chore.mpChore->RemoveAgent(row);
+    return ScriptReturnBool(L, row >= 0);
+}
+
+// The attachment setters: the row's attachment, changed by the action when the row exists.
+template <class Action> int EditAttachment(lua_State* L, Action action) {
+    const ChoreArg chore(L, 1);
+    if (ChoreAgent* const row = RowArg(chore, L, 2))
+        action(row->mAttachment);
+    return ScriptReturnNothing(L);
+}
+
+float NumberArg(lua_State* L, int index) {
+    return float(lua_tonumber(L, index));
+}
+
+int luaChoreSetAttachmentAgent(lua_State* L) {
+    return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
+        a.mAttachTo = TextArg(L, 3);
+        a.mAttachToNode = TextArg(L, 4);
+        a.mbDoAttach = !a.mAttachTo.empty();
+    });
+}
+int luaChoreSetAttachmentPosition(lua_State* L) {
+    return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
+        a.mAttachPos = Vector3(NumberArg(L, 3), NumberArg(L, 4), NumberArg(L, 5));
+    });
+}
+int luaChoreSetAttachmentRotation(lua_State* L) {
+    return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
+        a.mAttachQuat.SetEuler(NumberArg(L, 3) * kRadiansPerDegree, NumberArg(L, 4) * kRadiansPerDegree,
+                               NumberArg(L, 5) * kRadiansPerDegree);
+    });
+}
+// Normalised; one too short to normalise (or not a number) is no rotation.
+int luaChoreSetAttachmentQuaternion(lua_State* L) {
+    return EditAttachment(L, [L](ChoreAgent::Attachment& a) {
+        Quaternion q(NumberArg(L, 3), NumberArg(L, 4), NumberArg(L, 5), NumberArg(L, 6));
+        const float s = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        if (s - kMinQuaternionLengthSquared >= 0.0f && std::isfinite(s)) {
+            const float scale = 1.0f / std::sqrt(s);
+            q = Quaternion(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
+        } else {
+            q = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        a.mAttachQuat = q;
+    });
+}
+int luaChoreSetAttachmentPreserveWorldPos(lua_State* L) {
+    return EditAttachment(
+        L, [L](ChoreAgent::Attachment& a) { a.mbAttachPreserveWorldPos = lua_toboolean(L, 3); });
+}
+int luaChoreSetAttachmentLeaveAttached(lua_State* L) {
+    return EditAttachment(
+        L, [L](ChoreAgent::Attachment& a) { a.mbLeaveAttachedWhenComplete = lua_toboolean(L, 3); });
+}
+
+// A value taken out of a control animation while the chore plays would be taken from under its mixers:
+// the edit is refused then.
+int luaChoreResourceRemoveAnimatedValue(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    int32_t index = -1;
+    if (lua_isnumber(L, 2))
+        ScriptNumberToInt(NumberArg(L, 2), index);
+    const Symbol name(TextArg(L, 3));
+    lua_settop(L, 0);
+    if (!chore.mpChore || index < 0 || index >= chore.mpChore->GetNumResources())
+        return 0;
+    if (IsPlaying(chore.mpChore)) {
+        ScriptFunctionFailed("ChoreResourceRemoveAnimatedValue: the chore is playing");
+        return 0;
+    }
+    Animation& control = chore.mpChore->GetResource(index)->mControlAnimation;
+    AnimationValueInterfaceBase* value = control.FindAnimatedValue(name, nullptr, 0);
+    if (value)
+        control.RemoveAnimatedValue(value);
+    return 0;
+}
+
+// One of the row's voice resources (extension "vox", exactly) is enabled at random, the others disabled.
+int luaChoreAgentEnableRandomSFX(lua_State* L) {
+    const ChoreArg chore(L, 1);
+    Agent* const agent = ScriptArgToAgent(L, 2);
+    lua_settop(L, 0);
+    ChoreAgent* const row = chore.mpChore && agent
+                                ? chore.mpChore->GetAgent(chore.mpChore->FindAgent(agent->GetName()))
+                                : nullptr;
+    if (!row)
+        return 0;
+    DCArray<ChoreResource*> voices;
+    for (int32_t i = 0; i < row->GetNumResources(); ++i) {
+        const int32_t index = row->GetResource(i);
+        if (index < 0 || index >= chore.mpChore->GetNumResources())
+            continue;
+        ChoreResource* const resource = chore.mpChore->GetResource(index);
+        const size_t dot = resource->mResName.View().rfind('.');
+        if (dot != std::string_view::npos && resource->mResName.View().substr(dot + 1) == kVoiceExtension)
+            voices.PushBack(resource);
+    }
+    const int32_t n = voices.GetSize();
+    const float r = float(EngineRandom());
+    int32_t k = int32_t((float(n - 1) + 1.0f) * (r * kRandomScale));
+    if (k > n - 1)
+        k = n - 1;
+    for (int32_t j = 0; j < n; ++j)
+        voices[j]->mbEnabled = j == k;
+    return 0;
+}
+
+// The engine has no procedural look-at values yet: a playing chore has no constraint to force. The
+// arguments are read as the function takes them, and nothing changes.
+int luaChoreForceLookAtConstraint(lua_State* L) {
+    ScriptArgToAgent(L, 1);
+    return ScriptReturnNothing(L);
+}
+
+} // namespace
+
+CV_SCRIPT_FUNCTION(Chores, ChorePlay, &luaChorePlay);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAgentRemap, &luaChoreSetAgentRemap);
+CV_SCRIPT_FUNCTION(Chores, ChorePlayAndWait, &luaChorePlayAndWait);
+CV_SCRIPT_FUNCTION(Chores, ChoreGetAgents, &luaChoreGetAgents);
+CV_SCRIPT_FUNCTION(Chores, ChoreGetLength, &luaChoreGetLength);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetLength, &luaChoreSetLength);
+CV_SCRIPT_FUNCTION(Chores, ChoreRemoveAgent, &luaChoreRemoveAgent);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentAgent, &luaChoreSetAttachmentAgent);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentPosition, &luaChoreSetAttachmentPosition);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentRotation, &luaChoreSetAttachmentRotation);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentQuaternion, &luaChoreSetAttachmentQuaternion);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentPreserveWorldPos, &luaChoreSetAttachmentPreserveWorldPos);
+CV_SCRIPT_FUNCTION(Chores, ChoreSetAttachmentLeaveAttached, &luaChoreSetAttachmentLeaveAttached);
+CV_SCRIPT_FUNCTION(Chores, ChoreResourceRemoveAnimatedValue, &luaChoreResourceRemoveAnimatedValue);
+CV_SCRIPT_FUNCTION(Chores, ChoreAgentEnableRandomSFX, &luaChoreAgentEnableRandomSFX);
+CV_SCRIPT_FUNCTION(Chores, ChoreForceLookAtConstraint, &luaChoreForceLookAtConstraint);

@@ -1,0 +1,176 @@
+// The sound, audio and voice script functions on the headless audio device: the forced extensions, the
+// controller they start (length, name, volume, scene, fade), the volume defaults that differ between the
+// families, pitch and raw channel time on the Sound* sounds only, waits, and missing or damaged arguments.
+#include "anim/PlaybackController.h"
+#include "audio/AudioData.h"
+#include "audio/Sound.h"
+#include "audio/SoundSystem.h"
+#include "audio/WaveFormat.h"
+#include "foundation/Symbol.h"
+#include "tests/scriptapi/PlaybackScriptFixture.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include <vector>
+
+namespace cvtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr uint32_t kDoorRate = 8000;
+
+class SoundFunctions : public PlaybackScriptTest {
+protected:
+    SoundFunctions() {
+        const ScopedEnvironment device("CV_AUDIO", "null");
+        EXPECT_TRUE(SoundSystem::Initialize());
+        // One second of a quiet tone at 8 kHz.
+        const std::vector<int16_t> samples(kDoorRate, 1000);
+        const std::vector<uint8_t> door = WritePcmWaveFile(samples.data(), kDoorRate, 1, kDoorRate);
+        WriteFile(GameFolder::ePack, "door.wav", std::string(door.begin(), door.end()));
+        // Two seconds of music as audio data.
+        AudioData music;
+        music.mFilename = "music.aud";
+        music.SetSamples(WaveFormat::MakePcm(1, kDoorRate, 16), std::vector<uint8_t>(4 * kDoorRate, 0));
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(music.WriteFile(bytes));
+        WriteFile(GameFolder::ePack, "music.aud", std::string(bytes.begin(), bytes.end()));
+    }
+    ~SoundFunctions() override {
+        PlaybackController::KillAll();
+        SoundSystem::Shutdown();
+    }
+    static Sound* SoundOf(PlaybackController* controller) {
+        return controller ? controller->GetObjData<Sound>(Symbol(), false) : nullptr;
+    }
+};
+
+// Any extension given names the family's own: ".wav" for sounds, ".aud" for audio. The controller has the
+// sound's length and name and plays at once, carrying the sound.
+TEST_F(SoundFunctions, PlayForcesTheFamilysExtension) {
+    const std::pair<const char*, const char*> cases[] = {{"SoundPlay('door.ogg')", "door.wav"},
+                                                         {"SoundPlay('DOOR')", "door.wav"},
+                                                         {"AudioPlay('music.wav')", "music.aud"}};
+    for (const auto& [call, name] : cases) {
+        Run(std::string("c = ") + call);
+        PlaybackController* const c = ControllerOf("c");
+        ASSERT_NE(c, nullptr) << call;
+        EXPECT_EQ(c->GetName(), Symbol(name)) << call;
+        EXPECT_EQ(c->GetObjDataCount(), 1) << call;
+        EXPECT_EQ(Run("return ControllerIsPlaying(c)"), "true") << call;
+    }
+    EXPECT_EQ(Run("return ControllerGetLength(SoundPlay('door'))"), "1");
+    EXPECT_EQ(Run("return ControllerGetLength(AudioPlay('music'))"), "2");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+// A volume that is no number keeps 1 for a sound and reads 0 for audio; a number is the volume. Sounds
+// bind to the bottom scene, or to the scene given; audio binds to none.
+TEST_F(SoundFunctions, VolumeDefaultsAndSceneBinding) {
+    struct Case {
+        const char* call;
+        float contribution;
+        bool streetScene;
+    };
+    const Case cases[] = {
+        {"SoundPlay('door', 'loud')", 1.0f, true},
+        {"SoundPlay('door', 0.5, 0)", 0.5f, true},
+        {"SoundPlay('door', 0.5, 0, AgentFind('hero'))", 0.5f, true},
+        {"AudioPlay('music', 'loud')", 0.0f, false},
+        {"AudioPlay('music')", 1.0f, false},
+        {"AudioPlay('music', 0.25)", 0.25f, false},
+    };
+    for (const Case& test : cases) {
+        Run(std::string("c = ") + test.call);
+        PlaybackController* const c = ControllerOf("c");
+        ASSERT_NE(c, nullptr) << test.call;
+        EXPECT_EQ(c->GetContribution(), test.contribution) << test.call;
+        EXPECT_EQ(c->GetScene(), test.streetScene ? mpStreet : nullptr) << test.call;
+    }
+}
+
+// A fade-in time fades the volume in linearly over it.
+TEST_F(SoundFunctions, FadeInOverTheGivenTime) {
+    Run("c = SoundPlay('door', 0.5, 0.6)");
+    PlaybackController* const c = ControllerOf("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetEffectiveContribution(), 0.0f);
+    // The frame it starts in does not advance it: three steps of a tenth of a second.
+    RunFrames(4);
+    EXPECT_NEAR(c->GetEffectiveContribution(), 0.25f, 1e-5f);
+    RunFrames(4);
+    EXPECT_FLOAT_EQ(c->GetEffectiveContribution(), 0.5f);
+}
+
+// Pitch and raw time reach the sounds of the Sound* functions only.
+TEST_F(SoundFunctions, PitchAndRawTimeOnSoundsOnly) {
+    Run("s = SoundPlay('door') a = AudioPlay('music')");
+    Sound::UpdateAll();
+    Run("SoundSetPitch(s, 1.5) SoundSetPitch(a, 2)");
+    EXPECT_EQ(SoundOf(ControllerOf("s"))->GetPitchFactor(), 1.5f);
+    EXPECT_EQ(SoundOf(ControllerOf("a")), nullptr);
+    EXPECT_EQ(Run("return SoundGetRawTime(s)"), "0");
+    Run("SoundRawSetTime(s, 0.5)");
+    EXPECT_EQ(Run("return SoundGetRawTime(s)"), "0.5");
+    Run("SoundRawAdjustTime(s, 0.25)");
+    EXPECT_EQ(Run("return math.abs(SoundGetRawTime(s) - 0.75) < 1e-4"), "true");
+    // The controller's time stays where it was.
+    EXPECT_EQ(Run("return ControllerGetTime(s)"), "0");
+    // Positions past the sound are held to it.
+    Run("SoundRawSetTime(s, 7)");
+    EXPECT_EQ(Run("return SoundGetRawTime(s)"), "1");
+    EXPECT_EQ(Run("return SoundGetRawTime(a)"), "0");
+    EXPECT_EQ(Run("return SoundGetRawTime(nil)"), "0");
+}
+
+// A missing sound gives no controller and one console line; the waiting plays return at once. A waiting
+// play of a sound returns when it has played.
+TEST_F(SoundFunctions, MissingSoundsAndWaits) {
+    TakeLines();
+    EXPECT_EQ(Run("return SoundPlay('nothing')"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return AudioPlay('nothing')"), "nil");
+    EXPECT_EQ(Run("return VoicePlay('nothing', 1, true)"), "nil");
+    TakeLines();
+    Log().clear();
+    ASSERT_TRUE(
+        RunInThread("SoundPlayAndWait('nothing') Log('missing') SoundPlayAndWait('door') Log('played')"));
+    EXPECT_THAT(Log(), ElementsAre("missing"));
+    RunFrames(5);
+    EXPECT_THAT(Log(), ElementsAre("missing"));
+    RunFrames(8);
+    EXPECT_THAT(Log(), ElementsAre("missing", "played"));
+    // The played one went with the frame step; a play nobody keeps still plays.
+    EXPECT_EQ(PlaybackController::GetCount(), 0);
+    Run("SoundPlayNoReturn('door')");
+    EXPECT_EQ(Sound::GetCount(), 1);
+    EXPECT_EQ(PlaybackController::GetCount(), 1);
+}
+
+// Arguments of the wrong kind give no controller; what carries no script object is reported.
+TEST_F(SoundFunctions, DamagedArguments) {
+    struct Case {
+        const char* code;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"return SoundPlay({})", "nil"},
+        {"return SoundPlay(nil)", "nil"},
+        {"return SoundPlay(AgentFind('hero'))", "nil"},
+        {"return AudioPlay(true, 0/0, 0/0)", "nil"},
+        {"return ControllerGetLength(SoundPlay('door', 0/0, 1e38, {}))", "1"},
+        {"SoundSetPitch({}, 2) SoundRawSetTime('door', 1) SoundRawAdjustTime(nil, 0/0) return 1", "1"},
+        {"return GetVoiceLength('nothing.vox')", "0"},
+        {"return GetVoiceLength({})", "0"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(Run(test.code), test.result) << test.code;
+    }
+    TakeLines();
+}
+
+} // namespace
+} // namespace cvtest
