@@ -45,6 +45,33 @@ Ptr<DialogItem> DialogBranch::GetExitItem(int index) const {
     return ItemAt(mpResource, mExitItems, index);
 }
 
+DArray<int>& DialogBranch::GetItemList(ItemList list) {
+    return list == eEnterItems ? mEnterItems : list == eExitItems ? mExitItems : mItems;
+}
+
+Ptr<DialogItem> DialogBranch::AddNewItem(ItemList list) {
+    if (!mpResource)
+        return nullptr;
+    const char* const prefix = list == eEnterItems ? "Enter " : list == eExitItems ? "Exit " : "item ";
+    DArray<int>& ids = GetItemList(list);
+    Ptr<DialogItem> item;
+    const String name = dialog_ids::FirstFreeName(mpResource->mResItems, ids, prefix);
+    ids.PushBack(mpResource->CreateItem(&item, name));
+    item->mParentUID = int32_t(mUID);
+    return item;
+}
+
+bool DialogBranch::RemoveItemAt(ItemList list, int index) {
+    DArray<int>& ids = GetItemList(list);
+    if (index < 0 || index >= ids.GetSize())
+        return false;
+    const int id = ids[index];
+    dialog_ids::RemoveAt(ids, index);
+    if (mpResource)
+        mpResource->RemoveResItem(id);
+    return true;
+}
+
 bool DialogBranch::ContainsItem(int itemID) const {
     return dialog_ids::Contains(mItems, itemID) || dialog_ids::Contains(mEnterItems, itemID) ||
            dialog_ids::Contains(mExitItems, itemID);

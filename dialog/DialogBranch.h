@@ -20,6 +20,15 @@ public:
     // Whether the id is in mItems, mEnterItems or mExitItems.
     bool ContainsItem(int itemID) const;
 
+    // Editing for the authoring tools: the three lists by kind.
+    enum ItemList { eChoiceItems, eEnterItems, eExitItems };
+    DArray<int>& GetItemList(ItemList list);
+    // A new item of the resource, listed last, named "item ", "Enter " or "Exit " by its list and the first
+    // free number of that list (case ignored); null without a resource.
+    Ptr<DialogItem> AddNewItem(ItemList list);
+    // Takes the index-th item out of the list and the resource; false out of range.
+    bool RemoveItemAt(ItemList list, int index);
+
     Handle<PropertySet> GetDefaultProps() override;
     void RefreshStyleGuides(bool propagate) override;
     void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;

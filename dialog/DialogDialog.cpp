@@ -36,6 +36,26 @@ Ptr<DialogBranch> DialogDialog::GetStartBranch() const {
     return FindBranch(String(kStartBranchName));
 }
 
+Ptr<DialogBranch> DialogDialog::AddNewBranch() {
+    if (!mpResource)
+        return nullptr;
+    Ptr<DialogBranch> branch;
+    const String name = dialog_ids::FirstFreeName(mpResource->mResBranches, mBranches, "branch ");
+    mBranches.PushBack(mpResource->CreateBranch(&branch, name));
+    branch->mParentUID = int32_t(mUID);
+    return branch;
+}
+
+bool DialogDialog::RemoveBranchAt(int index) {
+    if (index < 0 || index >= mBranches.GetSize())
+        return false;
+    const int id = mBranches[index];
+    dialog_ids::RemoveAt(mBranches, index);
+    if (mpResource)
+        mpResource->RemoveResBranch(id);
+    return true;
+}
+
 bool DialogDialog::ContainsBranch(int branchID) const {
     return dialog_ids::Contains(mBranches, branchID);
 }

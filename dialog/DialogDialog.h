@@ -27,6 +27,12 @@ public:
     Ptr<DialogBranch> GetStartBranch() const;
     bool ContainsBranch(int branchID) const;
 
+    // Editing for the authoring tools. A new branch of the resource, listed last, named "branch " and the
+    // first free number (case ignored); null without a resource.
+    Ptr<DialogBranch> AddNewBranch();
+    // Takes the index-th branch out of the list and the resource; false out of range.
+    bool RemoveBranchAt(int index);
+
     Handle<PropertySet> GetDefaultProps() override;
     void RefreshStyleGuides(bool propagate) override;
     void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;

@@ -1,6 +1,12 @@
-// Small edits of the plain id arrays that dialog elements and the resource keep (DArray has only appends).
+// Small edits of the plain id arrays that dialog elements and the resource keep (DArray has only appends),
+// and the default names of new elements.
 #pragma once
+#include <string>
+
 #include "foundation/DArray.h"
+#include "foundation/Map.h"
+#include "foundation/Ptr.h"
+#include "foundation/String.h"
 
 namespace dialog_ids {
 
@@ -56,6 +62,23 @@ template <class T> bool MoveOne(DArray<T>& list, int index, bool up) {
     list[index] = list[other];
     list[other] = held;
     return true;
+}
+
+// The prefix followed by the smallest number from 1 that no element of the list (resolved through the
+// map) has as its name, letter case aside.
+template <class T>
+String FirstFreeName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const char* prefix) {
+    for (int n = 1;; ++n) {
+        const String candidate(std::string(prefix) + std::to_string(n));
+        bool taken = false;
+        for (const int id : list) {
+            const auto it = map.find(id);
+            taken = taken ||
+                    (it != map.end() && it->second && it->second->mName.EqualsIgnoreCase(candidate.View()));
+        }
+        if (!taken)
+            return candidate;
+    }
 }
 
 } // namespace dialog_ids

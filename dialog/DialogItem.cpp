@@ -28,6 +28,25 @@ Ptr<DialogExchange> DialogItem::GetExchange(int index) const {
     return mpResource->GetResExchange(mExchanges[index]);
 }
 
+Ptr<DialogExchange> DialogItem::AddNewExchange() {
+    if (!mpResource)
+        return nullptr;
+    Ptr<DialogExchange> exchange;
+    mExchanges.PushBack(mpResource->CreateExchange(&exchange));
+    exchange->mParentUID = int32_t(mUID);
+    return exchange;
+}
+
+bool DialogItem::RemoveExchangeAt(int index) {
+    if (index < 0 || index >= mExchanges.GetSize())
+        return false;
+    const int id = mExchanges[index];
+    dialog_ids::RemoveAt(mExchanges, index);
+    if (mpResource)
+        mpResource->RemoveResExchange(id);
+    return true;
+}
+
 bool DialogItem::ContainsExchange(int exchangeID) const {
     return dialog_ids::Contains(mExchanges, exchangeID);
 }

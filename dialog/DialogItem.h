@@ -37,6 +37,11 @@ public:
     // from 1 to 9 at the first occurrence.
     static bool IsDefaultName(const String& name);
 
+    // Editing for the authoring tools: a new exchange of the resource, listed last, knowing this item as
+    // its parent (null without a resource); the index-th exchange out of the list and the resource.
+    Ptr<DialogExchange> AddNewExchange();
+    bool RemoveExchangeAt(int index);
+
     Handle<PropertySet> GetDefaultProps() override;
     // Nothing: an item neither asks the resource nor its exchanges.
     void RefreshStyleGuides(bool) override {}

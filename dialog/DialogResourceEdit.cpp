@@ -22,25 +22,6 @@ template <class T> int Store(Map<int, Ptr<T>>& map, int id, T* element, Ptr<T>* 
     return id;
 }
 
-// The prefix followed by the smallest number from 1 that no listed element of the map has as its name
-// (case ignored).
-template <class T>
-String FreeDefaultName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const char* prefix) {
-    for (int n = 1;; ++n) {
-        const String candidate(std::string(prefix) + std::to_string(n));
-        bool taken = false;
-        for (const int id : list) {
-            const auto it = map.find(id);
-            if (it != map.end() && it->second && it->second->mName.EqualsIgnoreCase(candidate.View())) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken)
-            return candidate;
-    }
-}
-
 } // namespace
 
 int DialogResource::CreateDialog(Ptr<DialogDialog>* out) {
@@ -87,7 +68,7 @@ int DialogResource::CreateText(Ptr<DialogText>* out, const String& name) {
 }
 
 Ptr<DialogDialog> DialogResource::NewDialog() {
-    const String name = FreeDefaultName(mResDialogs, mDialogs, "dialog ");
+    const String name = dialog_ids::FirstFreeName(mResDialogs, mDialogs, "dialog ");
     Ptr<DialogDialog> dialog;
     mDialogs.PushBack(CreateDialog(&dialog));
     dialog->mName = name;
@@ -96,13 +77,13 @@ Ptr<DialogDialog> DialogResource::NewDialog() {
 
 Ptr<DialogItem> DialogResource::NewSoloItem() {
     Ptr<DialogItem> item;
-    mSoloItems.PushBack(CreateItem(&item, FreeDefaultName(mResItems, mSoloItems, "item ")));
+    mSoloItems.PushBack(CreateItem(&item, dialog_ids::FirstFreeName(mResItems, mSoloItems, "item ")));
     return item;
 }
 
 Ptr<DialogText> DialogResource::NewText() {
     Ptr<DialogText> text;
-    mTexts.PushBack(CreateText(&text, FreeDefaultName(mResTexts, mTexts, "text ")));
+    mTexts.PushBack(CreateText(&text, dialog_ids::FirstFreeName(mResTexts, mTexts, "text ")));
     return text;
 }
 

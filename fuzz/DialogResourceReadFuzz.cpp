@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         DialogResource resource;
         const bool read = FuzzReadObject(data, size, "fuzz.dlg", resource);
-        const size_t held = resource.mResDialogs.size() + resource.mResBranches.size() + resource.mResItems.size() +
-                            resource.mResExchanges.size() + resource.mResLines.size() + resource.mResTexts.size();
+        const size_t held = resource.mResDialogs.size() + resource.mResBranches.size() +
+                            resource.mResItems.size() + resource.mResExchanges.size() +
+                            resource.mResLines.size() + resource.mResTexts.size();
         if (held > size)
             FuzzFail("the resource holds more elements than the file held bytes");
         if (!read && held != 0)

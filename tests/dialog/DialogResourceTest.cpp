@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include "foundation/Console.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
+#include "object/MetaOperationData.h"
 #include "object/PropertySet.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -425,6 +428,24 @@ TEST(DialogResource, DamagedStreamsFail) {
         EXPECT_FALSE(cvtest::ReadDescribed(cut, read)) << keep;
         EXPECT_TRUE(read.mResDialogs.empty() && read.mResLines.empty()) << keep;
     }
+    // Each byte changed in turn: the read either fails and holds nothing, or holds what its file named;
+    // every walk through the lists stays inside the maps.
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        std::vector<uint8_t> changed = bytes;
+        changed[at] ^= 0xA5;
+        DialogResource read;
+        if (!cvtest::ReadDescribed(changed, read)) {
+            EXPECT_TRUE(read.mResDialogs.empty() && read.mResItems.empty()) << at;
+            continue;
+        }
+        for (int i = 0; i < read.mDialogs.GetSize(); ++i)
+            if (Ptr<DialogDialog> dialog = read.GetDialogAt(i))
+                for (int b = 0; b < dialog->mBranches.GetSize(); ++b)
+                    if (Ptr<DialogBranch> branch = dialog->GetBranch(b))
+                        for (int k = 0; k < branch->mItems.GetSize(); ++k)
+                            if (Ptr<DialogItem> item = branch->GetItem(k))
+                                item->GetDisplayName(true);
+    }
 }
 
 // Pastes name a copy after the first free number, unless the preference says no; the earlier one is then
@@ -471,6 +492,43 @@ TEST(DialogResource, NewElementDefaultsFromPreferences) {
     prefs->SetKeyValue(Symbol("Default Item Playback Mode"), mode);
     r.CreateItem(&item);
     EXPECT_EQ(item->mPlaybackMode.mVal, 5);
+}
+
+// Children added for the tools take the first free default name of their list, case ignored, and know
+// their parent; removal by index takes the child and its tree out, and refuses other indices.
+TEST(DialogResource, ChildrenAddedAndRemovedByIndex) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_EQ(s.intro->AddNewBranch()->mName, "branch 1");
+    s.intro->GetBranch(2)->mName = "BRANCH 1";
+    Ptr<DialogBranch> second = s.intro->AddNewBranch();
+    EXPECT_EQ(second->mName, "branch 2");
+    EXPECT_EQ(second->mParentUID, 100);
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eChoiceItems)->mName, "item 1");
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eEnterItems)->mName, "Enter 1");
+    EXPECT_EQ(s.hub->AddNewItem(DialogBranch::eEnterItems)->mName, "Enter 2");
+    Ptr<DialogItem> exit = s.hub->AddNewItem(DialogBranch::eExitItems);
+    EXPECT_EQ(exit->mName, "Exit 1");
+    EXPECT_EQ(exit->mParentUID, 102);
+    Ptr<DialogExchange> exchange = exit->AddNewExchange();
+    EXPECT_EQ(exchange->mParentUID, int32_t(exit->mUID));
+    EXPECT_EQ(exit->GetExchange(0).get(), exchange.get());
+
+    const size_t items = r.mResItems.size(), lines = r.mResLines.size();
+    for (const int index : {-1, 2})
+        EXPECT_FALSE(s.hub->RemoveItemAt(DialogBranch::eChoiceItems, index)) << index;
+    EXPECT_TRUE(s.hub->RemoveItemAt(DialogBranch::eChoiceItems, 0));
+    EXPECT_EQ(r.mResItems.size(), items - 1);
+    EXPECT_EQ(r.mResLines.size(), lines - 2);
+    EXPECT_EQ(s.hub->GetItem(0)->mName, "item 1");
+    EXPECT_TRUE(exit->RemoveExchangeAt(0));
+    EXPECT_FALSE(exit->RemoveExchangeAt(0));
+    EXPECT_EQ(exit->mExchanges.GetSize(), 0);
+    EXPECT_FALSE(s.intro->RemoveBranchAt(4));
+    EXPECT_TRUE(s.intro->RemoveBranchAt(1));  // the hub and its items
+    EXPECT_EQ(r.mResItems.size(), items - 5); // its choice, two enter items and its exit item
+    EXPECT_EQ(s.intro->mBranches.GetSize(), 3);
 }
 
 // Reordering the top-level lists and a container's children: refused at the ends and for strangers.
@@ -548,6 +606,35 @@ TEST(DialogResource, StyleGuidesHandedDown) {
     ASSERT_EQ(startGuides.size(), 1u);
     EXPECT_EQ(startGuides.at(String("guard")).mPaletteClassUID, 3);
     EXPECT_TRUE(s.solo->GetExchange(0)->mStyleGuides.empty());
+}
+
+// The typed collection of an element reaches its children only when the request follows them.
+TEST(DialogResource, TypedCollectionFollowsChildrenOnRequest) {
+    DialogWorld world;
+    SmallResource s;
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    struct Case {
+        DialogBase* element;
+        uint32_t flags;
+        int32_t proxies;
+    };
+    const Case cases[] = {
+        {choice->GetExchange(0).get(), 0, 1}, // its display text only
+        {choice->GetExchange(0).get(), 1, 3}, // and its two lines
+        {choice.get(), 0, 1},
+        {choice.get(), 1, 4},
+        {s.intro.get(), 0, 0},
+        {s.intro.get(), 1, 8}, // two items, their exchanges and four lines
+    };
+    for (const Case& c : cases) {
+        CollectTypedArray request(GetMetaClassDescription<LanguageResourceProxy>());
+        request.mFlags = c.flags;
+        EXPECT_EQ(RunMetaOperation(c.element->GetMetaObject(), c.element->GetMetaClassDescription(), nullptr,
+                                   eMetaOp_CollectTyped, &request),
+                  eMetaOp_Succeed);
+        EXPECT_EQ(request.mpArray ? request.mpArray->mCount : 0, c.proxies)
+            << c.element->GetMetaClassDescription()->mpTypeInfoName << " " << c.flags;
+    }
 }
 
 // Language ids of a tree: only ids of the current database; display texts left out on request, but a
