@@ -20,9 +20,9 @@ namespace {
 constexpr uint32_t kRunMilliseconds = 120000;
 // Frames run as fast as the machine goes while nothing is drawn (tens of microseconds each), and the
 // script host updates only on frames the millisecond clock moves: this many frames last well past the
-// demo's few hundredths of a second of script time even on a fast machine, and end within seconds in
-// the sanitizer build on a busy one.
-constexpr int kDemoFrameCap = 20000;
+// demo's few seconds of script time (the hero's greeting plays for two) even on a fast machine; the demo
+// ends the run itself long before, also in the sanitizer build on a busy machine.
+constexpr int kDemoFrameCap = 1000000;
 // A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
 // may take at most: the demo's own end comes within a second or two even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;

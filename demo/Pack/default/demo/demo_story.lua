@@ -4,6 +4,7 @@
 -- the hero's greeting and end the run when they are done.
 
 local kRunCountKey = "Demo Run Count"
+local kFramesBeforeGreeting = 5
 
 -- Reads the count of runs from the preferences, adds this run and writes the user's preferences back.
 function DemoCountRuns()
@@ -121,6 +122,10 @@ end
 -- played and waited for through its controller.
 local function Greeter()
     HeroProps()
+    -- The harbour is seen whole for a few frames before the camera holds on the hero.
+    for frame = 1, kFramesBeforeGreeting do
+        Yield()
+    end
     local hero = AgentFind("hero")
     local wave = PlayAnimation(hero, "wave")
     print("Demo: the hero waves for " .. ControllerGetLength(wave) .. " s")
