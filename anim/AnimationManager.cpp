@@ -8,6 +8,7 @@
 #include "anim/SkeletonInstance.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "foundation/Callbacks.h"
 #include "object/Handle.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaOperation.h"
@@ -20,25 +21,34 @@ namespace {
 // The plain player: every value goes to the agent through the one binder, with every target allowed.
 class AgentBinding final : public AnimatedValueBinding {
 public:
-    explicit AgentBinding(Agent& agent) : mAgent(agent) {}
+    AgentBinding(Agent& agent, uint32_t mask) : mAgent(agent), mMask(mask) {}
     Agent* GetAgent() const override { return &mAgent; }
     bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
-        return BindAnimatedValue(mAgent, controller, value, eAnimTarget_All, nullptr);
+        return BindAnimatedValue(mAgent, controller, value, mMask, nullptr);
     }
 
 private:
     Agent& mAgent;
+    const uint32_t mMask;
 };
+
+using ManagerFinishCallback = MethodOptimizedImpl<AnimationManager, void(PlaybackController*)>;
 
 // The property mixers' own evaluation weight: each entry already carries its controller's contribution.
 const float kWholeContribution = 1.0f;
 
 } // namespace
 
+AnimationStyleHooks gAnimationStyleHooks;
+
 AnimationManager::AnimationManager(const AnimationManager& other)
     : mpAgent(other.mpAgent), mNames(other.mNames), mpControllers(other.mpControllers) {}
 
 AnimationManager::~AnimationManager() {
+    const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+    for (const Ptr<PlaybackController>& controller : mpControllers)
+        if (controller)
+            controller->GetFinishCallbacks().Remove(&like);
     for (auto& [key, mixer] : mPropertyMixers)
         delete mixer;
 }
@@ -53,15 +63,25 @@ void AnimationManager::GatherVariants(Animation* animation, Set<Animation*>& out
         out.insert(animation);
 }
 
-bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation) {
+bool AnimationManager::ApplyAnimation(PlaybackController* controller, Animation* animation, uint32_t mask) {
     if (!controller || !animation || !mpAgent)
         return false;
+    const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+    if (!controller->GetFinishCallbacks().Contains(&like))
+        controller->GetFinishCallbacks().Add(
+            new ManagerFinishCallback(this, &AnimationManager::OnControllerFinished));
     mpControllers.insert(Ptr<PlaybackController>(controller));
-    AgentBinding binding(*mpAgent);
+    AgentBinding binding(*mpAgent, mask);
     AnimationPlayRecord record;
     record.mpAgentInstance = &binding;
     record.mpController = controller;
-    return animation->PlayOnController(record);
+    const bool played = animation->PlayOnController(record);
+    if (gAnimationStyleHooks.OnAnimatedKey)
+        for (int32_t i = 0; i < animation->GetValueCount(); ++i)
+            if (AnimationValueInterfaceBase* const value = animation->GetValue(i);
+                value && value->HasFlags(kValueTargetsStyleKey))
+                gAnimationStyleHooks.OnAnimatedKey(*mpAgent, controller, value);
+    return played;
 }
 
 void AnimationManager::RemoveController(PlaybackController* controller) {
@@ -71,7 +91,19 @@ void AnimationManager::RemoveController(PlaybackController* controller) {
         skeleton->RemoveController(controller);
     if (mpAgent && gAnimatedValueRoutes.RemoveFromMesh)
         gAnimatedValueRoutes.RemoveFromMesh(*mpAgent, controller);
+    if (mpAgent && gAnimatedValueRoutes.RemoveFromMover)
+        gAnimatedValueRoutes.RemoveFromMover(*mpAgent, controller);
+    if (mpAgent && gAnimationStyleHooks.OnControllerRemoved)
+        gAnimationStyleHooks.OnControllerRemoved(*mpAgent, controller);
+    if (controller) {
+        const ManagerFinishCallback like(this, &AnimationManager::OnControllerFinished);
+        controller->GetFinishCallbacks().Remove(&like);
+    }
     mpControllers.erase(Ptr<PlaybackController>(controller));
+}
+
+void AnimationManager::OnControllerFinished(PlaybackController* controller) {
+    RemoveController(controller);
 }
 
 PlaybackController* AnimationManager::FindController(const Symbol& name) const {

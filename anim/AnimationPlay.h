@@ -51,6 +51,8 @@ struct AnimatedValueRoutes {
                        PlaybackController* controller) = nullptr;
     // Drops what the controller drives on the agent's mesh; unset while no mesh owner is installed.
     void (*RemoveFromMesh)(Agent& agent, PlaybackController* controller) = nullptr;
+    // Drops what the controller drives on the agent's own node; unset while no mover owner is installed.
+    void (*RemoveFromMover)(Agent& agent, PlaybackController* controller) = nullptr;
 };
 extern AnimatedValueRoutes gAnimatedValueRoutes;
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/PlaybackController.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/FrameTiming.h"
 #include "foundation/ScratchBuffer.h"
@@ -199,6 +201,9 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parentNode, const
     if (!instance)
         return nullptr;
     instance->mhSkeleton.SetObjectInfo(skeleton.GetHandleObjectInfo());
+    // Key callbacks bound to the instance take the agent's current values.
+    if (PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr)
+        props->CallAllCallbacks(instance);
     if (agent && parentNode && !parentNode->AddObjData<SkeletonInstance>(instance, Symbol())) {
         delete instance;
         return nullptr;
@@ -208,6 +213,15 @@ SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parentNode, const
 
 SkeletonInstance::~SkeletonInstance() {
     mSkinningMatrices.Clear();
+    if (PropertySet* const props = mpAgent ? mpAgent->GetAgentProps().GetObject() : nullptr)
+        props->RemoveCallbacksOf(this);
+    // IK objects stay with their chore resources; they and their controllers forget the instance.
+    for (SkeletonIKObject* object : mIKObjects) {
+        if (PlaybackController* const controller = object->GetController())
+            controller->GetFinishCallbacks().RemoveByTarget(this);
+        object->Detach();
+    }
+    mIKObjects.Clear();
     // Nodes still held elsewhere leave the hierarchy and stay as plain nodes of no agent (the agent may go
     // before them). An extra node's mixer goes now: its values belong to animations that may go first.
     for (Ptr<SkeletonExtraNode>& node : mExtraNodes) {
@@ -440,9 +454,14 @@ void SkeletonInstance::UpdatePose() {
         for (int32_t i = 0; i < count; ++i)
             mSkinningMatrices.PushBack(Matrix4());
     }
+    ComputeBoneTransforms(nullptr, mSkinningMatrices.GetData());
+}
+
+void SkeletonInstance::ComputeBoneTransforms(Transform* transforms, Matrix4* matrices) const {
+    Node* const agentNode = mpAgent ? mpAgent->GetNode() : nullptr;
     const Transform agent = agentNode ? agentNode->GetGlobalTransform() : Transform();
     const Quaternion agentInverse = agent.mRot.Conjugate();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < mNodes.GetSize(); ++i) {
         SklNodeData& bone = *mNodes[i];
         const Transform& global = bone.GetGlobalTransform();
         const Quaternion restInverse = bone.mBoneRestXform.mRot.Conjugate();
@@ -451,8 +470,47 @@ void SkeletonInstance::UpdatePose() {
         const Vector3 restOrigin = restInverse.Rotate(-bone.mBoneRestXform.mTrans);
         const Vector3 translation =
             agentInverse.Rotate(global.mRot.Rotate(restOrigin) + global.mTrans - agent.mTrans);
-        Matrix4::RotationTranslation(mSkinningMatrices[i], rotation, translation);
+        if (transforms)
+            transforms[i] = Transform(rotation, translation);
+        if (matrices)
+            Matrix4::RotationTranslation(matrices[i], rotation, translation);
     }
+}
+
+// ---- inverse-kinematics objects ----
+
+void SkeletonInstance::AddInverseKinematics(SkeletonIKObject* object) {
+    if (!object)
+        return;
+    mIKObjects.PushBack(object);
+    object->MarkBones(*this);
+    if (PlaybackController* const controller = object->GetController()) {
+        // One finish callback per controller, however many of its objects are listed.
+        controller->GetFinishCallbacks().RemoveByTarget(this);
+        controller->GetFinishCallbacks().Add(NewCallback(this, &SkeletonInstance::RemoveInverseKinematics));
+    }
+}
+
+void SkeletonInstance::RemoveInverseKinematics(PlaybackController* controller) {
+    bool removed = false;
+    for (int32_t i = mIKObjects.GetSize() - 1; i >= 0; --i) {
+        SkeletonIKObject* const object = mIKObjects[i];
+        if (object->GetController() != controller)
+            continue;
+        mIKObjects.RemoveElement(i);
+        object->Detach();
+        removed = true;
+    }
+    if (controller)
+        controller->GetFinishCallbacks().RemoveByTarget(this);
+    if (!removed)
+        return;
+    for (Ptr<SklNodeData>& bone : mNodes)
+        bone->mBoneFlags &= ~SklNodeData::eDrivenByIK;
+    for (SkeletonIKObject* object : mIKObjects)
+        object->MarkBones(*this);
+    if (mIKObjects.IsEmpty())
+        mpIKHook.reset();
 }
 
 // ---- the skeleton's preparation ----
@@ -494,25 +552,4 @@ void Skeleton::PrepareRuntimeData() {
     }
     delete instance;
     mbPrepared = true;
-}
-
-namespace {
-// Instances are made by Create only; their node's object data ends them.
-struct InstanceFunctions {
-    static void Delete(void* p) { delete static_cast<SkeletonInstance*>(p); }
-    static void Destroy(void* p) {
-        if (p)
-            static_cast<SkeletonInstance*>(p)->~SkeletonInstance();
-    }
-    static constexpr MetaObjectFunctionTable kTable{nullptr, Delete, nullptr, nullptr, Destroy, nullptr};
-};
-} // namespace
-
-template <> struct MetaTypeTable<SkeletonInstance> {
-    static constexpr const char* kName = "SkeletonInstance";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &InstanceFunctions::kTable;
-};
-
-template <> MetaClassDescription* GetMetaClassDescription<SkeletonInstance>() {
-    return MetaClassDescriptionFromTable<SkeletonInstance>();
 }

@@ -87,6 +87,18 @@ public:
     virtual void ResetWeights(SkeletonInstance& instance) = 0;
 };
 
+// An inverse-kinematics object a chore binds to an instance while its controller plays; the object
+// belongs to its chore resource, the instance only lists it.
+class SkeletonIKObject {
+public:
+    virtual ~SkeletonIKObject() = default;
+    virtual PlaybackController* GetController() const = 0;
+    // Marks the bones it drives (SklNodeData::eDrivenByIK).
+    virtual void MarkBones(SkeletonInstance& instance) = 0;
+    // The instance lets go of it: it no longer reads or writes the instance's bones.
+    virtual void Detach() = 0;
+};
+
 // Object data of the agent's node under the empty Symbol. Main thread only.
 class SkeletonInstance final : public WeakPointerID, public NodeLookupObjData {
 public:
@@ -132,11 +144,18 @@ public:
     // The inverse-kinematics hook (owned; null removes) and the request a solve this frame.
     void SetIKHook(std::unique_ptr<SkeletonIKHook> hook);
     SkeletonIKHook* GetIKHook() const { return mpIKHook.get(); }
+    // Lists an IK object, lets it mark its bones and removes it when its controller finishes.
+    void AddInverseKinematics(SkeletonIKObject* object);
+    // Removes and detaches the controller's IK objects; when one went, the bones are marked afresh by those
+    // left, and with none left the IK hook goes.
+    void RemoveInverseKinematics(PlaybackController* controller);
+    int32_t GetIKObjectCount() const { return mIKObjects.GetSize(); }
     void RequestIKSolve() { mbIKSolveRequested = true; }
 
     Agent* GetAgent() const { return mpAgent; }
     Node* GetRootNode() const { return mpRootNode.get(); }
     Skeleton* GetSkeleton() const { return mhSkeleton.GetObject(); }
+    const HandleLock<Skeleton>& GetSkeletonHandle() const { return mhSkeleton; }
     int32_t GetBoneCount() const { return mNodes.GetSize(); }
     SklNodeData* GetBone(int32_t i) const { return mNodes[i].get(); }
     int32_t GetExtraNodeCount() const { return mExtraNodes.GetSize(); }
@@ -145,12 +164,17 @@ public:
     // One matrix per bone from the agent's space at rest to the posed bone; empty before the first pose.
     const DCArray<Matrix4>& GetSkinningMatrices() const { return mSkinningMatrices; }
     int32_t GetLastPoseFrame() const { return mLastPoseFrame; }
+    // Each bone's transform from the agent's space at rest to the posed bone, as a transform and as the
+    // skinning matrix (either array may be null; each holds GetBoneCount() entries). The bones' global
+    // transforms are made current.
+    void ComputeBoneTransforms(Transform* transforms, Matrix4* matrices) const;
 
     // The bones of `resource` under a new root node attached to `parentNode` (may be null), without a
     // skeleton lock and not attached as object data: preparation poses skeletons at rest this way.
     static SkeletonInstance* Build(Agent* agent, Node* parentNode, const Skeleton& resource);
 
 private:
+    template <class> friend struct MetaTypeTable;
     SkeletonInstance() = default;
     void EvaluatePass(int pass);
     bool EnsurePoseMixer();
@@ -162,10 +186,14 @@ private:
     DCArray<Ptr<SklNodeData>> mNodes;
     DCArray<Ptr<SkeletonExtraNode>> mExtraNodes;
     AnimationMixer<SkeletonPose>* mpPoseMixer = nullptr; // owned
+    DCArray<SkeletonIKObject*> mIKObjects;               // not owned
     std::unique_ptr<SkeletonIKHook> mpIKHook;
     bool mbIKSolveRequested = false;
     int32_t mLastPoseFrame = -1;
 };
 
-// "SkeletonInstance": made only by Create.
+// "SkeletonInstance": made only by Create; its members "mpAgent" (never stored), "mhSkeleton" and "mNodes".
 template <> MetaClassDescription* GetMetaClassDescription<SkeletonInstance>();
+// "SklNodeData": the bone's node as its one member "mNode"; records are made only by their instance.
+template <> MetaClassDescription* GetMetaClassDescription<SklNodeData>();
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<SklNodeData>>();

@@ -55,10 +55,16 @@ bool InsideSomeBlock(const ChoreResource& resource, float time) {
 AnimationValueInterfaceBase* FindNodeOffset(const ChoreResource& resource) {
     const Animation& control = resource.mControlAnimation;
     for (int32_t i = 0; i < control.GetValueCount(); ++i)
-        if (AnimationValueInterfaceBase* const value = control.GetValue(i); value && value->GetKind() == eValueKind_AbsoluteNode &&
+        if (AnimationValueInterfaceBase* const value = control.GetValue(i);
+            value && value->GetKind() == eValueKind_AbsoluteNode &&
             value->GetValueDescription() == ::GetMetaClassDescription<Transform>())
             return value;
     return nullptr;
+}
+
+// A resource plays at the chore's priority raised by its own.
+int32_t ResourcePriority(const PlaybackController* chore, const ChoreResource& resource) {
+    return (chore ? chore->GetPriority() : 0) + resource.mPriority;
 }
 
 String ExtensionOf(const String& name) {
@@ -103,7 +109,7 @@ void ChoreAgentInst::PlayResource(int32_t resourceIndex) {
         return;
     controller->SetName(Symbol(resource->mResName));
     controller->SetLength(resource->mResLength);
-    controller->SetPriority(parent->GetPriority() + resource->mPriority);
+    controller->SetPriority(ResourcePriority(parent, *resource));
     controller->SetParent(parent);
     ResourcePlay& play = mPlays.emplace_back();
     play.mResourceIndex = resourceIndex;
@@ -173,6 +179,7 @@ bool ChoreAgentInst::BindValue(AnimationValueInterfaceBase* value, PlaybackContr
 }
 
 void ChoreAgentInst::Update(float choreTime) {
+    PlaybackController* const controller = mOwner.GetController();
     for (ResourcePlay& play : mPlays) {
         const ChoreResource& resource = *play.mpResource;
         const float held = std::clamp(choreTime, 0.0f, std::max(resource.mResLength, 0.0f));
@@ -182,8 +189,11 @@ void ChoreAgentInst::Update(float choreTime) {
             contribution = 0.0f;
         play.mpController->SetTime(time);
         play.mpController->SetContribution(contribution);
+        // The chore's priority may have changed since the resource started.
+        const int32_t priority = ResourcePriority(controller, resource);
+        if (play.mpController->GetPriority() != priority)
+            play.mpController->SetPriority(priority);
     }
-    PlaybackController* const controller = mOwner.GetController();
     Agent* const agent = GetAgent();
     if (mbDrivesAbsoluteNode && agent && controller && controller->IsActive() &&
         gChorePlaybackHooks.SuppressWalkThisFrame)
@@ -233,12 +243,10 @@ void ChoreAgentInst::Stop() {
     Agent* const agent = GetAgent();
     for (ResourcePlay& play : mPlays) {
         PlaybackController* const controller = play.mpController.get();
-        if (agent) {
-            if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
-                manager->RemoveController(controller);
-            if (Mover* const mover = Mover::Get(*agent, false))
-                mover->RemoveController(controller);
-        }
+        // The agent's manager knows every resource controller (BindValue tells it); its removal reaches
+        // the skeleton, the mover, the mesh and the property keys.
+        if (AnimationManager* const manager = agent ? AnimationManager::Get(*agent, false) : nullptr)
+            manager->RemoveController(controller);
         // Its end callbacks and finish: what the resource's object hung on it (a sound) ends too.
         if (!controller->HasFlags(PlaybackController::eCtrl_Finished))
             controller->Kill();

@@ -12,6 +12,8 @@
 #include "chore/ChorePlaybackHooks.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaObjectFunctions.h"
 #include "scene/Agent.h"
@@ -78,6 +80,17 @@ ChoreInst::~ChoreInst() {
 void ChoreInst::SetChore(Chore* chore) {
     mpChore = chore;
     mhChore = chore ? chore->GetOwnHandle() : Handle<Chore>();
+    // A chore the cache loaded knows no handle of its own: its cache record, found by its name, is locked
+    // instead, so that the cache cannot unload it while it plays.
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (chore && mhChore.IsEmpty() && cache) {
+        for (const String& name : {chore->mName, chore->mName + String(".") + String(Chore::kExtension)})
+            if (HandleObjectInfo* const record = cache->FindObject(name);
+                record && record->mpObject == chore) {
+                mhChore.SetObject(record);
+                break;
+            }
+    }
     if (mpController && mhChore.GetHandleObjectInfo())
         mpController->AddResourceLock(mhChore.GetHandleObjectInfo());
 }
@@ -166,6 +179,14 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
         delete inst;
         return nullptr;
     }
+    // The controller is set up before the rows: each resource controller takes its priority from it.
+    controller->SetName(Symbol(mName));
+    controller->SetPriority(priority);
+    controller->SetLength(mLength);
+    if (mFlags & eEndPause)
+        controller->SetFlags(PlaybackController::eCtrl_PauseAtEnd);
+    else
+        controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     const Map<String, String>& names = remap && !remap->empty() ? *remap : GetAgentRemap();
     for (const Ptr<ChoreAgent>& row : mAgents) {
         if (!row)
@@ -174,21 +195,14 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
         // Remap keys match exactly, letter case included.
         const auto found = names.find(name);
         if (found != names.end()) {
-            ConsoleLine(eConsoleNotice, "Chore")
-                << "chore " << mName.c_str() << ": row " << name.c_str() << " plays on " << found->second.c_str();
+            ConsoleLine(eConsoleNotice, "Chore") << "chore " << mName.c_str() << ": row " << name.c_str()
+                                                 << " plays on " << found->second.c_str();
             name = found->second;
         }
         if (name == kSkipRow)
             continue;
         inst->CreateAgentInstance(row.get(), FindRowAgent(name), name);
     }
-    controller->SetName(Symbol(mName));
-    controller->SetPriority(priority);
-    controller->SetLength(mLength);
-    if (mFlags & eEndPause)
-        controller->SetFlags(PlaybackController::eCtrl_PauseAtEnd);
-    else
-        controller->ClearFlags(PlaybackController::eCtrl_PauseAtEnd);
     if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
         gChorePlaybackHooks.ResetNavCameras();
     // The render delay counts whole frames; a chore's fraction of one still asks for a frame.

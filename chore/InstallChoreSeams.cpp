@@ -20,6 +20,11 @@ bool BindToAgentMover(Agent& agent, AnimationValueInterfaceBase* value, Playback
     return mover && mover->AddValue(controller, value);
 }
 
+void RemoveFromAgentMover(Agent& agent, PlaybackController* controller) {
+    if (Mover* const mover = Mover::Get(agent, false))
+        mover->RemoveController(controller);
+}
+
 Animation* ResourceControlAnimation(ChoreResource* resource) {
     return resource ? &resource->mControlAnimation : nullptr;
 }
@@ -35,6 +40,7 @@ void InstallChoreSeams() {
     gChoreSeams.MoverUpdateAll = &Mover::UpdateAll;
     gChoreSeams.ActingPaletteClassReleaseMonitors = &ActingMonitors::ReleaseMonitors;
     gAnimatedValueRoutes.BindToMover = &BindToAgentMover;
+    gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
     gSoundResourceSeams.GetControlAnimation = &ResourceControlAnimation;
     gSoundResourceSeams.AsCounted = &ResourceAsCounted;
 }

@@ -1,5 +1,12 @@
-// Installation of the dialog library into the seams below it. Until its first part arrives it fills nothing,
-// and every seam keeps the default that lets the engine run without it.
+// Installation of the dialog library: the legacy dialog elements described, so that streams naming them
+// find their types, and the elements' default property sets made when the legacy system starts.
 #include "dialog/InstallDialogSeams.h"
 
-void InstallDialogSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "dialog/DialogDefaults.h"
+#include "dialog/DialogMeta.h"
+
+void InstallDialogSeams() {
+    RegisterDialogDescriptions();
+    gDialogSeams.InitLegacyDialogDefaults = &RegisterDialogElementDefaults;
+}

@@ -25,6 +25,11 @@ struct BoundingBox {
     BoundingBox() = default;
     constexpr BoundingBox(const Vector3& min, const Vector3& max) : mMin(min), mMax(max) {}
 
+    // The box any point grows: minimum at the largest finite floats, maximum at their negatives.
+    static constexpr BoundingBox Empty() {
+        return BoundingBox(Vector3(3.4028235e38f, 3.4028235e38f, 3.4028235e38f),
+                           Vector3(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f));
+    }
     void SetToPoint(const Vector3& p) { mMin = mMax = p; }
     void Extend(const Vector3& p);
     Vector3& ClosestPoint(Vector3& out, const Vector3& p) const;

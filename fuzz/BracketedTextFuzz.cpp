@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data) + 2;
     std::string open(bytes, openLength);
     std::string close(bytes + openLength, closeLength);
-    const String text(std::string_view(bytes + openLength + closeLength, size - 2 - openLength - closeLength));
+    const String text(
+        std::string_view(bytes + openLength + closeLength, size - 2 - openLength - closeLength));
 
     String stripped(text);
     StripBracketedText(stripped);
@@ -55,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!EqualsIgnoreCaseAscii(segment.substr(0, open.size()), open) ||
             !EqualsIgnoreCaseAscii(segment.substr(segment.size() - close.size()), close))
             FuzzFail("a range that does not start and end with its markers");
-        const std::string_view between = segment.size() > open.size() + close.size()
-                                              ? segment.substr(open.size(), segment.size() - open.size() - close.size())
-                                              : std::string_view();
+        const std::string_view between =
+            segment.size() > open.size() + close.size()
+                ? segment.substr(open.size(), segment.size() - open.size() - close.size())
+                : std::string_view();
         if (found[i].View() != between)
             FuzzFail("an extracted text other than what lies between its markers");
     }
@@ -66,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     using namespace std::string_view_literals;
-    for (const std::string_view seed : {"\x00\x00[]Hello [smiles] there {nod}"sv, "\x02\x03<b></b>a <B>x</B> [y]"sv})
+    for (const std::string_view seed :
+         {"\x00\x00[]Hello [smiles] there {nod}"sv, "\x02\x03<b></b>a <B>x</B> [y]"sv})
         out.emplace_back(seed.begin(), seed.end());
 }

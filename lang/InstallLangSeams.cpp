@@ -1,18 +1,23 @@
 // Installation of the language library into the seams below it: language choice and the current
 // legacy database for the application, the newer system's lines for the script host's proxies, and the
 // default font let go with the render device's built-in resources, and the fonts for the text render
-// objects.
+// objects; subtitles and the dialog user interface for the script host's shutdown and the engine's; the
+// dialog modules.
 #include "lang/InstallLangSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "lang/DefaultFont.h"
+#include "lang/DialogModules.h"
+#include "lang/DialogUI.h"
 #include "lang/FontTextView.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageSelection.h"
+#include "lang/Subtitle.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/RenderObject_Text.h"
+#include "scene/AgentModules.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -59,4 +64,13 @@ void InstallLangSeams() {
     gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
     gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
     gTextObjectHooks.MakeFontView = &MakeFontTextView;
+    gScriptHostSeams.SubtitleEndAll = &Subtitle::EndAll;
+    gScriptHostSeams.DialogUIForgetScriptCallback = &DialogUI::ForgetScriptCallback;
+    gScriptHostSeams.SubtitleClearScriptCallbacks = &Subtitle::ClearScriptCallbacks;
+    gLangSeams.DialogUIReset = &DialogUI::Reset;
+    AgentModules::SetSetup(AgentModules::eSetup_Dialog, &SetupDialogModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Dialog, &CreateDialogModuleProps);
+    AgentModules::SetBuilder(AgentModules::eBuilder_DialogChoice, &LoadDialogChoiceModuleProps);
+    // The interface joins the per-frame updaters now, so that its timed texts play from the first frame.
+    DialogUI::Get();
 }

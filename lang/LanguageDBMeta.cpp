@@ -2,6 +2,7 @@
 // and their database.
 #include "lang/DatabaseStream.h"
 #include "lang/LanguageDB.h"
+#include "lang/LinePlayback.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -24,6 +25,8 @@ template <> struct MetaTypeTable<LanguageResLocal> {
 template <> struct MetaTypeTable<LanguageRes> {
     static constexpr const char* kName = "class LanguageRes";
     static constexpr const char* kExtension = "lang";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_PlayOnController, PlayLanguageResOnController}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LanguageRes::mID, ULong32>("mID"),
         MetaMember<&LanguageRes::mIDAlias, ULong32>("mIDAlias"),

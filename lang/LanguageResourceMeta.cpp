@@ -5,6 +5,7 @@
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageResourceProxy.h"
+#include "lang/LinePlayback.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
@@ -39,6 +40,8 @@ int ProxySerialize(void* obj, Desc*, Member*, void* ud) {
 template <> struct MetaTypeTable<LanguageResource> {
     static constexpr const char* kName = "class LanguageResource";
     static constexpr const char* kExtension = "langres";
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_PlayOnController, PlayLanguageResourceOnController}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LanguageResource::mId>("mId"),
         MetaMember<&LanguageResource::mPrefix>("mPrefix"),

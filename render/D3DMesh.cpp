@@ -120,16 +120,23 @@ bool D3DMesh::HasComponent(int32_t slot) const {
     return GetComponentBuffer(slot) != nullptr;
 }
 
-float D3DMesh::GetAverageVertexAlpha() const {
+double D3DMesh::GetVertexAlphaSum() const {
     C3VertexBuffer* const colours = mpStreams[eStreamColors];
     if (!colours || colours->mNumVerts <= 0 || colours->mVertSize <= kAlphaByte || !colours->Lock(true))
-        return 0.0f;
+        return 0.0;
     const uint8_t* const data = static_cast<const uint8_t*>(colours->GetLockedData());
     double sum = 0.0;
     for (int32_t v = 0; data && v < colours->mNumVerts; ++v)
         sum += data[size_t(v) * size_t(colours->mVertSize) + kAlphaByte];
     colours->Unlock();
-    return data ? float(sum / colours->mNumVerts) * kByteScale : 0.0f;
+    return sum * kByteScale;
+}
+
+float D3DMesh::GetAverageVertexAlpha() const {
+    const C3VertexBuffer* const colours = mpStreams[eStreamColors];
+    if (!colours || colours->mNumVerts <= 0)
+        return 0.0f;
+    return float(GetVertexAlphaSum() / colours->mNumVerts);
 }
 
 D3DMesh::VertexAnimation* D3DMesh::FindVertexAnimation(const Symbol& name) {

@@ -261,6 +261,8 @@ public:
     bool HasComponent(int32_t slot) const;
     C3VertexBuffer* GetComponentBuffer(int32_t slot) const;
     float GetAverageVertexAlpha() const;
+    // The alpha of every vertex colour (0 to 1) added up; 0 without a colour stream.
+    double GetVertexAlphaSum() const;
     const Sphere& GetBoundingSphere() const { return mBoundingSphere; }
     const BoundingBox& GetBoundingBox() const { return mBoundingBox; }
     VertexAnimation* FindVertexAnimation(const Symbol& name);

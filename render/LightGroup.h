@@ -83,6 +83,8 @@ public:
 
     uint32_t GetSummary();
     bool HasSpotLights() { return GetSummary() & eSummarySpot; }
+    // Lights of the kinds that are neither directional, ambient, shadow nor spot (the point lights).
+    bool HasPointLights() { return GetSummary() & eSummaryOther; }
     bool HasShadowLights() { return GetSummary() & eSummaryShadow; }
     bool HasTurnedOnShadowLights() { return GetSummary() & eSummaryShadowTurnedOn; }
     bool HasOtherLights() { return GetSummary() & eSummaryOther; }

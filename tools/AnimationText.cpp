@@ -8,13 +8,14 @@
 #include "anim/values/KeyframedValue.h"
 #include "anim/values/SingleValue.h"
 #include "foundation/Color.h"
+#include "foundation/Transform.h"
 #include "tools/PackTool.h"
 #include "tools/PackToolFiles.h"
 
 namespace {
 
 // What a track or constant holds, and how many numbers give one value.
-enum class ValueType { eFloat, eVector3, eQuaternion, eColor };
+enum class ValueType { eFloat, eVector3, eQuaternion, eColor, eTransform };
 struct TypeName {
     const char* mpName;
     ValueType mType;
@@ -23,7 +24,15 @@ struct TypeName {
 constexpr TypeName kTypes[] = {{"float", ValueType::eFloat, 1},
                                {"vector3", ValueType::eVector3, 3},
                                {"quaternion", ValueType::eQuaternion, 4},
-                               {"color", ValueType::eColor, 4}};
+                               {"color", ValueType::eColor, 4},
+                               // rotation x y z w, then translation x y z
+                               {"transform", ValueType::eTransform, 7}};
+// The most numbers one value takes.
+constexpr size_t kMaxNumbers = 7;
+
+Transform TransformFrom(const float* v) {
+    return Transform(Quaternion(v[0], v[1], v[2], v[3]), Vector3(v[4], v[5], v[6]));
+}
 
 struct AnimationText {
     Animation mAnimation;
@@ -49,6 +58,8 @@ AnimationValueInterfaceBase* NewTrack(ValueType type) {
         return new KeyframedValue<Quaternion>;
     case ValueType::eColor:
         return new KeyframedValue<Color>;
+    case ValueType::eTransform:
+        return new KeyframedValue<Transform>;
     }
     return nullptr;
 }
@@ -68,6 +79,9 @@ void AddKey(AnimationValueInterfaceBase& track, ValueType type, float time, cons
     case ValueType::eColor:
         static_cast<KeyframedValue<Color>&>(track).AddSample(time, Color(v[0], v[1], v[2], v[3]),
                                                              eTangentKnot);
+        break;
+    case ValueType::eTransform:
+        static_cast<KeyframedValue<Transform>&>(track).AddSample(time, TransformFrom(v), eTangentKnot);
         break;
     }
 }
@@ -92,6 +106,11 @@ AnimationValueInterfaceBase* NewConstant(ValueType type, const float* v) {
     case ValueType::eColor: {
         auto* const value = new SingleValue<Color>;
         value->mValue = Color(v[0], v[1], v[2], v[3]);
+        return value;
+    }
+    case ValueType::eTransform: {
+        auto* const value = new SingleValue<Transform>;
+        value->mValue = TransformFrom(v);
         return value;
     }
     }
@@ -160,7 +179,7 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
     if ((word == "track" || word == "single") && words.size() >= 3) {
         const TypeName* const type = FindType(words[1]);
         if (!type) {
-            reason = "not a value type (float, vector3, quaternion, color): " + words[1];
+            reason = "not a value type (float, vector3, quaternion, color, transform): " + words[1];
             return false;
         }
         AnimationValueInterfaceBase* value = nullptr;
@@ -170,7 +189,7 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
             text.mpTrack = value;
             text.mpTrackType = type;
         } else {
-            float v[4] = {};
+            float v[kMaxNumbers] = {};
             std::string numbers;
             for (size_t i = 0; i < type->mNumbers && 3 + i < words.size(); ++i)
                 numbers += words[3 + i] + " ";
@@ -188,7 +207,7 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
         return ApplyOptions(words, options, *value, reason);
     }
     if (word == "key" && text.mpTrack) {
-        float v[5] = {};
+        float v[1 + kMaxNumbers] = {};
         if (!ParseFloats(TrimmedText(line.substr(3)), v, 1 + text.mpTrackType->mNumbers)) {
             reason = "a key is its time and " + std::to_string(text.mpTrackType->mNumbers) + " numbers";
             return false;

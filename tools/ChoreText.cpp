@@ -142,9 +142,15 @@ bool AddLine(const std::string& line, ChoreText& text, std::string& reason) {
         attachment.mAttachToNode = words.size() == 3 ? words[2].c_str() : "";
         return true;
     }
+    // The row keeps its place in the world when it attaches, rather than taking the attachment's offset.
+    if (word == "keep-world" && words.size() == 1 && text.mpAgent && text.mpAgent->mAttachment.mbDoAttach) {
+        text.mpAgent->mAttachment.mbAttachPreserveWorldPos = true;
+        return true;
+    }
     reason = "not \"name <name>\", \"flags <flag>...\", \"length <seconds>\", \"render-delay <seconds>\", "
              "\"resource <name> <length> [options]\", \"block <start> <end> [options]\", \"agent <name>\", "
-             "or \"play <resource>\" or \"attach <agent> [<node>]\" after an agent";
+             "or \"play <resource>\", \"attach <agent> [<node>]\" or \"keep-world\" (after attach) after an "
+             "agent";
     return false;
 }
 

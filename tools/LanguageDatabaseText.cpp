@@ -1,6 +1,6 @@
-// cvpack's langdb command: a legacy language database written as text, one "line <id>" header and
-// "<field> = <value>" lines below it, made into the engine's ".langdb" file through the database's own
-// serialisation, so what it makes is what the engine reads.
+// cvpack's langdb and langres commands: a legacy language database written as text, one "line <id>"
+// header and "<field> = <value>" lines below it, made into the engine's ".langdb" file (or its one line
+// into a ".langres" file) through the types' own serialisation, so what it makes is what the engine reads.
 #include "tools/PackTool.h"
 
 #include "lang/LangMetaTypes.h"
@@ -109,26 +109,54 @@ struct DatabaseText {
 
 } // namespace
 
-int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output) {
+namespace {
+
+// The lines of the text, described into `described`; false when the text does not read.
+bool DescribeLines(const std::string& source, DatabaseText& described, PackToolOutput& output) {
     std::string text;
     if (!ReadScriptFile(source, text, output))
-        return ePackTool_Failed;
+        return false;
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
+    return ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
+        return described.AddLine(line, reason);
+    });
+}
+
+} // namespace
+
+int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output) {
     // A line's animation and voice are written by the names of their cache records: without a cache of
     // the caller's, one for this command alone (made before the lines, so it outlives their handles).
     std::unique_ptr<ObjCacheManager> ownCache;
     if (!ObjCacheManager::Get())
         ownCache = std::make_unique<ObjCacheManager>();
     DatabaseText described;
-    if (!ForEachDescriptionLine(source, text, output, [&](const std::string& line, std::string& reason) {
-            return described.AddLine(line, reason);
-        }))
+    if (!DescribeLines(source, described, output))
         return ePackTool_Failed;
     if (!WriteMetaFile(source, target, &described.mDatabase, GetMetaClassDescription<LanguageDatabase>(),
                        output))
         return ePackTool_Failed;
     output.mOut += source + " -> " + target + " (" +
                    CountText(described.mDatabase.mLanguageResources.size(), "line", "lines") + ")\n";
+    return ePackTool_Done;
+}
+
+int MakeLanguageResource(const std::string& source, const std::string& target, PackToolOutput& output) {
+    std::unique_ptr<ObjCacheManager> ownCache;
+    if (!ObjCacheManager::Get())
+        ownCache = std::make_unique<ObjCacheManager>();
+    DatabaseText described;
+    if (!DescribeLines(source, described, output))
+        return ePackTool_Failed;
+    if (described.mDatabase.mLanguageResources.size() != 1) {
+        output.mErr += source + ": a line resource holds exactly one \"line <id>\", not " +
+                       std::to_string(described.mDatabase.mLanguageResources.size()) + "\n";
+        return ePackTool_Failed;
+    }
+    LanguageResource& line = *described.mpLine;
+    if (!WriteMetaFile(source, target, &line, GetMetaClassDescription<LanguageResource>(), output))
+        return ePackTool_Failed;
+    output.mOut += source + " -> " + target + " (line " + std::to_string(line.mId) + ")\n";
     return ePackTool_Done;
 }

@@ -65,6 +65,8 @@ int MakePropertyFile(const std::string& source, const std::string& target, PackT
 // or a wrong line, fails with its line number.
 int MakeSceneFile(const std::string& source, const std::string& target, PackToolOutput& output);
 int MakeLanguageDatabase(const std::string& source, const std::string& target, PackToolOutput& output);
+// The same text holding exactly one line, written as the engine's ".langres" file of that line.
+int MakeLanguageResource(const std::string& source, const std::string& target, PackToolOutput& output);
 
 // A mesh given as text in the manner of a Wavefront OBJ file, written as the engine's ".d3dmesh" file
 // (MeshText.cpp). Lines: "v <x> <y> <z>" (a position), "vt <u> <v>", "vn <x> <y> <z>", "texture <slot

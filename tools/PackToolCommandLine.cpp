@@ -82,6 +82,7 @@ const CommandShape kCommands[] = {
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
     {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},     {"chore", 2, 2, false, false},
+    {"langres", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -130,6 +131,9 @@ const char* GetPackToolUsage() {
            "<value>\"\n"
            "      lines (prefix, text, animation, voice, flags, shared; '#' starts a comment), as the\n"
            "      engine's \".langdb\" file\n"
+           "  langres <text> <name.langres>\n"
+           "      one line of the langdb text (exactly one \"line <id>\"), as the engine's \".langres\"\n"
+           "      file\n"
            "  mesh <text> <name.d3dmesh>\n"
            "      a mesh from text as in an OBJ file (v, vt, vn, f with corners v/vt/vn counted from 1),\n"
            "      with \"texture <slot> <name>\" records and \"set [<slot>=<index> ...]\" triangle sets,\n"
@@ -211,6 +215,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakePropertyFile(a[0], a[1], output);
     if (command == "langdb")
         return MakeLanguageDatabase(a[0], a[1], output);
+    if (command == "langres")
+        return MakeLanguageResource(a[0], a[1], output);
     if (command == "scene")
         return MakeSceneFile(a[0], a[1], output);
     if (command == "mesh")

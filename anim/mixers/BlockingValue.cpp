@@ -19,8 +19,8 @@ const float kWholeWeight = 1.0f;
 } // namespace
 
 BlockingValue::BlockingValue(const BlockingValue& other)
-    : AnimationValueInterfaceBase(other), mpInnerValue(other.mpInnerValue), mpOffsetValue(other.mpOffsetValue),
-      mpParentController(other.mpParentController) {
+    : AnimationValueInterfaceBase(other), mpInnerValue(other.mpInnerValue),
+      mpOffsetValue(other.mpOffsetValue), mpParentController(other.mpParentController) {
     if (mpParentController)
         mpParentController->ModifyRefCount(1);
 }

@@ -14,6 +14,8 @@
 #include "render/objects/BuiltInDrawResources.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/RenderObject_Text.h"
+#include "render/objects/SkinningBlock.h"
+#include "render/objects/SphericalHarmonics.h"
 #include "render/objects/SplashScreens.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -81,6 +83,9 @@ void InstallRenderObjectSeams() {
     gBuiltInTextureHooks.GetBuiltInTexture = &BuiltInDrawResources::GetTexture;
     gBuiltInTextureHooks.GetToonTexture = &BuiltInDrawResources::GetToonTexture;
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
+    // The object group's blocks (scale and skinning palettes) and the lights folded into ambient terms.
+    InstallSkinningBlockHandler();
+    InstallSphericalHarmonicsAccumulator();
     RegisterRenderObjectMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Renderable, &SetupRenderable);
     AgentModules::SetBuilder(AgentModules::eBuilder_Renderable, &BuildRenderableModuleFile);

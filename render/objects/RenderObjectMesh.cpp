@@ -10,6 +10,7 @@
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
 #include "object/PropertySet.h"
+#include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderTexture.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
@@ -235,12 +236,7 @@ void RenderObject_Mesh::UpdateRenderValues() {
     mRenderValues.mAmbientOcclusionValues[0] = mAmbientOcclusion;
     mRenderValues.mAmbientOcclusionValues[1] = mAmbientOcclusionLightmap;
     mRenderValues.mAmbientOcclusionValues[2] = mAmbientOcclusionFalloff;
-    // World bounds: the object box moved into the world by the object's transform.
-    mRenderValues.mWorldCentre = mWorldTransform.ToWorld(mBoundingBox.GetCenter());
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 local((corner & 1) ? mBoundingBox.mMax.x : mBoundingBox.mMin.x,
-                            (corner & 2) ? mBoundingBox.mMax.y : mBoundingBox.mMin.y,
-                            (corner & 4) ? mBoundingBox.mMax.z : mBoundingBox.mMin.z);
-        mRenderValues.mWorldCorners[corner] = mWorldTransform.ToWorld(local);
-    }
+    // World bounds: the object box, scaled, moved into the world by the object's transform.
+    ComputeWorldBoxCorners(mSkinnedBoundingBox, mAxisScale * mObjectScale, mWorldTransform,
+                           mRenderValues.mWorldCentre, mRenderValues.mWorldCorners);
 }

@@ -16,6 +16,7 @@
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -161,6 +162,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     // 6. The bounds follow the skeleton's root bone.
     SkeletonInstance* const skeleton = GetSkeletonInstance();
+    if (skeleton)
+        UpdateSkinnedBounds(*skeleton);
     const Transform T = GetRootBoneAdjustedTransform(skeleton);
 
     // 7. and 8. Culling in the object's frame.
@@ -173,6 +176,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     if (shadingMode != mShadingMode) {
         SetRenderDirty(kRenderDirtyAll);
         mShadingMode = shadingMode;
+        for (LightGroupInstance& group : mLightGroupInstances)
+            group.Reset();
     }
     // 10. Loaded meshes are kept by the cache while drawn.
     ForEachMeshInstance([](MeshInstance& instance) {
@@ -196,27 +201,18 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
                                       depth);
     }
 
-    // 14. The transform the lighting uses follows the agent; every set redoes what the dirty bits say.
-    if (mbTransformChanged) {
-        mWorldTransform = agentTransform;
-        Matrix4::RotationTranslation(mWorldMatrix, mWorldTransform.mRot, mWorldTransform.mTrans);
-        mbTransformChanged = false;
-        // The shadow passes find the object by its world bounds.
-        UpdateRenderValues();
+    // 13. Light-group bounds after a material change.
+    if (GetRenderDirty() & eRenderDirty_LightGroups)
+        RebuildLightGroupBounds();
+    // 14. The transform the lighting uses follows the agent; lights are chosen again where asked, and every
+    // set redoes what the dirty bits say. Vertex lighting, once on, is refreshed every drawn frame (read
+    // before the choice, which may switch it off).
+    const bool vertexLit = mbVertexLightingValid;
+    const bool chose = MaintainLights(agentTransform);
+    if (vertexLit) {
+        UpdateVertexLighting();
+        PropagateRenderDirty();
     }
-    // A light-group instance whose lights changed chooses again; the sets then refill their lighting.
-    uint32_t setDirty = GetRenderDirty();
-    for (LightGroupInstance& group : mLightGroupInstances)
-        if (group.mbChooseAgain) {
-            ChooseLights(group, mbHasDeformable);
-            group.mbChooseAgain = false;
-            setDirty |= eRenderDirty_Colors;
-        }
-    if (setDirty != 0)
-        ForEachMeshInstance([&](MeshInstance& instance) {
-            for (TriangleSetInstance& set : instance.mTriangleSets)
-                set.mDirty |= setDirty;
-        });
 
     // 15. Motion blur, held off for a while after the view jumps.
     bool motionBlur = false;
@@ -289,6 +285,10 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     // 19. The base item every set's items copy.
     SceneDrawItem base;
     base.mBlocks[eParamGroup_View] = {view, NextViewBlockSerial()};
+    if (SkinningBlock* const scale = SkinningBlock::New()) {
+        scale->SetScale(S);
+        base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
+    }
 
     // 21. Each visible instance's sets.
     MeshSetDrawFrame frame;
@@ -319,6 +319,9 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
                                             << " items, " << frame.mItemsWithEffect << " with an effect";
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
+    if (chose)
+        for (LightGroupInstance& group : mLightGroupInstances)
+            group.mDirty = 0;
     ClearAllRenderDirty();
     if ((context.mPassMask & kPassMain) && camera) {
         const Transform& cameraTransform = camera->WorldTransform();

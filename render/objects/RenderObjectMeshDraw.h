@@ -47,3 +47,8 @@ bool IsMotionBlurJump(const MotionBlurView& previous, const MotionBlurView& curr
 // the render viewport's width and the object's depth in front of the camera.
 void WriteCartoonOutlineParameters(float size, float colorSize, float pixelScale, int32_t viewportWidth,
                                    float cameraDepth);
+
+// The eight corners of the box, each coordinate scaled by `scale`, carried into the world by the
+// transform (x changing slowest, z fastest), and their mean.
+void ComputeWorldBoxCorners(const BoundingBox& box, const Vector3& scale, const Transform& world,
+                            Vector3& centre, Vector3* corners);

@@ -260,7 +260,7 @@ void RenderObject_Mesh::TeardownMeshInstance(MeshInstance& instance) {
 void RenderObject_Mesh::RebuildBounds() {
     bool first = true;
     mbHasDeformable = false;
-    mBoundingBox = BoundingBox();
+    mBoundingBox = BoundingBox::Empty();
     mBoundingSphere = Sphere();
     ForEachMeshInstance([&](MeshInstance& instance) {
         if (!instance.mbSetUp)
@@ -277,6 +277,7 @@ void RenderObject_Mesh::RebuildBounds() {
         mBoundingSphere.Merge(instance.mBoundingSphere);
     });
     mSkinnedBoundingBox = mBoundingBox;
+    SetRenderDirty(kRenderDirtyAll);
 }
 
 void RenderObject_Mesh::RebuildTextureInstances(DCArray<void*>& fresh) {

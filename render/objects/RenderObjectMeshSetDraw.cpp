@@ -24,6 +24,7 @@
 #include "render/objects/MeshSetEffects.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -171,6 +172,9 @@ const char* FindBadTriangleSetIndex(const RenderObject_Mesh& object,
     }
     if (set.mBonePaletteIndex >= mesh.mBonePalettes.GetSize())
         return "bone palette index";
+    if (set.mBonePaletteIndex >= 0 &&
+        mesh.mBonePalettes[set.mBonePaletteIndex].GetSize() > kSkinningPaletteCapacity)
+        return "bone palette larger than the shaders take";
     if (set.mLocalTransformPaletteIndex >= mesh.mLocalTransformPalettes.GetSize() ||
         (set.mLocalTransformPaletteIndex >= 0 &&
          set.mLocalTransformIndex >= mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize()))
@@ -286,6 +290,12 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
 
     // 10. The set's base item: a copy of the object's.
     SceneDrawItem base = *frame.mpBase;
+
+    // 11. A skinned or locally animated set binds a palette of its own.
+    if (si.mEffectFeatures & eEffectFeature_SKN)
+        if (SkinningBlock* const skin = MakeSetSkinningBlock(
+                frame, instance, mesh, setIndex, t0 ? t0->mRenderScale : Vector3(1.0f, 1.0f, 1.0f), S))
+            base.mBlocks[eParamGroup_Object] = {skin, skin->mKey};
 
     // 12. Lighting block.
     bool recvShadow = false;

@@ -23,8 +23,11 @@ C3Texture* TextureInstance::GetTexture() {
 void TextureInstance::OnTextureChanged(C3Texture*) {
     // The texture forgets its listeners as it calls them.
     mpBoundTexture = nullptr;
-    if (mpOwner)
+    if (mpOwner) {
         mpOwner->SetRenderDirty(RenderObjectInterface::eRenderDirty_Textures);
+        // The sets redo their texture block even when the object's bits are cleared before they draw.
+        mpOwner->PropagateRenderDirty();
+    }
 }
 
 void TextureInstance::UnbindTexture() {

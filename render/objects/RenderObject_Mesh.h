@@ -41,9 +41,11 @@ class PlaybackController;
 struct DrawItem;
 struct MeshSetDrawFrame;
 class PropertySet;
+class RenderMoviePlayer;
 class RenderTexture;
 class Skeleton;
 class SkeletonInstance;
+struct SkinningBlock;
 
 // Main thread only. Made only by the renderable module's set-up (New of its description makes nothing);
 // memory from the pool "RenderObject_Mesh"; ended with its agent's node data.
@@ -225,6 +227,9 @@ public:
         void SetRenderCamera(const Symbol& value);
         void SetRenderSize(int value);
         void SetRenderClearColor(const Color& value);
+        // Shows a movie's frames instead of the texture (null: the texture again); a change redoes the
+        // texture block and the effect choice.
+        void SetOverrideTexture(RenderMoviePlayer* player);
 
         Handle<C3Texture> mhTexture;
         Symbol mTextureName;
@@ -260,7 +265,8 @@ public:
         RenderObject_Mesh* mpOwner = nullptr;
         Handle<C3Texture> mhCurrentTexture;
         C3Texture* mpBoundTexture = nullptr;
-        void* mpMoviePlayer = nullptr;
+        // The movie shown instead of the texture (not owned: the movie player binds and unbinds itself).
+        RenderMoviePlayer* mpMoviePlayer = nullptr;
 
     private:
         // Every field but the owned objects and the binding to the drawn texture.
@@ -324,7 +330,33 @@ public:
     // The agent's world transform moved by how far the skeleton's "root" bone has left its rest pose
     // (relative to the skeleton's agent); the agent's transform alone without a skeleton or root bone.
     Transform GetRootBoneAdjustedTransform(SkeletonInstance* skeleton) const;
+    // Processor vertex lighting: while some chosen light has settled, every instance's sets are lit into
+    // its colour buffer, otherwise their lighting blocks' vertex-colour factors go back to (1, 1, 1, 0);
+    // the draw refreshes it each frame while mbVertexLightingValid is set.
+    void UpdateVertexLighting();
+    // Lights the sets of one instance (its colour buffer and vertex array 4 made on first use); a mesh
+    // without indices, positions or normals resets the instance's factors instead.
+    void LightMeshInstance(MeshInstance& instance);
+    void ResetVertexLightFactors(MeshInstance& instance);
+    // Fills the instance's bone palettes (mBoneIndices) and bone map with the skeleton's bone indices by
+    // name (-1 for a bone it lacks); nothing when it is bound to that skeleton already, or the skeleton or
+    // mesh does not load (a later call tries again).
+    void BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton);
+    // At most once per engine frame: binds every instance to the skeleton, poses it and replaces the
+    // skinned box by the box around the posed bones' spheres (kept when no bone contributes).
+    void UpdateSkinnedBounds(SkeletonInstance& skeleton);
+    // Grows `box` by the posed spheres of the instance's bone palette entries that move vertices; answers
+    // how many contributed.
+    int32_t AccumulateBoneBounds(MeshInstance& instance, const SkeletonInstance& skeleton, BoundingBox& box);
+    // The skinning block of a set that has its own (feature bit 0x1): the pose's palette for a skinned
+    // set, the local transforms for a locally animated one, else identities. Null without memory.
+    SkinningBlock* MakeSetSkinningBlock(const MeshSetDrawFrame& frame, const MeshInstance& instance,
+                                        const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
+                                        const Vector3& S) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The object's box in the world (prepared first): its eight corners, scaled by the object's scaled
+    // axis and carried by the agent's world transform, and their mean.
+    void GetWorldBoundsCorners(Vector3& centre, Vector3* corners);
     // The agent was hidden or shown: the shadow passes read it from the renderer's view.
     void OnAgentHidden(bool hidden) { mRenderValues.mbHidden = hidden; }
     // The first diffuse texture instance of that texture file name (prepares first); null when none.
@@ -358,6 +390,13 @@ public:
         for (MeshInstance& instance : mMeshInstanceList)
             visit(instance);
     }
+
+    // ---- the scripting layer's shading calls ----
+    // Kept for the script call that once adjusted the alpha buffer: does nothing.
+    void AdjustAlphaBuffer(const void* first, const void* second, float a, float b);
+    // The mean vertex-colour alpha (0 to 1) over the vertices of every drawn mesh that is loaded; 0 when
+    // none has vertices.
+    float GetAverageVertexAlpha() const;
 
     // ---- mesh instances ----
     // The instance's five vertex arrays over the mesh's index buffer and streams (the renderer's default
@@ -413,6 +452,10 @@ public:
     // fourth fading out as the fifth-ranked light comes near), further and directional lights, the
     // nearest local ambient light. `largerRadius` selects within a sphere 10 % larger.
     void ChooseLights(LightGroupInstance& instance, bool largerRadius);
+    // The draw's light upkeep: the object follows its agent (an object that turned, or moved under point
+    // lights, chooses its lights again), every instance that asks chooses, and the triangle sets take the
+    // dirty bits of the object and of their light groups. True when some instance chose.
+    bool MaintainLights(const Transform& agentTransform);
 
     // ---- key setters (bound by AttachToAgent) ----
     void SetD3DMesh(const Handle<D3DMesh>& mesh);

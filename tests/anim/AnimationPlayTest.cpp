@@ -2,6 +2,8 @@
 // properties, bone values to the skeleton route, values of the agent's own node to the mover route; the
 // controller is remembered and found by name.
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -158,4 +160,86 @@ TEST_F(AnimationPlay, SkippedValuesAndMasks) {
                                    nullptr));
     EXPECT_FALSE(BindAnimatedValue(*mAgent, controller.get(), root, eAnimTarget_Skeleton, nullptr));
     EXPECT_TRUE(gSkeletonValues.empty());
+}
+
+namespace {
+std::vector<PlaybackController*> gMoverRemovals;
+} // namespace
+
+// A controller that finishes takes its values off the agent: property mixers, the mover route; a
+// second play on the same controller hangs no second callback.
+TEST_F(AnimationPlay, FinishingControllerLeavesTheAgent) {
+    gMoverRemovals.clear();
+    gAnimatedValueRoutes.RemoveFromMover = [](Agent&, PlaybackController* controller) {
+        gMoverRemovals.push_back(controller);
+    };
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    controller->SetName(Symbol("wave"));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    const int32_t callbacks = controller->GetFinishCallbacks().GetCount();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks + 1);
+    AnimationMixerBase* const alpha = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 2);
+    controller->Kill();
+    EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
+    EXPECT_EQ(controller->GetBoundEntryCount(), 0);
+    EXPECT_EQ(manager->FindController(Symbol("wave")), nullptr);
+    EXPECT_EQ(gMoverRemovals, (std::vector<PlaybackController*>{controller.get()}));
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks);
+}
+
+// The manager going first takes its callback off the controllers it plays on.
+TEST_F(AnimationPlay, ManagerGoneLeavesNoCallback) {
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    const int32_t callbacks = controller->GetFinishCallbacks().GetCount();
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    mAgent.reset(); // the node and its manager go
+    EXPECT_EQ(controller->GetFinishCallbacks().GetCount(), callbacks);
+    controller->Kill();
+}
+
+namespace {
+// What the style hooks heard: the agent's name, then the value or the controller.
+std::vector<std::pair<std::string, const void*>> gStyleHeard;
+} // namespace
+
+// The player's mask limits the targets; a value that targets a style key reaches the style hook, and so
+// does the controller's removal.
+TEST_F(AnimationPlay, MaskLimitsTargetsAndStylesHearTheirKeys) {
+    const AnimationStyleHooks saved = gAnimationStyleHooks;
+    gStyleHeard.clear();
+    gAnimationStyleHooks.OnAnimatedKey = [](Agent& agent, PlaybackController*,
+                                            AnimationValueInterfaceBase* value) {
+        gStyleHeard.emplace_back(agent.GetName().c_str(), value);
+    };
+    gAnimationStyleHooks.OnControllerRemoved = [](Agent& agent, PlaybackController* controller) {
+        gStyleHeard.emplace_back(agent.GetName().c_str(), controller);
+    };
+    Animation animation = animtest::MakeWaveAnimation();
+    auto* const mood = new SingleValue<float>;
+    mood->mName = Symbol("Mood");
+    mood->mFlags |= kValueTargetsStyleKey;
+    animation.AddValue(mood);
+    Ptr<PlaybackController> controller = Playing(5);
+    controller->SetName(Symbol("wave"));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    EXPECT_TRUE(gSkeletonValues.empty());
+    EXPECT_NE(manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false), nullptr);
+    ASSERT_EQ(gStyleHeard.size(), 1u);
+    EXPECT_EQ(gStyleHeard[0], std::make_pair(std::string("hero"), static_cast<const void*>(mood)));
+    manager->RemoveController(controller.get());
+    ASSERT_EQ(gStyleHeard.size(), 2u);
+    EXPECT_EQ(gStyleHeard[1],
+              std::make_pair(std::string("hero"), static_cast<const void*>(controller.get())));
+    gAnimationStyleHooks = saved;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "anim/SkeletonInstance.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaMemberDescription.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/values/KeyframedValue.h"
 #include "foundation/FrameTiming.h"
@@ -363,6 +365,94 @@ TEST_F(SkeletonInstanceTest, AnExtraNodesValuePosesItThroughItsOwnMixer) {
     instance->UpdatePose();
     ExpectNear(extra->GetLocalTransform().mTrans, Vector3(0, 3, 0));
     EXPECT_NEAR(extra->GetLocalTransform().mRot.z, kSkelQuarterZ.z, 1e-5f);
+}
+
+// Records what the instance asks of an IK object: bone 2 is the one it drives.
+class RecordingIKObject final : public SkeletonIKObject {
+public:
+    RecordingIKObject(PlaybackController* controller, std::vector<std::string>& log, const char* name)
+        : mpController(controller), mLog(log), mName(name) {}
+    PlaybackController* GetController() const override { return mpController; }
+    void MarkBones(SkeletonInstance& instance) override {
+        mLog.push_back(mName + " marks");
+        instance.GetBone(2)->mBoneFlags |= SklNodeData::eDrivenByIK;
+    }
+    void Detach() override { mLog.push_back(mName + " detached"); }
+
+    PlaybackController* mpController;
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+TEST_F(SkeletonInstanceTest, IKObjectsLeaveWithTheirControllersFinish) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    std::vector<std::string> log;
+    instance->SetIKHook(std::make_unique<RecordingIKHook>(log));
+    const Ptr<PlaybackController> first = Playing(1);
+    const Ptr<PlaybackController> second = Playing(2);
+    RecordingIKObject a(first.get(), log, "a"), b(first.get(), log, "b"), c(second.get(), log, "c");
+    instance->AddInverseKinematics(&a);
+    instance->AddInverseKinematics(&b);
+    instance->AddInverseKinematics(&c);
+    EXPECT_EQ(instance->GetIKObjectCount(), 3);
+    EXPECT_EQ(first->GetFinishCallbacks().GetCount(), 1) << "one callback per controller";
+    EXPECT_EQ(log, (std::vector<std::string>{"a marks", "b marks", "c marks"}));
+
+    // The first controller finishes: its two objects go, the bones are marked afresh by the one left.
+    log.clear();
+    instance->GetBone(1)->mBoneFlags |= SklNodeData::eDrivenByIK;
+    first->Finish();
+    EXPECT_EQ(instance->GetIKObjectCount(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b detached", "a detached", "c marks"}));
+    EXPECT_EQ(instance->GetBone(1)->mBoneFlags & SklNodeData::eDrivenByIK, 0u);
+    EXPECT_NE(instance->GetBone(2)->mBoneFlags & SklNodeData::eDrivenByIK, 0u);
+    EXPECT_TRUE(first->GetFinishCallbacks().IsEmpty());
+    EXPECT_NE(instance->GetIKHook(), nullptr);
+
+    // A controller with no object here changes nothing; the last object going takes the hook with it.
+    instance->RemoveInverseKinematics(first.get());
+    EXPECT_EQ(instance->GetIKObjectCount(), 1);
+    instance->RemoveInverseKinematics(second.get());
+    EXPECT_EQ(instance->GetIKObjectCount(), 0);
+    EXPECT_EQ(instance->GetIKHook(), nullptr);
+    EXPECT_EQ(instance->GetBone(2)->mBoneFlags & SklNodeData::eDrivenByIK, 0u);
+
+    // An instance that goes first detaches its objects and leaves their controllers.
+    instance->AddInverseKinematics(&c);
+    log.clear();
+    mpAgent->GetNode()->DeleteAllObjData();
+    EXPECT_EQ(log, (std::vector<std::string>{"c detached"}));
+    EXPECT_TRUE(second->GetFinishCallbacks().IsEmpty());
+}
+
+TEST_F(SkeletonInstanceTest, BoneTransformsAreTheSkinningMatrices) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    instance->GetBone(1)->SetLocalPosition(Vector3(1.0f, 2.0f, 0.0f));
+    NextFrame();
+    instance->UpdatePose();
+    std::vector<Transform> transforms(size_t(instance->GetBoneCount()));
+    std::vector<Matrix4> matrices(size_t(instance->GetBoneCount()));
+    instance->ComputeBoneTransforms(transforms.data(), matrices.data());
+    ExpectNear(transforms[0].mTrans, Vector3(0, 0, 0));
+    ExpectNear(transforms[1].mTrans, Vector3(0, 2, 0)); // lifted
+    ExpectNear(transforms[3].mTrans, Vector3(0, 2, 0)); // carried by its ancestor
+    for (int32_t i = 0; i < instance->GetBoneCount(); ++i)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(matrices[size_t(i)].m[r][k], instance->GetSkinningMatrices()[i].m[r][k]);
+}
+
+TEST_F(SkeletonInstanceTest, DescriptionsNameTheInstanceAndBoneMembers) {
+    MetaClassDescription* const instance = GetMetaClassDescription<SkeletonInstance>();
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = instance->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"mpAgent", "mhSkeleton", "mNodes"}));
+    MetaClassDescription* const bone = GetMetaClassDescription<SklNodeData>();
+    ASSERT_NE(bone->mpFirstMember, nullptr);
+    EXPECT_STREQ(bone->mpFirstMember->mpName, "mNode");
+    EXPECT_EQ(bone->mpFirstMember->mOffset, 0u);
+    EXPECT_EQ(bone->mpFirstMember->mpNextMember, nullptr);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
+#include "anim/SkeletonPoseMixer.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/mixers/ComputedValue.h"
@@ -17,12 +20,16 @@
 #include "anim/values/KeyframedValue.h"
 #include "anim/values/SingleValue.h"
 #include "app/seams/SubsystemSeams.h"
+#include "app/GameEngine.h"
 #include "chore/Chore.h"
+#include "chore/ChorePlaybackHooks.h"
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/Thread.h"
+#include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -30,10 +37,23 @@
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
 #include "scene/Node.h"
+#include "scene/NodeLookup.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace cvtest {
 namespace {
+
+// A resource's file, as the cache reads it back.
+std::string ResourceBytes(void* object, MetaClassDescription* type) {
+    MetaStreamMemoryFile file("resource");
+    MetaStream stream;
+    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
+    EXPECT_TRUE(PerformMetaSerialize(stream, object, type));
+    EXPECT_TRUE(stream.Close());
+    const std::vector<uint8_t> bytes = file.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // "nod.anm": the hero's "Alpha" key rises from 0 to 1 over two seconds while its own node stands at
 // (1, 2, 3).
@@ -51,13 +71,26 @@ std::string NodAnimationBytes() {
     root->SetFlagsTopByte(eValueKind_AbsoluteNode);
     root->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 2.0f, 3.0f));
     nod.AddValue(root);
-    MetaStreamMemoryFile file("nod.anm");
-    MetaStream stream;
-    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
-    EXPECT_TRUE(PerformMetaSerialize(stream, &nod, GetMetaClassDescription<Animation>()));
-    EXPECT_TRUE(stream.Close());
-    const std::vector<uint8_t> bytes = file.Bytes();
-    return std::string(bytes.begin(), bytes.end());
+    return ResourceBytes(&nod, GetMetaClassDescription<Animation>());
+}
+
+// "wave.anm": the hero's bone1 turns a quarter about z and back over two seconds.
+std::string WaveAnimationBytes() {
+    Animation wave;
+    wave.mName = Symbol("wave");
+    wave.mLength = 2.0f;
+    auto* const arm = new KeyframedValue<Transform>;
+    arm->mName = Symbol("bone1");
+    arm->SetFlagsTopByte(eValueKind_SkeletonNode);
+    arm->mFlags |= eValueNameNotCollected;
+    const float h = 0.70710677f;
+    arm->AddSample(0.0f, Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f)),
+                   eTangentKnot);
+    arm->AddSample(1.0f, Transform(Quaternion(0.0f, 0.0f, h, h), Vector3(1.0f, 0.0f, 0.0f)), eTangentKnot);
+    arm->AddSample(2.0f, Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f)),
+                   eTangentKnot);
+    wave.AddValue(arm);
+    return ResourceBytes(&wave, GetMetaClassDescription<Animation>());
 }
 
 class ChorePlayback : public SceneTest {
@@ -80,10 +113,12 @@ protected:
         Handle<PropertySet> heroSet = MakeSet("hero.prop");
         heroSet.GetObject()->SetKeyValue(Symbol("Alpha"), 0.0f);
         mpHero = mpScene->CreateAgent(String("hero"), heroSet, Vector3(), Quaternion(), false);
-        mpGuard = mpScene->CreateAgent(String("guard"), MakeSet("guard.prop"), Vector3(), Quaternion(), false);
+        mpGuard =
+            mpScene->CreateAgent(String("guard"), MakeSet("guard.prop"), Vector3(), Quaternion(), false);
         mpCam = mpScene->CreateAgent(String("cam"), MakeSet("cam.prop", {"module_camera.prop"}), Vector3(),
                                      Quaternion(), false);
         WriteFile(GameFolder::ePack, "nod.anm", NodAnimationBytes());
+        WriteFile(GameFolder::ePack, "wave.anm", WaveAnimationBytes());
     }
     ~ChorePlayback() override {
         mpController = nullptr;
@@ -186,8 +221,8 @@ TEST_F(ChorePlayback, RowsFollowTheRemap) {
     }
 }
 
-// "contribution" keyed 0 at 0 s and 1 at 1 s; "time" unkeyed follows the chore's time within the
-// resource's length; blocks gate the contribution.
+// The resource's priority follows the chore's; "contribution" keyed 0 at 0 s and 1 at 1 s; "time" unkeyed
+// follows the chore's time within the resource's length; blocks gate the contribution.
 TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     MakeChore({"hero"}, "missing.anm");
     ChoreResource* const res = mChore.GetResource(0);
@@ -195,11 +230,17 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     ASSERT_NE(contribution, nullptr);
     contribution->AddSample(0.0f, 0.0f, eTangentKnot);
     contribution->AddSample(1.0f, 1.0f, eTangentKnot);
-    ChoreInst* const inst = Start();
+    res->mPriority = 2;
+    ChoreInst* const inst = Start(nullptr, 7);
     mpController->Play();
     PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetParent(), mpController.get());
+    // The resource plays at the chore's priority raised by its own, also after the chore's changes.
+    EXPECT_EQ(child->GetPriority(), 9);
+    mpController->SetPriority(100);
+    FrameAt(0.0f);
+    EXPECT_EQ(child->GetPriority(), 102);
     FrameAt(0.5f);
     EXPECT_FLOAT_EQ(child->GetContribution(), 0.5f);
     EXPECT_FLOAT_EQ(child->GetTime(), 0.5f);
@@ -260,7 +301,8 @@ TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
     EXPECT_EQ(mpController->GetObjData<ChoreInst>(Symbol(), false), nullptr);
     EXPECT_EQ(ChoreInst::GetCount(), 0);
     EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
-    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() + mover->GetMixer()->GetInactiveEntries().GetCount(),
+    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
+                  mover->GetMixer()->GetInactiveEntries().GetCount(),
               0);
     EXPECT_EQ(layerCount(), 0);
     EXPECT_EQ(mpController->GetBoundEntryCount(), 0);
@@ -281,6 +323,203 @@ TEST_F(ChorePlayback, MoverSetsTheNodeOnlyWhenEnabled) {
     mover->SetEnabled(true);
     Mover::UpdateAll(0.1f);
     EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, Vector3(1.0f, 2.0f, 3.0f));
+}
+
+// The greeting: the hero waves while the camera holds on it. The hero's bone turns while the chore plays;
+// its end takes the wave's values out of the skeleton and the camera layer away.
+TEST_F(ChorePlayback, GreetingMovesTheHerosSkeleton) {
+    InstallNodeLookup<SkeletonInstance>();
+    RegisterSkeletonPoseOperations();
+    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+    auto* const made = static_cast<Skeleton*>(type->New());
+    *made = MakeChainSkeleton(3);
+    Handle<Skeleton> skeleton(mCache.AddObject(String("hero.skl"), made, type));
+    skeleton.GetObject()->PrepareRuntimeData();
+    SkeletonInstance* const instance = SkeletonInstance::Create(mpHero, mpHero->GetNode(), skeleton);
+    ASSERT_NE(instance, nullptr);
+
+    MakeChore({"hero", "cam"}, "wave.anm");
+    mChore.SetLength(0.0f);
+    ChoreInst* const inst = Start();
+    ASSERT_NE(inst, nullptr);
+    mpController->Play();
+    FrameAt(1.0f);
+    AdvanceFrameCounter();
+    instance->UpdatePose();
+    const Quaternion turned = instance->GetBone(1)->GetLocalTransform().mRot;
+    EXPECT_NEAR(turned.z, 0.70710677f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.70710677f, 1e-5f);
+    EXPECT_EQ(mpScene->GetCameraLayers().GetHead()->mLayerName, "greet.chore");
+
+    mpController->Kill();
+    // The wave's values left the skeleton (the bone keeps its last pose, as a bone nothing drives does).
+    ASSERT_NE(instance->GetPoseMixer(), nullptr);
+    EXPECT_EQ(instance->GetPoseMixer()->GetActiveEntries().GetCount() +
+                  instance->GetPoseMixer()->GetInactiveEntries().GetCount(),
+              0);
+    EXPECT_NE(mpScene->GetCameraLayers().GetHead()->mLayerName, "greet.chore");
+}
+
+// An animation played by itself on the hero leaves its mover and property mixers when its controller
+// finishes.
+TEST_F(ChorePlayback, PlainAnimationLeavesTheMoverWhenItsControllerFinishes) {
+    const Handle<Animation> nod(String("nod.anm"));
+    ASSERT_NE(nod.GetObject(), nullptr);
+    mpController = new PlaybackController;
+    mpController->Play();
+    AnimationManager* const manager = AnimationManager::Get(*mpHero, true);
+    manager->mpAgent = mpHero;
+    ASSERT_TRUE(manager->ApplyAnimation(mpController.get(), nod.GetObject()));
+    Mover* const mover = Mover::Get(*mpHero, false);
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(mover->GetMixer(), nullptr);
+    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
+                  mover->GetMixer()->GetInactiveEntries().GetCount(),
+              1);
+    EXPECT_EQ(mpController->GetBoundEntryCount(), 2);
+    mpController->Kill();
+    EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
+                  mover->GetMixer()->GetInactiveEntries().GetCount(),
+              0);
+    EXPECT_EQ(mpController->GetBoundEntryCount(), 0);
+    EXPECT_EQ(manager->FindController(Symbol()), nullptr);
+}
+
+// A resource that gives an offset for the agent's own node places the node in the offset's frame; a
+// resource flagged to leave the node alone binds nothing to it.
+TEST_F(ChorePlayback, NodeOffsetOfTheResourceMovesTheNode) {
+    struct Case {
+        uint32_t resourceFlags;
+        bool bound;
+        Vector3 position;
+    };
+    const Case cases[] = {{0, true, Vector3(1.0f, 2.0f, 8.0f)}, {0x1, false, Vector3(0.0f, 0.0f, 0.0f)}};
+    for (const Case& c : cases) {
+        MakeChore({"hero"}, "nod.anm");
+        ChoreResource* const res = mChore.GetResource(0);
+        res->mFlags = c.resourceFlags;
+        auto* const offset = new SingleValue<Transform>;
+        offset->mName = Symbol("offset");
+        offset->SetFlagsTopByte(eValueKind_AbsoluteNode);
+        offset->mFlags |= eValueAdditive;
+        offset->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 5.0f));
+        res->mControlAnimation.AddValue(offset);
+        ChoreInst* const inst = Start();
+        mpController->Play();
+        FrameAt(1.0f);
+        EXPECT_EQ(inst->FindAgentInstance(mpHero)->DrivesAbsoluteNode(), c.bound);
+        mpHero->GetNode()->SetLocalPosition(Vector3());
+        Mover::UpdateAll(0.1f);
+        EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, c.position);
+        mpController->Kill();
+        mChore.Clear();
+    }
+}
+
+int gNavResets = 0;
+std::vector<std::string> gSuppressed;
+
+// Flag 0x1 resets the navigation cameras through their hook; the render delay rises to the chore's
+// (a fraction asks for a whole frame) and never falls.
+TEST_F(ChorePlayback, StartingResetsNavCamerasAndRaisesTheRenderDelay) {
+    const ChorePlaybackHooks saved = gChorePlaybackHooks;
+    gChorePlaybackHooks.ResetNavCameras = [] { ++gNavResets; };
+    gNavResets = 0;
+    struct Case {
+        uint32_t flags;
+        float renderDelay;
+        int delayBefore;
+        int resets;
+        int delayAfter;
+    };
+    const Case cases[] = {{Chore::eResetNavCameras, 2.5f, 0, 1, 3},
+                          {0, 2.0f, 0, 0, 2},
+                          {Chore::eResetNavCameras, 1.0f, 5, 1, 5}};
+    for (const Case& c : cases) {
+        gNavResets = 0;
+        GameEngine::SetRenderDelay(c.delayBefore);
+        mChore.mFlags = c.flags;
+        mChore.mRenderDelay = c.renderDelay;
+        MakeChore({"hero"});
+        ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(gNavResets, c.resets);
+        EXPECT_EQ(GameEngine::GetRenderDelay(), c.delayAfter);
+        mpController->Kill();
+        mChore.Clear();
+    }
+    GameEngine::SetRenderDelay(0);
+    gChorePlaybackHooks = saved;
+}
+
+// A row attached to another agent hangs under it while the chore plays and leaves it at the end, unless
+// it is meant to stay.
+TEST_F(ChorePlayback, AttachmentLastsWhilePlaying) {
+    for (const bool stay : {false, true}) {
+        MakeChore({"guard"});
+        ChoreAgent::Attachment& attach = mChore.GetAgent(0)->mAttachment;
+        attach.mbDoAttach = true;
+        attach.mAttachTo = "hero";
+        attach.mAttachPos = Vector3(0.0f, 1.0f, 0.0f);
+        attach.mbLeaveAttachedWhenComplete = stay;
+        Start();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent(), mpHero->GetNode());
+        EXPECT_EQ(mpGuard->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 1.0f, 0.0f));
+        mpController->Kill();
+        EXPECT_EQ(mpGuard->GetNode()->GetParent() == mpHero->GetNode(), stay);
+        mpGuard->GetNode()->Detach(true);
+        mChore.Clear();
+    }
+}
+
+// A chore driving the agent's own node keeps its walk animator off while its controller is active; the
+// mover notes the camera and the walk animator's parts.
+TEST_F(ChorePlayback, AbsoluteNodeSuppressesWalkingAndMoverFlags) {
+    const ChorePlaybackHooks saved = gChorePlaybackHooks;
+    const auto savedWalk = gMoverWalkAnimatorPresent;
+    gSuppressed.clear();
+    gChorePlaybackHooks.SuppressWalkThisFrame = [](Agent& agent) {
+        gSuppressed.push_back(agent.GetName().c_str());
+    };
+    gMoverWalkAnimatorPresent = [](Agent& agent) { return agent.GetName() == "guard"; };
+    MakeChore({"hero", "guard"}, "nod.anm");
+    ChoreInst* const inst = Start();
+    EXPECT_TRUE(inst->FindAgentInstance(mpHero)->DrivesAbsoluteNode());
+    ChoreInst::UpdateAll(); // not playing yet
+    EXPECT_TRUE(gSuppressed.empty());
+    mpController->Play();
+    FrameAt(0.5f);
+    EXPECT_EQ(gSuppressed, (std::vector<std::string>{"hero", "guard"}));
+    EXPECT_EQ(Mover::Get(*mpGuard, false)->GetFlags(), Mover::eMoverFlag_WalkAnimatorPresent);
+    EXPECT_EQ(Mover::Get(*mpHero, false)->GetFlags(), 0u);
+    EXPECT_EQ(Mover::Get(*mpCam, true)->GetFlags(), Mover::eMoverFlag_HasCamera);
+    gMoverWalkAnimatorPresent = savedWalk;
+    gChorePlaybackHooks = saved;
+}
+
+// Deleting the controller's chore instance unbinds its values as finishing does; the controller goes on.
+TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
+    MakeChore({"hero"}, "nod.anm");
+    Start();
+    mpController->Play();
+    AnimationMixerBase* const alpha =
+        AnimationManager::Get(*mpHero, false)->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(alpha, nullptr);
+    mpController->DeleteObjData<ChoreInst>(Symbol());
+    EXPECT_EQ(ChoreInst::GetCount(), 0);
+    EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
+    EXPECT_TRUE(mpController->IsActive());
+    mpController->DeleteObjData<ChoreInst>(Symbol()); // none left: nothing happens
+}
+
+// A chore the cache loaded stays loaded while it plays: the controller locks its record.
+TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
+    MakeChore({"hero"}, "nod.anm");
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    const Handle<Chore> loaded(String("greet.chore"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    mpController = new PlaybackController;
+    ASSERT_NE(loaded.GetObject()->CreateInstance(0, nullptr, mpController.get()), nullptr);
+    EXPECT_EQ(mpController->GetResourceLockCount(), 1);
 }
 
 } // namespace

@@ -205,6 +205,14 @@ TEST(DemoBoot, SignShowsItsText) {
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
+// demo.scene's hero carries the text module too: his text object shows the subtitles of his lines.
+TEST(DemoBoot, HeroHasATextObjectForHisSubtitles) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(Contains(run.mConsole, "[2 Render] text render object of hero, layer 0")) << run.mConsole;
+}
+
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
 // name order); two script threads change the hero's properties a frame at a time, and the key callback
 // on the walking speed reports each change after the script step of its frame.

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/TestPaths.h"
+#include "tests/support/TgaImage.h"
 
 namespace cvtest {
 
@@ -45,6 +49,32 @@ std::string ActualPath(const char* name) {
 bool ReferenceUpdateRequested() {
     const char* const update = std::getenv("CV_UPDATE_REFERENCE_IMAGES");
     return update && std::string(update) == "1";
+}
+
+void ExpectReferenceImage(const char* name, const std::vector<uint32_t>& pixels, uint32_t width,
+                          uint32_t height) {
+    TgaImage image;
+    image.mWidth = width;
+    image.mHeight = height;
+    image.mPixels = pixels;
+    std::string error;
+    if (ReferenceUpdateRequested()) {
+        EXPECT_TRUE(WriteTgaFile(ReferencePath(name), image, error)) << error;
+        std::printf("rewrote %s\n", ReferencePath(name).c_str());
+        return;
+    }
+    TgaImage expected;
+    if (!ReadTgaFile(ReferencePath(name), expected, error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    const Difference d = Compare(pixels, expected.mPixels);
+    if (!Matches(d)) {
+        const std::string actual = ActualPath(name);
+        WriteTgaFile(actual, image, error);
+        ADD_FAILURE() << name << ": " << d.mDiffering << " pixels differ by more than " << kChannelTolerance
+                      << " levels (largest " << d.mLargest << "); the frame drawn is " << actual;
+    }
 }
 
 } // namespace cvtest

@@ -34,5 +34,9 @@ std::string ActualPath(const char* name);
 // CV_UPDATE_REFERENCE_IMAGES=1: the frames are written over the reference images instead (check them by
 // eye).
 bool ReferenceUpdateRequested();
+// A test failure unless the frame matches the reference image of the name (the frame is then written
+// where ActualPath says); with CV_UPDATE_REFERENCE_IMAGES=1 the frame is written over the reference.
+void ExpectReferenceImage(const char* name, const std::vector<uint32_t>& pixels, uint32_t width,
+                          uint32_t height);
 
 } // namespace cvtest

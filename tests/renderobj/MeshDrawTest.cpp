@@ -1,16 +1,23 @@
 // A mesh render object's draw on the recording device: the items of its triangle sets per pass kind
 // with their states and keys, culling, mirrored scale, the alpha test on textures without alpha, the
 // motion-blur hold after a camera switch, bad sets skipped, outlines, texture coordinates, local
-// transforms, a moved agent followed, the view matrix the frame driver hands a drawn item's effect, and
-// the lighting block filled from the light choice.
+// transforms, a moved agent followed, the scaled box the shadow passes read, the view matrix the frame
+// driver hands a drawn item's effect, the lighting block filled from the light choice, the light register
+// after a lamp is turned off, a new choice after a move under a point lamp or a shading-mode change, and
+// the mean vertex-colour alpha of the drawn meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
 #include "app/MessageQueue.h"
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Quaternion.h"
 #include "foundation/ScratchBuffer.h"
@@ -19,8 +26,10 @@
 #include "platform/graphics/recording/CapsProfile.h"
 #include "platform/graphics/recording/RecordingBackend.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "render/C3Texture.h"
+#include "render/C3VertexBuffer.h"
 #include "render/InstallRenderSeams.h"
 #include "render/LightGroup.h"
 #include "render/RenderDevice.h"
@@ -39,6 +48,8 @@
 #include "scene/LightInstance.h"
 #include "scene/SceneDrawItem.h"
 #include "scene/SceneDrawLists.h"
+#include "render/objects/SkinningBlock.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
@@ -101,6 +112,29 @@ protected:
 
     static uint32_t Field(const SceneDrawItem* item, int32_t field) {
         return C3RenderStateBlock::GetField(item->mStateBlock, field);
+    }
+
+    // A mesh of `count` vertices whose colour alphas are the given bytes (none: no colour stream).
+    void AddColouredMesh(const char* name, int32_t count, const std::vector<uint8_t>& alphas) {
+        D3DMesh* const mesh = new D3DMesh();
+        mesh->mName = String(name);
+        mesh->mTriangleSets.PushBackDefault();
+        C3VertexBuffer* const positions = new C3VertexBuffer;
+        positions->Create(count, 12, eVertexStream_Position, eVertexUsage_Static);
+        mesh->SetStream(D3DMesh::eStreamPositions, positions);
+        if (!alphas.empty()) {
+            C3VertexBuffer* const colours = new C3VertexBuffer;
+            colours->Create(count, 4, eVertexStream_Color, eVertexUsage_Static);
+            colours->SetComponent(eVertexSlot_Color0, 0, 4, eVTypeU8N);
+            ASSERT_TRUE(colours->Lock(false));
+            auto* const bytes = static_cast<uint8_t*>(colours->GetLockedData());
+            std::memset(bytes, 0, size_t(count) * 4);
+            for (size_t v = 0; v < alphas.size() && v < size_t(count); ++v)
+                bytes[v * 4 + 3] = alphas[v];
+            colours->Unlock();
+            mesh->SetStream(D3DMesh::eStreamColors, colours);
+        }
+        mCache.AddObject(String(name), mesh, GetMetaClassDescription<D3DMesh>());
     }
 
     std::unique_ptr<GameWindow_Native> mpWindow;
@@ -362,6 +396,68 @@ TEST_F(MeshDrawTest, FrameDriverHandsTheActiveCamerasViewMatrix) {
     mpScene->PopCamera(&mCamera);
 }
 
+// A skinned set binds its own block in slot 1: the pose's skinning matrices of its palette's bones in
+// the shaders' row format; a set without bones keeps the object's scale-only block.
+TEST_F(MeshDrawTest, SkinnedSetBindsThePosePaletteInSlotOne) {
+    ASSERT_TRUE(mbDevice);
+    MetaClassDescription* const skeletonType = GetMetaClassDescription<Skeleton>();
+    auto* const resource = static_cast<Skeleton*>(skeletonType->New());
+    *resource = MakeChainSkeleton(3);
+    const Handle<Skeleton> skeletonHandle(mCache.AddObject(String("hero.skl"), resource, skeletonType));
+    skeletonHandle.GetObject()->PrepareRuntimeData();
+    D3DMesh* const skinned = new D3DMesh();
+    skinned->mName = String("skinned.d3dmesh");
+    skinned->mFlags.mFlags = D3DMesh::eDeformable;
+    skinned->mBoundingBox = BoundingBox(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    skinned->mTextures[0].PushBack(MeshTexture("skin.d3dtx", "skin"));
+    for (const int32_t bones : {0, -1}) {
+        D3DMesh::TriangleSet& set = skinned->mTriangleSets.PushBackDefault();
+        set.mTxIndex[0] = 0;
+        set.mBonePaletteIndex = bones;
+    }
+    DCArray<D3DMesh::PaletteEntry>& palette = skinned->mBonePalettes.PushBackDefault();
+    for (const char* bone : {"bone1", "bone0"}) {
+        D3DMesh::PaletteEntry& entry = palette.PushBackDefault();
+        entry.mBoneName = Symbol(bone);
+        entry.mNumVerts = 4;
+    }
+    mCache.AddObject(String("skinned.d3dmesh"), skinned, GetMetaClassDescription<D3DMesh>());
+    Agent* const agent = MakeRenderableAgent("skinned", "skinned.d3dmesh");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    SkeletonInstance* const skeleton = SkeletonInstance::Create(agent, agent->GetNode(), skeletonHandle);
+    ASSERT_NE(skeleton, nullptr);
+    // bone1 lifted by 2: its skinning matrix moves by (0, 2, 0).
+    skeleton->GetBone(1)->SetLocalPosition(Vector3(1.0f, 2.0f, 0.0f));
+    AdvanceFrameCounter();
+
+    const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(items[3].size(), 2u);
+    const SkinningBlock* palettes = nullptr;
+    const SkinningBlock* scaleOnly = nullptr;
+    for (const SceneDrawItem* item : items[3]) {
+        const ParameterBlockRef& ref = item->mBlocks[eParamGroup_Object];
+        ASSERT_NE(ref.mpBlock, nullptr);
+        const auto* const block = static_cast<const SkinningBlock*>(ref.mpBlock);
+        EXPECT_EQ(ref.mVersion, block->mKey);
+        (block->mPaletteCount > 0 ? palettes : scaleOnly) = block;
+    }
+    ASSERT_NE(palettes, nullptr);
+    ASSERT_NE(scaleOnly, nullptr);
+    ASSERT_EQ(palettes->mPaletteCount, 2);
+    const auto row = [&](int r) {
+        return std::vector<float>(palettes->mpPalette[r], palettes->mpPalette[r] + 4);
+    };
+    EXPECT_EQ(row(0), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(row(1), (std::vector<float>{0.0f, 1.0f, 0.0f, 2.0f})) << "bone1 lifted";
+    EXPECT_EQ(row(4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f})) << "bone0 at rest";
+    EXPECT_EQ(scaleOnly->mScale, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(scaleOnly->mKey, 0x1DF32090u);
+    // The draw posed the skeleton and boxed the lifted bone for this frame.
+    EXPECT_EQ(skeleton->GetLastPoseFrame(), GetFrameCounter());
+    EXPECT_EQ(mesh->mSkinnedBoundsFrame, GetFrameCounter());
+}
+
 // Rigid entries keep their own transform; a camera-facing entry keeps its place under the object's
 // world transform and turns to face the camera whatever the object's own rotation.
 TEST_F(MeshDrawTest, LocalTransformsOfRigidAndCameraFacingEntries) {
@@ -456,6 +552,28 @@ TEST_F(MeshDrawTest, MovedAgentIsFollowedAtTheNextDraw) {
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.x, 1.0f);
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.y, 1.0f);
     EXPECT_EQ(mesh->GetRenderValues().mWorldCentre.z, 2.0f);
+}
+
+// The shadow passes find a scaled object by its scaled box.
+TEST_F(MeshDrawTest, ShadowPassesReadTheScaledBox) {
+    ASSERT_TRUE(mbDevice);
+    Agent* const agent = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetGlobalScale(2.0f);
+    agent->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 3.0f));
+    Draw(*mesh, 0x08, &mCamera);
+    // The box (-1, 0, -1)..(1, 2, 1) doubled: centre (0, 2, 0), moved to z 3.
+    const MeshRenderValues& values = mesh->GetRenderValues();
+    EXPECT_EQ(values.mWorldCentre.y, 2.0f);
+    EXPECT_EQ(values.mWorldCentre.z, 3.0f);
+    float top = 0.0f, nearest = 100.0f;
+    for (const Vector3& corner : values.mWorldCorners) {
+        top = std::max(top, corner.y);
+        nearest = std::min(nearest, corner.z);
+    }
+    EXPECT_EQ(top, 4.0f);
+    EXPECT_EQ(nearest, 1.0f);
 }
 
 // The diffuse texture instance's move and scale (with the mesh's diffuse scale) become the texture
@@ -565,6 +683,163 @@ TEST_F(MeshDrawTest, LightingBlockFollowsTheLightChoice) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->mLights[0].mpLight, &farLight->GetRenderLight());
     EXPECT_EQ(block->mLights[1].mpLight, nullptr);
+}
+
+// Alpha bytes summing to 50 over 100 vertices and to 150 over 300: 200 / 400 = 0.5, whichever mesh holds
+// which; a mesh without colours adds its vertices but no alpha.
+TEST_F(MeshDrawTest, AverageVertexAlphaOverTheListedMeshes) {
+    ASSERT_TRUE(mbDevice);
+    // 50 = 50 bytes of 255 / 255; 150 likewise.
+    AddColouredMesh("a.d3dmesh", 100, std::vector<uint8_t>(50, 255));
+    AddColouredMesh("b.d3dmesh", 300, std::vector<uint8_t>(150, 255));
+    AddColouredMesh("plain.d3dmesh", 100, {});
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("crowd", ""));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetAverageVertexAlpha(), 0.0f) << "no mesh: no vertices";
+
+    DCArray<Handle<D3DMesh>> list;
+    list.PushBack(Handle<D3DMesh>(String("a.d3dmesh")));
+    list.PushBack(Handle<D3DMesh>(String("b.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.5f);
+
+    list.PushBack(Handle<D3DMesh>(String("plain.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+
+    // A listed name with no mesh behind it counts nothing.
+    list.PushBack(Handle<D3DMesh>(String("ghost.d3dmesh")));
+    mesh->SetD3DMeshList(list);
+    mesh->PrepareToDraw();
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+    mesh->AdjustAlphaBuffer(nullptr, nullptr, 1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(mesh->GetAverageVertexAlpha(), 0.4f);
+}
+
+// The frame driver hands the lamp's colour to the mesh effect's light register; once the lamp is turned
+// off through its key, the next frame's register holds no light.
+TEST_F(MeshDrawTest, TurningTheLampOffClearsTheLightRegister) {
+    ASSERT_TRUE(mbDevice);
+    constexpr int32_t kLightRegister = 2; // where the sample payload puts sLight0Color
+    constexpr uint32_t kViewTexturesAndLights = 0x19;
+    RegisterEffectBinaryTypes();
+    C3EffectBinary stored;
+    stored.mEffectType = 0;
+    stored.mEffectFeatures = 0;
+    stored.mEffectTechnique = GetEffectQuality();
+    // The variants this mesh asks for: with one per-pixel light (0x1E) and with none (0x1F), without and
+    // with fog; 0 for its set without a texture.
+    for (const uint32_t variant : {0u, 0x400u, 0x1Eu, 0x41Eu, 0x1Fu, 0x41Fu}) {
+        C3EffectBinaryDataHlsl_D3D* const payload = SamplePayload(variant, 1);
+        payload->mPasses[0].mNeededInterface = kViewTexturesAndLights;
+        stored.AddPayload(payload);
+    }
+    auto binary = std::make_unique<C3EffectBinary>();
+    ASSERT_TRUE(ReadEffectBinary(WriteEffectBinary(stored), *binary));
+    const String name = BuildEffectName(String("Mesh"), 0, GetEffectQuality()) + ".c3fxb";
+    mCache.AddObject(name, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Color"), Color(0.5f, 0.25f, 1.0f, 1.0f));
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 20.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    // Larger than 3 units: the lamp is a key light at full weight whatever the shading mode.
+    mesh->mLightGroupInstances[0].mRadius = 4.0f;
+    mpScene->PushCamera(&mCamera);
+
+    const float zeros[4] = {};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, zeros, 1));
+    RenderFrame::Draw();
+    const float* const lit = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
+    ASSERT_NE(lit, nullptr);
+    EXPECT_FLOAT_EQ(lit[0], 0.5f);
+    EXPECT_FLOAT_EQ(lit[1], 0.25f);
+    EXPECT_FLOAT_EQ(lit[2], 1.0f);
+
+    lamp->GetAgentProps().GetObject()->SetKeyValue(Symbol("Light Turned On"), false);
+    PropertySet::ProcessModifiedSets();
+    // Something else first, so that only this frame's draw can clear it.
+    const float other[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kLightRegister, other, 1));
+    RenderFrame::Draw();
+    const float* const dark = GetShadowRegister(eEffectStage_Pixel, kLightRegister);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(dark[0], 0.0f);
+    EXPECT_EQ(dark[1], 0.0f);
+    EXPECT_EQ(dark[2], 0.0f);
+    mpScene->PopCamera(&mCamera);
+}
+
+// Moving an object out of its point lamp's reach makes it choose its lights again at the next draw.
+TEST_F(MeshDrawTest, MovingUnderAPointLampChoosesAgain) {
+    ASSERT_TRUE(mbDevice);
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Min Distance"), 1.0f);
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    Agent* const hero = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, &LightInstance::FindForAgent(*lamp)->GetRenderLight());
+
+    // A step too small to count keeps the choice; 40 units away the lamp no longer reaches.
+    hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 0.02f));
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_NE(instance.mKeyLights[0].mpLight, nullptr);
+    hero->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 40.0f));
+    mesh->mbCulling = false;
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_FALSE(instance.mbChooseAgain);
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+    EXPECT_EQ(instance.mDirty, 0u) << "cleared once the sets took it";
+}
+
+// A change of the renderer's shading mode forgets every light choice and chooses again: at the high
+// mode the lamp is a per-pixel key light, at the low one the same lamp is one of the further lights.
+TEST_F(MeshDrawTest, ShadingModeChangeChoosesAnew) {
+    ASSERT_TRUE(mbDevice);
+    const int32_t savedLevel = GetRenderQualityLevel();
+    Handle<PropertySet> lampSet = MakeSet("lamp.prop", {"module_light.prop"});
+    lampSet.GetObject()->SetKeyValue(Symbol("Light Max Distance"), 8.0f);
+    Agent* const lamp =
+        mpScene->CreateAgent(String("lamp"), lampSet, Vector3(0.0f, 1.5f, 0.0f), Quaternion(), true);
+    const RenderLight* const light = &LightInstance::FindForAgent(*lamp)->GetRenderLight();
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mpScene->PrepareRenderObjects();
+    ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+    LightGroupInstance& instance = mesh->mLightGroupInstances[0];
+    instance.mRadius = 4.0f;
+    // The highest level, set afresh: the high shading mode on this device.
+    SetRenderQualityLevel(1);
+    SetRenderQualityLevel(kMaxRenderQualityLevel);
+    Draw(*mesh, 0x08, &mCamera);
+    ASSERT_EQ(instance.mKeyLights[0].mpLight, light);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 2.0f);
+    instance.mKeyLights[0].mSettleTime = 0.5f;
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mSettleTime, 0.5f) << "no new choice without a reason";
+
+    SetRenderQualityLevel(0);
+    Draw(*mesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+    ASSERT_EQ(instance.mLights.GetSize(), 1);
+    EXPECT_EQ(instance.mLights[0].mpLight, light);
+    SetRenderQualityLevel(savedLevel);
 }
 
 } // namespace

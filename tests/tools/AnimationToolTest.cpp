@@ -4,6 +4,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
+#include "object/MetaFoundationTypes.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -51,8 +52,16 @@ TEST(AnimationTool, DemoWaveReadsBack) {
     EXPECT_EQ(wave.mName, Symbol("wave"));
     EXPECT_EQ(wave.mLength, 2.0f);
     ASSERT_EQ(wave.GetValueCount(), 2);
-    EXPECT_EQ(wave.GetValue(0)->mName, Symbol("arm_r"));
+    EXPECT_EQ(wave.GetValue(0)->mName, Symbol("head"));
     EXPECT_EQ(wave.GetValue(0)->GetKind(), eValueKind_SkeletonNode);
+    // A bone value is a transform: the skeleton takes no other type.
+    ASSERT_EQ(wave.GetValue(0)->GetValueDescription(), GetMetaClassDescription<Transform>());
+    ComputedValue<Transform> head;
+    const float whole = 1.0f;
+    wave.GetValue(0)->ComputeValue(&head, nullptr, 1.0f, &whole);
+    EXPECT_FLOAT_EQ(head.mValue.mRot.x, 0.25881904f);
+    EXPECT_FLOAT_EQ(head.mValue.mRot.w, 0.9659258f);
+    EXPECT_EQ(head.mValue.mTrans, Vector3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(wave.GetValue(1)->mName, Symbol("Walk Speed"));
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 0.0f), 1.25f);
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 1.0f), 0.0f);
@@ -70,6 +79,8 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
         {"key 0 1\n", ":1:"},
         {"track double a\n", ":1:"},
         {"single vector3 v 1 2\n", ":1:"},
+        {"track transform t\nkey 0 0 0 0 1 0 0\n", ":2:"},
+        {"single transform t 0 0 0 1 1 2\n", ":1:"},
         {"track float \"open\n", ":1:"},
         {"track float a sideways\n", ":1:"},
         {"length 2\n", "no track or constant"},
@@ -82,4 +93,33 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
         EXPECT_NE(output.mErr.find(c.line), std::string::npos) << c.text << output.mErr;
         EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/bad.anm")) << c.text;
     }
+}
+
+// Transforms: a key or constant is the rotation (x y z w), then the translation (x y z).
+TEST(AnimationTool, TransformTracksAndConstantsReadBack) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("nod.txt", "length 1\n"
+                                                         "single transform absoluteNode 0 0 0 1 1 2 3 node\n"
+                                                         "track transform head bone\n"
+                                                         "key 0 0 0 0 1 0 0 0\n"
+                                                         "key 1 0 0 0 1 0 2 0\n");
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"anm", source, temp.Path() + "/nod.anm"}, output), ePackTool_Done) << output.mErr;
+    Animation nod;
+    ASSERT_TRUE(ReadAnimationFile(temp.ReadFile("nod.anm"), nod));
+    ASSERT_EQ(nod.GetValueCount(), 2);
+    const float whole = 1.0f;
+    AnimationValueInterfaceBase* const root = nod.GetValue(0);
+    EXPECT_EQ(root->GetKind(), eValueKind_AbsoluteNode);
+    ComputedValue<Transform> rootValue;
+    root->ComputeValue(&rootValue, nullptr, 0.0f, &whole);
+    EXPECT_EQ(rootValue.mValue.mTrans, Vector3(1.0f, 2.0f, 3.0f));
+    AnimationValueInterfaceBase* const head = nod.GetValue(1);
+    EXPECT_EQ(head->GetKind(), eValueKind_SkeletonNode);
+    ComputedValue<Transform> headValue;
+    head->ComputeValue(&headValue, nullptr, 0.5f, &whole);
+    EXPECT_FLOAT_EQ(headValue.mValue.mTrans.y, 1.0f);
+    EXPECT_FLOAT_EQ(headValue.mValue.mRot.w, 1.0f);
 }

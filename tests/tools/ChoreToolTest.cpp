@@ -73,6 +73,7 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(cam->GetNumResources(), 0);
     EXPECT_TRUE(cam->mAttachment.mbDoAttach);
     EXPECT_EQ(cam->mAttachment.mAttachTo, "hero");
+    EXPECT_TRUE(cam->mAttachment.mbAttachPreserveWorldPos);
 }
 
 TEST(ChoreTool, MistakesFailWithTheirLine) {
@@ -91,6 +92,7 @@ TEST(ChoreTool, MistakesFailWithTheirLine) {
         {"play a.anm\n", ":1:"},
         {"agent hero\nagent HERO\n", ":2:"},
         {"length -1\n", ":1:"},
+        {"agent cam\nkeep-world\n", ":2:"},
         {"resource a.anm 1\n", "no agent"},
     };
     for (const Case& c : cases) {

@@ -87,4 +87,39 @@ TEST(LanguageDatabaseTool, MistakesFailWithTheirLine) {
     }
 }
 
+// cvpack langres: the same text with one line becomes that line's ".langres" file; any other count fails
+// and leaves no file.
+TEST(LanguageDatabaseTool, OneLineBecomesALineResource) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("hello.txt", "line 7\n"
+                                                           "prefix = Hero\n"
+                                                           "text = Hello [waves] there\n"
+                                                           "flags = Hide Subtitles\n");
+    const std::string target = temp.Path() + "/hello.langres";
+    ObjCacheManager cache;
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"langres", source, target}, output), ePackTool_Done) << output.mErr;
+    const std::string file = temp.ReadFile("hello.langres");
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    MetaStreamMemoryFile memory("hello.langres", &bytes);
+    MetaStream stream;
+    LanguageResource line;
+    ASSERT_TRUE(stream.OpenFromFile(&memory, MetaStream::eMetaStream_Read));
+    ASSERT_TRUE(PerformMetaSerialize(stream, &line, GetMetaClassDescription<LanguageResource>()));
+    stream.Close();
+    EXPECT_EQ(line.GetId(), 7);
+    EXPECT_EQ(line.GetPrefix(), "Hero");
+    EXPECT_EQ(line.GetText(), "Hello [waves] there");
+    EXPECT_EQ(line.GetFlags(), uint32_t(LanguageResource::eFlag_HideSubtitles));
+
+    for (const char* text : {"# none\n", "line 1\ntext = a\nline 2\ntext = b\n"}) {
+        const std::string wrong = temp.WriteFile("wrong.txt", text);
+        PackToolOutput failed;
+        EXPECT_EQ(RunPackTool({"langres", wrong, temp.Path() + "/wrong.langres"}, failed), ePackTool_Failed)
+            << text;
+        EXPECT_NE(failed.mErr.find("exactly one"), std::string::npos) << failed.mErr;
+        EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/wrong.langres")) << text;
+    }
+}
+
 } // namespace

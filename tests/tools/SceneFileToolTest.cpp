@@ -23,13 +23,14 @@
 #include "tests/support/TestPaths.h"
 
 #include <filesystem>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 2179;
-constexpr uint32_t kDemoSceneCrc = 0x292A542Au;
+constexpr size_t kDemoSceneBytes = 2240;
+constexpr uint32_t kDemoSceneCrc = 0x50D4682Du;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -70,8 +71,9 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
-        ASSERT_EQ(parents.size(), 2u);
+        ASSERT_EQ(parents.size(), 3u);
         EXPECT_EQ(parents.front().GetObjectName(), String("class_hero.prop"));
+        EXPECT_EQ(std::next(parents.begin())->GetObjectName(), String("module_text.prop"));
         EXPECT_EQ(parents.back().GetObjectName(), String("module_renderable.prop"));
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));

@@ -51,6 +51,17 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
+    -- Chores play from scripts once the engine offers "ChorePlay".
+    if ChorePlay then
+        DemoTry("speaking a line", DemoSpeakLine)
+    end
+end
+
+-- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
+-- subtitle (without the director's comment) for the line's three seconds.
+function DemoSpeakLine()
+    ChorePlay("hello.chore")
+    print("Demo: the hero speaks his line")
 end
 
 -- The scene agent keeps the names of the harbour's lamps in a set of strings; the story fills it and

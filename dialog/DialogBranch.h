@@ -1,0 +1,58 @@
+// DialogBranch: a named stage of a legacy dialog with its choice items and the items played on entering
+// and on leaving it.
+#pragma once
+#include <cstdint>
+
+#include "dialog/DialogBase.h"
+#include "foundation/Ptr.h"
+
+class DialogItem;
+
+class DialogBranch : public DialogBase {
+public:
+    explicit DialogBranch(DialogResource* resource = nullptr, const String& name = String());
+    ~DialogBranch() override;
+
+    // The item of the index-th id of the list; null out of range or for an id the resource lacks.
+    Ptr<DialogItem> GetItem(int index) const;
+    Ptr<DialogItem> GetEnterItem(int index) const;
+    Ptr<DialogItem> GetExitItem(int index) const;
+    // Whether the id is in mItems, mEnterItems or mExitItems.
+    bool ContainsItem(int itemID) const;
+
+    Handle<PropertySet> GetDefaultProps() override;
+    void RefreshStyleGuides(bool propagate) override;
+    void PropagateStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
+    void VisitLangResIDs(LangResVisitor visit, void* context, bool skipDisplayText, bool recurse) override;
+    // mItems, then mEnterItems, then mExitItems, each last first, leave the resource.
+    void RemoveChildren() override;
+    // mName, whatever refresh says.
+    const String& GetDisplayName(bool refresh) override;
+    bool HasValidIDs() override;
+    // In mItems, then mEnterItems, then mExitItems: the first list where both places exist.
+    bool MoveChild(int childID, bool up) override;
+    int GetResourceID() override;
+    void SetChildParentIDs() override;
+    MetaClassDescription* GetMetaClassDescription() override;
+
+    // Operation 20: the members; a read folds the single enter and exit item ids of older files into
+    // their lists (unless already there) and zeroes them.
+    bool Serialize(MetaStream& stream);
+    // Its own items go; the source's base state, name, scripts and persistence come, and every item of
+    // the three lists is copied deeply into this branch's resource under a new id.
+    void Assign(const DialogBranch& source);
+
+    String mName;
+    DArray<int> mItems;
+    DArray<int> mEnterItems;
+    DArray<int> mExitItems;
+    int32_t mEnterItemID = 0;
+    int32_t mExitItemID = 0;
+    String mEnterScript;
+    String mExitScript;
+    bool mPersistBGChore = false;
+};
+
+// "class DialogBranch": Baseclass_DialogBase, mName, mItems, mEnterItemID, mExitItemID, mEnterItems,
+// mExitItems, mEnterScript, mExitScript, mPersistBGChore; operations 4, 20 (Serialize above) and 28.
+template <> MetaClassDescription* GetMetaClassDescription<DialogBranch>();

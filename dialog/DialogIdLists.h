@@ -1,0 +1,61 @@
+// Small edits of the plain id arrays that dialog elements and the resource keep (DArray has only appends).
+#pragma once
+#include "foundation/DArray.h"
+
+namespace dialog_ids {
+
+template <class T> bool Contains(const DArray<T>& list, const T& value) {
+    for (const T& v : list)
+        if (v == value)
+            return true;
+    return false;
+}
+
+// The first place of the value, -1 when absent.
+template <class T> int IndexOf(const DArray<T>& list, const T& value) {
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (list[i] == value)
+            return i;
+    return -1;
+}
+
+// Removes the element at the index (ignored when out of range), keeping the order of the others.
+template <class T> void RemoveAt(DArray<T>& list, int index) {
+    if (index < 0 || index >= list.GetSize())
+        return;
+    DArray<T> kept;
+    kept.Reserve(list.GetSize());
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (i != index)
+            kept.PushBack(list[i]);
+    list = kept;
+}
+
+// Removes every occurrence of the value, keeping the order of the others.
+template <class T> void RemoveAll(DArray<T>& list, const T& value) {
+    for (int i = IndexOf(list, value); i >= 0; i = IndexOf(list, value))
+        RemoveAt(list, i);
+}
+
+// Takes the last element off; false when empty.
+template <class T> bool PopBack(DArray<T>& list, T& out) {
+    if (list.GetSize() == 0)
+        return false;
+    out = list[list.GetSize() - 1];
+    RemoveAt(list, list.GetSize() - 1);
+    return true;
+}
+
+// Swaps the element at the index with its neighbour before it (up) or after it; false, changing nothing,
+// when either place does not exist.
+template <class T> bool MoveOne(DArray<T>& list, int index, bool up) {
+    const int other = up ? index - 1 : index + 1;
+    if (index < 0 || index >= list.GetSize() || other < 0 || other >= list.GetSize())
+        return false;
+    const T held = list[index];
+    list[index] = list[other];
+    list[other] = held;
+    return true;
+}
+
+} // namespace dialog_ids

@@ -1,0 +1,7 @@
+// The legacy dialog library's type descriptions built at start-up.
+#pragma once
+
+// Builds the descriptions of every dialog element (DialogBase, DialogDialog, DialogBranch, DialogItem
+// with its playback mode, DialogExchange with its elements and their array, DialogLine, DialogText) and
+// of the resource, so that streams naming these types find them.
+void RegisterDialogDescriptions();

@@ -1,0 +1,235 @@
+// What keeps a dialog resource's element graph whole: the single-element removals that cascade down the
+// tree, the pass that removes every element nothing references, and the links made after a read.
+#include "dialog/DialogBranch.h"
+#include "dialog/DialogDialog.h"
+#include "dialog/DialogExchange.h"
+#include "dialog/DialogIdLists.h"
+#include "dialog/DialogItem.h"
+#include "dialog/DialogLine.h"
+#include "dialog/DialogResource.h"
+#include "chore/StyleGuide.h"
+#include "foundation/Console.h"
+#include "game/logic/Rule.h"
+
+namespace {
+
+// How many places of the holders' lists still name something (each occurrence counts).
+template <class Holder, class Places> int CountPlaces(const Map<int, Ptr<Holder>>& holders, Places places) {
+    int count = 0;
+    for (const auto& [id, holder] : holders)
+        if (holder)
+            count += places(*holder);
+    return count;
+}
+
+int Occurrences(const DArray<int>& list, int id) {
+    int count = 0;
+    for (const int listed : list)
+        count += listed == id ? 1 : 0;
+    return count;
+}
+
+// Takes the element out of its map, removes its children and deletes it; false when the map lacks the
+// id (a child listed twice or shared by two parents reaches here a second time).
+template <class T> bool EraseAndDelete(Map<int, Ptr<T>>& map, int id) {
+    const auto it = map.find(id);
+    if (it == map.end())
+        return false;
+    T* const element = it->second.get();
+    map.erase(it);
+    if (element) {
+        element->RemoveChildren();
+        delete element;
+    }
+    return true;
+}
+
+void ReportSeveralPlaces(const char* operation, const String& resource, const char* kind, int id) {
+    ConsoleLine(eConsoleError, DialogResource::kChannel)
+        << "Error in " << operation << ": resource " << resource << " references " << kind << " w/ id: " << id
+        << " in multiple places";
+}
+
+// The ids of the map that the test rejects, in ascending key order.
+template <class T, class Test> DArray<int> Unreferenced(const Map<int, Ptr<T>>& map, Test referenced) {
+    DArray<int> ids;
+    for (const auto& [id, element] : map)
+        if (!referenced(id))
+            ids.PushBack(id);
+    return ids;
+}
+
+} // namespace
+
+// After a removal the resource should name the id nowhere, or once where a caller removes it directly
+// while its parent still lists it. More than one place is reported: the caller's own reference is gone
+// already when a parent removes its children, so a child named by one other parent is not reported.
+void DialogResource::RemoveResDialog(int id) {
+    const bool severalPlaces = Occurrences(mDialogs, id) > 1;
+    if (!EraseAndDelete(mResDialogs, id))
+        return;
+    if (severalPlaces)
+        ReportSeveralPlaces("RemoveResDialog", mName, "dialog", id);
+    dialog_ids::RemoveAll(mDialogs, id);
+}
+
+void DialogResource::RemoveResBranch(int id) {
+    if (!EraseAndDelete(mResBranches, id))
+        return;
+    if (CountPlaces(mResDialogs, [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 1)
+        ReportSeveralPlaces("RemoveResBranch", mName, "branch", id);
+}
+
+void DialogResource::RemoveResItem(int id) {
+    if (!EraseAndDelete(mResItems, id))
+        return;
+    const int places =
+        Occurrences(mSoloItems, id) + CountPlaces(mResBranches, [id](const DialogBranch& b) {
+            return Occurrences(b.mItems, id) + Occurrences(b.mEnterItems, id) + Occurrences(b.mExitItems, id);
+        });
+    if (places > 1)
+        ReportSeveralPlaces("RemoveResItem", mName, "item", id);
+    dialog_ids::RemoveAll(mSoloItems, id);
+}
+
+void DialogResource::RemoveResExchange(int id) {
+    if (!EraseAndDelete(mResExchanges, id))
+        return;
+    if (CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) > 1)
+        ReportSeveralPlaces("RemoveResExchange", mName, "exchange", id);
+}
+
+void DialogResource::RemoveResLine(int id) {
+    if (!EraseAndDelete(mResLines, id))
+        return;
+    const auto lineElems = [id](const DialogExchange& e) {
+        int count = 0;
+        for (const DialogExchange::ExchangeElem& elem : e.mElems)
+            count += elem.mType == DialogExchange::ExchangeElem::kTypeLine && elem.mID == id ? 1 : 0;
+        return count;
+    };
+    if (CountPlaces(mResExchanges, lineElems) > 1)
+        ReportSeveralPlaces("RemoveResLine", mName, "line", id);
+}
+
+void DialogResource::RemoveResText(int id) {
+    const bool severalPlaces = Occurrences(mTexts, id) > 1;
+    if (!EraseAndDelete(mResTexts, id))
+        return;
+    if (severalPlaces)
+        ReportSeveralPlaces("RemoveResText", mName, "text", id);
+    dialog_ids::RemoveAll(mTexts, id);
+}
+
+void DialogResource::RemoveUnreferenced() {
+    const auto report = [this](const char* kind, const String& name) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "The dialog resource " << mName << " drops the unreferenced " << kind << " " << name;
+    };
+    for (const int id :
+         Unreferenced(mResDialogs, [this](int id) { return dialog_ids::Contains(mDialogs, id); })) {
+        report("dialog", GetResDialog(id) ? GetResDialog(id)->mName : String());
+        RemoveResDialog(id);
+    }
+    const auto branchListed = [this](int id) {
+        return CountPlaces(mResDialogs,
+                           [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 0;
+    };
+    for (const int id : Unreferenced(mResBranches, branchListed)) {
+        report("branch", GetResBranch(id) ? GetResBranch(id)->mName : String());
+        RemoveResBranch(id);
+    }
+    const auto itemListed = [this](int id) {
+        return dialog_ids::Contains(mSoloItems, id) || CountPlaces(mResBranches, [id](const DialogBranch& b) {
+                                                           return b.ContainsItem(id) ? 1 : 0;
+                                                       }) > 0;
+    };
+    for (const int id : Unreferenced(mResItems, itemListed)) {
+        report("item", GetResItem(id) ? GetResItem(id)->mName : String());
+        RemoveResItem(id);
+    }
+    const auto exchangeListed = [this](int id) {
+        return CountPlaces(mResItems, [id](const DialogItem& i) { return Occurrences(i.mExchanges, id); }) >
+               0;
+    };
+    for (const int id : Unreferenced(mResExchanges, exchangeListed)) {
+        report("exchange", String());
+        RemoveResExchange(id);
+    }
+    const auto lineListed = [this](int id) {
+        return CountPlaces(mResExchanges, [id](const DialogExchange& e) { return e.HasLine(id) ? 1 : 0; }) >
+               0;
+    };
+    for (const int id : Unreferenced(mResLines, lineListed)) {
+        Ptr<DialogLine> line = GetResLine(id);
+        report("line", line ? line->GetText(true, false) : String());
+        RemoveResLine(id);
+    }
+    for (const int id :
+         Unreferenced(mResTexts, [this](int id) { return dialog_ids::Contains(mTexts, id); })) {
+        report("text", GetResText(id) ? GetResText(id)->mName : String());
+        RemoveResText(id);
+    }
+}
+
+void DialogResource::ReportMissingIDs() const {
+    int missing = 0;
+    const auto count = [&missing](const DArray<int>& list, const auto& map) {
+        for (const int id : list)
+            missing += map.find(id) == map.end() ? 1 : 0;
+    };
+    count(mDialogs, mResDialogs);
+    count(mSoloItems, mResItems);
+    count(mTexts, mResTexts);
+    for (const auto& [id, dialog] : mResDialogs)
+        count(dialog->mBranches, mResBranches);
+    for (const auto& [id, branch] : mResBranches) {
+        count(branch->mItems, mResItems);
+        count(branch->mEnterItems, mResItems);
+        count(branch->mExitItems, mResItems);
+    }
+    for (const auto& [id, item] : mResItems)
+        count(item->mExchanges, mResExchanges);
+    for (const auto& [id, exchange] : mResExchanges)
+        for (const DialogExchange::ExchangeElem& elem : exchange->mElems)
+            missing += elem.mType == DialogExchange::ExchangeElem::kTypeLine &&
+                               mResLines.find(elem.mID) == mResLines.end()
+                           ? 1
+                           : 0;
+    if (missing > 0)
+        ConsoleLine(eConsoleError, kChannel) << "The dialog resource " << mName << " lists " << missing
+                                             << " ids of elements it does not hold; they are passed over";
+}
+
+void DialogResource::RefreshStyleGuideRefs() {
+    const Map<String, StyleGuideRef> none;
+    for (const int id : mDialogs)
+        if (Ptr<DialogDialog> dialog = GetResDialog(id))
+            dialog->PropagateStyleGuides(none);
+    for (const int id : mSoloItems)
+        if (Ptr<DialogItem> item = GetResItem(id))
+            item->PropagateStyleGuides(none);
+}
+
+void DialogResource::SetChildParentIDs() {
+    for (const int id : mDialogs)
+        if (Ptr<DialogDialog> dialog = GetResDialog(id))
+            dialog->SetChildParentIDs();
+    for (const int id : mSoloItems)
+        if (Ptr<DialogItem> item = GetResItem(id))
+            item->SetChildParentIDs();
+}
+
+void DialogResource::UpdateRuleNames() {
+    const auto name = [](auto& map) {
+        for (auto& [id, element] : map)
+            if (element && (element->mFlags.mFlags & DialogBase::kFlagHasRule))
+                element->UpdateRuleName();
+    };
+    name(mResDialogs);
+    name(mResBranches);
+    name(mResItems);
+    name(mResExchanges);
+    name(mResLines);
+    name(mResTexts);
+}

@@ -1,0 +1,135 @@
+// The dialog user interface: callback lists, the script's test callback and the timed texts.
+#include "lang/DialogUI.h"
+
+#include "foundation/String.h"
+#include "lang/TimedText.h"
+#include "script/ScriptManager.h"
+
+#include <algorithm>
+
+TimedTextHooks gTimedTextHooks;
+
+uint32_t* GetTimedTextOptions() {
+    static uint32_t sOptions = 0;
+    return &sOptions;
+}
+
+namespace {
+void CallWithID(CallbackList& list, int32_t id) {
+    const int value = id;
+    list.Call(&value);
+}
+} // namespace
+
+DialogUI& DialogUI::Get() {
+    static DialogUI sInterface;
+    return sInterface;
+}
+
+DialogUI::DialogUI() = default;
+
+DialogUI::~DialogUI() = default;
+
+void DialogUI::Update() {
+    // A timed text's end may add or finish timed texts (the run goes on to its next exchange): walk by
+    // index over what is there now, then tell the runs.
+    std::vector<int32_t> done;
+    mbUpdating = true;
+    for (size_t i = 0; i < mTimedTexts.size(); ++i) {
+        TimedText& text = *mTimedTexts[i];
+        if (!text.IsDone() && text.Update())
+            done.push_back(text.GetDialogInstanceID());
+    }
+    mbUpdating = false;
+    mDropped.clear();
+    RemoveFinished();
+    for (const int32_t id : done)
+        gTimedTextHooks.ExchangeDone(id);
+}
+
+void DialogUI::RemoveFinished() {
+    if (mbUpdating)
+        return;
+    std::erase_if(mTimedTexts, [](const std::unique_ptr<TimedText>& text) { return text->IsDone(); });
+}
+
+void DialogUI::NotifyNewChoices(int32_t instanceID) {
+    CallWithID(Get().mNewChoice, instanceID);
+}
+void DialogUI::NotifyDlgBegin(int32_t instanceID) {
+    CallWithID(Get().mDlgBegin, instanceID);
+}
+void DialogUI::NotifyDlgEnd(int32_t instanceID) {
+    CallWithID(Get().mDlgEnd, instanceID);
+}
+void DialogUI::NotifyBranchBegin(int32_t instanceID) {
+    CallWithID(Get().mBranchBegin, instanceID);
+}
+void DialogUI::NotifyBranchEnd(int32_t instanceID) {
+    CallWithID(Get().mBranchEnd, instanceID);
+}
+void DialogUI::NotifyItemBegin(int32_t instanceID) {
+    CallWithID(Get().mItemBegin, instanceID);
+}
+void DialogUI::NotifyItemEnd(int32_t instanceID) {
+    CallWithID(Get().mItemEnd, instanceID);
+}
+void DialogUI::NotifyExchangeBegin(int32_t instanceID) {
+    CallWithID(Get().mExchangeBegin, instanceID);
+}
+void DialogUI::NotifyExchangeEnd(int32_t instanceID) {
+    CallWithID(Get().mExchangeEnd, instanceID);
+}
+
+void DialogUI::SetDlgTestCallback(const String& functionName) {
+    DialogUI& ui = Get();
+    if (ui.mTestCallbackRef != 0)
+        ScriptManager::ReleaseRef(ui.mTestCallbackRef);
+    ui.mTestCallbackRef = ScriptManager::RefGlobalFunction(functionName);
+}
+
+void DialogUI::CallDlgTestCallback(const String& first, const String& second) {
+    if (const int ref = Get().mTestCallbackRef; ref != 0)
+        ScriptManager::CallRefWithStrings(ref, first, second);
+}
+
+void DialogUI::ForgetScriptCallback() {
+    Get().mTestCallbackRef = 0;
+}
+
+TimedText* DialogUI::AddTimedText(int32_t instanceID, const DCArray<Ptr<LanguageResource>>& lines) {
+    DialogUI& ui = Get();
+    ui.mTimedTexts.push_back(std::make_unique<TimedText>(instanceID, lines));
+    return ui.mTimedTexts.back().get();
+}
+
+void DialogUI::FinishDialogTimedTexts(int32_t instanceID) {
+    DialogUI& ui = Get();
+    std::vector<int32_t> finished;
+    for (const std::unique_ptr<TimedText>& text : ui.mTimedTexts)
+        if (text->GetDialogInstanceID() == instanceID && !text->IsDone()) {
+            text->Finish();
+            finished.push_back(instanceID);
+        }
+    ui.RemoveFinished();
+    for (const int32_t id : finished)
+        gTimedTextHooks.ExchangeDone(id);
+}
+
+TimedText* DialogUI::FindTimedText(int32_t instanceID) {
+    for (const std::unique_ptr<TimedText>& text : Get().mTimedTexts)
+        if (text->GetDialogInstanceID() == instanceID)
+            return text.get();
+    return nullptr;
+}
+
+void DialogUI::Reset() {
+    DialogUI& ui = Get();
+    if (ui.mbUpdating) {
+        for (std::unique_ptr<TimedText>& text : ui.mTimedTexts) {
+            text->Finish();
+            ui.mDropped.push_back(std::move(text));
+        }
+    }
+    ui.mTimedTexts.clear();
+}

@@ -1,0 +1,76 @@
+// Voice-line playback on a playback controller: voice, dialog tag, lip sync and subtitle.
+#include "lang/LinePlayback.h"
+
+#include "anim/AnimationPlay.h"
+#include "anim/PlaybackController.h"
+#include "audio/Sound.h"
+#include "chore/ChoreResource.h"
+#include "foundation/Symbol.h"
+#include "lang/LanguageDB.h"
+#include "lang/LanguageResource.h"
+#include "lang/LineDialogIds.h"
+#include "lang/Subtitle.h"
+#include "object/MetaOperation.h"
+#include "render/objects/RenderObject_Text.h"
+#include "scene/Agent.h"
+
+LinePlaybackHooks gLinePlaybackHooks;
+
+int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlayRecord& record) {
+    PlaybackController* const controller = record.mpController;
+    if (!controller || !request.mpLine)
+        return 0;
+    Agent* const speaker = record.mpAgentInstance ? record.mpAgentInstance->GetAgent() : nullptr;
+    controller->SetFlags(PlaybackController::eCtrl_Voice);
+    TagLineController(*controller);
+    if (request.mhVoice.HasObject() || !request.mhVoice.GetObjectName().empty())
+        Sound::Start(request.mhVoice, controller, Symbol());
+    if (Animation* const animation = request.mhAnimation.GetObject()) {
+        const bool lipSyncPlayed = speaker && gLinePlaybackHooks.PlayLipSync &&
+                                   gLinePlaybackHooks.PlayLipSync(*speaker, request.mhAnimation, *controller);
+        if (!lipSyncPlayed)
+            animation->PlayOnController(record);
+    }
+    Subtitle* const subtitle =
+        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags));
+    if (speaker && RenderObject_Text::FindForAgent(*speaker))
+        subtitle->BindDisplayAgent(speaker);
+    return subtitle->GetID();
+}
+
+int PlayLanguageResourceOnController(void* object, MetaClassDescription*, MetaMemberDescription*,
+                                     void* record) {
+    if (!object || !record)
+        return eMetaOp_Fail;
+    LanguageResource& line = *static_cast<LanguageResource*>(object);
+    const AnimationPlayRecord& play = *static_cast<const AnimationPlayRecord*>(record);
+    SubtitleLine shown;
+    // A chore plays the line resource it names: the subtitle holds it by that name, so that it stays
+    // while the subtitle shows. A line given otherwise (a database's) is held as it is.
+    if (play.mpChoreResource && !play.mpChoreResource->mResName.empty())
+        shown.mhLine = Handle<LanguageResource>(play.mpChoreResource->mResName);
+    else
+        shown.mpDatabaseLine = &line;
+    LinePlayRequest request;
+    request.mpLine = &shown;
+    request.mhVoice = line.GetVoiceData();
+    request.mhAnimation = line.GetAnimation();
+    request.mFlags = line.GetFlags();
+    return PlayLineOnController(request, play) != 0 ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int PlayLanguageResOnController(void* object, MetaClassDescription*, MetaMemberDescription*, void* record) {
+    if (!object || !record)
+        return eMetaOp_Fail;
+    LanguageRes& line = *static_cast<LanguageRes*>(object);
+    SubtitleLine shown;
+    shown.mNewerLineID = line.mID;
+    LinePlayRequest request;
+    request.mpLine = &shown;
+    request.mhVoice = line.mhVoiceData;
+    request.mhAnimation = line.mhAnimation;
+    request.mFlags = line.mFlags.mFlags;
+    return PlayLineOnController(request, *static_cast<const AnimationPlayRecord*>(record)) != 0
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
+}

@@ -1,0 +1,103 @@
+// How a skeleton drives a mesh render object: bone palettes bound to the skeleton's bones by name, the
+// skinned box around the posed bones once a frame, and the skinning block of a skinned triangle set.
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
+#include "foundation/FrameTiming.h"
+#include "render/D3DMesh.h"
+#include "render/objects/MeshSetDrawFrame.h"
+#include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/SkinningBlock.h"
+
+#include <algorithm>
+
+void RenderObject_Mesh::BindSkeleton(MeshInstance& instance, const Handle<Skeleton>& skeleton) {
+    if (instance.mhSkeleton.GetHandleObjectInfo() == skeleton.GetHandleObjectInfo())
+        return;
+    const Skeleton* const resource = skeleton.GetObject();
+    const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
+    if (!resource || !mesh)
+        return;
+    instance.mBoneIndices.Clear();
+    for (const DCArray<D3DMesh::PaletteEntry>& palette : mesh->mBonePalettes) {
+        DCArray<int32_t> indices;
+        for (const D3DMesh::PaletteEntry& entry : palette)
+            indices.PushBack(resource->FindEntryIndex(entry.mBoneName));
+        instance.mBoneIndices.PushBack(indices);
+    }
+    instance.mBoneMap.Clear();
+    for (const D3DMesh::BoneEntry& bone : mesh->mBoneData)
+        instance.mBoneMap.PushBack(resource->FindEntryIndex(bone.mBoneName));
+    instance.mhSkeleton = skeleton;
+}
+
+int32_t RenderObject_Mesh::AccumulateBoneBounds(MeshInstance& instance, const SkeletonInstance& skeleton,
+                                                BoundingBox& box) {
+    const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
+    if (!mesh || instance.mBoneIndices.IsEmpty())
+        return 0;
+    const DCArray<Matrix4>& matrices = skeleton.GetSkinningMatrices();
+    int32_t count = 0;
+    const int32_t palettes = std::min(instance.mBoneIndices.GetSize(), mesh->mBonePalettes.GetSize());
+    for (int32_t i = 0; i < palettes; ++i) {
+        const DCArray<int32_t>& bones = instance.mBoneIndices[i];
+        const DCArray<D3DMesh::PaletteEntry>& entries = mesh->mBonePalettes[i];
+        for (int32_t j = 0; j < entries.GetSize() && j < bones.GetSize(); ++j) {
+            const D3DMesh::PaletteEntry& entry = entries[j];
+            const int32_t bone = bones[j];
+            // A bone the skeleton lacks (or not posed yet) carries no sphere.
+            if (entry.mNumVerts <= 0 || bone < 0 || bone >= matrices.GetSize())
+                continue;
+            const Vector3 p = entry.mBoundingSphere.mCenter * matrices[bone];
+            const float r = entry.mBoundingSphere.mRadius;
+            box.Extend(p - Vector3(r, r, r));
+            box.Extend(p + Vector3(r, r, r));
+            ++count;
+        }
+    }
+    return count;
+}
+
+void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance& skeleton) {
+    const int32_t frame = GetFrameCounter();
+    if (frame == mSkinnedBoundsFrame)
+        return;
+    const HandleLock<Skeleton>& handle = skeleton.GetSkeletonHandle();
+    ForEachMeshInstance([&](MeshInstance& instance) { BindSkeleton(instance, handle); });
+    skeleton.UpdatePose();
+    BoundingBox box = BoundingBox::Empty();
+    int32_t n = 0;
+    ForEachMeshInstance([&](MeshInstance& instance) { n += AccumulateBoneBounds(instance, skeleton, box); });
+    if (n > 0)
+        mSkinnedBoundingBox = box;
+    mSkinnedBoundsFrame = frame;
+}
+
+SkinningBlock* RenderObject_Mesh::MakeSetSkinningBlock(const MeshSetDrawFrame& frame,
+                                                       const MeshInstance& instance, const D3DMesh& mesh,
+                                                       int32_t setIndex, const Vector3& V,
+                                                       const Vector3& S) const {
+    SkinningBlock* const block = SkinningBlock::New();
+    if (!block)
+        return nullptr;
+    const D3DMesh::TriangleSet& set = mesh.mTriangleSets[setIndex];
+    const int32_t palette = set.mBonePaletteIndex;
+    const int32_t local = set.mLocalTransformPaletteIndex;
+    const bool hasLocal = local >= 0 && set.mLocalTransformIndex >= 0 && frame.mpLocalTransforms &&
+                          local < mesh.mLocalTransformPalettes.GetSize() &&
+                          set.mLocalTransformIndex < mesh.mLocalTransformPalettes[local].GetSize();
+    bool filled = false;
+    // A palette the skeleton has not been bound to yet draws at rest until it is.
+    if (frame.mpSkeleton && palette >= 0 && palette < instance.mBoneIndices.GetSize()) {
+        const DCArray<int32_t>& entries = instance.mBoneIndices[palette];
+        const Matrix4 L = hasLocal ? frame.mpLocalTransforms[local][set.mLocalTransformIndex] : Matrix4();
+        filled = block->SetBonePalette(frame.mpSkeleton->GetSkinningMatrices(), entries.GetData(),
+                                       entries.GetSize(), V, S, L, hasLocal);
+    } else if (local >= 0 && frame.mpLocalTransforms && local < mesh.mLocalTransformPalettes.GetSize()) {
+        const Vector3 scaled(S.x * V.x, S.y * V.y, S.z * V.z);
+        filled = block->SetLocalTransformPalette(frame.mpLocalTransforms[local],
+                                                 mesh.mLocalTransformPalettes[local].GetSize(), scaled);
+    } else {
+        filled = block->SetIdentityPalette();
+    }
+    return filled ? block : nullptr;
+}

@@ -1,0 +1,58 @@
+// SkinningBlock: the object-group parameter block of a drawn item: the object's scale and, for skinned or
+// locally animated triangle sets, a palette of 3x4 matrices the skinned shaders read. Blocks and palettes
+// live in the renderer's frame heap for one frame.
+//
+//   SkinningBlock* block = SkinningBlock::New();       // cleared, null without memory
+//   block->SetBonePalette(skeleton.GetSkinningMatrices(), entries, n, V, S, L, hasLocal);
+//   item.mBlocks[eParamGroup_Object] = {block, block->mKey};
+#pragma once
+#include <cstdint>
+
+#include "foundation/DCArray.h"
+#include "foundation/Vector.h"
+
+class EffectParameterSink;
+struct C3EffectParameters;
+struct Matrix4;
+
+// Matrices of the palette a block without bones gets: the renderer's palette capacity.
+inline constexpr int32_t kSkinningPaletteCapacity = 64;
+// Float4 rows per palette matrix: the first three rows of its transpose.
+inline constexpr int32_t kSkinningRowsPerMatrix = 3;
+
+struct SkinningBlock {
+    uint32_t mKey = 0;      // identity of the contents (equal keys bind once)
+    uint32_t mFeatures = 0; // effect feature bits this block adds: none
+    Vector3 mScale{0.0f, 0.0f, 0.0f};
+    float (*mpPalette)[4] = nullptr; // kSkinningRowsPerMatrix rows per matrix
+    int32_t mPaletteCount = 0;
+
+    // A cleared block from the frame heap; null when it has no memory.
+    static SkinningBlock* New();
+
+    void Clear();
+    // The scale, keyed by the FNV-1 hash of its twelve bytes (each float most significant byte first).
+    void SetScale(const Vector3& scale);
+    // kSkinningPaletteCapacity identity matrices, key 0.
+    bool SetIdentityPalette();
+    // Matrix k: the skinning matrix of bone entries[k], scaled by V before (times L when hasLocal) and S
+    // after; straight copies when there is neither a local transform nor a scale off one. An entry
+    // outside the matrices (the skeleton lacks that bone) gets the identity. False, with no palette, when
+    // the frame heap has no memory.
+    bool SetBonePalette(const DCArray<Matrix4>& boneMatrices, const int32_t* entries, int32_t n,
+                        const Vector3& V, const Vector3& S, const Matrix4& L, bool hasLocal);
+    // Matrix k: matrices[k], scaled by S first when S is off one.
+    bool SetLocalTransformPalette(const Matrix4* matrices, int32_t n, const Vector3& S);
+
+private:
+    bool AllocatePalette(int32_t n);
+};
+
+// Whether a vector lies within the skinning's tolerance of (1, 1, 1).
+bool IsUnitScale(const Vector3& v);
+// Binds a block for the current pass: the palette to the skinning matrices when the pass reads them, the
+// scale when the pass reads it and `previous` (the block bound before, or null) had another scale.
+void ApplySkinningParameters(EffectParameterSink& sink, const C3EffectParameters& used,
+                             const SkinningBlock& block, const SkinningBlock* previous);
+// The block's handler on the effect runtime (parameter group 1).
+void InstallSkinningBlockHandler();

@@ -1,0 +1,591 @@
+// The legacy dialog resource: lookups by name, id, position and unique id, removal cascades that leave
+// no dangling ids, the consistency pass, id allocation, deep copies, the ".dlg" stream both ways and
+// damaged streams that fail without a crash.
+#include "app/GameEngine.h"
+#include "chore/StyleGuide.h"
+#include "dialog/DialogIdLists.h"
+#include <algorithm>
+
+#include "foundation/Console.h"
+#include "object/PropertySet.h"
+#include "tests/dialog/DialogTestSupport.h"
+#include "tests/object/StreamTestSupport.h"
+
+namespace {
+
+using dialogtest::DialogWorld;
+
+// Two dialogs "Intro" (uid 100; branches "start" and "hub", each with one choice of two lines) and
+// "Outro" (uid 200; its "START" branch), a solo item "bark" and a text "plaque".
+struct SmallResource {
+    DialogResource resource;
+    Ptr<DialogDialog> intro;
+    Ptr<DialogDialog> outro;
+    Ptr<DialogBranch> hub;
+    Ptr<DialogItem> solo;
+
+    SmallResource() {
+        resource.mName = "small.dlg";
+        intro = resource.NewDialog();
+        intro->mName = "Intro";
+        intro->mUID = 100;
+        intro->GetBranch(0)->mName = "start";
+        const int hubID = resource.CreateBranch(&hub, String("hub"));
+        intro->mBranches.PushBack(hubID);
+        hub->mUID = 102;
+        outro = resource.NewDialog();
+        outro->mName = "Outro";
+        outro->mUID = 200;
+        uint32_t uid = 300;
+        for (Ptr<DialogBranch> branch : {intro->GetBranch(0), hub}) {
+            Ptr<DialogItem> item;
+            branch->mItems.PushBack(resource.CreateItem(&item, String("choice")));
+            item->mUID = uid++;
+            dialogtest::AddExchange(resource, *item, {1, 2})->mUID = uid++;
+        }
+        solo = resource.NewSoloItem();
+        solo->mName = "bark";
+        solo->mUID = 400;
+        dialogtest::AddExchange(resource, *solo, {2});
+        resource.NewText()->mName = "plaque";
+        resource.SetChildParentIDs();
+    }
+};
+
+// Every lookup answers; names ignore case; a dialog stored but not listed is not found by name.
+TEST(DialogResource, LookupsByNameIdPositionAndUid) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_EQ(r.FindDialog(String("intro")).get(), s.intro.get());
+    EXPECT_EQ(r.FindDialog(String("OUTRO")).get(), s.outro.get());
+    EXPECT_EQ(r.FindDialog(String("missing")).get(), nullptr);
+    EXPECT_EQ(r.FindSoloItem(String("Bark"), false).get(), s.solo.get());
+    EXPECT_EQ(r.FindSoloItem(String("choice"), false).get(), nullptr); // branch items are not solo
+    EXPECT_EQ(r.FindTextByName(String("PLAQUE")).get(), r.GetTextAt(0).get());
+    EXPECT_EQ(r.GetDialogAt(1).get(), s.outro.get());
+    EXPECT_EQ(r.GetSoloItemAt(0).get(), s.solo.get());
+    EXPECT_EQ(r.FindDialogByUID(200).get(), s.outro.get());
+    EXPECT_EQ(r.FindElementByUID(102), s.hub.get());
+    EXPECT_EQ(r.FindElementByUID(999), nullptr);
+    EXPECT_EQ(r.FindDialogID(s.outro.get()), 2);
+    EXPECT_EQ(s.outro->GetResourceID(), 2);
+    EXPECT_EQ(s.hub->GetResourceID(), 2); // the first dialog's start branch took 1
+    EXPECT_EQ(s.intro->GetStartBranch().get(), s.intro->GetBranch(0).get());
+    EXPECT_EQ(s.outro->GetStartBranch()->mName, "START");
+    EXPECT_EQ(s.intro->FindBranch(String("HUB")).get(), s.hub.get());
+    // Parent uids down the tree.
+    EXPECT_EQ(s.hub->mParentUID, 100);
+    EXPECT_EQ(s.hub->GetItem(0)->mParentUID, 102);
+    EXPECT_EQ(s.hub->GetItem(0)->GetExchange(0)->mParentUID, int32_t(s.hub->GetItem(0)->mUID));
+    // Out-of-range positions answer null.
+    for (const int index : {-1, 2, 100}) {
+        EXPECT_EQ(r.GetDialogAt(index).get(), nullptr) << index;
+        EXPECT_EQ(s.intro->GetBranch(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetItem(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetEnterItem(index).get(), nullptr) << index;
+        EXPECT_EQ(s.hub->GetExitItem(index).get(), nullptr) << index;
+    }
+    // Stored but not listed: no longer found by name.
+    r.mDialogs = DArray<int>();
+    r.mDialogs.PushBack(1);
+    EXPECT_EQ(r.FindDialog(String("Outro")).get(), nullptr);
+}
+
+// Removing a branch removes its items, their exchanges and lines, and no list names a removed id.
+TEST(DialogResource, RemovingABranchLeavesNoDanglingIds) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    const int hubID = s.hub->GetResourceID();
+    const size_t items = r.mResItems.size(), exchanges = r.mResExchanges.size(), lines = r.mResLines.size();
+    s.intro->mBranches = DArray<int>();
+    s.intro->mBranches.PushBack(1);
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    r.RemoveResBranch(hubID);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 0u);
+    EXPECT_EQ(r.GetResBranch(hubID).get(), nullptr);
+    EXPECT_EQ(r.mResItems.size(), items - 1);
+    EXPECT_EQ(r.mResExchanges.size(), exchanges - 1);
+    EXPECT_EQ(r.mResLines.size(), lines - 2);
+    for (const auto& [id, branch] : r.mResBranches)
+        for (const int item : branch->mItems)
+            EXPECT_NE(r.GetResItem(item).get(), nullptr);
+    for (const auto& [id, item] : r.mResItems)
+        for (const int exchange : item->mExchanges)
+            EXPECT_NE(r.GetResExchange(exchange).get(), nullptr);
+    // Removing the solo item also takes it off the solo list.
+    r.RemoveResItem(r.FindItemID(s.solo.get()));
+    EXPECT_EQ(r.mSoloItems.GetSize(), 0);
+}
+
+// The consistency pass, case by case: what stays, and how many console lines it writes.
+TEST(DialogResource, ConsistencyCases) {
+    DialogWorld world;
+    struct Case {
+        const char* what;
+        void (*damage)(SmallResource&);
+        size_t dialogs, branches, items, exchanges, lines, texts;
+    };
+    const Case cases[] = {
+        {"whole", [](SmallResource&) {}, 2, 3, 3, 3, 5, 1},
+        // A dialog that the list does not name goes with its whole tree.
+        {"orphaned dialog",
+         [](SmallResource& s) {
+             s.resource.mDialogs = DArray<int>();
+             s.resource.mDialogs.PushBack(2);
+         },
+         1, 1, 1, 1, 1, 1},
+        // Elements nothing names: a branch, an item, an exchange, a line, a text.
+        {"orphans of each kind",
+         [](SmallResource& s) {
+             DialogResource& r = s.resource;
+             r.CreateBranch();
+             r.CreateItem();
+             r.CreateExchange();
+             r.CreateLine();
+             r.CreateText();
+         },
+         2, 3, 3, 3, 5, 1},
+        // A child id no map holds stays listed and is passed over.
+        {"missing child id",
+         [](SmallResource& s) {
+             s.intro->mBranches.PushBack(77);
+             s.hub->mItems.PushBack(78);
+             s.resource.mSoloItems.PushBack(79);
+         },
+         2, 3, 3, 3, 5, 1},
+        // The same item listed twice, and shared by a branch of the dropped dialog: the item goes once
+        // with that branch, and the branch that keeps listing it passes over the id.
+        {"duplicate child",
+         [](SmallResource& s) {
+             const int item = s.hub->mItems[0];
+             s.hub->mItems.PushBack(item);
+             s.outro->GetBranch(0)->mItems.PushBack(item);
+             s.outro->GetBranch(0)->mItems.PushBack(item);
+             s.resource.mDialogs = DArray<int>();
+             s.resource.mDialogs.PushBack(1);
+         },
+         1, 2, 2, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SmallResource s;
+        c.damage(s);
+        s.resource.RemoveUnreferenced();
+        DialogResource& r = s.resource;
+        EXPECT_EQ(r.mResDialogs.size(), c.dialogs) << c.what;
+        EXPECT_EQ(r.mResBranches.size(), c.branches) << c.what;
+        EXPECT_EQ(r.mResItems.size(), c.items) << c.what;
+        EXPECT_EQ(r.mResExchanges.size(), c.exchanges) << c.what;
+        EXPECT_EQ(r.mResLines.size(), c.lines) << c.what;
+        EXPECT_EQ(r.mResTexts.size(), c.texts) << c.what;
+        // Every walk passes over what is missing.
+        r.SetChildParentIDs();
+        EXPECT_EQ(r.FindSoloItem(String("nothing"), true).get(), nullptr) << c.what;
+        for (const auto& [id, dialog] : r.mResDialogs)
+            dialog->FindBranch(String("x"));
+    }
+    // Removing a branch whose item another branch still lists removes the item once; the other branch
+    // passes over the id.
+    SmallResource shared;
+    const int item = shared.hub->mItems[0];
+    shared.outro->GetBranch(0)->mItems.PushBack(item);
+    shared.intro->RemoveChildren();
+    EXPECT_EQ(shared.outro->GetBranch(0)->GetItem(1).get(), nullptr);
+}
+
+// A removal reports an id that the resource still names in more than one place, and only then: a child
+// its one parent still lists, or a dialog listed once, is no such case.
+TEST(DialogResource, RemovalsReportIdsNamedInSeveralPlaces) {
+    DialogWorld world;
+    struct Case {
+        const char* what;
+        void (*act)(SmallResource&);
+        uint32_t errors;
+    };
+    const Case cases[] = {
+        {"branch its dialog still lists",
+         [](SmallResource& s) { s.resource.RemoveResBranch(s.hub->GetResourceID()); }, 0},
+        {"branch listed by two dialogs",
+         [](SmallResource& s) {
+             s.outro->mBranches.PushBack(s.hub->GetResourceID());
+             s.resource.RemoveResBranch(s.hub->GetResourceID());
+         },
+         1},
+        {"dialog listed once", [](SmallResource& s) { s.resource.RemoveResDialog(s.intro->GetResourceID()); },
+         0},
+        {"dialog listed twice",
+         [](SmallResource& s) {
+             s.resource.mDialogs.PushBack(s.intro->GetResourceID());
+             s.resource.RemoveResDialog(s.intro->GetResourceID());
+         },
+         1},
+        {"text listed twice",
+         [](SmallResource& s) {
+             s.resource.mTexts.PushBack(s.resource.mTexts[0]);
+             s.resource.RemoveResText(s.resource.mTexts[0]);
+         },
+         1},
+        {"solo item listed once", [](SmallResource& s) { s.resource.RemoveResItem(s.solo->GetResourceID()); },
+         0},
+        {"line named by two exchanges",
+         [](SmallResource& s) {
+             const int line = s.hub->GetItem(0)->GetExchange(0)->mElems[0].mID;
+             s.solo->GetExchange(0)->AddLineElem(line);
+             s.resource.RemoveResLine(line);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SmallResource s;
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        c.act(s);
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), c.errors) << c.what;
+    }
+    SmallResource twice;
+    const int intro = twice.intro->GetResourceID();
+    twice.resource.mDialogs.PushBack(intro);
+    twice.resource.RemoveResDialog(intro);
+    EXPECT_FALSE(dialog_ids::Contains(twice.resource.mDialogs, intro));
+}
+
+// Ids: a new resource answers 1 twice until an element is stored; the counter wraps from 2147483647 to 1;
+// chore numbers advance first.
+TEST(DialogResource, IdAllocation) {
+    DialogWorld world;
+    DialogResource r;
+    EXPECT_EQ(r.NextItemID(), 1);
+    EXPECT_EQ(r.NextItemID(), 1);
+    r.CreateItem();
+    EXPECT_EQ(r.NextItemID(), 2);
+    r.miNextTextID = 2147483647;
+    r.mResTexts[2147483647] = new DialogText(&r);
+    EXPECT_EQ(r.NextTextID(), 1);
+    EXPECT_EQ(r.miNextTextID, 1);
+    EXPECT_EQ(r.NextChoreID(), 2);
+    EXPECT_EQ(r.NextChoreID(), 3);
+    r.miNextChoreID = 2147483647;
+    EXPECT_EQ(r.NextChoreID(), 1);
+    // A dialog comes with its start branch; default names take the first free number, case ignored.
+    Ptr<DialogDialog> first = r.NewDialog();
+    EXPECT_EQ(first->mName, "dialog 1");
+    ASSERT_EQ(first->mBranches.GetSize(), 1);
+    EXPECT_EQ(first->GetBranch(0)->mName, "START");
+    first->mName = "DIALOG 1";
+    r.NewDialog();
+    EXPECT_EQ(r.NewDialog()->mName, "dialog 3");
+    EXPECT_EQ(r.NewSoloItem()->mName, "item 1");
+    EXPECT_EQ(r.NewText()->mName, "text 1");
+}
+
+// A dialog copied deeply: new ids everywhere, equal names and lines.
+TEST(DialogResource, DeepCopies) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource target;
+    Ptr<DialogDialog> copy;
+    EXPECT_EQ(target.AddDialogCopy(*s.intro, &copy), 1);
+    ASSERT_EQ(copy->mBranches.GetSize(), 2);
+    EXPECT_EQ(copy->mName, "Intro");
+    EXPECT_EQ(copy->GetBranch(1)->mName, "hub");
+    EXPECT_EQ(target.mResItems.size(), 2u);
+    EXPECT_EQ(target.mResLines.size(), 4u);
+    Ptr<DialogLine> line = copy->GetBranch(1)->GetItem(0)->GetExchange(0)->GetLine(1);
+    ASSERT_NE(line.get(), nullptr);
+    EXPECT_EQ(line->mLangResProxy.mLangID, 2);
+    EXPECT_EQ(line->mpResource, &target);
+    EXPECT_EQ(s.resource.mResLines.size(), 5u);
+}
+
+// Written and read back, a resource keeps its lists, counters, elements and parents; a line loses its
+// rule's conditions on the way out; the file's name becomes the resource's.
+TEST(DialogResource, StreamRoundTrip) {
+    DialogWorld world;
+    SmallResource s;
+    s.resource.miNextChoreID = 12;
+    s.resource.mProjectID = 5;
+    s.resource.mResourcePath = "dialogs";
+    Ptr<DialogLine> ruled = s.hub->GetItem(0)->GetExchange(0)->GetLine(0);
+    dialogtest::GiveRule(*ruled);
+    dialogtest::GiveRule(*s.hub);
+    s.hub->mEnterItemID = 0;
+    s.resource.CreateItem(); // an orphan, dropped by the write
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(s.resource);
+    EXPECT_FALSE(ruled->HasRule());
+    EXPECT_EQ(s.resource.mResItems.size(), 3u);
+
+    DialogResource read;
+    ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+    EXPECT_EQ(read.mName, "test.bin");
+    EXPECT_EQ(read.miNextChoreID, 12);
+    EXPECT_EQ(read.mProjectID, 5);
+    EXPECT_EQ(read.mResourcePath, "dialogs");
+    EXPECT_EQ(read.mResDialogs.size(), 2u);
+    EXPECT_EQ(read.mResBranches.size(), 3u);
+    EXPECT_EQ(read.mResItems.size(), 3u);
+    EXPECT_EQ(read.mResLines.size(), 5u);
+    Ptr<DialogDialog> intro = read.FindDialog(String("Intro"));
+    ASSERT_NE(intro.get(), nullptr);
+    Ptr<DialogBranch> hub = intro->FindBranch(String("hub"));
+    ASSERT_NE(hub.get(), nullptr);
+    EXPECT_EQ(hub->mParentUID, 100);
+    EXPECT_EQ(hub->GetItem(0)->mParentUID, 102);
+    ASSERT_TRUE(hub->HasRule());
+    EXPECT_EQ(hub->mpRule->mName, "test.bin:hub");
+    EXPECT_FALSE(hub->GetItem(0)->GetExchange(0)->GetLine(0)->HasRule());
+    EXPECT_EQ(hub->GetItem(0)->GetExchange(0)->GetLine(1)->mLangResProxy.mLangID, 2);
+    EXPECT_EQ(read.FindSoloItem(String("bark"), false)->mpResource, &read);
+}
+
+// A key read twice keeps the element read last (the first is deleted, not leaked); the list's id that no
+// map holds then is passed over with one console line.
+TEST(DialogResource, AKeyReadTwiceKeepsTheLaterElement) {
+    DialogWorld world;
+    DialogResource r;
+    r.NewDialog()->mName = "first";
+    r.NewDialog()->mName = "second";
+    // No branches: the counts are 2, 0, 0, 0, 0, 0.
+    for (auto& [id, dialog] : r.mResDialogs)
+        dialog->RemoveChildren();
+    std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(r);
+    // The six counts, then the dialog keys 1 and 2: the second key becomes 1.
+    std::vector<uint8_t> pattern;
+    for (const uint32_t word : {2u, 0u, 0u, 0u, 0u, 0u, 1u, 2u})
+        cvtest::PutU32(pattern, word);
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, bytes.end());
+    *(at + 28) = 1;
+    DialogResource read;
+    const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+    ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+    ASSERT_EQ(read.mResDialogs.size(), 1u);
+    EXPECT_EQ(read.GetResDialog(1)->mName, "second");
+    EXPECT_EQ(read.FindDialog(String("second")).get(), read.GetResDialog(1).get());
+    EXPECT_EQ(read.FindDialog(String("first")).get(), nullptr);
+    EXPECT_EQ(read.GetDialogAt(1).get(), nullptr);
+    EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
+}
+
+// Every stream form reads back the whole resource.
+TEST(DialogResource, EveryStreamFormReadsBack) {
+    DialogWorld world;
+    for (const cvtest::Format format : cvtest::kAllFormats) {
+        SmallResource s;
+        std::vector<uint8_t> bytes;
+        MetaStream out;
+        ASSERT_TRUE(cvtest::OpenWrite(out, bytes, format));
+        ASSERT_TRUE(PerformMetaSerialize(out, &s.resource, GetMetaClassDescription<DialogResource>()));
+        ASSERT_TRUE(out.Close());
+        DialogResource read;
+        ASSERT_TRUE(cvtest::ReadDescribed(bytes, read)) << cvtest::FormatName(format);
+        EXPECT_EQ(read.mResLines.size(), 5u) << cvtest::FormatName(format);
+        EXPECT_NE(read.FindDialog(String("Outro")).get(), nullptr) << cvtest::FormatName(format);
+    }
+}
+
+// A branch read with an older single enter item gets it appended to its enter items once.
+TEST(DialogResource, OlderSingleEnterAndExitItemsJoinTheirLists) {
+    DialogWorld world;
+    struct Case {
+        int32_t single;
+        std::vector<int> listed;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{12, {}, {12}}, {12, {3, 12}, {3, 12}}, {0, {4}, {4}}};
+    for (const Case& c : cases) {
+        DialogBranch branch;
+        branch.mEnterItemID = c.single;
+        branch.mExitItemID = c.single;
+        for (const int id : c.listed) {
+            branch.mEnterItems.PushBack(id);
+            branch.mExitItems.PushBack(id);
+        }
+        DialogBranch read;
+        const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(branch);
+        ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+        EXPECT_EQ(read.mEnterItemID, 0);
+        EXPECT_EQ(read.mExitItemID, 0);
+        ASSERT_EQ(read.mEnterItems.GetSize(), int(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(read.mEnterItems[int(i)], c.expected[i]);
+            EXPECT_EQ(read.mExitItems[int(i)], c.expected[i]);
+        }
+    }
+}
+
+// Damaged ".dlg" bytes fail the read, leave no elements and never crash: cut anywhere, or counts that
+// ask for more than the bytes hold.
+TEST(DialogResource, DamagedStreamsFail) {
+    DialogWorld world;
+    SmallResource s;
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(s.resource);
+    for (size_t keep = 8; keep < bytes.size(); keep += 7) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        DialogResource read;
+        EXPECT_FALSE(cvtest::ReadDescribed(cut, read)) << keep;
+        EXPECT_TRUE(read.mResDialogs.empty() && read.mResLines.empty()) << keep;
+    }
+}
+
+// Pastes name a copy after the first free number, unless the preference says no; the earlier one is then
+// found first.
+TEST(DialogResource, PasteNames) {
+    DialogWorld world;
+    logictest::LogicWorld engine; // engine preferences
+    DialogResource r;
+    Ptr<DialogDialog> n = r.NewDialog();
+    n->mName = "N";
+    r.NewDialog()->mName = "n1";
+    EXPECT_EQ(r.PasteDialog(*n)->mName, "N2");
+    Ptr<DialogItem> bark = r.NewSoloItem();
+    bark->mName = "bark";
+    EXPECT_EQ(r.PasteSoloItem(*bark)->mName, "bark1");
+    GameEngine::GetPreferences()->SetKeyValue(Symbol("Dialog - Postfix Solo Items"), false);
+    Ptr<DialogItem> same = r.PasteSoloItem(*bark);
+    EXPECT_EQ(same->mName, "bark");
+    EXPECT_EQ(r.FindSoloItem(String("bark"), false).get(), bark.get());
+    Ptr<DialogText> text = r.NewText();
+    EXPECT_EQ(r.PasteText(*text)->mName, "text 11");
+}
+
+// New branches and items take their defaults from the preferences when these hold the keys.
+TEST(DialogResource, NewElementDefaultsFromPreferences) {
+    DialogWorld world;
+    logictest::LogicWorld engine; // engine preferences
+    DialogResource r;
+    Ptr<DialogBranch> branch;
+    Ptr<DialogItem> item;
+    r.CreateBranch(&branch);
+    r.CreateItem(&item);
+    EXPECT_TRUE(branch->mPersistBGChore);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 0);
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    prefs->SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), false);
+    prefs->SetKeyValue(Symbol("Default Item Playback Mode"), int32_t(3));
+    r.CreateBranch(&branch);
+    r.CreateItem(&item);
+    EXPECT_FALSE(branch->mPersistBGChore);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 3);
+    DialogItem::EnumPlaybackMode mode;
+    mode.mVal = 5;
+    prefs->SetKeyValue(Symbol("Default Item Playback Mode"), mode);
+    r.CreateItem(&item);
+    EXPECT_EQ(item->mPlaybackMode.mVal, 5);
+}
+
+// Reordering the top-level lists and a container's children: refused at the ends and for strangers.
+TEST(DialogResource, Moves) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    EXPECT_FALSE(r.MoveDialog(s.intro.get(), true));
+    EXPECT_FALSE(r.MoveDialog(s.outro.get(), false));
+    EXPECT_TRUE(s.outro->Move(true)); // no parent: through the resource by its uid
+    EXPECT_EQ(r.GetDialogAt(0).get(), s.outro.get());
+    DialogResource other;
+    Ptr<DialogDialog> stranger = other.NewDialog();
+    EXPECT_FALSE(r.MoveDialog(stranger.get(), false));
+    // The hub branch moves up in its dialog, then no further.
+    EXPECT_TRUE(s.hub->Move(true));
+    EXPECT_EQ(s.intro->GetBranch(0).get(), s.hub.get());
+    EXPECT_TRUE(s.hub->Move(true)); // its dialog still answers that it holds it
+    EXPECT_EQ(s.intro->GetBranch(0).get(), s.hub.get());
+    EXPECT_FALSE(s.intro->MoveChild(999, true));
+    // An item found in the enter items when its choice list cannot move it.
+    Ptr<DialogItem> enter;
+    s.hub->mEnterItems.PushBack(r.CreateItem(&enter));
+    s.hub->mEnterItems.PushBack(s.hub->mItems[0]);
+    EXPECT_TRUE(s.hub->MoveChild(s.hub->mItems[0], true));
+    EXPECT_EQ(s.hub->mEnterItems[0], s.hub->mItems[0]);
+}
+
+// Removal by name or unique id removes the whole element and its tree; unknown names change nothing.
+TEST(DialogResource, RemovalByNameAndUid) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    r.RemoveDialogByName(String("nobody"));
+    EXPECT_EQ(r.mResDialogs.size(), 2u);
+    r.RemoveDialogByName(String("INTRO"));
+    EXPECT_EQ(r.mResDialogs.size(), 1u);
+    EXPECT_EQ(r.mResBranches.size(), 1u);
+    EXPECT_EQ(r.mResItems.size(), 1u);
+    EXPECT_EQ(r.mDialogs.GetSize(), 1);
+    r.RemoveDialogByUID(200);
+    EXPECT_TRUE(r.mResDialogs.empty());
+    r.RemoveSoloItemByUID(400);
+    EXPECT_TRUE(r.mResItems.empty());
+    EXPECT_TRUE(r.mResLines.empty());
+    r.RemoveTextByName(String("plaque"));
+    EXPECT_TRUE(r.mResTexts.empty());
+    EXPECT_EQ(r.mTexts.GetSize(), 0);
+}
+
+// Style guide references handed down: an element's own ones win under their guide's name (letter case
+// and extension aside), the inherited ones fill in; exchanges keep the result.
+TEST(DialogResource, StyleGuidesHandedDown) {
+    DialogWorld world;
+    SmallResource s;
+    const auto refs = [](std::initializer_list<std::pair<const char*, int32_t>> guides) {
+        auto* array = new DCArray<StyleGuideRef>;
+        for (const auto& [guide, uid] : guides) {
+            StyleGuideRef& ref = array->PushBackDefault();
+            ref.mhStyleGuide = Handle<StyleGuide>(String(guide));
+            ref.mPaletteClassUID = uid;
+        }
+        return array;
+    };
+    s.intro->SetStyleGuideRefs(refs({{"Guard.style", 3}}));
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    choice->SetStyleGuideRefs(refs({{"guard.STYLE", 7}, {"crowd.style", 9}}));
+    s.intro->RefreshStyleGuides(true);
+    const Map<String, StyleGuideRef>& hubGuides = choice->GetExchange(0)->mStyleGuides;
+    ASSERT_EQ(hubGuides.size(), 2u);
+    EXPECT_EQ(hubGuides.at(String("guard")).mPaletteClassUID, 7);
+    EXPECT_EQ(hubGuides.at(String("crowd")).mPaletteClassUID, 9);
+    const Map<String, StyleGuideRef>& startGuides =
+        s.intro->GetBranch(0)->GetItem(0)->GetExchange(0)->mStyleGuides;
+    ASSERT_EQ(startGuides.size(), 1u);
+    EXPECT_EQ(startGuides.at(String("guard")).mPaletteClassUID, 3);
+    EXPECT_TRUE(s.solo->GetExchange(0)->mStyleGuides.empty());
+}
+
+// Language ids of a tree: only ids of the current database; display texts left out on request, but a
+// line's own id never; children only when recursing; counts add up.
+TEST(DialogResource, LanguageIdsOfATree) {
+    DialogWorld world;
+    SmallResource s;
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    choice->mDispTextProxy = dialogtest::Proxy(3);
+    choice->GetExchange(0)->mDispTextProxy = dialogtest::Proxy(2);
+    choice->GetExchange(0)->GetLine(0)->mLangResProxy = dialogtest::Proxy(40); // not in the database
+    struct Case {
+        bool skip;
+        bool recurse;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{false, true, {3, 2, 2}}, {true, true, {2}}, {false, false, {3}}};
+    for (const Case& c : cases) {
+        DArray<int> ids;
+        choice->CollectLangResIDs(ids, c.skip, c.recurse);
+        ASSERT_EQ(ids.GetSize(), int(c.expected.size())) << c.skip << c.recurse;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(ids[int(i)], c.expected[i]);
+    }
+    Map<int, int> counts;
+    counts[2] = 5;
+    s.intro->CountLangResIDs(counts, false, true);
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2], 8); // 5 before, the start branch's line, the exchange's text, the hub's line
+    EXPECT_EQ(counts[3], 1);
+    EXPECT_EQ(counts.count(40), 0u);
+    DialogText text(nullptr, "t");
+    text.mLangResProxy = dialogtest::Proxy(1);
+    DArray<int> textIDs;
+    text.CollectLangResIDs(textIDs, true, true);
+    EXPECT_EQ(textIDs.GetSize(), 0);
+    text.CollectLangResIDs(textIDs, false, true);
+    EXPECT_EQ(textIDs.GetSize(), 1);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// Subtitles: ids in creation order, the create and destroy callbacks with the id, sequences over a
+// controller tree, the search for a dialog's playing subtitle, advancing the one that ends first, the
+// end of a subtitle with its controller, and display on an agent's text object (not for hidden lines).
+#include "anim/PlaybackController.h"
+#include "foundation/Callbacks.h"
+#include "lang/LanguageResource.h"
+#include "chore/CurrentDialogIds.h"
+#include "lang/LineDialogIds.h"
+#include "lang/Subtitle.h"
+#include "render/objects/RenderObject_Text.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gHeard;
+
+void OnCreate(int id) {
+    gHeard.push_back("create " + std::to_string(id));
+}
+void OnDestroy(int id) {
+    gHeard.push_back("destroy " + std::to_string(id));
+}
+void OnBegin(int id) {
+    gHeard.push_back("begin " + std::to_string(id));
+}
+void OnEnd(int id) {
+    gHeard.push_back("end " + std::to_string(id));
+}
+
+class SubtitleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gHeard.clear();
+        Subtitle::GetCreateCallback().Add(NewCallback(&OnCreate));
+        Subtitle::GetDestroyCallback().Add(NewCallback(&OnDestroy));
+        Subtitle::GetBeginSequenceCallback().Add(NewCallback(&OnBegin));
+        Subtitle::GetEndSequenceCallback().Add(NewCallback(&OnEnd));
+    }
+    void TearDown() override {
+        Subtitle::EndAll();
+        Subtitle::ClearScriptCallbacks();
+        Subtitle::ClearReportedMissing();
+        GetCurrentDialogIds() = CurrentDialogIds{};
+        mControllers.clear();
+        PlaybackController::FlushPending();
+    }
+
+    // A playing controller of that length, at that time.
+    PlaybackController* Controller(float length, float time = 0.0f) {
+        Ptr<PlaybackController> controller = new PlaybackController();
+        controller->SetLength(length);
+        controller->SetTime(time);
+        controller->Play();
+        mControllers.push_back(controller);
+        return controller.get();
+    }
+    Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
+        auto line = std::make_shared<LanguageResource>();
+        line->mText = text;
+        mLines.push_back(line);
+        SubtitleLine shown;
+        shown.mpDatabaseLine = line.get();
+        return new Subtitle(controller, shown, hidden);
+    }
+
+    std::vector<Ptr<PlaybackController>> mControllers;
+    std::vector<std::shared_ptr<LanguageResource>> mLines;
+};
+
+TEST_F(SubtitleTest, IdsIncreaseAndCallbacksHearThem) {
+    Subtitle* const first = Make(Controller(2.0f));
+    Subtitle* const second = Make(Controller(2.0f));
+    const int a = first->GetID();
+    const int b = second->GetID();
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(Subtitle::FindByID(a), first);
+    EXPECT_EQ(Subtitle::FindByID(b), second);
+    delete first;
+    EXPECT_EQ(Subtitle::FindByID(a), nullptr);
+    const std::vector<std::string> expected = {
+        "create " + std::to_string(a), "begin " + std::to_string(a),   "create " + std::to_string(b),
+        "begin " + std::to_string(b),  "destroy " + std::to_string(a), "end " + std::to_string(a),
+    };
+    EXPECT_EQ(gHeard, expected);
+}
+
+// Lines under one top controller form one sequence: it begins with the first and ends with the last.
+TEST_F(SubtitleTest, SequenceSpansTheControllerTree) {
+    PlaybackController* const top = Controller(10.0f);
+    PlaybackController* const lineA = Controller(2.0f);
+    PlaybackController* const lineB = Controller(3.0f);
+    ASSERT_TRUE(lineA->SetParent(top));
+    ASSERT_TRUE(lineB->SetParent(top));
+    Subtitle* const a = Make(lineA);
+    Subtitle* const b = Make(lineB);
+    const std::string idA = std::to_string(a->GetID());
+    const std::string idB = std::to_string(b->GetID());
+    delete a;
+    delete b;
+    const std::vector<std::string> expected = {"create " + idA,  "begin " + idA,   "create " + idB,
+                                               "destroy " + idA, "destroy " + idB, "end " + idB};
+    EXPECT_EQ(gHeard, expected);
+}
+
+TEST_F(SubtitleTest, FindActiveSkipsSubtitlesThatDoNotContribute) {
+    GetCurrentDialogIds().mDlgPlayingId = 5;
+    PlaybackController* const silent = Controller(2.0f);
+    silent->SetContribution(0.0f);
+    Subtitle* const muted = Make(silent);
+    Subtitle* const playing = Make(Controller(2.0f));
+    EXPECT_EQ(muted->GetDialogInstanceID(), 5);
+    EXPECT_EQ(Subtitle::FindActiveByID(5), playing);
+    EXPECT_EQ(Subtitle::FindActiveByID(6), nullptr);
+}
+
+// The controller's tag wins over the playing Dlg; without either the subtitle belongs to no dialog.
+TEST_F(SubtitleTest, DialogIdComesFromTheControllerTag) {
+    PlaybackController* const tagged = Controller(2.0f);
+    TagControllerWithDialog(*tagged, 12);
+    EXPECT_EQ(Make(Controller(2.0f))->GetDialogInstanceID(), -1);
+    GetCurrentDialogIds().mDlgPlayingId = 30;
+    EXPECT_EQ(Make(tagged)->GetDialogInstanceID(), 12);
+    EXPECT_EQ(Make(Controller(2.0f))->GetDialogInstanceID(), 30);
+}
+
+TEST_F(SubtitleTest, AdvanceActivePicksTheLeastTimeLeft) {
+    struct Case {
+        std::vector<std::pair<float, float>> lengthAndTime;
+        int advanced; // index, -1: none
+    };
+    const Case cases[] = {
+        {{{5.0f, 0.0f}, {2.0f, 0.0f}}, 1},
+        {{{6.0f, 1.0f}, {9.0f, 4.0f}}, 0}, // a tie: the earlier
+        {{{4.0f, 3.5f}, {8.0f, 0.0f}, {1.0f, 0.0f}}, 0},
+        {{}, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Subtitle*> made;
+        for (const auto& [length, time] : c.lengthAndTime)
+            made.push_back(Make(Controller(length, time)));
+        Subtitle::AdvanceActiveSubtitles();
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i]->IsAdvanceRequested(), static_cast<int>(i) == c.advanced) << i;
+        Subtitle::EndAll();
+    }
+}
+
+// A subtitle whose controller no longer contributes is never the one advanced.
+TEST_F(SubtitleTest, AdvanceActiveSkipsSilentControllers) {
+    PlaybackController* const silent = Controller(5.0f, 4.9f);
+    silent->SetContribution(0.0f);
+    Subtitle* const muted = Make(silent);
+    Subtitle* const playing = Make(Controller(5.0f));
+    Subtitle::AdvanceActiveSubtitles();
+    EXPECT_FALSE(muted->IsAdvanceRequested());
+    EXPECT_TRUE(playing->IsAdvanceRequested());
+}
+
+// An advance request ends the line at its next update: the controller is at its end and killed, and the
+// subtitle goes with it. A subtitle also goes once its controller has finished.
+TEST_F(SubtitleTest, UpdateEndsWithTheController) {
+    PlaybackController* const line = Controller(4.0f);
+    Subtitle* const advanced = Make(line);
+    const int id = advanced->GetID();
+    advanced->AdvanceToEnd();
+    advanced->Update();
+    EXPECT_EQ(Subtitle::FindByID(id), nullptr);
+    EXPECT_FLOAT_EQ(line->GetTime(), 4.0f);
+    EXPECT_TRUE(line->HasFlags(PlaybackController::eCtrl_Finished));
+
+    PlaybackController* const other = Controller(4.0f);
+    Subtitle* const plain = Make(other);
+    const int plainId = plain->GetID();
+    plain->Update();
+    EXPECT_EQ(Subtitle::FindByID(plainId), plain);
+    other->Finish();
+    plain->Update();
+    EXPECT_EQ(Subtitle::FindByID(plainId), nullptr);
+}
+
+// The display agent's text object shows the stripped text under the subtitle's controller; a hidden line
+// has a subtitle all the same, but its text is not shown. Binding another agent lets the first go.
+TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    std::unique_ptr<Agent> guard(Agent::Create(String("guard"), nullptr));
+    ASSERT_TRUE(hero && guard);
+    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
+    RenderObject_Text* const guardText = new RenderObject_Text(nullptr);
+    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
+    ASSERT_TRUE(guard->GetNode()->AddObjData(guardText, Symbol()));
+
+    PlaybackController* const line = Controller(2.0f);
+    Subtitle* const shown = Make(line, "Hello [smiles] there");
+    shown->BindDisplayAgent(hero.get());
+    EXPECT_EQ(shown->GetDisplayAgent(), hero.get());
+    EXPECT_EQ(heroText->GetPlaybackController(), line);
+    EXPECT_EQ(heroText->GetDisplayText(), "Hello there");
+
+    shown->BindDisplayAgent(guard.get());
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(guardText->GetPlaybackController(), line);
+
+    Subtitle* const hidden = Make(Controller(2.0f), "Not for the eyes", true);
+    hidden->BindDisplayAgent(hero.get());
+    EXPECT_NE(Subtitle::FindByID(hidden->GetID()), nullptr);
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "");
+    Subtitle::EndAll();
+    EXPECT_EQ(guardText->GetPlaybackController(), nullptr);
+}
+
+// A line without a text is reported once however often it plays; forgetting the reports lets it be
+// reported again.
+TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
+    Make(Controller(1.0f), "");
+    auto line = std::make_shared<LanguageResource>();
+    line->mId = 42;
+    SubtitleLine shown;
+    shown.mpDatabaseLine = line.get();
+    new Subtitle(Controller(1.0f), shown, false);
+    new Subtitle(Controller(1.0f), shown, false);
+    EXPECT_EQ(Subtitle::GetReportedMissingCount(), 2);
+    Subtitle::ClearReportedMissing();
+    EXPECT_EQ(Subtitle::GetReportedMissingCount(), 0);
+    new Subtitle(Controller(1.0f), shown, false);
+    EXPECT_EQ(Subtitle::GetReportedMissingCount(), 1);
+    Subtitle::EndAll();
+}
+
+} // namespace

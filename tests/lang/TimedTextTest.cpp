@@ -1,0 +1,151 @@
+// Timed texts of the dialog user interface: each line shows for max(1.0, letters x 0.075) seconds
+// (markup not counted), the lines play in turn each with its subtitle, and the run hears once that the
+// exchange is done: after the last line, or when its timed texts are finished early. Reset deletes them
+// all without telling anyone.
+#include "anim/PlaybackController.h"
+#include "foundation/Periodic.h"
+#include "foundation/String.h"
+#include "lang/DialogUI.h"
+#include "lang/LanguageResource.h"
+#include "lang/LineDialogIds.h"
+#include "lang/Subtitle.h"
+#include "lang/TimedText.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> gDone;
+
+class TimedTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gDone.clear();
+        gTimedTextHooks.ExchangeDone = [](int32_t id) { gDone.push_back(id); };
+        *GetTimedTextOptions() = 0;
+    }
+    void TearDown() override {
+        DialogUI::Reset();
+        Subtitle::EndAll();
+        Subtitle::ClearReportedMissing();
+        gTimedTextHooks = TimedTextHooks{};
+        *GetTimedTextOptions() = 0;
+        PlaybackController::FlushPending();
+    }
+
+    DCArray<Ptr<LanguageResource>> Lines(std::initializer_list<const char*> texts) {
+        DCArray<Ptr<LanguageResource>> lines;
+        for (const char* text : texts) {
+            auto line = std::make_shared<LanguageResource>();
+            line->mText = text;
+            mLines.push_back(line);
+            lines.PushBack(line.get());
+        }
+        return lines;
+    }
+    // One frame as the frame step runs it: controllers first, then the per-frame updaters.
+    static void Frame(float seconds) {
+        PlaybackController::UpdateAll(seconds, seconds);
+        Periodic::UpdateAll();
+    }
+
+    std::vector<std::shared_ptr<LanguageResource>> mLines;
+};
+
+TEST_F(TimedTextTest, LineSeconds) {
+    struct Case {
+        const char* text;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"Hello there", 1.0f},
+        {"0123456789012345678901234567890123456789", 3.0f},
+        {"[sighs] 0123456789012345678901234567890123456789 {nod}", 3.0f},
+        {"", 1.0f},
+        {"01234567890123456789", 1.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(TimedText::GetLineSeconds(String(c.text)), c.seconds, 1e-5f) << c.text;
+}
+
+// "Hello there" shows for 1.0 s, the 40-letter line for 3.0 s: the exchange is done once, after 4.0 s.
+TEST_F(TimedTextTest, LinesPlayInTurnThenTheExchangeIsDone) {
+    DialogUI::AddTimedText(7, Lines({"Hello there", "0123456789012345678901234567890123456789"}));
+    Periodic::UpdateAll(); // the frame that added it starts the first line
+    TimedText* const text = DialogUI::FindTimedText(7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLineIndex(), 0);
+    const Ptr<PlaybackController> first = text->GetPlaybackController();
+    ASSERT_TRUE(first);
+    EXPECT_FLOAT_EQ(first->GetLength(), 1.0f);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "Hello there");
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), 7);
+
+    Frame(0.5f);
+    Frame(0.5f); // 1.0 s: the second line
+    EXPECT_EQ(text->GetLineIndex(), 1);
+    EXPECT_FLOAT_EQ(text->GetPlaybackController()->GetLength(), 3.0f);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.5f); // 3.5 s
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_NE(DialogUI::FindTimedText(7), nullptr);
+    Frame(0.5f); // 4.0 s
+    EXPECT_EQ(gDone, std::vector<int32_t>{7});
+    EXPECT_EQ(DialogUI::FindTimedText(7), nullptr);
+    for (int i = 0; i < 4; ++i)
+        Frame(0.5f);
+    EXPECT_EQ(gDone, std::vector<int32_t>{7});
+    EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+TEST_F(TimedTextTest, FinishEndsOnlyThatDialog) {
+    DialogUI::AddTimedText(1, Lines({"One line", "Another"}));
+    DialogUI::AddTimedText(2, Lines({"Second dialog"}));
+    Periodic::UpdateAll();
+    const Ptr<PlaybackController> ofOne = DialogUI::FindTimedText(1)->GetPlaybackController();
+    DialogUI::FinishDialogTimedTexts(1);
+    EXPECT_EQ(gDone, std::vector<int32_t>{1});
+    EXPECT_EQ(DialogUI::FindTimedText(1), nullptr);
+    ASSERT_NE(DialogUI::FindTimedText(2), nullptr);
+    Frame(0.1f);
+    EXPECT_TRUE(ofOne->HasFlags(PlaybackController::eCtrl_Finished)); // its subtitle advanced to the end
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), 2);
+    DialogUI::FinishDialogTimedTexts(1);
+    EXPECT_EQ(gDone, std::vector<int32_t>{1});
+}
+
+// With the chore option the finished line's controller finishes at once.
+TEST_F(TimedTextTest, FinishWithChoresFinishesTheController) {
+    *GetTimedTextOptions() = kTimedTextPlaysChores;
+    DialogUI::AddTimedText(3, Lines({"Line"}));
+    Periodic::UpdateAll();
+    const Ptr<PlaybackController> controller = DialogUI::FindTimedText(3)->GetPlaybackController();
+    DialogUI::FinishDialogTimedTexts(3);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+}
+
+TEST_F(TimedTextTest, ResetDeletesEveryTimedTextSilently) {
+    DialogUI::AddTimedText(4, Lines({"a"}));
+    DialogUI::AddTimedText(5, Lines({"b"}));
+    Periodic::UpdateAll();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 2);
+    DialogUI::Reset();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 0);
+    Frame(2.0f);
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+// An exchange without lines is done at the first update.
+TEST_F(TimedTextTest, NoLinesIsDoneAtOnce) {
+    DialogUI::AddTimedText(9, DCArray<Ptr<LanguageResource>>());
+    Periodic::UpdateAll();
+    EXPECT_EQ(gDone, std::vector<int32_t>{9});
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The skinning block (scale keys, bone, identity and local-transform palettes in their row format, its
+// binding to the shaders) and the spherical-harmonics operations of the mesh lighting.
+#include <gtest/gtest.h>
+
+#include "foundation/Color.h"
+#include "foundation/LinearHeap.h"
+#include "foundation/Matrix4.h"
+#include "render/effects/EffectParameters.h"
+#include "render/effects/RenderInputs.h"
+#include "render/objects/SkinningBlock.h"
+#include "render/objects/SphericalHarmonics.h"
+#include "tests/render/ParameterSinkRecorder.h"
+
+namespace cvtest {
+namespace {
+
+C3EffectParameters Used(std::initializer_list<int32_t> parameters) {
+    C3EffectParameters used;
+    for (const int32_t p : parameters)
+        used.Add(p);
+    return used;
+}
+
+class SkinningBlockTest : public ::testing::Test {
+protected:
+    ~SkinningBlockTest() override { LinearHeap::GetFrameRenderingHeap().Reset(); }
+
+    static Matrix4 Translated(float x, float y, float z) {
+        Matrix4 m;
+        return Matrix4::Translation(m, Vector3(x, y, z));
+    }
+    static std::vector<float> Row(const SkinningBlock& block, int row) {
+        return std::vector<float>(block.mpPalette[row], block.mpPalette[row] + 4);
+    }
+};
+
+TEST_F(SkinningBlockTest, EqualScalesShareAKeyAndAnotherScaleGetsAnother) {
+    SkinningBlock a, b, c;
+    a.SetScale(Vector3(1.0f, 1.0f, 1.0f));
+    b.SetScale(Vector3(1.0f, 1.0f, 1.0f));
+    c.SetScale(Vector3(2.0f, 1.0f, 1.0f));
+    // FNV-1 over 3F 80 00 00 three times.
+    EXPECT_EQ(a.mKey, 0x1DF32090u);
+    EXPECT_EQ(b.mKey, a.mKey);
+    EXPECT_EQ(c.mKey, 0x5B7B7525u);
+    EXPECT_EQ(a.mPaletteCount, 0);
+    EXPECT_EQ(a.mFeatures, 0u);
+}
+
+TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
+    DCArray<Matrix4> bones;
+    bones.PushBack(Matrix4());
+    bones.PushBack(Translated(1.0f, 2.0f, 3.0f));
+    const int32_t entries[] = {1, 0, -1, 7};
+    const Matrix4 none;
+
+    // Within 1e-8 (squared) of one: the bone's matrix as it is.
+    SkinningBlock* const fast = SkinningBlock::New();
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(fast->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.00005f),
+                                     Vector3(1.0f, 1.0f, 1.0f), none, false));
+    EXPECT_EQ(fast->mPaletteCount, 4);
+    EXPECT_EQ(Row(*fast, 0), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(Row(*fast, 1), (std::vector<float>{0.0f, 1.0f, 0.0f, 2.0f}));
+    EXPECT_EQ(Row(*fast, 2), (std::vector<float>{0.0f, 0.0f, 1.0f, 3.0f}));
+    EXPECT_EQ(Row(*fast, 3), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
+    // Bones the skeleton lacks (-1, or past its bones) leave their vertices where they are.
+    for (int row : {6, 9})
+        EXPECT_EQ(Row(*fast, row), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f})) << row;
+    EXPECT_EQ(Row(*fast, 11), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+
+    // Off by 0.001: scaled before the bone.
+    SkinningBlock* const scaled = SkinningBlock::New();
+    ASSERT_TRUE(scaled->SetBonePalette(bones, entries, 4, Vector3(1.0f, 1.0f, 1.001f),
+                                       Vector3(1.0f, 1.0f, 1.0f), none, false));
+    EXPECT_EQ(Row(*scaled, 2), (std::vector<float>{0.0f, 0.0f, 1.001f, 3.0f}));
+    // Palette blocks are never shared.
+    EXPECT_NE(fast->mKey, scaled->mKey);
+    EXPECT_NE(fast->mKey, 0u);
+
+    // A local transform comes before the bone, the object's scale after it.
+    SkinningBlock* const local = SkinningBlock::New();
+    ASSERT_TRUE(local->SetBonePalette(bones, entries, 1, Vector3(1.0f, 1.0f, 1.0f), Vector3(2.0f, 2.0f, 2.0f),
+                                      Translated(0.0f, 0.0f, 5.0f), true));
+    EXPECT_EQ(Row(*local, 0), (std::vector<float>{2.0f, 0.0f, 0.0f, 2.0f}));
+    EXPECT_EQ(Row(*local, 2), (std::vector<float>{0.0f, 0.0f, 2.0f, 16.0f}));
+}
+
+TEST_F(SkinningBlockTest, IdentityAndLocalTransformPalettes) {
+    SkinningBlock* const identity = SkinningBlock::New();
+    identity->SetScale(Vector3(1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(identity->SetIdentityPalette());
+    EXPECT_EQ(identity->mPaletteCount, 64);
+    EXPECT_EQ(identity->mKey, 0u);
+    EXPECT_EQ(Row(*identity, 3 * 63 + 1), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+
+    const Matrix4 matrices[] = {Translated(1.0f, 2.0f, 3.0f)};
+    SkinningBlock* const same = SkinningBlock::New();
+    ASSERT_TRUE(same->SetLocalTransformPalette(matrices, 1, Vector3(1.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(Row(*same, 0), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));
+    SkinningBlock* const doubled = SkinningBlock::New();
+    ASSERT_TRUE(doubled->SetLocalTransformPalette(matrices, 1, Vector3(2.0f, 2.0f, 2.0f)));
+    EXPECT_EQ(Row(*doubled, 0), (std::vector<float>{2.0f, 0.0f, 0.0f, 1.0f})) << "scaled, then moved";
+    EXPECT_EQ(doubled->mPaletteCount, 1);
+}
+
+TEST_F(SkinningBlockTest, BindingSetsWhatThePassReads) {
+    DCArray<Matrix4> bones;
+    bones.PushBack(Translated(1.0f, 2.0f, 3.0f));
+    const int32_t entries[10] = {};
+    SkinningBlock* const block = SkinningBlock::New();
+    ASSERT_TRUE(block->SetBonePalette(bones, entries, 10, Vector3(1.0f, 1.0f, 1.0f),
+                                      Vector3(1.0f, 1.0f, 1.0f), Matrix4(), false));
+    block->mScale = Vector3(2.0f, 3.0f, 4.0f);
+
+    ParameterSinkRecorder both(Used({eParam_sSkinningMatrices, eParam_sObjectScale}));
+    ApplySkinningParameters(both, Used({eParam_sSkinningMatrices, eParam_sObjectScale}), *block, nullptr);
+    const std::vector<float> rows = both.Values(eParam_sSkinningMatrices);
+    ASSERT_EQ(rows.size(), 120u) << "30 float4 values";
+    EXPECT_EQ(rows[3], 1.0f);
+    EXPECT_EQ(rows[7], 2.0f);
+    EXPECT_EQ(both.Values(eParam_sObjectScale), (std::vector<float>{2.0f, 3.0f, 4.0f, 1.0f}));
+
+    // The block before had the same scale: the scale stays as it is.
+    SkinningBlock previous;
+    previous.SetScale(Vector3(2.0f, 3.0f, 4.0f));
+    ParameterSinkRecorder again(Used({eParam_sSkinningMatrices, eParam_sObjectScale}));
+    ApplySkinningParameters(again, Used({eParam_sSkinningMatrices, eParam_sObjectScale}), *block, &previous);
+    EXPECT_TRUE(again.WasSet(eParam_sSkinningMatrices));
+    EXPECT_FALSE(again.WasSet(eParam_sObjectScale));
+
+    ParameterSinkRecorder neither(Used({eParam_sViewMatrix}));
+    ApplySkinningParameters(neither, Used({eParam_sViewMatrix}), *block, nullptr);
+    EXPECT_TRUE(neither.Order().empty());
+}
+
+// ---- spherical harmonics ----
+
+TEST(SphericalHarmonics, FullWrapAddsNoBandTwoAndHalfAgainToBandZero) {
+    SHCoefficients sh;
+    sh.AddDirectionalLight(Vector3(0.0f, 0.0f, 1.0f), Color(1.0f, 0.5f, 0.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(sh.mTerms[0].x, 1.5f * 0.235294089f);
+    EXPECT_FLOAT_EQ(sh.mTerms[0].y, 0.75f * 0.235294089f);
+    // Band 1: K1 x (2/3 - 1/6) along z.
+    EXPECT_FLOAT_EQ(sh.mTerms[2].x, 0.5f * 0.705882311f);
+    EXPECT_EQ(sh.mTerms[1].x, 0.0f);
+    for (int i = 4; i < 9; ++i)
+        EXPECT_EQ(sh.mTerms[i], Vector4()) << i;
+
+    SHScalarCoefficients scalar;
+    scalar.AddDirectionalLight(Vector3(0.0f, 0.0f, 1.0f), 2.0f, 0.0f);
+    EXPECT_FLOAT_EQ(scalar.mTerms[0], 2.0f * 0.235294089f);
+    // No wrap: 3z^2 - 1 = 2, times K3 / 4.
+    EXPECT_FLOAT_EQ(scalar.mTerms[6], 2.0f * 0.25f * 0.294117659f * 2.0f);
+}
+
+TEST(SphericalHarmonics, DominantLightComesBackOut) {
+    SHCoefficients zero;
+    Vector3 d(5.0f, 5.0f, 5.0f);
+    Color c(1.0f, 1.0f, 1.0f, 1.0f);
+    zero.ExtractDominantLight(d, c);
+    EXPECT_EQ(d, Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(c, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    for (const Vector4& term : zero.mTerms)
+        EXPECT_EQ(term, Vector4());
+
+    SHCoefficients sh;
+    sh.AddDirectionalLight(Vector3(0.0f, 1.0f, 0.0f), Color(0.5f, 0.5f, 0.5f, 1.0f), 0.0f);
+    sh.ExtractDominantLight(d, c);
+    EXPECT_NEAR(d.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(d.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(c.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(c.a, 1.0f, 1e-5f);
+    for (const Vector4& term : sh.mTerms)
+        EXPECT_NEAR(term.x, 0.0f, 1e-6f) << "the light is gone";
+}
+
+TEST(SphericalHarmonics, TheLightBlocksAccumulatorIsInstalled) {
+    InstallSphericalHarmonicsAccumulator();
+    SphericalHarmonicsAccumulator const accumulate = GetSphericalHarmonicsAccumulator();
+    ASSERT_NE(accumulate, nullptr);
+    Vector4 terms[9];
+    accumulate(terms, Vector3(1.0f, 0.0f, 0.0f), Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(terms[3].x, 0.6666667f * 0.705882311f) << "the x term";
+    EXPECT_FLOAT_EQ(terms[8].y, 0.25f * 0.882352829f) << "x^2 - y^2";
+}
+
+} // namespace
+} // namespace cvtest
