@@ -140,9 +140,9 @@ int luaAnimationClear(lua_State* L) {
     return ScriptReturnBool(L, true);
 }
 
-// Writes a new empty animation of the name: into the name's folder (made when missing), or, for a bare
-// name, into the pack folder's Animations folder. An existing file is never overwritten. True only when
-// the file was written.
+// Writes a new empty animation of the name: into the name's folder (made when missing; a relative one in
+// the pack folder), or, for a bare name, into the pack folder's Animations folder. An existing file is never
+// overwritten. True only when the file was written.
 int luaAnimationCreate(lua_State* L) {
     String name;
     ScriptArgText(L, 1, name);
@@ -156,10 +156,13 @@ int luaAnimationCreate(lua_State* L) {
         ScriptFunctionFailed("AnimationCreate: no file name to write");
         return ScriptReturnBool(L, false);
     }
+    // A relative folder lies in the pack folder, as does the Animations folder of a bare name.
+    const String pack = pathname::WithTrailingSeparator(fs->GetLocationPath(FileSysBase::eLocation_Pack));
     String folder = pathname::Directory(name);
     if (folder.empty())
-        folder = pathname::WithTrailingSeparator(fs->GetLocationPath(FileSysBase::eLocation_Pack)) +
-                 String(kAnimationsFolder);
+        folder = pack + String(kAnimationsFolder);
+    else if (!pathname::IsAbsolute(folder))
+        folder = pack + folder;
     FileSys_Directory* const directory = fs->CreateDirectoryPath(folder);
     if (!directory) {
         ScriptFunctionFailed("AnimationCreate: the folder cannot be had");
