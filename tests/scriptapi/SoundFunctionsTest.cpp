@@ -139,8 +139,10 @@ TEST_F(SoundFunctions, MissingSoundsAndWaits) {
     EXPECT_EQ(Run("return SoundPlay('nothing')"), "nil");
     EXPECT_EQ(ScriptErrors(), 1u);
     EXPECT_EQ(Run("return AudioPlay('nothing')"), "nil");
-    EXPECT_EQ(Run("return VoicePlay('nothing', 1, true)"), "nil");
-    TakeLines();
+    EXPECT_EQ(Run("return VoicePlay('nothing.wav', 1, true)"), "nil");
+    // Each names a sound data of its own extension.
+    EXPECT_THAT(TakeReports("ScriptError"),
+                ElementsAre("No sound \"nothing.aud\" to play", "No sound \"nothing.vox\" to play"));
     Log().clear();
     ASSERT_TRUE(
         RunInThread("SoundPlayAndWait('nothing') Log('missing') SoundPlayAndWait('door') Log('played')"));
