@@ -31,6 +31,8 @@ public:
     // without one must outlive the instance.
     void SetChore(Chore* chore);
     Chore* GetChore() const { return mpChore; }
+    // The chore's cache record (empty for a chore that has none).
+    const Handle<Chore>& GetChoreHandle() const { return mhChore; }
     // The controller that plays the chore; its finish ends the instance.
     void SetController(PlaybackController* controller);
     PlaybackController* GetController() const { return mpController; }

@@ -4,7 +4,6 @@
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "filesys/FileSysBase.h"
-#include "foundation/Callbacks.h"
 #include "filesys/FileSys_Directory.h"
 #include "filesys/PathName.h"
 #include "foundation/String.h"
@@ -12,7 +11,6 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
-#include "scene/Agent.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValues.h"
@@ -30,22 +28,10 @@ constexpr const char* kAnimationsFolder = "Animations/";
 
 enum class Looping { eClear, eSet, eLeave };
 
-// A play that finishes (its end, a kill) takes its values off the agent it played on, and the agent's
-// manager lets go of the controller (which would otherwise keep it, and its animation, for good).
-void EndPlay(PlaybackController* controller) {
-    const Ptr<PlaybackController> played(controller);
-    for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
-         agent = Agent::AllAgentsList::GetNext(agent)) {
-        AnimationManager* const manager = AnimationManager::Get(*agent, false);
-        if (manager && manager->mpControllers.count(played))
-            manager->RemoveController(controller);
-    }
-}
-
 // Plays the animation on the agent under a new controller: its length and name, the priority, the
-// looping bit as asked (the animation's play keeps it loaded while the controller lives, and its values
-// leave the agent when the controller finishes). Null without an
-// agent or an animation that can be had.
+// looping bit as asked (the animation's play keeps it loaded while the controller lives, and the agent's
+// manager takes its values off the agent when the controller finishes). Null without an agent or an
+// animation that can be had.
 Ptr<PlaybackController> PlayOnAgent(Agent* agent, const Handle<Animation>& handle, int32_t priority,
                                     Looping looping) {
     Animation* const animation = handle.GetObject();
@@ -63,8 +49,6 @@ Ptr<PlaybackController> PlayOnAgent(Agent* agent, const Handle<Animation>& handl
     else if (looping == Looping::eClear)
         controller->ClearFlags(PlaybackController::eCtrl_Looping);
     manager->ApplyAnimation(controller.get(), animation);
-    if (FunctionBase* const end = NewCallback(&EndPlay))
-        controller->GetFinishCallbacks().Add(end);
     controller->SetName(animation->mName);
     controller->Play();
     return controller;
@@ -140,9 +124,9 @@ int luaAnimationClear(lua_State* L) {
     return ScriptReturnBool(L, true);
 }
 
-// Writes a new empty animation of the name: into the name's folder (made when missing), or, for a bare
-// name, into the pack folder's Animations folder. An existing file is never overwritten. True only when
-// the file was written.
+// Writes a new empty animation of the name: into the name's folder (made when missing; a relative one in
+// the pack folder), or, for a bare name, into the pack folder's Animations folder. An existing file is never
+// overwritten. True only when the file was written.
 int luaAnimationCreate(lua_State* L) {
     String name;
     ScriptArgText(L, 1, name);
@@ -156,10 +140,13 @@ int luaAnimationCreate(lua_State* L) {
         ScriptFunctionFailed("AnimationCreate: no file name to write");
         return ScriptReturnBool(L, false);
     }
+    // A relative folder lies in the pack folder, as does the Animations folder of a bare name.
+    const String pack = pathname::WithTrailingSeparator(fs->GetLocationPath(FileSysBase::eLocation_Pack));
     String folder = pathname::Directory(name);
     if (folder.empty())
-        folder = pathname::WithTrailingSeparator(fs->GetLocationPath(FileSysBase::eLocation_Pack)) +
-                 String(kAnimationsFolder);
+        folder = pack + String(kAnimationsFolder);
+    else if (!pathname::IsAbsolute(folder))
+        folder = pack + folder;
     FileSys_Directory* const directory = fs->CreateDirectoryPath(folder);
     if (!directory) {
         ScriptFunctionFailed("AnimationCreate: the folder cannot be had");

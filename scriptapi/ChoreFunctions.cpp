@@ -89,8 +89,6 @@ Ptr<PlaybackController> PlayChore(lua_State* L) {
     const Ptr<PlaybackController> controller(new PlaybackController());
     if (!controller)
         return nullptr;
-    // The instance keeps the chore loaded through the chore's own handle, and scripts find it there.
-    chore.mpChore->SetOwnHandle(chore.mHandle);
     chore.mpChore->CreateInstance(priority, remap.empty() ? nullptr : &remap, controller.get());
     controller->Play();
     controller->ClearFlags(PlaybackController::eCtrl_Looping);

@@ -2,7 +2,6 @@
 // fades, time, length, weight, priority, the sound-category and behaviour flags, the scene, the parent
 // and the chore played.
 #include "anim/PlaybackController.h"
-#include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -218,16 +217,16 @@ int luaControllerGetParent(lua_State* L) {
     return PushController(L, controller->GetParent());
 }
 
-// The chore the controller plays: its resource object; nil without one, and nothing at all when the chore
-// was played without a handle of its own.
+// The chore the controller plays: its resource object; nil without one, and nothing at all for a chore
+// outside the cache.
 int luaControllerGetChore(lua_State* L) {
     const Ptr<Ctrl> controller = ScriptArgToController(L, 1);
     const ChoreInst* const instance =
         controller ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
-    if (!instance || !instance->GetChore())
+    if (!instance)
         return ScriptReturnNil(L);
     lua_settop(L, 0);
-    const HandleBase& handle = instance->GetChore()->GetOwnHandle();
+    const HandleBase& handle = instance->GetChoreHandle();
     if (handle.IsEmpty())
         return 0;
     ScriptPushHandleObject(L, handle);

@@ -143,6 +143,9 @@ TEST_F(AnimationFunctions, CreateWritesNewEmptyAnimationsOnly) {
     EXPECT_TRUE(std::filesystem::exists(pack / "new" / "deeper" / "jump.anm"));
     EXPECT_EQ(ScriptErrors(), 0u);
 
+    // A folder named relative to the game's folders is made in the one that takes it (the pack folder).
+    EXPECT_EQ(Run("return AnimationCreate('Fresh/Sub/hop')"), "true");
+    EXPECT_TRUE(std::filesystem::exists(pack / "Fresh" / "Sub" / "hop.anm"));
     EXPECT_EQ(Run("return AnimationCreate('" + (pack / "..").string() + "/escape')"), "false");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(mTemp.Path()) / "escape.anm"));
     EXPECT_EQ(Run("return AnimationCreate('')"), "false");

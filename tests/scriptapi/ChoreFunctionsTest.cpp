@@ -87,6 +87,18 @@ TEST_F(ChoreFunctions, PlayAtItsPriorityOnce) {
     EXPECT_EQ(ScriptErrors(), 0u);
 }
 
+// A chore played by engine code (not by a script) is found too: the controller answers the chore's resource
+// object.
+TEST_F(ChoreFunctions, ControllerGetChoreOfAnyChorePlay) {
+    const Ptr<PlaybackController> c = MakeController("c", "engine");
+    ASSERT_NE(mpChore->CreateInstance(0, nullptr, c.get()), nullptr);
+    EXPECT_EQ(Run("return select('#', ControllerGetChore(c))"), "1");
+    EXPECT_EQ(Run("return ChoreGetLength(ControllerGetChore(c))"), "3");
+    MakeController("plain", "plain");
+    EXPECT_EQ(Run("return ControllerGetChore(plain)"), "nil");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 // Remap pairs given to a play apply to that play only (the row's name exactly, case counting); the
 // global remap applies to plays without pairs; "__skip" leaves a row out.
 TEST_F(ChoreFunctions, RemapsForOnePlayAndForAll) {

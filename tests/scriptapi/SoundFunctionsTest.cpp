@@ -6,6 +6,12 @@
 #include "audio/Sound.h"
 #include "audio/SoundSystem.h"
 #include "audio/WaveFormat.h"
+#include "anim/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
+#include "chore/InstallChoreSeams.h"
+#include "object/MetaClassDescription.h"
 #include "foundation/Symbol.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -133,8 +139,10 @@ TEST_F(SoundFunctions, MissingSoundsAndWaits) {
     EXPECT_EQ(Run("return SoundPlay('nothing')"), "nil");
     EXPECT_EQ(ScriptErrors(), 1u);
     EXPECT_EQ(Run("return AudioPlay('nothing')"), "nil");
-    EXPECT_EQ(Run("return VoicePlay('nothing', 1, true)"), "nil");
-    TakeLines();
+    EXPECT_EQ(Run("return VoicePlay('nothing.wav', 1, true)"), "nil");
+    // Each names a sound data of its own extension.
+    EXPECT_THAT(TakeReports("ScriptError"),
+                ElementsAre("No sound \"nothing.aud\" to play", "No sound \"nothing.vox\" to play"));
     Log().clear();
     ASSERT_TRUE(
         RunInThread("SoundPlayAndWait('nothing') Log('missing') SoundPlayAndWait('door') Log('played')"));
@@ -170,6 +178,43 @@ TEST_F(SoundFunctions, DamagedArguments) {
         EXPECT_EQ(Run(test.code), test.result) << test.code;
     }
     TakeLines();
+}
+
+// A sound played by a chore is a resource of one of its rows: it plays on the resource's controller, and
+// its pan and pitch follow the resource's control values ("pan" -1 puts it on the left only).
+TEST_F(SoundFunctions, ChoreResourceSoundFollowsItsControlValues) {
+    const AnimatedValueRoutes routes = gAnimatedValueRoutes;
+    InstallChoreSeams();
+    MetaClassDescription* const type = GetMetaClassDescription<Chore>();
+    auto* const knock = static_cast<Chore*>(type->New());
+    knock->mName = "knock.chore";
+    knock->mLength = 1.0f;
+    const int32_t door = knock->AddResource(String("door.wav"));
+    ChoreResource* const resource = knock->GetResource(door);
+    resource->mResLength = 1.0f;
+    for (const auto& [name, value] : {std::pair{"pan", -1.0f}, std::pair{"pitch", 0.5f}}) {
+        KeyframedValue<float>* const control = resource->AddControlValue(Symbol(name), 0);
+        control->AddSample(0.0f, value, eTangentKnot);
+    }
+    knock->GetAgent(knock->AddAgent(String("hero")))->AddResource(door);
+    mCache.AddObject(String("knock.chore"), knock, type);
+
+    Run("c = ChorePlay('knock')");
+    PlaybackController* const c = ControllerOf("c");
+    ASSERT_NE(c, nullptr);
+    PlaybackController* const child = c->GetFirstChild();
+    ASSERT_NE(child, nullptr);
+    Sound* const sound = SoundOf(child);
+    ASSERT_NE(sound, nullptr);
+    RunFrames(2);
+    Sound::UpdateAll();
+    EXPECT_EQ(sound->GetPan(), -1.0f);
+    EXPECT_EQ(sound->GetPitchFactor(), 0.5f);
+    EXPECT_NE(sound->GetChannel(), 0u);
+    // The control values belong to the resource, which the sound keeps while it plays.
+    EXPECT_EQ(sound->GetControlAnimation(), &resource->mControlAnimation);
+    PlaybackController::KillAll();
+    gAnimatedValueRoutes = routes;
 }
 
 } // namespace
