@@ -18,14 +18,13 @@ namespace {
 
 // Generous: the sanitizer build starts slowly on a busy machine.
 constexpr uint32_t kRunMilliseconds = 120000;
-// Frames run as fast as the machine goes while nothing is drawn (tens of microseconds each), and the
-// script host updates only on frames the millisecond clock moves: this many frames last well past the
-// demo's few seconds of script time (the hero's greeting plays for two) even on a fast machine; the demo
-// ends the run itself long before, also in the sanitizer build on a busy machine.
-constexpr int kDemoFrameCap = 1000000;
-// A cap the demo never reaches when it ends the run itself (hours of frames), and how long such a run
-// may take at most: the demo's own end comes within a second or two even in the sanitizer build.
+// The demo ends the run itself once its story is told; a run that asks for a frame cap gets one it never
+// reaches (hours of frames). Headless frames are not paced, so a cap counted in frames would end the run
+// after a time that depends on the machine's speed (a fast machine reached a million frames before the
+// greeting's seconds of script time had passed). How long a run that ends itself may take at most: the
+// demo's own end comes within a few seconds even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;
+constexpr int kDemoFrameCap = kNoFrameCap;
 constexpr uint32_t kOwnEndMilliseconds = 30000;
 
 // The demo as the build packs it.

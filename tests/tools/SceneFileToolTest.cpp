@@ -29,8 +29,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 2240;
-constexpr uint32_t kDemoSceneCrc = 0x50D4682Du;
+constexpr size_t kDemoSceneBytes = 2264;
+constexpr uint32_t kDemoSceneCrc = 0x32E32DA5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
