@@ -78,9 +78,9 @@ int luaVoicePlayAndWait(lua_State* L) {
     return ScriptWaitForController(L, controller.get(), "VoicePlayAndWait");
 }
 
-// The voice resource's name is taken as given: voice data has no extension of its own. A line that was
-// played as a sound first has a sound-data entry of its name, whose length is the line's: both kinds of
-// entry answer, by name or as a resource object.
+// The voice resource's name is taken as given: voice data has no extension of its own. A line's name is
+// sound data once it has played (or had its length asked), voice data only where something loaded it as
+// such: a name, or the resource object of either kind, answers.
 int luaGetVoiceLength(lua_State* L) {
     String name;
     bool named = ScriptArgText(L, 1, name);
