@@ -237,6 +237,22 @@ TEST_F(SoundFunctions, MissingSoundsAndWaits) {
     EXPECT_EQ(PlaybackController::GetCount(), 1);
 }
 
+// The waiting audio and voice plays return when their sound has played, and at once for a missing one.
+TEST_F(SoundFunctions, AudioAndVoiceWaits) {
+    Log().clear();
+    ASSERT_TRUE(
+        RunInThread("AudioPlayAndWait('nothing') VoicePlayAndWait('nothing') Log('missing') "
+                    "VoicePlayAndWait('line', 1, true) Log('line') AudioPlayAndWait('music') Log('music')"));
+    EXPECT_THAT(Log(), ElementsAre("missing"));
+    RunFrames(8);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line"));
+    RunFrames(15);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line"));
+    RunFrames(10);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line", "music"));
+    TakeLines();
+}
+
 // Arguments of the wrong kind give no controller; what carries no script object is reported.
 TEST_F(SoundFunctions, DamagedArguments) {
     struct Case {
