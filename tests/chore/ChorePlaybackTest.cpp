@@ -58,7 +58,7 @@ std::string ResourceBytes(void* object, MetaClassDescription* type) {
 }
 
 // "nod.anm": the hero's "Alpha" key rises from 0 to 1 over two seconds while its own node stands at
-// (1, 2, 3).
+// (1, 2, 3), turned a quarter about y.
 std::string NodAnimationBytes() {
     Animation nod;
     nod.mName = Symbol("nod");
@@ -71,7 +71,7 @@ std::string NodAnimationBytes() {
     auto* const root = new SingleValue<Transform>;
     root->mName = Symbol("absoluteNode");
     root->SetFlagsTopByte(eValueKind_AbsoluteNode);
-    root->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 2.0f, 3.0f));
+    root->mValue = Transform(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f), Vector3(1.0f, 2.0f, 3.0f));
     nod.AddValue(root);
     return ResourceBytes(&nod, GetMetaClassDescription<Animation>());
 }
@@ -354,9 +354,13 @@ TEST_F(ChorePlayback, MoverSetsTheNodeOnlyWhenEnabled) {
     mover->SetEnabled(false);
     Mover::UpdateAll(0.1f);
     EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mRot.w, 1.0f);
     mover->SetEnabled(true);
     Mover::UpdateAll(0.1f);
-    EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, Vector3(1.0f, 2.0f, 3.0f));
+    const Transform local = mpHero->GetNode()->GetLocalTransform();
+    EXPECT_EQ(local.mTrans, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(local.mRot.y, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(local.mRot.w, 0.70710677f, 1e-6f);
 }
 
 // The greeting: the hero waves while the camera holds on it. The hero's bone turns while the chore plays;
