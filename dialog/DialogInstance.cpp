@@ -46,11 +46,14 @@ void DialogInstance::StartSoloItem(const String& itemName) {
         return;
     }
     DialogResource* const resource = GetResourceObject();
-    if (!resource || !resource->FindSoloItem(itemName, false)) {
+    const Ptr<DialogItem> item = resource ? resource->FindSoloItem(itemName, false) : nullptr;
+    if (!item) {
         Stop();
         return;
     }
     mSoloItemName = itemName;
+    // An item that begins hands its spoken flag to the run: an unspoken one ends without telling.
+    mbNotifyEnd = item->mbSpoken;
 }
 
 void DialogInstance::Update() {}

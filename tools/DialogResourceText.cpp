@@ -169,8 +169,9 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
         dialogText->mLangResProxy.mLangID = id;
         return NextUID(text, *dialogText, reason);
     }
-    reason = "not \"dialog <name>\", \"branch <name>\", \"item|enter|exit|solo <name>\", \"display <line id>\", "
-             "\"exchange\", \"line <line id>\", \"chore <name.chore>\" or \"text <name> <line id>\"";
+    reason =
+        "not \"dialog <name>\", \"branch <name>\", \"item|enter|exit|solo <name>\", \"display <line id>\", "
+        "\"exchange\", \"line <line id>\", \"chore <name.chore>\" or \"text <name> <line id>\"";
     return false;
 }
 

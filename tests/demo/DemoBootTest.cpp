@@ -199,10 +199,9 @@ TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[2 Render] text render object of sign, layer 0", "[2 Cache] loaded sign.font",
-                         "[2 Cache] loaded intro.dlg",
-                         "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
+                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
