@@ -154,12 +154,13 @@ bool DialogManager::StopDialog(int32_t id) {
 }
 
 void DialogManager::StopAll() {
-    // Stop callbacks may run or stop dialogs: the instances are taken first.
-    std::vector<DialogInstance*> running;
+    // Stop callbacks may run, stop or reset dialogs: the ids are taken first, each looked up again.
+    std::vector<int32_t> running;
     for (auto& [id, instance] : mRunning)
-        running.push_back(instance);
-    for (DialogInstance* instance : running)
-        instance->Stop();
+        running.push_back(id);
+    for (const int32_t id : running)
+        if (const auto it = mRunning.find(id); it != mRunning.end())
+            it->second->Stop();
     DropQueued();
     DeletePending();
 }
