@@ -106,8 +106,34 @@ void Subtitle::Update() {
         mpController->SetTime(mpController->GetLength());
         mpController->Kill();
     }
-    if (!mpController || mpController->HasFlags(PlaybackController::eCtrl_Finished))
+    if (!mpController || mpController->HasFlags(PlaybackController::eCtrl_Finished)) {
         delete this;
+        return;
+    }
+    FollowPlayback();
+}
+
+void Subtitle::FollowPlayback() {
+    Agent* const agent = mpDisplayAgent.get();
+    RenderObject_Text* const text = agent && !mbHidden ? RenderObject_Text::FindForAgent(*agent) : nullptr;
+    if (!text)
+        return;
+    const bool playing = Contributes(*this);
+    const bool shown = text->GetPlaybackController() == mpController.get();
+    if (!playing && shown)
+        ShowOn(agent, false);
+    else if (playing && !shown && !ShowsPlayingSubtitle(*text))
+        ShowOn(agent, true);
+}
+
+bool Subtitle::ShowsPlayingSubtitle(const RenderObject_Text& text) {
+    const PlaybackController* const shown = text.GetPlaybackController();
+    if (!shown)
+        return false;
+    for (const Subtitle* subtitle : Globals().mList)
+        if (subtitle->mpController.get() == shown && Contributes(*subtitle))
+            return true;
+    return false;
 }
 
 bool Subtitle::ReadOlderLine(String* text, String* prefix) const {

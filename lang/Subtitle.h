@@ -15,6 +15,7 @@
 #include "scene/Agent.h"
 
 class CallbackList;
+class RenderObject_Text;
 
 // The line a subtitle shows: a line resource, a line of the current legacy database by its id, or a
 // line of the newer databases (by the "lang" resource's id); the first that is there gives the text.
@@ -41,7 +42,9 @@ public:
     ~Subtitle() override;
 
     // Ends the subtitle once its controller has finished or gone; runs an advance request first (the
-    // controller jumps to its end and is killed).
+    // controller jumps to its end and is killed). While it lasts, its display agent's text object shows
+    // it only while its controller contributes: a chore starts all its lines at once and each plays in
+    // its own block, so the text object follows the line that plays.
     void Update() override;
 
     int32_t GetID() const { return mID; }
@@ -101,6 +104,11 @@ private:
     const LanguageRes* FindNewerLine(LanguageDB** database) const;
     bool SharesSequenceWithOthers() const;
     void ShowOn(Agent* agent, bool show);
+    // Shows the subtitle on its display agent's text object while its controller contributes, when the
+    // object shows no other playing subtitle; lets the object go once it stops contributing.
+    void FollowPlayback();
+    // Whether the text object shows a subtitle whose controller contributes.
+    static bool ShowsPlayingSubtitle(const RenderObject_Text& text);
 
     int32_t mID = 0;
     int32_t mDialogInstanceID = kNoDialog;

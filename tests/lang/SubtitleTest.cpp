@@ -236,6 +236,44 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     EXPECT_EQ(guardText->GetPlaybackController(), nullptr);
 }
 
+// A chore plays all its lines from its start, each contributing only inside its own block: the speaker's
+// text object shows the line that plays, not the one bound last, and passes to the next line when it
+// begins. An update runs the subtitles newest first, as the per-frame walk does.
+TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
+    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
+    PlaybackController* const top = Controller(4.0f);
+    PlaybackController* const first = Controller(2.0f);
+    PlaybackController* const second = Controller(2.0f);
+    ASSERT_TRUE(first->SetParent(top));
+    ASSERT_TRUE(second->SetParent(top));
+    Subtitle* const a = Make(first, "First line");
+    a->BindDisplayAgent(hero.get());
+    Subtitle* const b = Make(second, "Second line");
+    b->BindDisplayAgent(hero.get());
+    const auto frame = [&] {
+        b->Update();
+        a->Update();
+    };
+    second->SetContribution(0.0f); // before its block
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), first);
+    EXPECT_EQ(heroText->GetDisplayText(), "First line");
+
+    first->SetContribution(0.0f); // the second block begins
+    second->SetContribution(1.0f);
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+    EXPECT_EQ(heroText->GetDisplayText(), "Second line");
+
+    second->SetContribution(0.0f); // past every block: nothing is shown
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "");
+}
+
 // A line without a text is reported once however often it plays; forgetting the reports lets it be
 // reported again.
 TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
