@@ -119,10 +119,14 @@ void Subtitle::FollowPlayback() {
     if (!text)
         return;
     const bool playing = Contributes(*this);
+    const bool began = playing && !mbWasPlaying;
+    mbWasPlaying = playing;
     const bool shown = text->GetPlaybackController() == mpController.get();
     if (!playing && shown)
         ShowOn(agent, false);
-    else if (playing && !shown && !ShowsPlayingSubtitle(*text))
+    // Taken only as the line begins to play: a script that took the text object from a playing line
+    // (or unbound it) keeps it so.
+    else if (began && !shown && !ShowsPlayingSubtitle(*text))
         ShowOn(agent, true);
 }
 
@@ -202,6 +206,7 @@ void Subtitle::BindDisplayAgent(Agent* agent) {
         return;
     ShowOn(previous, false);
     mpDisplayAgent = agent;
+    mbWasPlaying = false;
     if (!agent)
         return;
     if (mpController && !mpController->GetScene())

@@ -44,7 +44,8 @@ public:
     // Ends the subtitle once its controller has finished or gone; runs an advance request first (the
     // controller jumps to its end and is killed). While it lasts, its display agent's text object shows
     // it only while its controller contributes: a chore starts all its lines at once and each plays in
-    // its own block, so the text object follows the line that plays.
+    // its own block, so the text object follows the line that plays (taken as the line begins, let go
+    // when it stops).
     void Update() override;
 
     int32_t GetID() const { return mID; }
@@ -104,8 +105,8 @@ private:
     const LanguageRes* FindNewerLine(LanguageDB** database) const;
     bool SharesSequenceWithOthers() const;
     void ShowOn(Agent* agent, bool show);
-    // Shows the subtitle on its display agent's text object while its controller contributes, when the
-    // object shows no other playing subtitle; lets the object go once it stops contributing.
+    // Shows the subtitle on its display agent's text object when its controller begins to contribute and
+    // the object shows no other playing subtitle; lets the object go once it stops contributing.
     void FollowPlayback();
     // Whether the text object shows a subtitle whose controller contributes.
     static bool ShowsPlayingSubtitle(const RenderObject_Text& text);
@@ -118,4 +119,5 @@ private:
     SubtitleLine mLine;
     bool mbHidden = false;
     bool mbAdvance = false;
+    bool mbWasPlaying = false; // its controller contributed at the last update since the binding
 };

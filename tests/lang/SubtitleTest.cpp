@@ -268,6 +268,19 @@ TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
     EXPECT_EQ(heroText->GetPlaybackController(), second);
     EXPECT_EQ(heroText->GetDisplayText(), "Second line");
 
+    // A script takes the text object from the playing line ("SubtitleUnbindDisplayAgent"): it stays so.
+    heroText->SetPlaybackController(nullptr);
+    heroText->SetTextString(String("Sign"));
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(0.0f);
+    frame();
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(1.0f); // it plays again: taken again
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+
     second->SetContribution(0.0f); // past every block: nothing is shown
     frame();
     EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
