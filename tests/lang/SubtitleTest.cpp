@@ -87,6 +87,11 @@ protected:
     Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
         return new Subtitle(controller, Line(text), hidden);
     }
+    // The agent's unnamed text object, as its text module gives it; null when the node refuses it.
+    static RenderObject_Text* AddTextObject(Agent& agent) {
+        RenderObject_Text* const text = new RenderObject_Text(nullptr);
+        return agent.GetNode()->AddObjData(text, Symbol()) ? text : nullptr;
+    }
 
     cvtest::LangWorld mWorld;
     LanguageDatabase* mpDatabase = nullptr;
@@ -211,10 +216,10 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     std::unique_ptr<Agent> guard(Agent::Create(String("guard"), nullptr));
     ASSERT_TRUE(hero && guard);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    RenderObject_Text* const guardText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
-    ASSERT_TRUE(guard->GetNode()->AddObjData(guardText, Symbol()));
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    RenderObject_Text* const guardText = AddTextObject(*guard);
+    ASSERT_NE(heroText, nullptr);
+    ASSERT_NE(guardText, nullptr);
 
     PlaybackController* const line = Controller(2.0f);
     Subtitle* const shown = Make(line, "Hello [smiles] there");
@@ -242,13 +247,10 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
 TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     ASSERT_TRUE(hero);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
-    PlaybackController* const top = Controller(4.0f);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
     PlaybackController* const first = Controller(2.0f);
     PlaybackController* const second = Controller(2.0f);
-    ASSERT_TRUE(first->SetParent(top));
-    ASSERT_TRUE(second->SetParent(top));
     Subtitle* const a = Make(first, "First line");
     a->BindDisplayAgent(hero.get());
     Subtitle* const b = Make(second, "Second line");
@@ -306,8 +308,8 @@ TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
 TEST_F(SubtitleTest, EndAllIsSilent) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     ASSERT_TRUE(hero);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
     PlaybackController* const top = Controller(10.0f);
     PlaybackController* const line = Controller(2.0f);
     ASSERT_TRUE(line->SetParent(top));
