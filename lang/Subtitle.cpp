@@ -64,7 +64,7 @@ std::string LineName(const Subtitle& subtitle) {
 
 } // namespace
 
-Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden)
+Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden, Agent* displayAgent)
     : mID(Globals().mNextID++), mDialogInstanceID(GetLineDialogId(controller)), mpController(controller),
       mLine(line), mbHidden(hidden) {
     if (controller)
@@ -74,6 +74,7 @@ Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, boo
     globals.mList.push_back(this);
     if (GetText().empty() && globals.mReportedMissing.insert(LineName(*this)).second)
         ConsoleLine(eConsoleNotice, kLanguageChannel) << "Subtitle text missing: " << LineName(*this);
+    BindDisplayAgent(displayAgent);
     CallWithID(globals.mCreate, mID);
     if (sequenceBegins)
         CallWithID(globals.mBeginSequence, mID);

@@ -34,9 +34,11 @@ public:
 
     // A subtitle for the line on the controller (one of the handles names the line). Its id is the next
     // of the process; its dialog id is the one the controller carries, else the playing Dlg's, else none.
-    // A hidden subtitle works in every way but is never drawn. The create callbacks hear its id, then the
+    // A hidden subtitle works in every way but is never drawn. The display agent (when given) is bound
+    // first; then the create callbacks hear its id (a script among them may bind another agent), then the
     // begin-sequence callbacks when no other subtitle plays in the controller's tree.
-    Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden);
+    Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden,
+             Agent* displayAgent = nullptr);
     // Unbinds its display, then the destroy callbacks hear its id, then the end-sequence callbacks when
     // it was the last subtitle of its controller's tree.
     ~Subtitle() override;
