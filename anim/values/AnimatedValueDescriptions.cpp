@@ -32,18 +32,15 @@ void RegisterAllAnimatedValueDescriptions() {
     BuildFamily<Handle<PropertySet>>();
     BuildFamily<Handle<C3Texture>>();
     BuildFamily<int32_t>();
+    BuildFamily<PhonemeKey>();
     BuildFamily<Quaternion>();
+    BuildFamily<ScriptEnum>();
     BuildFamily<String>();
     BuildFamily<C3PositionSamples>();
     BuildFamily<C3NormalSamples>();
     BuildFamily<Transform>();
     BuildFamily<Vector3>();
     BuildFamily<Polar>();
-    // Chosen values without keyframed tracks yet: their typed base and constant.
-    GetMetaClassDescription<AnimatedValueInterface<PhonemeKey>>();
-    GetSingleValueDescription<PhonemeKey>();
-    GetMetaClassDescription<AnimatedValueInterface<ScriptEnum>>();
-    GetSingleValueDescription<ScriptEnum>();
     GetMetaClassDescription<SingleVector3Value>();
     GetMetaClassDescription<SingleQuaternionValue>();
     GetMetaClassDescription<Animation>();

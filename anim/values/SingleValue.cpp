@@ -85,10 +85,6 @@ Vector3 UnpackSingleVector3Code(uint32_t code) {
     return Vector3(level(0), level(kLevelBits), level(2 * kLevelBits));
 }
 
-// Phoneme keys and script enumeration values are held unscaled, also when additive.
-template <> struct KeySampleRules<PhonemeKey> : KeySampleDefaults {};
-template <> struct KeySampleRules<ScriptEnum> : KeySampleDefaults {};
-
 template <class T> struct MetaTypeTable<SingleValue<T>> {
     static const char* Name() { return meta_container::SequenceName<SingleValue<T>, T>("SingleValue"); }
     static constexpr const MetaObjectFunctionTable* kFunctions = &ConstantFunctions<SingleValue<T>>::kTable;
