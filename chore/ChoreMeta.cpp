@@ -10,6 +10,7 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
+#include "anim/values/AnimatedValueFamily.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -258,6 +259,8 @@ template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteGroup
 void RegisterChoreDescriptions() {
     GetMetaClassDescription<Chore>();
     GetMetaClassDescription<Handle<Chore>>();
+    // Animations may key which chore plays; no constant of one exists.
+    RegisterKeyframedValueDescriptions<Handle<Chore>>();
     GetMetaClassDescription<StyleGuide>();
     GetMetaClassDescription<Handle<StyleGuide>>();
     GetMetaClassDescription<StyleGuideRef>();

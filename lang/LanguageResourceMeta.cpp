@@ -9,6 +9,7 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
+#include "anim/values/AnimatedValueFamily.h"
 #include "object/MetaOpaqueTypes.h"
 #include "object/MetaStream.h"
 #include "script/LanguageResProxy.h"
@@ -89,6 +90,7 @@ void RegisterLangMetaClassDescriptions() {
     GetMetaClassDescription<LanguageDB>();
     GetMetaClassDescription<LanguageResProxy>();
     GetMetaClassDescription<Font>();
-    // The text render objects' "Text Font" key holds one.
+    // The text render objects' "Text Font" key holds one, and animations may switch it.
     GetMetaClassDescription<Handle<Font>>();
+    RegisterAnimatedValueDescriptions<Handle<Font>>();
 }
