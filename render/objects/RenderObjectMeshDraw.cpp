@@ -16,6 +16,7 @@
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "anim/SkeletonInstance.h"
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -317,9 +318,14 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
             DrawTriangleSet(frame, instance, *mesh, i);
     });
 
-    if (report)
-        ConsoleLine(eConsoleInfo, "Render") << GetAgentName().c_str() << " draws " << frame.mItemsAdded
-                                            << " items, " << frame.mItemsWithEffect << " with an effect";
+    if (report) {
+        ConsoleLine line(eConsoleInfo, "Render");
+        line << GetAgentName().c_str() << " draws " << frame.mItemsAdded << " items, " << frame.mItemsWithEffect
+             << " with an effect";
+        if (frame.mSetsSkinned > 0)
+            line << ", " << frame.mSetsSkinned << " set(s) skinned by "
+                 << skeleton->GetSkeletonHandle().GetObjectName().c_str();
+    }
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
     if (chose)
