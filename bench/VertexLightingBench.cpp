@@ -102,8 +102,8 @@ D3DMesh* MakeMesh(const MeshData& d) {
     set.mMinVertIndex = 0;
     set.mMaxVertIndex = kVertices - 1;
     set.mBoundingBox = mesh->mBoundingBox;
-    mesh->SetStream(D3DMesh::eStreamPositions,
-                    Filled(eVertexStream_Position, eVertexSlot_Position, eVTypeFloat, 3, 12, d.mPositions.data()));
+    mesh->SetStream(D3DMesh::eStreamPositions, Filled(eVertexStream_Position, eVertexSlot_Position,
+                                                      eVTypeFloat, 3, 12, d.mPositions.data()));
     mesh->SetStream(D3DMesh::eStreamNormals,
                     Filled(eVertexStream_Normal, eVertexSlot_Normal, eVTypeFloat, 3, 12, d.mNormals.data()));
     mesh->SetStream(D3DMesh::eStreamColors,
@@ -177,7 +177,8 @@ void LightPlain(const PlainLights& s, const MeshData& d, uint8_t* out) {
             const float r = 1.0f / std::sqrt(std::max(q, 1e-6f));
             const float fade = std::max(1.0f - std::max(r * q - s.mStart[i], 0.0f) * s.mScale[i], 0.0f);
             const float l =
-                std::max((r * dx * n[0] + r * dy * n[1] + r * dz * n[2]) * s.mWrapScale[i] + s.mWrapBias[i], 0.0f) *
+                std::max((r * dx * n[0] + r * dy * n[1] + r * dz * n[2]) * s.mWrapScale[i] + s.mWrapBias[i],
+                         0.0f) *
                 fade * fade;
             for (int j = 0; j < 4; ++j)
                 c[j] += l * s.mColour[i][j];
@@ -185,7 +186,8 @@ void LightPlain(const PlainLights& s, const MeshData& d, uint8_t* out) {
         const uint8_t* const source = &d.mColours[size_t(v) * 4];
         uint8_t* const o = out + size_t(v) * kColorBytes;
         for (int j = 0; j < 3; ++j)
-            o[j] = uint8_t(std::clamp<int64_t>((int64_t(source[j]) + int64_t(255.0f * c[j])) * kScale / 255, 0, 255));
+            o[j] = uint8_t(
+                std::clamp<int64_t>((int64_t(source[j]) + int64_t(255.0f * c[j])) * kScale / 255, 0, 255));
         o[3] = uint8_t(std::clamp<int64_t>(int64_t(255.0f * c[3]) * kScale / 255, 0, 255));
     }
 }

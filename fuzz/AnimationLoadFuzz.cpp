@@ -55,7 +55,8 @@ namespace {
 std::vector<uint8_t> Written(Animation& animation) {
     std::vector<uint8_t> bytes;
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.anm", &bytes), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.anm", &bytes),
+                    MetaStream::eMetaStream_Write);
     s.SetWriteEnciphered(false);
     PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
     if (!s.Close())

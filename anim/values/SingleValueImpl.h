@@ -31,8 +31,10 @@ template <class V> struct ConstantFunctions {
 
 template <class T> struct MetaTypeTable<SingleValue<T>> {
     static const char* Name() { return meta_container::SequenceName<SingleValue<T>, T>("SingleValue"); }
-    static constexpr const MetaObjectFunctionTable* kFunctions = &single_value::ConstantFunctions<SingleValue<T>>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, single_value::SerializeHeldValue<T>}};
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &single_value::ConstantFunctions<SingleValue<T>>::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {
+        {eMetaOp_Serialize, single_value::SerializeHeldValue<T>}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<SingleValue<T>, AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase"),
     };

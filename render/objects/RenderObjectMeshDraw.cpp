@@ -320,8 +320,8 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
 
     if (report) {
         ConsoleLine line(eConsoleInfo, "Render");
-        line << GetAgentName().c_str() << " draws " << frame.mItemsAdded << " items, " << frame.mItemsWithEffect
-             << " with an effect";
+        line << GetAgentName().c_str() << " draws " << frame.mItemsAdded << " items, "
+             << frame.mItemsWithEffect << " with an effect";
         if (frame.mSetsSkinned > 0)
             line << ", " << frame.mSetsSkinned << " set(s) skinned by "
                  << skeleton->GetSkeletonHandle().GetObjectName().c_str();

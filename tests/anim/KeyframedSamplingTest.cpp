@@ -295,7 +295,7 @@ TEST(KeyframedSampling, PhonemeKeysAndScriptEnums) {
         PhonemeKey expect;
     };
     const Case cases[] = {
-        {eTangentKnot, eTangentKnot, 0.75f, open},      {eTangentStepped, eTangentKnot, 0.75f, open},
+        {eTangentKnot, eTangentKnot, 0.75f, open},       {eTangentStepped, eTangentKnot, 0.75f, open},
         {eTangentSmooth, eTangentSmooth, 0.5f, neutral}, {eTangentFlat, eTangentKnot, 0.25f, neutral},
         {eTangentKnot, eTangentKnot, 1.5f, closed},
     };

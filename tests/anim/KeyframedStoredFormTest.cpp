@@ -82,8 +82,8 @@ TEST_F(KeyframedStoredForm, SampleCountPastTheBytesFails) {
 // Start-up registration builds every family by its stored type name, so that a file naming one finds it.
 TEST_F(KeyframedStoredForm, RegistrationBuildsEveryFamilyByName) {
     const char* const names[] = {
-        "KeyframedValue<PhonemeKey>",   "SingleValue<PhonemeKey>", "KeyframedValue<ScriptEnum>",
-        "SingleValue<ScriptEnum>",      "KeyframedValue<String>",  "KeyframedValue<Transform>",
+        "KeyframedValue<PhonemeKey>",    "SingleValue<PhonemeKey>",      "KeyframedValue<ScriptEnum>",
+        "SingleValue<ScriptEnum>",       "KeyframedValue<String>",       "KeyframedValue<Transform>",
         "AnimatedValueInterface<Polar>", "SingleValue<Handle<D3DMesh>>",
     };
     for (const char* name : names)

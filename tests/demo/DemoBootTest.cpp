@@ -296,9 +296,9 @@ TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
-                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
+                         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }

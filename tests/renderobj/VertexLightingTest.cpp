@@ -146,12 +146,12 @@ protected:
         const float positions[3][3] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
         const float normals[3][3] = {{0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
         mesh->SetStream(D3DMesh::eStreamPositions, Filled(eVertexStream_Position, eVertexSlot_Position,
-                                                           eVTypeFloat, 12, positions, sizeof(positions)));
-        mesh->SetStream(D3DMesh::eStreamNormals, Filled(eVertexStream_Normal, eVertexSlot_Normal,
-                                                         eVTypeFloat, 12, normals, sizeof(normals)));
+                                                          eVTypeFloat, 12, positions, sizeof(positions)));
+        mesh->SetStream(D3DMesh::eStreamNormals, Filled(eVertexStream_Normal, eVertexSlot_Normal, eVTypeFloat,
+                                                        12, normals, sizeof(normals)));
         const uint8_t colours[3][4] = {{10, 20, 30, 200}, {10, 20, 30, 200}, {10, 20, 30, 200}};
         mesh->SetStream(D3DMesh::eStreamColors, Filled(eVertexStream_Color, eVertexSlot_Color0, eVTypeU8N, 4,
-                                                        colours, sizeof(colours)));
+                                                       colours, sizeof(colours)));
         auto* const indices = new C3IndexBuffer;
         indices->Create(3, C3IndexBuffer::kFormatIndex16, 0);
         EXPECT_TRUE(indices->Lock());
@@ -161,8 +161,8 @@ protected:
         mesh->SetIndexBuffer(indices);
         mCache.AddObject(String("lit.d3dmesh"), mesh, GetMetaClassDescription<D3DMesh>());
     }
-    static C3VertexBuffer* Filled(int32_t stream, int32_t slot, int32_t type, int32_t stride, const void* data,
-                                  size_t bytes) {
+    static C3VertexBuffer* Filled(int32_t stream, int32_t slot, int32_t type, int32_t stride,
+                                  const void* data, size_t bytes) {
         auto* const buffer = new C3VertexBuffer;
         buffer->Create(3, stride, stream, eVertexUsage_Static);
         buffer->SetComponent(slot, 0, stride, type);

@@ -38,10 +38,13 @@ TEST_F(AnimatedResourceHandles, EachFamilyIsFoundByItsStoredName) {
         bool built;
     };
     const Case cases[] = {
-        {"KeyframedValue<Handle<Font>>", true},      {"SingleValue<Handle<Font>>", true},
-        {"KeyframedValue<Handle<SoundData>>", true}, {"SingleValue<Handle<SoundData>>", true},
+        {"KeyframedValue<Handle<Font>>", true},
+        {"SingleValue<Handle<Font>>", true},
+        {"KeyframedValue<Handle<SoundData>>", true},
+        {"SingleValue<Handle<SoundData>>", true},
         {"AnimatedValueInterface<Handle<SoundData>>", true},
-        {"KeyframedValue<Handle<Chore>>", true},     {"SingleValue<Handle<Chore>>", false},
+        {"KeyframedValue<Handle<Chore>>", true},
+        {"SingleValue<Handle<Chore>>", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(c.name).GetCRC()) != nullptr, c.built) << c.name;
