@@ -2,11 +2,11 @@
 // update, the master mute and the pause of every channel; and the animated values of sound handles.
 #include "audio/InstallAudioSeams.h"
 
-#include "app/seams/SubsystemSeams.h"
 #include "anim/values/AnimatedValueFamily.h"
+#include "app/seams/SubsystemSeams.h"
 #include "audio/SoundData.h"
-#include "object/MetaHandle.h"
 #include "audio/SoundSystem.h"
+#include "object/MetaHandle.h"
 
 void InstallAudioSeams() {
     // Animations may key which sound a value names.

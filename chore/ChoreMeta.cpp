@@ -4,13 +4,13 @@
 // they hold (agent rows, resources and their blocks, palette classes and groups), which reflection reads.
 #include "chore/ChoreMeta.h"
 
+#include "anim/values/AnimatedValueFamily.h"
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
-#include "anim/values/AnimatedValueFamily.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"

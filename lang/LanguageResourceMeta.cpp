@@ -1,4 +1,5 @@
 // The type descriptions of the legacy language system: lines, their database and the line proxy.
+#include "anim/values/AnimatedValueFamily.h"
 #include "lang/DatabaseStream.h"
 #include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
@@ -9,7 +10,6 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
-#include "anim/values/AnimatedValueFamily.h"
 #include "object/MetaOpaqueTypes.h"
 #include "object/MetaStream.h"
 #include "script/LanguageResProxy.h"

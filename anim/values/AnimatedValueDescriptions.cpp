@@ -3,8 +3,8 @@
 
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
-#include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/AnimatedValueFamily.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "object/PropertySet.h"
 #include "render/RenderMetaTypes.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/SkeletonInstance.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
@@ -16,7 +17,6 @@
 #include "render/objects/MeshSetDrawFrame.h"
 #include "render/objects/RenderObjectMeshDraw.h"
 #include "render/objects/RenderObject_Mesh.h"
-#include "anim/SkeletonInstance.h"
 #include "render/objects/SkinningBlock.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
