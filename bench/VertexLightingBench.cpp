@@ -11,23 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/seams/Seams.h"
-#include "app/window/GameWindow_Native.h"
-#include "app/window/RenderSurfaceMetrics.h"
+#include "RecordingDeviceRig.h"
 #include "foundation/LinearHeap.h"
 #include "object/MetaHandle.h"
-#include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
-#include "object/RegisterMetaClassDescriptions.h"
-#include "platform/HeadlessWindowSystem.h"
-#include "platform/graphics/recording/CapsProfile.h"
-#include "platform/graphics/recording/RecordingBackend.h"
 #include "render/C3IndexBuffer.h"
 #include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
-#include "render/InstallRenderSeams.h"
-#include "render/RenderDevice.h"
-#include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/effects/RenderInputs.h"
 #include "render/objects/LightGroupInstance.h"
@@ -193,25 +183,13 @@ void LightPlain(const PlainLights& s, const MeshData& d, uint8_t* out) {
 }
 
 void BM_VertexLighting5000VerticesFourLights(benchmark::State& state) {
-    RegisterMetaClassDescriptions();
-    RegisterRenderMetaClassDescriptions();
-    ResetAllSeams();
-    ResetRenderSurfaceMetrics();
-    platform::GetHeadlessWindowSystem().Reset();
-    gRenderDeviceHooks = RenderDeviceHooks{};
-    InstallRenderSeams();
-    auto cache = std::make_unique<ObjCacheManager>();
-    auto backend = std::make_unique<platform::RecordingBackend>(
-        platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
-    backend->Install();
-    auto window = std::make_unique<GameWindow_Native>();
-    GetRenderSurfaceMetrics().mbWindowed = true;
-    if (!RenderDevice::CreateDevice(window.get())) {
+    RecordingDeviceRig rig;
+    if (!rig.mbReady) {
         state.SkipWithError("no recording device");
         return;
     }
     const MeshData data = MakeSheet();
-    cache->AddObject(String("sheet.d3dmesh"), MakeMesh(data), GetMetaClassDescription<D3DMesh>());
+    rig.mCache.AddObject(String("sheet.d3dmesh"), MakeMesh(data), GetMetaClassDescription<D3DMesh>());
     const std::vector<RenderLight> lights = MakeLights();
     {
         // The agent's properties: the mesh hangs its per-instance keys there while it prepares.
@@ -258,14 +236,6 @@ void BM_VertexLighting5000VerticesFourLights(benchmark::State& state) {
         state.counters["us_per_refresh"] = seconds * 1e6 / (double(state.iterations()) * kFrames);
         state.counters["ratio_to_plain_loop"] = floor > 0 ? seconds / floor : 0.0;
     }
-    cache->Shutdown();
-    RenderDevice::Shutdown();
-    window.reset();
-    backend.reset();
-    platform::GetHeadlessWindowSystem().Reset();
-    ResetRenderSurfaceMetrics();
-    gRenderDeviceHooks = RenderDeviceHooks{};
-    ResetAllSeams();
 }
 BENCHMARK(BM_VertexLighting5000VerticesFourLights)->Unit(benchmark::kMillisecond)->Iterations(20);
 

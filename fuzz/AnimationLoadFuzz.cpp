@@ -53,13 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace {
 
 std::vector<uint8_t> Written(Animation& animation) {
-    std::vector<uint8_t> bytes;
-    MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.anm", &bytes),
-                    MetaStream::eMetaStream_Write);
-    s.SetWriteEnciphered(false);
-    PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
-    if (!s.Close())
+    std::vector<uint8_t> bytes = animtest::WriteAnimation(animation, "seed.anm");
+    if (bytes.empty())
         FuzzFail("the writer cannot make a seed animation");
     return bytes;
 }
