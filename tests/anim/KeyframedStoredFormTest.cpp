@@ -7,7 +7,9 @@
 
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValueImpl.h"
+#include "anim/values/SingleValue.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -88,6 +90,21 @@ TEST_F(KeyframedStoredForm, RegistrationBuildsEveryFamilyByName) {
     };
     for (const char* name : names)
         EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name).GetCRC()), nullptr) << name;
+}
+
+// A description asked for before start-up registration is the one registration keeps: running it again
+// adds no second serialise operation; the abstract base makes no objects.
+TEST_F(KeyframedStoredForm, RegistrationAddsNoOperationTwice) {
+    RegisterAllAnimatedValueDescriptions();
+    for (MetaClassDescription* const description :
+         {GetMetaClassDescription<KeyframedValue<float>>(),
+          GetMetaClassDescription<KeyframedValue<PhonemeKey>>(), GetSingleValueDescription<ScriptEnum>()}) {
+        int serialisers = 0;
+        for (const MetaOperation* o = description->mpFirstOperation; o; o = o->mpNext)
+            serialisers += o->id == eMetaOp_Serialize;
+        EXPECT_EQ(serialisers, 1) << description->GetTypeName().c_str();
+    }
+    EXPECT_EQ(GetMetaClassDescription<AnimationValueInterfaceBase>()->New(), nullptr);
 }
 
 // Keys of the chosen types read back as written: mouth shapes with their times, enumeration texts.
