@@ -16,7 +16,8 @@ struct AnimationPlayRecord;
 struct SubtitleLine;
 
 // What the lip-sync library adds: it plays the line's lip-sync animation itself and answers true, or
-// answers false and the animation plays on the line's controller.
+// answers false and the animation plays on the line's controller, followed by the speaker's "Phoneme
+// Base Animation" when that names something.
 struct LinePlaybackHooks {
     bool (*PlayLipSync)(Agent& speaker, const Handle<Animation>& animation,
                         PlaybackController& controller) = nullptr;

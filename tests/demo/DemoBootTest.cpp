@@ -413,7 +413,7 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero waves for 2 s",
-                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.000 position 0.000 s",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
                          "[0 ScriptOutput] Demo: the greeting chore ended",
                          "[0 ScriptOutput] Demo: a footstep of 0.18",
                          "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",

@@ -1,16 +1,19 @@
 // Timed texts of the dialog user interface: each line shows for max(1.0, letters x 0.075) seconds
 // (markup not counted), the lines play in turn each with its subtitle, and the run hears once that the
 // exchange is done: after the last line, or when its timed texts are finished early. Reset deletes them
-// all without telling anyone.
+// all without telling anyone, and so does closing every scene while the legacy dialog system is chosen.
 #include "anim/PlaybackController.h"
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/Periodic.h"
 #include "foundation/String.h"
 #include "lang/DialogUI.h"
+#include "lang/InstallLangSeams.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 #include "lang/TimedText.h"
+#include "scene/Scene.h"
 #include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +147,25 @@ TEST_F(TimedTextTest, ResetDeletesEveryTimedTextSilently) {
     Periodic::UpdateAll();
     EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 2);
     DialogUI::Reset();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 0);
+    Frame(2.0f);
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+// Scene::RemoveAll drops the legacy system's timed texts without telling the runs; with the Dlg system
+// chosen they stay (its own manager resets instead).
+TEST_F(TimedTextTest, ClosingEverySceneDropsLegacyTimedTexts) {
+    InstallLangSeams();
+    const DialogSeams saved = gDialogSeams;
+    DialogUI::AddTimedText(6, Lines({"Mind the tide"}));
+    Periodic::UpdateAll();
+    gDialogSeams.IsDlg20SystemEnabled = [] { return true; };
+    Scene::RemoveAll();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 1);
+    gDialogSeams.IsDlg20SystemEnabled = [] { return false; };
+    Scene::RemoveAll();
+    gDialogSeams = saved;
     EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 0);
     Frame(2.0f);
     EXPECT_TRUE(gDone.empty());
