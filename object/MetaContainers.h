@@ -265,7 +265,8 @@ template <class M> int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemb
 }
 
 // Arrays from text: emptied, then one element per comma-separated piece through the element's
-// operation 10 (pieces it cannot read are dropped).
+// operation 10 (pieces it cannot read are dropped). The empty text holds no piece: it leaves the array
+// empty.
 template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     A& a = *static_cast<A*>(obj);
     const String& text = *static_cast<const String*>(ud);
@@ -273,6 +274,8 @@ template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMem
     MetaClassDescription* type = GetMetaClassDescription<T>();
     try {
         a.Clear();
+        if (text.empty())
+            return eMetaOp_Succeed;
         size_t start = 0;
         while (start <= text.size()) {
             size_t comma = text.find(',', start);
