@@ -146,6 +146,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<LanguageRes>("LanguageRes"),
     Step<LanguageResProxy>("LanguageResProxy"),
     StandIn("LanguageLookupMap"),
+    // Its ordering's owner names it for the map's name (MetaComparatorName<DlgObjIDLess>).
     StandIn("Map<DlgObjID,int,DlgObjIDLess>"),
     StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
@@ -158,7 +159,8 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("IdleSlotDefaults"),
     StandIn("InverseKinematics"),
     StandIn("InverseKinematicsAttach"),
-    Step<KeyframedValue<C3NormalSamples>>("KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
+    Step<KeyframedValue<C3NormalSamples>>(
+        "KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
     Step<KeyframedValue<Handle<Chore>>>("KeyframedValue<Handle<Chore>>"),
     Step<LightType>("LightType"),
     Step<Map<int32_t, LanguageResource>>("Map<int,LanguageResource>"),

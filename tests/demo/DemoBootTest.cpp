@@ -149,20 +149,18 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"[3 Engine] Initialize: type descriptions\n",
-                                       "[3 TypeReg] Register: animation mixers of the basic values\n",
-                                       "[3 TypeReg] Register: computed values of the basic values\n",
-                                       "[3 TypeReg] Register: ActingOverridablePropOwner\n",
-                                       "[3 TypeReg] Register: Chore::EnumExtentsMode",
-                                       "[3 TypeReg] Register: DCArray<Handle<Chore>>\n",
-                                       "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
-                                       "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
-                                       "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
-                                       "[3 TypeReg] Register: resource types of the animation mixers and "
-                                       "their handles\n",
-                                       "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
-                                       "[3 TypeReg] Register: animated values\n", "[3 Engine] Initialize: platform\n",
-                                       "[0 ScriptOutput] Demo: boot script started"}))
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[3 Engine] Initialize: type descriptions\n",
+         "[3 TypeReg] Register: animation mixers of the basic values\n",
+         "[3 TypeReg] Register: computed values of the basic values\n",
+         "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
+         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n", "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
+         "[3 TypeReg] Register: resource types of the animation mixers and their handles\n",
+         "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
+         "[3 TypeReg] Register: animated values\n", "[3 Engine] Initialize: platform\n",
+         "[0 ScriptOutput] Demo: boot script started"}))
         << run.mConsole;
     size_t steps = 0;
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;

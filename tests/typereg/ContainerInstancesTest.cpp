@@ -103,7 +103,8 @@ template <class T> bool Equivalent(const T& a, const T& b) {
 
 template <class T> T RoundTrip(T& in) {
     T out;
-    EXPECT_TRUE(cvtest::ReadDescribed(cvtest::WriteDescribedChecked(in), out)) << Desc<T>()->GetTypeName().c_str();
+    EXPECT_TRUE(cvtest::ReadDescribed(cvtest::WriteDescribedChecked(in), out))
+        << Desc<T>()->GetTypeName().c_str();
     return out;
 }
 
@@ -119,7 +120,8 @@ void PutString(Bytes& bytes, const char* text) {
 // Each family's description: kind flags, members in link order, operations in the order they were
 // added. A missing operation sends the type to a default that reads or compares it as raw bytes.
 TEST_F(ContainerInstances, DescriptionShapeOfEachFamily) {
-    const std::vector<std::string> arrayMembers = {"Baseclass_ContainerInterface:16", "mSize:0", "mCapacity:0"};
+    const std::vector<std::string> arrayMembers = {"Baseclass_ContainerInterface:16", "mSize:0",
+                                                   "mCapacity:0"};
     const std::vector<std::string> baseOnly = {"Baseclass_ContainerInterface:16"};
     struct Case {
         MetaClassDescription* mpDesc;
@@ -131,11 +133,17 @@ TEST_F(ContainerInstances, DescriptionShapeOfEachFamily) {
     const Case cases[] = {
         {Desc<DCArray<Handle<Chore>>>(), "DCArray<Handle<Chore>>", 0x100, arrayMembers, {20, 15, 9, 10, 23}},
         {Desc<DCArray<Transform>>(), "DCArray<Transform>", 0x100, arrayMembers, {20, 15, 9, 10, 23}},
-        {Desc<DCArray<Map<String, String>>>(), "DCArray<Map<String,String,less<String>>>", 0x100, arrayMembers,
+        {Desc<DCArray<Map<String, String>>>(),
+         "DCArray<Map<String,String,less<String>>>",
+         0x100,
+         arrayMembers,
          {20, 15, 9, 10, 23}},
         {Desc<List<HandleLock<Scene>>>(), "List<HandleLock<Scene>>", 0x100, baseOnly, {20, 15}},
         {Desc<List<PropertySet>>(), "List<PropertySet>", 0x100, baseOnly, {20, 15}},
-        {Desc<Map<String, StyleGuideRef>>(), "Map<String,StyleGuideRef,less<String>>", 0x100, baseOnly,
+        {Desc<Map<String, StyleGuideRef>>(),
+         "Map<String,StyleGuideRef,less<String>>",
+         0x100,
+         baseOnly,
          {20, 15, 9}},
         {Desc<Map<Symbol, int32_t>>(), "Map<Symbol,int,less<Symbol>>", 0x100, baseOnly, {20, 15, 9}},
         {Desc<Map<int32_t, int32_t, Descending>>(), "Map<int,int,Descending>", 0x100, baseOnly, {20, 15, 9}},
@@ -143,9 +151,15 @@ TEST_F(ContainerInstances, DescriptionShapeOfEachFamily) {
         {Desc<Set<ULong32>>(), "Set<unsignedlong,less<unsignedlong>>", 0x100, baseOnly, {20}},
         {Desc<SArray<ULong32, 7>>(), "SArray<unsignedlong,7>", 0, {}, {20, 21}},
         {Desc<DArray<uint32_t>>(), "DArray<unsignedint>", 0, {"mSize:0", "mCapacity:0"}, {20, 15}},
-        {Desc<Handle<Rules>>(), "Handle<Rules>", 0x20004, {"Baseclass_HandleBase:16"},
+        {Desc<Handle<Rules>>(),
+         "Handle<Rules>",
+         0x20004,
+         {"Baseclass_HandleBase:16"},
          {20, 15, 9, 6, 13, 24, 48, 10, 54}},
-        {Desc<Handle<AudioData>>(), "Handle<AudioData>", 0x20004, {"Baseclass_HandleBase:16"},
+        {Desc<Handle<AudioData>>(),
+         "Handle<AudioData>",
+         0x20004,
+         {"Baseclass_HandleBase:16"},
          {20, 15, 9, 6, 13, 24, 48, 10, 54}},
         {Desc<HandleLock<Animation>>(), "HandleLock<Animation>", 0x4, {}, {20, 15, 23, 10, 9, 6}},
     };
@@ -434,8 +448,8 @@ TEST_F(ContainerInstances, TextForms) {
 
 // Converting one handle type into another takes the other handle's resource name, bound with the
 // target's type: a name the cache holds as a resource of that type gives its handle, a name it holds as
-// a resource of another type gives a handle that names nothing (a name names one resource). A String converts by
-// name; a value of another kind is refused and leaves the handle as it was.
+// a resource of another type gives a handle that names nothing (a name names one resource). A String converts
+// by name; a value of another kind is refused and leaves the handle as it was.
 TEST_F(ContainerInstances, HandleConversions) {
     const Handle<Chore> chore("intro.chore");
     const Handle<AudioData> voice("line.aud");
@@ -458,7 +472,8 @@ TEST_F(ContainerInstances, HandleConversions) {
 
     const float number = 1.0f;
     MetaConvertFrom fromNumber{&number, Desc<float>()};
-    EXPECT_EQ(RunMetaOperation(&either, Desc<Handle<AnimOrChore>>(), nullptr, eMetaOp_ConvertFrom, &fromNumber),
-              eMetaOp_Fail);
+    EXPECT_EQ(
+        RunMetaOperation(&either, Desc<Handle<AnimOrChore>>(), nullptr, eMetaOp_ConvertFrom, &fromNumber),
+        eMetaOp_Fail);
     EXPECT_EQ(either.GetObjectName(), "both.chore");
 }
