@@ -6,6 +6,7 @@
 #include "audio/VoiceCodec.h"
 #include "filesys/ArchiveBlockCipher.h"
 #include "object/Handle.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -192,11 +193,16 @@ bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t f
 }
 
 float GetVoiceLength(const String& name) {
-    const Handle<VoiceData> voice(name);
-    const ObjCacheManager* const cache = ObjCacheManager::Get();
+    ObjCacheManager* const cache = ObjCacheManager::Get();
     if (!cache)
         return 0.0f;
-    if (voice.GetHandleObjectInfo() != cache->GetNullObject()) {
+    // A line plays as the sound data of its name, and a name has one record: asking the length must not
+    // make a voice-data record, which would keep the line from playing. Only a name whose record is voice
+    // data already answers as voice data.
+    HandleObjectInfo* const record = cache->FindObject(name);
+    if (record != cache->GetNullObject() &&
+        record->mpObjDescription == GetMetaClassDescription<VoiceData>()) {
+        const Handle<VoiceData> voice(record);
         const VoiceData* const data = voice.GetObject();
         return data ? data->mLength : 0.0f;
     }

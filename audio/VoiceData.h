@@ -59,9 +59,9 @@ public:
 bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t framesPerPacket,
                  int32_t quality, bool encipher, VoiceData& voice);
 
-// Seconds of the voice resource of this name: its mLength, loaded when needed. When the name was first
-// made a SoundData resource (the lookup as VoiceData gives the null record), the SoundData's length.
-// 0 when neither can be loaded.
+// Seconds of the voice line of this name, loaded when needed: the mLength of a name whose record is voice
+// data, else the length of the name's sound data (the line as it plays, within half a sample of its
+// mLength), so that asking never keeps the line from playing. 0 when neither can be loaded.
 float GetVoiceLength(const String& name);
 
 // "class VoiceData": the six members, operations 25 (load a ".vox" file) and 20 (serialise).

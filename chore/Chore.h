@@ -86,7 +86,8 @@ public:
     // Plays the chore on the controller at the priority: a ChoreInst becomes the controller's object data,
     // with one agent instance per row (remapped by `remap` when it is given and not empty, else by the
     // global remap), and the controller takes the chore's name, the priority, the length and the end
-    // pause. Null (nothing changed) without a controller.
+    // pause; the resources take their time and contribution at once. Null (nothing changed) without a
+    // controller.
     ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap,
                               PlaybackController* controller);
     // One more row playing on the agent within the chore instance of the controller; null when the

@@ -194,6 +194,9 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
             continue;
         inst->CreateAgentInstance(row.get(), FindRowAgent(name), name);
     }
+    // Each resource takes its time and contribution at once: until the first frame's update it would
+    // otherwise contribute fully at time 0 (a sound outside its blocks heard, a pose shown).
+    inst->Update();
     if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
         gChorePlaybackHooks.ResetNavCameras();
     // The render delay counts whole frames; a chore's fraction of one still asks for a frame.

@@ -12,6 +12,7 @@
 #include "chore/ChoreResource.h"
 #include "chore/Mover.h"
 #include "scene/Agent.h"
+#include "scene/SceneHooks.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ void InstallChoreSeams() {
     gChoreSeams.ChoreInstUpdateAll = &ChoreInst::UpdateAll;
     gChoreSeams.MoverUpdateAll = &Mover::UpdateAll;
     gChoreSeams.ActingPaletteClassReleaseMonitors = &ActingMonitors::ReleaseMonitors;
+    // The acting monitors let go first when every scene closes, before the dialogs.
+    gSceneHooks.mReset.Add(&ActingMonitors::ResetAllMonitors);
     gAnimatedValueRoutes.BindToMover = &BindToAgentMover;
     gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
     gSoundResourceSeams.GetControlAnimation = &ResourceControlAnimation;

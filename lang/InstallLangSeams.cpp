@@ -1,7 +1,8 @@
 // Installation of the language library into the seams below it: language choice and the current
 // legacy database for the application, the newer system's lines for the script host's proxies, and the
 // default font let go with the render device's built-in resources, and the fonts for the text render
-// objects; subtitles and the dialog user interface for the script host's shutdown and the engine's; the
+// objects; subtitles and the dialog user interface for the script host's shutdown, the engine's and the
+// scenes' (a scene teardown drops the timed texts, a scene switch forgets the lines reported missing); the
 // dialog modules.
 #include "lang/InstallLangSeams.h"
 
@@ -18,6 +19,7 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneHooks.h"
 #include "script/ScriptHostSeams.h"
 
 namespace {
@@ -41,6 +43,13 @@ void ReleaseFontWithDrawResources() {
     ReleaseDefaultFont();
     if (gReleaseBeforeFont)
         gReleaseBeforeFont();
+}
+
+// Closing every scene drops the legacy dialog system's timed texts (the dialog library ends its dialogs
+// next); with the Dlg system selected, its manager's reset stands instead.
+void ResetDialogUIWithScenes() {
+    if (!gDialogSeams.IsDlg20SystemEnabled())
+        DialogUI::Reset();
 }
 
 } // namespace
@@ -68,6 +77,8 @@ void InstallLangSeams() {
     gScriptHostSeams.DialogUIForgetScriptCallback = &DialogUI::ForgetScriptCallback;
     gScriptHostSeams.SubtitleClearScriptCallbacks = &Subtitle::ClearScriptCallbacks;
     gLangSeams.DialogUIReset = &DialogUI::Reset;
+    gSceneHooks.mReset.Add(&ResetDialogUIWithScenes);
+    gSceneHooks.mSceneSwitched.Add(&Subtitle::ClearReportedMissing);
     AgentModules::SetSetup(AgentModules::eSetup_Dialog, &SetupDialogModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Dialog, &CreateDialogModuleProps);
     AgentModules::SetBuilder(AgentModules::eBuilder_DialogChoice, &LoadDialogChoiceModuleProps);

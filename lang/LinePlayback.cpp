@@ -1,6 +1,7 @@
 // Voice-line playback on a playback controller: voice, dialog tag, lip sync and subtitle.
 #include "lang/LinePlayback.h"
 
+#include "anim/AnimOrChore.h"
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
@@ -11,10 +12,35 @@
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 #include "object/MetaOperation.h"
+#include "object/PropertySet.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
 
 LinePlaybackHooks gLinePlaybackHooks;
+
+namespace {
+
+// The speaker's key of the mouth pose that the phonemes of a line play over.
+const Symbol kPhonemeBaseAnimationKey("Phoneme Base Animation");
+
+// The speaker's "Phoneme Base Animation" (parents searched) plays under the line's controller, as the
+// line's own lip-sync animation does; nothing when the key is missing or names nothing that loads.
+void PlayPhonemeBase(Agent& speaker, const AnimationPlayRecord& record) {
+    PropertySet* const props = speaker.GetAgentProps().GetObject();
+    AnimOrChore base;
+    if (!props || !props->GetKeyValue(kPhonemeBaseAnimationKey, base))
+        return;
+    MetaClassDescription* type = nullptr;
+    void* const object = base.GetObject(&type);
+    if (!object || !type)
+        return;
+    // The chore resource named the line, not the base pose.
+    AnimationPlayRecord played = record;
+    played.mpChoreResource = nullptr;
+    RunMetaOperation(object, type, nullptr, eMetaOp_PlayOnController, &played);
+}
+
+} // namespace
 
 int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlayRecord& record) {
     PlaybackController* const controller = record.mpController;
@@ -28,13 +54,17 @@ int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlay
     if (Animation* const animation = request.mhAnimation.GetObject()) {
         const bool lipSyncPlayed = speaker && gLinePlaybackHooks.PlayLipSync &&
                                    gLinePlaybackHooks.PlayLipSync(*speaker, request.mhAnimation, *controller);
-        if (!lipSyncPlayed)
+        if (!lipSyncPlayed) {
             animation->PlayOnController(record);
+            if (speaker)
+                PlayPhonemeBase(*speaker, record);
+        }
     }
-    Subtitle* const subtitle =
-        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags));
-    if (speaker && RenderObject_Text::FindForAgent(*speaker))
-        subtitle->BindDisplayAgent(speaker);
+    // The speaker's text object displays the line unless a script that hears of the subtitle chooses
+    // another agent.
+    Agent* const display = speaker && RenderObject_Text::FindForAgent(*speaker) ? speaker : nullptr;
+    const Subtitle* const subtitle =
+        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags), display);
     return subtitle->GetID();
 }
 
@@ -65,14 +95,17 @@ int PlayLanguageResOnController(void* object, MetaClassDescription*, MetaMemberD
     if (!object || !record)
         return eMetaOp_Fail;
     LanguageRes& line = *static_cast<LanguageRes*>(object);
+    const AnimationPlayRecord& play = *static_cast<const AnimationPlayRecord*>(record);
     SubtitleLine shown;
+    // As for the older lines: a chore's line resource is held by its name while the subtitle shows (its
+    // id then picks the text in the databases); a line given otherwise is found by its id.
+    if (play.mpChoreResource && !play.mpChoreResource->mResName.empty())
+        shown.mhNewerLine = Handle<LanguageRes>(play.mpChoreResource->mResName);
     shown.mNewerLineID = line.mID;
     LinePlayRequest request;
     request.mpLine = &shown;
     request.mhVoice = line.mhVoiceData;
     request.mhAnimation = line.mhAnimation;
     request.mFlags = line.mFlags.mFlags;
-    return PlayLineOnController(request, *static_cast<const AnimationPlayRecord*>(record)) != 0
-               ? eMetaOp_Succeed
-               : eMetaOp_Fail;
+    return PlayLineOnController(request, play) != 0 ? eMetaOp_Succeed : eMetaOp_Fail;
 }

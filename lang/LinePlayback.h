@@ -16,7 +16,8 @@ struct AnimationPlayRecord;
 struct SubtitleLine;
 
 // What the lip-sync library adds: it plays the line's lip-sync animation itself and answers true, or
-// answers false and the animation plays on the line's controller.
+// answers false and the animation plays on the line's controller, followed by the speaker's "Phoneme
+// Base Animation" when that names something.
 struct LinePlaybackHooks {
     bool (*PlayLipSync)(Agent& speaker, const Handle<Animation>& animation,
                         PlaybackController& controller) = nullptr;
@@ -32,7 +33,8 @@ struct LinePlayRequest {
 };
 
 // Plays the line under the record's controller for the record's agent (the speaker); the speaker's text
-// object, when it has one, displays the subtitle. Answers the subtitle's id, or 0 without a controller.
+// object, when it has one, displays the subtitle unless a create callback binds another agent. Answers
+// the subtitle's id, or 0 without a controller.
 int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlayRecord& record);
 
 // Operation 3 of both kinds of line resource; the argument is an AnimationPlayRecord.

@@ -3,8 +3,12 @@
 #include "anim/PlaybackController.h"
 #include "audio/SoundData.h"
 #include "audio/VoiceData.h"
+#include "foundation/String.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 #include "scriptapi/ScriptControllerArg.h"
@@ -74,13 +78,24 @@ int luaVoicePlayAndWait(lua_State* L) {
     return ScriptWaitForController(L, controller.get(), "VoicePlayAndWait");
 }
 
-// The voice resource's name is taken as given: voice data has no extension of its own.
+// The voice resource's name is taken as given: voice data has no extension of its own. A line's name is
+// sound data once it has played (or had its length asked), voice data only where something loaded it as
+// such: a name, or the resource object of either kind, answers.
 int luaGetVoiceLength(lua_State* L) {
-    Handle<VoiceData> voice;
-    ScriptArgToHandleWithExtension(voice, L, 1, GetMetaClassDescription<VoiceData>(), nullptr);
+    String name;
+    bool named = ScriptArgText(L, 1, name);
+    if (!named && !lua_isnoneornil(L, 1)) {
+        const Ptr<HandleObjectInfo> entry = ScriptArgToHandleInfo(L, 1);
+        MetaClassDescription* const type = entry ? entry->mpObjDescription : nullptr;
+        named = type && (type == GetMetaClassDescription<VoiceData>() ||
+                         type == GetMetaClassDescription<SoundData>());
+        if (named)
+            name = entry->mObjectName;
+        else if (entry)
+            ScriptFunctionFailed("GetVoiceLength: the resource is no voice line");
+    }
     lua_settop(L, 0);
-    const VoiceData* const data = voice.GetObject();
-    lua_pushnumber(L, data ? data->mLength : 0.0f);
+    lua_pushnumber(L, named ? GetVoiceLength(name) : 0.0f);
     return 1;
 }
 

@@ -14,8 +14,7 @@ Ptr<PlaybackController> ScriptArgToController(lua_State* L, int index);
 // Pushes the controller's script object (the same object every time), nil for null; answers its index.
 int ScriptPushController(lua_State* L, PlaybackController* controller);
 // The priority at `index` as scripts give it: the number truncated toward zero; `absent` when the
-// argument is missing or neither a number nor a string holding one (a NaN is reported and reads as `absent`
-// too).
+// argument is missing, neither a number nor a string holding one, or NaN (none of them reported).
 int32_t ScriptArgToPriority(lua_State* L, int index, int32_t absent);
 // The end of a waiting function: the running script thread waits until the controller ends or is killed,
 // and the function returns what this answers. From where the thread cannot pause (no script thread, a

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -251,6 +252,33 @@ TEST_F(SoundFollow, KilledControllerStopsAndFreesTheSound) {
     EXPECT_FALSE(AudioMixer::GetChannelInfo(channel, info));
     EXPECT_EQ(record->mLockCount, locksBefore);
     EXPECT_EQ(sound->GetController(), nullptr);
+    controller = nullptr;
+    PlaybackController::FlushPending();
+    EXPECT_EQ(Sound::GetCount(), soundsBefore);
+}
+
+// Sounds started under names of their own ("anon" and the sound's address) share one controller, each found
+// under its own name and none under the empty name; both follow the controller and go with it.
+TEST_F(SoundFollow, AnonymousSoundsShareAController) {
+    const int32_t soundsBefore = Sound::GetCount();
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(4.0f);
+    Sound* const first = Sound::StartAnonymous(mData, controller.get());
+    Sound* const second = Sound::StartAnonymous(mData, controller.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(controller->GetObjDataCount(), 2);
+    EXPECT_EQ(controller->GetObjData<Sound>(Symbol(), false), nullptr);
+    for (Sound* const sound : {first, second}) {
+        char name[48];
+        std::snprintf(name, sizeof name, "anon%p", static_cast<void*>(sound));
+        EXPECT_EQ(controller->GetObjData<Sound>(Symbol(name), false), sound) << name;
+    }
+    controller->Play();
+    Sound::UpdateAll();
+    EXPECT_NE(first->GetChannel(), 0u);
+    EXPECT_NE(second->GetChannel(), 0u);
+    controller->Kill();
     controller = nullptr;
     PlaybackController::FlushPending();
     EXPECT_EQ(Sound::GetCount(), soundsBefore);

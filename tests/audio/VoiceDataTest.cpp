@@ -209,23 +209,32 @@ TEST(VoiceCodecMemory, DecoderTakesGlobalHeap) {
     EXPECT_EQ(GlobalHeap::GetUsedBytes(), before);
 }
 
-// The length by name: a voice resource answers its mLength; a name first made a sound answers through
-// the sound; a missing name answers 0.
+// The length by name: a voice resource answers its mLength; any other name answers through its sound data,
+// so that a line whose length was asked first still plays; a missing name answers 0.
 TEST(VoiceDataLoad, VoiceLengthByName) {
     SoundWorld world;
     world.WriteBytes("line.vox", MakeVoxFile(0, 1, false, 12000));
     world.WriteBytes("other.vox", MakeVoxFile(0, 1, true, 4000));
     EXPECT_NEAR(GetVoiceLength(String("line.vox")), 1.5f, 1e-4);
+    const Handle<SoundData> line(String("line.vox"));
+    ASSERT_NE(line.GetObject(), nullptr);
+    EXPECT_NEAR(line.GetObject()->GetLength(), 1.5f, 1e-4);
     // Made a sound first: the voice lookup finds the sound's record and answers its length.
     const Handle<SoundData> sound(String("other.vox"));
     ASSERT_NE(sound.GetObject(), nullptr);
     EXPECT_NEAR(GetVoiceLength(String("other.vox")), 0.5f, 1e-4);
+    // A name loaded as voice data answers its record's mLength.
+    world.WriteBytes("typed.vox", MakeVoxFile(1, 1, false, 8000));
+    const Handle<VoiceData> typed(String("typed.vox"));
+    ASSERT_NE(typed.GetObject(), nullptr);
+    EXPECT_EQ(GetVoiceLength(String("typed.vox")), typed.GetObject()->mLength);
+    EXPECT_NEAR(typed.GetObject()->mLength, 0.5f, 1e-4);
     ConsoleErrorCount errors;
     EXPECT_EQ(GetVoiceLength(String("nothing.vox")), 0.0f);
     EXPECT_EQ(errors.Errors(), 0);
 }
 
-// A damaged ".vox" loads as neither a voice nor a sound, with one console error each.
+// A damaged ".vox" gives no length and loads as no sound, with one console error each.
 TEST(VoiceDataLoad, DamagedFileGivesNoObject) {
     SoundWorld world;
     std::vector<uint8_t> cut = MakeVoxFile(0, 1, false, 8000);

@@ -4,6 +4,7 @@
 // and unbound when the chore ends; the mover applying the agent's own node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "scene/NodeLookup.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
 
 namespace cvtest {
 namespace {
@@ -56,7 +58,7 @@ std::string ResourceBytes(void* object, MetaClassDescription* type) {
 }
 
 // "nod.anm": the hero's "Alpha" key rises from 0 to 1 over two seconds while its own node stands at
-// (1, 2, 3).
+// (1, 2, 3), turned a quarter about y.
 std::string NodAnimationBytes() {
     Animation nod;
     nod.mName = Symbol("nod");
@@ -69,7 +71,7 @@ std::string NodAnimationBytes() {
     auto* const root = new SingleValue<Transform>;
     root->mName = Symbol("absoluteNode");
     root->SetFlagsTopByte(eValueKind_AbsoluteNode);
-    root->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 2.0f, 3.0f));
+    root->mValue = Transform(Quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f), Vector3(1.0f, 2.0f, 3.0f));
     nod.AddValue(root);
     return ResourceBytes(&nod, GetMetaClassDescription<Animation>());
 }
@@ -192,8 +194,13 @@ TEST_F(ChorePlayback, CreateInstanceNamesTimesAndPausesTheController) {
     EXPECT_EQ(ChoreInst::GetCount(), 0);
 }
 
+// Rows take their remapped names (noted on the console) or are skipped; a ".scene" name stands for the
+// bottom scene's scene agent unless an agent of the scene's own has it.
 TEST_F(ChorePlayback, RowsFollowTheRemap) {
-    MakeChore({"Default", "extra", "other.scene", "a.scene", "nobody"});
+    MakeChore({"Default", "extra", "other.scene", "a.scene", "nobody", "prop.scene", "ref.scene"});
+    mpScene->CreateAgent(String("prop.scene"), MakeSet("prop.prop"), Vector3(), Quaternion(), false);
+    mpScene->CreateAgent(String("ref.scene"), MakeSet("ref.prop"), Vector3(), Quaternion(), false)
+        ->SetReferenced(true);
     Map<String, String> global;
     global[String("Default")] = String("guard");
     global[String("extra")] = String("__skip");
@@ -209,14 +216,21 @@ TEST_F(ChorePlayback, RowsFollowTheRemap) {
     };
     for (const Case& c : {Case{&local, "hero", "<none>"}, Case{&empty, "guard", "<left out>"},
                           Case{nullptr, "guard", "<left out>"}}) {
+        const ConsoleErrorCount console;
         ChoreInst* const inst = Start(c.remap);
         ASSERT_NE(inst, nullptr);
+        const std::vector<std::string> lines = console.Texts();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            std::string("chore greet.chore: row Default plays on ") + c.defaultRow),
+                  lines.end());
         EXPECT_EQ(PlaysOn(inst, "Default"), c.defaultRow);
         EXPECT_EQ(PlaysOn(inst, "extra"), c.extraRow);
         // No agent of that name: the bottom scene's scene agent.
         EXPECT_EQ(PlaysOn(inst, "other.scene"), "a.scene");
         EXPECT_EQ(PlaysOn(inst, "a.scene"), "a.scene");
         EXPECT_EQ(PlaysOn(inst, "nobody"), "<none>");
+        EXPECT_EQ(PlaysOn(inst, "prop.scene"), "prop.scene");
+        EXPECT_EQ(PlaysOn(inst, "ref.scene"), "a.scene");
         mpController->Kill();
     }
 }
@@ -265,6 +279,26 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     time->AddSample(1.0f, 0.0f, eTangentKnot);
     FrameAt(0.5f);
     EXPECT_FLOAT_EQ(child->GetTime(), 1.0f);
+}
+
+// A resource is timed as it starts, before any frame: outside its blocks it contributes nothing, and a
+// keyed "time" places it.
+TEST_F(ChorePlayback, ResourcesAreTimedAsTheyStart) {
+    MakeChore({"hero"}, "missing.anm");
+    ChoreResource* const res = mChore.GetResource(0);
+    ChoreResource::Block block;
+    block.mStartTime = 0.25f;
+    block.mEndTime = 1.0f;
+    res->mBlocks.PushBack(block);
+    auto* const time = res->FindControlValue<KeyframedValue<float>>(Symbol("time"));
+    ASSERT_NE(time, nullptr);
+    time->AddSample(0.0f, 1.5f, eTangentKnot);
+    ChoreInst* const inst = Start();
+    ASSERT_NE(inst, nullptr);
+    PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetContribution(), 0.0f);
+    EXPECT_EQ(child->GetTime(), 1.5f);
 }
 
 TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
@@ -320,9 +354,13 @@ TEST_F(ChorePlayback, MoverSetsTheNodeOnlyWhenEnabled) {
     mover->SetEnabled(false);
     Mover::UpdateAll(0.1f);
     EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mRot.w, 1.0f);
     mover->SetEnabled(true);
     Mover::UpdateAll(0.1f);
-    EXPECT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans, Vector3(1.0f, 2.0f, 3.0f));
+    const Transform local = mpHero->GetNode()->GetLocalTransform();
+    EXPECT_EQ(local.mTrans, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(local.mRot.y, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(local.mRot.w, 0.70710677f, 1e-6f);
 }
 
 // The greeting: the hero waves while the camera holds on it. The hero's bone turns while the chore plays;

@@ -221,14 +221,17 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
+// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
+// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0", "[2 Cache] loaded sign.font",
-                               "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
+                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -440,7 +443,7 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero waves for 2 s",
-                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.000 position 0.000 s",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
                          "[0 ScriptOutput] Demo: the greeting chore ended",
                          "[0 ScriptOutput] Demo: a footstep of 0.18",
                          "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",

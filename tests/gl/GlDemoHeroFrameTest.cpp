@@ -23,7 +23,6 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "platform/HeadlessWindowSystem.h"
-#include "platform/WholeFile.h"
 #include "platform/graphics/GraphicsBackend.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/gl/GlBackend.h"
@@ -55,7 +54,6 @@ namespace {
 // The reference-frame test's size.
 constexpr uint32_t kHeroFrameWidth = 160;
 constexpr uint32_t kHeroFrameHeight = 90;
-constexpr size_t kMaxResourceBytes = 1 << 20;
 
 // What the scene draws with, as the demo's build made it.
 const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx", "hero.skl"};
@@ -124,11 +122,7 @@ protected:
     }
 
     void CopyIn(const std::filesystem::path& from, const char* name) {
-        std::string bytes;
-        ASSERT_EQ(platform::ReadWholeFile(from.string(), kMaxResourceBytes, bytes),
-                  platform::ReadWholeFileResult::eRead)
-            << from;
-        WriteFile(GameFolder::ePack, name, bytes);
+        CopyFileIn(GameFolder::ePack, from.string(), name);
     }
 
     std::vector<uint32_t> ReadBackBuffer() const {

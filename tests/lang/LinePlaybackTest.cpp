@@ -1,10 +1,14 @@
 // A line played on a controller (operation 3 of both line types): the controller is flagged as voice and
 // carries the voice as a sound, it is tagged with the legacy dialog being created, a subtitle of the line
-// is on it, and the speaker's text object shows it unless the line hides its subtitle.
+// is on it, and the speaker's text object shows it unless the line hides its subtitle. The line's lip-sync
+// animation goes to the lip-sync library when it takes it, else plays with the speaker's base mouth pose.
+#include "anim/AnimOrChore.h"
+#include "anim/Animation.h"
 #include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
 #include "chore/ChoreResource.h"
+#include "foundation/Callbacks.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
@@ -17,6 +21,7 @@
 #include "object/MetaOperation.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
+#include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
@@ -27,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -159,6 +165,27 @@ TEST_F(LinePlaybackTest, NewerLineShowsItsDatabaseText) {
     EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "From the database");
 }
 
+// A chore's newer line is held by the subtitle under the resource's name; its id picks the text in the
+// databases.
+TEST_F(LinePlaybackTest, ChoreNewerLineIsHeldByItsName) {
+    LanguageDB database;
+    LanguageRes stored;
+    stored.mID = 78;
+    stored.mLocalData.PushBackDefault().mText = "Lamps lit";
+    database.mLanguageResources[78] = stored;
+    LanguageRes file;
+    file.mID = 78;
+    WriteObject("lamps.lang", file);
+    const Handle<LanguageRes> loaded(String("lamps.lang"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    ChoreResource resource;
+    resource.mResName = "lamps.lang";
+    EXPECT_EQ(Play(loaded.GetObject(), GetMetaClassDescription<LanguageRes>(), &resource), eMetaOp_Succeed);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetLanguageRes().GetObjectName(), "lamps.lang");
+    EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "Lamps lit");
+}
+
 // A chore's line resource is held by the subtitle under the resource's name.
 TEST_F(LinePlaybackTest, ChoreLineIsHeldByItsName) {
     LanguageResource stored;
@@ -175,6 +202,92 @@ TEST_F(LinePlaybackTest, ChoreLineIsHeldByItsName) {
     EXPECT_FALSE(Subtitle::GetAt(0)->GetLine().mbDatabaseLine);
     EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "From the file");
     EXPECT_EQ(mpText->GetDisplayText(), "From the file");
+}
+
+// The lip-sync library hears of the line's animation with the speaker. When it takes it nothing plays on
+// the controller; when it does not, the animation plays there, followed by the speaker's "Phoneme Base
+// Animation" when that key names one (each animation played on a voice line holds its record twice).
+TEST_F(LinePlaybackTest, LipSyncTakesTheAnimationOrItPlaysOverTheBasePose) {
+    MetaClassDescription* const animationType = GetMetaClassDescription<Animation>();
+    Animation lips;
+    Animation rest;
+    const Handle<Animation> lipsHandle =
+        Handle<Animation>::CreateForObject(String("hello_lips.anm"), animationType, &lips);
+    const Handle<Animation> restHandle =
+        Handle<Animation>::CreateForObject(String("mouth_rest.anm"), animationType, &rest);
+    lips.SetHandleObjectInfo(lipsHandle.GetHandleObjectInfo());
+    rest.SetHandleObjectInfo(restHandle.GetHandleObjectInfo());
+    const Ptr<LanguageResource> line = CurrentLine(4, "Evening");
+    ASSERT_NE(line, nullptr);
+    line->mhAnimation = lipsHandle;
+    const Handle<PropertySet> heroProps = Agent::CreateAgentProps(String("hero_lines.prop"));
+    ASSERT_NE(heroProps.GetObject(), nullptr);
+    mHero->SetPropertyHandles(heroProps, Handle<PropertySet>());
+    AnimOrChore base;
+    base.SetAnimation(restHandle);
+
+    static bool sTakes = false;
+    static Agent* sSpeaker = nullptr;
+    static std::string sAnimation;
+    gLinePlaybackHooks.PlayLipSync = [](Agent& speaker, const Handle<Animation>& animation,
+                                        PlaybackController&) {
+        sSpeaker = &speaker;
+        sAnimation = animation.GetObjectName().c_str();
+        return sTakes;
+    };
+    struct Case {
+        bool takes;
+        bool basePose;
+        int locks;
+    };
+    const Case cases[] = {{true, true, 0}, {false, false, 2}, {false, true, 4}};
+    for (const Case& c : cases) {
+        sTakes = c.takes;
+        sSpeaker = nullptr;
+        sAnimation.clear();
+        if (c.basePose)
+            heroProps.GetObject()->SetKeyValue(Symbol("Phoneme Base Animation"), base);
+        else
+            heroProps.GetObject()->RemoveKey(Symbol("Phoneme Base Animation"));
+        mController = new PlaybackController();
+        mController->SetLength(1.0f);
+        EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+        EXPECT_EQ(sSpeaker, mHero.get());
+        EXPECT_EQ(sAnimation, "hello_lips.anm");
+        EXPECT_EQ(mController->GetResourceLockCount(), c.locks) << c.takes << c.basePose;
+        EXPECT_EQ(Subtitle::GetCount(), 1);
+        Subtitle::EndAll();
+        mController = nullptr;
+        PlaybackController::FlushPending();
+    }
+    gLinePlaybackHooks = LinePlaybackHooks{};
+    mHero->SetPropertyHandles(Handle<PropertySet>(), Handle<PropertySet>());
+}
+
+// A script that hears of the new subtitle may choose the agent that displays it: its choice stands over
+// the speaker's text object.
+Agent* gNarrator = nullptr;
+void ShowOnTheNarrator(int id) {
+    Subtitle::FindByID(id)->BindDisplayAgent(gNarrator);
+}
+
+TEST_F(LinePlaybackTest, CreateCallbackChoosesTheDisplayAgent) {
+    std::unique_ptr<Agent> narrator(Agent::Create(String("narrator"), nullptr));
+    ASSERT_TRUE(narrator);
+    RenderObject_Text* const narratorText = new RenderObject_Text(nullptr);
+    ASSERT_TRUE(narrator->GetNode()->AddObjData(narratorText, Symbol()));
+    gNarrator = narrator.get();
+    Subtitle::GetCreateCallback().Add(NewCallback(&ShowOnTheNarrator));
+    const Ptr<LanguageResource> line = CurrentLine(5, "Meanwhile, at the harbour");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+    Subtitle::ClearScriptCallbacks();
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDisplayAgent(), narrator.get());
+    EXPECT_EQ(narratorText->GetDisplayText(), "Meanwhile, at the harbour");
+    EXPECT_EQ(mpText->GetPlaybackController(), nullptr);
+    Subtitle::EndAll();
+    gNarrator = nullptr;
 }
 
 // Without a controller nothing plays.

@@ -1,21 +1,28 @@
 // Subtitles: ids in creation order, the create and destroy callbacks with the id, sequences over a
 // controller tree, the search for a dialog's playing subtitle, advancing the one that ends first, the
-// end of a subtitle with its controller, and display on an agent's text object (not for hidden lines).
+// end of a subtitle with its controller, display on an agent's text object (not for hidden lines, nor
+// with subtitles turned off), the end of them all when the script host goes, and a scene switch
+// forgetting the lines reported missing.
 #include "anim/PlaybackController.h"
+#include "app/GameEngine.h"
 #include "foundation/Callbacks.h"
+#include "lang/InstallLangSeams.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "chore/CurrentDialogIds.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
+#include "object/PropertySet.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "scene/SceneHooks.h"
 #include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +86,11 @@ protected:
     }
     Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
         return new Subtitle(controller, Line(text), hidden);
+    }
+    // The agent's unnamed text object, as its text module gives it; null when the node refuses it.
+    static RenderObject_Text* AddTextObject(Agent& agent) {
+        RenderObject_Text* const text = new RenderObject_Text(nullptr);
+        return agent.GetNode()->AddObjData(text, Symbol()) ? text : nullptr;
     }
 
     cvtest::LangWorld mWorld;
@@ -204,10 +216,10 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     std::unique_ptr<Agent> guard(Agent::Create(String("guard"), nullptr));
     ASSERT_TRUE(hero && guard);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    RenderObject_Text* const guardText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
-    ASSERT_TRUE(guard->GetNode()->AddObjData(guardText, Symbol()));
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    RenderObject_Text* const guardText = AddTextObject(*guard);
+    ASSERT_NE(heroText, nullptr);
+    ASSERT_NE(guardText, nullptr);
 
     PlaybackController* const line = Controller(2.0f);
     Subtitle* const shown = Make(line, "Hello [smiles] there");
@@ -229,6 +241,54 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     EXPECT_EQ(guardText->GetPlaybackController(), nullptr);
 }
 
+// A chore plays all its lines from its start, each contributing only inside its own block: the speaker's
+// text object shows the line that plays, not the one bound last, and passes to the next line when it
+// begins. An update runs the subtitles newest first, as the per-frame walk does.
+TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
+    PlaybackController* const first = Controller(2.0f);
+    PlaybackController* const second = Controller(2.0f);
+    Subtitle* const a = Make(first, "First line");
+    a->BindDisplayAgent(hero.get());
+    Subtitle* const b = Make(second, "Second line");
+    b->BindDisplayAgent(hero.get());
+    const auto frame = [&] {
+        b->Update();
+        a->Update();
+    };
+    second->SetContribution(0.0f); // before its block
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), first);
+    EXPECT_EQ(heroText->GetDisplayText(), "First line");
+
+    first->SetContribution(0.0f); // the second block begins
+    second->SetContribution(1.0f);
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+    EXPECT_EQ(heroText->GetDisplayText(), "Second line");
+
+    // A script takes the text object from the playing line ("SubtitleUnbindDisplayAgent"): it stays so.
+    heroText->SetPlaybackController(nullptr);
+    heroText->SetTextString(String("Sign"));
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(0.0f);
+    frame();
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(1.0f); // it plays again: taken again
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+
+    second->SetContribution(0.0f); // past every block: nothing is shown
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "");
+}
+
 // A line without a text is reported once however often it plays; forgetting the reports lets it be
 // reported again.
 TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
@@ -244,6 +304,38 @@ TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
     Subtitle::EndAll();
 }
 
+// The script host goes: every subtitle ends, letting its text object go, and no callback hears of it.
+TEST_F(SubtitleTest, EndAllIsSilent) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
+    PlaybackController* const top = Controller(10.0f);
+    PlaybackController* const line = Controller(2.0f);
+    ASSERT_TRUE(line->SetParent(top));
+    Make(line)->BindDisplayAgent(hero.get());
+    Make(Controller(2.0f));
+    ASSERT_EQ(heroText->GetPlaybackController(), line);
+    gHeard.clear();
+    Subtitle::EndAll();
+    EXPECT_EQ(Subtitle::GetCount(), 0);
+    EXPECT_TRUE(gHeard.empty());
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    // The callbacks are still listed: the next subtitle is heard.
+    const int id = Make(Controller(1.0f))->GetID();
+    EXPECT_EQ(gHeard,
+              (std::vector<std::string>{"create " + std::to_string(id), "begin " + std::to_string(id)}));
+}
+
+// A scene switch forgets which lines were reported without text, so each is reported again.
+TEST_F(SubtitleTest, SceneSwitchForgetsTheMissingReports) {
+    InstallLangSeams();
+    Make(Controller(1.0f), "");
+    ASSERT_EQ(Subtitle::GetReportedMissingCount(), 1);
+    gSceneHooks.mSceneSwitched.Call();
+    EXPECT_EQ(Subtitle::GetReportedMissingCount(), 0);
+}
+
 // A database line is read from the current database whenever it is read: once the database is let go
 // the subtitle has no text, and nothing of the old line is kept.
 TEST_F(SubtitleTest, DatabaseLineGoesWithItsDatabase) {
@@ -254,6 +346,80 @@ TEST_F(SubtitleTest, DatabaseLineGoesWithItsDatabase) {
     mpDatabase->mLanguageResources.clear();
     EXPECT_EQ(subtitle->GetText(), "");
     EXPECT_EQ(subtitle->GetPrefix(), "");
+}
+
+// Whether a line is shown, and what it shows, as the player's preferences say: "Enable Subtitles" false
+// hides every line (missing shows them), "Hide Subtitles" hides its own line whatever the preference;
+// director's comments go unless "Strip director's comments" is false.
+class SubtitlePreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GameEngine::CreateBare(), nullptr);
+        ASSERT_NE(GameEngine::GetPreferences(), nullptr);
+    }
+    void TearDown() override {
+        Subtitle::EndAll();
+        Subtitle::ClearReportedMissing();
+        mpController = nullptr;
+        PlaybackController::FlushPending();
+        GameEngine::DestroyBare();
+    }
+    static void SetPreference(const char* key, std::optional<bool> value) {
+        PropertySet& prefs = *GameEngine::GetPreferences();
+        if (value)
+            prefs.SetKeyValue(Symbol(key), *value);
+        else
+            prefs.RemoveKey(Symbol(key));
+    }
+    Ptr<PlaybackController> mpController;
+};
+
+TEST_F(SubtitlePreferencesTest, EnableSubtitlesAndTheLinesOwnFlag) {
+    struct Case {
+        uint32_t lineFlags;
+        std::optional<bool> enabled;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, false},
+        {0, true, false},
+        {0, false, true},
+        {LanguageResource::eFlag_HideSubtitles, std::nullopt, true},
+        {LanguageResource::eFlag_HideSubtitles, true, true},
+        {LanguageResource::eFlag_IsVoiced, true, false},
+    };
+    for (const Case& c : cases) {
+        SetPreference("Enable Subtitles", c.enabled);
+        EXPECT_EQ(Subtitle::IsHiddenLine(c.lineFlags), c.hidden)
+            << c.lineFlags << " " << (c.enabled ? (*c.enabled ? "on" : "off") : "missing");
+    }
+}
+
+TEST_F(SubtitlePreferencesTest, DirectorsCommentsAreStrippedUnlessTurnedOff) {
+    LanguageDB database;
+    LanguageRes stored;
+    stored.mID = 41;
+    LanguageResLocal& local = stored.mLocalData.PushBackDefault();
+    local.mText = "Hello [smiles] there {nod}";
+    database.mLanguageResources[41] = stored;
+    SubtitleLine line;
+    line.mNewerLineID = 41;
+    mpController = new PlaybackController();
+    const Subtitle* const subtitle = new Subtitle(mpController.get(), line, false);
+    struct Case {
+        std::optional<bool> strip;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Hello there"},
+        {true, "Hello there"},
+        {false, "Hello [smiles] there {nod}"},
+    };
+    for (const Case& c : cases) {
+        SetPreference("Strip director's comments", c.strip);
+        EXPECT_EQ(subtitle->GetDisplayText(), c.shown);
+        EXPECT_EQ(subtitle->GetText(), "Hello [smiles] there {nod}");
+    }
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 // Timed texts of the dialog user interface: each line shows for max(1.0, letters x 0.075) seconds
 // (markup not counted), the lines play in turn each with its subtitle, and the run hears once that the
 // exchange is done: after the last line, or when its timed texts are finished early. Reset deletes them
-// all without telling anyone.
+// all without telling anyone, and so does closing every scene while the legacy dialog system is chosen.
 #include "anim/PlaybackController.h"
+#include "app/seams/SubsystemSeams.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Periodic.h"
 #include "foundation/String.h"
 #include "lang/DialogUI.h"
+#include "lang/InstallLangSeams.h"
 #include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "lang/LineDialogIds.h"
 #include "lang/Subtitle.h"
 #include "lang/TimedText.h"
+#include "scene/Scene.h"
 #include "tests/lang/LangTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +152,55 @@ TEST_F(TimedTextTest, ResetDeletesEveryTimedTextSilently) {
     Frame(2.0f);
     EXPECT_TRUE(gDone.empty());
     EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+// Scene::RemoveAll drops the legacy system's timed texts without telling the runs; with the Dlg system
+// chosen they stay (its own manager resets instead).
+TEST_F(TimedTextTest, ClosingEverySceneDropsLegacyTimedTexts) {
+    InstallLangSeams();
+    const DialogSeams saved = gDialogSeams;
+    DialogUI::AddTimedText(6, Lines({"Mind the tide"}));
+    Periodic::UpdateAll();
+    gDialogSeams.IsDlg20SystemEnabled = [] { return true; };
+    Scene::RemoveAll();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 1);
+    gDialogSeams.IsDlg20SystemEnabled = [] { return false; };
+    Scene::RemoveAll();
+    gDialogSeams = saved;
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 0);
+    Frame(2.0f);
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+// A script that hears of a new subtitle may end the dialog while its timed text starts the line: finishing
+// the dialog's timed texts tells the run once, resetting the interface tells no one, and either way the
+// line just started ends with the timed text.
+void FinishDialog11(int) {
+    DialogUI::FinishDialogTimedTexts(11);
+}
+void ResetInterface(int) {
+    DialogUI::Reset();
+}
+
+TEST_F(TimedTextTest, EndedWhileItsLineStarts) {
+    struct Case {
+        void (*onCreate)(int);
+        std::vector<int32_t> told;
+    };
+    const Case cases[] = {{&FinishDialog11, {11}}, {&ResetInterface, {}}};
+    for (const Case& c : cases) {
+        gDone.clear();
+        Subtitle::GetCreateCallback().Add(NewCallback(c.onCreate));
+        DialogUI::AddTimedText(11, Lines({"Hello there", "Goodbye"}));
+        Periodic::UpdateAll();
+        Subtitle::ClearScriptCallbacks();
+        EXPECT_EQ(DialogUI::FindTimedText(11), nullptr);
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(gDone, c.told);
+        EXPECT_EQ(Subtitle::GetCount(), 0);
+    }
 }
 
 // An exchange without lines is done at the first update.

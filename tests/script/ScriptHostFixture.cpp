@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/CacheServices.h"
+#include "platform/WholeFile.h"
 #include "script/ScriptFileCipher.h"
 #include "script/ScriptHostSeams.h"
 #include "script/ScriptManager.h"
@@ -60,6 +61,15 @@ ScriptHostTest::~ScriptHostTest() {
 
 void ScriptHostTest::WriteFile(GameFolder folder, const std::string& name, const std::string& bytes) const {
     mTemp.WriteFile(std::string(FolderName(folder)) + "/" + name, bytes);
+}
+
+void ScriptHostTest::CopyFileIn(GameFolder folder, const std::string& path, const std::string& name) const {
+    // Larger than any resource the demo makes.
+    constexpr size_t kMaxCopiedBytes = 1 << 20;
+    std::string bytes;
+    ASSERT_EQ(platform::ReadWholeFile(path, kMaxCopiedBytes, bytes), platform::ReadWholeFileResult::eRead)
+        << path;
+    WriteFile(folder, name, bytes);
 }
 
 void ScriptHostTest::WriteEnciphered(GameFolder folder, const std::string& name,

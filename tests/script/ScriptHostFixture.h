@@ -26,6 +26,9 @@ protected:
 
     // Writes a file into a folder; returns its name as scripts pass it.
     void WriteFile(GameFolder folder, const std::string& name, const std::string& bytes) const;
+    // Copies a file of the build (a resource the demo made) into a folder under the name; a file that
+    // cannot be read fails the test.
+    void CopyFileIn(GameFolder folder, const std::string& path, const std::string& name) const;
     // Writes the enciphered form the engine ships: whole 8-byte blocks enciphered, the tail as it is.
     void WriteEnciphered(GameFolder folder, const std::string& name, const std::string& bytes) const;
     // The preference set as the script host reads it: a String value per key.

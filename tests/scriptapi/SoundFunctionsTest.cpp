@@ -4,7 +4,9 @@
 #include "anim/PlaybackController.h"
 #include "audio/AudioData.h"
 #include "audio/Sound.h"
+#include "audio/AudioMixer.h"
 #include "audio/SoundSystem.h"
+#include "audio/VoiceData.h"
 #include "audio/WaveFormat.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
@@ -12,6 +14,10 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "object/MetaClassDescription.h"
+#include "object/PropertySet.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
+#include "scriptapi/ScriptApiSupport.h"
 #include "foundation/Symbol.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -44,6 +50,14 @@ protected:
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(music.WriteFile(bytes));
         WriteFile(GameFolder::ePack, "music.aud", std::string(bytes.begin(), bytes.end()));
+        // Half a second of a narrowband voice line (4000 samples at 8 kHz), under two names.
+        const std::vector<int16_t> speech(4000, 2000);
+        VoiceData line;
+        EXPECT_TRUE(EncodeVoice(speech.data(), uint32_t(speech.size()), VoiceData::eMode_Narrowband, 1, 8,
+                                false, line));
+        EXPECT_TRUE(line.WriteFile(bytes));
+        WriteFile(GameFolder::ePack, "line.vox", std::string(bytes.begin(), bytes.end()));
+        WriteFile(GameFolder::ePack, "early.vox", std::string(bytes.begin(), bytes.end()));
     }
     ~SoundFunctions() override {
         PlaybackController::KillAll();
@@ -51,6 +65,15 @@ protected:
     }
     static Sound* SoundOf(PlaybackController* controller) {
         return controller ? controller->GetObjData<Sound>(Symbol(), false) : nullptr;
+    }
+    // The one open audio channel after the sounds' update.
+    static AudioChannelInfo OnlyChannel() {
+        Sound::UpdateAll();
+        AudioChannelId ids[4] = {};
+        AudioChannelInfo info;
+        EXPECT_EQ(AudioMixer::GetOpenChannels(ids, 4), 1);
+        EXPECT_TRUE(AudioMixer::GetChannelInfo(ids[0], info));
+        return info;
     }
 };
 
@@ -132,6 +155,62 @@ TEST_F(SoundFunctions, PitchAndRawTimeOnSoundsOnly) {
     EXPECT_EQ(Run("return SoundGetRawTime(nil)"), "0");
 }
 
+// A voice line names its ".vox" resource whatever extension it is given, plays at once with no scene
+// binding, and goes to the voice group only when asked; the voice bit is the controller's, so clearing it
+// moves the sound out of the voice group. Its sound carries a name of its own, so the pitch function
+// leaves it alone.
+TEST_F(SoundFunctions, VoiceLinesPlayInTheVoiceGroupWhenAsked) {
+    Run("v = VoicePlay('line.wav', 0.5)");
+    PlaybackController* const plain = ControllerOf("v");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetName(), Symbol("line.vox"));
+    EXPECT_NEAR(plain->GetLength(), 0.5f, 1e-4f);
+    EXPECT_EQ(plain->GetContribution(), 0.5f);
+    EXPECT_EQ(plain->GetScene(), nullptr);
+    EXPECT_FALSE(plain->HasFlags(PlaybackController::eCtrl_Voice));
+    EXPECT_EQ(Run("return ControllerIsPlaying(v)"), "true");
+    EXPECT_EQ(OnlyChannel().mGroup, eAudioGroup_Sfx);
+    Run("ControllerKill(v)");
+
+    Run("v = VoicePlay('line', 1, true) SoundSetPitch(v, 2)");
+    PlaybackController* const voiced = ControllerOf("v");
+    ASSERT_NE(voiced, nullptr);
+    EXPECT_TRUE(voiced->HasFlags(PlaybackController::eCtrl_Voice));
+    EXPECT_EQ(voiced->GetObjDataCount(), 1);
+    EXPECT_EQ(SoundOf(voiced), nullptr);
+    AudioChannelInfo info = OnlyChannel();
+    EXPECT_EQ(info.mGroup, eAudioGroup_Voice);
+    EXPECT_EQ(info.mPitch, 1.0f);
+    Run("ControllerSetVoice(v, false)");
+    EXPECT_EQ(OnlyChannel().mGroup, eAudioGroup_Sfx);
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+// The voice length of a line, whether its length is asked before it plays or after (the name's cache entry
+// is then voice data or sound data); a name without the extension names no voice resource.
+TEST_F(SoundFunctions, VoiceLengthOfALine) {
+    const char* const lengthOf = "return math.abs(GetVoiceLength('%s') - 0.5) < 1e-4";
+    char code[128];
+    std::snprintf(code, sizeof code, lengthOf, "early.vox");
+    EXPECT_EQ(Run(code), "true");
+    EXPECT_EQ(Run("return math.abs(ControllerGetLength(VoicePlay('early')) - 0.5) < 1e-4"), "true");
+    EXPECT_EQ(Run("return math.abs(ControllerGetLength(VoicePlay('line')) - 0.5) < 1e-4"), "true");
+    std::snprintf(code, sizeof code, lengthOf, "line.vox");
+    EXPECT_EQ(Run(code), "true");
+    EXPECT_EQ(Run("return GetVoiceLength('line')"), "0");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    // The resource object of the line answers too; that of another resource is reported and answers 0.
+    lua_State* const L = ScriptManager::GetState();
+    ScriptPushHandleObject(L, Handle<SoundData>(String("line.vox")));
+    lua_setglobal(L, "line");
+    ScriptPushHandleObject(L, Handle<PropertySet>(String("hero.prop")));
+    lua_setglobal(L, "props");
+    EXPECT_EQ(Run("return math.abs(GetVoiceLength(line) - 0.5) < 1e-4"), "true");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(Run("return GetVoiceLength(props)"), "0");
+    EXPECT_EQ(ScriptErrors(), 1u);
+}
+
 // A missing sound gives no controller and one console line; the waiting plays return at once. A waiting
 // play of a sound returns when it has played.
 TEST_F(SoundFunctions, MissingSoundsAndWaits) {
@@ -156,6 +235,22 @@ TEST_F(SoundFunctions, MissingSoundsAndWaits) {
     Run("SoundPlayNoReturn('door')");
     EXPECT_EQ(Sound::GetCount(), 1);
     EXPECT_EQ(PlaybackController::GetCount(), 1);
+}
+
+// The waiting audio and voice plays return when their sound has played, and at once for a missing one.
+TEST_F(SoundFunctions, AudioAndVoiceWaits) {
+    Log().clear();
+    ASSERT_TRUE(
+        RunInThread("AudioPlayAndWait('nothing') VoicePlayAndWait('nothing') Log('missing') "
+                    "VoicePlayAndWait('line', 1, true) Log('line') AudioPlayAndWait('music') Log('music')"));
+    EXPECT_THAT(Log(), ElementsAre("missing"));
+    RunFrames(8);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line"));
+    RunFrames(15);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line"));
+    RunFrames(10);
+    EXPECT_THAT(Log(), ElementsAre("missing", "line", "music"));
+    TakeLines();
 }
 
 // Arguments of the wrong kind give no controller; what carries no script object is reported.

@@ -60,7 +60,7 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(time->mMaxVal, 2.0f);
     EXPECT_NE(wave->FindControlValue<KeyframedValue<float>>(Symbol("contribution")), nullptr);
     EXPECT_EQ(greet.GetResource(1)->mResName, "footstep.wav");
-    EXPECT_EQ(greet.GetResource(1)->mBlocks[0].mStartTime, 0.25f);
+    EXPECT_EQ(greet.GetResource(1)->mBlocks[0].mEndTime, 0.5f);
 
     ASSERT_EQ(greet.GetNumAgents(), 2);
     const ChoreAgent* const hero = greet.GetAgent(greet.FindAgent("Hero"));
