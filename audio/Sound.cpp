@@ -125,7 +125,10 @@ void Sound::SetControlResource(ChoreResource* resource) {
 void Sound::ApplyControlValues(PlaybackController& controller) {
     if (!mpControlAnimation)
         return;
-    const float time = controller.GetEffectiveTime();
+    // The control animation is keyed in the chore's time: that of the chore's controller, the parent of
+    // the resource's own, whose time the resource's "time" value maps and may set apart from it.
+    const PlaybackController* const chore = controller.GetParent();
+    const float time = (chore ? *chore : controller).GetEffectiveTime();
     SampleControlValue(*mpControlAnimation, PanName(), controller, time, mPan);
     SampleControlValue(*mpControlAnimation, PitchName(), controller, time, mPitchFactor);
 }

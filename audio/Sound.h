@@ -57,9 +57,10 @@ public:
     void SetPan(float pan) { mPan = pan; }
 
     // Plays as the chore resource: every update before the channel's own work, the pan and the pitch
-    // factor take the values "pan" and "pitch" of the resource's control animation at the controller's
-    // time (a value the animation lacks leaves its setting alone). The sound keeps the resource meanwhile.
-    // Null plays without one.
+    // factor take the values "pan" and "pitch" of the resource's control animation at the chore's time
+    // (the time of the controller's parent, the chore's controller; the controller's own without one). A
+    // value the animation lacks leaves its setting alone. The sound keeps the resource meanwhile. Null
+    // plays without one.
     void SetControlResource(ChoreResource* resource);
     const Animation* GetControlAnimation() const { return mpControlAnimation; }
 

@@ -388,6 +388,31 @@ TEST_F(SoundAsChoreResource, ControlValuesAreSampledAtTheControllersTime) {
     controller->Kill();
 }
 
+// A chore plays its resource on a controller of its own under the chore's controller, whose time the
+// resource's "time" value maps (a sound whose block starts 1 s into the chore stands at 1 s when the chore
+// stands at 2 s). The control values are keyed in the chore's time: a pan keyed from -1 at 0 s to 1 at 4 s
+// stands at 0 when the chore is at 2 s, whatever the resource's own time.
+TEST_F(SoundAsChoreResource, ControlValuesFollowTheChoresTime) {
+    const Ptr<ControlledResource> resource(new ControlledResource);
+    resource->Key("pan", 0.0f, -1.0f);
+    static_cast<KeyframedValue<float>*>(resource->mControl.GetValue(0))->AddSample(4.0f, 1.0f, eTangentKnot);
+    const Ptr<PlaybackController> chore(new PlaybackController());
+    chore->SetLength(4.0f);
+    chore->Play();
+    Ptr<PlaybackController> controller;
+    ASSERT_EQ(PlayAsResource(controller, resource.get()), eMetaOp_Succeed);
+    ASSERT_TRUE(controller->SetParent(chore.get()));
+    Sound* const sound = controller->GetObjData<Sound>(Symbol(), false);
+    ASSERT_NE(sound, nullptr);
+    chore->SetTime(2.0f);
+    controller->SetTime(1.0f);
+    Sound::UpdateAll();
+    EXPECT_NEAR(sound->GetPan(), 0.0f, 1e-5f);
+    controller->DetachFromParent(chore.get());
+    controller->Kill();
+    chore->Kill();
+}
+
 // Without a controller in the record, or for sound data the cache does not hold, nothing plays.
 TEST_F(SoundAsChoreResource, RefusedWithoutControllerOrCacheRecord) {
     AnimationPlayRecord record;
