@@ -13,7 +13,8 @@ struct AudioSound;
 
 class SoundDataImpl : public PtrCountedOwning {
 public:
-    // Sound files larger than this are refused before they are read.
+    // Sound files larger than this are refused before they are read, and voices that would decode to more
+    // before they are decoded.
     static constexpr uint32_t kMaxFileBytes = 64u << 20;
 
     // The back end of the named file, chosen by its extension ("wav", "aud" or "vox", any case); with
