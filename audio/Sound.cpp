@@ -246,7 +246,7 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
         const bool seek = opened || ((flags | top.GetFlags()) & PlaybackController::eCtrl_SoundResync);
         const bool drifted =
             !(flags & PlaybackController::eCtrl_Voice) &&
-            std::fabs(timeMs - double(AudioMixer::GetChannelPositionMs(mChannel))) > kDriftMilliseconds;
+            DriftMilliseconds(timeMs, (flags & PlaybackController::eCtrl_Looping) != 0) > kDriftMilliseconds;
         if (seek || drifted)
             SetPosition(controller.GetEffectiveTime());
     }
@@ -255,6 +255,21 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
     AudioMixer::SetChannelPaused(mChannel, held);
     if (opened)
         Log("opened");
+}
+
+double Sound::DriftMilliseconds(double timeMs, bool looping) const {
+    AudioChannelInfo info;
+    if (!AudioMixer::GetChannelInfo(mChannel, info))
+        return 0.0;
+    double apart = std::fabs(timeMs - double(info.mPositionMs));
+    // Around a loop, a time just past the wrap and one just before it are close: the two wrap a frame
+    // apart, and are not to be pulled together every time they do.
+    if (looping && info.mLengthMs > 0) {
+        const double loop = double(info.mLengthMs);
+        apart = std::fmod(apart, loop);
+        apart = std::min(apart, loop - apart);
+    }
+    return apart;
 }
 
 void Sound::UpdateAll() {

@@ -25,7 +25,7 @@ class Symbol;
 //              controller's time (never with 0x8000); the update then clears the bit on every
 //              controller it looked at
 //   drift      without 0x2000 and 0x8000, a channel more than half a second from the controller's time
-//              is moved to it
+//              is moved to it (with 0x40 the distance is measured around the loop)
 //   pause      while the controller or its top-level controller is held (0x20), or it is not active
 // The channel opens at the first update that finds the controller active. When the controller
 // finishes (or is killed) the channel closes and the sound lets go of the controller and of its sound
@@ -91,6 +91,8 @@ private:
     void OnControllerFinished(PlaybackController* controller);
     // The frame's work; `top` is the controller's top-level controller.
     void Update(PlaybackController& controller, PlaybackController& top);
+    // How far the channel is from the time, in milliseconds; around the loop for a looping sound.
+    double DriftMilliseconds(double timeMs, bool looping) const;
     bool OpenChannel(AudioGroup group);
     void CloseChannel();
     void Log(const char* what) const;

@@ -196,6 +196,27 @@ TEST_F(SoundFollow, DriftCorrection) {
     }
 }
 
+// A looping sound's time is measured around the loop: a controller that has just wrapped (0.1 s into the
+// 4 s tone) and a channel about to wrap (3.95 s) are 0.15 s apart, so the channel is left; one truly half
+// the loop away is moved back.
+TEST_F(SoundFollow, DriftOfALoopIsMeasuredAroundTheLoop) {
+    struct Case {
+        float channel;
+        uint32_t expectedMs;
+    };
+    const Case cases[] = {{3.95f, 3950}, {2.0f, 100}};
+    for (const Case& c : cases) {
+        Ptr<PlaybackController> controller;
+        Sound* const sound = Start(controller, PlaybackController::eCtrl_Looping);
+        Sound::UpdateAll();
+        controller->SetTime(0.1f);
+        sound->SetPosition(c.channel);
+        Sound::UpdateAll();
+        EXPECT_EQ(Info(sound).mPositionMs, c.expectedMs) << c.channel;
+        controller->Kill();
+    }
+}
+
 // The position is the channel's in seconds, held to the sound's length when set; nothing without one.
 TEST_F(SoundFollow, PositionIsHeldToTheSound) {
     Ptr<PlaybackController> controller;
