@@ -193,11 +193,6 @@ bool Sound::OpenChannel(AudioGroup group) {
     mpImpl = data->GetImpl();
     mpAudioSound = mpImpl->OpenSound();
     mChannel = AudioMixer::OpenChannel(mpAudioSound, group, true);
-    if (!mChannel && mpAudioSound && mpImpl->IsSample()) {
-        // The mixer let the sample go (it was stopped since): make it again once.
-        mpAudioSound = mpImpl->OpenSound(true);
-        mChannel = AudioMixer::OpenChannel(mpAudioSound, group, true);
-    }
     if (!mChannel) {
         mpImpl->CloseSound(mpAudioSound);
         mpAudioSound = nullptr;

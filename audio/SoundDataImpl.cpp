@@ -133,12 +133,11 @@ bool SoundDataImpl::DecodeVoice(std::vector<uint8_t>& bytes, std::vector<int16_t
     return true;
 }
 
-AudioSound* SoundDataImpl::OpenSound(bool remake) {
+AudioSound* SoundDataImpl::OpenSound() {
     if (mbSample) {
-        if (remake && mpSound) {
-            AudioMixer::ReleaseSound(mpSound);
+        // A stopped mixer freed every sound it held: this one is gone, with nothing left to release.
+        if (mpSound && !AudioMixer::IsSoundHeld(mpSound))
             mpSound = nullptr;
-        }
         if (!mpSound)
             mpSound = AudioMixer::CreateSound(mSamples.data(), mFormat.GetFrameCount(mDataSize),
                                               mFormat.mChannels, mFormat.mSamplesPerSec);

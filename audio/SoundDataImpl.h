@@ -33,10 +33,11 @@ public:
     float GetLength() const { return mFormat.GetLength(mDataSize); }
     const WaveFormat& GetFormat() const { return mFormat; }
 
-    // A mixer sound of the samples: a sample's own (kept by the back end; made at the first call, again
-    // with `remake` after the mixer let it go), or a stream's new one read from the file now. Null, with
-    // a console line, when it cannot be had. Every sound opened goes back through CloseSound.
-    AudioSound* OpenSound(bool remake = false);
+    // A mixer sound of the samples: a sample's own (kept by the back end and shared by every channel of
+    // it; made at the first call, and again once the mixer has stopped and freed it), or a stream's new
+    // one read from the file now. Null, with a console line, when it cannot be had. Every sound opened
+    // goes back through CloseSound.
+    AudioSound* OpenSound();
     void CloseSound(AudioSound* sound);
 
 private:

@@ -6,6 +6,8 @@
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
 #include "audio/Sound.h"
+#include "audio/SoundDataImpl.h"
+#include "audio/SoundSystem.h"
 #include "audio/SoundResourceSeams.h"
 #include "object/MetaOperation.h"
 #include "foundation/Symbol.h"
@@ -13,6 +15,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +306,60 @@ TEST_F(SoundFollow, AnonymousSoundsShareAController) {
     controller = nullptr;
     PlaybackController::FlushPending();
     EXPECT_EQ(Sound::GetCount(), soundsBefore);
+}
+
+// A sample is one mixer sound that every channel of it plays. A sound that finds no free channel leaves
+// the sample as it is: the channels playing it go on, and it stays the mixer's while any of them plays it.
+TEST_F(SoundFollow, NoFreeChannelLeavesASharedSampleAlone) {
+    mData.GetObject()->SetFlags(SoundData::eSoundData_LoadWhole);
+    Ptr<PlaybackController> first;
+    Ptr<PlaybackController> second;
+    Ptr<PlaybackController> third;
+    Sound* const a = Start(first, 0);
+    Sound* const b = Start(second, 0);
+    Sound::UpdateAll();
+    ASSERT_NE(a->GetChannel(), 0u);
+    ASSERT_NE(b->GetChannel(), 0u);
+    AudioSound* const sample = mData.GetObject()->GetImpl()->OpenSound();
+    ASSERT_EQ(AudioMixer::GetSoundLengthMs(sample), 4000u);
+    AudioSound* const filler = cvtest::MakeConstantSound(1, 100);
+    std::vector<AudioChannelId> taken;
+    {
+        const cvtest::ConsoleErrorCount errors;
+        while (const AudioChannelId id = AudioMixer::OpenChannel(filler, eAudioGroup_Sfx, true))
+            taken.push_back(id);
+        Sound* const c = Start(third, 0);
+        Sound::UpdateAll();
+        EXPECT_EQ(c->GetChannel(), 0u);
+    }
+    for (const AudioChannelId id : taken)
+        AudioMixer::CloseChannel(id);
+    AudioMixer::ReleaseSound(filler);
+    first->Kill();
+    EXPECT_EQ(AudioMixer::GetSoundLengthMs(sample), 4000u);
+    EXPECT_TRUE(AudioMixer::IsChannelPlaying(b->GetChannel()));
+    second->Kill();
+    third->Kill();
+}
+
+// A sound system that stopped and started again freed the sample its sound data kept: the next sound of
+// it makes the sample again and plays.
+TEST_F(SoundFollow, SampleIsMadeAgainAfterARestart) {
+    mData.GetObject()->SetFlags(SoundData::eSoundData_LoadWhole);
+    Ptr<PlaybackController> controller;
+    Start(controller, 0);
+    Sound::UpdateAll();
+    controller->Kill();
+    SoundSystem::Shutdown();
+    {
+        const cvtest::ScopedEnvironment device("CV_AUDIO", "null");
+        ASSERT_TRUE(SoundSystem::Initialize());
+    }
+    Sound* const again = Start(controller, 0);
+    Sound::UpdateAll();
+    ASSERT_NE(again->GetChannel(), 0u);
+    EXPECT_EQ(Info(again).mLengthMs, 4000u);
+    controller->Kill();
 }
 
 // With the log on, a channel that opens and one that closes each write a line with group, gain and
