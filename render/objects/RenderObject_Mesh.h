@@ -434,6 +434,9 @@ public:
     // transform. From the main thread's scratch buffer (valid until the draw's mark is released); null
     // without palettes or scratch memory.
     Matrix4** ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const;
+    // One visible, set-up mesh instance's items: its vertex arrays built when it needs them, the local
+    // transforms of a deformable mesh for the frame's camera, then each of its triangle sets in order.
+    void DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& instance);
     // One triangle set's items; false when the set is hidden or outside the view (nothing added).
     bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
                          int32_t setIndex);
