@@ -10,6 +10,7 @@
 #include "foundation/ScratchBuffer.h"
 #include "render/RenderDevice.h"
 #include "render/effects/PostEffectInputs.h"
+#include "render/effects/PostEffectParameters.h"
 #include "render/effects/RenderQuality.h"
 #include "render/effects/ViewParameterBlock.h"
 #include "render/objects/MeshSetDrawFrame.h"
@@ -267,6 +268,12 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     if (SkinningBlock* const scale = SkinningBlock::New()) {
         scale->SetScale(S);
         base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
+    }
+    // The frame options: the post-effect group's block at its defaults, through which the items' effects
+    // get the frame's values (the cartoon outline values above among them).
+    if (auto* const frameOptions = LinearHeap::GetFrameRenderingHeap().New<PostEffectParameterBlock>()) {
+        frameOptions->ComputeKey();
+        base.mBlocks[eParamGroup_PostEffects] = {frameOptions, frameOptions->mKey};
     }
 
     // 20. Render textures take their target for this frame.

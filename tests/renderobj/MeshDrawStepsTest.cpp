@@ -1,23 +1,35 @@
-// A mesh instance in the draw: its vertex arrays are built at its first draw over the mesh's own
-// streams, the renderer's default streams standing in for what the mesh lacks, an alternate array with
-// the constant colour stream drawn while the object's constant alpha is on, and the arrays built again
-// over the mesh's new buffers once the mesh let its old ones go.
+// Steps of a mesh's draw on the recording device: a mesh instance's vertex arrays built at its first draw
+// over the mesh's own streams (the renderer's default streams standing in for what the mesh lacks, an
+// alternate array with the constant colour stream drawn while the object's constant alpha is on) and
+// again over the mesh's new buffers once it let its old ones go; the frame options every item carries,
+// through which the items' effects get the frame's post-effect values.
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include <memory>
 
 #include "object/PropertySet.h"
 #include "render/C3IndexBuffer.h"
 #include "render/C3VertexArray.h"
 #include "render/C3VertexBuffer.h"
 #include "render/RenderMetaTypes.h"
+#include "render/effects/C3EffectBinary.h"
+#include "render/effects/C3EffectBinaryData.h"
+#include "render/effects/EffectFlags.h"
+#include "render/effects/EffectParameterGroups.h"
+#include "render/effects/EffectParameters.h"
+#include "render/effects/PostEffectInputs.h"
+#include "render/effects/RenderQuality.h"
+#include "render/frame/RenderFrame.h"
 #include "render/objects/BuiltInDrawResources.h"
+#include "tests/render/EffectBinaryBytes.h"
 #include "tests/renderobj/MeshDrawTestSupport.h"
 
 namespace cvtest {
 namespace {
 
-class MeshDrawInstanceTest : public MeshDrawTest {
+class MeshDrawStepsTest : public MeshDrawTest {
 protected:
     // A mesh "body.d3dmesh" of one triangle over four vertices with positions and normals only, whose
     // vertex colours have zero alpha.
@@ -53,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(MeshDrawInstanceTest, ArraysAreBuiltAtTheFirstDrawAndAgainAfterTheMeshChanged) {
+TEST_F(MeshDrawStepsTest, ArraysAreBuiltAtTheFirstDrawAndAgainAfterTheMeshChanged) {
     ASSERT_TRUE(mbDevice);
     D3DMesh* const body = AddBody();
     Agent* const agent = MakeRenderableAgent("hero", "body.d3dmesh");
@@ -91,6 +103,48 @@ TEST_F(MeshDrawInstanceTest, ArraysAreBuiltAtTheFirstDrawAndAgainAfterTheMeshCha
     EXPECT_EQ(rebuilt->GetIndexBuffer(), body->GetIndexBuffer());
     EXPECT_EQ(rebuilt->GetVertexBuffer(eVertexSlot_Normal), body->GetStream(D3DMesh::eStreamNormals));
     EXPECT_EQ(body->GetReleaseCallbacks().GetCount(), 1);
+}
+
+// Every item of a drawn mesh carries the frame options (the post-effect group's block): an effect that
+// reads a post-effect value, such as the cartoon outline's fader, receives the frame's value.
+TEST_F(MeshDrawStepsTest, ItemsCarryTheFrameOptions) {
+    ASSERT_TRUE(mbDevice);
+    constexpr int32_t kFaderRegister = 5;
+    constexpr uint32_t kPostEffectGroupBit = 1u << eParamGroup_PostEffects;
+    RegisterEffectBinaryTypes();
+    C3EffectBinary stored;
+    stored.mEffectType = 0;
+    stored.mEffectFeatures = 0;
+    stored.mEffectTechnique = GetEffectQuality();
+    C3EffectBinaryDataHlsl_D3D* const payload = SamplePayload(0, 1);
+    C3EffectBinaryDataCg::Pass& pass = payload->mPasses[0];
+    pass.mFragmentParameters.PushBack({eParam_sOutlineDistFader, kFaderRegister});
+    pass.mParameters.Add(eParam_sOutlineDistFader);
+    pass.mNeededInterface |= kPostEffectGroupBit;
+    stored.AddPayload(payload);
+    auto binary = std::make_unique<C3EffectBinary>();
+    ASSERT_TRUE(ReadEffectBinary(WriteEffectBinary(stored), *binary));
+    const String name = BuildEffectName(String("Mesh"), 0, GetEffectQuality()) + ".c3fxb";
+    mCache.AddObject(name, binary.release(), GetMetaClassDescription<C3EffectBinary>());
+
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+    ASSERT_FALSE(items[3].empty());
+    for (const SceneDrawItem* item : items[3])
+        EXPECT_NE(item->mBlocks[eParamGroup_PostEffects].mpBlock, nullptr);
+
+    // The frame driver draws the scene: the main item's effect gets the fader the frame holds.
+    mpScene->PushCamera(&mCamera);
+    GetPostEffectFrameValues().mOutlineDistFader = 0.125f;
+    const float zeros[4] = {};
+    ASSERT_TRUE(WriteShadowRegisters(eEffectStage_Pixel, kFaderRegister, zeros, 1));
+    RenderFrame::Draw();
+    const float* const fader = GetShadowRegister(eEffectStage_Pixel, kFaderRegister);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader[0], 0.125f);
+    mpScene->PopCamera(&mCamera);
+    GetPostEffectFrameValues() = PostEffectFrameValues();
 }
 
 } // namespace
