@@ -354,6 +354,10 @@ public:
                                         const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
                                         const Vector3& S) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The object whose renderer's view these values are; null for values no mesh object keeps.
+    static RenderObject_Mesh* FromRenderValues(const MeshRenderValues& values) {
+        return static_cast<RenderObject_Mesh*>(values.mpOwner);
+    }
     // The object's box in the world (prepared first): its eight corners, scaled by the object's scaled
     // axis and carried by the agent's world transform, and their mean.
     void GetWorldBoundsCorners(Vector3& centre, Vector3* corners);

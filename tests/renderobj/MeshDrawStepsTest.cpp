@@ -2,7 +2,8 @@
 // over the mesh's own streams (the renderer's default streams standing in for what the mesh lacks, an
 // alternate array with the constant colour stream drawn while the object's constant alpha is on) and
 // again over the mesh's new buffers once it let its old ones go; the frame options every item carries,
-// through which the items' effects get the frame's post-effect values.
+// through which the items' effects get the frame's post-effect values; and a shadow caster drawn through a
+// camera placed as the light's shadow camera.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -22,6 +23,10 @@
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/RenderFrame.h"
+#include "render/frame/ShadowMath.h"
+#include "render/frame/ShadowPasses.h"
+#include "render/effects/ViewParameterBlock.h"
+#include "scene/SceneDrawSeams.h"
 #include "render/objects/BuiltInDrawResources.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/renderobj/MeshDrawTestSupport.h"
@@ -145,6 +150,69 @@ TEST_F(MeshDrawStepsTest, ItemsCarryTheFrameOptions) {
     EXPECT_EQ(fader[0], 0.125f);
     mpScene->PopCamera(&mCamera);
     GetPostEffectFrameValues() = PostEffectFrameValues();
+}
+
+// A shadow caster is drawn into a shadow map's lists through a camera placed as the light's shadow camera:
+// the camera's view and projection are the shadow camera's (whose orthographic rectangle lies off its
+// axis), the caster's sets add their items to the shadow-map pass kind with that camera, and a caster
+// outside the rectangle adds none.
+TEST_F(MeshDrawStepsTest, ShadowCasterDrawnWithTheLightsCamera) {
+    ASSERT_TRUE(mbDevice);
+    Agent* const agent = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    agent->GetAgentProps().GetObject()->SetKeyValue(Symbol("Cast Shadow"), true);
+    PropertySet::ProcessModifiedSets();
+
+    // A light 10 units behind the hero looking down +z: its view x runs along the world's -x, so the
+    // rectangle x 1..5, y -1..3 around the eye (3, 1) covers the world's x -2..2 and y 0..4.
+    struct Case {
+        float left, right;
+        size_t items;
+    };
+    const Case cases[] = {{1.0f, 5.0f, 3u}, {-5.0f, -1.0f, 0u}};
+    for (const Case& c : cases) {
+        ShadowCamera shadow;
+        shadow.LookAt(Vector3(3.0f, 1.0f, -10.0f), Vector3(3.0f, 1.0f, 0.0f));
+        shadow.SetOrthographic(c.left, c.right, -1.0f, 3.0f, 0.5f, 20.0f);
+        Camera camera;
+        PlaceAsShadowCamera(camera, shadow);
+        Matrix4 expected, placed;
+        shadow.mViewMatrix.Multiply(expected, shadow.mProjectionMatrix);
+        camera.GetViewMatrix().Multiply(placed, camera.GetProjectionMatrix());
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(placed.m[r][k], expected.m[r][k], 1e-5f) << r << ", " << k;
+
+        mLists.Reset();
+        gShadowCasterDrawer.DrawCaster(mesh->GetRenderValues(), camera, mLists, 0x40);
+        mLists.SortPasses(SceneDrawLists::kAllPassKinds);
+        size_t count = 0;
+        if (SceneDrawItem* const* sorted = mLists.GetSorted(6))
+            for (; *sorted; ++sorted, ++count) {
+                const auto* const view =
+                    static_cast<const ViewParameterBlock*>((*sorted)->mBlocks[eParamGroup_View].mpBlock);
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(view->mpCamera, &camera);
+            }
+        EXPECT_EQ(count, c.items) << c.left;
+        EXPECT_EQ(mLists.CountItems(SceneDrawLists::kAllPassKinds & ~(1u << 6)), 0) << c.left;
+        mLists.Reset();
+    }
+
+    // The shadow passes' lists of the caster hold its items and a camera of their own, which goes with
+    // them.
+    ShadowCamera shadow;
+    shadow.LookAt(Vector3(3.0f, 1.0f, -10.0f), Vector3(3.0f, 1.0f, 0.0f));
+    shadow.SetOrthographic(1.0f, 5.0f, -1.0f, 3.0f, 0.5f, 20.0f);
+    const int32_t cameras = Camera::GetCameraList().GetCount();
+    const MeshRenderValues* const casters[] = {&mesh->GetRenderValues()};
+    void* const lists = gShadowPassSeams.BuildDrawLists(casters, 1, shadow, 0x40);
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(static_cast<SceneDrawLists*>(lists)->CountItems(0x40), 3);
+    EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras + 1);
+    gShadowPassSeams.ReleaseDrawLists(lists);
+    EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras);
 }
 
 } // namespace
