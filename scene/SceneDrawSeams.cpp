@@ -111,7 +111,8 @@ void PlaceAsShadowCamera(Camera& camera, const ShadowCamera& shadow) {
     const Vector3 up(w.m[1][0], w.m[1][1], w.m[1][2]);
     const Vector3 back(w.m[2][0], w.m[2][1], w.m[2][2]);
     const Vector3 eye(w.m[3][0], w.m[3][1], w.m[3][2]);
-    const Vector3 middle((shadow.mMin.x + shadow.mMax.x) * 0.5f, (shadow.mMin.y + shadow.mMax.y) * 0.5f, 0.0f);
+    const Vector3 middle((shadow.mMin.x + shadow.mMax.x) * 0.5f, (shadow.mMin.y + shadow.mMax.y) * 0.5f,
+                         0.0f);
     const float halfWidth = (shadow.mMax.x - shadow.mMin.x) * 0.5f;
     const float halfHeight = (shadow.mMax.y - shadow.mMin.y) * 0.5f;
     // A camera's +z is its forward and its view x runs against its own x.

@@ -12,8 +12,9 @@ struct ShadowCamera;
 
 struct ShadowCasterDrawer {
     // Adds the mesh's items for the light's camera to the lists, for the pass kinds of the mask.
-    void (*DrawCaster)(const MeshRenderValues& mesh, Camera& camera, SceneDrawLists& lists,
-                       uint32_t passMask) = [](const MeshRenderValues&, Camera&, SceneDrawLists&, uint32_t) {};
+    using Drawer = void (*)(const MeshRenderValues& mesh, Camera& camera, SceneDrawLists& lists,
+                            uint32_t passMask);
+    Drawer DrawCaster = [](const MeshRenderValues&, Camera&, SceneDrawLists&, uint32_t) {};
 };
 extern ShadowCasterDrawer gShadowCasterDrawer;
 

@@ -325,8 +325,9 @@ void RenderObject_Mesh::DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& 
     // Built at the first draw, and again after the mesh let its buffers go.
     if (instance.mbNeedsVertexArrays)
         BuildVertexArrays(instance, *mesh);
-    frame.mpLocalTransforms =
-        (mesh->mFlags.mFlags & D3DMesh::eDeformable) ? ComputeLocalTransforms(*mesh, frame.mpCamera) : nullptr;
+    frame.mpLocalTransforms = (mesh->mFlags.mFlags & D3DMesh::eDeformable)
+                                  ? ComputeLocalTransforms(*mesh, frame.mpCamera)
+                                  : nullptr;
     for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
         DrawTriangleSet(frame, instance, *mesh, i);
     frame.mpLocalTransforms = nullptr;

@@ -56,7 +56,7 @@ protected:
         indices->Create(3, C3IndexBuffer::kFormatIndex16, 0);
         mesh.SetIndexBuffer(indices);
         for (const auto& [stream, slot] : {std::pair{D3DMesh::eStreamPositions, eVertexSlot_Position},
-                                          std::pair{D3DMesh::eStreamNormals, eVertexSlot_Normal}}) {
+                                           std::pair{D3DMesh::eStreamNormals, eVertexSlot_Normal}}) {
             C3VertexBuffer* const buffer = new C3VertexBuffer;
             buffer->Create(4, 12, eVertexStream_Other, eVertexUsage_Static);
             buffer->SetComponent(slot, 0, 3, eVTypeFloat);
