@@ -1,6 +1,8 @@
 // Legacy dialog elements: each kind written and read back through its description equal member by
 // member, the base's rule and style guide rules of the stream, damaged streams failing the element, text
 // getters and display names, index getters that answer null, and the base's chore and branch tests.
+#include <string>
+
 #include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
 #include "object/MetaContainers.h"
@@ -558,6 +560,57 @@ TEST(DialogElements, DependentBranchVisibility) {
     inA->mDependentVisBranch = "B";
     inB->mDependentVisBranch = "A";
     EXPECT_FALSE(inA->TestDependentVisBranch());
+}
+
+// Branches of a file may depend on themselves or on each other: every choice of "Loop" depends on "Loop"
+// itself, and every choice of "Chain 0".."Chain 11" on the next branch. The test answers at once (each
+// branch is worked out once per test, and one met again while its own test runs fails closed) instead of
+// walking every path of choices, which is exponential in their number.
+TEST(DialogElements, DependentBranchLoopsAndChainsAnswerAtOnce) {
+    DialogWorld world;
+    DialogResource resource;
+    constexpr int kChoices = 8;
+    constexpr int kChainLength = 12;
+    Ptr<DialogBranch> loop;
+    resource.CreateBranch(&loop, String("Loop"));
+    for (int i = 0; i < kChoices; ++i) {
+        Ptr<DialogItem> choice;
+        loop->mItems.PushBack(resource.CreateItem(&choice));
+        choice->mDependentVisBranch = "loop";
+    }
+    for (int b = 0; b < kChainLength; ++b) {
+        Ptr<DialogBranch> link;
+        resource.CreateBranch(&link, String(("Chain " + std::to_string(b)).c_str()));
+        for (int i = 0; i < kChoices; ++i) {
+            Ptr<DialogItem> choice;
+            link->mItems.PushBack(resource.CreateItem(&choice));
+            if (b + 1 < kChainLength)
+                choice->mDependentVisBranch = ("Chain " + std::to_string(b + 1)).c_str();
+            else
+                choice->mbFallbackModeOn = true; // the chain's end shows nothing
+        }
+    }
+    Ptr<DialogItem> asker;
+    resource.CreateItem(&asker);
+    struct Case {
+        const char* branch;
+        bool visible;
+    };
+    for (const Case& c : {Case{"Loop", false}, Case{"Chain 0", false}}) {
+        asker->mDependentVisBranch = c.branch;
+        EXPECT_EQ(asker->TestDependentVisBranch(), c.visible) << c.branch;
+    }
+    // A choice that needs nothing shows the loop, whatever its neighbours depend on; once the chain's
+    // end shows a choice, so does the whole chain.
+    Ptr<DialogItem> plain;
+    loop->mItems.PushBack(resource.CreateItem(&plain));
+    for (const auto& [id, branch] : resource.mResBranches)
+        if (branch->mName == ("Chain " + std::to_string(kChainLength - 1)).c_str())
+            resource.GetItem(branch->mItems[0])->mbFallbackModeOn = false;
+    for (const Case& c : {Case{"Loop", true}, Case{"Chain 0", true}}) {
+        asker->mDependentVisBranch = c.branch;
+        EXPECT_EQ(asker->TestDependentVisBranch(), c.visible) << c.branch;
+    }
 }
 
 // A rule's name after a read: the resource's name and the display name; an empty rule's is empty.
