@@ -1,7 +1,10 @@
 // Legacy dialog elements: each kind written and read back through its description equal member by
 // member, the base's rule and style guide rules of the stream, damaged streams failing the element, text
 // getters and display names, index getters that answer null, and the base's chore and branch tests.
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
@@ -225,6 +228,65 @@ TEST(DialogElements, DescriptionsListMembersInStoredOrder) {
     EXPECT_NE(kind->mFlags & eMemberFlag_Enum, 0u);
     EXPECT_STREQ(kind->mpNextMember->GetMemberType()->mpTypeInfoName, "unsigned long");
     EXPECT_EQ(MetaClassDescription::FindByName("DialogResource"), GetMetaClassDescription<DialogResource>());
+}
+
+// Where each member lies in memory, in the order given.
+template <class T> std::vector<const char*> Places(const T&, std::initializer_list<const void*> members) {
+    std::vector<const char*> places;
+    for (const void* member : members)
+        places.push_back(static_cast<const char*>(member));
+    return places;
+}
+
+// The elements and the resource declare their fields in the order their layouts give (which differs from
+// the stored order: a dialog keeps its branch list before its name, an item its display text and playback
+// mode after its flags).
+TEST(DialogElements, FieldsAreDeclaredInLayoutOrder) {
+    DialogWorld world;
+    const DialogDialog dialog;
+    const DialogBranch branch;
+    const DialogItem item;
+    const DialogExchange exchange;
+    const DialogText text;
+    const DialogResource resource;
+    struct Case {
+        const char* type;
+        std::vector<const char*> places;
+    };
+    const Case cases[] = {
+        {"DialogBase",
+         Places(text, {&text.mDialogElemType, &text.mpRule, &text.mDependentVisBranch, &text.mpStyleGuideRefs,
+                       &text.mbHasStyleGuides, &text.mUID, &text.mParentUID, &text.mpResource,
+                       &text.mDescriptiveName, &text.mFlags, &text.mTaskID, &text.mhBackgroundChore})},
+        {"DialogDialog", Places(dialog, {&dialog.mhBackgroundChore, &dialog.mBranches, &dialog.mName})},
+        {"DialogBranch",
+         Places(branch, {&branch.mhBackgroundChore, &branch.mName, &branch.mItems, &branch.mEnterItems,
+                         &branch.mExitItems, &branch.mEnterItemID, &branch.mExitItemID, &branch.mEnterScript,
+                         &branch.mExitScript, &branch.mPersistBGChore})},
+        {"DialogItem",
+         Places(item, {&item.mhBackgroundChore, &item.mExchanges, &item.mName, &item.mEnterScript,
+                       &item.mExitScript, &item.mBranchLink, &item.mbSpoken,
+                       &item.mbResetCurExchangeOnBranchReEntry, &item.mbFallbackModeOn, &item.mbAllowAutoActing,
+                       &item.mbCutscene, &item.mFallbackInput, &item.mhTexture, &item.mUserData,
+                       &item.mDispTextProxy, &item.mPlaybackMode, &item.mExitTrigger})},
+        {"DialogExchange",
+         Places(exchange, {&exchange.mhBackgroundChore, &exchange.mBranchLink, &exchange.mEnterScript,
+                           &exchange.mExitScript, &exchange.mExitTrigger, &exchange.mhChore, &exchange.mhTexture,
+                           &exchange.mDispTextProxy, &exchange.mStyleGuides, &exchange.mNotes,
+                           &exchange.mElems})},
+        {"DialogText", Places(text, {&text.mhBackgroundChore, &text.mName, &text.mLangResProxy})},
+        {"DialogResource",
+         Places(resource,
+                {&resource.mResDialogs, &resource.mResBranches, &resource.mResItems, &resource.mResExchanges,
+                 &resource.mResLines, &resource.mResTexts, &resource.miNextDialogID, &resource.miNextBranchID,
+                 &resource.miNextItemID, &resource.miNextExchangeID, &resource.miNextLineID,
+                 &resource.miNextTextID, &resource.miNextChoreID, &resource.mName, &resource.mTaskID,
+                 &resource.mProjectID, &resource.mResourcePath, &resource.mDialogs, &resource.mSoloItems,
+                 &resource.mTexts})},
+    };
+    for (const Case& c : cases)
+        for (size_t i = 1; i < c.places.size(); ++i)
+            EXPECT_TRUE(std::less<const char*>()(c.places[i - 1], c.places[i])) << c.type << ": field " << i;
 }
 
 // The playback mode's value names, as text and back.
