@@ -13,6 +13,7 @@
 #include "lang/DialogUI.h"
 #include "object/PropertySet.h"
 #include "render/objects/TextSources.h"
+#include "scene/Scene.h"
 #include "script/ScriptObjectSeams.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -327,6 +328,26 @@ TEST(DialogManager, ResetKeepsSwitchesAndIds) {
     w.manager.Update();
     EXPECT_TRUE(gHeard.empty());
     EXPECT_EQ(w.Run("intro"), last + 1);
+}
+
+// Closing every scene ends every dialog and solo item the way a reset does: no stop, begin or end
+// callback, the current id gone; the dialogs queued before it never start.
+TEST(DialogManager, ClosingEverySceneEndsTheDialogs) {
+    ManagerWorld w;
+    const int32_t running = w.Run("intro");
+    w.Run("bark");
+    w.manager.Update();
+    w.WatchStops(running);
+    w.Run("mutter");
+    w.Run("outro");
+    gStopped.clear();
+    gHeard.clear();
+    Scene::RemoveAll();
+    EXPECT_FALSE(w.manager.IsAnyDialogActive());
+    EXPECT_EQ(w.manager.GetCurrentID(), -1);
+    w.manager.Update();
+    EXPECT_TRUE(gStopped.empty());
+    EXPECT_TRUE(gHeard.empty());
 }
 
 // With the Dlg graph as the dialog system the legacy update does nothing, even with instances queued.
