@@ -112,8 +112,8 @@ TEST(DialogFile, DamagedFilesFailWithOneReport) {
 }
 
 // The dialog system in use, read once a run from "dialog_system_info.prop": 2 selects the Dlg graph;
-// another value (a negative one too), a missing key or a missing file the legacy system. Switching to the Dlg graph sticks,
-// even over the file; switching back is refused with a console line.
+// another value (a negative one too), a missing key or a missing file the legacy system. Switching to the Dlg
+// graph sticks, even over the file; switching back is refused with a console line.
 TEST(DialogFile, DialogSystemChoice) {
     struct Case {
         const char* name;
