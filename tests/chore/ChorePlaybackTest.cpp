@@ -549,6 +549,36 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
     mpController->DeleteObjData<ChoreInst>(Symbol()); // none left: nothing happens
 }
 
+// A chore plays to its end with nobody holding its controller; one that nobody holds and that never
+// played goes in the next frame step with everything it bound.
+TEST_F(ChorePlayback, UnheldChoreLastsOnlyWhilePlaying) {
+    MakeChore({"hero", "cam"}, "nod.anm");
+    const auto layerCount = [&] {
+        int n = 0;
+        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
+             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
+            n += layer->mLayerName == "greet.chore";
+        return n;
+    };
+    const int32_t before = PlaybackController::GetCount();
+    for (const bool played : {true, false}) {
+        ASSERT_NE(Start(), nullptr);
+        if (played)
+            mpController->Play();
+        EXPECT_EQ(layerCount(), 1);
+        mpController = nullptr;
+        PlaybackController::FlushPending();
+        EXPECT_EQ(ChoreInst::GetCount(), played ? 1 : 0) << played;
+        EXPECT_EQ(layerCount(), played ? 1 : 0) << played;
+        if (played)
+            for (int frame = 0; frame < 100 && ChoreInst::GetCount() > 0; ++frame)
+                PlaybackController::UpdateAll(0.1f, 0.1f);
+        EXPECT_EQ(ChoreInst::GetCount(), 0) << played;
+        EXPECT_EQ(layerCount(), 0) << played;
+        EXPECT_EQ(PlaybackController::GetCount(), before) << played;
+    }
+}
+
 // A chore the cache loaded stays loaded while it plays: the controller locks its record, also when the
 // file's stored name is not the file's own.
 TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
