@@ -137,7 +137,7 @@ bool DialogBase::TestDependentVisBranch() {
     ++gDependentBranchDepth;
     bool visible = false;
     for (const int itemID : branch->mItems) {
-        DialogItem* const item = mpResource->GetResItem(itemID).get();
+        DialogItem* const item = mpResource->GetItem(itemID).get();
         if (item && item->IsAvailable() && !item->mbFallbackModeOn) {
             visible = true;
             break;

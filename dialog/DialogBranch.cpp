@@ -15,7 +15,7 @@ namespace {
 Ptr<DialogItem> ItemAt(const DialogResource* resource, const DArray<int>& list, int index) {
     if (!resource || index < 0 || index >= list.GetSize())
         return nullptr;
-    return resource->GetResItem(list[index]);
+    return resource->GetItem(list[index]);
 }
 
 // A single item id of an older file joins its list unless the list holds it; the id becomes 0.
@@ -70,6 +70,28 @@ bool DialogBranch::RemoveItemAt(ItemList list, int index) {
     if (mpResource)
         mpResource->RemoveResItem(id);
     return true;
+}
+
+bool DialogBranch::RemoveItem(const DialogItem* item) {
+    const int id = mpResource && item ? mpResource->GetItemID(item) : 0;
+    for (const ItemList list : {eChoiceItems, eEnterItems, eExitItems})
+        if (id != 0 && dialog_ids::Contains(GetItemList(list), id))
+            return RemoveItemAt(list, dialog_ids::IndexOf(GetItemList(list), id));
+    return false;
+}
+
+Ptr<DialogItem> DialogBranch::PasteItem(ItemList list, const DialogItem& source) {
+    if (!mpResource)
+        return nullptr;
+    DArray<int>& ids = GetItemList(list);
+    const String name = dialog_ids::PasteName(source.mName, true, [this, &ids](const String& n) {
+        return dialog_ids::ListHasName(mpResource->mResItems, ids, n);
+    });
+    Ptr<DialogItem> copy;
+    ids.PushBack(mpResource->AddItemCopy(source, &copy));
+    copy->mName = name;
+    copy->mParentUID = int32_t(mUID);
+    return copy;
 }
 
 bool DialogBranch::ContainsItem(int itemID) const {

@@ -28,6 +28,12 @@ public:
     Ptr<DialogItem> AddNewItem(ItemList list);
     // Takes the index-th item out of the list and the resource; false out of range.
     bool RemoveItemAt(ItemList list, int index);
+    // The same for the item wherever the branch lists it; false for an item it does not list.
+    bool RemoveItem(const DialogItem* item);
+    // A deep copy of the item (of any resource) listed last in the list, under its own name, or, when an
+    // item of that list has the name (case ignored), the name followed by the first free number from 1;
+    // null without a resource.
+    Ptr<DialogItem> PasteItem(ItemList list, const DialogItem& source);
 
     Handle<PropertySet> GetDefaultProps() override;
     void RefreshStyleGuides(bool propagate) override;

@@ -20,7 +20,7 @@ DialogDialog::~DialogDialog() = default;
 Ptr<DialogBranch> DialogDialog::GetBranch(int index) const {
     if (!mpResource || index < 0 || index >= mBranches.GetSize())
         return nullptr;
-    return mpResource->GetResBranch(mBranches[index]);
+    return mpResource->GetBranch(mBranches[index]);
 }
 
 Ptr<DialogBranch> DialogDialog::FindBranch(const String& name) const {
@@ -54,6 +54,24 @@ bool DialogDialog::RemoveBranchAt(int index) {
     if (mpResource)
         mpResource->RemoveResBranch(id);
     return true;
+}
+
+bool DialogDialog::RemoveBranch(const DialogBranch* branch) {
+    const int id = mpResource && branch ? mpResource->FindBranchID(branch) : 0;
+    return id != 0 && RemoveBranchAt(dialog_ids::IndexOf(mBranches, id));
+}
+
+Ptr<DialogBranch> DialogDialog::PasteBranch(const DialogBranch& source) {
+    if (!mpResource)
+        return nullptr;
+    const String name = dialog_ids::PasteName(source.mName, true, [this](const String& n) {
+        return dialog_ids::ListHasName(mpResource->mResBranches, mBranches, n);
+    });
+    Ptr<DialogBranch> copy;
+    mBranches.PushBack(mpResource->AddBranchCopy(source, &copy));
+    copy->mName = name;
+    copy->mParentUID = int32_t(mUID);
+    return copy;
 }
 
 bool DialogDialog::ContainsBranch(int branchID) const {
@@ -114,7 +132,7 @@ bool DialogDialog::MoveChild(int childID, bool up) {
 }
 
 int DialogDialog::GetResourceID() {
-    return mpResource ? mpResource->FindDialogID(this) : 0;
+    return mpResource ? mpResource->GetDialogID(this) : 0;
 }
 
 void DialogDialog::SetChildParentIDs() {

@@ -32,6 +32,12 @@ public:
     Ptr<DialogBranch> AddNewBranch();
     // Takes the index-th branch out of the list and the resource; false out of range.
     bool RemoveBranchAt(int index);
+    // The same for the listed branch; false for a branch the dialog does not list.
+    bool RemoveBranch(const DialogBranch* branch);
+    // A deep copy of the branch (of any resource) listed last, under its own name, or, when a branch of
+    // the dialog has that name (case ignored), the name followed by the first free number from 1; null
+    // without a resource.
+    Ptr<DialogBranch> PasteBranch(const DialogBranch& source);
 
     Handle<PropertySet> GetDefaultProps() override;
     void RefreshStyleGuides(bool propagate) override;

@@ -32,7 +32,7 @@ Ptr<DialogLine> DialogExchange::GetLine(int index) const {
         return nullptr;
     for (const ExchangeElem& elem : mElems)
         if (elem.mType == ExchangeElem::kTypeLine && index-- == 0)
-            return mpResource->GetResLine(elem.mID);
+            return mpResource->GetLine(elem.mID);
     return nullptr;
 }
 
@@ -100,7 +100,7 @@ bool DialogExchange::HasValidIDs() {
 }
 
 int DialogExchange::GetResourceID() {
-    return mpResource ? mpResource->FindExchangeID(this) : 0;
+    return mpResource ? mpResource->GetExchangeID(this) : 0;
 }
 
 void DialogExchange::SetChildParentIDs() {
@@ -129,7 +129,7 @@ void DialogExchange::Assign(const DialogExchange& source) {
             mElems.PushBack(elem);
             continue;
         }
-        const Ptr<DialogLine> line = source.mpResource ? source.mpResource->GetResLine(elem.mID) : nullptr;
+        const Ptr<DialogLine> line = source.mpResource ? source.mpResource->GetLine(elem.mID) : nullptr;
         if (!line || !mpResource)
             continue;
         Ptr<DialogLine> copy;

@@ -64,21 +64,35 @@ template <class T> bool MoveOne(DArray<T>& list, int index, bool up) {
     return true;
 }
 
+// Whether an element of the list (resolved through the map) has the name, letter case aside.
+template <class T>
+bool ListHasName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const String& name) {
+    for (const int id : list) {
+        const auto it = map.find(id);
+        if (it != map.end() && it->second && it->second->mName.EqualsIgnoreCase(name.View()))
+            return true;
+    }
+    return false;
+}
+
 // The prefix followed by the smallest number from 1 that no element of the list (resolved through the
 // map) has as its name, letter case aside.
 template <class T>
 String FirstFreeName(const Map<int, Ptr<T>>& map, const DArray<int>& list, const char* prefix) {
     for (int n = 1;; ++n) {
         const String candidate(std::string(prefix) + std::to_string(n));
-        bool taken = false;
-        for (const int id : list) {
-            const auto it = map.find(id);
-            taken = taken ||
-                    (it != map.end() && it->second && it->second->mName.EqualsIgnoreCase(candidate.View()));
-        }
-        if (!taken)
+        if (!ListHasName(map, list, candidate))
             return candidate;
     }
+}
+
+// The name of a pasted copy: the source's name, or, with postfix and while `taken` finds it, the name
+// followed directly by 1, 2, ...
+template <class Taken> String PasteName(const String& name, bool postfix, Taken taken) {
+    String candidate = name;
+    for (int k = 1; postfix && taken(candidate); ++k)
+        candidate = String(std::string(name.c_str()) + std::to_string(k));
+    return candidate;
 }
 
 } // namespace dialog_ids

@@ -25,7 +25,7 @@ DialogItem::~DialogItem() = default;
 Ptr<DialogExchange> DialogItem::GetExchange(int index) const {
     if (index < 0 || index >= mExchanges.GetSize() || !mpResource)
         return nullptr;
-    return mpResource->GetResExchange(mExchanges[index]);
+    return mpResource->GetExchange(mExchanges[index]);
 }
 
 Ptr<DialogExchange> DialogItem::AddNewExchange() {
@@ -45,6 +45,20 @@ bool DialogItem::RemoveExchangeAt(int index) {
     if (mpResource)
         mpResource->RemoveResExchange(id);
     return true;
+}
+
+bool DialogItem::RemoveExchange(const DialogExchange* exchange) {
+    const int id = mpResource && exchange ? mpResource->GetExchangeID(exchange) : 0;
+    return id != 0 && RemoveExchangeAt(dialog_ids::IndexOf(mExchanges, id));
+}
+
+Ptr<DialogExchange> DialogItem::PasteExchange(const DialogExchange& source) {
+    if (!mpResource)
+        return nullptr;
+    Ptr<DialogExchange> copy;
+    mExchanges.PushBack(mpResource->AddExchangeCopy(source, &copy));
+    copy->mParentUID = int32_t(mUID);
+    return copy;
 }
 
 bool DialogItem::ContainsExchange(int exchangeID) const {
@@ -139,7 +153,7 @@ bool DialogItem::MoveChild(int childID, bool up) {
 }
 
 int DialogItem::GetResourceID() {
-    return mpResource ? mpResource->FindItemID(this) : 0;
+    return mpResource ? mpResource->GetItemID(this) : 0;
 }
 
 void DialogItem::SetChildParentIDs() {

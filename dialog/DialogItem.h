@@ -41,6 +41,11 @@ public:
     // its parent (null without a resource); the index-th exchange out of the list and the resource.
     Ptr<DialogExchange> AddNewExchange();
     bool RemoveExchangeAt(int index);
+    // The same for the listed exchange; false for one the item does not list.
+    bool RemoveExchange(const DialogExchange* exchange);
+    // A deep copy of the exchange (of any resource) listed last, knowing this item as its parent; null
+    // without a resource.
+    Ptr<DialogExchange> PasteExchange(const DialogExchange& source);
 
     Handle<PropertySet> GetDefaultProps() override;
     // Nothing: an item neither asks the resource nor its exchanges.

@@ -40,7 +40,7 @@ Handle<PropertySet> DialogLine::GetDefaultProps() {
 }
 
 int DialogLine::GetResourceID() {
-    return mpResource ? mpResource->FindLineID(this) : 0;
+    return mpResource ? mpResource->GetLineID(this) : 0;
 }
 
 MetaClassDescription* DialogLine::GetMetaClassDescription() {
@@ -66,7 +66,7 @@ const String& DialogText::GetDisplayName(bool) {
 }
 
 int DialogText::GetResourceID() {
-    return mpResource ? mpResource->FindTextID(this) : 0;
+    return mpResource ? mpResource->GetTextID(this) : 0;
 }
 
 MetaClassDescription* DialogText::GetMetaClassDescription() {

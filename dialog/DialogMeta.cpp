@@ -19,6 +19,7 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/RenderMetaTypes.h"
+#include "script/ScriptTypeGlue.h"
 
 namespace {
 
@@ -308,4 +309,6 @@ void RegisterDialogDescriptions() {
     GetMetaClassDescription<DialogText>();
     GetMetaClassDescription<DCArray<StyleGuideRef>>();
     GetMetaClassDescription<DialogResource>();
+    // Property sets and scenes hold resources by this handle type.
+    GetMetaClassDescription<Handle<DialogResource>>();
 }

@@ -2,6 +2,6 @@
 #pragma once
 
 // Builds the descriptions of every dialog element (DialogBase, DialogDialog, DialogBranch, DialogItem
-// with its playback mode, DialogExchange with its elements and their array, DialogLine, DialogText) and
-// of the resource, so that streams naming these types find them.
+// with its playback mode, DialogExchange with its elements and their array, DialogLine, DialogText), of
+// the resource and of its handle, so that streams naming these types find them.
 void RegisterDialogDescriptions();

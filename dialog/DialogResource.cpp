@@ -75,22 +75,22 @@ DialogResource::~DialogResource() {
     Clear();
 }
 
-Ptr<DialogDialog> DialogResource::GetResDialog(int id) const {
+Ptr<DialogDialog> DialogResource::GetDialog(int id) const {
     return Lookup(mResDialogs, id);
 }
-Ptr<DialogBranch> DialogResource::GetResBranch(int id) const {
+Ptr<DialogBranch> DialogResource::GetBranch(int id) const {
     return Lookup(mResBranches, id);
 }
-Ptr<DialogItem> DialogResource::GetResItem(int id) const {
+Ptr<DialogItem> DialogResource::GetItem(int id) const {
     return Lookup(mResItems, id);
 }
-Ptr<DialogExchange> DialogResource::GetResExchange(int id) const {
+Ptr<DialogExchange> DialogResource::GetExchange(int id) const {
     return Lookup(mResExchanges, id);
 }
-Ptr<DialogLine> DialogResource::GetResLine(int id) const {
+Ptr<DialogLine> DialogResource::GetLine(int id) const {
     return Lookup(mResLines, id);
 }
-Ptr<DialogText> DialogResource::GetResText(int id) const {
+Ptr<DialogText> DialogResource::GetText(int id) const {
     return Lookup(mResTexts, id);
 }
 
@@ -161,22 +161,22 @@ Ptr<DialogItem> DialogResource::FindItemByTaskID(uint32_t taskID) const {
     return ByTaskID(mResItems, taskID);
 }
 
-int DialogResource::FindDialogID(const DialogDialog* dialog) const {
+int DialogResource::GetDialogID(const DialogDialog* dialog) const {
     return KeyOf(mResDialogs, dialog);
 }
 int DialogResource::FindBranchID(const DialogBranch* branch) const {
     return KeyOf(mResBranches, branch);
 }
-int DialogResource::FindItemID(const DialogItem* item) const {
+int DialogResource::GetItemID(const DialogItem* item) const {
     return KeyOf(mResItems, item);
 }
-int DialogResource::FindExchangeID(const DialogExchange* exchange) const {
+int DialogResource::GetExchangeID(const DialogExchange* exchange) const {
     return KeyOf(mResExchanges, exchange);
 }
-int DialogResource::FindLineID(const DialogLine* line) const {
+int DialogResource::GetLineID(const DialogLine* line) const {
     return KeyOf(mResLines, line);
 }
-int DialogResource::FindTextID(const DialogText* text) const {
+int DialogResource::GetTextID(const DialogText* text) const {
     return KeyOf(mResTexts, text);
 }
 

@@ -36,12 +36,12 @@ public:
     ~DialogResource();
 
     // ---- lookup by id: the element under that key, null when none ----
-    Ptr<DialogDialog> GetResDialog(int id) const;
-    Ptr<DialogBranch> GetResBranch(int id) const;
-    Ptr<DialogItem> GetResItem(int id) const;
-    Ptr<DialogExchange> GetResExchange(int id) const;
-    Ptr<DialogLine> GetResLine(int id) const;
-    Ptr<DialogText> GetResText(int id) const;
+    Ptr<DialogDialog> GetDialog(int id) const;
+    Ptr<DialogBranch> GetBranch(int id) const;
+    Ptr<DialogItem> GetItem(int id) const;
+    Ptr<DialogExchange> GetExchange(int id) const;
+    Ptr<DialogLine> GetLine(int id) const;
+    Ptr<DialogText> GetText(int id) const;
 
     // ---- lookup by position in the top-level lists: null out of range or for a missing id ----
     Ptr<DialogDialog> GetDialogAt(int index) const;
@@ -67,12 +67,12 @@ public:
     Ptr<DialogItem> FindItemByTaskID(uint32_t taskID) const;
 
     // ---- the key that holds this very object, 0 when none ----
-    int FindDialogID(const DialogDialog* dialog) const;
+    int GetDialogID(const DialogDialog* dialog) const;
     int FindBranchID(const DialogBranch* branch) const;
-    int FindItemID(const DialogItem* item) const;
-    int FindExchangeID(const DialogExchange* exchange) const;
-    int FindLineID(const DialogLine* line) const;
-    int FindTextID(const DialogText* text) const;
+    int GetItemID(const DialogItem* item) const;
+    int GetExchangeID(const DialogExchange* exchange) const;
+    int GetLineID(const DialogLine* line) const;
+    int GetTextID(const DialogText* text) const;
 
     // ---- id allocation: from the kind's counter, the first key its map does not hold (wrapping from
     // kMaxID to 1); the counter stays on the answer, so two calls without a store between answer the

@@ -128,7 +128,7 @@ void DialogResource::RemoveUnreferenced() {
     };
     for (const int id :
          Unreferenced(mResDialogs, [this](int id) { return dialog_ids::Contains(mDialogs, id); })) {
-        report("dialog", GetResDialog(id) ? GetResDialog(id)->mName : String());
+        report("dialog", GetDialog(id) ? GetDialog(id)->mName : String());
         RemoveResDialog(id);
     }
     const auto branchListed = [this](int id) {
@@ -136,7 +136,7 @@ void DialogResource::RemoveUnreferenced() {
                            [id](const DialogDialog& d) { return Occurrences(d.mBranches, id); }) > 0;
     };
     for (const int id : Unreferenced(mResBranches, branchListed)) {
-        report("branch", GetResBranch(id) ? GetResBranch(id)->mName : String());
+        report("branch", GetBranch(id) ? GetBranch(id)->mName : String());
         RemoveResBranch(id);
     }
     const auto itemListed = [this](int id) {
@@ -145,7 +145,7 @@ void DialogResource::RemoveUnreferenced() {
                                                        }) > 0;
     };
     for (const int id : Unreferenced(mResItems, itemListed)) {
-        report("item", GetResItem(id) ? GetResItem(id)->mName : String());
+        report("item", GetItem(id) ? GetItem(id)->mName : String());
         RemoveResItem(id);
     }
     const auto exchangeListed = [this](int id) {
@@ -161,13 +161,13 @@ void DialogResource::RemoveUnreferenced() {
                0;
     };
     for (const int id : Unreferenced(mResLines, lineListed)) {
-        Ptr<DialogLine> line = GetResLine(id);
+        Ptr<DialogLine> line = GetLine(id);
         report("line", line ? line->GetText(true, false) : String());
         RemoveResLine(id);
     }
     for (const int id :
          Unreferenced(mResTexts, [this](int id) { return dialog_ids::Contains(mTexts, id); })) {
-        report("text", GetResText(id) ? GetResText(id)->mName : String());
+        report("text", GetText(id) ? GetText(id)->mName : String());
         RemoveResText(id);
     }
 }
@@ -204,19 +204,19 @@ void DialogResource::ReportMissingIDs() const {
 void DialogResource::RefreshStyleGuideRefs() {
     const Map<String, StyleGuideRef> none;
     for (const int id : mDialogs)
-        if (Ptr<DialogDialog> dialog = GetResDialog(id))
+        if (Ptr<DialogDialog> dialog = GetDialog(id))
             dialog->PropagateStyleGuides(none);
     for (const int id : mSoloItems)
-        if (Ptr<DialogItem> item = GetResItem(id))
+        if (Ptr<DialogItem> item = GetItem(id))
             item->PropagateStyleGuides(none);
 }
 
 void DialogResource::SetChildParentIDs() {
     for (const int id : mDialogs)
-        if (Ptr<DialogDialog> dialog = GetResDialog(id))
+        if (Ptr<DialogDialog> dialog = GetDialog(id))
             dialog->SetChildParentIDs();
     for (const int id : mSoloItems)
-        if (Ptr<DialogItem> item = GetResItem(id))
+        if (Ptr<DialogItem> item = GetItem(id))
             item->SetChildParentIDs();
 }
 

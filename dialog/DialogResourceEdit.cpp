@@ -145,14 +145,6 @@ bool PostfixPreference(const char* key) {
     return postfix;
 }
 
-// The source's name, or while `taken` finds it, the name followed by 1, 2, ...
-template <class Taken> String PasteName(const String& name, bool postfix, Taken taken) {
-    String candidate = name;
-    for (int k = 1; postfix && taken(candidate); ++k)
-        candidate = String(std::string(name.c_str()) + std::to_string(k));
-    return candidate;
-}
-
 // Swaps the listed key with its neighbour.
 bool MoveListed(DArray<int>& list, int key, bool up) {
     return key != 0 && dialog_ids::MoveOne(list, dialog_ids::IndexOf(list, key), up);
@@ -161,8 +153,8 @@ bool MoveListed(DArray<int>& list, int key, bool up) {
 } // namespace
 
 Ptr<DialogDialog> DialogResource::PasteDialog(const DialogDialog& source) {
-    const String name =
-        PasteName(source.mName, true, [this](const String& n) { return FindDialog(n) != nullptr; });
+    const String name = dialog_ids::PasteName(source.mName, true,
+                                              [this](const String& n) { return FindDialog(n) != nullptr; });
     Ptr<DialogDialog> copy;
     mDialogs.PushBack(AddDialogCopy(source, &copy));
     copy->mName = name;
@@ -170,8 +162,9 @@ Ptr<DialogDialog> DialogResource::PasteDialog(const DialogDialog& source) {
 }
 
 Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem& source) {
-    const String name = PasteName(source.mName, PostfixPreference("Dialog - Postfix Solo Items"),
-                                  [this](const String& n) { return FindSoloItem(n, false) != nullptr; });
+    const String name =
+        dialog_ids::PasteName(source.mName, PostfixPreference("Dialog - Postfix Solo Items"),
+                              [this](const String& n) { return FindSoloItem(n, false) != nullptr; });
     Ptr<DialogItem> copy;
     mSoloItems.PushBack(AddItemCopy(source, &copy));
     copy->mName = name;
@@ -179,8 +172,9 @@ Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem& source) {
 }
 
 Ptr<DialogText> DialogResource::PasteText(const DialogText& source) {
-    const String name = PasteName(source.mName, PostfixPreference("Dialog - Postfix Text Items"),
-                                  [this](const String& n) { return FindTextByName(n) != nullptr; });
+    const String name =
+        dialog_ids::PasteName(source.mName, PostfixPreference("Dialog - Postfix Text Items"),
+                              [this](const String& n) { return FindTextByName(n) != nullptr; });
     Ptr<DialogText> copy;
     mTexts.PushBack(AddTextCopy(source, &copy));
     copy->mName = name;
@@ -188,15 +182,15 @@ Ptr<DialogText> DialogResource::PasteText(const DialogText& source) {
 }
 
 bool DialogResource::MoveDialog(const DialogDialog* dialog, bool up) {
-    return MoveListed(mDialogs, FindDialogID(dialog), up);
+    return MoveListed(mDialogs, GetDialogID(dialog), up);
 }
 
 bool DialogResource::MoveSoloItem(const DialogItem* item, bool up) {
-    return MoveListed(mSoloItems, FindItemID(item), up);
+    return MoveListed(mSoloItems, GetItemID(item), up);
 }
 
 bool DialogResource::MoveText(const DialogText* text, bool up) {
-    return MoveListed(mTexts, FindTextID(text), up);
+    return MoveListed(mTexts, GetTextID(text), up);
 }
 
 bool DialogResource::MoveTopLevelElement(uint32_t uid, bool up) {
@@ -211,25 +205,25 @@ bool DialogResource::MoveTopLevelElement(uint32_t uid, bool up) {
 
 void DialogResource::RemoveDialogByName(const String& name) {
     if (Ptr<DialogDialog> dialog = FindDialog(name))
-        RemoveResDialog(FindDialogID(dialog.get()));
+        RemoveResDialog(GetDialogID(dialog.get()));
 }
 
 void DialogResource::RemoveDialogByUID(uint32_t uid) {
     if (Ptr<DialogDialog> dialog = FindDialogByUID(uid))
-        RemoveResDialog(FindDialogID(dialog.get()));
+        RemoveResDialog(GetDialogID(dialog.get()));
 }
 
 void DialogResource::RemoveSoloItemByName(const String& name) {
     if (Ptr<DialogItem> item = FindSoloItem(name, false))
-        RemoveResItem(FindItemID(item.get()));
+        RemoveResItem(GetItemID(item.get()));
 }
 
 void DialogResource::RemoveSoloItemByUID(uint32_t uid) {
     if (Ptr<DialogItem> item = FindItemByUID(uid))
-        RemoveResItem(FindItemID(item.get()));
+        RemoveResItem(GetItemID(item.get()));
 }
 
 void DialogResource::RemoveTextByName(const String& name) {
     if (Ptr<DialogText> text = FindTextByName(name))
-        RemoveResText(FindTextID(text.get()));
+        RemoveResText(GetTextID(text.get()));
 }

@@ -58,9 +58,11 @@ template <class T> bool WriteKind(MetaStream& stream, Map<int, Ptr<T>>& map) {
 }
 
 // Reads `count` keys and elements into the map; a key read twice deletes the element it replaces. On a
-// failure nothing more is stored and the element being read is deleted.
+// failure nothing more is stored and the element being read is deleted. An element that says it is of
+// another kind than its map's belongs to a damaged file.
 template <class T>
-bool ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& map, uint32_t count) {
+bool ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& map, uint32_t count,
+              int32_t kind) {
     std::vector<int> keys;
     keys.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -72,7 +74,7 @@ bool ReadKind(MetaStream& stream, DialogResource& resource, Map<int, Ptr<T>>& ma
     for (const int key : keys) {
         auto element = std::make_unique<T>();
         element->mpResource = &resource;
-        if (!SerializeElement(stream, *element))
+        if (!SerializeElement(stream, *element) || element->mDialogElemType != kind)
             return false;
         Ptr<T>& slot = map[key];
         delete slot.get();
@@ -172,10 +174,12 @@ bool DialogResource::Serialize(MetaStream& stream) {
     }
     // Counts past what the stream still holds belong to a damaged file.
     ok = ok && total * kLeastBytesPerElement <= stream.GetRemaining();
-    ok = ok && ReadKind(stream, *this, mResDialogs, counts[0]) &&
-         ReadKind(stream, *this, mResBranches, counts[1]) && ReadKind(stream, *this, mResItems, counts[2]) &&
-         ReadKind(stream, *this, mResExchanges, counts[3]) && ReadKind(stream, *this, mResLines, counts[4]) &&
-         ReadKind(stream, *this, mResTexts, counts[5]);
+    ok = ok && ReadKind(stream, *this, mResDialogs, counts[0], DialogBase::eElemDialog) &&
+         ReadKind(stream, *this, mResBranches, counts[1], DialogBase::eElemBranch) &&
+         ReadKind(stream, *this, mResItems, counts[2], DialogBase::eElemItem) &&
+         ReadKind(stream, *this, mResExchanges, counts[3], DialogBase::eElemExchange) &&
+         ReadKind(stream, *this, mResLines, counts[4], DialogBase::eElemLine) &&
+         ReadKind(stream, *this, mResTexts, counts[5], DialogBase::eElemText);
     if (!ok || stream.HasError()) {
         stream.SetError();
         Clear();

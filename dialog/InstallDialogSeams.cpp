@@ -1,12 +1,31 @@
 // Installation of the dialog library: the legacy dialog elements described, so that streams naming them
-// find their types, and the elements' default property sets made when the legacy system starts.
+// find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
+// release, its elements' default property sets, the end callbacks script threads wait in, and the texts
+// text render objects show from dialog resources.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "dialog/DialogDefaults.h"
+#include "dialog/DialogInstance.h"
+#include "dialog/DialogManager.h"
 #include "dialog/DialogMeta.h"
+#include "dialog/DialogSystemChoice.h"
+#include "dialog/DialogTextLookup.h"
+#include "script/ScriptObjectSeams.h"
 
 void InstallDialogSeams() {
     RegisterDialogDescriptions();
+    gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
+    gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
+    gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;
+    gDialogSeams.DialogManagerStart = [] { DialogManager::Get().Initialize(); };
+    gDialogSeams.DialogManagerUpdate = [] { DialogManager::Get().Update(); };
+    gDialogSeams.DialogManagerReset = [] { DialogManager::Get().Reset(); };
+    gDialogSeams.DialogManagerReleaseResource = [] { DialogManager::Get().ReleaseResource(); };
     gDialogSeams.InitLegacyDialogDefaults = &RegisterDialogElementDefaults;
+    gScriptObjectSeams.DialogInstanceGetEndCallbacks = [](int32_t id) -> CallbackList* {
+        DialogInstance* const instance = DialogManager::Get().GetDialogInstance(id);
+        return instance ? &instance->GetStopCallbacks() : nullptr;
+    };
+    gTextSourceHooks.FindDialogText = &FindDialogResourceText;
 }

@@ -82,7 +82,7 @@ const CommandShape kCommands[] = {
     {"langdb", 2, 2, false, false},   {"scene", 2, 2, false, false},    {"mesh", 2, 2, false, false},
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
-    {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},
+    {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -164,6 +164,11 @@ const char* GetPackToolUsage() {
            "      a chore from text: \"flags\", \"length\", \"resource <name> <length>\" with its\n"
            "      \"block <start> <end>\" lines, \"agent <name>\" with its \"play <resource>\" and\n"
            "      \"attach\" lines, as the engine's \".chore\" file\n"
+           "  dlg <text> <name.dlg>\n"
+           "      a legacy dialog resource from text: \"dialog <name>\", \"branch <name>\", \"item\",\n"
+           "      \"enter\", \"exit\" or \"solo <name>\", \"exchange\" with its \"line <line id>\" and\n"
+           "      \"chore <name.chore>\" lines, \"display <line id>\", \"text <name> <line id>\", as the\n"
+           "      engine's \".dlg\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -241,6 +246,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeSkeletonFile(a[0], a[1], output);
     if (command == "chore")
         return MakeChoreFile(a[0], a[1], output);
+    if (command == "dlg")
+        return MakeDialogResourceFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

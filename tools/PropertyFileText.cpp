@@ -18,6 +18,8 @@
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
 #include "lang/Font.h"
+#include "dialog/DialogResource.h"
+#include "script/ScriptTypeGlue.h"
 #include "tools/PackToolFiles.h"
 
 bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,
@@ -134,6 +136,14 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, Handle<Font>(String(value.c_str())));
     }
+    if (type == "dialog") {
+        // A legacy dialog resource handle by name, bound as the mesh handles are.
+        if (value.empty()) {
+            reason = "no dialog resource name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<DialogResource>(String(value.c_str())));
+    }
     if (type == "alignment") {
         // A text alignment by its name ("Centered", "Top" ...).
         TextAlignmentType alignment;
@@ -149,7 +159,7 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
     }
     reason = "unknown type \"" + type +
              "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh, alphamode, "
-             "font or alignment)";
+             "font, dialog or alignment)";
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "audio/SoundData.h"
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
+#include "dialog/DialogItem.h"
 #include "foundation/Console.h"
 #include "game/logic/Rules.h"
 #include "lang/LanguageDB.h"
@@ -104,7 +105,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<List<C3ToonGradientRegion>>("List<C3ToonGradientRegion>"),
     Step<List<Vector3>>("List<Vector3>"),
     Step<List<PropertySet>>("List<PropertySet>"),
-    StandIn("DialogItem::EnumPlaybackMode"),
+    Step<DialogItem::EnumPlaybackMode>("DialogItem::EnumPlaybackMode"),
     StandIn("DlgChoice"),
     StandIn("DlgChoicesChildPre"),
     StandIn("DlgChoicesChildPost"),
@@ -149,7 +150,8 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("IdleSlotDefaults"),
     StandIn("InverseKinematics"),
     StandIn("InverseKinematicsAttach"),
-    Step<KeyframedValue<C3NormalSamples>>("KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
+    Step<KeyframedValue<C3NormalSamples>>(
+        "KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
     Step<KeyframedValue<Handle<Chore>>>("KeyframedValue<Handle<Chore>>"),
     Step<LightType>("LightType"),
     Step<Map<int32_t, LanguageResource>>("Map<int,LanguageResource>"),

@@ -11,6 +11,7 @@
 #include "anim/PlaybackController.h"
 #include "foundation/ScratchBuffer.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaOperation.h"
 #include "object/MetaStream.h"
 
@@ -166,6 +167,7 @@ template <> struct MetaTypeTable<CompressedSkeletonPoseKeys> {
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<CompressedSkeletonPoseKeys, AnimationValueInterfaceBase>(
             "Baseclass_AnimationValueInterfaceBase"),
+        MetaMember<&CompressedSkeletonPoseKeys::mBlockSize, int32_t>("mDataSize"),
     };
 };
 

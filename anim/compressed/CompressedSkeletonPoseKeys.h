@@ -41,6 +41,7 @@ public:
     uint32_t GetId() const { return mId; }
 
 private:
+    template <class> friend struct MetaTypeTable;
     // The decoded lanes (one SkeletonPoseLanes per decoded group) into the pose.
     void ApplyToPose(const CompressedSkeletonPoseContext& context, SkeletonPose& pose,
                      const SkeletonPoseLanes* lanes, const float* contribution);
@@ -51,5 +52,6 @@ private:
     uint32_t mId;
 };
 
-// "CompressedSkeletonPoseKeys": the one base-class member "Baseclass_AnimationValueInterfaceBase".
+// "CompressedSkeletonPoseKeys": the base-class member "Baseclass_AnimationValueInterfaceBase" and the
+// block's size as "mDataSize" (the value reads and writes itself, never member-wise).
 template <> MetaClassDescription* GetMetaClassDescription<CompressedSkeletonPoseKeys>();

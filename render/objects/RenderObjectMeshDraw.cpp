@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/SkeletonInstance.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
@@ -317,9 +318,14 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
             DrawTriangleSet(frame, instance, *mesh, i);
     });
 
-    if (report)
-        ConsoleLine(eConsoleInfo, "Render") << GetAgentName().c_str() << " draws " << frame.mItemsAdded
-                                            << " items, " << frame.mItemsWithEffect << " with an effect";
+    if (report) {
+        ConsoleLine line(eConsoleInfo, "Render");
+        line << GetAgentName().c_str() << " draws " << frame.mItemsAdded << " items, "
+             << frame.mItemsWithEffect << " with an effect";
+        if (frame.mSetsSkinned > 0)
+            line << ", " << frame.mSetsSkinned << " set(s) skinned by "
+                 << skeleton->GetSkeletonHandle().GetObjectName().c_str();
+    }
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
     if (chose)

@@ -243,3 +243,31 @@ TEST_F(AnimationPlay, MaskLimitsTargetsAndStylesHearTheirKeys) {
               std::make_pair(std::string("hero"), static_cast<const void*>(controller.get())));
     gAnimationStyleHooks = saved;
 }
+
+// The manager's description names its agent and its controllers; a copy made through it plays on the
+// same agent with the same controllers, and the agent pointer is never stored.
+TEST_F(AnimationPlay, ManagerDescriptionCopiesAgentAndControllers) {
+    MetaClassDescription* const type = GetMetaClassDescription<AnimationManager>();
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"mpAgent", "mpControllers"}));
+    EXPECT_TRUE(type->mpFirstMember->GetMemberType()->mFlags & eMetaFlag_NotSerialized);
+
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    void* const copy = type->New();
+    ASSERT_NE(copy, nullptr);
+    type->Destroy(copy);
+    type->CopyConstruct(copy, manager);
+    const auto* const copied = static_cast<const AnimationManager*>(copy);
+    EXPECT_EQ(copied->mpAgent, mAgent.get());
+    EXPECT_EQ(copied->mpControllers.size(), 1u);
+    EXPECT_TRUE(copied->mpControllers.contains(controller));
+    type->Delete(copy);
+    manager->RemoveController(controller.get());
+    controller->Kill();
+}

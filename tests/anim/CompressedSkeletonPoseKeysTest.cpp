@@ -2,11 +2,14 @@
 // per controller and skeleton, plain and additive output into a pose.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "anim/SkeletonPose.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "foundation/ScratchBuffer.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaMemberDescription.h"
 #include "tests/anim/CompressedStreamBytes.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
@@ -139,6 +142,13 @@ TEST_F(CompressedSkeletonPoseKeysTest, ReadsItsBlockIntoTheValueBufferAndRefuses
         if (good) {
             EXPECT_EQ(keys.GetBlock().GetBoneCount(), 4);
             EXPECT_FLOAT_EQ(keys.GetLastKeyTime(), 1.0f);
+            // The description's "mDataSize" is the block's size.
+            MetaMemberDescription* const size =
+                GetMetaClassDescription<CompressedSkeletonPoseKeys>()->GetMemberDescription("mDataSize");
+            ASSERT_NE(size, nullptr);
+            int32_t stored = 0;
+            std::memcpy(&stored, reinterpret_cast<const char*>(&keys) + size->mOffset, sizeof(stored));
+            EXPECT_EQ(stored, int32_t(mBytes.size()));
         }
     }
 }

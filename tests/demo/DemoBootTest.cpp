@@ -193,14 +193,17 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
+// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
+// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0", "[2 Cache] loaded sign.font",
-                               "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
+                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -289,15 +292,16 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 }
 
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
-// two triangle sets add one main item each, and both find the demo's mesh effect; the sign adds its
-// background, shadow and glyph items to the same lists.
+// two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
+// palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
+// lists.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect",
-                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
+                         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }

@@ -370,9 +370,9 @@ TEST(DialogElements, ExchangeRemovesItsLinesLastFirst) {
     EXPECT_EQ(exchange->mElems.GetSize(), 0);
     EXPECT_TRUE(exchange->mNotes.mNotes.empty());
     EXPECT_EQ(resource.mResLines.size(), 2u);
-    EXPECT_NE(resource.GetResLine(3).get(), nullptr);
-    EXPECT_NE(resource.GetResLine(4).get(), nullptr);
-    EXPECT_EQ(resource.GetResLine(5).get(), nullptr);
+    EXPECT_NE(resource.GetLine(3).get(), nullptr);
+    EXPECT_NE(resource.GetLine(4).get(), nullptr);
+    EXPECT_EQ(resource.GetLine(5).get(), nullptr);
 }
 
 // An exchange's display name: its display text, else its first line's text, else empty; an empty

@@ -71,7 +71,7 @@ TEST(DialogResource, LookupsByNameIdPositionAndUid) {
     EXPECT_EQ(r.FindDialogByUID(200).get(), s.outro.get());
     EXPECT_EQ(r.FindElementByUID(102), s.hub.get());
     EXPECT_EQ(r.FindElementByUID(999), nullptr);
-    EXPECT_EQ(r.FindDialogID(s.outro.get()), 2);
+    EXPECT_EQ(r.GetDialogID(s.outro.get()), 2);
     EXPECT_EQ(s.outro->GetResourceID(), 2);
     EXPECT_EQ(s.hub->GetResourceID(), 2); // the first dialog's start branch took 1
     EXPECT_EQ(s.intro->GetStartBranch().get(), s.intro->GetBranch(0).get());
@@ -107,18 +107,18 @@ TEST(DialogResource, RemovingABranchLeavesNoDanglingIds) {
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     r.RemoveResBranch(hubID);
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 0u);
-    EXPECT_EQ(r.GetResBranch(hubID).get(), nullptr);
+    EXPECT_EQ(r.GetBranch(hubID).get(), nullptr);
     EXPECT_EQ(r.mResItems.size(), items - 1);
     EXPECT_EQ(r.mResExchanges.size(), exchanges - 1);
     EXPECT_EQ(r.mResLines.size(), lines - 2);
     for (const auto& [id, branch] : r.mResBranches)
         for (const int item : branch->mItems)
-            EXPECT_NE(r.GetResItem(item).get(), nullptr);
+            EXPECT_NE(r.GetItem(item).get(), nullptr);
     for (const auto& [id, item] : r.mResItems)
         for (const int exchange : item->mExchanges)
-            EXPECT_NE(r.GetResExchange(exchange).get(), nullptr);
+            EXPECT_NE(r.GetExchange(exchange).get(), nullptr);
     // Removing the solo item also takes it off the solo list.
-    r.RemoveResItem(r.FindItemID(s.solo.get()));
+    r.RemoveResItem(r.GetItemID(s.solo.get()));
     EXPECT_EQ(r.mSoloItems.GetSize(), 0);
 }
 
@@ -362,8 +362,8 @@ TEST(DialogResource, AKeyReadTwiceKeepsTheLaterElement) {
     const uint64_t mark = ConsoleBase::Get().GetTotalLines();
     ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
     ASSERT_EQ(read.mResDialogs.size(), 1u);
-    EXPECT_EQ(read.GetResDialog(1)->mName, "second");
-    EXPECT_EQ(read.FindDialog(String("second")).get(), read.GetResDialog(1).get());
+    EXPECT_EQ(read.GetDialog(1)->mName, "second");
+    EXPECT_EQ(read.FindDialog(String("second")).get(), read.GetDialog(1).get());
     EXPECT_EQ(read.FindDialog(String("first")).get(), nullptr);
     EXPECT_EQ(read.GetDialogAt(1).get(), nullptr);
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 1u);
@@ -528,6 +528,47 @@ TEST(DialogResource, ChildrenAddedAndRemovedByIndex) {
     EXPECT_FALSE(s.intro->RemoveBranchAt(4));
     EXPECT_TRUE(s.intro->RemoveBranchAt(1));  // the hub and its items
     EXPECT_EQ(r.mResItems.size(), items - 5); // its choice, two enter items and its exit item
+    EXPECT_EQ(s.intro->mBranches.GetSize(), 3);
+}
+
+// Copies pasted into a container take the source's name, or the name and the first free number of that
+// list when it is taken (case ignored), and a deep copy of the tree; removal by pointer takes the child
+// and its tree out, and refuses an element the container does not list.
+TEST(DialogResource, ChildrenPastedAndRemovedByPointer) {
+    DialogWorld world;
+    SmallResource s;
+    DialogResource& r = s.resource;
+    DialogResource other;
+    Ptr<DialogBranch> foreign = other.NewDialog()->GetBranch(0);
+    foreign->mName = "Hub";
+
+    Ptr<DialogBranch> first = s.intro->PasteBranch(*s.hub); // "hub" is taken: "hub1"
+    EXPECT_EQ(first->mName, "hub1");
+    EXPECT_EQ(first->mParentUID, 100);
+    EXPECT_NE(first->mItems[0], s.hub->mItems[0]);
+    EXPECT_EQ(first->GetItem(0)->GetExchange(0)->GetLine(1)->mLangResProxy.mLangID, 2);
+    EXPECT_EQ(s.intro->PasteBranch(*foreign)->mName, "Hub2"); // "hub" and "hub1" are taken
+    EXPECT_EQ(s.outro->PasteBranch(*foreign)->mName, "Hub");  // free in the other dialog
+
+    Ptr<DialogItem> choice = s.hub->GetItem(0);
+    EXPECT_EQ(s.hub->PasteItem(DialogBranch::eChoiceItems, *choice)->mName, "choice1");
+    EXPECT_EQ(s.hub->PasteItem(DialogBranch::eExitItems, *choice)->mName, "choice");
+    Ptr<DialogExchange> pasted = s.solo->PasteExchange(*choice->GetExchange(0));
+    EXPECT_EQ(pasted->mParentUID, 400);
+    EXPECT_EQ(pasted->GetNumLines(), 2);
+
+    const size_t lines = r.mResLines.size();
+    EXPECT_FALSE(s.solo->RemoveExchange(choice->GetExchange(0).get())); // the choice's, not the solo's
+    EXPECT_TRUE(s.solo->RemoveExchange(pasted.get()));
+    EXPECT_EQ(r.mResLines.size(), lines - 2);
+    Ptr<DialogItem> exitCopy = s.hub->GetExitItem(0);
+    EXPECT_FALSE(s.intro->GetBranch(0)->RemoveItem(exitCopy.get()));
+    EXPECT_TRUE(s.hub->RemoveItem(exitCopy.get()));
+    EXPECT_EQ(s.hub->mExitItems.GetSize(), 0);
+    EXPECT_FALSE(s.outro->RemoveBranch(first.get()));
+    const size_t branches = r.mResBranches.size();
+    EXPECT_TRUE(s.intro->RemoveBranch(first.get()));
+    EXPECT_EQ(r.mResBranches.size(), branches - 1);
     EXPECT_EQ(s.intro->mBranches.GetSize(), 3);
 }
 

@@ -14,11 +14,13 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
+#include "dialog/DialogResource.h"
 #include "lang/Font.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
 #include "script/ScriptFileCipher.h"
+#include "script/ScriptTypeGlue.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -276,6 +278,7 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "mesh D3D Mesh = hero.d3dmesh\n"
                                                               "alphamode hero - Alpha Mode = 9\n"
                                                               "font Text Font = sign.font\n"
+                                                              "dialog Text Dialog File = intro.dlg\n"
                                                               "alignment Text Alignment Vertical = Bottom\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
@@ -322,9 +325,13 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<Font> font;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Font"), font));
     EXPECT_EQ(font.GetObjectName(), String("sign.font"));
+    Handle<DialogResource> dialogs;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Text Dialog File"), dialogs));
+    EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
     TextAlignmentType alignment;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Alignment Vertical"), alignment));
     EXPECT_EQ(alignment.mAlignmentType, 32);
+    dialogs.Clear();
     font.Clear();
     mesh.Clear();
     set.Clear();
@@ -347,6 +354,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"alphamode hero - Alpha Mode = -2\n", ":1: not an alpha mode from -1 to 9"},
         {"alphamode hero - Alpha Mode = add\n", ":1: not an alpha mode from -1 to 9"},
         {"font Text Font =\n", ":1: no font name"},
+        {"dialog Text Dialog File =\n", ":1: no dialog resource name"},
         {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},

@@ -17,7 +17,9 @@
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "scene/AgentKeys.h"
+#include "dialog/DialogResource.h"
 #include "scene/Scene.h"
+#include "script/ScriptTypeGlue.h"
 #include "tests/scene/SceneRecordNames.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -29,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 2264;
-constexpr uint32_t kDemoSceneCrc = 0x32E32DA5u;
+constexpr size_t kDemoSceneBytes = 2322;
+constexpr uint32_t kDemoSceneCrc = 0x3E07575Du;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -103,6 +105,11 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         bool transient = true;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyTransient, transient, false));
         EXPECT_FALSE(transient);
+        // The sign's words come from the demo's dialogs.
+        Handle<DialogResource> dialogs;
+        EXPECT_TRUE(scene.FindAgentInfo(Symbol("sign"))
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Text Dialog File"), dialogs, false));
+        EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
     }
     cache.Shutdown();
 

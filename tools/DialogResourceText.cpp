@@ -1,0 +1,214 @@
+// cvpack's dlg command: a legacy dialog resource described as text (dialogs with their branches, items,
+// exchanges and lines, solo items and texts), written as the engine's ".dlg" file through the resource's
+// own serialisation.
+#include <string>
+#include <vector>
+
+#include "chore/Chore.h"
+#include "chore/ChoreMeta.h"
+#include "dialog/DialogBranch.h"
+#include "dialog/DialogDialog.h"
+#include "dialog/DialogExchange.h"
+#include "dialog/DialogItem.h"
+#include "dialog/DialogLine.h"
+#include "dialog/DialogMeta.h"
+#include "dialog/DialogResource.h"
+#include "game/logic/LogicMetaTypes.h"
+#include "lang/LangMetaTypes.h"
+#include "object/ObjCacheManager.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tools/PackTool.h"
+#include "tools/PackToolFiles.h"
+
+namespace {
+
+// Unique ids run from 1 and stay far below 2^24, which script numbers hold exactly.
+constexpr uint32_t kMaxUniqueID = (1u << 24) - 1;
+
+struct DialogBuild {
+    explicit DialogBuild(DialogResource& resource) : mResource(resource) {}
+    DialogResource& mResource;
+    uint32_t mNextUID = 1;
+    // Where the following lines go: the last dialog, branch, item and exchange.
+    Ptr<DialogDialog> mpDialog;
+    Ptr<DialogBranch> mpBranch;
+    Ptr<DialogItem> mpItem;
+    Ptr<DialogExchange> mpExchange;
+    // The first "branch" line names the branch a new dialog comes with.
+    bool mbStartBranchNamed = false;
+};
+
+bool NextUID(DialogBuild& text, DialogBase& element, std::string& reason) {
+    if (text.mNextUID > kMaxUniqueID) {
+        reason = "too many elements";
+        return false;
+    }
+    element.mUID = text.mNextUID++;
+    return true;
+}
+
+// The rest of the line after its first word: a name may hold blanks.
+std::string RestOf(const std::string& line, const std::string& word) {
+    return TrimmedText(line.substr(word.size()));
+}
+
+bool LanguageID(const std::vector<std::string>& words, size_t at, int32_t& id, std::string& reason) {
+    if (words.size() != at + 1 || !ParseInt32(words[at], id) || id < 0) {
+        reason = "a language line id is one whole number from 0";
+        return false;
+    }
+    return true;
+}
+
+bool AddItem(DialogBuild& text, const std::string& word, const std::string& name, std::string& reason) {
+    Ptr<DialogItem> item;
+    const int id = text.mResource.CreateItem(&item, String(name.c_str()));
+    if (word == "solo") {
+        text.mResource.mSoloItems.PushBack(id);
+        text.mpDialog = nullptr;
+        text.mpBranch = nullptr;
+    } else if (!text.mpBranch) {
+        reason = word + " before a branch";
+        text.mResource.RemoveResItem(id);
+        return false;
+    } else {
+        text.mpBranch
+            ->GetItemList(word == "enter"  ? DialogBranch::eEnterItems
+                          : word == "exit" ? DialogBranch::eExitItems
+                                           : DialogBranch::eChoiceItems)
+            .PushBack(id);
+    }
+    text.mpItem = item;
+    text.mpExchange = nullptr;
+    return NextUID(text, *item, reason);
+}
+
+bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
+    const std::vector<std::string> words = LineWords(line);
+    const std::string& word = words[0];
+    const std::string rest = RestOf(line, word);
+    if (word == "dialog" && !rest.empty()) {
+        if (text.mResource.FindDialog(String(rest.c_str()))) {
+            reason = "a second dialog named " + rest;
+            return false;
+        }
+        text.mpDialog = text.mResource.NewDialog();
+        text.mpDialog->mName = rest.c_str();
+        text.mpBranch = text.mpDialog->GetBranch(0);
+        text.mpItem = nullptr;
+        text.mpExchange = nullptr;
+        text.mbStartBranchNamed = false;
+        return NextUID(text, *text.mpDialog, reason) && NextUID(text, *text.mpBranch, reason);
+    }
+    if (word == "branch" && !rest.empty()) {
+        if (!text.mpDialog) {
+            reason = "a branch before a dialog";
+            return false;
+        }
+        if (text.mpDialog->FindBranch(String(rest.c_str())) && text.mbStartBranchNamed) {
+            reason = "a second branch named " + rest;
+            return false;
+        }
+        if (!text.mbStartBranchNamed) {
+            text.mpBranch = text.mpDialog->GetBranch(0);
+            text.mbStartBranchNamed = true;
+        } else {
+            text.mpDialog->mBranches.PushBack(text.mResource.CreateBranch(&text.mpBranch));
+            if (!NextUID(text, *text.mpBranch, reason))
+                return false;
+        }
+        text.mpBranch->mName = rest.c_str();
+        text.mpItem = nullptr;
+        text.mpExchange = nullptr;
+        return true;
+    }
+    if ((word == "item" || word == "enter" || word == "exit" || word == "solo") && !rest.empty())
+        return AddItem(text, word, rest, reason);
+    if (word == "display") {
+        int32_t id = 0;
+        if (!text.mpItem) {
+            reason = "a display text before an item";
+            return false;
+        }
+        if (!LanguageID(words, 1, id, reason))
+            return false;
+        (text.mpExchange ? text.mpExchange->mDispTextProxy : text.mpItem->mDispTextProxy).mLangID = id;
+        return true;
+    }
+    if (word == "exchange" && words.size() == 1) {
+        if (!text.mpItem) {
+            reason = "an exchange before an item";
+            return false;
+        }
+        text.mpItem->mExchanges.PushBack(text.mResource.CreateExchange(&text.mpExchange));
+        return NextUID(text, *text.mpExchange, reason);
+    }
+    if ((word == "line" || word == "chore") && !text.mpExchange) {
+        reason = word + " before an exchange";
+        return false;
+    }
+    if (word == "line") {
+        int32_t id = 0;
+        if (!LanguageID(words, 1, id, reason))
+            return false;
+        Ptr<DialogLine> dialogLine;
+        text.mpExchange->AddLineElem(text.mResource.CreateLine(&dialogLine));
+        dialogLine->mLangResProxy.mLangID = id;
+        return NextUID(text, *dialogLine, reason);
+    }
+    if (word == "chore" && words.size() == 2) {
+        text.mpExchange->mhChore = Handle<Chore>(String(words[1].c_str()));
+        return true;
+    }
+    if (word == "text" && words.size() == 3) {
+        int32_t id = 0;
+        if (!LanguageID(words, 2, id, reason))
+            return false;
+        Ptr<DialogText> dialogText = text.mResource.NewText();
+        dialogText->mName = words[1].c_str();
+        dialogText->mLangResProxy.mLangID = id;
+        return NextUID(text, *dialogText, reason);
+    }
+    reason =
+        "not \"dialog <name>\", \"branch <name>\", \"item|enter|exit|solo <name>\", \"display <line id>\", "
+        "\"exchange\", \"line <line id>\", \"chore <name.chore>\" or \"text <name> <line id>\"";
+    return false;
+}
+
+} // namespace
+
+bool DialogResourceFromText(const std::string& source, const std::string& bytes, DialogResource& resource,
+                            PackToolOutput& output) {
+    RegisterMetaClassDescriptions();
+    RegisterLogicMetaClassDescriptions();
+    RegisterLangMetaClassDescriptions();
+    RegisterChoreDescriptions();
+    RegisterDialogDescriptions();
+    DialogBuild text(resource);
+    if (!ForEachDescriptionLine(source, bytes, output, [&](const std::string& line, std::string& reason) {
+            return AddLine(line, text, reason);
+        }))
+        return false;
+    if (resource.mDialogs.GetSize() == 0 && resource.mSoloItems.GetSize() == 0) {
+        output.mErr += source + ": no dialog or solo item\n";
+        return false;
+    }
+    resource.SetChildParentIDs();
+    return true;
+}
+
+int MakeDialogResourceFile(const std::string& source, const std::string& target, PackToolOutput& output) {
+    std::string bytes;
+    if (!ReadScriptFile(source, bytes, output))
+        return ePackTool_Failed;
+    // The chore names of the exchanges are bound through a cache of the command's own, which outlives
+    // the resource.
+    ObjCacheManager cache;
+    DialogResource resource;
+    if (!DialogResourceFromText(source, bytes, resource, output))
+        return ePackTool_Failed;
+    if (!WriteMetaFile(source, target, &resource, GetMetaClassDescription<DialogResource>(), output))
+        return ePackTool_Failed;
+    output.mOut += source + " -> " + target + "\n";
+    return ePackTool_Done;
+}
