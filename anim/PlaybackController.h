@@ -23,9 +23,10 @@ class Scene;
 // by nobody, whatever it is doing. Each child counts on its parent and the parent on its first child, so
 // a tree holds itself: those counts keep a parent only while it is started (playing, paused or held at
 // its end) or a script refers to it. A parent that never played or was stopped goes once nothing else
-// holds it, and its children run on by themselves. Callbacks of the four lists are called with the controller (a
-// PlaybackController* value) and the controller's description; any of them may add or remove callbacks
-// of the list being called, itself included.
+// holds it, and its children run on by themselves.
+// Callbacks of the four lists are called with the controller (a PlaybackController* value) and the
+// controller's description; any of them may add or remove callbacks of the list being called, itself
+// included.
 class PlaybackController : public ObjOwner, public ListNode<PlaybackController> {
 public:
     enum Flag : uint32_t {

@@ -108,8 +108,8 @@ protected:
     bool PlayToItsHeldEnd() {
         if (!Play())
             return false;
-        for (int frame = 0;
-             frame < kMaxFrames && !mpController->HasFlags(PlaybackController::eCtrl_Finished); ++frame)
+        for (int frame = 0; frame < kMaxFrames && !mpController->HasFlags(PlaybackController::eCtrl_Finished);
+             ++frame)
             Frame();
         return mpController->HasFlags(PlaybackController::eCtrl_Held);
     }
