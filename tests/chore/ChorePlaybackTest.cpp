@@ -152,6 +152,14 @@ protected:
         mpController->SetTime(time);
         ChoreInst::UpdateAll();
     }
+    // The camera layers named after the chore.
+    int LayersOfTheChore() const {
+        int n = 0;
+        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
+             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
+            n += layer->mLayerName == "greet.chore";
+        return n;
+    }
     std::string PlaysOn(ChoreInst* inst, const char* rowName) {
         for (int32_t i = 0; i < inst->GetNumAgentInstances(); ++i) {
             ChoreAgentInst* const row = inst->GetAgentInstance(i);
@@ -322,14 +330,7 @@ TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
 
     // The camera row puts the camera on a layer named after the chore.
     ASSERT_NE(mpCam->GetNode()->GetObjData<Camera>(Symbol(), false), nullptr);
-    const auto layerCount = [&] {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    };
-    EXPECT_EQ(layerCount(), 1);
+    EXPECT_EQ(LayersOfTheChore(), 1);
 
     mpController->Kill();
     EXPECT_EQ(mpController->GetObjData<ChoreInst>(Symbol(), false), nullptr);
@@ -338,7 +339,7 @@ TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
     EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
                   mover->GetMixer()->GetInactiveEntries().GetCount(),
               0);
-    EXPECT_EQ(layerCount(), 0);
+    EXPECT_EQ(LayersOfTheChore(), 0);
     EXPECT_EQ(mpController->GetBoundEntryCount(), 0);
 }
 
@@ -553,28 +554,21 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
 // played goes in the next frame step with everything it bound.
 TEST_F(ChorePlayback, UnheldChoreLastsOnlyWhilePlaying) {
     MakeChore({"hero", "cam"}, "nod.anm");
-    const auto layerCount = [&] {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    };
     const int32_t before = PlaybackController::GetCount();
     for (const bool played : {true, false}) {
         ASSERT_NE(Start(), nullptr);
         if (played)
             mpController->Play();
-        EXPECT_EQ(layerCount(), 1);
+        EXPECT_EQ(LayersOfTheChore(), 1);
         mpController = nullptr;
         PlaybackController::FlushPending();
         EXPECT_EQ(ChoreInst::GetCount(), played ? 1 : 0) << played;
-        EXPECT_EQ(layerCount(), played ? 1 : 0) << played;
+        EXPECT_EQ(LayersOfTheChore(), played ? 1 : 0) << played;
         if (played)
             for (int frame = 0; frame < 100 && ChoreInst::GetCount() > 0; ++frame)
                 PlaybackController::UpdateAll(0.1f, 0.1f);
         EXPECT_EQ(ChoreInst::GetCount(), 0) << played;
-        EXPECT_EQ(layerCount(), 0) << played;
+        EXPECT_EQ(LayersOfTheChore(), 0) << played;
         EXPECT_EQ(PlaybackController::GetCount(), before) << played;
     }
 }
