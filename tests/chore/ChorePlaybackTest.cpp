@@ -40,6 +40,7 @@
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
 #include "tests/anim/SkeletonBytes.h"
+#include "tests/chore/ChoreTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -152,14 +153,7 @@ protected:
         mpController->SetTime(time);
         ChoreInst::UpdateAll();
     }
-    // The camera layers named after the chore.
-    int LayersOfTheChore() const {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    }
+    int LayersOfTheChore() const { return CountCameraLayers(*mpScene, "greet.chore"); }
     std::string PlaysOn(ChoreInst* inst, const char* rowName) {
         for (int32_t i = 0; i < inst->GetNumAgentInstances(); ++i) {
             ChoreAgentInst* const row = inst->GetAgentInstance(i);

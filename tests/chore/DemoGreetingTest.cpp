@@ -32,6 +32,7 @@
 #include "scene/CameraLayer.h"
 #include "scene/NodeLookup.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/chore/ChoreTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestPaths.h"
@@ -126,13 +127,7 @@ protected:
             mpSkeleton->UpdatePose();
     }
     float HeadTurn() const { return mpSkeleton->GetBone(1)->GetLocalTransform().mRot.x; }
-    int LayersOfTheChore() const {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    }
+    int LayersOfTheChore() const { return CountCameraLayers(*mpScene, "greet.chore"); }
     int BoundOnTheHero() const {
         int n = 0;
         if (AnimationMixerBase* const pose = mpSkeleton->GetPoseMixer())
