@@ -8,8 +8,6 @@
 #include "filesys/PathName.h"
 #include "foundation/Console.h"
 #include "foundation/Set.h"
-#include "object/HandleObjectInfo.h"
-#include "object/MetaClassDescription.h"
 #include "object/MetaContainers.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -17,7 +15,7 @@
 #include "object/ObjCacheManager.h"
 #include "script/ScriptFunctionList.h"
 #include "script/lua/Lua.h"
-#include "scriptapi/ResourceArgs.h"
+#include "scriptapi/ResourceManifest.h"
 #include "scriptapi/ScriptApiSupport.h"
 
 namespace {
@@ -53,16 +51,7 @@ bool ReadManifest(const String& fileName, Set<String>& names) {
         ConsoleLine(eConsoleError, kChannel) << "No resource manifest " << fileName;
         return false;
     }
-    MetaStream stream;
-    const bool read =
-        stream.OpenOwnedFile(std::make_unique<MetaStreamFileInterface>(file, true), MetaStream::eMetaStream_Read) &&
-        PerformMetaSerialize(stream, &names, GetMetaClassDescription<Set<String>>());
-    stream.Close();
-    if (!read) {
-        names.clear();
-        ConsoleLine(eConsoleError, kChannel) << "The resource manifest " << fileName << " is damaged";
-    }
-    return read;
+    return ReadResourceManifest(std::make_unique<MetaStreamFileInterface>(file, true), names);
 }
 
 int luaResourceSaveManifest(lua_State* L) {
@@ -76,19 +65,11 @@ int luaResourceSaveManifest(lua_State* L) {
     return ScriptReturnNothing(L);
 }
 
-// Every named resource is loaded with what it refers to; names of no known type are passed over.
 int luaResourceLoadManifest(lua_State* L) {
     const String fileName = pathname::FileName(ScriptArgToText(L, 1).View());
-    ObjCacheManager* const cache = ObjCacheManager::Get();
     Set<String> names;
-    if (cache && ReadManifest(fileName, names))
-        for (const String& name : names) {
-            HandleObjectInfo* const entry =
-                cache->FindOrCreate(name, MetaClassDescription::FindByExtension(name.GetExtension()));
-            const HandleBase handle(entry);
-            if (entry != cache->GetNullObject() && handle.GetObject())
-                ScriptLoadDependentResources(handle);
-        }
+    if (ReadManifest(fileName, names))
+        LoadManifestResources(names);
     return ScriptReturnNothing(L);
 }
 
