@@ -125,9 +125,10 @@ bool save_file::Write(SaveGame& record, const String& fileName, std::vector<uint
 bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
                      bool quiet) {
     MetaStream stream;
+    // A file that is no stream at all is reported by the stream itself, with its name.
     if (!stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName.StdString(), &bytes),
                               MetaStream::eMetaStream_Read))
-        return Fail(quiet, fileName, "it is no save stream");
+        return false;
     if (!PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>()))
         return Fail(quiet, fileName, "its record is damaged");
     for (const String& name : record.mRuntimePropNames) {

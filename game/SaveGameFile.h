@@ -24,7 +24,8 @@ enum class ReadTarget {
 };
 // Reads the record into `record` (which should be empty) and the sets after it. A stored set that names
 // parents, or a run-time set name that is empty or taken by another kind of resource, fails the read:
-// the engine never writes one. False when anything fails; a console error says what, unless `quiet`.
+// the engine never writes one. False when anything fails; one console error says what (a file that is no
+// stream says it even when `quiet`).
 bool Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
           bool quiet = false);
 
