@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Set<String> names;
         const bool read = ReadResourceManifest(
-            std::make_unique<MetaStreamMemoryFile>("fuzz.manifest", std::vector<uint8_t>(data, data + size)), names);
+            std::make_unique<MetaStreamMemoryFile>("fuzz.manifest", std::vector<uint8_t>(data, data + size)),
+            names);
         if (names.size() > size)
             FuzzFail("the manifest names more resources than the file held bytes");
         if (!read && !names.empty())
@@ -35,7 +36,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterMetaClassDescriptions();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
         Set<String> names;
-        for (const char* name : {"demo.scene", "hero.d3dmesh", "prefs.prop", "notes.unknown", "sub\\wave.anm"})
+        for (const char* name :
+             {"demo.scene", "hero.d3dmesh", "prefs.prop", "notes.unknown", "sub\\wave.anm"})
             names.insert(String(name));
         FuzzAppendSeed(names, form, "seed.manifest", out);
     }

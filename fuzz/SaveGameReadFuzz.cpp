@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::vector<uint8_t> bytes(data, data + size);
         SaveGame checked;
-        const bool passed = save_file::Read(bytes, String("fuzz.save"), checked, save_file::ReadTarget::eScratch,
-                                            true);
+        const bool passed =
+            save_file::Read(bytes, String("fuzz.save"), checked, save_file::ReadTarget::eScratch, true);
         if (uint64_t(checked.mAgentInfo.GetSize()) > size ||
             checked.mRuntimePropNames.size() + checked.mAdditionalPropNames.size() > size)
             FuzzFail("the record holds more entries than the file held bytes");
@@ -66,7 +66,9 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         lantern.mbAttached = true;
         lantern.mAttachedToAgent = String("hero");
         lantern.mAttachedToNode = Symbol("hand");
-        GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(2));
+        GetOrCreatePropertySet(String("journal.prop"))
+            .GetObject()
+            ->SetKeyValue(Symbol("Chapter"), int32_t(2));
         PropertySet* const logic = GetOrCreatePropertySet(String("runtime_game_logic.prop")).GetObject();
         logic->SetKeyValue(Symbol("Lamps"), 3.5f);
         logic->SetKeyValue(Symbol("Keeper"), String("the lamplighter"));

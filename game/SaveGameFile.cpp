@@ -160,7 +160,8 @@ bool save_file::ReadFileBytes(const String& fileName, std::vector<uint8_t>& byte
     fs->CloseFile(file);
     if (!read) {
         bytes.clear();
-        return Fail(false, bare, size < 0 || uint64_t(size) > kMaxFileBytes ? "it is too large" : "it cannot be read");
+        return Fail(false, bare,
+                    size < 0 || uint64_t(size) > kMaxFileBytes ? "it is too large" : "it cannot be read");
     }
     return true;
 }

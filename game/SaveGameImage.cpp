@@ -75,8 +75,8 @@ Handle<C3Texture> ReadImage(const String& saveName, const Handle<C3Texture>& han
     }
     texture->Reset();
     MetaStream stream;
-    if (!stream.OpenOwnedFile(std::make_unique<MetaStreamFileInterface>(file, true), MetaStream::eMetaStream_Read,
-                              uint64_t(offset)))
+    if (!stream.OpenOwnedFile(std::make_unique<MetaStreamFileInterface>(file, true),
+                              MetaStream::eMetaStream_Read, uint64_t(offset)))
         return Handle<C3Texture>();
     const bool read = PerformMetaSerialize(stream, texture, GetMetaClassDescription<C3Texture>());
     stream.Close();

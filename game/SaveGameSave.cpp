@@ -119,7 +119,8 @@ void CollectRuntimeSets(SaveGame& record) {
         if (record->mpObjDescription == setType && record->mpObject &&
             !record->HasFlags(HandleObjectInfo::eObjInfo_LoadFailed))
             sets.PushBack(Handle<PropertySet>(record));
-    constexpr uint32_t kLeftOut = PropertySet::ePropFlag_NeverInSaveGames | PropertySet::ePropFlag_NeverSerialized;
+    constexpr uint32_t kLeftOut =
+        PropertySet::ePropFlag_NeverInSaveGames | PropertySet::ePropFlag_NeverSerialized;
     for (const Handle<PropertySet>& handle : sets) {
         PropertySet* const set = handle.GetObject();
         if (!set || !(set->GetPropertyFlags() & PropertySet::ePropFlag_RunTime) ||
@@ -197,8 +198,8 @@ bool SaveGame::Save(const String& name) {
 
 void SaveGame::SetSystemExitsEnabled(bool enabled) {
     for (GameEngine::HardwareExit* const exit :
-         {GameEngine::GetHardwareExit(), GameEngine::GetHardwareExitPower(), GameEngine::GetHardwareExitChannel(),
-          GameEngine::GetHardwareExitManual()})
+         {GameEngine::GetHardwareExit(), GameEngine::GetHardwareExitPower(),
+          GameEngine::GetHardwareExitChannel(), GameEngine::GetHardwareExitManual()})
         if (exit)
             exit->Enable(enabled);
 }

@@ -24,8 +24,8 @@ HandleObjectInfo* ScriptArgToResourceEntry(lua_State* L, int index) {
 
 bool ScriptLoadDependentResources(const HandleBase& handle) {
     HandleBase held(handle);
-    if (RunMetaOperation(&held, GetMetaClassDescription<HandleBase>(), nullptr, eMetaOp_LoadDependentResources,
-                         nullptr) != eMetaOp_Fail)
+    if (RunMetaOperation(&held, GetMetaClassDescription<HandleBase>(), nullptr,
+                         eMetaOp_LoadDependentResources, nullptr) != eMetaOp_Fail)
         return true;
     String name;
     HandleObjectInfo* const entry = handle.GetHandleObjectInfo();

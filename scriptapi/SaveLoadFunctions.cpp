@@ -48,7 +48,8 @@ String NumberedSaveBase(const String& text) {
 // not start with a digit.
 int SaveNumberOf(const String& fileName) {
     const size_t separator = fileName.FindLast(kNumberSeparator);
-    const size_t start = separator == String::npos ? 0 : separator + std::char_traits<char>::length(kNumberSeparator);
+    const size_t start =
+        separator == String::npos ? 0 : separator + std::char_traits<char>::length(kNumberSeparator);
     int number = 0;
     for (size_t i = start; i < fileName.size() && fileName[i] >= '0' && fileName[i] <= '9'; ++i)
         number = number > (kMaxSaveNumber - 9) / 10 ? kMaxSaveNumber : number * 10 + (fileName[i] - '0');
@@ -191,7 +192,8 @@ CV_SCRIPT_FUNCTION(SaveGames, CacheSaveGameImage, &luaCacheSaveGameImage);
 CV_SCRIPT_FUNCTION(SaveGames, GetSaveGameImage, &luaGetSaveGameImage);
 CV_SCRIPT_FUNCTION(SaveGames, SaveLoadRemoveUserFiles, &luaSaveLoadRemoveUserFiles);
 CV_SCRIPT_FUNCTION(SaveGames, SaveLoadHasAvailableSpace, &luaSaveLoadHasAvailableSpace);
-CV_SCRIPT_FUNCTION(SaveGames, SaveLoadGetSystemWriteOpUnderwayMessage, &luaSaveLoadGetSystemWriteOpUnderwayMessage);
+CV_SCRIPT_FUNCTION(SaveGames, SaveLoadGetSystemWriteOpUnderwayMessage,
+                   &luaSaveLoadGetSystemWriteOpUnderwayMessage);
 CV_SCRIPT_FUNCTION(SaveGames, SaveLoadCreateBanner, &luaSaveLoadCreateBanner);
 CV_SCRIPT_FUNCTION(SaveGames, SaveLoadPreSave, &luaSaveLoadDoNothing);
 CV_SCRIPT_FUNCTION(SaveGames, SaveLoadPostSave, &luaSaveLoadDoNothing);

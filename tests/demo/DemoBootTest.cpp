@@ -431,13 +431,13 @@ TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: saved slot1.save with the hero at 0.5, 0, 2",
-                                       "[0 ScriptOutput] Demo: the hero wandered off to 3, 0, 2",
-                                       "[0 ScriptOutput] Demo: the game loads slot1",
-                                       "[0 ScriptOutput] Demo: boot script started",
-                                       "[0 ScriptOutput] Demo: loaded slot1 at chapter 2",
-                                       "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2",
-                                       "Demo: all threads done"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[0 ScriptOutput] Demo: saved slot1.save with the hero at 0.5, 0, 2",
+                 "[0 ScriptOutput] Demo: the hero wandered off to 3, 0, 2",
+                 "[0 ScriptOutput] Demo: the game loads slot1", "[0 ScriptOutput] Demo: boot script started",
+                 "[0 ScriptOutput] Demo: loaded slot1 at chapter 2",
+                 "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2", "Demo: all threads done"}))
         << run.mConsole;
     EXPECT_TRUE(std::filesystem::is_regular_file(user.Path() + "/save/slot1.save"));
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;

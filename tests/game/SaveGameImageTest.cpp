@@ -92,7 +92,8 @@ TEST_F(SaveImageTest, ImageFromTheTrailer) {
     ASSERT_TRUE(picture.FillSolidColor(Color(0.0f, 1.0f, 0.0f, 1.0f)));
     std::vector<uint8_t> stream;
     MetaStream writer;
-    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream), MetaStream::eMetaStream_Write);
+    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream),
+                         MetaStream::eMetaStream_Write);
     ASSERT_TRUE(PerformMetaSerialize(writer, &picture, GetMetaClassDescription<C3Texture>()));
     ASSERT_TRUE(writer.Close());
     const std::string image(stream.begin(), stream.end());

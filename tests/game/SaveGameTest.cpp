@@ -156,7 +156,10 @@ TEST_F(SaveGameTest, RuntimeSetsComeBack) {
     guardClass.GetObject()->SetKeyValue(Symbol("Mood"), String("calm"));
     scene->AddAgent(String("guard"), guardClass);
     scene->Open();
-    Agent::FindAgent(Symbol("guard"))->GetAgentProps().GetObject()->SetKeyValue(Symbol("Mood"), String("angry"));
+    Agent::FindAgent(Symbol("guard"))
+        ->GetAgentProps()
+        .GetObject()
+        ->SetKeyValue(Symbol("Mood"), String("angry"));
 
     PropertySet* const journal = GetOrCreatePropertySet(String("journal.prop")).GetObject();
     journal->SetKeyValue(Symbol("Chapter"), int32_t(2));
@@ -368,7 +371,9 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheGameRunning) {
     const std::string good = mTemp.ReadFile("save/good.save");
     for (const DamagedSave& damaged : DamagedSaves(good)) {
         mTemp.WriteFile("save/damaged.save", damaged.mBytes);
-        GetOrCreatePropertySet(String("journal.prop")).GetObject()->SetKeyValue(Symbol("Chapter"), int32_t(5));
+        GetOrCreatePropertySet(String("journal.prop"))
+            .GetObject()
+            ->SetKeyValue(Symbol("Chapter"), int32_t(5));
         TakeLines();
         EXPECT_FALSE(LoadNow("damaged")) << damaged.mWhat;
         const std::vector<std::string> reports = TakeReports("FileSystem");
@@ -380,8 +385,8 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheGameRunning) {
         int32_t chapter = 0;
         GetOrCreatePropertySet(String("journal.prop")).GetObject()->GetKeyValue(Symbol("Chapter"), chapter);
         EXPECT_EQ(chapter, 5) << damaged.mWhat;
-        EXPECT_FALSE(SaveGame::CheckSaveBytes(
-            std::vector<uint8_t>(damaged.mBytes.begin(), damaged.mBytes.end())))
+        EXPECT_FALSE(
+            SaveGame::CheckSaveBytes(std::vector<uint8_t>(damaged.mBytes.begin(), damaged.mBytes.end())))
             << damaged.mWhat;
     }
     EXPECT_TRUE(SaveGame::CheckSaveBytes(std::vector<uint8_t>(good.begin(), good.end())));

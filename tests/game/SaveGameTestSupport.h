@@ -45,8 +45,8 @@ inline std::string SaveStream(SaveGame& record, const std::vector<PropertySet*>&
     std::vector<uint8_t> bytes;
     MetaStream stream;
     stream.SetWriteEnciphered(!plain);
-    stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("test.save", &bytes), MetaStream::eMetaStream_Write,
-                         0, !plain);
+    stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("test.save", &bytes),
+                         MetaStream::eMetaStream_Write, 0, !plain);
     PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>());
     for (PropertySet* const set : sets)
         PerformMetaSerialize(stream, set, GetMetaClassDescription<PropertySet>());
