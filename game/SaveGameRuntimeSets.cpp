@@ -5,6 +5,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
+#include "object/RuntimePropertySets.h"
 
 namespace {
 
@@ -18,15 +19,8 @@ void SaveGame::ClearRuntimeProperties(bool atShutdown) {
     ObjCacheManager* const cache = ObjCacheManager::Get();
     if (!cache)
         return;
-    MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
     DCArray<Handle<PropertySet>> sets;
-    for (HandleObjectInfo* record = cache->GetFirstObject(); record && record != cache->GetNullObject();
-         record = cache->GetNextObject()) {
-        const PropertySet* const set = static_cast<const PropertySet*>(record->mpObject);
-        if (record->mpObjDescription == setType && set &&
-            (set->GetPropertyFlags() & PropertySet::ePropFlag_RunTime))
-            sets.PushBack(Handle<PropertySet>(record));
-    }
+    CollectRuntimePropertySets(sets);
     for (Handle<PropertySet>& handle : sets) {
         HandleObjectInfo* const record = handle.GetHandleObjectInfo();
         if (record->mHandleCount <= kHoldersWhenUnreferenced) {

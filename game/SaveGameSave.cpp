@@ -16,6 +16,7 @@
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
+#include "object/RuntimePropertySets.h"
 #include "platform/WholeFile.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
@@ -108,23 +109,13 @@ bool HoldsData(PropertySet& set) {
 // Every set of the cache that is in memory, marked run-time and not kept out of saves. A set that is
 // never serialised would leave its place in the file empty, so it stays out too.
 void CollectRuntimeSets(SaveGame& record) {
-    ObjCacheManager* const cache = ObjCacheManager::Get();
-    if (!cache)
-        return;
-    MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
-    // Taken first: dropping keys equal to the parents' may load parents, which must not disturb the walk.
     DCArray<Handle<PropertySet>> sets;
-    for (HandleObjectInfo* record = cache->GetFirstObject(); record && record != cache->GetNullObject();
-         record = cache->GetNextObject())
-        if (record->mpObjDescription == setType && record->mpObject &&
-            !record->HasFlags(HandleObjectInfo::eObjInfo_LoadFailed))
-            sets.PushBack(Handle<PropertySet>(record));
+    CollectRuntimePropertySets(sets);
     constexpr uint32_t kLeftOut =
         PropertySet::ePropFlag_NeverInSaveGames | PropertySet::ePropFlag_NeverSerialized;
     for (const Handle<PropertySet>& handle : sets) {
         PropertySet* const set = handle.GetObject();
-        if (!set || !(set->GetPropertyFlags() & PropertySet::ePropFlag_RunTime) ||
-            (set->GetPropertyFlags() & kLeftOut))
+        if (!set || (set->GetPropertyFlags() & kLeftOut))
             continue;
         if (HoldsData(*set))
             record.mRuntimePropNames.insert(handle.GetHandleObjectInfo()->mObjectName);
