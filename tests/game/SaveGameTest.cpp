@@ -210,8 +210,8 @@ TEST_F(SaveGameTest, RuntimeSetsComeBack) {
 }
 
 // What a save leaves out: a set whose own keys all equal what its parents give (they are dropped), one
-// whose only key is a visibility equal to its start visibility, sets kept out of saves, and sets loaded
-// from files. A saved set is written without its parents and keeps them in memory.
+// whose only key is a visibility equal to its start visibility, sets kept out of saves or never
+// serialised, and sets loaded from files. A saved set is written without its parents and keeps them in memory.
 TEST_F(SaveGameTest, WhichSetsAreSaved) {
     const Handle<PropertySet> base = MakeSet("base.prop");
     base.GetObject()->SetKeyValue(Symbol("Speed"), 2.0f);
@@ -228,6 +228,8 @@ TEST_F(SaveGameTest, WhichSetsAreSaved) {
         {"visible_as_start.prop", "Runtime: Visible", true, 0, false},
         {"hidden_unlike_start.prop", "Runtime: Visible", false, 0, true},
         {"never.prop", "Door", false, PropertySet::ePropFlag_NeverInSaveGames, false},
+        // Written, it would leave its place in the file empty and the file unreadable.
+        {"unwritable.prop", "Door", true, PropertySet::ePropFlag_NeverSerialized, false},
         {"empty.prop", nullptr, false, 0, false},
         {"door.prop", "Door", true, 0, true},
     };
