@@ -153,4 +153,23 @@ TEST_F(CompressedSkeletonPoseKeysTest, ReadsItsBlockIntoTheValueBufferAndRefuses
     }
 }
 
+// A block the value buffer has no room for fails the stream: what follows must not be read from inside
+// the block.
+TEST_F(CompressedSkeletonPoseKeysTest, ABlockWithoutRoomInTheValueBufferFailsTheStream) {
+    std::vector<uint8_t> body;
+    cvtest::PosePut32(body, uint32_t(mBytes.size()));
+    body.insert(body.end(), mBytes.begin(), mBytes.end());
+    MetaStream s;
+    ASSERT_TRUE(stream_bytes::OpenRead(s, stream_bytes::StreamFile(body)));
+    std::vector<uint8_t> buffer(64);
+    AnimationSerializeContext context;
+    context.mpStream = &s;
+    context.mpBuffer = buffer.data();
+    context.mBufferSize = uint32_t(buffer.size());
+    CompressedSkeletonPoseKeys keys;
+    EXPECT_EQ(keys.Serialize(context, 0), int(eMetaOp_Fail));
+    EXPECT_TRUE(s.HasError());
+    EXPECT_FALSE(keys.GetBlock().IsOpen());
+}
+
 } // namespace
