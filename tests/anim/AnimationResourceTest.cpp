@@ -2,6 +2,7 @@
 // it holds; values of the current layout live in one block; damaged files fail whole with one report.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -326,6 +327,12 @@ TEST_F(AnimationResource, DescribedCopyMovesTheValues) {
     EXPECT_EQ(copy->mName, Symbol("wave"));
     type->Destroy(copy);
 }
+
+// Outside reflection an animation is never copied, not even from a modifiable one (which would empty it):
+// only an explicit move hands its values over.
+static_assert(!std::is_constructible_v<Animation, Animation&>);
+static_assert(!std::is_constructible_v<Animation, const Animation&>);
+static_assert(std::is_constructible_v<Animation, Animation&&>);
 
 } // namespace
 } // namespace animtest
