@@ -181,8 +181,8 @@ bool Animation::ReadValues(MetaStream& stream) {
         // a 32-byte boundary and rounded up: the block holds no more than what is left to read, the
         // rounding of the key streams (at most doubling a stream with its length byte) and two
         // alignments per value.
-        if (sampleStorageSize > kSampleRoundingFactor * stream.GetRemaining() +
-                                    uint64_t(valueCount) * kSamplePaddingPerValue)
+        if (sampleStorageSize >
+            kSampleRoundingFactor * stream.GetRemaining() + uint64_t(valueCount) * kSamplePaddingPerValue)
             return Refuse(stream, "the sample block is larger than the bytes left");
         uint64_t storage = 0;
         for (const ValueGroup& group : groups)

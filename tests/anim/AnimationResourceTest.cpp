@@ -242,8 +242,8 @@ TEST_F(AnimationResource, CompressedPoseKeysTakeTheirBlockFromTheSampleBlock) {
         uint32_t sampleBlock;
         bool reads;
     };
-    for (const Case c : {Case{false, 256, true}, Case{true, 256, true}, Case{true, 0, false},
-                         Case{true, 224, false}}) {
+    for (const Case c :
+         {Case{false, 256, true}, Case{true, 256, true}, Case{true, 0, false}, Case{true, 224, false}}) {
         std::vector<AnimationValueInterfaceBase*> values = {&keys};
         if (c.withAlpha)
             values.push_back(source.GetValue(0));
