@@ -468,7 +468,8 @@ public:
     // dirty bits of the object and of their light groups. True when some instance chose.
     bool MaintainLights(const Transform& agentTransform);
     // Once per engine frame: every light-group instance counts its lights' settle timers down by the
-    // frame's time (a light that stays unchanged long enough settles, and the vertex lighting may take it).
+    // frame's time (a light that stays unchanged long enough settles, and the vertex lighting may take it);
+    // an instance that is to choose its lights again waits for the choice.
     void UpdateSettleTimers();
 
     // ---- key setters (bound by AttachToAgent) ----
