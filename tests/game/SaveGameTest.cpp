@@ -334,6 +334,25 @@ TEST_F(SaveGameTest, ScriptRequestsStartTheScriptsAfresh) {
     EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
 }
 
+// A fresh start from a script after a load forgets the placements of that load that were still waiting
+// for their agents: the new game's agents stand where their scenes put them.
+TEST_F(SaveGameTest, AFreshStartForgetsTheLoadedPlacements) {
+    Scene* const scene = MakeScene("quay.scene");
+    scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
+    scene->Open();
+    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
+    ASSERT_TRUE(SaveGame::Save(String("quay")));
+    ASSERT_TRUE(LoadNow("quay"));
+    ASSERT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 1);
+
+    ASSERT_TRUE(LoadNow("intro.lua"));
+    EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 0);
+    scene->Open();
+    Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
+    ASSERT_NE(sailor, nullptr);
+    EXPECT_TRUE(Near(sailor->GetNode()->GetLocalTransform().mTrans, Vector3(1, 0, 0)));
+}
+
 // A later request replaces an earlier one; an empty one cancels it.
 TEST_F(SaveGameTest, RequestsReplaceEachOther) {
     SaveGame::RequestLoad(String("one"));
