@@ -58,7 +58,8 @@ public:
     // error, when it cannot be written; the old file then stays as it was.
     static bool Save(const String& name);
     // The record Save would write now, its sets named (marks the agents' run-time sets it leaves out,
-    // drops own keys equal to inherited ones).
+    // drops own keys equal to inherited ones). Placements of the last load still waiting for their
+    // agents are kept in it.
     static SaveGame Collect();
 
     // ---- loading ----

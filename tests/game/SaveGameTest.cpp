@@ -353,6 +353,27 @@ TEST_F(SaveGameTest, AFreshStartForgetsTheLoadedPlacements) {
     EXPECT_TRUE(Near(sailor->GetNode()->GetLocalTransform().mTrans, Vector3(1, 0, 0)));
 }
 
+// A save made before every agent of the last load came back keeps the placements still waiting: the
+// save after it gives them back as the load did.
+TEST_F(SaveGameTest, PlacementsStillWaitingAreSavedAgain) {
+    Scene* const scene = MakeScene("dock.scene");
+    scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
+    scene->Open();
+    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
+    ASSERT_TRUE(SaveGame::Save(String("first")));
+    ASSERT_TRUE(LoadNow("first"));
+    // Saved again before the sailor's scene opens, then loaded.
+    ASSERT_TRUE(SaveGame::Save(String("second")));
+    ASSERT_TRUE(LoadNow("second"));
+    scene->Open();
+    Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
+    ASSERT_NE(sailor, nullptr);
+    EXPECT_TRUE(Near(sailor->GetNode()->GetLocalTransform().mTrans, Vector3(7, 0, 7)));
+    // Once it has been given back, a save stores the agent as it stands.
+    sailor->GetNode()->SetLocalPosition(Vector3(1, 0, 0));
+    EXPECT_TRUE(SaveGame::Collect().mAgentInfo.IsEmpty());
+}
+
 // A later request replaces an earlier one; an empty one cancels it.
 TEST_F(SaveGameTest, RequestsReplaceEachOther) {
     SaveGame::RequestLoad(String("one"));
