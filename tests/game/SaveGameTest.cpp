@@ -211,7 +211,8 @@ TEST_F(SaveGameTest, RuntimeSetsComeBack) {
 
 // What a save leaves out: a set whose own keys all equal what its parents give (they are dropped), one
 // whose only key is a visibility equal to its start visibility, sets kept out of saves or never
-// serialised, and sets loaded from files. A saved set is written without its parents and keeps them in memory.
+// serialised, and sets loaded from files. A saved set is written without its parents and keeps them in
+// memory.
 TEST_F(SaveGameTest, WhichSetsAreSaved) {
     const Handle<PropertySet> base = MakeSet("base.prop");
     base.GetObject()->SetKeyValue(Symbol("Speed"), 2.0f);
