@@ -432,6 +432,7 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheGameRunning) {
             SaveGame::CheckSaveBytes(std::vector<uint8_t>(damaged.mBytes.begin(), damaged.mBytes.end())))
             << damaged.mWhat;
     }
+    EXPECT_FALSE(mCache.ExistObject(String("unopened.scene")));
     EXPECT_TRUE(SaveGame::CheckSaveBytes(std::vector<uint8_t>(good.begin(), good.end())));
 }
 
