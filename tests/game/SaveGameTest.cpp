@@ -335,43 +335,49 @@ TEST_F(SaveGameTest, ScriptRequestsStartTheScriptsAfresh) {
     EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
 }
 
+// A loaded save that placed a sailor whose scene has not opened again yet.
+class WaitingPlacementTest : public SaveGameTest {
+protected:
+    // A scene whose sailor starts at (1, 0, 0) and stood at (7, 0, 7) when the game was saved and loaded
+    // back; the scene stays closed, so the sailor's placement still waits for him.
+    Scene* SaveAndLoadAMovedSailor(const std::string& sceneName) {
+        Scene* const scene = MakeScene(sceneName);
+        scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(),
+                                  false);
+        scene->Open();
+        Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
+        EXPECT_TRUE(SaveGame::Save(String("sailor")));
+        EXPECT_TRUE(LoadNow("sailor"));
+        EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 1);
+        return scene;
+    }
+    // Where the sailor stands once his scene has opened again.
+    static Vector3 SailorAfterOpening(Scene& scene) {
+        scene.Open();
+        Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
+        return sailor ? sailor->GetNode()->GetLocalTransform().mTrans : Vector3(-1, -1, -1);
+    }
+};
+
 // A fresh start from a script after a load forgets the placements of that load that were still waiting
 // for their agents: the new game's agents stand where their scenes put them.
-TEST_F(SaveGameTest, AFreshStartForgetsTheLoadedPlacements) {
-    Scene* const scene = MakeScene("quay.scene");
-    scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
-    scene->Open();
-    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
-    ASSERT_TRUE(SaveGame::Save(String("quay")));
-    ASSERT_TRUE(LoadNow("quay"));
-    ASSERT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 1);
-
+TEST_F(WaitingPlacementTest, AFreshStartForgetsThem) {
+    Scene* const scene = SaveAndLoadAMovedSailor("quay.scene");
     ASSERT_TRUE(LoadNow("intro.lua"));
     EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 0);
-    scene->Open();
-    Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
-    ASSERT_NE(sailor, nullptr);
-    EXPECT_TRUE(Near(sailor->GetNode()->GetLocalTransform().mTrans, Vector3(1, 0, 0)));
+    EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(1, 0, 0)));
 }
 
 // A save made before every agent of the last load came back keeps the placements still waiting: the
 // save after it gives them back as the load did.
-TEST_F(SaveGameTest, PlacementsStillWaitingAreSavedAgain) {
-    Scene* const scene = MakeScene("dock.scene");
-    scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
-    scene->Open();
-    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
-    ASSERT_TRUE(SaveGame::Save(String("first")));
-    ASSERT_TRUE(LoadNow("first"));
+TEST_F(WaitingPlacementTest, ASaveKeepsThem) {
+    Scene* const scene = SaveAndLoadAMovedSailor("dock.scene");
     // Saved again before the sailor's scene opens, then loaded.
-    ASSERT_TRUE(SaveGame::Save(String("second")));
-    ASSERT_TRUE(LoadNow("second"));
-    scene->Open();
-    Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
-    ASSERT_NE(sailor, nullptr);
-    EXPECT_TRUE(Near(sailor->GetNode()->GetLocalTransform().mTrans, Vector3(7, 0, 7)));
-    // Once it has been given back, a save stores the agent as it stands.
-    sailor->GetNode()->SetLocalPosition(Vector3(1, 0, 0));
+    ASSERT_TRUE(SaveGame::Save(String("again")));
+    ASSERT_TRUE(LoadNow("again"));
+    EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(7, 0, 7)));
+    // Once he has been given back, a save stores him as he stands.
+    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(1, 0, 0));
     EXPECT_TRUE(SaveGame::Collect().mAgentInfo.IsEmpty());
 }
 
