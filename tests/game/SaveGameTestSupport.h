@@ -103,7 +103,8 @@ inline std::vector<DamagedSave> DamagedSaves(const std::string& good) {
     // take the names from those resources for the rest of the game.
     SaveGame sceneNamedRuntime;
     sceneNamedRuntime.mRuntimePropNames.insert(String("unopened.scene"));
-    damaged.push_back({"a run-time set named like a scene not loaded", SaveStream(sceneNamedRuntime, {&set})});
+    damaged.push_back(
+        {"a run-time set named like a scene not loaded", SaveStream(sceneNamedRuntime, {&set})});
     SaveGame sceneNamedFurther;
     sceneNamedFurther.mAdditionalPropNames.insert(String("unopened.scene"));
     damaged.push_back({"a further set named like a scene not loaded", SaveStream(sceneNamedFurther, {&set})});
