@@ -58,7 +58,8 @@ public:
     // error, when it cannot be written; the old file then stays as it was.
     static bool Save(const String& name);
     // The record Save would write now, its sets named (marks the agents' run-time sets it leaves out,
-    // drops own keys equal to inherited ones).
+    // drops own keys equal to inherited ones). Placements of the last load still waiting for their
+    // agents are kept in it.
     static SaveGame Collect();
 
     // ---- loading ----
@@ -66,11 +67,11 @@ public:
     static void RequestLoad(const String& name);
     static const String& GetPendingLoad();
     // The frame step: nothing without a request. A name with the extension "lua" (exactly) restarts the
-    // scripts from that script with "loaded" false. Any other is a save: the whole file is read and
-    // checked first, and a file that cannot be read leaves the running game as it was (one console
-    // error, false). Then dialogs stop, scenes close, the script host shuts down, the run-time sets are
-    // cleared and the controllers killed; the sets are restored and the scripts restart from the
-    // record's script with "loaded" true. The request is gone either way.
+    // scripts from that script with "loaded" false, and forgets the placements of the last load. Any other is
+    // a save: the whole file is read and checked first, and a file that cannot be read leaves the running
+    // game as it was (one console error, false). Then dialogs stop, scenes close, the script host shuts down,
+    // the run-time sets are cleared and the controllers killed; the sets are restored and the scripts restart
+    // from the record's script with "loaded" true. The request is gone either way.
     static bool Update();
     // The placements of the last loaded save, given to the agents that exist now and not yet placed.
     // An attachment to an agent that is not there places the agent without attaching it.

@@ -10,6 +10,7 @@
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -57,9 +58,13 @@ bool ReadScratchSet(MetaStream& stream, PropertySet& scratch) {
     return read && scratch.GetParentList().empty();
 }
 
-// A name GetOrCreatePropertySet can give a set of.
+// A name a stored set may go by: one GetOrCreatePropertySet can give a set of, whose extension names no
+// other kind of resource (a set made under such a name would keep that resource from loading).
 bool IsSetName(const String& name) {
     if (name.empty())
+        return false;
+    if (MetaClassDescription* const type = MetaClassDescription::FindByExtension(name.GetExtension());
+        type && type != SetType())
         return false;
     ObjCacheManager* const cache = ObjCacheManager::Get();
     HandleObjectInfo* const record = cache ? cache->FindObject(name) : nullptr;
@@ -137,9 +142,12 @@ bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGa
         if (!ReadRuntimeSet(stream, name, target))
             return Fail(quiet, fileName, "a run-time set is damaged");
     }
-    for (const String& name : record.mAdditionalPropNames)
+    for (const String& name : record.mAdditionalPropNames) {
+        if (!IsSetName(name))
+            return Fail(quiet, fileName, "it names a set that cannot be one");
         if (!ReadAdditionalSet(stream, name, target))
             return Fail(quiet, fileName, "a further set is damaged");
+    }
     stream.Close();
     return true;
 }

@@ -23,9 +23,9 @@ enum class ReadTarget {
     eLive,    // the run-time sets read over the live ones, the additional ones merged into theirs
 };
 // Reads the record into `record` (which should be empty) and the sets after it. A stored set that names
-// parents, or a run-time set name that is empty or taken by another kind of resource, fails the read:
-// the engine never writes one. False when anything fails; one console error says what (a file that is no
-// stream says it even when `quiet`).
+// parents, or a set name that is empty, taken by another kind of resource or has another kind's
+// extension, fails the read: the engine never writes one. False when anything fails; one console error says
+// what (a file that is no stream says it even when `quiet`).
 bool Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
           bool quiet = false);
 

@@ -82,6 +82,8 @@ bool SaveGame::Update() {
     PendingLoad().clear();
     if (name.GetExtension() == kScriptExtension) {
         TearDownWorld();
+        // A fresh game: placements of an earlier load still waiting for their agents are not its own.
+        LoadedSave() = SaveGame();
         ScriptManager::SetBootScript(name, false);
         return true;
     }

@@ -160,6 +160,11 @@ SaveGame SaveGame::Collect() {
     record.mAgentInfo.Reserve(agents.GetCount());
     for (Agent* agent = agents.GetHead(); agent; agent = Agent::AllAgentsList::GetNext(agent))
         CollectAgent(*agent, record);
+    // Placements of the last load whose agents have not come back yet are still the game's: a save made
+    // before they return keeps them, or a load of it would put those agents back at their start.
+    for (const AgentInfo& info : GetLoadedSave().mAgentInfo)
+        if (!info.mbApplied && !Agent::FindAgent(Symbol(info.mAgentName)))
+            record.mAgentInfo.PushBack(info);
     CollectRuntimeSets(record);
     return record;
 }

@@ -108,6 +108,9 @@ TEST_F(SaveImageTest, ImageFromTheTrailer) {
         {"offset past the end", save + image + TrailerOf(uint32_t(save.size() + image.size() + 100)), false},
         {"offset at the trailer", save + image + TrailerOf(uint32_t(save.size() + image.size())), false},
         {"no magic", save + image + TrailerOf(uint32_t(save.size())).substr(0, 4) + "SAVE", false},
+        {"image cut short", save + image.substr(0, image.size() / 2) + TrailerOf(uint32_t(save.size())),
+         false},
+        {"offset at the save, no image", save + TrailerOf(0), false},
         {"shorter than a trailer", "EVAS", false},
     };
     for (const Case& c : cases) {

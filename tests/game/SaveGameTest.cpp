@@ -211,7 +211,8 @@ TEST_F(SaveGameTest, RuntimeSetsComeBack) {
 
 // What a save leaves out: a set whose own keys all equal what its parents give (they are dropped), one
 // whose only key is a visibility equal to its start visibility, sets kept out of saves or never
-// serialised, and sets loaded from files. A saved set is written without its parents and keeps them in memory.
+// serialised, and sets loaded from files. A saved set is written without its parents and keeps them in
+// memory.
 TEST_F(SaveGameTest, WhichSetsAreSaved) {
     const Handle<PropertySet> base = MakeSet("base.prop");
     base.GetObject()->SetKeyValue(Symbol("Speed"), 2.0f);
@@ -334,6 +335,52 @@ TEST_F(SaveGameTest, ScriptRequestsStartTheScriptsAfresh) {
     EXPECT_EQ(TakeReports("FileSystem").size(), 1u);
 }
 
+// A loaded save that placed a sailor whose scene has not opened again yet.
+class WaitingPlacementTest : public SaveGameTest {
+protected:
+    // A scene whose sailor starts at (1, 0, 0) and stood at (7, 0, 7) when the game was saved and loaded
+    // back; the scene stays closed, so the sailor's placement still waits for him.
+    Scene* SaveAndLoadAMovedSailor(const std::string& sceneName) {
+        Scene* const scene = MakeScene(sceneName);
+        scene->FindOrAddAgentInfo(String("sailor"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(),
+                                  false);
+        scene->Open();
+        Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(7, 0, 7));
+        EXPECT_TRUE(SaveGame::Save(String("sailor")));
+        EXPECT_TRUE(LoadNow("sailor"));
+        EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 1);
+        return scene;
+    }
+    // Where the sailor stands once his scene has opened again.
+    static Vector3 SailorAfterOpening(Scene& scene) {
+        scene.Open();
+        Agent* const sailor = Agent::FindAgent(Symbol("sailor"));
+        return sailor ? sailor->GetNode()->GetLocalTransform().mTrans : Vector3(-1, -1, -1);
+    }
+};
+
+// A fresh start from a script after a load forgets the placements of that load that were still waiting
+// for their agents: the new game's agents stand where their scenes put them.
+TEST_F(WaitingPlacementTest, AFreshStartForgetsThem) {
+    Scene* const scene = SaveAndLoadAMovedSailor("quay.scene");
+    ASSERT_TRUE(LoadNow("intro.lua"));
+    EXPECT_EQ(SaveGame::GetLoadedSave().mAgentInfo.GetSize(), 0);
+    EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(1, 0, 0)));
+}
+
+// A save made before every agent of the last load came back keeps the placements still waiting: the
+// save after it gives them back as the load did.
+TEST_F(WaitingPlacementTest, ASaveKeepsThem) {
+    Scene* const scene = SaveAndLoadAMovedSailor("dock.scene");
+    // Saved again before the sailor's scene opens, then loaded.
+    ASSERT_TRUE(SaveGame::Save(String("again")));
+    ASSERT_TRUE(LoadNow("again"));
+    EXPECT_TRUE(Near(SailorAfterOpening(*scene), Vector3(7, 0, 7)));
+    // Once he has been given back, a save stores him as he stands.
+    Agent::FindAgent(Symbol("sailor"))->GetNode()->SetLocalPosition(Vector3(1, 0, 0));
+    EXPECT_TRUE(SaveGame::Collect().mAgentInfo.IsEmpty());
+}
+
 // A later request replaces an earlier one; an empty one cancels it.
 TEST_F(SaveGameTest, RequestsReplaceEachOther) {
     SaveGame::RequestLoad(String("one"));
@@ -391,6 +438,7 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheGameRunning) {
             SaveGame::CheckSaveBytes(std::vector<uint8_t>(damaged.mBytes.begin(), damaged.mBytes.end())))
             << damaged.mWhat;
     }
+    EXPECT_FALSE(mCache.ExistObject(String("unopened.scene")));
     EXPECT_TRUE(SaveGame::CheckSaveBytes(std::vector<uint8_t>(good.begin(), good.end())));
 }
 

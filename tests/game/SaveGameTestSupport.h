@@ -98,6 +98,16 @@ inline std::vector<DamagedSave> DamagedSaves(const std::string& good) {
     otherKind.mRuntimePropNames.insert(String("keep.scene"));
     PropertySet set;
     damaged.push_back({"a run-time set named like a scene", SaveStream(otherKind, {&set})});
+
+    // Sets named like resources of another kind that nothing has loaded yet: made as sets, they would
+    // take the names from those resources for the rest of the game.
+    SaveGame sceneNamedRuntime;
+    sceneNamedRuntime.mRuntimePropNames.insert(String("unopened.scene"));
+    damaged.push_back(
+        {"a run-time set named like a scene not loaded", SaveStream(sceneNamedRuntime, {&set})});
+    SaveGame sceneNamedFurther;
+    sceneNamedFurther.mAdditionalPropNames.insert(String("unopened.scene"));
+    damaged.push_back({"a further set named like a scene not loaded", SaveStream(sceneNamedFurther, {&set})});
     return damaged;
 }
 
