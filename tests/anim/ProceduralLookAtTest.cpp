@@ -23,6 +23,7 @@
 #include "scene/NodeLookup.h"
 #include "tests/anim/AnimationBytes.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -42,19 +43,9 @@ DCArray<Constraint> Constraints(std::initializer_list<Constraint> list) {
     return constraints;
 }
 
-// A neck one unit above the root and a head half a unit above the neck, every bone facing +Z; the head
-// in the resource group "face".
+// A neck one unit above the root and a head one above the neck, the head in the resource group "face".
 Skeleton LookSkeleton() {
-    Skeleton skeleton;
-    const char* const names[] = {"root", "neck", "head"};
-    const Vector3 offsets[] = {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(0, 0.5f, 0)};
-    for (int i = 0; i < 3; ++i) {
-        Skeleton::Entry entry;
-        entry.mJointName = Symbol(names[i]);
-        entry.mParentIndex = i - 1;
-        entry.mLocalPos = offsets[i];
-        skeleton.mEntries.PushBack(entry);
-    }
+    Skeleton skeleton = cvtest::MakeUprightSkeleton({"root", "neck", "head"});
     skeleton.mEntries[2].mResourceGroupMembership[String("face")] = 0.75f;
     return skeleton;
 }
@@ -206,27 +197,35 @@ TEST_F(LookAtTest, HostNodeSetsTheValuesMode) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->mpLookAt, &lookAt);
     EXPECT_EQ(lookAt.mLength, 1.0f);
-    lookAt.SetHostNode(String("head"));
-    EXPECT_EQ(value->mName, Symbol("head:procedural look"));
-    EXPECT_EQ(value->GetKind(), 3);
-    EXPECT_FALSE(value->HasFlags(0x200));
-    EXPECT_EQ(value->mBoneName, Symbol());
-    EXPECT_EQ(value->GetValueDescription(), GetMetaClassDescription<Transform>());
-
-    lookAt.SetUsePrivateNode(false);
-    EXPECT_EQ(value->GetKind(), 3);
-    lookAt.SetHostNode(String("head"));
-    EXPECT_EQ(value->mName, Symbol("SkeletonPose"));
-    EXPECT_EQ(value->GetKind(), 8);
-    EXPECT_TRUE(value->HasFlags(0x200));
-    EXPECT_EQ(value->mBoneName, Symbol("head"));
-    EXPECT_EQ(value->GetValueDescription(), GetMetaClassDescription<SkeletonPose>());
-
-    lookAt.SetUsePrivateNode(true);
-    EXPECT_EQ(value->GetKind(), 8);
-    lookAt.SetHostNode(String("neck"));
-    EXPECT_EQ(value->mName, Symbol("neck:procedural look"));
-    EXPECT_EQ(value->GetKind(), 3);
+    struct Step {
+        const char* what;
+        int usePrivate;   // -1: not set in this step
+        const char* host; // null: not set in this step
+        const char* name;
+        int kind;
+        bool nameCollected;
+        const char* bone;
+    };
+    const Step steps[] = {
+        {"private by default", -1, "head", "head:procedural look", 3, true, ""},
+        {"the key alone", 0, nullptr, "head:procedural look", 3, true, ""},
+        {"direct at the next host", -1, "head", "SkeletonPose", 8, false, "head"},
+        {"the key alone again", 1, nullptr, "SkeletonPose", 8, false, "head"},
+        {"private at the next host", -1, "neck", "neck:procedural look", 3, true, ""},
+    };
+    for (const Step& step : steps) {
+        if (step.usePrivate >= 0)
+            lookAt.SetUsePrivateNode(step.usePrivate == 1);
+        if (step.host)
+            lookAt.SetHostNode(String(step.host));
+        EXPECT_EQ(value->mName, Symbol(step.name)) << step.what;
+        EXPECT_EQ(value->GetKind(), step.kind) << step.what;
+        EXPECT_EQ(!value->HasFlags(0x200), step.nameCollected) << step.what;
+        EXPECT_EQ(value->mBoneName, Symbol(step.bone)) << step.what;
+        EXPECT_EQ(value->GetValueDescription(), step.kind == 3 ? GetMetaClassDescription<Transform>()
+                                                               : GetMetaClassDescription<SkeletonPose>())
+            << step.what;
+    }
 }
 
 // The constraints' choice for a direction: within a constraint the angle stays, beyond it the nearest
@@ -295,8 +294,8 @@ TEST_F(LookAtTest, PrivateNodeTurnsTheHostWithinTheLimits) {
         Pose();
         const Transform& head = Bone("head")->GetGlobalTransform();
         ExpectNear(Forward(head.mRot), Direction(c.outYaw, c.outPitch), "the head's facing");
-        ExpectNear(head.mTrans, neck + head.mRot.Rotate(Vector3(0, 0.5f, 0)),
-                   "the head stays half a unit from the neck along its own up");
+        ExpectNear(head.mTrans, neck + head.mRot.Rotate(Vector3(0, 1, 0)),
+                   "the head stays a unit from the neck along its own up");
     }
     // A later binding finds the node in place.
     Play(lookAt);
@@ -310,7 +309,7 @@ TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
     Keys("head", false, Constraints({kStandard}));
     Play(lookAt);
     EXPECT_EQ(lookAt.GetLookAtValue()->GetKind(), 8);
-    const Vector3 head(0, 1.5f, 0);
+    const Vector3 head(0, 2, 0);
     PlaceTarget(head, 45, 50);
     Pose();
     const Transform& world = Bone("head")->GetGlobalTransform();

@@ -29,6 +29,7 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -77,13 +78,7 @@ protected:
         // A neck one unit up, facing +Z like every bone.
         MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
         auto* const skeleton = static_cast<Skeleton*>(type->New());
-        for (const char* name : {"root", "neck"}) {
-            Skeleton::Entry entry;
-            entry.mJointName = Symbol(name);
-            entry.mParentIndex = skeleton->GetEntryCount() - 1;
-            entry.mLocalPos = Vector3(0, entry.mParentIndex < 0 ? 0.0f : 1.0f, 0);
-            skeleton->mEntries.PushBack(entry);
-        }
+        *skeleton = MakeUprightSkeleton({"root", "neck"});
         Handle<Skeleton> handle(mCache.AddObject(String("hero.skl"), skeleton, type));
         handle.GetObject()->PrepareRuntimeData();
         mpInstance = SkeletonInstance::Create(mpHero, mpHero->GetNode(), handle);

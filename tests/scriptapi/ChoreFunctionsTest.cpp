@@ -20,6 +20,7 @@
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaContainers.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 
 #include <gmock/gmock.h>
@@ -244,12 +245,7 @@ TEST_F(ChoreFunctions, PlayAndWait) {
 TEST_F(ChoreFunctions, ForceLookAtConstraint) {
     MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
     auto* const skeleton = static_cast<Skeleton*>(type->New());
-    for (const char* name : {"root", "neck"}) {
-        Skeleton::Entry entry;
-        entry.mJointName = Symbol(name);
-        entry.mParentIndex = skeleton->GetEntryCount() - 1;
-        skeleton->mEntries.PushBack(entry);
-    }
+    *skeleton = MakeUprightSkeleton({"root", "neck"});
     Handle<Skeleton> handle(mCache.AddObject(String("hero.skl"), skeleton, type));
     handle.GetObject()->PrepareRuntimeData();
     SkeletonInstance* const instance = SkeletonInstance::Create(mpHero, mpHero->GetNode(), handle);
