@@ -340,6 +340,24 @@ TEST_F(LookAtTest, TargetOffsetAndMissingAgents) {
     EXPECT_EQ(none.mTrans, Vector3(0, 0, 0));
 }
 
+// Without a skeleton instance the agent's own node is the host, with its local position as the
+// translation; nothing is bound to an agent that has no skeleton.
+TEST_F(LookAtTest, WithoutASkeletonTheAgentsNodeIsTheHost) {
+    Agent* const statue = Agent::Create(String("statue"), nullptr);
+    statue->GetNode()->SetLocalPosition(Vector3(0, 0, 5));
+    mBinding.mpAgent = statue;
+    Procedural_LookAt lookAt;
+    Keys("head", true, Constraints({kStandard}));
+    Play(lookAt);
+    EXPECT_EQ(mBinding.mBound, 0);
+    PlaceTarget(Vector3(0, 0, 5), -20, 0);
+    const Transform x = lookAt.ComputeLookAt(Data());
+    ExpectNear(Forward(x.mRot), Direction(-20, 0), "from the agent's node");
+    EXPECT_EQ(x.mTrans, Vector3(0, 0, 5));
+    mpController = nullptr;
+    delete statue;
+}
+
 // The forced index chooses one constraint of a playing look-at, and -1 lets all of them compete again.
 TEST_F(LookAtTest, ForcedConstraintOfAPlayingLookAt) {
     Procedural_LookAt lookAt;
