@@ -137,6 +137,8 @@ protected:
     Agent* mpTarget = nullptr;
     SkeletonInstance* mpInstance = nullptr;
     PropertySet mProps;
+    // The look-at a test plays: it outlives the agents, whose mixers read its value until they go.
+    Procedural_LookAt mLookAt;
     HeroBinding mBinding{nullptr};
     Ptr<PlaybackController> mpController;
 
@@ -146,7 +148,7 @@ protected:
 // Every key reaches its field when the look-at is bound, and a later change at the next drain; a key
 // holding another type than its field's is not taken.
 TEST_F(LookAtTest, KeysReachTheirFields) {
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     mProps.SetKeyValue(Symbol("Target Agent"), String("Guard"));
     mProps.SetKeyValue(Symbol("Target Agent Node"), String("LookHere"));
     mProps.SetKeyValue(Symbol("Target Agent Node Offset"), Vector3(1, 2, 3));
@@ -184,6 +186,8 @@ TEST_F(LookAtTest, CallbacksLeaveWithTheLookAt) {
         Procedural_LookAt lookAt;
         Play(lookAt);
         EXPECT_EQ(mProps.GetKeyCallbackCount(Symbol("Constraints")), 1);
+        // As a chore's end does, its values leave the hero first.
+        mpInstance->RemoveController(mpController.get());
     }
     EXPECT_EQ(mProps.GetKeyCallbackCount(Symbol("Constraints")), 0);
     EXPECT_EQ(mProps.GetKeyCallbackCount(Symbol("Host Agent Node")), 0);
@@ -268,7 +272,7 @@ TEST_F(LookAtTest, ConstraintsChooseTheAngles) {
 // and the head turns toward a target within the limits and stops at them beyond; the head's position
 // stays. A target straight behind turns nothing.
 TEST_F(LookAtTest, PrivateNodeTurnsTheHostWithinTheLimits) {
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     Keys("head", true, Constraints({kStandard}));
     Play(lookAt);
     EXPECT_EQ(mBinding.mBound, 1);
@@ -305,7 +309,7 @@ TEST_F(LookAtTest, PrivateNodeTurnsTheHostWithinTheLimits) {
 
 // Directly: the value writes the head into the hero's pose, which keeps the head at its place.
 TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     Keys("head", false, Constraints({kStandard}));
     Play(lookAt);
     EXPECT_EQ(lookAt.GetLookAtValue()->GetKind(), 8);
@@ -321,7 +325,7 @@ TEST_F(LookAtTest, DirectModeWritesTheHostBoneIntoThePose) {
 // The target point is the offset in the target's frame; without a target agent, or a live host, the
 // look-at turns nothing.
 TEST_F(LookAtTest, TargetOffsetAndMissingAgents) {
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     Keys("head", true, Constraints({kStandard}));
     Play(lookAt);
     // Turned a quarter about Y, the target's +Z offset points along +X of the world.
@@ -346,7 +350,7 @@ TEST_F(LookAtTest, WithoutASkeletonTheAgentsNodeIsTheHost) {
     Agent* const statue = Agent::Create(String("statue"), nullptr);
     statue->GetNode()->SetLocalPosition(Vector3(0, 0, 5));
     mBinding.mpAgent = statue;
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     Keys("head", true, Constraints({kStandard}));
     Play(lookAt);
     EXPECT_EQ(mBinding.mBound, 0);
@@ -360,7 +364,7 @@ TEST_F(LookAtTest, WithoutASkeletonTheAgentsNodeIsTheHost) {
 
 // The forced index chooses one constraint of a playing look-at, and -1 lets all of them compete again.
 TEST_F(LookAtTest, ForcedConstraintOfAPlayingLookAt) {
-    Procedural_LookAt lookAt;
+    Procedural_LookAt& lookAt = mLookAt;
     Keys("head", true, Constraints({kStandard, kWideRight}));
     Play(lookAt);
     PlaceTarget(Vector3(0, 1, 0), 20, 0);
