@@ -75,7 +75,7 @@ String ExtensionOf(const String& name) {
 } // namespace
 
 ChoreAgentInst::ChoreAgentInst(ChoreInst& owner, ChoreAgent* row, Agent* agent, const String& agentName)
-    : mOwner(owner), mpRow(row), mpAgent(agent), mAgentName(agentName) {}
+    : mOwner(owner), mpRow(row), mpAgent(agent), mAgentName(agentName), mbHadAgent(agent != nullptr) {}
 
 ChoreAgentInst::~ChoreAgentInst() {
     Stop();

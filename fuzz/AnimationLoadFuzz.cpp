@@ -1,5 +1,6 @@
 // Fuzz target: a ".anm" file read into an animation, plain or as an archive entry with a symbol code.
 #include "anim/Animation.h"
+#include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValue.h"
@@ -9,6 +10,7 @@
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/SkeletonPoseBlockBytes.h"
 
 #include <memory>
 
@@ -94,6 +96,23 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         knobs.mVersion = version;
         out.push_back(animtest::LayAnimation(values, knobs));
     }
+    // Compressed pose keys, whose block goes into the file's sample block.
+    cvtest::PoseBlockSpec spec;
+    for (const char* bone : {"root", "bone1", "bone2", "bone3"})
+        spec.boneNames.push_back(Symbol(bone).GetCRC());
+    spec.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
+    spec.deltaKeys.push_back(std::vector<cvtest::PoseKeyFields>(4, cvtest::PoseKeyFields{1, 2, 3, 4, 5, 6}));
+    spec.times = {0.0f, 1.0f};
+    spec.runs = {0, 1};
+    const std::vector<uint8_t> block = cvtest::MakePoseBlock(spec);
+    Animation posed;
+    auto* const keys = new CompressedSkeletonPoseKeys;
+    if (!keys->SetBlock(block.data(), uint32_t(block.size())))
+        FuzzFail("the seed pose block is refused");
+    keys->mName = Symbol("SkeletonPose");
+    keys->SetFlagsTopByte(eValueKind_SkeletonPose);
+    posed.AddValue(keys);
+    out.push_back(Written(posed));
     animtest::LayoutKnobs packed;
     packed.mPackNames = true;
     packed.mpCoder = &NameCode();

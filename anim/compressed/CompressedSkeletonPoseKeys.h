@@ -17,11 +17,15 @@ public:
     CompressedSkeletonPoseKeys& operator=(const CompressedSkeletonPoseKeys&) = delete;
 
     // Reading: the block's size (4 bytes), then the block, placed in the animation's value buffer and
-    // checked against its header (a damaged block leaves the value without keys, with one console line).
-    // Writing: the size and the block's bytes.
+    // checked against its header (a damaged block leaves the value without keys, with one console line;
+    // a block the buffer has no room for, or cut short, fails the stream). Writing: the size and the
+    // block's bytes.
     int Serialize(AnimationSerializeContext& context, int unused) override;
     // Points the value at a block the caller keeps alive; false (and no keys) when the block is damaged.
     bool SetBlock(const uint8_t* data, uint32_t size);
+    // What reading a block of `blockSize` bytes takes from the animation's value buffer: whole 32-byte
+    // granules.
+    static uint64_t GetSampleBufferBytes(uint32_t blockSize);
 
     MetaClassDescription* GetValueDescription() const override;
     // `result` is a SkeletonPose; `contribution` one weight per skeleton bone. The controller's decode state

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     for (const std::vector<uint8_t>& input : inputs)
         target->mInput(input.data(), input.size());
     // Reaching here means no input crashed (a broken rule aborts).
-    std::printf("replayed %zu seeds and %zu saved inputs of %s\n", seeds, inputs.size() - seeds, target->mName);
+    std::printf("replayed %zu seeds and %zu saved inputs of %s\n", seeds, inputs.size() - seeds,
+                target->mName);
     return 0;
 }

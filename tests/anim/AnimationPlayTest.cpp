@@ -123,6 +123,32 @@ TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
     EXPECT_EQ(alpha, 9.0f);
 }
 
+// A key's mixer mixes values of one type: a value of another type for the same key (another animation's
+// "Alpha" as a vector) is refused, and the key keeps following the values that fit.
+TEST_F(AnimationPlay, AValueOfAnotherTypeForAMixedKeyIsRefused) {
+    Ptr<PlaybackController> first = Playing(5);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, first.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    Ptr<PlaybackController> second = Playing(9);
+    SingleValue<Vector3> other;
+    other.mName = Symbol("Alpha");
+    other.mValue = Vector3(5.0f, 6.0f, 7.0f);
+    EXPECT_FALSE(BindAnimatedValue(*mAgent, second.get(), &other, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetActiveEntries().GetCount() + mixer->GetInactiveEntries().GetCount(), 1);
+    manager->UpdateProperties();
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.75f);
+    mixer->RemoveController(first.get());
+}
+
 // A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's
 // own node does so; the binder respects the mask it is given.
 TEST_F(AnimationPlay, SkippedValuesAndMasks) {

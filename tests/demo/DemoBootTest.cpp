@@ -278,8 +278,9 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    // Each frame draws real pixels on the software rasteriser: fewer frames, still past the boot script.
-    constexpr int kOpenGlFrames = 400;
+    // The demo ends the run itself. In a window a frame that draws nothing (while a load holds drawing
+    // back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
+    // would end the run before the reloaded harbour is drawn.
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -293,7 +294,7 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     for (const Case& c : cases) {
         cvtest::TempDir user;
         const EngineRun run =
-            RunEngine(DemoFolder(), kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
+            RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, c.options, c.environment);
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
         EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                            "[0 ScriptOutput] Demo: boot script done"}))
@@ -452,6 +453,26 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "greeting failed")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
+// A fresh start saves the harbour in "slot1" (the hero stepped aside, the story's journal in a run-time
+// set), sends the hero off and loads the save: the engine tears the harbour down and runs the boot script
+// again with "loaded" true; the journal and the hero's place come back, and the story then runs to its
+// end. The save lies in the save folder.
+TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[0 ScriptOutput] Demo: saved slot1.save with the hero at 0.5, 0, 2",
+                 "[0 ScriptOutput] Demo: the hero wandered off to 3, 0, 2",
+                 "[0 ScriptOutput] Demo: the game loads slot1", "[0 ScriptOutput] Demo: boot script started",
+                 "[0 ScriptOutput] Demo: loaded slot1 at chapter 2",
+                 "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_TRUE(std::filesystem::is_regular_file(user.Path() + "/save/slot1.save"));
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
