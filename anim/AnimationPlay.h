@@ -8,6 +8,7 @@ class Agent;
 class AnimationValueInterfaceBase;
 class ChoreResource;
 class PlaybackController;
+class PropertySet;
 
 // What the binder may route to.
 enum AnimatedValueTarget : uint32_t {
@@ -36,6 +37,9 @@ struct AnimationPlayRecord {
     // The chore resource's flags (0x1: the resource leaves out values of the agent's own node).
     uint32_t mChoreResourceFlags = 0;
     PlaybackController* mpController = nullptr;
+    // The chore resource's parameters, whose keys procedural objects follow; none when an animation
+    // plays by itself.
+    PropertySet* mpResourceProperties = nullptr;
 };
 inline constexpr uint32_t kChoreResourceSkipsAbsoluteNode = 0x1;
 

@@ -58,9 +58,7 @@ void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
         bone.mHomogeneousScale = Vector3(1.0f, 1.0f, 1.0f);
         bone.mHomogeneousRotation = Quaternion();
     }
-    bone.mAnimatedXform = Transform(
-        entry.mLocalQuat,
-        bone.mHomogeneousRotation.Conjugate().Rotate(DivideByScale(entry.mLocalPos, bone.mHomogeneousScale)));
+    bone.mAnimatedXform = Transform(entry.mLocalQuat, bone.ToAnimationSpace(entry.mLocalPos));
 }
 
 AnimationMixerBase* CreateMixerFor(MetaClassDescription* valueType) {
@@ -107,8 +105,7 @@ bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
         mHomogeneousScale = Vector3(mHomogeneousScale.x != 0.0f ? mHomogeneousScale.x : 1.0f,
                                     mHomogeneousScale.y != 0.0f ? mHomogeneousScale.y : 1.0f,
                                     mHomogeneousScale.z != 0.0f ? mHomogeneousScale.z : 1.0f);
-        mAnimatedXform = Transform(local.mRot, mHomogeneousRotation.Conjugate().Rotate(
-                                                   DivideByScale(local.mTrans, mHomogeneousScale)));
+        mAnimatedXform = Transform(local.mRot, ToAnimationSpace(local.mTrans));
     } else {
         mBoneFlags |= eFixedNonHomogeneous;
         mHomogeneousScale = scale;
@@ -116,6 +113,10 @@ bool SklNodeData::SetHomogeneousMode(bool homogeneous, const Vector3& scale) {
         mAnimatedXform = Transform(local.mRot, DivideByScale(local.mTrans, scale));
     }
     return true;
+}
+
+Vector3 SklNodeData::ToAnimationSpace(const Vector3& localTranslation) const {
+    return mHomogeneousRotation.Conjugate().Rotate(DivideByScale(localTranslation, mHomogeneousScale));
 }
 
 void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp,

@@ -52,6 +52,9 @@ public:
     // when given and maps the result into the local transform. Pass 1 touches only nodes driven by IK.
     void ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp, float wr,
                                 int pass);
+    // A local translation in the animation space the node's values are in (the inverse of the last step
+    // of ApplyAnimatedTransform); a zero scale component leaves that axis as it is.
+    Vector3 ToAnimationSpace(const Vector3& localTranslation) const;
 
     Transform mAnimatedXform; // last animated local transform, in animation space
     Transform mBoneRestXform; // the bone's rest transform in the agent's space

@@ -116,18 +116,25 @@ void ChoreAgentInst::PlayResource(int32_t resourceIndex) {
     play.mResourceIndex = resourceIndex;
     play.mpResource = resource;
     play.mpController = controller;
-    MetaClassDescription* const type = MetaClassDescription::FindByExtension(ExtensionOf(resource->mResName));
-    if (!type)
-        return;
-    play.mhObject.SetObjectByName(resource->mResName, type);
-    void* const object = play.mhObject.GetObject();
-    if (!object)
-        return;
+    // An object the resource embeds (a procedural look-at) plays itself; any other resource names its
+    // object in the cache.
+    MetaClassDescription* type = resource->GetEmbeddedType();
+    void* object = resource->GetEmbeddedObject();
+    if (!object) {
+        type = MetaClassDescription::FindByExtension(ExtensionOf(resource->mResName));
+        if (!type)
+            return;
+        play.mhObject.SetObjectByName(resource->mResName, type);
+        object = play.mhObject.GetObject();
+        if (!object)
+            return;
+    }
     AnimationPlayRecord record;
     record.mpAgentInstance = this;
     record.mpChoreResource = resource;
     record.mChoreResourceFlags = resource->mFlags;
     record.mpController = controller.get();
+    record.mpResourceProperties = &resource->mResourceProperties;
     RunMetaOperation(object, type, nullptr, eMetaOp_PlayOnController, &record);
 }
 

@@ -1,9 +1,11 @@
 // Installation of the chore library: its resource types described, so that chores and style guides load
 // by name through the object cache; chore instances and movers run in the frame step, values of an
-// agent's own node are bound to its mover, and a sound played as a chore resource reaches the resource.
+// agent's own node are bound to its mover, a sound played as a chore resource reaches the resource, and
+// a resource may embed a procedural look-at.
 #include "chore/InstallChoreSeams.h"
 
 #include "anim/AnimationPlay.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "app/seams/SubsystemSeams.h"
 #include "audio/SoundResourceSeams.h"
 #include "chore/ActingMonitors.h"
@@ -46,4 +48,6 @@ void InstallChoreSeams() {
     gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
     gSoundResourceSeams.GetControlAnimation = &ResourceControlAnimation;
     gSoundResourceSeams.AsCounted = &ResourceAsCounted;
+    // The procedural objects a chore resource may carry.
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
 }

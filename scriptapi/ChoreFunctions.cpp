@@ -1,8 +1,11 @@
 // The script functions of chores: playing one on a new controller (with or without waiting, with a remap
 // of its rows for that play), the global remap, its rows and length, and edits of the loaded chore in
-// memory (length, rows, attachments, control values, which voice resource of a row plays).
+// memory (length, rows, attachments, control values, which voice resource of a row plays), and the
+// constraint a playing look-at is held to.
 #include "anim/Animation.h"
+#include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
 #include "chore/ChoreInst.h"
@@ -264,11 +267,35 @@ int luaChoreAgentEnableRandomSFX(lua_State* L) {
     return 0;
 }
 
-// The engine has no procedural look-at values yet: a playing chore has no constraint to force. The
-// arguments are read as the function takes them, and nothing changes.
+// The controller of the chore of that name playing on the agent. The agent's animation manager knows the
+// controllers of the resources the chore plays there; the chore's own controller, which carries the
+// chore's name, is the one above them.
+PlaybackController* FindPlayingChore(Agent& agent, const Symbol& chore) {
+    const AnimationManager* const manager = AnimationManager::Get(agent, true);
+    if (!manager)
+        return nullptr;
+    for (const Ptr<PlaybackController>& played : manager->mpControllers)
+        for (PlaybackController* c = played.get(); c; c = c->GetParent())
+            if (c->GetName() == chore && ChoreInst::Find(c))
+                return c;
+    return nullptr;
+}
+
+// The look-at values the chore plays on the agent through the mixer of that value name: the mixer is
+// the one the value was routed to (a private node's transform mixer or the skeleton's pose mixer),
+// whatever its value type.
 int luaChoreForceLookAtConstraint(lua_State* L) {
-    ScriptArgToAgent(L, 1);
-    return ScriptReturnNothing(L);
+    Agent* const agent = ScriptArgToAgent(L, 1);
+    const Symbol chore(TextArg(L, 2));
+    const Symbol valueName(TextArg(L, 3));
+    int32_t index = Procedural_LookAt::kAllConstraints;
+    const bool haveIndex = ScriptArgToInt(L, 4, index);
+    lua_settop(L, 0);
+    PlaybackController* const controller = agent && haveIndex ? FindPlayingChore(*agent, chore) : nullptr;
+    const ChoreInst* const instance = controller ? ChoreInst::Find(controller) : nullptr;
+    if (instance && instance->FindAgentInstance(agent))
+        Procedural_LookAt::ForceConstraintOnAgent(*agent, valueName, controller, index);
+    return 0;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValueImpl.h"
@@ -184,10 +185,10 @@ constexpr TypeRegistrationStep kSteps[] = {
     // Listed again: the step finds the description built and leaves it as it is.
     StandIn("Map<Symbol,PhonemeTable::PhonemeEntry>"),
     Step<Polar>("Polar"),
-    StandIn("Procedural_LookAt"),
-    StandIn("Procedural_LookAt::Constraint"),
-    StandIn("DCArray<Procedural_LookAt::Constraint>"),
-    StandIn("Procedural_LookAt_Value"),
+    Step<Procedural_LookAt>("Procedural_LookAt"),
+    Step<Procedural_LookAt::Constraint>("Procedural_LookAt::Constraint"),
+    Step<DCArray<Procedural_LookAt::Constraint>>("DCArray<Procedural_LookAt::Constraint>"),
+    Step<Procedural_LookAt_Value>("Procedural_LookAt_Value"),
     StandIn("ProceduralEyes"),
     Step<Rect>("Rect"),
     // Listed again, as above.

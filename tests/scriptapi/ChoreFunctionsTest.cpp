@@ -1,8 +1,12 @@
 // The chore script functions: plays at their priority, once, with the global remap or one of their own
 // for one play, "__skip" rows, waits; the rows at keys from 0, the length, the in-memory edits (rows,
-// attachments, control values, the random voice resource); and chores that cannot be had.
+// attachments, control values, the random voice resource); the constraint a playing look-at is held to;
+// and chores that cannot be had.
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
+#include "anim/Skeleton.h"
+#include "anim/SkeletonInstance.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
@@ -11,9 +15,12 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "foundation/EngineRandom.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaContainers.h"
+#include "tests/anim/SkeletonBytes.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 
 #include <gmock/gmock.h>
@@ -230,6 +237,64 @@ TEST_F(ChoreFunctions, PlayAndWait) {
     RunFrames(15);
     EXPECT_THAT(Log(), ElementsAre("missing", "played"));
     TakeLines();
+}
+
+// The look-at a playing chore holds on the agent is held to the constraint at the index (truncated), and
+// -1 lets all of them compete again; the hero's neck follows. Another chore's name, another value name, an
+// agent whose row plays no look-at, or an index that is no number change nothing.
+TEST_F(ChoreFunctions, ForceLookAtConstraint) {
+    MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
+    auto* const skeleton = static_cast<Skeleton*>(type->New());
+    *skeleton = MakeUprightSkeleton({"root", "neck"});
+    Handle<Skeleton> handle(mCache.AddObject(String("hero.skl"), skeleton, type));
+    handle.GetObject()->PrepareRuntimeData();
+    SkeletonInstance* const instance = SkeletonInstance::Create(mpHero, mpHero->GetNode(), handle);
+    ASSERT_NE(instance, nullptr);
+    const int32_t index = mpChore->AddResource(String("look"));
+    ChoreResource* const resource = mpChore->GetResource(index);
+    resource->mResLength = 3.0f;
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    constraints.PushBack({30.0f, -30.0f, 35.0f, -20.0f, 0.0f, 0.0f});
+    constraints.PushBack({90.0f, 40.0f, 35.0f, -20.0f, 5.0f, 0.0f});
+    resource->mResourceProperties.SetKeyValue(Symbol("Constraints"), constraints);
+    resource->mResourceProperties.SetKeyValue(Symbol("Target Agent"), String("guard"));
+    resource->mResourceProperties.SetKeyValue(Symbol("Host Agent Node"), String("neck"));
+    auto* const lookAt = static_cast<Procedural_LookAt*>(
+        resource->SetEmbeddedObject(GetMetaClassDescription<Procedural_LookAt>()));
+    ASSERT_NE(lookAt, nullptr);
+    mpChore->GetAgent(0)->AddResource(index);
+    // The guard 20 degrees to the hero's right.
+    mpGuard->GetNode()->SetLocalPosition(
+        Vector3(10.0f * std::sin(0.34906585f), 0.0f, 10.0f * std::cos(0.34906585f)));
+    const auto neckYaw = [instance] {
+        AdvanceFrameCounter();
+        instance->UpdatePose();
+        const Vector3 facing =
+            instance->FindNode(Symbol("neck"))->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+        return std::atan2(facing.x, facing.z) * 57.29578f;
+    };
+
+    Run("c = ChorePlay('greet')");
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, -1);
+    EXPECT_NEAR(neckYaw(), 20.0f, 1e-3f);
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', 1.7)");
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, 1);
+    EXPECT_NEAR(neckYaw(), 45.0f, 1e-3f);
+    Run("ChoreForceLookAtConstraint('hero', 'other.chore', 'neck:procedural look', 0)"
+        " ChoreForceLookAtConstraint(AgentFind('hero'), 'greet.chore', 'SkeletonPose', 0)"
+        " ChoreForceLookAtConstraint('guard', 'greet.chore', 'neck:procedural look', 0)"
+        " ChoreForceLookAtConstraint(nil, 'greet.chore', 'neck:procedural look', 0)");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', 'first')");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, 1);
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', -1)");
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, -1);
+    EXPECT_NEAR(neckYaw(), 20.0f, 1e-3f);
+    // Once the chore has ended there is nothing to force.
+    Run("ControllerKill(c)");
+    Run("ChoreForceLookAtConstraint('hero', 'greet.chore', 'neck:procedural look', 0)");
+    EXPECT_EQ(lookAt->mForcedConstraintIndex, -1);
 }
 
 } // namespace
