@@ -72,10 +72,6 @@ std::string ArgumentName(MetaClassDescription* d) {
     return d && d->mpTypeInfoName ? std::string(d->mpTypeInfoName) : std::string("?");
 }
 
-int ToStringNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 } // namespace meta_container
 
 namespace {
@@ -92,10 +88,6 @@ void ContainerDestroy(void* p) {
 }
 constexpr MetaObjectFunctionTable kContainerInterfaceFunctions{nullptr, ContainerDelete,  nullptr,
                                                                nullptr, ContainerDestroy, nullptr};
-
-int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
 
 int ContainerCollectTyped(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     auto* c = static_cast<ContainerInterface*>(obj);
@@ -133,8 +125,8 @@ template <> struct MetaTypeTable<ContainerInterface> {
     static constexpr const char* kName = "class ContainerInterface";
     static constexpr const MetaObjectFunctionTable* kFunctions = &kContainerInterfaceFunctions;
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_ScriptLock, AnswerDone},
-        {eMetaOp_ScriptUnlock, AnswerDone},
+        {eMetaOp_ScriptLock, MetaOperationAnswerDone},
+        {eMetaOp_ScriptUnlock, MetaOperationAnswerDone},
         {eMetaOp_CollectTyped, ContainerCollectTyped},
         {eMetaOp_CheckState, ContainerCheckState},
     };

@@ -85,8 +85,6 @@ template <class C> constexpr MetaMemberEntry ContainerBase() {
     return MetaBaseClass<C, ContainerInterface>("Baseclass_ContainerInterface");
 }
 
-int ToStringNothing(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
-
 template <class C> int SerializeSequence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& s = *static_cast<MetaStream*>(ud);
     C& c = *static_cast<C*>(obj);
@@ -302,7 +300,8 @@ template <class T> struct MetaTypeTable<DCArray<T>> {
         {eMetaOp_CheckState, meta_container::CheckStateSequence<DCArray<T>, true>},
         {eMetaOp_Equivalence, meta_container::EquivalenceArray<DCArray<T>>},
         {eMetaOp_FromString, meta_container::FromStringArray<DCArray<T>>},
-        {eMetaOp_ToString, meta_container::ToStringNothing},
+        // An array has no text of its own: to-text writes nothing and succeeds.
+        {eMetaOp_ToString, MetaOperationAnswerDone},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         meta_container::ContainerBase<DCArray<T>>(),

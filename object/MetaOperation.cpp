@@ -5,6 +5,10 @@
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 
+int MetaOperationAnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Succeed;
+}
+
 namespace {
 int AnswerNotApplicable(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Invalid;

@@ -58,6 +58,11 @@ struct MetaOperation {
     MetaOperation* mpNext = nullptr;
 };
 
+// A callback that does nothing and answers 1: marker operations, and operations a type carries with
+// nothing to do (a container's to-text, a container base's script lock).
+int MetaOperationAnswerDone(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                            void* userData);
+
 // The function a caller runs when a type has no callback for `id`; null when the id has none.
 // Upper units install the defaults they own (serialise, equivalence, convert, load...).
 MetaOperationFn GetMetaOperationDefault(int32_t id);

@@ -282,6 +282,8 @@ std::span<MetaClassDescription* const> GetMixerHandleRecord() {
 }
 
 void RegisterTypeRegDescriptions() {
+    LogList("operation 14 of int, float and bool");
+    RegisterOperation14Types();
     LogList("animation mixers of the basic values");
     RegisterAnimMixerOperations();
     RegisterSkeletonPoseOperations();

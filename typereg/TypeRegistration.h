@@ -27,12 +27,12 @@ std::span<const TypeRegistrationStep> GetTypeRegistrationSteps();
 // The resource types of the step after them, in order.
 std::span<const MixerHandleStep> GetMixerHandleSteps();
 
-// Runs at the "type descriptions" step, right after the object layer's list: the animation mixers and
-// the computed values of the basic values, every description step in order, the resource types the
-// mixers blend with their handles, then the animated values. Each step goes through its type's getter,
-// which builds a description only while its initialised flag is clear, so a second run (or a type reached
-// earlier through a member) adds no second description, member or operation. After the descriptions were
-// cleared at shutdown, the next run builds them again.
+// Runs at the "type descriptions" step, right after the object layer's list: operation 14 of the three
+// number types, the animation mixers and the computed values of the basic values, every description step
+// in order, the resource types the mixers blend with their handles, then the animated values. Each step
+// goes through its type's getter, which builds a description only while its initialised flag is clear,
+// so a second run (or a type reached earlier through a member) adds no second description, member or
+// operation. After the descriptions were cleared at shutdown, the next run builds them again.
 void RegisterTypeRegDescriptions();
 
 // The descriptions the last run's steps answered, one per step in order (null for a stand-in).

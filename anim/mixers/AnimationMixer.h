@@ -41,3 +41,6 @@ public:
 // Operation 7 on float, int, bool, Vector3, Quaternion, Color and Polar, and on the two vertex sample
 // types. A second run adds nothing.
 void RegisterAnimMixerOperations();
+// Operation 14 on int, float and bool, registered beside the mixers: its callback answers 1 and does
+// nothing else (the engine gives the id no further meaning). A second run adds nothing.
+void RegisterOperation14Types();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "anim/AnimOrChore.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
@@ -107,6 +108,8 @@ void ApplyComputedValue(AnimOrChore& destination, const ComputedValue<AnimOrChor
     if (record.mContribution * factor >= kSwitchWeight)
         destination = record.mValue;
 }
+
+void ApplyComputedValue(PhonemeKey&, const ComputedValue<PhonemeKey>&, float) {}
 
 void ApplyComputedValue(HandleBase& destination, const ComputedValue<HandleBase>& record, float) {
     destination = record.mValue;

@@ -11,6 +11,7 @@
 
 class AnimOrChore;
 class HandleBase;
+struct PhonemeKey;
 class MetaClassDescription;
 class String;
 template <class T> class Handle;
@@ -28,6 +29,7 @@ template <class T> class Handle;
 //   Transform                rotation all 0        identity
 //   String, AnimOrChore,     empty                 empty
 //     handles
+//   PhonemeKey               the default key       the default key
 namespace computed_value {
 template <class T> T FreshValue() {
     return T();
@@ -69,7 +71,8 @@ template <> struct ComputedValue<Transform> {
 // What a property takes of a record, per type, with k = mContribution x factor (a transform: kt and kr
 // from its two contributions): numbers, vectors, polar coordinates and colours move toward mValue by k
 // (an int by the truncation toward zero of k x (mValue - d)); rotations slerp by k; a bool, a String and
-// an AnimOrChore take mValue when k is at least 0.5; a handle takes mValue whatever k is.
+// an AnimOrChore take mValue when k is at least 0.5; a handle takes mValue whatever k is; a phoneme key
+// takes nothing (lip sync reads the keys itself).
 void ApplyComputedValue(float& destination, const ComputedValue<float>& record, float factor);
 void ApplyComputedValue(int& destination, const ComputedValue<int>& record, float factor);
 void ApplyComputedValue(bool& destination, const ComputedValue<bool>& record, float factor);
@@ -80,6 +83,7 @@ void ApplyComputedValue(Quaternion& destination, const ComputedValue<Quaternion>
 void ApplyComputedValue(Transform& destination, const ComputedValue<Transform>& record, float factor);
 void ApplyComputedValue(String& destination, const ComputedValue<String>& record, float factor);
 void ApplyComputedValue(AnimOrChore& destination, const ComputedValue<AnimOrChore>& record, float factor);
+void ApplyComputedValue(PhonemeKey& destination, const ComputedValue<PhonemeKey>& record, float factor);
 void ApplyComputedValue(HandleBase& destination, const ComputedValue<HandleBase>& record, float factor);
 template <class T>
 void ApplyComputedValue(Handle<T>& destination, const ComputedValue<Handle<T>>& record, float) {
@@ -145,7 +149,7 @@ struct MetaCreateComputedValue {
 };
 
 // Operation 48 on the value types that carry it: Vector3, Quaternion, Transform, float, int, bool,
-// String, Color, AnimOrChore and Polar. A second run adds nothing.
+// String, Color, AnimOrChore, PhonemeKey and Polar. A second run adds nothing.
 void RegisterComputedValueOperations();
 // Operation 48 of every Handle<T> description: a computed value of a handle (a
 // ComputedValueDerived<HandleBase>, laid out as every ComputedValueDerived<Handle<T>>). Installed

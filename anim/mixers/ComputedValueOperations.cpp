@@ -1,6 +1,7 @@
 // Operation 48 (create computed value) of the value types and of every handle type.
 #include "anim/AnimOrChore.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "foundation/String.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaIntrinsics.h"
@@ -46,6 +47,7 @@ void RegisterComputedValueOperations() {
     Register<String>();
     Register<Color>();
     Register<AnimOrChore>();
+    Register<PhonemeKey>();
     Register<Polar>();
 }
 

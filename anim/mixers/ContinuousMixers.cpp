@@ -152,6 +152,9 @@ template <class T> void RegisterMixer() {
                            AnimationMixer<T>::CreateAnimMixer);
 }
 
+// The id the three number types carry beside their mixers.
+constexpr int32_t kOperation14 = 14;
+
 } // namespace
 
 void RegisterAnimMixerOperations() {
@@ -164,4 +167,10 @@ void RegisterAnimMixerOperations() {
     RegisterVertexMixerOperations();
     RegisterDiscreteMixerOperations();
     RegisterTransformMixerOperation();
+}
+
+void RegisterOperation14Types() {
+    AddStaticMetaOperation(GetMetaClassDescription<int32_t>(), kOperation14, MetaOperationAnswerDone);
+    AddStaticMetaOperation(GetMetaClassDescription<float>(), kOperation14, MetaOperationAnswerDone);
+    AddStaticMetaOperation(GetMetaClassDescription<bool>(), kOperation14, MetaOperationAnswerDone);
 }

@@ -10,6 +10,7 @@
 #include "anim/AnimOrChore.h"
 #include "anim/InstallAnimSeams.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/String.h"
 #include "object/Handle.h"
@@ -238,6 +239,35 @@ TEST_F(ComputedValues, Operation48) {
 
     EXPECT_EQ(RunMetaOperation(nullptr, handleType, nullptr, eMetaOp_CreateComputedValue, nullptr),
               eMetaOp_Fail);
+}
+
+// A phoneme key's record, made through operation 48, holds the default key as its value and its
+// additive value (the "Neutral" shape, no times, full target contribution); a property takes nothing of
+// it, whatever its contribution.
+TEST_F(ComputedValues, PhonemeKeyRecord) {
+    ComputedValueBase* made = nullptr;
+    ASSERT_EQ(Create(GetMetaClassDescription<PhonemeKey>(), made), eMetaOp_Succeed);
+    ASSERT_NE(made, nullptr);
+    auto* const record = static_cast<ComputedValue<PhonemeKey>*>(made->GetComputedValue());
+    for (const PhonemeKey* key : {&record->mValue, &record->mAdditiveValue}) {
+        EXPECT_EQ(key->mPhoneme, Symbol("Neutral"));
+        EXPECT_EQ(key->mFadeInTime, 0.0f);
+        EXPECT_EQ(key->mHoldTime, 0.0f);
+        EXPECT_EQ(key->mFadeOutTime, 0.0f);
+        EXPECT_EQ(key->mTargetContribution, 1.0f);
+    }
+    EXPECT_EQ(record->mContribution, 0.0f);
+    EXPECT_EQ(record->mPassThrough, 1.0f);
+
+    record->mValue.mPhoneme = Symbol("AI");
+    record->mValue.mHoldTime = 0.25f;
+    record->mContribution = 1.0f;
+    PhonemeKey property;
+    property.mPhoneme = Symbol("MBP");
+    made->ApplyTo(&property, 1.0f);
+    EXPECT_EQ(property.mPhoneme, Symbol("MBP"));
+    EXPECT_EQ(property.mHoldTime, 0.0f);
+    delete made;
 }
 
 // When the pool cannot give a computed value, operation 48 stores null and reports failure, for value types

@@ -152,6 +152,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[3 Engine] Initialize: type descriptions\n",
+         "[3 TypeReg] Register: operation 14 of int, float and bool\n",
          "[3 TypeReg] Register: animation mixers of the basic values\n",
          "[3 TypeReg] Register: computed values of the basic values\n",
          "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
@@ -166,8 +167,8 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
          at = run.mConsole.find("[3 TypeReg] Register: ", at + 1))
         ++steps;
-    // 145 descriptions, 27 resource types and the four lists around them.
-    EXPECT_EQ(steps, 176u) << run.mConsole;
+    // 145 descriptions, 27 resource types and the five lists around them.
+    EXPECT_EQ(steps, 177u) << run.mConsole;
 }
 
 // The demo's splash texture is shown on the first frame through the simple textured effect (at the low

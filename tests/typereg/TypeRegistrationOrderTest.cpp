@@ -305,6 +305,7 @@ TEST(TypeRegistrationOrder, BasicValueTypesCarryTheirOperations) {
         {10,
          {"String", "DebugString", "bool", "int", "unsigned int", "float", "unsigned long",
           "unsigned __int64"}},
+        {14, {"int", "float", "bool"}},
         {15,
          {"bool", "char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long",
           "unsigned __int64", "float", "double", "String"}},
@@ -322,9 +323,9 @@ TEST(TypeRegistrationOrder, BasicValueTypesCarryTheirOperations) {
         {42,
          {"char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long", "float",
           "double"}},
-        // A phoneme key's computed value waits for the rule by which a property takes one.
         {48,
-         {"Vector3", "Quaternion", "Transform", "float", "int", "bool", "String", "Color", "AnimOrChore"}},
+         {"Vector3", "Quaternion", "Transform", "float", "int", "bool", "String", "Color", "AnimOrChore",
+          "PhonemeKey", "Polar"}},
     };
     RunStartup();
     for (const Case& c : cases)
@@ -333,4 +334,11 @@ TEST(TypeRegistrationOrder, BasicValueTypesCarryTheirOperations) {
             ASSERT_NE(d, nullptr) << name;
             EXPECT_NE(d->GetOperation(c.mId), nullptr) << "operation " << c.mId << " of " << name;
         }
+    // Operation 14 is the three numbers' alone, and it answers 1 whatever it is given.
+    for (const char* name : {"int", "float", "bool"}) {
+        MetaClassDescription* d = MetaClassDescription::FindByName(name);
+        EXPECT_EQ(RunMetaOperation(nullptr, d, nullptr, 14, nullptr), 1) << name;
+    }
+    for (const char* name : {"unsigned long", "double", "String", "Vector3"})
+        EXPECT_EQ(MetaClassDescription::FindByName(name)->GetOperation(14), nullptr) << name;
 }

@@ -64,8 +64,8 @@ TEST(TypeRegistrationRestart, RestartBuildsIdenticalDescriptions) {
             }
 }
 
-// The animation lists at the end of the table put their operations back after a restart: the mixer of a
-// vector value and the computed value of a handle.
+// The lists the table runs before its descriptions put their operations back after a restart: the mixer
+// and computed value of a vector value, the computed value of a phoneme key, operation 14 of an int.
 TEST(TypeRegistrationRestart, RestartRestoresTheAnimationOperations) {
     StartTypes();
     MetaClassDescription::ShutdownAll();
@@ -74,4 +74,8 @@ TEST(TypeRegistrationRestart, RestartRestoresTheAnimationOperations) {
     ASSERT_NE(vector, nullptr);
     EXPECT_NE(vector->GetOperation(eMetaOp_CreateAnimMixer), nullptr);
     EXPECT_NE(vector->GetOperation(eMetaOp_CreateComputedValue), nullptr);
+    MetaClassDescription* key = MetaClassDescription::FindByName("PhonemeKey");
+    ASSERT_NE(key, nullptr);
+    EXPECT_NE(key->GetOperation(eMetaOp_CreateComputedValue), nullptr);
+    EXPECT_NE(MetaClassDescription::FindByName("int")->GetOperation(14), nullptr);
 }
