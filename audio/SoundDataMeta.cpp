@@ -7,16 +7,13 @@
 #include "filesys/FileSysBase.h"
 #include "foundation/Symbol.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaOperation.h"
 #include "object/MetaSerialize.h"
 
 namespace {
 
 // Ids other subsystems give a meaning; for a sound they do nothing and answer success.
 constexpr int32_t kSoundDataQuietOperations[] = {2, 17, 59, 30, 16, 39, 53};
-
-int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
 
 // A name no folder holds loads nothing and is no failure; a file that is there must have a back end that
 // reads it (a damaged file fails the load with one console error from the back end).
@@ -93,15 +90,15 @@ template <> struct MetaTypeTable<SoundData> {
         {eMetaOp_Locate, DefaultMetaOperation_Locate},
         {eMetaOp_GetLength, GetSoundDataLength},
         {eMetaOp_SetObjectInfo, SetSoundDataObjectInfo},
-        {kSoundDataQuietOperations[0], AnswerDone},
+        {kSoundDataQuietOperations[0], MetaOperationAnswerDone},
         {eMetaOp_PlayOnController, PlaySoundDataOnController},
-        {kSoundDataQuietOperations[1], AnswerDone},
-        {kSoundDataQuietOperations[2], AnswerDone},
-        {kSoundDataQuietOperations[3], AnswerDone},
-        {eMetaOp_LoadDependentResources, AnswerDone},
-        {kSoundDataQuietOperations[4], AnswerDone},
-        {kSoundDataQuietOperations[5], AnswerDone},
-        {kSoundDataQuietOperations[6], AnswerDone},
+        {kSoundDataQuietOperations[1], MetaOperationAnswerDone},
+        {kSoundDataQuietOperations[2], MetaOperationAnswerDone},
+        {kSoundDataQuietOperations[3], MetaOperationAnswerDone},
+        {eMetaOp_LoadDependentResources, MetaOperationAnswerDone},
+        {kSoundDataQuietOperations[4], MetaOperationAnswerDone},
+        {kSoundDataQuietOperations[5], MetaOperationAnswerDone},
+        {kSoundDataQuietOperations[6], MetaOperationAnswerDone},
     };
 };
 

@@ -11,10 +11,6 @@ namespace {
 // The two type queries these holders answer (ids 4 and 34): yes, changing nothing.
 constexpr int32_t kMetaOp_TypeQuery4 = 4;
 constexpr int32_t kMetaOp_TypeQuery34 = 34;
-int AnswerYes(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 constexpr MetaValueEntry kRenderMaskWrites[] = {
     {"eRenderMaskWrite_None", EnumRenderMaskWrite::eRenderMaskWrite_None},
     {"eRenderMaskWrite_Set", EnumRenderMaskWrite::eRenderMaskWrite_Set},
@@ -33,8 +29,8 @@ template <> struct MetaTypeTable<ZTestFunction> {
     static constexpr const char* kName = "ZTestFunction";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<ZTestFunction>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, AnswerYes},
-                                                         {kMetaOp_TypeQuery34, AnswerYes}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, MetaOperationAnswerDone},
+                                                         {kMetaOp_TypeQuery34, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&ZTestFunction::mZTestType>("mZTestType")};
 };
 
@@ -42,7 +38,7 @@ template <> struct MetaTypeTable<CameraFacingTypes> {
     static constexpr const char* kName = "CameraFacingTypes";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<CameraFacingTypes>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, AnswerYes}};
+    static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_TypeQuery4, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&CameraFacingTypes::mCameraFacingType>("mCameraFacingType")};
 };

@@ -15,10 +15,6 @@ namespace {
 // The two type queries the alignment answers (ids 4 and 34): yes, changing nothing.
 constexpr int32_t kMetaOp_TypeQuery4 = 4;
 constexpr int32_t kMetaOp_TypeQuery34 = 34;
-int AnswerYes(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Succeed;
-}
-
 struct AlignmentName {
     const char* mpName;
     int32_t mValue;
@@ -50,8 +46,8 @@ template <> struct MetaTypeTable<TextAlignmentType> {
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaPlainValueFunctions<TextAlignmentType>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_FromString, AlignmentFromString},
-                                                         {kMetaOp_TypeQuery4, AnswerYes},
-                                                         {kMetaOp_TypeQuery34, AnswerYes}};
+                                                         {kMetaOp_TypeQuery4, MetaOperationAnswerDone},
+                                                         {kMetaOp_TypeQuery34, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TextAlignmentType::mAlignmentType>("mAlignmentType")};
 };
