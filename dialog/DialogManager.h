@@ -99,6 +99,8 @@ public:
     // and nothing (with a console line) once the script host is gone.
     void CallExchangeRepeatedCallback(int32_t exchangeID);
     void SetBehavior(Behavior behavior) { mBehaviorFlags |= behavior; }
+    // No engine path clears a switch; tests start each case from none.
+    void ClearBehaviors() { mBehaviorFlags = 0; }
     bool HasBehavior(Behavior behavior) const { return (mBehaviorFlags & behavior) != 0; }
     // The instance creating playback controllers now (the engine's creating-instance id); -1 when none.
     void SetCreatingInstanceID(int32_t id);
