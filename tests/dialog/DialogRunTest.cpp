@@ -8,7 +8,9 @@
 #include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItemInstance.h"
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/Callbacks.h"
+#include "scene/SceneHooks.h"
 #include "tests/dialog/DialogRunFixture.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -172,6 +174,22 @@ TEST_F(DialogRuns, SoloItemRuns) {
     EXPECT_TRUE(Instance(gated)->IsFinished());
     Frame();
     EXPECT_EQ(Instance(gated), nullptr);
+}
+
+// Closing every scene ends the legacy dialogs, without callbacks; with the Dlg system selected the legacy
+// manager is left alone.
+TEST_F(DialogRuns, ClosingTheScenesEndsTheDialogs) {
+    const int32_t id = Run("A");
+    Frame();
+    gDialogSeams.SetDlg20SystemEnabled(true);
+    gSceneHooks.mReset.Call();
+    EXPECT_NE(Instance(id), nullptr);
+    gDialogSeams.ResetDialogSystemChoice();
+    TakeHeard();
+    gSceneHooks.mReset.Call();
+    EXPECT_EQ(Instance(id), nullptr);
+    EXPECT_FALSE(mManager.IsAnyDialogActive());
+    EXPECT_TRUE(TakeHeard().empty());
 }
 
 } // namespace
