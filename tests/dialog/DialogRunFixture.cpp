@@ -107,6 +107,8 @@ DialogRunTest::~DialogRunTest() {
     mManager.ClearBehaviors();
     DialogUI::Reset();
     ClearLists();
+    DialogUI::ForgetScriptCallback();
+    *GetTimedTextOptions() = 0;
     Subtitle::EndAll();
     PlaybackController::KillAll();
     GetCurrentDialogIds() = CurrentDialogIds{};

@@ -26,6 +26,7 @@ DemoTry("loading the story", dofile, "demo_story.lua")
 DemoTry("counting the runs", function() DemoCountRuns() end)
 DemoTry("keeping the game logic", function() DemoKeepLampsInGameLogic() end)
 DemoTry("reading a line", function() DemoReadLine() end)
+DemoTry("setting the dialog callbacks", function() DemoSetDialogCallbacks() end)
 DemoTry("opening the scene", function() DemoOpenScene() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 
