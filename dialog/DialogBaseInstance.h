@@ -44,11 +44,7 @@ public:
     void* GetMetaObject() { return GetObjectPointer(); }
     virtual void* GetObjectPointer() { return this; }
 
-    T* GetElement() const { return mpElem.get(); }
-    const String& GetName() const { return mName; }
-    int32_t GetDialogInstanceID() const { return mDialogInstanceID; }
     int32_t GetPriority() const { return mPriority; }
-    bool IsBackgroundChorePushed() const { return mbBGChorePushed; }
 
     // The state set, made when absent; null when there is no run-time dialog state (no object cache).
     PropertySet* GetRuntimeProps();

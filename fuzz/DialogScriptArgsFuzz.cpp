@@ -33,6 +33,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObjectSeams.h"
 #include "script/lua/Lua.h"
+#include "tests/dialog/DialogUICallbackLists.h"
 
 #include <string>
 
@@ -211,12 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.ClearRuntimeState();
     manager.ReleaseResource();
     DialogUI::Reset();
-    DialogUI& ui = DialogUI::Get();
-    for (CallbackList* list :
-         {&ui.GetNewChoiceCallbacks(), &ui.GetDlgBeginCallbacks(), &ui.GetDlgEndCallbacks(),
-          &ui.GetBranchBeginCallbacks(), &ui.GetBranchEndCallbacks(), &ui.GetItemBeginCallbacks(),
-          &ui.GetItemEndCallbacks(), &ui.GetExchangeBeginCallbacks(), &ui.GetExchangeEndCallbacks()})
-        list->Clear();
+    dialogtest::ClearDialogUICallbackLists();
     DialogUI::ForgetScriptCallback();
     *GetTimedTextOptions() = 0;
     Subtitle::EndAll();

@@ -5,6 +5,7 @@
 
 #include "anim/PlaybackController.h"
 #include "chore/Chore.h"
+#include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogInstance.h"
 #include "lang/Subtitle.h"
 #include "tests/dialog/DialogRunFixture.h"
@@ -146,6 +147,33 @@ TEST_F(DialogBGChores, AnElementsChoreEndsWithItsRun) {
     EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_FadingOut));
     Frame(3);
     EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+}
+
+// Suspending a dialog's background chores stops its own and every branch's (once, however often asked);
+// resuming starts them again.
+TEST_F(DialogBGChores, SuspendAndResume) {
+    AddChore("harbour.chore", 10.0f);
+    AddChore("quay.chore", 10.0f);
+    const Ptr<DialogDialog> dialog = AddDialog("talk");
+    dialog->mhBackgroundChore = Handle<Chore>(String("harbour.chore"));
+    dialog->GetBranch(0)->mhBackgroundChore = Handle<Chore>(String("quay.chore"));
+    AddItem(*dialog->GetBranch(0), DialogBranch::eChoiceItems, "wait");
+    mID = Run("talk");
+    Frame();
+    DialogInstance* const run = Instance(mID);
+    DialogDialogInstance* const playing = run->GetActiveDialogInstance();
+    ASSERT_NE(playing, nullptr);
+    for (const char* chore : {"harbour.chore", "quay.chore"})
+        EXPECT_TRUE(run->HasBGChore(String(chore))) << chore;
+    playing->SuspendBackgroundChores();
+    playing->SuspendBackgroundChores();
+    EXPECT_TRUE(run->GetBGChores().empty());
+    playing->ResumeBackgroundChores();
+    playing->ResumeBackgroundChores();
+    for (const char* chore : {"harbour.chore", "quay.chore"}) {
+        ASSERT_TRUE(run->HasBGChore(String(chore))) << chore;
+        EXPECT_EQ(run->GetBGChores().find(String(chore))->second.mPriorityStack.GetSize(), 1) << chore;
+    }
 }
 
 } // namespace

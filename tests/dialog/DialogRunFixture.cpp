@@ -1,6 +1,7 @@
 // The game in which legacy dialogs run: descriptions, defaults, seams, lines, the resource and chores
 // built in memory, and what the dialog user interface heard.
 #include "tests/dialog/DialogRunFixture.h"
+#include "tests/dialog/DialogUICallbackLists.h"
 
 #include "anim/PlaybackController.h"
 #include "app/seams/SubsystemSeams.h"
@@ -47,15 +48,6 @@ constexpr char kExchangeBegin[] = "exchange begin";
 constexpr char kExchangeEnd[] = "exchange end";
 constexpr char kChoices[] = "choices";
 
-void ClearLists() {
-    DialogUI& ui = DialogUI::Get();
-    for (CallbackList* list :
-         {&ui.GetNewChoiceCallbacks(), &ui.GetDlgBeginCallbacks(), &ui.GetDlgEndCallbacks(),
-          &ui.GetBranchBeginCallbacks(), &ui.GetBranchEndCallbacks(), &ui.GetItemBeginCallbacks(),
-          &ui.GetItemEndCallbacks(), &ui.GetExchangeBeginCallbacks(), &ui.GetExchangeEndCallbacks()})
-        list->Clear();
-}
-
 } // namespace
 
 DialogRunTest::DialogRunTest() {
@@ -86,7 +78,7 @@ DialogRunTest::DialogRunTest() {
         mCache.AddObject(String("talk.dlg"), mpResource, GetMetaClassDescription<DialogResource>()));
     mhGate = logictest::LogicWorld::AddSet("gate.prop");
 
-    ClearLists();
+    ClearDialogUICallbackLists();
     gRunHeard.clear();
     DialogUI& ui = DialogUI::Get();
     ui.GetDlgBeginCallbacks().Add(NewCallback(&Record<kBegin>));
@@ -106,7 +98,7 @@ DialogRunTest::~DialogRunTest() {
     mManager.SetExchangeRepeatedCallback(String());
     mManager.ClearBehaviors();
     DialogUI::Reset();
-    ClearLists();
+    ClearDialogUICallbackLists();
     DialogUI::ForgetScriptCallback();
     *GetTimedTextOptions() = 0;
     Subtitle::EndAll();
