@@ -7,7 +7,7 @@
 
 Animation::Animation() = default;
 
-Animation::Animation(Animation& other) {
+Animation::Animation(Animation&& other) {
     MoveFrom(other);
 }
 

@@ -28,10 +28,11 @@ public:
 
     // No values, no storage, length 0, no name, version 0.
     Animation();
-    // Reflection's copy takes the values away from the source: values are owned once (MoveFrom).
-    Animation(Animation& other);
-    // Moving is the same hand-over.
-    Animation(Animation&& other) : Animation(static_cast<Animation&>(other)) {}
+    // Moving hands the values over (MoveFrom): values are owned once. There is no copy, not even from a
+    // modifiable animation, so nothing empties an animation by accident; reflection's copy moves
+    // explicitly.
+    Animation(Animation&& other);
+    Animation(Animation&) = delete;
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
     virtual ~Animation();

@@ -11,6 +11,8 @@
 #include "foundation/Callbacks.h"
 #include "object/Handle.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaContainers.h"
+#include "object/MetaOpaqueTypes.h"
 #include "object/MetaOperation.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
@@ -173,10 +175,23 @@ void AnimationManager::UpdateProperties() {
     }
 }
 
-template <> struct MetaTypeTable<AnimationManager> {
-    static constexpr const char* kName = "class AnimationManager";
+// Controllers are counted objects the frame step ends: the set's elements are never stored.
+template <> struct MetaTypeTable<Ptr<PlaybackController>> {
+    static constexpr const char* kName = "class Ptr<class PlaybackController>";
+    static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
 };
 
+template <> struct MetaTypeTable<AnimationManager> {
+    static constexpr const char* kName = "class AnimationManager";
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&AnimationManager::mpAgent, Ptr<PtrBase>>("mpAgent"),
+        MetaMember<&AnimationManager::mpControllers>("mpControllers"),
+    };
+};
+
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<PlaybackController>>() {
+    return MetaClassDescriptionFromTable<Ptr<PlaybackController>>();
+}
 template <> MetaClassDescription* GetMetaClassDescription<AnimationManager>() {
     return MetaClassDescriptionFromTable<AnimationManager>();
 }

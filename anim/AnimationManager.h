@@ -77,5 +77,7 @@ private:
     Map<Symbol, AnimationMixerBase*> mPropertyMixers;
 };
 
-// "class AnimationManager": the members mpAgent and mpControllers.
+// "class AnimationManager": the members mpAgent (never stored) and mpControllers.
 template <> MetaClassDescription* GetMetaClassDescription<AnimationManager>();
+// "class Ptr<class PlaybackController>": never stored.
+template <> MetaClassDescription* GetMetaClassDescription<Ptr<PlaybackController>>();

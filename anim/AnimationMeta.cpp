@@ -1,5 +1,7 @@
 // The type description of the animation resource: "class Animation" with its stored members and its
 // operations (length, state check, play, name, serialise, cache entry).
+#include <utility>
+
 #include "anim/Animation.h"
 #include "anim/AnimationPlay.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
@@ -70,7 +72,7 @@ int AnimationSetObjectInfo(void* object, Desc*, Member*, void* ud) {
 // A copy made through the description takes the source's values: values are owned once.
 void MoveConstruct(void* storage, const void* source) {
     if (storage && source)
-        ::new (storage) Animation(*static_cast<Animation*>(const_cast<void*>(source)));
+        ::new (storage) Animation(std::move(*static_cast<Animation*>(const_cast<void*>(source))));
 }
 
 struct Functions {

@@ -58,7 +58,10 @@ bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationVa
     AnimationManager* const manager = AnimationManager::Get(agent, true);
     AnimationMixerBase* const mixer =
         manager ? manager->GetPropertyMixer(value->mName, value->GetValueDescription(), true) : nullptr;
-    return mixer && mixer->AddEntry(controller, value, &kFullWeight);
+    // The key's mixer computes records of its own value type: a value of another type (another
+    // animation naming the key with other data) would write a record of the wrong size.
+    return mixer && mixer->GetValueDescription() == value->GetValueDescription() &&
+           mixer->AddEntry(controller, value, &kFullWeight);
 }
 
 } // namespace

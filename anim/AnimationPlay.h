@@ -58,7 +58,8 @@ extern AnimatedValueRoutes gAnimatedValueRoutes;
 
 // Routes one value by its kind and name to what `mask` allows: bone values and poses to the skeleton,
 // the agent's own node to the mover, a value named after a key of the agent's properties to that key's
-// mixer (created on first use through the value type's operation 7); anything else to the mesh. The
-// resource is passed on for the routes that read it. False when no target took the value.
+// mixer (created on first use through the value type's operation 7; a value of another type than the
+// mixer's is refused); anything else to the mesh. The resource is passed on for the routes that read it.
+// False when no target took the value.
 bool BindAnimatedValue(Agent& agent, PlaybackController* controller, AnimationValueInterfaceBase* value,
                        uint32_t mask, ChoreResource* resource);

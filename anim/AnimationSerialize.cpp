@@ -4,6 +4,7 @@
 #include <new>
 
 #include "anim/Animation.h"
+#include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "foundation/BitBuffer.h"
@@ -28,6 +29,9 @@ constexpr uint32_t kStorageAlignment = 32;
 // Values are laid out for this build (the stored sizes are those of 32-bit objects): each takes a slot
 // of its class size rounded up to this, so every value is aligned for its virtual table and members.
 constexpr uint32_t kValueSlotAlignment = 16;
+// The largest sample block a file can need: its bytes left times this, plus this much per value.
+constexpr uint64_t kSampleRoundingFactor = 2;
+constexpr uint64_t kSamplePaddingPerValue = 2 * kStorageAlignment;
 // The fewest bytes a group header can take: the type Symbol's 8 bytes and a 4-byte count.
 constexpr uint64_t kMinGroupBytes = 12;
 // Groups of the current layout hold at most this many values (a 16-bit count).
@@ -173,9 +177,12 @@ bool Animation::ReadValues(MetaStream& stream) {
         return Refuse(stream, "the value groups do not hold the animation's value count");
 
     if (mVersion >= kInPlaceVersion) {
-        // Compressed values copy their data from the stream into the sample block: it cannot be larger
-        // than what is left to read.
-        if (sampleStorageSize > stream.GetRemaining())
+        // Compressed values copy their data from the stream into the sample block, each share starting on
+        // a 32-byte boundary and rounded up: the block holds no more than what is left to read, the
+        // rounding of the key streams (at most doubling a stream with its length byte) and two
+        // alignments per value.
+        if (sampleStorageSize >
+            kSampleRoundingFactor * stream.GetRemaining() + uint64_t(valueCount) * kSamplePaddingPerValue)
             return Refuse(stream, "the sample block is larger than the bytes left");
         uint64_t storage = 0;
         for (const ValueGroup& group : groups)
@@ -275,7 +282,18 @@ bool Animation::WriteValues(MetaStream& stream) {
             groups.PushBack(ValueGroup{type, 0, 0});
         ++groups[groups.GetSize() - 1].mCount;
     }
-    uint32_t sampleStorageSize = 0; // the values this engine writes keep their own data
+    // What the values take from the sample block when they are read back, laid out as the reader does:
+    // only compressed pose keys store their data there.
+    uint64_t sampleBytes = 0;
+    for (AnimationValueInterfaceBase* value : mValues) {
+        sampleBytes = (sampleBytes + kStorageAlignment - 1) / kStorageAlignment * kStorageAlignment;
+        if (value->GetMetaClassDescription() == GetMetaClassDescription<CompressedSkeletonPoseKeys>())
+            sampleBytes += CompressedSkeletonPoseKeys::GetSampleBufferBytes(
+                static_cast<const CompressedSkeletonPoseKeys*>(value)->GetBlockSize());
+    }
+    if (sampleBytes > 0xFFFFFFFFu)
+        return (stream.SetError(), false);
+    uint32_t sampleStorageSize = uint32_t(sampleBytes);
     stream.Serialize(sampleStorageSize);
     int32_t groupCount = groups.GetSize();
     stream.Serialize(groupCount);

@@ -57,6 +57,9 @@ PlaybackController::~PlaybackController() {
     }
     ReleaseResourceLocks();
     DeleteAllObjData();
+    // A parent goes while children its object data did not end still count on it: they must let go of it.
+    while (PlaybackController* const child = mpFirstChild.get())
+        child->DetachFromParent(this);
     mFadeEndCallbacks.Clear();
     mStateCallbacks.Clear();
     mFinishCallbacks.Clear();
@@ -118,6 +121,15 @@ void PlaybackController::ReleaseResourceLocks() {
 
 // ---- the frame step ----
 
+bool PlaybackController::IsUnheld() const {
+    int32_t childCounts = 0;
+    for (const PlaybackController* child = GetFirstChild(); child; child = child->GetNextSibling())
+        ++childCounts;
+    if (mRefCount != childCounts)
+        return false;
+    return childCounts == 0 || !HasFlags(eCtrl_Started | eCtrl_ScriptLocked);
+}
+
 void PlaybackController::UpdateAll(float frameTime, float realFrameTime) {
     bool firstWalk = true;
     for (;;) {
@@ -131,7 +143,7 @@ void PlaybackController::UpdateAll(float frameTime, float realFrameTime) {
             if (firstWalk)
                 controller->Step(frameTime, realFrameTime);
             held = nullptr;
-            if (controller->mRefCount == 0) {
+            if (controller->IsUnheld()) {
                 delete controller;
                 ++deleted;
             }

@@ -19,10 +19,14 @@ class Scene;
 
 // Every controller sits in one global list in creation order. Controllers come from the pool
 // "PlaybackController" and are held through Ptr<PlaybackController>, which counts on mRefCount; nothing
-// deletes one but the frame step (UpdateAll, FlushPending), which deletes every controller it finds at a
-// count of 0, whatever it is doing. Callbacks of the four lists are called with the controller (a
-// PlaybackController* value) and the controller's description; any of them may add or remove callbacks
-// of the list being called, itself included.
+// deletes one but the frame step (UpdateAll, FlushPending), which deletes every controller it finds held
+// by nobody, whatever it is doing. Each child counts on its parent and the parent on its first child, so
+// a tree holds itself: those counts keep a parent only while it is started (playing, paused or held at
+// its end) or a script refers to it. A parent that never played or was stopped goes once nothing else
+// holds it, and its children run on by themselves.
+// Callbacks of the four lists are called with the controller (a PlaybackController* value) and the
+// controller's description; any of them may add or remove callbacks of the list being called, itself
+// included.
 class PlaybackController : public ObjOwner, public ListNode<PlaybackController> {
 public:
     enum Flag : uint32_t {
@@ -59,7 +63,8 @@ public:
     PlaybackController(const PlaybackController&) = delete;
     PlaybackController& operator=(const PlaybackController&) = delete;
     // Leaves its parent and the global list, lets its script object go without stopping or finishing
-    // anything, releases its resource locks, deletes its object data and clears its callback lists.
+    // anything, releases its resource locks, deletes its object data, lets the children its object data
+    // left go and clears its callback lists.
     ~PlaybackController() override;
 
     // From the pool "PlaybackController"; null when the pool gives nothing.
@@ -208,6 +213,9 @@ private:
     void SetStarted();
     void ClearStarted();
     void CallList(CallbackList& list);
+    // Whether the frame step may delete it: no count on it but its children's, and those only while they
+    // no longer keep it (see the class comment).
+    bool IsUnheld() const;
 
     float mEffectiveTime = 0.0f;
     float mEffectiveContribution = 1.0f;

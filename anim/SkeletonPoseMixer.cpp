@@ -359,12 +359,15 @@ void ComputeSingle(const AnimationMixerBase& mixer, SkeletonPose& out, const flo
     }
 }
 
-// The entry of `controller` whose value has the additive bit `additive`: active entries first.
-AnimationMixerValueInfo* FindEntry(const AnimationMixerBase& mixer, const PlaybackController* controller,
-                                   bool additive) {
+// The compound entry of `controller` whose value has the additive bit `additive`: active entries first.
+// The controller's other whole-pose values (compressed keys, stored poses) are no compounds to join.
+AnimationMixerValueInfo* FindCompoundEntry(const AnimationMixerBase& mixer,
+                                           const PlaybackController* controller, bool additive) {
+    MetaClassDescription* const compound = ::GetMetaClassDescription<SkeletonPoseCompoundValue>();
     for (const MixerEntryList* list : {&mixer.GetActiveEntries(), &mixer.GetInactiveEntries()})
         for (AnimationMixerValueInfo* entry = list->GetHead(); entry; entry = MixerEntryList::GetNext(entry))
             if (entry->mpController == controller && entry->mpValue &&
+                entry->mpValue->GetMetaClassDescription() == compound &&
                 entry->mpValue->HasFlags(eValueAdditive) == additive)
                 return entry;
     return nullptr;
@@ -424,7 +427,7 @@ bool SkeletonPoseMixer::AddPoseValue(PlaybackController* controller, AnimationVa
         return AddEntry(controller, value, weight ? weight : GetAllOnesBoneWeights());
     const bool additive = value->HasFlags(eValueAdditive);
     const float w = weight ? weight[0] : 1.0f;
-    if (AnimationMixerValueInfo* const entry = FindEntry(*this, controller, additive))
+    if (AnimationMixerValueInfo* const entry = FindCompoundEntry(*this, controller, additive))
         return static_cast<SkeletonPoseCompoundValue*>(entry->mpValue)->AddEntry(value, w);
     auto* const compound = new SkeletonPoseCompoundValue;
     if (!compound)

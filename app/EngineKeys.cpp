@@ -55,3 +55,16 @@ const Symbol kAnimValueAbsoluteNode("absoluteNode");
 const Symbol kAnimValueRelativeNode("relativeNode");
 const Symbol kAnimValuePan("pan");
 const Symbol kAnimValuePitch("pitch");
+
+const Symbol kPropKeyMovieName("Movie name");
+const Symbol kPropKeyMovieTextureName("Movie texture name");
+const Symbol kPropKeyMovieLooping("Movie looping");
+const Symbol kPropKeyMoviePlaying("Movie playing");
+const Symbol kPropKeyMovieVolumeScale("Movie volume scale");
+
+const Symbol kDlgKeyCases("cases");
+const Symbol kDlgKeyElements("elements");
+const Symbol kDlgKeyPElements("pelements");
+const Symbol kAnimValueTime("time");
+const Symbol kAnimValueContribution("contribution");
+const Symbol kAnimValueAdditive("additive");

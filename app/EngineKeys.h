@@ -91,7 +91,44 @@ extern const Symbol kAnimValueRelativeNode;
 extern const Symbol kAnimValuePan;
 extern const Symbol kAnimValuePitch;
 
+// ---- The movie-player agent module's keys ----
+extern const Symbol kPropKeyMovieName;
+extern const Symbol kPropKeyMovieTextureName;
+extern const Symbol kPropKeyMovieLooping;
+extern const Symbol kPropKeyMoviePlaying;
+extern const Symbol kPropKeyMovieVolumeScale;
+
+// ---- Names the Dlg node classes, chores and lip sync read ----
+// The element lists of the Dlg node classes.
+extern const Symbol kDlgKeyCases;
+extern const Symbol kDlgKeyElements;
+extern const Symbol kDlgKeyPElements;
+// The control values of a chore resource and of lip sync.
+extern const Symbol kAnimValueTime;
+extern const Symbol kAnimValueContribution;
+extern const Symbol kAnimValueAdditive;
+
 // ---- Other names (texts: they own no memory, so they are ready before any initialiser runs) ----
+// The engine-wide platform settings and their keys. The per-language keys are also read with a blank and
+// a language name after them ("Save Game Title french").
+inline constexpr const char* kPlatformSettingsFile = "prefs_platform.prop";
+inline constexpr const char* kPlatformKeySaveGameFile = "Save Game File"; // String; kDefaultSaveGameFile
+inline constexpr const char* kPlatformKeySaveGameTitle = "Save Game Title";
+inline constexpr const char* kPlatformKeySaveGameSubtitle = "Save Game Subtitle";
+inline constexpr const char* kPlatformKeySaveGameDescription = "Save Game Description";
+inline constexpr const char* kPlatformKeyGlobalDataTitle = "Global Data Title";
+inline constexpr const char* kPlatformKeyGlobalDataSubtitle = "Global Data Subtitle";
+inline constexpr const char* kPlatformKeyGlobalDataDescription = "Global Data Description";
+inline constexpr const char* kPlatformKeySaveGameSize = "Save Game Size";
+inline constexpr const char* kPlatformKeyRequireSignIn = "Require Sign In";
+inline constexpr const char* kPlatformKeyResetTexture = "Reset Texture";
+inline constexpr const char* kDefaultSaveGameFile = "CVG";
+// The script function the frame step calls after its updates while the switch is on.
+inline constexpr const char* kPostUpdateFunction = "EnginePostUpdate";
+// The acting system's map of actors to agents (a property key).
+inline constexpr const char* kActorToAgentMapKey = "Actor to Agent Map";
+// The authoring database's one preference the engine reads (GetSqlUseOnlyLocalDatabase).
+inline constexpr const char* kSqlUseOnlyLocalDatabaseKey = "SQL Use Only Local Database";
 // The key of an agent's run-time visibility.
 inline constexpr const char* kRuntimeVisibleKey = "Runtime: Visible";
 inline constexpr const char* kModuleAnimationFile = "module_animation.prop";

@@ -37,14 +37,6 @@ EnginePreferenceValues gValues;
 // The user's file was there but could not be read at this cycle's start: the first write keeps it aside.
 bool gUserFileUnread = false;
 
-// Closes the storage-access bracket on every way out.
-struct StorageAccess {
-    StorageAccess() { Platform::NotifyStorageAccess(true); }
-    ~StorageAccess() { Platform::NotifyStorageAccess(false); }
-    StorageAccess(const StorageAccess&) = delete;
-    StorageAccess& operator=(const StorageAccess&) = delete;
-};
-
 // ---- The setters and the callbacks that forward to other subsystems ----
 
 template <float EnginePreferenceValues::*Field> void SetFloatValue(const float& value) {
@@ -203,6 +195,15 @@ float GetTimedTextSecondsPerLetter() {
     return ReadPreferenceFloat(kPropKeyTimedTextSecondsPerLetter, kTimedTextSecondsPerLetterDefault);
 }
 
+bool GetSqlUseOnlyLocalDatabase() {
+    static const Symbol key(kSqlUseOnlyLocalDatabaseKey);
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    bool value = false;
+    if (prefs)
+        prefs->GetKeyValue(key, value);
+    return value;
+}
+
 const Handle<PropertySet>* GameEngine::GetPrefsHandle() {
     const GameEngine* const engine = Get();
     return engine ? &engine->mhPrefs : nullptr;
@@ -223,7 +224,7 @@ bool GameEngine::LoadPreferences() {
 
     PropertySet* user = nullptr;
     {
-        const StorageAccess bracket;
+        const StorageAccessScope bracket;
         const String userFile(kUserPrefsFile);
         const bool exists = fs->ExistFile(userFile);
         // Started from its medium, the game keeps no preferences of the user.

@@ -56,6 +56,10 @@ inline constexpr float kTimedTextSecondsPerLetterDefault = 0.075f;
 float GetTimedTextMinSeconds();
 float GetTimedTextSecondsPerLetter();
 
+// The bool preference "SQL Use Only Local Database" (parents searched); false without an engine, without
+// the key, or when the key holds another type. The legacy dialog reader asks it for items of id 0 or -1.
+bool GetSqlUseOnlyLocalDatabase();
+
 // The usage counters ("Usage Launch Count", "Usage Shutdown Count") one higher; a count read from the
 // user's file at the largest int32_t stays there rather than turning negative.
 int32_t NextUsageCount(int32_t count);

@@ -24,8 +24,6 @@ int gFramesToSkip = 0;
 int gRenderDepth = 0;
 int32_t gRenderFrameCounter = 0;
 
-const char* const kPostUpdateFunction = "EnginePostUpdate";
-
 // Runs the pending key callbacks of every modified property set.
 void Drain() {
     gObjectSeams.ProcessModifiedSets();

@@ -222,6 +222,11 @@ uint32_t AudioMixer::GetSoundLengthMs(const AudioSound* sound) {
 
 // ---- channels ----
 
+bool AudioMixer::IsSoundHeld(const AudioSound* sound) {
+    CriticalSectionLock lock(&gLock);
+    return sound && HoldsSound(sound);
+}
+
 AudioChannelId AudioMixer::OpenChannel(AudioSound* sound, AudioGroup group, bool paused) {
     CriticalSectionLock lock(&gLock);
     if (!sound || !HoldsSound(sound) || !IsChannelGroup(group))

@@ -79,6 +79,8 @@ public:
     // mixer does not hold (null, or freed by Stop) is ignored.
     static void ReleaseSound(AudioSound* sound);
     static uint32_t GetSoundLengthMs(const AudioSound* sound);
+    // Whether the mixer holds the sound still: false for null and once Stop freed it.
+    static bool IsSoundHeld(const AudioSound* sound);
 
     // ---- channels ----
     // A channel playing the sound from its start in the group (paused: waiting for SetChannelPaused).

@@ -125,7 +125,10 @@ void Sound::SetControlResource(ChoreResource* resource) {
 void Sound::ApplyControlValues(PlaybackController& controller) {
     if (!mpControlAnimation)
         return;
-    const float time = controller.GetEffectiveTime();
+    // The control animation is keyed in the chore's time: that of the chore's controller, the parent of
+    // the resource's own, whose time the resource's "time" value maps and may set apart from it.
+    const PlaybackController* const chore = controller.GetParent();
+    const float time = (chore ? *chore : controller).GetEffectiveTime();
     SampleControlValue(*mpControlAnimation, PanName(), controller, time, mPan);
     SampleControlValue(*mpControlAnimation, PitchName(), controller, time, mPitchFactor);
 }
@@ -190,11 +193,6 @@ bool Sound::OpenChannel(AudioGroup group) {
     mpImpl = data->GetImpl();
     mpAudioSound = mpImpl->OpenSound();
     mChannel = AudioMixer::OpenChannel(mpAudioSound, group, true);
-    if (!mChannel && mpAudioSound && mpImpl->IsSample()) {
-        // The mixer let the sample go (it was stopped since): make it again once.
-        mpAudioSound = mpImpl->OpenSound(true);
-        mChannel = AudioMixer::OpenChannel(mpAudioSound, group, true);
-    }
     if (!mChannel) {
         mpImpl->CloseSound(mpAudioSound);
         mpAudioSound = nullptr;
@@ -243,7 +241,7 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
         const bool seek = opened || ((flags | top.GetFlags()) & PlaybackController::eCtrl_SoundResync);
         const bool drifted =
             !(flags & PlaybackController::eCtrl_Voice) &&
-            std::fabs(timeMs - double(AudioMixer::GetChannelPositionMs(mChannel))) > kDriftMilliseconds;
+            DriftMilliseconds(timeMs, (flags & PlaybackController::eCtrl_Looping) != 0) > kDriftMilliseconds;
         if (seek || drifted)
             SetPosition(controller.GetEffectiveTime());
     }
@@ -252,6 +250,21 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
     AudioMixer::SetChannelPaused(mChannel, held);
     if (opened)
         Log("opened");
+}
+
+double Sound::DriftMilliseconds(double timeMs, bool looping) const {
+    AudioChannelInfo info;
+    if (!AudioMixer::GetChannelInfo(mChannel, info))
+        return 0.0;
+    double apart = std::fabs(timeMs - double(info.mPositionMs));
+    // Around a loop, a time just past the wrap and one just before it are close: the two wrap a frame
+    // apart, and are not to be pulled together every time they do.
+    if (looping && info.mLengthMs > 0) {
+        const double loop = double(info.mLengthMs);
+        apart = std::fmod(apart, loop);
+        apart = std::min(apart, loop - apart);
+    }
+    return apart;
 }
 
 void Sound::UpdateAll() {

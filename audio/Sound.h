@@ -25,7 +25,7 @@ class Symbol;
 //              controller's time (never with 0x8000); the update then clears the bit on every
 //              controller it looked at
 //   drift      without 0x2000 and 0x8000, a channel more than half a second from the controller's time
-//              is moved to it
+//              is moved to it (with 0x40 the distance is measured around the loop)
 //   pause      while the controller or its top-level controller is held (0x20), or it is not active
 // The channel opens at the first update that finds the controller active. When the controller
 // finishes (or is killed) the channel closes and the sound lets go of the controller and of its sound
@@ -57,9 +57,10 @@ public:
     void SetPan(float pan) { mPan = pan; }
 
     // Plays as the chore resource: every update before the channel's own work, the pan and the pitch
-    // factor take the values "pan" and "pitch" of the resource's control animation at the controller's
-    // time (a value the animation lacks leaves its setting alone). The sound keeps the resource meanwhile.
-    // Null plays without one.
+    // factor take the values "pan" and "pitch" of the resource's control animation at the chore's time
+    // (the time of the controller's parent, the chore's controller; the controller's own without one). A
+    // value the animation lacks leaves its setting alone. The sound keeps the resource meanwhile. Null
+    // plays without one.
     void SetControlResource(ChoreResource* resource);
     const Animation* GetControlAnimation() const { return mpControlAnimation; }
 
@@ -90,6 +91,8 @@ private:
     void OnControllerFinished(PlaybackController* controller);
     // The frame's work; `top` is the controller's top-level controller.
     void Update(PlaybackController& controller, PlaybackController& top);
+    // How far the channel is from the time, in milliseconds; around the loop for a looping sound.
+    double DriftMilliseconds(double timeMs, bool looping) const;
     bool OpenChannel(AudioGroup group);
     void CloseChannel();
     void Log(const char* what) const;

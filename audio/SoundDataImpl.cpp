@@ -115,25 +115,29 @@ bool SoundDataImpl::DecodeVoice(std::vector<uint8_t>& bytes, std::vector<int16_t
     if (!voice.ReadFile(bytes, error))
         return false;
     mFormat = WaveFormat::MakePcm(1, uint32_t(voice.mSampleRate), kVoiceSampleBits);
+    // What decoding will give, known before decoding: the packets' frames, cut to the voice's length. The
+    // codec makes a byte into many samples, so the decoded voice is held to what a sound file may hold.
+    const uint64_t frames = std::min<uint64_t>(
+        voice.GetDecodedFrameCount(), uint64_t(std::llround(double(voice.mLength) * voice.mSampleRate)));
+    if (frames * sizeof(int16_t) > kMaxFileBytes) {
+        *error = "decodes to more samples than a sound file may hold";
+        return false;
+    }
     if (samples) {
         if (!voice.Decode(*samples, error))
             return false;
         mDataSize = uint32_t(samples->size() * sizeof(int16_t));
         return true;
     }
-    // What decoding will give, without decoding now: the packets' frames, cut to the voice's length.
-    const uint64_t frames = std::min<uint64_t>(
-        voice.GetDecodedFrameCount(), uint64_t(std::llround(double(voice.mLength) * voice.mSampleRate)));
-    mDataSize = uint32_t(std::min<uint64_t>(frames * sizeof(int16_t), kMaxFileBytes));
+    mDataSize = uint32_t(frames * sizeof(int16_t));
     return true;
 }
 
-AudioSound* SoundDataImpl::OpenSound(bool remake) {
+AudioSound* SoundDataImpl::OpenSound() {
     if (mbSample) {
-        if (remake && mpSound) {
-            AudioMixer::ReleaseSound(mpSound);
+        // A stopped mixer freed every sound it held: this one is gone, with nothing left to release.
+        if (mpSound && !AudioMixer::IsSoundHeld(mpSound))
             mpSound = nullptr;
-        }
         if (!mpSound)
             mpSound = AudioMixer::CreateSound(mSamples.data(), mFormat.GetFrameCount(mDataSize),
                                               mFormat.mChannels, mFormat.mSamplesPerSec);

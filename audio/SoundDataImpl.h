@@ -13,7 +13,8 @@ struct AudioSound;
 
 class SoundDataImpl : public PtrCountedOwning {
 public:
-    // Sound files larger than this are refused before they are read.
+    // Sound files larger than this are refused before they are read, and voices that would decode to more
+    // before they are decoded.
     static constexpr uint32_t kMaxFileBytes = 64u << 20;
 
     // The back end of the named file, chosen by its extension ("wav", "aud" or "vox", any case); with
@@ -32,10 +33,11 @@ public:
     float GetLength() const { return mFormat.GetLength(mDataSize); }
     const WaveFormat& GetFormat() const { return mFormat; }
 
-    // A mixer sound of the samples: a sample's own (kept by the back end; made at the first call, again
-    // with `remake` after the mixer let it go), or a stream's new one read from the file now. Null, with
-    // a console line, when it cannot be had. Every sound opened goes back through CloseSound.
-    AudioSound* OpenSound(bool remake = false);
+    // A mixer sound of the samples: a sample's own (kept by the back end and shared by every channel of
+    // it; made at the first call, and again once the mixer has stopped and freed it), or a stream's new
+    // one read from the file now. Null, with a console line, when it cannot be had. Every sound opened
+    // goes back through CloseSound.
+    AudioSound* OpenSound();
     void CloseSound(AudioSound* sound);
 
 private:

@@ -3,6 +3,7 @@
 #include "audio/VoiceData.h"
 
 #include "audio/SoundData.h"
+#include "audio/SoundDataImpl.h"
 #include "audio/VoiceCodec.h"
 #include "filesys/ArchiveBlockCipher.h"
 #include "object/Handle.h"
@@ -206,6 +207,10 @@ float GetVoiceLength(const String& name) {
         const VoiceData* const data = voice.GetObject();
         return data ? data->mLength : 0.0f;
     }
+    // A name of no record yet that no sound back end reads is left alone: a sound-data record made for it
+    // would keep the resource of that name from ever loading as what it is.
+    if (record == cache->GetNullObject() && !SoundDataImpl::HasBackEnd(name))
+        return 0.0f;
     Handle<SoundData> sound(name);
     SoundData* const data = sound.GetObject();
     return data ? data->GetLength() : 0.0f;

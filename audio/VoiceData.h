@@ -61,7 +61,8 @@ bool EncodeVoice(const int16_t* samples, uint32_t count, int32_t mode, int32_t f
 
 // Seconds of the voice line of this name, loaded when needed: the mLength of a name whose record is voice
 // data, else the length of the name's sound data (the line as it plays, within half a sample of its
-// mLength), so that asking never keeps the line from playing. 0 when neither can be loaded.
+// mLength), so that asking never keeps the line from playing. 0 when neither can be loaded; a name that
+// has no record yet and no sound back end reads answers 0 without one being made for it.
 float GetVoiceLength(const String& name);
 
 // "class VoiceData": the six members, operations 25 (load a ".vox" file) and 20 (serialise).

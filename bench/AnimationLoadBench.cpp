@@ -19,6 +19,7 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "tests/anim/AnimationBytes.h"
 
 namespace {
 
@@ -43,14 +44,7 @@ std::vector<uint8_t> WaveFile() {
             track->AddSample(float(k) * 0.1f, std::sin(float(v + k)), eTangentKnot);
         animation.AddValue(track);
     }
-    std::vector<uint8_t> bytes;
-    MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("bench.anm", &bytes),
-                    MetaStream::eMetaStream_Write);
-    s.SetWriteEnciphered(false);
-    PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
-    s.Close();
-    return bytes;
+    return animtest::WriteAnimation(animation, "bench.anm");
 }
 
 void BM_Load200ValueAnimation(benchmark::State& state) {

@@ -7,20 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/seams/Seams.h"
-#include "app/window/GameWindow_Native.h"
-#include "app/window/RenderSurfaceMetrics.h"
+#include "RecordingDeviceRig.h"
 #include "foundation/LinearHeap.h"
 #include "object/MetaHandle.h"
-#include "object/ObjCacheManager.h"
-#include "object/RegisterMetaClassDescriptions.h"
-#include "platform/HeadlessWindowSystem.h"
-#include "platform/graphics/recording/CapsProfile.h"
-#include "platform/graphics/recording/RecordingBackend.h"
 #include "render/C3IndexBuffer.h"
-#include "render/InstallRenderSeams.h"
-#include "render/RenderDevice.h"
-#include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "scene/Agent.h"
@@ -63,24 +53,12 @@ D3DMesh* MakeMesh() {
 }
 
 void BM_Draw500MeshesOf4Sets(benchmark::State& state) {
-    RegisterMetaClassDescriptions();
-    RegisterRenderMetaClassDescriptions();
-    ResetAllSeams();
-    ResetRenderSurfaceMetrics();
-    platform::GetHeadlessWindowSystem().Reset();
-    gRenderDeviceHooks = RenderDeviceHooks{};
-    InstallRenderSeams();
-    auto cache = std::make_unique<ObjCacheManager>();
-    auto backend = std::make_unique<platform::RecordingBackend>(
-        platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
-    backend->Install();
-    auto window = std::make_unique<GameWindow_Native>();
-    GetRenderSurfaceMetrics().mbWindowed = true;
-    if (!RenderDevice::CreateDevice(window.get())) {
+    RecordingDeviceRig rig;
+    if (!rig.mbReady) {
         state.SkipWithError("no recording device");
         return;
     }
-    cache->AddObject(String("bench.d3dmesh"), MakeMesh(), GetMetaClassDescription<D3DMesh>());
+    rig.mCache.AddObject(String("bench.d3dmesh"), MakeMesh(), GetMetaClassDescription<D3DMesh>());
     const Handle<D3DMesh> handle(String("bench.d3dmesh"));
 
     // Meshes in a row in front of the camera.
@@ -145,14 +123,6 @@ void BM_Draw500MeshesOf4Sets(benchmark::State& state) {
 
     meshes.clear();
     agents.clear();
-    cache->Shutdown();
-    RenderDevice::Shutdown();
-    window.reset();
-    backend.reset();
-    platform::GetHeadlessWindowSystem().Reset();
-    ResetRenderSurfaceMetrics();
-    gRenderDeviceHooks = RenderDeviceHooks{};
-    ResetAllSeams();
 }
 BENCHMARK(BM_Draw500MeshesOf4Sets)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -16,6 +16,7 @@
 #include "anim/mixers/BlockingValue.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/KeyframedValue.h"
+#include "app/EngineKeys.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChorePlaybackHooks.h"
@@ -34,8 +35,8 @@ namespace {
 const float kControlWeight = 1.0f;
 
 // The control value's sample at `time`; `fallback` when it is missing or has no keys.
-float SampleControl(const ChoreResource& resource, const char* name, float time, float fallback) {
-    KeyframedValue<float>* const value = resource.FindControlValue<KeyframedValue<float>>(Symbol(name));
+float SampleControl(const ChoreResource& resource, const Symbol& name, float time, float fallback) {
+    KeyframedValue<float>* const value = resource.FindControlValue<KeyframedValue<float>>(name);
     if (!value || value->GetNumSamples() == 0)
         return fallback;
     ComputedValue<float> record;
@@ -75,7 +76,7 @@ String ExtensionOf(const String& name) {
 } // namespace
 
 ChoreAgentInst::ChoreAgentInst(ChoreInst& owner, ChoreAgent* row, Agent* agent, const String& agentName)
-    : mOwner(owner), mpRow(row), mpAgent(agent), mAgentName(agentName) {}
+    : mOwner(owner), mpRow(row), mpAgent(agent), mAgentName(agentName), mbHadAgent(agent != nullptr) {}
 
 ChoreAgentInst::~ChoreAgentInst() {
     Stop();
@@ -183,8 +184,8 @@ void ChoreAgentInst::Update(float choreTime) {
     for (ResourcePlay& play : mPlays) {
         const ChoreResource& resource = *play.mpResource;
         const float held = std::clamp(choreTime, 0.0f, std::max(resource.mResLength, 0.0f));
-        const float time = SampleControl(resource, "time", choreTime, held);
-        float contribution = SampleControl(resource, "contribution", choreTime, 1.0f);
+        const float time = SampleControl(resource, kAnimValueTime, choreTime, held);
+        float contribution = SampleControl(resource, kAnimValueContribution, choreTime, 1.0f);
         if (!InsideSomeBlock(resource, choreTime))
             contribution = 0.0f;
         play.mpController->SetTime(time);

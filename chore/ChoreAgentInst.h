@@ -41,6 +41,8 @@ public:
     Agent* GetAgent() const override;
     bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override;
 
+    // Whether the row was given an agent, which may be gone since.
+    bool HadAgent() const { return mbHadAgent; }
     const String& GetAgentName() const { return mAgentName; }
     ChoreAgent* GetRow() const { return mpRow.get(); }
     // The child controller playing the chore resource at that index; null when none plays it.
@@ -68,6 +70,7 @@ private:
     std::vector<ResourcePlay> mPlays;
     WeakPtr<Scene> mpLayerScene; // the scene holding the camera layer; null when none was made
     String mLayerName;
+    bool mbHadAgent = false;
     bool mbAttached = false;
     bool mbDrivesAbsoluteNode = false;
     bool mbStopped = false;

@@ -135,12 +135,34 @@ void ChoreInst::Update() {
 
 void ChoreInst::UpdateAll() {
     // An update may end instances (a callback finishing a controller): the next one is taken first.
+    // Finishing deletes instances too, perhaps the next one: the spent controllers finish after the walk.
+    std::vector<Ptr<PlaybackController>> spent;
     for (ChoreInst* inst = AllChoreInsts().GetHead(); inst;) {
         ChoreInst* const next = LinkedList<ChoreInst>::GetNext(inst);
-        if (inst->mpController && inst->mpController->IsActive())
+        if (inst->mpController && inst->mpController->IsActive()) {
             inst->Update();
+            if (inst->HoldsNothing())
+                spent.emplace_back(inst->mpController);
+        }
         inst = next;
     }
+    // Two instances on one controller name it twice; finished, it is no longer active.
+    for (const Ptr<PlaybackController>& controller : spent)
+        if (controller->IsActive())
+            controller->Finish();
+}
+
+bool ChoreInst::HoldsNothing() const {
+    using C = PlaybackController;
+    if (!mpController || !mpController->HasFlags(C::eCtrl_Held) || !mpController->HasFlags(C::eCtrl_Finished))
+        return false;
+    bool hadAgent = false;
+    for (const auto& inst : mAgentInsts) {
+        if (inst->GetAgent())
+            return false;
+        hadAgent = hadAgent || inst->HadAgent();
+    }
+    return hadAgent;
 }
 
 int32_t ChoreInst::GetCount() {

@@ -18,7 +18,9 @@ class PlaybackController;
 
 // Every chore instance is in one list in creation order, which UpdateAll walks. The controller owns the
 // instance: deleting its object data (DeleteObjData<ChoreInst>) or the controller ends it; its finishing
-// (end of play, kill) unbinds every value and deletes the instance. Main thread only.
+// (end of play, kill) unbinds every value and deletes the instance. A chore held at its end holds its
+// agents' last pose for as long as one of them is left; then UpdateAll finishes its controller. Main
+// thread only.
 class ChoreInst : public ListNode<ChoreInst> {
 public:
     ChoreInst();
@@ -47,13 +49,16 @@ public:
 
     // One frame: every agent instance at the controller's time.
     void Update();
-    // Every instance whose controller is active, in creation order.
+    // Every instance whose controller is active, in creation order; then the held ends with no agent left
+    // finish.
     static void UpdateAll();
     static int32_t GetCount();
     // The chore instance of the controller; null when none.
     static ChoreInst* Find(PlaybackController* controller);
 
 private:
+    // Held at its end, and every agent it was given is gone.
+    bool HoldsNothing() const;
     // The controller finished: values leave the agents and the instance is deleted.
     void OnControllerFinished(PlaybackController* controller);
 

@@ -4,6 +4,7 @@
 // they hold (agent rows, resources and their blocks, palette classes and groups), which reflection reads.
 #include "chore/ChoreMeta.h"
 
+#include "anim/values/AnimatedValueFamily.h"
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
 #include "foundation/GlobalHeap.h"
@@ -258,6 +259,8 @@ template <> MetaClassDescription* GetMetaClassDescription<Ptr<ActingPaletteGroup
 void RegisterChoreDescriptions() {
     GetMetaClassDescription<Chore>();
     GetMetaClassDescription<Handle<Chore>>();
+    // Animations may key which chore plays; no constant of one exists.
+    RegisterKeyframedValueDescriptions<Handle<Chore>>();
     GetMetaClassDescription<StyleGuide>();
     GetMetaClassDescription<Handle<StyleGuide>>();
     GetMetaClassDescription<StyleGuideRef>();

@@ -6,17 +6,10 @@
 
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "anim/values/KeyframedValue.h"
+#include "app/EngineKeys.h"
 #include "object/MetaClassDescription.h"
 
 namespace {
-const Symbol& TimeName() {
-    static const Symbol name("time");
-    return name;
-}
-const Symbol& ContributionName() {
-    static const Symbol name("contribution");
-    return name;
-}
 std::vector<MetaClassDescription*>& EmbeddedTypes() {
     static std::vector<MetaClassDescription*> types;
     return types;
@@ -68,14 +61,14 @@ KeyframedValue<float>* ChoreResource::AddControlValue(const Symbol& name, int32_
 }
 
 void ChoreResource::EnsureControlValues() {
-    if (!mControlAnimation.FindAnimatedValue(TimeName(), nullptr, 0)) {
-        KeyframedValue<float>* const time = AddControlValue(TimeName(), eValueKind_Time);
+    if (!mControlAnimation.FindAnimatedValue(kAnimValueTime, nullptr, 0)) {
+        KeyframedValue<float>* const time = AddControlValue(kAnimValueTime, eValueKind_Time);
         time->mMinVal = 0.0f;
         time->mMaxVal = mResLength;
     }
-    if (!mControlAnimation.FindAnimatedValue(ContributionName(), nullptr, 0)) {
+    if (!mControlAnimation.FindAnimatedValue(kAnimValueContribution, nullptr, 0)) {
         KeyframedValue<float>* const contribution =
-            AddControlValue(ContributionName(), eValueKind_Contribution);
+            AddControlValue(kAnimValueContribution, eValueKind_Contribution);
         contribution->mMinVal = 0.0f;
         contribution->mMaxVal = 1.0f;
     }

@@ -2,6 +2,8 @@
 // the rule's name and the stream form every element shares.
 #include "dialog/DialogBase.h"
 
+#include <map>
+
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
 #include "dialog/DialogBranch.h"
@@ -16,10 +18,18 @@
 
 namespace {
 
-// A dependent branch's items may depend on other branches in turn; data can close that into a loop.
-// Past this depth the test fails closed instead of recursing without end.
+// A dependent branch's items may depend on other branches in turn: data can close that into a loop, or
+// make long chains in which every item of a branch asks the next branch again. The outermost test keeps
+// what it has worked out: a branch met again while its own test runs fails closed, one already worked
+// out answers its result, so a test visits each branch once. Past this depth it fails closed too,
+// keeping the stack small.
 constexpr int kMaxDependentBranchDepth = 16;
-int gDependentBranchDepth = 0;
+enum class BranchTest { eRunning, eVisible, eHidden };
+struct DependentBranchTests {
+    int mDepth = 0;
+    std::map<const DialogBranch*, BranchTest> mBranches;
+};
+DependentBranchTests gDependentBranchTests;
 
 } // namespace
 
@@ -124,7 +134,7 @@ bool DialogBase::TestDependentVisBranch() {
     if (mDependentVisBranch.empty())
         return true;
     // The owning resource is the object the cache holds under its name; an element without one fails.
-    if (!mpResource || gDependentBranchDepth >= kMaxDependentBranchDepth)
+    if (!mpResource)
         return false;
     DialogBranch* branch = nullptr;
     for (const auto& [id, candidate] : mpResource->mResBranches)
@@ -134,7 +144,13 @@ bool DialogBase::TestDependentVisBranch() {
         }
     if (!branch)
         return false;
-    ++gDependentBranchDepth;
+    DependentBranchTests& tests = gDependentBranchTests;
+    if (const auto known = tests.mBranches.find(branch); known != tests.mBranches.end())
+        return known->second == BranchTest::eVisible;
+    if (tests.mDepth >= kMaxDependentBranchDepth)
+        return false;
+    tests.mBranches[branch] = BranchTest::eRunning;
+    ++tests.mDepth;
     bool visible = false;
     for (const int itemID : branch->mItems) {
         DialogItem* const item = mpResource->GetItem(itemID).get();
@@ -143,7 +159,10 @@ bool DialogBase::TestDependentVisBranch() {
             break;
         }
     }
-    --gDependentBranchDepth;
+    --tests.mDepth;
+    tests.mBranches[branch] = visible ? BranchTest::eVisible : BranchTest::eHidden;
+    if (tests.mDepth == 0)
+        tests.mBranches.clear();
     return visible;
 }
 

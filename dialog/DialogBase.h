@@ -98,7 +98,8 @@ public:
     // The element's own chore when it loads; else, with inherit, the parent's own (never a grandparent's).
     Handle<Chore> GetBackgroundChore(bool inherit);
     // True without a dependent branch; else whether the resource's first branch of that name (case
-    // ignored) has an available item that is not a fallback item. Fails closed.
+    // ignored) has an available item that is not a fallback item. Fails closed, also for a branch met
+    // again through its own items' dependencies; each branch is worked out once per test.
     bool TestDependentVisBranch();
     // One place towards the start (up) or the end of the parent's child list, or of the resource's
     // top-level list without a parent.

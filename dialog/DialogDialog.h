@@ -57,8 +57,8 @@ public:
     // this dialog's resource under a new id.
     void Assign(const DialogDialog& source);
 
-    String mName;
     DArray<int> mBranches;
+    String mName;
 };
 
 // "class DialogDialog": Baseclass_DialogBase, mName, mBranches; operations 4 and 28; made and constructed

@@ -210,8 +210,12 @@ void DialogManager::Update() {
         if (still != mRunning.end() && still->second == instance && instance->IsFinished())
             finished.emplace_back(id, instance);
     }
-    for (const auto& [id, instance] : finished)
+    for (const auto& [id, instance] : finished) {
         mRunning.erase(id);
+        // A continue request of an ending instance could only play a deleted one: it goes too.
+        if (mQueued.mbContinue && mQueued.mID == id)
+            mQueued = Request();
+    }
     for (const auto& [id, instance] : finished) {
         const bool notify = instance->GetNotifyEnd();
         delete instance;

@@ -34,8 +34,10 @@ bool IsDlg20SystemEnabled() {
         return false;
     Handle<PropertySet> info(name);
     if (PropertySet* const set = info.GetObject()) {
+        // A negative version would read as "not read yet" and have every later question read again: it
+        // selects the legacy system like any other value but 2.
         int32_t version = kVersionLegacy;
-        if (set->GetKeyValue(Symbol(kDialogSystemVersionKey), version))
+        if (set->GetKeyValue(Symbol(kDialogSystemVersionKey), version) && version >= 0)
             gDialogSystemVersion = version;
     }
     return gDialogSystemVersion == kVersionDlg;

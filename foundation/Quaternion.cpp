@@ -117,6 +117,28 @@ void Quaternion::GetEuler(float& xAngle, float& yAngle, float& zAngle) const {
     }
 }
 
+Quaternion Quaternion::FromAxes(const Vector3& a, const Vector3& b, const Vector3& c) {
+    // The rotation matrix has the axes as its columns; the quaternion comes from its largest diagonal
+    // term, so that the square root never takes a small number.
+    const float trace = a.x + b.y + c.z;
+    Quaternion q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(b.z - c.y) / s, (c.x - a.z) / s, (a.y - b.x) / s, 0.25f * s};
+    } else if (a.x > b.y && a.x > c.z) {
+        const float s = std::sqrt(1.0f + a.x - b.y - c.z) * 2.0f;
+        q = {0.25f * s, (b.x + a.y) / s, (c.x + a.z) / s, (b.z - c.y) / s};
+    } else if (b.y > c.z) {
+        const float s = std::sqrt(1.0f + b.y - a.x - c.z) * 2.0f;
+        q = {(b.x + a.y) / s, 0.25f * s, (c.y + b.z) / s, (c.x - a.z) / s};
+    } else {
+        const float s = std::sqrt(1.0f + c.z - a.x - b.y) * 2.0f;
+        q = {(c.x + a.z) / s, (c.y + b.z) / s, 0.25f * s, (a.y - b.x) / s};
+    }
+    q.Normalize();
+    return q;
+}
+
 void Quaternion::SetDirection(const Vector3& d) {
     const float len = d.Length();
     if (len >= 0.999999f && len <= 1.000001f)

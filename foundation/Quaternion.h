@@ -39,6 +39,8 @@ struct Quaternion {
     void SetEuler(float xAngle, float yAngle, float zAngle);
     // Angles of q = Ry(y) * Rz(z) * Rx(x): not the inverse of SetEuler in general.
     void GetEuler(float& xAngle, float& yAngle, float& zAngle) const;
+    // The rotation that turns +x, +y and +z onto the given axes (orthonormal and right-handed).
+    static Quaternion FromAxes(const Vector3& xAxis, const Vector3& yAxis, const Vector3& zAxis);
     // Yaw and pitch turning +z onto `direction`; a direction not of unit length leaves this unchanged.
     void SetDirection(const Vector3& direction);
     void GetAxisAngle(Vector3& axis, float& angle) const;

@@ -1,12 +1,16 @@
 // Fuzz target: a ".anm" file read into an animation, plain or as an archive entry with a symbol code.
 #include "anim/Animation.h"
+#include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/DiscreteValueTypes.h"
+#include "anim/values/KeyframedValue.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/SkeletonPoseBlockBytes.h"
 
 #include <memory>
 
@@ -48,21 +52,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // Animations our own writer makes, and hand-laid files of every layout with plain and packed names.
+namespace {
+
+std::vector<uint8_t> Written(Animation& animation) {
+    std::vector<uint8_t> bytes = animtest::WriteAnimation(animation, "seed.anm");
+    if (bytes.empty())
+        FuzzFail("the writer cannot make a seed animation");
+    return bytes;
+}
+
+// Chosen values: mouth shapes and an enumeration's texts, whose keys carry strings and symbols.
+Animation MakeTalkAnimation() {
+    Animation talk;
+    talk.mName = Symbol("talk");
+    talk.mLength = 1.0f;
+    auto* const mouth = new KeyframedValue<PhonemeKey>;
+    mouth->mName = Symbol("Mouth");
+    PhonemeKey open;
+    open.mPhoneme = Symbol("A");
+    mouth->AddSample(0.0f, open, eTangentKnot);
+    mouth->AddSample(0.5f, PhonemeKey(), eTangentStepped);
+    talk.AddValue(mouth);
+    auto* const mood = new KeyframedValue<ScriptEnum>;
+    mood->mName = Symbol("Mood");
+    mood->AddSample(0.0f, ScriptEnum{"eCalm"}, eTangentKnot);
+    talk.AddValue(mood);
+    return talk;
+}
+
+} // namespace
+
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     Animation wave = animtest::MakeWaveAnimation();
-    std::vector<uint8_t> bytes;
-    {
-        MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.anm", &bytes),
-                        MetaStream::eMetaStream_Write);
-        s.SetWriteEnciphered(false);
-        PerformMetaSerialize(s, &wave, GetMetaClassDescription<Animation>());
-        if (!s.Close())
-            FuzzFail("the writer cannot make a seed animation");
-    }
-    out.push_back(bytes);
+    out.push_back(Written(wave));
+    Animation talk = MakeTalkAnimation();
+    out.push_back(Written(talk));
     const std::vector<AnimationValueInterfaceBase*> values = {wave.GetValue(0), wave.GetValue(1),
                                                               wave.GetValue(2)};
     for (int32_t version = 0; version <= Animation::kCurrentVersion; ++version) {
@@ -70,6 +96,23 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         knobs.mVersion = version;
         out.push_back(animtest::LayAnimation(values, knobs));
     }
+    // Compressed pose keys, whose block goes into the file's sample block.
+    cvtest::PoseBlockSpec spec;
+    for (const char* bone : {"root", "bone1", "bone2", "bone3"})
+        spec.boneNames.push_back(Symbol(bone).GetCRC());
+    spec.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
+    spec.deltaKeys.push_back(std::vector<cvtest::PoseKeyFields>(4, cvtest::PoseKeyFields{1, 2, 3, 4, 5, 6}));
+    spec.times = {0.0f, 1.0f};
+    spec.runs = {0, 1};
+    const std::vector<uint8_t> block = cvtest::MakePoseBlock(spec);
+    Animation posed;
+    auto* const keys = new CompressedSkeletonPoseKeys;
+    if (!keys->SetBlock(block.data(), uint32_t(block.size())))
+        FuzzFail("the seed pose block is refused");
+    keys->mName = Symbol("SkeletonPose");
+    keys->SetFlagsTopByte(eValueKind_SkeletonPose);
+    posed.AddValue(keys);
+    out.push_back(Written(posed));
     animtest::LayoutKnobs packed;
     packed.mPackNames = true;
     packed.mpCoder = &NameCode();

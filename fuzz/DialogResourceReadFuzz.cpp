@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // A small resource our own writer makes, in each stream form: a dialog with a rule on its branch, an
-// exchange of two lines with a note, a solo item and a text.
+// exchange of two lines with a note, a solo item whose visibility goes round a loop of branches, and a
+// text.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     Register();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
@@ -84,7 +85,15 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         }
         exchange->mNotes.AddNote();
         exchange->mElems.PushBack({1, DialogExchange::ExchangeElem::kTypeNote});
-        resource.NewSoloItem();
+        // The solo item "x" the walk asks for shows only when the branch "loop" does, whose choices
+        // show only when "loop" does.
+        Ptr<DialogBranch> loop = dialog->AddNewBranch();
+        loop->mName = "loop";
+        for (int i = 0; i < 8; ++i)
+            loop->AddNewItem(DialogBranch::eChoiceItems)->mDependentVisBranch = "LOOP";
+        Ptr<DialogItem> solo = resource.NewSoloItem();
+        solo->mName = "x";
+        solo->mDependentVisBranch = "loop";
         resource.NewText();
         FuzzAppendSeed(resource, form, "seed.dlg", out);
     }

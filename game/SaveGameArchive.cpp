@@ -1,5 +1,5 @@
 // What saving a game needs of the archives.
-#include "game/SaveGameArchive.h"
+#include "game/SaveGame.h"
 
 #include "filesys/CVArchive.h"
 #include "filesys/PathName.h"

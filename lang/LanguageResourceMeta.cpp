@@ -1,4 +1,5 @@
 // The type descriptions of the legacy language system: lines, their database and the line proxy.
+#include "anim/values/AnimatedValueFamily.h"
 #include "lang/DatabaseStream.h"
 #include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
@@ -89,6 +90,7 @@ void RegisterLangMetaClassDescriptions() {
     GetMetaClassDescription<LanguageDB>();
     GetMetaClassDescription<LanguageResProxy>();
     GetMetaClassDescription<Font>();
-    // The text render objects' "Text Font" key holds one.
+    // The text render objects' "Text Font" key holds one, and animations may switch it.
     GetMetaClassDescription<Handle<Font>>();
+    RegisterAnimatedValueDescriptions<Handle<Font>>();
 }

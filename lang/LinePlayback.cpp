@@ -60,10 +60,11 @@ int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlay
                 PlayPhonemeBase(*speaker, record);
         }
     }
-    Subtitle* const subtitle =
-        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags));
-    if (speaker && RenderObject_Text::FindForAgent(*speaker))
-        subtitle->BindDisplayAgent(speaker);
+    // The speaker's text object displays the line unless a script that hears of the subtitle chooses
+    // another agent.
+    Agent* const display = speaker && RenderObject_Text::FindForAgent(*speaker) ? speaker : nullptr;
+    const Subtitle* const subtitle =
+        new Subtitle(controller, *request.mpLine, Subtitle::IsHiddenLine(request.mFlags), display);
     return subtitle->GetID();
 }
 

@@ -33,7 +33,8 @@ struct LinePlayRequest {
 };
 
 // Plays the line under the record's controller for the record's agent (the speaker); the speaker's text
-// object, when it has one, displays the subtitle. Answers the subtitle's id, or 0 without a controller.
+// object, when it has one, displays the subtitle unless a create callback binds another agent. Answers
+// the subtitle's id, or 0 without a controller.
 int32_t PlayLineOnController(const LinePlayRequest& request, const AnimationPlayRecord& record);
 
 // Operation 3 of both kinds of line resource; the argument is an AnimationPlayRecord.

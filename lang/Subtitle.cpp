@@ -64,7 +64,7 @@ std::string LineName(const Subtitle& subtitle) {
 
 } // namespace
 
-Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden)
+Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden, Agent* displayAgent)
     : mID(Globals().mNextID++), mDialogInstanceID(GetLineDialogId(controller)), mpController(controller),
       mLine(line), mbHidden(hidden) {
     if (controller)
@@ -74,6 +74,7 @@ Subtitle::Subtitle(PlaybackController* controller, const SubtitleLine& line, boo
     globals.mList.push_back(this);
     if (GetText().empty() && globals.mReportedMissing.insert(LineName(*this)).second)
         ConsoleLine(eConsoleNotice, kLanguageChannel) << "Subtitle text missing: " << LineName(*this);
+    BindDisplayAgent(displayAgent);
     CallWithID(globals.mCreate, mID);
     if (sequenceBegins)
         CallWithID(globals.mBeginSequence, mID);
@@ -106,8 +107,38 @@ void Subtitle::Update() {
         mpController->SetTime(mpController->GetLength());
         mpController->Kill();
     }
-    if (!mpController || mpController->HasFlags(PlaybackController::eCtrl_Finished))
+    if (!mpController || mpController->HasFlags(PlaybackController::eCtrl_Finished)) {
         delete this;
+        return;
+    }
+    FollowPlayback();
+}
+
+void Subtitle::FollowPlayback() {
+    Agent* const agent = mpDisplayAgent.get();
+    RenderObject_Text* const text = agent && !mbHidden ? RenderObject_Text::FindForAgent(*agent) : nullptr;
+    if (!text)
+        return;
+    const bool playing = Contributes(*this);
+    const bool began = playing && !mbWasPlaying;
+    mbWasPlaying = playing;
+    const bool shown = text->GetPlaybackController() == mpController.get();
+    if (!playing && shown)
+        ShowOn(agent, false);
+    // Taken only as the line begins to play: a script that took the text object from a playing line
+    // (or unbound it) keeps it so.
+    else if (began && !shown && !ShowsPlayingSubtitle(*text))
+        ShowOn(agent, true);
+}
+
+bool Subtitle::ShowsPlayingSubtitle(const RenderObject_Text& text) {
+    const PlaybackController* const shown = text.GetPlaybackController();
+    if (!shown)
+        return false;
+    for (const Subtitle* subtitle : Globals().mList)
+        if (subtitle->mpController.get() == shown && Contributes(*subtitle))
+            return true;
+    return false;
 }
 
 bool Subtitle::ReadOlderLine(String* text, String* prefix) const {
@@ -176,6 +207,7 @@ void Subtitle::BindDisplayAgent(Agent* agent) {
         return;
     ShowOn(previous, false);
     mpDisplayAgent = agent;
+    mbWasPlaying = false;
     if (!agent)
         return;
     if (mpController && !mpController->GetScene())

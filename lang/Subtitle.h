@@ -15,6 +15,7 @@
 #include "scene/Agent.h"
 
 class CallbackList;
+class RenderObject_Text;
 
 // The line a subtitle shows: a line resource, a line of the current legacy database by its id, or a
 // line of the newer databases (by the "lang" resource's id); the first that is there gives the text.
@@ -33,15 +34,20 @@ public:
 
     // A subtitle for the line on the controller (one of the handles names the line). Its id is the next
     // of the process; its dialog id is the one the controller carries, else the playing Dlg's, else none.
-    // A hidden subtitle works in every way but is never drawn. The create callbacks hear its id, then the
+    // A hidden subtitle works in every way but is never drawn. The display agent (when given) is bound
+    // first; then the create callbacks hear its id (a script among them may bind another agent), then the
     // begin-sequence callbacks when no other subtitle plays in the controller's tree.
-    Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden);
+    Subtitle(PlaybackController* controller, const SubtitleLine& line, bool hidden,
+             Agent* displayAgent = nullptr);
     // Unbinds its display, then the destroy callbacks hear its id, then the end-sequence callbacks when
     // it was the last subtitle of its controller's tree.
     ~Subtitle() override;
 
     // Ends the subtitle once its controller has finished or gone; runs an advance request first (the
-    // controller jumps to its end and is killed).
+    // controller jumps to its end and is killed). While it lasts, its display agent's text object shows
+    // it only while its controller contributes: a chore starts all its lines at once and each plays in
+    // its own block, so the text object follows the line that plays (taken as the line begins, let go
+    // when it stops).
     void Update() override;
 
     int32_t GetID() const { return mID; }
@@ -101,6 +107,11 @@ private:
     const LanguageRes* FindNewerLine(LanguageDB** database) const;
     bool SharesSequenceWithOthers() const;
     void ShowOn(Agent* agent, bool show);
+    // Shows the subtitle on its display agent's text object when its controller begins to contribute and
+    // the object shows no other playing subtitle; lets the object go once it stops contributing.
+    void FollowPlayback();
+    // Whether the text object shows a subtitle whose controller contributes.
+    static bool ShowsPlayingSubtitle(const RenderObject_Text& text);
 
     int32_t mID = 0;
     int32_t mDialogInstanceID = kNoDialog;
@@ -110,4 +121,5 @@ private:
     SubtitleLine mLine;
     bool mbHidden = false;
     bool mbAdvance = false;
+    bool mbWasPlaying = false; // its controller contributed at the last update since the binding
 };

@@ -45,7 +45,13 @@ void TimedText::StartLine() {
     SubtitleLine shown;
     shown.mbDatabaseLine = true;
     shown.mDatabaseLineID = id;
-    const Subtitle* const subtitle = new Subtitle(mpController.get(), shown, Subtitle::IsHiddenLine(flags));
+    Subtitle* const subtitle = new Subtitle(mpController.get(), shown, Subtitle::IsHiddenLine(flags));
+    // A script that heard of the subtitle may have ended the timed text (its dialog finished, or every
+    // dialog was reset): the line just started ends with it.
+    if (mbDone) {
+        subtitle->AdvanceToEnd();
+        return;
+    }
     mSubtitleID = subtitle->GetID();
 }
 
@@ -69,7 +75,8 @@ bool TimedText::Update() {
     EndLine(true);
     while (++mLine < mLines.GetSize()) {
         StartLine();
-        if (mpController)
+        // Ended while the line started: whoever ended it has told the run, or nobody is to be told.
+        if (mbDone || mpController)
             return false;
     }
     mbDone = true;

@@ -3,6 +3,7 @@
 #pragma once
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include "foundation/DArray.h"
 #include "foundation/DCArray.h"
@@ -21,6 +22,12 @@
 // The base of every container: no members; New answers null (reflection cannot make one), Delete and
 // Destroy run the virtual destructor; operations 18, 19, 28 and 15.
 template <> MetaClassDescription* GetMetaClassDescription<ContainerInterface>();
+
+// The name a custom ordering of set elements or map keys carries in its container's type name, given by
+// the ordering's owner beside it: template <> struct MetaComparatorName<DlgObjIDLess> { static constexpr
+// const char* kName = "struct DlgObjIDLess"; }. Files name the container by that spelling; a container
+// with an ordering that has none does not compile.
+template <class L> struct MetaComparatorName;
 
 namespace meta_container {
 
@@ -44,18 +51,26 @@ template <class C, class E> const char* SequenceName(const char* kind) {
         std::string("class ") + kind + "<" + ArgumentName(GetMetaClassDescription<E>()) + ">";
     return name.c_str();
 }
-template <class E> const char* SetName() {
+// The ordering in a set's or map's name: "struct std::less<class String> " for the key type's own
+// less-than, else the name its owner gives a custom ordering (MetaComparatorName below).
+template <class K, class L> std::string ComparatorName(const std::string& key) {
+    if constexpr (std::is_same_v<L, ContainerLess<K>>)
+        return "struct std::less<" + key + "> ";
+    else
+        return MetaComparatorName<L>::kName;
+}
+template <class E, class L> const char* SetName() {
     static const std::string name = [] {
         const std::string e = ArgumentName(GetMetaClassDescription<E>());
-        return "class Set<" + e + ",struct std::less<" + e + "> >";
+        return "class Set<" + e + "," + ComparatorName<E, L>(e) + ">";
     }();
     return name.c_str();
 }
-template <class K, class V> const char* MapName() {
+template <class K, class V, class L> const char* MapName() {
     static const std::string name = [] {
         const std::string k = ArgumentName(GetMetaClassDescription<K>());
-        return "class Map<" + k + "," + ArgumentName(GetMetaClassDescription<V>()) + ",struct std::less<" +
-               k + "> >";
+        return "class Map<" + k + "," + ArgumentName(GetMetaClassDescription<V>()) + "," +
+               ComparatorName<K, L>(k) + ">";
     }();
     return name.c_str();
 }
@@ -250,7 +265,8 @@ template <class M> int EquivalenceMap(void* obj, MetaClassDescription*, MetaMemb
 }
 
 // Arrays from text: emptied, then one element per comma-separated piece through the element's
-// operation 10 (pieces it cannot read are dropped).
+// operation 10 (pieces it cannot read are dropped). The empty text holds no piece: it leaves the array
+// empty.
 template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     A& a = *static_cast<A*>(obj);
     const String& text = *static_cast<const String*>(ud);
@@ -258,6 +274,8 @@ template <class A> int FromStringArray(void* obj, MetaClassDescription*, MetaMem
     MetaClassDescription* type = GetMetaClassDescription<T>();
     try {
         a.Clear();
+        if (text.empty())
+            return eMetaOp_Succeed;
         size_t start = 0;
         while (start <= text.size()) {
             size_t comma = text.find(',', start);
@@ -326,18 +344,18 @@ template <class T> struct MetaTypeTable<Deque<T>> {
     static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Deque<T>>()};
 };
 
+// Sets register serialise only: their state check and equivalence are the defaults.
 template <class T, class L> struct MetaTypeTable<Set<T, L>> {
-    static const char* Name() { return meta_container::SetName<T>(); }
+    static const char* Name() { return meta_container::SetName<T, L>(); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeSequence<Set<T, L>>},
-        {eMetaOp_CheckState, meta_container::CheckStateSequence<Set<T, L>, false>},
     };
     static constexpr MetaMemberEntry kMembers[] = {meta_container::ContainerBase<Set<T, L>>()};
 };
 
 template <class K, class V, class L> struct MetaTypeTable<Map<K, V, L>> {
-    static const char* Name() { return meta_container::MapName<K, V>(); }
+    static const char* Name() { return meta_container::MapName<K, V, L>(); }
     static constexpr uint32_t kFlags = eMetaFlag_Container;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, meta_container::SerializeMap<Map<K, V, L>>},

@@ -77,6 +77,18 @@ int InterpolateQuaternion(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
+// A transform blends its rotation along the shorter arc and its translation along a straight line.
+int InterpolateTransform(void* obj, Desc*, Member*, void* ud) {
+    const auto* d = static_cast<const MetaInterpolate*>(ud);
+    Transform& a = *static_cast<Transform*>(obj);
+    const Transform& b = *static_cast<const Transform*>(d->mpOther);
+    Quaternion rot;
+    a.mRot.Slerp(b.mRot, d->mFactor, rot);
+    a.mRot = rot;
+    a.mTrans = a.mTrans + (b.mTrans - a.mTrans) * d->mFactor;
+    return eMetaOp_Succeed;
+}
+
 // Transforms have no text form: both text operations succeed and leave object and text alone.
 int TextNotKept(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
@@ -137,6 +149,7 @@ template <> struct MetaTypeTable<Transform> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ToString, TextNotKept},
         {eMetaOp_FromString, TextNotKept},
+        {eMetaOp_Interpolate, InterpolateTransform},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&Transform::mRot>("mRot"),

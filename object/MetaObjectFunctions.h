@@ -38,11 +38,18 @@ void CopyWord(void* storage, const void* source);
 // Values that own members, handles, handle locks, polymorphic objects and containers: the type's own
 // constructors and destructor.
 template <class T> struct MetaClassObjectFunctions {
+    // Null when the heap refuses the memory or the constructor throws (the memory goes back first):
+    // callers of New take a null result, no exception leaves reflection.
     static void* New() {
         void* p = meta_functions::Allocate(sizeof(T), alignof(T));
         if (!p)
             return nullptr;
-        return ::new (p) T();
+        try {
+            return ::new (p) T();
+        } catch (...) {
+            GlobalHeap::Free(p);
+            return nullptr;
+        }
     }
     static void Delete(void* p) {
         if (!p)

@@ -171,6 +171,9 @@ public:
     // Becomes a child of every parent that can be had.
     void RegisterWithParents();
     const List<Handle<PropertySet>>& GetParentList() const { return mParentList; }
+    // Exchanges the parent list with `other` as it stands, no child link changed: a writer that stores the
+    // set without its parents moves them aside and puts the same list back at once.
+    void SwapParentList(List<Handle<PropertySet>>& other) { mParentList.swap(other); }
     int GetNumChildren() const { return static_cast<int>(mChildren.size()); }
 
     // ---- copying ----

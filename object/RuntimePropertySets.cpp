@@ -3,6 +3,7 @@
 #include "object/RuntimePropertySets.h"
 
 #include "foundation/Console.h"
+#include "foundation/DCArray.h"
 #include "foundation/String.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheManager.h"
@@ -59,4 +60,18 @@ void ReleasePropertySet(const Handle<PropertySet>& handle) {
         return;
     record->SetNonPurgeable(false);
     record->mLastUsedFrame = 0;
+}
+
+void CollectRuntimePropertySets(DCArray<Handle<PropertySet>>& out) {
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    if (!cache)
+        return;
+    MetaClassDescription* const setType = GetMetaClassDescription<PropertySet>();
+    for (HandleObjectInfo* record = cache->GetFirstObject(); record && record != cache->GetNullObject();
+         record = cache->GetNextObject()) {
+        const PropertySet* const set = static_cast<const PropertySet*>(record->mpObject);
+        if (record->mpObjDescription == setType && set &&
+            (set->GetPropertyFlags() & PropertySet::ePropFlag_RunTime))
+            out.PushBack(Handle<PropertySet>(record));
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ContainersFwd.h"
 #include "object/Handle.h"
 #include "object/PropertySet.h"
 
@@ -21,3 +22,7 @@ Handle<PropertySet> GetOrCreatePropertySet(const String& name,
 // The set's entry becomes purgeable and counts as unused since long ago, so the next unload pass may
 // drop it.
 void ReleasePropertySet(const Handle<PropertySet>& handle);
+// Appends a handle to every set of the cache that is in memory and marked run-time
+// (PropertySet::ePropFlag_RunTime), bucket by bucket in name order; nothing is loaded. The handles are
+// taken before the caller acts on any set, so that what it does cannot disturb the cache's walk.
+void CollectRuntimePropertySets(DCArray<Handle<PropertySet>>& out);

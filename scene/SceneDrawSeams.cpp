@@ -2,10 +2,14 @@
 #include "scene/SceneDrawSeams.h"
 
 #include "foundation/LinearHeap.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Transform.h"
 #include "render/frame/FrameSeams.h"
+#include "render/frame/ShadowMath.h"
 #include "render/frame/ShadowLayer.h"
 #include "render/frame/ShadowPasses.h"
 #include "render/effects/RenderInputs.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneDrawLists.h"
 #include "scene/SceneDrawTargets.h"
@@ -23,6 +27,30 @@ constexpr uint32_t kFrameHeapAlignment = 16;
 // but are released one by one by their users.
 SceneDrawLists* NewLists() {
     return new (std::nothrow) SceneDrawLists();
+}
+
+// The cameras shadow maps' casters are drawn with, by their lists: the items' view blocks read the camera
+// when the lists are drawn, so it goes when they are released. The passes draw one map at a time; a few
+// places are kept.
+struct ShadowMapCamera {
+    const SceneDrawLists* mpLists = nullptr;
+    Camera* mpCamera = nullptr;
+};
+constexpr int32_t kShadowMapCameraPlaces = 4;
+ShadowMapCamera gShadowMapCameras[kShadowMapCameraPlaces];
+
+ShadowMapCamera* FindShadowMapCamera(const SceneDrawLists* lists) {
+    for (ShadowMapCamera& place : gShadowMapCameras)
+        if (place.mpLists == lists)
+            return &place;
+    return nullptr;
+}
+
+void ReleaseShadowMapCamera(const SceneDrawLists* lists) {
+    if (ShadowMapCamera* const place = lists ? FindShadowMapCamera(lists) : nullptr) {
+        delete place->mpCamera;
+        *place = ShadowMapCamera();
+    }
 }
 
 // A frame-heap array of `count` pointers; null when count is 0 or the heap has no page.
@@ -75,6 +103,27 @@ void FillShadowInputs(Scene* scene, SceneShadowInputs& out) {
 }
 
 } // namespace
+
+void PlaceAsShadowCamera(Camera& camera, const ShadowCamera& shadow) {
+    // The shadow camera's world matrix holds its view axes and its eye as rows; it looks down its -z.
+    const Matrix4& w = shadow.mWorldTransform;
+    const Vector3 right(w.m[0][0], w.m[0][1], w.m[0][2]);
+    const Vector3 up(w.m[1][0], w.m[1][1], w.m[1][2]);
+    const Vector3 back(w.m[2][0], w.m[2][1], w.m[2][2]);
+    const Vector3 eye(w.m[3][0], w.m[3][1], w.m[3][2]);
+    const Vector3 middle((shadow.mMin.x + shadow.mMax.x) * 0.5f, (shadow.mMin.y + shadow.mMax.y) * 0.5f,
+                         0.0f);
+    const float halfWidth = (shadow.mMax.x - shadow.mMin.x) * 0.5f;
+    const float halfHeight = (shadow.mMax.y - shadow.mMin.y) * 0.5f;
+    // A camera's +z is its forward and its view x runs against its own x.
+    Transform placement;
+    placement.mRot = Quaternion::FromAxes(right * -1.0f, up, back * -1.0f);
+    placement.mTrans = eye + right * middle.x + up * middle.y;
+    camera.SetWorldTransform(placement);
+    camera.SetNearClip(shadow.mNearClip);
+    camera.SetFarClip(shadow.mFarClip);
+    camera.SetOrthographic(-halfWidth, halfWidth, halfHeight, -halfHeight, shadow.mNearClip, shadow.mFarClip);
+}
 
 void InstallSceneDrawSeams() {
     gFrameSeams.GetSceneCount = [] { return int32_t(Scene::GetOpenScenes().GetCount()); };
@@ -129,11 +178,17 @@ void InstallSceneDrawSeams() {
     gShadowPassSeams.BuildDrawLists = [](const MeshRenderValues* const* meshes, int32_t count,
                                          const ShadowCamera& camera, uint32_t passMask) -> void* {
         SceneDrawLists* const lists = NewLists();
-        if (!lists)
-            return nullptr;
+        ShadowMapCamera* const place = FindShadowMapCamera(nullptr);
+        if (!lists || !place)
+            return lists;
+        Camera* const view = new (std::nothrow) Camera();
+        if (!view)
+            return lists;
+        *place = {lists, view};
+        PlaceAsShadowCamera(*view, camera);
         for (int32_t i = 0; meshes && i < count; ++i)
             if (meshes[i])
-                gShadowCasterDrawer.DrawCaster(*meshes[i], camera, *lists, passMask);
+                gShadowCasterDrawer.DrawCaster(*meshes[i], *view, *lists, passMask);
         lists->SortPasses(passMask);
         return lists;
     };
@@ -141,5 +196,9 @@ void InstallSceneDrawSeams() {
         if (lists)
             static_cast<SceneDrawLists*>(lists)->ExecutePasses(passMask);
     };
-    gShadowPassSeams.ReleaseDrawLists = [](void* lists) { delete static_cast<SceneDrawLists*>(lists); };
+    // Every list set the driver and the shadow passes made goes here; a shadow map's takes its camera.
+    gShadowPassSeams.ReleaseDrawLists = [](void* lists) {
+        ReleaseShadowMapCamera(static_cast<SceneDrawLists*>(lists));
+        delete static_cast<SceneDrawLists*>(lists);
+    };
 }

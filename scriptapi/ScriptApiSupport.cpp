@@ -2,6 +2,7 @@
 #include "scriptapi/ScriptApiSupport.h"
 
 #include "foundation/Console.h"
+#include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
@@ -12,6 +13,7 @@
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
 ScriptPropertySetArg::ScriptPropertySetArg(lua_State* L, int index) {
@@ -35,6 +37,12 @@ void ScriptMarkSetForSaving(PropertySet* set) {
         set->SetPropertyFlags(PropertySet::ePropFlag_InSaveGames);
 }
 
+String ScriptArgToText(lua_State* L, int index) {
+    String text;
+    ScriptArgText(L, index, text);
+    return text;
+}
+
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
 }
@@ -54,6 +62,12 @@ int ScriptReturnBool(lua_State* L, bool value) {
 int ScriptReturnNothing(lua_State* L) {
     lua_settop(L, 0);
     return 0;
+}
+
+int ScriptReturnString(lua_State* L, const String& text) {
+    lua_settop(L, 0);
+    lua_pushlstring(L, text.c_str(), text.size());
+    return 1;
 }
 
 int ScriptPushHandleObject(lua_State* L, const HandleBase& handle) {

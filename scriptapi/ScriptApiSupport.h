@@ -7,6 +7,7 @@
 
 struct lua_State;
 class PropertySet;
+class String;
 class Symbol;
 
 // A property-set argument (a resource name or a set's resource object), its set loaded on demand and
@@ -31,6 +32,9 @@ int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle)
 // What a script reads as "a set is marked for saving": kept in save games unless it never is.
 void ScriptMarkSetForSaving(PropertySet* set);
 
+// The text of a string or number argument; the empty text for anything else.
+String ScriptArgToText(lua_State* L, int index);
+
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
@@ -40,6 +44,7 @@ bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
 int ScriptReturnNil(lua_State* L);
 int ScriptReturnBool(lua_State* L, bool value);
 int ScriptReturnNothing(lua_State* L);
+int ScriptReturnString(lua_State* L, const String& text);
 // Pushes the script object of the handle's cache entry, nil for an empty handle; answers its index.
 int ScriptPushHandleObject(lua_State* L, const HandleBase& handle);
 // A script function's failure, marked on "ScriptError" at level 0 whether or not a script thread runs;

@@ -9,19 +9,6 @@
 
 namespace {
 
-// The text of a string or number argument; the empty text for anything else.
-String ArgText(lua_State* L, int index) {
-    String text;
-    ScriptArgText(L, index, text);
-    return text;
-}
-
-int ReturnString(lua_State* L, const String& text) {
-    lua_settop(L, 0);
-    lua_pushlstring(L, text.c_str(), text.size());
-    return 1;
-}
-
 int luaSymbolCompare(lua_State* L) {
     const Symbol a = ScriptArgToSymbol(L, 1);
     const Symbol b = ScriptArgToSymbol(L, 2);
@@ -30,18 +17,18 @@ int luaSymbolCompare(lua_State* L) {
 
 int luaSymbolStringCompare(lua_State* L) {
     const Symbol a = ScriptArgToSymbol(L, 1);
-    const Symbol b(ArgText(L, 2));
+    const Symbol b(ScriptArgToText(L, 2));
     return ScriptReturnBool(L, a == b);
 }
 
 // Up to and including the last '\', or without one the last '/'; empty without either.
 int luaStringPath(lua_State* L) {
-    return ReturnString(L, ArgText(L, 1).GetDirectory());
+    return ScriptReturnString(L, ScriptArgToText(L, 1).GetDirectory());
 }
 
 // After the last '\', or without one the last '/'; the whole text without either.
 int luaStringFilename(lua_State* L) {
-    return ReturnString(L, ArgText(L, 1).GetFileName());
+    return ScriptReturnString(L, ScriptArgToText(L, 1).GetFileName());
 }
 
 } // namespace

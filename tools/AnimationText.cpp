@@ -120,9 +120,14 @@ AnimationValueInterfaceBase* NewConstant(ValueType type, const float* v) {
 // The words after a value's type and name: "bone" (a skeleton node, its translation stored relative to
 // the bone's length, as the pose's compound value takes bone values), "node" (the agent's own node),
 // "additive".
-bool ApplyOptions(const std::vector<std::string>& words, size_t from, AnimationValueInterfaceBase& value,
-                  std::string& reason) {
+bool ApplyOptions(const std::vector<std::string>& words, size_t from, ValueType type,
+                  AnimationValueInterfaceBase& value, std::string& reason) {
     for (size_t i = from; i < words.size(); ++i) {
+        // The skeleton and the agent's node mix transforms only: another type would never be played.
+        if ((words[i] == "bone" || words[i] == "node") && type != ValueType::eTransform) {
+            reason = "a " + words[i] + " value is a transform";
+            return false;
+        }
         if (words[i] == "bone") {
             value.SetFlagsTopByte(eValueKind_SkeletonNode);
             value.mFlags |= eValueNameNotCollected;
@@ -204,7 +209,7 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
         }
         value->mName = Symbol(words[2].c_str());
         text.mAnimation.AddValue(value);
-        return ApplyOptions(words, options, *value, reason);
+        return ApplyOptions(words, options, type->mType, *value, reason);
     }
     if (word == "key" && text.mpTrack) {
         float v[1 + kMaxNumbers] = {};

@@ -60,7 +60,25 @@ bool LanguageID(const std::vector<std::string>& words, size_t at, int32_t& id, s
     return true;
 }
 
+// Scripts run a dialog or a solo item by its name, and find texts by theirs: a name that two of them
+// share (letter case aside) would leave one that nothing can reach.
+bool NameTaken(const DialogResource& resource, const std::string& kind, const std::string& name,
+               std::string& reason) {
+    const String key(name.c_str());
+    if (kind == "text") {
+        if (resource.FindTextByName(key))
+            reason = "a second text named " + name;
+    } else if (resource.FindDialog(key)) {
+        reason = "a dialog is named " + name + " already";
+    } else if (resource.FindSoloItem(key, false)) {
+        reason = "a solo item is named " + name + " already";
+    }
+    return !reason.empty();
+}
+
 bool AddItem(DialogBuild& text, const std::string& word, const std::string& name, std::string& reason) {
+    if (word == "solo" && NameTaken(text.mResource, word, name, reason))
+        return false;
     Ptr<DialogItem> item;
     const int id = text.mResource.CreateItem(&item, String(name.c_str()));
     if (word == "solo") {
@@ -88,10 +106,8 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
     const std::string& word = words[0];
     const std::string rest = RestOf(line, word);
     if (word == "dialog" && !rest.empty()) {
-        if (text.mResource.FindDialog(String(rest.c_str()))) {
-            reason = "a second dialog named " + rest;
+        if (NameTaken(text.mResource, word, rest, reason))
             return false;
-        }
         text.mpDialog = text.mResource.NewDialog();
         text.mpDialog->mName = rest.c_str();
         text.mpBranch = text.mpDialog->GetBranch(0);
@@ -162,7 +178,7 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
     }
     if (word == "text" && words.size() == 3) {
         int32_t id = 0;
-        if (!LanguageID(words, 2, id, reason))
+        if (!LanguageID(words, 2, id, reason) || NameTaken(text.mResource, word, words[1], reason))
             return false;
         Ptr<DialogText> dialogText = text.mResource.NewText();
         dialogText->mName = words[1].c_str();

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "anim/AnimOrChore.h"
+#include "anim/Animation.h"
+#include "anim/Skeleton.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/mixers/AnimationMixer.h"
@@ -13,14 +15,20 @@
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "anim/values/SingleValue.h"
+#include "app/input/InputMapper.h"
 #include "audio/AudioData.h"
 #include "audio/SoundData.h"
+#include "audio/VoiceData.h"
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
 #include "dialog/DialogItem.h"
+#include "dialog/DialogResource.h"
 #include "foundation/Console.h"
+#include "game/logic/Rule.h"
 #include "game/logic/Rules.h"
+#include "lang/Font.h"
 #include "lang/LanguageDB.h"
+#include "lang/LanguageDatabase.h"
 #include "lang/LanguageResource.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
@@ -52,8 +60,8 @@ constexpr TypeRegistrationStep StandIn(const char* name) {
 using StringArray = DCArray<String>;
 using StringMap = Map<String, String>;
 
-// The order is fixed: stored data and the boot log follow it. Owners replace their stand-in with their
-// getter in place.
+// The order is fixed: stored data and the boot log follow it. An owner replaces its stand-in with its
+// getter in place, in one line (StandIn("X") becomes Step<X>("X"), with the owner's header included).
 constexpr TypeRegistrationStep kSteps[] = {
     Step<ActingOverridablePropOwner>("ActingOverridablePropOwner"),
     Step<CameraFacingTypes>("CameraFacingTypes"),
@@ -138,6 +146,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<LanguageRes>("LanguageRes"),
     Step<LanguageResProxy>("LanguageResProxy"),
     StandIn("LanguageLookupMap"),
+    // Its ordering's owner names it for the map's name (MetaComparatorName<DlgObjIDLess>).
     StandIn("Map<DlgObjID,int,DlgObjIDLess>"),
     StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
@@ -205,10 +214,54 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<C3EffectBinaryDataHlsl_D3D>("C3EffectBinaryDataHlsl_D3D"),
 };
 
+template <class T> constexpr MixerHandleStep MixerHandle(const char* name) {
+    return {name, &GetMetaClassDescription<T>, &GetMetaClassDescription<Handle<T>>};
+}
+constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
+    return {name, nullptr, nullptr};
+}
+
+// The resource types whose handles the animation mixers blend, in their fixed order: each type and its
+// handle are built here. The handle mixers that will add operation 7 to these handles register at this
+// step once they exist.
+constexpr MixerHandleStep kMixerHandleSteps[] = {
+    MixerHandleStandIn("ActorAgentMapper"),
+    MixerHandleStandIn("AgentMap"),
+    MixerHandle<Animation>("Animation"),
+    MixerHandle<AnimOrChore>("AnimOrChore"),
+    MixerHandle<AudioData>("AudioData"),
+    MixerHandle<BlendMode>("BlendMode"),
+    MixerHandle<SoundData>("SoundData"),
+    MixerHandle<Chore>("Chore"),
+    MixerHandle<D3DMesh>("D3DMesh"),
+    MixerHandle<DialogResource>("DialogResource"),
+    MixerHandleStandIn("Dlg"),
+    MixerHandle<Font>("Font"),
+    MixerHandle<InputMapper>("InputMapper"),
+    MixerHandle<LanguageDatabase>("LanguageDatabase"),
+    MixerHandle<LanguageResource>("LanguageResource"),
+    MixerHandleStandIn("PhonemeTable"),
+    MixerHandle<PropertySet>("PropertySet"),
+    MixerHandle<Rule>("Rule"),
+    MixerHandle<Rules>("Rules"),
+    MixerHandleStandIn("SaveGame"),
+    MixerHandle<Scene>("Scene"),
+    MixerHandle<Skeleton>("Skeleton"),
+    MixerHandle<StyleGuide>("StyleGuide"),
+    MixerHandle<StyleGuideRef>("StyleGuideRef"),
+    MixerHandle<C3EffectBinary>("C3EffectBinary"),
+    MixerHandle<C3Texture>("C3Texture"),
+    MixerHandle<VoiceData>("VoiceData"),
+};
+
 std::array<MetaClassDescription*, std::size(kSteps)> gRecord{};
+std::array<MetaClassDescription*, std::size(kMixerHandleSteps)> gMixerHandleRecord{};
 
 void LogList(const char* what) {
     ConsoleLine(eConsoleDebug, kChannel) << "Register: " << what;
+}
+void LogStep(const char* name, bool built) {
+    ConsoleLine(eConsoleDebug, kChannel) << "Register: " << name << (built ? "" : " (not built yet)");
 }
 
 } // namespace
@@ -216,23 +269,36 @@ void LogList(const char* what) {
 std::span<const TypeRegistrationStep> GetTypeRegistrationSteps() {
     return kSteps;
 }
+std::span<const MixerHandleStep> GetMixerHandleSteps() {
+    return kMixerHandleSteps;
+}
 
 std::span<MetaClassDescription* const> GetTypeRegistrationRecord() {
     return gRecord;
 }
+std::span<MetaClassDescription* const> GetMixerHandleRecord() {
+    return gMixerHandleRecord;
+}
 
 void RegisterTypeRegDescriptions() {
+    LogList("animation mixers of the basic values");
+    RegisterAnimMixerOperations();
+    RegisterSkeletonPoseOperations();
     LogList("computed values of the basic values");
     RegisterComputedValueOperations();
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const TypeRegistrationStep& step = kSteps[i];
         gRecord[i] = step.mpGetter ? step.mpGetter() : nullptr;
-        ConsoleLine(eConsoleDebug, kChannel)
-            << "Register: " << step.mpName << (step.mpGetter ? "" : " (not built yet)");
+        LogStep(step.mpName, step.mpGetter != nullptr);
     }
-    LogList("animation mixers");
-    RegisterAnimMixerOperations();
-    RegisterSkeletonPoseOperations();
+    LogList("resource types of the animation mixers and their handles");
+    for (size_t i = 0; i < std::size(kMixerHandleSteps); ++i) {
+        const MixerHandleStep& step = kMixerHandleSteps[i];
+        if (step.mpType)
+            step.mpType();
+        gMixerHandleRecord[i] = step.mpHandle ? step.mpHandle() : nullptr;
+        LogStep(step.mpName, step.mpHandle != nullptr);
+    }
     LogList("animated values");
     RegisterAllAnimatedValueDescriptions();
 }

@@ -14,16 +14,28 @@ struct TypeRegistrationStep {
     MetaClassDescription* (*mpGetter)();
 };
 
+// One resource type whose handles the animation mixers blend: the type and its Handle<T>, built together
+// (null getters for a type whose owner is not built yet).
+struct MixerHandleStep {
+    const char* mpName;
+    MetaClassDescription* (*mpType)();
+    MetaClassDescription* (*mpHandle)();
+};
+
 // The eager description steps, in order.
 std::span<const TypeRegistrationStep> GetTypeRegistrationSteps();
+// The resource types of the step after them, in order.
+std::span<const MixerHandleStep> GetMixerHandleSteps();
 
-// Runs at the "type descriptions" step, right after the object layer's list: the computed-value
-// operations of the basic values, every description step in order, then the registration lists of the
-// animation mixers and of the animated values. Each step goes through its type's getter, which builds a
-// description only while its initialised flag is clear, so a second run (or a type reached earlier
-// through a member) adds no second description, member or operation. After the descriptions were
+// Runs at the "type descriptions" step, right after the object layer's list: the animation mixers and
+// the computed values of the basic values, every description step in order, the resource types the
+// mixers blend with their handles, then the animated values. Each step goes through its type's getter,
+// which builds a description only while its initialised flag is clear, so a second run (or a type reached
+// earlier through a member) adds no second description, member or operation. After the descriptions were
 // cleared at shutdown, the next run builds them again.
 void RegisterTypeRegDescriptions();
 
 // The descriptions the last run's steps answered, one per step in order (null for a stand-in).
 std::span<MetaClassDescription* const> GetTypeRegistrationRecord();
+// The handle descriptions the last run's resource-type step answered, one per type in order.
+std::span<MetaClassDescription* const> GetMixerHandleRecord();

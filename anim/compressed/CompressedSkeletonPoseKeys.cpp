@@ -11,6 +11,7 @@
 #include "anim/PlaybackController.h"
 #include "foundation/ScratchBuffer.h"
 #include "object/MetaClassTable.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaOperation.h"
 #include "object/MetaStream.h"
 
@@ -40,6 +41,10 @@ CompressedSkeletonPoseKeys::CompressedSkeletonPoseKeys(const CompressedSkeletonP
     : AnimationValueInterfaceBase(other), mpData(other.mpData), mBlockSize(other.mBlockSize),
       mBlock(other.mBlock), mId(NextValueId()) {}
 
+uint64_t CompressedSkeletonPoseKeys::GetSampleBufferBytes(uint32_t blockSize) {
+    return (uint64_t(blockSize) + kBufferGranule - 1) / kBufferGranule * kBufferGranule;
+}
+
 bool CompressedSkeletonPoseKeys::SetBlock(const uint8_t* data, uint32_t size) {
     mBlock = SkeletonPoseBlock();
     mpData = nullptr;
@@ -59,12 +64,15 @@ int CompressedSkeletonPoseKeys::Serialize(AnimationSerializeContext& context, in
     stream->Serialize(size);
     if (stream->IsWrite())
         return size == 0 || stream->WriteData(mpData, size) == size ? eMetaOp_Succeed : eMetaOp_Fail;
-    const uint32_t granules = size / kBufferGranule + (size % kBufferGranule != 0 ? 1 : 0);
-    if (uint64_t(granules) * kBufferGranule > UINT32_MAX)
+    // A block that cannot be placed or read leaves the stream inside it: the stream fails, so that
+    // nothing after it is read from the block's bytes.
+    const uint64_t room = GetSampleBufferBytes(size);
+    auto* const block =
+        room <= UINT32_MAX ? static_cast<uint8_t*>(context.AllocateFromBuffer(uint32_t(room))) : nullptr;
+    if (stream->HasError() || !block || stream->ReadData(block, size) != size) {
+        stream->SetError();
         return eMetaOp_Fail;
-    auto* const block = static_cast<uint8_t*>(context.AllocateFromBuffer(granules * kBufferGranule));
-    if (!block || stream->ReadData(block, size) != size)
-        return eMetaOp_Fail;
+    }
     return SetBlock(block, size) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -166,6 +174,7 @@ template <> struct MetaTypeTable<CompressedSkeletonPoseKeys> {
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<CompressedSkeletonPoseKeys, AnimationValueInterfaceBase>(
             "Baseclass_AnimationValueInterfaceBase"),
+        MetaMember<&CompressedSkeletonPoseKeys::mBlockSize, int32_t>("mDataSize"),
     };
 };
 

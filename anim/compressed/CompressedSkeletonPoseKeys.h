@@ -17,11 +17,15 @@ public:
     CompressedSkeletonPoseKeys& operator=(const CompressedSkeletonPoseKeys&) = delete;
 
     // Reading: the block's size (4 bytes), then the block, placed in the animation's value buffer and
-    // checked against its header (a damaged block leaves the value without keys, with one console line).
-    // Writing: the size and the block's bytes.
+    // checked against its header (a damaged block leaves the value without keys, with one console line;
+    // a block the buffer has no room for, or cut short, fails the stream). Writing: the size and the
+    // block's bytes.
     int Serialize(AnimationSerializeContext& context, int unused) override;
     // Points the value at a block the caller keeps alive; false (and no keys) when the block is damaged.
     bool SetBlock(const uint8_t* data, uint32_t size);
+    // What reading a block of `blockSize` bytes takes from the animation's value buffer: whole 32-byte
+    // granules.
+    static uint64_t GetSampleBufferBytes(uint32_t blockSize);
 
     MetaClassDescription* GetValueDescription() const override;
     // `result` is a SkeletonPose; `contribution` one weight per skeleton bone. The controller's decode state
@@ -41,6 +45,7 @@ public:
     uint32_t GetId() const { return mId; }
 
 private:
+    template <class> friend struct MetaTypeTable;
     // The decoded lanes (one SkeletonPoseLanes per decoded group) into the pose.
     void ApplyToPose(const CompressedSkeletonPoseContext& context, SkeletonPose& pose,
                      const SkeletonPoseLanes* lanes, const float* contribution);
@@ -51,5 +56,6 @@ private:
     uint32_t mId;
 };
 
-// "CompressedSkeletonPoseKeys": the one base-class member "Baseclass_AnimationValueInterfaceBase".
+// "CompressedSkeletonPoseKeys": the base-class member "Baseclass_AnimationValueInterfaceBase" and the
+// block's size as "mDataSize" (the value reads and writes itself, never member-wise).
 template <> MetaClassDescription* GetMetaClassDescription<CompressedSkeletonPoseKeys>();

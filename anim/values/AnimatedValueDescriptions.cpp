@@ -3,47 +3,31 @@
 
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
+#include "anim/values/AnimatedValueFamily.h"
 #include "anim/values/DiscreteValueTypes.h"
-#include "anim/values/KeyframedValueImpl.h"
-#include "anim/values/SingleValue.h"
 #include "object/PropertySet.h"
 #include "render/RenderMetaTypes.h"
-
-namespace {
-
-template <class T> void BuildFamily() {
-    GetMetaClassDescription<AnimatedValueInterface<T>>();
-    GetMetaClassDescription<KeyframedValue<T>>();
-    GetMetaClassDescription<KeyframedSample<T>>();
-    GetMetaClassDescription<DCArray<KeyframedSample<T>>>();
-    GetSingleValueDescription<T>();
-}
-
-} // namespace
 
 void RegisterAllAnimatedValueDescriptions() {
     GetMetaClassDescription<AnimationValueInterfaceBase>();
     GetMetaClassDescription<KeyframedValueInterface>();
-    BuildFamily<AnimOrChore>();
-    BuildFamily<bool>();
-    BuildFamily<Color>();
-    BuildFamily<float>();
-    BuildFamily<Handle<D3DMesh>>();
-    BuildFamily<Handle<PropertySet>>();
-    BuildFamily<Handle<C3Texture>>();
-    BuildFamily<int32_t>();
-    BuildFamily<Quaternion>();
-    BuildFamily<String>();
-    BuildFamily<C3PositionSamples>();
-    BuildFamily<C3NormalSamples>();
-    BuildFamily<Transform>();
-    BuildFamily<Vector3>();
-    BuildFamily<Polar>();
-    // Chosen values without keyframed tracks yet: their typed base and constant.
-    GetMetaClassDescription<AnimatedValueInterface<PhonemeKey>>();
-    GetSingleValueDescription<PhonemeKey>();
-    GetMetaClassDescription<AnimatedValueInterface<ScriptEnum>>();
-    GetSingleValueDescription<ScriptEnum>();
+    RegisterAnimatedValueDescriptions<AnimOrChore>();
+    RegisterAnimatedValueDescriptions<bool>();
+    RegisterAnimatedValueDescriptions<Color>();
+    RegisterAnimatedValueDescriptions<float>();
+    RegisterAnimatedValueDescriptions<Handle<D3DMesh>>();
+    RegisterAnimatedValueDescriptions<Handle<PropertySet>>();
+    RegisterAnimatedValueDescriptions<Handle<C3Texture>>();
+    RegisterAnimatedValueDescriptions<int32_t>();
+    RegisterAnimatedValueDescriptions<PhonemeKey>();
+    RegisterAnimatedValueDescriptions<Quaternion>();
+    RegisterAnimatedValueDescriptions<ScriptEnum>();
+    RegisterAnimatedValueDescriptions<String>();
+    RegisterAnimatedValueDescriptions<C3PositionSamples>();
+    RegisterAnimatedValueDescriptions<C3NormalSamples>();
+    RegisterAnimatedValueDescriptions<Transform>();
+    RegisterAnimatedValueDescriptions<Vector3>();
+    RegisterAnimatedValueDescriptions<Polar>();
     GetMetaClassDescription<SingleVector3Value>();
     GetMetaClassDescription<SingleQuaternionValue>();
     GetMetaClassDescription<Animation>();

@@ -7,6 +7,7 @@
 #include "anim/AnimOrChore.h"
 #include "anim/compressed/StreamSplines.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "foundation/Color.h"
 #include "foundation/Polar.h"
 #include "foundation/ScalarMath.h"
@@ -51,9 +52,16 @@ inline Transform KeyLerp(const Transform& a, const Transform& b, float t) {
 inline const String& KeyLerp(const String& a, const String& b, float t) {
     return t < 0.5f ? a : b;
 }
+inline const ScriptEnum& KeyLerp(const ScriptEnum& a, const ScriptEnum& b, float t) {
+    return t < 0.5f ? a : b;
+}
 // The whole value: both halves and the lock state.
 inline const AnimOrChore& KeyLerp(const AnimOrChore& a, const AnimOrChore& b, float t) {
     return t < 0.5f ? a : b;
+}
+// A mouth shape is not blended: the lower key holds through its segment.
+inline const PhonemeKey& KeyLerp(const PhonemeKey& a, const PhonemeKey&, float) {
+    return a;
 }
 // A handle switches to the upper key at the start of the segment: t is not read.
 template <class T> const Handle<T>& KeyLerp(const Handle<T>&, const Handle<T>& b, float) {
@@ -153,7 +161,16 @@ private:
     const T* mpP2;
 };
 using StringSpline = SwitchSpline<String>;
+using ScriptEnumSpline = SwitchSpline<ScriptEnum>;
 using AnimOrChoreSpline = SwitchSpline<AnimOrChore>;
+
+// Weighted sums of phoneme keys are no keys at all: a segment between keys that are not both knots (nor
+// a stepped lower key) shows the default mouth shape.
+class PhonemeKeySpline {
+public:
+    PhonemeKeySpline(const PhonemeKey&, const PhonemeKey&, const PhonemeKey&, const PhonemeKey&) {}
+    PhonemeKey Evaluate(float) const { return PhonemeKey(); }
+};
 
 // A handle segment answers P3 whatever t is.
 template <class T> class HandleSpline {
@@ -221,6 +238,14 @@ template <> struct KeySampleRules<Transform> : KeySampleDefaults {
 template <> struct KeySampleRules<String> : KeySampleDefaults {
     using Spline = StringSpline;
     static String Empty() { return String(); }
+};
+template <> struct KeySampleRules<ScriptEnum> : KeySampleDefaults {
+    using Spline = ScriptEnumSpline;
+    static ScriptEnum Empty() { return ScriptEnum(); }
+};
+template <> struct KeySampleRules<PhonemeKey> : KeySampleDefaults {
+    using Spline = PhonemeKeySpline;
+    static PhonemeKey Empty() { return PhonemeKey(); }
 };
 template <> struct KeySampleRules<AnimOrChore> : KeySampleDefaults {
     using Spline = AnimOrChoreSpline;

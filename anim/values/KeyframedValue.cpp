@@ -14,6 +14,8 @@ template class KeyframedValue<Color>;
 template class KeyframedValue<Polar>;
 template class KeyframedValue<String>;
 template class KeyframedValue<AnimOrChore>;
+template class KeyframedValue<PhonemeKey>;
+template class KeyframedValue<ScriptEnum>;
 template class KeyframedValue<Handle<PropertySet>>;
 template class KeyframedValue<Handle<D3DMesh>>;
 template class KeyframedValue<Handle<C3Texture>>;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "anim/AnimOrChore.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/VertexSampleValueMeta.h"
 #include "anim/values/KeyframedValue.h"
 #include "object/MetaContainers.h"
@@ -41,6 +42,14 @@ inline bool SameForm(const bool& a, const bool& b) {
 }
 inline bool SameForm(const String& a, const String& b) {
     return a.data() == b.data();
+}
+inline bool SameForm(const ScriptEnum& a, const ScriptEnum& b) {
+    return SameForm(a.mCurValue, b.mCurValue);
+}
+inline bool SameForm(const PhonemeKey& a, const PhonemeKey& b) {
+    return a.mPhoneme == b.mPhoneme && SameForm(a.mFadeInTime, b.mFadeInTime) &&
+           SameForm(a.mHoldTime, b.mHoldTime) && SameForm(a.mFadeOutTime, b.mFadeOutTime) &&
+           SameForm(a.mTargetContribution, b.mTargetContribution);
 }
 inline bool SameForm(const AnimOrChore& a, const AnimOrChore& b) {
     return a.mhAnim.GetHandleObjectInfo() == b.mhAnim.GetHandleObjectInfo() &&

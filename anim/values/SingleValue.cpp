@@ -1,6 +1,6 @@
 // The constant animated values: sampling, the stored forms (the held value alone; the packed vector code
 // and the packed rotation word of the two compact classes) and their type descriptions.
-#include "anim/values/SingleValue.h"
+#include "anim/values/SingleValueImpl.h"
 
 #include "anim/AnimOrChore.h"
 #include "anim/mixers/ComputedValue.h"
@@ -27,14 +27,6 @@ constexpr uint32_t kLevelBits = 10;
 constexpr uint32_t kLevelMask = (1u << kLevelBits) - 1;
 constexpr uint32_t kRangeShift = 3 * kLevelBits;
 constexpr float kRangeMagnitudes[] = {1.0f, 1.5f, 2.0f, 0.0f};
-
-// Operation 20 of every SingleValue<T>: the held value through T's own operation 20 (or the default),
-// and whatever that answered: a value that could not be read is not reported as read.
-template <class T>
-int SerializeHeldValue(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
-    auto* const value = static_cast<SingleValue<T>*>(object);
-    return RunMetaOperation(&value->mValue, ::GetMetaClassDescription<T>(), nullptr, eMetaOp_Serialize, ud);
-}
 
 int SerializeSingleVector3(void* object, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     MetaStream& stream = *static_cast<MetaStream*>(ud);
@@ -65,14 +57,6 @@ int SerializeSingleQuaternion(void* object, MetaClassDescription*, MetaMemberDes
     return eMetaOp_Succeed;
 }
 
-// Made with their own constructors; found behind an interface pointer through the value base.
-template <class V> struct ConstantFunctions {
-    using Made = MetaClassObjectFunctions<V>;
-    static constexpr MetaObjectFunctionTable kTable{
-        Made::New,           Made::Delete,  Made::Construct,
-        Made::CopyConstruct, Made::Destroy, AnimationValueInterfaceBase::CastToConcrete};
-};
-
 } // namespace
 
 Vector3 UnpackSingleVector3Code(uint32_t code) {
@@ -85,22 +69,10 @@ Vector3 UnpackSingleVector3Code(uint32_t code) {
     return Vector3(level(0), level(kLevelBits), level(2 * kLevelBits));
 }
 
-// Phoneme keys and script enumeration values are held unscaled, also when additive.
-template <> struct KeySampleRules<PhonemeKey> : KeySampleDefaults {};
-template <> struct KeySampleRules<ScriptEnum> : KeySampleDefaults {};
-
-template <class T> struct MetaTypeTable<SingleValue<T>> {
-    static const char* Name() { return meta_container::SequenceName<SingleValue<T>, T>("SingleValue"); }
-    static constexpr const MetaObjectFunctionTable* kFunctions = &ConstantFunctions<SingleValue<T>>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeHeldValue<T>}};
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<SingleValue<T>, AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase"),
-    };
-};
 template <> struct MetaTypeTable<SingleVector3Value> {
     static constexpr const char* kName = "class SingleVector3Value";
     static constexpr const MetaObjectFunctionTable* kFunctions =
-        &ConstantFunctions<SingleVector3Value>::kTable;
+        &single_value::ConstantFunctions<SingleVector3Value>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeSingleVector3}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<SingleVector3Value, AnimationValueInterfaceBase>(
@@ -110,7 +82,7 @@ template <> struct MetaTypeTable<SingleVector3Value> {
 template <> struct MetaTypeTable<SingleQuaternionValue> {
     static constexpr const char* kName = "class SingleQuaternionValue";
     static constexpr const MetaObjectFunctionTable* kFunctions =
-        &ConstantFunctions<SingleQuaternionValue>::kTable;
+        &single_value::ConstantFunctions<SingleQuaternionValue>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeSingleQuaternion}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<SingleQuaternionValue, AnimationValueInterfaceBase>(
@@ -123,23 +95,6 @@ template <> MetaClassDescription* GetMetaClassDescription<SingleVector3Value>() 
 }
 template <> MetaClassDescription* GetMetaClassDescription<SingleQuaternionValue>() {
     return MetaClassDescriptionFromTable<SingleQuaternionValue>();
-}
-template <class T> MetaClassDescription* GetSingleValueDescription() {
-    return MetaClassDescriptionFromTable<SingleValue<T>>();
-}
-
-// Not a mixer, so no pending sort can precede the read of the additive flag; it is honoured anyway, as
-// every reader of a value's flags does.
-template <class T>
-void SingleValue<T>::ComputeValue(void* result, PlaybackController*, float, const float* contribution) {
-    if (this->HasFlags(eValueNeedsSort))
-        SortMixerValues(this);
-    StoreSampledValue(*static_cast<ComputedValue<T>*>(result), mValue, this->HasFlags(eValueAdditive),
-                      *contribution);
-}
-
-template <class T> MetaClassDescription* SingleValue<T>::GetMetaClassDescription() const {
-    return GetSingleValueDescription<T>();
 }
 
 MetaClassDescription* SingleVector3Value::GetMetaClassDescription() const {

@@ -170,6 +170,25 @@ private:
     JobManager* mpJobManager = nullptr; // owned
 };
 
+// A storage bracket (Platform::NotifyStorageAccess) for the life of the object, so that it is closed on
+// every way out; one made with `open` false brackets nothing.
+class StorageAccessScope {
+public:
+    explicit StorageAccessScope(bool open = true) : mbOpen(open) {
+        if (mbOpen)
+            Platform::NotifyStorageAccess(true);
+    }
+    ~StorageAccessScope() {
+        if (mbOpen)
+            Platform::NotifyStorageAccess(false);
+    }
+    StorageAccessScope(const StorageAccessScope&) = delete;
+    StorageAccessScope& operator=(const StorageAccessScope&) = delete;
+
+private:
+    bool mbOpen;
+};
+
 // The one platform (null outside an engine cycle).
 Platform* GetPlatform();
 // When no platform exists: makes one (Platform_Linux, or the factory's), makes it current and gives it

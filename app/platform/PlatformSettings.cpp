@@ -2,14 +2,13 @@
 // fall-back to index 0, and the loading from "prefs_platform.prop".
 #include "app/platform/Platform.h"
 
+#include "app/EngineKeys.h"
 #include "app/PropertySetAccess.h"
 #include "foundation/Console.h"
 #include "foundation/Symbol.h"
 #include "object/PropertySet.h"
 
 namespace {
-const char* const kPlatformSettingsFile = "prefs_platform.prop";
-
 enum PerLanguageSetting : int32_t {
     eSaveGameTitle,
     eSaveGameSubtitle,
@@ -20,17 +19,12 @@ enum PerLanguageSetting : int32_t {
     kPerLanguageSettingCount,
 };
 const char* const kPerLanguageKeys[kPerLanguageSettingCount] = {
-    "Save Game Title",   "Save Game Subtitle",   "Save Game Description",
-    "Global Data Title", "Global Data Subtitle", "Global Data Description",
+    kPlatformKeySaveGameTitle,   kPlatformKeySaveGameSubtitle,   kPlatformKeySaveGameDescription,
+    kPlatformKeyGlobalDataTitle, kPlatformKeyGlobalDataSubtitle, kPlatformKeyGlobalDataDescription,
 };
-const char* const kSaveGameFileKey = "Save Game File";
-const char* const kSaveGameSizeKey = "Save Game Size";
-const char* const kRequireSignInKey = "Require Sign In";
-const char* const kResetTextureKey = "Reset Texture";
 
 // The titles' English value before loading.
 const char* const kDefaultTitle = "Corvalen Games";
-const char* const kDefaultSaveGameFile = "CVG";
 // 3 MB.
 constexpr int32_t kDefaultSaveGameSize = 0x300000;
 
@@ -95,10 +89,10 @@ void Platform::LoadSettings() {
         for (int32_t language = 0; language < kLanguageCount; ++language)
             file->GetKeyValue(Symbol(PerLanguageKey(kPerLanguageKeys[setting], language)),
                               s.mPerLanguage[setting][language]);
-    file->GetKeyValue(Symbol(kSaveGameFileKey), s.mSaveGameFile);
-    file->GetKeyValue(Symbol(kSaveGameSizeKey), s.mSaveGameSize);
-    file->GetKeyValue(Symbol(kRequireSignInKey), s.mbRequireSignIn);
-    GetKeyHandleName(*file, Symbol(kResetTextureKey), s.mResetTexture);
+    file->GetKeyValue(Symbol(kPlatformKeySaveGameFile), s.mSaveGameFile);
+    file->GetKeyValue(Symbol(kPlatformKeySaveGameSize), s.mSaveGameSize);
+    file->GetKeyValue(Symbol(kPlatformKeyRequireSignIn), s.mbRequireSignIn);
+    GetKeyHandleName(*file, Symbol(kPlatformKeyResetTexture), s.mResetTexture);
 }
 
 String Platform::GetSaveGameTitle() const {

@@ -13,6 +13,9 @@ inline constexpr const char* kDlgStateSetName = "all_dlg_state.prop";
 struct DlgServiceSlots {
     // DlgManager::GetInstance: the global Dlg manager; null while the Dlg system is not in use.
     DlgManager* (*GetInstance)() = [] { return static_cast<DlgManager*>(nullptr); };
+    // DlgManager::StopAll: every running Dlg instance stops (a save-game load); callers ask
+    // DlgIs20SystemEnabled first. Nothing runs without the Dlg system.
+    void (*StopAll)() = [] {};
     // GetDlgStateProps: the runtime set kDlgStateSetName (GetOrCreatePropertySet).
     Handle<PropertySet> (*GetDlgStateProps)();
     // DlgIs20SystemEnabled: whether the Dlg system is the dialog system in use (the application's

@@ -64,6 +64,13 @@ void ApplyTextures(EffectParameterSink& sink, const C3EffectParameters& used) {
 
 } // namespace
 
+void PostEffectParameterBlock::ComputeKey() {
+    Fnv1Begin(mKey);
+    Fnv1AddFloat(mKey, mScreenSpaceDepth);
+    for (const float value : mScreenRect)
+        Fnv1AddFloat(mKey, value);
+}
+
 PostEffectFrameValues& GetPostEffectFrameValues() {
     static PostEffectFrameValues values;
     return values;

@@ -103,6 +103,8 @@ class LightGroup;
 // A mesh render object's values the material block and the shadow passes read.
 struct MeshRenderValues {
     uint32_t mObjectId = NextRenderObjectId();
+    // The render object these values describe: opaque to the renderer, its own library casts it back.
+    void* mpOwner = nullptr;
     const SceneRenderValues* mpScene = nullptr; // the mesh agent's scene
     float mSpecularFresnel = 0.0f;
     float mRecShadowsIntensity = 1.0f;
@@ -110,7 +112,7 @@ struct MeshRenderValues {
     bool mbReceiveShadowsNew = false;
     bool mbCastShadow = false; // "Cast Shadow"
     bool mbHidden = false;
-    // World bounds: the centre and the 8 box corners (bit 0 x, bit 1 y, bit 2 z; corner 0 the minimum).
+    // World bounds: the centre and the 8 box corners (bit 0 z, bit 1 y, bit 2 x; corner 0 the minimum).
     Vector3 mWorldCentre{};
     Vector3 mWorldCorners[8] = {};
     // The light groups of its triangle sets: a light lights the mesh when one of them holds it.

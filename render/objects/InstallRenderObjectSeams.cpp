@@ -4,7 +4,7 @@
 // "module_renderable.prop" gets its mesh render object, which follows its agent's hiding; every agent
 // that carries "module_text.prop" its text render object), the modules' default-file builders, the types
 // of the modules' keys, and the texture animation of meshes (values routed to them, mixed by the
-// per-agent update, dropped with their controller).
+// per-agent update, dropped with their controller), and the shadow casters drawn into the shadow maps.
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "anim/AnimationPlay.h"
@@ -19,6 +19,7 @@
 #include "render/objects/SplashScreens.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneDrawSeams.h"
 #include "scene/SceneHooks.h"
 
 namespace {
@@ -68,6 +69,18 @@ void RemoveFromMesh(Agent& agent, PlaybackController* controller) {
         mesh->RemovePlaybackController(controller);
 }
 
+// A shadow caster is drawn as the scene draws it, with the light's camera and the shadow passes' mask.
+void DrawShadowCaster(const MeshRenderValues& values, Camera& camera, SceneDrawLists& lists, uint32_t mask) {
+    RenderObject_Mesh* const mesh = RenderObject_Mesh::FromRenderValues(values);
+    if (!mesh)
+        return;
+    DrawContext context;
+    context.mpLists = &lists;
+    context.mPassMask = mask;
+    context.mpCamera = &camera;
+    mesh->Draw(context);
+}
+
 void SetupText(Agent& agent, const Handle<PropertySet>& module) {
     RenderObject_Text::SetupAgentModule(agent, module);
 }
@@ -96,6 +109,7 @@ void InstallRenderObjectSeams() {
         gUpdateAgentAnimationBefore = gAnimSeams.UpdateAgentAnimation;
         gAnimSeams.UpdateAgentAnimation = &UpdateAgentAnimation;
     }
+    gShadowCasterDrawer.DrawCaster = &DrawShadowCaster;
     RegisterTextMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Text, &SetupText);
     AgentModules::SetBuilder(AgentModules::eBuilder_Text, &RenderObject_Text::CreateModuleProps);

@@ -25,7 +25,9 @@ struct MeshSetDrawFrame {
     SceneDrawLists* mpLists = nullptr;
     bool mbNested = false;
     bool mbMotionBlur = false;
-    // Counted by the sets' draws: items added, and those of them that found their effect.
+    // Counted by the sets' draws: items added, those of them that found their effect, and the sets that
+    // bound a palette of their skeleton's bones.
     mutable int32_t mItemsAdded = 0;
     mutable int32_t mItemsWithEffect = 0;
+    mutable int32_t mSetsSkinned = 0;
 };

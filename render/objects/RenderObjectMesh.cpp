@@ -156,6 +156,7 @@ void RenderObject_Mesh::operator delete(void* p) {
 }
 
 RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {
+    mRenderValues.mpOwner = this;
     mRenderValues.mpScene = scene ? &scene->GetRenderValues() : nullptr;
     UpdateRenderValues();
 }

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/SkeletonInstance.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Console.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/ScratchBuffer.h"
-#include "render/C3VertexArray.h"
 #include "render/RenderDevice.h"
 #include "render/effects/PostEffectInputs.h"
+#include "render/effects/PostEffectParameters.h"
 #include "render/effects/RenderQuality.h"
 #include "render/effects/ViewParameterBlock.h"
 #include "render/objects/MeshSetDrawFrame.h"
@@ -52,26 +53,6 @@ uint32_t NextViewBlockSerial() {
 
 Vector3 Forward(const Quaternion& rotation) {
     return rotation.Rotate(Vector3(0.0f, 0.0f, 1.0f));
-}
-
-// Binds the mesh's streams and indices to the instance's plain vertex array, made on first use; a mesh
-// loaded again brings other buffers, which are bound instead.
-C3VertexArray* EnsurePlainVertexArray(RenderObject_Mesh::MeshInstance& instance, const D3DMesh& mesh) {
-    C3VertexArray*& array = instance.mVertexArrays[0];
-    if (!array)
-        array = new C3VertexArray();
-    const bool same =
-        array->GetIndexBuffer() == mesh.GetIndexBuffer() &&
-        array->GetVertexBuffer(eVertexSlot_Position) == mesh.GetComponentBuffer(eVertexSlot_Position);
-    if (!same || instance.mbNeedsVertexArrays) {
-        array->Clear();
-        for (int32_t stream = 0; stream < D3DMesh::kStreamCount; ++stream)
-            if (C3VertexBuffer* const buffer = mesh.GetStream(stream))
-                array->SetVertexBuffer(buffer);
-        array->SetIndexBuffer(mesh.GetIndexBuffer());
-        instance.mbNeedsVertexArrays = false;
-    }
-    return array;
 }
 
 } // namespace
@@ -185,7 +166,7 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
             static_cast<void>(instance.mhD3DMesh.GetObject());
     });
 
-    // 11. Scratch memory of this draw (the local transforms) goes at its end.
+    // 11. Scratch memory taken during the draw goes at its end.
     const int scratchMark = FastTempBuffer::GetMark();
 
     // 12. The renderer's cartoon outline values: the last cartoon mesh drawn decides them.
@@ -289,6 +270,12 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         scale->SetScale(S);
         base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
     }
+    // The frame options: the post-effect group's block at its defaults, through which the items' effects
+    // get the frame's values (the cartoon outline values above among them).
+    if (auto* const frameOptions = LinearHeap::GetFrameRenderingHeap().New<PostEffectParameterBlock>()) {
+        frameOptions->ComputeKey();
+        base.mBlocks[eParamGroup_PostEffects] = {frameOptions, frameOptions->mKey};
+    }
 
     // 20. Render textures take their target for this frame.
     UpdateRenderTextures(context.mbNested);
@@ -304,22 +291,16 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
     frame.mpLists = context.mpLists;
     frame.mbNested = context.mbNested;
     frame.mbMotionBlur = motionBlur;
-    ForEachMeshInstance([&](MeshInstance& instance) {
-        if (!instance.mbVisible || !instance.mbSetUp)
-            return;
-        const D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
-        if (!mesh)
-            return;
-        EnsurePlainVertexArray(instance, *mesh);
-        frame.mpLocalTransforms =
-            (mesh->mFlags.mFlags & D3DMesh::eDeformable) ? ComputeLocalTransforms(*mesh, camera) : nullptr;
-        for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
-            DrawTriangleSet(frame, instance, *mesh, i);
-    });
+    ForEachMeshInstance([&](MeshInstance& instance) { DrawMeshInstance(frame, instance); });
 
-    if (report)
-        ConsoleLine(eConsoleInfo, "Render") << GetAgentName().c_str() << " draws " << frame.mItemsAdded
-                                            << " items, " << frame.mItemsWithEffect << " with an effect";
+    if (report) {
+        ConsoleLine line(eConsoleInfo, "Render");
+        line << GetAgentName().c_str() << " draws " << frame.mItemsAdded << " items, "
+             << frame.mItemsWithEffect << " with an effect";
+        if (frame.mSetsSkinned > 0)
+            line << ", " << frame.mSetsSkinned << " set(s) skinned by "
+                 << skeleton->GetSkeletonHandle().GetObjectName().c_str();
+    }
 
     // 22. Everything redone; the previous frame's view for the next motion blur.
     if (chose)
@@ -336,5 +317,25 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         mPrevCameraPosition = cameraTransform.mTrans;
         mPrevCameraDirection = Forward(cameraTransform.mRot);
     }
+    FastTempBuffer::Release(scratchMark);
+}
+
+void RenderObject_Mesh::DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& instance) {
+    if (!instance.mbVisible || !instance.mbSetUp)
+        return;
+    D3DMesh* const mesh = instance.mhD3DMesh.GetObject();
+    if (!mesh)
+        return;
+    // The local transforms live until the instance's sets are drawn.
+    const int scratchMark = FastTempBuffer::GetMark();
+    // Built at the first draw, and again after the mesh let its buffers go.
+    if (instance.mbNeedsVertexArrays)
+        BuildVertexArrays(instance, *mesh);
+    frame.mpLocalTransforms = (mesh->mFlags.mFlags & D3DMesh::eDeformable)
+                                  ? ComputeLocalTransforms(*mesh, frame.mpCamera)
+                                  : nullptr;
+    for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
+        DrawTriangleSet(frame, instance, *mesh, i);
+    frame.mpLocalTransforms = nullptr;
     FastTempBuffer::Release(scratchMark);
 }

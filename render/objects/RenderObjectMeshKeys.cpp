@@ -2,6 +2,8 @@
 // draw must redo; and the binding of every key to its setter.
 #include "render/objects/RenderObjectMeshKeys.h"
 
+#include <cmath>
+
 #include "foundation/Callbacks.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
@@ -164,9 +166,11 @@ void RenderObject_Mesh::SetCameraFacingType(const CameraFacingTypes& value) {
     mCamFacingType = value;
 }
 
-// Whether some axis, scaled by the object scale, grows the object.
+// Whether some axis, scaled by the object scale, grows the object. A mirrored axis grows it as much as
+// the unmirrored one: the culling would otherwise test the unscaled sphere of an enlarged object.
 static bool ScalesAboveOne(const Vector3& axis, float scale) {
-    return axis.x * scale > 1.0f || axis.y * scale > 1.0f || axis.z * scale > 1.0f;
+    return std::fabs(axis.x * scale) > 1.0f || std::fabs(axis.y * scale) > 1.0f ||
+           std::fabs(axis.z * scale) > 1.0f;
 }
 
 void RenderObject_Mesh::SetGlobalScale(float value) {

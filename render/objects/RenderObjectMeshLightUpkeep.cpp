@@ -27,8 +27,11 @@ void RenderObject_Mesh::UpdateSettleTimers() {
     mSettleTimersFrame = frame;
     const float elapsed = GetFrameTime();
     const bool translucent = IsTranslucentConstantAlpha();
+    // An instance about to choose again may still hold a light that has gone since (its group only asked
+    // for the new choice): its timers wait until the choice has replaced its lights.
     for (LightGroupInstance& instance : mLightGroupInstances)
-        instance.UpdateSettleTimers(translucent, elapsed);
+        if (!instance.mbChooseAgain)
+            instance.UpdateSettleTimers(translucent, elapsed);
 }
 
 bool RenderObject_Mesh::MaintainLights(const Transform& agentTransform) {

@@ -92,6 +92,7 @@ SkinningBlock* RenderObject_Mesh::MakeSetSkinningBlock(const MeshSetDrawFrame& f
         const Matrix4 L = hasLocal ? frame.mpLocalTransforms[local][set.mLocalTransformIndex] : Matrix4();
         filled = block->SetBonePalette(frame.mpSkeleton->GetSkinningMatrices(), entries.GetData(),
                                        entries.GetSize(), V, S, L, hasLocal);
+        frame.mSetsSkinned += filled ? 1 : 0;
     } else if (local >= 0 && frame.mpLocalTransforms && local < mesh.mLocalTransformPalettes.GetSize()) {
         const Vector3 scaled(S.x * V.x, S.y * V.y, S.z * V.z);
         filled = block->SetLocalTransformPalette(frame.mpLocalTransforms[local],

@@ -354,6 +354,10 @@ public:
                                         const D3DMesh& mesh, int32_t setIndex, const Vector3& V,
                                         const Vector3& S) const;
     const MeshRenderValues& GetRenderValues() const { return mRenderValues; }
+    // The object whose renderer's view these values are; null for values no mesh object keeps.
+    static RenderObject_Mesh* FromRenderValues(const MeshRenderValues& values) {
+        return static_cast<RenderObject_Mesh*>(values.mpOwner);
+    }
     // The object's box in the world (prepared first): its eight corners, scaled by the object's scaled
     // axis and carried by the agent's world transform, and their mean.
     void GetWorldBoundsCorners(Vector3& centre, Vector3* corners);
@@ -434,6 +438,9 @@ public:
     // transform. From the main thread's scratch buffer (valid until the draw's mark is released); null
     // without palettes or scratch memory.
     Matrix4** ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const;
+    // One visible, set-up mesh instance's items: its vertex arrays built when it needs them, the local
+    // transforms of a deformable mesh for the frame's camera, then each of its triangle sets in order.
+    void DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& instance);
     // One triangle set's items; false when the set is hidden or outside the view (nothing added).
     bool DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInstance& instance, const D3DMesh& mesh,
                          int32_t setIndex);
@@ -461,7 +468,8 @@ public:
     // dirty bits of the object and of their light groups. True when some instance chose.
     bool MaintainLights(const Transform& agentTransform);
     // Once per engine frame: every light-group instance counts its lights' settle timers down by the
-    // frame's time (a light that stays unchanged long enough settles, and the vertex lighting may take it).
+    // frame's time (a light that stays unchanged long enough settles, and the vertex lighting may take it);
+    // an instance that is to choose its lights again waits for the choice.
     void UpdateSettleTimers();
 
     // ---- key setters (bound by AttachToAgent) ----

@@ -46,6 +46,18 @@ inline Animation MakeWaveAnimation() {
     return animation;
 }
 
+// The animation as our writer stores it, uncompressed and not enciphered; empty when the writer fails.
+inline std::vector<uint8_t> WriteAnimation(Animation& animation, const char* fileName = "written.anm") {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName, &bytes), MetaStream::eMetaStream_Write);
+    s.SetWriteEnciphered(false);
+    const bool written = PerformMetaSerialize(s, &animation, GetMetaClassDescription<Animation>());
+    if (!s.Close() || !written)
+        bytes.clear();
+    return bytes;
+}
+
 // How a hand-laid file differs from a sound one.
 struct LayoutKnobs {
     int32_t mVersion = Animation::kCurrentVersion;

@@ -123,6 +123,32 @@ TEST_F(AnimationPlay, PropertyValueDrivesTheAgentsKey) {
     EXPECT_EQ(alpha, 9.0f);
 }
 
+// A key's mixer mixes values of one type: a value of another type for the same key (another animation's
+// "Alpha" as a vector) is refused, and the key keeps following the values that fit.
+TEST_F(AnimationPlay, AValueOfAnotherTypeForAMixedKeyIsRefused) {
+    Ptr<PlaybackController> first = Playing(5);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, first.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    Ptr<PlaybackController> second = Playing(9);
+    SingleValue<Vector3> other;
+    other.mName = Symbol("Alpha");
+    other.mValue = Vector3(5.0f, 6.0f, 7.0f);
+    EXPECT_FALSE(BindAnimatedValue(*mAgent, second.get(), &other, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetActiveEntries().GetCount() + mixer->GetInactiveEntries().GetCount(), 1);
+    manager->UpdateProperties();
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.75f);
+    mixer->RemoveController(first.get());
+}
+
 // A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's
 // own node does so; the binder respects the mask it is given.
 TEST_F(AnimationPlay, SkippedValuesAndMasks) {
@@ -242,4 +268,32 @@ TEST_F(AnimationPlay, MaskLimitsTargetsAndStylesHearTheirKeys) {
     EXPECT_EQ(gStyleHeard[1],
               std::make_pair(std::string("hero"), static_cast<const void*>(controller.get())));
     gAnimationStyleHooks = saved;
+}
+
+// The manager's description names its agent and its controllers; a copy made through it plays on the
+// same agent with the same controllers, and the agent pointer is never stored.
+TEST_F(AnimationPlay, ManagerDescriptionCopiesAgentAndControllers) {
+    MetaClassDescription* const type = GetMetaClassDescription<AnimationManager>();
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"mpAgent", "mpControllers"}));
+    EXPECT_TRUE(type->mpFirstMember->GetMemberType()->mFlags & eMetaFlag_NotSerialized);
+
+    Animation animation = animtest::MakeWaveAnimation();
+    Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation, eAnimTarget_PropertyKeys));
+    void* const copy = type->New();
+    ASSERT_NE(copy, nullptr);
+    type->Destroy(copy);
+    type->CopyConstruct(copy, manager);
+    const auto* const copied = static_cast<const AnimationManager*>(copy);
+    EXPECT_EQ(copied->mpAgent, mAgent.get());
+    EXPECT_EQ(copied->mpControllers.size(), 1u);
+    EXPECT_TRUE(copied->mpControllers.contains(controller));
+    type->Delete(copy);
+    manager->RemoveController(controller.get());
+    controller->Kill();
 }

@@ -2,15 +2,18 @@
 // it holds; values of the current layout live in one block; damaged files fail whole with one report.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "anim/Animation.h"
 #include "anim/InstallAnimSeams.h"
+#include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "scene/Scene.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/SkeletonPoseBlockBytes.h"
 #include "tests/object/StreamTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -215,6 +218,80 @@ TEST_F(AnimationResource, DamagedFilesAreRefused) {
     }
 }
 
+// A block of compressed pose keys for four bones with one key.
+std::vector<uint8_t> OneKeyPoseBlock() {
+    cvtest::PoseBlockSpec spec;
+    for (const char* bone : {"b0", "b1", "b2", "b3"})
+        spec.boneNames.push_back(Symbol(bone).GetCRC());
+    spec.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
+    spec.times = {0.0f};
+    return cvtest::MakePoseBlock(spec);
+}
+
+// Compressed pose keys take their block from the file's sample block. A sample block just large enough
+// for the rounded pose block reads, though it is larger than the bytes after it; without room the file
+// fails whole, nothing read from inside the pose block.
+TEST_F(AnimationResource, CompressedPoseKeysTakeTheirBlockFromTheSampleBlock) {
+    const std::vector<uint8_t> block = OneKeyPoseBlock(); // 228 bytes, 256 in the sample block
+    CompressedSkeletonPoseKeys keys;
+    ASSERT_TRUE(keys.SetBlock(block.data(), uint32_t(block.size())));
+    keys.mName = Symbol("SkeletonPose");
+    Animation source = MakeWaveAnimation();
+    struct Case {
+        bool withAlpha;
+        uint32_t sampleBlock;
+        bool reads;
+    };
+    for (const Case c :
+         {Case{false, 256, true}, Case{true, 256, true}, Case{true, 0, false}, Case{true, 224, false}}) {
+        std::vector<AnimationValueInterfaceBase*> values = {&keys};
+        if (c.withAlpha)
+            values.push_back(source.GetValue(0));
+        LayoutKnobs knobs;
+        knobs.mSampleStorage = c.sampleBlock;
+        const std::vector<uint8_t> bytes = LayAnimation(values, knobs);
+        const cvtest::ConsoleErrorCount errors;
+        Animation read;
+        EXPECT_EQ(ReadAnimation(bytes, read), c.reads) << c.sampleBlock;
+        EXPECT_EQ(errors.Errors(), c.reads ? 0 : 1) << c.sampleBlock;
+        if (!c.reads) {
+            EXPECT_EQ(read.GetValueCount(), 0) << c.sampleBlock;
+            continue;
+        }
+        ASSERT_EQ(read.GetValueCount(), int32_t(values.size()));
+        const AnimationValueInterfaceBase* const first = read.GetValue(0);
+        ASSERT_EQ(first->GetMetaClassDescription(), GetMetaClassDescription<CompressedSkeletonPoseKeys>());
+        const auto& readKeys = *static_cast<const CompressedSkeletonPoseKeys*>(first);
+        EXPECT_EQ(readKeys.GetBlock().GetBoneCount(), 4);
+        EXPECT_EQ(readKeys.GetBlockSize(), uint32_t(block.size()));
+        if (c.withAlpha) {
+            EXPECT_EQ(read.GetValue(1)->mName, Symbol("Alpha"));
+            EXPECT_FLOAT_EQ(Sample<float>(read.GetValue(1), 1.0f).mValue, 1.0f);
+        }
+    }
+}
+
+// Our writer gives compressed pose keys the sample block they need: the file reads back.
+TEST_F(AnimationResource, WrittenPoseKeysReadBack) {
+    const std::vector<uint8_t> block = OneKeyPoseBlock();
+    Animation written = MakeWaveAnimation();
+    auto* const keys = new CompressedSkeletonPoseKeys;
+    ASSERT_TRUE(keys->SetBlock(block.data(), uint32_t(block.size())));
+    keys->mName = Symbol("SkeletonPose");
+    keys->SetFlagsTopByte(eValueKind_SkeletonPose);
+    written.AddValue(keys);
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(written);
+    Animation read;
+    ASSERT_TRUE(ReadAnimation(bytes, read));
+    ASSERT_EQ(read.GetValueCount(), 4);
+    const AnimationValueInterfaceBase* const last = read.GetValue(3);
+    ASSERT_EQ(last->GetMetaClassDescription(), GetMetaClassDescription<CompressedSkeletonPoseKeys>());
+    const auto& readKeys = *static_cast<const CompressedSkeletonPoseKeys*>(last);
+    ASSERT_EQ(readKeys.GetBlockSize(), uint32_t(block.size()));
+    EXPECT_EQ(readKeys.GetKind(), eValueKind_SkeletonPose);
+    EXPECT_EQ(readKeys.GetBlock().GetBoneName(2), Symbol("b2").GetCRC());
+}
+
 // Lookup by name, value type and kind; removal ends the value and closes the gap.
 TEST_F(AnimationResource, FindAndRemoveValues) {
     Animation animation = MakeWaveAnimation();
@@ -250,6 +327,12 @@ TEST_F(AnimationResource, DescribedCopyMovesTheValues) {
     EXPECT_EQ(copy->mName, Symbol("wave"));
     type->Destroy(copy);
 }
+
+// Outside reflection an animation is never copied, not even from a modifiable one (which would empty it):
+// only an explicit move hands its values over.
+static_assert(!std::is_constructible_v<Animation, Animation&>);
+static_assert(!std::is_constructible_v<Animation, const Animation&>);
+static_assert(std::is_constructible_v<Animation, Animation&&>);
 
 } // namespace
 } // namespace animtest

@@ -2,11 +2,14 @@
 // per controller and skeleton, plain and additive output into a pose.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "anim/SkeletonPose.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "foundation/ScratchBuffer.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaMemberDescription.h"
 #include "tests/anim/CompressedStreamBytes.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
@@ -124,21 +127,38 @@ TEST_F(CompressedSkeletonPoseKeysTest, ReadsItsBlockIntoTheValueBufferAndRefuses
     body.insert(body.end(), mBytes.begin(), mBytes.end());
     std::vector<uint8_t> damaged = body;
     damaged[4 + 96] = 3; // a bone count that is not a multiple of four
-    for (const bool good : {true, false}) {
+    // A damaged block is read past, the value left without keys; a block the value buffer has no room for
+    // fails the stream, so that nothing after it is read from inside the block.
+    struct Case {
+        const char* what;
+        bool damaged;
+        uint32_t buffer;
+        bool opens, streamFails;
+    };
+    for (const Case c : {Case{"sound", false, 1024, true, false}, Case{"damaged", true, 1024, false, false},
+                         Case{"no room", false, 64, false, true}}) {
         MetaStream s;
-        ASSERT_TRUE(stream_bytes::OpenRead(s, stream_bytes::StreamFile(good ? body : damaged)));
-        std::vector<uint8_t> buffer(1024);
+        ASSERT_TRUE(stream_bytes::OpenRead(s, stream_bytes::StreamFile(c.damaged ? damaged : body)));
+        std::vector<uint8_t> buffer(c.buffer);
         AnimationSerializeContext context;
         context.mpStream = &s;
         context.mpBuffer = buffer.data();
         context.mBufferSize = uint32_t(buffer.size());
         CompressedSkeletonPoseKeys keys;
-        EXPECT_EQ(keys.Serialize(context, 0), good ? int(eMetaOp_Succeed) : int(eMetaOp_Fail));
-        EXPECT_EQ(context.mBufferUsed % 32, 0u);
-        EXPECT_EQ(keys.GetBlock().IsOpen(), good);
-        if (good) {
+        EXPECT_EQ(keys.Serialize(context, 0), c.opens ? int(eMetaOp_Succeed) : int(eMetaOp_Fail)) << c.what;
+        EXPECT_EQ(s.HasError(), c.streamFails) << c.what;
+        EXPECT_EQ(context.mBufferUsed % 32, 0u) << c.what;
+        EXPECT_EQ(keys.GetBlock().IsOpen(), c.opens) << c.what;
+        if (c.opens) {
             EXPECT_EQ(keys.GetBlock().GetBoneCount(), 4);
             EXPECT_FLOAT_EQ(keys.GetLastKeyTime(), 1.0f);
+            // The description's "mDataSize" is the block's size.
+            MetaMemberDescription* const size =
+                GetMetaClassDescription<CompressedSkeletonPoseKeys>()->GetMemberDescription("mDataSize");
+            ASSERT_NE(size, nullptr);
+            int32_t stored = 0;
+            std::memcpy(&stored, reinterpret_cast<const char*>(&keys) + size->mOffset, sizeof(stored));
+            EXPECT_EQ(stored, int32_t(mBytes.size()));
         }
     }
 }

@@ -44,9 +44,9 @@ struct Recorder {
 
 class ControllerTest : public ::testing::Test {
 protected:
-    // Trees hold themselves (a parent its first child, a child its parent) until the parent finishes:
-    // they are taken apart, without running any callback, so that every controller the test let go of
-    // is deleted before the next test.
+    // Trees hold themselves (a parent its first child, a child its parent) while the parent plays: they
+    // are taken apart, without running any callback, so that every controller the test let go of is
+    // deleted before the next test.
     ~ControllerTest() override {
         for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c))
             while (PlaybackController* const parent = c->GetParent())

@@ -1,6 +1,7 @@
 // Sampling keyframed values: outside the keys, between two knots, after a stepped key, the four-point
 // segments of every tangent mode, one key, no keys, additive results scaled by the contribution, and the
-// discrete types (bool, String, AnimOrChore, handles) switching where their rules say.
+// discrete types (bool, String, ScriptEnum, AnimOrChore, PhonemeKey, handles) switching or holding where
+// their rules say.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -275,6 +276,43 @@ TEST(KeyframedSampling, String) {
     EXPECT_EQ(KfSample(none, 0.0f).mValue, "");
 }
 
+// Mouth shapes are never blended: between two knots, and after a stepped key, the lower key holds; any
+// other pair of modes gives the default (neutral) key, as does a track without keys; a script enumeration
+// switches as text does.
+TEST(KeyframedSampling, PhonemeKeysAndScriptEnums) {
+    PhonemeKey open;
+    open.mPhoneme = Symbol("A");
+    open.mHoldTime = 0.5f;
+    PhonemeKey closed;
+    closed.mPhoneme = Symbol("M");
+    closed.mTargetContribution = 0.25f;
+    const PhonemeKey neutral;
+    EXPECT_EQ(neutral.mPhoneme, Symbol("Neutral"));
+    struct Case {
+        int32_t lowerMode;
+        int32_t upperMode;
+        float time;
+        PhonemeKey expect;
+    };
+    const Case cases[] = {
+        {eTangentKnot, eTangentKnot, 0.75f, open},       {eTangentStepped, eTangentKnot, 0.75f, open},
+        {eTangentSmooth, eTangentSmooth, 0.5f, neutral}, {eTangentFlat, eTangentKnot, 0.25f, neutral},
+        {eTangentKnot, eTangentKnot, 1.5f, closed},
+    };
+    for (const Case& c : cases) {
+        KeyframedValue<PhonemeKey> value;
+        KfTwoKeys(value, open, closed, c.lowerMode, c.upperMode);
+        EXPECT_EQ(KfSample(value, c.time).mValue, c.expect) << c.lowerMode << "/" << c.upperMode;
+    }
+    KeyframedValue<PhonemeKey> none;
+    EXPECT_EQ(KfSample(none, 0.0f).mValue, neutral);
+
+    KeyframedValue<ScriptEnum> mood;
+    KfTwoKeys(mood, ScriptEnum{"eCalm"}, ScriptEnum{"eAngry"}, eTangentKnot, eTangentKnot);
+    EXPECT_EQ(KfSample(mood, 0.4999f).mValue.mCurValue, "eCalm");
+    EXPECT_EQ(KfSample(mood, 0.5f).mValue.mCurValue, "eAngry");
+}
+
 class KeyframedResourceSampling : public ::testing::Test {
 protected:
     HandleObjectInfo* Add(const char* name) {
@@ -403,6 +441,13 @@ template <> struct KfTypeCase<String> {
     static bool Same(const String& a, const String& b) { return a == b; }
 };
 
+template <> struct KfTypeCase<ScriptEnum> {
+    static ScriptEnum Lower() { return {"eLower"}; }
+    static ScriptEnum Upper() { return {"eUpper"}; }
+    static ScriptEnum Empty() { return {}; }
+    static bool Same(const ScriptEnum& a, const ScriptEnum& b) { return a == b; }
+};
+
 template <class T> bool KfNear(const T& a, const T& b) {
     if constexpr (requires { KfTypeCase<T>::Near(a, b); })
         return KfTypeCase<T>::Near(a, b);
@@ -411,7 +456,8 @@ template <class T> bool KfNear(const T& a, const T& b) {
 }
 
 template <class T> class KeyframedTypedSampling : public ::testing::Test {};
-using KfSampledTypes = ::testing::Types<int32_t, bool, Vector3, Quaternion, Transform, Color, Polar, String>;
+using KfSampledTypes =
+    ::testing::Types<int32_t, bool, Vector3, Quaternion, Transform, Color, Polar, String, ScriptEnum>;
 TYPED_TEST_SUITE(KeyframedTypedSampling, KfSampledTypes);
 
 } // namespace

@@ -1,11 +1,15 @@
 // The stored form of keyframed values read back: reciprocals derived while reading (0 for keys too close,
-// 1.0 on the last), the older four-byte flag, and a sample count past the bytes refused.
+// 1.0 on the last), the older four-byte flag, a sample count past the bytes refused, keys of the chosen
+// types, and every family found by its name after start-up registration.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValueImpl.h"
+#include "anim/values/SingleValue.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "tests/object/StreamTestSupport.h"
 
@@ -75,6 +79,56 @@ TEST_F(KeyframedStoredForm, SampleCountPastTheBytesFails) {
     KeyframedValue<float> read;
     EXPECT_FALSE(ReadDescribed(bytes, read));
     EXPECT_EQ(read.mSamples.GetSize(), 0);
+}
+
+// Start-up registration builds every family by its stored type name, so that a file naming one finds it.
+TEST_F(KeyframedStoredForm, RegistrationBuildsEveryFamilyByName) {
+    const char* const names[] = {
+        "KeyframedValue<PhonemeKey>",    "SingleValue<PhonemeKey>",      "KeyframedValue<ScriptEnum>",
+        "SingleValue<ScriptEnum>",       "KeyframedValue<String>",       "KeyframedValue<Transform>",
+        "AnimatedValueInterface<Polar>", "SingleValue<Handle<D3DMesh>>",
+    };
+    for (const char* name : names)
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name).GetCRC()), nullptr) << name;
+}
+
+// A description asked for before start-up registration is the one registration keeps: running it again
+// adds no second serialise operation; the abstract base makes no objects.
+TEST_F(KeyframedStoredForm, RegistrationAddsNoOperationTwice) {
+    RegisterAllAnimatedValueDescriptions();
+    for (MetaClassDescription* const description :
+         {GetMetaClassDescription<KeyframedValue<float>>(),
+          GetMetaClassDescription<KeyframedValue<PhonemeKey>>(), GetSingleValueDescription<ScriptEnum>()}) {
+        int serialisers = 0;
+        for (const MetaOperation* o = description->mpFirstOperation; o; o = o->mpNext)
+            serialisers += o->id == eMetaOp_Serialize;
+        EXPECT_EQ(serialisers, 1) << description->GetTypeName().c_str();
+    }
+    EXPECT_EQ(GetMetaClassDescription<AnimationValueInterfaceBase>()->New(), nullptr);
+}
+
+// Keys of the chosen types read back as written: mouth shapes with their times, enumeration texts.
+TEST_F(KeyframedStoredForm, PhonemeAndEnumerationKeysReadBack) {
+    KeyframedValue<PhonemeKey> mouth;
+    PhonemeKey open;
+    open.mPhoneme = Symbol("A");
+    open.mFadeInTime = 0.125f;
+    open.mTargetContribution = 0.5f;
+    mouth.AddSample(0.0f, open, eTangentKnot);
+    mouth.AddSample(0.5f, PhonemeKey(), eTangentStepped);
+    KeyframedValue<PhonemeKey> mouthRead;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(mouth), mouthRead));
+    ASSERT_EQ(mouthRead.mSamples.GetSize(), 2);
+    EXPECT_EQ(mouthRead.mSamples[0].mValue, open);
+    EXPECT_EQ(mouthRead.mSamples[1].mValue, PhonemeKey());
+    EXPECT_EQ(mouthRead.mSamples[0].mRecipTimeToNextSample, 2.0f);
+
+    KeyframedValue<ScriptEnum> mood;
+    mood.AddSample(1.0f, ScriptEnum{"eAngry"}, eTangentStepped);
+    KeyframedValue<ScriptEnum> moodRead;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(mood), moodRead));
+    ASSERT_EQ(moodRead.mSamples.GetSize(), 1);
+    EXPECT_EQ(moodRead.mSamples[0].mValue.mCurValue, "eAngry");
 }
 
 } // namespace

@@ -166,6 +166,74 @@ TEST_F(ControllerTest, ParentRingsAreRefused) {
     EXPECT_EQ(middle->GetFirstChild(), nullptr);
 }
 
+// A parent that nothing but its children holds (each child counts on its parent) is kept while it is
+// started (playing, paused or held at its end) or a script refers to it; one that never played or was
+// stopped goes in the next frame step, and its children run on by themselves. With nothing else holding
+// them, they go with it.
+TEST_F(ControllerTest, ParentsHeldOnlyByTheirChildren) {
+    using C = PlaybackController;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        void (*play)(C& parent);
+        bool scriptRefers;
+        bool kept;
+    };
+    const auto stopped = [](C& parent) {
+        Start(parent);
+        parent.Stop();
+    };
+    const auto toItsEnd = [](C& parent) {
+        Start(parent);
+        C::UpdateAll(2.0f, 2.0f);
+        C::UpdateAll(0.1f, 0.1f);
+    };
+    const Case cases[] = {
+        {"never played", 0, [](C&) {}, false, false},
+        {"playing", 0, [](C& parent) { Start(parent); }, false, true},
+        {"paused", 0, [](C& parent) { parent.Pause(); }, false, true},
+        {"stopped", 0, stopped, false, false},
+        {"stopped, a script refers to it", 0, stopped, true, true},
+        {"held at its end", C::eCtrl_PauseAtEnd, toItsEnd, false, true},
+    };
+    MetaClassDescription* const type = GetMetaClassDescription<C>();
+    const int before = C::GetCount();
+    for (const Case& c : cases) {
+        const Ptr<C> child = Make(5.0f);
+        child->Play();
+        C* parent = nullptr;
+        {
+            const Ptr<C> held = Make(1.0f, c.flags);
+            parent = held.get();
+            ASSERT_TRUE(child->SetParent(parent));
+            c.play(*parent);
+            if (c.scriptRefers)
+                RunMetaOperation(parent, type, nullptr, eMetaOp_ScriptLock, nullptr);
+        }
+        if (c.flags & C::eCtrl_PauseAtEnd) {
+            ASSERT_TRUE(parent->HasFlags(C::eCtrl_Held) && parent->HasFlags(C::eCtrl_Finished)) << c.name;
+        }
+        C::FlushPending();
+        EXPECT_EQ(C::GetCount(), before + (c.kept ? 2 : 1)) << c.name;
+        EXPECT_EQ(child->GetParent(), c.kept ? parent : nullptr) << c.name;
+        EXPECT_EQ(child->GetRefCount(), c.kept ? 2 : 1) << c.name;
+        if (!c.kept) {
+            EXPECT_TRUE(child->IsActive()) << c.name << ": it had been started";
+        } else {
+            child->DetachFromParent(parent);
+            parent->ClearFlags(C::eCtrl_ScriptLocked);
+        }
+    }
+    C::FlushPending();
+    EXPECT_EQ(C::GetCount(), before);
+    {
+        const Ptr<C> parent = Make(1.0f);
+        ASSERT_TRUE(Ptr<C>(Make(1.0f))->SetParent(parent.get()));
+    }
+    C::FlushPending();
+    EXPECT_EQ(C::GetCount(), before) << "a parent and the child only it held";
+}
+
 // A parent's finish detaches every child through the finish list, each callback removing itself while the
 // list runs; children that were started run on by themselves.
 TEST_F(ControllerTest, FinishingParentReleasesEveryChild) {

@@ -185,6 +185,26 @@ TEST_F(SkeletonPoseMixerTest, BoneValuesOfOneControllerAndKindShareOneCompound) 
     EXPECT_EQ(mMixer.GetActiveEntries().GetCount() + mMixer.GetInactiveEntries().GetCount(), 2);
 }
 
+// A controller whose entry holds a whole-pose value of its own (compressed keys, a stored pose) keeps it
+// apart: a bone value of that controller gets a compound of its own and both are mixed.
+TEST_F(SkeletonPoseMixerTest, ABoneValueBesideAWholePoseValueOfItsControllerGetsItsOwnCompound) {
+    const Ptr<PlaybackController> a = Playing(1);
+    FixedPoseValue* const whole = Value({1, 0, 0}, kPoseIdentity, false, 4);
+    Bind(a, whole);
+    mCurves.push_back(std::make_unique<KeyframedValue<Transform>>());
+    KeyframedValue<Transform>& bone = *mCurves.back();
+    bone.mName = Symbol("bone6");
+    bone.mFlags |= eValueNameNotCollected;
+    bone.AddSample(0.0f, Transform(kPoseIdentity, Vector3(0, 3, 0)), eTangentKnot);
+    EXPECT_TRUE(mMixer.AddPoseValue(a.get(), &bone, nullptr));
+    SortMixerValues(&mMixer);
+    ASSERT_EQ(mMixer.GetActiveEntries().GetCount(), 2);
+    const SkeletonPose pose = Compute();
+    EXPECT_FLOAT_EQ(SkeletonPose::GetBoneTransform(pose.mpValue, 0).mTrans.x, 1.0f);
+    EXPECT_FLOAT_EQ(SkeletonPose::GetBoneTransform(pose.mpValue, 6).mTrans.y, 3.0f);
+    EXPECT_FLOAT_EQ(pose.mpContribution[6], 1.0f);
+}
+
 } // namespace
 
 namespace {

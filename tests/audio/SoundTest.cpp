@@ -6,6 +6,8 @@
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
 #include "audio/Sound.h"
+#include "audio/SoundDataImpl.h"
+#include "audio/SoundSystem.h"
 #include "audio/SoundResourceSeams.h"
 #include "object/MetaOperation.h"
 #include "foundation/Symbol.h"
@@ -13,6 +15,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +199,27 @@ TEST_F(SoundFollow, DriftCorrection) {
     }
 }
 
+// A looping sound's time is measured around the loop: a controller that has just wrapped (0.1 s into the
+// 4 s tone) and a channel about to wrap (3.95 s) are 0.15 s apart, so the channel is left; one truly half
+// the loop away is moved back.
+TEST_F(SoundFollow, DriftOfALoopIsMeasuredAroundTheLoop) {
+    struct Case {
+        float channel;
+        uint32_t expectedMs;
+    };
+    const Case cases[] = {{3.95f, 3950}, {2.0f, 100}};
+    for (const Case& c : cases) {
+        Ptr<PlaybackController> controller;
+        Sound* const sound = Start(controller, PlaybackController::eCtrl_Looping);
+        Sound::UpdateAll();
+        controller->SetTime(0.1f);
+        sound->SetPosition(c.channel);
+        Sound::UpdateAll();
+        EXPECT_EQ(Info(sound).mPositionMs, c.expectedMs) << c.channel;
+        controller->Kill();
+    }
+}
+
 // The position is the channel's in seconds, held to the sound's length when set; nothing without one.
 TEST_F(SoundFollow, PositionIsHeldToTheSound) {
     Ptr<PlaybackController> controller;
@@ -282,6 +306,60 @@ TEST_F(SoundFollow, AnonymousSoundsShareAController) {
     controller = nullptr;
     PlaybackController::FlushPending();
     EXPECT_EQ(Sound::GetCount(), soundsBefore);
+}
+
+// A sample is one mixer sound that every channel of it plays. A sound that finds no free channel leaves
+// the sample as it is: the channels playing it go on, and it stays the mixer's while any of them plays it.
+TEST_F(SoundFollow, NoFreeChannelLeavesASharedSampleAlone) {
+    mData.GetObject()->SetFlags(SoundData::eSoundData_LoadWhole);
+    Ptr<PlaybackController> first;
+    Ptr<PlaybackController> second;
+    Ptr<PlaybackController> third;
+    Sound* const a = Start(first, 0);
+    Sound* const b = Start(second, 0);
+    Sound::UpdateAll();
+    ASSERT_NE(a->GetChannel(), 0u);
+    ASSERT_NE(b->GetChannel(), 0u);
+    AudioSound* const sample = mData.GetObject()->GetImpl()->OpenSound();
+    ASSERT_EQ(AudioMixer::GetSoundLengthMs(sample), 4000u);
+    AudioSound* const filler = cvtest::MakeConstantSound(1, 100);
+    std::vector<AudioChannelId> taken;
+    {
+        const cvtest::ConsoleErrorCount errors;
+        while (const AudioChannelId id = AudioMixer::OpenChannel(filler, eAudioGroup_Sfx, true))
+            taken.push_back(id);
+        Sound* const c = Start(third, 0);
+        Sound::UpdateAll();
+        EXPECT_EQ(c->GetChannel(), 0u);
+    }
+    for (const AudioChannelId id : taken)
+        AudioMixer::CloseChannel(id);
+    AudioMixer::ReleaseSound(filler);
+    first->Kill();
+    EXPECT_EQ(AudioMixer::GetSoundLengthMs(sample), 4000u);
+    EXPECT_TRUE(AudioMixer::IsChannelPlaying(b->GetChannel()));
+    second->Kill();
+    third->Kill();
+}
+
+// A sound system that stopped and started again freed the sample its sound data kept: the next sound of
+// it makes the sample again and plays.
+TEST_F(SoundFollow, SampleIsMadeAgainAfterARestart) {
+    mData.GetObject()->SetFlags(SoundData::eSoundData_LoadWhole);
+    Ptr<PlaybackController> controller;
+    Start(controller, 0);
+    Sound::UpdateAll();
+    controller->Kill();
+    SoundSystem::Shutdown();
+    {
+        const cvtest::ScopedEnvironment device("CV_AUDIO", "null");
+        ASSERT_TRUE(SoundSystem::Initialize());
+    }
+    Sound* const again = Start(controller, 0);
+    Sound::UpdateAll();
+    ASSERT_NE(again->GetChannel(), 0u);
+    EXPECT_EQ(Info(again).mLengthMs, 4000u);
+    controller->Kill();
 }
 
 // With the log on, a channel that opens and one that closes each write a line with group, gain and
@@ -386,6 +464,31 @@ TEST_F(SoundAsChoreResource, ControlValuesAreSampledAtTheControllersTime) {
     // Without a "pitch" value the factor stays as it was.
     EXPECT_FLOAT_EQ(sound->GetPitchFactor(), 1.0f);
     controller->Kill();
+}
+
+// A chore plays its resource on a controller of its own under the chore's controller, whose time the
+// resource's "time" value maps (a sound whose block starts 1 s into the chore stands at 1 s when the chore
+// stands at 2 s). The control values are keyed in the chore's time: a pan keyed from -1 at 0 s to 1 at 4 s
+// stands at 0 when the chore is at 2 s, whatever the resource's own time.
+TEST_F(SoundAsChoreResource, ControlValuesFollowTheChoresTime) {
+    const Ptr<ControlledResource> resource(new ControlledResource);
+    resource->Key("pan", 0.0f, -1.0f);
+    static_cast<KeyframedValue<float>*>(resource->mControl.GetValue(0))->AddSample(4.0f, 1.0f, eTangentKnot);
+    const Ptr<PlaybackController> chore(new PlaybackController());
+    chore->SetLength(4.0f);
+    chore->Play();
+    Ptr<PlaybackController> controller;
+    ASSERT_EQ(PlayAsResource(controller, resource.get()), eMetaOp_Succeed);
+    ASSERT_TRUE(controller->SetParent(chore.get()));
+    Sound* const sound = controller->GetObjData<Sound>(Symbol(), false);
+    ASSERT_NE(sound, nullptr);
+    chore->SetTime(2.0f);
+    controller->SetTime(1.0f);
+    Sound::UpdateAll();
+    EXPECT_NEAR(sound->GetPan(), 0.0f, 1e-5f);
+    controller->DetachFromParent(chore.get());
+    controller->Kill();
+    chore->Kill();
 }
 
 // Without a controller in the record, or for sound data the cache does not hold, nothing plays.

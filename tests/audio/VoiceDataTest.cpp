@@ -252,6 +252,39 @@ TEST(VoiceDataLoad, DamagedFileGivesNoObject) {
     EXPECT_EQ(errors.Errors(), 1);
 }
 
+// The codec makes a few bytes into many samples: one packet of sixteen silent narrowband frames (about
+// ninety bytes) decodes to 2560 samples. A file of 13200 such packets, about a megabyte, would decode to
+// 66 MB, more than a sound file may hold: it is refused as a sample and as a stream, with one console
+// error each, before anything is decoded.
+TEST(VoiceDataLoad, VoiceDecodingPastTheFileLimitIsRefused) {
+    constexpr int32_t kFramesPerPacket = 16;
+    constexpr int32_t kPackets = 13200;
+    constexpr uint32_t kPacketSamples = 2560;
+    const std::vector<int16_t> silence(kPacketSamples, 0);
+    VoiceData one;
+    ASSERT_TRUE(EncodeVoice(silence.data(), kPacketSamples, VoiceData::eMode_Narrowband, kFramesPerPacket, 0,
+                            false, one));
+    ASSERT_EQ(one.mPacketSizes.GetSize(), 1);
+    VoiceData voice = one;
+    voice.mPacketSizes.Clear();
+    voice.mPackets.clear();
+    for (int32_t i = 0; i < kPackets; ++i) {
+        voice.mPacketSizes.PushBack(one.mPacketSizes[0]);
+        voice.mPackets.insert(voice.mPackets.end(), one.mPackets.begin(), one.mPackets.end());
+    }
+    voice.mLength = float(double(kPackets) * kPacketSamples / 8000.0);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(voice.WriteFile(file));
+    ASSERT_LT(file.size(), size_t(2) << 20);
+    SoundWorld world;
+    world.WriteBytes("long.vox", file);
+    for (const bool sample : {true, false}) {
+        ConsoleErrorCount errors;
+        EXPECT_FALSE(SoundDataImpl::Create(String("long.vox"), sample)) << sample;
+        EXPECT_EQ(errors.Errors(), 1) << sample;
+    }
+}
+
 // As a sound, a voice is a mono 16-bit sound at its rate whose length is the voice's.
 TEST(VoiceDataLoad, VoiceAsSound) {
     SoundWorld world;

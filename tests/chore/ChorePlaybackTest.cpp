@@ -40,6 +40,7 @@
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
 #include "tests/anim/SkeletonBytes.h"
+#include "tests/chore/ChoreTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -152,6 +153,7 @@ protected:
         mpController->SetTime(time);
         ChoreInst::UpdateAll();
     }
+    int LayersOfTheChore() const { return CountCameraLayers(*mpScene, "greet.chore"); }
     std::string PlaysOn(ChoreInst* inst, const char* rowName) {
         for (int32_t i = 0; i < inst->GetNumAgentInstances(); ++i) {
             ChoreAgentInst* const row = inst->GetAgentInstance(i);
@@ -322,14 +324,7 @@ TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
 
     // The camera row puts the camera on a layer named after the chore.
     ASSERT_NE(mpCam->GetNode()->GetObjData<Camera>(Symbol(), false), nullptr);
-    const auto layerCount = [&] {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    };
-    EXPECT_EQ(layerCount(), 1);
+    EXPECT_EQ(LayersOfTheChore(), 1);
 
     mpController->Kill();
     EXPECT_EQ(mpController->GetObjData<ChoreInst>(Symbol(), false), nullptr);
@@ -338,7 +333,7 @@ TEST_F(ChorePlayback, PlayingBindsTheAgentAndEndingUnbindsEverything) {
     EXPECT_EQ(mover->GetMixer()->GetActiveEntries().GetCount() +
                   mover->GetMixer()->GetInactiveEntries().GetCount(),
               0);
-    EXPECT_EQ(layerCount(), 0);
+    EXPECT_EQ(LayersOfTheChore(), 0);
     EXPECT_EQ(mpController->GetBoundEntryCount(), 0);
 }
 
@@ -547,6 +542,29 @@ TEST_F(ChorePlayback, DeletingTheObjectDataUnbinds) {
     EXPECT_EQ(alpha->GetActiveEntries().GetCount() + alpha->GetInactiveEntries().GetCount(), 0);
     EXPECT_TRUE(mpController->IsActive());
     mpController->DeleteObjData<ChoreInst>(Symbol()); // none left: nothing happens
+}
+
+// A chore plays to its end with nobody holding its controller; one that nobody holds and that never
+// played goes in the next frame step with everything it bound.
+TEST_F(ChorePlayback, UnheldChoreLastsOnlyWhilePlaying) {
+    MakeChore({"hero", "cam"}, "nod.anm");
+    const int32_t before = PlaybackController::GetCount();
+    for (const bool played : {true, false}) {
+        ASSERT_NE(Start(), nullptr);
+        if (played)
+            mpController->Play();
+        EXPECT_EQ(LayersOfTheChore(), 1);
+        mpController = nullptr;
+        PlaybackController::FlushPending();
+        EXPECT_EQ(ChoreInst::GetCount(), played ? 1 : 0) << played;
+        EXPECT_EQ(LayersOfTheChore(), played ? 1 : 0) << played;
+        if (played)
+            for (int frame = 0; frame < 100 && ChoreInst::GetCount() > 0; ++frame)
+                PlaybackController::UpdateAll(0.1f, 0.1f);
+        EXPECT_EQ(ChoreInst::GetCount(), 0) << played;
+        EXPECT_EQ(LayersOfTheChore(), 0) << played;
+        EXPECT_EQ(PlaybackController::GetCount(), before) << played;
+    }
 }
 
 // A chore the cache loaded stays loaded while it plays: the controller locks its record, also when the

@@ -32,6 +32,7 @@
 #include "scene/CameraLayer.h"
 #include "scene/NodeLookup.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/chore/ChoreTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestPaths.h"
@@ -104,6 +105,15 @@ protected:
         mpController->Play();
         return inst;
     }
+    // Plays the greeting until it holds at its end.
+    bool PlayToItsHeldEnd() {
+        if (!Play())
+            return false;
+        for (int frame = 0; frame < kMaxFrames && !mpController->HasFlags(PlaybackController::eCtrl_Finished);
+             ++frame)
+            Frame();
+        return mpController->HasFlags(PlaybackController::eCtrl_Held);
+    }
     // One engine frame, in the frame step's order: controllers, audio, chores, then the agents' poses.
     void Frame() {
         PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
@@ -117,13 +127,7 @@ protected:
             mpSkeleton->UpdatePose();
     }
     float HeadTurn() const { return mpSkeleton->GetBone(1)->GetLocalTransform().mRot.x; }
-    int LayersOfTheChore() const {
-        int n = 0;
-        for (CameraLayer* layer = mpScene->GetCameraLayers().GetHead(); layer;
-             layer = LinkedList<CameraLayer, 0>::GetNext(layer))
-            n += layer->mLayerName == "greet.chore";
-        return n;
-    }
+    int LayersOfTheChore() const { return CountCameraLayers(*mpScene, "greet.chore"); }
     int BoundOnTheHero() const {
         int n = 0;
         if (AnimationMixerBase* const pose = mpSkeleton->GetPoseMixer())
@@ -191,13 +195,10 @@ TEST_F(DemoGreeting, HeadNodsCameraHoldsAndTheFootstepIsHeard) {
 // deletes every controller.
 TEST_F(DemoGreeting, HeldAtItsEndUntilKilled) {
     ASSERT_NE(mpSkeleton, nullptr);
-    ASSERT_NE(Play(), nullptr);
-    for (int frame = 0; frame < kMaxFrames && !mpController->HasFlags(PlaybackController::eCtrl_Finished);
-         ++frame)
-        Frame();
-    ASSERT_TRUE(mpController->HasFlags(PlaybackController::eCtrl_Held));
+    ASSERT_TRUE(PlayToItsHeldEnd());
     PlaybackController* const held = mpController.get();
     mpController = nullptr;
+    Frame();
     Frame();
     EXPECT_EQ(ChoreInst::GetCount(), 1);
     EXPECT_EQ(BoundOnTheHero(), 2);
@@ -205,6 +206,28 @@ TEST_F(DemoGreeting, HeldAtItsEndUntilKilled) {
     held->Kill();
     EXPECT_EQ(ChoreInst::GetCount(), 0);
     EXPECT_EQ(BoundOnTheHero(), 0);
+    EXPECT_EQ(LayersOfTheChore(), 0);
+    Frame();
+    EXPECT_EQ(Sound::GetCount(), 0);
+    EXPECT_EQ(PlaybackController::GetCount(), 0);
+}
+
+// A held end has nothing left to hold once every agent the chore plays on is gone: the chore finishes,
+// and the frame step deletes every controller that nobody else holds.
+TEST_F(DemoGreeting, HeldEndGoesWithItsAgents) {
+    ASSERT_TRUE(PlayToItsHeldEnd());
+    mpController = nullptr;
+    Frame();
+    EXPECT_EQ(ChoreInst::GetCount(), 1);
+    mpScene->DeleteAgent(Symbol("hero"));
+    mpHero = nullptr;
+    mpSkeleton = nullptr;
+    Frame();
+    EXPECT_EQ(ChoreInst::GetCount(), 1) << "the camera is still held on";
+    mpScene->DeleteAgent(Symbol("cam"));
+    mpCam = nullptr;
+    Frame();
+    EXPECT_EQ(ChoreInst::GetCount(), 0);
     EXPECT_EQ(LayersOfTheChore(), 0);
     Frame();
     EXPECT_EQ(Sound::GetCount(), 0);

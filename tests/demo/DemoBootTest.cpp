@@ -142,6 +142,34 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
+// The start-up's type descriptions step logs every registration as it runs: the operations of the basic
+// values, each description step in its fixed order (a type whose owner is not built yet says so), the
+// resource types the animation mixers blend and the animated values; the engine then goes on to boot.
+TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[3 Engine] Initialize: type descriptions\n",
+         "[3 TypeReg] Register: animation mixers of the basic values\n",
+         "[3 TypeReg] Register: computed values of the basic values\n",
+         "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
+         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n", "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
+         "[3 TypeReg] Register: resource types of the animation mixers and their handles\n",
+         "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
+         "[3 TypeReg] Register: animated values\n", "[3 Engine] Initialize: platform\n",
+         "[0 ScriptOutput] Demo: boot script started"}))
+        << run.mConsole;
+    size_t steps = 0;
+    for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
+         at = run.mConsole.find("[3 TypeReg] Register: ", at + 1))
+        ++steps;
+    // 145 descriptions, 27 resource types and the four lists around them.
+    EXPECT_EQ(steps, 176u) << run.mConsole;
+}
+
 // The demo's splash texture is shown on the first frame through the simple textured effect (at the low
 // quality of the headless device), before the boot script's first line; once demo.scene is open, the
 // frame driver has it build its draw lists.
@@ -278,8 +306,9 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
         GTEST_SKIP() << "no OpenGL context without a display: " << error;
-    // Each frame draws real pixels on the software rasteriser: fewer frames, still past the boot script.
-    constexpr int kOpenGlFrames = 400;
+    // The demo ends the run itself. In a window a frame that draws nothing (while a load holds drawing
+    // back) is not paced by the display, so frames of no time pass in a spin and a cap counted in frames
+    // would end the run before the reloaded harbour is drawn.
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -293,7 +322,7 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
     for (const Case& c : cases) {
         cvtest::TempDir user;
         const EngineRun run =
-            RunEngine(DemoFolder(), kOpenGlFrames, user, kRunMilliseconds, c.options, c.environment);
+            RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, c.options, c.environment);
         EXPECT_EQ(run.mExitCode, 0) << c.name << "\n" << run.mConsole;
         EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                            "[0 ScriptOutput] Demo: boot script done"}))
@@ -320,15 +349,16 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 }
 
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
-// two triangle sets add one main item each, and both find the demo's mesh effect; the sign adds its
-// background, shadow and glyph items to the same lists.
+// two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
+// palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
+// lists.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[2 Render] hero draws 2 items, 2 with an effect",
-                               "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
+                         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
@@ -451,6 +481,26 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "greeting failed")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
+// A fresh start saves the harbour in "slot1" (the hero stepped aside, the story's journal in a run-time
+// set), sends the hero off and loads the save: the engine tears the harbour down and runs the boot script
+// again with "loaded" true; the journal and the hero's place come back, and the story then runs to its
+// end. The save lies in the save folder.
+TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[0 ScriptOutput] Demo: saved slot1.save with the hero at 0.5, 0, 2",
+                 "[0 ScriptOutput] Demo: the hero wandered off to 3, 0, 2",
+                 "[0 ScriptOutput] Demo: the game loads slot1", "[0 ScriptOutput] Demo: boot script started",
+                 "[0 ScriptOutput] Demo: loaded slot1 at chapter 2",
+                 "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_TRUE(std::filesystem::is_regular_file(user.Path() + "/save/slot1.save"));
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.

@@ -1,6 +1,11 @@
 // Legacy dialog elements: each kind written and read back through its description equal member by
 // member, the base's rule and style guide rules of the stream, damaged streams failing the element, text
 // getters and display names, index getters that answer null, and the base's chore and branch tests.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "chore/StyleGuide.h"
 #include "dialog/DialogDefaults.h"
 #include "object/MetaContainers.h"
@@ -223,6 +228,65 @@ TEST(DialogElements, DescriptionsListMembersInStoredOrder) {
     EXPECT_NE(kind->mFlags & eMemberFlag_Enum, 0u);
     EXPECT_STREQ(kind->mpNextMember->GetMemberType()->mpTypeInfoName, "unsigned long");
     EXPECT_EQ(MetaClassDescription::FindByName("DialogResource"), GetMetaClassDescription<DialogResource>());
+}
+
+// Where each member lies in memory, in the order given.
+template <class T> std::vector<const char*> Places(const T&, std::initializer_list<const void*> members) {
+    std::vector<const char*> places;
+    for (const void* member : members)
+        places.push_back(static_cast<const char*>(member));
+    return places;
+}
+
+// The elements and the resource declare their fields in the order their layouts give (which differs from
+// the stored order: a dialog keeps its branch list before its name, an item its display text and playback
+// mode after its flags).
+TEST(DialogElements, FieldsAreDeclaredInLayoutOrder) {
+    DialogWorld world;
+    const DialogDialog dialog;
+    const DialogBranch branch;
+    const DialogItem item;
+    const DialogExchange exchange;
+    const DialogText text;
+    const DialogResource resource;
+    struct Case {
+        const char* type;
+        std::vector<const char*> places;
+    };
+    const Case cases[] = {
+        {"DialogBase",
+         Places(text, {&text.mDialogElemType, &text.mpRule, &text.mDependentVisBranch, &text.mpStyleGuideRefs,
+                       &text.mbHasStyleGuides, &text.mUID, &text.mParentUID, &text.mpResource,
+                       &text.mDescriptiveName, &text.mFlags, &text.mTaskID, &text.mhBackgroundChore})},
+        {"DialogDialog", Places(dialog, {&dialog.mhBackgroundChore, &dialog.mBranches, &dialog.mName})},
+        {"DialogBranch",
+         Places(branch, {&branch.mhBackgroundChore, &branch.mName, &branch.mItems, &branch.mEnterItems,
+                         &branch.mExitItems, &branch.mEnterItemID, &branch.mExitItemID, &branch.mEnterScript,
+                         &branch.mExitScript, &branch.mPersistBGChore})},
+        {"DialogItem",
+         Places(item, {&item.mhBackgroundChore, &item.mExchanges, &item.mName, &item.mEnterScript,
+                       &item.mExitScript, &item.mBranchLink, &item.mbSpoken,
+                       &item.mbResetCurExchangeOnBranchReEntry, &item.mbFallbackModeOn,
+                       &item.mbAllowAutoActing, &item.mbCutscene, &item.mFallbackInput, &item.mhTexture,
+                       &item.mUserData, &item.mDispTextProxy, &item.mPlaybackMode, &item.mExitTrigger})},
+        {"DialogExchange",
+         Places(exchange,
+                {&exchange.mhBackgroundChore, &exchange.mBranchLink, &exchange.mEnterScript,
+                 &exchange.mExitScript, &exchange.mExitTrigger, &exchange.mhChore, &exchange.mhTexture,
+                 &exchange.mDispTextProxy, &exchange.mStyleGuides, &exchange.mNotes, &exchange.mElems})},
+        {"DialogText", Places(text, {&text.mhBackgroundChore, &text.mName, &text.mLangResProxy})},
+        {"DialogResource",
+         Places(resource, {&resource.mResDialogs,      &resource.mResBranches,   &resource.mResItems,
+                           &resource.mResExchanges,    &resource.mResLines,      &resource.mResTexts,
+                           &resource.miNextDialogID,   &resource.miNextBranchID, &resource.miNextItemID,
+                           &resource.miNextExchangeID, &resource.miNextLineID,   &resource.miNextTextID,
+                           &resource.miNextChoreID,    &resource.mName,          &resource.mTaskID,
+                           &resource.mProjectID,       &resource.mResourcePath,  &resource.mDialogs,
+                           &resource.mSoloItems,       &resource.mTexts})},
+    };
+    for (const Case& c : cases)
+        for (size_t i = 1; i < c.places.size(); ++i)
+            EXPECT_TRUE(std::less<const char*>()(c.places[i - 1], c.places[i])) << c.type << ": field " << i;
 }
 
 // The playback mode's value names, as text and back.
@@ -558,6 +622,57 @@ TEST(DialogElements, DependentBranchVisibility) {
     inA->mDependentVisBranch = "B";
     inB->mDependentVisBranch = "A";
     EXPECT_FALSE(inA->TestDependentVisBranch());
+}
+
+// Branches of a file may depend on themselves or on each other: every choice of "Loop" depends on "Loop"
+// itself, and every choice of "Chain 0".."Chain 11" on the next branch. The test answers at once (each
+// branch is worked out once per test, and one met again while its own test runs fails closed) instead of
+// walking every path of choices, which is exponential in their number.
+TEST(DialogElements, DependentBranchLoopsAndChainsAnswerAtOnce) {
+    DialogWorld world;
+    DialogResource resource;
+    constexpr int kChoices = 8;
+    constexpr int kChainLength = 12;
+    Ptr<DialogBranch> loop;
+    resource.CreateBranch(&loop, String("Loop"));
+    for (int i = 0; i < kChoices; ++i) {
+        Ptr<DialogItem> choice;
+        loop->mItems.PushBack(resource.CreateItem(&choice));
+        choice->mDependentVisBranch = "loop";
+    }
+    for (int b = 0; b < kChainLength; ++b) {
+        Ptr<DialogBranch> link;
+        resource.CreateBranch(&link, String(("Chain " + std::to_string(b)).c_str()));
+        for (int i = 0; i < kChoices; ++i) {
+            Ptr<DialogItem> choice;
+            link->mItems.PushBack(resource.CreateItem(&choice));
+            if (b + 1 < kChainLength)
+                choice->mDependentVisBranch = ("Chain " + std::to_string(b + 1)).c_str();
+            else
+                choice->mbFallbackModeOn = true; // the chain's end shows nothing
+        }
+    }
+    Ptr<DialogItem> asker;
+    resource.CreateItem(&asker);
+    struct Case {
+        const char* branch;
+        bool visible;
+    };
+    for (const Case& c : {Case{"Loop", false}, Case{"Chain 0", false}}) {
+        asker->mDependentVisBranch = c.branch;
+        EXPECT_EQ(asker->TestDependentVisBranch(), c.visible) << c.branch;
+    }
+    // A choice that needs nothing shows the loop, whatever its neighbours depend on; once the chain's
+    // end shows a choice, so does the whole chain.
+    Ptr<DialogItem> plain;
+    loop->mItems.PushBack(resource.CreateItem(&plain));
+    for (const auto& [id, branch] : resource.mResBranches)
+        if (branch->mName == ("Chain " + std::to_string(kChainLength - 1)).c_str())
+            resource.GetItem(branch->mItems[0])->mbFallbackModeOn = false;
+    for (const Case& c : {Case{"Loop", true}, Case{"Chain 0", true}}) {
+        asker->mDependentVisBranch = c.branch;
+        EXPECT_EQ(asker->TestDependentVisBranch(), c.visible) << c.branch;
+    }
 }
 
 // A rule's name after a read: the resource's name and the display name; an empty rule's is empty.

@@ -112,8 +112,8 @@ TEST(DialogFile, DamagedFilesFailWithOneReport) {
 }
 
 // The dialog system in use, read once a run from "dialog_system_info.prop": 2 selects the Dlg graph;
-// another value, a missing key or a missing file the legacy system. Switching to the Dlg graph sticks,
-// even over the file; switching back is refused with a console line.
+// another value (a negative one too), a missing key or a missing file the legacy system. Switching to the Dlg
+// graph sticks, even over the file; switching back is refused with a console line.
 TEST(DialogFile, DialogSystemChoice) {
     struct Case {
         const char* name;
@@ -125,7 +125,7 @@ TEST(DialogFile, DialogSystemChoice) {
     const Case cases[] = {
         {"no file", false, false, 0, false}, {"no key", true, false, 0, false},
         {"version 1", true, true, 1, false}, {"version 2", true, true, 2, true},
-        {"version 3", true, true, 3, false},
+        {"version 3", true, true, 3, false}, {"version -3", true, true, -3, false},
     };
     for (const Case& c : cases) {
         DialogWorld world;
@@ -138,10 +138,13 @@ TEST(DialogFile, DialogSystemChoice) {
         }
         ResetDialogSystemVersion();
         EXPECT_EQ(IsDlg20SystemEnabled(), c.dlg) << c.name;
-        // Read once: a file that says 2 from now on changes nothing until the next reset.
+        // Read once: a file, or the set loaded from it, that says 2 from now on changes nothing until the
+        // next reset.
         PropertySet later;
         later.SetKeyValue(Symbol(kDialogSystemVersionKey), int32_t(2), true);
         ASSERT_TRUE(world.WriteObject(kDialogSystemInfoFile, later)) << c.name;
+        if (PropertySet* const loaded = Handle<PropertySet>(String(kDialogSystemInfoFile)).GetObject())
+            loaded->SetKeyValue(Symbol(kDialogSystemVersionKey), int32_t(2), true);
         EXPECT_EQ(IsDlg20SystemEnabled(), c.dlg) << c.name;
 
         SetDlg20SystemEnabled(true);

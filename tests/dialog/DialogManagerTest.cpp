@@ -13,6 +13,7 @@
 #include "lang/DialogUI.h"
 #include "object/PropertySet.h"
 #include "render/objects/TextSources.h"
+#include "scene/Scene.h"
 #include "script/ScriptObjectSeams.h"
 #include "tests/dialog/DialogTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -283,6 +284,33 @@ TEST(DialogManager, ContinueDialog) {
     EXPECT_EQ(w.manager.GetCurrentInstance()->GetActiveDialogName(), "");
 }
 
+// A continue request whose instance ends before the next update starts nothing: the update deletes the
+// instance and drops the request with it, so the end callbacks no longer find the instance, no begin
+// callback names the gone id and it does not become current again.
+TEST(DialogManager, AContinueRequestGoesWithItsEndedInstance) {
+    ManagerWorld w;
+    static ManagerWorld* sWorld = nullptr;
+    static std::vector<bool> sFoundAtEnd;
+    sWorld = &w;
+    sFoundAtEnd.clear();
+    const int32_t id = w.Run("intro");
+    w.manager.Update();
+    DialogUI::Get().GetDlgEndCallbacks().Add(NewCallback(+[](int ended) {
+        sFoundAtEnd.push_back(sWorld->manager.GetDialogInstance(ended) != nullptr);
+        sFoundAtEnd.push_back(gScriptObjectSeams.DialogInstanceGetEndCallbacks(ended) != nullptr);
+    }));
+    EXPECT_TRUE(w.manager.ContinueDialog(id, String("outro"), String()));
+    EXPECT_TRUE(w.manager.StopDialog(id));
+    w.manager.Update();
+    EXPECT_EQ(sFoundAtEnd, (std::vector<bool>{false, false}));
+    EXPECT_EQ(gHeard, (std::vector<std::string>{B(id), E(id)}));
+    EXPECT_EQ(w.manager.GetCurrentID(), -1);
+    EXPECT_EQ(w.manager.GetDialogInstance(id), nullptr);
+    EXPECT_FALSE(w.manager.IsAnyDialogActive());
+    w.manager.Update();
+    EXPECT_EQ(gHeard, (std::vector<std::string>{B(id), E(id)}));
+}
+
 // Reset deletes everything without a callback and empties the chore agent remap, but keeps the
 // behaviour switches and the id counter.
 TEST(DialogManager, ResetKeepsSwitchesAndIds) {
@@ -308,6 +336,26 @@ TEST(DialogManager, ResetKeepsSwitchesAndIds) {
     w.manager.Update();
     EXPECT_TRUE(gHeard.empty());
     EXPECT_EQ(w.Run("intro"), last + 1);
+}
+
+// Closing every scene ends every dialog and solo item the way a reset does: no stop, begin or end
+// callback, the current id gone; the dialogs queued before it never start.
+TEST(DialogManager, ClosingEverySceneEndsTheDialogs) {
+    ManagerWorld w;
+    const int32_t running = w.Run("intro");
+    w.Run("bark");
+    w.manager.Update();
+    w.WatchStops(running);
+    w.Run("mutter");
+    w.Run("outro");
+    gStopped.clear();
+    gHeard.clear();
+    Scene::RemoveAll();
+    EXPECT_FALSE(w.manager.IsAnyDialogActive());
+    EXPECT_EQ(w.manager.GetCurrentID(), -1);
+    w.manager.Update();
+    EXPECT_TRUE(gStopped.empty());
+    EXPECT_TRUE(gHeard.empty());
 }
 
 // With the Dlg graph as the dialog system the legacy update does nothing, even with instances queued.

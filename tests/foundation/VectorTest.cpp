@@ -157,6 +157,30 @@ TEST(Quaternion, SetDirection) {
     ExpectNear(q.Rotate(Vector3::Forward), d);
 }
 
+// The rotation of three axes turns +x, +y and +z onto them: the half turns (each taking another branch of
+// the conversion) and a general frame.
+TEST(Quaternion, FromAxes) {
+    struct Case {
+        Vector3 x, y, z;
+        Quaternion expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0, 1}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0, 0}},
+        {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 1, 0, 0}},
+        {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 1, 0}},
+    };
+    for (const Case& c : cases)
+        ExpectNear(Quaternion::FromAxes(c.x, c.y, c.z), c.expected);
+    const Vector3 forward = Vector3(1, -2, 0.5f).Normalized();
+    const Vector3 right = Vector3::Up.Cross(forward).Normalized();
+    const Vector3 up = forward.Cross(right);
+    const Quaternion q = Quaternion::FromAxes(right, up, forward);
+    ExpectNear(q.Rotate(Vector3::Right), right);
+    ExpectNear(q.Rotate(Vector3::Up), up);
+    ExpectNear(q.Rotate(Vector3::Forward), forward);
+}
+
 TEST(Quaternion, AxisAngleAndRotationVector) {
     Vector3 axis;
     float angle;

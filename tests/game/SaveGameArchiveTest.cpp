@@ -3,7 +3,7 @@
 
 #include "filesys/CVArchive.h"
 #include "foundation/Map.h"
-#include "game/SaveGameArchive.h"
+#include "game/SaveGame.h"
 
 // The user archive is found by its file name, but saves never rewrite it: the call answers false and
 // leaves the archive as it was.

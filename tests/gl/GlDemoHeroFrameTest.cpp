@@ -58,8 +58,9 @@ constexpr uint32_t kHeroFrameHeight = 90;
 // What the scene draws with, as the demo's build made it.
 const char* const kMadeResources[] = {"hero.d3dmesh", "hero.d3dtx", "hero.skl"};
 // The hero's mesh is skinned: its sets draw with the skinned effects.
-const char* const kHeroEffects[] = {"Mesh_QHi.c3fxb",        "SceneGBuffer_QHi.c3fxb",     "ScenePreZ_QHi.c3fxb",
-                                    "Mesh_SKN_QHi.c3fxb",    "SceneGBuffer_SKN_QHi.c3fxb", "ScenePreZ_SKN_QHi.c3fxb"};
+const char* const kHeroEffects[] = {
+    "Mesh_QHi.c3fxb",     "SceneGBuffer_QHi.c3fxb",     "ScenePreZ_QHi.c3fxb",
+    "Mesh_SKN_QHi.c3fxb", "SceneGBuffer_SKN_QHi.c3fxb", "ScenePreZ_SKN_QHi.c3fxb"};
 constexpr const char* kHeroFrame = "frame_demo_hero";
 constexpr const char* kLampOnFrame = "frame_demo_hero_lamp_on";
 constexpr const char* kLampOffFrame = "frame_demo_hero_lamp_off";
@@ -275,6 +276,47 @@ TEST_F(GlDemoHeroFrame, LampOnAndOffMatchTheirReferences) {
     EXPECT_GT(brighter, kMinLitPixels);
 }
 
+// The scene's fog blends the hero towards the fog colour by its depth's share of the fog's range (the
+// hero stands about 4 units from the camera, half of a fog from 0 to 8): every hero pixel gains red and
+// loses blue towards a red fog, while the background keeps the clear colour. A fog that starts beyond the
+// hero leaves the frame as it was without fog.
+TEST_F(GlDemoHeroFrame, FogBlendsTheHeroTowardsTheFogColour) {
+    if (mbGlMissing)
+        GTEST_SKIP() << "no OpenGL device without a display";
+    ASSERT_TRUE(mbDevice);
+    ASSERT_NE(StageHero(Color(0.9f, 0.9f, 1.0f, 1.0f)), nullptr);
+    const std::vector<uint32_t> clear = DrawFrame();
+    ASSERT_FALSE(clear.empty());
+    PropertySet& scene = *mpScene->GetSceneAgent()->GetAgentProps().GetObject();
+    scene.SetKeyValue(Symbol("Fog Enabled"), true);
+    scene.SetKeyValue(Symbol("Fog Color"), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    scene.SetKeyValue(Symbol("Fog Near Plane"), 0.0f);
+    scene.SetKeyValue(Symbol("Fog Far Plane"), 8.0f);
+    PropertySet::ProcessModifiedSets();
+    const std::vector<uint32_t> fogged = DrawFrame();
+    ASSERT_FALSE(fogged.empty());
+    const auto channel = [](uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); };
+    size_t hero = 0, reddened = 0;
+    for (size_t i = 0; i < clear.size(); ++i) {
+        if ((clear[i] & 0xFFFFFFu) == (clear[0] & 0xFFFFFFu)) {
+            EXPECT_EQ(fogged[i] & 0xFFFFFFu, clear[i] & 0xFFFFFFu) << "background pixel " << i;
+            continue;
+        }
+        ++hero;
+        reddened += channel(fogged[i], 16) >= channel(clear[i], 16) &&
+                    channel(fogged[i], 0) < channel(clear[i], 0) - kChannelTolerance;
+    }
+    EXPECT_GT(hero, kMinLitPixels);
+    EXPECT_GT(reddened, hero * 9 / 10) << "of " << hero << " hero pixels";
+
+    scene.SetKeyValue(Symbol("Fog Near Plane"), 50.0f);
+    scene.SetKeyValue(Symbol("Fog Far Plane"), 60.0f);
+    PropertySet::ProcessModifiedSets();
+    const std::vector<uint32_t> beyond = DrawFrame();
+    ASSERT_FALSE(beyond.empty());
+    EXPECT_TRUE(Matches(Compare(beyond, clear)));
+}
+
 // The depth passes place the hero where the main pass does: the hero drawn once with its own vertex
 // shader and once with the depth passes' vertex shader (in black) covers the same pixels.
 TEST_F(GlDemoHeroFrame, DepthPassesCoverTheMainPassPixels) {
@@ -302,7 +344,8 @@ TEST_F(GlDemoHeroFrame, DepthPassesCoverTheMainPassPixels) {
         ASSERT_TRUE(BuildEffectBinary(text, ReadDemoEffectSource, depthPlaced, error)) << error;
         const std::vector<uint8_t> bytes = WriteEffectBinaryBytes(depthPlaced);
         ASSERT_FALSE(bytes.empty());
-        WriteFile(GameFolder::ePack, EffectBinaryFileName(depthPlaced), std::string(bytes.begin(), bytes.end()));
+        WriteFile(GameFolder::ePack, EffectBinaryFileName(depthPlaced),
+                  std::string(bytes.begin(), bytes.end()));
     }
 
     StageHero(Color(0.9f, 0.9f, 1.0f, 1.0f), "again.scene");

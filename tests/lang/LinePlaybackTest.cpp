@@ -8,6 +8,7 @@
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"
 #include "chore/ChoreResource.h"
+#include "foundation/Callbacks.h"
 #include "lang/LangMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "lang/LanguageDatabase.h"
@@ -261,6 +262,32 @@ TEST_F(LinePlaybackTest, LipSyncTakesTheAnimationOrItPlaysOverTheBasePose) {
     }
     gLinePlaybackHooks = LinePlaybackHooks{};
     mHero->SetPropertyHandles(Handle<PropertySet>(), Handle<PropertySet>());
+}
+
+// A script that hears of the new subtitle may choose the agent that displays it: its choice stands over
+// the speaker's text object.
+Agent* gNarrator = nullptr;
+void ShowOnTheNarrator(int id) {
+    Subtitle::FindByID(id)->BindDisplayAgent(gNarrator);
+}
+
+TEST_F(LinePlaybackTest, CreateCallbackChoosesTheDisplayAgent) {
+    std::unique_ptr<Agent> narrator(Agent::Create(String("narrator"), nullptr));
+    ASSERT_TRUE(narrator);
+    RenderObject_Text* const narratorText = new RenderObject_Text(nullptr);
+    ASSERT_TRUE(narrator->GetNode()->AddObjData(narratorText, Symbol()));
+    gNarrator = narrator.get();
+    Subtitle::GetCreateCallback().Add(NewCallback(&ShowOnTheNarrator));
+    const Ptr<LanguageResource> line = CurrentLine(5, "Meanwhile, at the harbour");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Play(line.get(), GetMetaClassDescription<LanguageResource>()), eMetaOp_Succeed);
+    Subtitle::ClearScriptCallbacks();
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDisplayAgent(), narrator.get());
+    EXPECT_EQ(narratorText->GetDisplayText(), "Meanwhile, at the harbour");
+    EXPECT_EQ(mpText->GetPlaybackController(), nullptr);
+    Subtitle::EndAll();
+    gNarrator = nullptr;
 }
 
 // Without a controller nothing plays.

@@ -87,6 +87,11 @@ protected:
     Subtitle* Make(PlaybackController* controller, const char* text = "Hi", bool hidden = false) {
         return new Subtitle(controller, Line(text), hidden);
     }
+    // The agent's unnamed text object, as its text module gives it; null when the node refuses it.
+    static RenderObject_Text* AddTextObject(Agent& agent) {
+        RenderObject_Text* const text = new RenderObject_Text(nullptr);
+        return agent.GetNode()->AddObjData(text, Symbol()) ? text : nullptr;
+    }
 
     cvtest::LangWorld mWorld;
     LanguageDatabase* mpDatabase = nullptr;
@@ -211,10 +216,10 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     std::unique_ptr<Agent> guard(Agent::Create(String("guard"), nullptr));
     ASSERT_TRUE(hero && guard);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    RenderObject_Text* const guardText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
-    ASSERT_TRUE(guard->GetNode()->AddObjData(guardText, Symbol()));
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    RenderObject_Text* const guardText = AddTextObject(*guard);
+    ASSERT_NE(heroText, nullptr);
+    ASSERT_NE(guardText, nullptr);
 
     PlaybackController* const line = Controller(2.0f);
     Subtitle* const shown = Make(line, "Hello [smiles] there");
@@ -236,6 +241,54 @@ TEST_F(SubtitleTest, DisplayOnTheAgentsTextObject) {
     EXPECT_EQ(guardText->GetPlaybackController(), nullptr);
 }
 
+// A chore plays all its lines from its start, each contributing only inside its own block: the speaker's
+// text object shows the line that plays, not the one bound last, and passes to the next line when it
+// begins. An update runs the subtitles newest first, as the per-frame walk does.
+TEST_F(SubtitleTest, TheTextObjectShowsTheLineThatPlays) {
+    std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    ASSERT_TRUE(hero);
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
+    PlaybackController* const first = Controller(2.0f);
+    PlaybackController* const second = Controller(2.0f);
+    Subtitle* const a = Make(first, "First line");
+    a->BindDisplayAgent(hero.get());
+    Subtitle* const b = Make(second, "Second line");
+    b->BindDisplayAgent(hero.get());
+    const auto frame = [&] {
+        b->Update();
+        a->Update();
+    };
+    second->SetContribution(0.0f); // before its block
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), first);
+    EXPECT_EQ(heroText->GetDisplayText(), "First line");
+
+    first->SetContribution(0.0f); // the second block begins
+    second->SetContribution(1.0f);
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+    EXPECT_EQ(heroText->GetDisplayText(), "Second line");
+
+    // A script takes the text object from the playing line ("SubtitleUnbindDisplayAgent"): it stays so.
+    heroText->SetPlaybackController(nullptr);
+    heroText->SetTextString(String("Sign"));
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(0.0f);
+    frame();
+    EXPECT_EQ(heroText->GetDisplayText(), "Sign");
+    second->SetContribution(1.0f); // it plays again: taken again
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), second);
+
+    second->SetContribution(0.0f); // past every block: nothing is shown
+    frame();
+    EXPECT_EQ(heroText->GetPlaybackController(), nullptr);
+    EXPECT_EQ(heroText->GetDisplayText(), "");
+}
+
 // A line without a text is reported once however often it plays; forgetting the reports lets it be
 // reported again.
 TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
@@ -255,8 +308,8 @@ TEST_F(SubtitleTest, MissingTextIsReportedOnce) {
 TEST_F(SubtitleTest, EndAllIsSilent) {
     std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
     ASSERT_TRUE(hero);
-    RenderObject_Text* const heroText = new RenderObject_Text(nullptr);
-    ASSERT_TRUE(hero->GetNode()->AddObjData(heroText, Symbol()));
+    RenderObject_Text* const heroText = AddTextObject(*hero);
+    ASSERT_NE(heroText, nullptr);
     PlaybackController* const top = Controller(10.0f);
     PlaybackController* const line = Controller(2.0f);
     ASSERT_TRUE(line->SetParent(top));

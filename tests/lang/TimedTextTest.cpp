@@ -4,6 +4,7 @@
 // all without telling anyone, and so does closing every scene while the legacy dialog system is chosen.
 #include "anim/PlaybackController.h"
 #include "app/seams/SubsystemSeams.h"
+#include "foundation/Callbacks.h"
 #include "foundation/Periodic.h"
 #include "foundation/String.h"
 #include "lang/DialogUI.h"
@@ -170,6 +171,36 @@ TEST_F(TimedTextTest, ClosingEverySceneDropsLegacyTimedTexts) {
     Frame(2.0f);
     EXPECT_TRUE(gDone.empty());
     EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+// A script that hears of a new subtitle may end the dialog while its timed text starts the line: finishing
+// the dialog's timed texts tells the run once, resetting the interface tells no one, and either way the
+// line just started ends with the timed text.
+void FinishDialog11(int) {
+    DialogUI::FinishDialogTimedTexts(11);
+}
+void ResetInterface(int) {
+    DialogUI::Reset();
+}
+
+TEST_F(TimedTextTest, EndedWhileItsLineStarts) {
+    struct Case {
+        void (*onCreate)(int);
+        std::vector<int32_t> told;
+    };
+    const Case cases[] = {{&FinishDialog11, {11}}, {&ResetInterface, {}}};
+    for (const Case& c : cases) {
+        gDone.clear();
+        Subtitle::GetCreateCallback().Add(NewCallback(c.onCreate));
+        DialogUI::AddTimedText(11, Lines({"Hello there", "Goodbye"}));
+        Periodic::UpdateAll();
+        Subtitle::ClearScriptCallbacks();
+        EXPECT_EQ(DialogUI::FindTimedText(11), nullptr);
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(gDone, c.told);
+        EXPECT_EQ(Subtitle::GetCount(), 0);
+    }
 }
 
 // An exchange without lines is done at the first update.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/BoundingBox.h"
@@ -60,6 +61,16 @@ struct Record {
     int32_t mId = 0;
 };
 
+// A value whose constructor fails while sFail is set, as one that runs out of memory for its members.
+struct Refusing {
+    static inline bool sFail = false;
+    String mName;
+    Refusing() {
+        if (sFail)
+            throw std::bad_alloc();
+    }
+};
+
 } // namespace kinds
 
 template <> struct MetaTypeTable<kinds::Defaults> {
@@ -82,6 +93,9 @@ template <> struct MetaTypeTable<kinds::Drawer> {
     static constexpr const char* kName = "struct kinds::Drawer";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &MetaOwnerMadeFunctions<kinds::Drawer, kinds::Answerer>::kTable;
+};
+template <> struct MetaTypeTable<kinds::Refusing> {
+    static constexpr const char* kName = "struct kinds::Refusing";
 };
 template <> struct MetaTypeTable<kinds::Record> {
     static constexpr const char* kName = "struct kinds::Record";
@@ -165,6 +179,20 @@ TEST(MetaObjectFunctions, NewOfEachKind) {
             EXPECT_TRUE(s.Untouched()) << c.kind;
         }
     }
+}
+
+// A constructor that throws makes New answer null and give its memory back: a caller of New must meet a
+// null result, never an exception, and the heap keeps no block nobody holds.
+TEST(MetaObjectFunctions, NewOfAThrowingConstructorAnswersNull) {
+    MetaClassDescription* const d = GetMetaClassDescription<kinds::Refusing>();
+    void* const made = d->New();
+    ASSERT_NE(made, nullptr);
+    d->Delete(made);
+    const int32_t used = GlobalHeap::GetUsedBytes();
+    kinds::Refusing::sFail = true;
+    EXPECT_EQ(d->New(), nullptr);
+    kinds::Refusing::sFail = false;
+    EXPECT_EQ(GlobalHeap::GetUsedBytes(), used);
 }
 
 // Plain values and enumeration holders are copied byte for byte; an enumeration holder or a zero word

@@ -11,6 +11,7 @@
 #include "foundation/Console.h"
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
+#include "foundation/Transform.h"
 #include "foundation/Vector.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaDebugString.h"
@@ -265,6 +266,17 @@ TEST_F(MetaOperationsIntrinsic, Interpolation) {
     expect.SetEuler(0, 0.5f, 0);
     EXPECT_NEAR(q.y, expect.y, 1e-5f);
     EXPECT_NEAR(q.w, expect.w, 1e-5f);
+
+    // A transform blends both halves: a quarter of the way from the identity at the origin to a half
+    // turn about y at (4, 0, -8) is an eighth of a turn at (1, 0, -2).
+    Transform t;
+    const Transform tb(Quaternion(0, 1, 0, 0), Vector3(4, 0, -8));
+    MetaInterpolate dt{0.25f, &tb};
+    ASSERT_EQ(RunOpOrDefault(GetMetaClassDescription<Transform>(), eMetaOp_Interpolate, &t, &dt), 1);
+    EXPECT_EQ(t.mTrans, Vector3(1, 0, -2));
+    EXPECT_NEAR(t.mRot.y, std::sin(0.3926991f), 1e-5f);
+    EXPECT_NEAR(t.mRot.w, std::cos(0.3926991f), 1e-5f);
+    EXPECT_NEAR(t.mRot.x, 0.0f, 1e-6f);
 }
 
 // Scalars compare their bytes: 0.0 and -0.0 differ, the same NaN bits are equal; vectors use distance.

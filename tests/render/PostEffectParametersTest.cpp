@@ -229,6 +229,18 @@ TEST_F(PostEffectHandler, ScreenSpaceValues) {
     EXPECT_EQ(Apply(eParam_sScreenSpaceDepth), Values{0.75f});
 }
 
+// The key is FNV-1 over the depth and the rectangle, each value's bytes most significant first: equal
+// blocks share it, another depth changes it.
+TEST(PostEffectParameterBlock, KeyOverTheValues) {
+    PostEffectParameterBlock block;
+    block.ComputeKey();
+    EXPECT_EQ(block.mKey, 0x2B572005u);
+    PostEffectParameterBlock deeper;
+    deeper.mScreenSpaceDepth = 0.5f;
+    deeper.ComputeKey();
+    EXPECT_EQ(deeper.mKey, 0x8EF07810u);
+}
+
 C3RenderTarget* gTargets[27];
 
 // Fixed render targets bind by id; the output the fixed render targets name for the running after effect

@@ -209,5 +209,27 @@ TEST_F(MeshDrawLightsTest, ChosenLightSettlesAfterTwoSecondsOfFrames) {
     clock.SetClock(nullptr);
 }
 
+// A lamp that goes between two frames leaves its old key slot behind until the next choice; the frame's
+// settle-timer countdown must not read it (it reads a light's colour correction for an alpha-sensitive
+// material and the first slot's specular intensity for a specular one). The next draw chooses no light.
+TEST_F(MeshDrawLightsTest, LampDestroyedBetweenFramesIsNotReadAgain) {
+    ASSERT_TRUE(mbDevice);
+    LightGroupInstance* const group = LampOverHero();
+    ASSERT_NE(group, nullptr);
+    LightGroupInstance& instance = *group;
+    UpdateFrameTime();
+    Draw(*mpMesh, 0x08, &mCamera);
+    ASSERT_NE(instance.mKeyLights[0].mpLight, nullptr);
+    instance.mbAlphaSensitive = true;
+    instance.mbHasSpecular = true;
+
+    mpScene->DestroyAgent(mpLamp);
+    mpScene->ProcessPendingAgentDestroys();
+    EXPECT_TRUE(instance.mbChooseAgain);
+    UpdateFrameTime();
+    Draw(*mpMesh, 0x08, &mCamera);
+    EXPECT_EQ(instance.mKeyLights[0].mpLight, nullptr);
+}
+
 } // namespace
 } // namespace cvtest

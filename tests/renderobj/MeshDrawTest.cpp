@@ -170,6 +170,37 @@ TEST_F(MeshDrawTest, MirroredScaleFlipsCulling) {
     }
 }
 
+// An axis scale that enlarges the object counts by its size, mirrored or not: six times as wide, the
+// hero beside the view still reaches into it and is drawn (its unscaled sphere lies outside the view).
+TEST_F(MeshDrawTest, MirroredEnlargedObjectIsCulledByItsScaledBounds) {
+    ASSERT_TRUE(mbDevice);
+    const BoundingBox box(Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f));
+    const Sphere sphere(Vector3(0.0f, 1.0f, 0.0f), 1.75f);
+    Mesh().mBoundingSphere = sphere;
+    for (D3DMesh::TriangleSet& set : Mesh().mTriangleSets) {
+        set.mBoundingBox = box;
+        set.mBoundingSphere = sphere;
+    }
+    struct Case {
+        float widen;
+        bool aboveOne;
+        size_t mainItems;
+    };
+    // At its own size the hero lies wholly outside the view.
+    const Case cases[] = {{1.0f, false, 0}, {6.0f, true, 3}, {-6.0f, true, 3}, {-1.0f, false, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Agent* const agent = MakeRenderableAgent(("hero" + std::to_string(n++)).c_str());
+        RenderObject_Mesh* const mesh = MeshOf(agent);
+        ASSERT_NE(mesh, nullptr);
+        agent->GetNode()->SetLocalPosition(Vector3(8.0f, 0.0f, 0.0f));
+        mesh->SetAxisScale(Vector3(c.widen, 1.0f, 1.0f));
+        EXPECT_EQ(mesh->mbScaleAboveOne, c.aboveOne) << c.widen;
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        EXPECT_EQ(items[3].size(), c.mainItems) << c.widen;
+    }
+}
+
 // A camera switch holds motion blur off for 40 draws that want it, the switching draw included.
 TEST_F(MeshDrawTest, CameraSwitchStartsTheMotionBlurHold) {
     ASSERT_TRUE(mbDevice);

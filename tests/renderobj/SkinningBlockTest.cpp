@@ -86,6 +86,28 @@ TEST_F(SkinningBlockTest, BonePaletteRowsTheFastPathAndMissingBones) {
     EXPECT_EQ(Row(*local, 2), (std::vector<float>{0.0f, 0.0f, 2.0f, 16.0f}));
 }
 
+// The frame heap hands the same memory out again the next frame: a palette block there must not take the
+// key of last frame's block (its address), or the renderer would skip binding the new pose's palette.
+TEST_F(SkinningBlockTest, APaletteBlockOfTheNextFrameAtTheSameAddressGetsANewKey) {
+    DCArray<Matrix4> bones;
+    bones.PushBack(Translated(0.0f, 1.0f, 0.0f));
+    const int32_t entries[] = {0};
+    const Matrix4 none;
+    const Vector3 unit(1.0f, 1.0f, 1.0f);
+    LinearHeap& heap = LinearHeap::GetFrameRenderingHeap();
+    heap.Reset();
+    SkinningBlock* const first = SkinningBlock::New();
+    ASSERT_TRUE(first->SetBonePalette(bones, entries, 1, unit, unit, none, false));
+    const uint32_t firstKey = first->mKey;
+    heap.Reset();
+    SkinningBlock* const next = SkinningBlock::New();
+    ASSERT_EQ(next, first) << "the heap gave other memory; the case needs the same";
+    bones[0] = Translated(0.0f, 2.0f, 0.0f);
+    ASSERT_TRUE(next->SetBonePalette(bones, entries, 1, unit, unit, none, false));
+    EXPECT_NE(next->mKey, firstKey);
+    EXPECT_NE(next->mKey, 0u);
+}
+
 TEST_F(SkinningBlockTest, IdentityAndLocalTransformPalettes) {
     SkinningBlock* const identity = SkinningBlock::New();
     identity->SetScale(Vector3(1.0f, 1.0f, 1.0f));

@@ -1,5 +1,6 @@
 // The agent script functions: agent arguments by name or table, creation, copies, lookup, renaming,
-// order, hiding, restoring, destroy callbacks and the agent's scene; damaged arguments of each.
+// order, hiding, restoring, destroy callbacks, the agent's scene and its position; damaged arguments of
+// each.
 #include "chore/Mover.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
@@ -327,4 +328,33 @@ TEST_F(AgentFunctionsTest, EnableMoverMakesItOnce) {
 }
 
 } // namespace
+// The position is the root node's local one: below a parent it is relative to the parent; an empty node
+// name addresses the root too.
+TEST_F(AgentFunctionsTest, PositionGetAndSet) {
+    Agent* const cart = MakeAgent("cart", Vector3(10, 0, 0));
+    Agent* const crate = MakeAgent("crate", Vector3(1, 2, 3));
+    EXPECT_EQ(Run("local p = AgentGetPos('crate') return p.x .. ' ' .. p.y .. ' ' .. p.z"), "1 2 3");
+    Run("AgentSetPos('crate', {x = 0.5, y = 1, z = 0})");
+    crate->GetNode()->AttachTo(cart->GetNode(), false);
+    EXPECT_EQ(crate->GetWorldPosition(), Vector3(10.5f, 1, 0));
+    EXPECT_EQ(Run("local p = AgentGetPos('crate', '') return p.x .. ' ' .. p.y .. ' ' .. p.z"), "0.5 1 0");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+// Damaged arguments: no agent gives nil; a bone name without a skeleton is reported and gives nil; a
+// text that is no vector reads as the origin (the text form of vectors), and a value that is neither text
+// nor table is reported and moves the agent to the origin too.
+TEST_F(AgentFunctionsTest, PositionDamagedArguments) {
+    Agent* const crate = MakeAgent("crate", Vector3(1, 2, 3));
+    EXPECT_EQ(Run("return tostring(AgentGetPos('nobody'))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 0u);
+    EXPECT_EQ(Run("return tostring(AgentGetPos('crate', 'head'))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("AgentSetPos('crate', 'x')");
+    EXPECT_EQ(crate->GetNode()->GetLocalTransform().mTrans, Vector3());
+    Run("AgentSetPos('crate', {x = 4}) AgentSetPos('crate', true)");
+    EXPECT_GE(ScriptErrors(), 1u);
+    EXPECT_EQ(crate->GetNode()->GetLocalTransform().mTrans, Vector3());
+}
+
 } // namespace cvtest

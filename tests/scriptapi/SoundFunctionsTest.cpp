@@ -211,6 +211,15 @@ TEST_F(SoundFunctions, VoiceLengthOfALine) {
     EXPECT_EQ(ScriptErrors(), 1u);
 }
 
+// Asking the voice length of a name that is no sound (a script's slip) answers 0 and leaves the name to
+// its own type: the animation of that name still loads afterwards.
+TEST_F(SoundFunctions, VoiceLengthOfANameThatIsNoSoundLeavesItAlone) {
+    ASSERT_EQ(Run("return AnimationCreate('hop')"), "true");
+    EXPECT_EQ(Run("return GetVoiceLength('hop.anm')"), "0");
+    EXPECT_EQ(Run("return AnimationGetName('hop') ~= nil"), "true");
+    TakeLines();
+}
+
 // A missing sound gives no controller and one console line; the waiting plays return at once. A waiting
 // play of a sound returns when it has played.
 TEST_F(SoundFunctions, MissingSoundsAndWaits) {

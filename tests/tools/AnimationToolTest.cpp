@@ -83,6 +83,9 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
         {"single transform t 0 0 0 1 1 2\n", ":1:"},
         {"track float \"open\n", ":1:"},
         {"track float a sideways\n", ":1:"},
+        // Bones and the agent's node take transforms: another type would never be played.
+        {"track float arm bone\n", ":1:"},
+        {"single vector3 root 0 0 0 node\n", ":1:"},
         {"length 2\n", "no track or constant"},
     };
     for (const Case& c : cases) {

@@ -123,6 +123,12 @@ TEST(DialogTool, MistakesFailWithTheirLine) {
         {"dialog a\nexchange\n", ":2:"},
         {"dialog a\ndialog A\n", ":2:"},
         {"dialog a\nbranch s\nbranch S\n", ":3:"},
+        // A name the engine could not run or find: a second solo item or text of a name (case aside), or a
+        // dialog and a solo item of one name.
+        {"solo x\nsolo X\n", ":2:"},
+        {"dialog a\nsolo A\n", ":2:"},
+        {"solo a\ndialog A\n", ":2:"},
+        {"solo x\ntext sign 4\ntext SIGN 5\n", ":3:"},
         {"solo x\nexchange\nline -1\n", ":3:"},
         {"solo x\ndisplay one\n", ":2:"},
         {"solo x\ntext sign\n", ":2:"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 #include "object/MetaClassDescription.h"
@@ -14,166 +15,192 @@
 
 namespace {
 
-// The eager order, with each type's name as the registry spells it (maps and sets carry their
-// comparator). Names of types not built yet stand at their places as the table lists them.
-const char* const kExpectedOrder[] = {
-    "ActingOverridablePropOwner",
-    "CameraFacingTypes",
-    "Chore::EnumExtentsMode",
-    "Color",
-    "CompressedPhonemeKeys",
-    "CompressedQuaternionKeys2",
-    "CompressedSkeletonPoseKeys",
-    "CompressedTransformKeys",
-    "CompressedVector3Keys2",
-    "CompressedVertexNormalKeys",
-    "CompressedVertexPositionKeys",
-    "DCArray<bool>",
-    "DCArray<Color>",
-    "DCArray<DCArray<String>>",
-    "DCArray<float>",
-    "DCArray<Handle<AnimOrChore>>",
-    "DCArray<Handle<AudioData>>",
-    "DCArray<Handle<SoundData>>",
-    "DCArray<Handle<Chore>>",
-    "DCArray<Handle<D3DMesh>>",
-    "DCArray<Handle<PropertySet>>",
-    "DCArray<Handle<Rules>>",
-    "DCArray<Handle<Scene>>",
-    "DCArray<Handle<C3Texture>>",
-    "DCArray<HandleLock<Scene>>",
-    "DCArray<Map<String,String,less<String>>>",
-    "DCArray<int>",
-    "DCArray<String>",
-    "DCArray<C3ToonGradientRegion>",
-    "DCArray<Vector3>",
-    "List<bool>",
-    "List<Color>",
-    "List<DCArray<String>>",
-    "List<float>",
-    "List<Handle<AnimOrChore>>",
-    "List<Handle<AudioData>>",
-    "List<Handle<SoundData>>",
-    "List<Handle<Chore>>",
-    "List<Handle<D3DMesh>>",
-    "List<Handle<PropertySet>>",
-    "List<Handle<Rules>>",
-    "List<Handle<Scene>>",
-    "List<Handle<C3Texture>>",
-    "List<HandleLock<Scene>>",
-    "List<Map<String,String,less<String>>>",
-    "List<int>",
-    "List<String>",
-    "List<C3ToonGradientRegion>",
-    "List<Vector3>",
-    "List<PropertySet>",
-    "DialogItem::EnumPlaybackMode",
-    "DlgChoice",
-    "DlgChoicesChildPre",
-    "DlgChoicesChildPost",
-    "DlgConditionalCase",
-    "DlgConditionInput",
-    "DlgConditionRule",
-    "DlgConditionTime",
-    "DlgFolderChild",
-    "DlgNodeChoices",
-    "DlgNodeConditional",
-    "DlgNodeChore",
-    "DlgNodeExchange",
-    "DlgNodeExit",
-    "DlgNodeIdle",
-    "DlgNodeJump",
-    "DlgNodeLogic",
-    "DlgNodeNotes",
-    "DlgObjectProps",
-    "DlgNodeScript",
-    "DlgNodeSequence",
-    "DlgNodeSequence::Element",
-    "DlgNodeParallel",
-    "DlgNodeParallel::PElement",
-    "DlgNodeStart",
-    "DlgNodeText",
-    "DlgNodeWait",
-    "DlgNodeMarker",
-    "DlgNodeCancelChoices",
-    "DlgObjID",
-    "LanguageRes",
-    "LanguageResProxy",
-    "LanguageLookupMap",
-    "Map<DlgObjID,int,DlgObjIDLess>",
-    "DlgNodeInstanceSequence::ElemInstanceData",
-    "DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
-    "DlgNodeInstanceParallel::ElemInstanceData",
-    "DCArray<DlgNodeInstanceParallel::ElemInstanceData>",
-    "EnumPlatformType",
-    "FilterArea",
-    "Handle<D3DMesh>",
-    "Handle<PhonemeTable>",
-    "IdleSlotDefaults",
-    "InverseKinematics",
-    "InverseKinematicsAttach",
-    "KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>",
-    "KeyframedValue<Handle<Chore>>",
-    "LightType",
-    "Map<int,LanguageResource,less<int>>",
-    "Map<int,PropertySet,less<int>>",
-    "Map<String,bool,less<String>>",
-    "Map<String,float,less<String>>",
-    "Map<String,int,less<String>>",
-    "Map<String,PhonemeTable::PhonemeEntry>",
-    "Map<String,String,less<String>>",
-    "Map<String,StyleGuideRef,less<String>>",
-    "Map<Symbol,bool,less<Symbol>>",
-    "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Map<Symbol,Symbol,less<Symbol>>",
-    "Map<String,DCArray<String>,less<String>>",
-    "Map<String,Vector3,less<String>>",
-    "Map<String,PropertySet,less<String>>",
-    "MovieCaptureInfo",
-    "NavCam::EnumMode",
-    "PhonemeKey",
-    "PhonemeTable",
-    "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Polar",
-    "Procedural_LookAt",
-    "Procedural_LookAt::Constraint",
-    "DCArray<Procedural_LookAt::Constraint>",
-    "Procedural_LookAt_Value",
-    "ProceduralEyes",
-    "Rect",
-    "Map<Symbol,Symbol,less<Symbol>>",
-    "Set<String,less<String>>",
-    "Set<Symbol,less<Symbol>>",
-    "SingleQuaternionValue",
-    "SingleVector3Value",
-    "SkeletonPoseValue",
-    "SoundReverbPreset",
-    "StringFilter",
-    "Symbol",
-    "Scene::AgentInfo",
-    "TRange<float>",
-    "UID::Generator",
-    "UID::Owner",
-    "Vector2",
-    "Vector3",
-    "C3RenderStateBlock",
-    "C3SamplerStateBlock",
-    "C3ToonGradientRegion",
-    "TextAlignmentType",
-    "ZTestFunction",
-    "C3EffectBinaryDataHlsl_D3D",
+// The eager order: each step's name as the table lists it, and the registry's spelling of the type's
+// name where it differs (maps and sets carry their ordering). Steps whose owners are not built yet keep
+// their places; once built, the registry's name must be the spelling given here, so replacing a stand-in
+// needs no change below.
+struct ExpectedStep {
+    const char* mpListed;
+    const char* mpRegistered = nullptr; // null: as listed
+};
+const ExpectedStep kExpectedOrder[] = {
+    {"ActingOverridablePropOwner"},
+    {"CameraFacingTypes"},
+    {"Chore::EnumExtentsMode"},
+    {"Color"},
+    {"CompressedPhonemeKeys"},
+    {"CompressedQuaternionKeys2"},
+    {"CompressedSkeletonPoseKeys"},
+    {"CompressedTransformKeys"},
+    {"CompressedVector3Keys2"},
+    {"CompressedVertexNormalKeys"},
+    {"CompressedVertexPositionKeys"},
+    {"DCArray<bool>"},
+    {"DCArray<Color>"},
+    {"DCArray<DCArray<String>>"},
+    {"DCArray<float>"},
+    {"DCArray<Handle<AnimOrChore>>"},
+    {"DCArray<Handle<AudioData>>"},
+    {"DCArray<Handle<SoundData>>"},
+    {"DCArray<Handle<Chore>>"},
+    {"DCArray<Handle<D3DMesh>>"},
+    {"DCArray<Handle<PropertySet>>"},
+    {"DCArray<Handle<Rules>>"},
+    {"DCArray<Handle<Scene>>"},
+    {"DCArray<Handle<C3Texture>>"},
+    {"DCArray<HandleLock<Scene>>"},
+    {"DCArray<Map<String,String>>", "DCArray<Map<String,String,less<String>>>"},
+    {"DCArray<int>"},
+    {"DCArray<String>"},
+    {"DCArray<C3ToonGradientRegion>"},
+    {"DCArray<Vector3>"},
+    {"List<bool>"},
+    {"List<Color>"},
+    {"List<DCArray<String>>"},
+    {"List<float>"},
+    {"List<Handle<AnimOrChore>>"},
+    {"List<Handle<AudioData>>"},
+    {"List<Handle<SoundData>>"},
+    {"List<Handle<Chore>>"},
+    {"List<Handle<D3DMesh>>"},
+    {"List<Handle<PropertySet>>"},
+    {"List<Handle<Rules>>"},
+    {"List<Handle<Scene>>"},
+    {"List<Handle<C3Texture>>"},
+    {"List<HandleLock<Scene>>"},
+    {"List<Map<String,String>>", "List<Map<String,String,less<String>>>"},
+    {"List<int>"},
+    {"List<String>"},
+    {"List<C3ToonGradientRegion>"},
+    {"List<Vector3>"},
+    {"List<PropertySet>"},
+    {"DialogItem::EnumPlaybackMode"},
+    {"DlgChoice"},
+    {"DlgChoicesChildPre"},
+    {"DlgChoicesChildPost"},
+    {"DlgConditionalCase"},
+    {"DlgConditionInput"},
+    {"DlgConditionRule"},
+    {"DlgConditionTime"},
+    {"DlgFolderChild"},
+    {"DlgNodeChoices"},
+    {"DlgNodeConditional"},
+    {"DlgNodeChore"},
+    {"DlgNodeExchange"},
+    {"DlgNodeExit"},
+    {"DlgNodeIdle"},
+    {"DlgNodeJump"},
+    {"DlgNodeLogic"},
+    {"DlgNodeNotes"},
+    {"DlgObjectProps"},
+    {"DlgNodeScript"},
+    {"DlgNodeSequence"},
+    {"DlgNodeSequence::Element"},
+    {"DlgNodeParallel"},
+    {"DlgNodeParallel::PElement"},
+    {"DlgNodeStart"},
+    {"DlgNodeText"},
+    {"DlgNodeWait"},
+    {"DlgNodeMarker"},
+    {"DlgNodeCancelChoices"},
+    {"DlgObjID"},
+    {"LanguageRes"},
+    {"LanguageResProxy"},
+    {"LanguageLookupMap"},
+    {"Map<DlgObjID,int,DlgObjIDLess>"},
+    {"DlgNodeInstanceSequence::ElemInstanceData"},
+    {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>"},
+    {"DlgNodeInstanceParallel::ElemInstanceData"},
+    {"DCArray<DlgNodeInstanceParallel::ElemInstanceData>"},
+    {"EnumPlatformType"},
+    {"FilterArea"},
+    {"Handle<D3DMesh>"},
+    {"Handle<PhonemeTable>"},
+    {"IdleSlotDefaults"},
+    {"InverseKinematics"},
+    {"InverseKinematicsAttach"},
+    {"KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"},
+    {"KeyframedValue<Handle<Chore>>"},
+    {"LightType"},
+    {"Map<int,LanguageResource>", "Map<int,LanguageResource,less<int>>"},
+    {"Map<int,PropertySet>", "Map<int,PropertySet,less<int>>"},
+    {"Map<String,bool>", "Map<String,bool,less<String>>"},
+    {"Map<String,float>", "Map<String,float,less<String>>"},
+    {"Map<String,int>", "Map<String,int,less<String>>"},
+    {"Map<String,PhonemeTable::PhonemeEntry>", "Map<String,PhonemeTable::PhonemeEntry,less<String>>"},
+    {"Map<String,String>", "Map<String,String,less<String>>"},
+    {"Map<String,StyleGuideRef>", "Map<String,StyleGuideRef,less<String>>"},
+    {"Map<Symbol,bool>", "Map<Symbol,bool,less<Symbol>>"},
+    {"Map<Symbol,PhonemeTable::PhonemeEntry>", "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"},
+    {"Map<Symbol,Symbol>", "Map<Symbol,Symbol,less<Symbol>>"},
+    {"Map<String,DCArray<String>>", "Map<String,DCArray<String>,less<String>>"},
+    {"Map<String,Vector3>", "Map<String,Vector3,less<String>>"},
+    {"Map<String,PropertySet>", "Map<String,PropertySet,less<String>>"},
+    {"MovieCaptureInfo"},
+    {"NavCam::EnumMode"},
+    {"PhonemeKey"},
+    {"PhonemeTable"},
+    {"Map<Symbol,PhonemeTable::PhonemeEntry>", "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"},
+    {"Polar"},
+    {"Procedural_LookAt"},
+    {"Procedural_LookAt::Constraint"},
+    {"DCArray<Procedural_LookAt::Constraint>"},
+    {"Procedural_LookAt_Value"},
+    {"ProceduralEyes"},
+    {"Rect"},
+    {"Map<Symbol,Symbol>", "Map<Symbol,Symbol,less<Symbol>>"},
+    {"Set<String>", "Set<String,less<String>>"},
+    {"Set<Symbol>", "Set<Symbol,less<Symbol>>"},
+    {"SingleQuaternionValue"},
+    {"SingleVector3Value"},
+    {"SkeletonPoseValue"},
+    {"SoundReverbPreset"},
+    {"StringFilter"},
+    {"Symbol"},
+    {"Scene::AgentInfo"},
+    {"TRange<float>"},
+    {"UID::Generator"},
+    {"UID::Owner"},
+    {"Vector2"},
+    {"Vector3"},
+    {"C3RenderStateBlock"},
+    {"C3SamplerStateBlock"},
+    {"C3ToonGradientRegion"},
+    {"TextAlignmentType"},
+    {"ZTestFunction"},
+    {"C3EffectBinaryDataHlsl_D3D"},
 };
 
-// What the last run recorded, step by step: the registry's name of the description each step answered,
-// or the table's name of a step that builds nothing yet.
-std::vector<std::string> RecordedNames() {
-    std::vector<std::string> names;
-    const auto steps = GetTypeRegistrationSteps();
-    const auto record = GetTypeRegistrationRecord();
-    for (size_t i = 0; i < steps.size() && i < record.size(); ++i)
-        names.push_back(record[i] ? std::string(record[i]->GetTypeName().c_str()) : steps[i].mpName);
-    return names;
-}
+// The resource types whose handles the animation mixers blend, in order.
+const char* const kExpectedMixerHandleTypes[] = {
+    "ActorAgentMapper",
+    "AgentMap",
+    "Animation",
+    "AnimOrChore",
+    "AudioData",
+    "BlendMode",
+    "SoundData",
+    "Chore",
+    "D3DMesh",
+    "DialogResource",
+    "Dlg",
+    "Font",
+    "InputMapper",
+    "LanguageDatabase",
+    "LanguageResource",
+    "PhonemeTable",
+    "PropertySet",
+    "Rule",
+    "Rules",
+    "SaveGame",
+    "Scene",
+    "Skeleton",
+    "StyleGuide",
+    "StyleGuideRef",
+    "C3EffectBinary",
+    "C3Texture",
+    "VoiceData",
+};
 
 int RegistryCount(uint64_t symbol) {
     int count = 0;
@@ -191,10 +218,40 @@ void RunStartup() {
 
 TEST(TypeRegistrationOrder, StepsRunInTheFixedOrderWithStoredNames) {
     RunStartup();
-    const std::vector<std::string> names = RecordedNames();
-    ASSERT_EQ(names.size(), std::size(kExpectedOrder));
-    for (size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(names[i], kExpectedOrder[i]) << "step " << i + 1;
+    const auto steps = GetTypeRegistrationSteps();
+    const auto record = GetTypeRegistrationRecord();
+    ASSERT_EQ(steps.size(), std::size(kExpectedOrder));
+    ASSERT_EQ(record.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ExpectedStep& expected = kExpectedOrder[i];
+        EXPECT_STREQ(steps[i].mpName, expected.mpListed) << "step " << i + 1;
+        if (record[i]) {
+            EXPECT_EQ(std::string(record[i]->GetTypeName().c_str()),
+                      expected.mpRegistered ? expected.mpRegistered : expected.mpListed)
+                << "step " << i + 1;
+        }
+    }
+}
+
+// The step after the descriptions builds each resource type the mixers blend and its handle, in order:
+// the handle is the registry's Handle<T> of the type's name, with the handle kind flags.
+TEST(TypeRegistrationOrder, MixerHandleTypesFollowTheDescriptions) {
+    RunStartup();
+    const auto steps = GetMixerHandleSteps();
+    const auto record = GetMixerHandleRecord();
+    ASSERT_EQ(steps.size(), std::size(kExpectedMixerHandleTypes));
+    ASSERT_EQ(record.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string name = kExpectedMixerHandleTypes[i];
+        EXPECT_EQ(steps[i].mpName, name) << "entry " << i + 1;
+        if (!record[i])
+            continue;
+        EXPECT_EQ(std::string(record[i]->GetTypeName().c_str()), "Handle<" + name + ">");
+        EXPECT_EQ(record[i]->mFlags & 0x20004u, 0x20004u) << name;
+        const MetaClassDescription* type = MetaClassDescription::FindByName(name.c_str());
+        ASSERT_NE(type, nullptr) << name;
+        EXPECT_TRUE(type->IsInitialized()) << name;
+    }
 }
 
 // The two steps listed twice answer the description the first built.
@@ -218,12 +275,62 @@ TEST(TypeRegistrationOrder, RepeatedStepsAnswerTheFirstDescription) {
 TEST(TypeRegistrationOrder, RunningAgainAddsNothing) {
     RunStartup();
     const cvtest::DescriptionSnapshot before = cvtest::TakeSnapshot(GetTypeRegistrationRecord());
+    const cvtest::DescriptionSnapshot handlesBefore = cvtest::TakeSnapshot(GetMixerHandleRecord());
     RunStartup();
     RunStartup();
-    const cvtest::DescriptionSnapshot after = cvtest::TakeSnapshot(GetTypeRegistrationRecord());
-    EXPECT_EQ(before, after);
-    for (MetaClassDescription* d : GetTypeRegistrationRecord())
-        if (d) {
-            EXPECT_EQ(RegistryCount(d->GetTypeSymbol().GetCRC()), 1) << d->GetTypeName().c_str();
+    EXPECT_EQ(cvtest::TakeSnapshot(GetTypeRegistrationRecord()), before);
+    EXPECT_EQ(cvtest::TakeSnapshot(GetMixerHandleRecord()), handlesBefore);
+    for (const auto record : {GetTypeRegistrationRecord(), GetMixerHandleRecord()})
+        for (MetaClassDescription* d : record)
+            if (d) {
+                EXPECT_EQ(RegistryCount(d->GetTypeSymbol().GetCRC()), 1) << d->GetTypeName().c_str();
+            }
+}
+
+// Before the descriptions, the start-up gives the basic value types their operations, one registration
+// list per operation: a type missing from a list would be written, read, shown, compared, mixed or
+// converted by the generic fallback (or not at all) in every file and script that holds it.
+TEST(TypeRegistrationOrder, BasicValueTypesCarryTheirOperations) {
+    struct Case {
+        int32_t mId;
+        std::vector<const char*> mTypes;
+    };
+    const Case cases[] = {
+        {20,
+         {"float", "double", "bool", "int", "unsigned int", "char", "short", "long", "unsigned char",
+          "unsigned short", "unsigned long", "String", "unsigned __int64"}},
+        {23,
+         {"String", "DebugString", "bool", "int", "float", "unsigned long", "unsigned int", "long",
+          "unsigned char", "unsigned short", "unsigned __int64"}},
+        {10,
+         {"String", "DebugString", "bool", "int", "unsigned int", "float", "unsigned long",
+          "unsigned __int64"}},
+        {15,
+         {"bool", "char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long",
+          "unsigned __int64", "float", "double", "String"}},
+        {7,
+         {"Vector3", "Quaternion", "Transform", "float", "int", "bool", "String", "Color", "AnimOrChore",
+          "PhonemeKey", "Polar"}},
+        {9,
+         {"bool", "char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long", "float",
+          "double", "String"}},
+        {12, {"String", "bool", "int", "float", "unsigned long", "Vector3", "Quaternion", "Transform"}},
+        {6, {"unsigned long", "int", "String"}},
+        {41,
+         {"char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long", "float",
+          "double"}},
+        {42,
+         {"char", "unsigned char", "short", "unsigned short", "int", "long", "unsigned long", "float",
+          "double"}},
+        // A phoneme key's computed value waits for the rule by which a property takes one.
+        {48,
+         {"Vector3", "Quaternion", "Transform", "float", "int", "bool", "String", "Color", "AnimOrChore"}},
+    };
+    RunStartup();
+    for (const Case& c : cases)
+        for (const char* name : c.mTypes) {
+            MetaClassDescription* d = MetaClassDescription::FindByName(name);
+            ASSERT_NE(d, nullptr) << name;
+            EXPECT_NE(d->GetOperation(c.mId), nullptr) << "operation " << c.mId << " of " << name;
         }
 }

@@ -37,13 +37,15 @@ int RegistryCount(const MetaClassDescription* wanted) {
 TEST(TypeRegistrationRestart, RestartBuildsIdenticalDescriptions) {
     StartTypes();
     const cvtest::DescriptionSnapshot first = cvtest::TakeSnapshot(GetTypeRegistrationRecord());
+    const cvtest::DescriptionSnapshot firstHandles = cvtest::TakeSnapshot(GetMixerHandleRecord());
 
     MetaClassDescription::ShutdownAll();
     EXPECT_EQ(MetaClassDescription::GetRegistryHead(), nullptr);
-    for (MetaClassDescription* d : GetTypeRegistrationRecord())
-        if (d) {
-            EXPECT_FALSE(d->IsInitialized());
-        }
+    for (const auto record : {GetTypeRegistrationRecord(), GetMixerHandleRecord()})
+        for (MetaClassDescription* d : record)
+            if (d) {
+                EXPECT_FALSE(d->IsInitialized());
+            }
 
     // The object layer's list, then its members' types, then the table: types reached both ways.
     RegisterMetaClassDescriptions();
@@ -54,10 +56,12 @@ TEST(TypeRegistrationRestart, RestartBuildsIdenticalDescriptions) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(first[i], second[i]) << "step " << i + 1 << " " << first[i].mName;
-    for (MetaClassDescription* d : GetTypeRegistrationRecord())
-        if (d) {
-            EXPECT_EQ(RegistryCount(d), 1) << d->GetTypeName().c_str();
-        }
+    EXPECT_EQ(cvtest::TakeSnapshot(GetMixerHandleRecord()), firstHandles);
+    for (const auto record : {GetTypeRegistrationRecord(), GetMixerHandleRecord()})
+        for (MetaClassDescription* d : record)
+            if (d) {
+                EXPECT_EQ(RegistryCount(d), 1) << d->GetTypeName().c_str();
+            }
 }
 
 // The animation lists at the end of the table put their operations back after a restart: the mixer of a

@@ -23,6 +23,14 @@ end)
 -- The story from the game's archive (Pack/default/demo.cvarch).
 DemoTry("loading the story", dofile, "demo_story.lua")
 
+-- A fresh start opens the harbour, saves the game and loads the save back: the engine then runs this
+-- script again with the global "loaded" true, and the story is told in the loaded game.
+if not loaded then
+    DemoTry("saving the harbour", function() DemoSaveThenLoad() end)
+    return
+end
+DemoTry("looking at the loaded game", function() DemoShowLoadedGame() end)
+
 DemoTry("counting the runs", function() DemoCountRuns() end)
 DemoTry("keeping the game logic", function() DemoKeepLampsInGameLogic() end)
 DemoTry("reading a line", function() DemoReadLine() end)

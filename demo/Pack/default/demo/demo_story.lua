@@ -1,7 +1,8 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
 -- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
--- its scene agent, and script threads that take turns across frames, change the hero's properties, play
--- the hero's greeting, run the harbour's legacy dialog and end the run when they are done.
+-- its scene agent, a save loaded back, and script threads that take turns across frames, change the
+-- hero's properties, play the hero's greeting, run the harbour's legacy dialog and end the run when they
+-- are done.
 
 local kRunCountKey = "Demo Run Count"
 local kFramesBeforeGreeting = 5
@@ -76,6 +77,46 @@ function DemoListLamps()
         print("Demo: the scene's lamp list " .. ContainerGetElementName(lamps, i) .. ": " ..
               ContainerGetElement(lamps, i))
     end
+end
+
+-- A save and its load. The hero steps aside and the game is saved in "slot1" with the story's journal, a
+-- run-time property set; then he wanders off and the save is loaded back. The engine tears the harbour
+-- down and runs the boot script again, and the hero comes back where he stood when the game was saved.
+local kSaveName = "slot1"
+local kJournal = "demo_journal.prop"
+
+local function PositionText(p)
+    return p.x .. ", " .. p.y .. ", " .. p.z
+end
+
+function DemoSaveThenLoad()
+    SceneOpen("demo", "DemoSaveTheHarbour")
+    print("Demo: opening the harbour to save it")
+end
+
+function DemoSaveTheHarbour()
+    DemoTry("saving the game", function()
+        AgentSetPos("hero", {x = 0.5, y = 0, z = 2})
+        PropertyCreate(SaveLoadGetRuntimeProperties(kJournal), "Demo Chapter", "int", 2)
+        print("Demo: saved " .. SaveGame(kSaveName) .. " with the hero at " .. PositionText(AgentGetPos("hero")))
+        AgentSetPos("hero", {x = 3, y = 0, z = 2})
+        print("Demo: the hero wandered off to " .. PositionText(AgentGetPos("hero")))
+        LoadGame(kSaveName)
+        print("Demo: the game loads " .. kSaveName)
+    end)
+end
+
+-- The loaded game: the journal came back with the save, and the hero, once the scene has made him again,
+-- stands where the save put him.
+function DemoShowLoadedGame()
+    local chapter = PropertyGet(SaveLoadGetRuntimeProperties(kJournal), "Demo Chapter")
+    print("Demo: loaded " .. kSaveName .. " at chapter " .. chapter)
+    ThreadStart(function()
+        while not AgentExists("hero") do
+            Yield()
+        end
+        print("Demo: the hero is back at " .. PositionText(AgentGetPos("hero")))
+    end)
 end
 
 -- The lamplighter lights one lamp a frame.

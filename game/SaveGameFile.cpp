@@ -1,0 +1,175 @@
+// The ".save" stream: the record, the sets it names and the filler, written whole in memory, and read back
+// into scratch objects or over the live sets.
+#include "game/SaveGameFile.h"
+
+#include <memory>
+
+#include "filesys/FileInterface.h"
+#include "filesys/FileSysBase.h"
+#include "filesys/PathName.h"
+#include "foundation/Console.h"
+#include "game/SaveGame.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "object/ObjCacheManager.h"
+#include "object/PropertySet.h"
+#include "object/RuntimePropertySets.h"
+
+namespace {
+
+const char* const kChannel = "FileSystem";
+
+MetaClassDescription* SetType() {
+    return GetMetaClassDescription<PropertySet>();
+}
+
+bool Fail(bool quiet, const String& fileName, const char* why) {
+    if (!quiet)
+        ConsoleLine(eConsoleError, kChannel) << "The save " << fileName << " cannot be loaded: " << why;
+    return false;
+}
+
+// The set without its parents: they are moved aside for the write and put back unchanged.
+bool WriteSet(MetaStream& stream, const String& name) {
+    const Handle<PropertySet> handle(name);
+    PropertySet* const set = handle.GetObject();
+    if (!set) {
+        ConsoleLine(eConsoleError, kChannel) << "The set " << name << " of the save is gone";
+        stream.SetError();
+        return false;
+    }
+    List<Handle<PropertySet>> parents;
+    set->SwapParentList(parents);
+    const bool written = PerformMetaSerialize(stream, set, SetType());
+    set->SwapParentList(parents);
+    return written;
+}
+
+// One stored set into `scratch`, which never joins parents; false when it does not read whole or names
+// parents (a save stores its sets without them, and parents read over a live set would join it unchecked).
+bool ReadScratchSet(MetaStream& stream, PropertySet& scratch) {
+    PropertySet::BeginLoadBatch();
+    const bool read = PerformMetaSerialize(stream, &scratch, SetType());
+    PropertySet::RemoveFromPendingList(&scratch);
+    PropertySet::EndLoadBatch();
+    return read && scratch.GetParentList().empty();
+}
+
+// A name a stored set may go by: one GetOrCreatePropertySet can give a set of, whose extension names no
+// other kind of resource (a set made under such a name would keep that resource from loading).
+bool IsSetName(const String& name) {
+    if (name.empty())
+        return false;
+    if (MetaClassDescription* const type = MetaClassDescription::FindByExtension(name.GetExtension());
+        type && type != SetType())
+        return false;
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    HandleObjectInfo* const record = cache ? cache->FindObject(name) : nullptr;
+    return !record || !record->HasFlags(HandleObjectInfo::eObjInfo_InCache) ||
+           record->mpObjDescription == SetType();
+}
+
+// A run-time set: read over the live set of its name, which loses its keys first. A live set that is
+// never serialised would read nothing and leave the stream behind: its keys come through a scratch set.
+bool ReadRuntimeSet(MetaStream& stream, const String& name, save_file::ReadTarget target) {
+    PropertySet* live = nullptr;
+    Handle<PropertySet> handle;
+    if (target == save_file::ReadTarget::eLive) {
+        handle = GetOrCreatePropertySet(name);
+        live = handle.GetObject();
+        if (live)
+            live->ClearKeys(false);
+    }
+    if (live && !(live->GetPropertyFlags() & PropertySet::ePropFlag_NeverSerialized))
+        return PerformMetaSerialize(stream, live, SetType());
+    PropertySet scratch;
+    if (!ReadScratchSet(stream, scratch))
+        return false;
+    if (live)
+        live->ImportKeys(scratch, false, false, HandleBase());
+    return true;
+}
+
+// A further set: its keys go into the named set when that one can be had, else they are dropped.
+bool ReadAdditionalSet(MetaStream& stream, const String& name, save_file::ReadTarget target) {
+    PropertySet scratch;
+    if (!ReadScratchSet(stream, scratch))
+        return false;
+    if (target == save_file::ReadTarget::eLive) {
+        const Handle<PropertySet> named(name);
+        if (PropertySet* const set = named.GetObject())
+            set->ImportKeys(scratch, false, false, HandleBase());
+    }
+    return true;
+}
+
+} // namespace
+
+bool save_file::Write(SaveGame& record, const String& fileName, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    MetaStream stream;
+    if (!stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName.StdString(), &bytes),
+                              MetaStream::eMetaStream_Write, 0, true))
+        return false;
+    bool written = PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>());
+    for (const String& name : record.mRuntimePropNames)
+        written = written && WriteSet(stream, name);
+    for (const String& name : record.mAdditionalPropNames)
+        written = written && WriteSet(stream, name);
+    const uint8_t filler[SaveGame::kFillerBytes] = {};
+    stream.WriteData(filler, sizeof filler);
+    written = stream.Close() && written;
+    if (!written)
+        bytes.clear();
+    return written;
+}
+
+bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
+                     bool quiet) {
+    MetaStream stream;
+    // A file that is no stream at all is reported by the stream itself, with its name.
+    if (!stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName.StdString(), &bytes),
+                              MetaStream::eMetaStream_Read))
+        return false;
+    if (!PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>()))
+        return Fail(quiet, fileName, "its record is damaged");
+    for (const String& name : record.mRuntimePropNames) {
+        if (!IsSetName(name))
+            return Fail(quiet, fileName, "it names a set that cannot be one");
+        if (!ReadRuntimeSet(stream, name, target))
+            return Fail(quiet, fileName, "a run-time set is damaged");
+    }
+    for (const String& name : record.mAdditionalPropNames) {
+        if (!IsSetName(name))
+            return Fail(quiet, fileName, "it names a set that cannot be one");
+        if (!ReadAdditionalSet(stream, name, target))
+            return Fail(quiet, fileName, "a further set is damaged");
+    }
+    stream.Close();
+    return true;
+}
+
+bool save_file::ReadFileBytes(const String& fileName, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FileSysBase* const fs = FileSysBase::Get();
+    const String bare = pathname::FileName(fileName.View());
+    FileInterface* const file = fs ? fs->OpenFile(bare, eFileRead, FileSysBase::eSource_Any) : nullptr;
+    if (!file)
+        return Fail(false, bare, "there is no such file");
+    const int32_t size = file->GetSize();
+    bool read = size >= 0 && uint64_t(size) <= kMaxFileBytes;
+    if (read) {
+        bytes.resize(size_t(size));
+        read = file->Read(bytes.data(), size) == size;
+    }
+    fs->CloseFile(file);
+    if (!read) {
+        bytes.clear();
+        return Fail(false, bare,
+                    size < 0 || uint64_t(size) > kMaxFileBytes ? "it is too large" : "it cannot be read");
+    }
+    return true;
+}

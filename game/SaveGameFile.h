@@ -1,0 +1,36 @@
+// The ".save" stream in memory: written whole from a record and the sets it names, read back either into
+// scratch objects (to check a file before a load acts on it) or over the live sets.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class SaveGame;
+class String;
+
+namespace save_file {
+
+// Far above any save the engine writes (the platform's save size is a few megabytes): a larger file is
+// no save, and is not read into memory.
+inline constexpr uint64_t kMaxFileBytes = 64ull << 20;
+
+// The record, each set it names (looked up by name; every one must be present), then the filler, as one
+// enciphered, compressed stream in `bytes`. Sets are written without their parents. False when a part
+// cannot be written; `bytes` then holds no file.
+bool Write(SaveGame& record, const String& fileName, std::vector<uint8_t>& bytes);
+
+enum class ReadTarget {
+    eScratch, // every set read into a scratch set and dropped: nothing outside changes
+    eLive,    // the run-time sets read over the live ones, the additional ones merged into theirs
+};
+// Reads the record into `record` (which should be empty) and the sets after it. A stored set that names
+// parents, or a set name that is empty, taken by another kind of resource or has another kind's
+// extension, fails the read: the engine never writes one. False when anything fails; one console error says
+// what (a file that is no stream says it even when `quiet`).
+bool Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
+          bool quiet = false);
+
+// The file's bytes, found by its file name in the file system's folders (never by a path): false, with a
+// console error, when it cannot be opened or read, or is larger than kMaxFileBytes.
+bool ReadFileBytes(const String& fileName, std::vector<uint8_t>& bytes);
+
+} // namespace save_file

@@ -1,0 +1,128 @@
+// The save image on the renderer tests' recording device: the placeholder texture is one texel of
+// magenta, and a save file's trailer gives its image back; files without one, or whose trailer points
+// outside them, give none.
+#include "app/window/GameWindow_Native.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/Color.h"
+#include "game/SaveGame.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "object/ObjCacheManager.h"
+#include "render/C3Texture.h"
+#include "render/RenderDevice.h"
+#include "render/RenderMetaTypes.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace cvtest {
+namespace {
+
+class SaveImageTest : public RenderDeviceTest {
+protected:
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        SetWindowed(true);
+        ASSERT_TRUE(RenderDevice::CreateDevice(&Window()));
+        mTemp.WriteFile("save/.keep", "");
+        mpSave = new DirectoryWin32(String(mTemp.Path() + "/save"), true);
+        mFs.AddDirectory(mpSave, false);
+        mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
+    }
+    void TearDown() override {
+        // The textures go before the device does.
+        ObjCacheManager::Get()->UnloadObjectsOfType(GetMetaClassDescription<C3Texture>());
+        for (const char* name : {SaveGame::kImageName, "slot.d3dtx"})
+            if (HandleObjectInfo* const record = ObjCacheManager::Get()->FindObject(String(name));
+                record->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
+                record->SetNonPurgeable(false);
+                ObjCacheManager::Get()->RemoveObject(record);
+            }
+        RenderDeviceTest::TearDown();
+        delete mpSave;
+    }
+
+    static uint32_t FirstTexel(C3Texture& texture) {
+        const void* const data = texture.Lock({eSurface_Unknown, 0, true, false});
+        const uint32_t texel = data ? LoadLE32(static_cast<const uint8_t*>(data)) : 0;
+        texture.Unlock();
+        return texel;
+    }
+
+    TempDir mTemp;
+    FileSysBase mFs{FileSysBase::WorkerMode::Manual};
+    DirectoryWin32* mpSave = nullptr;
+};
+
+std::string TrailerOf(uint32_t offset) {
+    uint8_t trailer[8];
+    StoreLE32(trailer, offset);
+    StoreLE32(trailer + 4, SaveGame::kImageTrailerMagic);
+    return std::string(reinterpret_cast<const char*>(trailer), sizeof trailer);
+}
+
+} // namespace
+
+// The placeholder is registered once, kept from the unload passes, and is one opaque magenta texel.
+TEST_F(SaveImageTest, PlaceholderIsOneMagentaTexel) {
+    SaveGame::CacheImage();
+    SaveGame::CacheImage();
+    const Handle<C3Texture> image{String(SaveGame::kImageName)};
+    ASSERT_NE(image.GetObject(), nullptr);
+    EXPECT_TRUE(image.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable));
+    EXPECT_EQ(image.GetObject()->mWidth, 1);
+    EXPECT_EQ(image.GetObject()->mHeight, 1);
+    EXPECT_EQ(FirstTexel(*image.GetObject()), 0xFFFF00FFu);
+}
+
+// A save with a texture stream appended and the trailer after it gives that texture back under the save's
+// name; the file as Save writes it, a trailer whose offset lies past the texture's end of file, and a
+// missing file give nothing.
+TEST_F(SaveImageTest, ImageFromTheTrailer) {
+    ASSERT_TRUE(SaveGame::Save(String("slot")));
+    const std::string save = mTemp.ReadFile("save/slot.save");
+    EXPECT_EQ(SaveGame::LoadImage(String("slot")).GetObject(), nullptr) << "Save appends no image";
+
+    C3Texture picture;
+    ASSERT_TRUE(picture.FillSolidColor(Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    std::vector<uint8_t> stream;
+    MetaStream writer;
+    writer.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("image", &stream),
+                         MetaStream::eMetaStream_Write);
+    ASSERT_TRUE(PerformMetaSerialize(writer, &picture, GetMetaClassDescription<C3Texture>()));
+    ASSERT_TRUE(writer.Close());
+    const std::string image(stream.begin(), stream.end());
+
+    struct Case {
+        const char* what;
+        std::string file;
+        bool found;
+    };
+    const Case cases[] = {
+        {"image and trailer", save + image + TrailerOf(uint32_t(save.size())), true},
+        {"offset past the end", save + image + TrailerOf(uint32_t(save.size() + image.size() + 100)), false},
+        {"offset at the trailer", save + image + TrailerOf(uint32_t(save.size() + image.size())), false},
+        {"no magic", save + image + TrailerOf(uint32_t(save.size())).substr(0, 4) + "SAVE", false},
+        {"image cut short", save + image.substr(0, image.size() / 2) + TrailerOf(uint32_t(save.size())),
+         false},
+        {"offset at the save, no image", save + TrailerOf(0), false},
+        {"shorter than a trailer", "EVAS", false},
+    };
+    for (const Case& c : cases) {
+        mTemp.WriteFile("save/slot.save", c.file);
+        const Handle<C3Texture> loaded = SaveGame::LoadImage(String("C:\\elsewhere\\slot.dat"));
+        ASSERT_EQ(loaded.GetObject() != nullptr, c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(loaded.GetObjectName(), String("slot.d3dtx")) << c.what;
+            EXPECT_EQ(FirstTexel(*loaded.GetObject()), 0xFF00FF00u) << c.what;
+        }
+    }
+    EXPECT_EQ(SaveGame::LoadImage(String("missing")).GetObject(), nullptr);
+}
+
+} // namespace cvtest
