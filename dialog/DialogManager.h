@@ -20,7 +20,7 @@ class PropertySet;
 // what finished. Callbacks run from inside Update may call the manager again.
 class DialogManager {
 public:
-    // The behaviour switches older games set; nothing clears them.
+    // The behaviour switches older games set; no engine path clears them.
     enum Behavior : int32_t {
         eDialogBehavior_BCEnterItem = 0x1,
         eDialogBehavior_BCItemExecute = 0x2,
