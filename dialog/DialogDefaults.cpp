@@ -30,9 +30,9 @@ void RegisterDialogElementDefaults() {
         PropertySet* const props = set.GetObject();
         if (!props || name != kDefaultDialogItemProps)
             continue;
-        props->SetKeyValue(Symbol("dlg visible"), true, false);
-        props->SetKeyValue(Symbol("dlg current exchange index"), int32_t(0), false);
-        props->SetKeyValue(Symbol("dlg visited"), false, false);
-        props->SetKeyValue(Symbol("dlg used exchange IDs"), DCArray<ULong32>(), false);
+        props->SetKeyValue(Symbol(kItemKeyVisible), true, false);
+        props->SetKeyValue(Symbol(kItemKeyCurrentExchange), int32_t(0), false);
+        props->SetKeyValue(Symbol(kItemKeyVisited), false, false);
+        props->SetKeyValue(Symbol(kItemKeyUsedExchangeIDs), DCArray<ULong32>(), false);
     }
 }

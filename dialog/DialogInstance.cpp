@@ -1,72 +1,252 @@
-// A run of a legacy dialog or solo item: what it plays, its callbacks and its end.
+// A run of a legacy dialog or solo item: its start, frame step and end, the dialogs it has entered, the
+// choices of its active dialog, and its callbacks.
 #include "dialog/DialogInstance.h"
 
+#include "anim/PlaybackController.h"
+#include "dialog/DialogBranch.h"
+#include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogDialog.h"
+#include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogItem.h"
+#include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
 #include "foundation/MetaTypeSeam.h"
 
-DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)
-    : mhResource(resource), mpNewChoiceCallback(newChoiceCallback) {}
+namespace {
 
-DialogInstance::~DialogInstance() = default;
+constexpr const char* kChannel = DialogResource::kChannel;
+
+// The acting begun under a dialog's id ends with its run; the acting system keeps no statuses yet, so
+// nothing is begun under one.
+void StopActingForDialog(int32_t) {}
+
+} // namespace
+
+DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)
+    : mpNewChoiceCallback(newChoiceCallback) {
+    mhResource.SetObjectInfo(resource.GetHandleObjectInfo());
+}
+
+DialogInstance::~DialogInstance() {
+    StopActingForDialog(mInstanceID);
+    PopAllBGChores();
+    DeleteDialogInstances();
+    mpSoloItemInstance.reset();
+    mpNewChoiceCallback.reset();
+}
 
 DialogResource* DialogInstance::GetResourceObject() const {
     return mhResource.IsEmpty() ? nullptr : mhResource.GetObject();
 }
 
 int32_t DialogInstance::GetID() const {
-    return DialogManager::Get().GetInstanceID(this);
+    // The manager's answer while it holds the run; its own id once it has let go of it.
+    const int32_t id = DialogManager::Get().GetInstanceID(this);
+    return id != -1 ? id : mInstanceID;
+}
+
+const String* DialogInstance::FindDialogKey(const String& dialogName) const {
+    if (const auto it = mDialogInstances.find(dialogName); it != mDialogInstances.end())
+        return &it->first;
+    for (const auto& [key, instance] : mDialogInstances)
+        if (key.EqualsIgnoreCase(dialogName.View()))
+            return &key;
+    return nullptr;
+}
+
+DialogDialogInstance* DialogInstance::GetActiveDialogInstance() const {
+    if (mActiveDialogName.empty())
+        return nullptr;
+    const auto it = mDialogInstances.find(mActiveDialogName);
+    return it == mDialogInstances.end() ? nullptr : it->second.get();
+}
+
+DialogBranchInstance* DialogInstance::GetCurrentBranchInstance() const {
+    const DialogDialogInstance* const dialog = GetActiveDialogInstance();
+    return dialog ? dialog->GetCurrentBranchInstance() : nullptr;
+}
+
+DialogItemInstance* DialogInstance::GetCurrentItemInstance() const {
+    if (mpSoloItemInstance)
+        return mpSoloItemInstance.get();
+    const DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetCurrentItemInstance() : nullptr;
+}
+
+DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogName,
+                                                           const String& startBranchName) {
+    DialogResource* const resource = GetResourceObject();
+    const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
+    if (!dialog) {
+        ConsoleLine(eConsoleError, kChannel) << "Error, unable to find dialog \"" << dialogName << "\"";
+        return nullptr;
+    }
+    std::unique_ptr<DialogDialogInstance>& entry = mDialogInstances[dialogName];
+    entry = std::make_unique<DialogDialogInstance>(dialog, String(), mInstanceID, kInstancePriority,
+                                                   startBranchName);
+    return entry.get();
+}
+
+DialogDialogInstance* DialogInstance::FindDialogInstanceByDialogName(const String& dialogName) const {
+    for (const auto& [key, instance] : mDialogInstances) {
+        const DialogDialog* const dialog = instance->GetDialog();
+        if (dialog && dialog->mName.EqualsIgnoreCase(dialogName.View()))
+            return instance.get();
+    }
+    return nullptr;
+}
+
+void DialogInstance::DeleteDialogInstances() {
+    // Taken aside first: ending a dialog pops its background chores on this run.
+    std::map<String, std::unique_ptr<DialogDialogInstance>> instances;
+    instances.swap(mDialogInstances);
+    instances.clear();
 }
 
 void DialogInstance::StartDialog(const String& dialogName, const String& branchName) {
-    if (PlaysSoloItem()) {
-        ConsoleLine(eConsoleError, DialogResource::kChannel)
-            << "Instance " << mInstanceID << " plays the solo item " << mSoloItemName
+    if (mpSoloItemInstance) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Instance " << mInstanceID << " plays the solo item " << mpSoloItemInstance->GetItem()->mName
             << ": it cannot play the dialog " << dialogName;
         return;
     }
-    DialogResource* const resource = GetResourceObject();
-    if (!resource || !resource->FindDialog(dialogName)) {
+    if (!GetResourceObject()) {
         Stop();
         return;
     }
-    mActiveDialogName = dialogName;
-    mActiveBranchName = branchName;
+    DialogDialogInstance* instance = nullptr;
+    String key = dialogName;
+    if (const String* const existing = FindDialogKey(dialogName)) {
+        key = *existing;
+        instance = mDialogInstances[key].get();
+    } else {
+        instance = CreateDialogInstance(dialogName, branchName);
+    }
+    if (!instance) {
+        // A run that has entered no dialog has nothing to play; one that has keeps its active dialog.
+        if (mDialogInstances.empty())
+            Stop();
+        return;
+    }
+    mActiveDialogName = key;
+    instance->Continue();
 }
 
 void DialogInstance::StartSoloItem(const String& itemName) {
-    if (!mActiveDialogName.empty()) {
-        ConsoleLine(eConsoleError, DialogResource::kChannel)
-            << "Instance " << mInstanceID << " plays the dialog " << mActiveDialogName
+    if (!mDialogInstances.empty() || mpSoloItemInstance) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Instance " << mInstanceID << " plays " << (mpSoloItemInstance ? "a solo item" : "a dialog")
             << ": it cannot play the solo item " << itemName;
         return;
     }
     DialogResource* const resource = GetResourceObject();
-    const Ptr<DialogItem> item = resource ? resource->FindSoloItem(itemName, false) : nullptr;
+    // An item that fails its availability test counts as missing.
+    const Ptr<DialogItem> item = resource ? resource->FindSoloItem(itemName, true) : nullptr;
     if (!item) {
         Stop();
         return;
     }
-    mSoloItemName = itemName;
-    // An item that begins hands its spoken flag to the run: an unspoken one ends without telling.
-    mbNotifyEnd = item->mbSpoken;
+    mpSoloItemInstance = std::make_unique<DialogItemInstance>(item, String(), mInstanceID, kInstancePriority);
+    mpSoloItemInstance->Execute();
 }
 
-void DialogInstance::Update() {}
+void DialogInstance::SetActiveBranch(const String& dialogName, const String& branchName) {
+    DialogResource* const resource = GetResourceObject();
+    const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
+    if (!dialog) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "SetActiveBranch could not find dialog \"" << dialogName << "\"";
+        return;
+    }
+    if (!dialog->FindBranch(branchName)) {
+        ConsoleLine(eConsoleError, kChannel) << "SetActiveBranch could not find branch \"" << branchName
+                                             << "\" in dialog \"" << dialogName << "\"";
+        return;
+    }
+    DialogDialogInstance* instance = FindDialogInstanceByDialogName(dialogName);
+    if (!instance)
+        instance = CreateDialogInstance(dialogName, String());
+    if (instance)
+        instance->SetBranch(branchName);
+}
+
+void DialogInstance::Update() {
+    if (DialogDialogInstance* const active = GetActiveDialogInstance()) {
+        active->Update();
+        if (active->IsFinished()) {
+            DeleteDialogInstances();
+            Stop();
+        }
+    }
+    if (mpSoloItemInstance) {
+        mpSoloItemInstance->Update();
+        // Its branch link has nowhere to lead.
+        if (mpSoloItemInstance->IsFinished()) {
+            mpSoloItemInstance.reset();
+            Stop();
+        }
+    }
+}
 
 void DialogInstance::Stop() {
     const int32_t id = GetID();
-    mStopCallbacks.Call(&id);
+    mEndCallbacks.Call(&id);
     mbFinished = true;
     mActiveDialogName = String();
+}
+
+void DialogInstance::AdvanceCurrentLine() {
+    if (DialogItemInstance* const item = GetCurrentItemInstance())
+        item->RequestAdvanceLine();
 }
 
 void DialogInstance::NotifyNewChoices() {
     const int32_t id = GetID();
     if (mpNewChoiceCallback)
         mpNewChoiceCallback->Call(&id, MetaTypeSeam<int>::Get());
+}
+
+void DialogInstance::ExchangeDone() {
+    if (mpSoloItemInstance)
+        mpSoloItemInstance->SetExchangeDone(true);
+    else if (DialogDialogInstance* const active = GetActiveDialogInstance())
+        active->ExchangeDone();
+}
+
+int32_t DialogInstance::GetNumChoices() const {
+    const DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetNumChoices() : 0;
+}
+
+String DialogInstance::GetChoiceDispText(int32_t index) const {
+    DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceDispText(index) : String();
+}
+
+String DialogInstance::GetChoiceFirstLine(int32_t index) const {
+    DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceFirstLine(index) : String();
+}
+
+String DialogInstance::GetChoiceName(int32_t index) const {
+    DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceName(index) : String();
+}
+
+Handle<C3Texture> DialogInstance::GetChoiceTexture(int32_t index) const {
+    DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceTexture(index) : Handle<C3Texture>();
+}
+
+Symbol DialogInstance::GetChoiceUserdata(int32_t index) const {
+    DialogBranchInstance* const branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceUserdata(index) : Symbol();
+}
+
+void DialogInstance::SelectChoice(int32_t index) {
+    if (DialogDialogInstance* const active = GetActiveDialogInstance())
+        active->SelectChoice(index);
 }

@@ -5,6 +5,7 @@
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogExchange.h"
 #include "dialog/DialogIdLists.h"
+#include "dialog/DialogItemInstance.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
 #include "game/logic/Rule.h"
@@ -13,6 +14,8 @@ namespace {
 
 // What new items are named: this text and a digit from 1 to 9.
 constexpr std::string_view kDefaultNameStem = "item ";
+// The run id of the instances that only answer questions about an item.
+constexpr int32_t kNoRun = -1;
 
 } // namespace
 
@@ -123,17 +126,10 @@ const String& DialogItem::GetDisplayName(bool refresh) {
     return mName;
 }
 
-// Until the running dialog keeps item state, an item counts as visible and its exchanges as valid when
-// it has none or one of them is available; the dependent branch and the rule decide the rest.
+// A passing instance of no run answers: the item's state (visibility, current exchange) decides, with its
+// dependent branch and its rule.
 bool DialogItem::IsAvailable() {
-    bool valid = mExchanges.GetSize() == 0;
-    for (int i = 0; !valid && i < mExchanges.GetSize(); ++i)
-        if (Ptr<DialogExchange> exchange = GetExchange(i))
-            valid = exchange->IsAvailable();
-    bool available = valid && TestDependentVisBranch();
-    if (HasRule())
-        available = available && mpRule->TestConditions();
-    return available;
+    return DialogItemInstance(Ptr<DialogItem>(this), String(), kNoRun, 0).IsAvailable();
 }
 
 bool DialogItem::HasValidIDs() {

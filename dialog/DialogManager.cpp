@@ -2,11 +2,11 @@
 // retires and starts instances, the queries, and the run-time state set.
 #include "dialog/DialogManager.h"
 
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "chore/CurrentDialogIds.h"
+#include "dialog/DialogBaseInstance.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItem.h"
@@ -19,7 +19,6 @@
 #include "object/HandleObjectInfo.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
-#include "script/ScriptManager.h"
 
 namespace {
 
@@ -166,9 +165,11 @@ void DialogManager::StopAll() {
 }
 
 void DialogManager::Reset() {
-    for (auto& [id, instance] : mRunning)
+    // Taken out before they go: an instance ending finds no run of its id to pop chores on.
+    Map<int32_t, DialogInstance*> running;
+    running.swap(mRunning);
+    for (auto& [id, instance] : running)
         delete instance;
-    mRunning.clear();
     DropQueued();
     DeletePending();
     mChoreAgentRemap.clear();
@@ -343,13 +344,7 @@ void DialogManager::CallExchangeRepeatedCallback(int32_t exchangeID) {
     if (mExchangeRepeatedCallback.empty())
         return;
     // Script numbers are single precision: an id of 2^24 or more reaches the script rounded.
-    const std::string code =
-        std::string(mExchangeRepeatedCallback.c_str()) + "(" + std::to_string(uint32_t(exchangeID)) + ")";
-    if (!ScriptManager::GetState()) {
-        ConsoleLine(eConsoleError, kChannel) << "No script host: " << code.c_str() << " not run";
-        return;
-    }
-    ScriptManager::RunString(String(code));
+    RunDialogScript(mExchangeRepeatedCallback + "(" + String(uint32_t(exchangeID)) + ")");
 }
 
 void DialogManager::SetCreatingInstanceID(int32_t id) {

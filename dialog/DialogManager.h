@@ -20,7 +20,7 @@ class PropertySet;
 // what finished. Callbacks run from inside Update may call the manager again.
 class DialogManager {
 public:
-    // The behaviour switches older games set; nothing clears them.
+    // The behaviour switches older games set; no engine path clears them.
     enum Behavior : int32_t {
         eDialogBehavior_BCEnterItem = 0x1,
         eDialogBehavior_BCItemExecute = 0x2,
@@ -99,6 +99,8 @@ public:
     // and nothing (with a console line) once the script host is gone.
     void CallExchangeRepeatedCallback(int32_t exchangeID);
     void SetBehavior(Behavior behavior) { mBehaviorFlags |= behavior; }
+    // No engine path clears a switch; tests start each case from none.
+    void ClearBehaviors() { mBehaviorFlags = 0; }
     bool HasBehavior(Behavior behavior) const { return (mBehaviorFlags & behavior) != 0; }
     // The instance creating playback controllers now (the engine's creating-instance id); -1 when none.
     void SetCreatingInstanceID(int32_t id);

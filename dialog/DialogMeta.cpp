@@ -311,4 +311,5 @@ void RegisterDialogDescriptions() {
     GetMetaClassDescription<DialogResource>();
     // Property sets and scenes hold resources by this handle type.
     GetMetaClassDescription<Handle<DialogResource>>();
+    RegisterDialogInstanceDescriptions();
 }

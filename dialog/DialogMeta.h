@@ -5,3 +5,6 @@
 // with its playback mode, DialogExchange with its elements and their array, DialogLine, DialogText), of
 // the resource and of its handle, so that streams naming these types find them.
 void RegisterDialogDescriptions();
+// The descriptions of a run's parts: its background-chore state and table, and the dialog, branch and
+// item instances (run by RegisterDialogDescriptions).
+void RegisterDialogInstanceDescriptions();

@@ -1,7 +1,8 @@
 // Installation of the dialog library: the legacy dialog elements described, so that streams naming them
-// find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset (also
-// when every scene closes) and release, its elements' default property sets, the end callbacks script
-// threads wait in, and the texts text render objects show from dialog resources.
+// find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
+// release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
+// that end a run's exchange, the manager's reset when every scene closes, and the texts text render
+// objects show from dialog resources.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -11,15 +12,22 @@
 #include "dialog/DialogMeta.h"
 #include "dialog/DialogSystemChoice.h"
 #include "dialog/DialogTextLookup.h"
+#include "lang/DialogUI.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptObjectSeams.h"
 
 namespace {
 
-// Closing every scene ends the legacy dialogs (after the dialog user interface let go of their texts):
-// none outlives the agents it plays on.
+// Closing every scene ends the legacy dialogs (after the dialog user interface dropped its timed texts);
+// with the Dlg system selected its own manager's reset stands instead.
 void ResetDialogsWithScenes() {
-    DialogManager::Get().Reset();
+    if (!IsDlg20SystemEnabled())
+        DialogManager::Get().Reset();
+}
+
+void TimedTextExchangeDone(int32_t dialogInstanceID) {
+    if (DialogInstance* const instance = DialogManager::Get().GetDialogInstance(dialogInstanceID))
+        instance->ExchangeDone();
 }
 
 } // namespace
@@ -32,12 +40,13 @@ void InstallDialogSeams() {
     gDialogSeams.DialogManagerStart = [] { DialogManager::Get().Initialize(); };
     gDialogSeams.DialogManagerUpdate = [] { DialogManager::Get().Update(); };
     gDialogSeams.DialogManagerReset = [] { DialogManager::Get().Reset(); };
-    gSceneHooks.mReset.Add(&ResetDialogsWithScenes);
     gDialogSeams.DialogManagerReleaseResource = [] { DialogManager::Get().ReleaseResource(); };
     gDialogSeams.InitLegacyDialogDefaults = &RegisterDialogElementDefaults;
     gScriptObjectSeams.DialogInstanceGetEndCallbacks = [](int32_t id) -> CallbackList* {
         DialogInstance* const instance = DialogManager::Get().GetDialogInstance(id);
         return instance ? &instance->GetStopCallbacks() : nullptr;
     };
+    gTimedTextHooks.ExchangeDone = &TimedTextExchangeDone;
+    gSceneHooks.mReset.Add(&ResetDialogsWithScenes);
     gTextSourceHooks.FindDialogText = &FindDialogResourceText;
 }

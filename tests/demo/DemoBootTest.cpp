@@ -249,6 +249,34 @@ TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
         << run.mConsole;
 }
 
+// The harbour's legacy dialog: the boot script gives the dialog user interface printing callbacks, and a
+// thread runs the dialog "intro" of intro.dlg once the hero stands in the scene and waits for its end. The
+// dialog begins, enters its start branch and plays its greeting item on entering, whose exchange plays
+// the hero's line (its subtitle shown on his text object); with no choices to offer, the item, the branch
+// and the dialog end, and the waiting thread goes on.
+TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Demo: boot script done", "[0 ScriptOutput] Demo: dialog 1 dialog begins",
+         "[0 ScriptOutput] Demo: dialog 1 branch begins", "[0 ScriptOutput] Demo: dialog 1 item begins",
+         "[0 ScriptOutput] Demo: dialog 1 exchange begins",
+         "[2 Render] text of hero draws \"Evening, lamplighter.\"",
+         "[0 ScriptOutput] Demo: dialog 1 exchange ends", "[0 ScriptOutput] Demo: dialog 1 item ends",
+         "[0 ScriptOutput] Demo: dialog 1 branch ends", "[0 ScriptOutput] Demo: dialog 1 dialog ends",
+         "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: dialog 1 branch ends",
+                               "[0 ScriptOutput] Demo: the dialog is over", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "offers choices")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dialog System]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "dialog callbacks failed")) << run.mConsole;
+}
+
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
 // name order); two script threads change the hero's properties a frame at a time, and the key callback
 // on the walking speed reports each change after the script step of its frame.

@@ -41,9 +41,10 @@ void HeardStop(int id) {
     gStopped.push_back(id);
 }
 
-// A resource "talk.dlg" held by the cache: dialogs "intro", "outro" and "both", solo items "bark"
-// (spoken), "mutter" (not spoken) and "both"; the manager and the dialog user interface are fresh and
-// record what they do.
+// A resource "talk.dlg" held by the cache: dialogs "intro", "outro" and "both", each offering a choice in
+// its start branch (so that it plays until stopped), solo items "bark" (spoken), "mutter" (not spoken) and
+// "both", each with an exchange of one line played as timed text (which no update here advances); the
+// manager and the dialog user interface are fresh and record what they do.
 struct ManagerWorld : DialogWorld {
     DialogManager& manager = DialogManager::Get();
     Handle<DialogResource> talk;
@@ -51,10 +52,16 @@ struct ManagerWorld : DialogWorld {
     ManagerWorld() {
         auto* const resource = new DialogResource;
         resource->mName = "talk.dlg";
-        for (const char* name : {"intro", "outro", "both"})
-            resource->NewDialog()->mName = name;
-        for (const char* name : {"bark", "mutter", "both"})
-            resource->NewSoloItem()->mName = name;
+        for (const char* name : {"intro", "outro", "both"}) {
+            const Ptr<DialogDialog> dialog = resource->NewDialog();
+            dialog->mName = name;
+            dialog->GetStartBranch()->AddNewItem(DialogBranch::eChoiceItems);
+        }
+        for (const char* name : {"bark", "mutter", "both"}) {
+            const Ptr<DialogItem> item = resource->NewSoloItem();
+            item->mName = name;
+            dialogtest::AddExchange(*resource, *item, {1});
+        }
         resource->FindSoloItem(String("mutter"), false)->mbSpoken = false;
         talk = Handle<DialogResource>(ObjCacheManager::Get()->AddObject(
             String("talk.dlg"), resource, GetMetaClassDescription<DialogResource>()));
@@ -69,6 +76,7 @@ struct ManagerWorld : DialogWorld {
     ~ManagerWorld() {
         manager.Reset();
         manager.ReleaseResource();
+        DialogUI::Reset();
         DialogUI::Get().GetDlgBeginCallbacks().Clear();
         DialogUI::Get().GetDlgEndCallbacks().Clear();
         gDialogSeams = DialogSeams{};

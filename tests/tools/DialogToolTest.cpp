@@ -79,16 +79,17 @@ TEST(DialogTool, DemoDialogsReadBackElementByElement) {
     ExpectSameElements(made.mResLines, read.mResLines);
     ExpectSameElements(made.mResTexts, read.mResTexts);
 
-    // What the demo's text describes: one dialog, one branch, one item, one exchange of lines 1 and 2
-    // played by hello.chore, and the sign's text, line 4.
+    // What the demo's text describes: one dialog, one branch, one enter item, one exchange of lines 1 and
+    // 2 played by hello.chore, and the sign's text, line 4.
     const Ptr<DialogDialog> intro = read.FindDialog(String("intro"));
     ASSERT_NE(intro, nullptr);
     ASSERT_EQ(intro->mBranches.GetSize(), 1);
     const Ptr<DialogBranch> start = intro->GetStartBranch();
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->mParentUID, int32_t(intro->mUID));
-    ASSERT_EQ(start->mItems.GetSize(), 1);
-    const Ptr<DialogItem> greeting = start->GetItem(0);
+    EXPECT_EQ(start->mItems.GetSize(), 0);
+    ASSERT_EQ(start->mEnterItems.GetSize(), 1);
+    const Ptr<DialogItem> greeting = start->GetEnterItem(0);
     EXPECT_EQ(greeting->mName, "greeting");
     ASSERT_EQ(greeting->mExchanges.GetSize(), 1);
     const Ptr<DialogExchange> exchange = greeting->GetExchange(0);

@@ -34,6 +34,7 @@ DemoTry("looking at the loaded game", function() DemoShowLoadedGame() end)
 DemoTry("counting the runs", function() DemoCountRuns() end)
 DemoTry("keeping the game logic", function() DemoKeepLampsInGameLogic() end)
 DemoTry("reading a line", function() DemoReadLine() end)
+DemoTry("setting the dialog callbacks", function() DemoSetDialogCallbacks() end)
 DemoTry("opening the scene", function() DemoOpenScene() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 

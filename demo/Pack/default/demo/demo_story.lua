@@ -1,7 +1,8 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
 -- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
 -- its scene agent, a save loaded back, and script threads that take turns across frames, change the
--- hero's properties, play the hero's greeting and end the run when they are done.
+-- hero's properties, play the hero's greeting, run the harbour's legacy dialog and end the run when they
+-- are done.
 
 local kRunCountKey = "Demo Run Count"
 local kFramesBeforeGreeting = 5
@@ -187,6 +188,36 @@ local function Greeter()
     print("Demo: the footstep ended")
 end
 
+-- The harbour's legacy dialog "intro" (intro.dlg): the dialog user interface's callbacks print what the
+-- dialog does, by the id of its run.
+local kDialogCallbacks = {
+    {"DialogUISetDlgBeginCallback", "DemoOnDialogBegin", "dialog begins"},
+    {"DialogUISetBranchBeginCallback", "DemoOnBranchBegin", "branch begins"},
+    {"DialogUISetItemBeginCallback", "DemoOnItemBegin", "item begins"},
+    {"DialogUISetExchangeBeginCallback", "DemoOnExchangeBegin", "exchange begins"},
+    {"DialogUISetNewChoiceCallback", "DemoOnNewChoices", "offers choices"},
+    {"DialogUISetExchangeEndCallback", "DemoOnExchangeEnd", "exchange ends"},
+    {"DialogUISetItemEndCallback", "DemoOnItemEnd", "item ends"},
+    {"DialogUISetBranchEndCallback", "DemoOnBranchEnd", "branch ends"},
+    {"DialogUISetDlgEndCallback", "DemoOnDialogEnd", "dialog ends"},
+}
+
+function DemoSetDialogCallbacks()
+    for _, callback in ipairs(kDialogCallbacks) do
+        local setter, name, what = callback[1], callback[2], callback[3]
+        _G[name] = function(id) print("Demo: dialog " .. id .. " " .. what) end
+        _G[setter](name)
+    end
+end
+
+-- The talker runs the dialog once the hero stands in the harbour and waits for its end: its greeting
+-- item plays the hero's line, whose subtitle his text object shows.
+local function Talker()
+    HeroProps()
+    DialogRunAndWait("intro", "intro")
+    print("Demo: the dialog is over")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -203,5 +234,6 @@ function DemoStartThreads()
     local walker = ThreadStart(Walker)
     local keeper = ThreadStart(LanternKeeper)
     local greeter = ThreadStart(Greeter)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter)
+    local talker = ThreadStart(Talker)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker)
 end

@@ -1,0 +1,162 @@
+// Dialog instances: the branch stack of one dialog of a run, its jumps, returns and end.
+#include "dialog/DialogDialogInstance.h"
+
+#include <utility>
+
+#include "dialog/DialogBranch.h"
+#include "dialog/DialogBranchInstance.h"
+#include "dialog/DialogDialog.h"
+#include "dialog/DialogResource.h"
+#include "foundation/Console.h"
+
+DialogDialogInstance::DialogDialogInstance(const Ptr<DialogDialog>& dialog, const String& name,
+                                           int32_t dialogInstanceID, int32_t priority,
+                                           const String& startBranchName)
+    : DialogBaseInstance<DialogDialog>(dialog, name, dialogInstanceID, priority) {
+    if (!mpElem)
+        return;
+    Ptr<DialogBranch> start;
+    if (startBranchName.empty()) {
+        start = mpElem->GetStartBranch();
+    } else {
+        start = mpElem->FindBranch(startBranchName);
+        if (!start)
+            ConsoleLine(eConsoleError, DialogResource::kChannel)
+                << "Error in DialogDialogInstance, unable to locate start branch " << startBranchName;
+    }
+    if (start)
+        PushBranch(start);
+}
+
+DialogDialogInstance::~DialogDialogInstance() {
+    StopBackgroundChore();
+    for (std::unique_ptr<DialogBranchInstance>& branch : mBranchInstances)
+        branch.reset();
+    mBranchInstances.clear();
+    mRetired.Clear();
+}
+
+int32_t DialogDialogInstance::NextBranchPriority() const {
+    return int32_t(mBranchInstances.size() + 1) * kBranchPriorityStep + mPriority;
+}
+
+void DialogDialogInstance::PushBranch(const Ptr<DialogBranch>& branch) {
+    const int32_t priority = NextBranchPriority();
+    mBranchInstances.push_back(
+        std::make_unique<DialogBranchInstance>(branch, String(), mDialogInstanceID, priority));
+}
+
+DialogBranchInstance* DialogDialogInstance::GetCurrentBranchInstance() const {
+    return mBranchInstances.empty() ? nullptr : mBranchInstances.back().get();
+}
+
+void DialogDialogInstance::Continue() {
+    DialogBranchInstance* const current = GetCurrentBranchInstance();
+    if (!current) {
+        Exit();
+        return;
+    }
+    StartBackgroundChore();
+    current->Continue();
+}
+
+void DialogDialogInstance::Exit() {
+    StopBackgroundChore();
+    DeleteBranchInstances();
+    mbFinished = true;
+}
+
+void DialogDialogInstance::DeleteBranchInstances() {
+    std::vector<std::unique_ptr<DialogBranchInstance>> stack;
+    stack.swap(mBranchInstances);
+    for (std::unique_ptr<DialogBranchInstance>& branch : stack)
+        mRetired.Retire(std::move(branch));
+}
+
+void DialogDialogInstance::PopBranch() {
+    if (mBranchInstances.empty()) {
+        Exit();
+        return;
+    }
+    std::unique_ptr<DialogBranchInstance> top = std::move(mBranchInstances.back());
+    mBranchInstances.pop_back();
+    mRetired.Retire(std::move(top));
+    Continue();
+}
+
+bool DialogDialogInstance::SetBranch(const String& branchName) {
+    const Ptr<DialogBranch> branch = mpElem ? mpElem->FindBranch(branchName) : nullptr;
+    if (!branch)
+        return false;
+    DeleteBranchInstances();
+    PushBranch(branch);
+    return true;
+}
+
+void DialogDialogInstance::Update() {
+    mRetired.Purge();
+    if (!GetCurrentBranchInstance())
+        return;
+    GetCurrentBranchInstance()->Update();
+    // A script the branch ran may have set another branch: the requests are the top one's.
+    DialogBranchInstance* const current = GetCurrentBranchInstance();
+    if (!current)
+        return;
+    switch (current->GetExitRequest()) {
+    case DialogBranchInstance::kExitBranch:
+        PopBranch();
+        return;
+    case DialogBranchInstance::kExitDialog:
+        Exit();
+        return;
+    case 0:
+        break;
+    default:
+        return;
+    }
+    if (current->GetTransition() == DialogBranchInstance::eTransitionEnded) {
+        PopBranch();
+    } else if (current->GetTransition() == DialogBranchInstance::eTransitionJump) {
+        const String target = current->GetJumpTarget();
+        const Ptr<DialogBranch> branch = mpElem ? mpElem->FindBranch(target) : nullptr;
+        if (!branch) {
+            ConsoleLine(eConsoleError, DialogResource::kChannel)
+                << "No branch " << target << " to jump to in dialog " << (mpElem ? mpElem->mName : String());
+            PopBranch();
+            return;
+        }
+        // The branch jumped from stays below: the dialog returns to it when the new one ends.
+        current->PrepareForJump();
+        PushBranch(branch);
+        Continue();
+    }
+}
+
+void DialogDialogInstance::ExchangeDone() {
+    if (DialogBranchInstance* const current = GetCurrentBranchInstance())
+        current->ExchangeDone();
+}
+
+void DialogDialogInstance::SelectChoice(int32_t index) {
+    if (DialogBranchInstance* const current = GetCurrentBranchInstance())
+        current->SelectChoice(index);
+}
+
+void DialogDialogInstance::SuspendBackgroundChores() {
+    if (mbSuspended)
+        return;
+    mbSuspended = true;
+    StopBackgroundChore();
+    mbBGChoreStarted = false;
+    for (const std::unique_ptr<DialogBranchInstance>& branch : mBranchInstances)
+        branch->SuspendBackgroundChores();
+}
+
+void DialogDialogInstance::ResumeBackgroundChores() {
+    if (!mbSuspended)
+        return;
+    StartBackgroundChore();
+    for (const std::unique_ptr<DialogBranchInstance>& branch : mBranchInstances)
+        branch->ResumeBackgroundChores();
+    mbSuspended = false;
+}

@@ -1,0 +1,239 @@
+// Item instances at play: executing the current exchange (its chore, or timed text), its end, the
+// end-of-item work, and the texts an item offers as a choice.
+#include "dialog/DialogItemInstance.h"
+
+#include "anim/PlaybackController.h"
+#include "chore/Chore.h"
+#include "dialog/DialogDefaults.h"
+#include "dialog/DialogExchange.h"
+#include "dialog/DialogInstance.h"
+#include "dialog/DialogItem.h"
+#include "dialog/DialogLine.h"
+#include "dialog/DialogManager.h"
+#include "dialog/DialogResource.h"
+#include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "foundation/Symbol.h"
+#include "game/logic/Rule.h"
+#include "lang/DialogUI.h"
+#include "lang/Subtitle.h"
+#include "object/MetaContainers.h"
+#include "object/MetaIntrinsics.h"
+#include "object/PropertySet.h"
+
+namespace {
+
+using ChoreEndCallback = MethodOptimizedImpl<DialogItemInstance, void(PlaybackController*)>;
+
+} // namespace
+
+DialogItemInstance::DialogItemInstance(const Ptr<DialogItem>& item, const String& name,
+                                       int32_t dialogInstanceID, int32_t priority)
+    : DialogBaseInstance<DialogItem>(item, name, dialogInstanceID, priority) {
+    if (mpElem && !HasRuntimeProps()) {
+        StartShuffleRound(-1);
+        SetVisible(true);
+    }
+}
+
+DialogItemInstance::~DialogItemInstance() {
+    ReleaseExchangeController(true);
+}
+
+void DialogItemInstance::ReleaseExchangeController(bool killPlaying) {
+    if (!mpExchangePBC)
+        return;
+    const Ptr<PlaybackController> controller = mpExchangePBC;
+    mpExchangePBC = nullptr;
+    const ChoreEndCallback like(this, &DialogItemInstance::OnChoreEnd);
+    controller->GetEndCallbacks().Remove(&like);
+    if (killPlaying && controller->IsActive())
+        controller->Kill();
+}
+
+Ptr<PlaybackController> DialogItemInstance::GetPlaybackController() const {
+    return mpExchangePBC;
+}
+
+bool DialogItemInstance::IsFinished(String* nextBranch) const {
+    if (mbFinished && nextBranch)
+        *nextBranch = mNextBranch;
+    return mbFinished;
+}
+
+void DialogItemInstance::Execute() {
+    const CallScope call(*this);
+    DialogManager& manager = DialogManager::Get();
+    mbExecuted = manager.HasBehavior(DialogManager::eDialogBehavior_BCItemExecute);
+    mbExchangeBegun = false;
+    if (!mpElem || !IsAvailable()) {
+        SetExchangeDone(true);
+        return;
+    }
+    mbExecuted = true;
+    DialogUI::NotifyItemBegin(mDialogInstanceID);
+    if (DialogInstance* const run = manager.GetDialogInstance(mDialogInstanceID))
+        run->SetNotifyEnd(mpElem->mbSpoken);
+    StartBackgroundChore();
+    RunDialogScript(mpElem->mEnterScript);
+    const int32_t index = GetCurrentExchangeIndex();
+    const Ptr<DialogExchange> exchange = index >= 0 ? mpElem->GetExchange(index) : nullptr;
+    if (!exchange) {
+        SetExchangeDone(true);
+        return;
+    }
+    mbExchangeBegun = true;
+    DialogUI::NotifyExchangeBegin(mDialogInstanceID);
+    // Every exchange the item ever played, by mUID: a second play is reported to the scripts.
+    if (PropertySet* const state = GetRuntimeProps()) {
+        const Symbol usedKey(kItemKeyUsedExchangeIDs);
+        DCArray<ULong32> used;
+        state->GetKeyValue(usedKey, used, true);
+        bool repeated = false;
+        for (const ULong32 uid : used)
+            repeated = repeated || uint32_t(uid) == exchange->mUID;
+        if (repeated) {
+            manager.CallExchangeRepeatedCallback(int32_t(exchange->mUID));
+        } else {
+            used.PushBack(ULong32(exchange->mUID));
+            state->SetKeyValue(usedKey, used, true);
+        }
+    }
+    RunDialogScript(exchange->mEnterScript);
+    if (PlayExchangeChore(*exchange))
+        return;
+    DCArray<int32_t> lineIDs;
+    for (int i = 0, n = exchange->GetNumLines(); i < n; ++i)
+        if (const Ptr<DialogLine> line = exchange->GetLine(i))
+            lineIDs.PushBack(line->mLangResProxy.mLangID);
+    DialogUI::AddTimedText(mDialogInstanceID, lineIDs);
+    ReleaseExchangeController(false);
+}
+
+bool DialogItemInstance::PlayExchangeChore(DialogExchange& exchange) {
+    Chore* const chore = exchange.mhChore.IsEmpty() ? nullptr : exchange.mhChore.GetObject();
+    if (!chore)
+        return false;
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    if (!controller)
+        return false;
+    DialogManager& manager = DialogManager::Get();
+    // The lines the chore plays carry the run's id, so that its subtitles are found by it.
+    const int32_t creating = manager.GetCreatingInstanceID();
+    manager.SetCreatingInstanceID(mDialogInstanceID);
+    chore->CreateInstance(kExchangeChorePriority, &manager.GetChoreAgentRemap(), controller.get());
+    controller->GetEndCallbacks().Add(NewCallback(this, &DialogItemInstance::OnChoreEnd));
+    controller->ClearFlags(PlaybackController::eCtrl_Looping);
+    controller->Play();
+    ReleaseExchangeController(false);
+    mpExchangePBC = controller;
+    manager.SetCreatingInstanceID(creating);
+    return true;
+}
+
+void DialogItemInstance::OnChoreEnd(PlaybackController*) {
+    SetExchangeDone(true);
+}
+
+void DialogItemInstance::SetExchangeDone(bool done) {
+    const CallScope call(*this);
+    mbExchangeDone = done;
+    if (!done)
+        return;
+    ReleaseExchangeController(false);
+    // Owed once: a timed text that is finished after it ended must not end the exchange twice.
+    if (mbExchangeBegun) {
+        mbExchangeBegun = false;
+        DialogUI::NotifyExchangeEnd(mDialogInstanceID);
+    }
+}
+
+void DialogItemInstance::Update() {
+    const CallScope call(*this);
+    if (mbAdvanceLineRequested) {
+        if (Subtitle* const subtitle = Subtitle::FindActiveByID(mDialogInstanceID))
+            subtitle->AdvanceToEnd();
+        mbAdvanceLineRequested = false;
+    }
+    if (mbExchangeDone && !mbFinished)
+        Finish();
+}
+
+void DialogItemInstance::Finish() {
+    const String pushedChore = TakeBackgroundChorePush();
+    if (mbExecuted && mpElem) {
+        DialogItem& item = *mpElem;
+        String link;
+        if (const Ptr<DialogExchange> exchange = item.GetExchange(GetCurrentExchangeIndex())) {
+            if (exchange->HasRule())
+                exchange->mpRule->PerformActions();
+            RunDialogScript(exchange->mExitScript);
+            link = exchange->mBranchLink;
+            mExitTrigger = exchange->mExitTrigger;
+        }
+        if (!link.empty()) {
+            if (!item.mBranchLink.empty())
+                ConsoleLine(eConsoleNotice, DialogResource::kChannel)
+                    << "Item " << item.mName << " and its exchange both link a branch: " << link
+                    << " is followed, not " << item.mBranchLink;
+            mNextBranch = link;
+        } else if (!item.mBranchLink.empty()) {
+            mNextBranch = item.mBranchLink;
+        }
+        AdvanceExchange();
+        if (item.HasRule())
+            item.mpRule->PerformActions();
+        mbFinished = true;
+        RunDialogScript(item.mExitScript);
+        DialogUI::NotifyItemEnd(mDialogInstanceID);
+    }
+    if (!pushedChore.empty())
+        if (DialogInstance* const run = DialogManager::Get().GetDialogInstance(mDialogInstanceID))
+            run->PopBGChore(pushedChore);
+    mbFinished = true;
+}
+
+Ptr<DialogExchange> DialogItemInstance::GetCurrentExchange() {
+    return mpElem ? mpElem->GetExchange(GetCurrentExchangeIndex()) : nullptr;
+}
+
+String DialogItemInstance::GetDispText() {
+    if (!mpElem)
+        return String();
+    if (mpElem->mExchanges.GetSize() > 0 && EnsureCurrentExchangeValid())
+        if (const Ptr<DialogExchange> exchange = GetCurrentExchange())
+            if (exchange->GetNumLines() > 0 ||
+                DialogManager::Get().HasBehavior(
+                    DialogManager::eDialogBehavior_AllowDispTextForEmptyExchanges)) {
+                String text = DialogLangText(exchange->mDispTextProxy, true, false);
+                if (!text.empty())
+                    return text;
+            }
+    return DialogLangText(mpElem->mDispTextProxy, true, false);
+}
+
+String DialogItemInstance::GetFirstLine() {
+    if (!mpElem || mpElem->mExchanges.GetSize() == 0 || !EnsureCurrentExchangeValid())
+        return String();
+    const Ptr<DialogExchange> exchange = GetCurrentExchange();
+    const Ptr<DialogLine> line = exchange && exchange->GetNumLines() > 0 ? exchange->GetLine(0) : nullptr;
+    return line ? line->GetText(true, false) : String();
+}
+
+Handle<C3Texture> DialogItemInstance::GetTexture() {
+    if (!mpElem)
+        return Handle<C3Texture>();
+    // No validity step here: the texture of whatever exchange the index names.
+    if (const Ptr<DialogExchange> exchange = GetCurrentExchange())
+        if (!exchange->mhTexture.IsEmpty() && exchange->mhTexture.HasObject())
+            return exchange->mhTexture;
+    return mpElem->mhTexture;
+}
+
+void DialogItemInstance::ResetState() {
+    if (!mpElem || mpElem->mExchanges.GetSize() == 0)
+        return;
+    SetCurrentExchangeIndex(0);
+    StartShuffleRound(-1);
+    SetVisible(true);
+}

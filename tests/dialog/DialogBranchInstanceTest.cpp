@@ -1,0 +1,300 @@
+// Dialog and branch instances in a running dialog: the enter, choice and exit phases of a branch, the
+// fallback items, exit triggers that leave a branch or the whole dialog, links and scripted jumps with the
+// return to the branch below, and background chores shared by elements and kept across a jump.
+#include <string>
+
+#include "dialog/DialogBranchInstance.h"
+#include "dialog/DialogDialogInstance.h"
+#include "dialog/DialogInstance.h"
+#include "dialog/DialogItemInstance.h"
+#include "foundation/Callbacks.h"
+#include "lang/DialogUI.h"
+#include "tests/dialog/DialogRunFixture.h"
+#include "tests/support/ConsoleErrorCount.h"
+
+namespace dialogtest {
+namespace {
+
+class DialogBranchPlay : public DialogRunTest {
+protected:
+    DialogBranchPlay() {
+        Eval("order = ''");
+        mpDialog = AddDialog("talk");
+        mpStart = mpDialog->GetBranch(0);
+    }
+    // An item of the branch (no exchange: it ends at the update after it begins) whose enter script notes
+    // its name.
+    Ptr<DialogItem> Item(DialogBranch& branch, DialogBranch::ItemList list, const char* name) {
+        const Ptr<DialogItem> item = AddItem(branch, list, name);
+        item->mEnterScript = String("order = order .. '") + name + ";'";
+        return item;
+    }
+    static std::string Order() { return Eval("return order"); }
+    DialogInstance* Run() {
+        mID = DialogRunTest::Run("talk");
+        Frame();
+        return Instance(mID);
+    }
+    DialogBranchInstance* Branch() const {
+        DialogInstance* const run = Instance(mID);
+        DialogDialogInstance* const dialog = run ? run->GetActiveDialogInstance() : nullptr;
+        return dialog ? dialog->GetCurrentBranchInstance() : nullptr;
+    }
+    std::string BranchName() const {
+        DialogBranchInstance* const branch = Branch();
+        return branch ? branch->GetBranch()->mName.StdString() : "<none>";
+    }
+    // Selects the choice and lets the chosen item (no exchange) play out.
+    void Choose(int32_t index) {
+        Instance(mID)->SelectChoice(index);
+        Frame();
+    }
+    std::string Said(const char* what) const { return std::string(what) + " " + std::to_string(mID); }
+
+    Ptr<DialogDialog> mpDialog;
+    Ptr<DialogBranch> mpStart;
+    int32_t mID = -1;
+};
+
+// A branch without items ends as it starts: enter and exit scripts and both branch callbacks at once;
+// the next update pops it, which leaves the dialog and ends the run.
+TEST_F(DialogBranchPlay, ABranchWithoutItemsEndsAtOnce) {
+    mpStart->mEnterScript = "order = order .. 'in;'";
+    mpStart->mExitScript = "order = order .. 'out;'";
+    DialogInstance* const run = Run();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(Order(), "in;out;");
+    EXPECT_EQ(TakeHeard(),
+              (std::vector<std::string>{Said("begin"), Said("branch begin"), Said("branch end")}));
+    EXPECT_FALSE(run->IsFinished());
+    Frame();
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("end")}));
+    EXPECT_EQ(Instance(mID), nullptr);
+}
+
+// Of two available enter items only the first plays; then the choices are offered, and the second enter
+// item never plays in that entry of the branch.
+TEST_F(DialogBranchPlay, OneEnterItemThenTheChoices) {
+    Item(*mpStart, DialogBranch::eEnterItems, "A");
+    Item(*mpStart, DialogBranch::eEnterItems, "B");
+    Item(*mpStart, DialogBranch::eChoiceItems, "C");
+    Item(*mpStart, DialogBranch::eChoiceItems, "D");
+    DialogInstance* const run = Run();
+    EXPECT_EQ(Order(), "A;");
+    EXPECT_EQ(run->GetNumChoices(), 0);
+    Frame();
+    ASSERT_EQ(run->GetNumChoices(), 2);
+    EXPECT_EQ(run->GetChoiceName(0), "C");
+    EXPECT_EQ(run->GetChoiceName(1), "D");
+    EXPECT_EQ(run->GetChoiceName(2), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("begin"), Said("branch begin"), Said("item begin"),
+                                                     Said("item end"), Said("choices")}));
+    Choose(1);
+    EXPECT_EQ(Order(), "A;D;");
+    // After the chosen item the choices come again; the enter items are done.
+    EXPECT_EQ(run->GetNumChoices(), 2);
+    Frame(3);
+    EXPECT_EQ(Order(), "A;D;");
+}
+
+// Without an ordinary choice that is available, the available fallback items whose input (0 reads as 2:
+// no ordinary choice) holds are offered instead.
+TEST_F(DialogBranchPlay, FallbackChoices) {
+    GiveGate(*Item(*mpStart, DialogBranch::eChoiceItems, "closed"));
+    const Ptr<DialogItem> fallback = Item(*mpStart, DialogBranch::eChoiceItems, "fallback");
+    fallback->mbFallbackModeOn = true;
+    const Ptr<DialogItem> unlessEnter = Item(*mpStart, DialogBranch::eChoiceItems, "wrong input");
+    unlessEnter->mbFallbackModeOn = true;
+    unlessEnter->mFallbackInput = 3; // "no first exit item": there is one
+    Item(*mpStart, DialogBranch::eExitItems, "exit");
+    DialogInstance* const run = Run();
+    ASSERT_EQ(run->GetNumChoices(), 1);
+    EXPECT_EQ(run->GetChoiceName(0), "fallback");
+    // Once the gate opens the ordinary choice is offered alone.
+    Open(true);
+    Choose(0);
+    ASSERT_EQ(run->GetNumChoices(), 1);
+    EXPECT_EQ(run->GetChoiceName(0), "closed");
+}
+
+// A link pushes the branch above the current one at 20 more priority; an exit trigger of 2 in it, without
+// exit items, leaves the whole dialog and ends the run.
+TEST_F(DialogBranchPlay, ExitTriggerTwoLeavesTheDialogFromAJumpedToBranch) {
+    const Ptr<DialogBranch> inner = AddBranch(*mpDialog, "inner");
+    Item(*mpStart, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+    Item(*inner, DialogBranch::eChoiceItems, "leave")->mExitTrigger = 2;
+    DialogInstance* const run = Run();
+    EXPECT_EQ(BranchName(), "start");
+    EXPECT_EQ(Branch()->GetPriority(), -978);
+    Choose(0);
+    EXPECT_EQ(BranchName(), "inner");
+    EXPECT_EQ(Branch()->GetPriority(), -958);
+    EXPECT_EQ(run->GetActiveDialogInstance()->GetNumBranchInstances(), 2);
+    EXPECT_EQ(run->GetChoiceName(0), "leave");
+    TakeHeard();
+    // The item ends at the next update, the branch with it and the dialog and run in the same update.
+    Choose(0);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("item begin"), Said("item end"), Said("branch end"),
+                                                     Said("end")}));
+    EXPECT_EQ(Instance(mID), nullptr);
+}
+
+// With an exit item the exit item plays instead, and its own exit trigger (0 here) replaces the 2: only
+// the inner branch is left, and the branch below offers its choices again without entering anew.
+TEST_F(DialogBranchPlay, AnExitItemReplacesTheExitTrigger) {
+    const Ptr<DialogBranch> inner = AddBranch(*mpDialog, "inner");
+    mpStart->mEnterScript = "order = order .. 'start in;'";
+    Item(*mpStart, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+    Item(*inner, DialogBranch::eChoiceItems, "leave")->mExitTrigger = 2;
+    Item(*inner, DialogBranch::eExitItems, "bye");
+    Run();
+    Choose(0);
+    Choose(0);
+    EXPECT_EQ(Order(), "start in;go;leave;bye;");
+    EXPECT_EQ(BranchName(), "inner");
+    Frame(); // the exit item ends, the branch with it
+    Frame(); // the branch is popped and the one below continues
+    EXPECT_EQ(BranchName(), "start");
+    EXPECT_EQ(Instance(mID)->GetChoiceName(0), "go");
+    EXPECT_EQ(Order(), "start in;go;leave;bye;");
+}
+
+// A link to a branch the dialog lacks is reported and pops the jumping branch, as if it had ended.
+TEST_F(DialogBranchPlay, ALinkToAMissingBranchPopsTheBranch) {
+    const Ptr<DialogBranch> inner = AddBranch(*mpDialog, "inner");
+    Item(*mpStart, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+    Item(*inner, DialogBranch::eChoiceItems, "lost")->mBranchLink = "nowhere";
+    Run();
+    Choose(0);
+    EXPECT_EQ(BranchName(), "inner");
+    const cvtest::ConsoleErrorCount console;
+    Choose(0);
+    Frame();
+    EXPECT_EQ(console.Errors(), 1);
+    EXPECT_EQ(BranchName(), "start");
+}
+
+// A scripted jump asked while a chosen item plays waits for the item's end and overrides its link; asked
+// while the choices wait, it is taken at the next update.
+TEST_F(DialogBranchPlay, AScriptedJumpOverridesTheLink) {
+    AddBranch(*mpDialog, "linked");
+    const Ptr<DialogBranch> asked = AddBranch(*mpDialog, "asked");
+    const Ptr<DialogItem> talk = Item(*mpStart, DialogBranch::eChoiceItems, "talk");
+    talk->mBranchLink = "linked";
+    AddExchange(*talk, {2});
+    Item(*asked, DialogBranch::eChoiceItems, "stay");
+    Run();
+    Instance(mID)->SelectChoice(0);
+    Frame();
+    Branch()->RequestJump(String("asked"));
+    for (int frame = 0; frame < 20 && BranchName() == "start"; ++frame)
+        Frame();
+    EXPECT_EQ(BranchName(), "asked");
+
+    Branch()->RequestJump(String("linked"));
+    Frame();
+    EXPECT_EQ(BranchName(), "linked");
+}
+
+// Two elements naming one background chore: without the version-2 switch the chore is pushed once (by
+// the dialog) and the branch neither pushes nor pops it; with the switch each pushes and pops its own.
+TEST_F(DialogBranchPlay, ASharedBackgroundChore) {
+    AddChore("bg.chore", 10.0f);
+    mpDialog->mhBackgroundChore = Handle<Chore>(String("bg.chore"));
+    mpStart->mhBackgroundChore = Handle<Chore>(String("bg.chore"));
+    mpStart->mPersistBGChore = false;
+    Item(*mpStart, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+    Item(*AddBranch(*mpDialog, "inner"), DialogBranch::eChoiceItems, "stay");
+    for (const bool version2 : {false, true}) {
+        if (version2)
+            mManager.SetBehavior(DialogManager::eDialogBehavior_BGChoreVersion2);
+        DialogInstance* const run = Run();
+        ASSERT_TRUE(run->HasBGChore(String("bg.chore")));
+        const DialogInstance::BGChoreState& state = run->GetBGChores().find(String("bg.chore"))->second;
+        EXPECT_EQ(state.mPriorityStack.GetSize(), version2 ? 2 : 1) << version2;
+        EXPECT_EQ(state.mPriorityStack[state.mPriorityStack.GetSize() - 1], version2 ? -978 : -998);
+        // The jump leaves the start branch: its push (if any) is popped, the dialog's stays.
+        Choose(0);
+        Frame();
+        EXPECT_EQ(BranchName(), "inner");
+        ASSERT_TRUE(run->HasBGChore(String("bg.chore")));
+        EXPECT_EQ(run->GetBGChores().find(String("bg.chore"))->second.mPriorityStack.GetSize(), 1)
+            << version2;
+        mManager.StopDialog(mID);
+        Frame();
+    }
+}
+
+// A branch that keeps its background chore plays it on under the branch jumped to; one that does not
+// pops it at the jump and pushes it again on the return.
+TEST_F(DialogBranchPlay, APersistingBackgroundChoreOutlastsAJump) {
+    AddChore("bg.chore", 10.0f);
+    mpStart->mhBackgroundChore = Handle<Chore>(String("bg.chore"));
+    Item(*mpStart, DialogBranch::eChoiceItems, "go")->mBranchLink = "inner";
+    Item(*AddBranch(*mpDialog, "inner"), DialogBranch::eChoiceItems, "back")->mExitTrigger = 1;
+    for (const bool persist : {false, true}) {
+        mpStart->mPersistBGChore = persist;
+        DialogInstance* const run = Run();
+        EXPECT_TRUE(run->HasBGChore(String("bg.chore")));
+        Choose(0);
+        Frame();
+        EXPECT_EQ(BranchName(), "inner");
+        EXPECT_EQ(run->HasBGChore(String("bg.chore")), persist);
+        Choose(0);
+        Frame();
+        EXPECT_EQ(BranchName(), "start");
+        EXPECT_TRUE(run->HasBGChore(String("bg.chore"))) << persist;
+        EXPECT_EQ(run->GetBGChores().find(String("bg.chore"))->second.mPriorityStack.GetSize(), 1);
+        mManager.StopDialog(mID);
+        Frame();
+    }
+}
+
+// A callback of an item's begin (as any script the item runs) may set another branch while the item
+// executes: the stack is replaced at once, the branch playing the item is kept until its call has
+// returned (the sanitizer run shows no use after its end), and the new branch waits for the dialog's next
+// continue.
+TEST_F(DialogBranchPlay, ABranchSetWhileAnItemExecutes) {
+    Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
+    Item(*mpStart, DialogBranch::eEnterItems, "A");
+    static bool sSet = false;
+    sSet = false;
+    DialogUI::Get().GetItemBeginCallbacks().Add(NewCallback(+[](int id) {
+        if (sSet)
+            return;
+        sSet = true;
+        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
+    }));
+    DialogInstance* const run = Run();
+    EXPECT_TRUE(sSet);
+    EXPECT_EQ(Order(), "A;");
+    EXPECT_EQ(BranchName(), "other");
+    Frame(2);
+    EXPECT_EQ(BranchName(), "other");
+    EXPECT_EQ(run->GetNumChoices(), 0);
+    EXPECT_EQ(run->GetActiveDialogInstance()->GetNumBranchInstances(), 1);
+}
+
+// A choice selected from inside the playing item's own callbacks would pull the item from under itself:
+// it is refused with a console line, and the item plays on.
+TEST_F(DialogBranchPlay, AChoiceSelectedWhileTheItemIsInACall) {
+    Item(*mpStart, DialogBranch::eChoiceItems, "first");
+    Item(*mpStart, DialogBranch::eChoiceItems, "second");
+    static int sSelections = 0;
+    sSelections = 0;
+    DialogUI::Get().GetItemBeginCallbacks().Add(NewCallback(+[](int id) {
+        ++sSelections;
+        DialogManager::Get().GetDialogInstance(id)->SelectChoice(1);
+    }));
+    DialogInstance* const run = Run();
+    const cvtest::ConsoleErrorCount console;
+    run->SelectChoice(0);
+    EXPECT_EQ(console.Errors(), 1);
+    EXPECT_EQ(sSelections, 1);
+    EXPECT_EQ(Order(), "first;");
+    Frame();
+    EXPECT_EQ(run->GetNumChoices(), 2);
+}
+
+} // namespace
+} // namespace dialogtest

@@ -1,0 +1,354 @@
+// Item instances: which exchange each execution plays in every playback mode (the shuffles from the
+// engine generator, seeded), the memory an item keeps between instances and runs, the repeat report,
+// exchanges played as timed text or as their chore at the exchange priority with the run's id on its
+// lines, the advance-line request, and the end-of-item work.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "anim/PlaybackController.h"
+#include "chore/Chore.h"
+#include "dialog/DialogDefaults.h"
+#include "dialog/DialogInstance.h"
+#include "dialog/DialogItemInstance.h"
+#include "foundation/EngineRandom.h"
+#include "lang/DialogUI.h"
+#include "lang/Subtitle.h"
+#include "lang/TimedText.h"
+#include "object/MetaContainers.h"
+#include "object/MetaIntrinsics.h"
+#include "object/PropertySet.h"
+#include "tests/dialog/DialogRunFixture.h"
+
+namespace dialogtest {
+namespace {
+
+using Mode = DialogItem::EnumPlaybackMode;
+
+// The frames of a timed text's shortest line: a second.
+constexpr int kFramesOfALine = 10;
+
+class DialogItemPlay : public DialogRunTest {
+protected:
+    // The solo item "talk" with exchanges A, B, C, D (lines 1, 2, 1, 2).
+    Ptr<DialogItem> MakeItem(int32_t mode, int exchanges = 4) {
+        mpItem = AddSoloItem("talk");
+        mpItem->mPlaybackMode.mVal = mode;
+        for (int i = 0; i < exchanges; ++i)
+            AddExchange(*mpItem, {1 + i % 2});
+        return mpItem;
+    }
+    // One execution as an owner gives it, on an instance of its own: executed, its exchange ended,
+    // updated. The letter of the exchange played, or '-' when the item was not available.
+    char PlayOnce() {
+        TakeHeard();
+        DialogItemInstance instance(mpItem, String(), -1, 0);
+        instance.Execute();
+        const std::vector<std::string> heard = TakeHeard();
+        const bool played = std::find(heard.begin(), heard.end(), "exchange begin -1") != heard.end();
+        const char letter = played ? char('A' + instance.GetCurrentExchangeIndex()) : '-';
+        instance.SetExchangeDone(true);
+        instance.Update();
+        EXPECT_TRUE(instance.IsFinished());
+        return letter;
+    }
+    std::string Play(int times) {
+        std::string played;
+        for (int i = 0; i < times; ++i)
+            played += PlayOnce();
+        return played;
+    }
+    // Frames until the run of the id is gone (a cap of a few lines' time).
+    int FramesUntilGone(int32_t id) {
+        int frames = 0;
+        while (Instance(id) && frames < 4 * kFramesOfALine) {
+            Frame();
+            ++frames;
+        }
+        return frames;
+    }
+    static bool IsPermutation(const std::string& played, const std::string& of) {
+        std::string sorted = played;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted == of;
+    }
+
+    Ptr<DialogItem> mpItem;
+};
+
+// The sequential modes step in order; a gated exchange is passed over, a die-off item disappears after its
+// last exchange (one exchange: after one play), and the mode without a stepping of its own keeps its
+// first exchange. Each play has an instance of its own: the memory is the item's.
+TEST_F(DialogItemPlay, SequentialModes) {
+    struct Case {
+        int32_t mode;
+        int exchanges;
+        int gated; // index of an exchange whose conditions fail, -1: none
+        int plays;
+        const char* played;
+    };
+    const Case cases[] = {
+        {Mode::eSequentialLooping, 4, -1, 6, "ABCDAB"},
+        {Mode::eSequentialRepeatFinal, 4, -1, 6, "ABCDDD"},
+        {Mode::eSequentialDieOff, 4, -1, 6, "ABCD--"},
+        {Mode::eSequentialDieOff, 1, -1, 3, "A--"},
+        {Mode::eSequentialLooping, 4, 1, 6, "ACDACD"},
+        {Mode::eSequentialRepeatFinal, 4, 1, 5, "ACDDD"},
+        // The last exchange, gated, stays current after the step to it: the item is stuck there.
+        {Mode::eSequentialRepeatFinal, 4, 3, 5, "ABC--"},
+        {Mode::eFirstThenShuffleRepeatRemaining, 4, -1, 3, "AAA"},
+    };
+    for (const Case& c : cases) {
+        mManager.ClearRuntimeState();
+        MakeItem(c.mode, c.exchanges);
+        if (c.gated >= 0)
+            GiveGate(*mpItem->GetExchange(c.gated));
+        EXPECT_EQ(Play(c.plays), c.played) << "mode " << c.mode << " gated " << c.gated;
+    }
+}
+
+// A die-off item that has played out is not visible any more, in the state it keeps.
+TEST_F(DialogItemPlay, DieOffEndsVisibility) {
+    MakeItem(Mode::eSequentialDieOff, 2);
+    EXPECT_EQ(Play(2), "AB");
+    DialogItemInstance instance(mpItem, String(), -1, 0);
+    EXPECT_FALSE(instance.IsVisible());
+    EXPECT_FALSE(instance.IsAvailable());
+    EXPECT_FALSE(mpItem->IsAvailable());
+    instance.ResetState();
+    EXPECT_TRUE(mpItem->IsAvailable());
+    EXPECT_EQ(Play(1), "A");
+}
+
+// Shuffle-repeat-all over two rounds: each round plays every exchange once, and a new round never starts
+// with the exchange that ended the one before; the same seed gives the same order.
+TEST_F(DialogItemPlay, ShuffleRepeatAllAcrossRounds) {
+    for (const uint32_t seed : {1u, 2u, 3u, 7u, 1234u}) {
+        mManager.ClearRuntimeState();
+        EngineSeedRandom(seed);
+        MakeItem(Mode::eShuffleRepeatAll);
+        const std::string played = Play(8);
+        EXPECT_TRUE(IsPermutation(played.substr(0, 4), "ABCD")) << seed << ": " << played;
+        EXPECT_TRUE(IsPermutation(played.substr(4, 4), "ABCD")) << seed << ": " << played;
+        EXPECT_NE(played[4], played[3]) << seed << ": " << played;
+
+        mManager.ClearRuntimeState();
+        EngineSeedRandom(seed);
+        MakeItem(Mode::eShuffleRepeatAll);
+        EXPECT_EQ(Play(8), played) << seed;
+    }
+}
+
+// Shuffle-repeat-final plays the others in some order, then the last one for ever; shuffle-die-off plays
+// each once in some order, then the item is gone.
+TEST_F(DialogItemPlay, ShuffleFinalAndDieOff) {
+    for (const uint32_t seed : {1u, 5u, 99u}) {
+        mManager.ClearRuntimeState();
+        EngineSeedRandom(seed);
+        MakeItem(Mode::eShuffleRepeatFinal);
+        const std::string final = Play(6);
+        EXPECT_TRUE(IsPermutation(final.substr(0, 3), "ABC")) << seed << ": " << final;
+        EXPECT_EQ(final.substr(3), "DDD") << seed;
+
+        mManager.ClearRuntimeState();
+        EngineSeedRandom(seed);
+        MakeItem(Mode::eShuffleDieOff);
+        const std::string dieOff = Play(6);
+        EXPECT_TRUE(IsPermutation(dieOff.substr(0, 4), "ABCD")) << seed << ": " << dieOff;
+        EXPECT_EQ(dieOff.substr(4), "--") << seed;
+    }
+}
+
+// A fresh shuffled item draws its first exchange the moment an instance of it is made (its choice text is
+// read through one): across seeds that is not always the first, and it is marked as used in the round.
+TEST_F(DialogItemPlay, AFreshShuffledItemHasDrawnItsFirstExchange) {
+    std::set<int32_t> firsts;
+    // Seeds far apart: the generator's first values of nearby seeds lie close together.
+    for (const uint32_t seed : {1u, 5000u, 10000u, 15000u, 20000u}) {
+        mManager.ClearRuntimeState();
+        EngineSeedRandom(seed);
+        MakeItem(Mode::eShuffleRepeatAll);
+        DialogItemInstance instance(mpItem, String(), -1, 0);
+        const int32_t first = instance.GetCurrentExchangeIndex();
+        firsts.insert(first);
+        EXPECT_TRUE(instance.IsExchangeUsed(first)) << seed;
+        EXPECT_EQ(instance.GetFirstLine(), first % 2 == 0 ? "Hello [smiles] there" : "Goodbye") << seed;
+    }
+    EXPECT_GT(firsts.size(), 1u);
+}
+
+// The state outlives the instances and the runs: a solo item run twice plays its next exchange the second
+// time, and what equals the defaults is not kept (an item without a state set starts its round afresh).
+TEST_F(DialogItemPlay, StateSurvivesASecondRun) {
+    MakeItem(Mode::eSequentialLooping, 2);
+    for (const char expected : {'A', 'B', 'A'}) {
+        const int32_t id = Run("talk");
+        Frame();
+        DialogItemInstance* const playing = Instance(id)->GetSoloItemInstance();
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(char('A' + playing->GetCurrentExchangeIndex()), expected);
+        EXPECT_LT(FramesUntilGone(id), kFramesOfALine + 3);
+    }
+    // The state set holds the current index (1, not the default) and the played exchanges.
+    PropertySet* const runtime = mManager.GetRuntimeDialogLogic().GetObject();
+    PropertySet* const state = runtime->GetKeyValuePtr<PropertySet>(Symbol(String(mpItem->mUID)), false);
+    ASSERT_NE(state, nullptr);
+    int32_t index = -1;
+    EXPECT_TRUE(state->GetKeyValue(Symbol(kItemKeyCurrentExchange), index, false));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(state->ExistKey(Symbol(kItemKeyVisible), false));
+    DCArray<ULong32> used;
+    EXPECT_TRUE(state->GetKeyValue(Symbol(kItemKeyUsedExchangeIDs), used, false));
+    ASSERT_EQ(used.GetSize(), 2);
+    EXPECT_EQ(uint32_t(used[0]), mpItem->GetExchange(0)->mUID);
+    EXPECT_EQ(uint32_t(used[1]), mpItem->GetExchange(1)->mUID);
+}
+
+// An exchange played a second time is reported to the script named for it, once per repeat, with its
+// uid exactly (below 2^24 a script number holds it).
+TEST_F(DialogItemPlay, ARepeatedExchangeIsReported) {
+    Eval("repeats = '' function Repeated(id) repeats = repeats .. string.format('%d;', id) end");
+    mManager.SetExchangeRepeatedCallback(String("Repeated"));
+    MakeItem(Mode::eSequentialLooping, 1);
+    mpItem->GetExchange(0)->mUID = 16777215;
+    EXPECT_EQ(Play(1), "A");
+    EXPECT_EQ(Eval("return repeats"), "");
+    EXPECT_EQ(Play(1), "A");
+    EXPECT_EQ(Eval("return repeats"), "16777215;");
+}
+
+// Without a chore the exchange's lines play as timed text of the run; the text's end ends the exchange,
+// and the next update ends the item and then the run, each with its callbacks in order.
+TEST_F(DialogItemPlay, AnExchangeWithoutAChorePlaysAsTimedText) {
+    MakeItem(Mode::eSequentialLooping, 1);
+    const int32_t id = Run("talk");
+    Frame();
+    const TimedText* const text = DialogUI::FindTimedText(id);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Instance(id)->GetSoloItemInstance()->GetPlaybackController(), nullptr);
+    const Subtitle* const subtitle = Subtitle::FindActiveByID(id);
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->GetText(), "Hello [smiles] there");
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(TakeHeard(),
+              (std::vector<std::string>{"begin " + i, "item begin " + i, "exchange begin " + i}));
+    // A second for the line (the shortest time a timed text shows one), then the exchange ends; the item
+    // and with it the run at the next update.
+    int frames = 0;
+    while (DialogUI::FindTimedText(id) && frames < 2 * kFramesOfALine) {
+        Frame();
+        ++frames;
+        if (DialogUI::FindTimedText(id)) {
+            EXPECT_TRUE(TakeHeard().empty()) << frames;
+        }
+    }
+    EXPECT_GE(frames, kFramesOfALine - 1);
+    EXPECT_LE(frames, kFramesOfALine + 1);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"exchange end " + i}));
+    Frame();
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"item end " + i, "end " + i}));
+    EXPECT_EQ(Instance(id), nullptr);
+}
+
+// With a chore the exchange plays it on a controller of its own at the exchange priority, its agent
+// rows remapped by the manager's remap; the lines it speaks carry the run's id; the chore's end ends the
+// exchange. Outside the creation the creating-instance id is back at -1.
+TEST_F(DialogItemPlay, AnExchangeWithAChorePlaysItAtTheExchangePriority) {
+    AddSpokenChore("say.chore", 0.5f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1, 2}, "say.chore");
+    const int32_t id = Run("talk");
+    Frame();
+    DialogItemInstance* const playing = Instance(id)->GetSoloItemInstance();
+    ASSERT_NE(playing, nullptr);
+    const Ptr<PlaybackController> controller = playing->GetPlaybackController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetName(), Symbol("say.chore"));
+    EXPECT_EQ(controller->GetPriority(), 9900);
+    EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Looping));
+    EXPECT_EQ(DialogUI::FindTimedText(id), nullptr);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), id);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetText(), "Evening [nods] all");
+    EXPECT_EQ(mManager.GetCreatingInstanceID(), -1);
+    TakeHeard();
+    int frames = 0;
+    while (playing->GetPlaybackController() && frames < 20) {
+        Frame();
+        ++frames;
+    }
+    // The frame it starts in does not advance it, five frames make its half second, and the next ends it.
+    EXPECT_EQ(frames, 7);
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"exchange end " + i}));
+    Frame();
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"item end " + i, "end " + i}));
+}
+
+// An advance request ends the subtitle of the line the item's chore is speaking at the item's next
+// update; the exchange itself goes on until its chore ends.
+TEST_F(DialogItemPlay, AdvancingTheLineEndsItsSubtitleOnly) {
+    AddSpokenChore("say.chore", 2.0f);
+    MakeItem(Mode::eSequentialLooping, 0);
+    AddExchange(*mpItem, {1}, "say.chore");
+    const int32_t id = Run("talk");
+    Frame(2);
+    Subtitle* const subtitle = Subtitle::FindActiveByID(id);
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_FALSE(subtitle->IsAdvanceRequested());
+    mManager.AdvanceLine(id);
+    Frame();
+    EXPECT_TRUE(subtitle->IsAdvanceRequested());
+    EXPECT_FALSE(Instance(id)->GetSoloItemInstance()->IsExchangeDone());
+}
+
+// The end-of-item work: the exchange's rule actions and exit script, then the item's, with the exchange's
+// link winning over the item's (a console line) and its exit trigger kept; enter scripts run before.
+TEST_F(DialogItemPlay, EndOfItemWork) {
+    Eval("order = ''");
+    MakeItem(Mode::eSequentialLooping, 1);
+    mpItem->mEnterScript = "order = order .. 'item in;'";
+    mpItem->mExitScript = "order = order .. 'item out;'";
+    mpItem->mBranchLink = "elsewhere";
+    const Ptr<DialogExchange> exchange = mpItem->GetExchange(0);
+    exchange->mEnterScript = "order = order .. 'exchange in;'";
+    exchange->mExitScript = "order = order .. 'exchange out;'";
+    exchange->mBranchLink = "there";
+    exchange->mExitTrigger = 2;
+    DialogItemInstance instance(mpItem, String(), -1, 0);
+    instance.Execute();
+    EXPECT_EQ(Eval("return order"), "item in;exchange in;");
+    instance.SetExchangeDone(true);
+    TakeLines();
+    instance.Update();
+    EXPECT_EQ(Eval("return order"), "item in;exchange in;exchange out;item out;");
+    String next;
+    EXPECT_TRUE(instance.IsFinished(&next));
+    EXPECT_EQ(next, "there");
+    EXPECT_EQ(instance.GetExitTrigger(), 2);
+    bool warned = false;
+    for (const ConsoleLineRecord& line : TakeLines())
+        warned = warned || line.mText.find("both link a branch") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+// An item that is not available plays nothing and ends without its scripts or callbacks; with the
+// item-execute switch it still runs its end-of-item work.
+TEST_F(DialogItemPlay, AnUnavailableItemEndsQuietly) {
+    Eval("order = ''");
+    MakeItem(Mode::eSequentialLooping, 1);
+    mpItem->mExitScript = "order = order .. 'out;'";
+    GiveGate(*mpItem);
+    EXPECT_EQ(PlayOnce(), '-');
+    EXPECT_EQ(Eval("return order"), "");
+    EXPECT_TRUE(Heard().empty());
+    mManager.SetBehavior(DialogManager::eDialogBehavior_BCItemExecute);
+    EXPECT_EQ(PlayOnce(), '-');
+    EXPECT_EQ(Eval("return order"), "out;");
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"item end -1"}));
+    Open(true);
+    EXPECT_EQ(PlayOnce(), 'A');
+}
+
+} // namespace
+} // namespace dialogtest

@@ -1,0 +1,196 @@
+// Runs of the legacy dialog system: a run that cannot have its resource ends at its start, dialogs a run
+// has entered resume where they stood, a branch set on a dialog that is not the active one, the end of the
+// active dialog ending the run, solo items, and names the resource lacks.
+#include <string>
+#include <vector>
+
+#include "dialog/DialogBranchInstance.h"
+#include "dialog/DialogDialogInstance.h"
+#include "dialog/DialogInstance.h"
+#include "dialog/DialogItemInstance.h"
+#include "app/seams/SubsystemSeams.h"
+#include "foundation/Callbacks.h"
+#include "scene/SceneHooks.h"
+#include "tests/dialog/DialogRunFixture.h"
+#include "tests/support/ConsoleErrorCount.h"
+
+namespace dialogtest {
+namespace {
+
+std::vector<int> gRunEnds;
+void RunEnded(int id) {
+    gRunEnds.push_back(id);
+}
+
+class DialogRuns : public DialogRunTest {
+protected:
+    DialogRuns() {
+        gRunEnds.clear();
+        // Dialog "A": its start branch offers "deeper", which links branch "deep"; "deep" offers "stay".
+        mpA = AddDialog("A");
+        AddItem(*mpA->GetBranch(0), DialogBranch::eChoiceItems, "deeper")->mBranchLink = "deep";
+        AddItem(*AddBranch(*mpA, "deep"), DialogBranch::eChoiceItems, "stay");
+        // Dialog "B": its start branch offers "wait" and "done" (which leaves the dialog); "side" offers
+        // "aside".
+        mpB = AddDialog("B");
+        AddItem(*mpB->GetBranch(0), DialogBranch::eChoiceItems, "wait");
+        AddItem(*mpB->GetBranch(0), DialogBranch::eChoiceItems, "done")->mExitTrigger = 2;
+        AddItem(*AddBranch(*mpB, "side"), DialogBranch::eChoiceItems, "aside");
+    }
+    static std::string BranchOf(DialogDialogInstance* dialog) {
+        DialogBranchInstance* const branch = dialog ? dialog->GetCurrentBranchInstance() : nullptr;
+        return branch ? branch->GetBranch()->mName.StdString() : "<none>";
+    }
+    void Continue(int32_t id, const char* dialog) {
+        EXPECT_TRUE(mManager.ContinueDialog(id, String(dialog), String()));
+        Frame();
+    }
+
+    Ptr<DialogDialog> mpA;
+    Ptr<DialogDialog> mpB;
+};
+
+// A run whose resource cannot be had ends as it starts, and its end callbacks hear its id.
+TEST_F(DialogRuns, ARunWithoutItsResourceEndsAtItsStart) {
+    DialogInstance run{Handle<DialogResource>(), nullptr};
+    run.mInstanceID = 7;
+    run.GetStopCallbacks().Add(NewCallback(&RunEnded));
+    run.StartDialog(String("A"), String());
+    EXPECT_TRUE(run.IsFinished());
+    EXPECT_EQ(gRunEnds, (std::vector<int>{7}));
+    DialogInstance solo{Handle<DialogResource>(), nullptr};
+    solo.StartSoloItem(String("anything"));
+    EXPECT_TRUE(solo.IsFinished());
+}
+
+// A continue to dialog B and back to A resumes A in the branch where it stood, offering its choices
+// again; B waits meanwhile in the branch it was in.
+TEST_F(DialogRuns, DialogsResumeWhereTheyStood) {
+    const int32_t id = Run("A");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    run->SelectChoice(0);
+    Frame();
+    EXPECT_EQ(BranchOf(run->GetActiveDialogInstance()), "deep");
+    Continue(id, "B");
+    EXPECT_EQ(run->GetActiveDialogName(), "B");
+    EXPECT_EQ(run->GetChoiceName(0), "wait");
+    TakeHeard();
+    Continue(id, "a");
+    EXPECT_EQ(run->GetActiveDialogName(), "A");
+    EXPECT_EQ(BranchOf(run->GetActiveDialogInstance()), "deep");
+    EXPECT_EQ(run->GetChoiceName(0), "stay");
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"begin " + i, "choices " + i}));
+    EXPECT_EQ(BranchOf(run->FindDialogInstanceByDialogName(String("b"))), "start");
+}
+
+// A branch set on a dialog that is not the active one changes that dialog alone; a later continue to it
+// goes on from there.
+TEST_F(DialogRuns, ABranchSetOnAnotherDialog) {
+    const int32_t id = Run("A");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    run->SetActiveBranch(String("B"), String("side"));
+    EXPECT_EQ(run->GetActiveDialogName(), "A");
+    EXPECT_EQ(BranchOf(run->GetActiveDialogInstance()), "start");
+    EXPECT_EQ(BranchOf(run->FindDialogInstanceByDialogName(String("B"))), "side");
+    EXPECT_EQ(run->GetChoiceName(0), "deeper");
+    Continue(id, "B");
+    EXPECT_EQ(run->GetChoiceName(0), "aside");
+}
+
+// Names the resource lacks are reported and change nothing: a continue to a missing dialog keeps the
+// active one, a branch set on a missing dialog or branch builds nothing.
+TEST_F(DialogRuns, NamesTheResourceLacks) {
+    const int32_t id = Run("A");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    {
+        const cvtest::ConsoleErrorCount console;
+        Continue(id, "C");
+        EXPECT_EQ(console.Errors(), 1);
+    }
+    EXPECT_FALSE(run->IsFinished());
+    EXPECT_EQ(run->GetActiveDialogName(), "A");
+    EXPECT_EQ(run->GetChoiceName(0), "deeper");
+    const cvtest::ConsoleErrorCount console;
+    run->SetActiveBranch(String("C"), String("start"));
+    run->SetActiveBranch(String("B"), String("nowhere"));
+    EXPECT_EQ(console.Errors(), 2);
+    EXPECT_EQ(run->FindDialogInstanceByDialogName(String("B")), nullptr);
+    EXPECT_EQ(BranchOf(run->GetActiveDialogInstance()), "start");
+}
+
+// A dialog run under a name the resource lacks at its start has nothing to play: the run ends.
+TEST_F(DialogRuns, AFirstDialogTheResourceLacksEndsTheRun) {
+    const int32_t id = Run("A");
+    mpResource->RemoveDialogByName(String("A"));
+    const cvtest::ConsoleErrorCount console;
+    Frame();
+    EXPECT_EQ(console.Errors(), 1);
+    ASSERT_NE(Instance(id), nullptr);
+    EXPECT_TRUE(Instance(id)->IsFinished());
+    Frame();
+    EXPECT_EQ(Instance(id), nullptr);
+}
+
+// When the active dialog ends, the run deletes every dialog it entered and stops.
+TEST_F(DialogRuns, TheActiveDialogsEndEndsTheRun) {
+    const int32_t id = Run("A");
+    Frame();
+    Continue(id, "B");
+    DialogInstance* const run = Instance(id);
+    ASSERT_NE(run->FindDialogInstanceByDialogName(String("A")), nullptr);
+    run->GetStopCallbacks().Add(NewCallback(&RunEnded));
+    run->SelectChoice(1);
+    Frame();
+    EXPECT_EQ(gRunEnds, (std::vector<int>{id}));
+    EXPECT_EQ(Instance(id), nullptr);
+}
+
+// A run playing a solo item has no active dialog and so no choices; it refuses a dialog, and its item is
+// its current item.
+TEST_F(DialogRuns, SoloItemRuns) {
+    const Ptr<DialogItem> bark = AddSoloItem("bark");
+    AddExchange(*bark, {1});
+    const int32_t id = Run("bark");
+    Frame();
+    DialogInstance* const run = Instance(id);
+    ASSERT_NE(run->GetSoloItemInstance(), nullptr);
+    EXPECT_EQ(run->GetCurrentItemInstance(), run->GetSoloItemInstance());
+    EXPECT_EQ(run->GetActiveDialogInstance(), nullptr);
+    EXPECT_EQ(run->GetNumChoices(), 0);
+    EXPECT_EQ(run->GetChoiceName(0), "");
+    EXPECT_EQ(run->GetChoiceDispText(0), "");
+    const cvtest::ConsoleErrorCount console;
+    run->StartDialog(String("A"), String());
+    EXPECT_EQ(console.Errors(), 1);
+    EXPECT_EQ(run->GetActiveDialogInstance(), nullptr);
+    // A gated solo item counts as missing: its run ends.
+    GiveGate(*bark);
+    const int32_t gated = Run("bark");
+    Frame();
+    EXPECT_TRUE(Instance(gated)->IsFinished());
+    Frame();
+    EXPECT_EQ(Instance(gated), nullptr);
+}
+
+// Closing every scene ends the legacy dialogs, without callbacks; with the Dlg system selected the legacy
+// manager is left alone.
+TEST_F(DialogRuns, ClosingTheScenesEndsTheDialogs) {
+    const int32_t id = Run("A");
+    Frame();
+    gDialogSeams.SetDlg20SystemEnabled(true);
+    gSceneHooks.mReset.Call();
+    EXPECT_NE(Instance(id), nullptr);
+    gDialogSeams.ResetDialogSystemChoice();
+    TakeHeard();
+    gSceneHooks.mReset.Call();
+    EXPECT_EQ(Instance(id), nullptr);
+    EXPECT_FALSE(mManager.IsAnyDialogActive());
+    EXPECT_TRUE(TakeHeard().empty());
+}
+
+} // namespace
+} // namespace dialogtest
