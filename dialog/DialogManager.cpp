@@ -72,21 +72,36 @@ int32_t DialogManager::NextInstanceID() {
     return candidate;
 }
 
-void DialogManager::DropQueued() {
-    if (mQueued.mID != -1 && !mQueued.mbContinue)
-        delete mQueued.mpInstance;
+DialogInstance* DialogManager::TakeQueuedStart() {
+    DialogInstance* const unstarted = mQueued.mID != -1 && !mQueued.mbContinue ? mQueued.mpInstance : nullptr;
     mQueued = Request();
+    return unstarted;
+}
+
+std::vector<DialogInstance*> DialogManager::TakeUnstarted() {
+    std::vector<DialogInstance*> unstarted;
+    if (DialogInstance* const queued = TakeQueuedStart())
+        unstarted.push_back(queued);
+    for (auto& [id, pending] : mPending)
+        unstarted.push_back(pending.mpInstance);
+    mPending.clear();
+    return unstarted;
+}
+
+void DialogManager::Discard(DialogInstance* instance) {
+    if (!instance)
+        return;
+    // A script thread waiting for the run sits in its end callbacks: it goes on as at a run's end, rather
+    // than waiting for ever. The dialog user interface hears nothing of a run that never began.
+    instance->Stop();
+    delete instance;
 }
 
 void DialogManager::Queue(Request request) {
-    DropQueued();
+    // The replaced run leaves the queue before its waiters wake: one of them may run a dialog itself.
+    DialogInstance* const replaced = TakeQueuedStart();
     mQueued = std::move(request);
-}
-
-void DialogManager::DeletePending() {
-    for (auto& [id, pending] : mPending)
-        delete pending.mpInstance;
-    mPending.clear();
+    Discard(replaced);
 }
 
 int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const String& name,
@@ -140,13 +155,13 @@ bool DialogManager::StopDialog(int32_t id) {
         return true;
     }
     if (mQueued.mID != -1 && mQueued.mID == id && !mQueued.mbContinue) {
-        DropQueued();
+        Discard(TakeQueuedStart());
         return true;
     }
     if (const auto it = mPending.find(id); it != mPending.end()) {
         DialogInstance* const instance = it->second.mpInstance;
         mPending.erase(it);
-        delete instance;
+        Discard(instance);
         return true;
     }
     return false;
@@ -160,8 +175,8 @@ void DialogManager::StopAll() {
     for (const int32_t id : running)
         if (const auto it = mRunning.find(id); it != mRunning.end())
             it->second->Stop();
-    DropQueued();
-    DeletePending();
+    for (DialogInstance* const instance : TakeUnstarted())
+        Discard(instance);
 }
 
 void DialogManager::Reset() {
@@ -170,8 +185,8 @@ void DialogManager::Reset() {
     running.swap(mRunning);
     for (auto& [id, instance] : running)
         delete instance;
-    DropQueued();
-    DeletePending();
+    for (DialogInstance* const instance : TakeUnstarted())
+        delete instance;
     mChoreAgentRemap.clear();
     mCurrentID = -1;
 }

@@ -3,6 +3,7 @@
 // interface told of each, and the system's few global settings.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
@@ -65,9 +66,11 @@ public:
     // Queues the running instance to play the dialog from the branch. False for an id that is not running;
     // true without change when it is the current one already playing that dialog.
     bool ContinueDialog(int32_t id, const String& dialogName, const String& branchName);
-    // A running instance stops (deleted at the next update); a queued or pending one is deleted at once
-    // without callbacks. False for an unknown id.
+    // A running instance stops (deleted at the next update); a queued or pending one is deleted at once,
+    // the dialog user interface told nothing, but the script threads waiting for it woken as at a run's
+    // end. False for an unknown id.
     bool StopDialog(int32_t id);
+    // StopDialog of every instance: the running ones stop, the queued and pending ones are deleted.
     void StopAll();
 
     // ---- queries ----
@@ -128,11 +131,14 @@ private:
     };
 
     int32_t NextInstanceID();
-    // Replaces the queued request; a replaced start request's instance never ran and is deleted.
+    // Replaces the queued request; a replaced start request's instance never ran and is discarded.
     void Queue(Request request);
-    // Deletes a start request's instance and clears the request.
-    void DropQueued();
-    void DeletePending();
+    // Clears the queued request; the instance of a start request goes to the caller (null otherwise).
+    DialogInstance* TakeQueuedStart();
+    // The queued start request's instance and every pending one, the queue and the pending list emptied.
+    std::vector<DialogInstance*> TakeUnstarted();
+    // Deletes a run that never started, after its end callbacks heard its id (null: nothing).
+    void Discard(DialogInstance* instance);
     void CleanUpRuntimeKeys();
 
     Map<int32_t, DialogInstance*> mRunning;

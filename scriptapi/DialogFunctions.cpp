@@ -51,7 +51,9 @@ int WaitForDialog(lua_State* L, int32_t id, const char* function) {
                 .c_str());
         return 0;
     }
-    if (id != kNoDialog)
+    // A run that is gone already (a thread woken by what the run displaced may have dropped it) has ended:
+    // a wait on it would never be woken.
+    if (id != kNoDialog && ScriptFindDialogInstance(id))
         ScriptWaitOnDialog(thread, id, kNoDialog);
     return ScriptYield(L);
 }

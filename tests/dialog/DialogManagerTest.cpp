@@ -201,7 +201,9 @@ TEST(DialogManager, SoloItems) {
     EXPECT_EQ(w.manager.GetCurrentOrSoleSoloItemID(), -1);
 }
 
-// Stopping what has not started deletes it without any callback; stopping an unknown id answers false.
+// Stopping what has not started deletes it at once: the dialog user interface hears nothing, but its stop
+// callbacks (where waiting script threads sit) hear its id, as at the end of a run; stopping an unknown
+// id answers false.
 TEST(DialogManager, StoppingQueuedAndPendingInstances) {
     ManagerWorld w;
     const int32_t dialog = w.Run("intro");
@@ -210,11 +212,12 @@ TEST(DialogManager, StoppingQueuedAndPendingInstances) {
     w.WatchStops(solo);
     EXPECT_TRUE(w.manager.StopDialog(dialog));
     EXPECT_TRUE(w.manager.StopDialog(solo));
+    EXPECT_EQ(gStopped, (std::vector<int>{dialog, solo}));
     EXPECT_FALSE(w.manager.StopDialog(solo));
     EXPECT_FALSE(w.manager.StopDialog(solo + 77));
     EXPECT_FALSE(w.manager.IsAnyDialogActive());
     w.manager.Update();
-    EXPECT_TRUE(gStopped.empty());
+    EXPECT_EQ(gStopped, (std::vector<int>{dialog, solo}));
     EXPECT_TRUE(gHeard.empty());
 }
 

@@ -154,6 +154,47 @@ TEST_F(DialogFunctions, ContinueWaitAndStop) {
     EXPECT_EQ(Eval("return DialogIsRunning()"), "false");
 }
 
+// A run stopped or replaced before it started never plays, yet the thread waiting for it goes on as at a
+// run's end: a dialog replaced by a second run of the same frame, a queued dialog and a pending solo item
+// stopped, both dropped by DialogStopAll. The dialog user interface hears nothing of the dropped run.
+TEST_F(DialogFunctions, AWaitOnARunThatNeverStartsEnds) {
+    Eval("OnBegin = Note('begin ') DialogUISetDlgBeginCallback('OnBegin')");
+    struct Case {
+        const char* wait;
+        const char* drop;
+    };
+    const Case cases[] = {
+        {"w = DialogRun('talk', 'intro') DialogWait(w)", "DialogRun('talk', 'other')"},
+        {"DialogRunAndWait('talk', 'intro')", "DialogRun('talk', 'other')"},
+        {"w = DialogRun('talk', 'intro') DialogWait(w)", "DialogStop(w)"},
+        {"w = DialogRun('talk', 'bark') DialogWait(w)", "DialogStop(w)"},
+        {"DialogRunAndWait('talk', 'intro')", "DialogStopAll()"},
+        {"DialogRunAndWait('talk', 'bark')", "DialogStopAll()"},
+    };
+    for (const Case& c : cases) {
+        Eval("DialogStopAll() woke = nil heard = ''");
+        Frames(1);
+        ASSERT_TRUE(RunInThread(std::string(c.wait) + " woke = true")) << c.wait;
+        EXPECT_EQ(Eval("return woke"), "nil") << c.wait;
+        Eval(c.drop);
+        Frames(1);
+        EXPECT_EQ(Eval("return woke"), "true") << c.wait << " / " << c.drop;
+        const std::string begun = Heard();
+        EXPECT_EQ(begun, c.drop == std::string("DialogRun('talk', 'other')")
+                             ? "begin " + Eval("return DialogGetCurrentID()") + ";"
+                             : "")
+            << c.wait << " / " << c.drop;
+    }
+    // The thread woken by the replacement runs a dialog of its own, which replaces the run the second
+    // thread is about to wait for: that wait ends too.
+    Eval("DialogStopAll() woke = nil");
+    Frames(1);
+    ASSERT_TRUE(RunInThread("w = DialogRun('talk', 'intro') DialogWait(w) DialogRun('talk', 'other')"));
+    ASSERT_TRUE(RunInThread("DialogRunAndWait('talk', 'intro') woke = true"));
+    Frames(1);
+    EXPECT_EQ(Eval("return woke"), "true");
+}
+
 // Steering: a choice is selected by its number from 1 (0, negative and too large refused); a jump takes
 // a branch name (an empty one refused) and nil stands for the current dialog; a branch set on the current
 // dialog replaces its branch stack.
