@@ -93,7 +93,7 @@ void DialogItemInstance::Execute() {
         for (const ULong32 uid : used)
             repeated = repeated || uint32_t(uid) == exchange->mUID;
         if (repeated) {
-            manager.CallExchangeRepeatedCallback(int32_t(exchange->mUID));
+            manager.CallExchangeRepeatedCallback(exchange->mUID);
         } else {
             used.PushBack(ULong32(exchange->mUID));
             state->SetKeyValue(usedKey, used, true);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chore/CurrentDialogIds.h"
-#include "dialog/DialogBaseInstance.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItem.h"
@@ -17,8 +16,11 @@
 #include "foundation/Symbol.h"
 #include "lang/DialogUI.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
+#include "script/LUAFunction.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -355,11 +357,27 @@ void DialogManager::AdvanceAllLines() {
         instance->AdvanceCurrentLine();
 }
 
-void DialogManager::CallExchangeRepeatedCallback(int32_t exchangeID) {
+void DialogManager::CallExchangeRepeatedCallback(uint32_t exchangeUID) {
     if (mExchangeRepeatedCallback.empty())
         return;
-    // Script numbers are single precision: an id of 2^24 or more reaches the script rounded.
-    RunDialogScript(mExchangeRepeatedCallback + "(" + String(uint32_t(exchangeID)) + ")");
+    const String& name = mExchangeRepeatedCallback;
+    if (!ScriptManager::GetState()) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "No script host: the exchange-repeated callback " << name << " is not called";
+        return;
+    }
+    // The global of the name as it is now, called by reference: the name is never made into script text.
+    if (!ScriptManager::HasGlobalFunction(name)) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "The exchange-repeated callback \"" << name << "\" is not a script function: exchange "
+            << exchangeUID << " repeats unreported";
+        return;
+    }
+    LUAFunction callback(name);
+    // Script numbers are single precision: a uid of 2^24 or more reaches the script rounded.
+    const float uid = float(exchangeUID);
+    callback.Call(&uid, GetMetaClassDescription<float>());
+    callback.Unref();
 }
 
 void DialogManager::SetCreatingInstanceID(int32_t id) {

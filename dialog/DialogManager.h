@@ -98,9 +98,9 @@ public:
     const Map<String, String>& GetChoreAgentRemap() const { return mChoreAgentRemap; }
     // The script function run when an exchange plays again; empty switches it off.
     void SetExchangeRepeatedCallback(const String& functionName) { mExchangeRepeatedCallback = functionName; }
-    // Runs "<name>(<id as unsigned 32-bit decimal>)" through the script host; nothing without a name,
-    // and nothing (with a console line) once the script host is gone.
-    void CallExchangeRepeatedCallback(int32_t exchangeID);
+    // Calls the global script function of that name with the uid as a script number; nothing without a
+    // name, and nothing but a console line when the name is no global function or the host is gone.
+    void CallExchangeRepeatedCallback(uint32_t exchangeUID);
     void SetBehavior(Behavior behavior) { mBehaviorFlags |= behavior; }
     // No engine path clears a switch; tests start each case from none.
     void ClearBehaviors() { mBehaviorFlags = 0; }

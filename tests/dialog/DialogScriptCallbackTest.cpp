@@ -1,5 +1,5 @@
-// The exchange-repeated script callback: the function name and the exchange id as unsigned 32-bit
-// decimal text run through the script host; nothing without a name, nor once the host is gone.
+// The exchange-repeated script callback: the global function of the name called with the exchange id,
+// an unsigned 32-bit number, as a script number; nothing without a name, nor once the host is gone.
 #include <gtest/gtest.h>
 
 #include "dialog/DialogManager.h"
@@ -41,6 +41,28 @@ TEST_F(DialogExchangeRepeated, TheIdReachesTheNamedFunction) {
     manager.SetExchangeRepeatedCallback(String());
     manager.CallExchangeRepeatedCallback(5);
     EXPECT_EQ(Eval("return seen"), "4294967296");
+}
+
+// The name is the name of a global function, looked up when an exchange repeats and called with the id:
+// never script text. A name that is something else, or code, runs nothing and gives one console line.
+TEST_F(DialogExchangeRepeated, TheNameIsNeverRunAsScriptText) {
+    Eval("ran = '' function Hacked(id) ran = ran .. 'hacked ' .. id end NotAFunction = {} "
+         "Table = {Member = Repeated}");
+    DialogManager& manager = DialogManager::Get();
+    for (const char* name :
+         {"Repeated(1) Hacked", "Hacked;Repeated", "NotAFunction", "Table.Member", "Nobody"}) {
+        manager.SetExchangeRepeatedCallback(String(name));
+        const cvtest::ConsoleErrorCount console;
+        manager.CallExchangeRepeatedCallback(7);
+        EXPECT_EQ(console.Errors(), 1) << name;
+        EXPECT_EQ(Eval("return seen"), "nothing") << name;
+        EXPECT_EQ(Eval("return ran"), "") << name;
+    }
+    // A function set after the name was given is the one called.
+    manager.SetExchangeRepeatedCallback(String("Later"));
+    Eval("function Later(id) seen = 'later ' .. id end");
+    manager.CallExchangeRepeatedCallback(8);
+    EXPECT_EQ(Eval("return seen"), "later 8");
 }
 
 // After the script host shut down, the call is skipped with a console line.
