@@ -17,19 +17,9 @@ namespace {
 
 using Mode = DialogItem::EnumPlaybackMode;
 
-// The reciprocal of the engine generator's largest value, as single precision has it.
-constexpr float kRandomScale = 3.0518509e-05f;
-
-// One of `count` candidates, computed in single precision as the mode rules have it: the generator's
-// value scaled to 0..1 times the count, truncated, and never past the last.
-int32_t PickIndex(int32_t count) {
-    const float r = float(EngineRandom());
-    const int32_t index = int32_t((float(count - 1) + 1.0f) * (r * kRandomScale));
-    return std::min(index, count - 1);
-}
-
+// Callers pick among one candidate or more.
 int32_t Pick(const DCArray<int32_t>& candidates) {
-    return candidates[PickIndex(candidates.GetSize())];
+    return candidates[EngineRandomPick(candidates.GetSize())];
 }
 
 Symbol UsedKey(int32_t index) {

@@ -1,5 +1,8 @@
-// The engine's random generator: a 32-bit linear congruential sequence whose bits 16 to 30 are the values.
+// The engine's random generator: a 32-bit linear congruential sequence whose bits 16 to 30 are the values;
+// and the pick among candidates drawn from it.
 #include "foundation/EngineRandom.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -7,6 +10,8 @@ constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 constexpr int kValueShift = 16;
 constexpr uint32_t kInitialSeed = 1u;
+// 1 / kEngineRandomMax as single precision has it.
+constexpr float kReciprocalOfMax = 3.0518509e-05f;
 
 uint32_t gState = kInitialSeed;
 
@@ -19,4 +24,12 @@ int32_t EngineRandom() {
 
 void EngineSeedRandom(uint32_t seed) {
     gState = seed;
+}
+
+int32_t EngineRandomPick(int32_t count) {
+    const float r = float(EngineRandom());
+    if (count <= 0)
+        return -1;
+    const int32_t index = int32_t((float(count - 1) + 1.0f) * (r * kReciprocalOfMax));
+    return std::min(index, count - 1);
 }

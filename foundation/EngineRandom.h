@@ -9,3 +9,8 @@ inline constexpr int32_t kEngineRandomMax = 32767;
 int32_t EngineRandom();
 // Starts the sequence again from the seed (1 at start).
 void EngineSeedRandom(uint32_t seed);
+// One of `count` candidates (0 to count - 1) from the next value, as the engine's random picks draw it:
+// the value scaled to 0..1 by the reciprocal of the largest, times the count, truncated, in single
+// precision; the largest value, which scales to the count itself, picks the last. A value is drawn
+// whatever the count; -1 when the count is 0 or less.
+int32_t EngineRandomPick(int32_t count);

@@ -37,8 +37,6 @@ constexpr int kPriorityArg = 2;
 constexpr int kFirstPlayPairArg = 3;
 constexpr const char* kVoiceExtension = "vox";
 constexpr float kRadiansPerDegree = 0.017453292f;
-// The reciprocal of the engine generator's largest value.
-constexpr float kRandomScale = 0.000030518509f;
 // A quaternion shorter than this (squared) cannot be normalised.
 constexpr float kMinQuaternionLengthSquared = 1e-20f;
 
@@ -258,10 +256,7 @@ int luaChoreAgentEnableRandomSFX(lua_State* L) {
             voices.PushBack(resource);
     }
     const int32_t n = voices.GetSize();
-    const float r = float(EngineRandom());
-    int32_t k = int32_t((float(n - 1) + 1.0f) * (r * kRandomScale));
-    if (k > n - 1)
-        k = n - 1;
+    const int32_t k = EngineRandomPick(n);
     for (int32_t j = 0; j < n; ++j)
         voices[j]->mbEnabled = j == k;
     return 0;

@@ -1,4 +1,5 @@
-// The engine's random generator: its sequence from a seed, its range, and a seed starting it again.
+// The engine's random generator: its sequence from a seed, its range, a seed starting it again, and the
+// pick among candidates drawn from it.
 #include "foundation/EngineRandom.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,32 @@ TEST(EngineRandom, ValuesSpanTheRange) {
     }
     EXPECT_EQ(lowest, 0);
     EXPECT_EQ(highest, 32767);
+}
+
+// A pick scales the drawn value to the count and truncates, in single precision: values just below a
+// step stay below it, the largest value (which scales to the count itself) picks the last candidate, and
+// no candidates give -1 after a value was drawn. The seeds make the next value the one named.
+TEST(EngineRandom, PickAmongCandidates) {
+    struct Case {
+        uint32_t seed;
+        int32_t value;
+        int32_t count;
+        int32_t pick;
+    };
+    const Case cases[] = {
+        {2708534849u, 0, 4, 0},      {270267969u, 8191, 4, 0},   {3782276673u, 16384, 4, 2},
+        {1344009793u, 24575, 3, 2},  {4028364353u, 32767, 4, 3}, {4028364353u, 32767, 1, 0},
+        {4028364353u, 32767, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EngineSeedRandom(c.seed);
+        EXPECT_EQ(EngineRandom(), c.value) << c.seed;
+        EngineSeedRandom(c.seed);
+        EXPECT_EQ(EngineRandomPick(c.count), c.pick) << c.value << " of " << c.count;
+        EngineSeedRandom(c.seed);
+        EngineRandomPick(c.count);
+        EXPECT_NE(EngineRandom(), c.value) << "the pick drew its value";
+    }
 }
 
 } // namespace
