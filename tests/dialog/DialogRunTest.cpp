@@ -1,15 +1,19 @@
 // Runs of the legacy dialog system: a run that cannot have its resource ends at its start, dialogs a run
 // has entered resume where they stood, a branch set on a dialog that is not the active one, the end of the
-// active dialog ending the run, solo items, and names the resource lacks.
+// active dialog ending the run, solo items, names the resource lacks, and the run's id on its lines.
 #include <string>
 #include <vector>
 
+#include "anim/PlaybackController.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogItemInstance.h"
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/Callbacks.h"
+#include "foundation/Periodic.h"
+#include "lang/DialogUI.h"
+#include "lang/Subtitle.h"
 #include "scene/SceneHooks.h"
 #include "tests/dialog/DialogRunFixture.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -174,6 +178,54 @@ TEST_F(DialogRuns, SoloItemRuns) {
     EXPECT_TRUE(Instance(gated)->IsFinished());
     Frame();
     EXPECT_EQ(Instance(gated), nullptr);
+}
+
+// The lines a dialog's run plays carry the run's id, whichever way they play: the line of an enter item's
+// exchange chore and the timed text of a chosen item's chore-less exchange. The run's current line is
+// found by the id and advanced through it (its subtitle then ends, the exchange goes on with its chore);
+// stopping the run finishes its timed text with it. Frames here run the subtitles too, as the engine's do.
+TEST_F(DialogRuns, TheLinesOfARunCarryItsId) {
+    const auto frame = [this] {
+        mManager.Update();
+        PlaybackController::UpdateAll(kFrameSeconds, kFrameSeconds);
+        Periodic::UpdateAll();
+    };
+    AddSpokenChore("say.chore", 0.5f);
+    const Ptr<DialogDialog> talk = AddDialog("talk");
+    AddExchange(*AddItem(*talk->GetBranch(0), DialogBranch::eEnterItems, "greet"), {}, "say.chore");
+    AddExchange(*AddItem(*talk->GetBranch(0), DialogBranch::eChoiceItems, "reply"), {1});
+    const int32_t id = Run("talk");
+    frame();
+    const Subtitle* const spoken = Subtitle::FindActiveByID(id);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->GetText(), "Evening [nods] all");
+    EXPECT_EQ(spoken->GetDialogInstanceID(), id);
+    const int32_t spokenID = spoken->GetID();
+    mManager.AdvanceLine(id);
+    frame();
+    frame();
+    EXPECT_EQ(Subtitle::FindByID(spokenID), nullptr);
+    DialogInstance* const run = Instance(id);
+    ASSERT_NE(run->GetCurrentItemInstance(), nullptr);
+    EXPECT_NE(run->GetCurrentItemInstance()->GetPlaybackController(), nullptr);
+    for (int frames = 0; frames < 20 && run->GetNumChoices() == 0; ++frames)
+        frame();
+    ASSERT_EQ(run->GetChoiceName(0), "reply");
+    run->SelectChoice(0);
+    frame();
+    const Subtitle* const shown = Subtitle::FindActiveByID(id);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetText(), "Hello [smiles] there");
+    EXPECT_EQ(shown->GetDialogInstanceID(), id);
+    const int32_t shownID = shown->GetID();
+    ASSERT_NE(DialogUI::FindTimedText(id), nullptr);
+    EXPECT_TRUE(mManager.StopDialog(id));
+    frame();
+    EXPECT_EQ(Instance(id), nullptr);
+    EXPECT_EQ(DialogUI::FindTimedText(id), nullptr);
+    frame();
+    EXPECT_EQ(Subtitle::FindByID(shownID), nullptr);
+    EXPECT_EQ(Subtitle::FindActiveByID(id), nullptr);
 }
 
 // Closing every scene ends the legacy dialogs, without callbacks; with the Dlg system selected the legacy
