@@ -3,9 +3,8 @@
 // RunDialogScript, through which the instances run their elements' scripts.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "dialog/DialogCalls.h"
 #include "foundation/Ptr.h"
 #include "foundation/String.h"
 
@@ -65,15 +64,9 @@ public:
 
 protected:
     // Marks a call of the instance for its length.
-    class CallScope {
+    class CallScope : public DialogCallScope {
     public:
-        explicit CallScope(DialogBaseInstance& instance) : mInstance(instance) { ++mInstance.mCallDepth; }
-        ~CallScope() { --mInstance.mCallDepth; }
-        CallScope(const CallScope&) = delete;
-        CallScope& operator=(const CallScope&) = delete;
-
-    private:
-        DialogBaseInstance& mInstance;
+        explicit CallScope(DialogBaseInstance& instance) : DialogCallScope(instance.mCallDepth) {}
     };
 
     // Hands the owed pop over to the caller: the pushed chore's name (empty when none was owed), and the
@@ -95,31 +88,6 @@ private:
     // The name pushed on the run: popped as it was pushed, whatever the element's handle says by then.
     String mPushedChoreName;
     int32_t mCallDepth = 0;
-};
-
-// The instances an owner has taken out of play while a call of theirs was on the stack, kept until it has
-// returned.
-template <class Instance> class RetiredInstances {
-public:
-    // Deletes the instance now, or keeps it while it is in a call.
-    void Retire(std::unique_ptr<Instance> instance) {
-        if (instance && instance->IsInCall())
-            mKept.push_back(std::move(instance));
-    }
-    // Deletes the kept instances whose calls have returned.
-    void Purge() {
-        std::erase_if(mKept, [](const std::unique_ptr<Instance>& kept) { return !kept->IsInCall(); });
-    }
-    bool AnyInCall() const {
-        for (const std::unique_ptr<Instance>& kept : mKept)
-            if (kept->IsInCall())
-                return true;
-        return false;
-    }
-    void Clear() { mKept.clear(); }
-
-private:
-    std::vector<std::unique_ptr<Instance>> mKept;
 };
 
 extern template class DialogBaseInstance<DialogDialog>;

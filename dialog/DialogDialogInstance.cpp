@@ -36,6 +36,15 @@ DialogDialogInstance::~DialogDialogInstance() {
     mRetired.Clear();
 }
 
+bool DialogDialogInstance::IsInCall() const {
+    if (DialogBaseInstance<DialogDialog>::IsInCall() || mRetired.AnyInCall())
+        return true;
+    for (const std::unique_ptr<DialogBranchInstance>& branch : mBranchInstances)
+        if (branch->IsInCall())
+            return true;
+    return false;
+}
+
 int32_t DialogDialogInstance::NextBranchPriority() const {
     return int32_t(mBranchInstances.size() + 1) * kBranchPriorityStep + mPriority;
 }

@@ -53,6 +53,8 @@ public:
     DialogDialog* GetDialog() const { return mpElem.get(); }
     int32_t GetNumBranchInstances() const { return int32_t(mBranchInstances.size()); }
 
+    // A call of one of its branch instances (those taken off the stack meanwhile included).
+    bool IsInCall() const override;
     void SuspendBackgroundChores() override;
     void ResumeBackgroundChores() override;
     MetaClassDescription* GetMetaClassDescription() override;

@@ -5,6 +5,7 @@
 #include "anim/PlaybackController.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogBranchInstance.h"
+#include "dialog/DialogCalls.h"
 #include "dialog/DialogDialog.h"
 #include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogItem.h"
@@ -36,6 +37,15 @@ DialogInstance::~DialogInstance() {
     DeleteDialogInstances();
     mpSoloItemInstance.reset();
     mpNewChoiceCallback.reset();
+}
+
+bool DialogInstance::IsInCall() const {
+    if (mCallDepth > 0 || (mpSoloItemInstance && mpSoloItemInstance->IsInCall()))
+        return true;
+    for (const auto& [name, instance] : mDialogInstances)
+        if (instance->IsInCall())
+            return true;
+    return false;
 }
 
 DialogResource* DialogInstance::GetResourceObject() const {
@@ -107,6 +117,7 @@ void DialogInstance::DeleteDialogInstances() {
 }
 
 void DialogInstance::StartDialog(const String& dialogName, const String& branchName) {
+    const DialogCallScope call(mCallDepth);
     if (mpSoloItemInstance) {
         ConsoleLine(eConsoleError, kChannel)
             << "Instance " << mInstanceID << " plays the solo item " << mpSoloItemInstance->GetItem()->mName
@@ -136,6 +147,7 @@ void DialogInstance::StartDialog(const String& dialogName, const String& branchN
 }
 
 void DialogInstance::StartSoloItem(const String& itemName) {
+    const DialogCallScope call(mCallDepth);
     if (!mDialogInstances.empty() || mpSoloItemInstance) {
         ConsoleLine(eConsoleError, kChannel)
             << "Instance " << mInstanceID << " plays " << (mpSoloItemInstance ? "a solo item" : "a dialog")
@@ -174,6 +186,7 @@ void DialogInstance::SetActiveBranch(const String& dialogName, const String& bra
 }
 
 void DialogInstance::Update() {
+    const DialogCallScope call(mCallDepth);
     if (DialogDialogInstance* const active = GetActiveDialogInstance()) {
         active->Update();
         if (active->IsFinished()) {
@@ -192,6 +205,7 @@ void DialogInstance::Update() {
 }
 
 void DialogInstance::Stop() {
+    const DialogCallScope call(mCallDepth);
     const int32_t id = GetID();
     mEndCallbacks.Call(&id);
     mbFinished = true;
@@ -204,12 +218,14 @@ void DialogInstance::AdvanceCurrentLine() {
 }
 
 void DialogInstance::NotifyNewChoices() {
+    const DialogCallScope call(mCallDepth);
     const int32_t id = GetID();
     if (mpNewChoiceCallback)
         mpNewChoiceCallback->Call(&id, MetaTypeSeam<int>::Get());
 }
 
 void DialogInstance::ExchangeDone() {
+    const DialogCallScope call(mCallDepth);
     if (mpSoloItemInstance)
         mpSoloItemInstance->SetExchangeDone(true);
     else if (DialogDialogInstance* const active = GetActiveDialogInstance())
@@ -247,6 +263,7 @@ Symbol DialogInstance::GetChoiceUserdata(int32_t index) const {
 }
 
 void DialogInstance::SelectChoice(int32_t index) {
+    const DialogCallScope call(mCallDepth);
     if (DialogDialogInstance* const active = GetActiveDialogInstance())
         active->SelectChoice(index);
 }

@@ -120,6 +120,9 @@ public:
     DialogResource* GetResourceObject() const;
     // What script threads waiting for the run sit in.
     CallbackList& GetStopCallbacks() { return mEndCallbacks; }
+    // Whether a call of the run, or of one of its instances, is on the stack: the scripts it runs may
+    // end every dialog (closing the scenes), and the manager then keeps the run until the calls return.
+    bool IsInCall() const;
 
     // Set by the manager right after construction; -1 until then.
     int32_t mInstanceID = -1;
@@ -140,6 +143,7 @@ private:
     String mActiveDialogName;
     std::unique_ptr<DialogItemInstance> mpSoloItemInstance;
     Map<String, BGChoreState> mBGChores;
+    int32_t mCallDepth = 0;
 };
 
 // "struct DialogInstance::BGChoreState": mPriorityStack (DArray<int>), mChorePBC (a Ptr, never stored);

@@ -186,9 +186,9 @@ void DialogManager::Reset() {
     Map<int32_t, DialogInstance*> running;
     running.swap(mRunning);
     for (auto& [id, instance] : running)
-        delete instance;
+        mRetiredRuns.Retire(std::unique_ptr<DialogInstance>(instance));
     for (DialogInstance* const instance : TakeUnstarted())
-        delete instance;
+        mRetiredRuns.Retire(std::unique_ptr<DialogInstance>(instance));
     mChoreAgentRemap.clear();
     mCurrentID = -1;
 }
@@ -210,6 +210,7 @@ void DialogManager::CleanUpRuntimeKeys() {
 void DialogManager::Update() {
     if (IsDlg20SystemEnabled())
         return;
+    mRetiredRuns.Purge();
     CleanUpRuntimeKeys();
     // Scripts run by an update may run new dialogs: a snapshot of the running set is walked, and an
     // instance deleted meanwhile (a Reset from a script) is passed over.
@@ -227,6 +228,12 @@ void DialogManager::Update() {
         if (still != mRunning.end() && still->second == instance && instance->IsFinished())
             finished.emplace_back(id, instance);
     }
+    // A script run by a later instance's update may have reset the manager, which took the finished ones
+    // already: only those still held are deleted here.
+    std::erase_if(finished, [this](const std::pair<int32_t, DialogInstance*>& entry) {
+        const auto it = mRunning.find(entry.first);
+        return it == mRunning.end() || it->second != entry.second;
+    });
     for (const auto& [id, instance] : finished) {
         mRunning.erase(id);
         // A continue request of an ending instance could only play a deleted one: it goes too.

@@ -3,8 +3,10 @@
 // interface told of each, and the system's few global settings.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "dialog/DialogCalls.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
 #include "foundation/Ptr.h"
@@ -51,7 +53,9 @@ public:
     // waits for the next update.
     void StartQueued();
     // Deletes every instance without any callback and empties the chore agent remap; the current id
-    // becomes -1. The switches, the id counter and the exchange callback stay.
+    // becomes -1. The switches, the id counter and the exchange callback stay. A running instance whose
+    // call is on the stack (a script it runs closes the scenes) is kept, out of play, until the next
+    // Update after the call has returned.
     void Reset();
     // Engine shutdown: the run-time state set kept again, Reset, the set emptied.
     void Shutdown();
@@ -142,6 +146,7 @@ private:
     void CleanUpRuntimeKeys();
 
     Map<int32_t, DialogInstance*> mRunning;
+    RetiredInstances<DialogInstance> mRetiredRuns;
     Map<int32_t, Pending> mPending;
     DCArray<String> mRuntimeKeysToCheck;
     Request mQueued;

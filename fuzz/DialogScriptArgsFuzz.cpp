@@ -117,18 +117,21 @@ const char* const kArguments[] = {
     "DialogRun('talk', 'intro')",
     "DialogRun('talk', 'bark')",
     "string.rep('a', 300)",
+    "'Close'",
 };
 constexpr size_t kMaxArguments = 5;
 constexpr size_t kMaxCalls = 64;
 constexpr int kFrames = 6;
 constexpr float kFrameSeconds = 0.25f;
 
-// The callbacks scripts may name: they steer the dialog from inside its own calls.
+// The callbacks scripts may name: they steer the dialog from inside its own calls, or close the scenes,
+// which ends every dialog there and then.
 constexpr const char* kCallbacks =
     "function OnAnything(id) end "
     "function Select(id) DialogSelectChoice(id, 1) DialogSetBranch(id, 'intro', 'deep') end "
     "function Stop(id) DialogStopAll() DialogJumpToBranch(nil, 'deep') end "
-    "function Clear(id) DialogClearRuntimeState() end";
+    "function Clear(id) DialogClearRuntimeState() end "
+    "function Close(id) SceneRemoveAll() end";
 
 // talk.dlg: the dialog "intro" (its start branch enters with an item of one line, then offers "talk", a
 // line played by the chore "say.chore" that links "deep", and "leave", which leaves the dialog; "deep"
@@ -239,4 +242,7 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     // DialogUISetExchangeEndCallback('Clear'); DialogRun('talk', 'intro'); DialogJumpToBranch(nil, 'deep');
     // DialogGetChoiceDispText(DialogGetCurrentID(), 2); DialogSetChoreAgentRemap('a', 'b', 'c').
     out.push_back({39, 1, 13, 0, 2, 1, 3, 13, 2, 0, 5, 19, 2, 24, 21, 17, 3, 9, 10, 11});
+    // DialogUISetItemBeginCallback('Close'); DialogRun('talk', 'intro'); DialogUISetExchangeEndCallback(
+    // 'Close'); DialogRunAndWait('talk', 'bark').
+    out.push_back({36, 1, 28, 0, 2, 1, 3, 39, 1, 28, 1, 2, 1, 7});
 }

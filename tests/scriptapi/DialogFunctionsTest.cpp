@@ -8,6 +8,7 @@
 #include "app/GameEngine.h"
 #include "chore/Chore.h"
 #include "dialog/DialogInstance.h"
+#include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/Thread.h"
@@ -193,6 +194,52 @@ TEST_F(DialogFunctions, AWaitOnARunThatNeverStartsEnds) {
     ASSERT_TRUE(RunInThread("DialogRunAndWait('talk', 'intro') woke = true"));
     Frames(1);
     EXPECT_EQ(Eval("return woke"), "true");
+}
+
+// Closing every scene from a script that a dialog runs, or that it calls back, ends every dialog while the
+// dialog's own call is still on the stack: the call returns safely and the dialogs are gone. The places:
+// an enter script, a new-choice callback, an exchange-end callback (its timed text ending), an item-end
+// callback, and a thread that a stopped dialog wakes.
+TEST_F(DialogFunctions, ClosingTheScenesFromInsideADialog) {
+    mpIntro->GetBranch(0)->mEnterScript = "CloseOn('enter')";
+    Eval("function CloseOn(what) if closeOn == what then closed = closed + 1 SceneRemoveAll() end end "
+         "function Close(what) return function(id) CloseOn(what) end end "
+         "OnChoices = Close('choices') DialogUISetNewChoiceCallback('OnChoices') "
+         "OnExchangeEnd = Close('exchange end') DialogUISetExchangeEndCallback('OnExchangeEnd') "
+         "OnItemEnd = Close('item end') DialogUISetItemEndCallback('OnItemEnd')");
+    for (const char* place : {"enter", "choices", "exchange end", "item end", "woken"}) {
+        Eval(std::string("closed = 0 closeOn = '") + place + "'");
+        ASSERT_TRUE(RunInThread("id = DialogRun('talk', 'intro') DialogWait(id) CloseOn('woken')")) << place;
+        Frames(2);
+        if (Eval("return DialogIsRunning(id)") == "true") {
+            Eval("DialogSelectChoice(id, 1)");
+            Frames(12);
+        }
+        if (Eval("return DialogIsRunning(id)") == "true")
+            Eval("DialogStop(id)");
+        Frames(2);
+        EXPECT_EQ(Eval("return closed"), "1") << place;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "false") << place;
+    }
+}
+
+// The scenes closed from an item-end callback of one run in the frame in which an earlier run ended: the
+// ended run goes once, with the others.
+TEST_F(DialogFunctions, ClosingTheScenesWhileAnotherRunEnds) {
+    Eval("closed = 0 function OnItemEnd(id) closed = closed + 1 SceneRemoveAll() end "
+         "DialogUISetItemEndCallback('OnItemEnd') "
+         "a = DialogRun('talk', 'other') b = DialogRun('talk', 'bark')");
+    Frames(1);
+    const int32_t bark = std::stoi(Eval("return b"));
+    ASSERT_NE(Instance(bark), nullptr);
+    ASSERT_NE(Instance(bark)->GetSoloItemInstance(), nullptr);
+    for (int frames = 0; frames < 20 && !Instance(bark)->GetSoloItemInstance()->IsExchangeDone(); ++frames)
+        Frames(1);
+    ASSERT_TRUE(Instance(bark)->GetSoloItemInstance()->IsExchangeDone());
+    Eval("DialogStop(a)");
+    Frames(1);
+    EXPECT_EQ(Eval("return closed"), "1");
+    EXPECT_EQ(Eval("return DialogIsRunning()"), "false");
 }
 
 // Steering: a choice is selected by its number from 1 (0, negative and too large refused); a jump takes
