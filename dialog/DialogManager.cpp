@@ -208,9 +208,9 @@ void DialogManager::CleanUpRuntimeKeys() {
 }
 
 void DialogManager::Update() {
+    mRetiredRuns.Purge();
     if (IsDlg20SystemEnabled())
         return;
-    mRetiredRuns.Purge();
     CleanUpRuntimeKeys();
     // Scripts run by an update may run new dialogs: a snapshot of the running set is walked, and an
     // instance deleted meanwhile (a Reset from a script) is passed over.
