@@ -195,12 +195,19 @@ TEST_F(DialogRuns, TheLinesOfARunCarryItsId) {
     AddExchange(*AddItem(*talk->GetBranch(0), DialogBranch::eEnterItems, "greet"), {}, "say.chore");
     AddExchange(*AddItem(*talk->GetBranch(0), DialogBranch::eChoiceItems, "reply"), {1});
     const int32_t id = Run("talk");
+    // The subtitle the run's id finds: the line's text, the run's id; its subtitle id (0 without one).
+    const auto currentLine = [id](const char* text) {
+        const Subtitle* const subtitle = Subtitle::FindActiveByID(id);
+        if (!subtitle) {
+            ADD_FAILURE() << "no subtitle of the run for " << text;
+            return 0;
+        }
+        EXPECT_EQ(subtitle->GetText(), text);
+        EXPECT_EQ(subtitle->GetDialogInstanceID(), id);
+        return subtitle->GetID();
+    };
     frame();
-    const Subtitle* const spoken = Subtitle::FindActiveByID(id);
-    ASSERT_NE(spoken, nullptr);
-    EXPECT_EQ(spoken->GetText(), "Evening [nods] all");
-    EXPECT_EQ(spoken->GetDialogInstanceID(), id);
-    const int32_t spokenID = spoken->GetID();
+    const int32_t spokenID = currentLine("Evening [nods] all");
     mManager.AdvanceLine(id);
     frame();
     frame();
@@ -213,11 +220,7 @@ TEST_F(DialogRuns, TheLinesOfARunCarryItsId) {
     ASSERT_EQ(run->GetChoiceName(0), "reply");
     run->SelectChoice(0);
     frame();
-    const Subtitle* const shown = Subtitle::FindActiveByID(id);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->GetText(), "Hello [smiles] there");
-    EXPECT_EQ(shown->GetDialogInstanceID(), id);
-    const int32_t shownID = shown->GetID();
+    const int32_t shownID = currentLine("Hello [smiles] there");
     ASSERT_NE(DialogUI::FindTimedText(id), nullptr);
     EXPECT_TRUE(mManager.StopDialog(id));
     frame();
