@@ -12,9 +12,14 @@
 #include "anim/InstallAnimSeams.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/mixers/HandleMixer.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "render/C3Texture.h"
+#include "render/RenderMetaTypes.h"
 #include "scene/Agent.h"
 #include "tests/anim/AnimationBytes.h"
 #include "tests/anim/MixerTestSupport.h"
@@ -50,6 +55,7 @@ protected:
         mAgentSet = std::make_unique<PropertySet>();
         mRuntime = std::make_unique<PropertySet>();
         mAgentSet->SetKeyValue(Symbol("Alpha"), 0.0f);
+        mAgentSet->SetKeyValue(Symbol("Spot Texture"), Handle<C3Texture>());
         mAgent.reset(Agent::Create(String("hero"), nullptr));
         mAgent->SetPropertyHandles(mAgentSet->GetHandle(), mRuntime->GetHandle());
     }
@@ -296,4 +302,76 @@ TEST_F(AnimationPlay, ManagerDescriptionCopiesAgentAndControllers) {
     type->Delete(copy);
     manager->RemoveController(controller.get());
     controller->Kill();
+}
+
+namespace {
+
+// Texture records by name, without objects: the key only holds references.
+Handle<C3Texture> NamedTexture(ObjCacheManager& cache, const char* name) {
+    HandleObjectInfo* record = cache.FindObject(String(name));
+    if (!record || record->GetKey().empty())
+        record = cache.AddObject(String(name), nullptr, GetMetaClassDescription<C3Texture>());
+    return Handle<C3Texture>(record);
+}
+
+} // namespace
+
+// A handle track named after a key of the agent's properties drives the key through the key's handle
+// mixer: the key takes each stepped handle as the controller's time passes it; a higher-priority value
+// takes over at any contribution (handles are not blended), and once both controllers are gone the key
+// keeps the handle it was last given.
+TEST_F(AnimationPlay, HandleTrackSwitchesTheKeysHandle) {
+    RegisterHandleAnimMixerOperation<C3Texture>();
+    ObjCacheManager cache;
+    const Symbol key("Spot Texture");
+    Animation animation;
+    auto* const track = new KeyframedValue<Handle<C3Texture>>;
+    track->mName = key;
+    track->SetFlagsTopByte(eValueKind_AgentProperty);
+    track->AddSample(0.0f, NamedTexture(cache, "dawn.d3dtx"), eTangentStepped);
+    track->AddSample(1.0f, NamedTexture(cache, "noon.d3dtx"), eTangentStepped);
+    track->AddSample(2.0f, NamedTexture(cache, "dusk.d3dtx"), eTangentStepped);
+    animation.AddValue(track);
+
+    Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(key, nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetValueDescription(), GetMetaClassDescription<Handle<C3Texture>>());
+
+    const auto KeyTexture = [&] {
+        Handle<C3Texture> texture;
+        EXPECT_TRUE(mAgentSet->GetKeyValue(key, texture, false));
+        return std::string(texture.GetObjectName().c_str());
+    };
+    struct Step {
+        float mTime;
+        const char* mpTexture;
+    };
+    for (const Step& step : {Step{0.5f, "dawn.d3dtx"}, Step{1.5f, "noon.d3dtx"}, Step{2.5f, "dusk.d3dtx"},
+                             Step{0.25f, "dawn.d3dtx"}}) {
+        controller->SetTime(step.mTime);
+        manager->UpdateProperties();
+        EXPECT_EQ(KeyTexture(), step.mpTexture) << step.mTime;
+    }
+
+    SingleValue<Handle<C3Texture>> flash;
+    flash.mName = key;
+    flash.mValue = NamedTexture(cache, "flash.d3dtx");
+    Ptr<PlaybackController> over = Playing(9, 0.2f);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, over.get(), &flash, eAnimTarget_PropertyKeys, nullptr));
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "flash.d3dtx");
+
+    manager->RemoveController(over.get());
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "dawn.d3dtx");
+    manager->RemoveController(controller.get());
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "dawn.d3dtx");
+    // The key lets go of its record while the cache that made it is there.
+    mAgentSet->SetKeyValue(key, Handle<C3Texture>());
 }
