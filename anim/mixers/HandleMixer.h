@@ -21,10 +21,11 @@
 // is a HandleBase record too).
 class HandleMixerBase : public AnimationMixerBase {
 public:
-    // `result` is a handle record. Empty active list: only the result's contribution is written, 0. Else
-    // the result takes the handle of the highest group that kept a record (it keeps its handle when no
-    // group kept one), the largest group contribution, the pass-through walked, and an empty additive
-    // handle. Every handle reference the walk took is dropped again before it returns.
+    // `result` is a handle record. Empty active list (or a frame scratch buffer that cannot hold the
+    // walk's records): only the result's contribution is written, 0. Else the result takes the handle of
+    // the highest group that kept a record (it keeps its handle when no group kept one), the largest
+    // group contribution, the pass-through walked, and an empty additive handle. Every handle reference
+    // the walk took is dropped again before it returns.
     void ComputeValue(void* result, PlaybackController* controller, float time,
                       const float* contribution) override;
 
@@ -41,8 +42,6 @@ template <class T> class AnimationMixer<Handle<T>> final : public HandleMixerBas
                   "a typed handle record must be the untyped record the mixing writes");
 
 public:
-    using ValueType = Handle<T>;
-
     AnimationMixer() = default;
     AnimationMixer(const AnimationMixer&) = default;
 
