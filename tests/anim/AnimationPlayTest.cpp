@@ -14,7 +14,9 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "foundation/Callbacks.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -153,6 +155,56 @@ TEST_F(AnimationPlay, AValueOfAnotherTypeForAMixedKeyIsRefused) {
     ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
     EXPECT_EQ(value, 0.75f);
     mixer->RemoveController(first.get());
+}
+
+// A key's mixer writes the key when its result changes, and once after a value joined it: an unchanged
+// result written every frame would run the key's callbacks every frame.
+namespace {
+int gAlphaWrites = 0;
+void CountAlphaWrite(float) {
+    ++gAlphaWrites;
+}
+} // namespace
+
+TEST_F(AnimationPlay, AnUnchangedResultIsNotWrittenAgain) {
+    gAlphaWrites = 0;
+    ASSERT_TRUE(mAgentSet->AddKeyCallback(Symbol("Alpha"), new FunctionImpl<void(float)>(&CountAlphaWrite)));
+    Ptr<PlaybackController> first = Playing(5);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, first.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    const auto frames = [manager](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            manager->UpdateProperties();
+            PropertySet::ProcessModifiedSets();
+        }
+    };
+    frames(3);
+    EXPECT_EQ(gAlphaWrites, 1);
+    // A second value giving the same result is written once, then the key is quiet again.
+    Ptr<PlaybackController> second = Playing(5);
+    SingleValue<float> same;
+    same.mName = Symbol("Alpha");
+    same.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, second.get(), &same, eAnimTarget_PropertyKeys, nullptr));
+    frames(3);
+    EXPECT_EQ(gAlphaWrites, 2);
+    // A changed result is written.
+    alpha.mValue = 0.25f;
+    same.mValue = 0.25f;
+    frames(2);
+    EXPECT_EQ(gAlphaWrites, 3);
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.25f);
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RemoveController(first.get());
+    mixer->RemoveController(second.get());
 }
 
 // A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's
@@ -321,6 +373,8 @@ Handle<C3Texture> NamedTexture(ObjCacheManager& cache, const char* name) {
 // takes over at any contribution (handles are not blended), and once both controllers are gone the key
 // keeps the handle it was last given.
 TEST_F(AnimationPlay, HandleTrackSwitchesTheKeysHandle) {
+    // The handle's computed values come from the animation library (its installer sets this at start-up).
+    SetHandleComputedValueMaker(&CreateHandleComputedValue);
     RegisterHandleAnimMixerOperation<C3Texture>();
     ObjCacheManager cache;
     const Symbol key("Spot Texture");
