@@ -165,10 +165,16 @@ void AnimationManager::UpdateProperties() {
             record->GetContribution() > 0.0f ? NewComputedValue(type, current) : nullptr;
         if (blended) {
             record->ApplyTo(blended->GetValue(), 1.0f);
-            PropertySet* owner = nullptr;
-            if (PropertySet::KeyInfo* const info =
-                    props->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
-                info->SetValue(owner, blended->GetValue(), type);
+            // An unchanged result is not written (the key's callbacks would run every frame), unless a
+            // value joined the mixer since the last write.
+            const bool force = mixer->HasFlags(eValueForceApply);
+            if (force || !current || !meta_container::Equivalent(blended->GetValue(), current, type)) {
+                PropertySet* owner = nullptr;
+                if (PropertySet::KeyInfo* const info =
+                        props->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
+                    info->SetValue(owner, blended->GetValue(), type);
+                mixer->mFlags &= ~uint32_t(eValueForceApply);
+            }
             delete blended;
         }
         delete record;

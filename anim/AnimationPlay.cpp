@@ -60,8 +60,12 @@ bool BindToPropertyKey(Agent& agent, PlaybackController* controller, AnimationVa
         manager ? manager->GetPropertyMixer(value->mName, value->GetValueDescription(), true) : nullptr;
     // The key's mixer computes records of its own value type: a value of another type (another
     // animation naming the key with other data) would write a record of the wrong size.
-    return mixer && mixer->GetValueDescription() == value->GetValueDescription() &&
-           mixer->AddEntry(controller, value, &kFullWeight);
+    if (!mixer || mixer->GetValueDescription() != value->GetValueDescription() ||
+        !mixer->AddEntry(controller, value, &kFullWeight))
+        return false;
+    // A new value is written at the next update even when its result equals what the key holds.
+    mixer->mFlags |= eValueForceApply;
+    return true;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/mixers/HandleMixer.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/DiscreteValueTypes.h"
@@ -25,6 +26,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
 #include "foundation/Console.h"
+#include "game/SaveGame.h"
 #include "game/logic/Rule.h"
 #include "game/logic/Rules.h"
 #include "lang/Font.h"
@@ -45,6 +47,7 @@
 #include "scene/SceneAgentInfo.h"
 #include "scene/SoundReverbPreset.h"
 #include "script/LanguageResProxy.h"
+#include "script/ScriptTypeGlue.h"
 
 namespace {
 
@@ -216,15 +219,15 @@ constexpr TypeRegistrationStep kSteps[] = {
 };
 
 template <class T> constexpr MixerHandleStep MixerHandle(const char* name) {
-    return {name, &GetMetaClassDescription<T>, &GetMetaClassDescription<Handle<T>>};
+    return {name, &RegisterHandleAnimMixerOperation<T>};
 }
 constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
-    return {name, nullptr, nullptr};
+    return {name, nullptr};
 }
 
 // The resource types whose handles the animation mixers blend, in their fixed order: each type and its
-// handle are built here. The handle mixers that will add operation 7 to these handles register at this
-// step once they exist.
+// handle are built here, and the handle gets its mixer (operation 7). A type whose owner is not built yet
+// keeps its place by name, as in the description steps.
 constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandleStandIn("ActorAgentMapper"),
     MixerHandleStandIn("AgentMap"),
@@ -245,7 +248,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<PropertySet>("PropertySet"),
     MixerHandle<Rule>("Rule"),
     MixerHandle<Rules>("Rules"),
-    MixerHandleStandIn("SaveGame"),
+    MixerHandle<SaveGame>("SaveGame"),
     MixerHandle<Scene>("Scene"),
     MixerHandle<Skeleton>("Skeleton"),
     MixerHandle<StyleGuide>("StyleGuide"),
@@ -253,6 +256,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<C3EffectBinary>("C3EffectBinary"),
     MixerHandle<C3Texture>("C3Texture"),
     MixerHandle<VoiceData>("VoiceData"),
+    MixerHandleStandIn("WalkBoxes"),
 };
 
 std::array<MetaClassDescription*, std::size(kSteps)> gRecord{};
@@ -294,13 +298,11 @@ void RegisterTypeRegDescriptions() {
         gRecord[i] = step.mpGetter ? step.mpGetter() : nullptr;
         LogStep(step.mpName, step.mpGetter != nullptr);
     }
-    LogList("resource types of the animation mixers and their handles");
+    LogList("resource types of the animation mixers, their handles and the handles' mixers");
     for (size_t i = 0; i < std::size(kMixerHandleSteps); ++i) {
         const MixerHandleStep& step = kMixerHandleSteps[i];
-        if (step.mpType)
-            step.mpType();
-        gMixerHandleRecord[i] = step.mpHandle ? step.mpHandle() : nullptr;
-        LogStep(step.mpName, step.mpHandle != nullptr);
+        gMixerHandleRecord[i] = step.mpRegister ? step.mpRegister() : nullptr;
+        LogStep(step.mpName, step.mpRegister != nullptr);
     }
     LogList("animated values");
     RegisterAllAnimatedValueDescriptions();

@@ -14,12 +14,12 @@ struct TypeRegistrationStep {
     MetaClassDescription* (*mpGetter)();
 };
 
-// One resource type whose handles the animation mixers blend: the type and its Handle<T>, built together
-// (null getters for a type whose owner is not built yet).
+// One resource type whose handles the animation mixers blend: its registration builds the type and its
+// Handle<T> and gives the handle its mixer (operation 7), and answers the handle's description (null for
+// a type whose owner is not built yet).
 struct MixerHandleStep {
     const char* mpName;
-    MetaClassDescription* (*mpType)();
-    MetaClassDescription* (*mpHandle)();
+    MetaClassDescription* (*mpRegister)();
 };
 
 // The eager description steps, in order.
@@ -29,7 +29,8 @@ std::span<const MixerHandleStep> GetMixerHandleSteps();
 
 // Runs at the "type descriptions" step, right after the object layer's list: operation 14 of the three
 // number types, the animation mixers and the computed values of the basic values, every description step
-// in order, the resource types the mixers blend with their handles, then the animated values. Each step
+// in order, the resource types the mixers blend with their handles and the handles' mixers, then the
+// animated values. Each step
 // goes through its type's getter, which builds a description only while its initialised flag is clear,
 // so a second run (or a type reached earlier through a member) adds no second description, member or
 // operation. After the descriptions were cleared at shutdown, the next run builds them again.

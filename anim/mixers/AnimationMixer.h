@@ -15,7 +15,8 @@ struct MetaCreateAnimMixer {
     AnimationValueInterfaceBase* mpResult = nullptr;
 };
 
-// Instances: float, int32_t, bool, Vector3, Quaternion, Color, Polar and the two vertex sample types.
+// Instances: float, int32_t, bool, Vector3, Quaternion, Color, Polar, Transform, String, ScriptEnum,
+// AnimOrChore, PhonemeKey and the two vertex sample types; every Handle<T> has the mixer of HandleMixer.h.
 template <class T> class AnimationMixer final : public AnimationMixerBase {
 public:
     using ValueType = T;

@@ -1,10 +1,12 @@
-// The mixers of values that are chosen, not blended: bool, String, ScriptEnum, AnimOrChore and PhonemeKey.
-// Inside a priority group the last counted value wins; a higher group takes over from the ones below it
-// when its contribution is at least half the largest group's (a phoneme key always keeps the lowest
-// group's). None folds additive parts: the result's additive value stays the empty one.
+// The mixers of values that are chosen, not blended: bool, String, ScriptEnum, AnimOrChore, PhonemeKey and
+// resource handles. Inside a priority group the last counted value wins; a higher group takes over from
+// the ones below it when its contribution is at least half the largest group's (a phoneme key always
+// keeps the lowest group's, a handle always the highest group's). None folds additive parts: the
+// result's additive value stays the empty one.
 #include <new>
 
 #include "anim/AnimOrChore.h"
+#include "anim/mixers/HandleMixer.h"
 #include "anim/mixers/MixerWalk.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "foundation/String.h"
@@ -28,7 +30,14 @@ template <> void CopyChoice(AnimOrChore& to, const AnimOrChore& from) {
     to.mhChore = from.mhChore;
 }
 
-template <class T, bool kHigherGroupsTakeOver> struct ChoiceTraits {
+// Which of the walked groups gives the result.
+enum class ChosenGroup {
+    eHighestAtHalf, // the highest whose contribution is at least half the largest, else the lowest walked
+    eLowest,        // the lowest walked
+    eHighest,       // the highest walked: the first group that kept a record
+};
+
+template <class T, ChosenGroup kChosen> struct ChoiceTraits {
     static constexpr bool kFoldsAdditive = false;
     static constexpr bool kFoldsUncounted = false;
     static void Prepare(ComputedValue<T>&) {}
@@ -39,8 +48,8 @@ template <class T, bool kHigherGroupsTakeOver> struct ChoiceTraits {
     }
     static void Blend(ComputedValue<T>& out, const ComputedValue<T>* groups, int32_t count,
                       float invLargest) {
-        int32_t chosen = count - 1;
-        if constexpr (kHigherGroupsTakeOver)
+        int32_t chosen = kChosen == ChosenGroup::eHighest ? 0 : count - 1;
+        if constexpr (kChosen == ChosenGroup::eHighestAtHalf)
             for (int32_t i = count - 2; i >= 0; --i)
                 if (groups[i].mContribution * invLargest >= kSwitchShare)
                     chosen = i;
@@ -50,17 +59,23 @@ template <class T, bool kHigherGroupsTakeOver> struct ChoiceTraits {
 
 } // namespace
 
-template <> struct MixerTraits<bool> : ChoiceTraits<bool, true> {};
-template <> struct MixerTraits<String> : ChoiceTraits<String, true> {};
-template <> struct MixerTraits<ScriptEnum> : ChoiceTraits<ScriptEnum, true> {};
-template <> struct MixerTraits<AnimOrChore> : ChoiceTraits<AnimOrChore, true> {};
-template <> struct MixerTraits<PhonemeKey> : ChoiceTraits<PhonemeKey, false> {};
+template <> struct MixerTraits<bool> : ChoiceTraits<bool, ChosenGroup::eHighestAtHalf> {};
+template <> struct MixerTraits<String> : ChoiceTraits<String, ChosenGroup::eHighestAtHalf> {};
+template <> struct MixerTraits<ScriptEnum> : ChoiceTraits<ScriptEnum, ChosenGroup::eHighestAtHalf> {};
+template <> struct MixerTraits<AnimOrChore> : ChoiceTraits<AnimOrChore, ChosenGroup::eHighestAtHalf> {};
+template <> struct MixerTraits<PhonemeKey> : ChoiceTraits<PhonemeKey, ChosenGroup::eLowest> {};
+// A blend of two handles is always the second one (no share decides), so the highest group walked wins.
+template <> struct MixerTraits<HandleBase> : ChoiceTraits<HandleBase, ChosenGroup::eHighest> {};
 
 template class AnimationMixer<bool>;
 template class AnimationMixer<String>;
 template class AnimationMixer<ScriptEnum>;
 template class AnimationMixer<AnimOrChore>;
 template class AnimationMixer<PhonemeKey>;
+
+void HandleMixerBase::ComputeValue(void* result, PlaybackController*, float, const float* contribution) {
+    mixer_walk::Mix<HandleBase>(*this, *static_cast<ComputedValue<HandleBase>*>(result), contribution);
+}
 
 namespace {
 template <class T> void RegisterChoiceMixer() {

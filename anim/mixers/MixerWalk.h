@@ -12,14 +12,11 @@
 #pragma once
 #include <algorithm>
 #include <new>
-#include <string>
 
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/mixers/MixerDescription.h"
 #include "foundation/ScratchBuffer.h"
-#include "object/MetaClassTable.h"
-#include "object/MetaContainers.h"
-#include "object/MetaOperation.h"
 
 template <class T> struct MixerTraits;
 
@@ -151,43 +148,26 @@ template <class Record, class F> bool WithScratchRecords(int32_t count, F walk) 
     return gathered != nullptr;
 }
 
-// "class AnimationMixer<...>" after the value type's name.
-template <class T> const char* MixerName() {
-    static const std::string name =
-        "class AnimationMixer<" + meta_container::ArgumentName(::GetMetaClassDescription<T>()) + ">";
-    return name.c_str();
+// The mixer's evaluation into `out`: the walk over its active entries with T's steps. With no active
+// entry, or when the frame's scratch buffer cannot hold the walk's records, only the result's
+// contribution is written: 0.
+template <class T> void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* contribution) {
+    using Record = ComputedValue<T>;
+    SortMixerValues(&mixer);
+    const int32_t count = mixer.GetActiveEntries().GetCount();
+    if (count == 0) {
+        out.mContribution = 0.0f;
+        return;
+    }
+    MixerTraits<T>::Prepare(out);
+    const bool walked = WithScratchRecords<Record>(count, [&](Record* groups, Record* gathered) {
+        Walk<T>(groups, gathered).Run(mixer, contribution ? *contribution : 1.0f, out);
+    });
+    if (!walked)
+        out.mContribution = 0.0f;
 }
 
-// Mixers are made in their pool; reflection may also construct or copy one in place.
-template <class T> struct MixerFunctions {
-    static void* New() { return new AnimationMixer<T>; }
-    static void Delete(void* p) { delete static_cast<AnimationMixer<T>*>(p); }
-    static void Construct(void* p) {
-        if (p)
-            ::new (p) AnimationMixer<T>();
-    }
-    static void CopyConstruct(void* p, const void* s) {
-        if (p && s)
-            ::new (p) AnimationMixer<T>(*static_cast<const AnimationMixer<T>*>(s));
-    }
-    static void Destroy(void* p) {
-        if (p)
-            static_cast<AnimationMixer<T>*>(p)->~AnimationMixer<T>();
-    }
-    static constexpr MetaObjectFunctionTable kTable{
-        New, Delete, Construct, CopyConstruct, Destroy, AnimationValueInterfaceBase::CastToConcrete};
-};
-
 } // namespace mixer_walk
-
-template <class T> struct MetaTypeTable<AnimationMixer<T>> {
-    static const char* Name() { return mixer_walk::MixerName<T>(); }
-    static constexpr const MetaObjectFunctionTable* kFunctions = &mixer_walk::MixerFunctions<T>::kTable;
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<AnimationMixer<T>, AnimationValueInterfaceBase>(
-            "Baseclass_AnimationValueInterfaceBase"),
-    };
-};
 
 template <class T> MetaClassDescription* AnimationMixer<T>::GetValueDescription() const {
     return ::GetMetaClassDescription<T>();
@@ -199,26 +179,10 @@ template <class T> MetaClassDescription* AnimationMixer<T>::GetMetaClassDescript
 
 template <class T>
 void AnimationMixer<T>::ComputeValue(void* result, PlaybackController*, float, const float* contribution) {
-    using Record = ComputedValue<T>;
-    Record& out = *static_cast<Record*>(result);
-    SortMixerValues(this);
-    const int32_t count = GetActiveEntries().GetCount();
-    if (count == 0) {
-        out.mContribution = 0.0f;
-        return;
-    }
-    MixerTraits<T>::Prepare(out);
-    const bool walked = mixer_walk::WithScratchRecords<Record>(count, [&](Record* groups, Record* gathered) {
-        mixer_walk::Walk<T>(groups, gathered).Run(*this, contribution ? *contribution : 1.0f, out);
-    });
-    if (!walked)
-        out.mContribution = 0.0f;
+    mixer_walk::Mix<T>(*this, *static_cast<ComputedValue<T>*>(result), contribution);
 }
 
 template <class T>
 int AnimationMixer<T>::CreateAnimMixer(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
-    auto* const request = static_cast<MetaCreateAnimMixer*>(userData);
-    if (request)
-        request->mpResult = request->mInput == 0 ? new AnimationMixer<T> : nullptr;
-    return eMetaOp_Succeed;
+    return mixer_walk::CreateMixer<T>(userData);
 }

@@ -12,9 +12,16 @@
 #include "anim/InstallAnimSeams.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/ComputedValue.h"
+#include "anim/mixers/HandleMixer.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "foundation/Callbacks.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
+#include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "render/C3Texture.h"
+#include "render/RenderMetaTypes.h"
 #include "scene/Agent.h"
 #include "tests/anim/AnimationBytes.h"
 #include "tests/anim/MixerTestSupport.h"
@@ -50,6 +57,7 @@ protected:
         mAgentSet = std::make_unique<PropertySet>();
         mRuntime = std::make_unique<PropertySet>();
         mAgentSet->SetKeyValue(Symbol("Alpha"), 0.0f);
+        mAgentSet->SetKeyValue(Symbol("Spot Texture"), Handle<C3Texture>());
         mAgent.reset(Agent::Create(String("hero"), nullptr));
         mAgent->SetPropertyHandles(mAgentSet->GetHandle(), mRuntime->GetHandle());
     }
@@ -147,6 +155,56 @@ TEST_F(AnimationPlay, AValueOfAnotherTypeForAMixedKeyIsRefused) {
     ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
     EXPECT_EQ(value, 0.75f);
     mixer->RemoveController(first.get());
+}
+
+// A key's mixer writes the key when its result changes, and once after a value joined it: an unchanged
+// result written every frame would run the key's callbacks every frame.
+namespace {
+int gAlphaWrites = 0;
+void CountAlphaWrite(float) {
+    ++gAlphaWrites;
+}
+} // namespace
+
+TEST_F(AnimationPlay, AnUnchangedResultIsNotWrittenAgain) {
+    gAlphaWrites = 0;
+    ASSERT_TRUE(mAgentSet->AddKeyCallback(Symbol("Alpha"), new FunctionImpl<void(float)>(&CountAlphaWrite)));
+    Ptr<PlaybackController> first = Playing(5);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, first.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    const auto frames = [manager](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            manager->UpdateProperties();
+            PropertySet::ProcessModifiedSets();
+        }
+    };
+    frames(3);
+    EXPECT_EQ(gAlphaWrites, 1);
+    // A second value giving the same result is written once, then the key is quiet again.
+    Ptr<PlaybackController> second = Playing(5);
+    SingleValue<float> same;
+    same.mName = Symbol("Alpha");
+    same.mValue = 0.75f;
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, second.get(), &same, eAnimTarget_PropertyKeys, nullptr));
+    frames(3);
+    EXPECT_EQ(gAlphaWrites, 2);
+    // A changed result is written.
+    alpha.mValue = 0.25f;
+    same.mValue = 0.25f;
+    frames(2);
+    EXPECT_EQ(gAlphaWrites, 3);
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.25f);
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(Symbol("Alpha"), nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RemoveController(first.get());
+    mixer->RemoveController(second.get());
 }
 
 // A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's
@@ -296,4 +354,78 @@ TEST_F(AnimationPlay, ManagerDescriptionCopiesAgentAndControllers) {
     type->Delete(copy);
     manager->RemoveController(controller.get());
     controller->Kill();
+}
+
+namespace {
+
+// Texture records by name, without objects: the key only holds references.
+Handle<C3Texture> NamedTexture(ObjCacheManager& cache, const char* name) {
+    HandleObjectInfo* record = cache.FindObject(String(name));
+    if (!record || record->GetKey().empty())
+        record = cache.AddObject(String(name), nullptr, GetMetaClassDescription<C3Texture>());
+    return Handle<C3Texture>(record);
+}
+
+} // namespace
+
+// A handle track named after a key of the agent's properties drives the key through the key's handle
+// mixer: the key takes each stepped handle as the controller's time passes it; a higher-priority value
+// takes over at any contribution (handles are not blended), and once both controllers are gone the key
+// keeps the handle it was last given.
+TEST_F(AnimationPlay, HandleTrackSwitchesTheKeysHandle) {
+    // The handle's computed values come from the animation library (its installer sets this at start-up).
+    SetHandleComputedValueMaker(&CreateHandleComputedValue);
+    RegisterHandleAnimMixerOperation<C3Texture>();
+    ObjCacheManager cache;
+    const Symbol key("Spot Texture");
+    Animation animation;
+    auto* const track = new KeyframedValue<Handle<C3Texture>>;
+    track->mName = key;
+    track->SetFlagsTopByte(eValueKind_AgentProperty);
+    track->AddSample(0.0f, NamedTexture(cache, "dawn.d3dtx"), eTangentStepped);
+    track->AddSample(1.0f, NamedTexture(cache, "noon.d3dtx"), eTangentStepped);
+    track->AddSample(2.0f, NamedTexture(cache, "dusk.d3dtx"), eTangentStepped);
+    animation.AddValue(track);
+
+    Ptr<PlaybackController> controller = Playing(5);
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, true);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    ASSERT_TRUE(manager->ApplyAnimation(controller.get(), &animation));
+    AnimationMixerBase* const mixer = manager->GetPropertyMixer(key, nullptr, false);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetValueDescription(), GetMetaClassDescription<Handle<C3Texture>>());
+
+    const auto KeyTexture = [&] {
+        Handle<C3Texture> texture;
+        EXPECT_TRUE(mAgentSet->GetKeyValue(key, texture, false));
+        return std::string(texture.GetObjectName().c_str());
+    };
+    struct Step {
+        float mTime;
+        const char* mpTexture;
+    };
+    for (const Step& step : {Step{0.5f, "dawn.d3dtx"}, Step{1.5f, "noon.d3dtx"}, Step{2.5f, "dusk.d3dtx"},
+                             Step{0.25f, "dawn.d3dtx"}}) {
+        controller->SetTime(step.mTime);
+        manager->UpdateProperties();
+        EXPECT_EQ(KeyTexture(), step.mpTexture) << step.mTime;
+    }
+
+    SingleValue<Handle<C3Texture>> flash;
+    flash.mName = key;
+    flash.mValue = NamedTexture(cache, "flash.d3dtx");
+    Ptr<PlaybackController> over = Playing(9, 0.2f);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, over.get(), &flash, eAnimTarget_PropertyKeys, nullptr));
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "flash.d3dtx");
+
+    manager->RemoveController(over.get());
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "dawn.d3dtx");
+    manager->RemoveController(controller.get());
+    manager->UpdateProperties();
+    EXPECT_EQ(KeyTexture(), "dawn.d3dtx");
+    // The key lets go of its record while the cache that made it is there.
+    mAgentSet->SetKeyValue(key, Handle<C3Texture>());
 }

@@ -144,7 +144,8 @@ TEST(DemoBoot, BootScriptLinesInOrder) {
 
 // The start-up's type descriptions step logs every registration as it runs: the operations of the basic
 // values, each description step in its fixed order (a type whose owner is not built yet says so), the
-// resource types the animation mixers blend and the animated values; the engine then goes on to boot.
+// resource types whose handles the animation mixers blend and the animated values; the engine then goes
+// on to boot.
 TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
@@ -158,17 +159,18 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
          "[3 TypeReg] Register: DCArray<Handle<Chore>>\n", "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
-         "[3 TypeReg] Register: resource types of the animation mixers and their handles\n",
+         "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
+         "mixers\n",
          "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
-         "[3 TypeReg] Register: animated values\n", "[3 Engine] Initialize: platform\n",
-         "[0 ScriptOutput] Demo: boot script started"}))
+         "[3 TypeReg] Register: WalkBoxes (not built yet)\n", "[3 TypeReg] Register: animated values\n",
+         "[3 Engine] Initialize: platform\n", "[0 ScriptOutput] Demo: boot script started"}))
         << run.mConsole;
     size_t steps = 0;
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
          at = run.mConsole.find("[3 TypeReg] Register: ", at + 1))
         ++steps;
-    // 145 descriptions, 27 resource types and the five lists around them.
-    EXPECT_EQ(steps, 177u) << run.mConsole;
+    // 145 descriptions, 28 resource types and the five lists around them.
+    EXPECT_EQ(steps, 178u) << run.mConsole;
 }
 
 // The demo's splash texture is shown on the first frame through the simple textured effect (at the low

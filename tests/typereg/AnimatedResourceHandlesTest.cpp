@@ -5,22 +5,31 @@
 #include <vector>
 
 #include "anim/Animation.h"
+#include "anim/mixers/AnimationMixer.h"
+#include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "audio/InstallAudioSeams.h"
 #include "audio/SoundData.h"
+#include "chore/Chore.h"
 #include "chore/ChoreMeta.h"
+#include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaHandle.h"
+#include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "render/C3Texture.h"
+#include "render/RenderMetaTypes.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/MixerTestSupport.h"
 #include "tests/object/CacheTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
+#include "typereg/TypeRegistration.h"
 
 namespace {
 
-class AnimatedResourceHandles : public ::testing::Test {
+class AnimatedResourceHandles : public animtest::MixerTest {
 protected:
     AnimatedResourceHandles() {
         RegisterMetaClassDescriptions();
@@ -30,6 +39,18 @@ protected:
         InstallAudioSeams();
     }
 };
+
+// The bytes of an animation keying which sound plays: "bell_low.wav" from 0, "bell_high.wav" from 1.
+std::vector<uint8_t> WrittenBells(TangentMode mode) {
+    Animation written;
+    written.mName = Symbol("bells");
+    auto* const bell = new KeyframedValue<Handle<SoundData>>;
+    bell->mName = Symbol("Bell Sound");
+    bell->AddSample(0.0f, Handle<SoundData>(String("bell_low.wav")), mode);
+    bell->AddSample(1.0f, Handle<SoundData>(String("bell_high.wav")), mode);
+    written.AddValue(bell);
+    return cvtest::WriteDescribedChecked(written);
+}
 
 // Fonts and sounds have keyframed and constant values; chores keyframed values only.
 TEST_F(AnimatedResourceHandles, EachFamilyIsFoundByItsStoredName) {
@@ -53,22 +74,54 @@ TEST_F(AnimatedResourceHandles, EachFamilyIsFoundByItsStoredName) {
 // An animation keying which sound plays reads back with its keys' sound names.
 TEST_F(AnimatedResourceHandles, SoundKeysReadBackFromAnAnimation) {
     cvtest::CacheWorld world;
-    Animation written;
-    written.mName = Symbol("bells");
-    auto* const bell = new KeyframedValue<Handle<SoundData>>;
-    bell->mName = Symbol("Bell Sound");
-    bell->AddSample(0.0f, Handle<SoundData>(String("bell_low.wav")), eTangentKnot);
-    bell->AddSample(1.0f, Handle<SoundData>(String("bell_high.wav")), eTangentKnot);
-    written.AddValue(bell);
-    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(written);
     Animation read;
-    ASSERT_TRUE(animtest::ReadAnimation(bytes, read));
+    ASSERT_TRUE(animtest::ReadAnimation(WrittenBells(eTangentKnot), read));
     ASSERT_EQ(read.GetValueCount(), 1);
     auto* const keys = dynamic_cast<KeyframedValue<Handle<SoundData>>*>(read.GetValue(0));
     ASSERT_NE(keys, nullptr);
     ASSERT_EQ(keys->mSamples.GetSize(), 2);
     EXPECT_EQ(keys->mSamples[0].mValue.GetObjectName(), String("bell_low.wav"));
     EXPECT_EQ(keys->mSamples[1].mValue.GetObjectName(), String("bell_high.wav"));
+}
+
+// After the start-up, every handle type whose animated values load makes its mixer through operation 7,
+// mixing values of that very type (a key's mixer refuses values of another type); a sound track read
+// from a file mixes through it, the key at the controller's time coming out.
+TEST_F(AnimatedResourceHandles, LoadedHandleTracksMixThroughTheirHandlesMixer) {
+    cvtest::CacheWorld world;
+    RegisterTypeRegDescriptions();
+    for (MetaClassDescription* type :
+         {GetMetaClassDescription<Handle<Font>>(), GetMetaClassDescription<Handle<SoundData>>(),
+          GetMetaClassDescription<Handle<Chore>>(), GetMetaClassDescription<Handle<C3Texture>>(),
+          GetMetaClassDescription<Handle<D3DMesh>>(), GetMetaClassDescription<Handle<PropertySet>>()}) {
+        MetaCreateAnimMixer request;
+        EXPECT_EQ(RunMetaOperation(nullptr, type, nullptr, eMetaOp_CreateAnimMixer, &request), 1);
+        const std::unique_ptr<AnimationValueInterfaceBase> made(request.mpResult);
+        ASSERT_NE(made, nullptr) << type->GetTypeName().c_str();
+        ASSERT_NE(made->AsMixer(), nullptr);
+        EXPECT_EQ(made->GetValueDescription(), type) << type->GetTypeName().c_str();
+    }
+
+    Animation read;
+    ASSERT_TRUE(animtest::ReadAnimation(WrittenBells(eTangentStepped), read));
+    ASSERT_EQ(read.GetValueCount(), 1);
+    AnimationValueInterfaceBase* const keys = read.GetValue(0);
+    MetaCreateAnimMixer request;
+    RunMetaOperation(nullptr, keys->GetValueDescription(), nullptr, eMetaOp_CreateAnimMixer, &request);
+    const std::unique_ptr<AnimationValueInterfaceBase> made(request.mpResult);
+    ASSERT_NE(made, nullptr);
+    AnimationMixerBase& mixer = *made->AsMixer();
+    const Ptr<PlaybackController> controller = Playing(5);
+    ASSERT_TRUE(mixer.AddEntry(controller.get(), keys, kFullWeight));
+    for (const float time : {0.5f, 1.5f}) {
+        controller->SetTime(time);
+        ComputedValue<Handle<SoundData>> out;
+        const float whole = 1.0f;
+        mixer.ComputeValue(&out, nullptr, 0.0f, &whole);
+        EXPECT_EQ(out.mValue.GetObjectName(), String(time < 1.0f ? "bell_low.wav" : "bell_high.wav"));
+        EXPECT_EQ(out.mContribution, 1.0f);
+    }
+    mixer.RemoveController(controller.get());
 }
 
 } // namespace

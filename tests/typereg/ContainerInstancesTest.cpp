@@ -151,16 +151,18 @@ TEST_F(ContainerInstances, DescriptionShapeOfEachFamily) {
         {Desc<Set<ULong32>>(), "Set<unsignedlong,less<unsignedlong>>", 0x100, baseOnly, {20}},
         {Desc<SArray<ULong32, 7>>(), "SArray<unsignedlong,7>", 0, {}, {20, 21}},
         {Desc<DArray<uint32_t>>(), "DArray<unsignedint>", 0, {"mSize:0", "mCapacity:0"}, {20, 15}},
+        // Both are handles the animation mixers blend: the start-up adds operation 7 after the nine of
+        // the handle's builder.
         {Desc<Handle<Rules>>(),
          "Handle<Rules>",
          0x20004,
          {"Baseclass_HandleBase:16"},
-         {20, 15, 9, 6, 13, 24, 48, 10, 54}},
+         {20, 15, 9, 6, 13, 24, 48, 10, 54, 7}},
         {Desc<Handle<AudioData>>(),
          "Handle<AudioData>",
          0x20004,
          {"Baseclass_HandleBase:16"},
-         {20, 15, 9, 6, 13, 24, 48, 10, 54}},
+         {20, 15, 9, 6, 13, 24, 48, 10, 54, 7}},
         {Desc<HandleLock<Animation>>(), "HandleLock<Animation>", 0x4, {}, {20, 15, 23, 10, 9, 6}},
     };
     for (const Case& c : cases) {

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <vector>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "anim/mixers/AnimationMixer.h"
+#include "lang/LanguageDB.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaHandle.h"
 #include "object/MetaContainers.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "scene/SoundReverbPreset.h"
 #include "tests/typereg/DescriptionSnapshot.h"
 #include "typereg/TypeRegistration.h"
 
@@ -200,6 +205,7 @@ const char* const kExpectedMixerHandleTypes[] = {
     "C3EffectBinary",
     "C3Texture",
     "VoiceData",
+    "WalkBoxes",
 };
 
 int RegistryCount(uint64_t symbol) {
@@ -234,7 +240,8 @@ TEST(TypeRegistrationOrder, StepsRunInTheFixedOrderWithStoredNames) {
 }
 
 // The step after the descriptions builds each resource type the mixers blend and its handle, in order:
-// the handle is the registry's Handle<T> of the type's name, with the handle kind flags.
+// the handle is the registry's Handle<T> of the type's name, with the handle kind flags, and it carries
+// operation 7, which makes a mixer of that handle type.
 TEST(TypeRegistrationOrder, MixerHandleTypesFollowTheDescriptions) {
     RunStartup();
     const auto steps = GetMixerHandleSteps();
@@ -251,6 +258,27 @@ TEST(TypeRegistrationOrder, MixerHandleTypesFollowTheDescriptions) {
         const MetaClassDescription* type = MetaClassDescription::FindByName(name.c_str());
         ASSERT_NE(type, nullptr) << name;
         EXPECT_TRUE(type->IsInitialized()) << name;
+        ASSERT_NE(record[i]->GetOperation(eMetaOp_CreateAnimMixer), nullptr) << name;
+        MetaCreateAnimMixer request;
+        EXPECT_EQ(RunMetaOperation(nullptr, record[i], nullptr, eMetaOp_CreateAnimMixer, &request), 1);
+        const std::unique_ptr<AnimationValueInterfaceBase> mixer(request.mpResult);
+        ASSERT_NE(mixer, nullptr) << name;
+        EXPECT_NE(mixer->AsMixer(), nullptr) << name;
+        EXPECT_EQ(mixer->GetValueDescription(), record[i]) << name;
+        EXPECT_EQ(std::string(mixer->GetMetaClassDescription()->GetTypeName().c_str()),
+                  "AnimationMixer<Handle<" + name + ">>");
+    }
+}
+
+// Only the resource types of that step get a handle mixer: the handle of a language resource's proxy has a
+// computed value but cannot be mixed, and neither can a handle no step names.
+TEST(TypeRegistrationOrder, OtherHandlesHaveNoMixer) {
+    RunStartup();
+    for (MetaClassDescription* handle : {GetMetaClassDescription<Handle<LanguageRes>>(),
+                                         GetMetaClassDescription<Handle<SoundReverbPreset>>()}) {
+        EXPECT_NE(handle->GetOperation(eMetaOp_CreateComputedValue), nullptr)
+            << handle->GetTypeName().c_str();
+        EXPECT_EQ(handle->GetOperation(eMetaOp_CreateAnimMixer), nullptr) << handle->GetTypeName().c_str();
     }
 }
 

@@ -64,8 +64,8 @@ TEST(TypeRegistrationRestart, RestartBuildsIdenticalDescriptions) {
             }
 }
 
-// The lists the table runs before its descriptions put their operations back after a restart: the mixer
-// and computed value of a vector value, the computed value of a phoneme key, operation 14 of an int.
+// The lists the table runs put their operations back after a restart: the mixer and computed value of a
+// vector value, the computed value of a phoneme key, operation 14 of an int, the mixer of a font handle.
 TEST(TypeRegistrationRestart, RestartRestoresTheAnimationOperations) {
     StartTypes();
     MetaClassDescription::ShutdownAll();
@@ -78,4 +78,7 @@ TEST(TypeRegistrationRestart, RestartRestoresTheAnimationOperations) {
     ASSERT_NE(key, nullptr);
     EXPECT_NE(key->GetOperation(eMetaOp_CreateComputedValue), nullptr);
     EXPECT_NE(MetaClassDescription::FindByName("int")->GetOperation(14), nullptr);
+    MetaClassDescription* font = MetaClassDescription::FindByName("Handle<Font>");
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(font->GetOperation(eMetaOp_CreateAnimMixer), nullptr);
 }
