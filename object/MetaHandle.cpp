@@ -124,13 +124,17 @@ int meta_handle::Equivalence(void* obj, MetaClassDescription*, MetaMemberDescrip
     return eMetaOp_Succeed;
 }
 
-int meta_handle::FromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
-    const String& text = *static_cast<const String*>(ud);
+int meta_handle::FromStringBound(HandleBase& handle, const String& text, MetaClassDescription* boundType) {
     if (text == kEmptyHandleText)
-        AsHandle(obj).Clear();
+        handle.Clear();
     else
-        Bind(AsHandle(obj), text, nullptr);
+        Bind(handle, text, boundType);
     return eMetaOp_Succeed;
+}
+
+// An untyped handle takes the type of the name's extension.
+int meta_handle::FromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    return FromStringBound(AsHandle(obj), *static_cast<const String*>(ud), nullptr);
 }
 
 // The visit ends at the handle: its record takes the float and does nothing with it, so the answer is 0.

@@ -59,6 +59,13 @@ template <MetaClassDescription* (*BoundType)()>
 int BoundSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     return Serialize(*static_cast<HandleBase*>(obj), *static_cast<MetaStream*>(ud), BoundType());
 }
+// From text (10) of a typed handle: the name binds with the handle's own type, so a name the cache holds
+// as another kind of resource never hands that object out as a T (the empty handle's text lets go).
+int FromStringBound(HandleBase& handle, const String& text, MetaClassDescription* boundType);
+template <MetaClassDescription* (*BoundType)()>
+int BoundFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    return FromStringBound(*static_cast<HandleBase*>(obj), *static_cast<const String*>(ud), BoundType());
+}
 template <MetaClassDescription* (*BoundType)()>
 int BoundConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* ud) {
     return ConvertFrom(*static_cast<HandleBase*>(obj), desc, *static_cast<const MetaConvertFrom*>(ud),
@@ -74,7 +81,7 @@ inline constexpr MetaOperationEntry kHandleOperations[] = {
     {eMetaOp_LoadDependentResources, LoadDependentResources},
     {eMetaOp_GetObjectName, GetObjectName},
     {eMetaOp_CreateComputedValue, CreateComputedValue},
-    {eMetaOp_FromString, FromString},
+    {eMetaOp_FromString, BoundFromString<BoundType>},
     {eMetaOp_VisitHandles, VisitHandles},
 };
 

@@ -448,6 +448,26 @@ TEST_F(ContainerInstances, TextForms) {
     EXPECT_TRUE(rules.IsEmpty());
 }
 
+// A typed handle from text binds the name with its own type, as a stream or a conversion does: a name the
+// cache holds as a resource of another kind (a script writing "journal.prop" to a chore key) gives a
+// handle whose object is no such resource, never that other resource's object.
+TEST_F(ContainerInstances, HandleFromTextKeepsItsType) {
+    ObjCacheManager::Get()->AddObject(String("journal.prop"), new PropertySet, Desc<PropertySet>());
+    ASSERT_NE(Handle<PropertySet>(String("journal.prop")).GetObject(), nullptr);
+    Handle<Chore> chore;
+    String setName("journal.prop");
+    EXPECT_EQ(RunMetaOperation(&chore, Desc<Handle<Chore>>(), nullptr, eMetaOp_FromString, &setName),
+              eMetaOp_Succeed);
+    EXPECT_NE(chore.GetTypeDescription(), Desc<PropertySet>());
+    EXPECT_EQ(chore.GetObject(), nullptr);
+
+    String choreName("walk.chore");
+    EXPECT_EQ(RunMetaOperation(&chore, Desc<Handle<Chore>>(), nullptr, eMetaOp_FromString, &choreName),
+              eMetaOp_Succeed);
+    EXPECT_EQ(chore.GetObjectName(), "walk.chore");
+    EXPECT_EQ(chore.GetTypeDescription(), Desc<Chore>());
+}
+
 // Converting one handle type into another takes the other handle's resource name, bound with the
 // target's type: a name the cache holds as a resource of that type gives its handle, a name it holds as
 // a resource of another type gives a handle that names nothing (a name names one resource). A String converts
