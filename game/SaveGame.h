@@ -74,7 +74,8 @@ public:
     // from the record's script with "loaded" true. The request is gone either way.
     static bool Update();
     // The placements of the last loaded save, given to the agents that exist now and not yet placed.
-    // An attachment to an agent that is not there places the agent without attaching it.
+    // An attachment to an agent that is not there places the agent without attaching it; one that would
+    // hang the agent below itself or its own child places it and leaves its parent as it was.
     static void ApplyAgentInfo();
     // The record of the last load.
     static const SaveGame& GetLoadedSave();

@@ -114,11 +114,11 @@ void SaveGame::ApplyAgentInfo() {
         node->SetLocalPosition(info.mPosition);
         node->SetLocalRotation(info.mQuaternion);
         // Without keeping the world transform: the stored local one is relative to the new parent.
+        // AttachTo leaves the old parent itself, and refuses (changing nothing) a parent that is the
+        // node or lies below it, so such an entry leaves the agent where its scene hung it.
         if (info.mbAttached)
-            if (Node* const parent = ParentNodeOf(info); parent && parent != node->GetParent()) {
-                node->Detach(false);
+            if (Node* const parent = ParentNodeOf(info); parent && parent != node->GetParent())
                 node->AttachTo(parent, false);
-            }
         info.mbApplied = true;
     }
 }

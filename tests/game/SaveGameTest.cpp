@@ -148,6 +148,42 @@ TEST_F(SaveGameTest, EntriesWaitForTheirAgents) {
     EXPECT_EQ(back->GetNode()->GetParent(), nullptr);
 }
 
+// An entry that would hang an agent below itself or below its own child (a save no writer makes, or a
+// world whose attachments changed since) takes its place but leaves the agent where its scene hung it.
+TEST_F(SaveGameTest, AnAttachmentThatWouldLoopKeepsTheScenesOne) {
+    Scene* const scene = MakeScene("barn.scene");
+    scene->AddAgent(String("cart"), Handle<PropertySet>());
+    PropertySet& crateProps = scene->AddAgent(String("crate"), Handle<PropertySet>())->mAgentSceneProps;
+    crateProps.SetKeyValue(kSceneKeyAttached, true);
+    crateProps.SetKeyValue(kSceneKeyAttachAgent, String("cart"));
+    crateProps.SetKeyValue(kSceneKeyAttachNode, Symbol("cart"));
+    PropertySet& sackProps = scene->AddAgent(String("sack"), Handle<PropertySet>())->mAgentSceneProps;
+    sackProps.SetKeyValue(kSceneKeyAttached, true);
+    sackProps.SetKeyValue(kSceneKeyAttachAgent, String("crate"));
+    sackProps.SetKeyValue(kSceneKeyAttachNode, Symbol("crate"));
+
+    SaveGame record;
+    record.mLuaDoFile = String("barn.lua");
+    for (const char* const onto : {"crate", "sack"}) {
+        SaveGame::AgentInfo& crate = record.mAgentInfo.PushBackDefault();
+        crate.mAgentName = String("crate");
+        crate.mPosition = Vector3(0, 2, 0);
+        crate.mbAttached = true;
+        crate.mAttachedToAgent = String(onto);
+    }
+    mTemp.WriteFile("save/looping.save", SaveStream(record, {}));
+    ASSERT_TRUE(LoadNow("looping"));
+    scene->Open();
+    Agent* const crate = Agent::FindAgent(Symbol("crate"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(Agent::FindAgent(Symbol("sack"))->GetNode()->GetParent(), crate->GetNode());
+    EXPECT_EQ(crate->GetNode()->GetParent(), Agent::FindAgent(Symbol("cart"))->GetNode());
+    EXPECT_TRUE(Near(crate->GetNode()->GetLocalTransform().mTrans, Vector3(0, 2, 0)));
+    for (const SaveGame::AgentInfo& info : SaveGame::GetLoadedSave().mAgentInfo)
+        EXPECT_TRUE(info.mbApplied);
+    Scene::RemoveAll();
+}
+
 // The run-time sets with data come back with the load: a script's set, the game-logic state, an agent's
 // run-time change and a once-only rule's spent state; changes made after the save are gone.
 TEST_F(SaveGameTest, RuntimeSetsComeBack) {
