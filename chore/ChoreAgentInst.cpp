@@ -10,6 +10,7 @@
 #include "chore/ChoreAgentInst.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
@@ -63,9 +64,12 @@ AnimationValueInterfaceBase* FindNodeOffset(const ChoreResource& resource) {
     return nullptr;
 }
 
-// A resource plays at the chore's priority raised by its own.
+// A resource plays at the chore's priority raised by its own, held within the 32-bit range: scripts and
+// chore files may give either one at its limit.
 int32_t ResourcePriority(const PlaybackController* chore, const ChoreResource& resource) {
-    return (chore ? chore->GetPriority() : 0) + resource.mPriority;
+    const int64_t sum = int64_t(chore ? chore->GetPriority() : 0) + int64_t(resource.mPriority);
+    return int32_t(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 String ExtensionOf(const String& name) {

@@ -283,6 +283,31 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     EXPECT_FLOAT_EQ(child->GetTime(), 1.0f);
 }
 
+// A chore at the edge of the priority range with a resource priority pushing past it: the resource stays at
+// the edge instead of wrapping round to the other end.
+TEST_F(ChorePlayback, ResourcePriorityHoldsAtTheEdgesOfItsRange) {
+    MakeChore({"hero"}, "missing.anm");
+    ChoreResource* const res = mChore.GetResource(0);
+    struct Case {
+        int32_t chore;
+        int32_t resource;
+        int32_t played;
+    };
+    for (const Case& c : {Case{2147483647, 5, 2147483647}, Case{-2147483647 - 1, -5, -2147483647 - 1},
+                          Case{2147483640, -40, 2147483600}}) {
+        res->mPriority = c.resource;
+        ChoreInst* const inst = Start(nullptr, c.chore);
+        ASSERT_NE(inst, nullptr);
+        PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->GetPriority(), c.played) << c.chore << " + " << c.resource;
+        mpController->Play();
+        FrameAt(0.5f);
+        EXPECT_EQ(child->GetPriority(), c.played) << c.chore << " + " << c.resource;
+        mpController->Kill();
+    }
+}
+
 // A resource is timed as it starts, before any frame: outside its blocks it contributes nothing, and a
 // keyed "time" places it.
 TEST_F(ChorePlayback, ResourcesAreTimedAsTheyStart) {
