@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -489,17 +490,24 @@ TEST_F(ChorePlayback, StartingResetsNavCamerasAndRaisesTheRenderDelay) {
         int delayBefore;
         int resets;
         int delayAfter;
+        int errors;
     };
-    const Case cases[] = {{Chore::eResetNavCameras, 2.5f, 0, 1, 3},
-                          {0, 2.0f, 0, 0, 2},
-                          {Chore::eResetNavCameras, 1.0f, 5, 1, 5}};
+    const Case cases[] = {{Chore::eResetNavCameras, 2.5f, 0, 1, 3, 0},
+                          {0, 2.0f, 0, 0, 2, 0},
+                          {Chore::eResetNavCameras, 1.0f, 5, 1, 5, 0},
+                          // No frame count: a damaged file's delay is passed over with one line.
+                          {0, std::numeric_limits<float>::quiet_NaN(), 1, 0, 1, 1},
+                          {0, 1e30f, 1, 0, 1, 1},
+                          {0, -std::numeric_limits<float>::infinity(), 1, 0, 1, 1}};
     for (const Case& c : cases) {
         gNavResets = 0;
         GameEngine::SetRenderDelay(c.delayBefore);
         mChore.mFlags = c.flags;
         mChore.mRenderDelay = c.renderDelay;
         MakeChore({"hero"});
+        const ConsoleErrorCount console;
         ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(console.Errors(), c.errors) << c.renderDelay;
         EXPECT_EQ(gNavResets, c.resets);
         EXPECT_EQ(GameEngine::GetRenderDelay(), c.delayAfter);
         mpController->Kill();
