@@ -161,7 +161,7 @@ bool ChoreAgentInst::BindValue(AnimationValueInterfaceBase* value, PlaybackContr
     if (!agent || !value || !controller)
         return false;
     const ResourcePlay* const play = FindPlay(controller);
-    ChoreResource* const resource = play ? play->mpResource : nullptr;
+    ChoreResource* const resource = play ? play->mpResource.get() : nullptr;
     if (AnimationManager* const manager = AnimationManager::Get(*agent, true)) {
         // The manager unbinds the controller from the skeleton, mesh and property keys when the row ends.
         manager->mpAgent = agent;

@@ -613,5 +613,35 @@ TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
     EXPECT_EQ(mpController->GetResourceLockCount(), 1);
 }
 
+// A chore read again from its file while it plays (a script's Revert) plays on with the rows and
+// resources it started with: their timing still reads the first reading's control values.
+TEST_F(ChorePlayback, ChoreReadAgainWhilePlayingPlaysOn) {
+    MakeChore({"hero"}, "missing.anm");
+    auto* const contribution =
+        mChore.GetResource(0)->FindControlValue<KeyframedValue<float>>(Symbol("contribution"));
+    ASSERT_NE(contribution, nullptr);
+    contribution->AddSample(0.0f, 0.0f, eTangentKnot);
+    contribution->AddSample(1.0f, 1.0f, eTangentKnot);
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    const Handle<Chore> loaded(String("greet.chore"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    mpController = new PlaybackController;
+    ChoreInst* const inst = loaded.GetObject()->CreateInstance(0, nullptr, mpController.get());
+    ASSERT_NE(inst, nullptr);
+    mpController->Play();
+    PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+    ASSERT_NE(child, nullptr);
+    // The second reading has the resource without keys: what plays keeps the first.
+    contribution->mSamples.Clear();
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    ASSERT_TRUE(loaded.Reload());
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    FrameAt(0.25f);
+    EXPECT_FLOAT_EQ(child->GetContribution(), 0.25f);
+    EXPECT_FLOAT_EQ(child->GetTime(), 0.25f);
+    mpController->Kill();
+    EXPECT_EQ(ChoreInst::GetCount(), 0);
+}
+
 } // namespace
 } // namespace cvtest
