@@ -10,6 +10,7 @@
 #include "chore/ChoreAgentInst.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
@@ -63,9 +64,12 @@ AnimationValueInterfaceBase* FindNodeOffset(const ChoreResource& resource) {
     return nullptr;
 }
 
-// A resource plays at the chore's priority raised by its own.
+// A resource plays at the chore's priority raised by its own, held within the 32-bit range: scripts and
+// chore files may give either one at its limit.
 int32_t ResourcePriority(const PlaybackController* chore, const ChoreResource& resource) {
-    return (chore ? chore->GetPriority() : 0) + resource.mPriority;
+    const int64_t sum = int64_t(chore ? chore->GetPriority() : 0) + int64_t(resource.mPriority);
+    return int32_t(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 String ExtensionOf(const String& name) {
@@ -157,7 +161,7 @@ bool ChoreAgentInst::BindValue(AnimationValueInterfaceBase* value, PlaybackContr
     if (!agent || !value || !controller)
         return false;
     const ResourcePlay* const play = FindPlay(controller);
-    ChoreResource* const resource = play ? play->mpResource : nullptr;
+    ChoreResource* const resource = play ? play->mpResource.get() : nullptr;
     if (AnimationManager* const manager = AnimationManager::Get(*agent, true)) {
         // The manager unbinds the controller from the skeleton, mesh and property keys when the row ends.
         manager->mpAgent = agent;

@@ -53,7 +53,9 @@ public:
 private:
     struct ResourcePlay {
         int32_t mResourceIndex = -1;
-        ChoreResource* mpResource = nullptr; // the chore's; the chore instance keeps the chore
+        // Counted: a chore read again from its file while it plays lets go of its old resources, which
+        // the resource's controller still plays.
+        Ptr<ChoreResource> mpResource;
         Ptr<PlaybackController> mpController;
         HandleBase mhObject; // the resource's object, kept while it plays
     };

@@ -4,6 +4,7 @@
 #include "chore/ChoreInst.h"
 
 #include <cmath>
+#include <limits>
 
 #include "anim/PlaybackController.h"
 #include "app/GameEngine.h"
@@ -221,10 +222,16 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     inst->Update();
     if ((mFlags & eResetNavCameras) && gChorePlaybackHooks.ResetNavCameras)
         gChorePlaybackHooks.ResetNavCameras();
-    // The render delay counts whole frames; a chore's fraction of one still asks for a frame.
-    const int delay = int(std::ceil(mRenderDelay));
-    if (delay > GameEngine::GetRenderDelay())
-        GameEngine::SetRenderDelay(delay);
+    // The render delay counts whole frames; a chore's fraction of one still asks for a frame. A delay no
+    // frame count can hold (not a number, or past the range) comes from a damaged file and is passed over.
+    const double frames = std::ceil(double(mRenderDelay));
+    if (!(frames >= double(std::numeric_limits<int>::min()) &&
+          frames <= double(std::numeric_limits<int>::max()))) {
+        ConsoleLine(eConsoleError, "Chore")
+            << "chore " << mName.c_str() << ": render delay " << mRenderDelay << " passed over";
+    } else if (int(frames) > GameEngine::GetRenderDelay()) {
+        GameEngine::SetRenderDelay(int(frames));
+    }
     return inst;
 }
 

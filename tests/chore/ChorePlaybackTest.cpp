@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,31 @@ TEST_F(ChorePlayback, ResourceTimingFollowsControlValuesAndBlocks) {
     EXPECT_FLOAT_EQ(child->GetTime(), 1.0f);
 }
 
+// A chore at the edge of the priority range with a resource priority pushing past it: the resource stays at
+// the edge instead of wrapping round to the other end.
+TEST_F(ChorePlayback, ResourcePriorityHoldsAtTheEdgesOfItsRange) {
+    MakeChore({"hero"}, "missing.anm");
+    ChoreResource* const res = mChore.GetResource(0);
+    struct Case {
+        int32_t chore;
+        int32_t resource;
+        int32_t played;
+    };
+    for (const Case& c : {Case{2147483647, 5, 2147483647}, Case{-2147483647 - 1, -5, -2147483647 - 1},
+                          Case{2147483640, -40, 2147483600}}) {
+        res->mPriority = c.resource;
+        ChoreInst* const inst = Start(nullptr, c.chore);
+        ASSERT_NE(inst, nullptr);
+        PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->GetPriority(), c.played) << c.chore << " + " << c.resource;
+        mpController->Play();
+        FrameAt(0.5f);
+        EXPECT_EQ(child->GetPriority(), c.played) << c.chore << " + " << c.resource;
+        mpController->Kill();
+    }
+}
+
 // A resource is timed as it starts, before any frame: outside its blocks it contributes nothing, and a
 // keyed "time" places it.
 TEST_F(ChorePlayback, ResourcesAreTimedAsTheyStart) {
@@ -464,17 +490,24 @@ TEST_F(ChorePlayback, StartingResetsNavCamerasAndRaisesTheRenderDelay) {
         int delayBefore;
         int resets;
         int delayAfter;
+        int errors;
     };
-    const Case cases[] = {{Chore::eResetNavCameras, 2.5f, 0, 1, 3},
-                          {0, 2.0f, 0, 0, 2},
-                          {Chore::eResetNavCameras, 1.0f, 5, 1, 5}};
+    const Case cases[] = {{Chore::eResetNavCameras, 2.5f, 0, 1, 3, 0},
+                          {0, 2.0f, 0, 0, 2, 0},
+                          {Chore::eResetNavCameras, 1.0f, 5, 1, 5, 0},
+                          // No frame count: a damaged file's delay is passed over with one line.
+                          {0, std::numeric_limits<float>::quiet_NaN(), 1, 0, 1, 1},
+                          {0, 1e30f, 1, 0, 1, 1},
+                          {0, -std::numeric_limits<float>::infinity(), 1, 0, 1, 1}};
     for (const Case& c : cases) {
         gNavResets = 0;
         GameEngine::SetRenderDelay(c.delayBefore);
         mChore.mFlags = c.flags;
         mChore.mRenderDelay = c.renderDelay;
         MakeChore({"hero"});
+        const ConsoleErrorCount console;
         ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(console.Errors(), c.errors) << c.renderDelay;
         EXPECT_EQ(gNavResets, c.resets);
         EXPECT_EQ(GameEngine::GetRenderDelay(), c.delayAfter);
         mpController->Kill();
@@ -578,6 +611,36 @@ TEST_F(ChorePlayback, LoadedChoreIsLockedWhilePlaying) {
     mpController = new PlaybackController;
     ASSERT_NE(loaded.GetObject()->CreateInstance(0, nullptr, mpController.get()), nullptr);
     EXPECT_EQ(mpController->GetResourceLockCount(), 1);
+}
+
+// A chore read again from its file while it plays (a script's Revert) plays on with the rows and
+// resources it started with: their timing still reads the first reading's control values.
+TEST_F(ChorePlayback, ChoreReadAgainWhilePlayingPlaysOn) {
+    MakeChore({"hero"}, "missing.anm");
+    auto* const contribution =
+        mChore.GetResource(0)->FindControlValue<KeyframedValue<float>>(Symbol("contribution"));
+    ASSERT_NE(contribution, nullptr);
+    contribution->AddSample(0.0f, 0.0f, eTangentKnot);
+    contribution->AddSample(1.0f, 1.0f, eTangentKnot);
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    const Handle<Chore> loaded(String("greet.chore"));
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    mpController = new PlaybackController;
+    ChoreInst* const inst = loaded.GetObject()->CreateInstance(0, nullptr, mpController.get());
+    ASSERT_NE(inst, nullptr);
+    mpController->Play();
+    PlaybackController* const child = inst->FindAgentInstance(mpHero)->GetResourceController(0);
+    ASSERT_NE(child, nullptr);
+    // The second reading has the resource without keys: what plays keeps the first.
+    contribution->mSamples.Clear();
+    WriteFile(GameFolder::ePack, "greet.chore", ResourceBytes(&mChore, GetMetaClassDescription<Chore>()));
+    ASSERT_TRUE(loaded.Reload());
+    ASSERT_NE(loaded.GetObject(), nullptr);
+    FrameAt(0.25f);
+    EXPECT_FLOAT_EQ(child->GetContribution(), 0.25f);
+    EXPECT_FLOAT_EQ(child->GetTime(), 0.25f);
+    mpController->Kill();
+    EXPECT_EQ(ChoreInst::GetCount(), 0);
 }
 
 } // namespace
