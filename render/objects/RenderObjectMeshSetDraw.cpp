@@ -93,11 +93,13 @@ RenderObject_Mesh::TextureInstance* SlotInstance(RenderObject_Mesh& object,
                                                                   : nullptr;
 }
 
-// The texture a texture instance draws: the one a key or an animation chose, else the mesh's own.
-C3Texture* TextureOf(const RenderObject_Mesh::TextureInstance* instance) {
+// The texture a texture instance draws: the one a key or an animation chose, else the mesh's own. The
+// instance listens to the texture it resolves, so that the cached blocks pointing at it are built again
+// once it goes (a hidden light map, which the draw binds all the same, included).
+C3Texture* TextureOf(RenderObject_Mesh::TextureInstance* instance) {
     if (!instance)
         return nullptr;
-    if (C3Texture* const current = instance->mhCurrentTexture.GetObject())
+    if (C3Texture* const current = instance->GetTexture())
         return current;
     return instance->mhTexture.GetObject();
 }
@@ -387,38 +389,38 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
                 tb.SetTextureTransform0(UVTransformOf(*t0, mesh.mDiffuseScale, diffuseTexture));
             }
         }
-        if (const TextureInstance* const lightMap = SlotInstance(*this, instance, set, kLightMap)) {
+        if (TextureInstance* const lightMap = SlotInstance(*this, instance, set, kLightMap)) {
             C3Texture* const texture = TextureOf(lightMap);
             float transform[4];
             MapTransformOf(mesh.mLightMapScale, texture, transform);
             tb.SetLightMap(texture);
             tb.SetLightmapTransform(transform);
         }
-        if (const TextureInstance* const shadowMap = SlotInstance(*this, instance, set, kStaticShadow)) {
+        if (TextureInstance* const shadowMap = SlotInstance(*this, instance, set, kStaticShadow)) {
             C3Texture* const texture = TextureOf(shadowMap);
             float transform[4];
             MapTransformOf(mesh.mShadowMapScale, texture, transform);
             tb.SetStaticShadowMap(texture);
             tb.SetShadowmapTransform(transform);
         }
-        if (const TextureInstance* const bump = SlotInstance(*this, instance, set, kBump))
+        if (TextureInstance* const bump = SlotInstance(*this, instance, set, kBump))
             tb.SetNormalMap(TextureOf(bump));
-        if (const TextureInstance* const detail = SlotInstance(*this, instance, set, kDetail)) {
+        if (TextureInstance* const detail = SlotInstance(*this, instance, set, kDetail)) {
             C3Texture* const texture = TextureOf(detail);
             tb.SetTextureTransform1(UVTransformOf(*detail, mesh.mDetailScale, texture));
             tb.SetDetailMap(texture);
-            if (const TextureInstance* const detailBump = SlotInstance(*this, instance, set, kDetailBump))
+            if (TextureInstance* const detailBump = SlotInstance(*this, instance, set, kDetailBump))
                 tb.SetDetailNormalMap(TextureOf(detailBump));
         }
-        if (const TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra6))
+        if (TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra6))
             tb.SetSpecularMap(TextureOf(extra));
-        if (const TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra3))
+        if (TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra3))
             tb.SetReflectionMap(TextureOf(extra));
-        if (const TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra7))
+        if (TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra7))
             tb.SetExtraTexture(TextureOf(extra));
-        if (const TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra9))
+        if (TextureInstance* const extra = SlotInstance(*this, instance, set, kExtra9))
             tb.SetSubsurfaceScatteringMap(TextureOf(extra));
-        if (const TextureInstance* const ramp = SlotInstance(*this, instance, set, kToon))
+        if (TextureInstance* const ramp = SlotInstance(*this, instance, set, kToon))
             tb.SetToonTexture(TextureOf(ramp));
         else if (toon || mbFXCartoon)
             tb.SetToonTextureByKey(set.mToonShades);

@@ -9,9 +9,11 @@
 using TextureInstance = RenderObject_Mesh::TextureInstance;
 
 C3Texture* TextureInstance::GetTexture() {
+    // Marks the texture's cache entry used in this frame, also when it is bound already: the draw binds
+    // what this answers, and the cache's memory pass takes what was not used in the last frames.
+    C3Texture* const texture = mhCurrentTexture.GetObject();
     if (mpBoundTexture)
         return mpBoundTexture;
-    C3Texture* const texture = mhCurrentTexture.GetObject();
     // Kept only while the texture tells of its reset: without the listener it is resolved every time.
     if (texture)
         if (FunctionBase* const listener = NewCallback(this, &TextureInstance::OnTextureChanged))

@@ -177,8 +177,8 @@ public:
         // anything else brings the mesh's own texture back.
         void SetTextureKey(const Handle<C3Texture>& texture);
 
-        // The drawn texture, loaded on first use; the instance then hears when it is reset (and resolves it
-        // again next time). Null when it does not load.
+        // The drawn texture, loaded on first use and marked used at every call; the instance then hears when
+        // it is reset (and resolves it again next time). Null when it does not load.
         C3Texture* GetTexture();
         // The bound texture was reset: resolve it again, and the owner redoes its texture block.
         void OnTextureChanged(C3Texture* texture);

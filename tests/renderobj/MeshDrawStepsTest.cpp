@@ -2,16 +2,21 @@
 // over the mesh's own streams (the renderer's default streams standing in for what the mesh lacks, an
 // alternate array with the constant colour stream drawn while the object's constant alpha is on) and
 // again over the mesh's new buffers once it let its old ones go; the frame options every item carries,
-// through which the items' effects get the frame's post-effect values; and a shadow caster drawn through a
-// camera placed as the light's shadow camera.
+// through which the items' effects get the frame's post-effect values; a shadow caster drawn through a
+// camera placed as the light's shadow camera; and the textures a mesh draws kept in use for the cache and
+// listened to.
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include <memory>
 
+#include "foundation/FrameTiming.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "render/C3IndexBuffer.h"
+#include "render/C3Texture.h"
 #include "render/C3VertexArray.h"
 #include "render/C3VertexBuffer.h"
 #include "render/RenderMetaTypes.h"
@@ -22,6 +27,7 @@
 #include "render/effects/EffectParameters.h"
 #include "render/effects/PostEffectInputs.h"
 #include "render/effects/RenderQuality.h"
+#include "render/effects/TextureParameterBlock.h"
 #include "render/frame/RenderFrame.h"
 #include "render/frame/ShadowMath.h"
 #include "render/frame/ShadowPasses.h"
@@ -213,6 +219,72 @@ TEST_F(MeshDrawStepsTest, ShadowCasterDrawnWithTheLightsCamera) {
     EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras + 1);
     gShadowPassSeams.ReleaseDrawLists(lists);
     EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras);
+}
+
+// Every texture a drawn mesh shows is marked used in the frame it is drawn, not only the diffuse one its
+// blend mode reads: the cache's memory pass keeps a light map the object draws in every frame and takes a
+// texture that nothing draws.
+TEST_F(MeshDrawStepsTest, TexturesDrawnInEveryFrameAreKeptByTheMemoryPass) {
+    ASSERT_TRUE(mbDevice);
+    MetaClassDescription* const textures = GetMetaClassDescription<C3Texture>();
+    HandleObjectInfo* const shade = mCache.AddObject(String("shade.d3dtx"), new C3Texture(), textures);
+    HandleObjectInfo* const spare = mCache.AddObject(String("spare.d3dtx"), new C3Texture(), textures);
+    // Held here too, so that the pass unloads the spare texture but keeps its record to look at.
+    const Handle<C3Texture> spareHandle(spare);
+    Mesh().mTextures[1].PushBack(MeshTexture("shade.d3dtx", "shade"));
+    Mesh().mTriangleSets[0].mTxIndex[1] = 0;
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        AdvanceFrameCounter();
+        Draw(*mesh, 0x08, &mCamera);
+    }
+    mCache.UnloadToFree(uint64_t(1) << 40, -1, textures, false);
+    EXPECT_NE(shade->mpObject, nullptr) << "the light map is drawn in every frame";
+    EXPECT_EQ(spare->mpObject, nullptr) << "the spare texture is drawn in none";
+}
+
+// Hiding a light map ("Render LightMap Overrides" with an empty name) leaves it drawn, and the draw listens
+// to it as to every texture it binds: once the cache unloads it, the next draw binds the freed texture no
+// more.
+TEST_F(MeshDrawStepsTest, AHiddenLightMapThatIsUnloadedIsNotBoundAgain) {
+    ASSERT_TRUE(mbDevice);
+    MetaClassDescription* const textures = GetMetaClassDescription<C3Texture>();
+    // A light map on the device (the draw binds a texture without one as the default texture).
+    auto* const shadeTexture = new C3Texture();
+    TextureCreateParams params;
+    params.mFormat = eSurface_ARGB8;
+    params.mWidth = params.mHeight = 4;
+    params.mNumMips = 1;
+    ASSERT_TRUE(shadeTexture->CreateTexture(params));
+    HandleObjectInfo* const shade = mCache.AddObject(String("shade.d3dtx"), shadeTexture, textures);
+    Mesh().mTextures[1].PushBack(MeshTexture("shade.d3dtx", "shade"));
+    Mesh().mTriangleSets[0].mTxIndex[1] = 0;
+    Agent* const agent = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(agent);
+    ASSERT_NE(mesh, nullptr);
+    mesh->PrepareToDraw();
+    Map<String, String> overrides;
+    overrides[String("shade.d3dtx")] = String("");
+    agent->GetAgentProps().GetObject()->SetKeyValue(Symbol("Render LightMap Overrides"), overrides);
+    PropertySet::ProcessModifiedSets();
+    ASSERT_TRUE(mesh->mTextureInstances[1][0].mbHidden);
+
+    const void* const drawn = shade->mpObject;
+    ASSERT_NE(drawn, nullptr);
+    const auto itemsBinding = [&](const void* texture) {
+        int count = 0;
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        for (const SceneDrawItem* item : items[3])
+            if (const auto* block =
+                    static_cast<const TextureParameterBlock*>(item->mBlocks[eParamGroup_Textures].mpBlock))
+                count += block->mpLightMap == texture ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(itemsBinding(drawn), 1) << "the first set draws the hidden light map";
+    mCache.UnloadObjectsOfType(textures);
+    ASSERT_EQ(shade->mpObject, nullptr);
+    EXPECT_EQ(itemsBinding(drawn), 0);
 }
 
 } // namespace
