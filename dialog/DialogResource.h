@@ -146,7 +146,7 @@ public:
     void ReportMissingIDs() const;
     // Every dialog and solo item hands its style guide references down its tree.
     void RefreshStyleGuideRefs();
-    // Every dialog and solo item gives its tree the parent uids.
+    // Every container gives the children it lists its mUID as their parent uid.
     void SetChildParentIDs();
     // Every element that has a rule names it (after a read).
     void UpdateRuleNames();

@@ -211,13 +211,31 @@ void DialogResource::RefreshStyleGuideRefs() {
             item->PropagateStyleGuides(none);
 }
 
+// One map at a time, each container giving the children it lists its mUID: a file can list one child
+// many times at every level, and a walk down from the dialogs and solo items would visit every path of
+// the tree. A child that two parents list (a damaged file) records the one of the higher key.
 void DialogResource::SetChildParentIDs() {
-    for (const int id : mDialogs)
-        if (Ptr<DialogDialog> dialog = GetDialog(id))
-            dialog->SetChildParentIDs();
-    for (const int id : mSoloItems)
-        if (Ptr<DialogItem> item = GetItem(id))
-            item->SetChildParentIDs();
+    const auto link = [](const auto& children, const DArray<int>& ids, uint32_t parentUID) {
+        for (const int id : ids)
+            if (const auto it = children.find(id); it != children.end() && it->second)
+                it->second->mParentUID = int32_t(parentUID);
+    };
+    for (const auto& [id, dialog] : mResDialogs)
+        if (dialog)
+            link(mResBranches, dialog->mBranches, dialog->mUID);
+    for (const auto& [id, branch] : mResBranches)
+        if (branch)
+            for (const DArray<int>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
+                link(mResItems, *list, branch->mUID);
+    for (const auto& [id, item] : mResItems)
+        if (item)
+            link(mResExchanges, item->mExchanges, item->mUID);
+    for (const auto& [id, exchange] : mResExchanges)
+        if (exchange)
+            for (const DialogExchange::ExchangeElem& elem : exchange->mElems)
+                if (elem.mType == DialogExchange::ExchangeElem::kTypeLine)
+                    if (const auto it = mResLines.find(elem.mID); it != mResLines.end() && it->second)
+                        it->second->mParentUID = int32_t(exchange->mUID);
 }
 
 void DialogResource::UpdateRuleNames() {

@@ -97,4 +97,26 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         resource.NewText();
         FuzzAppendSeed(resource, form, "seed.dlg", out);
     }
+    // A dialog naming its one branch many times, the branch its one item, the item its one exchange and
+    // the exchange its one line: every path down that tree is a different walk.
+    constexpr int kListedTimes = 200;
+    for (int form = 0; form < kFuzzStreamForms; ++form) {
+        DialogResource resource;
+        Ptr<DialogDialog> dialog = resource.NewDialog();
+        Ptr<DialogBranch> branch = dialog->GetBranch(0);
+        Ptr<DialogItem> item;
+        const int itemID = resource.CreateItem(&item, String("again"));
+        Ptr<DialogExchange> exchange;
+        const int exchangeID = resource.CreateExchange(&exchange);
+        const int lineID = resource.CreateLine();
+        const int branchID = dialog->mBranches[0];
+        for (int i = 0; i < kListedTimes; ++i) {
+            if (i > 0)
+                dialog->mBranches.PushBack(branchID);
+            branch->mItems.PushBack(itemID);
+            item->mExchanges.PushBack(exchangeID);
+            exchange->AddLineElem(lineID);
+        }
+        FuzzAppendSeed(resource, form, "again.dlg", out);
+    }
 }

@@ -340,6 +340,53 @@ TEST(DialogResource, StreamRoundTrip) {
     EXPECT_EQ(read.FindSoloItem(String("bark"), false)->mpResource, &read);
 }
 
+// A small file can list one child many times at every level: a dialog naming its branch 200 times, the
+// branch its item, the item its exchange and the exchange its line. Linking the parents after the read
+// visits each element once instead of every path down the tree (200^4 of them, each walking the
+// exchange's line list again).
+TEST(DialogResource, ChildrenListedManyTimesAreLinkedOnce) {
+    DialogWorld world;
+    constexpr int kTimes = 200;
+    DialogResource resource;
+    Ptr<DialogDialog> dialog = resource.NewDialog();
+    dialog->mUID = 10;
+    Ptr<DialogBranch> branch = dialog->GetBranch(0);
+    branch->mUID = 20;
+    Ptr<DialogItem> item;
+    const int itemID = resource.CreateItem(&item, String("again"));
+    item->mUID = 30;
+    Ptr<DialogExchange> exchange;
+    const int exchangeID = resource.CreateExchange(&exchange);
+    exchange->mUID = 40;
+    Ptr<DialogLine> line;
+    const int lineID = resource.CreateLine(&line);
+    line->mUID = 50;
+    const int branchID = dialog->mBranches[0];
+    for (int i = 0; i < kTimes; ++i) {
+        if (i > 0)
+            dialog->mBranches.PushBack(branchID);
+        branch->mItems.PushBack(itemID);
+        item->mExchanges.PushBack(exchangeID);
+        exchange->AddLineElem(lineID);
+    }
+    const std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(resource);
+
+    DialogResource read;
+    ASSERT_TRUE(cvtest::ReadDescribed(bytes, read));
+    // The last place of every list, level by level, and the parent uid each records.
+    Ptr<DialogDialog> readDialog = read.GetDialogAt(0);
+    Ptr<DialogBranch> readBranch = readDialog ? readDialog->GetBranch(kTimes - 1) : nullptr;
+    Ptr<DialogItem> readItem = readBranch ? readBranch->GetItem(kTimes - 1) : nullptr;
+    Ptr<DialogExchange> readExchange = readItem ? readItem->GetExchange(kTimes - 1) : nullptr;
+    Ptr<DialogLine> readLine = readExchange ? readExchange->GetLine(kTimes - 1) : nullptr;
+    ASSERT_NE(readLine.get(), nullptr);
+    const DialogBase* const levels[] = {readDialog.get(), readBranch.get(), readItem.get(),
+                                        readExchange.get(), readLine.get()};
+    const int32_t parentUIDs[] = {0, 10, 20, 30, 40};
+    for (size_t level = 0; level < std::size(levels); ++level)
+        EXPECT_EQ(levels[level]->mParentUID, parentUIDs[level]) << level;
+}
+
 // A key read twice keeps the element read last (the first is deleted, not leaked); the list's id that no
 // map holds then is passed over with one console line.
 TEST(DialogResource, AKeyReadTwiceKeepsTheLaterElement) {
