@@ -394,6 +394,17 @@ TEST(DArray, GrowthAndAssignment) {
     EXPECT_EQ(small[8], 8);
 }
 
+// Appending one of the array's own elements to a full array copies it before the storage moves.
+TEST(DArray, PushBackOfItsOwnElementWhileGrowing) {
+    DArray<int> a;
+    for (int i = 0; i < 8; ++i)
+        a.PushBack(100 + i);
+    ASSERT_EQ(a.GetSize(), a.GetCapacity());
+    ASSERT_TRUE(a.PushBack(a[3]));
+    EXPECT_EQ(a.GetSize(), 9);
+    EXPECT_EQ(a[8], 103);
+}
+
 // Symbols order by their unsigned 64-bit value: a signed order would put the high half first.
 TEST(Containers, KeyOrderOfSymbolsAndPointers) {
     Set<Symbol> symbols;
