@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -31,11 +32,17 @@ const Color kOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
 using Entry = LightGroup::SortedLightEntry;
 
+// A score that is not a number (a light key set to 0/0 by a script) ranks below every other, so the
+// ranking stays a strict order and the sort never walks past its range.
+float RankedScore(float score) {
+    return std::isnan(score) ? -std::numeric_limits<float>::infinity() : score;
+}
+
 // Key lights first; among equal flags the higher score first.
 bool RanksBefore(const Entry& a, const Entry& b) {
     if (a.mbKeyLight != b.mbKeyLight)
         return a.mbKeyLight;
-    return a.mScore > b.mScore;
+    return RankedScore(a.mScore) > RankedScore(b.mScore);
 }
 
 void Rank(Entry* entries, int32_t count) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -67,6 +68,41 @@ TEST(LightGroupSelection, PointScores) {
         const SelectionResult s = SelectFor(group, c.radius, c.preferred ? &light : nullptr);
         ASSERT_EQ(s.points.size(), 1u) << c.what;
         EXPECT_FLOAT_EQ(s.points.front().mScore, c.expected) << c.what;
+    }
+}
+
+// A light whose score is not a number (a script set its specular intensity to 0/0) ranks after every
+// other, in the short insertion ranking and in the sort of a long list alike; the rest stay in order.
+TEST(LightGroupSelection, AScoreThatIsNotANumberRanksLast) {
+    for (const int count : {10, 40}) {
+        std::vector<RenderLight> lights;
+        for (int i = 0; i < count; ++i) {
+            lights.push_back(SelectionPointLight(1.0f + 0.9f * float(i) / float(count)));
+            if (i % 3 == 1)
+                lights.back().mSpecularIntensity = std::numeric_limits<float>::quiet_NaN();
+        }
+        LightGroup group;
+        for (int i = count - 1; i >= 0; --i) // nearest last, so the ranking has to move them
+            group.AddLight(&lights[i]);
+        const SelectionResult s = SelectFor(group, 0.0f);
+        ASSERT_EQ(s.points.size(), size_t(count)) << count;
+        const std::vector<float> scores = [&] {
+            std::vector<float> out;
+            for (const LightGroup::SortedLightEntry& entry : s.points)
+                out.push_back(entry.mScore);
+            return out;
+        }();
+        size_t firstNaN = scores.size();
+        for (size_t i = 0; i < scores.size(); ++i)
+            if (std::isnan(scores[i])) {
+                firstNaN = i;
+                break;
+            }
+        EXPECT_EQ(firstNaN, scores.size() - size_t((count + 1) / 3)) << count;
+        for (size_t i = firstNaN; i < scores.size(); ++i)
+            EXPECT_TRUE(std::isnan(scores[i])) << count << " at " << i;
+        for (size_t i = 1; i < firstNaN; ++i)
+            EXPECT_GE(scores[i - 1], scores[i]) << count << " at " << i;
     }
 }
 
