@@ -69,6 +69,11 @@ constexpr uint32_t kStencilCompareAlways = 7;
 constexpr uint32_t kStencilOpReplace = 2;
 constexpr uint32_t kColorWriteRgb = 7;
 constexpr float kAlphaReferenceScale = 255.0f;
+// The alpha reference as the render state takes it: the fraction clamped to [0, 1] and truncated to a
+// byte; a reference that is not a number (a key set to 0/0) tests nothing away.
+uint32_t AlphaReferenceByte(float fraction) {
+    return std::isnan(fraction) ? 0u : uint32_t(std::clamp(fraction, 0.0f, 1.0f) * kAlphaReferenceScale);
+}
 // The lighting block's flag bit recording that it was built for a shadow receiver.
 constexpr uint32_t kLightFlagShadowReceiver = 0x80;
 // The grouped key's layer for outlines drawn apart from their set's layer.
@@ -450,8 +455,7 @@ bool RenderObject_Mesh::DrawTriangleSet(const MeshSetDrawFrame& frame, MeshInsta
         C3RenderStateBlock::SetPreset(rs, L);
         C3RenderStateBlock::SetField(rs, eRS_ColorWriteMask, kColorWriteRgb);
         if (L == eBlendModeAlphaAlphaTest || L == eBlendModeAlphaTest || L == eBlendModeInvAlphaTest)
-            C3RenderStateBlock::SetField(rs, eRS_AlphaReference,
-                                         uint32_t(std::clamp(alphaRef, 0.0f, 1.0f) * kAlphaReferenceScale));
+            C3RenderStateBlock::SetField(rs, eRS_AlphaReference, AlphaReferenceByte(alphaRef));
         if (maskTest && !maskWrite) {
             C3RenderStateBlock::SetField(rs, eRS_StencilTest, 1);
             C3RenderStateBlock::SetField(rs, eRS_StencilCompare, kStencilCompareEqual);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -131,6 +132,36 @@ TEST_F(MeshDrawTest, AlphaTestOnATextureWithoutAlphaDrawsOpaque) {
         for (const SceneDrawItem* item : items[3])
             alphaTested += Field(item, eRS_AlphaTest) ? 1 : 0;
         EXPECT_EQ(alphaTested, int(c.alphaTest)) << "only the skin set tests alpha";
+    }
+}
+
+// The alpha reference byte of an alpha-tested set: the sorted reference clamped to [0, 1] and truncated;
+// one that is not a number (a script's 0/0) tests nothing away.
+TEST_F(MeshDrawTest, AlphaReferenceIsClampedAndANaNTestsNothingAway) {
+    ASSERT_TRUE(mbDevice);
+    auto* const texture = new C3Texture();
+    texture->mAlphaMode = eTxAlphaTest;
+    HandleObjectInfo* const record = mCache.FindObject(String("skin.d3dtx"));
+    ASSERT_NE(record, mCache.GetNullObject());
+    record->SetObject(texture);
+    Mesh().mTriangleSets[0].mAlphaMode = eBlendModeAlphaTest;
+    struct Case {
+        float reference;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0.25f, 63}, {2.0f, 255}, {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent(("ref" + std::to_string(n++)).c_str()));
+        ASSERT_NE(mesh, nullptr);
+        mesh->SetSortedAlphaRef(c.reference);
+        const std::vector<Items> items = Draw(*mesh, 0x08, &mCamera);
+        const SceneDrawItem* skin = nullptr;
+        for (const SceneDrawItem* item : items[3])
+            if (Field(item, eRS_AlphaTest))
+                skin = item;
+        ASSERT_NE(skin, nullptr) << c.reference;
+        EXPECT_EQ(Field(skin, eRS_AlphaReference), c.expected) << c.reference;
     }
 }
 
