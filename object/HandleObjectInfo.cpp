@@ -3,6 +3,8 @@
 #include "object/HandleObjectInfo.h"
 
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "filesys/FileSysBase.h"
 #include "filesys/PathName.h"
@@ -34,6 +36,23 @@ void RunIfPresent(void* object, MetaClassDescription* description, int32_t id) {
     if (MetaOperationFn fn = description->GetOperation(id))
         fn(object, description, nullptr, nullptr);
 }
+
+// The objects each locked record retired, oldest first. Kept beside the records rather than in them:
+// a record is a pool element of a fixed layout, and retiring is rare, so the table is nearly always
+// empty. A record has an entry only while it has retired objects.
+using RetiredTable = std::unordered_map<const HandleObjectInfo*, std::vector<void*>>;
+RetiredTable& Retired() {
+    static RetiredTable table;
+    return table;
+}
+
+const std::vector<void*>* RetiredOf(const HandleObjectInfo* record) {
+    const RetiredTable& table = Retired();
+    if (table.empty())
+        return nullptr;
+    const auto found = table.find(record);
+    return found == table.end() ? nullptr : &found->second;
+}
 } // namespace
 
 LinkedList<HandleObjectInfo>& HandleObjectInfo::GetList() {
@@ -62,9 +81,11 @@ void HandleObjectInfo::Free(HandleObjectInfo* record) {
     GetList().Remove(record);
     record->Unlink();
     // Only a load or a cache insert gives the record its object; a record made outside the cache
-    // points at an object that its maker owns.
+    // points at an object that its maker owns. A locked record's object is retired and then freed with
+    // the others: nobody can reach them through the record once it is gone.
     if (record->HasFlags(eObjInfo_Loaded))
         record->DeleteObject();
+    record->FreeRetiredObjects(false);
     record->~HandleObjectInfo();
     RecordPool()->Free(record);
 }
@@ -90,10 +111,12 @@ void HandleObjectInfo::ModifyHandleCount(int32_t delta) {
 void HandleObjectInfo::ModifyLockCount(int32_t delta) {
     const int32_t before = mLockCount;
     mLockCount += delta;
-    if (before == 0 && mLockCount > 0)
+    if (before == 0 && mLockCount > 0) {
         RunIfPresent(mpObject, mpObjDescription, eMetaOp_Lock);
-    else if (before > 0 && mLockCount == 0)
+    } else if (before > 0 && mLockCount == 0) {
         RunIfPresent(mpObject, mpObjDescription, eMetaOp_Unlock);
+        FreeRetiredObjects(true);
+    }
 }
 
 namespace {
@@ -171,8 +194,47 @@ bool HandleObjectInfo::Locate() {
 void HandleObjectInfo::DeleteObject() {
     void* const object = mpObject;
     mpObject = nullptr;
-    if (object && mpObjDescription)
+    if (!object || !mpObjDescription)
+        return;
+    if (mLockCount > 0)
+        Retired()[this].push_back(object);
+    else
         mpObjDescription->Delete(object);
+}
+
+void HandleObjectInfo::FreeRetiredObjects(bool unlock) {
+    RetiredTable& table = Retired();
+    if (table.empty())
+        return;
+    const auto found = table.find(this);
+    if (found == table.end())
+        return;
+    // Taken out first: an object's unlock or destructor may lock or unlock this record again.
+    const std::vector<void*> objects = std::move(found->second);
+    table.erase(found);
+    MetaClassDescription* const description = mpObjDescription;
+    for (void* const object : objects) {
+        // Each retired object was locked: by the record's first lock while it was the record's object,
+        // or by SetObject when it arrived in a locked record. At the last unlock it gets its unlock like
+        // the record's own object does, so what a type takes on lock (its own resources' locks, say) is
+        // given back. A record freed while still locked unlocks nothing, for its own object neither: the
+        // locks were never released.
+        if (unlock)
+            RunIfPresent(object, description, eMetaOp_Unlock);
+        description->Delete(object);
+    }
+}
+
+int HandleObjectInfo::GetRetiredCount() const {
+    const std::vector<void*>* const objects = RetiredOf(this);
+    return objects ? static_cast<int>(objects->size()) : 0;
+}
+
+void* HandleObjectInfo::GetRetiredObject(int index) const {
+    const std::vector<void*>* const objects = RetiredOf(this);
+    if (!objects || index < 0 || index >= static_cast<int>(objects->size()))
+        return nullptr;
+    return (*objects)[static_cast<size_t>(index)];
 }
 
 bool HandleObjectInfo::EnsureLoaded(const String& alternateName) {
@@ -204,7 +266,8 @@ bool HandleObjectInfo::EnsureLoadedHeld(const String& alternateName) {
 
     const String& name = alternateName.empty() ? mObjectName : alternateName;
     if (!IsBareResourceName(name)) {
-        // Refused like a failed load, the object of a reload included: only a loaded record owns one.
+        // Refused like a failed load, the object of a reload included: only a loaded record owns one (a
+        // locked record's is retired, not freed).
         mFlags = (mFlags & ~kLoadStartClearedFlags) | eObjInfo_LoadFailed;
         DeleteObject();
         return false;

@@ -15,6 +15,11 @@ struct HandleObjectInfoBucketTag;
 // Records come from the typed pool "HandleObjectInfo" and are used on the main thread only. A record
 // belongs to the global list; mHandleCount counts its holders, and a record whose count reached 0 is
 // freed by the cache's clean-up step. The loaded object belongs to the record.
+//
+// A lock means users hold the object by address: an object the record drops while locked (a reload, or a
+// reload refused for its name) is retired, not freed. The record points at the new object at once, so
+// later uses see the file's new contents; the retired one stays alive until the lock count falls to 0
+// or the record is freed, whichever comes first.
 class HandleObjectInfo : public ListNode<HandleObjectInfo>,
                          public IntrusiveSetHook<HandleObjectInfoBucketTag> {
 public:
@@ -53,7 +58,8 @@ public:
     // no room. A record made this way outside the cache is never registered.
     static HandleObjectInfo* Create(const String& name, MetaClassDescription* description, void* object);
     // Unlinks a record from the global list and returns it to the pool; an object it still owns (one
-    // that came from a load or a cache insert) is destroyed through its type.
+    // that came from a load or a cache insert) is destroyed through its type, and so is every object it
+    // retired, locked or not.
     static void Free(HandleObjectInfo* record);
     // Every record in creation order (the unload pass moves its candidates to the front).
     static LinkedList<HandleObjectInfo>& GetList();
@@ -63,7 +69,8 @@ public:
     // count reaches 0 while no cache exists, or after the cache let go of the global list, is freed at
     // once: nothing else ever would.
     void ModifyHandleCount(int32_t delta);
-    // Locks. The first lock runs the object's lock operation (27), the last unlock its unlock (26).
+    // Locks. The first lock runs the object's lock operation (27), the last unlock its unlock (26); the
+    // last unlock then runs the unlock of each retired object and frees it.
     void ModifyLockCount(int32_t delta);
     // (bytes + 1023) / 1024, at most 0xFFFF.
     void SetMemorySize(uint64_t bytes);
@@ -82,7 +89,8 @@ public:
     // Loads the object when it is due; true when the object is present or nothing needs loading.
     // alternateName (when not empty) names the file to read instead of the record's name.
     bool EnsureLoaded(const String& alternateName);
-    // Forgets the locate and load states and loads again.
+    // Forgets the locate and load states and loads again; the object it replaces is retired when the
+    // record is locked.
     bool Reload(const String& alternateName);
     // Drops the object so that its next use loads it again; false when the object is absent, locked,
     // drawn in the current render pass, non-purgeable, pending or failed.
@@ -97,6 +105,10 @@ public:
     // A resource name from data (saves, property files, archives, scripts) must be a bare name: false,
     // with a console line, for an absolute name, a ".." segment, a drive prefix or a zero byte.
     static bool IsBareResourceName(const String& name);
+
+    // The objects this record retired while locked, oldest first.
+    int GetRetiredCount() const;
+    void* GetRetiredObject(int index) const;
 
     void StampLastUsed();
     bool IsDrawnInCurrentPass() const;
@@ -119,7 +131,11 @@ public:
 private:
     HandleObjectInfo() = default;
     ~HandleObjectInfo() = default;
+    // Drops the object: freed through its type, or retired when the record is locked. Every path that
+    // lets go of a loaded object goes through here.
     void DeleteObject();
+    // Frees the retired objects; unlocked first when the record's last lock went (see the .cpp).
+    void FreeRetiredObjects(bool unlock);
     // EnsureLoaded once the record is held.
     bool EnsureLoadedHeld(const String& alternateName);
     bool FinishLoad(int result, void* object, uint32_t bytes, const String& alternateName);

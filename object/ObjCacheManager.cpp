@@ -192,8 +192,10 @@ HandleObjectInfo* ObjCacheManager::GetNextObject() {
 bool ObjCacheManager::IsRemovable(const HandleObjectInfo* record) const {
     if (!record || !record->HasFlags(HandleObjectInfo::eObjInfo_InCache) || record->mHandleCount != 1)
         return false;
+    // A record whose reload failed while it was locked has no object but keeps the retired one alive
+    // for the lock holders: removing it would free that under them.
     if (!record->mpObject)
-        return true;
+        return record->GetRetiredCount() == 0;
     return record->mLockCount <= 0 &&
            !record->HasFlags(HandleObjectInfo::eObjInfo_NonPurgeable | HandleObjectInfo::eObjInfo_Loading) &&
            !record->IsDrawnInCurrentPass();

@@ -170,6 +170,11 @@ public:
     void RemoveChild(PropertySet* child);
     // Becomes a child of every parent that can be had.
     void RegisterWithParents();
+    // Takes over the children of the set this one replaced in its own record (a reload of a locked
+    // record keeps the old set alive, retired). The children reach their parent through the record, so
+    // they inherit from this set from now on; the old set lets go of them and of the lock it held for
+    // them. Nothing without an own record.
+    void AdoptChildrenOf(PropertySet& replaced);
     const List<Handle<PropertySet>>& GetParentList() const { return mParentList; }
     // Exchanges the parent list with `other` as it stands, no child link changed: a writer that stores the
     // set without its parents moves them aside and puts the same list back at once.

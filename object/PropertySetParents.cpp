@@ -144,6 +144,18 @@ void PropertySet::RegisterWithParents() {
     }
 }
 
+void PropertySet::AdoptChildrenOf(PropertySet& replaced) {
+    if (&replaced == this || !mpHandleObjectInfo || replaced.mpHandleObjectInfo != mpHandleObjectInfo)
+        return;
+    // This set locks the record with its first child before the old set lets go of its lock, so the
+    // record's lock count cannot fall to 0 (freeing the old set) while it is still walked.
+    while (!replaced.mChildren.empty()) {
+        PropertySet* const child = replaced.mChildren.front();
+        AddChild(child, HandleBase());
+        replaced.RemoveChild(child);
+    }
+}
+
 // ---- the own record ----
 
 void PropertySet::SetHandleObjectInfo(HandleObjectInfo* record) {

@@ -271,10 +271,15 @@ int SetSetObjectName(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;
 }
 
-// The record that now holds the set; one waiting for its parents keeps the record locked meanwhile.
+// The record that now holds the set; one waiting for its parents keeps the record locked meanwhile. A set
+// read again into a locked record takes over the children of the sets it replaced there.
 int SetSetObjectInfo(void* obj, Desc*, Member*, void* ud) {
     PropertySet& set = AsSet(obj);
-    set.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(ud));
+    auto* const record = static_cast<HandleObjectInfo*>(ud);
+    set.SetHandleObjectInfo(record);
+    if (record)
+        for (int i = 0; i < record->GetRetiredCount(); ++i)
+            set.AdoptChildrenOf(*static_cast<PropertySet*>(record->GetRetiredObject(i)));
     if ((set.GetPropertyFlags() & PropertySet::ePropFlag_WaitingForParents) &&
         !(set.GetPropertyFlags() & PropertySet::ePropFlag_RecordLockedWhileWaiting) &&
         set.GetHandleObjectInfo()) {

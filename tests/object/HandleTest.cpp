@@ -229,8 +229,9 @@ TEST(Handle, EqualityAndOrder) {
     EXPECT_FALSE(h1 < h1);
 }
 
-// The first lock runs the type's lock operation once and the last unlock its unlock once; an object
-// loaded into a locked record is locked as it arrives; a locked record is never unloaded.
+// The first lock runs the type's lock operation once and the last unlock its unlock once for each object
+// it locked; an object loaded into a locked record is locked as it arrives (the one it replaced stays
+// alive, locked, until that last unlock); a locked record is never unloaded.
 TEST(Handle, LocksRunTheTypesOperationsOnce) {
     CacheWorld w;
     ASSERT_TRUE(w.WriteResource("lock.tres", 1));
@@ -247,7 +248,7 @@ TEST(Handle, LocksRunTheTypesOperationsOnce) {
         EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 0);
     }
     EXPECT_EQ(h.GetHandleObjectInfo()->mLockCount, 0);
-    EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 1);
+    EXPECT_EQ(cvtest::gResourceCalls.mUnlocks, 2);
 }
 
 // A lock goes with its record whichever way the handle lets go of it or takes another: a lock left

@@ -418,6 +418,45 @@ TEST_F(PropertySetStream, LoadedSetsJoinTheirParents) {
     EXPECT_EQ(world.mCache.GetObjectCount(), 0);
 }
 
+// A parent read again while it has children (its record is locked for them): the set it replaces stays
+// alive until the lock goes, and its children move to the new set, so they inherit the file's new keys.
+TEST_F(PropertySetStream, ParentReadAgainKeepsItsChildren) {
+    cvtest::CacheWorld world;
+    WriteSetFile(world, "base.prop", {});
+    WriteSetFile(world, "child.prop", {"base.prop"});
+    {
+        Handle<PropertySet> child(String("child.prop"));
+        PropertySet* const set = child.GetObject();
+        ASSERT_NE(set, nullptr);
+        Handle<PropertySet> base(String("base.prop"));
+        PropertySet* const first = base.GetObject();
+        ASSERT_NE(first, nullptr);
+        PropertySet fresh;
+        fresh.SetKeyValue(Key("fresh"), int32_t(2));
+        ASSERT_TRUE(cvtest::CacheWorld::WriteObject("base.prop", &fresh, SetType()));
+
+        ASSERT_TRUE(base.Reload());
+        PropertySet* const second = base.GetObject();
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        HandleObjectInfo* const record = base.GetHandleObjectInfo();
+        EXPECT_EQ(second->GetNumChildren(), 1);
+        EXPECT_EQ(record->mLockCount, 1);      // the new set's lock for its child; the old one let go
+        EXPECT_EQ(first->GetNumChildren(), 0); // alive until then
+        int32_t value = 0;
+        EXPECT_TRUE(set->GetKeyValue(Key("fresh"), value, true));
+        EXPECT_EQ(value, 2);
+        EXPECT_FALSE(set->ExistKey(Key("base.prop"), true));
+
+        // The child going unlocks the record, and the old set goes with the lock.
+        EXPECT_TRUE(child.GetHandleObjectInfo()->Unload());
+        EXPECT_EQ(record->mLockCount, 0);
+        EXPECT_EQ(second->GetNumChildren(), 0);
+    }
+    world.mCache.FlushUnused();
+    EXPECT_EQ(world.mCache.GetObjectCount(), 0);
+}
+
 // Files whose parent lists name each other load, and no walk over their parents or children runs for
 // ever: lookups, key counts and change reports all end.
 TEST_F(PropertySetStream, ParentCyclesInFilesAreSurvived) {

@@ -5,8 +5,16 @@
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
+#include "anim/values/SingleValue.h"
+#include "chore/InstallChoreSeams.h"
+#include "chore/Mover.h"
+#include "foundation/Transform.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
+#include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "scriptapi/ScriptApiSupport.h"
+#include "tests/anim/AnimationBytes.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 
 #include <gmock/gmock.h>
@@ -175,6 +183,71 @@ TEST_F(AnimationFunctions, ClearWaitsForTheAnimationToStopPlaying) {
     EXPECT_EQ(PlaybackController::GetCount(), 0);
     EXPECT_EQ(Run("return AnimationClear('walk')"), "true");
     EXPECT_EQ(mpWalk->GetValueCount(), 0);
+}
+
+// The file "nodf.anm": an animation of the agent's own node, held at the height given.
+static std::string NodeAnimationFile(float height) {
+    Animation animation;
+    animation.mName = Symbol("nodf");
+    animation.mLength = 1.0f;
+    auto* const node = new SingleValue<Transform>;
+    node->mName = Symbol("absoluteNode");
+    node->SetFlagsTopByte(eValueKind_AbsoluteNode);
+    node->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, height, 0.0f));
+    animation.AddValue(node);
+    const std::vector<uint8_t> bytes = animtest::WriteAnimation(animation, "nodf.anm");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An animation read again from its file while it plays on an agent (a script's Revert): the controller
+// plays on with the values it bound, the agent's mover reading them each frame, and the first reading
+// goes when the controller ends. A play started after the revert plays the new reading.
+class AnimationFunctionsOnTheMover : public AnimationFunctions {
+protected:
+    AnimationFunctionsOnTheMover() : mSavedRoutes(gAnimatedValueRoutes) {
+        InstallChoreSeams(); // node values go to the agent's mover
+    }
+    ~AnimationFunctionsOnTheMover() override {
+        PlaybackController::KillAll();
+        gAnimatedValueRoutes = mSavedRoutes;
+    }
+    AnimatedValueRoutes mSavedRoutes;
+};
+
+TEST_F(AnimationFunctionsOnTheMover, RevertedWhilePlayingPlaysOnWithWhatItStarted) {
+    WriteFile(GameFolder::ePack, "nodf.anm", NodeAnimationFile(2.0f));
+    Run("c = PlayAnimationLooping('hero', 'nodf')");
+    ASSERT_NE(ControllerOf("c"), nullptr);
+    HandleObjectInfo* const record = mCache.FindObject(String("nodf.anm"));
+    ASSERT_TRUE(record->HasFlags(HandleObjectInfo::eObjInfo_Loaded));
+    const auto frames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            RunFrames(1);
+            Mover::UpdateAll(0.1f);
+        }
+    };
+    frames(2);
+    EXPECT_FLOAT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans.y, 2.0f);
+
+    // Reverted through its resource object: a bare ".anm" name may find the stand-in animation type the
+    // script tests register, depending on the tests that ran before.
+    lua_State* const L = ScriptManager::GetState();
+    ScriptPushHandleObject(L, HandleBase(record));
+    lua_setglobal(L, "nodf");
+    WriteFile(GameFolder::ePack, "nodf.anm", NodeAnimationFile(5.0f));
+    EXPECT_EQ(Run("return Revert(nodf)"), "true");
+    frames(3);
+    EXPECT_FLOAT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans.y, 2.0f);
+
+    Run("ControllerKill(c) c = nil nodf = nil collectgarbage()");
+    PlaybackController::FlushPending();
+    EXPECT_EQ(record->mLockCount, 0);
+    Run("d = PlayAnimationLooping('hero', 'nodf')");
+    frames(2);
+    EXPECT_FLOAT_EQ(mpHero->GetNode()->GetLocalTransform().mTrans.y, 5.0f);
+    Run("ControllerKill(d) d = nil collectgarbage()");
+    PlaybackController::FlushPending();
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 // A written animation loads back empty, under the file's name.
