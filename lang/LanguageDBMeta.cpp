@@ -3,6 +3,7 @@
 #include "lang/DatabaseStream.h"
 #include "lang/LanguageDB.h"
 #include "lang/LinePlayback.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -37,11 +38,23 @@ template <> struct MetaTypeTable<LanguageRes> {
     };
 };
 
+namespace {
+// A database read again into a record that stays locked takes over from the one the lookups found: that
+// one, kept alive for whoever holds its lines by address, leaves the lookup list.
+int LanguageDBSetObjectInfo(void*, MetaClassDescription*, MetaMemberDescription*, void* ud) {
+    if (const auto* const record = static_cast<const HandleObjectInfo*>(ud))
+        for (int i = 0; i < record->GetRetiredCount(); ++i)
+            static_cast<LanguageDB*>(record->GetRetiredObject(i))->Unlink();
+    return eMetaOp_Succeed;
+}
+} // namespace
+
 template <> struct MetaTypeTable<LanguageDB> {
     static constexpr const char* kName = "class LanguageDB";
     static constexpr const char* kExtension = "landb";
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_Serialize, SerializeLanguageDatabaseOf<LanguageDB, &LanguageRes::mID>}};
+        {eMetaOp_Serialize, SerializeLanguageDatabaseOf<LanguageDB, &LanguageRes::mID>},
+        {eMetaOp_SetObjectInfo, LanguageDBSetObjectInfo}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LanguageDB::mFlags>("mFlags"),
         MetaMember<&LanguageDB::mLanguageResources>("mLanguageResources"),
