@@ -89,6 +89,8 @@ void DialogBranchInstance::Continue() {
         mbBegun = true;
         DialogUI::NotifyBranchBegin(mDialogInstanceID);
         RunDialogScript(branch->mEnterScript);
+        if (mbOutOfPlay)
+            return;
     }
     Ptr<DialogItem> enter = GetFirstEnterItem();
     if (!enter)
@@ -152,7 +154,10 @@ void DialogBranchInstance::Update() {
         return;
     }
     mpItemInstance->Update();
-    // A script the item ran may have put another item in its place: that one plays on.
+    // A script the item ran may have set another branch (this one is then done) or put another item in
+    // this item's place (that one plays on).
+    if (mbOutOfPlay)
+        return;
     String link;
     if (!mpItemInstance || !mpItemInstance->IsFinished(&link))
         return;

@@ -49,6 +49,9 @@ public:
     // "DialogJumpToBranch": taken at the next update, when no item plays or the playing one finishes
     // (replacing the item's own link).
     void RequestJump(const String& branchName) { mPendingJump = branchName; }
+    // Its dialog has taken it off the stack (a script set another branch) while a call of it may still be
+    // on the stack: that call finishes what it is doing, and the branch plays nothing more.
+    void TakeOutOfPlay() { mbOutOfPlay = true; }
 
     // ---- choices (indices from 0; out of range: nothing, empty) ----
     int32_t GetNumChoices() const { return mChoices.GetSize(); }
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<DialogItemInstance> mpItemInstance;
     DCArray<Ptr<DialogItem>> mChoices;
     String mPendingJump;
+    bool mbOutOfPlay = false;
     RetiredInstances<DialogItemInstance> mRetired;
 };
 

@@ -79,7 +79,12 @@ void DialogDialogInstance::DeleteBranchInstances() {
     std::vector<std::unique_ptr<DialogBranchInstance>> stack;
     stack.swap(mBranchInstances);
     for (std::unique_ptr<DialogBranchInstance>& branch : stack)
-        mRetired.Retire(std::move(branch));
+        Retire(std::move(branch));
+}
+
+void DialogDialogInstance::Retire(std::unique_ptr<DialogBranchInstance> branch) {
+    branch->TakeOutOfPlay();
+    mRetired.Retire(std::move(branch));
 }
 
 void DialogDialogInstance::PopBranch() {
@@ -89,7 +94,7 @@ void DialogDialogInstance::PopBranch() {
     }
     std::unique_ptr<DialogBranchInstance> top = std::move(mBranchInstances.back());
     mBranchInstances.pop_back();
-    mRetired.Retire(std::move(top));
+    Retire(std::move(top));
     Continue();
 }
 

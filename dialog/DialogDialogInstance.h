@@ -61,6 +61,8 @@ public:
 
 private:
     void PushBranch(const Ptr<DialogBranch>& branch);
+    // Takes the branch off for good: deleted now, or kept until its call has returned.
+    void Retire(std::unique_ptr<DialogBranchInstance> branch);
 
     std::vector<std::unique_ptr<DialogBranchInstance>> mBranchInstances;
     bool mbFinished = false;

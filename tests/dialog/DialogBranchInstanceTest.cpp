@@ -296,5 +296,56 @@ TEST_F(DialogBranchPlay, AChoiceSelectedWhileTheItemIsInACall) {
     EXPECT_EQ(run->GetNumChoices(), 2);
 }
 
+// A script that sets another branch from the end of a chosen item takes the branch playing it out of
+// play: that branch plays nothing more (neither its exit item nor its choices again), and the branch set
+// waits for the dialog's next continue.
+TEST_F(DialogBranchPlay, ABranchSetAsAnItemEndsPlaysNothingMoreOfTheOldBranch) {
+    Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
+    Item(*mpStart, DialogBranch::eChoiceItems, "A")->mExitTrigger = 1;
+    Item(*mpStart, DialogBranch::eExitItems, "X");
+    static bool sSet = false;
+    sSet = false;
+    DialogUI::Get().GetItemEndCallbacks().Add(NewCallback(+[](int id) {
+        if (sSet)
+            return;
+        sSet = true;
+        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
+    }));
+    DialogInstance* const run = Run();
+    TakeHeard();
+    Choose(0);
+    EXPECT_TRUE(sSet);
+    EXPECT_EQ(Order(), "A;");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("item begin"), Said("item end")}));
+    Frame(2);
+    EXPECT_EQ(Order(), "A;");
+    EXPECT_EQ(BranchName(), "other");
+    EXPECT_EQ(run->GetActiveDialogInstance()->GetNumBranchInstances(), 1);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{}));
+}
+
+// The same from the branch-begin callbacks of a branch entered: the enter item it would have played does
+// not play.
+TEST_F(DialogBranchPlay, ABranchSetAsABranchBeginsPlaysNothingOfTheOldBranch) {
+    Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
+    Item(*mpStart, DialogBranch::eEnterItems, "E");
+    Item(*mpStart, DialogBranch::eChoiceItems, "A");
+    static bool sSet = false;
+    sSet = false;
+    DialogUI::Get().GetBranchBeginCallbacks().Add(NewCallback(+[](int id) {
+        if (sSet)
+            return;
+        sSet = true;
+        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
+    }));
+    DialogInstance* const run = Run();
+    EXPECT_TRUE(sSet);
+    Frame(2);
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("begin"), Said("branch begin")}));
+    EXPECT_EQ(BranchName(), "other");
+    EXPECT_EQ(run->GetNumChoices(), 0);
+}
+
 } // namespace
 } // namespace dialogtest
