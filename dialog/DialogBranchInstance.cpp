@@ -54,6 +54,12 @@ bool DialogBranchInstance::IsInCall() const {
            mRetired.AnyInCall();
 }
 
+void DialogBranchInstance::TakeOutOfPlay() {
+    mbOutOfPlay = true;
+    if (mpItemInstance)
+        mpItemInstance->TakeOutOfPlay();
+}
+
 void DialogBranchInstance::ClearChoices() {
     mChoices.Clear();
 }
@@ -202,6 +208,8 @@ void DialogBranchInstance::PrepareForJump() {
 
 void DialogBranchInstance::ExecuteItem(const Ptr<DialogItem>& item) {
     const CallScope call(*this);
+    if (mpItemInstance)
+        mpItemInstance->TakeOutOfPlay();
     mRetired.Retire(std::move(mpItemInstance));
     mpItemInstance = std::make_unique<DialogItemInstance>(item, String(), mDialogInstanceID,
                                                           mPriority + kItemPriorityStep);

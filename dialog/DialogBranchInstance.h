@@ -51,7 +51,7 @@ public:
     void RequestJump(const String& branchName) { mPendingJump = branchName; }
     // Its dialog has taken it off the stack (a script set another branch) while a call of it may still be
     // on the stack: that call finishes what it is doing, and the branch plays nothing more.
-    void TakeOutOfPlay() { mbOutOfPlay = true; }
+    void TakeOutOfPlay();
 
     // ---- choices (indices from 0; out of range: nothing, empty) ----
     int32_t GetNumChoices() const { return mChoices.GetSize(); }

@@ -72,10 +72,14 @@ void DialogItemInstance::Execute() {
     }
     mbExecuted = true;
     DialogUI::NotifyItemBegin(mDialogInstanceID);
+    if (LeftPlay())
+        return;
     if (DialogInstance* const run = manager.GetDialogInstance(mDialogInstanceID))
         run->SetNotifyEnd(mpElem->mbSpoken);
     StartBackgroundChore();
     RunDialogScript(mpElem->mEnterScript);
+    if (LeftPlay())
+        return;
     const int32_t index = GetCurrentExchangeIndex();
     const Ptr<DialogExchange> exchange = index >= 0 ? mpElem->GetExchange(index) : nullptr;
     if (!exchange) {
@@ -84,6 +88,8 @@ void DialogItemInstance::Execute() {
     }
     mbExchangeBegun = true;
     DialogUI::NotifyExchangeBegin(mDialogInstanceID);
+    if (LeftPlay())
+        return;
     // Every exchange the item ever played, by mUID: a second play is reported to the scripts.
     if (PropertySet* const state = GetRuntimeProps()) {
         const Symbol usedKey(kItemKeyUsedExchangeIDs);
@@ -100,6 +106,8 @@ void DialogItemInstance::Execute() {
         }
     }
     RunDialogScript(exchange->mEnterScript);
+    if (LeftPlay())
+        return;
     if (PlayExchangeChore(*exchange))
         return;
     DCArray<int32_t> lineIDs;
@@ -108,6 +116,14 @@ void DialogItemInstance::Execute() {
             lineIDs.PushBack(line->mLangResProxy.mLangID);
     DialogUI::AddTimedText(mDialogInstanceID, lineIDs);
     ReleaseExchangeController(false);
+}
+
+bool DialogItemInstance::LeftPlay() {
+    if (!mbOutOfPlay)
+        return false;
+    StopBackgroundChore();
+    SetExchangeDone(true);
+    return true;
 }
 
 bool DialogItemInstance::PlayExchangeChore(DialogExchange& exchange) {

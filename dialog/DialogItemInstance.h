@@ -46,6 +46,9 @@ public:
     void OnChoreEnd(PlaybackController* controller);
     // The current line's subtitle runs to its end at the next update.
     void RequestAdvanceLine() { mbAdvanceLineRequested = true; }
+    // Its owner has let go of it (a script set another branch) while its execution may still be on the
+    // stack: that execution stops at its next step, with its exchange done and its background chore popped.
+    void TakeOutOfPlay() { mbOutOfPlay = true; }
 
     // ---- what the item offers ----
     // Visible, its current exchange valid (which may step it on), its dependent branch shown and its rule
@@ -97,6 +100,8 @@ private:
     // Plays the exchange's chore at the exchange priority; false when it has none that loads.
     bool PlayExchangeChore(DialogExchange& exchange);
     void ReleaseExchangeController(bool killPlaying);
+    // When out of play: ends what the execution began (exchange done, background chore popped); true then.
+    bool LeftPlay();
 
     bool mbExchangeDone = false;
     bool mbFinished = false;
@@ -106,6 +111,7 @@ private:
     String mNextBranch;
     Ptr<PlaybackController> mpExchangePBC;
     int32_t mExitTrigger = 0;
+    bool mbOutOfPlay = false;
 };
 
 // "class DialogItemInstance" and "class DialogBaseInstance<class DialogItem>": no members; reflection

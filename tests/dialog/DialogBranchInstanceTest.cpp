@@ -3,6 +3,7 @@
 // return to the branch below, and background chores shared by elements and kept across a jump.
 #include <string>
 
+#include "chore/Chore.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogInstance.h"
@@ -253,10 +254,14 @@ TEST_F(DialogBranchPlay, APersistingBackgroundChoreOutlastsAJump) {
 // A callback of an item's begin (as any script the item runs) may set another branch while the item
 // executes: the stack is replaced at once, the branch playing the item is kept until its call has
 // returned (the sanitizer run shows no use after its end), and the new branch waits for the dialog's next
-// continue.
+// continue. The item, out of play, plays nothing of its own: not its enter script, not its exchange (no
+// timed text left to end a later item's exchange), and no background chore is left on the run.
 TEST_F(DialogBranchPlay, ABranchSetWhileAnItemExecutes) {
     Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
-    Item(*mpStart, DialogBranch::eEnterItems, "A");
+    const Ptr<DialogItem> item = Item(*mpStart, DialogBranch::eEnterItems, "A");
+    AddExchange(*item, {1});
+    AddChore("hum.chore", 10.0f);
+    item->mhBackgroundChore = Handle<Chore>(String("hum.chore"));
     static bool sSet = false;
     sSet = false;
     DialogUI::Get().GetItemBeginCallbacks().Add(NewCallback(+[](int id) {
@@ -267,9 +272,14 @@ TEST_F(DialogBranchPlay, ABranchSetWhileAnItemExecutes) {
     }));
     DialogInstance* const run = Run();
     EXPECT_TRUE(sSet);
-    EXPECT_EQ(Order(), "A;");
+    EXPECT_EQ(Order(), "");
+    EXPECT_EQ(TakeHeard(),
+              (std::vector<std::string>{Said("begin"), Said("branch begin"), Said("item begin")}));
+    EXPECT_EQ(DialogUI::FindTimedText(mID), nullptr);
+    EXPECT_FALSE(run->HasBGChore(String("hum.chore")));
     EXPECT_EQ(BranchName(), "other");
     Frame(2);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{}));
     EXPECT_EQ(BranchName(), "other");
     EXPECT_EQ(run->GetNumChoices(), 0);
     EXPECT_EQ(run->GetActiveDialogInstance()->GetNumBranchInstances(), 1);
