@@ -118,6 +118,13 @@ void DialogItemInstance::Execute() {
     ReleaseExchangeController(false);
 }
 
+void DialogItemInstance::TakeOutOfPlay() {
+    mbOutOfPlay = true;
+    // A timed text that outlived its item would end the exchange of the run's next item.
+    if (mbExchangeBegun && !mpExchangePBC)
+        DialogUI::DropDialogTimedTexts(mDialogInstanceID);
+}
+
 bool DialogItemInstance::LeftPlay() {
     if (!mbOutOfPlay)
         return false;

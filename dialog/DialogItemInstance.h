@@ -46,9 +46,10 @@ public:
     void OnChoreEnd(PlaybackController* controller);
     // The current line's subtitle runs to its end at the next update.
     void RequestAdvanceLine() { mbAdvanceLineRequested = true; }
-    // Its owner has let go of it (a script set another branch) while its execution may still be on the
-    // stack: that execution stops at its next step, with its exchange done and its background chore popped.
-    void TakeOutOfPlay() { mbOutOfPlay = true; }
+    // Its owner has let go of it (another item chosen, a script set another branch) before it finished: a
+    // timed text it shows ends now without ending anything else, and an execution still on the stack
+    // stops at its next step, with its exchange done and its background chore popped.
+    void TakeOutOfPlay();
 
     // ---- what the item offers ----
     // Visible, its current exchange valid (which may step it on), its dependent branch shown and its rule

@@ -103,17 +103,24 @@ TimedText* DialogUI::AddTimedText(int32_t instanceID, const DCArray<int32_t>& li
     return ui.mTimedTexts.back().get();
 }
 
-void DialogUI::FinishDialogTimedTexts(int32_t instanceID) {
-    DialogUI& ui = Get();
+std::vector<int32_t> DialogUI::FinishTimedTextsOf(int32_t instanceID) {
     std::vector<int32_t> finished;
-    for (const std::unique_ptr<TimedText>& text : ui.mTimedTexts)
+    for (const std::unique_ptr<TimedText>& text : mTimedTexts)
         if (text->GetDialogInstanceID() == instanceID && !text->IsDone()) {
             text->Finish();
             finished.push_back(instanceID);
         }
-    ui.RemoveFinished();
-    for (const int32_t id : finished)
+    RemoveFinished();
+    return finished;
+}
+
+void DialogUI::FinishDialogTimedTexts(int32_t instanceID) {
+    for (const int32_t id : Get().FinishTimedTextsOf(instanceID))
         gTimedTextHooks.ExchangeDone(id);
+}
+
+void DialogUI::DropDialogTimedTexts(int32_t instanceID) {
+    Get().FinishTimedTextsOf(instanceID);
 }
 
 TimedText* DialogUI::FindTimedText(int32_t instanceID) {

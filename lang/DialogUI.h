@@ -74,6 +74,9 @@ public:
     static TimedText* AddTimedText(int32_t instanceID, const DCArray<int32_t>& lineIds);
     // Ends every timed text of the run: each tells the run once, then goes.
     static void FinishDialogTimedTexts(int32_t instanceID);
+    // Ends every timed text of the run without telling it (what showed them has gone): the texts go at the
+    // next update.
+    static void DropDialogTimedTexts(int32_t instanceID);
     static TimedText* FindTimedText(int32_t instanceID);
     int32_t GetTimedTextCount() const { return static_cast<int32_t>(mTimedTexts.size()); }
     // Deletes every timed text without telling anyone.
@@ -81,6 +84,8 @@ public:
 
 private:
     void RemoveFinished();
+    // Finishes the run's texts that are not done; the ids of those finished, one per text.
+    std::vector<int32_t> FinishTimedTextsOf(int32_t instanceID);
 
     bool mbUpdating = false;
     std::vector<std::unique_ptr<TimedText>> mDropped; // reset during an update: deleted after it

@@ -357,5 +357,27 @@ TEST_F(DialogBranchPlay, ABranchSetAsABranchBeginsPlaysNothingOfTheOldBranch) {
     EXPECT_EQ(run->GetNumChoices(), 0);
 }
 
+// A choice selected while the item chosen before still shows its timed text replaces that item: its text
+// ends with it, and the new item's exchange lasts its own text's time, not what was left of the old one.
+TEST_F(DialogBranchPlay, AReplacedItemsTimedTextEndsWithIt) {
+    AddExchange(*Item(*mpStart, DialogBranch::eChoiceItems, "first"), {1});
+    AddExchange(*Item(*mpStart, DialogBranch::eChoiceItems, "second"), {1});
+    DialogInstance* const run = Run();
+    run->SelectChoice(0);
+    Frame(5);
+    TakeHeard();
+    run->SelectChoice(1);
+    EXPECT_EQ(Order(), "first;second;");
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("item begin"), Said("exchange begin")}));
+    Frame();
+    EXPECT_EQ(DialogUI::Get().GetTimedTextCount(), 1);
+    int frames = 1;
+    while (frames < 40 && TakeHeard().empty()) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 10);
+}
+
 } // namespace
 } // namespace dialogtest
