@@ -51,6 +51,17 @@ protected:
         Frame();
     }
     std::string Said(const char* what) const { return std::string(what) + " " + std::to_string(mID); }
+    // The first call of the list sets the branch "other" of the dialog "talk" on the calling run.
+    static void SetsOtherBranchOnce(CallbackList& callbacks) {
+        sOtherSet = false;
+        callbacks.Add(NewCallback(+[](int id) {
+            if (sOtherSet)
+                return;
+            sOtherSet = true;
+            DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
+        }));
+    }
+    static inline bool sOtherSet = false;
 
     Ptr<DialogDialog> mpDialog;
     Ptr<DialogBranch> mpStart;
@@ -262,16 +273,9 @@ TEST_F(DialogBranchPlay, ABranchSetWhileAnItemExecutes) {
     AddExchange(*item, {1});
     AddChore("hum.chore", 10.0f);
     item->mhBackgroundChore = Handle<Chore>(String("hum.chore"));
-    static bool sSet = false;
-    sSet = false;
-    DialogUI::Get().GetItemBeginCallbacks().Add(NewCallback(+[](int id) {
-        if (sSet)
-            return;
-        sSet = true;
-        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
-    }));
+    SetsOtherBranchOnce(DialogUI::Get().GetItemBeginCallbacks());
     DialogInstance* const run = Run();
-    EXPECT_TRUE(sSet);
+    EXPECT_TRUE(sOtherSet);
     EXPECT_EQ(Order(), "");
     EXPECT_EQ(TakeHeard(),
               (std::vector<std::string>{Said("begin"), Said("branch begin"), Said("item begin")}));
@@ -313,18 +317,11 @@ TEST_F(DialogBranchPlay, ABranchSetAsAnItemEndsPlaysNothingMoreOfTheOldBranch) {
     Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
     Item(*mpStart, DialogBranch::eChoiceItems, "A")->mExitTrigger = 1;
     Item(*mpStart, DialogBranch::eExitItems, "X");
-    static bool sSet = false;
-    sSet = false;
-    DialogUI::Get().GetItemEndCallbacks().Add(NewCallback(+[](int id) {
-        if (sSet)
-            return;
-        sSet = true;
-        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
-    }));
+    SetsOtherBranchOnce(DialogUI::Get().GetItemEndCallbacks());
     DialogInstance* const run = Run();
     TakeHeard();
     Choose(0);
-    EXPECT_TRUE(sSet);
+    EXPECT_TRUE(sOtherSet);
     EXPECT_EQ(Order(), "A;");
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("item begin"), Said("item end")}));
     Frame(2);
@@ -340,16 +337,9 @@ TEST_F(DialogBranchPlay, ABranchSetAsABranchBeginsPlaysNothingOfTheOldBranch) {
     Item(*AddBranch(*mpDialog, "other"), DialogBranch::eChoiceItems, "there");
     Item(*mpStart, DialogBranch::eEnterItems, "E");
     Item(*mpStart, DialogBranch::eChoiceItems, "A");
-    static bool sSet = false;
-    sSet = false;
-    DialogUI::Get().GetBranchBeginCallbacks().Add(NewCallback(+[](int id) {
-        if (sSet)
-            return;
-        sSet = true;
-        DialogManager::Get().GetDialogInstance(id)->SetActiveBranch(String("talk"), String("other"));
-    }));
+    SetsOtherBranchOnce(DialogUI::Get().GetBranchBeginCallbacks());
     DialogInstance* const run = Run();
-    EXPECT_TRUE(sSet);
+    EXPECT_TRUE(sOtherSet);
     Frame(2);
     EXPECT_EQ(Order(), "");
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{Said("begin"), Said("branch begin")}));
