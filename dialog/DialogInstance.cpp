@@ -166,6 +166,8 @@ void DialogInstance::StartSoloItem(const String& itemName) {
 }
 
 void DialogInstance::SetActiveBranch(const String& dialogName, const String& branchName) {
+    // The branches it replaces end their items, whose chores' end callbacks may run scripts.
+    const DialogCallScope call(mCallDepth);
     DialogResource* const resource = GetResourceObject();
     const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
     if (!dialog) {
