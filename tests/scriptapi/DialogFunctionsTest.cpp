@@ -198,6 +198,31 @@ TEST_F(DialogFunctions, AWaitOnARunThatNeverStartsEnds) {
     EXPECT_EQ(Eval("return woke"), "true");
 }
 
+// A dialog-begin callback that stops the run it hears of: the run plays nothing (no enter script, branch,
+// item or line of a dialog; no exchange of a solo item), the thread waiting for it goes on, and the run is
+// gone at the next frame with its end heard.
+TEST_F(DialogFunctions, ARunStoppedAsItBeginsPlaysNothing) {
+    mpIntro->GetBranch(0)->mEnterScript = "heard = heard .. 'entered;'";
+    Eval("function OnBegin(id) heard = heard .. 'begin;' DialogStop(id) end "
+         "DialogUISetDlgBeginCallback('OnBegin') "
+         "OnBranch = Note('branch ') DialogUISetBranchBeginCallback('OnBranch') "
+         "OnItem = Note('item ') DialogUISetItemBeginCallback('OnItem') "
+         "OnExchange = Note('exchange ') DialogUISetExchangeBeginCallback('OnExchange') "
+         "OnChoices = Note('choices ') DialogUISetNewChoiceCallback('OnChoices') "
+         "function OnEnd(id) heard = heard .. 'end;' end DialogUISetDlgEndCallback('OnEnd')");
+    for (const char* name : {"intro", "bark"}) {
+        Eval("heard = '' woke = nil");
+        ASSERT_TRUE(RunInThread(std::string("DialogRunAndWait('talk', '") + name + "') woke = true")) << name;
+        Frames(1);
+        EXPECT_EQ(Heard(), "begin;") << name;
+        EXPECT_EQ(Eval("return woke"), "true") << name;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "true") << name;
+        Frames(1);
+        EXPECT_EQ(Heard(), "begin;end;") << name;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "false") << name;
+    }
+}
+
 // Closing every scene from a script that a dialog runs, or that it calls back, ends every dialog while the
 // dialog's own call is still on the stack: the call returns safely and the dialogs are gone. The places:
 // an enter script, a new-choice callback, an exchange-end callback (its timed text ending), an item-end
