@@ -118,6 +118,9 @@ void DialogInstance::DeleteDialogInstances() {
 
 void DialogInstance::StartDialog(const String& dialogName, const String& branchName) {
     const DialogCallScope call(mCallDepth);
+    // Stopped already (a dialog-begin callback may stop the run it hears of): its end has been told.
+    if (mbFinished)
+        return;
     if (mpSoloItemInstance) {
         ConsoleLine(eConsoleError, kChannel)
             << "Instance " << mInstanceID << " plays the solo item " << mpSoloItemInstance->GetItem()->mName
@@ -148,6 +151,8 @@ void DialogInstance::StartDialog(const String& dialogName, const String& branchN
 
 void DialogInstance::StartSoloItem(const String& itemName) {
     const DialogCallScope call(mCallDepth);
+    if (mbFinished)
+        return;
     if (!mDialogInstances.empty() || mpSoloItemInstance) {
         ConsoleLine(eConsoleError, kChannel)
             << "Instance " << mInstanceID << " plays " << (mpSoloItemInstance ? "a solo item" : "a dialog")
@@ -166,6 +171,8 @@ void DialogInstance::StartSoloItem(const String& itemName) {
 }
 
 void DialogInstance::SetActiveBranch(const String& dialogName, const String& branchName) {
+    // The branches it replaces end their items, whose chores' end callbacks may run scripts.
+    const DialogCallScope call(mCallDepth);
     DialogResource* const resource = GetResourceObject();
     const Ptr<DialogDialog> dialog = resource ? resource->FindDialog(dialogName) : nullptr;
     if (!dialog) {

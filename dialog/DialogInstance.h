@@ -50,10 +50,12 @@ public:
     // ---- what the manager does ----
     // Makes the dialog the active one and continues it (a dialog entered before resumes where it stood;
     // the branch matters only for a new one). Refused (console line) while a solo item plays; a resource
-    // that cannot be had stops the run, and so does a dialog it lacks when the run has entered none yet.
+    // that cannot be had stops the run, and so does a dialog it lacks when the run has entered none yet. A
+    // stopped run starts nothing.
     void StartDialog(const String& dialogName, const String& branchName);
     // Plays the solo item. Refused (console line) once the run has entered a dialog; a resource that
-    // cannot be had, or an item that is missing or not available, stops the run.
+    // cannot be had, or an item that is missing or not available, stops the run. A stopped run starts
+    // nothing.
     void StartSoloItem(const String& itemName);
     // One frame: the active dialog (its end ends the run and deletes every dialog of it) or the solo
     // item (its end ends the run).

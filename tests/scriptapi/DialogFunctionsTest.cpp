@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/PlaybackController.h"
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "chore/Chore.h"
@@ -16,6 +17,7 @@
 #include "lang/TimedText.h"
 #include "object/PropertySet.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObjectSeams.h"
 #include "tests/dialog/DialogRunFixture.h"
 
 namespace {
@@ -196,6 +198,31 @@ TEST_F(DialogFunctions, AWaitOnARunThatNeverStartsEnds) {
     EXPECT_EQ(Eval("return woke"), "true");
 }
 
+// A dialog-begin callback that stops the run it hears of: the run plays nothing (no enter script, branch,
+// item or line of a dialog; no exchange of a solo item), the thread waiting for it goes on, and the run is
+// gone at the next frame with its end heard.
+TEST_F(DialogFunctions, ARunStoppedAsItBeginsPlaysNothing) {
+    mpIntro->GetBranch(0)->mEnterScript = "heard = heard .. 'entered;'";
+    Eval("function OnBegin(id) heard = heard .. 'begin;' DialogStop(id) end "
+         "DialogUISetDlgBeginCallback('OnBegin') "
+         "OnBranch = Note('branch ') DialogUISetBranchBeginCallback('OnBranch') "
+         "OnItem = Note('item ') DialogUISetItemBeginCallback('OnItem') "
+         "OnExchange = Note('exchange ') DialogUISetExchangeBeginCallback('OnExchange') "
+         "OnChoices = Note('choices ') DialogUISetNewChoiceCallback('OnChoices') "
+         "function OnEnd(id) heard = heard .. 'end;' end DialogUISetDlgEndCallback('OnEnd')");
+    for (const char* name : {"intro", "bark"}) {
+        Eval("heard = '' woke = nil");
+        ASSERT_TRUE(RunInThread(std::string("DialogRunAndWait('talk', '") + name + "') woke = true")) << name;
+        Frames(1);
+        EXPECT_EQ(Heard(), "begin;") << name;
+        EXPECT_EQ(Eval("return woke"), "true") << name;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "true") << name;
+        Frames(1);
+        EXPECT_EQ(Heard(), "begin;end;") << name;
+        EXPECT_EQ(Eval("return DialogIsRunning()"), "false") << name;
+    }
+}
+
 // Closing every scene from a script that a dialog runs, or that it calls back, ends every dialog while the
 // dialog's own call is still on the stack: the call returns safely and the dialogs are gone. The places:
 // an enter script, a new-choice callback, an exchange-end callback (its timed text ending), an item-end
@@ -240,6 +267,36 @@ TEST_F(DialogFunctions, ClosingTheScenesWhileAnotherRunEnds) {
     Frames(1);
     EXPECT_EQ(Eval("return closed"), "1");
     EXPECT_EQ(Eval("return DialogIsRunning()"), "false");
+}
+
+// A branch set from a script while the dialog's item plays its exchange chore: the chore is killed, and a
+// thread waiting on it wakes inside the call and closes the scenes. The call returns safely (the run kept
+// until then) and every dialog is gone.
+TEST_F(DialogFunctions, ClosingTheScenesWhileABranchIsSet) {
+    AddChore("say.chore", 2.0f);
+    const Ptr<DialogItem> spoken = AddItem(*mpIntro->GetBranch(0), DialogBranch::eChoiceItems, "spoken");
+    AddExchange(*spoken, {1}, "say.chore");
+    // Threads wait on controllers as in the engine (the fixture's end resets these).
+    gScriptObjectSeams.PlaybackControllerModifyRefCount = [](PlaybackController* controller, int delta) {
+        controller->ModifyRefCount(delta);
+    };
+    gScriptObjectSeams.PlaybackControllerGetEndCallbacks = [](PlaybackController* controller) {
+        return &controller->GetEndCallbacks();
+    };
+    Eval("closed = 0 id = DialogRun('talk', 'intro')");
+    Frames(1);
+    ASSERT_EQ(Eval("return DialogSelectChoice(id, 3)"), "true");
+    Frames(1);
+    ASSERT_EQ(Eval("return ControllerGetLength(DialogGetPlaybackController(id))"), "2");
+    ASSERT_TRUE(RunInThread("ControllerWait(DialogGetPlaybackController(id)) closed = closed + 1 "
+                            "SceneRemoveAll()"));
+    EXPECT_EQ(Eval("return closed"), "0");
+    Eval("DialogSetBranch(id, 'intro', 'later')");
+    EXPECT_EQ(Eval("return closed"), "1");
+    EXPECT_EQ(Eval("return DialogIsRunning()"), "false");
+    Frames(2);
+    EXPECT_EQ(Eval("return DialogIsRunning()"), "false");
+    EXPECT_EQ(Eval("return DialogGetCurrentID()"), "nil");
 }
 
 // Steering: a choice is selected by its number from 1 (0, negative and too large refused); a jump takes
