@@ -39,7 +39,7 @@ std::string BoneName(int i) {
 }
 
 std::vector<uint8_t> MakeBlock() {
-    cvtest::PoseBlockSpec s;
+    cvtest::PoseBlockContents s;
     for (int i = 0; i < 3; ++i) {
         s.fullTMin[i] = -1.0f;
         s.fullTExtent[i] = 2.0f;

@@ -97,14 +97,15 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         out.push_back(animtest::LayAnimation(values, knobs));
     }
     // Compressed pose keys, whose block goes into the file's sample block.
-    cvtest::PoseBlockSpec spec;
+    cvtest::PoseBlockContents contents;
     for (const char* bone : {"root", "bone1", "bone2", "bone3"})
-        spec.boneNames.push_back(Symbol(bone).GetCRC());
-    spec.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
-    spec.deltaKeys.push_back(std::vector<cvtest::PoseKeyFields>(4, cvtest::PoseKeyFields{1, 2, 3, 4, 5, 6}));
-    spec.times = {0.0f, 1.0f};
-    spec.runs = {0, 1};
-    const std::vector<uint8_t> block = cvtest::MakePoseBlock(spec);
+        contents.boneNames.push_back(Symbol(bone).GetCRC());
+    contents.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
+    contents.deltaKeys.push_back(
+        std::vector<cvtest::PoseKeyFields>(4, cvtest::PoseKeyFields{1, 2, 3, 4, 5, 6}));
+    contents.times = {0.0f, 1.0f};
+    contents.runs = {0, 1};
+    const std::vector<uint8_t> block = cvtest::MakePoseBlock(contents);
     Animation posed;
     auto* const keys = new CompressedSkeletonPoseKeys;
     if (!keys->SetBlock(block.data(), uint32_t(block.size())))

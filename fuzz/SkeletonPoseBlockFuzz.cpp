@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     using cvtest::PoseKeyFields;
     const PoseKeyFields a{1, 2, 3, 0x80000, 0x1FFFFF, 0x1FFFFF}, d{1023, 5, 6, 600, 7, 8};
-    cvtest::PoseBlockSpec s;
+    cvtest::PoseBlockContents s;
     s.boneNames = {1, 2, 3, 4};
     s.fullTExtent[0] = s.fullTExtent[1] = s.fullTExtent[2] = 2.0f;
     s.deltaTExtent[0] = s.deltaRExtent[0] = 1.0f;

@@ -220,12 +220,12 @@ TEST_F(AnimationResource, DamagedFilesAreRefused) {
 
 // A block of compressed pose keys for four bones with one key.
 std::vector<uint8_t> OneKeyPoseBlock() {
-    cvtest::PoseBlockSpec spec;
+    cvtest::PoseBlockContents contents;
     for (const char* bone : {"b0", "b1", "b2", "b3"})
-        spec.boneNames.push_back(Symbol(bone).GetCRC());
-    spec.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
-    spec.times = {0.0f};
-    return cvtest::MakePoseBlock(spec);
+        contents.boneNames.push_back(Symbol(bone).GetCRC());
+    contents.fullKeys.push_back(std::vector<cvtest::PoseKeyFields>(4));
+    contents.times = {0.0f};
+    return cvtest::MakePoseBlock(contents);
 }
 
 // Compressed pose keys take their block from the file's sample block. A sample block just large enough

@@ -23,7 +23,7 @@ constexpr uint32_t kKeysOneUnitY = 0x80000; // one unit of y over an extent of 8
 
 // bone0 .. bone3; bone k sits k units up in y (key 0) and k + 2 units (key 1).
 std::vector<uint8_t> ChainBlock() {
-    cvtest::PoseBlockSpec s;
+    cvtest::PoseBlockContents s;
     s.fullTExtent[0] = 2.0f;
     s.fullTMin[0] = -1.0f;
     s.fullTExtent[1] = 8.0f;

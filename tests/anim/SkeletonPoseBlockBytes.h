@@ -12,7 +12,7 @@ struct PoseKeyFields {
     uint32_t tx = 0, ty = 0, tz = 0, rx = 0, ry = 0, rz = 0;
 };
 
-struct PoseBlockSpec {
+struct PoseBlockContents {
     float deltaTMin[3] = {0, 0, 0}, deltaTExtent[3] = {0, 0, 0};
     float deltaRMin[3] = {0, 0, 0}, deltaRExtent[3] = {0, 0, 0};
     float fullTMin[3] = {0, 0, 0}, fullTExtent[3] = {0, 0, 0};
@@ -33,7 +33,7 @@ inline void PosePutVector(std::vector<uint8_t>& b, const float (&v)[3]) {
     PosePut32(b, 0);
 }
 
-inline std::vector<uint8_t> MakePoseBlock(const PoseBlockSpec& s) {
+inline std::vector<uint8_t> MakePoseBlock(const PoseBlockContents& s) {
     std::vector<uint8_t> b;
     for (const auto* v :
          {&s.deltaTMin, &s.deltaTExtent, &s.deltaRMin, &s.deltaRExtent, &s.fullTMin, &s.fullTExtent})

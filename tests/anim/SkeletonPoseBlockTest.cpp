@@ -23,8 +23,8 @@ PoseKeyFields PoseAt(uint32_t tx, uint32_t ty, uint32_t tz) {
 }
 
 // Four bones; full translations in x from -1 over 2, y from 0 over 4, z from 0 over 8.
-PoseBlockSpec PoseBaseSpec() {
-    PoseBlockSpec s;
+PoseBlockContents PoseBaseContents() {
+    PoseBlockContents s;
     s.boneNames = {11, 12, 13, 14};
     s.fullTMin[0] = -1.0f;
     s.fullTExtent[0] = 2.0f;
@@ -114,7 +114,7 @@ TEST(SkeletonPoseKeys, DecodeCases) {
         {"delta key first", {fullKey}, {deltaKey}, {0.0f, 1.0f}, {1}, 0.0f, 1.5f, 0.0f, 0.6f, 0.8f},
     };
     for (const Case& c : cases) {
-        PoseBlockSpec s = PoseBaseSpec();
+        PoseBlockContents s = PoseBaseContents();
         s.fullKeys = c.full;
         s.deltaKeys = c.delta;
         s.times = c.times;
@@ -130,7 +130,7 @@ TEST(SkeletonPoseKeys, DecodeCases) {
 
 // Playing forward then back: the decoder rewinds to the start of the block and gives the first key again.
 TEST(SkeletonPoseKeys, RewindsWhenTimeGoesBack) {
-    PoseBlockSpec s = PoseBaseSpec();
+    PoseBlockContents s = PoseBaseContents();
     const PoseKeyFields zero = PoseAt(0, 0, 0);
     const PoseKeyFields step{1023, 0, 0, 0, 0, 0};
     s.fullKeys = {{zero, zero, zero, zero}};
@@ -151,7 +151,7 @@ TEST(SkeletonPoseKeys, RewindsWhenTimeGoesBack) {
 
 // Only the groups asked for are decoded; the others' rows are not touched.
 TEST(SkeletonPoseKeys, DecodesOnlyTheGroupsAsked) {
-    PoseBlockSpec s = PoseBaseSpec();
+    PoseBlockContents s = PoseBaseContents();
     s.boneNames = {1, 2, 3, 4, 5, 6, 7, 8};
     const PoseKeyFields a = PoseAt(0, 0, 0), b = PoseAt(0xFFFFF, 0, 0);
     s.fullKeys = {{a, a, a, a, b, b, b, b}};
@@ -171,7 +171,7 @@ TEST(SkeletonPoseKeys, DecodesOnlyTheGroupsAsked) {
 
 // Damaged blocks: each refused before anything is decoded, with one console error.
 TEST(SkeletonPoseKeys, DamagedBlocksAreRefused) {
-    PoseBlockSpec s = PoseBaseSpec();
+    PoseBlockContents s = PoseBaseContents();
     const PoseKeyFields z = PoseAt(0, 0, 0);
     s.fullKeys = {{z, z, z, z}};
     s.deltaKeys = {{z, z, z, z}};
@@ -225,7 +225,7 @@ TEST(SkeletonPoseKeys, ContextsKeepTheirOwnMapping) {
     Skeleton reversed;
     for (int i = 5; i >= 0; --i)
         reversed.mEntries.PushBack(forward.GetEntry(i));
-    PoseBlockSpec s = PoseBaseSpec();
+    PoseBlockContents s = PoseBaseContents();
     s.boneNames = {Symbol("bone2").GetCRC(), Symbol("bone0").GetCRC(), Symbol("tail").GetCRC(),
                    Symbol("bone5").GetCRC(), Symbol("ear").GetCRC(),   Symbol("ear2").GetCRC(),
                    Symbol("ear3").GetCRC(),  Symbol("ear4").GetCRC()};

@@ -272,14 +272,14 @@ TEST_F(FrameSteps, CountdownAndMotionBlur) {
 // The scenes drawn after the main scene's path clear depth and stencil before drawing, except the first
 // scene visited in the frame: a hidden scene is not visited, an empty one is, and the main scene counts.
 TEST_F(FrameSteps, FirstVisitedScene) {
-    struct SceneSpec {
+    struct SceneSetup {
         const char* name;
         uint32_t items;
         bool hidden, afterEffects;
     };
     struct Case {
         const char* what;
-        std::vector<SceneSpec> scenes;
+        std::vector<SceneSetup> scenes;
         Texts clears;
     };
     const std::string back = "Clear(0x7, 0xFF00, 1, 0) = OK";
@@ -300,7 +300,7 @@ TEST_F(FrameSteps, FirstVisitedScene) {
     SetClearColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
     for (const Case& c : cases) {
         std::vector<FakeScene> scenes;
-        for (const SceneSpec& s : c.scenes) {
+        for (const SceneSetup& s : c.scenes) {
             scenes.push_back(MakeScene(s.name, s.items));
             scenes.back().mValues.mbHidden = s.hidden;
             scenes.back().mValues.mbAfterEffectEnabled = s.afterEffects;
