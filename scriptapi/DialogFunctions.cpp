@@ -35,8 +35,8 @@ DialogInstance* InstanceOrCurrent(lua_State* L) {
 int32_t RunDialog(lua_State* L) {
     const int count = lua_gettop(L);
     const Handle<DialogResource> resource = ScriptArgToHandle<DialogResource>(L, 1);
-    const String name = ScriptArgToDialogText(L, 2);
-    const String branch = count >= 3 ? ScriptArgToDialogText(L, 3) : String();
+    const String name = ScriptArgToText(L, 2);
+    const String branch = count >= 3 ? ScriptArgToText(L, 3) : String();
     lua_settop(L, 0);
     return Manager().RunDialog(resource, name, branch);
 }
@@ -84,8 +84,8 @@ int luaDialogRunAndWait(lua_State* L) {
 bool ContinueDialog(lua_State* L, int32_t& id) {
     const int count = lua_gettop(L);
     id = ScriptArgToDialogID(L, 1);
-    const String dialog = ScriptArgToDialogText(L, 2);
-    const String branch = count >= 3 ? ScriptArgToDialogText(L, 3) : String();
+    const String dialog = ScriptArgToText(L, 2);
+    const String branch = count >= 3 ? ScriptArgToText(L, 3) : String();
     lua_settop(L, 0);
     return Manager().ContinueDialog(id, dialog, branch);
 }
@@ -187,8 +187,8 @@ int luaDialogAdvanceCurrentLine(lua_State* L) {
 int luaDialogSetBranch(lua_State* L) {
     lua_checkstack(L, 2);
     DialogInstance* const instance = InstanceOrCurrent(L);
-    const String dialog = ScriptArgToDialogText(L, 2);
-    const String branch = ScriptArgToDialogText(L, 3);
+    const String dialog = ScriptArgToText(L, 2);
+    const String branch = ScriptArgToText(L, 3);
     lua_settop(L, 0);
     if (instance)
         instance->SetActiveBranch(dialog, branch);
@@ -200,7 +200,7 @@ int luaDialogSetBranch(lua_State* L) {
 int luaDialogJumpToBranch(lua_State* L) {
     lua_checkstack(L, 2);
     DialogInstance* const instance = InstanceOrCurrent(L);
-    const String branchName = ScriptArgToDialogText(L, 2);
+    const String branchName = ScriptArgToText(L, 2);
     lua_settop(L, 0);
     DialogDialogInstance* const dialog = instance ? instance->GetActiveDialogInstance() : nullptr;
     DialogBranchInstance* const branch = dialog ? dialog->GetCurrentBranchInstance() : nullptr;
@@ -241,7 +241,7 @@ int luaDialogSetChoreAgentRemap(lua_State* L) {
     Map<String, String> remap;
     if (count >= 2 && count % 2 == 0)
         for (int i = 1; i < count; i += 2)
-            remap[ScriptArgToDialogText(L, i)] = ScriptArgToDialogText(L, i + 1);
+            remap[ScriptArgToText(L, i)] = ScriptArgToText(L, i + 1);
     lua_settop(L, 0);
     Manager().SetChoreAgentRemap(remap);
     return 0;

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int32_t kNoDialog = -1;
-// Items and exchanges whose exit trigger is this leave the whole dialog.
-constexpr int32_t kExitsDialog = 2;
 
 // The instance of argument 1 and the choice number of argument 2 (from 1), taken as the runtime's index
 // (from 0) when the instance has that choice.
@@ -208,7 +206,7 @@ int luaDialogItemExitsDialog(lua_State* L) {
         lua_pushnil(L);
         return lua_gettop(L);
     }
-    return ScriptReturnBool(L, item->GetItem()->mExitTrigger == kExitsDialog);
+    return ScriptReturnBool(L, item->GetItem()->mExitTrigger == DialogExchange::kExitDialog);
 }
 
 // DialogExchangeExitsDialog(id): the same answer, given only while the item stands on an exchange; nil
@@ -220,7 +218,7 @@ int luaDialogExchangeExitsDialog(lua_State* L) {
         lua_pushnil(L);
         return lua_gettop(L);
     }
-    return ScriptReturnBool(L, item->GetItem()->mExitTrigger == kExitsDialog);
+    return ScriptReturnBool(L, item->GetItem()->mExitTrigger == DialogExchange::kExitDialog);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 // The callbacks are script functions found by their global name as it is when the setter runs, and called
 // with the instance id; a missing argument reads as the empty name, which binds nothing.
 String CallbackName(lua_State* L) {
-    const String name = ScriptArgToDialogText(L, 1);
+    const String name = ScriptArgToText(L, 1);
     lua_settop(L, 0);
     return name;
 }

@@ -79,9 +79,7 @@ int luaCreate(lua_State* L) {
     const bool inUserFolder = (args == 2 || args == 3) && lua_toboolean(L, 2);
     const bool memoryOnly = args == 3 && lua_toboolean(L, 3);
     lua_settop(L, 0);
-    for (char& c : name)
-        if (c == '/')
-            c = '\\';
+    name.ReplaceForwardSlashes();
     const String folderPart = pathname::Directory(name.View());
     const String fileName = pathname::FileName(name.View());
     FileSysBase* const fs = FileSysBase::Get();

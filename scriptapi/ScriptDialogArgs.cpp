@@ -12,12 +12,6 @@ int32_t ScriptArgToDialogID(lua_State* L, int index) {
     return id;
 }
 
-String ScriptArgToDialogText(lua_State* L, int index) {
-    String text;
-    ScriptArgText(L, index, text);
-    return text;
-}
-
 DialogInstance* ScriptFindDialogInstance(int32_t id) {
     return DialogManager::Get().GetDialogInstance(id);
 }
