@@ -19,10 +19,6 @@ using Member = MetaMemberDescription;
 
 constexpr int32_t kFlagsOperation4 = 4;
 
-int AnswerDone(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
-
 // Only an int converts into a flag word; other sources are refused.
 int FlagsConvertFrom(void* obj, Desc* desc, Member*, void* ud) {
     const auto* c = static_cast<const MetaConvertFrom*>(ud);
@@ -65,7 +61,7 @@ template <> struct MetaTypeTable<Flags> {
     static constexpr const MetaObjectFunctionTable* kFunctions = &kMetaZeroWordFunctions;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_ConvertFrom, FlagsConvertFrom},
-        {kFlagsOperation4, AnswerDone},
+        {kFlagsOperation4, MetaOperationAnswerDone},
     };
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&Flags::mFlags, int32_t>("mFlags")};
 };

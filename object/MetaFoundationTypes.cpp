@@ -89,11 +89,6 @@ int InterpolateTransform(void* obj, Desc*, Member*, void* ud) {
     return eMetaOp_Succeed;
 }
 
-// Transforms have no text form: both text operations succeed and leave object and text alone.
-int TextNotKept(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
-
 } // namespace
 
 template <> struct MetaTypeTable<Vector2> {
@@ -147,8 +142,9 @@ template <> struct MetaTypeTable<Transform> {
     static constexpr const char* kName = "class Transform";
     static constexpr const MetaObjectFunctionTable* kFunctions = &MetaPlainValueFunctions<Transform>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_ToString, TextNotKept},
-        {eMetaOp_FromString, TextNotKept},
+        // No text form: both text operations succeed and leave object and text alone.
+        {eMetaOp_ToString, MetaOperationAnswerDone},
+        {eMetaOp_FromString, MetaOperationAnswerDone},
         {eMetaOp_Interpolate, InterpolateTransform},
     };
     static constexpr MetaMemberEntry kMembers[] = {

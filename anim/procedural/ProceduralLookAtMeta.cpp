@@ -35,10 +35,6 @@ int LookAtGetLength(void* object, Desc*, Member* member, void* ud) {
     return RunMetaOperation(animation, GetMetaClassDescription<Animation>(), member, eMetaOp_GetLength, ud);
 }
 
-int LookAtTypeQuery(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
-
 int LookAtPlay(void* object, Desc*, Member*, void* ud) {
     if (!object || !ud)
         return eMetaOp_Fail;
@@ -52,11 +48,6 @@ struct LookAtFunctions {
     static constexpr MetaObjectFunctionTable kTable{Made::New, Made::Delete,  Made::Construct,
                                                     nullptr,   Made::Destroy, nullptr};
 };
-
-// The value stores nothing of its own: the look-at sets its name, kind and flags.
-int ValueSerialize(void*, Desc*, Member*, void*) {
-    return eMetaOp_Succeed;
-}
 
 struct ValueFunctions {
     using Made = MetaClassObjectFunctions<Procedural_LookAt_Value>;
@@ -92,7 +83,7 @@ template <> struct MetaTypeTable<Procedural_LookAt> {
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, LookAtSerialize},
         {eMetaOp_GetLength, LookAtGetLength},
-        {kMetaOpTypeQuery, LookAtTypeQuery},
+        {kMetaOpTypeQuery, MetaOperationAnswerDone},
         {eMetaOp_PlayOnController, LookAtPlay},
     };
     static constexpr MetaMemberEntry kMembers[] = {
@@ -122,7 +113,9 @@ template <> struct MetaTypeTable<Procedural_LookAt::Constraint> {
 template <> struct MetaTypeTable<Procedural_LookAt_Value> {
     static constexpr const char* kName = "class Procedural_LookAt_Value";
     static constexpr const MetaObjectFunctionTable* kFunctions = &ValueFunctions::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, ValueSerialize}};
+    static constexpr MetaOperationEntry kOperations[] = {
+        // The value stores nothing of its own: the look-at sets its name, kind and flags.
+        {eMetaOp_Serialize, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Procedural_LookAt_Value, AnimatedValueInterface<Transform>>(
             "Baseclass_AnimatedValueInterface<Transform>"),
