@@ -64,10 +64,14 @@ public:
 
     // False when the heap has no room for the growth.
     bool PushBack(const T& value) {
-        const T copy = value; // value may be one of the elements, in the storage that growth frees
-        if (mSize == mCapacity && !SetCapacity(mCapacity == 0 ? 8 : mCapacity * 2))
-            return false;
-        mpStorage[mSize++] = copy;
+        if (mSize == mCapacity) {
+            const T copy = value; // value may be one of the elements, in the storage that growth frees
+            if (!SetCapacity(mCapacity == 0 ? 8 : mCapacity * 2))
+                return false;
+            mpStorage[mSize++] = copy;
+            return true;
+        }
+        mpStorage[mSize++] = value;
         return true;
     }
     bool Reserve(int capacity) { return capacity <= mCapacity || SetCapacity(capacity); }
