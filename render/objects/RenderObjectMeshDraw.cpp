@@ -271,11 +271,14 @@ void RenderObject_Mesh::Draw(DrawContext& context) {
         base.mBlocks[eParamGroup_Object] = {scale, scale->mKey};
     }
     // The frame options: the post-effect group's block at its defaults, through which the items' effects
-    // get the frame's values (the cartoon outline values above among them).
-    if (auto* const frameOptions = LinearHeap::GetFrameRenderingHeap().New<PostEffectParameterBlock>()) {
-        frameOptions->ComputeKey();
-        base.mBlocks[eParamGroup_PostEffects] = {frameOptions, frameOptions->mKey};
-    }
+    // get the frame's values (the cartoon outline values above among them). The defaults never change, so
+    // one block and its key serve every draw.
+    static const PostEffectParameterBlock kFrameOptions = [] {
+        PostEffectParameterBlock block;
+        block.ComputeKey();
+        return block;
+    }();
+    base.mBlocks[eParamGroup_PostEffects] = {&kFrameOptions, kFrameOptions.mKey};
 
     // 20. Render textures take their target for this frame.
     UpdateRenderTextures(context.mbNested);
