@@ -95,10 +95,7 @@ void DialogItemInstance::Execute() {
         const Symbol usedKey(kItemKeyUsedExchangeIDs);
         DCArray<ULong32> used;
         state->GetKeyValue(usedKey, used, true);
-        bool repeated = false;
-        for (const ULong32 uid : used)
-            repeated = repeated || uint32_t(uid) == exchange->mUID;
-        if (repeated) {
+        if (used.Find(ULong32(exchange->mUID)) >= 0) {
             manager.CallExchangeRepeatedCallback(exchange->mUID);
         } else {
             used.PushBack(ULong32(exchange->mUID));
