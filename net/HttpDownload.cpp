@@ -143,8 +143,8 @@ bool FileExists(FileSys_Directory* directory, const String& fileName) {
 } // namespace
 
 bool HttpDownloadToFile(HttpRequest& request, const String& url, FileSys_Directory* directory,
-                        const String& fileName, const List<String>* headerLines, HttpProgressFunction progress,
-                        void* progressContext) {
+                        const String& fileName, const List<String>* headerLines,
+                        HttpProgressFunction progress, void* progressContext) {
     HttpTransferRun run(request, url, headerLines);
     if (!directory) {
         HttpSetLastError(String(kErrorFile));

@@ -57,7 +57,8 @@ void HttpBuildHeaderLines(const HttpHeaderIdentity& identity, List<String>& line
         lines.push_back("Authorization: " + identity.mStoredAuthorization);
     } else {
         lines.push_back("Authorization: CVG " + String(uint32_t(identity.mLogin.size())) + ":" +
-                        String(uint32_t(identity.mPassword.size())) + " " + identity.mLogin + identity.mPassword);
+                        String(uint32_t(identity.mPassword.size())) + " " + identity.mLogin +
+                        identity.mPassword);
     }
 }
 

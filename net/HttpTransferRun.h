@@ -17,7 +17,8 @@ struct HttpTransferRun {
     // Runs the spec (filled with the address and the lines at construction; the caller adds its
     // callbacks and limits). The response headers land in the request's map. A transfer after shutdown
     // began fails at once with kHttpTransferAborted.
-    platform::HttpTransferResult Perform(HttpProgressFunction progress = nullptr, void* progressContext = nullptr);
+    platform::HttpTransferResult Perform(HttpProgressFunction progress = nullptr,
+                                         void* progressContext = nullptr);
 
     // Whether the address may carry credentials and hand out an authorization.
     bool IsServiceHost() const { return mbServiceHost; }

@@ -13,7 +13,8 @@ void HttpPrepareScriptRequest(HttpScriptRequest& request) {
 
 void HttpPerformScriptRequest(HttpScriptRequest& request) {
     HttpRequest http;
-    request.mResponse = HttpFetchString(http, request.mUrl, request.mMethod, &request.mBody, &request.mHeaderLines);
+    request.mResponse =
+        HttpFetchString(http, request.mUrl, request.mMethod, &request.mBody, &request.mHeaderLines);
 }
 
 void HttpGetSleepHandler::PushResults(lua_State* L) {

@@ -41,7 +41,8 @@ void Store(JsonLuaParser& parser) {
     std::vector<int32_t>& kinds = parser.Kinds();
     if (!kinds.empty())
         kinds.pop_back();
-    if (!kinds.empty() && (kinds.back() == JsonLuaParser::eKind_Map || kinds.back() == JsonLuaParser::eKind_Array))
+    if (!kinds.empty() &&
+        (kinds.back() == JsonLuaParser::eKind_Map || kinds.back() == JsonLuaParser::eKind_Array))
         lua_settable(parser.GetState(), -3);
 }
 
@@ -71,7 +72,8 @@ float NumberOf(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (read.ec == std::errc::result_out_of_range) {
         const size_t exponent = text.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
         value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
         if (negative)
             value = -value;
@@ -176,8 +178,8 @@ int OnEndContainer(void* context) {
 }
 
 const yajl_callbacks kCallbacks = {
-    &OnNull,     &OnBoolean,      nullptr,      nullptr,        &OnNumber,     &OnString,
-    &OnStartMap, &OnMapKey,       &OnEndContainer, &OnStartArray, &OnEndContainer,
+    &OnNull,     &OnBoolean, nullptr,         nullptr,       &OnNumber,       &OnString,
+    &OnStartMap, &OnMapKey,  &OnEndContainer, &OnStartArray, &OnEndContainer,
 };
 
 } // namespace

@@ -44,8 +44,8 @@ int WriteScriptObject(JsonWriter& writer, lua_State* L, int index) {
         return yajl_gen_null(writer.GetGenerator());
     if (object->GetKind() == ScriptObject::eKind_Symbol) {
         char text[32];
-        const int length = std::snprintf(text, sizeof(text), "%s%016" PRIX64, kSymbolPrefix,
-                                         object->GetSymbol().GetCRC());
+        const int length =
+            std::snprintf(text, sizeof(text), "%s%016" PRIX64, kSymbolPrefix, object->GetSymbol().GetCRC());
         return WriteText(writer, std::string_view(text, size_t(length)));
     }
     // Nothing reads these back: the kind travels as one character.
@@ -61,7 +61,8 @@ bool IsArray(lua_State* L, int table) {
     while (lua_next(L, table) != 0) {
         lua_pop(L, 1);
         // lua_isnumber counts numeric strings; lua_tonumber reads a copy, so the key stays as it is.
-        if (array && (!lua_isnumber(L, -1) || std::fabs(double(lua_tonumber(L, -1)) - expected) > kArrayKeyTolerance))
+        if (array &&
+            (!lua_isnumber(L, -1) || std::fabs(double(lua_tonumber(L, -1)) - expected) > kArrayKeyTolerance))
             array = false;
         expected += 1;
     }

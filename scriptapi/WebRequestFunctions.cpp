@@ -41,7 +41,8 @@ int WaitForRequest(lua_State* L, HttpScriptRequest&& request, const char* functi
         return ScriptReturnNil(L);
     ScriptObject* const thread = ScriptManager::GetCurrentThread();
     if (!thread || !ScriptCanSuspend(L)) {
-        ScriptFunctionFailed((std::string(function) + ": only a script thread can wait for a request").c_str());
+        ScriptFunctionFailed(
+            (std::string(function) + ": only a script thread can wait for a request").c_str());
         return ScriptReturnNil(L);
     }
     HttpPrepareScriptRequest(request);
@@ -98,7 +99,8 @@ int luaHttpPostAndWait(lua_State* L) {
 // HttpGetAsync(url [, function [, number]]): later calls function(responseText); without a name the
 // request still runs and its response is dropped.
 int luaHttpGetAsync(lua_State* L) {
-    HttpScriptRequest* const request = new HttpScriptRequest(MakeRequest(StringArg(L, 1), kMethodGet, String()));
+    HttpScriptRequest* const request =
+        new HttpScriptRequest(MakeRequest(StringArg(L, 1), kMethodGet, String()));
     request->mFunctionName = StringArg(L, 2);
     return QueueRequest(L, request, "HttpGetAsync");
 }

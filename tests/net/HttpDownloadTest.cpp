@@ -93,7 +93,8 @@ TEST_F(HttpDownload, NotModified) {
     Folder folder;
     HttpRequest request;
     request.SetETag("v7");
-    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/manifest")), &folder.mDir, "m.json", nullptr));
+    EXPECT_FALSE(
+        HttpDownloadToFile(request, String(server.Url("/manifest")), &folder.mDir, "m.json", nullptr));
     EXPECT_EQ(server.Requests().back().Header("If-None-Match"), "\"v7\"");
     EXPECT_EQ(HttpLastError(), "ErrorConnection");
     EXPECT_EQ(request.GetETag(), "");

@@ -19,7 +19,8 @@ using HttpHeaderLines = cvtest::HttpTest;
 std::vector<std::string> EngineLines(const cvtest::RecordedRequest& request) {
     std::vector<std::string> lines;
     for (const std::string& line : request.mHeaderLines)
-        if (line.rfind("X-CVG-", 0) == 0 || line.rfind("User-Agent:", 0) == 0 || line.rfind("Authorization:", 0) == 0)
+        if (line.rfind("X-CVG-", 0) == 0 || line.rfind("User-Agent:", 0) == 0 ||
+            line.rfind("Authorization:", 0) == 0)
             lines.push_back(line);
     return lines;
 }
@@ -30,9 +31,13 @@ std::string Fetch(const std::string& url) {
 }
 
 const char* const kLinesWithoutCredentials[] = {
-    "X-CVG-client: machine-7",         "X-CVG-user: 0",         "User-Agent: XAUTH_CV_PC_UA",
+    "X-CVG-client: machine-7",
+    "X-CVG-user: 0",
+    "User-Agent: XAUTH_CV_PC_UA",
     // An empty value travels as the bare name and colon.
-    "X-CVG-platform: pc",              "X-CVG-game:",           "X-CVG-build: 1.2.3",
+    "X-CVG-platform: pc",
+    "X-CVG-game:",
+    "X-CVG-build: 1.2.3",
     "X-CVG-raw-platform: PC;Linux test",
 };
 
@@ -106,7 +111,10 @@ TEST_F(HttpHeaderLines, NoCredentialsElsewhere) {
 TEST_F(HttpHeaderLines, AuthorizationWithControlCharactersRefused) {
     TlsServer tls;
     SetHttp("127.0.0.1", tls.mCaFile);
-    tls.mServer.Respond("/bad", cvtest::ScriptedResponse{200, {"CVG_Authorization: a\x01" "b"}, "x"});
+    tls.mServer.Respond("/bad", cvtest::ScriptedResponse{200,
+                                                         {"CVG_Authorization: a\x01"
+                                                          "b"},
+                                                         "x"});
     tls.mServer.Respond("/empty", cvtest::ScriptedResponse{200, {"CVG_Authorization:   "}, "x"});
     EXPECT_EQ(Fetch(tls.mServer.Url("/bad")), "x");
     EXPECT_EQ(HttpStoredAuthorization(), "");
@@ -132,8 +140,8 @@ TEST_F(HttpHeaderLines, SteamClientLines) {
     HttpBuildHeaderLines(identity, lines);
     EXPECT_THAT(std::vector<String>(lines.begin(), lines.end()),
                 ElementsAre("X-CVG-client: m", "User-Agent: steam-ua", "X-CVG-user: 76561197960287930",
-                            "X-CVG-platform: pc", "X-CVG-game: game", "X-CVG-build: v", "X-CVG-raw-platform: PC;os",
-                            "Authorization: stored"));
+                            "X-CVG-platform: pc", "X-CVG-game: game", "X-CVG-build: v",
+                            "X-CVG-raw-platform: PC;os", "Authorization: stored"));
 }
 
 // Which addresses count as a named service host over https.

@@ -9,9 +9,9 @@
 TEST(HttpHeaderParser, LinesIntoMap) {
     Map<String, String> headers;
     HttpHeaderParser parser(headers);
-    const char* const lines[] = {"HTTP/1.1 200 OK\r\n", "ETag: \"v1\"\r\n",  "X-Long: first\r\n",
-                                 "  second\r\n",        "X-Long:third\r\n",  "NoColon\r\n",
-                                 "Set: a:b\r\n",        "\r\n"};
+    const char* const lines[] = {
+        "HTTP/1.1 200 OK\r\n", "ETag: \"v1\"\r\n", "X-Long: first\r\n", "  second\r\n",
+        "X-Long:third\r\n",    "NoColon\r\n",      "Set: a:b\r\n",      "\r\n"};
     for (const char* line : lines)
         EXPECT_EQ(parser.OnHeaderLine(line, std::strlen(line)), std::strlen(line));
     EXPECT_EQ(parser.GetStatusLine(), "HTTP/1.1 200 OK\r\n");
@@ -30,8 +30,12 @@ TEST(HttpHeaderParser, ETag) {
         const char* etag;
     };
     const Case cases[] = {
-        {" \"abc\"\r\n", "abc"}, {"  \"a b\"  \r\n\r\n", "a b"}, {" W/\"abc\"\r\n", ""},
-        {" abc\r\n", ""},        {" \"\"\r\n", ""},               {" \"\r\n", ""},
+        {" \"abc\"\r\n", "abc"},
+        {"  \"a b\"  \r\n\r\n", "a b"},
+        {" W/\"abc\"\r\n", ""},
+        {" abc\r\n", ""},
+        {" \"\"\r\n", ""},
+        {" \"\r\n", ""},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,7 @@ TEST_F(HttpTls, CertificateVerified) {
     EXPECT_EQ(server.Requests().size(), 0u);
     SetHttp("", caFile);
     HttpRequest request;
-    EXPECT_EQ(HttpFetchString(request, String(server.Url("/secure")), eHttpGet, nullptr, nullptr), "over tls");
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/secure")), eHttpGet, nullptr, nullptr),
+              "over tls");
     EXPECT_EQ(server.Requests().size(), 1u);
 }

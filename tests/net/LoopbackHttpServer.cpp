@@ -34,12 +34,18 @@ std::string Trim(const std::string& text) {
 
 const char* Reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 304: return "Not Modified";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 304:
+        return "Not Modified";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -98,8 +104,8 @@ TestTlsIdentity TestTlsIdentity::Make() {
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* const name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -158,8 +164,8 @@ LoopbackHttpServer::LoopbackHttpServer(const TestTlsIdentity* tls) {
     address.sin_port = 0; // the system picks
     socklen_t length = sizeof(address);
     if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(mListen, 16) != 0 || ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe(mWakePipe) != 0)
+        ::listen(mListen, 16) != 0 ||
+        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe(mWakePipe) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     mPort = ntohs(address.sin_port);
     mThread = std::thread([this] { Serve(); });
@@ -286,8 +292,8 @@ void LoopbackHttpServer::HandleConnection(int socket) {
         const std::string range = request.Header("Range");
         if (response.mbServesRanges && range.rfind("bytes=", 0) == 0) {
             const size_t from = size_t(std::strtoul(range.c_str() + 6, nullptr, 10));
-            extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
-                    std::to_string(body.size()) + "\r\n";
+            extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) +
+                    "/" + std::to_string(body.size()) + "\r\n";
             body = from < body.size() ? body.substr(from) : std::string();
             status = 206;
         }
