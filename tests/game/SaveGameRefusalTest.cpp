@@ -90,8 +90,8 @@ protected:
              record = mCache.GetNextObject()) {
             std::string text = record->mObjectName.StdString();
             if (record->mpObjDescription == GetMetaClassDescription<PropertySet>() && record->mpObject)
-                text += " keys " +
-                        std::to_string(static_cast<PropertySet*>(record->mpObject)->GetNumKeys(false));
+                text +=
+                    " keys " + std::to_string(static_cast<PropertySet*>(record->mpObject)->GetNumKeys(false));
             state.mRecords.push_back(text);
         }
         std::sort(state.mRecords.begin(), state.mRecords.end());
@@ -196,9 +196,12 @@ TEST_F(SaveGameRefusals, SavesALoadWouldRefuseAreRefusedWhenMade) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"quest.rules", kGameScript, "quest.rules"},   {"journal.lang", kGameScript, "journal.lang"},
-        {"chapter.scene", kGameScript, "chapter.scene"}, {"notes.note", kGameScript, "notes.note"},
-        {nullptr, "", "no script"},                      {nullptr, "gone.lua", "gone.lua"},
+        {"quest.rules", kGameScript, "quest.rules"},
+        {"journal.lang", kGameScript, "journal.lang"},
+        {"chapter.scene", kGameScript, "chapter.scene"},
+        {"notes.note", kGameScript, "notes.note"},
+        {nullptr, "", "no script"},
+        {nullptr, "gone.lua", "gone.lua"},
     };
     for (const Case& c : cases) {
         const std::string what = c.set ? c.set : c.script;
@@ -222,7 +225,8 @@ TEST_F(SaveGameRefusals, SavesALoadWouldRefuseAreRefusedWhenMade) {
     ASSERT_TRUE(LoadNow("kept"));
     for (const char* name : {"notes.backup", "quest"}) {
         bool seen = false;
-        EXPECT_TRUE(GetOrCreatePropertySet(String(name)).GetObject()->GetKeyValue(Symbol("Seen"), seen)) << name;
+        EXPECT_TRUE(GetOrCreatePropertySet(String(name)).GetObject()->GetKeyValue(Symbol("Seen"), seen))
+            << name;
         EXPECT_TRUE(seen) << name;
     }
 }
