@@ -91,6 +91,9 @@ void GameEngine::Shutdown() {
     gObjectSeams.ProcessModifiedSets();
     Step("script host");
     gScriptSeams.Shutdown();
+    // No script is left to poll a preflop worker's results.
+    Step("poker odds");
+    gGameSeams.PokerOddsShutdown();
     Step("acting monitors");
     gChoreSeams.ActingPaletteClassReleaseMonitors();
     Step("dialog user interface");
