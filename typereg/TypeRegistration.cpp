@@ -139,7 +139,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeJump"),
     StandIn("DlgNodeLogic"),
     StandIn("DlgNodeNotes"),
-    StandIn("DlgObjectProps"),
+    Step<DlgObjectProps>("DlgObjectProps"),
     StandIn("DlgNodeScript"),
     StandIn("DlgNodeSequence"),
     StandIn("DlgNodeSequence::Element"),
