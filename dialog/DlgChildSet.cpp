@@ -43,9 +43,8 @@ bool ReadChild(DlgChildSet& set, MetaStream& s) {
     if (!desc)
         return Refuse(s, "a child class tag names no registered type");
     void* const obj = desc->New();
-    auto* const child =
-        obj ? static_cast<DlgChild*>(desc->FindBaseSubobject(obj, GetMetaClassDescription<DlgChild>()))
-            : nullptr;
+    auto* const child = obj ? static_cast<DlgChild*>(desc->FindBaseSubobject(obj, GetMetaClassDescription<DlgChild>()))
+                            : nullptr;
     if (!child) {
         desc->Delete(obj);
         return Refuse(s, "the class " + desc->GetTypeName().StdString() + " is no child kind");
@@ -142,8 +141,7 @@ template <> struct MetaTypeTable<Ptr<DlgChild>> {
 
 template <> struct MetaTypeTable<DlgChildSet> {
     static constexpr const char* kName = "class DlgChildSet";
-    static constexpr const MetaObjectFunctionTable* kFunctions =
-        &DlgAbstractFunctions<DlgChildSet, DlgChildSet>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgChildSet, DlgChildSet>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SetSerialize},
                                                          {eMetaOp_CollectTyped, SetCollectTyped},
                                                          {kMetaOp_DlgResetIDs, SetResetIDs},

@@ -20,8 +20,7 @@ int NodeSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
     if (!obj || !ud)
         return eMetaOp_Fail;
     const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
-    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed
-                                                                               : eMetaOp_Fail;
+    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int ChildGetID(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -37,11 +36,9 @@ int DlgCollectTyped(void* obj, MetaClassDescription* desc, MetaMemberDescription
     DefaultMetaOperation_CollectTyped(obj, desc, member, ud);
     Dlg& dlg = *static_cast<Dlg*>(obj);
     for (const Ptr<DlgNode>& node : dlg.mNodes)
-        RunMetaOperation(node->GetObject(), node->GetMetaClassDescription(), nullptr, eMetaOp_CollectTyped,
-                         ud);
+        RunMetaOperation(node->GetObject(), node->GetMetaClassDescription(), nullptr, eMetaOp_CollectTyped, ud);
     for (const Ptr<DlgFolder>& folder : dlg.mFolders)
-        RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CollectTyped,
-                         ud);
+        RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CollectTyped, ud);
     return eMetaOp_Succeed;
 }
 
@@ -51,12 +48,12 @@ int DlgCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
     bool ok = DefaultMetaOperation_CheckState(obj, desc, member, ud) != eMetaOp_Fail;
     Dlg& dlg = *static_cast<Dlg*>(obj);
     for (const Ptr<DlgFolder>& folder : dlg.mFolders)
-        ok = RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CheckState,
-                              ud) != eMetaOp_Fail &&
+        ok = RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CheckState, ud) !=
+                 eMetaOp_Fail &&
              ok;
     for (const Ptr<DlgNode>& node : dlg.mNodes)
-        ok = DefaultMetaOperation_CheckState(node->GetObject(), node->GetMetaClassDescription(), nullptr,
-                                             ud) != eMetaOp_Fail &&
+        ok = DefaultMetaOperation_CheckState(node->GetObject(), node->GetMetaClassDescription(), nullptr, ud) !=
+                 eMetaOp_Fail &&
              ok;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
@@ -72,8 +69,7 @@ int DlgSetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, v
 
 template <> struct MetaTypeTable<DlgNode> {
     static constexpr const char* kName = "class DlgNode";
-    static constexpr const MetaObjectFunctionTable* kFunctions =
-        &DlgAbstractFunctions<DlgNode, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgNode, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, NodeSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNode, DlgObjIDOwner>("Baseclass_DlgObjIDOwner").With(eMemberFlag_Tagged),
@@ -93,8 +89,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNode>() {
 
 template <> struct MetaTypeTable<DlgChild> {
     static constexpr const char* kName = "class DlgChild";
-    static constexpr const MetaObjectFunctionTable* kFunctions =
-        &DlgAbstractFunctions<DlgChild, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgChild, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_DlgGetID, ChildGetID}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgChild, DlgChainHead>("Baseclass_DlgChainHead").With(eMemberFlag_Tagged),
@@ -127,8 +122,7 @@ template <> struct MetaTypeTable<DlgFolderChild> {
     static constexpr const char* kName = "class DlgFolderChild";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<DlgFolderChild, DlgObjIDOwner>::kTable;
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<DlgFolderChild, DlgChild>("Baseclass_DlgChild")};
+    static constexpr MetaMemberEntry kMembers[] = {MetaBaseClass<DlgFolderChild, DlgChild>("Baseclass_DlgChild")};
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgFolderChild>() {
     return MetaClassDescriptionFromTable<DlgFolderChild>();
@@ -137,8 +131,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgFolderChild>() {
 template <> struct MetaTypeTable<Dlg> {
     static constexpr const char* kName = "class Dlg";
     static constexpr const char* kExtension = Dlg::kExtension;
-    static constexpr const MetaObjectFunctionTable* kFunctions =
-        &DlgConcreteFunctions<Dlg, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgConcreteFunctions<Dlg, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectName, DlgSetObjectName},
                                                          {eMetaOp_CollectTyped, DlgCollectTyped},
                                                          {eMetaOp_CheckState, DlgCheckState}};

@@ -37,8 +37,7 @@ int SerializeDependencies(void* obj, MetaClassDescription*, MetaMemberDescriptio
         if (present)
             loader.mpResNames = new DCArray<String>;
     }
-    if (present &&
-        !meta_container::Serialize(loader.mpResNames, GetMetaClassDescription<DCArray<String>>(), s))
+    if (present && !meta_container::Serialize(loader.mpResNames, GetMetaClassDescription<DCArray<String>>(), s))
         return eMetaOp_Fail;
     return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
@@ -67,8 +66,7 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgObjIDOwner>() {
 
 template <> struct MetaTypeTable<TaskOwner> {
     static constexpr const char* kName = "class TaskOwner";
-    static constexpr const MetaObjectFunctionTable* kFunctions =
-        &DlgConcreteFunctions<TaskOwner, TaskOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgConcreteFunctions<TaskOwner, TaskOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_DlgMarker, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TaskOwner::mTaskID, ULong32>("mTaskID").With(eMemberFlag_Tagged)};
