@@ -48,7 +48,8 @@ std::vector<uint8_t> GridFile() {
     }
     std::vector<uint8_t> bytes;
     MetaStream s;
-    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", &bytes), MetaStream::eMetaStream_Write);
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", &bytes),
+                    MetaStream::eMetaStream_Write);
     PerformMetaSerialize(s, &w, GetMetaClassDescription<WalkBoxes>());
     s.Close();
     return bytes;
@@ -63,7 +64,8 @@ void BM_WalkBoxesLoad2000WithQuads(benchmark::State& state) {
     for (auto _ : state) {
         std::clock_t start = std::clock();
         MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", bytes), MetaStream::eMetaStream_Read);
+        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("grid.wbox", bytes),
+                        MetaStream::eMetaStream_Read);
         WalkBoxes w;
         PerformMetaSerialize(s, &w, GetMetaClassDescription<WalkBoxes>());
         s.Close();

@@ -82,12 +82,14 @@ bool BuildWalkBoxes(const WalkBoxes& described, WalkBoxes& walkBoxes, std::strin
     };
     for (int t = 0; t < described.mTris.GetSize(); ++t)
         if (!given(described.mTris[t].mVerts.mData, 3)) {
-            reason = "triangle " + std::to_string(t) + " names a vertex past the " + std::to_string(verts) + " given";
+            reason = "triangle " + std::to_string(t) + " names a vertex past the " + std::to_string(verts) +
+                     " given";
             return false;
         }
     for (int q = 0; q < described.mQuads.GetSize(); ++q)
         if (!given(described.mQuads[q].mVerts.mData, 4)) {
-            reason = "quad " + std::to_string(q) + " names a vertex past the " + std::to_string(verts) + " given";
+            reason =
+                "quad " + std::to_string(q) + " names a vertex past the " + std::to_string(verts) + " given";
             return false;
         }
     walkBoxes = described;
@@ -100,5 +102,6 @@ bool BuildWalkBoxes(const WalkBoxes& described, WalkBoxes& walkBoxes, std::strin
 int MakeWalkBoxesFile(const std::string& source, const std::string& target, PackToolOutput& output) {
     WalkBoxes described;
     described.mName = pathname::FileName(target).c_str();
-    return MakeResourceFromText<WalkBoxes>(source, target, output, described, AddWalkBoxesLine, BuildWalkBoxes);
+    return MakeResourceFromText<WalkBoxes>(source, target, output, described, AddWalkBoxesLine,
+                                           BuildWalkBoxes);
 }

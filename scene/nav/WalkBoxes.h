@@ -83,7 +83,8 @@ public:
     // The point of triangle `tri`'s inset triangle (walker radius `radius`) nearest to pos projected onto
     // its plane. False for a degenerate triangle (out unchanged). With projectOnly, out is the projection
     // and the answer whether it lies inside.
-    bool GetNearestPointInTri(int tri, const Vector3& pos, float radius, Vector3* out, bool projectOnly) const;
+    bool GetNearestPointInTri(int tri, const Vector3& pos, float radius, Vector3* out,
+                              bool projectOnly) const;
     // The triangle, disabled ones included, whose plane lies nearest among those containing pos's
     // projection; -1 when none.
     int FindNearestTri(const Vector3& pos) const;
@@ -91,7 +92,8 @@ public:
     // casts a ray down from that height above pos (RayIntersect with its band). No triangles: out unchanged.
     void GetPosOnWalkBoxes(const Vector3& pos, float radius, Vector3* out, float height) const;
     // The floor point nearest the ray from origin along dir; height -1 means no height band.
-    void RayIntersect(const Vector3& origin, const Vector3& dir, float radius, Vector3* out, float height) const;
+    void RayIntersect(const Vector3& origin, const Vector3& dir, float radius, Vector3* out,
+                      float height) const;
     // Where the path from `from` to `to` best crosses edge `edge` of `tri`, with the edge's ends pulled in
     // by `shrink`.
     void GetEdgeCrossPoint(Vector3* out, int tri, int edge, float shrink, const Vector3& from,

@@ -174,7 +174,8 @@ void WalkBoxes::BuildAdjacency() {
         bool degenerate = e1.Dot(e2) >= kDegenerateDot;
         for (int i = 0; i < 3; ++i)
             degenerate = degenerate || IsFlatCorner(CornerAt(p, i));
-        tri.mFlags.mFlags = degenerate ? (tri.mFlags.mFlags | kTriDegenerate) : (tri.mFlags.mFlags & ~kTriDegenerate);
+        tri.mFlags.mFlags =
+            degenerate ? (tri.mFlags.mFlags | kTriDegenerate) : (tri.mFlags.mFlags & ~kTriDegenerate);
         for (int i = 0; i < 3; ++i) {
             const Vector3 dir = (p[(i + 1) % 3] - p[i]).Normalized();
             tri.mEdgeInfo[i].mEdgeDir = AddNormal(dir.x, dir.y, dir.z);

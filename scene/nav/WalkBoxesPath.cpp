@@ -133,7 +133,8 @@ bool WalkBoxes::FindPath(const Vector3& start, const Vector3& end, float radius,
                 }
                 return true;
             }
-            search.Expand(x->mEnteredTri, x, x->mPoint, x->mCost, kTriDisabled | kTriDegenerate | kTriVisited);
+            search.Expand(x->mEnteredTri, x, x->mPoint, x->mCost,
+                          kTriDisabled | kTriDegenerate | kTriVisited);
         }
     }
     if (!allowPartial || bestTri < 0)

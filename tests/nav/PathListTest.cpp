@@ -34,7 +34,7 @@ TEST(PathList, SamplesAlongThePieces) {
         Vector3 point;
     };
     const Case cases[] = {
-        {-0.5f, {0, 0, 0}}, {0.0f, {0, 0, 0}},   {0.3f, {0.3f, 0, 0}}, {1.0f, {1, 0, 0}},
+        {-0.5f, {0, 0, 0}},   {0.0f, {0, 0, 0}}, {0.3f, {0.3f, 0, 0}}, {1.0f, {1, 0, 0}},
         {1.5f, {1, 0, 0.5f}}, {3.0f, {1, 0, 2}}, {5.0f, {1, 0, 2}},
     };
     for (const Case& c : cases) {

@@ -41,7 +41,8 @@ TEST(WalkBoxesDerive, DegenerateBit) {
         EXPECT_EQ(w.mTris[0].mFlags.mFlags, c.degenerate ? 0x140u : 0x100u) << c.what;
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(std::isfinite(w.mTris[0].mVertScales[i])) << c.what << " corner " << i;
-            EXPECT_TRUE(std::isfinite(w.GetInsetCorner(0, i, 0.5f).LengthSquared())) << c.what << " corner " << i;
+            EXPECT_TRUE(std::isfinite(w.GetInsetCorner(0, i, 0.5f).LengthSquared()))
+                << c.what << " corner " << i;
         }
         // No query finds a point in a degenerate triangle.
         Vector3 out(7, 7, 7);

@@ -134,8 +134,9 @@ TEST(WalkBoxesFile, FileWithoutQuadsLoadsAsWritten) {
 TEST(WalkBoxesFile, SetObjectName) {
     WalkBoxes w = MakeSquare();
     String name("harbour.wbox");
-    EXPECT_EQ(RunMetaOperation(&w, GetMetaClassDescription<WalkBoxes>(), nullptr, eMetaOp_SetObjectName, &name),
-              eMetaOp_Succeed);
+    EXPECT_EQ(
+        RunMetaOperation(&w, GetMetaClassDescription<WalkBoxes>(), nullptr, eMetaOp_SetObjectName, &name),
+        eMetaOp_Succeed);
     EXPECT_STREQ(w.mName.c_str(), "harbour.wbox");
     EXPECT_EQ(w.GetTriCount(), 2);
 }

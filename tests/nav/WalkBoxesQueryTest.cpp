@@ -114,16 +114,16 @@ TEST(WalkBoxesQuery, RayAlongAPlaneTakesTheHitBefore) {
     const Vector3 wall[] = {{5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
     const Vector3 floor[] = {{10, 0, 0}, {10, 0, 1}, {11, 0, 0}};
     // The wall first: its point nearest (0, 0, 0).
-    WalkBoxes wallFirst = MakeWalkBoxes({wall[0], wall[1], wall[2], floor[0], floor[1], floor[2]},
-                                        {{0, 1, 2}, {3, 4, 5}});
+    WalkBoxes wallFirst =
+        MakeWalkBoxes({wall[0], wall[1], wall[2], floor[0], floor[1], floor[2]}, {{0, 1, 2}, {3, 4, 5}});
     wallFirst.mTris[1].mFlags.mFlags |= WalkBoxes::kTriDisabled;
     Vector3 out;
     wallFirst.RayIntersect(Vector3(0.2f, 5, 0.2f), Vector3::Down, 0.0f, &out, -1.0f);
     ExpectPoint(out, Vector3(5, 0, 0), "wall as triangle 0");
     // The floor first: the wall measures from the floor's hit (0.2, 0, 0.2), 4.8 away, and wins over the
     // floor's own point 9.8 away.
-    const WalkBoxes floorFirst = MakeWalkBoxes({floor[0], floor[1], floor[2], wall[0], wall[1], wall[2]},
-                                               {{0, 1, 2}, {3, 4, 5}});
+    const WalkBoxes floorFirst =
+        MakeWalkBoxes({floor[0], floor[1], floor[2], wall[0], wall[1], wall[2]}, {{0, 1, 2}, {3, 4, 5}});
     floorFirst.RayIntersect(Vector3(0.2f, 5, 0.2f), Vector3::Down, 0.0f, &out, -1.0f);
     ExpectPoint(out, Vector3(5, 0, 0.2f), "wall after the floor");
 }
