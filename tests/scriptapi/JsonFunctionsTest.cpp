@@ -81,6 +81,16 @@ TEST_F(JsonFunctions, Symbols) {
     EXPECT_EQ(Eval("return SymbolCompare(keyed[1], HttpParseJson('\"#symbol:FF\"'))"), "true");
 }
 
+// An engine object that is no symbol travels as "#scriptObject:" and its kind as one character, which
+// the generator escapes; read back it is plain text.
+TEST_F(JsonFunctions, OtherScriptObjects) {
+    cvtest::TestThing thing;
+    Expose(&thing, GetMetaClassDescription<cvtest::TestThing>(), "thing");
+    EXPECT_EQ(Eval("return HttpToJson(thing)"), "\"#scriptObject:\\u0001\"");
+    EXPECT_EQ(Eval("return HttpToJson({thing, 2})"), "[\"#scriptObject:\\u0001\",2]");
+    EXPECT_EQ(Eval("return HttpParseJson(HttpToJson(thing)) == '#scriptObject:\\1'"), "true");
+}
+
 // JSON text to script values: nulls take no place, digit names become number keys (empty: 0), numbers
 // are single precision.
 TEST_F(JsonFunctions, ParseJson) {
