@@ -2,6 +2,7 @@
 // references, the agent records of a scene and its lists, writing new scene files; damaged arguments.
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "scene/Agent.h"
@@ -112,6 +113,28 @@ TEST_F(SceneFunctionsTest, SceneStateAndLookups) {
          {"SceneHide()", "SceneHide(1e38, true)", "SceneFind(0/0)", "SceneGetSceneAgent(nil)"})
         Run(call);
     EXPECT_TRUE(mpStreet->IsHidden());
+}
+
+// Reverting an open scene retires the scene object, which stays open until it is removed. Its removal
+// gives the record back its lock and handle once, and the scene goes with its own removal.
+TEST_F(SceneFunctionsTest, RemovingARevertedOpenScene) {
+    HandleObjectInfo* const entry = mpStreet->GetCacheEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mLockCount, 1);
+    Run("pcall(Revert, SceneFind('street'))");
+    // The scene's script object holds a handle of its own.
+    const int32_t handles = entry->mHandleCount;
+    EXPECT_EQ(entry->GetRetiredCount(), 1);
+    EXPECT_EQ(entry->GetRetiredObject(0), static_cast<void*>(mpStreet));
+    EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"street.scene"}));
+    Run("SceneRemove('street')");
+    Scene::UpdateAll();
+    mpStreet = nullptr;
+    EXPECT_TRUE(OpenSceneNames().empty());
+    EXPECT_EQ(entry->mLockCount, 0);
+    EXPECT_EQ(entry->mHandleCount, handles - 1);
+    EXPECT_EQ(entry->GetRetiredCount(), 0);
+    EXPECT_EQ(ScriptErrors(), 0u);
 }
 
 TEST_F(SceneFunctionsTest, ActiveSceneNames) {
