@@ -241,6 +241,7 @@ TEST_F(AnimationPlay, PartialContributionsBlendTheKeysValue) {
     ASSERT_TRUE(BindAnimatedValue(*mAgent, gripping.get(), &grip, eAnimTarget_PropertyKeys, nullptr));
     AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
     ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
     manager->UpdateProperties();
 
     float value = -1.0f;
