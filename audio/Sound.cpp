@@ -219,6 +219,21 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
     const uint32_t flags = controller.GetFlags();
     const AudioGroup group = GroupOf(flags);
     const bool opened = !mChannel;
+    const bool held = controller.HasFlags(PlaybackController::eCtrl_Held) ||
+                      top.HasFlags(PlaybackController::eCtrl_Held) || !controller.IsActive();
+    // A one-shot at or past its end has nothing left to play: it gives its channel back once the mixer
+    // ended it or its controller holds (a chore held at its end keeps its controller, and every held
+    // chore would keep a channel), and opens none until its controller's time comes back before the end.
+    if (!(flags & PlaybackController::eCtrl_Looping)) {
+        const bool pastEnd = PastItsEnd(controller);
+        const bool ended = mChannel && !AudioMixer::IsChannelPlaying(mChannel);
+        if ((held && (pastEnd || ended)) || (ended && pastEnd)) {
+            CloseChannel();
+            return;
+        }
+        if (!mChannel && pastEnd)
+            return;
+    }
     if (!mChannel) {
         if (!controller.IsActive() || mbOpenFailed)
             return;
@@ -245,11 +260,18 @@ void Sound::Update(PlaybackController& controller, PlaybackController& top) {
         if (seek || drifted)
             SetPosition(controller.GetEffectiveTime());
     }
-    const bool held = controller.HasFlags(PlaybackController::eCtrl_Held) ||
-                      top.HasFlags(PlaybackController::eCtrl_Held) || !controller.IsActive();
     AudioMixer::SetChannelPaused(mChannel, held);
     if (opened)
         Log("opened");
+}
+
+bool Sound::PastItsEnd(PlaybackController& controller) {
+    // A controller that keeps no time (0x8000) says nothing of where its sound is.
+    if (controller.HasFlags(PlaybackController::eCtrl_RealTime))
+        return false;
+    SoundData* const data = mhSoundData.GetObject();
+    const float length = data ? data->GetLength() : 0.0f;
+    return length > 0.0f && controller.GetEffectiveTime() >= length;
 }
 
 double Sound::DriftMilliseconds(double timeMs, bool looping) const {

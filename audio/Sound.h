@@ -26,7 +26,9 @@ class Symbol;
 //              controller it looked at
 //   drift      without 0x2000 and 0x8000, a channel more than half a second from the controller's time
 //              is moved to it (with 0x40 the distance is measured around the loop)
-//   pause      while the controller or its top-level controller is held (0x20), or it is not active
+//   pause      while the controller or its top-level controller is held (0x20), or it is not active;
+//   end        a one-shot whose controller's time is at or past the sound's length closes its channel
+//              when paused or when the mixer ended it, and opens none until the time comes back
 // The channel opens at the first update that finds the controller active. When the controller
 // finishes (or is killed) the channel closes and the sound lets go of the controller and of its sound
 // data; the controller, which owns the sound as object data, deletes it when it goes.
@@ -91,6 +93,8 @@ private:
     void OnControllerFinished(PlaybackController* controller);
     // The frame's work; `top` is the controller's top-level controller.
     void Update(PlaybackController& controller, PlaybackController& top);
+    // The controller's time lies at or past the sound's length.
+    bool PastItsEnd(PlaybackController& controller);
     // How far the channel is from the time, in milliseconds; around the loop for a looping sound.
     double DriftMilliseconds(double timeMs, bool looping) const;
     bool OpenChannel(AudioGroup group);

@@ -19,7 +19,6 @@
 #include "object/MetaIntrinsics.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
-#include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -367,24 +366,16 @@ void DialogManager::AdvanceAllLines() {
 void DialogManager::CallExchangeRepeatedCallback(uint32_t exchangeUID) {
     if (mExchangeRepeatedCallback.empty())
         return;
-    const String& name = mExchangeRepeatedCallback;
     if (!ScriptManager::GetState()) {
-        ConsoleLine(eConsoleError, kChannel)
-            << "No script host: the exchange-repeated callback " << name << " is not called";
+        ConsoleLine(eConsoleError, kChannel) << "No script host: the exchange-repeated callback "
+                                             << mExchangeRepeatedCallback << " is not called";
         return;
     }
-    // The global of the name as it is now, called by reference: the name is never made into script text.
-    if (!ScriptManager::HasGlobalFunction(name)) {
-        ConsoleLine(eConsoleError, kChannel)
-            << "The exchange-repeated callback \"" << name << "\" is not a script function: exchange "
-            << exchangeUID << " repeats unreported";
-        return;
-    }
-    LUAFunction callback(name);
-    // Script numbers are single precision: a uid of 2^24 or more reaches the script rounded.
-    const float uid = float(exchangeUID);
-    callback.Call(&uid, GetMetaClassDescription<float>());
-    callback.Unref();
+    // The name is the game's own script code: a global function, a function kept in a table
+    // ("obj.OnRepeat") or a method ("obj:OnRepeat"), called with the id as its literal. A script number
+    // holds uids below 2^24 exactly and reads larger ones rounded. The results are not wanted; a
+    // failure is reported by the script host.
+    ScriptManager::RunString(mExchangeRepeatedCallback + "(" + String(exchangeUID) + ")");
 }
 
 void DialogManager::SetCreatingInstanceID(int32_t id) {

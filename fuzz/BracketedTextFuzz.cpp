@@ -11,10 +11,17 @@
 
 namespace {
 const size_t kMaxMarker = 4;
+
+bool MarkerAt(std::string_view text, size_t at, std::string_view marker) {
+    return at + marker.size() <= text.size() && EqualsIgnoreCaseAscii(text.substr(at, marker.size()), marker);
+}
 } // namespace
 
-// Stripping never lengthens a text; every range lies inside the text, in order, without overlap, and
-// starts and ends with its markers; each extracted text is what lies between them.
+// Stripping never lengthens a text. The segments are found in one scan: a segment starts at an opening
+// marker and ends with the first closing marker that starts at a later position, which may lie inside
+// the opening marker (markers "aaa" and "aaaa" on "aaaaaaa" give 0..4 and 2..6); the next segment starts
+// at the first opening marker after that closing marker's start, and a segment left open is dropped.
+// Each extracted text is what lies between the markers, empty when they overlap.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
@@ -45,23 +52,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExtractDelimitedText(text, found, open.c_str(), close.c_str(), &ranges);
     if (found.GetSize() != ranges.GetSize())
         FuzzFail("one extracted text per range");
-    const size_t scanned = std::strlen(text.c_str());
-    int64_t previousEnd = -1;
+    const std::string_view scanned(text.c_str());
+    if (open.empty() || close.empty()) {
+        if (!ranges.IsEmpty())
+            FuzzFail("a range found with an empty marker");
+        return 0;
+    }
+    // Where the scan goes on looking for an opening marker.
+    size_t outsideFrom = 0;
     for (int i = 0; i < ranges.GetSize(); ++i) {
         const Range r = ranges[i];
-        if (r.start <= previousEnd || r.end < r.start || static_cast<size_t>(r.end) >= scanned)
-            FuzzFail("a range outside the text or out of order");
-        previousEnd = r.end;
-        const std::string_view segment = text.View().substr(r.start, r.end - r.start + 1);
-        if (!EqualsIgnoreCaseAscii(segment.substr(0, open.size()), open) ||
-            !EqualsIgnoreCaseAscii(segment.substr(segment.size() - close.size()), close))
+        if (r.start < 0 || r.end < r.start || static_cast<size_t>(r.end) >= scanned.size() ||
+            static_cast<size_t>(r.end) + 1 < close.size())
+            FuzzFail("a range outside the text");
+        const size_t start = static_cast<size_t>(r.start);
+        const size_t closeAt = static_cast<size_t>(r.end) + 1 - close.size();
+        if (start < outsideFrom || closeAt <= start)
+            FuzzFail("a range out of order, or closed before it opens");
+        for (size_t at = outsideFrom; at < start; ++at)
+            if (MarkerAt(scanned, at, open))
+                FuzzFail("an opening marker passed over");
+        if (!MarkerAt(scanned, start, open) || !MarkerAt(scanned, closeAt, close))
             FuzzFail("a range that does not start and end with its markers");
+        for (size_t at = start + 1; at < closeAt; ++at)
+            if (MarkerAt(scanned, at, close))
+                FuzzFail("a range that runs past its first closing marker");
+        const size_t length = static_cast<size_t>(r.end - r.start) + 1;
         const std::string_view between =
-            segment.size() > open.size() + close.size()
-                ? segment.substr(open.size(), segment.size() - open.size() - close.size())
+            length > open.size() + close.size()
+                ? scanned.substr(start + open.size(), length - open.size() - close.size())
                 : std::string_view();
         if (found[i].View() != between)
             FuzzFail("an extracted text other than what lies between its markers");
+        outsideFrom = closeAt + 1;
+    }
+    // After the last segment, an opening marker followed by a closing one would have made another.
+    for (size_t at = outsideFrom; at < scanned.size(); ++at) {
+        if (!MarkerAt(scanned, at, open))
+            continue;
+        for (size_t after = at + 1; after < scanned.size(); ++after)
+            if (MarkerAt(scanned, after, close))
+                FuzzFail("a closed segment left out");
+        break;
     }
     return 0;
 }

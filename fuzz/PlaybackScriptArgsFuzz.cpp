@@ -13,6 +13,7 @@
 #include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/ScriptAgentCheck.h"
 #include "fuzz/support/ScriptCallText.h"
 #include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
@@ -143,7 +144,8 @@ constexpr float kFrameSeconds = 0.25f;
 // Whatever the arguments, no script function raises a script error (the language's own math.random
 // argument errors aside), and the controllers step and end cleanly after the calls. Each input runs in a
 // game of its own: a cache with the animation "walk.anm" and the chore "greet.chore" (rows hero and Guard,
-// the hero playing the animation), the scene street.scene open with the agent hero, and a new script state.
+// the hero playing the animation), a new script state made before the scene street.scene opens with the
+// agent hero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordMainThread();
     FastTempBuffer::GetPos();
@@ -153,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallAnimSeams();
     InstallChoreSeams();
     Chore::SetAgentRemap({});
+    // The engine's order: the script state exists before any scene opens and makes its agents.
+    ScriptManager::Initialize();
     Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
     street->SetName(String("street.scene"));
     cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
@@ -170,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     street->Open();
     street->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
                         false);
-    ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
+    RequireScriptAgent(L, "hero");
     const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0)
         FuzzFail(lua_tostring(L, -1));

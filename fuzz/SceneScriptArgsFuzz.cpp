@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/ScriptAgentCheck.h"
 #include "fuzz/support/ScriptCallText.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
@@ -109,12 +110,14 @@ constexpr size_t kMaxCalls = 64;
 } // namespace
 
 // Whatever the arguments, no script function raises a script error, and the scene steps after the
-// calls end cleanly. Each input runs in a game of its own: a cache, the scene street.scene open with
-// the agent hero, and a new script state.
+// calls end cleanly. Each input runs in a game of its own: a new script state, a cache, and the scene
+// street.scene open with the agent hero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
     InstallSceneSeams();
+    // The engine's order: the script state exists before any scene opens and makes its agents.
+    ScriptManager::Initialize();
     Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
     street->SetName(String("street.scene"));
     cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
@@ -122,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     street->Open();
     street->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
                         false);
-    ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();
+    RequireScriptAgent(L, "hero");
     const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));

@@ -1,6 +1,8 @@
 // cvpack's dlg command: a legacy dialog resource described as text (dialogs with their branches, items,
 // exchanges and lines, solo items and texts), written as the engine's ".dlg" file through the resource's
 // own serialisation.
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "dialog/DialogLine.h"
 #include "dialog/DialogMeta.h"
 #include "dialog/DialogResource.h"
+#include "foundation/Symbol.h"
 #include "game/logic/LogicMetaTypes.h"
 #include "lang/LangMetaTypes.h"
 #include "object/ObjCacheManager.h"
@@ -22,29 +25,43 @@
 
 namespace {
 
-// Unique ids run from 1 and stay far below 2^24, which script numbers hold exactly.
-constexpr uint32_t kMaxUniqueID = (1u << 24) - 1;
+// An element's uid names the state its instances keep in the game's run-time dialog state (and in its
+// saves), so it must be unique across all of a game's ".dlg" files and the same on every rebuild of the
+// same text. It is a hash of the file's name and the element's place in the text (its kind and name, or
+// its position, below its parents'); a hash that an earlier element of the file took already, or 0, is
+// taken again with a counter appended. Parent links keep uids as signed 32-bit numbers: 31 bits.
+constexpr uint64_t kUIDMask = 0x7FFFFFFFu;
 
 struct DialogBuild {
-    explicit DialogBuild(DialogResource& resource) : mResource(resource) {}
+    DialogBuild(DialogResource& resource, const std::string& fileName)
+        : mResource(resource), mFileKey(fileName + "|") {}
     DialogResource& mResource;
-    uint32_t mNextUID = 1;
-    // Where the following lines go: the last dialog, branch, item and exchange.
+    // The hashed prefix of every uid of the file: its name, letter case aside.
+    const std::string mFileKey;
+    std::set<uint32_t> mTaken;
+    // Where the following lines go: the last dialog, branch, item and exchange, and their places.
     Ptr<DialogDialog> mpDialog;
     Ptr<DialogBranch> mpBranch;
     Ptr<DialogItem> mpItem;
     Ptr<DialogExchange> mpExchange;
+    std::string mDialogPlace;
+    std::string mBranchPlace;
+    std::string mItemPlace;
+    std::string mExchangePlace;
     // The first "branch" line names the branch a new dialog comes with.
     bool mbStartBranchNamed = false;
 };
 
-bool NextUID(DialogBuild& text, DialogBase& element, std::string& reason) {
-    if (text.mNextUID > kMaxUniqueID) {
-        reason = "too many elements";
-        return false;
+void GiveUID(DialogBuild& text, DialogBase& element, const std::string& place) {
+    const std::string key = text.mFileKey + place;
+    uint32_t uid = 0;
+    for (uint32_t retry = 0; uid == 0 || text.mTaken.count(uid); ++retry) {
+        const std::string salted = retry ? key + "#" + std::to_string(retry) : key;
+        const uint64_t crc = Symbol(salted.c_str()).GetCRC();
+        uid = static_cast<uint32_t>((crc ^ (crc >> 32)) & kUIDMask);
     }
-    element.mUID = text.mNextUID++;
-    return true;
+    text.mTaken.insert(uid);
+    element.mUID = uid;
 }
 
 // The rest of the line after its first word: a name may hold blanks.
@@ -98,7 +115,9 @@ bool AddItem(DialogBuild& text, const std::string& word, const std::string& name
     }
     text.mpItem = item;
     text.mpExchange = nullptr;
-    return NextUID(text, *item, reason);
+    text.mItemPlace = (word == "solo" ? std::string() : text.mBranchPlace + "/") + word + " " + name;
+    GiveUID(text, *item, text.mItemPlace);
+    return true;
 }
 
 bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
@@ -114,7 +133,12 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
         text.mpItem = nullptr;
         text.mpExchange = nullptr;
         text.mbStartBranchNamed = false;
-        return NextUID(text, *text.mpDialog, reason) && NextUID(text, *text.mpBranch, reason);
+        // The start branch may be named by a later line: its place is its role.
+        text.mDialogPlace = "dialog " + rest;
+        text.mBranchPlace = text.mDialogPlace + "/start branch";
+        GiveUID(text, *text.mpDialog, text.mDialogPlace);
+        GiveUID(text, *text.mpBranch, text.mBranchPlace);
+        return true;
     }
     if (word == "branch" && !rest.empty()) {
         if (!text.mpDialog) {
@@ -130,8 +154,8 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
             text.mbStartBranchNamed = true;
         } else {
             text.mpDialog->mBranches.PushBack(text.mResource.CreateBranch(&text.mpBranch));
-            if (!NextUID(text, *text.mpBranch, reason))
-                return false;
+            text.mBranchPlace = text.mDialogPlace + "/branch " + rest;
+            GiveUID(text, *text.mpBranch, text.mBranchPlace);
         }
         text.mpBranch->mName = rest.c_str();
         text.mpItem = nullptr;
@@ -157,7 +181,10 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
             return false;
         }
         text.mpItem->mExchanges.PushBack(text.mResource.CreateExchange(&text.mpExchange));
-        return NextUID(text, *text.mpExchange, reason);
+        text.mExchangePlace =
+            text.mItemPlace + "/exchange " + std::to_string(text.mpItem->mExchanges.GetSize());
+        GiveUID(text, *text.mpExchange, text.mExchangePlace);
+        return true;
     }
     if ((word == "line" || word == "chore") && !text.mpExchange) {
         reason = word + " before an exchange";
@@ -170,7 +197,9 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
         Ptr<DialogLine> dialogLine;
         text.mpExchange->AddLineElem(text.mResource.CreateLine(&dialogLine));
         dialogLine->mLangResProxy.mLangID = id;
-        return NextUID(text, *dialogLine, reason);
+        GiveUID(text, *dialogLine,
+                text.mExchangePlace + "/line " + std::to_string(text.mpExchange->GetNumLines()));
+        return true;
     }
     if (word == "chore" && words.size() == 2) {
         text.mpExchange->mhChore = Handle<Chore>(String(words[1].c_str()));
@@ -183,7 +212,8 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
         Ptr<DialogText> dialogText = text.mResource.NewText();
         dialogText->mName = words[1].c_str();
         dialogText->mLangResProxy.mLangID = id;
-        return NextUID(text, *dialogText, reason);
+        GiveUID(text, *dialogText, "text " + words[1]);
+        return true;
     }
     reason =
         "not \"dialog <name>\", \"branch <name>\", \"item|enter|exit|solo <name>\", \"display <line id>\", "
@@ -193,14 +223,14 @@ bool AddLine(const std::string& line, DialogBuild& text, std::string& reason) {
 
 } // namespace
 
-bool DialogResourceFromText(const std::string& source, const std::string& bytes, DialogResource& resource,
-                            PackToolOutput& output) {
+bool DialogResourceFromText(const std::string& source, const std::string& fileName, const std::string& bytes,
+                            DialogResource& resource, PackToolOutput& output) {
     RegisterMetaClassDescriptions();
     RegisterLogicMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
     RegisterChoreDescriptions();
     RegisterDialogDescriptions();
-    DialogBuild text(resource);
+    DialogBuild text(resource, fileName);
     if (!ForEachDescriptionLine(source, bytes, output, [&](const std::string& line, std::string& reason) {
             return AddLine(line, text, reason);
         }))
@@ -221,7 +251,8 @@ int MakeDialogResourceFile(const std::string& source, const std::string& target,
     // the resource.
     ObjCacheManager cache;
     DialogResource resource;
-    if (!DialogResourceFromText(source, bytes, resource, output))
+    if (!DialogResourceFromText(source, std::filesystem::path(target).filename().string(), bytes, resource,
+                                output))
         return ePackTool_Failed;
     if (!WriteMetaFile(source, target, &resource, GetMetaClassDescription<DialogResource>(), output))
         return ePackTool_Failed;

@@ -115,18 +115,25 @@ int MakeSkeletonFile(const std::string& source, const std::string& target, PackT
 // its number; a chore without an agent fails.
 int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// An agent map given as its text form (the engine's "agentmap.txt": "<agent> <actor> [<model> ...]" a
+// line, '#' starting a comment line), written as the engine's ".amap" file (AgentMapText.cpp).
+int MakeAgentMapFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
 // A legacy dialog resource given as text, written as the engine's ".dlg" file (DialogResourceText.cpp):
 // "dialog <name>" (a dialog, with a first branch), "branch <name>" (the first names the dialog's first
 // branch, later ones add branches), "item <name>", "enter <name>" and "exit <name>" (a choice, enter or
 // exit item of the last branch), "solo <name>" (a solo item), "exchange" (an exchange of the last item),
 // "line <line id>" and "chore <name.chore>" (of the last exchange), "display <line id>" (the display text
 // of the last exchange, else of the last item) and "text <name> <line id>"; line ids are those of the
-// game's language database; every element gets a unique id from 1; '#' starts a comment line. A wrong
+// game's language database; every element gets an id of its own, made of the file's name and the
+// element's place in the text, unique across the game's files and kept by every rebuild; '#' starts a
+// comment line. A wrong
 // line fails with its number; a text without a dialog or solo item fails.
 int MakeDialogResourceFile(const std::string& source, const std::string& target, PackToolOutput& output);
-// The same text read into the resource (which should be new), for tests and other tools.
-bool DialogResourceFromText(const std::string& source, const std::string& bytes, DialogResource& resource,
-                            PackToolOutput& output);
+// The same text read into the resource (which should be new), for tests and other tools; fileName is
+// the name of the ".dlg" file it becomes, without folders.
+bool DialogResourceFromText(const std::string& source, const std::string& fileName, const std::string& bytes,
+                            DialogResource& resource, PackToolOutput& output);
 
 // A voice line from a 16-bit mono WAV file at 8000 Hz (narrowband) or 16000 Hz (wideband), compressed by
 // the speech codec into the engine's ".vox" file; with `encipher` its packets are enciphered as the

@@ -42,6 +42,7 @@
 #include "render/RenderMetaTypes.h"
 #include "render/objects/MeshEnumerations.h"
 #include "render/objects/RenderObject_Text.h"
+#include "scene/AgentMap.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentInfo.h"
@@ -230,7 +231,7 @@ constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
 // keeps its place by name, as in the description steps.
 constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandleStandIn("ActorAgentMapper"),
-    MixerHandleStandIn("AgentMap"),
+    MixerHandle<AgentMap>("AgentMap"),
     MixerHandle<Animation>("Animation"),
     MixerHandle<AnimOrChore>("AnimOrChore"),
     MixerHandle<AudioData>("AudioData"),

@@ -17,6 +17,7 @@
 #include "anim/mixers/AnimationMixerBase.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "audio/AudioMixer.h"
 #include "audio/Sound.h"
 #include "audio/SoundData.h"
 #include "audio/SoundSystem.h"
@@ -210,6 +211,34 @@ TEST_F(DemoGreeting, HeldAtItsEndUntilKilled) {
     Frame();
     EXPECT_EQ(Sound::GetCount(), 0);
     EXPECT_EQ(PlaybackController::GetCount(), 0);
+}
+
+// A chore held at its end keeps its pose but not its sound's channel: the footstep has played out, so
+// every greeting a game plays and lets go of gives its channel back (256 such plays once took every
+// channel). Played again from its start, the held chore's footstep is heard again, and once more gives its
+// channel back when it ends.
+TEST_F(DemoGreeting, HeldEndsGiveBackTheirSoundChannels) {
+    ASSERT_TRUE(mbAudio);
+    for (int play = 0; play < 3; ++play) {
+        ASSERT_TRUE(PlayToItsHeldEnd()) << play;
+        Frame();
+        EXPECT_EQ(AudioMixer::GetOpenChannels(nullptr, 0), 0) << play;
+        if (play < 2)
+            mpController = nullptr;
+    }
+    EXPECT_EQ(ChoreInst::GetCount(), 3);
+    EXPECT_EQ(Sound::GetCount(), 3);
+
+    mpController->SetTime(0.0f);
+    mpController->Play();
+    float loudest = 0.0f;
+    for (int frame = 0; frame < 20; ++frame) {
+        Frame();
+        loudest = std::max(loudest, mLastPeak);
+    }
+    EXPECT_GT(loudest, 0.1f);
+    // A third of a second in, the footstep of 0.18 s has ended again and given its channel back.
+    EXPECT_EQ(AudioMixer::GetOpenChannels(nullptr, 0), 0);
 }
 
 // A held end has nothing left to hold once every agent the chore plays on is gone: the chore finishes,

@@ -1,5 +1,5 @@
-// The exchange-repeated script callback: the global function of the name called with the exchange id,
-// an unsigned 32-bit number, as a script number; nothing without a name, nor once the host is gone.
+// The exchange-repeated script callback: the callback's name run as a call with the exchange id, an
+// unsigned 32-bit number, as its argument; nothing without a name, nor once the host is gone.
 #include <gtest/gtest.h>
 
 #include "dialog/DialogManager.h"
@@ -43,20 +43,36 @@ TEST_F(DialogExchangeRepeated, TheIdReachesTheNamedFunction) {
     EXPECT_EQ(Eval("return seen"), "4294967296");
 }
 
-// The name is the name of a global function, looked up when an exchange repeats and called with the id:
-// never script text. A name that is something else, or code, runs nothing and gives one console line.
-TEST_F(DialogExchangeRepeated, TheNameIsNeverRunAsScriptText) {
-    Eval("ran = '' function Hacked(id) ran = ran .. 'hacked ' .. id end NotAFunction = {} "
-         "Table = {Member = Repeated}");
+// The name is the game's own code, called with the id: a function kept in a table or called as a method
+// is reached as well as a global. A name that calls nothing runs nothing else and gives one console line.
+TEST_F(DialogExchangeRepeated, TheNameIsCalledAsTheGameWroteIt) {
+    Eval("Table = {Member = function(id) seen = 'member ' .. id end} "
+         "obj = {tag = 'obj'} function obj:OnRepeat(id) seen = self.tag .. ' ' .. id end "
+         "Lists = {{}, {function(id) seen = 'second ' .. id end}}");
+    struct Case {
+        const char* name;
+        const char* seen;
+    };
+    const Case cases[] = {{"Table.Member", "member 7"},
+                          {"obj:OnRepeat", "obj 7"},
+                          {"Lists[2][1]", "second 7"},
+                          {"Repeated", "7"}};
     DialogManager& manager = DialogManager::Get();
-    for (const char* name :
-         {"Repeated(1) Hacked", "Hacked;Repeated", "NotAFunction", "Table.Member", "Nobody"}) {
+    for (const Case& c : cases) {
+        Eval("seen = 'nothing'");
+        manager.SetExchangeRepeatedCallback(String(c.name));
+        const cvtest::ConsoleErrorCount console;
+        manager.CallExchangeRepeatedCallback(7);
+        EXPECT_EQ(console.Errors(), 0) << c.name;
+        EXPECT_EQ(Eval("return seen"), c.seen) << c.name;
+    }
+    Eval("seen = 'nothing' NotAFunction = {}");
+    for (const char* name : {"Nobody", "NotAFunction", "Table.Nobody"}) {
         manager.SetExchangeRepeatedCallback(String(name));
         const cvtest::ConsoleErrorCount console;
         manager.CallExchangeRepeatedCallback(7);
         EXPECT_EQ(console.Errors(), 1) << name;
         EXPECT_EQ(Eval("return seen"), "nothing") << name;
-        EXPECT_EQ(Eval("return ran"), "") << name;
     }
     // A function set after the name was given is the one called.
     manager.SetExchangeRepeatedCallback(String("Later"));

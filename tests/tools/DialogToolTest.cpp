@@ -68,7 +68,7 @@ TEST(DialogTool, DemoDialogsReadBackElementByElement) {
     std::ifstream in(source, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     DialogResource made;
-    ASSERT_TRUE(DialogResourceFromText(source, text, made, output)) << output.mErr;
+    ASSERT_TRUE(DialogResourceFromText(source, "intro.dlg", text, made, output)) << output.mErr;
     EXPECT_EQ(read.mName, "intro.dlg");
     EXPECT_EQ(read.mDialogs.GetSize(), made.mDialogs.GetSize());
     EXPECT_EQ(read.mTexts.GetSize(), made.mTexts.GetSize());
@@ -99,7 +99,7 @@ TEST(DialogTool, DemoDialogsReadBackElementByElement) {
     EXPECT_EQ(exchange->GetLine(1)->mLangResProxy.mLangID, 2);
     EXPECT_EQ(exchange->GetLine(1)->mParentUID, int32_t(exchange->mUID));
     EXPECT_EQ(read.FindTextByName(String("sign"))->mLangResProxy.mLangID, 4);
-    // Every element has a unique id of its own, all below 2^24.
+    // Every element has a unique id of its own, none 0, none negative as a parent link.
     std::set<uint32_t> uids;
     for (const DialogBase* element :
          {static_cast<DialogBase*>(intro.get()), static_cast<DialogBase*>(start.get()),
@@ -108,7 +108,7 @@ TEST(DialogTool, DemoDialogsReadBackElementByElement) {
           static_cast<DialogBase*>(exchange->GetLine(1).get())})
         uids.insert(element->mUID);
     EXPECT_EQ(uids.size(), 6u);
-    EXPECT_LT(*uids.rbegin(), 1u << 24);
+    EXPECT_LT(*uids.rbegin(), 1u << 31);
     EXPECT_EQ(uids.count(0), 0u);
 }
 
@@ -143,4 +143,94 @@ TEST(DialogTool, MistakesFailWithTheirLine) {
         EXPECT_NE(output.mErr.find(c.line), std::string::npos) << c.text << output.mErr;
         EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/bad.dlg")) << c.text;
     }
+}
+
+namespace {
+
+// Every uid of a resource, by the element's kind and place: "dialog", "branch", "item", "exchange",
+// "line" and "text", then the resource ids in order.
+std::vector<uint32_t> AllUIDs(const DialogResource& resource) {
+    std::vector<uint32_t> uids;
+    const auto add = [&uids](const auto& map) {
+        for (const auto& [id, element] : map)
+            uids.push_back(element->mUID);
+    };
+    add(resource.mResDialogs);
+    add(resource.mResBranches);
+    add(resource.mResItems);
+    add(resource.mResExchanges);
+    add(resource.mResLines);
+    add(resource.mResTexts);
+    return uids;
+}
+
+bool DialogFromText(const std::string& fileName, const std::string& text, DialogResource& resource) {
+    PackToolOutput output;
+    const bool made = DialogResourceFromText(fileName + ".txt", fileName, text, resource, output);
+    EXPECT_TRUE(made) << output.mErr;
+    return made;
+}
+
+// The uid of the item "ask" of kitchen.dlg: the folded CRC-64 of "kitchen.dlg|dialog talk/start branch/item
+// ask".
+constexpr uint32_t kAskItemUID = 642568760u;
+
+const char* const kTwoItemsText = "dialog talk\nbranch start\nitem ask\nexchange\nline 1\nline 2\n"
+                                  "item leave\nexchange\nline 3\nsolo aside\nexchange\nline 4\ntext sign 5\n";
+
+} // namespace
+
+// Items of two files keep their run-time state apart only when no uid of one file is a uid of the other:
+// the same text made as two files (two rooms' dialogs written alike) shares none.
+TEST(DialogTool, UIDsDifferAcrossFiles) {
+    DialogResource first;
+    DialogResource second;
+    ASSERT_TRUE(DialogFromText("kitchen.dlg", kTwoItemsText, first));
+    ASSERT_TRUE(DialogFromText("cellar.dlg", kTwoItemsText, second));
+    const std::vector<uint32_t> a = AllUIDs(first);
+    const std::vector<uint32_t> b = AllUIDs(second);
+    ASSERT_EQ(a.size(), 13u);
+    std::set<uint32_t> all(a.begin(), a.end());
+    all.insert(b.begin(), b.end());
+    EXPECT_EQ(all.size(), 26u);
+    EXPECT_EQ(all.count(0), 0u);
+}
+
+// A rebuild of the same text gives the same uids (saved state stays with its item), whatever the file
+// name's letter case; an element added before an item leaves that item's uid alone.
+TEST(DialogTool, UIDsStayOverRebuildsAndEdits) {
+    DialogResource once;
+    DialogResource again;
+    DialogResource upper;
+    ASSERT_TRUE(DialogFromText("kitchen.dlg", kTwoItemsText, once));
+    ASSERT_TRUE(DialogFromText("kitchen.dlg", kTwoItemsText, again));
+    ASSERT_TRUE(DialogFromText("Kitchen.DLG", kTwoItemsText, upper));
+    EXPECT_EQ(AllUIDs(once), AllUIDs(again));
+    EXPECT_EQ(AllUIDs(once), AllUIDs(upper));
+    // The uid of an item is kept in saves: a change of the scheme would orphan every saved state.
+    const Ptr<DialogItem> ask = once.FindDialog(String("talk"))->GetStartBranch()->GetItem(0);
+    EXPECT_EQ(ask->mUID, kAskItemUID);
+
+    DialogResource edited;
+    ASSERT_TRUE(DialogFromText(
+        "kitchen.dlg",
+        "dialog talk\nbranch start\nitem greet\nexchange\nline 9\n" +
+            std::string(kTwoItemsText).substr(std::string("dialog talk\nbranch start\n").size()),
+        edited));
+    const Ptr<DialogBranch> start = edited.FindDialog(String("talk"))->GetStartBranch();
+    ASSERT_EQ(start->mItems.GetSize(), 3);
+    EXPECT_EQ(start->GetItem(1)->mUID, ask->mUID);
+    EXPECT_EQ(start->GetItem(1)->GetExchange(0)->mUID, ask->GetExchange(0)->mUID);
+}
+
+// Two items of one name in a branch (or two exchanges' places hashing alike) still get uids of their own.
+TEST(DialogTool, UIDsAreUniqueWithinAFile) {
+    DialogResource resource;
+    ASSERT_TRUE(DialogFromText("twins.dlg",
+                               "dialog a\nbranch s\nitem same\nexchange\nline 1\nitem same\nexchange\n"
+                               "line 1\nitem SAME\n",
+                               resource));
+    const std::vector<uint32_t> uids = AllUIDs(resource);
+    ASSERT_EQ(uids.size(), 9u);
+    EXPECT_EQ(std::set<uint32_t>(uids.begin(), uids.end()).size(), 9u);
 }
