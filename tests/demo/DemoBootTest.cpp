@@ -161,10 +161,10 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
          "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
          "mixers\n",
-         "[3 TypeReg] Register: AgentMap\n", "[3 TypeReg] Register: Animation\n",
-         "[3 TypeReg] Register: VoiceData\n", "[3 TypeReg] Register: WalkBoxes (not built yet)\n",
-         "[3 TypeReg] Register: animated values\n", "[3 Engine] Initialize: platform\n",
-         "[0 ScriptOutput] Demo: boot script started"}))
+         "[3 TypeReg] Register: ActorAgentMapper\n", "[3 TypeReg] Register: AgentMap\n",
+         "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
+         "[3 TypeReg] Register: WalkBoxes (not built yet)\n", "[3 TypeReg] Register: animated values\n",
+         "[3 Engine] Initialize: platform\n", "[0 ScriptOutput] Demo: boot script started"}))
         << run.mConsole;
     size_t steps = 0;
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
