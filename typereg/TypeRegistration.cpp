@@ -14,6 +14,7 @@
 #include "anim/mixers/HandleMixer.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/AnimatedValueFamily.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "anim/values/SingleValue.h"
@@ -26,6 +27,7 @@
 #include "chore/StyleGuide.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "game/logic/Rule.h"
@@ -127,7 +129,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgConditionInput"),
     StandIn("DlgConditionRule"),
     StandIn("DlgConditionTime"),
-    StandIn("DlgFolderChild"),
+    Step<DlgFolderChild>("DlgFolderChild"),
     StandIn("DlgNodeChoices"),
     StandIn("DlgNodeConditional"),
     StandIn("DlgNodeChore"),
@@ -148,12 +150,11 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeWait"),
     StandIn("DlgNodeMarker"),
     StandIn("DlgNodeCancelChoices"),
-    StandIn("DlgObjID"),
+    Step<DlgObjID>("DlgObjID"),
     Step<LanguageRes>("LanguageRes"),
     Step<LanguageResProxy>("LanguageResProxy"),
     StandIn("LanguageLookupMap"),
-    // Its ordering's owner names it for the map's name (MetaComparatorName<DlgObjIDLess>).
-    StandIn("Map<DlgObjID,int,DlgObjIDLess>"),
+    Step<Map<DlgObjID, int32_t, DlgObjIDLess>>("Map<DlgObjID,int,DlgObjIDLess>"),
     StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
     StandIn("DlgNodeInstanceParallel::ElemInstanceData"),
@@ -241,7 +242,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<Chore>("Chore"),
     MixerHandle<D3DMesh>("D3DMesh"),
     MixerHandle<DialogResource>("DialogResource"),
-    MixerHandleStandIn("Dlg"),
+    MixerHandle<Dlg>("Dlg"),
     MixerHandle<Font>("Font"),
     MixerHandle<InputMapper>("InputMapper"),
     MixerHandle<LanguageDatabase>("LanguageDatabase"),
@@ -308,4 +309,5 @@ void RegisterTypeRegDescriptions() {
     }
     LogList("animated values");
     RegisterAllAnimatedValueDescriptions();
+    RegisterAnimatedValueDescriptions<Handle<Dlg>>();
 }

@@ -156,15 +156,26 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: operation 14 of int, float and bool\n",
          "[3 TypeReg] Register: animation mixers of the basic values\n",
          "[3 TypeReg] Register: computed values of the basic values\n",
-         "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
-         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n", "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
-         "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
+         "[3 TypeReg] Register: ActingOverridablePropOwner\n",
+         "[3 TypeReg] Register: Chore::EnumExtentsMode",
+         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n",
+         "[3 TypeReg] Register: DlgFolderChild\n",
+         "[3 TypeReg] Register: DlgObjID\n",
+         "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
          "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
          "mixers\n",
-         "[3 TypeReg] Register: ActorAgentMapper\n", "[3 TypeReg] Register: AgentMap\n",
-         "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
-         "[3 TypeReg] Register: WalkBoxes (not built yet)\n", "[3 TypeReg] Register: animated values\n",
-         "[3 Engine] Initialize: platform\n", "[0 ScriptOutput] Demo: boot script started"}))
+         "[3 TypeReg] Register: ActorAgentMapper\n",
+         "[3 TypeReg] Register: AgentMap\n",
+         "[3 TypeReg] Register: Animation\n",
+         "[3 TypeReg] Register: Dlg\n",
+         "[3 TypeReg] Register: VoiceData\n",
+         "[3 TypeReg] Register: WalkBoxes (not built yet)\n",
+         "[3 TypeReg] Register: animated values\n",
+         "[3 Engine] Initialize: platform\n",
+         "[0 ScriptOutput] Demo: boot script started"}))
         << run.mConsole;
     size_t steps = 0;
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
