@@ -131,14 +131,17 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
 
 // The start-up mounts the resource folders (the pack folder with its archives and the global
 // archives) so that "_boot.lua" is found: the boot script's own lines, a module from the global
-// archive and the story from the game's archive.
+// archive and the story from the game's archive, which turns the harbour into JSON text and back.
 TEST(DemoBoot, BootScriptLinesInOrder) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: hello from the global archive",
-                                       "[0 ScriptOutput] Demo: boot script done"}));
+                                       "[0 ScriptOutput] Demo: JSON [\"harbour\",3,true,{\"lamps\":2}] reads "
+                                       "back harbour with 2 lamps",
+                                       "[0 ScriptOutput] Demo: boot script done"}))
+        << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 

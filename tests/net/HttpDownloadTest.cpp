@@ -127,3 +127,29 @@ TEST_F(HttpDownload, ErrorPageNotStored) {
     struct stat info;
     EXPECT_NE(stat((folder.mTemp.Path() + "/new.bin").c_str(), &info), 0);
 }
+
+// The caller's progress function hears of the transfer; a non-zero answer stops it and the download fails
+// without a file error.
+TEST_F(HttpDownload, ProgressStops) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, std::string(20000, 'p')});
+    Folder folder;
+    struct Counter {
+        int mCalls = 0;
+        int mStopAt = 0;
+    };
+    const auto progress = [](void* context, double, double) {
+        Counter& counter = *static_cast<Counter*>(context);
+        return ++counter.mCalls >= counter.mStopAt && counter.mStopAt > 0 ? 1 : 0;
+    };
+    Counter going;
+    HttpRequest request;
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "a.bin", nullptr,
+                                   progress, &going));
+    EXPECT_GT(going.mCalls, 0);
+    Counter stopping{0, 1};
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "b.bin", nullptr,
+                                    progress, &stopping));
+    EXPECT_EQ(stopping.mCalls, 1);
+    EXPECT_EQ(HttpLastError(), "");
+}

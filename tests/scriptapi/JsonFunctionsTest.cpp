@@ -81,6 +81,16 @@ TEST_F(JsonFunctions, Symbols) {
     EXPECT_EQ(Eval("return SymbolCompare(keyed[1], HttpParseJson('\"#symbol:FF\"'))"), "true");
 }
 
+// An engine object that is no symbol travels as "#scriptObject:" and its kind as one character, which
+// the generator escapes; read back it is plain text.
+TEST_F(JsonFunctions, OtherScriptObjects) {
+    cvtest::TestThing thing;
+    Expose(&thing, GetMetaClassDescription<cvtest::TestThing>(), "thing");
+    EXPECT_EQ(Eval("return HttpToJson(thing)"), "\"#scriptObject:\\u0001\"");
+    EXPECT_EQ(Eval("return HttpToJson({thing, 2})"), "[\"#scriptObject:\\u0001\",2]");
+    EXPECT_EQ(Eval("return HttpParseJson(HttpToJson(thing)) == '#scriptObject:\\1'"), "true");
+}
+
 // JSON text to script values: nulls take no place, digit names become number keys (empty: 0), numbers
 // are single precision.
 TEST_F(JsonFunctions, ParseJson) {
@@ -89,7 +99,8 @@ TEST_F(JsonFunctions, ParseJson) {
         const char* result;
     };
     const Case cases[] = {
-        {"local t = HttpParseJson('[1, null, 2]') return t[1] .. ',' .. t[2] .. ',' .. tostring(t[3])", "1,2,nil"},
+        {"local t = HttpParseJson('[1, null, 2]') return t[1] .. ',' .. t[2] .. ',' .. tostring(t[3])",
+         "1,2,nil"},
         {"return next(HttpParseJson('{\"a\": null}')) == nil", "true"},
         {"local t = HttpParseJson('{\"7\": \"x\", \"\": 1}') return t[7] .. t[0]", "x1"},
         {"local t = HttpParseJson('{\"-1\": 5}') return tostring(t['-1']) .. tostring(t[-1])", "5nil"},
@@ -102,7 +113,8 @@ TEST_F(JsonFunctions, ParseJson) {
         {"return HttpParseJson('\"caf\\195\\169\"')", "caf\xc3\xa9"},
         {"return HttpParseJson('\"a\\\\u0041\"')", "aA"},
         {"return HttpParseJson('/* note */ [3] // end')[1]", "3"},
-        {"local t = HttpParseJson('{\"a\": [1, {\"b\": [[], {}]}]}') return #t.a .. type(t.a[2].b[1])", "2table"},
+        {"local t = HttpParseJson('{\"a\": [1, {\"b\": [[], {}]}]}') return #t.a .. type(t.a[2].b[1])",
+         "2table"},
         {"return HttpParseJson('null')", "nil"},
         {"return HttpParseJson('false')", "false"},
     };
@@ -113,8 +125,9 @@ TEST_F(JsonFunctions, ParseJson) {
 // Text that is not one complete JSON document gives nil and leaves nothing on the stack.
 TEST_F(JsonFunctions, DamagedText) {
     const char* const damaged[] = {
-        "''", "nil", "12", "'[1, 2'", "'{\"a\":}'", "'[1] [2]'", "'tru'", "'\"\\255\"'", "'{1: 2}'",
-        "'[1,]'", "'\"open'", "string.rep('[', 600) .. string.rep(']', 600)",
+        "''",         "nil",       "12",       "'[1, 2'",
+        "'{\"a\":}'", "'[1] [2]'", "'tru'",    "'\"\\255\"'",
+        "'{1: 2}'",   "'[1,]'",    "'\"open'", "string.rep('[', 600) .. string.rep(']', 600)",
     };
     for (const char* text : damaged) {
         EXPECT_EQ(Eval(std::string("return HttpParseJson(") + text + ")"), "nil") << text;

@@ -99,15 +99,17 @@ TEST_F(WebRequestFunctions, AsyncCallbacksInOrder) {
     Global("a", mServer.Url("/a"));
     Global("b", mServer.Url("/b"));
     Eval("function OnA(text) Log('A ' .. text) end function OnB(text) Log('B ' .. text) end");
-    Eval("HttpGetAsync(a) HttpGetAsync(a, 'OnA') HttpSignedPostAsync(b, 'OnB', 3, 'p=2')");
+    Eval("HttpGetAsync(a) HttpGetAsync(a, 'OnA') HttpGetAsync(b, 'OnB') HttpSignedPostAsync(b, 'OnB', 3, "
+         "'p=2')");
     EXPECT_TRUE(Log().empty());
-    ASSERT_TRUE(RunFramesUntil([] { return Log().size() == 2; }));
+    ASSERT_TRUE(RunFramesUntil([] { return Log().size() == 3; }));
     EXPECT_EQ(Log()[0].substr(0, 8), "A first@");
-    EXPECT_EQ(Log()[1].substr(0, 13), "B second:p=2@");
+    EXPECT_EQ(Log()[1].substr(0, 10), "B second:@");
+    EXPECT_EQ(Log()[2].substr(0, 13), "B second:p=2@");
     EXPECT_NE(Log()[0], "A first@0");
     RunFrames(3);
-    EXPECT_EQ(Log().size(), 2u);
-    EXPECT_EQ(mServer.Requests().size(), 3u);
+    EXPECT_EQ(Log().size(), 3u);
+    EXPECT_EQ(mServer.Requests().size(), 4u);
 }
 
 // A thread killed while it waits lets go of its handler, which stays until its job has ended and is
