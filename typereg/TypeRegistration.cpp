@@ -28,6 +28,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "game/logic/Rule.h"
@@ -126,9 +127,9 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgChoicesChildPre"),
     StandIn("DlgChoicesChildPost"),
     StandIn("DlgConditionalCase"),
-    StandIn("DlgConditionInput"),
-    StandIn("DlgConditionRule"),
-    StandIn("DlgConditionTime"),
+    Step<DlgConditionInput>("DlgConditionInput"),
+    Step<DlgConditionRule>("DlgConditionRule"),
+    Step<DlgConditionTime>("DlgConditionTime"),
     Step<DlgFolderChild>("DlgFolderChild"),
     StandIn("DlgNodeChoices"),
     StandIn("DlgNodeConditional"),
