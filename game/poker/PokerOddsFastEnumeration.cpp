@@ -98,45 +98,61 @@ void PokerOddsCalculator::EnumerateStageFast(int32_t drawn) {
         mWins[seated.mSlots[k]] = static_cast<float>(wins[k]);
 }
 
-// Every five-card board: the board's state grows one card per loop level, so the innermost loop adds
-// one card to the board and then each hand's own cards.
+// Every five-card board: each seated hand's cards grow by one card per loop level, so the innermost
+// loop adds one card per hand before its strength.
 void PokerOddsCalculator::EnumeratePreflopFast() {
     const SeatedHands seated = SeatHands(mHands);
+    const int32_t players = seated.mCount;
     const int32_t n = mNumDeck;
     PokerFastCard deck[kPokerDeckSize];
     for (int32_t i = 0; i < n; ++i)
         deck[i] = PokerFastCardOf(mDeck[i]);
+    // hands[level][k]: seated hand k with the first `level` board cards of the current outcome.
+    PokerFastCards hands[kPreflopBoardCards][kNumPlayers];
+    for (int32_t k = 0; k < players; ++k) {
+        hands[0][k] = PokerFastCards();
+        for (int32_t c = 0; c < seated.mNumCards[k]; ++c)
+            PokerFastAdd(hands[0][k], seated.mCards[k][c]);
+    }
+    const auto grow = [&](int32_t level, const PokerFastCard& card) {
+        for (int32_t k = 0; k < players; ++k) {
+            hands[level][k] = hands[level - 1][k];
+            PokerFastAdd(hands[level][k], card);
+        }
+    };
     uint32_t wins[kNumPlayers] = {};
     int32_t outcomes = 0;
-    PokerFastCards board[kPreflopBoardCards + 1];
     for (int32_t a = 0; a < n; ++a) {
-        board[1] = board[0];
-        PokerFastAdd(board[1], deck[a]);
+        grow(1, deck[a]);
         for (int32_t b = a + 1; b < n; ++b) {
-            board[2] = board[1];
-            PokerFastAdd(board[2], deck[b]);
+            grow(2, deck[b]);
             for (int32_t c = b + 1; c < n; ++c) {
-                board[3] = board[2];
-                PokerFastAdd(board[3], deck[c]);
+                grow(3, deck[c]);
                 for (int32_t d = c + 1; d < n; ++d) {
-                    board[4] = board[3];
-                    PokerFastAdd(board[4], deck[d]);
+                    grow(4, deck[d]);
                     for (int32_t e = d + 1; e < n; ++e) {
                         if (mbStopPreflop.load(std::memory_order_relaxed)) {
                             mNumOutcomes = outcomes;
                             return;
                         }
-                        board[5] = board[4];
-                        PokerFastAdd(board[5], deck[e]);
                         ++outcomes;
-                        CountOutcome(seated, board[5], wins);
+                        int64_t strengths[kNumPlayers];
+                        int64_t best = -1;
+                        for (int32_t k = 0; k < players; ++k) {
+                            PokerFastCards cards = hands[4][k];
+                            PokerFastAdd(cards, deck[e]);
+                            strengths[k] = PokerFastStrength(cards);
+                            best = strengths[k] > best ? strengths[k] : best;
+                        }
+                        for (int32_t k = 0; k < players; ++k)
+                            wins[k] += strengths[k] == best ? 1u : 0u;
                     }
                 }
             }
         }
     }
     mNumOutcomes = outcomes;
-    for (int32_t k = 0; k < seated.mCount; ++k)
+    for (int32_t k = 0; k < players; ++k)
         mWins[seated.mSlots[k]] = static_cast<float>(wins[k]);
     ComputePercentages();
 }
