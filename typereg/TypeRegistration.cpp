@@ -50,6 +50,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneAgentInfo.h"
 #include "scene/SoundReverbPreset.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/LanguageResProxy.h"
 #include "script/ScriptTypeGlue.h"
 
@@ -259,7 +260,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<C3EffectBinary>("C3EffectBinary"),
     MixerHandle<C3Texture>("C3Texture"),
     MixerHandle<VoiceData>("VoiceData"),
-    MixerHandleStandIn("WalkBoxes"),
+    MixerHandle<WalkBoxes>("WalkBoxes"),
 };
 
 std::array<MetaClassDescription*, std::size(kSteps)> gRecord{};
