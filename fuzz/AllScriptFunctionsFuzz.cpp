@@ -48,9 +48,9 @@ namespace {
 // Left out: what would end the process or wait on something outside the game (a script thread waits by
 // yielding, which is fuzzed), and what writes or deletes files in the user's own folders.
 const char* const kDenied[] = {
-    "EngineQuit",               // ends the engine
-    "SavePrefs",                // writes the user's preference file
-    "SaveLoadRemoveUserFiles",  // deletes every file of the user's save folder
+    "EngineQuit",              // ends the engine
+    "SavePrefs",               // writes the user's preference file
+    "SaveLoadRemoveUserFiles", // deletes every file of the user's save folder
 };
 
 // Argument expressions. The globals they name are made by kWorldScript before the calls.
@@ -119,13 +119,12 @@ constexpr float kFrameSeconds = 0.25f;
 
 // Made once per input, before the calls: a destroyed agent, a killed controller, a running and a dead
 // script thread, a property set, and callbacks of both kinds of name.
-const char* const kWorldScript =
-    "gGone = AgentCreate('ghost', 'hero.prop') AgentDestroy('ghost') "
-    "gKilled = PlayAnimation('hero', 'walk') ControllerKill(gKilled) "
-    "gThread = ThreadStart(function() while true do Yield() end end) "
-    "gDeadThread = ThreadStart(function() end) "
-    "gProps = AgentGetProperties and AgentGetProperties('hero') or 'hero.prop' "
-    "function Callback(...) return ... end tbl = {Member = Callback}";
+const char* const kWorldScript = "gGone = AgentCreate('ghost', 'hero.prop') AgentDestroy('ghost') "
+                                 "gKilled = PlayAnimation('hero', 'walk') ControllerKill(gKilled) "
+                                 "gThread = ThreadStart(function() while true do Yield() end end) "
+                                 "gDeadThread = ThreadStart(function() end) "
+                                 "gProps = AgentGetProperties and AgentGetProperties('hero') or 'hero.prop' "
+                                 "function Callback(...) return ... end tbl = {Member = Callback}";
 
 // Every registered function once (a later family's function of a name replaces an earlier one), in
 // name order, without the denied ones.
@@ -133,7 +132,8 @@ const std::vector<std::string>& Functions() {
     static const std::vector<std::string> names = [] {
         std::set<std::string> found;
         for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
-            for (const ScriptFunctionEntry* entry = GetScriptFunctionList(ScriptFunctionFamily(family)).mpFirst;
+            for (const ScriptFunctionEntry* entry =
+                     GetScriptFunctionList(ScriptFunctionFamily(family)).mpFirst;
                  entry; entry = entry->mpNext)
                 found.insert(entry->mpName);
         for (const char* denied : kDenied)
@@ -270,7 +270,8 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     std::vector<uint8_t> seed;
     call(seed, "PropertySet", {argument("'hero.prop'"), argument("'walk'"), argument("0/0")});
     call(seed, "PropertyGet", {argument("'hero.prop'"), argument("'walk'")});
-    call(seed, "PropertyAddKeyCallback", {argument("'hero.prop'"), argument("'walk'"), argument("function() end")});
+    call(seed, "PropertyAddKeyCallback",
+         {argument("'hero.prop'"), argument("'walk'"), argument("function() end")});
     call(seed, "PropertyGetKeys", {argument("gProps")});
     out.push_back(seed);
     seed.clear();

@@ -10,8 +10,8 @@
 inline void RequireScriptAgent(lua_State* L, const char* name) {
     const std::string check = std::string("local a = AgentFind('") + name + "') return AgentGetName(a) == '" +
                               name + "' and AgentGetScene(a) ~= nil";
-    const bool known = luaL_loadstring(L, check.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0 &&
-                       lua_toboolean(L, -1);
+    const bool known =
+        luaL_loadstring(L, check.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
     lua_settop(L, 0);
     if (!known)
         FuzzFail("the script functions do not recognise the table of an agent of the open scene");
