@@ -123,6 +123,13 @@ inline constexpr const char* kPlatformKeySaveGameSize = "Save Game Size";
 inline constexpr const char* kPlatformKeyRequireSignIn = "Require Sign In";
 inline constexpr const char* kPlatformKeyResetTexture = "Reset Texture";
 inline constexpr const char* kDefaultSaveGameFile = "CVG";
+// The HTTP layer's settings (Strings).
+inline constexpr const char* kPlatformKeyHttpServiceHosts = "HTTP Service Hosts";
+inline constexpr const char* kPlatformKeyHttpExtraCaFile = "HTTP CA File";
+inline constexpr const char* kPlatformKeyHttpUserAgent = "HTTP User Agent";
+inline constexpr const char* kPlatformKeyHttpSteamUserAgent = "HTTP Steam User Agent";
+inline constexpr const char* kDefaultHttpUserAgent = "XAUTH_CV_PC_UA";
+inline constexpr const char* kDefaultHttpSteamUserAgent = "XAUTH_CV_PCSTM_UA";
 // The script function the frame step calls after its updates while the switch is on.
 inline constexpr const char* kPostUpdateFunction = "EnginePostUpdate";
 // The acting system's map of actors to agents (a property key).

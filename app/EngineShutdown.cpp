@@ -90,6 +90,8 @@ void GameEngine::Shutdown() {
     Step("key callbacks again");
     gObjectSeams.ProcessModifiedSets();
     Step("script host");
+    // No request finishing later may post a call into a script state that is going.
+    gNetSeams.HttpAbortTransfers();
     gScriptSeams.Shutdown();
     Step("acting monitors");
     gChoreSeams.ActingPaletteClassReleaseMonitors();

@@ -160,3 +160,17 @@ int GetProcessorCount() {
 bool UsesUserArchive() {
     return false;
 }
+
+// ---- Project identifier ----
+
+namespace {
+int32_t gProjectID = 0;
+} // namespace
+
+void GameEngine::SetProjectID(int32_t id) {
+    gProjectID = id;
+}
+
+int32_t GameEngine::GetProjectID() {
+    return gProjectID;
+}

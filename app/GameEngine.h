@@ -193,6 +193,11 @@ public:
     static void SetSaveDataGameName(const char* name);
     static void SetSaveDataComment(const char* comment);
 
+    // ---- Project identifier ----
+    // The value the scripts last set (0 at start); resources made afterwards carry it.
+    static void SetProjectID(int32_t id);
+    static int32_t GetProjectID();
+
 private:
     // Makes the object cache.
     GameEngine();

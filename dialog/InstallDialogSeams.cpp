@@ -2,7 +2,7 @@
 // find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
 // release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
 // that end a run's exchange, the manager's reset when every scene closes, and the texts text render
-// objects show from dialog resources.
+// objects show from dialog resources; the Dlg graph's descriptions and its language hook.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -12,6 +12,7 @@
 #include "dialog/DialogMeta.h"
 #include "dialog/DialogSystemChoice.h"
 #include "dialog/DialogTextLookup.h"
+#include "dialog/Dlg.h"
 #include "lang/DialogUI.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptObjectSeams.h"
@@ -34,6 +35,8 @@ void TimedTextExchangeDone(int32_t dialogInstanceID) {
 
 void InstallDialogSeams() {
     RegisterDialogDescriptions();
+    RegisterDlgDescriptions();
+    gDialogSeams.DlgOnGameLanguage = &Dlg::SetLanguageForAll;
     gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;

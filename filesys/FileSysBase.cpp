@@ -80,6 +80,16 @@ double FileSysBase::GetFrameTime() {
     return clock ? clock() : static_cast<double>(FrameClock::Get().GetTotalTime());
 }
 
+FileSysBase::MainLockScope::MainLockScope(FileSysBase* fs) : mpFs(fs) {
+    if (mpFs)
+        mpFs->mpImpl->mMainLock.Enter();
+}
+
+FileSysBase::MainLockScope::~MainLockScope() {
+    if (mpFs)
+        mpFs->mpImpl->mMainLock.Leave();
+}
+
 void FileSysBase::SetDispatchClock(ClockFn clock) {
     mpImpl->mDispatchClock = clock;
 }

@@ -44,6 +44,21 @@ public:
     FileSysBase& operator=(const FileSysBase&) = delete;
 
     static FileSysBase* Get();
+
+    // Holds the file system's main lock (re-entrant) for its life; with no file system it holds
+    // nothing. Work outside the file system that touches its files from another thread (a download's
+    // create, reads, writes and close) takes it, so that it never interleaves with the file system's
+    // own operations.
+    class MainLockScope {
+    public:
+        explicit MainLockScope(FileSysBase* fs);
+        ~MainLockScope();
+        MainLockScope(const MainLockScope&) = delete;
+        MainLockScope& operator=(const MainLockScope&) = delete;
+
+    private:
+        FileSysBase* mpFs;
+    };
     // The clock that deadlines are measured on; null restores the engine's frame clock (total time).
     static void SetFrameClock(ClockFn clock);
     static double GetFrameTime();

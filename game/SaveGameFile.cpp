@@ -17,6 +17,7 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RuntimePropertySets.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ MetaClassDescription* SetType() {
 }
 
 bool Fail(bool quiet, const String& fileName, const char* why) {
-    if (!quiet)
-        ConsoleLine(eConsoleError, kChannel) << "The save " << fileName << " cannot be loaded: " << why;
-    return false;
+    return quiet ? false : save_file::RefuseLoad(fileName, why);
 }
 
 // The set without its parents: they are moved aside for the write and put back unchanged.
@@ -56,20 +55,6 @@ bool ReadScratchSet(MetaStream& stream, PropertySet& scratch) {
     PropertySet::RemoveFromPendingList(&scratch);
     PropertySet::EndLoadBatch();
     return read && scratch.GetParentList().empty();
-}
-
-// A name a stored set may go by: one GetOrCreatePropertySet can give a set of, whose extension names no
-// other kind of resource (a set made under such a name would keep that resource from loading).
-bool IsSetName(const String& name) {
-    if (name.empty())
-        return false;
-    if (MetaClassDescription* const type = MetaClassDescription::FindByExtension(name.GetExtension());
-        type && type != SetType())
-        return false;
-    ObjCacheManager* const cache = ObjCacheManager::Get();
-    HandleObjectInfo* const record = cache ? cache->FindObject(name) : nullptr;
-    return !record || !record->HasFlags(HandleObjectInfo::eObjInfo_InCache) ||
-           record->mpObjDescription == SetType();
 }
 
 // A run-time set: read over the live set of its name, which loses its keys first. A live set that is
@@ -127,9 +112,37 @@ bool save_file::Write(SaveGame& record, const String& fileName, std::vector<uint
     return written;
 }
 
+bool save_file::RefuseLoad(const String& fileName, const char* why) {
+    ConsoleLine(eConsoleError, kChannel) << "The save " << fileName << " cannot be loaded: " << why;
+    return false;
+}
+
+bool save_file::IsStorableSetName(const String& name) {
+    if (name.empty())
+        return false;
+    if (MetaClassDescription* const type = MetaClassDescription::FindByExtension(name.GetExtension());
+        type && type != SetType())
+        return false;
+    ObjCacheManager* const cache = ObjCacheManager::Get();
+    HandleObjectInfo* const record = cache ? cache->FindObject(name) : nullptr;
+    return !record || !record->HasFlags(HandleObjectInfo::eObjInfo_InCache) ||
+           record->mpObjDescription == SetType();
+}
+
+const char* save_file::WhyScriptCannotRestart(const String& script) {
+    if (script.empty())
+        return "it names no script to start the game again from";
+    if (!ScriptManager::ScriptFileExists(script))
+        return "its script to start the game again from is not in the game's folders";
+    return nullptr;
+}
+
 bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
                      bool quiet) {
     MetaStream stream;
+    // What a save may inflate to is what a save file may hold; a check binds nothing it reads.
+    stream.SetMaxBodyBytes(kMaxFileBytes);
+    stream.SetScratchRead(target == ReadTarget::eScratch);
     // A file that is no stream at all is reported by the stream itself, with its name.
     if (!stream.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>(fileName.StdString(), &bytes),
                               MetaStream::eMetaStream_Read))
@@ -137,13 +150,13 @@ bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGa
     if (!PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>()))
         return Fail(quiet, fileName, "its record is damaged");
     for (const String& name : record.mRuntimePropNames) {
-        if (!IsSetName(name))
+        if (!save_file::IsStorableSetName(name))
             return Fail(quiet, fileName, "it names a set that cannot be one");
         if (!ReadRuntimeSet(stream, name, target))
             return Fail(quiet, fileName, "a run-time set is damaged");
     }
     for (const String& name : record.mAdditionalPropNames) {
-        if (!IsSetName(name))
+        if (!save_file::IsStorableSetName(name))
             return Fail(quiet, fileName, "it names a set that cannot be one");
         if (!ReadAdditionalSet(stream, name, target))
             return Fail(quiet, fileName, "a further set is damaged");

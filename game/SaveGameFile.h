@@ -29,6 +29,19 @@ enum class ReadTarget {
 bool Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
           bool quiet = false);
 
+// Whether a run-time set of this name can be stored in a save and given back by its load: a name
+// GetOrCreatePropertySet can give a set of, whose extension names no other kind of resource (a set made
+// under such a name would keep that resource from loading). A save refuses a set the load would refuse.
+bool IsStorableSetName(const String& name);
+
+// Null when the scripts can start again from `script` (a script of the game's own folders); else what
+// is wrong with it. A save refuses to record such a script, and a load refuses to tear the world down
+// for one.
+const char* WhyScriptCannotRestart(const String& script);
+
+// The console error of a load that is refused, saying why; false.
+bool RefuseLoad(const String& fileName, const char* why);
+
 // The file's bytes, found by its file name in the file system's folders (never by a path): false, with a
 // console error, when it cannot be opened or read, or is larger than kMaxFileBytes.
 bool ReadFileBytes(const String& fileName, std::vector<uint8_t>& bytes);

@@ -11,6 +11,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Color.h"
 #include "foundation/Console.h"
+#include "game/SaveGameFile.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
@@ -46,12 +47,13 @@ Handle<C3Texture> TextureOfName(const String& name) {
     return Handle<C3Texture>(name);
 }
 
-// The offset of the image stream when the file ends with a trailer whose offset lies inside the file
-// before it; -1 otherwise.
+// The offset of the image stream when the file, no larger than a save may be, ends with a trailer whose
+// offset lies inside the file before it; -1 otherwise.
 int64_t ImageOffset(FileInterface& file) {
     const int32_t size = file.GetSize();
     uint8_t trailer[kTrailerBytes];
-    if (size < kTrailerBytes || file.Seek(size - kTrailerBytes, eSeekBegin) < 0 ||
+    if (size < kTrailerBytes || uint64_t(size) > save_file::kMaxFileBytes ||
+        file.Seek(size - kTrailerBytes, eSeekBegin) < 0 ||
         file.Read(trailer, kTrailerBytes) != kTrailerBytes ||
         LoadLE32(trailer + 4) != SaveGame::kImageTrailerMagic)
         return -1;
@@ -75,6 +77,8 @@ Handle<C3Texture> ReadImage(const String& saveName, const Handle<C3Texture>& han
     }
     texture->Reset();
     MetaStream stream;
+    // An image inside a save inflates to no more than a save may hold.
+    stream.SetMaxBodyBytes(save_file::kMaxFileBytes);
     if (!stream.OpenOwnedFile(std::make_unique<MetaStreamFileInterface>(file, true),
                               MetaStream::eMetaStream_Read, uint64_t(offset)))
         return Handle<C3Texture>();

@@ -95,6 +95,9 @@ bool SaveGame::Update() {
     if (!save_file::ReadFileBytes(fileName, bytes) ||
         !save_file::Read(bytes, fileName, checked, save_file::ReadTarget::eScratch))
         return false;
+    // Without its script the torn-down world would never be built again: the game idles, empty.
+    if (const char* const why = save_file::WhyScriptCannotRestart(checked.mLuaDoFile))
+        return save_file::RefuseLoad(fileName, why);
     TearDownWorld();
     LoadedSave() = SaveGame();
     // The same bytes again, now over the live sets: they read as they just did.

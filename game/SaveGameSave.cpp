@@ -122,8 +122,41 @@ void CollectRuntimeSets(SaveGame& record) {
     }
 }
 
+// Null when the file name can be a file of the save folder; else what is wrong with it (the folder part
+// of a save name is dropped before, so what is left is a drive or a byte no file name holds).
+const char* WhyNotASaveFileName(const String& fileName) {
+    if (fileName.find('\0') != String::npos)
+        return "the name holds a 0 byte";
+    if (pathname::IsAbsolute(fileName.View()))
+        return "the name names a drive; a save is a file of the save folder";
+    if (!pathname::IsSingleName(fileName.View()))
+        return "the name is no file name";
+    return nullptr;
+}
+
+// Null when a load could give the record back: its script can start the game again, and every set it
+// names can be made again under its name; else what stands in the way, `what` naming the set.
+const char* WhyNotLoadable(const SaveGame& record, String& what) {
+    if (const char* const why = save_file::WhyScriptCannotRestart(record.mLuaDoFile)) {
+        what = record.mLuaDoFile;
+        return why;
+    }
+    for (const Set<String>* const names : {&record.mRuntimePropNames, &record.mAdditionalPropNames})
+        for (const String& name : *names)
+            if (!save_file::IsStorableSetName(name)) {
+                what = name;
+                return "the run-time set's name is another kind of resource's, so a load could not make it "
+                       "again; give the set another name";
+            }
+    return nullptr;
+}
+
 // The save folder's own file of that name on disk; false, with a console line, without one.
 bool SaveFolderPath(const String& fileName, std::string& osPath) {
+    if (const char* const why = WhyNotASaveFileName(fileName)) {
+        ConsoleLine(eConsoleError, kChannel) << "Cannot save \"" << fileName << "\": " << why;
+        return false;
+    }
     FileSysBase* const fs = FileSysBase::Get();
     FileSys_Directory* const folder = fs ? fs->GetLocation(FileSysBase::eLocation_Save) : nullptr;
     DirectoryWin32* const disk = dynamic_cast<DirectoryWin32*>(folder);
@@ -135,7 +168,17 @@ bool SaveFolderPath(const String& fileName, std::string& osPath) {
 
 bool WriteSaveFile(SaveGame& record, const String& fileName, std::string& osPath) {
     std::vector<uint8_t> bytes;
-    if (!SaveFolderPath(fileName, osPath) || !save_file::Write(record, fileName, bytes))
+    if (!SaveFolderPath(fileName, osPath))
+        return false;
+    // A save no load would take is refused now, while the player can still act on it; the file it would
+    // replace stays as it was.
+    String what;
+    if (const char* const why = WhyNotLoadable(record, what)) {
+        ConsoleLine(eConsoleError, kChannel)
+            << "Cannot save " << fileName << " (\"" << what << "\"): " << why;
+        return false;
+    }
+    if (!save_file::Write(record, fileName, bytes))
         return false;
     if (!platform::ReplaceWholeFile(
             osPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {

@@ -1,5 +1,12 @@
-// Installation of the network library into the seams below it. Until its first part arrives it fills nothing,
-// and every seam keeps the default that lets the engine run without it.
+// Installation of the network library into the seams below it: the HTTP layer's start-up, abort and
+// shutdown.
 #include "net/InstallNetSeams.h"
 
-void InstallNetSeams() {}
+#include "app/seams/SubsystemSeams.h"
+#include "net/HttpLayer.h"
+
+void InstallNetSeams() {
+    gNetSeams.HttpInitialize = &HttpInitialize;
+    gNetSeams.HttpAbortTransfers = &HttpAbortTransfers;
+    gNetSeams.HttpShutdown = &HttpShutdown;
+}

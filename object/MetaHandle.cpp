@@ -161,7 +161,9 @@ int meta_handle::Serialize(HandleBase& handle, MetaStream& stream, MetaClassDesc
     } else {
         String name;
         stream.SerializeString(name);
-        if (!name.empty() && !stream.HasError())
+        // A scratch read keeps the cache as it was: no record is made for a name only a checked file
+        // gives.
+        if (!name.empty() && !stream.HasError() && !stream.IsScratchRead())
             Bind(handle, name,
                  boundType ? boundType : MetaClassDescription::FindByExtension(name.GetExtension()), hold);
     }

@@ -264,7 +264,9 @@ bool MetaStream::OpenRead(MetaStreamFile* file, uint64_t startOffset, bool allow
 }
 
 bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
-    if (startOffset > 0 && !mFile->Seek(startOffset)) {
+    // A file the stream owns is read from the offset, wherever it stands (an image inside a save may
+    // start at 0 after its trailer was read); a caller's file from where the caller left it.
+    if ((mOwnedFile || startOffset > 0) && !mFile->Seek(startOffset)) {
         return FailOpen("MetaStream start offset beyond the file");
     }
     uint8_t raw[4];
@@ -289,6 +291,8 @@ bool MetaStream::ReadHeader(uint64_t startOffset, bool allowCompressed) {
             return FailOpen("MetaStream truncated header");
         }
         mUncompressedSize = int64_t(LoadLE32(len));
+        if (uint64_t(mUncompressedSize) > mMaxBodyBytes)
+            return FailOpen("MetaStream body larger than its reader takes");
     }
     if (mEnciphered)
         ResetCipher();

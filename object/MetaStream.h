@@ -26,6 +26,9 @@ public:
     static constexpr uint32_t kBlockBufferSize = 512;
     // The most bytes raw deflate can give per packed byte (its longest matches, about 1032 to 1).
     static constexpr uint64_t kMaxInflateRatio = 1032;
+    // The largest body a compressed stream inflates to unless its reader sets another limit: a 32-bit
+    // game (2 GB of address space) could not hold a larger resource beside the rest of the game.
+    static constexpr uint64_t kDefaultMaxBodyBytes = 512ull << 20;
 
     // Magics (little-endian u32 at the start of a stream).
     static constexpr uint32_t kMagicNIBM = 0x4D42494E;
@@ -64,6 +67,16 @@ public:
     // at all, an existing file stays as it was, and Close reports it on "FileSystem" and answers false.
     // Safe to call twice.
     bool Close();
+
+    // Reading: the most bytes a compressed body may inflate to, set before the stream opens and kept
+    // across opens. A stream declaring more fails to open, before anything is allocated for its body.
+    void SetMaxBodyBytes(uint64_t bytes) { mMaxBodyBytes = bytes; }
+    uint64_t GetMaxBodyBytes() const { return mMaxBodyBytes; }
+    // Reading into scratch objects only (a file checked before anything acts on it): readers whose
+    // objects would otherwise bind to the running game (a rule's state set, a handle's cache record)
+    // leave it alone. Kept across opens.
+    void SetScratchRead(bool on) { mbScratchRead = on; }
+    bool IsScratchRead() const { return mbScratchRead; }
 
     // Writing: every stream is enciphered unless a tool turns this off before Close (older plain magics).
     void SetWriteEnciphered(bool on) { mWriteEnciphered = on; }
@@ -220,6 +233,8 @@ private:
     bool mCompressed = false;
     bool mWriteEnciphered = true;
     int64_t mUncompressedSize = -1;
+    uint64_t mMaxBodyBytes = kDefaultMaxBodyBytes;
+    bool mbScratchRead = false;
 
     // Reading from memory: the file's bytes, the next byte to read and the end. While the cursor runs,
     // it (not the file's position) is where the stream stands; the file is moved there when it is let go.

@@ -150,9 +150,13 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
     // Every region is checked against its level, and the data of all of them must be present, before
     // anything is made or written into a level.
     uint64_t total = 0;
+    // The device makes every level of the chain at once: each must have its data in the stream, or a
+    // few bytes of a small level would make a chain of any size (mipCount stays within 15 levels).
+    uint32_t covered = 0;
     for (const RegionStreamHeader& region : mRegionHeaders) {
         if (region.mMipIndex < 0 || uint32_t(region.mMipIndex) >= mipCount)
             return "region of a mip level the texture does not have";
+        covered |= 1u << region.mMipIndex;
         const LevelLayout layout = LayoutOf(*this, uint32_t(region.mMipIndex));
         if (region.mPitch < 0 || uint32_t(region.mPitch) < layout.mRowBytes)
             return "region pitch shorter than its rows";
@@ -160,6 +164,8 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
             return "region data size does not match its level";
         total += StoredBytes(region, layout);
     }
+    if (covered != (1u << mipCount) - 1)
+        return "its regions do not hold every mip level it declares";
     if (total > stream.GetRemaining())
         return "region data cut short";
 

@@ -131,7 +131,7 @@ public:
     // The frame step: collection pacing, sleep handlers, asynchronous callbacks, the queued boot script
     // (or a state when none exists), then the script threads.
     static void Update();
-    // The last file DoFile ran without error.
+    // The file DoFile runs now, else the last one it ran without error.
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
     // The "OnSetupAgent" references, in the order they were added (kNoRef marks an empty slot).

@@ -38,6 +38,11 @@ bool ScriptManager::DoFile(const String& path) {
     lua_State* const L = GetState();
     if (!L)
         return false;
+    // The file is the current script while it runs: a save made from inside it (the boot script still
+    // building the world) must start the game again from it. A file that fails gives the name back.
+    String& current = GetScriptHostState().mCurrentScriptName;
+    const String before = current;
+    current = path;
     bool ok = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
     if (!ok)
         ReportScriptFailure(kScriptOutputChannel, "Script \"" + path + "\" failed", L, -1);
@@ -51,8 +56,8 @@ bool ScriptManager::DoFile(const String& path) {
     if (ProtectedCallGlobal(L, kErrorOnGlobalCreation, 0, 0) != 0)
         lua_pop(L, 1);
 
-    if (ok)
-        GetScriptHostState().mCurrentScriptName = path;
+    if (!ok)
+        current = before;
     return ok;
 }
 

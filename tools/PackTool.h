@@ -115,6 +115,10 @@ int MakeSkeletonFile(const std::string& source, const std::string& target, PackT
 // its number; a chore without an agent fails.
 int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// An agent map given as its text form (the engine's "agentmap.txt": "<agent> <actor> [<model> ...]" a
+// line, '#' starting a comment line), written as the engine's ".amap" file (AgentMapText.cpp).
+int MakeAgentMapFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
 // A legacy dialog resource given as text, written as the engine's ".dlg" file (DialogResourceText.cpp):
 // "dialog <name>" (a dialog, with a first branch), "branch <name>" (the first names the dialog's first
 // branch, later ones add branches), "item <name>", "enter <name>" and "exit <name>" (a choice, enter or

@@ -14,6 +14,7 @@
 #include "anim/mixers/HandleMixer.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/AnimatedValueFamily.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "anim/values/SingleValue.h"
@@ -25,6 +26,7 @@
 #include "chore/StyleGuide.h"
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "game/logic/Rule.h"
@@ -42,6 +44,7 @@
 #include "render/RenderMetaTypes.h"
 #include "render/objects/MeshEnumerations.h"
 #include "render/objects/RenderObject_Text.h"
+#include "scene/AgentMap.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentInfo.h"
@@ -125,7 +128,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgConditionInput"),
     StandIn("DlgConditionRule"),
     StandIn("DlgConditionTime"),
-    StandIn("DlgFolderChild"),
+    Step<DlgFolderChild>("DlgFolderChild"),
     StandIn("DlgNodeChoices"),
     StandIn("DlgNodeConditional"),
     StandIn("DlgNodeChore"),
@@ -146,12 +149,11 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeWait"),
     StandIn("DlgNodeMarker"),
     StandIn("DlgNodeCancelChoices"),
-    StandIn("DlgObjID"),
+    Step<DlgObjID>("DlgObjID"),
     Step<LanguageRes>("LanguageRes"),
     Step<LanguageResProxy>("LanguageResProxy"),
     StandIn("LanguageLookupMap"),
-    // Its ordering's owner names it for the map's name (MetaComparatorName<DlgObjIDLess>).
-    StandIn("Map<DlgObjID,int,DlgObjIDLess>"),
+    Step<Map<DlgObjID, int32_t, DlgObjIDLess>>("Map<DlgObjID,int,DlgObjIDLess>"),
     StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
     StandIn("DlgNodeInstanceParallel::ElemInstanceData"),
@@ -230,7 +232,7 @@ constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
 // keeps its place by name, as in the description steps.
 constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandleStandIn("ActorAgentMapper"),
-    MixerHandleStandIn("AgentMap"),
+    MixerHandle<AgentMap>("AgentMap"),
     MixerHandle<Animation>("Animation"),
     MixerHandle<AnimOrChore>("AnimOrChore"),
     MixerHandle<AudioData>("AudioData"),
@@ -239,7 +241,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<Chore>("Chore"),
     MixerHandle<D3DMesh>("D3DMesh"),
     MixerHandle<DialogResource>("DialogResource"),
-    MixerHandleStandIn("Dlg"),
+    MixerHandle<Dlg>("Dlg"),
     MixerHandle<Font>("Font"),
     MixerHandle<InputMapper>("InputMapper"),
     MixerHandle<LanguageDatabase>("LanguageDatabase"),
@@ -306,4 +308,5 @@ void RegisterTypeRegDescriptions() {
     }
     LogList("animated values");
     RegisterAllAnimatedValueDescriptions();
+    RegisterAnimatedValueDescriptions<Handle<Dlg>>();
 }

@@ -98,6 +98,21 @@ public:
     static void ClearResetTexture();
     // Every setting back to its value before loading (DestroyPlatform).
     static void ResetSettings();
+    // The HTTP layer's settings. Read by transfers on any thread: each read is a copy made under the
+    // settings' lock.
+    struct HttpSettings {
+        // The hosts of the game's services, the only ones that receive credentials and may hand out an
+        // authorization, and only over https: names separated by blanks, commas or semicolons, compared
+        // without case. Empty: none.
+        String mServiceHosts;
+        // A CA certificate file trusted besides the system's certificates (empty: none).
+        String mExtraCaFile;
+        // The User-Agent texts without and with the Steam client.
+        String mUserAgent;
+        String mSteamUserAgent;
+    };
+    static HttpSettings GetHttpSettings();
+    static void SetHttpSettings(const HttpSettings& settings);
 
     // A bracket around storage work, nestable: only the outermost begin and end reach
     // OnStorageAccess of the platform (when one exists).

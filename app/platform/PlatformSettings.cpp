@@ -5,6 +5,7 @@
 #include "app/EngineKeys.h"
 #include "app/PropertySetAccess.h"
 #include "foundation/Console.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/Symbol.h"
 #include "object/PropertySet.h"
 
@@ -34,7 +35,20 @@ struct PlatformSettings {
     int32_t mSaveGameSize = 0;
     bool mbRequireSignIn = false;
     String mResetTexture;
+    Platform::HttpSettings mHttp; // under HttpSettingsLock()
 };
+
+CriticalSection& HttpSettingsLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+Platform::HttpSettings DefaultHttpSettings() {
+    Platform::HttpSettings http;
+    http.mUserAgent = kDefaultHttpUserAgent;
+    http.mSteamUserAgent = kDefaultHttpSteamUserAgent;
+    return http;
+}
 
 void SetDefaults(PlatformSettings& s) {
     for (auto& values : s.mPerLanguage)
@@ -46,6 +60,8 @@ void SetDefaults(PlatformSettings& s) {
     s.mSaveGameSize = kDefaultSaveGameSize;
     s.mbRequireSignIn = false;
     s.mResetTexture.clear();
+    const CriticalSectionLock lock(&HttpSettingsLock());
+    s.mHttp = DefaultHttpSettings();
 }
 
 PlatformSettings& Settings() {
@@ -93,6 +109,12 @@ void Platform::LoadSettings() {
     file->GetKeyValue(Symbol(kPlatformKeySaveGameSize), s.mSaveGameSize);
     file->GetKeyValue(Symbol(kPlatformKeyRequireSignIn), s.mbRequireSignIn);
     GetKeyHandleName(*file, Symbol(kPlatformKeyResetTexture), s.mResetTexture);
+    HttpSettings http = GetHttpSettings();
+    file->GetKeyValue(Symbol(kPlatformKeyHttpServiceHosts), http.mServiceHosts);
+    file->GetKeyValue(Symbol(kPlatformKeyHttpExtraCaFile), http.mExtraCaFile);
+    file->GetKeyValue(Symbol(kPlatformKeyHttpUserAgent), http.mUserAgent);
+    file->GetKeyValue(Symbol(kPlatformKeyHttpSteamUserAgent), http.mSteamUserAgent);
+    SetHttpSettings(http);
 }
 
 String Platform::GetSaveGameTitle() const {
@@ -128,6 +150,18 @@ String Platform::GetResetTexture() {
 }
 void Platform::ClearResetTexture() {
     Settings().mResetTexture.clear();
+}
+
+Platform::HttpSettings Platform::GetHttpSettings() {
+    PlatformSettings& s = Settings();
+    const CriticalSectionLock lock(&HttpSettingsLock());
+    return s.mHttp;
+}
+
+void Platform::SetHttpSettings(const HttpSettings& settings) {
+    PlatformSettings& s = Settings();
+    const CriticalSectionLock lock(&HttpSettingsLock());
+    s.mHttp = settings;
 }
 
 void Platform::ResetSettings() {

@@ -261,6 +261,9 @@ struct NetSeams {
     // locking callbacks.
     void (*HttpInitialize)() = [] {};
     void (*HttpShutdown)() = [] {};
+    // HttpAbortTransfers: early in shutdown, every transfer in flight stops and no later one starts, so
+    // that the thread pool's end does not wait for the network.
+    void (*HttpAbortTransfers)() = [] {};
     // SyncFs::Manager: CreateFolders (start-up), LoadOnBoot (the file systems the preferences name),
     // Shutdown, and HasFileSystem (whether it knows a file system of the name; default false).
     void (*SyncFsCreateFolders)() = [] {};

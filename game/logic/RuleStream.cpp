@@ -13,8 +13,9 @@
 
 bool Rule::Serialize(MetaStream& stream) {
     const bool ok = SerializeUnbound(stream);
-    // A failed read binds no state: its rule is thrown away.
-    if (ok && stream.IsRead())
+    // A failed read binds no state: its rule is thrown away. Nor does a read into scratch objects: the
+    // state set would join the running game before anything decided to keep the rule.
+    if (ok && stream.IsRead() && !stream.IsScratchRead())
         BindState(String(stream.GetPath()));
     return ok;
 }
@@ -75,7 +76,8 @@ bool Rules::Serialize(MetaStream& stream) {
     }
     const String path(stream.GetPath());
     for (auto& [name, rule] : read) {
-        rule->BindState(path);
+        if (!stream.IsScratchRead())
+            rule->BindState(path);
         Add(name, rule);
     }
     mFlags.mFlags |= kFlagInactive;

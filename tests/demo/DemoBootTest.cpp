@@ -131,14 +131,17 @@ TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
 
 // The start-up mounts the resource folders (the pack folder with its archives and the global
 // archives) so that "_boot.lua" is found: the boot script's own lines, a module from the global
-// archive and the story from the game's archive.
+// archive and the story from the game's archive, which turns the harbour into JSON text and back.
 TEST(DemoBoot, BootScriptLinesInOrder) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script started",
                                        "[0 ScriptOutput] Demo: hello from the global archive",
-                                       "[0 ScriptOutput] Demo: boot script done"}));
+                                       "[0 ScriptOutput] Demo: JSON [\"harbour\",3,true,{\"lamps\":2}] reads "
+                                       "back harbour with 2 lamps",
+                                       "[0 ScriptOutput] Demo: boot script done"}))
+        << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "Demo: loading")) << run.mConsole;
 }
 
@@ -156,14 +159,25 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: operation 14 of int, float and bool\n",
          "[3 TypeReg] Register: animation mixers of the basic values\n",
          "[3 TypeReg] Register: computed values of the basic values\n",
-         "[3 TypeReg] Register: ActingOverridablePropOwner\n", "[3 TypeReg] Register: Chore::EnumExtentsMode",
-         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n", "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
-         "[3 TypeReg] Register: Map<Symbol,Symbol>\n", "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
+         "[3 TypeReg] Register: ActingOverridablePropOwner\n",
+         "[3 TypeReg] Register: Chore::EnumExtentsMode",
+         "[3 TypeReg] Register: DCArray<Handle<Chore>>\n",
+         "[3 TypeReg] Register: DlgFolderChild\n",
+         "[3 TypeReg] Register: DlgObjID\n",
+         "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
          "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
          "mixers\n",
-         "[3 TypeReg] Register: Animation\n", "[3 TypeReg] Register: VoiceData\n",
-         "[3 TypeReg] Register: WalkBoxes (not built yet)\n", "[3 TypeReg] Register: animated values\n",
-         "[3 Engine] Initialize: platform\n", "[0 ScriptOutput] Demo: boot script started"}))
+         "[3 TypeReg] Register: AgentMap\n",
+         "[3 TypeReg] Register: Animation\n",
+         "[3 TypeReg] Register: Dlg\n",
+         "[3 TypeReg] Register: VoiceData\n",
+         "[3 TypeReg] Register: WalkBoxes (not built yet)\n",
+         "[3 TypeReg] Register: animated values\n",
+         "[3 Engine] Initialize: platform\n",
+         "[0 ScriptOutput] Demo: boot script started"}))
         << run.mConsole;
     size_t steps = 0;
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;

@@ -6,6 +6,7 @@
 #include "filesys/FileSysBase.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Color.h"
+#include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaSerialize.h"
@@ -15,7 +16,10 @@
 #include "render/C3Texture.h"
 #include "render/RenderDevice.h"
 #include "render/RenderMetaTypes.h"
+#include "script/ScriptManager.h"
+#include "tests/render/CraftedTexture.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +37,26 @@ protected:
         mpSave = new DirectoryWin32(String(mTemp.Path() + "/save"), true);
         mFs.AddDirectory(mpSave, false);
         mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
+        // The game's script, which a save records.
+        mTemp.WriteFile("pack/game.lua", "");
+        mpPack = new DirectoryWin32(String(mTemp.Path() + "/pack"), true);
+        mFs.AddDirectory(mpPack, false);
+        ScriptManager::SetCurrentScriptName(String("game.lua"));
     }
     void TearDown() override {
         // The textures go before the device does.
         ObjCacheManager::Get()->UnloadObjectsOfType(GetMetaClassDescription<C3Texture>());
-        for (const char* name : {SaveGame::kImageName, "slot.d3dtx"})
+        for (const char* name :
+             {SaveGame::kImageName, "slot.d3dtx", "slot1.d3dtx", "slot2.d3dtx", "slot3.d3dtx", "slot4.d3dtx"})
             if (HandleObjectInfo* const record = ObjCacheManager::Get()->FindObject(String(name));
                 record->HasFlags(HandleObjectInfo::eObjInfo_InCache)) {
                 record->SetNonPurgeable(false);
                 ObjCacheManager::Get()->RemoveObject(record);
             }
         RenderDeviceTest::TearDown();
+        ScriptManager::SetCurrentScriptName(String());
         delete mpSave;
+        delete mpPack;
     }
 
     static uint32_t FirstTexel(C3Texture& texture) {
@@ -57,6 +69,7 @@ protected:
     TempDir mTemp;
     FileSysBase mFs{FileSysBase::WorkerMode::Manual};
     DirectoryWin32* mpSave = nullptr;
+    DirectoryWin32* mpPack = nullptr;
 };
 
 std::string TrailerOf(uint32_t offset) {
@@ -123,6 +136,48 @@ TEST_F(SaveImageTest, ImageFromTheTrailer) {
         }
     }
     EXPECT_EQ(SaveGame::LoadImage(String("missing")).GetObject(), nullptr);
+}
+
+// An image stream at the very start of the file (offset 0) reads like one anywhere else. A texture that
+// declares 8192 x 8192 but holds only its 1 x 1 level is refused wherever it lies, with one console
+// error, and four saves of it (each kept as a non-purgeable texture of its own name) cost the engine
+// under 100 MB.
+TEST_F(SaveImageTest, ImageAtTheStartAndImagesLargerThanTheirBytes) {
+    ASSERT_TRUE(SaveGame::Save(String("slot")));
+    const std::string save = mTemp.ReadFile("save/slot.save");
+    const std::vector<uint8_t> smallBytes = CraftedTextureStream(1, 1, 0, 0xFF00FF00u);
+    const std::vector<uint8_t> hugeBytes = CraftedTextureStream(8192, 14, 13, 0xFF00FF00u);
+    const std::string small(smallBytes.begin(), smallBytes.end());
+    const std::string huge(hugeBytes.begin(), hugeBytes.end());
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string file;
+        bool found;
+    };
+    const Case cases[] = {
+        {"image at offset 0", "slot", small + TrailerOf(0), true},
+        {"image after the save", "slot", save + small + TrailerOf(uint32_t(save.size())), true},
+        {"8192 square at offset 0", "slot1", huge + TrailerOf(0), false},
+        {"8192 square after the save", "slot2", save + huge + TrailerOf(uint32_t(save.size())), false},
+        {"8192 square at offset 0, again", "slot3", huge + TrailerOf(0), false},
+        {"8192 square after the save, again", "slot4", save + huge + TrailerOf(uint32_t(save.size())), false},
+    };
+    const bool measured = ResetPeakResident();
+    const uint64_t start = ResidentBytes("VmRSS:");
+    for (const Case& c : cases) {
+        mTemp.WriteFile(std::string("save/") + c.name + ".save", c.file);
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        const Handle<C3Texture> loaded = SaveGame::LoadImage(String(c.name));
+        ASSERT_EQ(loaded.GetObject() != nullptr, c.found) << c.what;
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), c.found ? 0u : 1u) << c.what;
+        if (c.found) {
+            EXPECT_EQ(FirstTexel(*loaded.GetObject()), 0xFF00FF00u) << c.what;
+        }
+    }
+    if (measured) {
+        EXPECT_LT(ResidentBytes() - start, 100ull << 20) << "peak growth across the table";
+    }
 }
 
 } // namespace cvtest

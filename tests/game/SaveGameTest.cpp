@@ -164,6 +164,7 @@ TEST_F(SaveGameTest, AnAttachmentThatWouldLoopKeepsTheScenesOne) {
 
     SaveGame record;
     record.mLuaDoFile = String("barn.lua");
+    WriteFile(GameFolder::ePack, "barn.lua", "");
     for (const char* const onto : {"crate", "sack"}) {
         SaveGame::AgentInfo& crate = record.mAgentInfo.PushBackDefault();
         crate.mAgentName = String("crate");

@@ -21,14 +21,20 @@ namespace cvtest {
 
 class SaveGameTest : public SceneTest {
 protected:
+    // The script the game runs: a save records it, and a load needs it to start the game again.
+    static constexpr const char* kGameScript = "game.lua";
+
     SaveGameTest() {
         RegisterLogicMetaClassDescriptions();
         GetMetaClassDescription<SaveGame>();
         gSceneHooks.mAgentsCreated.Add(&SaveGame::ApplyAgentInfo);
+        WriteFile(GameFolder::ePack, kGameScript, "");
+        ScriptManager::SetCurrentScriptName(String(kGameScript));
     }
     ~SaveGameTest() override {
         SaveGame::RequestLoad(String());
         ScriptManager::SetBootScript(String(), false);
+        ScriptManager::SetCurrentScriptName(String());
     }
 
     std::string SavePath(const std::string& file) const { return mTemp.Path() + "/save/" + file; }

@@ -787,3 +787,74 @@ TEST(MetaStream, DeclaredBodyLengthMustBeFilledExactly) {
         EXPECT_EQ(ReadRecord(bytes, out), c.reads) << "declared " << declared << " of " << actual;
     }
 }
+
+// A reader sets how far a compressed body may inflate: a stream that declares more fails to open with one
+// console error and allocates nothing for its body (here about 1.2 MB, under a heap that refuses 1 MB);
+// a declared length at the limit reads. The limit stays with the stream across opens.
+TEST(MetaStream, ReaderBoundsTheInflatedBody) {
+    std::vector<uint8_t> bytes = WriteRecord(Sample(300000), Format::PlainCompressed);
+    const uint32_t declared = U32At(bytes, 4);
+    ASSERT_GT(declared, 1200000u);
+    struct Case {
+        uint64_t limit;
+        bool opens;
+    };
+    const Case cases[] = {{declared - 1u, false},
+                          {1u << 20, false},
+                          {0, false},
+                          {declared, true},
+                          {uint64_t(declared) * 3, true}};
+    for (const Case& c : cases) {
+        MetaStream s;
+        s.SetMaxBodyBytes(c.limit);
+        const uint64_t mark = ConsoleBase::Get().GetTotalLines();
+        GlobalHeap::SetRefusalThresholdForTest(c.opens ? 0 : 1u << 20);
+        const uint64_t refusedBefore = GlobalHeap::GetRefusalCountForTest();
+        EXPECT_EQ(cvtest::OpenRead(s, bytes), c.opens) << c.limit;
+        EXPECT_EQ(GlobalHeap::GetRefusalCountForTest(), refusedBefore) << c.limit;
+        GlobalHeap::SetRefusalThresholdForTest(0);
+        EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), c.opens ? 0u : 1u) << c.limit;
+        if (c.opens) {
+            StreamRecord out;
+            SerializeRecord(s, out);
+            EXPECT_FALSE(s.HasError());
+            EXPECT_EQ(out, Sample(300000));
+        }
+        s.Close();
+        EXPECT_EQ(s.GetMaxBodyBytes(), c.limit) << "kept across a close";
+    }
+    // Uncompressed streams are bounded by their own bytes: the limit does not apply to them.
+    std::vector<uint8_t> plain = WriteRecord(Sample(300000), Format::Plain);
+    MetaStream s;
+    s.SetMaxBodyBytes(16);
+    EXPECT_TRUE(cvtest::OpenRead(s, plain));
+}
+
+// A file the stream owns is read from the start offset wherever the file stood, 0 included (an image
+// stream at the very start of a save whose trailer was read last); a caller's file is read from where the
+// caller left it.
+TEST(MetaStream, OwnedFileReadsFromTheOffsetWhereverItStood) {
+    std::vector<uint8_t> bytes = WriteRecord(Sample(3), Format::Plain);
+    for (const uint64_t offset : {uint64_t(0), uint64_t(5)}) {
+        std::vector<uint8_t> file(offset, 0x5A);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        auto owned = cvtest::SharedBytesFile(file);
+        ASSERT_TRUE(owned->Seek(file.size() - 3));
+        MetaStream s;
+        ASSERT_TRUE(s.OpenOwnedFile(std::move(owned), MetaStream::eMetaStream_Read, offset)) << offset;
+        StreamRecord out;
+        SerializeRecord(s, out);
+        EXPECT_FALSE(s.HasError()) << offset;
+        EXPECT_EQ(out, Sample(3)) << offset;
+    }
+    std::vector<uint8_t> file(7, 0x5A);
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    MetaStreamMemoryFile caller("test.bin", &file);
+    ASSERT_TRUE(caller.Seek(7));
+    MetaStream s;
+    ASSERT_TRUE(s.OpenFromFile(&caller, MetaStream::eMetaStream_Read));
+    StreamRecord out;
+    SerializeRecord(s, out);
+    EXPECT_FALSE(s.HasError()) << "read from where the caller left the file";
+    EXPECT_EQ(out, Sample(3));
+}

@@ -512,3 +512,33 @@ TEST_F(PropertySetStream, ParentCyclesInFilesAreSurvived) {
     a.GetObject()->ClearKeyCallbacks();
     b.GetObject()->ClearKeyCallbacks();
 }
+
+// A scratch read (a file checked before anything acts on it) leaves the cache as it was: a handle value
+// or a parent naming a set nobody has made gets no record, where an ordinary read makes one. The scratch
+// set still learns that it names a parent.
+TEST_F(PropertySetStream, ScratchReadMakesNoCacheRecords) {
+    cvtest::CacheWorld world;
+    Bytes bytes;
+    {
+        const Handle<PropertySet> parent(
+            world.mCache.AddObject("scratch_parent.prop", new PropertySet, SetType()));
+        PropertySet set;
+        set.SetKeyValue(Key("Other"), Handle<PropertySet>(parent));
+        ASSERT_TRUE(set.AddParent(parent));
+        bytes = WriteSet(set, Format::Plain);
+    }
+    world.mCache.RemoveObject(world.mCache.FindObject(String("scratch_parent.prop")));
+    ASSERT_FALSE(world.mCache.ExistObject(String("scratch_parent.prop")));
+    for (const bool scratch : {true, false}) {
+        MetaStream s;
+        s.SetScratchRead(scratch);
+        ASSERT_TRUE(cvtest::OpenRead(s, bytes));
+        PropertySet back;
+        PropertySet::BeginLoadBatch();
+        EXPECT_TRUE(PerformMetaSerialize(s, &back, SetType()));
+        PropertySet::RemoveFromPendingList(&back);
+        PropertySet::EndLoadBatch();
+        EXPECT_EQ(back.GetParentList().size(), 1u) << scratch;
+        EXPECT_EQ(world.mCache.ExistObject(String("scratch_parent.prop")), !scratch) << scratch;
+    }
+}

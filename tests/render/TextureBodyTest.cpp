@@ -5,6 +5,8 @@
 #include "tests/render/RenderTestSupport.h"
 
 #include "tests/object/StreamTestSupport.h"
+#include "tests/render/CraftedTexture.h"
+#include "tests/support/ProcessMemory.h"
 
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
@@ -226,6 +228,44 @@ TEST_F(TextureBodies, DamagedBodiesFailCleanly) {
         // Cut inside the members too: no size or format read before the cut stays behind.
         EXPECT_EQ(t.mSurfaceFormat, eSurface_Unknown) << cut;
         EXPECT_EQ(t.mWidth, 0u) << cut;
+    }
+}
+
+// The device makes every level a texture declares at once: a body whose regions leave a declared level
+// without bytes is refused, with one console error and before anything is made, so the 4 bytes of the
+// 1 x 1 level of an 8192 x 8192 chain cannot make the chain (about 350 MB). A body that covers its
+// levels reads.
+TEST_F(TextureBodies, RegionsMustCoverEveryDeclaredLevel) {
+    struct Case {
+        const char* what;
+        uint32_t side;
+        uint32_t mips;
+        uint32_t regionMip;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"one level, covered", 1, 1, 0, true},
+        {"8192 square backed by its 1 x 1 level", 8192, 14, 13, false},
+        {"full chain asked for, backed by its last level", 64, 0, 6, false},
+        {"two levels, only the first", 2, 2, 0, false},
+        {"two levels, only the second", 2, 2, 1, false},
+    };
+    const bool measured = ResetPeakResident();
+    const uint64_t start = ResidentBytes("VmRSS:");
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = CraftedTextureStream(c.side, c.mips, c.regionMip, 0x44332211u);
+        C3Texture t;
+        if (c.reads) {
+            ASSERT_TRUE(Read(bytes, t)) << c.what;
+            EXPECT_EQ(ReadLevels(t), (std::vector<std::vector<uint8_t>>{{0x11, 0x22, 0x33, 0x44}})) << c.what;
+            continue;
+        }
+        ExpectFailsWithOneError(bytes, t, c.what);
+        EXPECT_EQ(t.GetD3DTexture(), nullptr) << c.what;
+        EXPECT_EQ(t.mWidth, 0u) << c.what;
+    }
+    if (measured) {
+        EXPECT_LT(ResidentBytes() - start, 100ull << 20) << "peak growth while reading the table";
     }
 }
 

@@ -244,6 +244,38 @@ TEST_F(ScriptHostTest, LibraryLoadersUseTheEngineLoader) {
         EXPECT_EQ(Eval(c.code), c.result) << c.code;
 }
 
+namespace {
+
+// The script host's current script name, as a script function would give it to a save.
+int CurrentScriptNameForTest(lua_State* L) {
+    const String& name = ScriptManager::GetCurrentScriptName();
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+} // namespace
+
+// A file is the current script while it runs, so a save made from inside the boot script names the
+// boot script (and not the file before it, or nothing); a file that fails halfway gives the name back.
+TEST_F(ScriptHostTest, DoFileIsTheCurrentScriptWhileItRuns) {
+    WriteFile(GameFolder::ePack, "earlier.lua", "x = 1");
+    WriteFile(GameFolder::ePack, "boot.lua", "seenByBoot = CurrentScriptName()");
+    WriteFile(GameFolder::ePack, "halfway.lua",
+              "seenHalfway = CurrentScriptName()\nlocal nothing = nil\nnothing.x = 1");
+    ScriptManager::Initialize();
+    lua_State* const L = ScriptManager::GetState();
+    ASSERT_NE(L, nullptr);
+    lua_pushcfunction(L, &CurrentScriptNameForTest);
+    lua_setglobal(L, "CurrentScriptName");
+    ASSERT_TRUE(ScriptManager::DoFile(String("earlier.lua")));
+    ASSERT_TRUE(ScriptManager::DoFile(String("boot.lua")));
+    EXPECT_EQ(Eval("return seenByBoot"), "boot.lua");
+    EXPECT_FALSE(ScriptManager::DoFile(String("halfway.lua")));
+    EXPECT_EQ(Eval("return seenHalfway"), "halfway.lua");
+    EXPECT_EQ(ScriptManager::GetCurrentScriptName(), "boot.lua");
+    TakeLines();
+}
+
 // DoFile runs a file, keeps its name, reports a failure once and adds the "OnSetupAgent" reference of
 // every file, even a file that defines none.
 TEST_F(ScriptHostTest, DoFile) {

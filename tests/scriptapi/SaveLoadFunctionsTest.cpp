@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "game/SaveGame.h"
 #include "object/RuntimePropertySets.h"
+#include "script/ScriptManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,8 +16,14 @@ namespace {
 
 class SaveLoadFunctions : public ScriptApiTest {
 protected:
-    SaveLoadFunctions() { GetMetaClassDescription<SaveGame>(); }
+    SaveLoadFunctions() {
+        GetMetaClassDescription<SaveGame>();
+        // The game's script, which every save records.
+        WriteFile(GameFolder::ePack, "game.lua", "");
+        ScriptManager::SetCurrentScriptName(String("game.lua"));
+    }
     ~SaveLoadFunctions() override {
+        ScriptManager::SetCurrentScriptName(String());
         SaveGame::RequestLoad(String());
         GameEngine::SetRenderDelay(0);
     }

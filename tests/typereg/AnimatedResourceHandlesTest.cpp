@@ -13,6 +13,7 @@
 #include "audio/SoundData.h"
 #include "chore/Chore.h"
 #include "chore/ChoreMeta.h"
+#include "dialog/Dlg.h"
 #include "lang/Font.h"
 #include "lang/LangMetaTypes.h"
 #include "object/MetaClassDescription.h"
@@ -122,6 +123,24 @@ TEST_F(AnimatedResourceHandles, LoadedHandleTracksMixThroughTheirHandlesMixer) {
         EXPECT_EQ(out.mContribution, 1.0f);
     }
     mixer.RemoveController(controller.get());
+}
+
+// Dlg handles are animated from the start-up's last step: both value kinds load by their stored names, the
+// handle mixes through its own mixer, and the text object's key default finds the handle's description.
+TEST_F(AnimatedResourceHandles, DlgHandlesJoinTheStartup) {
+    cvtest::CacheWorld world;
+    RegisterTypeRegDescriptions();
+    for (const char* name : {"KeyframedValue<Handle<Dlg>>", "SingleValue<Handle<Dlg>>"})
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name).GetCRC()), nullptr) << name;
+    MetaClassDescription* const handle = MetaClassDescription::FindBySymbol(Symbol("Handle<Dlg>").GetCRC());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(MetaTypeSeam<Handle<Dlg>>::Get(), handle);
+    EXPECT_STREQ(MetaClassDescription::FindByExtension("dlog")->GetTypeName().c_str(), "Dlg");
+    MetaCreateAnimMixer request;
+    EXPECT_EQ(RunMetaOperation(nullptr, handle, nullptr, eMetaOp_CreateAnimMixer, &request), 1);
+    const std::unique_ptr<AnimationValueInterfaceBase> made(request.mpResult);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetValueDescription(), handle);
 }
 
 } // namespace

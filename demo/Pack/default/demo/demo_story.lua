@@ -35,6 +35,13 @@ function DemoReadLine()
     print("Demo: line 1 reads \"" .. LanguageGetTextFromID("english", 1) .. "\"")
 end
 
+-- The harbour's state as the game's server would get it: JSON text, read back into a table.
+function DemoJsonRoundTrip()
+    local text = HttpToJson({ "harbour", 3, true, { lamps = 2 } })
+    local back = HttpParseJson(text)
+    print("Demo: JSON " .. text .. " reads back " .. back[1] .. " with " .. back[4].lamps .. " lamps")
+end
+
 -- Asks for the demo's scene: the next scene step opens it, then runs "DemoSceneOpened()".
 function DemoOpenScene()
     SceneOpen("demo", "DemoSceneOpened")

@@ -1,0 +1,46 @@
+// The owner bases every Dlg node and child carries beside its id: object property sets, visibility
+// conditions and the names of its runtime state keys.
+#pragma once
+#include <cstdint>
+
+#include "foundation/Map.h"
+#include "foundation/Symbol.h"
+#include "object/MetaClassGetter.h"
+
+class String;
+
+// The free-form property sets of a node or child. Its sets and their serialisation come with the object
+// properties; until then it holds nothing and stores nothing.
+class DlgObjectPropsOwner {
+public:
+    DlgObjectPropsOwner() = default;
+    DlgObjectPropsOwner(const DlgObjectPropsOwner&) = default;
+    DlgObjectPropsOwner& operator=(const DlgObjectPropsOwner&) = default;
+    virtual ~DlgObjectPropsOwner() = default;
+};
+
+// Whether a node or child may be entered. Its visibility data comes with the conditions; until then it
+// holds nothing and stores nothing.
+class DlgVisibilityConditionsOwner {};
+
+// The keys of a node's or child's runtime state in a dialog's state set, by key id.
+class DlgStatePropKeyOwner {
+public:
+    DlgStatePropKeyOwner() = default;
+    DlgStatePropKeyOwner(const DlgStatePropKeyOwner&) = default;
+    DlgStatePropKeyOwner& operator=(const DlgStatePropKeyOwner&) = default;
+    virtual ~DlgStatePropKeyOwner() = default;
+
+    // The first registration of a key id stays: the object id continued over the key name.
+    void RegisterStateKey(const Symbol& objectID, int32_t keyID, const String& keyName);
+    // The key of the id; the empty Symbol when it was never registered.
+    Symbol GetStateKey(int32_t keyID) const;
+    const Map<int32_t, Symbol>& GetStateKeys() const { return mStateKeys; }
+
+private:
+    Map<int32_t, Symbol> mStateKeys;
+};
+
+// "class DlgObjectPropsOwner" and "class DlgVisibilityConditionsOwner": no members yet.
+template <> MetaClassDescription* GetMetaClassDescription<DlgObjectPropsOwner>();
+template <> MetaClassDescription* GetMetaClassDescription<DlgVisibilityConditionsOwner>();

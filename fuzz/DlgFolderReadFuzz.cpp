@@ -1,0 +1,57 @@
+// Fuzz target: the bytes read as a Dlg folder (its folder children come through the child set's own
+// reader, by class tag) and as the Dlg resource's own members, in any of the stream forms.
+#include "dialog/Dlg.h"
+#include "fuzz/support/DescribedObjectBytes.h"
+#include "lang/LangMetaTypes.h"
+#include "object/RegisterMetaClassDescriptions.h"
+
+namespace {
+
+void Register() {
+    RegisterMetaClassDescriptions();
+    RegisterLangMetaClassDescriptions();
+    RegisterDlgDescriptions();
+}
+
+} // namespace
+
+// Whatever the bytes, the read ends cleanly; a folder holds no more children than the file had bytes, and
+// one that failed to read holds none.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Register();
+    {
+        DlgFolder folder;
+        const bool read = FuzzReadObject(data, size, "fuzz.dlog", folder);
+        if (size_t(folder.GetNumChildren()) > size)
+            FuzzFail("the folder holds more children than the file held bytes");
+        if (!read && folder.GetNumChildren() != 0)
+            FuzzFail("a failed read left children behind");
+        for (int i = 0; i < folder.GetNumChildren(); ++i)
+            if (!folder.GetChild(i) || folder.GetChild(i)->GetTypeID() != DlgFolderChild::kTypeID)
+                FuzzFail("a folder child of another kind");
+        DlgFolder copy(folder);
+        if (copy.GetNumChildren() != folder.GetNumChildren())
+            FuzzFail("a copied folder lost children");
+    }
+    Dlg dlg;
+    FuzzReadObject(data, size, "fuzz.dlog", dlg);
+    return 0;
+}
+
+// A folder of three folder children heading chains, in each stream form.
+void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
+    Register();
+    for (int form = 0; form < kFuzzStreamForms; ++form) {
+        DlgFolder folder;
+        folder.mDlgObjID = DlgObjID("folder");
+        folder.mName = Symbol("Main");
+        for (const char* id : {"a", "b", "c"}) {
+            auto* const child = new DlgFolderChild;
+            child->mDlgObjID = DlgObjID(id);
+            child->mName = Symbol(id);
+            child->mLink = DlgNodeLink(DlgObjID(String(id) + "_first"), 2);
+            folder.AddChild(child);
+        }
+        FuzzAppendSeed(folder, form, "seed.dlog", out);
+    }
+}

@@ -1,0 +1,43 @@
+// What the download and the fetch share: a request's state at the start and end of a transfer, and the
+// transfer itself with its header lines, credential rule, trusted CA file and shutdown abort.
+#pragma once
+#include "foundation/String.h"
+#include "net/HttpHeaderParser.h"
+#include "net/HttpRequest.h"
+#include "platform/HttpTransfer.h"
+
+struct HttpTransferRun {
+    // The request, the address and its header lines (null: the request's BuildHeaders list).
+    HttpTransferRun(HttpRequest& request, const String& url, const List<String>* headerLines);
+    // The request forgets its expected size and ETag.
+    ~HttpTransferRun();
+    HttpTransferRun(const HttpTransferRun&) = delete;
+    HttpTransferRun& operator=(const HttpTransferRun&) = delete;
+
+    // Runs the spec (filled with the address and the lines at construction; the caller adds its
+    // callbacks and limits). The response headers land in the request's map. A transfer after shutdown
+    // began fails at once with kHttpTransferAborted.
+    platform::HttpTransferResult Perform(HttpProgressFunction progress = nullptr,
+                                         void* progressContext = nullptr);
+
+    // Whether the address may carry credentials and hand out an authorization.
+    bool IsServiceHost() const { return mbServiceHost; }
+    // The status the response's status line gives so far (0 before it arrived or when it has none).
+    int ResponseStatus() const;
+    Map<String, String>& ResponseHeaders() { return mRequest.mResponseHeaders; }
+    bool HasExpectedSize() const { return mRequest.mbHasExpectedSize; }
+    int32_t GetExpectedSize() const { return mRequest.mExpectedSize; }
+    void SetResultHash(const String& hash) { mRequest.mResultHash = hash; }
+
+    platform::HttpTransferSpec mSpec;
+
+private:
+    HttpRequest& mRequest;
+    HttpHeaderParser mParser;
+    bool mbServiceHost = false;
+    HttpProgressFunction mProgress = nullptr;
+    void* mpProgressContext = nullptr;
+
+    static int OnProgress(void* self, double downloadTotal, double downloadNow);
+    static size_t OnHeader(void* parser, const char* bytes, size_t count);
+};

@@ -1,0 +1,155 @@
+// Downloads into files of the file system: complete, resumed from a partial file, already complete, a
+// local file longer than expected, an expected size of 0, a 304 to If-None-Match, a file that cannot be
+// written, and an error page that must not land in the file.
+#include "tests/net/HttpTestFixture.h"
+
+#include "filesys/DirectoryWin32.h"
+#include "net/HttpHeaderParser.h"
+#include "net/HttpRequest.h"
+#include "tests/support/TempDir.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using HttpDownload = cvtest::HttpTest;
+
+// 300 bytes: "0123456789" thirty times.
+std::string Content300() {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "0123456789";
+    return text;
+}
+
+// md5 of the 300 bytes and of nothing.
+const char* const kMd5Of300 = "b60b5c6644c049e58f5c485578634c1f";
+const char* const kMd5OfNothing = "d41d8cd98f00b204e9800998ecf8427e";
+
+struct Folder {
+    cvtest::TempDir mTemp;
+    DirectoryWin32 mDir{String(mTemp.Path()), false};
+};
+
+} // namespace
+
+// A plain download stores the body and hashes it; a resume asks for the rest from byte 100 and the hash
+// covers all 300 bytes; a complete file or an expected size of 0 needs no transfer.
+TEST_F(HttpDownload, CompleteResumeAndNoTransfer) {
+    const std::string content = Content300();
+    const String expectedHash(kMd5Of300);
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, content, true});
+    Folder folder;
+
+    HttpRequest request;
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "whole.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("whole.bin"), content);
+    EXPECT_EQ(request.GetResultHash(), expectedHash);
+    EXPECT_EQ(server.Requests().back().Header("Range"), "");
+
+    folder.mTemp.WriteFile("part.bin", content.substr(0, 100));
+    request.SetExpectedSize(300);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "part.bin", nullptr));
+    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=100-");
+    EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), content);
+    EXPECT_EQ(request.GetResultHash(), expectedHash);
+
+    const size_t before = server.Requests().size();
+    request.SetExpectedSize(300);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "part.bin", nullptr));
+    EXPECT_EQ(request.GetResultHash(), expectedHash);
+    folder.mTemp.WriteFile("empty.bin", "old contents");
+    request.SetExpectedSize(0);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "empty.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("empty.bin"), "");
+    EXPECT_EQ(request.GetResultHash(), kMd5OfNothing);
+    EXPECT_EQ(server.Requests().size(), before);
+
+    request.SetExpectedSize(-1);
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "neg.bin", nullptr));
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+// A local file longer than expected is thrown away and the whole file fetched again from byte 0.
+TEST_F(HttpDownload, LongerLocalFileStartsOver) {
+    const std::string content = Content300();
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, content, true});
+    Folder folder;
+    folder.mTemp.WriteFile("long.bin", std::string(400, 'x'));
+    HttpRequest request;
+    request.SetExpectedSize(300);
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "long.bin", nullptr));
+    EXPECT_EQ(server.Requests().back().Header("Range"), "");
+    EXPECT_EQ(folder.mTemp.ReadFile("long.bin"), content);
+    EXPECT_EQ(request.GetResultHash(), kMd5Of300);
+}
+
+// If-None-Match carries the ETag in quotes; a 304 fails with "ErrorConnection" and the ETag is gone.
+TEST_F(HttpDownload, NotModified) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/manifest", cvtest::ScriptedResponse{304, {"ETag: \"v7\""}, ""});
+    Folder folder;
+    HttpRequest request;
+    request.SetETag("v7");
+    EXPECT_FALSE(
+        HttpDownloadToFile(request, String(server.Url("/manifest")), &folder.mDir, "m.json", nullptr));
+    EXPECT_EQ(server.Requests().back().Header("If-None-Match"), "\"v7\"");
+    EXPECT_EQ(HttpLastError(), "ErrorConnection");
+    EXPECT_EQ(request.GetETag(), "");
+    EXPECT_EQ(HttpParseETag(request), "v7");
+}
+
+// A file that cannot be opened for writing ends the download with "ErrorFile".
+TEST_F(HttpDownload, WriteFailure) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, "payload"});
+    Folder folder;
+    ASSERT_EQ(mkdir((folder.mTemp.Path() + "/taken").c_str(), 0755), 0);
+    HttpRequest request;
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "taken", nullptr));
+    EXPECT_EQ(HttpLastError(), "ErrorFile");
+}
+
+// An error page is no part of the file: a partial file keeps its bytes and nothing is created.
+TEST_F(HttpDownload, ErrorPageNotStored) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/gone", cvtest::ScriptedResponse{404, {}, "<html>no such file</html>"});
+    Folder folder;
+    folder.mTemp.WriteFile("part.bin", "0123456789");
+    HttpRequest request;
+    request.SetExpectedSize(300);
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "part.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), "0123456789");
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "new.bin", nullptr));
+    EXPECT_EQ(HttpLastError(), "ErrorConnection");
+    struct stat info;
+    EXPECT_NE(stat((folder.mTemp.Path() + "/new.bin").c_str(), &info), 0);
+}
+
+// The caller's progress function hears of the transfer; a non-zero answer stops it and the download fails
+// without a file error.
+TEST_F(HttpDownload, ProgressStops) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {}, std::string(20000, 'p')});
+    Folder folder;
+    struct Counter {
+        int mCalls = 0;
+        int mStopAt = 0;
+    };
+    const auto progress = [](void* context, double, double) {
+        Counter& counter = *static_cast<Counter*>(context);
+        return ++counter.mCalls >= counter.mStopAt && counter.mStopAt > 0 ? 1 : 0;
+    };
+    Counter going;
+    HttpRequest request;
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "a.bin", nullptr,
+                                   progress, &going));
+    EXPECT_GT(going.mCalls, 0);
+    Counter stopping{0, 1};
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "b.bin", nullptr,
+                                    progress, &stopping));
+    EXPECT_EQ(stopping.mCalls, 1);
+    EXPECT_EQ(HttpLastError(), "");
+}

@@ -1,0 +1,115 @@
+// Fetches as text: bodies, methods, status bodies as the last error, a closed port's transport code, the
+// shared handle passing between requests, and the shutdown's abort.
+#include "tests/net/HttpTestFixture.h"
+
+#include "net/HttpRequest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using HttpFetch = cvtest::HttpTest;
+
+// A port on 127.0.0.1 that nothing listens on: bound by the system, then closed.
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+// GET, POST and PUT reach the server with their bodies (a GET sends none); "%" travels unchanged.
+TEST_F(HttpFetch, MethodsAndBodies) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/echo", [](const cvtest::RecordedRequest& r) {
+        return cvtest::ScriptedResponse{200, {}, r.mMethod + ":" + r.mBody + ":100%"};
+    });
+    struct Case {
+        int method;
+        const char* body;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {eHttpGet, "ignored", "GET::100%"},
+        {eHttpPost, "a=1&b=%41", "POST:a=1&b=%41:100%"},
+        {eHttpPost, "", "POST::100%"},
+        {eHttpPut, "{\"x\":1}", "PUT:{\"x\":1}:100%"},
+        {7, "", "GET::100%"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request;
+        const String body(c.body);
+        EXPECT_EQ(HttpFetchString(request, String(server.Url("/echo")), c.method, &body, nullptr), c.answer);
+        EXPECT_EQ(HttpLastError(), "");
+    }
+}
+
+// A non-2xx answer gives "" and its body as the last error; a refused connection the transport code 7;
+// the next request empties the error again.
+TEST_F(HttpFetch, Failures) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/fail", cvtest::ScriptedResponse{500, {}, "server says no"});
+    server.Respond("/empty", cvtest::ScriptedResponse{200, {}, ""});
+    {
+        HttpRequest request;
+        EXPECT_EQ(HttpFetchString(request, String(server.Url("/fail")), eHttpGet, nullptr, nullptr), "");
+        EXPECT_EQ(HttpLastError(), "server says no");
+    }
+    {
+        HttpRequest request;
+        EXPECT_EQ(HttpLastError(), "");
+        const String url("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+        EXPECT_EQ(HttpFetchString(request, url, eHttpGet, nullptr, nullptr), "");
+        EXPECT_EQ(HttpLastError(), "FetchString Curl Error Code: 7");
+    }
+    {
+        HttpRequest request;
+        EXPECT_EQ(HttpFetchString(request, String(server.Url("/empty")), eHttpGet, nullptr, nullptr), "");
+        EXPECT_EQ(HttpLastError(), "");
+        const String other("ftp://127.0.0.1/x");
+        EXPECT_EQ(HttpFetchString(request, other, eHttpGet, nullptr, nullptr), "");
+        EXPECT_EQ(HttpLastError(), "FetchString Curl Error Code: 1");
+    }
+}
+
+// A second live request gets a handle of its own; once the first is gone the next takes the shared one.
+TEST_F(HttpFetch, SharedHandlePasses) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/x", cvtest::ScriptedResponse{200, {}, "x"});
+    auto first = std::make_unique<HttpRequest>();
+    HttpRequest second;
+    EXPECT_TRUE(first->UsesSharedHandle());
+    EXPECT_FALSE(second.UsesSharedHandle());
+    EXPECT_EQ(HttpFetchString(second, String(server.Url("/x")), eHttpGet, nullptr, nullptr), "x");
+    first.reset();
+    HttpRequest third;
+    EXPECT_TRUE(third.UsesSharedHandle());
+    EXPECT_EQ(HttpFetchString(third, String(server.Url("/x")), eHttpGet, nullptr, nullptr), "x");
+}
+
+// After the shutdown's abort no transfer reaches the network; the next start-up lifts it.
+TEST_F(HttpFetch, AbortStopsTransfers) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/x", cvtest::ScriptedResponse{200, {}, "x"});
+    HttpAbortTransfers();
+    {
+        HttpRequest request;
+        EXPECT_EQ(HttpFetchString(request, String(server.Url("/x")), eHttpGet, nullptr, nullptr), "");
+        EXPECT_EQ(HttpLastError(), "FetchString Curl Error Code: 42");
+    }
+    EXPECT_EQ(server.Requests().size(), 0u);
+    HttpShutdown();
+    HttpInitialize();
+    HttpRequest request;
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/x")), eHttpGet, nullptr, nullptr), "x");
+}
