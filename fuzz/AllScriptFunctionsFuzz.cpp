@@ -46,11 +46,20 @@
 namespace {
 
 // Left out: what would end the process or wait on something outside the game (a script thread waits by
-// yielding, which is fuzzed), and what writes or deletes files in the user's own folders.
+// yielding, which is fuzzed), what writes or deletes files in the user's own folders, and what sends
+// requests to hosts on the network.
 const char* const kDenied[] = {
     "EngineQuit",              // ends the engine
     "SavePrefs",               // writes the user's preference file
     "SaveLoadRemoveUserFiles", // deletes every file of the user's save folder
+    "HttpGetAndWait",          // the HTTP requests: any host the arguments name
+    "HttpGetAsync",
+    "HttpPostAndWait",
+    "HttpPostAsync",
+    "HttpSignedGetAndWait",
+    "HttpSignedGetAsync",
+    "HttpSignedPostAndWait",
+    "HttpSignedPostAsync",
 };
 
 // Argument expressions. The globals they name are made by kWorldScript before the calls.
