@@ -93,6 +93,9 @@ void GameEngine::Shutdown() {
     // No request finishing later may post a call into a script state that is going.
     gNetSeams.HttpAbortTransfers();
     gScriptSeams.Shutdown();
+    // No script is left to poll a preflop worker's results.
+    Step("poker odds");
+    gGameSeams.PokerOddsShutdown();
     Step("acting monitors");
     gChoreSeams.ActingPaletteClassReleaseMonitors();
     Step("dialog user interface");

@@ -2,10 +2,9 @@
 // with class tags, collect, id reset, check), each child through its most-derived description.
 #include "dialog/DlgChildSet.h"
 
-#include <string>
-
 #include "dialog/DlgMetaFunctions.h"
 #include "dialog/DlgNode.h"
+#include "dialog/DlgTaggedObjects.h"
 #include "foundation/Console.h"
 #include "foundation/Set.h"
 #include "object/MetaClassTable.h"
@@ -17,44 +16,10 @@
 
 namespace {
 
-// The fewest bytes a stored child takes: its class tag's 8-byte value and 4-byte text length.
-constexpr uint64_t kLeastBytesPerChild = 12;
-
 // The child's whole object and its most-derived description.
 MetaClassDescription* Concrete(DlgChild& child, void** outObject) {
     *outObject = child.GetObject();
     return child.GetMetaClassDescription();
-}
-
-bool Refuse(MetaStream& s, const std::string& what) {
-    ConsoleLine(eConsoleError, kDlgChannel) << "child set in " << s.GetFileName() << ": " << what;
-    s.SetError();
-    return false;
-}
-
-// One child: its tag names a registered kind that is a DlgChild; it is made through that description,
-// read by its own operation 20 and appended. Anything else fails the read.
-bool ReadChild(DlgChildSet& set, MetaStream& s) {
-    Symbol tag;
-    RunMetaOperation(&tag, GetMetaClassDescription<Symbol>(), nullptr, eMetaOp_Serialize, &s);
-    if (s.HasError())
-        return Refuse(s, "a class tag passes the end");
-    MetaClassDescription* const desc = MetaClassDescription::FindBySymbolRef(tag);
-    if (!desc)
-        return Refuse(s, "a child class tag names no registered type");
-    void* const obj = desc->New();
-    auto* const child = obj ? static_cast<DlgChild*>(desc->FindBaseSubobject(obj, GetMetaClassDescription<DlgChild>()))
-                            : nullptr;
-    if (!child) {
-        desc->Delete(obj);
-        return Refuse(s, "the class " + desc->GetTypeName().StdString() + " is no child kind");
-    }
-    if (RunMetaOperation(obj, desc, nullptr, eMetaOp_Serialize, &s) == eMetaOp_Fail || s.HasError()) {
-        delete child;
-        return Refuse(s, "a child of class " + desc->GetTypeName().StdString() + " cannot be read");
-    }
-    set.AddChild(child);
-    return true;
 }
 
 int SetSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -66,32 +31,23 @@ int SetSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
         uint32_t count = uint32_t(set.GetNumChildren());
         s.Serialize(count);
         bool ok = true;
-        for (const Ptr<DlgChild>& child : set.mChildren) {
-            void* whole = nullptr;
-            MetaClassDescription* const desc = Concrete(*child, &whole);
-            Symbol tag = desc->GetTypeSymbol();
-            RunMetaOperation(&tag, GetMetaClassDescription<Symbol>(), nullptr, eMetaOp_Serialize, &s);
-            ok = RunMetaOperation(whole, desc, nullptr, eMetaOp_Serialize, &s) != eMetaOp_Fail && ok;
-        }
+        for (const Ptr<DlgChild>& child : set.mChildren)
+            ok = DlgWriteTagged(s, *child) && ok;
         return ok && !s.HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     // Reading replaces what the set held; a failed read leaves it empty, never half read.
     set.ClearChildren();
     uint32_t count = 0;
-    s.Serialize(count);
-    if (s.HasError()) {
-        Refuse(s, "the child count passes the end");
+    if (!DlgReadTaggedCount(s, count, "child"))
         return eMetaOp_Fail;
-    }
-    if (uint64_t(count) * kLeastBytesPerChild > s.GetRemaining()) {
-        Refuse(s, std::to_string(count) + " children cannot fit in the bytes left");
-        return eMetaOp_Fail;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        if (!ReadChild(set, s)) {
+    for (uint32_t i = 0; i < count; ++i) {
+        void* const child = DlgReadTagged(s, GetMetaClassDescription<DlgChild>(), "child");
+        if (!child) {
             set.ClearChildren();
             return eMetaOp_Fail;
         }
+        set.AddChild(static_cast<DlgChild*>(child));
+    }
     return eMetaOp_Succeed;
 }
 
@@ -141,7 +97,8 @@ template <> struct MetaTypeTable<Ptr<DlgChild>> {
 
 template <> struct MetaTypeTable<DlgChildSet> {
     static constexpr const char* kName = "class DlgChildSet";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgChildSet, DlgChildSet>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &DlgAbstractFunctions<DlgChildSet, DlgChildSet>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SetSerialize},
                                                          {eMetaOp_CollectTyped, SetCollectTyped},
                                                          {kMetaOp_DlgResetIDs, SetResetIDs},

@@ -26,7 +26,7 @@ DCArray<Ptr<DlgChildClassInfo>>& GetDlgChildClassInfoList() {
     return Lists().mChildren;
 }
 
-void ClearDlgClassInfoLists() {
+void ClearDlgClassRegistry() {
     ClassInfoLists& lists = Lists();
     lists.mNodes.Clear();
     lists.mChildren.Clear();

@@ -1,5 +1,5 @@
-// The records of the Dlg node and child kinds and the two process-wide lists of registered kinds, with
-// their lookups. The kinds fill and list their records at start-up; this file only keeps and searches.
+// The records of the Dlg node and child kinds, the two process-wide lists of registered kinds with their
+// lookups, the start-up registration that fills and lists the records, and kind names for the scripts.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +9,7 @@
 
 class DlgNode;
 class DlgChild;
+class String;
 
 // Class flags of node kinds (a kind's GetClassFlags).
 enum DlgClassFlag : uint32_t {
@@ -41,11 +42,43 @@ struct DlgChildClassInfo {
     int32_t mParentTypeID = 0;
 };
 
+// Node kind type ids run from 1 to this; child kinds from 100 to 106.
+inline constexpr int32_t kDlgLastNodeTypeID = 17;
+inline constexpr int32_t kDlgFirstChildTypeID = 100;
+inline constexpr int32_t kDlgLastChildTypeID = 106;
+// DlgTypeIDFromName of a name no kind has, and of "all".
+inline constexpr int32_t kDlgTypeIDUnknown = 19;
+inline constexpr int32_t kDlgTypeIDAll = 20;
+
+// The one flags value of a kind (every node of it answers the same object): set back to the kind's
+// flags whenever it is found zero.
+inline uint32_t& DlgKindClassFlags(uint32_t& value, uint32_t flags) {
+    if (value == 0)
+        value = flags;
+    return value;
+}
+
+// The process-wide record of a node kind (1 to 17) or child kind (100 to 106); null for another id.
+// A kind's GetClassInfo answers its record.
+DlgNodeClassInfo* GetDlgNodeKindRecord(int32_t typeID);
+DlgChildClassInfo* GetDlgChildKindRecord(int32_t typeID);
+// A kind hands the registry its factory and prototype when it is installed; registration copies them into
+// the kind's record. A kind without them is registered with its table's class flags.
+void SetDlgNodeKind(int32_t typeID, DlgNodeFactory* factory, DlgNode* prototype);
+void SetDlgChildKind(int32_t typeID, DlgChild* prototype);
+
+// Fills each node kind's record (name, type id, factory, the class flags of a node its factory makes, the
+// prototype) and lists it, in the fixed registration order; then the six child kinds.
+void RegisterDlgClasses();
+// Empties both lists (and the type-id map); the records keep their content.
+void ClearDlgClassRegistry();
+// The type id of a kind name (case ignored, compared whole): node kinds 1 to 17, "choices child" 21,
+// "conditional child" 22, "all" 20, anything else 19.
+int32_t DlgTypeIDFromName(const String& name);
+
 // The registered kinds in registration order; the pointers own nothing.
 DCArray<Ptr<DlgNodeClassInfo>>& GetDlgNodeClassInfoList();
 DCArray<Ptr<DlgChildClassInfo>>& GetDlgChildClassInfoList();
-// Empties both lists (and the type-id map); the records keep their content.
-void ClearDlgClassInfoLists();
 
 // Null when no listed record matches.
 DlgNodeClassInfo* FindDlgNodeClassInfo(const Symbol& name);

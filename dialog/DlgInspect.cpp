@@ -122,8 +122,8 @@ void Dlg::VisitSubtree(const DlgObjID& id, const IDVisitor& visit) const {
             node->CollectChildIDs(below, false);
         } else if (const DlgChild* const child = FindChild(current)) {
             Seen chain;
-            for (DlgNode* n = FindNode(child->mLink.GetTarget()); n && chain.insert(n->mDlgObjID.GetValue()).second;
-                 n = FindNode(n->mNext.GetTarget()))
+            for (DlgNode* n = FindNode(child->mLink.GetTarget());
+                 n && chain.insert(n->mDlgObjID.GetValue()).second; n = FindNode(n->mNext.GetTarget()))
                 below.PushBack(n->mDlgObjID);
         } else if (const DlgFolder* const folder = FindFolder(current)) {
             folder->CollectChildIDs(below);
@@ -152,7 +152,8 @@ DlgChild* Dlg::FindChainHeadChild(const DlgObjID& id) const {
     if (DlgChild* const child = FindChild(id))
         return child;
     std::unordered_set<const DlgNode*> seen;
-    for (DlgNode* node = FindNode(id); node && seen.insert(node).second; node = FindNode(node->mPrev.GetTarget()))
+    for (DlgNode* node = FindNode(id); node && seen.insert(node).second;
+         node = FindNode(node->mPrev.GetTarget()))
         if (node->IsChainStart())
             return FindChild(node->mPrev.GetTarget());
     return nullptr;
@@ -238,8 +239,8 @@ void Dlg::DumpObject(const DlgObjID& id) const {
     } else {
         return;
     }
-    ConsoleLine(eConsoleNotice, kDlgChannel) << "name " << String(name.GetCRC()).View() << ", class "
-                                             << (desc ? desc->GetTypeName().View() : "?");
+    ConsoleLine(eConsoleNotice, kDlgChannel)
+        << "name " << String(name.GetCRC()).View() << ", class " << (desc ? desc->GetTypeName().View() : "?");
 }
 
 DlgObjID Dlg::GetNextID(const DlgObjID& id) const {

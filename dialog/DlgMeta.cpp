@@ -1,6 +1,8 @@
 // The descriptions of the Dlg graph's nodes, children, folders and the resource, and the start-up step
 // that builds every Dlg data description.
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
+#include "dialog/DlgNodeCriteria.h"
 #include "dialog/DlgMetaFunctions.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
@@ -20,7 +22,8 @@ int NodeSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
     if (!obj || !ud)
         return eMetaOp_Fail;
     const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
-    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed : eMetaOp_Fail;
+    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed
+                                                                               : eMetaOp_Fail;
 }
 
 int ChildGetID(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -36,9 +39,11 @@ int DlgCollectTyped(void* obj, MetaClassDescription* desc, MetaMemberDescription
     DefaultMetaOperation_CollectTyped(obj, desc, member, ud);
     Dlg& dlg = *static_cast<Dlg*>(obj);
     for (const Ptr<DlgNode>& node : dlg.mNodes)
-        RunMetaOperation(node->GetObject(), node->GetMetaClassDescription(), nullptr, eMetaOp_CollectTyped, ud);
+        RunMetaOperation(node->GetObject(), node->GetMetaClassDescription(), nullptr, eMetaOp_CollectTyped,
+                         ud);
     for (const Ptr<DlgFolder>& folder : dlg.mFolders)
-        RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CollectTyped, ud);
+        RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CollectTyped,
+                         ud);
     return eMetaOp_Succeed;
 }
 
@@ -48,12 +53,12 @@ int DlgCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
     bool ok = DefaultMetaOperation_CheckState(obj, desc, member, ud) != eMetaOp_Fail;
     Dlg& dlg = *static_cast<Dlg*>(obj);
     for (const Ptr<DlgFolder>& folder : dlg.mFolders)
-        ok = RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CheckState, ud) !=
-                 eMetaOp_Fail &&
+        ok = RunMetaOperation(folder.get(), GetMetaClassDescription<DlgFolder>(), nullptr, eMetaOp_CheckState,
+                              ud) != eMetaOp_Fail &&
              ok;
     for (const Ptr<DlgNode>& node : dlg.mNodes)
-        ok = DefaultMetaOperation_CheckState(node->GetObject(), node->GetMetaClassDescription(), nullptr, ud) !=
-                 eMetaOp_Fail &&
+        ok = DefaultMetaOperation_CheckState(node->GetObject(), node->GetMetaClassDescription(), nullptr,
+                                             ud) != eMetaOp_Fail &&
              ok;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
@@ -69,7 +74,8 @@ int DlgSetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, v
 
 template <> struct MetaTypeTable<DlgNode> {
     static constexpr const char* kName = "class DlgNode";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgNode, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &DlgAbstractFunctions<DlgNode, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, NodeSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNode, DlgObjIDOwner>("Baseclass_DlgObjIDOwner").With(eMemberFlag_Tagged),
@@ -89,7 +95,8 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgNode>() {
 
 template <> struct MetaTypeTable<DlgChild> {
     static constexpr const char* kName = "class DlgChild";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgAbstractFunctions<DlgChild, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &DlgAbstractFunctions<DlgChild, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_DlgGetID, ChildGetID}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgChild, DlgChainHead>("Baseclass_DlgChainHead").With(eMemberFlag_Tagged),
@@ -122,7 +129,8 @@ template <> struct MetaTypeTable<DlgFolderChild> {
     static constexpr const char* kName = "class DlgFolderChild";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<DlgFolderChild, DlgObjIDOwner>::kTable;
-    static constexpr MetaMemberEntry kMembers[] = {MetaBaseClass<DlgFolderChild, DlgChild>("Baseclass_DlgChild")};
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<DlgFolderChild, DlgChild>("Baseclass_DlgChild")};
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgFolderChild>() {
     return MetaClassDescriptionFromTable<DlgFolderChild>();
@@ -131,7 +139,8 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgFolderChild>() {
 template <> struct MetaTypeTable<Dlg> {
     static constexpr const char* kName = "class Dlg";
     static constexpr const char* kExtension = Dlg::kExtension;
-    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgConcreteFunctions<Dlg, DlgObjIDOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &DlgConcreteFunctions<Dlg, DlgObjIDOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectName, DlgSetObjectName},
                                                          {eMetaOp_CollectTyped, DlgCollectTyped},
                                                          {eMetaOp_CheckState, DlgCheckState}};
@@ -171,4 +180,10 @@ void RegisterDlgDescriptions() {
     GetMetaClassDescription<Set<DlgObjID, DlgObjIDLess>>();
     GetMetaClassDescription<Map<DlgObjID, int32_t, DlgObjIDLess>>();
     GetMetaClassDescription<DCArray<DlgObjIDAndDlg>>();
+    GetMetaClassDescription<DlgVisibilityConditionsOwner>();
+    GetMetaClassDescription<DlgConditionSet>();
+    GetMetaClassDescription<DlgConditionRule>();
+    GetMetaClassDescription<DlgConditionTime>();
+    GetMetaClassDescription<DlgConditionInput>();
+    GetMetaClassDescription<DlgNodeCriteria>();
 }

@@ -13,9 +13,10 @@ DlgNode::DlgNode(int32_t chainContextType)
       mChainContextTypeID(chainContextType) {}
 
 DlgNode::DlgNode(const DlgNode& other)
-    : WeakPointerID(other), DlgObjIDOwner(other), DlgObjectPropsOwner(other), DlgVisibilityConditionsOwner(other),
-      DlgStatePropKeyOwner(other), TaskOwner(other), mPrev(other.mPrev), mNext(other.mNext), mName(other.mName),
-      mFlags(other.mFlags), mChainContextTypeID(other.mChainContextTypeID) {}
+    : WeakPointerID(other), DlgObjIDOwner(other), DlgObjectPropsOwner(other),
+      DlgVisibilityConditionsOwner(other), DlgStatePropKeyOwner(other), TaskOwner(other), mPrev(other.mPrev),
+      mNext(other.mNext), mName(other.mName), mFlags(other.mFlags),
+      mChainContextTypeID(other.mChainContextTypeID) {}
 
 DlgNode::~DlgNode() = default;
 

@@ -55,6 +55,9 @@ public:
     // Appends the child sets in the order the downstream walk visits them; answers the array's count.
     virtual int CollectChildSets(DCArray<Ptr<DlgChildSet>>& out);
     virtual DlgChildSet* GetPrimaryChildSet() { return nullptr; }
+    // A jump node's choice transparency (not 0: criteria that spare transparent nodes fail it); 0 for
+    // every other kind.
+    virtual int32_t GetChoiceTransparency() const { return 0; }
 
     void SetName(const Symbol& name) { mName = name; }
     // The chain head's id when the node starts a chain, else the null id.

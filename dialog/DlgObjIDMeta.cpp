@@ -37,7 +37,8 @@ int SerializeDependencies(void* obj, MetaClassDescription*, MetaMemberDescriptio
         if (present)
             loader.mpResNames = new DCArray<String>;
     }
-    if (present && !meta_container::Serialize(loader.mpResNames, GetMetaClassDescription<DCArray<String>>(), s))
+    if (present &&
+        !meta_container::Serialize(loader.mpResNames, GetMetaClassDescription<DCArray<String>>(), s))
         return eMetaOp_Fail;
     return s.HasError() ? eMetaOp_Fail : eMetaOp_Succeed;
 }
@@ -66,7 +67,8 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgObjIDOwner>() {
 
 template <> struct MetaTypeTable<TaskOwner> {
     static constexpr const char* kName = "class TaskOwner";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &DlgConcreteFunctions<TaskOwner, TaskOwner>::kTable;
+    static constexpr const MetaObjectFunctionTable* kFunctions =
+        &DlgConcreteFunctions<TaskOwner, TaskOwner>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{kMetaOp_DlgMarker, MetaOperationAnswerDone}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&TaskOwner::mTaskID, ULong32>("mTaskID").With(eMemberFlag_Tagged)};
@@ -116,13 +118,6 @@ template <> struct MetaTypeTable<DlgObjectPropsOwner> {
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgObjectPropsOwner>() {
     return MetaClassDescriptionFromTable<DlgObjectPropsOwner>();
-}
-
-template <> struct MetaTypeTable<DlgVisibilityConditionsOwner> {
-    static constexpr const char* kName = "class DlgVisibilityConditionsOwner";
-};
-template <> MetaClassDescription* GetMetaClassDescription<DlgVisibilityConditionsOwner>() {
-    return MetaClassDescriptionFromTable<DlgVisibilityConditionsOwner>();
 }
 
 template <> struct MetaTypeTable<DependencyLoader<1>> {

@@ -1,10 +1,11 @@
 // The owner bases every Dlg node and child carries beside its id: object property sets, visibility
-// conditions and the names of its runtime state keys.
+// conditions (DlgVisibilityConditions.h) and the names of its runtime state keys.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Map.h"
 #include "foundation/Symbol.h"
+#include "dialog/DlgVisibilityConditions.h"
 #include "object/MetaClassGetter.h"
 
 class String;
@@ -18,10 +19,6 @@ public:
     DlgObjectPropsOwner& operator=(const DlgObjectPropsOwner&) = default;
     virtual ~DlgObjectPropsOwner() = default;
 };
-
-// Whether a node or child may be entered. Its visibility data comes with the conditions; until then it
-// holds nothing and stores nothing.
-class DlgVisibilityConditionsOwner {};
 
 // The keys of a node's or child's runtime state in a dialog's state set, by key id.
 class DlgStatePropKeyOwner {
@@ -41,6 +38,5 @@ private:
     Map<int32_t, Symbol> mStateKeys;
 };
 
-// "class DlgObjectPropsOwner" and "class DlgVisibilityConditionsOwner": no members yet.
+// "class DlgObjectPropsOwner": no members yet.
 template <> MetaClassDescription* GetMetaClassDescription<DlgObjectPropsOwner>();
-template <> MetaClassDescription* GetMetaClassDescription<DlgVisibilityConditionsOwner>();

@@ -14,13 +14,14 @@ namespace {
 constexpr int kVisitStackGrowth = 10;
 
 void ReportCycle(const char* walk, const Dlg& dlg, const DlgNode& node) {
-    ConsoleLine(eConsoleError, kDlgChannel) << "Dlg::" << walk << ": the links of " << dlg.mName.View()
-                                            << " come back to node " << String(node.mDlgObjID.GetValue()).View()
-                                            << "; the walk stops there";
+    ConsoleLine(eConsoleError, kDlgChannel)
+        << "Dlg::" << walk << ": the links of " << dlg.mName.View() << " come back to node "
+        << String(node.mDlgObjID.GetValue()).View() << "; the walk stops there";
 }
 
 const String& BrokenChainText() {
-    static const String sText("Error, node chain ended abruptly when traversing backwards in Dlg::FindChainFirstNode");
+    static const String sText(
+        "Error, node chain ended abruptly when traversing backwards in Dlg::FindChainFirstNode");
     return sText;
 }
 

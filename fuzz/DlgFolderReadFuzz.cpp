@@ -1,6 +1,9 @@
 // Fuzz target: the bytes read as a Dlg folder (its folder children come through the child set's own
-// reader, by class tag) and as the Dlg resource's own members, in any of the stream forms.
+// reader, by class tag, with their visibility data), as a condition set and as the Dlg resource's own
+// members, in any of the stream forms.
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
+#include "game/logic/LogicMetaTypes.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "lang/LangMetaTypes.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -10,6 +13,7 @@ namespace {
 void Register() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
+    RegisterLogicMetaClassDescriptions();
     RegisterDlgDescriptions();
 }
 
@@ -33,12 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (copy.GetNumChildren() != folder.GetNumChildren())
             FuzzFail("a copied folder lost children");
     }
+    {
+        DlgConditionSet conditions;
+        const bool read = FuzzReadObject(data, size, "fuzz.dlog", conditions);
+        if (size_t(conditions.mConditions.GetSize()) > size)
+            FuzzFail("the set holds more conditions than the file held bytes");
+        if (!read && !conditions.mConditions.IsEmpty())
+            FuzzFail("a failed read left conditions behind");
+        const DlgConditionSet copy(conditions);
+        if (copy.mConditions.GetSize() != conditions.mConditions.GetSize())
+            FuzzFail("a copied set lost conditions");
+    }
     Dlg dlg;
     FuzzReadObject(data, size, "fuzz.dlog", dlg);
     return 0;
 }
 
-// A folder of three folder children heading chains, in each stream form.
+// A folder of three folder children heading chains (one visible by a rule), and a set of each condition
+// kind, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     Register();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
@@ -52,6 +68,13 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
             child->mLink = DlgNodeLink(DlgObjID(String(id) + "_first"), 2);
             folder.AddChild(child);
         }
+        folder.GetChild(1)->mVisCond.GetRule()->mConditions.mItems[String("A")].mName = "Game Logic";
+        folder.GetChild(1)->mVisCond.mbDiesOff = true;
         FuzzAppendSeed(folder, form, "seed.dlog", out);
+        DlgConditionSet conditions;
+        conditions.AddCondition(new DlgConditionTime);
+        conditions.AddCondition(new DlgConditionInput);
+        conditions.AddCondition(new DlgConditionRule);
+        FuzzAppendSeed(conditions, form, "conditions.dlog", out);
     }
 }

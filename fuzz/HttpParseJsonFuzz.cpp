@@ -9,10 +9,10 @@
 
 namespace {
 
-const char* const kCheck =
-    "local value = HttpParseJson(...)\n"
-    "local text = HttpToJson(value)\n"
-    "if text ~= '' and HttpParseJson(text) == nil and text ~= 'null' then error('written text does not parse: ' .. text) end\n";
+const char* const kCheck = "local value = HttpParseJson(...)\n"
+                           "local text = HttpToJson(value)\n"
+                           "if text ~= '' and HttpParseJson(text) == nil and text ~= 'null' then "
+                           "error('written text does not parse: ' .. text) end\n";
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/PropertySet.h"
@@ -12,6 +13,7 @@
 #include "scene/AgentKeys.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
@@ -27,6 +29,7 @@ constexpr int kResultSlots = 2;
 // The property set a new scene's own agent inherits when the script names none.
 const char* const kDefaultSceneProps = "module_scene.prop";
 const Symbol kSceneRenderPriorityKey("Scene Render Priority");
+const Symbol kWalkBoxesKey("Walk Boxes");
 
 // The scene name of argument 1 (nil gives the empty name) with the scene extension.
 String SceneNameArg(lua_State* L) {
@@ -150,9 +153,21 @@ int luaSceneAddReference(lua_State* L) {
     return 0;
 }
 
-// The walk boxes of a scene come with the walk-box functions; until then a scene keeps its own.
+// The scene agent's "Walk Boxes" key takes walk boxes that load, and the scene holds them (the key's
+// callback, when the key lives in the agent's own set, hands it the same walk boxes again); walk boxes that
+// do not load change nothing.
 int luaSceneSetWalkBoxes(lua_State* L) {
-    return ScriptReturnNothing(L);
+    lua_checkstack(L, kResultSlots);
+    Scene* const scene = ScriptArgToScene(L, 1);
+    const Handle<WalkBoxes> walkBoxes = scene ? ScriptArgToHandle<WalkBoxes>(L, 2) : Handle<WalkBoxes>();
+    lua_settop(L, 0);
+    Agent* const sceneAgent = walkBoxes.GetObject() ? scene->GetSceneAgent() : nullptr;
+    PropertySet* const props = sceneAgent ? sceneAgent->GetAgentProps().GetObject() : nullptr;
+    if (!props)
+        return 0;
+    props->SetKeyValue(kWalkBoxesKey, walkBoxes);
+    scene->SetWalkBoxes(walkBoxes);
+    return 0;
 }
 
 int luaSceneHide(lua_State* L) {

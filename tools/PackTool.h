@@ -107,6 +107,12 @@ int MakeAnimationFile(const std::string& source, const std::string& target, Pack
 // line a bone (its position in its parent's frame), parents before children; '#' starts a comment line. A
 // wrong line fails with its number.
 int MakeSkeletonFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// Walk boxes given as text, written as the engine's ".wbox" file (WalkBoxesText.cpp): "vert <x> <y> <z>"
+// (a vertex, counted from 0), "tri <a> <b> <c> [disabled]" (a triangle over three vertices), "quad <a> <b>
+// <c> <d>" (a quad, stored as such: the engine turns it into the triangles (a, b, c) and (d, c, b) after the
+// file's own) and "name <name>" (the file name when left out); '#' starts a comment line. A wrong line
+// fails with its number; a vertex number past the vertices given, or no triangle or quad at all, fails.
+int MakeWalkBoxesFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
 // out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
 // resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"

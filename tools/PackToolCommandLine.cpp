@@ -83,7 +83,7 @@ const CommandShape kCommands[] = {
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
-    {"amap", 2, 2, false, false},
+    {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -121,8 +121,9 @@ const char* GetPackToolUsage() {
            "  prop <text> <name.prop>\n"
            "      a property set from text, one \"<type> <key> = <value>\" a line (string, bool, int,\n"
            "      float, vector2 \"<x> <y>\", vector3 \"<x> <y> <z>\", quaternion \"<x> <y> <z> <w>\",\n"
-           "      symbol, color \"<red> <green> <blue> <alpha>\", mesh \"<name.d3dmesh>\" or alphamode\n"
-           "      \"<-1 to 9>\"; '#' starts a comment), as the engine's \".prop\" file\n"
+           "      symbol, color \"<red> <green> <blue> <alpha>\", mesh \"<name.d3dmesh>\", walkboxes\n"
+           "      \"<name.wbox>\" or alphamode \"<-1 to 9>\"; '#' starts a comment), as the engine's\n"
+           "      \".prop\" file\n"
            "  scene <text> <name.scene>\n"
            "      a scene from text: \"scene <name>\" first, then for each agent \"agent <name>\" and\n"
            "      its lines, \"parent <set.prop>\" (a base property set by name) and \"<type> <key> =\n"
@@ -170,6 +171,10 @@ const char* GetPackToolUsage() {
            "      \"enter\", \"exit\" or \"solo <name>\", \"exchange\" with its \"line <line id>\" and\n"
            "      \"chore <name.chore>\" lines, \"display <line id>\", \"text <name> <line id>\", as the\n"
            "      engine's \".dlg\" file\n"
+           "  wbox <text> <name.wbox>\n"
+           "      walk boxes from text: \"vert <x> <y> <z>\" (counted from 0), \"tri <a> <b> <c> "
+           "[disabled]\",\n"
+           "      \"quad <a> <b> <c> <d>\" (two triangles once loaded), as the engine's \".wbox\" file\n"
            "  amap <text> <name.amap>\n"
            "      an agent map from its text form: one \"<agent> <actor> [<model> ...]\" a line ('#'\n"
            "      starts a comment), as the engine's \".amap\" file\n"
@@ -252,6 +257,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeChoreFile(a[0], a[1], output);
     if (command == "dlg")
         return MakeDialogResourceFile(a[0], a[1], output);
+    if (command == "wbox")
+        return MakeWalkBoxesFile(a[0], a[1], output);
     if (command == "amap")
         return MakeAgentMapFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();

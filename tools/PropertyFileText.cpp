@@ -19,6 +19,7 @@
 #include "render/objects/RenderObject_Text.h"
 #include "lang/Font.h"
 #include "dialog/DialogResource.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/ScriptTypeGlue.h"
 #include "tools/PackToolFiles.h"
 
@@ -136,6 +137,14 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, Handle<Font>(String(value.c_str())));
     }
+    if (type == "walkboxes") {
+        // A walk-box handle by name ("Walk Boxes" of a scene agent), bound as the mesh handles are.
+        if (value.empty()) {
+            reason = "no walk-box name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<WalkBoxes>(String(value.c_str())));
+    }
     if (type == "dialog") {
         // A legacy dialog resource handle by name, bound as the mesh handles are.
         if (value.empty()) {
@@ -159,7 +168,7 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
     }
     reason = "unknown type \"" + type +
              "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh, alphamode, "
-             "font, dialog or alignment)";
+             "font, dialog, walkboxes or alignment)";
     return false;
 }
 

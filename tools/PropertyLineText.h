@@ -11,7 +11,8 @@ class PropertySet;
 // "<x> <y>", vector3 "<x> <y> <z>", quaternion "<x> <y> <z> <w>", symbol, color "<red> <green> <blue>
 // <alpha>", mesh "<name.d3dmesh>" (a mesh handle, bound through the object cache the command keeps),
 // font "<name.font>" (a font handle, bound the same way), skeleton "<name.skl>" (the same), dialog
-// "<name.dlg>" (a legacy dialog resource handle, the same) and alignment "<name>" (a text alignment:
+// "<name.dlg>" (a legacy dialog resource handle, the same), walkboxes "<name.wbox>" (a walk-box handle, the
+// same) and alignment "<name>" (a text alignment:
 // None, Left Justified, Centered, Right Justified, Top, Middle or Bottom); numbers finite. `given` holds the
 // keys the text gave before (by Symbol): a key given twice is refused. False with the reason.
 bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_t>& given,

@@ -27,6 +27,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "game/logic/Rule.h"
@@ -49,6 +50,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneAgentInfo.h"
 #include "scene/SoundReverbPreset.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/LanguageResProxy.h"
 #include "script/ScriptTypeGlue.h"
 
@@ -125,9 +127,9 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgChoicesChildPre"),
     StandIn("DlgChoicesChildPost"),
     StandIn("DlgConditionalCase"),
-    StandIn("DlgConditionInput"),
-    StandIn("DlgConditionRule"),
-    StandIn("DlgConditionTime"),
+    Step<DlgConditionInput>("DlgConditionInput"),
+    Step<DlgConditionRule>("DlgConditionRule"),
+    Step<DlgConditionTime>("DlgConditionTime"),
     Step<DlgFolderChild>("DlgFolderChild"),
     StandIn("DlgNodeChoices"),
     StandIn("DlgNodeConditional"),
@@ -258,7 +260,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<C3EffectBinary>("C3EffectBinary"),
     MixerHandle<C3Texture>("C3Texture"),
     MixerHandle<VoiceData>("VoiceData"),
-    MixerHandleStandIn("WalkBoxes"),
+    MixerHandle<WalkBoxes>("WalkBoxes"),
 };
 
 std::array<MetaClassDescription*, std::size(kSteps)> gRecord{};

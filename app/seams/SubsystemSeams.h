@@ -238,7 +238,7 @@ struct DialogSeams {
     void (*DialogManagerReleaseResource)() = [] {};
 };
 
-// game/: save games.
+// game/: save games and the poker odds.
 struct GameSeams {
     // SaveGame::Update: a pending save or load is carried out.
     void (*SaveGameUpdate)() = [] {};
@@ -249,6 +249,9 @@ struct GameSeams {
     void (*SaveGameShutdown)() = [] {};
     // ToolNoteRegistry: the tool notes' name-keyed registry is emptied.
     void (*ToolNoteRegistryClear)() = [] {};
+    // PokerOddsCalculator::Shutdown: a running preflop worker is stopped and waited for, and its copy
+    // freed.
+    void (*PokerOddsShutdown)() = [] {};
 };
 
 // net/: remote sync and the Steam client.

@@ -92,6 +92,7 @@ void InstallTracingSeams() {
     gRenderSeams.DestroyFixedRenderTargets = [] { Trace("DestroyFixedRenderTargets"); };
     gAudioSeams.SoundSystemShutdown = [] { Trace("SoundSystemShutdown"); };
     gGameSeams.ToolNoteRegistryClear = [] { Trace("ToolNoteRegistryClear"); };
+    gGameSeams.PokerOddsShutdown = [] { Trace("PokerOddsShutdown"); };
     gNetSeams.MailServiceShutdown = [] { Trace("MailServiceShutdown"); };
     gNetSeams.HttpShutdown = [] { Trace("HttpShutdown"); };
 }
@@ -196,6 +197,8 @@ const std::vector<std::string> kShutdownTrace = {
     "  ProcessModifiedSets",
     "Shutdown: script host",
     "  ScriptManager::Shutdown",
+    "Shutdown: poker odds",
+    "  PokerOddsShutdown",
     "Shutdown: acting monitors",
     "  ActingPaletteClassReleaseMonitors",
     "Shutdown: dialog user interface",

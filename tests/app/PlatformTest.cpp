@@ -106,9 +106,20 @@ TEST_F(PlatformTest, PerLanguageSettings) {
     file.Put("Save Game Size", int32_t(65536));
     file.Put("Require Sign In", true);
     file.Put("Reset Texture", Handle<PropertySet>(String("reset.d3dtx")));
+    put("HTTP Service Hosts", "api.example.com");
+    put("HTTP CA File", "certs/ca.pem");
+    put("HTTP Steam User Agent", "harbor-steam");
 
     Platform::ResetSettings();
+    EXPECT_EQ(Platform::GetHttpSettings().mUserAgent, "XAUTH_CV_PC_UA");
+    EXPECT_EQ(Platform::GetHttpSettings().mSteamUserAgent, "XAUTH_CV_PCSTM_UA");
+    EXPECT_EQ(Platform::GetHttpSettings().mServiceHosts, "");
     LanguagePlatform(Platform::eLanguage_English).LoadSettings();
+    // The HTTP settings: read from their keys, an absent one keeps its value.
+    EXPECT_EQ(Platform::GetHttpSettings().mServiceHosts, "api.example.com");
+    EXPECT_EQ(Platform::GetHttpSettings().mExtraCaFile, "certs/ca.pem");
+    EXPECT_EQ(Platform::GetHttpSettings().mUserAgent, "XAUTH_CV_PC_UA");
+    EXPECT_EQ(Platform::GetHttpSettings().mSteamUserAgent, "harbor-steam");
 
     struct Case {
         int32_t mLanguage;
@@ -152,6 +163,8 @@ TEST_F(PlatformTest, PerLanguageSettings) {
     EXPECT_EQ(Platform::GetSaveGameFile(), "CVG");
     EXPECT_EQ(Platform::GetSaveGameSize(), 3145728);
     EXPECT_FALSE(Platform::GetRequireSignIn());
+    EXPECT_EQ(Platform::GetHttpSettings().mServiceHosts, "");
+    EXPECT_EQ(Platform::GetHttpSettings().mSteamUserAgent, "XAUTH_CV_PCSTM_UA");
 }
 
 // Every per-language key by its exact text: a misspelt key or language name would leave its value

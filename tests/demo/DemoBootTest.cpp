@@ -174,7 +174,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: Animation\n",
          "[3 TypeReg] Register: Dlg\n",
          "[3 TypeReg] Register: VoiceData\n",
-         "[3 TypeReg] Register: WalkBoxes (not built yet)\n",
+         "[3 TypeReg] Register: WalkBoxes\n",
          "[3 TypeReg] Register: animated values\n",
          "[3 Engine] Initialize: platform\n",
          "[0 ScriptOutput] Demo: boot script started"}))
@@ -234,6 +234,22 @@ TEST(DemoBoot, SceneDrawsWithItsFogAndCamera) {
         LineWith(run.mConsole, "[2 Scene] scene demo.scene draws from camera cam view ");
     EXPECT_TRUE(Contains(camera, "view [-1 0 0 0][0 1 0 0][0 0 -1 0][-0 -1.6 -4 1] projection [")) << camera;
     EXPECT_TRUE(Contains(camera, "][0 2.9459 0 0][0 0 -1.00005 -1][0 0 -0.0100005 0]")) << camera;
+}
+
+// demo.scene's scene agent names the quay's walk boxes through its "Walk Boxes" key: demo.wbox loads with
+// the scene, its four triangles and two quads becoming eight triangles over the file's nine vertices, and
+// stays loaded while the scene is open.
+TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[2 Cache] loaded demo.scene",
+                               "[2 Navigation] walk boxes demo.wbox: 8 triangles over 9 vertices",
+                               "[2 Cache] loaded demo.wbox", "[0 ScriptOutput] Demo: opening demo.scene",
+                               "[0 ScriptOutput] Demo: the visitor left", "[2 Cache] removing demo.wbox"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Navigation]")) << run.mConsole;
 }
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven

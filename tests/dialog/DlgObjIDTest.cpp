@@ -72,8 +72,8 @@ TEST(DlgObjIDValues, StoredForm) {
 
     DlgNodeLink link(DlgObjID(Symbol::FromHalves(9, 0)), eDlgCC_Data);
     const std::vector<uint8_t> linkBody = cvtest::PlainBody(cvtest::WriteDescribedChecked(link));
-    const std::vector<uint8_t> expectedLink = {20, 0, 0, 0, 16, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0,
-                                               0,  0, 0, 0, 3,  0, 0, 0};
+    const std::vector<uint8_t> expectedLink = {20, 0, 0, 0, 16, 0, 0, 0, 9, 0, 0, 0,
+                                               0,  0, 0, 0, 0,  0, 0, 0, 3, 0, 0, 0};
     EXPECT_EQ(linkBody, expectedLink);
     DlgNodeLink readLink;
     ASSERT_TRUE(cvtest::ReadDescribed(cvtest::WriteDescribedChecked(link), readLink));

@@ -19,8 +19,9 @@ struct DlgGraphWorld : cvtest::LangWorld {
 };
 
 std::vector<std::string> Names(const DCArray<DlgObjID>& ids) {
-    static const char* const kKnown[] = {"intro", "folderA", "folderB", "fa1",  "fb1",   "start", "choices",
-                                         "exit",  "line1",   "deep",    "line3", "text", "ch1",   "ch2", "ch3"};
+    static const char* const kKnown[] = {"intro", "folderA", "folderB", "fa1",   "fb1",
+                                         "start", "choices", "exit",    "line1", "deep",
+                                         "line3", "text",    "ch1",     "ch2",   "ch3"};
     std::vector<std::string> names;
     for (const DlgObjID& id : ids) {
         std::string name = "?";

@@ -19,7 +19,9 @@ public:
     TestChoice() { ++sLive; }
     TestChoice(const TestChoice& other) : DlgChild(other) { ++sLive; }
     ~TestChoice() override { --sLive; }
-    MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<TestChoice>(); }
+    MetaClassDescription* GetMetaClassDescription() override {
+        return ::GetMetaClassDescription<TestChoice>();
+    }
     void* GetObject() override { return this; }
     int32_t GetTypeID() const override { return 100; }
     DlgChildClassInfo* GetClassInfo() override {
@@ -72,7 +74,9 @@ public:
           mPostChoices(other.mPostChoices) {
         Register();
     }
-    MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<ChoicesNode>(); }
+    MetaClassDescription* GetMetaClassDescription() override {
+        return ::GetMetaClassDescription<ChoicesNode>();
+    }
     void* GetObject() override { return this; }
     int CollectChildSets(DCArray<Ptr<DlgChildSet>>& out) override {
         out.PushBack(Ptr<DlgChildSet>(&mPreChoices));
@@ -100,7 +104,8 @@ template <> struct MetaTypeTable<dlgtest::TestChoice> {
     static constexpr const char* kName = "class TestChoice";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<dlgtest::TestChoice, DlgObjIDOwner>::kTable;
-    static constexpr MetaMemberEntry kMembers[] = {MetaBaseClass<dlgtest::TestChoice, DlgChild>("Baseclass_DlgChild")};
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaBaseClass<dlgtest::TestChoice, DlgChild>("Baseclass_DlgChild")};
 };
 template <> struct MetaTypeTable<dlgtest::TestChoiceSet> {
     static constexpr const char* kName = "class TestChoiceSet";

@@ -2,11 +2,14 @@
 // references, the agent records of a scene and its lists, writing new scene files; damaged arguments.
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "object/HandleObjectInfo.h"
+#include "object/MetaHandle.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Node.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/ScriptManager.h"
 #include "tests/scriptapi/SceneScriptFixture.h"
 
@@ -147,6 +150,30 @@ TEST_F(SceneFunctionsTest, ReferencedScenesByIndex) {
         EXPECT_EQ(Run(std::string("return SceneGetReferencedScene('street', ") + index + ")"),
                   std::string(index) == "-0.5" ? "table" : "nil")
             << index;
+}
+
+// The scene agent's "Walk Boxes" key takes walk boxes that load, and the scene holds them; walk boxes that
+// do not load (no such file, a table, nothing) and scenes that do not exist change nothing.
+TEST_F(SceneFunctionsTest, SetWalkBoxesThroughTheSceneAgent) {
+    // The scene agent carries the scene module, whose keys drive its scene.
+    Agent* const sceneAgent =
+        mpStreet->CreateAgent(String("street.scene"), MakeSet("street_scene.prop", {"module_scene.prop"}),
+                              Vector3(), Quaternion(), false);
+    HandleObjectInfo* const quay =
+        mCache.AddObject(String("quay.wbox"), new WalkBoxes(), GetMetaClassDescription<WalkBoxes>());
+    Run("SceneSetWalkBoxes('street', 'lost')");
+    EXPECT_TRUE(mpStreet->GetWalkBoxes().IsEmpty());
+    EXPECT_FALSE(sceneAgent->GetAgentProps().GetObject()->ExistKey(Symbol("Walk Boxes"), true));
+    Run("SceneSetWalkBoxes('street', 'quay')");
+    Handle<WalkBoxes> key;
+    EXPECT_TRUE(sceneAgent->GetAgentProps().GetObject()->GetKeyValue(Symbol("Walk Boxes"), key));
+    EXPECT_EQ(key.GetHandleObjectInfo(), quay);
+    EXPECT_EQ(mpStreet->GetWalkBoxes().GetHandleObjectInfo(), quay);
+    for (const char* call :
+         {"SceneSetWalkBoxes('street', 'lost.wbox')", "SceneSetWalkBoxes('street', {})",
+          "SceneSetWalkBoxes('street')", "SceneSetWalkBoxes('nowhere', 'quay')", "SceneSetWalkBoxes()"})
+        Run(call);
+    EXPECT_EQ(mpStreet->GetWalkBoxes().GetHandleObjectInfo(), quay);
 }
 
 TEST_F(SceneFunctionsTest, AgentRecordsAndTheirStartKeys) {

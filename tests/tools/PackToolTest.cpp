@@ -19,6 +19,7 @@
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
+#include "scene/nav/WalkBoxes.h"
 #include "script/ScriptFileCipher.h"
 #include "script/ScriptTypeGlue.h"
 #include "tests/support/TempDir.h"
@@ -279,6 +280,7 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "alphamode hero - Alpha Mode = 9\n"
                                                               "font Text Font = sign.font\n"
                                                               "dialog Text Dialog File = intro.dlg\n"
+                                                              "walkboxes Walk Boxes = quay.wbox\n"
                                                               "alignment Text Alignment Vertical = Bottom\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
@@ -328,9 +330,13 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<DialogResource> dialogs;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Dialog File"), dialogs));
     EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
+    Handle<WalkBoxes> walkBoxes;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Walk Boxes"), walkBoxes));
+    EXPECT_EQ(walkBoxes.GetObjectName(), String("quay.wbox"));
     TextAlignmentType alignment;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Alignment Vertical"), alignment));
     EXPECT_EQ(alignment.mAlignmentType, 32);
+    walkBoxes.Clear();
     dialogs.Clear();
     font.Clear();
     mesh.Clear();
@@ -355,6 +361,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"alphamode hero - Alpha Mode = add\n", ":1: not an alpha mode from -1 to 9"},
         {"font Text Font =\n", ":1: no font name"},
         {"dialog Text Dialog File =\n", ":1: no dialog resource name"},
+        {"walkboxes Walk Boxes =\n", ":1: no walk-box name"},
         {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/Skeleton.h"
+#include "scene/nav/WalkBoxes.h"
 #include <string>
 #include <vector>
 
@@ -366,6 +367,64 @@ TEST_F(ResourceTools, FaultySkeletonTextsFailWithTheirLine) {
         const std::string target = mTemp.Path() + "/faulty.skl";
         PackToolOutput output;
         EXPECT_EQ(MakeSkeletonFile(source, target, output), ePackTool_Failed) << c.mText;
+        EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
+    }
+}
+
+// The demo's quay: nine vertices, four triangles and two quads in the file; read back the quads are two
+// triangles each after the file's own, eight in all over the same vertices, and writing again gives the
+// same bytes as the loaded form.
+TEST_F(ResourceTools, DemoWalkBoxesReadBackAsDescribed) {
+    const std::vector<uint8_t> bytes = Make(MakeWalkBoxesFile, DemoResource("demo.wbox.txt"), "demo.wbox");
+    ASSERT_FALSE(bytes.empty());
+    WalkBoxes walkBoxes;
+    ASSERT_TRUE(ReadDescribed(bytes, walkBoxes));
+    ASSERT_EQ(walkBoxes.GetTriCount(), 8);
+    EXPECT_EQ(walkBoxes.mVerts.GetSize(), 9);
+    EXPECT_EQ(walkBoxes.mVerts[4].mPos, Vector3(0, 0, 2));
+    const int corners[8][3] = {{0, 3, 1}, {1, 3, 4}, {1, 4, 2}, {2, 4, 5},
+                               {3, 6, 4}, {7, 4, 6}, {4, 7, 5}, {8, 5, 7}};
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(walkBoxes.mTris[t].mVerts[i], corners[t][i]) << t << " " << i;
+    EXPECT_TRUE(walkBoxes.mQuads.IsEmpty());
+    // The hero's start (0, 0, 2) stands on the quay.
+    EXPECT_GE(walkBoxes.FindNearestTri(Vector3(0, 0, 2)), 0);
+}
+
+// A disabled triangle keeps its flag, and the name line names the resource.
+TEST_F(ResourceTools, WalkBoxesTextFlagsAndName) {
+    const std::string source = mTemp.WriteFile(
+        "floor.txt", "name pier.wbox\nvert 0 0 0\nvert 0 0 1\nvert 1 0 0\ntri 0 1 2 disabled\n");
+    const std::vector<uint8_t> bytes = Make(MakeWalkBoxesFile, source, "floor.wbox");
+    WalkBoxes walkBoxes;
+    ASSERT_TRUE(ReadDescribed(bytes, walkBoxes));
+    ASSERT_EQ(walkBoxes.GetTriCount(), 1);
+    EXPECT_TRUE(walkBoxes.HasFlag(0, WalkBoxes::kTriDisabled));
+}
+
+TEST_F(ResourceTools, FaultyWalkBoxesTextsFailWithTheirLine) {
+    const char* const kWrongLine = "not \"vert <x> <y> <z>\", \"tri <a> <b> <c> [disabled]\", \"quad <a> <b> "
+                                   "<c> <d>\" or \"name <name>\"";
+    const struct {
+        const char* mText;
+        std::string mError; // after "<source>:"
+    } cases[] = {
+        {"vert 0 0\n", std::string("1: ") + kWrongLine},
+        {"vert 0 nan 0\n", "1: not three finite numbers for the vertex"},
+        {"vert 0 0 0\ntri 0 0 -1\n", "2: not three vertex numbers from 0"},
+        {"vert 0 0 0\ntri 0 0 0 hidden\n", std::string("2: ") + kWrongLine},
+        {"quad 0 1 2\n", std::string("1: ") + kWrongLine},
+        {"vert 0 0 0\nvert 1 0 0\nvert 0 0 1\ntri 0 1 3\n", " triangle 0 names a vertex past the 3 given"},
+        {"vert 0 0 0\nquad 0 0 0 1\n", " quad 0 names a vertex past the 1 given"},
+        {"vert 0 0 0\n", " no triangles or quads"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = mTemp.WriteFile("faulty.txt", c.mText);
+        const std::string target = mTemp.Path() + "/faulty.wbox";
+        PackToolOutput output;
+        EXPECT_EQ(MakeWalkBoxesFile(source, target, output), ePackTool_Failed) << c.mText;
         EXPECT_EQ(output.mErr, source + ":" + c.mError + "\n") << c.mText;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.mText;
     }

@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 2322;
-constexpr uint32_t kDemoSceneCrc = 0x3E07575Du;
+constexpr size_t kDemoSceneBytes = 2363;
+constexpr uint32_t kDemoSceneCrc = 0x625AF74Fu;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());

@@ -1,0 +1,155 @@
+// The walk-box path search: one triangle, neighbours, a start off the boxes, a disabled start and end with
+// and without the fall-back, equal cost sums, a strip crossed end to end, and no triangle at all.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/nav/PathList.h"
+#include "tests/nav/WalkBoxesTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+void ExpectAt(const Vector3& got, const Vector3& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+
+// The path's points: the first segment's start, then every segment's end.
+std::vector<Vector3> PathPoints(const PathList& path) {
+    std::vector<Vector3> points;
+    for (const PathBase* piece = path.mSegments.GetHead(); piece; piece = path.mSegments.GetNext(piece)) {
+        if (points.empty())
+            points.push_back(piece->GetStart());
+        else
+            EXPECT_EQ(piece->GetStart(), points.back()); // the pieces join
+        points.push_back(piece->GetEnd());
+    }
+    return points;
+}
+
+std::vector<int> Crossed(const PathList& path) {
+    return std::vector<int>(path.mCrossedTris.begin(), path.mCrossedTris.end());
+}
+
+// Start and end over one triangle: one segment between them, whatever the triangle's flags; a start
+// equal to the end gives a segment of length 0.
+TEST(PathSearch, SameTriangle) {
+    WalkBoxes w = MakeSquare();
+    w.mTris[0].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    PathList path;
+    ASSERT_TRUE(w.FindPath(Vector3(0.8f, 0, 0.2f), Vector3(0.7f, 0, 0.1f), 0.0f, &path, false));
+    ASSERT_EQ(path.mSegments.GetCount(), 1);
+    EXPECT_NEAR(path.GetLength(), 0.141421f, 1e-5f);
+    EXPECT_EQ(Crossed(path), std::vector<int>{0});
+    ASSERT_TRUE(w.FindPath(Vector3(0.8f, 0, 0.2f), Vector3(0.8f, 0, 0.2f), 0.0f, &path, false));
+    ASSERT_EQ(path.mSegments.GetCount(), 1);
+    EXPECT_EQ(path.GetLength(), 0.0f);
+}
+
+// Start and end in the two halves of the square: two segments meeting where the straight line crosses
+// the diagonal, through both triangles.
+TEST(PathSearch, NeighboursMeetOnTheSharedEdge) {
+    WalkBoxes w = MakeSquare();
+    PathList path;
+    ASSERT_TRUE(w.FindPath(Vector3(0.8f, 0, 0.2f), Vector3(0.2f, 0, 0.8f), 0.0f, &path, false));
+    const std::vector<Vector3> points = PathPoints(path);
+    ASSERT_EQ(points.size(), 3u);
+    ExpectAt(points[0], Vector3(0.8f, 0, 0.2f), "start");
+    ExpectAt(points[1], Vector3(0.5f, 0, 0.5f), "crossing");
+    ExpectAt(points[2], Vector3(0.2f, 0, 0.8f), "end");
+    EXPECT_NEAR(path.GetLength(), 0.848528f, 1e-5f);
+    EXPECT_EQ(Crossed(path), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(path.ReachesDestination());
+}
+
+// A start away from the boxes: the path begins at the floor point below it, while the requested start
+// keeps the point given.
+TEST(PathSearch, StartOffTheBoxes) {
+    WalkBoxes w = MakeSquare();
+    PathList path;
+    ASSERT_TRUE(w.FindPath(Vector3(0.5f, 2, -1), Vector3(0.2f, 0, 0.8f), 0.0f, &path, false));
+    EXPECT_EQ(path.mRequestedStart, Vector3(0.5f, 2, -1));
+    ExpectAt(path.mStart, Vector3(0.5f, 0, 0), "start used");
+    ExpectAt(PathPoints(path).front(), Vector3(0.5f, 0, 0), "first point");
+}
+
+// Along a strip the path crosses every shared edge once: one segment more than the edges crossed, from
+// the start to the end through every triangle. A second search gives the same path (the marks of the
+// first are cleared).
+TEST(PathSearch, StripEndToEnd) {
+    WalkBoxes w = MakeStrip(6);
+    PathList path;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(w.FindPath(Vector3(0.2f, 0, 0.2f), Vector3(2.8f, 0, 0.8f), 0.0f, &path, false));
+        const std::vector<Vector3> points = PathPoints(path);
+        ASSERT_EQ(points.size(), 7u);
+        ExpectAt(points.front(), Vector3(0.2f, 0, 0.2f), "start");
+        ExpectAt(points.back(), Vector3(2.8f, 0, 0.8f), "end");
+        EXPECT_EQ(Crossed(path), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        // The strip is straight enough for the crossings to lie on the straight line: its length.
+        EXPECT_NEAR(path.GetLength(), 2.668333f, 1e-4f);
+    }
+    EXPECT_TRUE(w.HasFlag(0, WalkBoxes::kTriVisited));
+}
+
+// An end over a disabled triangle: no route into it. Without the fall-back the search fails with an
+// empty path; with it the path ends at the point of the last reachable triangle nearest the end, which
+// then counts as reached.
+TEST(PathSearch, DisabledEnd) {
+    WalkBoxes w = MakeStrip(6);
+    w.mTris[5].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    PathList path;
+    EXPECT_FALSE(w.FindPath(Vector3(0.2f, 0, 0.2f), Vector3(2.8f, 0, 0.8f), 0.0f, &path, false));
+    EXPECT_EQ(path.mSegments.GetCount(), 0);
+    EXPECT_TRUE(path.mCrossedTris.empty());
+    EXPECT_EQ(path.mRequestedEnd, Vector3(2.8f, 0, 0.8f));
+
+    ASSERT_TRUE(w.FindPath(Vector3(0.2f, 0, 0.2f), Vector3(2.8f, 0, 0.8f), 0.0f, &path, true));
+    ExpectAt(PathPoints(path).back(), Vector3(2.5f, 0, 0.5f), "fall-back end");
+    ExpectAt(path.mRequestedEnd, Vector3(2.5f, 0, 0.5f), "requested end of the inner search");
+    EXPECT_EQ(Crossed(path), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(path.ReachesDestination());
+}
+
+// A start over a disabled triangle still leaves it, into enabled ones.
+TEST(PathSearch, DisabledStartIsLeft) {
+    WalkBoxes w = MakeStrip(4);
+    w.mTris[0].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    PathList path;
+    ASSERT_TRUE(w.FindPath(Vector3(0.2f, 0, 0.2f), Vector3(1.8f, 0, 0.8f), 0.0f, &path, false));
+    EXPECT_EQ(Crossed(path), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Two ways out of the start triangle cross at the same point (the corner (0, 0, -4) the straight line runs
+// through), so their cost sums are equal: only the first (into the dead end, triangle 1) is kept, and the
+// way to the end through triangle 2 is never tried. A start a little aside breaks the tie and finds it.
+TEST(PathSearch, EqualCostSumsKeepTheFirst) {
+    WalkBoxes w = MakeWalkBoxes({{-4, 0, 0}, {4, 0, 0}, {0, 0, -4}, {4, 0, -4}, {-4, 0, -4}, {1, 0, -8}},
+                                {{0, 1, 2}, {2, 1, 3}, {0, 2, 4}, {4, 2, 5}});
+    PathList path;
+    EXPECT_FALSE(w.FindPath(Vector3(0, 0, -1), Vector3(0, 0, -6), 0.0f, &path, false));
+    EXPECT_EQ(path.mSegments.GetCount(), 0);
+    ASSERT_TRUE(w.FindPath(Vector3(-0.25f, 0, -1), Vector3(0, 0, -6), 0.0f, &path, false));
+    EXPECT_EQ(Crossed(path), (std::vector<int>{0, 2, 3}));
+    ExpectAt(PathPoints(path).back(), Vector3(0, 0, -6), "end");
+}
+
+// No triangle for the start or the end (an empty mesh, or only degenerate triangles): false, with only
+// the requested points written.
+TEST(PathSearch, NoTriangleUnderTheEnds) {
+    const std::vector<WalkBoxes> meshes = {WalkBoxes(),
+                                           MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}})};
+    for (WalkBoxes w : meshes) {
+        PathList path;
+        path.mStart = Vector3(9, 9, 9);
+        EXPECT_FALSE(w.FindPath(Vector3(0.5f, 0, 0), Vector3(1.5f, 0, 0), 0.0f, &path, true));
+        EXPECT_EQ(path.mStart, Vector3(9, 9, 9));
+        EXPECT_EQ(path.mRequestedStart, Vector3(0.5f, 0, 0));
+        EXPECT_EQ(path.mSegments.GetCount(), 0);
+    }
+}
+
+} // namespace
+} // namespace cvtest

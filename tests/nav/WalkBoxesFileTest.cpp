@@ -1,0 +1,214 @@
+// The ".wbox" resource: its descriptions, quads turned into triangles after the file's own (reading and
+// writing), the stream's name taken on reading, the set-object-name operation, and damaged files
+// refused whole with one console error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "object/MetaClassDescription.h"
+#include "object/MetaHandle.h"
+#include "object/MetaMemberDescription.h"
+#include "object/MetaOperation.h"
+#include "object/RegisterMetaClassDescriptions.h"
+#include "tests/nav/WalkBoxesTestSupport.h"
+#include "tests/object/StreamTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
+
+namespace cvtest {
+namespace {
+
+// The square of MakeSquare with a quad beside it over the square's right edge and two new vertices:
+// corners v1 (1, 0, 0), v4 (2, 0, 0), v2 (1, 0, 1), v5 (2, 0, 1).
+WalkBoxes SquareWithQuad() {
+    WalkBoxes w = MakeWalkBoxes({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1}},
+                                {{0, 1, 2}, {0, 2, 3}});
+    w.mName = "quay.wbox";
+    WalkBoxes::Quad& quad = w.mQuads.PushBackDefault();
+    quad.mVerts = SArray<int32_t, 4>{{1, 4, 2, 5}};
+    return w;
+}
+
+std::vector<int> Corners(const WalkBoxes& w, int tri) {
+    return {w.mTris[tri].mVerts[0], w.mTris[tri].mVerts[1], w.mTris[tri].mVerts[2]};
+}
+
+int32_t GetI32(const std::vector<uint8_t>& bytes, size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+void SetI32(std::vector<uint8_t>& bytes, size_t at, int32_t v) {
+    std::memcpy(&bytes[at], &v, 4);
+}
+size_t FindI32(const std::vector<uint8_t>& bytes, int32_t v) {
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (GetI32(bytes, i) == v)
+            return i;
+    ADD_FAILURE() << "marker " << v << " not found";
+    return 0;
+}
+
+TEST(WalkBoxesFile, Descriptions) {
+    MetaClassDescription* const d = GetMetaClassDescription<WalkBoxes>();
+    EXPECT_STREQ(d->mpExt, "wbox");
+    EXPECT_NE(d->GetOperation(eMetaOp_Serialize), nullptr);
+    EXPECT_NE(d->GetOperation(eMetaOp_SetObjectName), nullptr);
+    std::vector<std::string> names;
+    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"mName", "mTris", "mVerts", "mNormals", "mQuads"}));
+    // The edge's runtime flags are not described.
+    int edgeMembers = 0;
+    for (const MetaMemberDescription* m = GetMetaClassDescription<WalkBoxes::Edge>()->mpFirstMember; m;
+         m = m->mpNextMember)
+        ++edgeMembers;
+    EXPECT_EQ(edgeMembers, 6);
+    MetaClassDescription* const handle = GetMetaClassDescription<Handle<WalkBoxes>>();
+    EXPECT_STREQ(handle->GetTypeName().c_str(), "Handle<WalkBoxes>");
+    EXPECT_EQ(handle->mFlags & 0x20004u, 0x20004u);
+    // A new triangle's defaults.
+    const WalkBoxes::Tri tri;
+    EXPECT_EQ(tri.mNormal, -1);
+    EXPECT_EQ(tri.mQuadBuddy, -1);
+    EXPECT_EQ(tri.mMaxRadius, 0.0f);
+    EXPECT_EQ(tri.mEdgeInfo[2].mEdgeFlags, 0u);
+}
+
+// A quad (a, b, c, d) becomes (a, b, c) and (d, c, b) after the file's own triangles, over the existing
+// vertices; the quads are gone, the adjacency reaches them, and the resource takes its stream's name.
+TEST(WalkBoxesFile, QuadsBecomeTrianglesAfterTheFilesOwn) {
+    RegisterMetaClassDescriptions();
+    WalkBoxes written = SquareWithQuad();
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(written);
+    // Writing stored the quad and left the resource as a load would.
+    EXPECT_EQ(written.GetTriCount(), 4);
+    EXPECT_TRUE(written.mQuads.IsEmpty());
+
+    WalkBoxes read;
+    ASSERT_TRUE(ReadDescribed(bytes, read));
+    ASSERT_EQ(read.GetTriCount(), 4);
+    EXPECT_EQ(Corners(read, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Corners(read, 1), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(Corners(read, 2), (std::vector<int>{1, 4, 2}));
+    EXPECT_EQ(Corners(read, 3), (std::vector<int>{5, 2, 4}));
+    EXPECT_EQ(read.mVerts.GetSize(), 6);
+    EXPECT_TRUE(read.mQuads.IsEmpty());
+    EXPECT_EQ(read.mTris[0].mEdgeInfo[1].mEdgeDest, 2);
+    EXPECT_EQ(read.mTris[2].mEdgeInfo[1].mEdgeDest, 3);
+    EXPECT_STREQ(read.mName.c_str(), "test.bin");
+}
+
+// One quad and no triangles: two triangles sharing the quad's diagonal from corner 1 to corner 2.
+TEST(WalkBoxesFile, LoneQuad) {
+    RegisterMetaClassDescriptions();
+    WalkBoxes written;
+    for (const Vector3& v : {Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(1, 0, 1)})
+        written.AddVert(v.x, v.y, v.z, true);
+    written.mQuads.PushBackDefault().mVerts = SArray<int32_t, 4>{{0, 1, 2, 3}};
+    WalkBoxes read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(written), read));
+    ASSERT_EQ(read.GetTriCount(), 2);
+    EXPECT_EQ(Corners(read, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Corners(read, 1), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(read.mTris[0].mEdgeInfo[1].mEdgeDest, 1);
+    EXPECT_EQ(read.mTris[0].mEdgeInfo[1].mEdgeDestEdge, 1);
+    EXPECT_EQ(read.mVerts.GetSize(), 4);
+}
+
+// Without quads a file loads as written (the derived data included), apart from the name; the flags a
+// file gives its triangles stay.
+TEST(WalkBoxesFile, FileWithoutQuadsLoadsAsWritten) {
+    RegisterMetaClassDescriptions();
+    WalkBoxes written = MakeStrip(4);
+    written.mName = "strip.wbox";
+    written.mTris[1].mFlags.mFlags |= WalkBoxes::kTriDisabled | 0x1000;
+    WalkBoxes read;
+    ASSERT_TRUE(ReadDescribed(WriteDescribedChecked(written), read));
+    read.mName = written.mName;
+    EXPECT_EQ(WriteDescribedChecked(read), WriteDescribedChecked(written));
+    EXPECT_EQ(read.mTris[1].mFlags.mFlags, WalkBoxes::kTriDisabled | 0x1000u);
+}
+
+// Operation 22 names the resource and leaves its geometry.
+TEST(WalkBoxesFile, SetObjectName) {
+    WalkBoxes w = MakeSquare();
+    String name("harbour.wbox");
+    EXPECT_EQ(
+        RunMetaOperation(&w, GetMetaClassDescription<WalkBoxes>(), nullptr, eMetaOp_SetObjectName, &name),
+        eMetaOp_Succeed);
+    EXPECT_STREQ(w.mName.c_str(), "harbour.wbox");
+    EXPECT_EQ(w.GetTriCount(), 2);
+}
+
+// Damaged files fail whole, with one console error, and leave the resource read into as it was: indices
+// past the vertices (of a triangle, an edge or a quad), a count the bytes cannot hold, a cut-off edge.
+TEST(WalkBoxesFile, DamagedFilesAreRefused) {
+    RegisterMetaClassDescriptions();
+    WalkBoxes written = SquareWithQuad();
+    // Markers in the triangles' unread mQuadBuddy fields locate them in the bytes.
+    written.mTris[0].mQuadBuddy = 0x5A5A5A5A;
+    written.mTris[1].mQuadBuddy = 0x6B6B6B6B;
+    const std::vector<uint8_t> good = WriteDescribedChecked(written);
+    const size_t tri0 = FindI32(good, 0x5A5A5A5A);
+    const size_t tri1 = FindI32(good, 0x6B6B6B6B);
+    // Triangle 1: the marker, its radius, the corners' block, corners 0 2 3, the edges' block, edge 0's
+    // start and end; the triangle count before triangle 0's flags, normal and marker; the quad last.
+    const size_t corner0 = tri1 + 12;
+    const size_t edgeStart = tri1 + 28;
+    const size_t count = tri0 - 12;
+    const size_t quadLast = good.size() - 4;
+    ASSERT_EQ(GetI32(good, corner0 + 4), 2);
+    ASSERT_EQ(GetI32(good, corner0 + 8), 3);
+    ASSERT_EQ(GetI32(good, edgeStart + 4), 2);
+    ASSERT_EQ(GetI32(good, count), 2);
+    ASSERT_EQ(GetI32(good, quadLast), 5);
+
+    struct Case {
+        const char* what;
+        size_t at;
+        int32_t value;
+        size_t keep; // bytes kept (0: all)
+    };
+    const Case cases[] = {
+        {"triangle corner past the vertices", corner0, 6, 0},
+        {"negative triangle corner", corner0, -1, 0},
+        {"edge start past the vertices", edgeStart, 50, 0},
+        {"quad corner past the vertices", quadLast, 6, 0},
+        {"triangle count past the bytes", count, 0x00FFFFFF, 0},
+        {"cut inside an edge", 0, 0, edgeStart + 10},
+        {"cut inside the quad", 0, 0, good.size() - 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        if (c.keep)
+            bytes.resize(c.keep);
+        else
+            SetI32(bytes, c.at, c.value);
+        WalkBoxes read = MakeSquare();
+        read.mName = "kept.wbox";
+        const ConsoleErrorCount errors;
+        EXPECT_FALSE(ReadDescribed(bytes, read)) << c.what;
+        EXPECT_EQ(errors.Errors(), 1) << c.what;
+        EXPECT_EQ(read.GetTriCount(), 2) << c.what;
+        EXPECT_EQ(read.mVerts.GetSize(), 4) << c.what;
+        EXPECT_STREQ(read.mName.c_str(), "kept.wbox") << c.what;
+    }
+}
+
+// A resource whose triangles name vertices it lacks fails to write, saying which.
+TEST(WalkBoxesFile, WritingBadIndicesFails) {
+    RegisterMetaClassDescriptions();
+    WalkBoxes bad = MakeSquare();
+    bad.mTris[1].mVerts[2] = 9;
+    const ConsoleErrorCount errors;
+    bool ok = true;
+    WriteDescribed(bad, ok);
+    EXPECT_FALSE(ok);
+    const std::vector<std::string> texts = errors.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "walk boxes test.bin: triangle 1 names the vertex 9 of 4");
+}
+
+} // namespace
+} // namespace cvtest
