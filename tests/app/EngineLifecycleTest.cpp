@@ -75,6 +75,7 @@ void InstallTracingSeams() {
         PropertySet::ProcessModifiedSets();
     };
     gDialogSeams.DialogManagerReset = [] { Trace("DialogManagerReset"); };
+    gNetSeams.HttpAbortTransfers = [] { Trace("HttpAbortTransfers"); };
     gScriptSeams.Shutdown = [] { Trace("ScriptManager::Shutdown"); };
     gChoreSeams.ActingPaletteClassReleaseMonitors = [] { Trace("ActingPaletteClassReleaseMonitors"); };
     gLangSeams.DialogUIReset = [] { Trace("DialogUIReset"); };
@@ -196,6 +197,8 @@ const std::vector<std::string> kShutdownTrace = {
     "Shutdown: key callbacks again",
     "  ProcessModifiedSets",
     "Shutdown: script host",
+    // Requests still running stop before the script state they would answer goes.
+    "  HttpAbortTransfers",
     "  ScriptManager::Shutdown",
     "Shutdown: poker odds",
     "  PokerOddsShutdown",

@@ -5,6 +5,9 @@
 #include "net/HttpRequest.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,4 +115,33 @@ TEST_F(HttpFetch, AbortStopsTransfers) {
     HttpInitialize();
     HttpRequest request;
     EXPECT_EQ(HttpFetchString(request, String(server.Url("/x")), eHttpGet, nullptr, nullptr), "x");
+}
+
+// A transfer in flight, waiting for an answer that does not come, stops at its next progress report once
+// the shutdown's abort is raised.
+TEST_F(HttpFetch, AbortStopsTransferInFlight) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/slow", [released](const cvtest::RecordedRequest&) {
+        released.wait();
+        return cvtest::ScriptedResponse{200, {}, "late"};
+    });
+    std::promise<std::string> answer;
+    std::future<std::string> answered = answer.get_future();
+    std::thread worker([&] {
+        HttpRequest request;
+        const String body = HttpFetchString(request, String(server.Url("/slow")), eHttpGet, nullptr, nullptr);
+        answer.set_value(std::string(body) + "|" + std::string(HttpLastError()));
+    });
+    while (server.Requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    HttpAbortTransfers();
+    const bool stopped = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    worker.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(answered.get(), "|FetchString Curl Error Code: 42");
+    HttpShutdown();
+    HttpInitialize();
 }
