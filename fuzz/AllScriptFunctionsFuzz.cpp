@@ -14,6 +14,7 @@
 #include "foundation/Quaternion.h"
 #include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
+#include "foundation/Symbol.h"
 #include "foundation/Thread.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
@@ -123,6 +124,8 @@ const char* const kArguments[] = {
 };
 constexpr size_t kMaxArguments = 8;
 constexpr size_t kMaxCalls = 48;
+constexpr size_t kChoiceBytes = 3;
+constexpr uint32_t kRingMask = (1u << 24) - 1;
 constexpr int kFrames = 4;
 constexpr float kFrameSeconds = 0.25f;
 
@@ -135,10 +138,26 @@ const char* const kWorldScript = "gGone = AgentCreate('ghost', 'hero.prop') Agen
                                  "gProps = AgentGetProperties and AgentGetProperties('hero') or 'hero.prop' "
                                  "function Callback(...) return ... end tbl = {Member = Callback}";
 
-// Every registered function once (a later family's function of a name replaces an earlier one), in
-// name order, without the denied ones.
-const std::vector<std::string>& Functions() {
-    static const std::vector<std::string> names = [] {
+// A function's place on the selection ring: 24 bits of its name's CRC-64. Three input bytes choose the
+// first function at or after their value (round the ring), so a function that lands takes over only the
+// values between its predecessor and itself: saved inputs keep calling what they called.
+uint32_t RingPlace(const std::string& name) {
+    const uint64_t crc = Symbol(name.c_str()).GetCRC();
+    return uint32_t((crc ^ (crc >> 24) ^ (crc >> 48)) & kRingMask);
+}
+
+struct RingEntry {
+    uint32_t mPlace;
+    std::string mName;
+    bool operator<(const RingEntry& other) const {
+        return mPlace != other.mPlace ? mPlace < other.mPlace : mName < other.mName;
+    }
+};
+
+// Every registered function once (a later family's function of a name replaces an earlier one), without
+// the denied ones, in ring order.
+const std::vector<RingEntry>& Functions() {
+    static const std::vector<RingEntry> ring = [] {
         std::set<std::string> found;
         for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
             for (const ScriptFunctionEntry* entry =
@@ -147,22 +166,31 @@ const std::vector<std::string>& Functions() {
                 found.insert(entry->mpName);
         for (const char* denied : kDenied)
             found.erase(denied);
-        return std::vector<std::string>(found.begin(), found.end());
+        std::vector<RingEntry> entries;
+        for (const std::string& name : found)
+            entries.push_back({RingPlace(name), name});
+        std::sort(entries.begin(), entries.end());
+        return entries;
     }();
-    return names;
+    return ring;
 }
 
-// Per call: two bytes choose the function, one byte the argument count, one byte each argument. Each call
-// is a chunk of its own, run as a script thread: one that waits leaves the next calls to run.
+const std::string& FunctionAt(uint32_t value) {
+    const std::vector<RingEntry>& ring = Functions();
+    const auto at = std::lower_bound(ring.begin(), ring.end(), RingEntry{value, std::string()});
+    return (at == ring.end() ? ring.front() : *at).mName;
+}
+
+// Per call: three bytes choose the function, one byte the argument count, one byte each argument. Each
+// call is a chunk of its own, run as a script thread: one that waits leaves the next calls to run.
 std::vector<std::string> CallsOf(const uint8_t* data, size_t size) {
-    const std::vector<std::string>& functions = Functions();
     constexpr size_t kArgumentCount = sizeof(kArguments) / sizeof(kArguments[0]);
     std::vector<std::string> calls;
     size_t at = 0;
-    while (at + 2 < size && calls.size() < kMaxCalls) {
-        const size_t which = (size_t(data[at]) << 8 | data[at + 1]) % functions.size();
-        at += 2;
-        std::string call = functions[which] + "(";
+    while (at + kChoiceBytes < size && calls.size() < kMaxCalls) {
+        const uint32_t value = uint32_t(data[at]) << 16 | uint32_t(data[at + 1]) << 8 | data[at + 2];
+        at += kChoiceBytes;
+        std::string call = FunctionAt(value) + "(";
         const size_t count = data[at++] % (kMaxArguments + 1);
         for (size_t i = 0; i < count && at < size; ++i) {
             call += i ? ", " : "";
@@ -258,15 +286,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // A few calls of the families no other target names: property sets, resources, save games and threads.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    const std::vector<std::string>& functions = Functions();
-    const auto call = [&functions](std::vector<uint8_t>& seed, const char* name,
-                                   std::initializer_list<uint8_t> arguments) {
-        const auto found = std::find(functions.begin(), functions.end(), name);
-        if (found == functions.end())
+    const auto call = [](std::vector<uint8_t>& seed, const char* name,
+                         std::initializer_list<uint8_t> arguments) {
+        // A function not registered, or one whose place another name shares, gives no call.
+        const uint32_t place = RingPlace(name);
+        if (FunctionAt(place) != name)
             return;
-        const size_t index = size_t(found - functions.begin());
-        seed.push_back(uint8_t(index >> 8));
-        seed.push_back(uint8_t(index));
+        seed.push_back(uint8_t(place >> 16));
+        seed.push_back(uint8_t(place >> 8));
+        seed.push_back(uint8_t(place));
         seed.push_back(uint8_t(arguments.size()));
         seed.insert(seed.end(), arguments.begin(), arguments.end());
     };
