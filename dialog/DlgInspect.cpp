@@ -224,6 +224,21 @@ DlgFolder* Dlg::FindFolderOfChild(const DlgObjID& childID) const {
     return nullptr;
 }
 
+void Dlg::RefreshAllObjectProps() {
+    for (Dlg* dlg = GetList().GetHead(); dlg; dlg = LinkedList<Dlg>::GetNext(dlg)) {
+        for (const Ptr<DlgNode>& node : dlg->mNodes) {
+            node->mDlgObjectProps.RebuildParents(*node);
+            Set<Ptr<DlgChild>> children;
+            node->CollectChildren(children);
+            for (const Ptr<DlgChild>& child : children)
+                child->mDlgObjectProps.RebuildParents(*child);
+        }
+        for (const Ptr<DlgFolder>& folder : dlg->mFolders)
+            for (const Ptr<DlgChild>& child : folder->mChildren)
+                child->mDlgObjectProps.RebuildParents(*child);
+    }
+}
+
 void Dlg::DumpObject(const DlgObjID& id) const {
     Symbol name;
     MetaClassDescription* desc = nullptr;
