@@ -141,7 +141,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeJump"),
     StandIn("DlgNodeLogic"),
     StandIn("DlgNodeNotes"),
-    StandIn("DlgObjectProps"),
+    Step<DlgObjectProps>("DlgObjectProps"),
     StandIn("DlgNodeScript"),
     StandIn("DlgNodeSequence"),
     StandIn("DlgNodeSequence::Element"),

@@ -17,6 +17,9 @@
 #include "object/MetaClassDescription.h"
 #include "object/MetaOperation.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "object/HandleObjectInfo.h"
+#include "object/ObjCacheManager.h"
+#include "tests/anim/MixerTestSupport.h"
 #include "typereg/TypeRegistration.h"
 
 namespace {
@@ -67,9 +70,11 @@ TEST(MixerRegistrations, RegistrarBuildsAnUninitialisedDescription) {
     StartRegistrations();
 }
 
-// The actor-to-agent mapper's handle is described with its type, mixes (the highest group's handle)
-// and computes a fresh record.
-TEST(MixerRegistrations, ActorAgentMapperHandleMixesAndComputes) {
+// The actor-to-agent mapper's handle is described with its type, mixes (the higher group's handle wins
+// whatever its share) and computes a fresh record.
+class MixerRegistrationsMapper : public animtest::MixerTest {};
+
+TEST_F(MixerRegistrationsMapper, ActorAgentMapperHandleMixesAndComputes) {
     StartRegistrations();
     InstallAnimSeams(); // the engine's start-up installs the handles' computed values
     MetaClassDescription* const type = GetMetaClassDescription<ActorAgentMapper>();
@@ -79,14 +84,28 @@ TEST(MixerRegistrations, ActorAgentMapperHandleMixesAndComputes) {
     MetaClassDescription* const handle = GetMetaClassDescription<Handle<ActorAgentMapper>>();
     EXPECT_EQ(std::string(handle->GetTypeName().c_str()), "Handle<ActorAgentMapper>");
 
-    const std::unique_ptr<AnimationValueInterfaceBase> mixer = MakeMixer(handle);
-    ASSERT_NE(dynamic_cast<AnimationMixer<Handle<ActorAgentMapper>>*>(mixer.get()), nullptr);
-    EXPECT_EQ(mixer->GetValueDescription(), handle);
-    ComputedValue<Handle<ActorAgentMapper>> out;
-    out.mContribution = 0.5f;
-    const float incoming = 1.0f;
-    mixer->ComputeValue(&out, nullptr, 0.0f, &incoming);
-    EXPECT_EQ(out.mContribution, 0.0f) << "no entries: contribution 0";
+    ObjCacheManager cache;
+    {
+        using MapperHandle = Handle<ActorAgentMapper>;
+        const MapperHandle upper(cache.AddObject(String("upper.mapper"), nullptr, type));
+        const MapperHandle lower(cache.AddObject(String("lower.mapper"), nullptr, type));
+        // The values and controllers outlive the mixer, whose entries refer to them.
+        animtest::FixedValue<MapperHandle> upperValue(upper);
+        animtest::FixedValue<MapperHandle> lowerValue(lower);
+        const Ptr<PlaybackController> top = Playing(10, 0.2f);
+        const Ptr<PlaybackController> bottom = Playing(5, 1.0f);
+        const std::unique_ptr<AnimationValueInterfaceBase> made = MakeMixer(handle);
+        auto* const mixer = dynamic_cast<AnimationMixer<MapperHandle>*>(made.get());
+        ASSERT_NE(mixer, nullptr);
+        EXPECT_EQ(mixer->GetValueDescription(), handle);
+        ASSERT_TRUE(mixer->AddEntry(top.get(), &upperValue, kFullWeight));
+        ASSERT_TRUE(mixer->AddEntry(bottom.get(), &lowerValue, kFullWeight));
+        ComputedValue<MapperHandle> out;
+        const float incoming = 1.0f;
+        mixer->ComputeValue(&out, nullptr, 0.0f, &incoming);
+        EXPECT_EQ(out.mValue, upper);
+        EXPECT_FLOAT_EQ(out.mContribution, 1.0f);
+    }
 
     ComputedValueBase* made = nullptr;
     MetaCreateComputedValue request;
@@ -98,4 +117,5 @@ TEST(MixerRegistrations, ActorAgentMapperHandleMixesAndComputes) {
     EXPECT_TRUE(record->mValue.IsEmpty());
     EXPECT_EQ(record->mContribution, 0.0f);
     EXPECT_EQ(record->mPassThrough, 1.0f);
+    cache.Shutdown();
 }
