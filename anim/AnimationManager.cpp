@@ -57,7 +57,11 @@ AnimationManager::~AnimationManager() {
 
 AnimationManager* AnimationManager::Get(Agent& agent, bool create) {
     Node* const node = agent.GetNode();
-    return node ? node->GetObjData<AnimationManager>(Symbol(), create) : nullptr;
+    AnimationManager* const manager = node ? node->GetObjData<AnimationManager>(Symbol(), create) : nullptr;
+    // Whoever made it (a chore binding a key, say), the manager writes its keys into this agent.
+    if (manager && !manager->mpAgent)
+        manager->mpAgent = &agent;
+    return manager;
 }
 
 void AnimationManager::GatherVariants(Animation* animation, Set<Animation*>& out) const {
@@ -155,28 +159,37 @@ void AnimationManager::UpdateProperties() {
         if (props->GetKeyType(key) != type)
             continue;
         const void* const current = props->GetKeyValuePtr(key, true);
-        ComputedValueBase* const record = NewComputedValue(type, current);
+        // The mixer computes into a fresh record; the key's value is only the starting point of a blend.
+        ComputedValueBase* const record = NewComputedValue(type, nullptr);
         if (!record)
             continue;
         mixer->ComputeValue(record->GetComputedValue(), nullptr, 0.0f, &kWholeContribution);
-        // The key's value blended toward the result by its contribution, then set through the key, so
-        // that the key's owner reports the change.
-        ComputedValueBase* const blended =
-            record->GetContribution() > 0.0f ? NewComputedValue(type, current) : nullptr;
-        if (blended) {
-            record->ApplyTo(blended->GetValue(), 1.0f);
-            // An unchanged result is not written (the key's callbacks would run every frame), unless a
-            // value joined the mixer since the last write.
-            const bool force = mixer->HasFlags(eValueForceApply);
-            if (force || !current || !meta_container::Equivalent(blended->GetValue(), current, type)) {
-                PropertySet* owner = nullptr;
-                if (PropertySet::KeyInfo* const info =
-                        props->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
-                    info->SetValue(owner, blended->GetValue(), type);
-                mixer->mFlags &= ~uint32_t(eValueForceApply);
-            }
-            delete blended;
+        // A whole result replaces the key's value; a partial one blends a copy of it toward the record by
+        // that share. A result that contributes nothing leaves the key alone (a value that joined the mixer
+        // is still written once, when its result first counts).
+        const float contribution = record->GetContribution();
+        if (!(contribution > 0.0f)) {
+            delete record;
+            continue;
         }
+        ComputedValueBase* const blended =
+            contribution < kWholeContribution ? NewComputedValue(type, current) : nullptr;
+        if (blended)
+            record->ApplyTo(blended->GetValue(), contribution);
+        const void* const result = contribution < kWholeContribution
+                                       ? (blended ? blended->GetValue() : nullptr)
+                                       : record->GetValue();
+        // An unchanged result is not written (the key's callbacks would run every frame), unless a
+        // value joined the mixer since the last write.
+        const bool force = mixer->HasFlags(eValueForceApply);
+        if (result && (force || !current || !meta_container::Equivalent(result, current, type))) {
+            PropertySet* owner = nullptr;
+            if (PropertySet::KeyInfo* const info =
+                    props->GetKeyInfo(key, &owner, PropertySet::eLookup_Create))
+                info->SetValue(owner, result, type);
+            mixer->mFlags &= ~uint32_t(eValueForceApply);
+        }
+        delete blended;
         delete record;
     }
 }

@@ -3,6 +3,7 @@
 // and the computed values of handles.
 #include "anim/InstallAnimSeams.h"
 
+#include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstance.h"
 #include "anim/SkeletonPoseMixer.h"
@@ -36,12 +37,16 @@ void InstallAnimSeams() {
     RegisterSkeletonPoseOperations();
     InstallNodeLookup<SkeletonInstance>();
     AgentModules::SetSetup(AgentModules::eSetup_Skeleton, &SkeletonInstance::SetupAgentModule);
-    // The per-agent update poses every skeleton (the chore layer adds its own work later).
+    // The per-agent update sets every animated property key and poses every skeleton (the layers above
+    // add their own work later).
     gAnimSeams.UpdateAgentAnimation = [](int) {
         for (Agent* agent = Agent::GetAllAgents().GetHead(); agent;
-             agent = Agent::AllAgentsList::GetNext(agent))
+             agent = Agent::AllAgentsList::GetNext(agent)) {
+            if (AnimationManager* const manager = AnimationManager::Get(*agent, false))
+                manager->UpdateProperties();
             if (SkeletonInstance* const instance = SkeletonInstance::FindForAgent(agent))
                 instance->UpdatePose();
+        }
     };
     RegisterAllAnimatedValueDescriptions();
     // Property files name skeletons ("Skeleton File") by the handle type, read before any skeleton loads.

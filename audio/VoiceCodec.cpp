@@ -6,6 +6,7 @@
 #include "foundation/LibraryHeap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <speex/speex.h>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 CriticalSection gVoiceLock;
 
 constexpr int32_t kMaxQuality = 10;
+// The largest frame of either mode (wideband's 320 samples).
+constexpr int32_t kMaxFrameSize = 320;
 
 const SpeexMode* ModeOf(int32_t mode) {
     switch (mode) {
@@ -61,6 +64,19 @@ bool MakeState(int32_t mode, void* (*init)(const SpeexMode*), void*& state, void
 
 } // namespace
 
+int16_t VoiceSampleFromFloat(float sample) {
+    if (std::isnan(sample))
+        return 0;
+    constexpr float kHighest = 32767.0f;
+    constexpr float kLowest = -32768.0f;
+    if (sample >= kHighest)
+        return int16_t(kHighest);
+    if (sample <= kLowest)
+        return int16_t(kLowest);
+    // Rounded half up, as the codec's own conversion does, so undamaged voices decode as before.
+    return int16_t(std::floor(sample + 0.5f));
+}
+
 VoiceDecoder::~VoiceDecoder() {
     CriticalSectionLock lock(&gVoiceLock);
     DeleteBits(mpBits);
@@ -76,15 +92,21 @@ bool VoiceDecoder::Open(int32_t mode) {
 }
 
 bool VoiceDecoder::DecodePacket(const uint8_t* packet, int32_t bytes, int32_t frames, int16_t* out) {
-    if (!mpBits || !packet || bytes <= 0 || bytes > VoiceData::kMaxPacketBytes || frames <= 0)
+    if (!mpBits || !packet || bytes <= 0 || bytes > VoiceData::kMaxPacketBytes || frames <= 0 ||
+        mFrameSize <= 0 || mFrameSize > kMaxFrameSize)
         return false;
     SpeexBits* const bits = static_cast<SpeexBits*>(mpBits);
     // The codec reads from a buffer it may write to; the packet stays the caller's.
     speex_bits_read_from(bits, reinterpret_cast<const char*>(packet), bytes);
+    // Decoded as floats and converted here: a damaged packet can drive the codec's filters to NaN or
+    // past the sample range, which the codec's own conversion to 16 bits leaves undefined.
+    float decoded[kMaxFrameSize];
     for (int32_t f = 0; f < frames; ++f) {
-        if (speex_bits_remaining(bits) <= 0 ||
-            speex_decode_int(mpState, bits, out + int64_t(f) * mFrameSize) != 0)
+        if (speex_bits_remaining(bits) <= 0 || speex_decode(mpState, bits, decoded) != 0)
             return false;
+        int16_t* const frame = out + int64_t(f) * mFrameSize;
+        for (int32_t i = 0; i < mFrameSize; ++i)
+            frame[i] = VoiceSampleFromFloat(decoded[i]);
     }
     return true;
 }

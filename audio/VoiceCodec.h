@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// A decoded sample as a 16-bit one: rounded half up and held to -32768..32767; NaN gives 0.
+int16_t VoiceSampleFromFloat(float sample);
+
 class VoiceDecoder {
 public:
     VoiceDecoder() = default;

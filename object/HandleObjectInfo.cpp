@@ -2,6 +2,7 @@
 // object of one record.
 #include "object/HandleObjectInfo.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -223,6 +224,21 @@ void HandleObjectInfo::FreeRetiredObjects(bool unlock) {
             RunIfPresent(object, description, eMetaOp_Unlock);
         description->Delete(object);
     }
+}
+
+bool HandleObjectInfo::TakeRetiredObject(void* object) {
+    RetiredTable& table = Retired();
+    const auto found = object && !table.empty() ? table.find(this) : table.end();
+    if (found == table.end())
+        return false;
+    std::vector<void*>& objects = found->second;
+    const auto at = std::find(objects.begin(), objects.end(), object);
+    if (at == objects.end())
+        return false;
+    objects.erase(at);
+    if (objects.empty())
+        table.erase(found);
+    return true;
 }
 
 int HandleObjectInfo::GetRetiredCount() const {

@@ -108,6 +108,10 @@ public:
 
     // The objects this record retired while locked, oldest first.
     int GetRetiredCount() const;
+    // Takes the object out of those the record retired: no unlock and no free of the record reaches it
+    // any more, and the caller owns it (unlocks and deletes it through the record's type). For an object
+    // whose own code runs the unlock that would free it. False, nothing changed, when it is not retired.
+    bool TakeRetiredObject(void* object);
     void* GetRetiredObject(int index) const;
 
     void StampLastUsed();

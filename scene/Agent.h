@@ -128,6 +128,8 @@ public:
     // Unhooks the agent from the hierarchy and from what refers to it, deletes its modules, its script
     // object and the agent itself; the pointer is null afterwards.
     static void Teardown(Agent*& agent);
+    // From the start of Teardown on: the destroy callbacks run, and nothing may queue the agent again.
+    bool IsBeingTornDown() const { return mbTearingDown; }
     // The node's children move up to the node's parent (or become roots), keeping their world
     // transforms; then the node leaves its parent, keeping its own.
     void DetachNodeHierarchy();
@@ -159,6 +161,7 @@ private:
     HandleLock<PropertySet> mhRuntimeProps;
     bool mbHidden = false;
     bool mbReferenced = false;
+    bool mbTearingDown = false;
     int32_t mScriptLockCount = 0;
 };
 

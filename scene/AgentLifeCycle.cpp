@@ -161,6 +161,7 @@ void Agent::Teardown(Agent*& agent) {
     if (!agent)
         return;
     Agent* const dying = agent;
+    dying->mbTearingDown = true;
     dying->DetachNodeHierarchy();
     dying->mDestroyCallbacks.Call(dying, ::GetMetaClassDescription<Agent>());
     gSceneHooks.mAgentDestroyed.Call(*dying);

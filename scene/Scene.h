@@ -10,6 +10,7 @@
 #include "foundation/DCArray.h"
 #include "foundation/IntrusiveSet.h"
 #include "foundation/LinkedList.h"
+#include "foundation/Ptr.h"
 #include "foundation/String.h"
 #include "foundation/WeakPointer.h"
 #include "object/Handle.h"
@@ -170,14 +171,15 @@ public:
     // scene property set.
     void SetAgentInfoBaseProps(AgentInfo& info, const Handle<PropertySet>& baseProps);
     // Queues the agent for destruction at the next UpdateAll (once per agent); refused, with a report,
-    // while the scene closes.
+    // while the scene closes. An agent already being torn down (its destroy callbacks run) is not queued
+    // again: it is gone before the queue could reach it.
     void DestroyAgent(Agent* agent);
     // Tears the queued agents down and forgets their records for good.
     void ProcessPendingAgentDestroys();
     // Tears the record's agent down at once (when it has one) and forgets the record, transient or not
     // ("SceneDeleteAgent"); nothing when no record has the name.
     void DeleteAgent(const Symbol& name);
-    const DCArray<Agent*>& GetPendingAgentDestroys() const { return mPendingAgentDestroys; }
+    const DCArray<Ptr<Agent>>& GetPendingAgentDestroys() const { return mPendingAgentDestroys; }
     // The agent of the record named like the scene (instantiated first by Open); null when none.
     Agent* GetSceneAgent();
     // The names of a record's sets: a quotation mark, the agent's name, ':', the scene's name, a
@@ -389,6 +391,8 @@ private:
     void FreeAgentInfo(AgentInfo* info);
     // Unlinks the record, tears its agent down and frees it.
     void DeleteAgentInfo(AgentInfo* info);
+    // Empties every queue slot that holds the agent.
+    void ForgetPendingDestroy(const Agent& agent);
 
     DCArray<String> mCameraChangeCallbacks;
     LinkedList<CameraLayer, 0> mCameraLayers;
@@ -404,7 +408,7 @@ private:
     AgentMap mAgentMap;
     uint32_t mSceneFlags = 0;
     int32_t mRenderPriority = 0;
-    DCArray<Agent*> mPendingAgentDestroys;
+    DCArray<Ptr<Agent>> mPendingAgentDestroys;
     LinkedList<SceneLightGroup> mLightGroups;
     LinkedList<RenderObjectInterface> mRenderObjects;
     LinkedList<ViewportInterface> mViewports;

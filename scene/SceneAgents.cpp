@@ -195,14 +195,14 @@ void Scene::DestroyAgent(Agent* agent) {
             << " is closing";
         return;
     }
-    if (mPendingAgentDestroys.Find(agent) < 0)
+    if (!agent->IsBeingTornDown() && mPendingAgentDestroys.Find(agent) < 0)
         mPendingAgentDestroys.PushBack(agent);
 }
 
 void Scene::ProcessPendingAgentDestroys() {
     // By index: a destroy callback may queue another agent, which goes in this same pass.
     for (int i = 0; i < mPendingAgentDestroys.GetSize(); ++i) {
-        Agent* const agent = mPendingAgentDestroys[i];
+        const Ptr<Agent> agent = mPendingAgentDestroys[i];
         mPendingAgentDestroys[i] = nullptr;
         AgentInfo* const info = agent ? FindAgentInfoOf(*agent, agent->GetNameSymbol()) : nullptr;
         if (info)
@@ -214,6 +214,8 @@ void Scene::ProcessPendingAgentDestroys() {
 void Scene::DeleteAgentInfo(AgentInfo* info) {
     mAgentList.Remove(info);
     if (info->mpAgent) {
+        // However the agent goes, a queued destruction of it must not reach it once it is gone.
+        ForgetPendingDestroy(*info->mpAgent);
         info->mpAgent->DetachNodeHierarchy();
         Agent::Teardown(info->mpAgent);
         ReleaseRuntimeProps(*info);
@@ -221,15 +223,15 @@ void Scene::DeleteAgentInfo(AgentInfo* info) {
     FreeAgentInfo(info);
 }
 
+void Scene::ForgetPendingDestroy(const Agent& agent) {
+    for (Ptr<Agent>& queued : mPendingAgentDestroys)
+        if (queued.get() == &agent)
+            queued = nullptr;
+}
+
 void Scene::DeleteAgent(const Symbol& name) {
-    AgentInfo* const info = FindAgentInfo(name);
-    if (!info)
-        return;
-    // A queued destruction of the agent must not reach it once it is gone.
-    const int queued = info->mpAgent ? mPendingAgentDestroys.Find(info->mpAgent) : -1;
-    if (queued >= 0)
-        mPendingAgentDestroys[queued] = nullptr;
-    DeleteAgentInfo(info);
+    if (AgentInfo* const info = FindAgentInfo(name))
+        DeleteAgentInfo(info);
 }
 
 Scene::AgentInfo* Scene::FindAgentInfoOf(Agent& agent, const Symbol& key) {

@@ -2,6 +2,7 @@
 #include "app/seams/SubsystemSeams.h"
 #include "foundation/Console.h"
 #include "object/HandleObjectInfo.h"
+#include "object/MetaClassDescription.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/CameraLayer.h"
@@ -77,12 +78,21 @@ void Scene::Remove() {
     // After the agents: a pushed camera pops itself from the scene's own layer as it goes.
     DeleteAllCameraLayers();
     GetOpenScenes().Remove(this);
-    if (mbActive && mpCacheEntry) {
-        mpCacheEntry->ModifyLockCount(-1);
-        mpCacheEntry->ModifyHandleCount(-1);
+    HandleObjectInfo* const entry = mbActive ? mpCacheEntry : nullptr;
+    // A reverted scene is no longer its record's object but one the record retired, and the record's last
+    // unlock below would free it while this removal still runs: the scene takes itself back first and
+    // goes once its flags are cleared.
+    MetaClassDescription* const type = entry ? entry->mpObjDescription : nullptr;
+    const bool ownsItself =
+        entry && entry->mLockCount == 1 && entry->mpObject != this && type && entry->TakeRetiredObject(this);
+    if (entry) {
+        entry->ModifyLockCount(-1);
+        entry->ModifyHandleCount(-1);
     }
     mbRenderObjectsPrepared = false;
     mbActive = false;
+    if (ownsItself)
+        type->Delete(this); // closed by now, its destructor's own removal does nothing more
 }
 
 void Scene::RemoveAll() {

@@ -4,6 +4,7 @@
 #include "foundation/Set.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaIntrinsics.h"
+#include "object/MetaObjectFunctions.h"
 #include "object/MetaSerialize.h"
 
 namespace {
@@ -38,19 +39,19 @@ void DestroyValue(void* object) {
     if (object)
         static_cast<AnimationValueInterfaceBase*>(object)->~AnimationValueInterfaceBase();
 }
-void DeleteKeyframedView(void* object) {
-    delete static_cast<KeyframedValueInterface*>(object);
-}
-void DestroyKeyframedView(void* object) {
-    if (object)
-        static_cast<KeyframedValueInterface*>(object)->~KeyframedValueInterface();
+// The keyframed view is a class of its own: reflection makes bare views (no samples, no name) from the
+// engine heap and ends them, and any keyframed value it reaches, through the virtual destructor.
+using KeyframedViewObject = MetaClassObjectFunctions<KeyframedValueInterface>;
+// A copy of a view is a bare view: the view holds nothing a copy could take.
+void ConstructKeyframedViewCopy(void* storage, const void*) {
+    KeyframedViewObject::Construct(storage);
 }
 
 constexpr MetaObjectFunctionTable kValueFunctions{
     nullptr, DeleteValue, nullptr, nullptr, DestroyValue, AnimationValueInterfaceBase::CastToConcrete};
 constexpr MetaObjectFunctionTable kKeyframedViewFunctions{
-    nullptr, DeleteKeyframedView,  nullptr,
-    nullptr, DestroyKeyframedView, KeyframedValueInterface::CastToConcrete};
+    KeyframedViewObject::New,   KeyframedViewObject::Delete,  KeyframedViewObject::Construct,
+    ConstructKeyframedViewCopy, KeyframedViewObject::Destroy, KeyframedValueInterface::CastToConcrete};
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
 #include "anim/values/AnimatedValueDescriptions.h"
+#include "app/seams/SubsystemSeams.h"
 #include "foundation/Callbacks.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
@@ -57,6 +58,7 @@ protected:
         mAgentSet = std::make_unique<PropertySet>();
         mRuntime = std::make_unique<PropertySet>();
         mAgentSet->SetKeyValue(Symbol("Alpha"), 0.0f);
+        mAgentSet->SetKeyValue(Symbol("Grip"), Transform());
         mAgentSet->SetKeyValue(Symbol("Spot Texture"), Handle<C3Texture>());
         mAgent.reset(Agent::Create(String("hero"), nullptr));
         mAgent->SetPropertyHandles(mAgentSet->GetHandle(), mRuntime->GetHandle());
@@ -205,6 +207,85 @@ TEST_F(AnimationPlay, AnUnchangedResultIsNotWrittenAgain) {
     ASSERT_NE(mixer, nullptr);
     mixer->RemoveController(first.get());
     mixer->RemoveController(second.get());
+}
+
+namespace {
+// A transform value whose record contributes half as much to the translation as to the rotation.
+class SplitTransformValue final : public AnimatedValueInterface<Transform> {
+public:
+    void ComputeValue(void* result, PlaybackController*, float, const float* weight) override {
+        auto& record = *static_cast<ComputedValue<Transform>*>(result);
+        record.mValue = mTarget;
+        record.mTranslationContribution = 0.5f * *weight;
+        record.mRotationContribution = *weight;
+    }
+    Transform mTarget;
+};
+} // namespace
+
+// A result that contributes in part blends the key's value toward it with the record's contribution as the
+// factor, and a whole one replaces it. A float record that contributes at all counts whole, so a float
+// driven at 0.3 takes the driven value; a transform at 0.3 (translation) and 0.6 (rotation) is applied with
+// factor 0.6: its translation moves 0.18 of the way, its rotation 0.36 of the way.
+TEST_F(AnimationPlay, PartialContributionsBlendTheKeysValue) {
+    mAgentSet->SetKeyValue(Symbol("Alpha"), 2.0f);
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 10.0f;
+    Ptr<PlaybackController> driving = Playing(5, 0.3f);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, driving.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    SplitTransformValue grip;
+    grip.mName = Symbol("Grip");
+    grip.mTarget = Transform(Quaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f), Vector3(10.0f, 0.0f, 0.0f));
+    Ptr<PlaybackController> gripping = Playing(5, 0.6f);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, gripping.get(), &grip, eAnimTarget_PropertyKeys, nullptr));
+    AnimationManager* const manager = AnimationManager::Get(*mAgent, false);
+    ASSERT_NE(manager, nullptr);
+    manager->mpAgent = mAgent.get();
+    manager->UpdateProperties();
+
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    Transform held;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Grip"), held, false));
+    EXPECT_NEAR(held.mTrans.x, 1.8f, 1e-5f);
+    EXPECT_NEAR(held.mTrans.y, 0.0f, 1e-6f);
+    // A quarter turn about z taken 0.36 of the way: 32.4 degrees.
+    EXPECT_NEAR(held.mRot.z, 0.2789911f, 1e-5f);
+    EXPECT_NEAR(held.mRot.w, 0.9602937f, 1e-5f);
+    EXPECT_NEAR(held.mRot.x, 0.0f, 1e-6f);
+
+    // A second frame blends again from the value the key now holds: 0.18 of the remaining way.
+    manager->UpdateProperties();
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Grip"), held, false));
+    EXPECT_NEAR(held.mTrans.x, 3.276f, 1e-4f);
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    manager->RemoveController(driving.get());
+    manager->RemoveController(gripping.get());
+}
+
+// The frame's per-agent animation update sets the animated keys of every agent, also of one whose values
+// were bound straight to its keys (as a chore binds them) without playing an animation through its manager.
+TEST_F(AnimationPlay, TheFramesAgentUpdateSetsAnimatedKeys) {
+    InstallAnimSeams();
+    SingleValue<float> alpha;
+    alpha.mName = Symbol("Alpha");
+    alpha.mValue = 0.625f;
+    Ptr<PlaybackController> controller = Playing(5);
+    ASSERT_TRUE(BindAnimatedValue(*mAgent, controller.get(), &alpha, eAnimTarget_PropertyKeys, nullptr));
+    float value = -1.0f;
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.0f) << "nothing is set before the update";
+    gAnimSeams.UpdateAgentAnimation(0);
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.625f);
+    alpha.mValue = 0.25f;
+    gAnimSeams.UpdateAgentAnimation(0);
+    ASSERT_TRUE(mAgentSet->GetKeyValue(Symbol("Alpha"), value, false));
+    EXPECT_EQ(value, 0.25f);
+    AnimationManager::Get(*mAgent, false)->RemoveController(controller.get());
 }
 
 // A controller with the skip bit leaves out constant values; a chore resource that leaves out the agent's

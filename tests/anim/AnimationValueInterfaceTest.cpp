@@ -137,3 +137,31 @@ TEST(AnimationValueInterface, CastToConcrete) {
     EXPECT_EQ(keyed->CastToConcrete(&viewObject, nullptr), keyed);
     EXPECT_EQ(viewObject, static_cast<void*>(&view));
 }
+
+// Reflection makes and ends bare keyframed views: New gives a view with the root answers (reached through
+// its own description), Construct and CopyConstruct make bare views in place, and Delete ends what New
+// made. The root value class has no New: it is never made bare.
+TEST(AnimationValueInterface, KeyframedViewMadeByItsDescription) {
+    MetaClassDescription* const keyed = GetMetaClassDescription<KeyframedValueInterface>();
+    void* const made = keyed->New();
+    ASSERT_NE(made, nullptr);
+    auto* const view = static_cast<KeyframedValueInterface*>(made);
+    EXPECT_EQ(view->GetNumSamples(), 0);
+    EXPECT_EQ(view->GetName(), Symbol());
+    EXPECT_EQ(view->GetMetaClassDescription(), keyed);
+    void* object = made;
+    EXPECT_EQ(keyed->CastToConcrete(&object, nullptr), keyed);
+    EXPECT_EQ(object, made);
+
+    alignas(KeyframedValueInterface) unsigned char storage[sizeof(KeyframedValueInterface)] = {};
+    keyed->Construct(storage);
+    EXPECT_EQ(reinterpret_cast<KeyframedValueInterface*>(storage)->GetMetaClassDescription(), keyed);
+    keyed->Destroy(storage);
+    alignas(KeyframedValueInterface) unsigned char copy[sizeof(KeyframedValueInterface)] = {};
+    keyed->CopyConstruct(copy, made);
+    EXPECT_EQ(reinterpret_cast<KeyframedValueInterface*>(copy)->GetKind(), 0);
+    keyed->Destroy(copy);
+    keyed->Delete(made);
+
+    EXPECT_EQ(GetMetaClassDescription<AnimationValueInterfaceBase>()->New(), nullptr);
+}

@@ -193,6 +193,41 @@ TEST(VoiceDataFileDeathTest, PromisedFramesTakeNoMemory) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A decoded sample becomes a 16-bit one rounded half up and held to the sample range; NaN, which a
+// damaged packet can drive the codec's filters to, gives silence instead of an undefined conversion.
+TEST(VoiceCodecSamples, FloatSamplesToSixteenBits) {
+    struct Case {
+        float mIn;
+        int16_t mOut;
+    };
+    const Case cases[] = {
+        {0.0f, 0},       {0.49f, 0},         {0.5f, 1},           {-0.5f, 0},        {-0.51f, -1},
+        {1234.6f, 1235}, {32766.6f, 32767},  {32767.0f, 32767},   {40000.0f, 32767}, {-32768.0f, -32768},
+        {-1e9f, -32768}, {std::nanf(""), 0}, {-std::nanf(""), 0}, {INFINITY, 32767}, {-INFINITY, -32768},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VoiceSampleFromFloat(c.mIn), c.mOut) << c.mIn;
+}
+
+// A damaged wideband packet of two enciphered bytes, four frames a packet (a fuzzer's find: the codec's
+// filters reach NaN on it): it decodes to samples within range or is refused, never undefined.
+TEST(VoiceCodecSamples, DamagedPacketDecodesDefined) {
+    VoiceData voice;
+    voice.mMode = VoiceData::eMode_Wideband;
+    voice.mSampleRate = VoiceData::GetModeRate(voice.mMode);
+    voice.mFramesPerPacket = 4;
+    voice.mbEncrypted = true;
+    voice.mPacketSizes.PushBack(2);
+    voice.mPackets = {0x04, 0xff};
+    voice.mLength = 4.0f * 320.0f / 16000.0f;
+    std::vector<int16_t> samples;
+    if (voice.Decode(samples, nullptr)) {
+        EXPECT_EQ(samples.size(), 1280u);
+    } else {
+        EXPECT_TRUE(samples.empty());
+    }
+}
+
 // The codec's state comes from the global heap through the engine's hooks, installed by the decoder.
 TEST(VoiceCodecMemory, DecoderTakesGlobalHeap) {
     SetSpeexAllocHooks(nullptr);

@@ -170,6 +170,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
          "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
          "mixers\n",
+         "[3 TypeReg] Register: ActorAgentMapper\n",
          "[3 TypeReg] Register: AgentMap\n",
          "[3 TypeReg] Register: Animation\n",
          "[3 TypeReg] Register: Dlg\n",
@@ -495,7 +496,8 @@ TEST(DemoBoot, GameLogicKeySetAndRead) {
     EXPECT_FALSE(Contains(run.mConsole, "keeping the game logic failed")) << run.mConsole;
 }
 
-// The playback script functions: the hero waves ("PlayAnimation"), the greeting chore plays and is waited
+// The playback script functions: the hero waves ("PlayAnimation"; the wave's property track raises the
+// hero's hand through the frame's animation update), the greeting chore plays and is waited
 // for ("ChorePlayAndWait"; its footstep is a resource of the chore, heard from the start of its controller
 // at the gain its control values give), then a footstep of the script's own ("SoundPlay") is waited for
 // through its controller ("ControllerWait") and heard at full gain.
@@ -506,6 +508,7 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"[0 ScriptOutput] Demo: the hero waves for 2 s",
+                         "[0 ScriptOutput] Demo: the wave raised the hero's hand to 1",
                          "[1 Audio] Audio log: footstep.wav opened: group sfx gain 1.000 position 0.000 s",
                          "[0 ScriptOutput] Demo: the greeting chore ended",
                          "[0 ScriptOutput] Demo: a footstep of 0.18",

@@ -216,6 +216,49 @@ TEST_F(SceneLifecycleTest, DestroyAgentIsQueued) {
     sClosing = nullptr;
 }
 
+// An agent whose destroy callback destroys it again is not queued a second time: the queue would reach it
+// after it is gone, and would tear down in its place whatever agent was made in its memory meanwhile (here
+// the one the next destroy callback makes). Each agent goes once; the new one stays.
+TEST_F(SceneLifecycleTest, DestroyFromItsOwnDestroyCallbackIsNotQueuedAgain) {
+    Scene* const scene = MakeScene("a.scene");
+    scene->AddAgent(String("lamp"), Handle<PropertySet>());
+    scene->AddAgent(String("door"), Handle<PropertySet>());
+    scene->Open();
+    static Scene* sScene = nullptr;
+    static std::vector<std::string> sHeard;
+    sScene = scene;
+    sHeard.clear();
+    gSceneHooks.mAgentDestroyed.Add([](Agent& agent) {
+        sHeard.push_back(agent.GetName().c_str());
+        if (agent.GetName() == String("lamp")) {
+            sScene->DestroyAgent(&agent);
+            sHeard.push_back(sScene->GetPendingAgentDestroys().Find(&agent) >= 0 ? "queued again"
+                                                                                 : "not queued");
+        } else if (agent.GetName() == String("door")) {
+            sScene->CreateAgent(String("ghost"), Handle<PropertySet>(), Vector3(), Quaternion(), false);
+        }
+    });
+    scene->DestroyAgent(AgentOf(*scene, "lamp"));
+    scene->DestroyAgent(AgentOf(*scene, "door"));
+    Scene::UpdateAll();
+    EXPECT_EQ(sHeard, (std::vector<std::string>{"lamp", "not queued", "door"}));
+    EXPECT_EQ(Agent::FindAgent(Symbol("lamp")), nullptr);
+    EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+    Agent* const ghost = Agent::FindAgent(Symbol("ghost"));
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(AgentOf(*scene, "ghost"), ghost);
+    EXPECT_TRUE(scene->GetPendingAgentDestroys().IsEmpty());
+
+    // Destroyed at once while queued, the agent leaves the queue too.
+    scene->DestroyAgent(ghost);
+    scene->DeleteAgent(Symbol("ghost"));
+    EXPECT_EQ(scene->GetPendingAgentDestroys().GetSize(), 1);
+    EXPECT_EQ(scene->GetPendingAgentDestroys()[0], nullptr);
+    Scene::UpdateAll();
+    EXPECT_EQ(Agent::FindAgent(Symbol("ghost")), nullptr);
+    sScene = nullptr;
+}
+
 // An agent starts at its record's start position and rotation.
 TEST_F(SceneLifecycleTest, StartTransformFromTheRecord) {
     Scene* const scene = MakeScene("a.scene");

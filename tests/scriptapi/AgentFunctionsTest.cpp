@@ -289,6 +289,21 @@ TEST_F(AgentFunctionsTest, DestroyAndItsCallbacks) {
     EXPECT_EQ(Run("return gone"), "1");
 }
 
+// A destroy callback that destroys its own agent again: the agent goes once, its callback runs once, and
+// nothing is left queued to reach the agent after it is gone.
+TEST_F(AgentFunctionsTest, DestroyCallbackDestroyingItsOwnAgent) {
+    MakeAgent("hero");
+    Run("gone = 0 AgentAddOnDestroyCallback('hero', function() gone = gone + 1 AgentDestroy('hero') end)");
+    Run("AgentDestroy('hero')");
+    Scene::UpdateAll();
+    EXPECT_EQ(Agent::FindAgent(Symbol("hero")), nullptr);
+    EXPECT_EQ(Run("return gone"), "1");
+    EXPECT_TRUE(mpStreet->GetPendingAgentDestroys().IsEmpty());
+    Scene::UpdateAll();
+    EXPECT_EQ(Run("return gone"), "1");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 TEST_F(AgentFunctionsTest, SceneAndCameraOfAnAgent) {
     MakeAgent("hero");
     EXPECT_EQ(Run("return rawequal(AgentGetScene('hero'), AgentGetScene('HERO'))"), "true");

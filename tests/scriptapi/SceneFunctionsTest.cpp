@@ -117,6 +117,28 @@ TEST_F(SceneFunctionsTest, SceneStateAndLookups) {
     EXPECT_TRUE(mpStreet->IsHidden());
 }
 
+// Reverting an open scene retires the scene object, which stays open until it is removed. Its removal
+// gives the record back its lock and handle once, and the scene goes with its own removal.
+TEST_F(SceneFunctionsTest, RemovingARevertedOpenScene) {
+    HandleObjectInfo* const entry = mpStreet->GetCacheEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mLockCount, 1);
+    Run("pcall(Revert, SceneFind('street'))");
+    // The scene's script object holds a handle of its own.
+    const int32_t handles = entry->mHandleCount;
+    EXPECT_EQ(entry->GetRetiredCount(), 1);
+    EXPECT_EQ(entry->GetRetiredObject(0), static_cast<void*>(mpStreet));
+    EXPECT_EQ(OpenSceneNames(), (std::vector<std::string>{"street.scene"}));
+    Run("SceneRemove('street')");
+    Scene::UpdateAll();
+    mpStreet = nullptr;
+    EXPECT_TRUE(OpenSceneNames().empty());
+    EXPECT_EQ(entry->mLockCount, 0);
+    EXPECT_EQ(entry->mHandleCount, handles - 1);
+    EXPECT_EQ(entry->GetRetiredCount(), 0);
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
 TEST_F(SceneFunctionsTest, ActiveSceneNames) {
     MakeScene("shop.scene")->Open();
     EXPECT_EQ(Run("local t = SceneGetActiveSceneNames(true) return #t .. t[1] .. t[2]"),

@@ -51,7 +51,7 @@ TEST(AnimationTool, DemoWaveReadsBack) {
     ASSERT_TRUE(ReadAnimationFile(temp.ReadFile("wave.anm"), wave));
     EXPECT_EQ(wave.mName, Symbol("wave"));
     EXPECT_EQ(wave.mLength, 2.0f);
-    ASSERT_EQ(wave.GetValueCount(), 2);
+    ASSERT_EQ(wave.GetValueCount(), 3);
     EXPECT_EQ(wave.GetValue(0)->mName, Symbol("head"));
     EXPECT_EQ(wave.GetValue(0)->GetKind(), eValueKind_SkeletonNode);
     // A bone value is a transform: the skeleton takes no other type.
@@ -66,6 +66,11 @@ TEST(AnimationTool, DemoWaveReadsBack) {
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 0.0f), 1.25f);
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 1.0f), 0.0f);
     EXPECT_EQ(SampleFloat(wave.GetValue(1), 0.5f), 0.625f);
+    // The hand stays raised through the wave.
+    EXPECT_EQ(wave.GetValue(2)->mName, Symbol("Demo Hand Height"));
+    EXPECT_EQ(SampleFloat(wave.GetValue(2), 0.0f), 1.0f);
+    EXPECT_EQ(SampleFloat(wave.GetValue(2), 1.3f), 1.0f);
+    EXPECT_EQ(SampleFloat(wave.GetValue(2), 2.0f), 1.0f);
 }
 
 TEST(AnimationTool, MistakesFailWithTheirLine) {

@@ -152,14 +152,17 @@ end
 -- changed sets are handed out, after the script step.
 local function Walker()
     local props = HeroProps()
-    PropertyAddKeyCallback(props, "Walk Speed", function(key, value)
+    local report = function(key, value)
         print("Demo: the hero walks at " .. value)
-    end)
+    end
+    PropertyAddKeyCallback(props, "Walk Speed", report)
     for step = 1, 2 do
         PropertySet(props, "Walk Speed", PropertyGet(props, "Walk Speed") + 0.25)
         print("Demo: the walker sped the hero up")
         Sleep(0)
     end
+    -- The wave drives the speed every frame later on: the walker stops listening once it is done.
+    PropertyRemoveKeyCallback(props, "Walk Speed", report)
 end
 
 -- The lantern keeper fills the hero's lantern, then it burns down a half a frame.
@@ -187,6 +190,15 @@ local function Greeter()
     local hero = AgentFind("hero")
     local wave = PlayAnimation(hero, "wave")
     print("Demo: the hero waves for " .. ControllerGetLength(wave) .. " s")
+    -- The wave's property track raises the hero's hand: the frame's animation update sets the key.
+    local props = hero.mProps
+    for frame = 1, kFramesBeforeGreeting do
+        if PropertyGet(props, "Demo Hand Height") ~= 0 then
+            break
+        end
+        Yield()
+    end
+    print("Demo: the wave raised the hero's hand to " .. PropertyGet(props, "Demo Hand Height"))
     ChorePlayAndWait("greet.chore")
     print("Demo: the greeting chore ended")
     local step = SoundPlay("footstep")
