@@ -35,6 +35,13 @@ public:
     // SetLength's request to compute the length but keep a larger present one.
     static constexpr float kLengthKeepLarger = -2.0f;
 
+    // How a chore's extents are taken: from its language resources or spilling past them. Whoever makes
+    // the value sets it; no value is 0.
+    struct EnumExtentsMode {
+        enum : int32_t { eLangRes = 1, eSpillout = 2 };
+        int32_t mVal;
+    };
+
     Chore();
     Chore(const Chore&) = delete;
     Chore& operator=(const Chore&) = delete;
@@ -125,3 +132,6 @@ private:
 // "class Chore", extension "chore": the members mName, mVersion, mFlags, mLength, mRenderDelay; operations
 // 20 (the whole file) and 11 (the length).
 template <> MetaClassDescription* GetMetaClassDescription<Chore>();
+// "struct Chore::EnumExtentsMode": mVal (int, the values "eLangRes" 1 and "eSpillout" 2) and
+// Baseclass_EnumBase, stored as its value.
+template <> MetaClassDescription* GetMetaClassDescription<Chore::EnumExtentsMode>();

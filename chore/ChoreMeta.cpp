@@ -10,6 +10,7 @@
 #include "foundation/GlobalHeap.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
+#include "object/MetaEnumOperations.h"
 #include "object/MetaHandle.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaSerialize.h"
@@ -213,8 +214,20 @@ template <> struct MetaTypeTable<Ptr<ActingPaletteClass>> {
     static constexpr uint32_t kFlags = eMetaFlag_NotSerialized;
 };
 
+constexpr MetaValueEntry kExtentsModes[] = {
+    {"eLangRes", Chore::EnumExtentsMode::eLangRes},
+    {"eSpillout", Chore::EnumExtentsMode::eSpillout},
+};
+template <>
+struct MetaTypeTable<Chore::EnumExtentsMode> : MetaEnumWrapperTable<Chore::EnumExtentsMode, kExtentsModes> {
+    static constexpr const char* kName = "struct Chore::EnumExtentsMode";
+};
+
 template <> MetaClassDescription* GetMetaClassDescription<Chore>() {
     return MetaClassDescriptionFromTable<Chore>();
+}
+template <> MetaClassDescription* GetMetaClassDescription<Chore::EnumExtentsMode>() {
+    return MetaClassDescriptionFromTable<Chore::EnumExtentsMode>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>() {
     return MetaClassDescriptionFromTable<StyleGuide>();

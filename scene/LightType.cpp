@@ -1,10 +1,9 @@
-// LightType: its names, its reading from text and its type description (value names, conversion from
-// an int, from text and to text).
+// LightType: its names, its reading from text and its type description (value names and reading from
+// text).
 #include "scene/LightType.h"
 
 #include "foundation/String.h"
 #include "object/MetaClassTable.h"
-#include "object/MetaEnumOperations.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaOperation.h"
 #include "render/effects/RenderInputs.h"
@@ -65,14 +64,11 @@ bool LightType::FromString(int32_t& out, const String& text) {
     return false;
 }
 
+// Made as 0 and copied like an int; the value names are for display, the one operation reads text.
 template <> struct MetaTypeTable<LightType> {
     static constexpr const char* kName = "LightType";
-    static constexpr const MetaObjectFunctionTable* kFunctions = &kMetaEnumHolderFunctions;
-    static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_ConvertFrom, EnumMetaOperation_ConvertFrom},
-        {eMetaOp_FromString, LightTypeFromString},
-        {eMetaOp_ToString, EnumMetaOperation_ToString},
-    };
+    static constexpr const MetaObjectFunctionTable* kFunctions = &MetaPlainValueFunctions<LightType>::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_FromString, LightTypeFromString}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LightType::mLightType>("mLightType").EnumValues(kLightTypeNames)};
 };

@@ -54,6 +54,7 @@
 #include "scene/nav/WalkBoxes.h"
 #include "script/LanguageResProxy.h"
 #include "script/ScriptTypeGlue.h"
+#include "typereg/FilterRecords.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ using StringMap = Map<String, String>;
 constexpr TypeRegistrationStep kSteps[] = {
     Step<ActingOverridablePropOwner>("ActingOverridablePropOwner"),
     Step<CameraFacingTypes>("CameraFacingTypes"),
-    StandIn("Chore::EnumExtentsMode"),
+    Step<Chore::EnumExtentsMode>("Chore::EnumExtentsMode"),
     Step<Color>("Color"),
     StandIn("CompressedPhonemeKeys"),
     StandIn("CompressedQuaternionKeys2"),
@@ -162,7 +163,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeInstanceParallel::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
     Step<EnumPlatformType>("EnumPlatformType"),
-    StandIn("FilterArea"),
+    Step<FilterArea>("FilterArea"),
     Step<Handle<D3DMesh>>("Handle<D3DMesh>"),
     StandIn("Handle<PhonemeTable>"),
     StandIn("IdleSlotDefaults"),
@@ -207,7 +208,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<SingleVector3Value>("SingleVector3Value"),
     StandIn("SkeletonPoseValue"),
     Step<SoundReverbPreset>("SoundReverbPreset"),
-    StandIn("StringFilter"),
+    Step<StringFilter>("StringFilter"),
     Step<Symbol>("Symbol"),
     Step<Scene::AgentInfo>("Scene::AgentInfo"),
     Step<TRange<float>>("TRange<float>"),
