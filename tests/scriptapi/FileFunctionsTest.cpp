@@ -4,6 +4,7 @@
 // folder that never moves the process's working folder.
 #include "app/platform/Platform.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "scriptapi/ScriptFolder.h"
@@ -45,7 +46,8 @@ TEST_F(FileFunctions, StandardFolders) {
     EXPECT_EQ(Run("return FileGetUserDirectory()"), root + "/documents/Corvalen Games/game/");
     EXPECT_EQ(Run("FileFindFirst('*.txt', 'nowhere') return FileGetWorkingDirectory()"),
               root + "/game/Pack/default/");
-    EXPECT_EQ(Run("return FileCompleteName('slot1.save')"), root + "/documents/Corvalen Games/game/slot1.save");
+    EXPECT_EQ(Run("return FileCompleteName('slot1.save')"),
+              root + "/documents/Corvalen Games/game/slot1.save");
     EXPECT_EQ(Run("return FileCompleteName('notes.txt')"), root + "/game/Pack/default/notes.txt");
     EXPECT_EQ(Run("return FileCompleteName('missing.txt')"), "missing.txt");
     EXPECT_EQ(Run("return tostring(FileIsLastErrorCorruptSaveFile())"), "false");
@@ -169,6 +171,10 @@ TEST_F(FileFunctions, SetCWDMovesOnlyTheScriptFolder) {
     EXPECT_EQ(Run("return tostring(FileExistsGlobal('*.lua'))"), "false");
     Run("FileSetCWD('no such folder')");
     EXPECT_EQ(GetScriptFolder(), outside);
+    const ConsoleLineRecord refused = ConsoleBase::Get().GetLastLine();
+    EXPECT_EQ(refused.mLevel, 0);
+    EXPECT_EQ(refused.mChannel, "");
+    EXPECT_NE(refused.mText.find("no such folder"), std::string::npos) << refused.mText;
     Run("FileSetCWD('secret.txt')");
     EXPECT_EQ(GetScriptFolder(), outside);
     Run("FileSetCWD('..')");
