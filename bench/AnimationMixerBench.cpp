@@ -11,6 +11,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
+#include "bench/MixerBenchRig.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Thread.h"
@@ -80,16 +81,8 @@ void MixPlain(const PlainAgent& a, Vector3& vector, Quaternion& rotation) {
 
 void BM_Mix200AgentsVectorAndRotation(benchmark::State& state) {
     RecordMainThread();
-    std::vector<Ptr<PlaybackController>> controllers;
-    for (int e = 0; e < kEntries; ++e) {
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(10.0f);
-        controller->SetPriority(kPriorities[e]);
-        controller->SetContribution(kContributions[e]);
-        controller->Play();
-        controllers.push_back(controller);
-    }
-    PlaybackController::UpdateAll(0.01f, 0.01f); // the frame Play skips
+    std::vector<Ptr<PlaybackController>> controllers =
+        mixer_bench::PlayingControllers(kPriorities, kContributions, kEntries);
 
     std::vector<std::unique_ptr<AnimationMixer<Vector3>>> vectorMixers;
     std::vector<std::unique_ptr<AnimationMixer<Quaternion>>> rotationMixers;
@@ -119,14 +112,7 @@ void BM_Mix200AgentsVectorAndRotation(benchmark::State& state) {
         }
     };
 
-    // One frame sorts and takes the scratch buffer; the next one is counted: every heap request would be
-    // refused and counted.
-    mixFrame();
-    const uint64_t refusedBefore = GlobalHeap::GetRefusalCountForTest();
-    GlobalHeap::SetRefusalThresholdForTest(1);
-    mixFrame();
-    GlobalHeap::SetRefusalThresholdForTest(0);
-    const uint64_t heapRequests = GlobalHeap::GetRefusalCountForTest() - refusedBefore;
+    const uint64_t heapRequests = mixer_bench::HeapRequestsOfFrame(mixFrame);
 
     double seconds = 0, floor = 0;
     for (auto _ : state) {

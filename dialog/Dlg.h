@@ -117,12 +117,16 @@ public:
     void CollectNodesOfType(DCArray<Ptr<DlgNode>>& out, int32_t typeID) const;
     DlgFolder* FindFolderByName(const String& name, int* outIndex = nullptr) const;
     DlgFolder* FindFolderOfChild(const DlgObjID& childID) const;
+    // Every node and child of every listed resource takes its property parents again (the settings'
+    // groups changed).
+    static void RefreshAllObjectProps();
     // Writes the name and class name of the node, child or folder to the console.
     void DumpObject(const DlgObjID& id) const;
     // A node's successor, a child's first node; otherwise the null id.
     DlgObjID GetNextID(const DlgObjID& id) const;
     void CollectChildIDsOf(const DlgObjID& nodeID, DlgObjIDSet& out) const;
-    // The language-resource ids every node refers to; answers how many were added.
+    // The language-resource ids every node refers to and every node's and child's property sets hold;
+    // answers how many were added.
     int CollectLangResIDs(Set<uint32_t>& out);
 
     DCArray<Ptr<DlgNode>> mNodes;

@@ -15,10 +15,10 @@ struct NodeKind {
 };
 // In registration order.
 constexpr NodeKind kNodeKinds[] = {
-    {"Cancel Choices", 15, 0x01}, {"Choices", 1, 0x61},  {"Conditional", 2, 0x62}, {"Chore", 3, 0x01},
-    {"Exchange", 4, 0x51},        {"Exit", 5, 0x01},     {"Idle", 6, 0x01},        {"Jump", 7, 0x02},
-    {"Logic", 8, 0x01},           {"Notes", 14, 0x48},   {"Marker", 17, 0x01},     {"Script", 9, 0x01},
-    {"Sequence", 10, 0x62},       {"Parallel", 16, 0x62}, {"Start", 11, 0x42},     {"Text", 12, 0x54},
+    {"Cancel Choices", 15, 0x01}, {"Choices", 1, 0x61},   {"Conditional", 2, 0x62}, {"Chore", 3, 0x01},
+    {"Exchange", 4, 0x51},        {"Exit", 5, 0x01},      {"Idle", 6, 0x01},        {"Jump", 7, 0x02},
+    {"Logic", 8, 0x01},           {"Notes", 14, 0x48},    {"Marker", 17, 0x01},     {"Script", 9, 0x01},
+    {"Sequence", 10, 0x62},       {"Parallel", 16, 0x62}, {"Start", 11, 0x42},      {"Text", 12, 0x54},
     {"Wait", 13, 0x01},
 };
 
@@ -39,16 +39,26 @@ struct KindName {
     int32_t mTypeID;
 };
 constexpr KindName kKindNames[] = {
-    {"choices", 1},        {"conditional", 2},
-    {"chore", 3},          {"exchange", 4},
-    {"exit", 5},           {"idle", 6},
-    {"jump", 7},           {"logic", 8},
-    {"script", 9},         {"sequence", 10},
-    {"parallel", 16},      {"start", 11},
-    {"text", 12},          {"wait", 13},
-    {"cancel choices", 15}, {"notes", 14},
-    {"marker", 17},        {"choices child", 21},
-    {"conditional child", 22}, {"all", kDlgTypeIDAll},
+    {"choices", 1},
+    {"conditional", 2},
+    {"chore", 3},
+    {"exchange", 4},
+    {"exit", 5},
+    {"idle", 6},
+    {"jump", 7},
+    {"logic", 8},
+    {"script", 9},
+    {"sequence", 10},
+    {"parallel", 16},
+    {"start", 11},
+    {"text", 12},
+    {"wait", 13},
+    {"cancel choices", 15},
+    {"notes", 14},
+    {"marker", 17},
+    {"choices child", 21},
+    {"conditional child", 22},
+    {"all", kDlgTypeIDAll},
 };
 
 struct KindSlots {

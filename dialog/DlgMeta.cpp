@@ -3,6 +3,7 @@
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgNodeCriteria.h"
+#include "dialog/DlgSystemSettings.h"
 #include "dialog/DlgMetaFunctions.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
@@ -186,4 +187,7 @@ void RegisterDlgDescriptions() {
     GetMetaClassDescription<DlgConditionTime>();
     GetMetaClassDescription<DlgConditionInput>();
     GetMetaClassDescription<DlgNodeCriteria>();
+    GetMetaClassDescription<DlgObjectPropsOwner>();
+    GetMetaClassDescription<DlgSystemSettings>();
+    GetMetaClassDescription<Handle<DlgSystemSettings>>();
 }

@@ -4,6 +4,7 @@
 
 #include "dialog/DlgChildSet.h"
 #include "dialog/DlgClassInfo.h"
+#include "dialog/DlgSystemSettings.h"
 #include "foundation/Set.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
@@ -25,13 +26,20 @@ MetaClassDescription* DlgNode::GetMetaClassDescription() {
 }
 
 void DlgNode::OnCreated() {
-    if (mChainContextTypeID != eDlgCC_Unspecified)
-        return;
-    const uint32_t flags = GetClassFlags();
-    if (flags & eDlgClassFlag_Action)
-        SetChainContextType(eDlgCC_Action);
-    else if (flags & eDlgClassFlag_Data)
-        SetChainContextType(eDlgCC_Data);
+    if (mChainContextTypeID == eDlgCC_Unspecified) {
+        const uint32_t flags = GetClassFlags();
+        if (flags & eDlgClassFlag_Action)
+            SetChainContextType(eDlgCC_Action);
+        else if (flags & eDlgClassFlag_Data)
+            SetChainContextType(eDlgCC_Data);
+    }
+    mDlgObjectProps.RebuildParents(*this);
+}
+
+void DlgNode::CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) {
+    DlgSystemSettings* const settings = GetDlgSystemSettings().GetObject();
+    if (const DlgObjectPropsMap* const map = settings ? settings->GetPropsMap(kind) : nullptr)
+        map->CollectForNode(*this, out);
 }
 
 int DlgNode::CollectLangResIDs(Set<uint32_t>&) {
@@ -170,6 +178,13 @@ MetaClassDescription* DlgChild::GetMetaClassDescription() {
 void DlgChild::OnCreated(bool newID) {
     if (newID)
         DlgObjID::Generate(mDlgObjID);
+    mDlgObjectProps.RebuildParents(*this);
+}
+
+void DlgChild::CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) {
+    DlgSystemSettings* const settings = GetDlgSystemSettings().GetObject();
+    if (const DlgObjectPropsMap* const map = settings ? settings->GetPropsMap(kind) : nullptr)
+        map->CollectForChild(*this, out);
 }
 
 void DlgChild::ForgetState(PropertySet& state) const {

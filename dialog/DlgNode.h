@@ -44,8 +44,12 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
 
+    // The parent sets of a property kind: the matching groups of the Dlg system settings.
+    void CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) override;
+
     // Run by every node factory right after construction: an unspecified chain-context type becomes the
-    // one the kind's class flags give (action, else data).
+    // one the kind's class flags give (action, else data); the user and production sets take their
+    // parents.
     virtual void OnCreated();
     // Adds the node's language-resource ids and answers how many; none here.
     virtual int CollectLangResIDs(Set<uint32_t>& ids);
@@ -110,7 +114,9 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
+    void CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) override;
 
+    // With newID the child takes a fresh id; the user and production sets take their parents.
     virtual void OnCreated(bool newID);
     virtual int32_t GetTypeID() const = 0;
     virtual DlgChildClassInfo* GetClassInfo() = 0;

@@ -113,13 +113,6 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgChainHead>() {
     return MetaClassDescriptionFromTable<DlgChainHead>();
 }
 
-template <> struct MetaTypeTable<DlgObjectPropsOwner> {
-    static constexpr const char* kName = "class DlgObjectPropsOwner";
-};
-template <> MetaClassDescription* GetMetaClassDescription<DlgObjectPropsOwner>() {
-    return MetaClassDescriptionFromTable<DlgObjectPropsOwner>();
-}
-
 template <> struct MetaTypeTable<DependencyLoader<1>> {
     static constexpr const char* kName = "class DependencyLoader<1>";
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeDependencies}};

@@ -1,24 +1,15 @@
 // The owner bases every Dlg node and child carries beside its id: object property sets, visibility
-// conditions (DlgVisibilityConditions.h) and the names of its runtime state keys.
+// conditions (DlgObjectProps.h, DlgVisibilityConditions.h) and the names of its runtime state keys.
 #pragma once
 #include <cstdint>
 
 #include "foundation/Map.h"
 #include "foundation/Symbol.h"
+#include "dialog/DlgObjectProps.h"
 #include "dialog/DlgVisibilityConditions.h"
 #include "object/MetaClassGetter.h"
 
 class String;
-
-// The free-form property sets of a node or child. Its sets and their serialisation come with the object
-// properties; until then it holds nothing and stores nothing.
-class DlgObjectPropsOwner {
-public:
-    DlgObjectPropsOwner() = default;
-    DlgObjectPropsOwner(const DlgObjectPropsOwner&) = default;
-    DlgObjectPropsOwner& operator=(const DlgObjectPropsOwner&) = default;
-    virtual ~DlgObjectPropsOwner() = default;
-};
 
 // The keys of a node's or child's runtime state in a dialog's state set, by key id.
 class DlgStatePropKeyOwner {
@@ -37,6 +28,3 @@ public:
 private:
     Map<int32_t, Symbol> mStateKeys;
 };
-
-// "class DlgObjectPropsOwner": no members yet.
-template <> MetaClassDescription* GetMetaClassDescription<DlgObjectPropsOwner>();

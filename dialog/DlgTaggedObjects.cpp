@@ -35,7 +35,8 @@ bool DlgReadTaggedCount(MetaStream& s, uint32_t& count, const char* what) {
     if (s.HasError())
         return Refuse(s, what, "the count passes the end") != nullptr;
     if (uint64_t(count) * kLeastBytesPerObject > s.GetRemaining())
-        return Refuse(s, what, "a count of " + std::to_string(count) + " cannot fit in the bytes left") != nullptr;
+        return Refuse(s, what, "a count of " + std::to_string(count) + " cannot fit in the bytes left") !=
+               nullptr;
     return true;
 }
 

@@ -55,7 +55,9 @@ int VisSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m
     return DlgVisibilityConditionsAccess::Run(
         *static_cast<DlgVisibilityConditions*>(obj), s.IsWrite(),
         [&] { return DefaultMetaOperation_Serialize(obj, desc, member, ud); },
-        [&](Rule& rule) { RunMetaOperation(&rule, GetMetaClassDescription<Rule>(), nullptr, eMetaOp_Serialize, ud); });
+        [&](Rule& rule) {
+            RunMetaOperation(&rule, GetMetaClassDescription<Rule>(), nullptr, eMetaOp_Serialize, ud);
+        });
 }
 
 int VisCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
@@ -64,7 +66,9 @@ int VisCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
     return DlgVisibilityConditionsAccess::Run(
         *static_cast<DlgVisibilityConditions*>(obj), true,
         [&] { return DefaultMetaOperation_CheckState(obj, desc, member, ud); },
-        [&](Rule& rule) { RunMetaOperation(&rule, GetMetaClassDescription<Rule>(), nullptr, eMetaOp_CheckState, ud); });
+        [&](Rule& rule) {
+            RunMetaOperation(&rule, GetMetaClassDescription<Rule>(), nullptr, eMetaOp_CheckState, ud);
+        });
 }
 
 } // namespace
@@ -80,7 +84,8 @@ void DlgDownstreamVisibilityConditions::SetNodeType(int32_t typeID, bool on) {
     mNodeTypeFlags.mFlags = on ? (mNodeTypeFlags.mFlags | bit) : (mNodeTypeFlags.mFlags & ~bit);
 }
 
-DlgVisibilityConditions::DlgVisibilityConditions(const DlgVisibilityConditions& other) : WeakPointerID(other) {
+DlgVisibilityConditions::DlgVisibilityConditions(const DlgVisibilityConditions& other)
+    : WeakPointerID(other) {
     CopyFrom(other);
 }
 
@@ -170,7 +175,8 @@ template <> MetaClassDescription* GetMetaClassDescription<DlgVisibilityCondition
 
 template <> struct MetaTypeTable<DlgVisibilityConditionsOwner> {
     static constexpr const char* kName = "class DlgVisibilityConditionsOwner";
-    static constexpr MetaMemberEntry kMembers[] = {MetaMember<&DlgVisibilityConditionsOwner::mVisCond>("mVisCond")};
+    static constexpr MetaMemberEntry kMembers[] = {
+        MetaMember<&DlgVisibilityConditionsOwner::mVisCond>("mVisCond")};
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgVisibilityConditionsOwner>() {
     return MetaClassDescriptionFromTable<DlgVisibilityConditionsOwner>();

@@ -15,7 +15,9 @@ struct DlgDownstreamVisibilityConditions {
 
     bool HasNodeType(int32_t typeID) const;
     void SetNodeType(int32_t typeID, bool on);
-    void Merge(const DlgDownstreamVisibilityConditions& other) { mNodeTypeFlags.mFlags |= other.mNodeTypeFlags.mFlags; }
+    void Merge(const DlgDownstreamVisibilityConditions& other) {
+        mNodeTypeFlags.mFlags |= other.mNodeTypeFlags.mFlags;
+    }
 
     Flags mNodeTypeFlags;
     int32_t mMaxNumNodeEvals = kDefaultMaxNumNodeEvals;

@@ -2,7 +2,8 @@
 // find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
 // release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
 // that end a run's exchange, the manager's reset when every scene closes, and the texts text render
-// objects show from dialog resources; the Dlg graph's descriptions and its language hook.
+// objects show from dialog resources; the Dlg graph's descriptions, its language hook and the writer of its
+// property modules.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -13,7 +14,9 @@
 #include "dialog/DialogSystemChoice.h"
 #include "dialog/DialogTextLookup.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgSystemSettings.h"
 #include "lang/DialogUI.h"
+#include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
 #include "script/ScriptObjectSeams.h"
 
@@ -37,6 +40,7 @@ void InstallDialogSeams() {
     RegisterDialogDescriptions();
     RegisterDlgDescriptions();
     gDialogSeams.DlgOnGameLanguage = &Dlg::SetLanguageForAll;
+    AgentModules::SetBuilder(AgentModules::eBuilder_DlgProperties, &CreateDlgPropsModules);
     gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;

@@ -22,6 +22,7 @@
 #include "audio/AudioData.h"
 #include "audio/SoundData.h"
 #include "audio/VoiceData.h"
+#include "chore/ActorAgentMapper.h"
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
 #include "dialog/DialogItem.h"
@@ -140,7 +141,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("DlgNodeJump"),
     StandIn("DlgNodeLogic"),
     StandIn("DlgNodeNotes"),
-    StandIn("DlgObjectProps"),
+    Step<DlgObjectProps>("DlgObjectProps"),
     StandIn("DlgNodeScript"),
     StandIn("DlgNodeSequence"),
     StandIn("DlgNodeSequence::Element"),
@@ -233,7 +234,7 @@ constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
 // handle are built here, and the handle gets its mixer (operation 7). A type whose owner is not built yet
 // keeps its place by name, as in the description steps.
 constexpr MixerHandleStep kMixerHandleSteps[] = {
-    MixerHandleStandIn("ActorAgentMapper"),
+    MixerHandle<ActorAgentMapper>("ActorAgentMapper"),
     MixerHandle<AgentMap>("AgentMap"),
     MixerHandle<Animation>("Animation"),
     MixerHandle<AnimOrChore>("AnimOrChore"),

@@ -104,6 +104,11 @@ void ApplyComputedValue(String& destination, const ComputedValue<String>& record
         destination = record.mValue;
 }
 
+void ApplyComputedValue(ScriptEnum& destination, const ComputedValue<ScriptEnum>& record, float factor) {
+    if (record.mContribution * factor >= kSwitchWeight)
+        destination = record.mValue;
+}
+
 void ApplyComputedValue(AnimOrChore& destination, const ComputedValue<AnimOrChore>& record, float factor) {
     if (record.mContribution * factor >= kSwitchWeight)
         destination = record.mValue;

@@ -12,6 +12,7 @@
 class AnimOrChore;
 class HandleBase;
 struct PhonemeKey;
+struct ScriptEnum;
 class MetaClassDescription;
 class String;
 template <class T> class Handle;
@@ -70,9 +71,9 @@ template <> struct ComputedValue<Transform> {
 
 // What a property takes of a record, per type, with k = mContribution x factor (a transform: kt and kr
 // from its two contributions): numbers, vectors, polar coordinates and colours move toward mValue by k
-// (an int by the truncation toward zero of k x (mValue - d)); rotations slerp by k; a bool, a String and
-// an AnimOrChore take mValue when k is at least 0.5; a handle takes mValue whatever k is; a phoneme key
-// takes nothing (lip sync reads the keys itself).
+// (an int by the truncation toward zero of k x (mValue - d)); rotations slerp by k; a bool, a String, a
+// script enumeration's text and an AnimOrChore take mValue when k is at least 0.5; a handle takes mValue
+// whatever k is; a phoneme key takes nothing (lip sync reads the keys itself).
 void ApplyComputedValue(float& destination, const ComputedValue<float>& record, float factor);
 void ApplyComputedValue(int& destination, const ComputedValue<int>& record, float factor);
 void ApplyComputedValue(bool& destination, const ComputedValue<bool>& record, float factor);
@@ -84,6 +85,7 @@ void ApplyComputedValue(Transform& destination, const ComputedValue<Transform>& 
 void ApplyComputedValue(String& destination, const ComputedValue<String>& record, float factor);
 void ApplyComputedValue(AnimOrChore& destination, const ComputedValue<AnimOrChore>& record, float factor);
 void ApplyComputedValue(PhonemeKey& destination, const ComputedValue<PhonemeKey>& record, float factor);
+void ApplyComputedValue(ScriptEnum& destination, const ComputedValue<ScriptEnum>& record, float factor);
 void ApplyComputedValue(HandleBase& destination, const ComputedValue<HandleBase>& record, float factor);
 template <class T>
 void ApplyComputedValue(Handle<T>& destination, const ComputedValue<Handle<T>>& record, float) {

@@ -51,6 +51,11 @@ void RegisterComputedValueOperations() {
     Register<Polar>();
 }
 
+int ScriptEnum::CreateComputedValueOperation(void*, MetaClassDescription*, MetaMemberDescription*,
+                                             void* userData) {
+    return Create<ScriptEnum, false>(static_cast<const MetaCreateComputedValue*>(userData));
+}
+
 int CreateHandleComputedValue(void*, MetaClassDescription*, void* userData) {
     return Create<HandleBase, false>(static_cast<const MetaCreateComputedValue*>(userData));
 }

@@ -6,6 +6,8 @@
 #include "foundation/Symbol.h"
 #include "object/MetaClassGetter.h"
 
+class MetaMemberDescription;
+
 struct PhonemeKey {
     // The mouth shape a key without one of its own shows.
     static const Symbol kNeutral;
@@ -23,6 +25,22 @@ struct ScriptEnum {
     String mCurValue;
 
     bool operator==(const ScriptEnum&) const = default;
+
+    // Makes the generic ScriptEnum description (marked as a script enumeration, 0x200) and the named
+    // enumeration's description comparable, printable, parsable, mixable and computable: operations 9, 23,
+    // 10, 7 and 48, in that order, on both; an operation a description already holds stays. The script
+    // function that names an enumeration calls it right after making its description.
+    static void RegisterOperations(MetaClassDescription* named);
+    // Operation 9: whether the two strings are equal, byte for byte (letter case counts).
+    static int EquivalenceOperation(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData);
+    // Operation 23: the value's string into the String the argument points to.
+    static int ToStringOperation(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData);
+    // Operation 10: the String the argument points to becomes the value, unchecked against the names.
+    static int FromStringOperation(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData);
+    // Operation 48: a fresh ComputedValueDerived<ScriptEnum> {"", "", 0, 1} from its pool (any initial value
+    // is ignored); null and failure when the pool gives nothing.
+    static int CreateComputedValueOperation(void* obj, MetaClassDescription*, MetaMemberDescription*,
+                                            void* userData);
 };
 
 // "struct PhonemeKey": "mPhoneme" (Symbol), "mFadeInTime", "mHoldTime", "mFadeOutTime",

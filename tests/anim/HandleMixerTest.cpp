@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "anim/mixers/HandleMixer.h"
+#include "foundation/GlobalHeap.h"
+#include "foundation/ScratchBuffer.h"
 #include "foundation/String.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
@@ -273,4 +275,52 @@ TEST_F(HandleMixing, Operation7MakesTheHandlesMixer) {
     RunMetaOperation(nullptr, other, nullptr, eMetaOp_CreateAnimMixer, &kept);
     EXPECT_EQ(gForeignCalls, 1);
     EXPECT_EQ(kept.mpResult, nullptr);
+}
+
+// When the mixer pool can give nothing (every block handed out and the heap refusing to grow it),
+// operation 7 still answers success, with no mixer.
+TEST_F(HandleMixing, Operation7WithAnEmptyPoolAnswersSuccessAndNoMixer) {
+    MetaClassDescription* const handle = RegisterHandleAnimMixerOperation<Prop>();
+    // The blocks taken are chained through their own first word: while the heap refuses, nothing else
+    // may allocate.
+    void* taken = nullptr;
+    int count = 0;
+    GlobalHeap::SetRefusalThresholdForTest(1);
+    while (void* const block = AnimationMixerBase::operator new(sizeof(AnimationMixer<PropHandle>))) {
+        *static_cast<void**>(block) = taken;
+        taken = block;
+        ++count;
+    }
+    MetaCreateAnimMixer request;
+    const int answer = RunMetaOperation(nullptr, handle, nullptr, eMetaOp_CreateAnimMixer, &request);
+    GlobalHeap::SetRefusalThresholdForTest(0);
+    while (taken) {
+        void* const next = *static_cast<void**>(taken);
+        AnimationMixerBase::operator delete(taken);
+        taken = next;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(request.mpResult, nullptr);
+}
+
+// A frame whose scratch buffer cannot hold the walk's records: only the contribution is written (0), the
+// handles stay, and no reference is taken or lost.
+TEST_F(HandleMixing, NoScratchRoomKeepsEveryCount) {
+    HandleRig rig(*this, {{10, 1.0f, "a"}, {5, 1.0f, "b"}}, {Named("a"), Named("b")});
+    HandleRecord out = Previous();
+    std::map<std::string, int32_t> before;
+    for (const char* name : {"a", "b", "before", "spent"})
+        before[name] = CountOf(name);
+    FastTempBuffer::Lock();
+    rig.Compute(out);
+    FastTempBuffer::Unlock();
+    EXPECT_EQ(out.mContribution, 0.0f);
+    EXPECT_EQ(NameOf(out.mValue), "before");
+    EXPECT_EQ(NameOf(out.mAdditiveValue), "spent");
+    EXPECT_EQ(out.mPassThrough, 0.25f);
+    for (const auto& [name, count] : before)
+        EXPECT_EQ(CountOf(name), count) << name;
+    rig.Compute(out);
+    EXPECT_EQ(NameOf(out.mValue), "a") << "with room again the frame mixes";
 }

@@ -170,6 +170,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: C3EffectBinaryDataHlsl_D3D\n",
          "[3 TypeReg] Register: resource types of the animation mixers, their handles and the handles' "
          "mixers\n",
+         "[3 TypeReg] Register: ActorAgentMapper\n",
          "[3 TypeReg] Register: AgentMap\n",
          "[3 TypeReg] Register: Animation\n",
          "[3 TypeReg] Register: Dlg\n",

@@ -31,8 +31,8 @@ bool ReadInto(const std::vector<uint8_t>& bytes, DlgConditionSet& set) {
     std::vector<uint8_t> copy = bytes;
     MetaStream s;
     return cvtest::OpenRead(s, copy) &&
-           RunMetaOperation(&set, GetMetaClassDescription<DlgConditionSet>(), nullptr, eMetaOp_Serialize, &s) ==
-               eMetaOp_Succeed &&
+           RunMetaOperation(&set, GetMetaClassDescription<DlgConditionSet>(), nullptr, eMetaOp_Serialize,
+                            &s) == eMetaOp_Succeed &&
            !s.HasError();
 }
 
@@ -101,7 +101,8 @@ TEST(DlgConditions, DamagedSetFails) {
     std::vector<uint8_t> unknownTag = good;
     unknownTag[countAt + 4] ^= 0x5A;
     std::vector<uint8_t> truncated(good.begin(), good.end() - 6);
-    const Case cases[] = {{"count past the end", pastEnd}, {"unknown tag", unknownTag}, {"truncated", truncated}};
+    const Case cases[] = {
+        {"count past the end", pastEnd}, {"unknown tag", unknownTag}, {"truncated", truncated}};
     for (const Case& c : cases) {
         DlgConditionSet read;
         AddCondition<DlgConditionInput>(read, "stale");

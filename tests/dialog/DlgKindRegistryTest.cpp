@@ -87,10 +87,22 @@ TEST(DlgKindRegistry, TypeIDFromName) {
         int32_t id;
     };
     const Case cases[] = {
-        {"Cancel Choices", 15}, {"cAnCeL cHoIcEs", 15}, {"cancel  choices", 19}, {"cancelchoices", 19},
-        {"", 19},               {"ALL", 20},            {"all", 20},             {"choices child", 21},
-        {"Conditional Child", 22}, {"parallel", 16},    {"start", 11},           {"notes", 14},
-        {"marker", 17},         {"choices", 1},         {"choice", 19},          {"text ", 19},
+        {"Cancel Choices", 15},
+        {"cAnCeL cHoIcEs", 15},
+        {"cancel  choices", 19},
+        {"cancelchoices", 19},
+        {"", 19},
+        {"ALL", 20},
+        {"all", 20},
+        {"choices child", 21},
+        {"Conditional Child", 22},
+        {"parallel", 16},
+        {"start", 11},
+        {"notes", 14},
+        {"marker", 17},
+        {"choices", 1},
+        {"choice", 19},
+        {"text ", 19},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DlgTypeIDFromName(String(c.name)), c.id) << '"' << c.name << '"';

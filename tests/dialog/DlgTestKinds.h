@@ -24,10 +24,8 @@ public:
     }
     void* GetObject() override { return this; }
     int32_t GetTypeID() const override { return 100; }
-    DlgChildClassInfo* GetClassInfo() override {
-        static DlgChildClassInfo sInfo{nullptr, Symbol("Choice"), 100, 1};
-        return &sInfo;
-    }
+    // The choice kind's record (filled when the kinds are registered).
+    DlgChildClassInfo* GetClassInfo() override { return GetDlgChildKindRecord(100); }
     const char* GetExportLabel() const override { return "Choice:"; }
 
     static inline int sLive = 0;
@@ -51,15 +49,10 @@ public:
     void* GetObject() override { return this; }
     uint32_t& GetClassFlags() override {
         static uint32_t sFlags = kFlags;
-        if (sFlags == 0)
-            sFlags = kFlags;
-        return sFlags;
+        return DlgKindClassFlags(sFlags, kFlags);
     }
     int32_t GetTypeID() const override { return kType; }
-    DlgNodeClassInfo* GetClassInfo() override {
-        static DlgNodeClassInfo sInfo;
-        return &sInfo;
-    }
+    DlgNodeClassInfo* GetClassInfo() override { return GetDlgNodeKindRecord(kType); }
 };
 using ChoreNode = TestNode<0x01, 3>;
 using JumpNode = TestNode<0x02, 7>;

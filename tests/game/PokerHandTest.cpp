@@ -3,6 +3,7 @@
 // best of its two-hole-card hands over many random deals.
 #include "tests/game/PokerTestCards.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace cvtest {

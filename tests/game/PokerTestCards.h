@@ -1,6 +1,7 @@
 // Cards for the poker tests written as text: "As Kh 9c Td 2s", a rank (2-9, T, J, Q, K, A) and a suit
 // (c 1, d 2, h 3, s 4) per card.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "object/MetaClassDescription.h"
+#include "object/MetaContainers.h"
+#include "object/MetaFoundationTypes.h"
+#include "object/MetaIntrinsics.h"
 #include "object/MetaHandle.h"
 #include "object/MetaMemberDescription.h"
 #include "object/MetaOperation.h"
@@ -64,6 +67,19 @@ TEST(WalkBoxesFile, Descriptions) {
          m = m->mpNextMember)
         ++edgeMembers;
     EXPECT_EQ(edgeMembers, 6);
+    // The containers over the records, by their stored names.
+    const std::pair<MetaClassDescription*, const char*> containers[] = {
+        {GetMetaClassDescription<DCArray<WalkBoxes::Tri>>(), "DCArray<WalkBoxes::Tri>"},
+        {GetMetaClassDescription<DCArray<WalkBoxes::Vert>>(), "DCArray<WalkBoxes::Vert>"},
+        {GetMetaClassDescription<DCArray<Vector3>>(), "DCArray<Vector3>"},
+        {GetMetaClassDescription<DCArray<WalkBoxes::Quad>>(), "DCArray<WalkBoxes::Quad>"},
+        {GetMetaClassDescription<SArray<int32_t, 3>>(), "SArray<int,3>"},
+        {GetMetaClassDescription<SArray<WalkBoxes::Edge, 3>>(), "SArray<WalkBoxes::Edge,3>"},
+        {GetMetaClassDescription<SArray<float, 3>>(), "SArray<float,3>"},
+        {GetMetaClassDescription<SArray<int32_t, 4>>(), "SArray<int,4>"},
+    };
+    for (const auto& [container, name] : containers)
+        EXPECT_STREQ(container->GetTypeName().c_str(), name);
     MetaClassDescription* const handle = GetMetaClassDescription<Handle<WalkBoxes>>();
     EXPECT_STREQ(handle->GetTypeName().c_str(), "Handle<WalkBoxes>");
     EXPECT_EQ(handle->mFlags & 0x20004u, 0x20004u);

@@ -10,6 +10,8 @@
 #include "foundation/Thread.h"
 #include "game/poker/PokerOddsCalculator.h"
 
+#include <cstdio>
+
 namespace cvtest {
 namespace {
 
