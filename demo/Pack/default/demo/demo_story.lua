@@ -237,6 +237,29 @@ local function Talker()
     print("Demo: the dialog is over")
 end
 
+-- The pointer: once the hero stands in the harbour the cursor goes to where his box is drawn and names
+-- the agent under it; then the hero steps into the gate, whose trigger greets him the frame after, and
+-- steps back to where he stood.
+local function Pointer()
+    while not AgentExists("hero") do
+        Yield()
+    end
+    Yield()
+    CursorSetPos(AgentGetSelectionScreenPos("hero"))
+    local under = AgentAtCursorPos()
+    print("Demo: the cursor is over " .. (under and AgentGetName(under) or "nothing"))
+    local home = AgentGetPos("hero")
+    AgentSetPos("hero", {x = -3, y = 0, z = 2})
+    Yield()
+    Yield()
+    AgentSetPos("hero", home)
+end
+
+-- The gate's trigger calls this by its default name when the hero steps into it.
+function heroEnteredgate()
+    print("Demo: the hero entered the gate")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -254,5 +277,6 @@ function DemoStartThreads()
     local keeper = ThreadStart(LanternKeeper)
     local greeter = ThreadStart(Greeter)
     local talker = ThreadStart(Talker)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker)
+    local pointer = ThreadStart(Pointer)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer)
 end
