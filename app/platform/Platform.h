@@ -107,6 +107,9 @@ public:
         String mServiceHosts;
         // A CA certificate file trusted besides the system's certificates (empty: none).
         String mExtraCaFile;
+        // The remote-sync service's host (optionally with ":port"), reached over https only; empty: no
+        // remote sync.
+        String mSyncHost;
         // The User-Agent texts without and with the Steam client.
         String mUserAgent;
         String mSteamUserAgent;
@@ -117,6 +120,8 @@ public:
     // A bracket around storage work, nestable: only the outermost begin and end reach
     // OnStorageAccess of the platform (when one exists).
     static void NotifyStorageAccess(bool begin);
+    // How many brackets are open now: 0 between storage work.
+    static int32_t GetStorageAccessNesting();
 
     // ---- Virtual operations ----
     virtual void GetDeviceInfo(PlatformDeviceInfo& info) const;

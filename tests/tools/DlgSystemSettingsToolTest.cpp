@@ -18,12 +18,14 @@ namespace {
 
 TEST(DlgSystemSettingsTool, GroupsBecomeTheSettingsFile) {
     cvtest::TempDir temp;
-    const std::string source = temp.WriteFile("settings.txt", "# map category set\n"
-                                                              "user all module_dlgProps_all.prop\n"
-                                                              "user 7 module_dlgProps_Jump.prop\r\n"
-                                                              "production children module_dlgProps_allChildren.prop\n");
+    const std::string source =
+        temp.WriteFile("settings.txt", "# map category set\n"
+                                       "user all module_dlgProps_all.prop\n"
+                                       "user 7 module_dlgProps_Jump.prop\r\n"
+                                       "production children module_dlgProps_allChildren.prop\n");
     PackToolOutput output;
-    ASSERT_EQ(RunPackTool({"dss", source, temp.Path() + "/dialog_system_settings.dss"}, output), ePackTool_Done)
+    ASSERT_EQ(RunPackTool({"dss", source, temp.Path() + "/dialog_system_settings.dss"}, output),
+              ePackTool_Done)
         << output.mErr;
     EXPECT_NE(output.mOut.find("dialog_system_settings.dss (3 groups)"), std::string::npos) << output.mOut;
 
@@ -39,7 +41,8 @@ TEST(DlgSystemSettingsTool, GroupsBecomeTheSettingsFile) {
     EXPECT_EQ(read.mPropsMapUser.mGroupDefs[1]->mGroupCat, 7);
     EXPECT_EQ(read.mPropsMapUser.mGroupDefs[1]->miUniqueID, 2);
     // The cache keeps names case-blind.
-    EXPECT_TRUE(read.mPropsMapUser.mGroupDefs[1]->mhProps.GetObjectName().EqualsIgnoreCase("module_dlgProps_Jump.prop"));
+    EXPECT_TRUE(read.mPropsMapUser.mGroupDefs[1]->mhProps.GetObjectName().EqualsIgnoreCase(
+        "module_dlgProps_Jump.prop"));
     ASSERT_EQ(read.mPropsMapProduction.mGroupDefs.GetSize(), 1);
     EXPECT_EQ(read.mPropsMapProduction.mGroupDefs[0]->mGroupCat, 1002);
 }
