@@ -29,7 +29,8 @@ int luaDictionaryLoad(lua_State* L) {
     const StorageAccessScope storage;
     const std::string real = ResolveInsideMountedFolders(path);
     std::string bytes;
-    if (real.empty() || platform::ReadWholeFile(real, kLargestWordFile, bytes) != platform::ReadWholeFileResult::eRead)
+    if (real.empty() ||
+        platform::ReadWholeFile(real, kLargestWordFile, bytes) != platform::ReadWholeFileResult::eRead)
         return 0;
     store.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return 0;

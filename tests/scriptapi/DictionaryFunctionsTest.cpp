@@ -31,7 +31,8 @@ DictionaryWordSets LoadedStore(const std::string& bytes) {
 class DictionaryFunctions : public StartedEngineTest {
 protected:
     void PrepareGame() override {
-        Temp().WriteFile("game/Pack/default/words.dic", MakeWordFile({"cat", "house", "elephant", "at", "Sat"}));
+        Temp().WriteFile("game/Pack/default/words.dic",
+                         MakeWordFile({"cat", "house", "elephant", "at", "Sat"}));
         Temp().WriteFile("outside/words.dic", MakeWordFile({"dog"}));
     }
     void TearDown() override {
@@ -102,18 +103,9 @@ TEST(DictionaryWordStore, LongestHiddenWord) {
         const char* word;
     };
     const Case cases[] = {
-        {"thecatsat", 3, "CATS"},
-        {"thecatsat", 4, "CATS"},
-        {"thecatsat", 5, ""},
-        {"thehatsat", 3, "HAT"},
-        {"thehatsat", 4, ""},
-        {"a house", 0, "HOUSE"},
-        {" cat", 3, "CAT"},
-        {"xyz", 0, ""},
-        {"xyz", -4, ""},
-        {"cat", 9, "CAT"},
-        {"cats", 9, "CATS"},
-        {"", 0, ""},
+        {"thecatsat", 3, "CATS"}, {"thecatsat", 4, "CATS"}, {"thecatsat", 5, ""}, {"thehatsat", 3, "HAT"},
+        {"thehatsat", 4, ""},     {"a house", 0, "HOUSE"},  {" cat", 3, "CAT"},   {"xyz", 0, ""},
+        {"xyz", -4, ""},          {"cat", 9, "CAT"},        {"cats", 9, "CATS"},  {"", 0, ""},
         {"hatcat", 3, "HAT"},
     };
     for (const Case& c : cases)

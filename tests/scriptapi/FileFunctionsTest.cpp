@@ -45,7 +45,8 @@ TEST_F(FileFunctions, StandardFolders) {
     EXPECT_EQ(Run("return FileGetUserDirectory()"), root + "/documents/Corvalen Games/game/");
     EXPECT_EQ(Run("FileFindFirst('*.txt', 'nowhere') return FileGetWorkingDirectory()"),
               root + "/game/Pack/default/");
-    EXPECT_EQ(Run("return FileCompleteName('slot1.save')"), root + "/documents/Corvalen Games/game/slot1.save");
+    EXPECT_EQ(Run("return FileCompleteName('slot1.save')"),
+              root + "/documents/Corvalen Games/game/slot1.save");
     EXPECT_EQ(Run("return FileCompleteName('notes.txt')"), root + "/game/Pack/default/notes.txt");
     EXPECT_EQ(Run("return FileCompleteName('missing.txt')"), "missing.txt");
     EXPECT_EQ(Run("return tostring(FileIsLastErrorCorruptSaveFile())"), "false");
