@@ -159,6 +159,12 @@ LoopbackHttpServer::LoopbackHttpServer(const TestTlsIdentity* tls) {
         EVP_PKEY_free(key);
         BIO_free(certBio);
         BIO_free(keyBio);
+        SSL_CTX_set_alpn_select_cb(
+            context,
+            [](SSL* ssl, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+               unsigned int inLength,
+               void* self) { return SelectProtocol(ssl, out, outLength, in, inLength, self); },
+            this);
         mpTlsContext = context;
     }
     mListen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -209,6 +215,31 @@ std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
 int LoopbackHttpServer::FailedHandshakes() const {
     const std::lock_guard<std::mutex> lock(mLock);
     return mFailedHandshakes;
+}
+
+std::vector<std::vector<std::string>> LoopbackHttpServer::OfferedProtocols() const {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mOfferedProtocols;
+}
+
+int LoopbackHttpServer::SelectProtocol(void*, const unsigned char** out, unsigned char* outLength,
+                                       const unsigned char* in, unsigned int inLength, void* self) {
+    // Length-prefixed names, the server's preference first.
+    static const unsigned char kServerProtocols[] = "\x02h2\x08http/1.1";
+    std::vector<std::string> offered;
+    for (unsigned int at = 0; at < inLength && at + 1 + in[at] <= inLength; at += 1u + in[at])
+        offered.emplace_back(reinterpret_cast<const char*>(in + at + 1), in[at]);
+    {
+        LoopbackHttpServer& server = *static_cast<LoopbackHttpServer*>(self);
+        const std::lock_guard<std::mutex> lock(server.mLock);
+        server.mOfferedProtocols.push_back(offered);
+    }
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, outLength, kServerProtocols, sizeof(kServerProtocols) - 1, in,
+                              inLength) != OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
 }
 
 void LoopbackHttpServer::Serve() {

@@ -56,6 +56,9 @@ public:
     std::vector<RecordedRequest> Requests() const;
     // Connections whose TLS handshake failed (the client refused the certificate).
     int FailedHandshakes() const;
+    // The application protocols each TLS client offered (ALPN), one list per handshake. Like most
+    // servers, this one picks "h2" when it is offered, and then cannot answer it.
+    std::vector<std::vector<std::string>> OfferedProtocols() const;
 
 private:
     struct Connection;
@@ -71,6 +74,10 @@ private:
     std::map<std::string, std::function<ScriptedResponse(const RecordedRequest&)>> mResponders;
     std::vector<RecordedRequest> mRequests;
     int mFailedHandshakes = 0;
+    std::vector<std::vector<std::string>> mOfferedProtocols;
+
+    static int SelectProtocol(void* ssl, const unsigned char** out, unsigned char* outLength,
+                              const unsigned char* in, unsigned int inLength, void* self);
 };
 
 // Clears the proxy variables for a test's life, so that no request leaves through a proxy.

@@ -165,6 +165,22 @@ local function Walker()
     PropertyRemoveKeyCallback(props, "Walk Speed", report)
 end
 
+-- The stroller walks the hero a few steps up the quay, a little each frame: his walk animator plays his
+-- walk cycle as he moves, and his feet sound the two footsteps in turn. Back where he started, he stops.
+local kStrollFrames = 120
+local kStrollStep = 0.025
+local function Stroller()
+    HeroProps()
+    local start = AgentGetPos("hero")
+    print("Demo: the hero strolls up the quay")
+    for frame = 1, kStrollFrames do
+        AgentSetPos("hero", {x = start.x, y = start.y, z = start.z + frame * kStrollStep})
+        Yield()
+    end
+    print("Demo: the hero strolled to " .. PositionText(AgentGetPos("hero")))
+    AgentSetPos("hero", start)
+end
+
 -- The lantern keeper fills the hero's lantern, then it burns down a half a frame.
 local function LanternKeeper()
     local props = HeroProps()
@@ -237,11 +253,11 @@ local function Talker()
     print("Demo: the dialog is over")
 end
 
--- The pointer: once the hero stands in the harbour the cursor goes to where his box is drawn and names
--- the agent under it; then the hero steps into the gate, whose trigger greets him the frame after, and
--- steps back to where he stood.
-local function Pointer()
-    while not AgentExists("hero") do
+-- The pointer: once the hero stands still in the harbour (the stroller is back) the cursor goes to where
+-- his box is drawn and names the agent under it; then the hero steps into the gate, whose trigger greets
+-- him the frame after, and steps back to where he stood.
+local function Pointer(stroller)
+    while not AgentExists("hero") or ThreadIsRunning(stroller) do
         Yield()
     end
     Yield()
@@ -277,6 +293,7 @@ function DemoStartThreads()
     local keeper = ThreadStart(LanternKeeper)
     local greeter = ThreadStart(Greeter)
     local talker = ThreadStart(Talker)
-    local pointer = ThreadStart(Pointer)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer)
+    local stroller = ThreadStart(Stroller)
+    local pointer = ThreadStart(Pointer, stroller)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller)
 end
