@@ -207,6 +207,11 @@ void LoopbackHttpServer::Respond(const std::string& path,
     mResponders[path] = std::move(responder);
 }
 
+void LoopbackHttpServer::SendAhead(const std::string& path, const std::string& interim) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mInterims[path] = interim;
+}
+
 std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
     const std::lock_guard<std::mutex> lock(mLock);
     return mRequests;
@@ -307,12 +312,16 @@ void LoopbackHttpServer::HandleConnection(int socket) {
             request.mBody.append(buffer, size_t(n));
         }
         std::function<ScriptedResponse(const RecordedRequest&)> responder;
+        std::string interim;
         {
             const std::lock_guard<std::mutex> lock(mLock);
             mRequests.push_back(request);
             const auto found = mResponders.find(request.mTarget);
             if (found != mResponders.end())
                 responder = found->second;
+            const auto ahead = mInterims.find(request.mTarget);
+            if (ahead != mInterims.end())
+                interim = ahead->second;
         }
         ScriptedResponse response;
         if (responder) {
@@ -332,7 +341,7 @@ void LoopbackHttpServer::HandleConnection(int socket) {
             body = from < body.size() ? body.substr(from) : std::string();
             status = 206;
         }
-        std::string head = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+        std::string head = interim + "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
         for (const std::string& line : response.mHeaderLines)
             head += line + "\r\n";
         head += extra;

@@ -53,6 +53,9 @@ public:
     void Respond(const std::string& path, const ScriptedResponse& response);
     // A path answered by a function of the request.
     void Respond(const std::string& path, std::function<ScriptedResponse(const RecordedRequest&)> responder);
+    // Raw informational answers sent ahead of the path's response ("HTTP/1.1 103 Early Hints" and its
+    // lines, ended by an empty line).
+    void SendAhead(const std::string& path, const std::string& interim);
     std::vector<RecordedRequest> Requests() const;
     // Connections whose TLS handshake failed (the client refused the certificate).
     int FailedHandshakes() const;
@@ -72,6 +75,7 @@ private:
     std::thread mThread;
     mutable std::mutex mLock;
     std::map<std::string, std::function<ScriptedResponse(const RecordedRequest&)>> mResponders;
+    std::map<std::string, std::string> mInterims;
     std::vector<RecordedRequest> mRequests;
     int mFailedHandshakes = 0;
     std::vector<std::vector<std::string>> mOfferedProtocols;
