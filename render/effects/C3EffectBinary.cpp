@@ -162,7 +162,8 @@ bool C3EffectBinary::ReadPayload(MetaStream& s) {
             << "Effect binary " << s.GetFileName() << ": the payload of variant " << payload->mVariance
             << " is refused: " << fault << "\n";
         delete payload;
-        return true;
+        s.SetError();
+        return false;
     }
     // Effects need the device; without one (tools, a device still to come) they are made on demand.
     if (payload->mPlatform == kPlatform && RenderDevice::GetDevice())

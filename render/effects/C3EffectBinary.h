@@ -4,8 +4,9 @@
 //
 // Stored layout: the five members (default member-wise form), a 32-bit payload count, then per payload a
 // sized block holding the payload's class Symbol and the payload through its class's serialise
-// operation. Reading checks every payload before use (FindEffectPayloadFault): a bad or unknown one is
-// refused with a "Render" line and the rest of the file loads.
+// operation. Reading checks every payload before use (FindEffectPayloadFault): a payload of an unknown
+// class is skipped with a "Render" line; a bad one fails the whole read with a "Render" line and leaves
+// no payload behind.
 //
 //   Handle<C3EffectBinary> h = GetEffectForType(eEffect_Mesh, features);
 //   if (C3EffectBinary* b = h.GetObject())

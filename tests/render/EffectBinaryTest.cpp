@@ -3,6 +3,8 @@
 // lookup that makes each effect once.
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/ConsoleErrorCount.h"
+#include "tests/object/StreamTestSupport.h"
 
 #include "app/window/GameWindow_Native.h"
 #include "app/window/RenderSurfaceMetrics.h"
@@ -95,30 +97,42 @@ TEST(EffectBinaryFile, WriterStoresTheStateHash) {
     EXPECT_EQ(stored.mStateCrc, EffectTypeTable::GetStateHash());
 }
 
-// A payload naming what does not exist is refused on its own; the rest of the file loads.
-TEST(EffectBinaryFile, BadPayloadsAreRefusedAlone) {
+// A payload naming what does not exist fails the whole read with one "Render" line and leaves no
+// payload behind.
+TEST(EffectBinaryFile, BadPayloadsFailTheRead) {
     RegisterEffectBinaryTypes();
     using Damage = std::function<void(C3EffectBinaryDataCg&)>;
     const struct Case {
         const char* mpWhat;
         Damage mDamage;
+        bool mbSecond = false;
     } cases[] = {
         {"parameter past the table", [](auto& p) { p.mPasses[0].mVertexParameters[0].mParameter = 203; }},
+        {"parameter 300", [](auto& p) { p.mPasses[1].mVertexParameters[0].mParameter = 300; }},
         {"negative parameter", [](auto& p) { p.mPasses[0].mFragmentParameters[0].mParameter = -1; }},
         {"sampler 16", [](auto& p) { p.mPasses[1].mFragmentParameters[0].mLocation = 16; }},
         {"matrix past register 511", [](auto& p) { p.mPasses[0].mVertexParameters[0].mLocation = 509; }},
         {"negative register", [](auto& p) { p.mPasses[0].mFragmentParameters[1].mLocation = -4; }},
         {"sampler state on a vector", [](auto& p) { p.mSamplerState[0].mParameter = eParam_sLight0Color; }},
         {"sampler state past the textures", [](auto& p) { p.mSamplerState[0].mParameter = 137; }},
+        {"parameter 300 in the second payload",
+         [](auto& p) { p.mPasses[0].mVertexParameters[0].mParameter = 300; }, true},
     };
     for (const Case& c : cases) {
         C3EffectBinary stored;
         FillSampleBinary(stored);
-        c.mDamage(*dynamic_cast<C3EffectBinaryDataCg*>(stored.GetPayloads().GetHead()));
+        // The first payload or, for the last case, the second: the first, already read, goes as well.
+        C3EffectBinaryData* const damaged =
+            c.mbSecond ? LinkedList<C3EffectBinaryData>::GetNext(stored.GetPayloads().GetHead())
+                       : stored.GetPayloads().GetHead();
+        c.mDamage(*dynamic_cast<C3EffectBinaryDataCg*>(damaged));
+        const std::vector<uint8_t> bytes = WriteEffectBinary(stored);
         C3EffectBinary read;
-        EXPECT_TRUE(ReadEffectBinary(WriteEffectBinary(stored), read)) << c.mpWhat;
-        ASSERT_EQ(read.GetPayloads().GetCount(), 1) << c.mpWhat;
-        EXPECT_EQ(PayloadAt(read, 0).mVariance, 0x10u) << c.mpWhat;
+        const ConsoleErrorCount lines;
+        EXPECT_FALSE(ReadEffectBinary(bytes, read)) << c.mpWhat;
+        EXPECT_EQ(lines.Errors(), 1) << c.mpWhat;
+        EXPECT_EQ(read.GetPayloads().GetCount(), 0) << c.mpWhat;
+        EXPECT_EQ(read.GetEffectCount(), 0) << c.mpWhat;
     }
 }
 
@@ -137,7 +151,13 @@ TEST(EffectBinaryFile, UnknownPayloadClassesAreSkipped) {
         ASSERT_NE(at, std::string::npos);
         std::memcpy(&bytes[at], &other, sizeof other);
         C3EffectBinary read;
+        const ConsoleErrorCount lines;
         EXPECT_TRUE(ReadEffectBinary(bytes, read));
+        EXPECT_EQ(lines.Errors(), 1);
+        const std::vector<std::string> texts = lines.Texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.find("a payload of an unknown class is skipped") != std::string::npos;
+        }));
         ASSERT_EQ(read.GetPayloads().GetCount(), 1);
         EXPECT_EQ(PayloadAt(read, 0).mVariance, 0x10u);
     }
@@ -202,6 +222,35 @@ TEST(EffectBinaryFile, EmptyProgramBuffer) {
     EXPECT_EQ(pass.mVertexProgram.GetData(), nullptr);
     EXPECT_EQ(pass.mVertexProgram.GetSize(), 0);
     EXPECT_EQ(pass.mStateBlock, C3RenderStateBlock::GetDefault());
+}
+
+// An empty buffer is stored as its size alone: four bytes of 0.
+TEST(EffectBinaryFile, EmptyBufferStoresFourBytes) {
+    RegisterEffectBinaryTypes();
+    BinaryBuffer empty;
+    EXPECT_EQ(PlainBody(WriteDescribedChecked(empty)), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// New sampler states and passes start from the engine's default words: sampler word 0x111; render state
+// 0x02000058, 0xF0, 0 in both the block and the mask.
+TEST(EffectBinaryFile, NewRecordsHoldTheDefaultWords) {
+    const C3EffectBinaryDataCg::SamplerState sampler;
+    EXPECT_EQ(sampler.mStateBlock.mData, 0x111u);
+    EXPECT_EQ(sampler.mStateMask.mData, 0x111u);
+    DCArray<C3EffectBinaryDataCg::SamplerState> samplers;
+    EXPECT_EQ(samplers.PushBackDefault().mStateMask.mData, 0x111u);
+
+    const C3EffectBinaryDataCg::Pass pass;
+    for (const C3RenderStateBlock* block : {&pass.mStateBlock, &pass.mStateMask}) {
+        EXPECT_EQ(block->mData[0], 0x02000058u);
+        EXPECT_EQ(block->mData[1], 0xF0u);
+        EXPECT_EQ(block->mData[2], 0u);
+    }
+    EXPECT_EQ(pass.mVertexProgram.GetSize(), 0);
+    EXPECT_EQ(pass.mVertexDecl.mStreamFlags, 0u);
+    EXPECT_EQ(pass.mNeededInterface, 0u);
+    // A new payload reports the PC platform until a file says otherwise.
+    EXPECT_EQ(C3EffectBinaryDataHlsl_D3D().mPlatform, 2);
 }
 
 class EffectBinaryOnDevice : public RenderDeviceTest {

@@ -215,3 +215,10 @@ TEST(VertexSampleBlock, StoredForm) {
         EXPECT_EQ(read->GetNumSamples(), 0) << length;
     }
 }
+
+// A block without samples stores its two ints (0 samples of 12 bytes) and nothing after them.
+TEST(VertexSampleBlock, EmptyBlockStoresTwoInts) {
+    Ptr<C3VertexSampleDataBase> empty(new C3VertexSampleDataBase);
+    EXPECT_EQ(cvtest::PlainBody(cvtest::WriteDescribedChecked(*empty)),
+              (std::vector<uint8_t>{0, 0, 0, 0, 12, 0, 0, 0}));
+}
