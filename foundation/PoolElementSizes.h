@@ -82,3 +82,7 @@ inline constexpr int kRenderObjectMeshPoolElementBytes = 1688;
 // group-name set and the renderer's view of it; measured with 64-bit pointers, which no narrower build
 // exceeds. The class asserts that it fits.
 inline constexpr int kLightInstancePoolElementBytes = 408;
+
+// A selectable: its two list links, the agent pointer, the box (six floats), the selection order and
+// the two flags. The class asserts that it fits.
+inline constexpr int kSelectablePoolElementBytes = static_cast<int>(3 * sizeof(void*) + 32);
