@@ -82,3 +82,8 @@ inline constexpr int kRenderObjectMeshPoolElementBytes = 1688;
 // group-name set and the renderer's view of it; measured with 64-bit pointers, which no narrower build
 // exceeds. The class asserts that it fits.
 inline constexpr int kLightInstancePoolElementBytes = 408;
+
+// A navigation camera: its animation part, list links and object-data owner, its names, target, values,
+// animation-or-chore and settings; measured with 64-bit pointers, which no narrower build exceeds. The
+// class asserts that it fits.
+inline constexpr int kNavCamPoolElementBytes = 576;
