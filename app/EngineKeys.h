@@ -126,6 +126,7 @@ inline constexpr const char* kDefaultSaveGameFile = "CVG";
 // The HTTP layer's settings (Strings).
 inline constexpr const char* kPlatformKeyHttpServiceHosts = "HTTP Service Hosts";
 inline constexpr const char* kPlatformKeyHttpExtraCaFile = "HTTP CA File";
+inline constexpr const char* kPlatformKeyHttpSyncHost = "HTTP Sync Host";
 inline constexpr const char* kPlatformKeyHttpUserAgent = "HTTP User Agent";
 inline constexpr const char* kPlatformKeyHttpSteamUserAgent = "HTTP Steam User Agent";
 inline constexpr const char* kDefaultHttpUserAgent = "XAUTH_CV_PC_UA";

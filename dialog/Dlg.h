@@ -125,7 +125,8 @@ public:
     // A node's successor, a child's first node; otherwise the null id.
     DlgObjID GetNextID(const DlgObjID& id) const;
     void CollectChildIDsOf(const DlgObjID& nodeID, DlgObjIDSet& out) const;
-    // The language-resource ids every node refers to; answers how many were added.
+    // The language-resource ids every node refers to and every node's and child's property sets hold;
+    // answers how many were added.
     int CollectLangResIDs(Set<uint32_t>& out);
 
     DCArray<Ptr<DlgNode>> mNodes;

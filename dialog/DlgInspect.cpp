@@ -1,6 +1,6 @@
 // The Dlg resource's editing and inspection operations: id lists, paths, subtree walks, chain heads,
-// kinds of nodes and the console dump. Every walk passes over an object it has already met, so links that
-// go round in a circle end it.
+// kinds of nodes, property parents, language references and the console dump. Every walk passes over an
+// object it has already met, so links that go round in a circle end it.
 #include <unordered_set>
 
 #include "dialog/Dlg.h"
@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/Set.h"
 #include "object/MetaClassDescription.h"
+#include "script/LanguageResProxy.h"
 
 namespace {
 
@@ -279,7 +280,19 @@ void Dlg::CollectChildIDsOf(const DlgObjID& nodeID, DlgObjIDSet& out) const {
 
 int Dlg::CollectLangResIDs(Set<uint32_t>& out) {
     const size_t before = out.size();
-    for (const Ptr<DlgNode>& node : mNodes)
+    Set<LanguageResProxy*> proxies;
+    for (const Ptr<DlgNode>& node : mNodes) {
         node->CollectLangResIDs(out);
+        node->mDlgObjectProps.CollectLanguageResProxies(proxies);
+        Set<Ptr<DlgChild>> children;
+        node->CollectChildren(children);
+        for (const Ptr<DlgChild>& child : children)
+            child->mDlgObjectProps.CollectLanguageResProxies(proxies);
+    }
+    for (const Ptr<DlgFolder>& folder : mFolders)
+        for (const Ptr<DlgChild>& child : folder->mChildren)
+            child->mDlgObjectProps.CollectLanguageResProxies(proxies);
+    for (const LanguageResProxy* proxy : proxies)
+        out.insert(proxy->mID);
     return int(out.size() - before);
 }

@@ -78,8 +78,8 @@ int PropsSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     return DlgObjectPropsAccess::Run(
         props, s.IsWrite(), [&] { return DefaultMetaOperation_Serialize(obj, desc, member, ud); },
         [&](PropertySet& set) {
-            return RunMetaOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, eMetaOp_Serialize, ud) !=
-                       eMetaOp_Fail &&
+            return RunMetaOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, eMetaOp_Serialize,
+                                    ud) != eMetaOp_Fail &&
                    !s.HasError();
         });
 }
@@ -91,8 +91,8 @@ int PropsCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription
         *static_cast<DlgObjectProps*>(obj), true,
         [&] { return DefaultMetaOperation_CheckState(obj, desc, member, ud); },
         [&](PropertySet& set) {
-            return RunMetaOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, eMetaOp_CheckState, ud) !=
-                   eMetaOp_Fail;
+            return RunMetaOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, eMetaOp_CheckState,
+                                    ud) != eMetaOp_Fail;
         });
 }
 

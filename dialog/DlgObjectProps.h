@@ -44,7 +44,9 @@ public:
     // Kinds 1 and 2.
     void RebuildParents(DlgObjectPropsOwner& owner);
 
-    static bool IsKind(uint32_t kind) { return kind == eUserProps || kind == eProductionProps || kind == eThirdProps; }
+    static bool IsKind(uint32_t kind) {
+        return kind == eUserProps || kind == eProductionProps || kind == eThirdProps;
+    }
 
     Flags mFlags;
 

@@ -31,7 +31,7 @@ constexpr uint64_t kLeastBytesPerGroup = 16;
 constexpr const char* kChoicePresentationSet = "module_dlg_choice_presentation.prop";
 
 constexpr DlgPropsModuleFile kModuleFiles[] = {
-    {"module_dlgProps_all.prop", 1000},        {"module_dlgProps_allNodes.prop", 1001},
+    {"module_dlgProps_all.prop", 1000},         {"module_dlgProps_allNodes.prop", 1001},
     {"module_dlgProps_allChildren.prop", 1002}, {"module_dlgProps_CancelChoices.prop", 15},
     {"module_dlgProps_Choices.prop", 1},        {"module_dlgProps_Chore.prop", 3},
     {"module_dlgProps_Conditional.prop", 2},    {"module_dlgProps_Exchange.prop", 4},
@@ -79,9 +79,8 @@ int MapSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
     uint32_t count = uint32_t(map.mGroupDefs.GetSize());
     s.Serialize(count);
     if (s.IsRead() && (s.HasError() || uint64_t(count) * kLeastBytesPerGroup > s.GetRemaining())) {
-        ConsoleLine(eConsoleError, kDlgChannel)
-            << "property groups in " << s.GetFileName() << ": a count of " << std::to_string(count)
-            << " cannot fit in the bytes left";
+        ConsoleLine(eConsoleError, kDlgChannel) << "property groups in " << s.GetFileName() << ": a count of "
+                                                << std::to_string(count) << " cannot fit in the bytes left";
         s.SetError();
         return eMetaOp_Fail;
     }
@@ -98,7 +97,8 @@ int MapSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
                  eMetaOp_Fail &&
              !s.HasError() && ok;
         if (s.IsRead() && !ok) {
-            ConsoleLine(eConsoleError, kDlgChannel) << "a property group in " << s.GetFileName() << " cannot be read";
+            ConsoleLine(eConsoleError, kDlgChannel)
+                << "a property group in " << s.GetFileName() << " cannot be read";
             map.Clear();
             return eMetaOp_Fail;
         }

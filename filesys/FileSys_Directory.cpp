@@ -34,6 +34,11 @@ void FileSys_Directory::SetUnmountHook(UnmountHook hook) {
     gUnmountHook = hook;
 }
 
+void FileSys_Directory::NotifyUnmountedFile(const String& fileName) {
+    if (gUnmountHook)
+        gUnmountHook(fileName);
+}
+
 void FileSys_Directory::SetMountKinds(const MountKind* kinds, int count) {
     gpMountKinds = count > 0 ? kinds : nullptr;
     gMountKindCount = kinds ? count : 0;

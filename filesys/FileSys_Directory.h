@@ -44,6 +44,8 @@ public:
     // resource cache can drop what it loaded from there. Null: nothing is called.
     using UnmountHook = void (*)(const String& fileName);
     static void SetUnmountHook(UnmountHook hook);
+    // Calls the hook for one file name that left the mounted folders another way (deleted, replaced).
+    static void NotifyUnmountedFile(const String& fileName);
 
     // What a lookup by Symbol fills in: whether a directory holds the name, which one, and the
     // name as that directory spells it.

@@ -10,6 +10,18 @@
 
 namespace {
 
+// Read as a whole: a folder that fails anywhere (its children, its task, its name) stays as it was.
+bool ReadWhole(const uint8_t* data, size_t size, DlgFolder& folder) {
+    MetaStream s;
+    bool read = false;
+    if (s.OpenOwnedFile(
+            std::make_unique<MetaStreamMemoryFile>("fuzz.dlog", std::vector<uint8_t>(data, data + size)),
+            MetaStream::eMetaStream_Read))
+        read = PerformMetaReadWhole(s, &folder, GetMetaClassDescription<DlgFolder>());
+    s.Close();
+    return read;
+}
+
 void Register() {
     RegisterMetaClassDescriptions();
     RegisterLangMetaClassDescriptions();
@@ -25,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Register();
     {
         DlgFolder folder;
-        const bool read = FuzzReadObject(data, size, "fuzz.dlog", folder);
+        const bool read = ReadWhole(data, size, folder);
         if (size_t(folder.GetNumChildren()) > size)
             FuzzFail("the folder holds more children than the file held bytes");
         if (!read && folder.GetNumChildren() != 0)

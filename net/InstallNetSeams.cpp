@@ -1,12 +1,21 @@
 // Installation of the network library into the seams below it: the HTTP layer's start-up, abort and
-// shutdown.
+// shutdown, and the remote-sync manager's folders, boot list, frame step, shutdown and availability.
 #include "net/InstallNetSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "net/HttpLayer.h"
+#include "net/SyncFsManager.h"
 
 void InstallNetSeams() {
     gNetSeams.HttpInitialize = &HttpInitialize;
     gNetSeams.HttpAbortTransfers = &HttpAbortTransfers;
     gNetSeams.HttpShutdown = &HttpShutdown;
+    gNetSeams.SyncFsManagerUpdate = [] { SyncFs::Manager::Get().Update(); };
+    gNetSeams.SyncFsCreateFolders = [] { SyncFs::Manager::Get().CreateFolders(); };
+    gNetSeams.SyncFsLoadOnBoot = [] { SyncFs::Manager::Get().LoadOnBoot(); };
+    gNetSeams.SyncFsShutdown = [] { SyncFs::Manager::Get().Reset(); };
+    // The quick size check: asking must not hash a file system's files.
+    gNetSeams.SyncFsHasFileSystem = [](const String& name) {
+        return SyncFs::Manager::Get().IsAvailable(name, true);
+    };
 }

@@ -180,6 +180,7 @@ public:
     // set without its parents moves them aside and puts the same list back at once.
     void SwapParentList(List<Handle<PropertySet>>& other) { mParentList.swap(other); }
     int GetNumChildren() const { return static_cast<int>(mChildren.size()); }
+    bool HasChild(const PropertySet* child) const;
 
     // ---- copying ----
     // Own keys of source (restricted to what filter's set knows, when it is present), then with

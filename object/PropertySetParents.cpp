@@ -7,6 +7,28 @@
 
 using property_set::PresentSet;
 
+namespace {
+
+// A parent its record retired (a set reverted while locked, the record now holding another set, or none
+// after a failed reload) still lists its children: a child that goes leaves it too. One set at a time,
+// the scan started again after each: the last child leaving unlocks the record, which may free every
+// retired set.
+void LeaveRetiredParents(const HandleBase& handle, PropertySet* child) {
+    const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
+    for (bool left = record != nullptr; left;) {
+        left = false;
+        for (int i = 0; i < record->GetRetiredCount() && !left; ++i) {
+            auto* const parent = static_cast<PropertySet*>(record->GetRetiredObject(i));
+            if (parent && parent != child && parent->HasChild(child)) {
+                parent->RemoveChild(child);
+                left = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
 PropertySet* property_set::PresentSet(const HandleBase& handle) {
     const HandleObjectInfo* const record = handle.GetHandleObjectInfo();
     return record ? static_cast<PropertySet*>(record->mpObject) : nullptr;
@@ -74,6 +96,7 @@ void PropertySet::RemoveParent(const Handle<PropertySet>& parent, int mode) {
             if (FindKeySource(k.mKeyName, nullptr) == set)
                 overrides.PushBack(k.mKeyName);
     set->RemoveChild(this);
+    LeaveRetiredParents(parent, this);
     for (auto it = mParentList.begin(); it != mParentList.end();) {
         if (*it == parent)
             it = mParentList.erase(it);
@@ -92,9 +115,11 @@ void PropertySet::ClearParents() {
     // Taken aside first: leaving a parent may end it (an unlocked record), and its end detaches children.
     List<Handle<PropertySet>> parents;
     parents.swap(mParentList);
-    for (const Handle<PropertySet>& handle : parents)
+    for (const Handle<PropertySet>& handle : parents) {
         if (PropertySet* const parent = PresentSet(handle))
             parent->RemoveChild(this);
+        LeaveRetiredParents(handle, this);
+    }
     MarkModified(eChange_ParentsRemoved, this, nullptr);
 }
 
@@ -111,9 +136,8 @@ void PropertySet::DetachChildren() {
 void PropertySet::AddChild(PropertySet* child, const HandleBase& parentHandle) {
     if (!child || child == this)
         return;
-    for (const PropertySet* c : mChildren)
-        if (c == child)
-            return;
+    if (HasChild(child))
+        return;
     if (!mpHandleObjectInfo && NamesThisSet(parentHandle))
         SetHandleObjectInfo(parentHandle.GetHandleObjectInfo());
     if (mChildren.empty() && mpHandleObjectInfo && !mbLockedForChildren) {
@@ -121,6 +145,13 @@ void PropertySet::AddChild(PropertySet* child, const HandleBase& parentHandle) {
         mbLockedForChildren = true;
     }
     mChildren.push_back(child);
+}
+
+bool PropertySet::HasChild(const PropertySet* child) const {
+    for (const PropertySet* c : mChildren)
+        if (c == child)
+            return true;
+    return false;
 }
 
 void PropertySet::RemoveChild(PropertySet* child) {

@@ -125,6 +125,12 @@ int MakeChoreFile(const std::string& source, const std::string& target, PackTool
 // line, '#' starting a comment line), written as the engine's ".amap" file (AgentMapText.cpp).
 int MakeAgentMapFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// The Dlg system settings given as their property groups ("user|production <category> <set>" a line, the
+// category all, nodes, children or a kind's type id; '#' starting a comment line), written as the engine's
+// ".dss" file by the settings' own serialiser (DlgSystemSettingsText.cpp). A wrong line fails with its
+// number.
+int MakeDlgSystemSettingsFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
 // A legacy dialog resource given as text, written as the engine's ".dlg" file (DialogResourceText.cpp):
 // "dialog <name>" (a dialog, with a first branch), "branch <name>" (the first names the dialog's first
 // branch, later ones add branches), "item <name>", "enter <name>" and "exit <name>" (a choice, enter or

@@ -83,7 +83,7 @@ const CommandShape kCommands[] = {
     {"texture", 2, 2, false, false},  {"wav", 2, 2, false, false},      {"anm", 2, 2, false, false},
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
-    {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},
+    {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},     {"dss", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -178,6 +178,10 @@ const char* GetPackToolUsage() {
            "  amap <text> <name.amap>\n"
            "      an agent map from its text form: one \"<agent> <actor> [<model> ...]\" a line ('#'\n"
            "      starts a comment), as the engine's \".amap\" file\n"
+           "  dss <text> <name.dss>\n"
+           "      the Dlg system settings from their property groups: \"user|production <category>\n"
+           "      <set>\" a line (category all, nodes, children or a kind's type id), as the engine's\n"
+           "      \".dss\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -261,6 +265,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeWalkBoxesFile(a[0], a[1], output);
     if (command == "amap")
         return MakeAgentMapFile(a[0], a[1], output);
+    if (command == "dss")
+        return MakeDlgSystemSettingsFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -1,5 +1,43 @@
-// Installation of the behaviour-module library into the seams below it. Until its first part arrives it fills
-// nothing, and every seam keeps the default that lets the engine run without it.
+// Installation of the behaviour-module library into the seams below it: the walk animator and the
+// footstep module as agent modules, the walk animators' frame pass, the chore runtime's walk suppression,
+// the mover's question about a walk cycle, and the agent hide and show.
 #include "anim/behave/InstallBehaveSeams.h"
 
-void InstallBehaveSeams() {}
+#include "anim/behave/FootSteps.h"
+#include "anim/behave/WalkAnimator.h"
+#include "app/seams/SubsystemSeams.h"
+#include "chore/ChorePlaybackHooks.h"
+#include "chore/Mover.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/SceneHooks.h"
+
+namespace {
+
+void SuppressWalk(Agent& agent) {
+    if (WalkAnimator* const walk = WalkAnimator::Find(agent))
+        walk->SuppressWalkThisFrame();
+}
+
+bool HasWalkCycle(Agent& agent) {
+    WalkAnimator* const walk = WalkAnimator::Find(agent);
+    return walk && walk->GetForwardAnimation();
+}
+
+void OnAgentHidden(Agent& agent, bool hidden) {
+    if (WalkAnimator* const walk = WalkAnimator::Find(agent))
+        walk->SetHidden(hidden);
+}
+
+} // namespace
+
+void InstallBehaveSeams() {
+    AgentModules::SetSetup(AgentModules::eSetup_WalkAnimator, &WalkAnimator::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_WalkAnimator, [] { WalkAnimator::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_Footsteps, &FootSteps::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Footsteps, [] { FootSteps::CreateModuleProps(); });
+    gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
+    gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;
+    gMoverWalkAnimatorPresent = &HasWalkCycle;
+    gSceneHooks.mAgentHidden.Add(&OnAgentHidden);
+}

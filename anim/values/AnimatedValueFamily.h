@@ -2,9 +2,10 @@
 // this one that animates a type of its own (a handle of its resource) registers that type's family the
 // same way when it is installed:
 //
-//   RegisterAnimatedValueDescriptions<Handle<Font>>();     // keyframed and single values
+//   RegisterAnimatedValueDescriptions<Handle<Font>>();     // keyframed, compressed and single values
 //   RegisterKeyframedValueDescriptions<Handle<Chore>>();   // keyframed values only
 #pragma once
+#include "anim/values/CompressedKeysImpl.h"
 #include "anim/values/KeyframedValueImpl.h"
 #include "anim/values/SingleValueImpl.h"
 
@@ -16,8 +17,9 @@ template <class T> void RegisterKeyframedValueDescriptions() {
     GetMetaClassDescription<DCArray<KeyframedSample<T>>>();
 }
 
-// The keyframed family and SingleValue<T>.
+// The keyframed family, CompressedKeys<T> and SingleValue<T>.
 template <class T> void RegisterAnimatedValueDescriptions() {
     RegisterKeyframedValueDescriptions<T>();
+    GetMetaClassDescription<CompressedKeys<T>>();
     GetSingleValueDescription<T>();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "anim/values/KeyInterpolation.h"
+#include "anim/values/KeySegmentSampling.h"
 #include "anim/values/KeyframedValue.h"
 #include "anim/values/KeyframedValueMeta.h"
 #include "anim/values/VertexSampleInterpolation.h"
@@ -34,8 +35,7 @@ template <class T> void KeyframedValue<T>::UpdateSampleData() {
     if (count == 0)
         return;
     for (int32_t i = 0; i + 1 < count; ++i) {
-        const float gap = mSamples[i + 1].mTime - mSamples[i].mTime;
-        mSamples[i].mRecipTimeToNextSample = gap > kMinKeyGap ? 1.0f / gap : 0.0f;
+        mSamples[i].mRecipTimeToNextSample = SegmentFactor(mSamples[i].mTime, mSamples[i + 1].mTime);
     }
     mSamples[count - 1].mRecipTimeToNextSample = 1.0f;
     for (Sample& sample : mSamples) {
@@ -98,60 +98,22 @@ template <class T> void* KeyframedValue<T>::GetSampleValue(int32_t index) {
     return index >= 0 && index < mSamples.GetSize() ? &mSamples[index].mValue : nullptr;
 }
 
+// The samples as the shared key sampler reads them.
+template <class T> struct KeyframedSampleView {
+    const KeyframedSample<T>* mpSamples;
+    int32_t mCount;
+    int32_t GetCount() const { return mCount; }
+    float GetTime(int32_t i) const { return mpSamples[i].mTime; }
+    const T& GetValue(int32_t i) const { return mpSamples[i].mValue; }
+    int32_t GetMode(int32_t i) const { return mpSamples[i].mTangentMode; }
+    float GetFactor(int32_t i) const { return mpSamples[i].mRecipTimeToNextSample; }
+};
+
 // A keyframed value is never a mixer, so no pending sort can precede the read of its additive flag.
 template <class T>
 void KeyframedValue<T>::ComputeValue(void* result, PlaybackController*, float time,
                                      const float* contribution) {
-    using Rules = KeySampleRules<T>;
-    auto& record = *static_cast<ComputedValue<T>*>(result);
-    const bool additive = this->HasFlags(eValueAdditive);
-    const int32_t n = mSamples.GetSize();
-    if (n == 0) {
-        StoreEmptyValue(record, additive);
-        return;
-    }
-    const Sample* const s = mSamples.GetData();
-    const float c = *contribution;
-    if (time < s[0].mTime || n == 1) {
-        StoreSampledValue(record, s[0].mValue, additive, c);
-        return;
-    }
-    if (time >= s[n - 1].mTime) {
-        StoreSampledValue(record, s[n - 1].mValue, additive, c);
-        return;
-    }
-    int32_t lo = 0;
-    int32_t hi = n - 1;
-    do {
-        const int32_t mid = (lo + hi) / 2;
-        if (time >= s[mid].mTime)
-            lo = mid;
-        else
-            hi = mid;
-    } while (hi - lo > 1);
-    // Not clamped here: the segments clamp, and keys closer than kMinKeyGap give 0 throughout.
-    const float t = (time - s[lo].mTime) * s[lo].mRecipTimeToNextSample;
-    const int32_t lowerMode = s[lo].mTangentMode;
-    const int32_t upperMode = s[hi].mTangentMode;
-    if (lowerMode == eTangentKnot && upperMode == eTangentKnot) {
-        StoreSampledValue<T>(record, KeyLerp(s[lo].mValue, s[hi].mValue, t), additive, c);
-        return;
-    }
-    if (lowerMode == eTangentStepped) {
-        StoreSampledValue(record, s[lo].mValue, additive, c);
-        return;
-    }
-    const T& p1 = s[lo].mValue;
-    const T& p2 = s[hi].mValue;
-    // Flat: the opposite key (zero slope); Smooth: the real neighbour (the key itself at the ends);
-    // anything else: the far key reflected through the near one (a straight run on).
-    const T p0 = lowerMode == eTangentFlat     ? p2
-                 : lowerMode == eTangentSmooth ? (lo >= 1 ? s[lo - 1].mValue : p1)
-                                               : T(KeyLerp(p2, p1, 2.0f));
-    const T p3 = upperMode == eTangentFlat     ? p1
-                 : upperMode == eTangentSmooth ? (hi + 1 < n ? s[hi + 1].mValue : p2)
-                                               : T(KeyLerp(p1, p2, 2.0f));
-    T v = typename Rules::Spline(p0, p1, p2, p3).Evaluate(t);
-    Rules::FinishSegment(v);
-    StoreSampledValue(record, v, additive, c);
+    const KeyframedSampleView<T> view{mSamples.GetData(), mSamples.GetSize()};
+    SampleKeys(*static_cast<ComputedValue<T>*>(result), view, time, contribution,
+               this->HasFlags(eValueAdditive));
 }

@@ -72,7 +72,7 @@ Vector3 UnpackSingleVector3Code(uint32_t code) {
 template <> struct MetaTypeTable<SingleVector3Value> {
     static constexpr const char* kName = "class SingleVector3Value";
     static constexpr const MetaObjectFunctionTable* kFunctions =
-        &single_value::ConstantFunctions<SingleVector3Value>::kTable;
+        &AnimatedValueObjectFunctions<SingleVector3Value>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeSingleVector3}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<SingleVector3Value, AnimationValueInterfaceBase>(
@@ -82,7 +82,7 @@ template <> struct MetaTypeTable<SingleVector3Value> {
 template <> struct MetaTypeTable<SingleQuaternionValue> {
     static constexpr const char* kName = "class SingleQuaternionValue";
     static constexpr const MetaObjectFunctionTable* kFunctions =
-        &single_value::ConstantFunctions<SingleQuaternionValue>::kTable;
+        &AnimatedValueObjectFunctions<SingleQuaternionValue>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, SerializeSingleQuaternion}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<SingleQuaternionValue, AnimationValueInterfaceBase>(

@@ -5,6 +5,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/KeyInterpolation.h"
 #include "anim/values/SingleValue.h"
+#include "anim/values/ValueObjectFunctions.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaOperation.h"
@@ -19,20 +20,12 @@ int SerializeHeldValue(void* object, MetaClassDescription*, MetaMemberDescriptio
     return RunMetaOperation(&value->mValue, ::GetMetaClassDescription<T>(), nullptr, eMetaOp_Serialize, ud);
 }
 
-// Made with their own constructors; found behind an interface pointer through the value base.
-template <class V> struct ConstantFunctions {
-    using Made = MetaClassObjectFunctions<V>;
-    static constexpr MetaObjectFunctionTable kTable{
-        Made::New,           Made::Delete,  Made::Construct,
-        Made::CopyConstruct, Made::Destroy, AnimationValueInterfaceBase::CastToConcrete};
-};
-
 } // namespace single_value
 
 template <class T> struct MetaTypeTable<SingleValue<T>> {
     static const char* Name() { return meta_container::SequenceName<SingleValue<T>, T>("SingleValue"); }
     static constexpr const MetaObjectFunctionTable* kFunctions =
-        &single_value::ConstantFunctions<SingleValue<T>>::kTable;
+        &AnimatedValueObjectFunctions<SingleValue<T>>::kTable;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, single_value::SerializeHeldValue<T>}};
     static constexpr MetaMemberEntry kMembers[] = {

@@ -107,6 +107,9 @@ public:
         String mServiceHosts;
         // A CA certificate file trusted besides the system's certificates (empty: none).
         String mExtraCaFile;
+        // The remote-sync service's host (optionally with ":port"), reached over https only; empty: no
+        // remote sync.
+        String mSyncHost;
         // The User-Agent texts without and with the Steam client.
         String mUserAgent;
         String mSteamUserAgent;

@@ -112,6 +112,7 @@ void Platform::LoadSettings() {
     HttpSettings http = GetHttpSettings();
     file->GetKeyValue(Symbol(kPlatformKeyHttpServiceHosts), http.mServiceHosts);
     file->GetKeyValue(Symbol(kPlatformKeyHttpExtraCaFile), http.mExtraCaFile);
+    file->GetKeyValue(Symbol(kPlatformKeyHttpSyncHost), http.mSyncHost);
     file->GetKeyValue(Symbol(kPlatformKeyHttpUserAgent), http.mUserAgent);
     file->GetKeyValue(Symbol(kPlatformKeyHttpSteamUserAgent), http.mSteamUserAgent);
     SetHttpSettings(http);

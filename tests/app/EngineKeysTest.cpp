@@ -115,6 +115,7 @@ TEST(EngineKeys, SpelledAsTheDataSpellsThem) {
         {kDefaultSaveGameFile, "CVG"},
         {kPlatformKeyHttpServiceHosts, "HTTP Service Hosts"},
         {kPlatformKeyHttpExtraCaFile, "HTTP CA File"},
+        {kPlatformKeyHttpSyncHost, "HTTP Sync Host"},
         {kPlatformKeyHttpUserAgent, "HTTP User Agent"},
         {kPlatformKeyHttpSteamUserAgent, "HTTP Steam User Agent"},
         {kDefaultHttpUserAgent, "XAUTH_CV_PC_UA"},

@@ -108,16 +108,19 @@ TEST_F(PlatformTest, PerLanguageSettings) {
     file.Put("Reset Texture", Handle<PropertySet>(String("reset.d3dtx")));
     put("HTTP Service Hosts", "api.example.com");
     put("HTTP CA File", "certs/ca.pem");
+    put("HTTP Sync Host", "sync.example.com:8443");
     put("HTTP Steam User Agent", "harbor-steam");
 
     Platform::ResetSettings();
     EXPECT_EQ(Platform::GetHttpSettings().mUserAgent, "XAUTH_CV_PC_UA");
     EXPECT_EQ(Platform::GetHttpSettings().mSteamUserAgent, "XAUTH_CV_PCSTM_UA");
     EXPECT_EQ(Platform::GetHttpSettings().mServiceHosts, "");
+    EXPECT_EQ(Platform::GetHttpSettings().mSyncHost, "");
     LanguagePlatform(Platform::eLanguage_English).LoadSettings();
     // The HTTP settings: read from their keys, an absent one keeps its value.
     EXPECT_EQ(Platform::GetHttpSettings().mServiceHosts, "api.example.com");
     EXPECT_EQ(Platform::GetHttpSettings().mExtraCaFile, "certs/ca.pem");
+    EXPECT_EQ(Platform::GetHttpSettings().mSyncHost, "sync.example.com:8443");
     EXPECT_EQ(Platform::GetHttpSettings().mUserAgent, "XAUTH_CV_PC_UA");
     EXPECT_EQ(Platform::GetHttpSettings().mSteamUserAgent, "harbor-steam");
 

@@ -73,7 +73,8 @@ TEST(DlgObjectPropsGroups, ParentsFromTheSettings) {
     const struct {
         int32_t category;
         const char* set;
-    } groups[] = {{1000, "a.prop"}, {1001, "b.prop"}, {1002, "c.prop"}, {7, "d.prop"}, {100, "e.prop"}, {7, "a.prop"}};
+    } groups[] = {{1000, "a.prop"}, {1001, "b.prop"}, {1002, "c.prop"},
+                  {7, "d.prop"},    {100, "e.prop"},  {7, "a.prop"}};
     for (const auto& g : groups) {
         Group* const group = settings.mPropsMapUser.AddGroup();
         group->mGroupCat = g.category;

@@ -6,6 +6,8 @@
 
 #include "app/GameEngine.h"
 #include "foundation/Set.h"
+#include "object/PropertySet.h"
+#include "script/LanguageResProxy.h"
 #include "tests/dialog/DlgTestKinds.h"
 #include "tests/lang/LangTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
@@ -309,6 +311,30 @@ TEST(DlgResourceGraph, ExternalLanguageDatabase) {
     EXPECT_EQ(std::string(dlg.mhExternalLangDB.GetObjectName().c_str()), "intro_french.landb");
     EXPECT_EQ(dlg.GetLangDB(), &dlg.mLangDB);
     EXPECT_TRUE(plain.mhExternalLangDB.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Language references come from the nodes' own lines and from proxies in node and child property sets.
+TEST(DlgResourceGraph, LanguageReferencesOfProperties) {
+    DlgGraphWorld world;
+    SmallGraph g;
+    LanguageResProxy line;
+    line.mID = 41;
+    g.deep->mDlgObjectProps.GetOrCreateProps(DlgObjectProps::eUserProps)->SetKeyValue(Symbol("Line"), line);
+    line.mID = 42;
+    g.choices->mChoices.GetChild(2)
+        ->mDlgObjectProps.GetOrCreateProps(DlgObjectProps::eThirdProps)
+        ->SetKeyValue(Symbol("Caption"), line);
+    line.mID = 43;
+    g.folderB->GetChild(0)
+        ->mDlgObjectProps.GetOrCreateProps(DlgObjectProps::eUserProps)
+        ->SetKeyValue(Symbol("Caption"), line);
+    Set<uint32_t> ids = {7};
+    EXPECT_EQ(g.dlg.CollectLangResIDs(ids), 3);
+    EXPECT_EQ(ids, (Set<uint32_t>{7, 41, 42, 43}));
 }
 
 } // namespace

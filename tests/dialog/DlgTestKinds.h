@@ -49,9 +49,7 @@ public:
     void* GetObject() override { return this; }
     uint32_t& GetClassFlags() override {
         static uint32_t sFlags = kFlags;
-        if (sFlags == 0)
-            sFlags = kFlags;
-        return sFlags;
+        return DlgKindClassFlags(sFlags, kFlags);
     }
     int32_t GetTypeID() const override { return kType; }
     DlgNodeClassInfo* GetClassInfo() override { return GetDlgNodeKindRecord(kType); }

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +144,9 @@ TestTlsIdentity TestTlsIdentity::Make() {
 
 LoopbackHttpServer::LoopbackHttpServer(const TestTlsIdentity* tls) {
     if (tls) {
+        // TLS writes go through write(): an answer to a client that aborted its transfer must not end the
+        // test process with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
         SSL_CTX* const context = SSL_CTX_new(TLS_server_method());
         BIO* const certBio = BIO_new_mem_buf(tls->mCertificatePem.data(), int(tls->mCertificatePem.size()));
         BIO* const keyBio = BIO_new_mem_buf(tls->mKeyPem.data(), int(tls->mKeyPem.size()));

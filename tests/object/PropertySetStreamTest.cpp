@@ -457,6 +457,34 @@ TEST_F(PropertySetStream, ParentReadAgainKeepsItsChildren) {
     EXPECT_EQ(world.mCache.GetObjectCount(), 0);
 }
 
+// A parent whose read-again fails (its file gone) keeps its old set retired, with the child still listed
+// there, and the record then holds no set: the child that goes must leave the retired set too, which
+// lets go of the record's lock and is freed. A child left listed would be walked after it was freed.
+TEST_F(PropertySetStream, ChildLeavesAParentWhoseReadAgainFailed) {
+    cvtest::CacheWorld world;
+    WriteSetFile(world, "base.prop", {});
+    WriteSetFile(world, "child.prop", {"base.prop"});
+    {
+        Handle<PropertySet> child(String("child.prop"));
+        ASSERT_NE(child.GetObject(), nullptr);
+        Handle<PropertySet> base(String("base.prop"));
+        ASSERT_NE(base.GetObject(), nullptr);
+        HandleObjectInfo* const record = base.GetHandleObjectInfo();
+        ASSERT_EQ(record->mLockCount, 1);
+
+        EXPECT_FALSE(base.Reload(String("missing.prop")));
+        EXPECT_EQ(record->mpObject, nullptr);
+        EXPECT_EQ(record->GetRetiredCount(), 1);
+        EXPECT_EQ(record->mLockCount, 1);
+
+        EXPECT_TRUE(child.GetHandleObjectInfo()->Unload());
+        EXPECT_EQ(record->mLockCount, 0);
+        EXPECT_EQ(record->GetRetiredCount(), 0);
+    }
+    world.mCache.FlushUnused();
+    EXPECT_EQ(world.mCache.GetObjectCount(), 0);
+}
+
 // Files whose parent lists name each other load, and no walk over their parents or children runs for
 // ever: lookups, key counts and change reports all end.
 TEST_F(PropertySetStream, ParentCyclesInFilesAreSurvived) {

@@ -1,0 +1,116 @@
+// What the walk-animator and footstep tests share: a scene with the hero carrying both modules, a walk
+// cycle whose "relativeNode" moves at a set speed, footstep sounds, and a frame clock stepped by hand.
+#pragma once
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "anim/Animation.h"
+#include "anim/PlaybackController.h"
+#include "anim/behave/FootSteps.h"
+#include "anim/behave/InstallBehaveSeams.h"
+#include "anim/behave/WalkAnimator.h"
+#include "anim/mixers/AnimationMixer.h"
+#include "anim/mixers/AnimationMixerBase.h"
+#include "anim/mixers/ComputedValue.h"
+#include "anim/values/AnimatedValueDescriptions.h"
+#include "anim/values/KeyframedValue.h"
+#include "foundation/EngineRandom.h"
+#include "foundation/FrameTiming.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaHandle.h"
+#include "foundation/Thread.h"
+#include "object/MetaSerialize.h"
+#include "object/MetaStream.h"
+#include "object/MetaStreamFile.h"
+#include "scene/AgentModules.h"
+#include "scene/Node.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace cvtest {
+
+inline std::string BehaveResourceBytes(void* object, MetaClassDescription* type) {
+    MetaStreamMemoryFile file("resource");
+    MetaStream stream;
+    EXPECT_TRUE(stream.OpenFromFile(&file, MetaStream::eMetaStream_Write));
+    EXPECT_TRUE(PerformMetaSerialize(stream, object, type));
+    EXPECT_TRUE(stream.Close());
+    const std::vector<uint8_t> bytes = file.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A one-second cycle whose "relativeNode" moves forward at `speed` units a second.
+inline std::string CycleBytes(const char* name, float speed) {
+    Animation cycle;
+    cycle.mName = Symbol(name);
+    cycle.mLength = 1.0f;
+    auto* const relative = new KeyframedValue<Transform>;
+    relative->mName = Symbol("relativeNode");
+    const Transform pace(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, speed));
+    relative->AddSample(0.0f, pace, eTangentKnot);
+    relative->AddSample(1.0f, pace, eTangentKnot);
+    cycle.AddValue(relative);
+    return BehaveResourceBytes(&cycle, GetMetaClassDescription<Animation>());
+}
+
+inline uint32_t& BehaveClockMs() {
+    static uint32_t ms = 0;
+    return ms;
+}
+
+class BehaveTest : public SceneTest {
+protected:
+    BehaveTest() {
+        RecordMainThread();
+        RegisterAllAnimatedValueDescriptions();
+        RegisterAnimMixerOperations();
+        RegisterComputedValueOperations();
+        InstallBehaveSeams();
+        WalkAnimator::ResetPriorities();
+        EngineSeedRandom(1);
+        MakeSet("module_scene.prop");
+        MakeSet("module_walk_animator.prop");
+        MakeSet("module_footsteps.prop");
+        AgentModules::LoadPropertySets();
+        mpScene = MakeScene("a.scene");
+        mpScene->AddAgent(String("a.scene"), MakeSet("a_scene.prop", {"module_scene.prop"}));
+        mpScene->Open();
+        WriteFile(GameFolder::ePack, "walk.anm", CycleBytes("walk", 2.0f));
+        WriteFile(GameFolder::ePack, "still.anm", CycleBytes("still", 0.0f));
+        WriteFile(GameFolder::ePack, "idle.anm", CycleBytes("idle", 0.0f));
+        WriteFile(GameFolder::ePack, "idle2.anm", CycleBytes("idle2", 0.0f));
+        FrameClock::Get().SetClock([] { return BehaveClockMs(); });
+        FrameClock::Get().RecordStartTime();
+    }
+    ~BehaveTest() override {
+        PlaybackController::KillAll();
+        FrameClock::Get().SetClock(nullptr);
+        WalkAnimator::ResetPriorities();
+    }
+
+    // The hero: its own set (keys given before the agent exists) inheriting the modules.
+    Agent* MakeAgent(const char* name, const std::vector<std::string>& modules,
+                     const std::function<void(PropertySet&)>& keys = {}) {
+        Handle<PropertySet> set = MakeSet(std::string(name) + ".prop", modules);
+        if (keys)
+            keys(*set.GetObject());
+        return mpScene->CreateAgent(String(name), set, Vector3(), Quaternion(0.0f, 0.0f, 0.0f, 1.0f), false);
+    }
+    static void SetForward(PropertySet& set, const char* name) {
+        AnimOrChore value;
+        value.SetName(String(name));
+        set.SetKeyValue(Symbol("Walk Animation - Forward"), value);
+    }
+    // The frame clock's next frame lasts `seconds`.
+    static void StepClock(float seconds) {
+        BehaveClockMs() += uint32_t(seconds * 1000.0f + 0.5f);
+        FrameClock::Get().UpdateFrameTime();
+    }
+
+    Scene* mpScene = nullptr;
+};
+
+} // namespace cvtest

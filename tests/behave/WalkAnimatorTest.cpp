@@ -1,0 +1,283 @@
+// The walk animator: the forward cycle follows the measured motion of the agent's node (standing
+// threshold, backwards play, blending off, fades, the minimum scale, enabled flag and scene time scale,
+// prev-pos after a teleport, suppression), the idle slot's starts and restarts, priorities, the talking
+// idle, the attached agents and hiding.
+#include "tests/behave/BehaveTestSupport.h"
+
+#include "chore/ChorePlaybackHooks.h"
+#include "chore/Mover.h"
+
+namespace cvtest {
+namespace {
+
+class WalkAnimatorTest : public BehaveTest {
+protected:
+    WalkAnimator* MakeWalker(const std::function<void(PropertySet&)>& keys = {}) {
+        const std::string name = "hero" + std::to_string(mWalkers++);
+        mpAgent = MakeAgent(name.c_str(), {"module_walk_animator.prop"}, [&](PropertySet& set) {
+            SetForward(set, "walk.anm");
+            if (keys)
+                keys(set);
+        });
+        Agent::ProcessPendingAgents();
+        return mpAgent ? WalkAnimator::Find(*mpAgent) : nullptr;
+    }
+    // Moves the hero along z by `dz` and runs one update of `dt` seconds.
+    void Frame(WalkAnimator& walk, float dz, float dt) {
+        Node* const node = mpAgent->GetNode();
+        Vector3 p = node->GetGlobalTransform().mTrans;
+        p.z += dz;
+        node->SetWorldPosition(p);
+        walk.Update(dt);
+    }
+    Agent* mpAgent = nullptr;
+    int mWalkers = 0;
+};
+
+TEST_F(WalkAnimatorTest, ModuleGivesTheHeroAWalkAnimatorWithItsForwardCycle) {
+    WalkAnimator* const walk = MakeWalker();
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetForwardController(), nullptr);
+    EXPECT_EQ(walk->GetForwardController()->GetPriority(), -599);
+    EXPECT_FLOAT_EQ(walk->GetForwardController()->GetContribution(), 0.0f);
+    EXPECT_NE(walk->GetForwardAnimation(), nullptr);
+    // An agent without the module gets none.
+    Agent* const other = MakeAgent("other", {});
+    Agent::ProcessPendingAgents();
+    EXPECT_EQ(WalkAnimator::Find(*other), nullptr);
+}
+
+// Speeds per second along z, one 0.1 s frame: the cycle's time and contribution after it. The cycle's
+// own pace is 2 units a second, so 1 unit a second plays it at half speed.
+TEST_F(WalkAnimatorTest, ForwardCycleFollowsTheMeasuredSpeed) {
+    struct Case {
+        const char* mpWhat;
+        float mSpeed;
+        bool mbBlend;
+        bool mbClamp;
+        float mTime;
+        float mContribution;
+    };
+    const Case cases[] = {
+        {"standing at the threshold", 0.0001f, true, false, 0.0f, 0.0f},
+        {"walking at half the cycle's pace", 1.0f, true, false, 0.05f, 1.0f},
+        {"backwards wraps from the loop's start", -1.0f, true, false, 0.95f, 1.0f},
+        {"blending off jumps to full weight", 1.0f, false, false, 0.05f, 1.0f},
+        {"the minimum clamp keeps the authored pace", 1.0f, true, true, 0.1f, 1.0f},
+        {"a scale of 0.001 or less plays at its own pace", 0.002f, true, false, 0.1f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpWhat);
+        WalkAnimator* const walk = MakeWalker([&](PropertySet& set) {
+            set.SetKeyValue(Symbol("Walk Animation - Blend Animations"), c.mbBlend);
+            set.SetKeyValue(Symbol("Use Forward Scale Min Clamp"), c.mbClamp);
+        });
+        ASSERT_NE(walk, nullptr);
+        Frame(*walk, c.mSpeed * 0.1f, 0.1f);
+        PlaybackController* const forward = walk->GetForwardController();
+        EXPECT_NEAR(forward->GetTime(), c.mTime, 1e-4f);
+        EXPECT_NEAR(forward->GetContribution(), c.mContribution, 1e-5f);
+    }
+}
+
+TEST_F(WalkAnimatorTest, FadeInOverATenthAndOutThenStopsAFrameLater) {
+    WalkAnimator* const walk = MakeWalker();
+    PlaybackController* const forward = walk->GetForwardController();
+    Frame(*walk, 0.04f, 0.04f);
+    EXPECT_NEAR(forward->GetContribution(), 0.4f, 1e-5f);
+    EXPECT_TRUE(forward->IsActive());
+    Frame(*walk, 0.04f, 0.04f);
+    EXPECT_NEAR(forward->GetContribution(), 0.8f, 1e-5f);
+    Frame(*walk, 0.02f, 0.02f);
+    EXPECT_NEAR(forward->GetContribution(), 1.0f, 1e-5f);
+    const float walkedTo = forward->GetTime();
+    // Standing: the weight falls by dt / 0.1 while the time stands.
+    Frame(*walk, 0.0f, 0.03f);
+    EXPECT_NEAR(forward->GetContribution(), 0.7f, 1e-5f);
+    EXPECT_FLOAT_EQ(forward->GetTime(), walkedTo);
+    Frame(*walk, 0.0f, 0.1f);
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+    EXPECT_TRUE(forward->IsActive());
+    Frame(*walk, 0.0f, 0.1f);
+    EXPECT_FALSE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetTime(), 0.0f);
+}
+
+TEST_F(WalkAnimatorTest, DisabledFadesOutButSceneTimeScaleZeroFreezes) {
+    WalkAnimator* const walk = MakeWalker(
+        [](PropertySet& set) { set.SetKeyValue(Symbol("Walk Animation - Blend Animations"), false); });
+    PlaybackController* const forward = walk->GetForwardController();
+    Frame(*walk, 0.1f, 0.1f);
+    ASSERT_FLOAT_EQ(forward->GetContribution(), 1.0f);
+    const float time = forward->GetTime();
+    mpScene->SetTimeScale(0.0f);
+    Frame(*walk, 0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 1.0f);
+    EXPECT_FLOAT_EQ(forward->GetTime(), time);
+    // Nothing was measured: the move made while frozen counts once the scene runs again.
+    EXPECT_FLOAT_EQ(walk->GetPrevPos().z, 0.1f);
+    mpScene->SetTimeScale(1.0f);
+    walk->SetEnabled(false);
+    Frame(*walk, 0.1f, 0.1f);
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+}
+
+TEST_F(WalkAnimatorTest, PrevPosAfterATeleportSeesNoMotion) {
+    WalkAnimator* const walk = MakeWalker();
+    mpAgent->GetNode()->SetWorldPosition(Vector3(5.0f, 0.0f, 5.0f));
+    walk->SetPrevPos(Vector3(5.0f, 0.0f, 5.0f));
+    walk->Update(0.1f);
+    EXPECT_FLOAT_EQ(walk->GetForwardController()->GetContribution(), 0.0f);
+    EXPECT_FALSE(walk->GetForwardController()->IsActive());
+}
+
+TEST_F(WalkAnimatorTest, SuppressedFrameStopsTheCycleAtOnce) {
+    WalkAnimator* const walk = MakeWalker();
+    Frame(*walk, 0.1f, 0.1f);
+    ASSERT_FLOAT_EQ(walk->GetForwardController()->GetContribution(), 1.0f);
+    // The chore runtime's hook: a chore drives the hero's own node this frame.
+    ASSERT_NE(gChorePlaybackHooks.SuppressWalkThisFrame, nullptr);
+    gChorePlaybackHooks.SuppressWalkThisFrame(*mpAgent);
+    Frame(*walk, 0.1f, 0.1f);
+    EXPECT_FALSE(walk->GetForwardController()->IsActive());
+    EXPECT_FLOAT_EQ(walk->GetForwardController()->GetTime(), 0.0f);
+    // Only for that frame.
+    Frame(*walk, 0.1f, 0.1f);
+    EXPECT_TRUE(walk->GetForwardController()->IsActive());
+}
+
+TEST_F(WalkAnimatorTest, MoverOfAWalkerRecordsTheWalkCycle) {
+    MakeWalker();
+    Mover* const mover = Mover::Get(*mpAgent, true);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_NE(mover->GetFlags() & Mover::eMoverFlag_WalkAnimatorPresent, 0u);
+    Agent* const plain = MakeAgent("plain", {});
+    Agent::ProcessPendingAgents();
+    EXPECT_EQ(Mover::Get(*plain, true)->GetFlags() & Mover::eMoverFlag_WalkAnimatorPresent, 0u);
+}
+
+TEST_F(WalkAnimatorTest, IdleStartsForcedOrRandom) {
+    struct Case {
+        float mForceStart;
+        float mMin;
+        float mMax;
+        bool mbRandom;
+        float mTime;
+        float mScale;
+    };
+    const Case cases[] = {
+        {2.0f, 0.85f, 1.15f, false, 0.0f, 1.0f}, // 2.0 s wraps into the one-second cycle
+        {-1.0f, 1.0f, 1.0f, false, 0.0f, 1.0f},
+        {-1.0f, 0.85f, 1.15f, true, 0.0f, 0.0f},
+        {0.25f, 0.85f, 1.15f, false, 0.25f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mForceStart);
+        WalkAnimator* const walk = MakeWalker([&](PropertySet& set) {
+            set.SetKeyValue(Symbol("Idle Force Start"), c.mForceStart);
+            set.SetKeyValue(Symbol("Idle Scale Range"), TRange<float>{c.mMin, c.mMax});
+            AnimOrChore idle;
+            idle.SetName(String("idle.anm"));
+            set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
+        });
+        PlaybackController* const idle = walk->GetIdleController();
+        ASSERT_NE(idle, nullptr);
+        EXPECT_EQ(idle->GetPriority(), -1000);
+        if (c.mbRandom) {
+            EXPECT_GE(idle->GetTimeScale(), 0.85f);
+            EXPECT_LE(idle->GetTimeScale(), 1.15f);
+            EXPECT_NE(idle->GetTimeScale(), 1.0f);
+        } else {
+            EXPECT_NEAR(idle->GetTime(), c.mTime, 1e-5f);
+            EXPECT_FLOAT_EQ(idle->GetTimeScale(), c.mScale);
+        }
+    }
+}
+
+TEST_F(WalkAnimatorTest, SameIdleKeepsItsControllerAnotherRestarts) {
+    WalkAnimator* const walk = MakeWalker([](PropertySet& set) {
+        AnimOrChore idle;
+        idle.SetName(String("idle.anm"));
+        set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
+    });
+    PlaybackController* const first = walk->GetIdleController();
+    ASSERT_NE(first, nullptr);
+    AnimOrChore same;
+    same.SetName(String("idle.anm"));
+    walk->SetIdle(same);
+    EXPECT_EQ(walk->GetIdleController(), first);
+    AnimOrChore other;
+    other.SetName(String("idle2.anm"));
+    walk->SetIdle(other);
+    EXPECT_NE(walk->GetIdleController(), first);
+    EXPECT_EQ(walk->GetIdleController()->GetName(), Symbol("idle2.anm"));
+}
+
+TEST_F(WalkAnimatorTest, Ver2PrioritiesOnlyForNewControllers) {
+    WalkAnimator* const walk = MakeWalker();
+    PlaybackController* const before = walk->GetForwardController();
+    WalkAnimator::UsePrioritiesVer2();
+    EXPECT_EQ(before->GetPriority(), -599);
+    AnimOrChore still;
+    still.SetName(String("still.anm"));
+    walk->SetForward(still);
+    EXPECT_EQ(walk->GetForwardController()->GetPriority(), -549);
+    AnimOrChore eyes;
+    eyes.SetName(String("idle.anm"));
+    walk->SetEyes(eyes);
+    EXPECT_EQ(walk->GetEyeController()->GetPriority(), -548);
+}
+
+TEST_F(WalkAnimatorTest, TalkingIdleIsStoredOnlyWhileTalking) {
+    WalkAnimator* const walk = MakeWalker();
+    AnimOrChore talk;
+    talk.SetName(String("idle.anm"));
+    walk->SetTalkingIdle(talk);
+    EXPECT_EQ(walk->GetTalkController(), nullptr);
+    EXPECT_TRUE(walk->GetTalkingIdleAnim().GetName().empty());
+    PropertySet& props = *mpAgent->GetAgentProps().GetObject();
+    props.SetKeyValue(Symbol("Talking Idle"), talk);
+    walk->SetTalking(true);
+    ASSERT_NE(walk->GetTalkController(), nullptr);
+    EXPECT_EQ(walk->GetTalkController()->GetPriority(), 10000);
+    EXPECT_EQ(walk->GetTalkingIdleAnim().GetName(), String("idle.anm"));
+    Ptr<PlaybackController> talking = walk->GetTalkController();
+    // Faded in over 0.1 s (the preferences name no transition time).
+    // (The frame it starts in does not advance it.)
+    PlaybackController::UpdateAll(0.05f, 0.05f);
+    PlaybackController::UpdateAll(0.05f, 0.05f);
+    EXPECT_NEAR(talking->GetContribution(), 0.5f, 1e-4f);
+    walk->SetTalking(false);
+    EXPECT_EQ(walk->GetTalkController(), nullptr);
+    EXPECT_TRUE(talking->HasFlags(PlaybackController::eCtrl_FadingOut));
+}
+
+TEST_F(WalkAnimatorTest, GuardGetsLookAtAndShadowAgentsAndHidingHidesTheShadow) {
+    MakeSet("look.prop");
+    MakeSet("shadow.prop");
+    mpAgent = MakeAgent("Guard", {"module_walk_animator.prop"}, [this](PropertySet& set) {
+        set.SetKeyValue(Symbol("Eye Look-At Properties"), MakeSet("look.prop"));
+        set.SetKeyValue(Symbol("Shadow Properties"), MakeSet("shadow.prop"));
+        AnimOrChore idle;
+        idle.SetName(String("idle.anm"));
+        set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
+    });
+    Agent::ProcessPendingAgents();
+    Agent* const look = Agent::FindAgent(Symbol("obj_lookAtGuard"));
+    Agent* const shadow = Agent::FindAgent(Symbol("Guard_shadow"));
+    ASSERT_NE(look, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    Agent::ProcessPendingAgents();
+    EXPECT_NEAR(shadow->GetNode()->GetGlobalTransform().mTrans.y, 0.001f, 1e-6f);
+    WalkAnimator* const walk = WalkAnimator::Find(*mpAgent);
+    ASSERT_NE(walk->GetIdleController(), nullptr);
+    mpAgent->SetHidden(true);
+    EXPECT_TRUE(shadow->IsHidden());
+    EXPECT_FALSE(walk->GetIdleController()->IsActive());
+    mpAgent->SetHidden(false);
+    EXPECT_FALSE(shadow->IsHidden());
+    EXPECT_TRUE(walk->GetIdleController()->IsActive());
+}
+
+} // namespace
+} // namespace cvtest

@@ -1,0 +1,370 @@
+// Remote sync from scripts against a TLS loopback server over temp folders: newest-first starts, shared
+// and renamed content, wrong hashes, resumed Temp files, cancel, progress texts, mounting, loading,
+// erasing (also during a transfer), damaged manifests, refused names and the missing service host.
+#include "tests/scriptapi/ScriptApiFixture.h"
+
+#include "app/platform/Platform.h"
+#include "filesys/DirectoryWin32.h"
+#include "filesys/FileSysBase.h"
+#include "foundation/Md5.h"
+#include "foundation/ThreadPool.h"
+#include "net/HttpLayer.h"
+#include "net/SyncFsManager.h"
+#include "tests/net/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int kSyncMaxFrames = 800;
+
+std::string Md5Of(const std::string& bytes) {
+    return std::string(Md5HexDigest(bytes.data(), bytes.size()).View());
+}
+
+struct SyncEntry {
+    std::string mName;
+    std::string mContent;
+    std::string mPath; // on the server
+};
+
+class SyncFsFunctions : public cvtest::ScriptApiTest {
+protected:
+    SyncFsFunctions() : mIdentity(cvtest::TestTlsIdentity::Make()), mServer(&mIdentity) {
+        std::filesystem::create_directories(mTemp.Path() + "/save");
+        std::filesystem::create_directories(mTemp.Path() + "/pack");
+        mpSave = new DirectoryWin32(String(mTemp.Path() + "/save"), true);
+        mpPack = new DirectoryWin32(String(mTemp.Path() + "/pack"), true);
+        mFs.SetLocation(FileSysBase::eLocation_Save, mpSave);
+        mFs.SetLocation(FileSysBase::eLocation_Pack, mpPack);
+        mFs.AddDirectory(mpPack, false);
+        Platform::HttpSettings settings = Platform::GetHttpSettings();
+        mSavedSettings = settings;
+        settings.mSyncHost = String("127.0.0.1:" + std::to_string(mServer.Port()));
+        settings.mExtraCaFile = String(mTemp.WriteFile("ca.pem", mIdentity.mCertificatePem));
+        Platform::SetHttpSettings(settings);
+        CreateDefaultThreadPool();
+        HttpInitialize();
+        SyncFs::Manager::Get().CreateFolders();
+        Eval("function done(ok) Log('done ' .. tostring(ok)) end "
+             "function progress(p) Log('p ' .. p) end "
+             "function doneA(ok) Log('A ' .. tostring(ok)) end "
+             "function doneB(ok) Log('B ' .. tostring(ok)) end "
+             "function doneC(ok) Log('C ' .. tostring(ok)) end");
+    }
+    ~SyncFsFunctions() override {
+        SyncFs::Manager::Get().Reset();
+        ThreadPool::DestroyDefault();
+        Platform::SetHttpSettings(mSavedSettings);
+        mFs.SetLocation(FileSysBase::eLocation_RemoteSync, nullptr);
+        mFs.SetLocation(FileSysBase::eLocation_Save, nullptr);
+        mFs.SetLocation(FileSysBase::eLocation_Pack, nullptr);
+        for (int i = mFs.GetDirectoryCount() - 1; i >= 0; --i)
+            mFs.RemoveDirectory(mFs.GetDirectory(i));
+        delete mpSave;
+        delete mpPack;
+    }
+
+    // The manifest of the name, with its entries' content served under their paths.
+    void Serve(const std::string& name, const std::vector<SyncEntry>& entries, const std::string& etag) {
+        std::string json = "{\"fsk\": \"k1\", /* comments are allowed */ \"objects\": [";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const SyncEntry& e = entries[i];
+            json += std::string(i ? "," : "") + "{\"name\": \"" + e.mName + "\", \"url\": \"" +
+                    mServer.Url(e.mPath) + "\", \"md5\": \"" + Md5Of(e.mContent) +
+                    "\", \"content-length\": " + std::to_string(e.mContent.size()) + "}";
+            mServer.Respond(e.mPath, cvtest::ScriptedResponse{200, {}, e.mContent, true});
+        }
+        json += "]}";
+        ServeManifestText(name, json, etag);
+    }
+    void ServeManifestText(const std::string& name, const std::string& json, const std::string& etag) {
+        mServer.Respond("/1/" + name + ".json",
+                        cvtest::ScriptedResponse{200, {"ETag: \"" + etag + "\""}, json});
+    }
+
+    // Frames (the sync manager's step, then the script host's) until the condition holds.
+    template <class Condition> bool SyncFramesUntil(Condition condition) {
+        for (int i = 0; i < kSyncMaxFrames; ++i) {
+            if (condition())
+                return true;
+            SyncFs::Manager::Get().Update();
+            RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+    bool SyncAndWait(const std::string& call) {
+        const size_t before = Log().size();
+        Eval(call);
+        return SyncFramesUntil([&] {
+            for (size_t i = before; i < Log().size(); ++i)
+                if (Log()[i].rfind("done ", 0) == 0)
+                    return true;
+            return false;
+        });
+    }
+    // The last "done" line without its frame.
+    static std::string LastDone() {
+        for (size_t i = Log().size(); i-- > 0;)
+            if (Log()[i].rfind("done ", 0) == 0)
+                return Log()[i].substr(0, Log()[i].find('@'));
+        return std::string();
+    }
+    size_t RequestsTo(const std::string& path) const {
+        size_t n = 0;
+        for (const cvtest::RecordedRequest& r : mServer.Requests())
+            n += r.mTarget == path;
+        return n;
+    }
+    std::string SyncPath(const std::string& relative) const {
+        return mTemp.Path() + "/save/SyncFs/" + relative;
+    }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(SyncPath(relative)); }
+    std::string Read(const std::string& relative) const { return mTemp.ReadFile("save/SyncFs/" + relative); }
+
+    cvtest::TempDir mTemp;
+    FileSysBase mFs{FileSysBase::WorkerMode::Manual};
+    DirectoryWin32* mpSave = nullptr;
+    DirectoryWin32* mpPack = nullptr;
+    cvtest::TestTlsIdentity mIdentity;
+    cvtest::NoProxyScope mNoProxy;
+    cvtest::LoopbackHttpServer mServer;
+    Platform::HttpSettings mSavedSettings;
+};
+
+const std::string kHarbour = "harbour lamps: 2\n";
+const std::string kLighthouse = "the lighthouse keeps its light\n";
+
+} // namespace
+
+// A sync without mounting installs the files and both manifest forms settle (the downloaded one becomes
+// the installed one); the engine does not see the files until a refresh mounts them.
+TEST_F(SyncFsFunctions, RefreshMountsAndAsyncDoesNot) {
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}, {"maps/light.txt", kLighthouse, "/c/l"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/harbour.txt"), kHarbour);
+    EXPECT_EQ(Read("Data/harbour/maps/light.txt"), kLighthouse);
+    EXPECT_TRUE(Exists("Meta/harbour.json"));
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
+    // The manifest request names the engine but carries neither user agent nor credentials.
+    const cvtest::RecordedRequest manifest = mServer.Requests().front();
+    EXPECT_EQ(manifest.mTarget, "/1/harbour.json");
+    EXPECT_FALSE(manifest.HasHeader("User-Agent"));
+    EXPECT_FALSE(manifest.HasHeader("Authorization"));
+    EXPECT_EQ(manifest.Header("X-CVG-user"), "0");
+
+    Serve("docks", {{"docks.txt", kLighthouse, "/c/d"}}, "d1");
+    ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('docks', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_TRUE(mFs.ExistFile("docks.txt"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
+}
+
+// Three requests of one frame start newest first, one after the other.
+TEST_F(SyncFsFunctions, NewestFirst) {
+    for (const char* name : {"a", "b", "c"})
+        Serve(name, {{std::string(name) + ".txt", kHarbour + name, std::string("/c/") + name}}, "e");
+    Eval("SyncFsAsync('a', 'doneA') SyncFsAsync('b', 'doneB') SyncFsAsync('c', 'doneC')");
+    ASSERT_TRUE(SyncFramesUntil([] { return Log().size() == 3; }));
+    std::vector<std::string> order;
+    for (const std::string& line : Log())
+        order.push_back(line.substr(0, line.find('@')));
+    EXPECT_THAT(order, ElementsAre("C true", "B true", "A true"));
+    std::vector<std::string> manifests;
+    for (const cvtest::RecordedRequest& r : mServer.Requests())
+        if (r.mTarget.rfind("/1/", 0) == 0)
+            manifests.push_back(r.mTarget);
+    EXPECT_THAT(manifests, ElementsAre("/1/c.json", "/1/b.json", "/1/a.json"));
+}
+
+// Two names of one content: one download; the later entry gets a copy, the earlier the moved file. A
+// later manifest that renames the content parks and places it without downloading it again.
+TEST_F(SyncFsFunctions, SharedAndRenamedContent) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}, {"b.txt", kHarbour, "/c/b"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/a") + RequestsTo("/c/b"), 1u);
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+    EXPECT_EQ(Read("Data/harbour/b.txt"), kHarbour);
+    EXPECT_FALSE(Exists("Temp/" + Md5Of(kHarbour)));
+
+    Serve("harbour", {{"renamed.txt", kHarbour, "/c/r"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/r"), 0u);
+    EXPECT_EQ(Read("Data/harbour/renamed.txt"), kHarbour);
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+    EXPECT_FALSE(Exists("Data/harbour/b.txt"));
+    // The second manifest request asked with the first one's ETag.
+    EXPECT_EQ(mServer.Requests()[2].Header("If-None-Match"), "\"v1\"");
+}
+
+// Content whose hash is wrong is fetched once more and the run fails; a right second answer succeeds.
+TEST_F(SyncFsFunctions, WrongHashRetriesOnce) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    mServer.Respond("/c/a", cvtest::ScriptedResponse{200, {}, "harbour lamps: 3\n", true});
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_EQ(RequestsTo("/c/a"), 2u);
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+    EXPECT_FALSE(Exists("Temp/" + Md5Of(kHarbour)));
+
+    std::atomic<int> calls{0};
+    mServer.Respond("/c/a", [&](const cvtest::RecordedRequest&) {
+        return cvtest::ScriptedResponse{200, {}, calls++ == 0 ? std::string("harbour lamps: 3\n") : kHarbour};
+    });
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/a.txt"), kHarbour);
+}
+
+// A partial Temp file is resumed from its end, and progress texts tell the run's fraction.
+TEST_F(SyncFsFunctions, ResumeAndProgress) {
+    const std::string big(300, 'w');
+    const std::string small(100, 's');
+    Serve("harbour", {{"small.bin", small, "/c/s"}, {"big.bin", big, "/c/b"}}, "v1");
+    mTemp.WriteFile("save/SyncFs/Temp/" + Md5Of(big), big.substr(0, 120));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done', 'progress')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(Read("Data/harbour/big.bin"), big);
+    for (const cvtest::RecordedRequest& r : mServer.Requests()) {
+        if (r.mTarget == "/c/b") {
+            EXPECT_EQ(r.Header("Range"), "bytes=120-");
+        }
+    }
+    std::vector<std::string> progress;
+    for (const std::string& line : Log())
+        if (line.rfind("p ", 0) == 0)
+            progress.push_back(line.substr(0, line.find('@')));
+    // After the first file: 100 of 400 bytes.
+    EXPECT_THAT(progress, ::testing::Contains("p 0.250000"));
+    for (const std::string& line : progress)
+        EXPECT_EQ(line.size(), 10u) << line;
+}
+
+// A cancelled transfer gives done(false); the content stays partial for a later run.
+TEST_F(SyncFsFunctions, CancelGivesDoneFalse) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFs::Manager::Get().IsRunning());
+    Eval("SyncFsCancel()");
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+}
+
+// "SyncFsLoad" of a synced file system adds its folder once; of an unsynced one, nothing.
+TEST_F(SyncFsFunctions, LoadTwiceAddsOneFolder) {
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    const int before = mFs.GetDirectoryCount();
+    Eval("SyncFsLoad('harbour') SyncFsLoad('harbour') SyncFsLoad('nothing')");
+    EXPECT_EQ(mFs.GetDirectoryCount(), before + 1);
+    EXPECT_TRUE(mFs.ExistFile("harbour.txt"));
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("nothing"), true));
+}
+
+// Erasing removes the local copy and both manifests, and the engine stops seeing the files.
+TEST_F(SyncFsFunctions, EraseRemovesCopyAndManifests) {
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')"));
+    ASSERT_TRUE(mFs.ExistFile("harbour.txt"));
+    mTemp.WriteFile("save/SyncFs/Meta/harbour.updated.json", "{}");
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(Exists("Data/harbour/harbour.txt"));
+    EXPECT_FALSE(Exists("Meta/harbour.json"));
+    EXPECT_FALSE(Exists("Meta/harbour.updated.json"));
+    EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
+}
+
+// Erasing during a transfer waits for the job before its file system goes; the request ends as false.
+TEST_F(SyncFsFunctions, EraseDuringTransferWaits) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    mServer.Respond("/c/a", [](const cvtest::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return cvtest::ScriptedResponse{200, {}, kHarbour};
+    });
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    ASSERT_TRUE(SyncFramesUntil([&] { return RequestsTo("/1/harbour.json") == 1; }));
+    Eval("SyncFsErase('harbour')");
+    EXPECT_FALSE(SyncFs::Manager::Get().IsRunning());
+    EXPECT_FALSE(SyncFs::Manager::Get().HasFileSystem(String("harbour")));
+    ASSERT_TRUE(SyncFramesUntil([] { return !Log().empty(); }));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+    EXPECT_FALSE(Exists("Meta/harbour.json"));
+}
+
+// Damaged manifests install nothing, ask for no content and write nothing outside Data/<name>/.
+TEST_F(SyncFsFunctions, DamagedManifestsInstallNothing) {
+    const std::string md5 = Md5Of(kHarbour);
+    const std::string url = mServer.Url("/c/a");
+    mServer.Respond("/c/a", cvtest::ScriptedResponse{200, {}, kHarbour});
+    const std::string entry =
+        "\", \"url\": \"" + url + "\", \"md5\": \"" + md5 + "\", \"content-length\": 17}]}";
+    const std::vector<std::string> damaged = {
+        "{\"objects\": [{\"name\": \"../escape.txt" + entry,
+        "{\"objects\": [{\"name\": \"/tmp/escape.txt" + entry,
+        "{\"objects\": [{\"name\": \"sub/../../escape.txt" + entry,
+        "{\"objects\": [{\"name\": \"C:escape.txt" + entry,
+        "{\"objects\": [{\"name\": \"a.txt\", \"url\": \"" + url + "\", \"md5\": \"not-a-hash\"}]}",
+        "{\"objects\": [{\"name\": \"a.txt\", \"url\": \"" + url + "\", \"md5\": \"" + md5 +
+            "\", \"content-length\": 4294967313}]}",
+        "{\"objects\": [{\"name\": \"a.txt\", \"url\": \"" + url,
+        std::string(200, '[') + std::string(200, ']'),
+    };
+    for (const std::string& text : damaged) {
+        ServeManifestText("harbour", text, "v1");
+        ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')")) << text;
+        EXPECT_EQ(LastDone(), "done false") << text;
+    }
+    EXPECT_EQ(RequestsTo("/c/a"), 0u);
+    EXPECT_FALSE(Exists("Data/escape.txt"));
+    EXPECT_FALSE(Exists("escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(mTemp.Path() + "/save/escape.txt"));
+    EXPECT_FALSE(Exists("Meta/harbour.json"));
+}
+
+// Without a service host, or with a refused name, done(false) comes on the next frame and no request is
+// made.
+TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
+    Platform::HttpSettings settings = Platform::GetHttpSettings();
+    settings.mSyncHost = String();
+    Platform::SetHttpSettings(settings);
+    Eval("SyncFsAsync('harbour', 'done')");
+    SyncFs::Manager::Get().Update();
+    EXPECT_TRUE(Log().empty());
+    RunFrames(1);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].substr(0, Log()[0].find('@')), "done false");
+
+    settings.mSyncHost = String("127.0.0.1:" + std::to_string(mServer.Port()));
+    Platform::SetHttpSettings(settings);
+    TakeReports("ScriptError");
+    Eval("SyncFsRefreshAsync('../harbour', 'done') SyncFsErase('..') SyncFsLoad('a/b')");
+    EXPECT_EQ(TakeReports("ScriptError").size(), 3u);
+    SyncFs::Manager::Get().Update();
+    RunFrames(1);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[1].substr(0, Log()[1].find('@')), "done false");
+    EXPECT_TRUE(mServer.Requests().empty());
+}
