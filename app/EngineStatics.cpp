@@ -73,6 +73,14 @@ bool GameEngine::IsApplicationActive() {
     return GetEngineStatics().mbApplicationActive;
 }
 
+void GameEngine::SetHardwareResetInProgress(bool inProgress) {
+    GetEngineStatics().mbHardwareResetInProgress = inProgress;
+}
+
+bool GameEngine::IsHardwareResetInProgress() {
+    return GetEngineStatics().mbHardwareResetInProgress;
+}
+
 // ---- Reset code ----
 
 uint32_t GameEngine::GetResetCode() {

@@ -12,6 +12,7 @@ struct EngineStatics {
     bool mbPaused = false;
     bool mbApplicationActive = false;
     bool mbSafeMode = false;
+    bool mbHardwareResetInProgress = false;
     uint32_t mResetCode = GameEngine::kResetCodeAtStart;
     String mExecutablePath;
     String mWorkingDirectory;

@@ -173,6 +173,9 @@ public:
     static HardwareExit* GetHardwareExitManual();
     // The Reset instance; only when that did nothing, the Power instance. The others never.
     static void DispatchHardwareExits(bool force);
+    // Set while a script asks for a hardware reset.
+    static void SetHardwareResetInProgress(bool inProgress);
+    static bool IsHardwareResetInProgress();
 
     // ---- Reset code ----
     static uint32_t GetResetCode();

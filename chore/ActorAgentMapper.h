@@ -5,7 +5,13 @@
 #pragma once
 #include "object/MetaClassGetter.h"
 
+class String;
+
 class ActorAgentMapper {};
+
+// The agent the actor plays, as the game's agent map (scene/AgentMap.h) knows it, letter case ignored;
+// empty without a map or when the map does not know the actor. (A mapper has no contents to ask first.)
+String ActorToAgentName(const String& actor);
 
 // "class ActorAgentMapper": no members, no operations of its own.
 template <> MetaClassDescription* GetMetaClassDescription<ActorAgentMapper>();

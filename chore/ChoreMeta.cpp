@@ -187,6 +187,7 @@ template <> struct MetaTypeTable<ActingPaletteGroup> {
         MetaBaseClass<ActingPaletteGroup, UID::Owner>("Baseclass_UID::Owner"),
         MetaMember<&ActingPaletteGroup::mName>("mName"),
         MetaMember<&ActingPaletteGroup::mIdle>("mIdle"),
+        MetaMember<&ActingPaletteGroup::mMumbleMouthAnimation>("mMumbleMouthAnimation"),
     };
 };
 template <> struct MetaTypeTable<Ptr<ActingPaletteGroup>> {

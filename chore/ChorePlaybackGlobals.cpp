@@ -1,6 +1,5 @@
-// The chore library's engine-wide playback state: the hooks filled by libraries above, the current
-// dialog ids and the acting monitors' stand-ins.
-#include "chore/ActingMonitors.h"
+// The chore library's engine-wide playback state: the hooks filled by libraries above and the current
+// dialog ids.
 #include "chore/ChorePlaybackHooks.h"
 #include "chore/CurrentDialogIds.h"
 
@@ -10,8 +9,3 @@ CurrentDialogIds& GetCurrentDialogIds() {
     static CurrentDialogIds sIds;
     return sIds;
 }
-
-namespace ActingMonitors {
-void ResetAllMonitors() {}
-void ReleaseMonitors() {}
-} // namespace ActingMonitors

@@ -1,7 +1,7 @@
 // Installation of the chore library: its resource types described, so that chores and style guides load
 // by name through the object cache; chore instances and movers run in the frame step, values of an
 // agent's own node are bound to its mover, a sound played as a chore resource reaches the resource, and
-// a resource may embed a procedural look-at.
+// a resource may embed a procedural look-at; an agent's style hears of the values that animate its keys.
 #include "chore/InstallChoreSeams.h"
 
 #include "anim/AnimationPlay.h"
@@ -13,6 +13,7 @@
 #include "chore/ChoreMeta.h"
 #include "chore/ChoreResource.h"
 #include "chore/Mover.h"
+#include "chore/Style.h"
 #include "scene/Agent.h"
 #include "scene/SceneHooks.h"
 
@@ -46,6 +47,7 @@ void InstallChoreSeams() {
     gSceneHooks.mReset.Add(&ActingMonitors::ResetAllMonitors);
     gAnimatedValueRoutes.BindToMover = &BindToAgentMover;
     gAnimatedValueRoutes.RemoveFromMover = &RemoveFromAgentMover;
+    Style::InstallAnimationHooks();
     gSoundResourceSeams.GetControlAnimation = &ResourceControlAnimation;
     gSoundResourceSeams.AsCounted = &ResourceAsCounted;
     // The procedural objects a chore resource may carry.

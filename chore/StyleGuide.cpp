@@ -1,6 +1,6 @@
 // StyleGuide: finding palette classes and groups, fixing up class references, and the ".style" file as
 // this engine writes it (the guide's members, a count and each class with its names and groups, each group
-// with its idle by name).
+// with its idle and, from layout 2 on, its mumble-mouth animation by name).
 #include "chore/StyleGuide.h"
 #include "chore/StoredCount.h"
 
@@ -12,7 +12,7 @@ namespace {
 // The fewest bytes a stored class, alternate name and group take: a count past what is left is damage.
 constexpr uint64_t kMinClassBytes = 24;
 constexpr uint64_t kMinNameBytes = 4;
-constexpr uint64_t kMinGroupBytes = 12;
+constexpr uint64_t kMinGroupBytes = 12; // layout 1; layout 2 adds a name
 
 bool Refuse(MetaStream& stream, const char* what) {
     return chore_file::Refuse(stream, "StyleGuide", "style guide", what);
@@ -23,7 +23,15 @@ bool SerializeCount(MetaStream& stream, uint32_t& count, uint64_t minItemBytes) 
                                       "a count passes the end");
 }
 
-bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
+// An animation-or-chore field stored by its name.
+void SerializeByName(MetaStream& stream, AnimOrChore& value) {
+    String name = stream.IsRead() ? String() : value.GetName();
+    stream.SerializeString(name);
+    if (stream.IsRead() && !stream.HasError())
+        value.SetName(name);
+}
+
+bool SerializeClass(MetaStream& stream, ActingPaletteClass& c, int32_t version) {
     stream.SerializeString(c.mName);
     stream.Serialize(c.miUniqueID);
     stream.Serialize(c.miNextUniqueID);
@@ -35,17 +43,18 @@ bool SerializeClass(MetaStream& stream, ActingPaletteClass& c) {
         stream.SerializeString(stream.IsRead() ? c.mAlternateNames.PushBackDefault()
                                                : c.mAlternateNames[int(i)]);
     uint32_t groups = uint32_t(c.mGroups.GetSize());
-    if (!SerializeCount(stream, groups, kMinGroupBytes))
+    const uint64_t groupBytes =
+        version >= StyleGuide::kCurrentVersion ? kMinGroupBytes + kMinNameBytes : kMinGroupBytes;
+    if (!SerializeCount(stream, groups, groupBytes))
         return false;
     for (uint32_t i = 0; i < groups && !stream.HasError(); ++i) {
         if (stream.IsRead())
             c.mGroups.PushBack(Ptr<ActingPaletteGroup>(new ActingPaletteGroup()));
         stream.SerializeString(c.mGroups[int(i)]->mName);
         stream.Serialize(c.mGroups[int(i)]->miUniqueID);
-        String idle = stream.IsRead() ? String() : c.mGroups[int(i)]->mIdle.GetName();
-        stream.SerializeString(idle);
-        if (stream.IsRead())
-            c.mGroups[int(i)]->mIdle.SetName(idle);
+        SerializeByName(stream, c.mGroups[int(i)]->mIdle);
+        if (version >= StyleGuide::kCurrentVersion)
+            SerializeByName(stream, c.mGroups[int(i)]->mMumbleMouthAnimation);
     }
     return !stream.HasError();
 }
@@ -112,14 +121,14 @@ bool StyleGuide::Serialize(MetaStream& stream) {
     stream.Serialize(mVersion);
     stream.Serialize(miNextUniqueID);
     bool ok = !stream.HasError();
-    if (ok && stream.IsRead() && mVersion != kCurrentVersion)
+    if (ok && stream.IsRead() && (mVersion < kFirstVersion || mVersion > kCurrentVersion))
         ok = Refuse(stream, "an unknown layout version");
     uint32_t classes = uint32_t(mPaletteClasses.GetSize());
     ok = ok && SerializeCount(stream, classes, kMinClassBytes);
     for (uint32_t i = 0; ok && i < classes; ++i) {
         if (stream.IsRead())
             mPaletteClasses.PushBack(Ptr<ActingPaletteClass>(new ActingPaletteClass()));
-        ok = SerializeClass(stream, *mPaletteClasses[int(i)]);
+        ok = SerializeClass(stream, *mPaletteClasses[int(i)], mVersion);
     }
     if (ok)
         return true;

@@ -23,11 +23,19 @@ public:
     String mName;
     // What an agent idles with while the group is chosen (stored by name).
     AnimOrChore mIdle;
+    // What the agent's mouth plays for a mumbled line while the group is chosen (stored by name; empty
+    // in files of layout 1).
+    AnimOrChore mMumbleMouthAnimation;
 };
 
 // A palette class; its id is its UID::Owner id, numbered by its guide, and it numbers its own groups.
 class ActingPaletteClass : public PtrCountedOwning, public UID::Owner, public UID::Generator {
 public:
+    // The acting service's record of one agent's style idle in a slot, and the updater that retires
+    // finished ones (chore/StyleIdles.h).
+    class PaletteClassStatus;
+    class PaletteClassMonitor;
+
     String mName;
     DCArray<String> mAlternateNames;
     int32_t mDefaultGroupID = UID::Owner::kNoID;
@@ -45,7 +53,9 @@ public:
 class StyleGuide : public UID::Generator {
 public:
     static constexpr const char* kExtension = "style";
-    static constexpr int32_t kCurrentVersion = 1;
+    // Layout 2 added each group's mumble-mouth animation after its idle; layout 1 files still read.
+    static constexpr int32_t kCurrentVersion = 2;
+    static constexpr int32_t kFirstVersion = 1;
 
     StyleGuide() = default;
     StyleGuide(const StyleGuide&) = delete;
@@ -94,7 +104,8 @@ template <> MetaClassDescription* GetMetaClassDescription<StyleGuide>();
 template <> MetaClassDescription* GetMetaClassDescription<StyleGuideRef>();
 template <> MetaClassDescription* GetMetaClassDescription<ActingOverridablePropOwner>();
 // "class ActingPaletteClass" (its UID::Owner and UID::Generator bases, mName, mAlternateNames,
-// mDefaultGroupID, mGroups) and "class ActingPaletteGroup" (its UID::Owner base, mName, mIdle), with their
+// mDefaultGroupID, mGroups) and "class ActingPaletteGroup" (its UID::Owner base, mName, mIdle,
+// mMumbleMouthAnimation), with their
 // pointers (never serialised: the guide writes its classes and groups itself).
 template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteClass>();
 template <> MetaClassDescription* GetMetaClassDescription<ActingPaletteGroup>();

@@ -3,6 +3,7 @@
 #include "dialog/DialogInstance.h"
 
 #include "anim/PlaybackController.h"
+#include "chore/StyleIdles.h"
 #include "dialog/DialogBranch.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogCalls.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr const char* kChannel = DialogResource::kChannel;
 
-// The acting begun under a dialog's id ends with its run; the acting system keeps no statuses yet, so
-// nothing is begun under one.
-void StopActingForDialog(int32_t) {}
-
 } // namespace
 
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)
@@ -32,6 +29,7 @@ DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionB
 }
 
 DialogInstance::~DialogInstance() {
+    // The acting begun under the run's id ends with it.
     StopActingForDialog(mInstanceID);
     PopAllBGChores();
     DeleteDialogInstances();

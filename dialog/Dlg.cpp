@@ -187,18 +187,22 @@ void Dlg::SetOwner(const DlgObjID& childID, const DlgObjID& ownerID) {
     mpIndexes->mOwners[childID] = ownerID;
 }
 
-void Dlg::RebuildOwnerIndex() {
+void Dlg::ForEachChild(const std::function<void(DlgChild& child, const DlgObjID& ownerID)>& visit) const {
     for (const Ptr<DlgFolder>& folder : mFolders)
         for (const Ptr<DlgChild>& child : folder->mChildren)
-            SetOwner(child->mDlgObjID, folder->mDlgObjID);
+            visit(*child, folder->mDlgObjID);
     for (const Ptr<DlgNode>& node : mNodes) {
         if (!(node->GetClassFlags() & eDlgClassFlag_Container))
             continue;
         Set<Ptr<DlgChild>> children;
         node->CollectChildren(children);
         for (const Ptr<DlgChild>& child : children)
-            SetOwner(child->mDlgObjID, node->mDlgObjID);
+            visit(*child, node->mDlgObjID);
     }
+}
+
+void Dlg::RebuildOwnerIndex() {
+    ForEachChild([this](DlgChild& child, const DlgObjID& ownerID) { SetOwner(child.mDlgObjID, ownerID); });
 }
 
 void Dlg::ClearOwnerIndex() {

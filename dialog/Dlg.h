@@ -125,6 +125,8 @@ public:
     // A node's successor, a child's first node; otherwise the null id.
     DlgObjID GetNextID(const DlgObjID& id) const;
     void CollectChildIDsOf(const DlgObjID& nodeID, DlgObjIDSet& out) const;
+    // Every child with the id of its owner: each folder's children, then each container node's.
+    void ForEachChild(const std::function<void(DlgChild& child, const DlgObjID& ownerID)>& visit) const;
     // The language-resource ids every node refers to and every node's and child's property sets hold;
     // answers how many were added.
     int CollectLangResIDs(Set<uint32_t>& out);

@@ -227,16 +227,10 @@ DlgFolder* Dlg::FindFolderOfChild(const DlgObjID& childID) const {
 
 void Dlg::RefreshAllObjectProps() {
     for (Dlg* dlg = GetList().GetHead(); dlg; dlg = LinkedList<Dlg>::GetNext(dlg)) {
-        for (const Ptr<DlgNode>& node : dlg->mNodes) {
+        for (const Ptr<DlgNode>& node : dlg->mNodes)
             node->mDlgObjectProps.RebuildParents(*node);
-            Set<Ptr<DlgChild>> children;
-            node->CollectChildren(children);
-            for (const Ptr<DlgChild>& child : children)
-                child->mDlgObjectProps.RebuildParents(*child);
-        }
-        for (const Ptr<DlgFolder>& folder : dlg->mFolders)
-            for (const Ptr<DlgChild>& child : folder->mChildren)
-                child->mDlgObjectProps.RebuildParents(*child);
+        dlg->ForEachChild(
+            [](DlgChild& child, const DlgObjID&) { child.mDlgObjectProps.RebuildParents(child); });
     }
 }
 
@@ -284,14 +278,10 @@ int Dlg::CollectLangResIDs(Set<uint32_t>& out) {
     for (const Ptr<DlgNode>& node : mNodes) {
         node->CollectLangResIDs(out);
         node->mDlgObjectProps.CollectLanguageResProxies(proxies);
-        Set<Ptr<DlgChild>> children;
-        node->CollectChildren(children);
-        for (const Ptr<DlgChild>& child : children)
-            child->mDlgObjectProps.CollectLanguageResProxies(proxies);
     }
-    for (const Ptr<DlgFolder>& folder : mFolders)
-        for (const Ptr<DlgChild>& child : folder->mChildren)
-            child->mDlgObjectProps.CollectLanguageResProxies(proxies);
+    ForEachChild([&proxies](DlgChild& child, const DlgObjID&) {
+        child.mDlgObjectProps.CollectLanguageResProxies(proxies);
+    });
     for (const LanguageResProxy* proxy : proxies)
         out.insert(proxy->mID);
     return int(out.size() - before);

@@ -19,18 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (int32_t i = 0; i < guide.mPaletteClasses.GetSize(); ++i)
-        guide.mPaletteClasses[i]->GetDefaultPaletteGroup();
+        if (ActingPaletteGroup* const group = guide.mPaletteClasses[i]->GetDefaultPaletteGroup())
+            group->mMumbleMouthAnimation.GetName();
     return 0;
 }
 
-// A guide our own writer makes: two classes, alternates and groups.
+// A guide our own writer makes: two classes, alternates and groups with their idles and mumble-mouth
+// animations.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     StyleGuide guide;
     guide.mName = "seed.style";
     for (const char* name : {"Calm", "Angry"}) {
         ActingPaletteClass* const c = guide.AddPaletteClass(name);
         c->mAlternateNames.PushBack("other");
-        c->mDefaultGroupID = c->AddPaletteGroup("idle")->miUniqueID;
+        ActingPaletteGroup* const idle = c->AddPaletteGroup("idle");
+        idle->mIdle.SetName("rest.anm");
+        idle->mMumbleMouthAnimation.SetName("mumble.anm");
+        c->mDefaultGroupID = idle->miUniqueID;
     }
     std::vector<uint8_t> bytes;
     {

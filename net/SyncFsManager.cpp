@@ -96,8 +96,12 @@ void Manager::LoadOnBoot() {
     String project;
     prefs->GetKeyValue(kPropKeySynchFsManagerLoadOnBoot, names);
     prefs->GetKeyValue(kPropKeyProjectName, project);
+    LoadWithPrefix(names, project);
+}
+
+void Manager::LoadWithPrefix(const DCArray<String>& names, const String& projectName) {
     for (int i = 0; i < names.GetSize(); ++i)
-        if (names[i].StartsWith(project.View()))
+        if (names[i].StartsWith(projectName.View()))
             Load(names[i]);
 }
 
@@ -209,9 +213,10 @@ void Manager::Finish() {
         if (result)
             result = system->Commit(mRunning.mDownloaded);
         if (mRunning.mbMount && system->IsReady()) {
-            system->Mount();
+            // In the search list first, as Load does: mounting opens archives by their names.
             if (FileSysBase* const fs = FileSysBase::Get())
                 fs->AddDirectory(system->GetDataFolder(), true);
+            system->Mount();
         }
         result = result && system->IsReady();
     }

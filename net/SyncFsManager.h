@@ -3,6 +3,7 @@
 // time on the default thread pool, finished on the main thread), the ETags of the run and the header
 // lines of manifest requests.
 #pragma once
+#include "foundation/ContainersFwd.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/List.h"
 #include "foundation/Map.h"
@@ -54,6 +55,8 @@ public:
     // Start-up, after the preferences: every name of "SynchFs Manager - Load on Boot" that begins with
     // "Project Name" is loaded.
     void LoadOnBoot();
+    // Loads every name of the list that begins with the project name.
+    void LoadWithPrefix(const DCArray<String>& names, const String& projectName);
     // "SyncFsLoad": a ready file system's folder goes to the front of the search list and is mounted.
     void Load(const String& name);
     // "SyncFsAsync" (mount false) and "SyncFsRefreshAsync": clears the cancel flag and queues.

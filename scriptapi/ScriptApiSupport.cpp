@@ -79,6 +79,12 @@ int ScriptPushHandleObject(lua_State* L, const HandleBase& handle) {
     return ScriptPushObjectTable(L, object.get(), false);
 }
 
+int32_t ScriptArgToWholeNumber(lua_State* L, int index) {
+    int32_t out = 0;
+    ScriptNumberToInt(float(lua_tonumber(L, index)), out);
+    return out;
+}
+
 void ScriptFunctionFailed(const char* what) {
     ConsoleLine(eConsoleError, kScriptErrorChannel) << what;
 }

@@ -1,6 +1,8 @@
 // What the script functions of the engine's services share: the property-set argument loaded for the
 // call, and symbols, property sets and resources pushed as script objects.
 #pragma once
+#include <cstdint>
+
 #include "foundation/Ptr.h"
 #include "object/Handle.h"
 #include "script/ScriptObjectFwd.h"
@@ -34,6 +36,10 @@ void ScriptMarkSetForSaving(PropertySet* set);
 
 // The text of a string or number argument; the empty text for anything else.
 String ScriptArgToText(lua_State* L, int index);
+
+// A number argument used as an integer: its whole part (toward zero), 0 when it is missing, no number or
+// NaN, beyond the 32-bit range its nearest end.
+int32_t ScriptArgToWholeNumber(lua_State* L, int index);
 
 // The boolean reading of an optional argument: `absent` when the script passed nothing there, else
 // true for every value but nil and false.

@@ -9,6 +9,7 @@
 #include "anim/Skeleton.h"
 #include "anim/SkeletonPoseMixer.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
+#include "anim/compressed/CompressedStreamKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
@@ -79,10 +80,10 @@ constexpr TypeRegistrationStep kSteps[] = {
     StandIn("Chore::EnumExtentsMode"),
     Step<Color>("Color"),
     StandIn("CompressedPhonemeKeys"),
-    StandIn("CompressedQuaternionKeys2"),
+    Step<CompressedQuaternionKeys2>("CompressedQuaternionKeys2"),
     Step<CompressedSkeletonPoseKeys>("CompressedSkeletonPoseKeys"),
-    StandIn("CompressedTransformKeys"),
-    StandIn("CompressedVector3Keys2"),
+    Step<CompressedTransformKeys>("CompressedTransformKeys"),
+    Step<CompressedVector3Keys2>("CompressedVector3Keys2"),
     StandIn("CompressedVertexNormalKeys"),
     StandIn("CompressedVertexPositionKeys"),
     Step<DCArray<bool>>("DCArray<bool>"),

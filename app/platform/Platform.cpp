@@ -62,15 +62,22 @@ void Platform::SetJobManager(JobManager* manager) {
     mpJobManager = manager;
 }
 
+namespace {
+int32_t gStorageAccessNesting = 0;
+} // namespace
+
 void Platform::NotifyStorageAccess(bool begin) {
-    static int32_t nesting = 0;
     Platform* const platform = GetPlatform();
     if (begin) {
-        if (++nesting == 1 && platform)
+        if (++gStorageAccessNesting == 1 && platform)
             platform->OnStorageAccess(true);
-    } else if (--nesting == 0 && platform) {
+    } else if (--gStorageAccessNesting == 0 && platform) {
         platform->OnStorageAccess(false);
     }
+}
+
+int32_t Platform::GetStorageAccessNesting() {
+    return gStorageAccessNesting;
 }
 
 // ---- The base class: a system that offers nothing ----

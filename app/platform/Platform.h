@@ -120,6 +120,8 @@ public:
     // A bracket around storage work, nestable: only the outermost begin and end reach
     // OnStorageAccess of the platform (when one exists).
     static void NotifyStorageAccess(bool begin);
+    // How many brackets are open now: 0 between storage work.
+    static int32_t GetStorageAccessNesting();
 
     // ---- Virtual operations ----
     virtual void GetDeviceInfo(PlatformDeviceInfo& info) const;

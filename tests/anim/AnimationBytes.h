@@ -12,6 +12,7 @@
 #include "foundation/BitBuffer.h"
 #include "foundation/Transform.h"
 #include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -148,6 +149,25 @@ inline std::vector<uint8_t> LayAnimation(const std::vector<AnimationValueInterfa
     s.Close();
     return bytes;
 }
+
+// A value that writes given bytes as its stored form under another type's description, for laying
+// animations around the stored forms no value writes itself.
+class RawStoredForm final : public AnimationValueInterfaceBase {
+public:
+    RawStoredForm(MetaClassDescription* type, std::vector<uint8_t> body)
+        : mpType(type), mBody(std::move(body)) {}
+    MetaClassDescription* GetValueDescription() const override { return nullptr; }
+    int Serialize(AnimationSerializeContext& context, int) override {
+        context.mpStream->WriteData(mBody.data(), mBody.size());
+        return eMetaOp_Succeed;
+    }
+    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
+    MetaClassDescription* GetMetaClassDescription() const override { return mpType; }
+
+private:
+    MetaClassDescription* mpType;
+    std::vector<uint8_t> mBody;
+};
 
 // Reads an animation from bytes, optionally as an archive entry with the given symbol code.
 inline bool ReadAnimation(std::vector<uint8_t> bytes, Animation& animation,

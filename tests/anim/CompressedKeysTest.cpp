@@ -286,23 +286,6 @@ TEST_F(CompressedKeysTest, DamagedForms) {
 
 namespace {
 
-// A value that writes given bytes as its stored form, for laying animations around a form.
-class CkRawForm final : public AnimationValueInterfaceBase {
-public:
-    CkRawForm(MetaClassDescription* type, std::vector<uint8_t> body) : mpType(type), mBody(std::move(body)) {}
-    MetaClassDescription* GetValueDescription() const override { return nullptr; }
-    int Serialize(AnimationSerializeContext& context, int) override {
-        context.mpStream->WriteData(mBody.data(), mBody.size());
-        return eMetaOp_Succeed;
-    }
-    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
-    MetaClassDescription* GetMetaClassDescription() const override { return mpType; }
-
-private:
-    MetaClassDescription* mpType;
-    std::vector<uint8_t> mBody;
-};
-
 // The body of a stored form: the file's bytes after its stream header.
 std::vector<uint8_t> CkBody(const std::vector<uint8_t>& file, size_t bodySize) {
     return std::vector<uint8_t>(file.end() - std::ptrdiff_t(bodySize), file.end());
@@ -315,7 +298,7 @@ std::vector<uint8_t> CkBody(const std::vector<uint8_t>& file, size_t bodySize) {
 TEST_F(CompressedKeysTest, InsideAnAnimation) {
     const std::vector<uint8_t> two =
         KeysFile<float>({1.0f, 3.0f}, {0.0f, 1.0f}, {eTangentKnot, eTangentKnot});
-    CkRawForm form(GetMetaClassDescription<CompressedKeys<float>>(), CkBody(two, 2 + 16 + 1));
+    animtest::RawStoredForm form(GetMetaClassDescription<CompressedKeys<float>>(), CkBody(two, 2 + 16 + 1));
     form.mName = Symbol("Alpha");
     for (const uint32_t buffer : {64u, 12u}) {
         animtest::LayoutKnobs knobs;

@@ -8,6 +8,7 @@
 
 #include "anim/compressed/CompressedStreamBlock.h"
 #include "anim/compressed/KeyQuantization.h"
+#include "anim/compressed/PackedKeyEncoder.h"
 #include "foundation/BitBuffer.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -15,31 +16,7 @@
 namespace stream_bytes {
 
 // Appends fields least significant bit first.
-class BitWriter {
-public:
-    void Put(uint32_t value, uint32_t w) {
-        if (w == 0)
-            return;
-        if (w < 32)
-            value &= (1u << w) - 1u;
-        mBytes.resize((mBit + w + 7) / 8 + 4, 0);
-        WriteBitsAt(mBytes.data(), value, mBit, w);
-        mBit += w;
-    }
-    void PutFloat(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Put(bits, 32);
-    }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> bytes(mBytes.begin(), mBytes.begin() + (mBit + 7) / 8);
-        return bytes;
-    }
-
-private:
-    std::vector<uint8_t> mBytes;
-    uint32_t mBit = 0;
-};
+using BitWriter = PackedBitWriter;
 
 struct TimeHeader {
     uint32_t mStepBitsWidth = 5; // 0-7
@@ -72,42 +49,12 @@ inline void PutBlock(BitWriter& w, const TimeHeader& h, bool relative, uint32_t 
 // Absolute blocks of at most 255 keys with 20-bit steps over a raw range: decoded times lie within about
 // 1e-5 of the given ascending times (the first at least -1/30 + 0).
 inline std::vector<uint8_t> EncodeTimes(const std::vector<float>& times) {
-    constexpr uint32_t kStepBits = 20;
-    const TimeHeader h;
-    BitWriter w;
-    PutHeader(w, h);
-    float current = -1.0f / 30.0f;
-    for (size_t start = 0; start < times.size(); start += 255) {
-        const size_t end = start + 255 < times.size() ? start + 255 : times.size();
-        float range = 1e-3f;
-        float previous = current;
-        for (size_t i = start; i < end; ++i) {
-            range = times[i] - previous > range ? times[i] - previous : range;
-            previous = times[i];
-        }
-        range *= 1.01f;
-        PutBlock(w, h, false, kStepBits, uint32_t(end - start), range);
-        for (size_t i = start; i < end; ++i) {
-            const uint32_t q = QuantizeToRange(times[i] - current, kStepBits, range);
-            w.Put(q, kStepBits);
-            current += DequantizeDelta(q, kStepBits, range, false);
-        }
-    }
-    return w.Bytes();
+    return EncodeCompressedKeyTimes(times);
 }
 
 // The length-prefixed block around bytes.
 inline std::vector<uint8_t> WithLength(const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> out;
-    if (bytes.size() < kStreamBlockWideLength) {
-        out.push_back(uint8_t(bytes.size()));
-    } else {
-        out.push_back(kStreamBlockWideLength);
-        out.push_back(uint8_t(bytes.size()));
-        out.push_back(uint8_t(bytes.size() >> 8));
-    }
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return out;
+    return CompressedStreamBlockBytes(bytes);
 }
 
 // The file of a meta stream whose body is the given bytes, as our writer makes it.

@@ -67,7 +67,7 @@ TEST_F(ChoreDescriptionTest, NamesAndMembersInOrder) {
           "mGroups"}},
         {GetMetaClassDescription<ActingPaletteGroup>,
          "class ActingPaletteGroup",
-         {"Baseclass_UID::Owner", "mName", "mIdle"}},
+         {"Baseclass_UID::Owner", "mName", "mIdle", "mMumbleMouthAnimation"}},
         {GetMetaClassDescription<Ptr<ChoreAgent>>, "class Ptr<class ChoreAgent>", {}},
         {GetMetaClassDescription<Ptr<ActingPaletteGroup>>, "class Ptr<class ActingPaletteGroup>", {}},
     };

@@ -31,7 +31,9 @@ void MakeGuide(StyleGuide& guide) {
     ActingPaletteClass* const angry = AddClass(guide, "Angry", {});
     AddClass(guide, "Sad", {"gloomy", "down"});
     angry->AddPaletteGroup("idle")->mIdle.SetName("fume.chore");
-    angry->mDefaultGroupID = angry->AddPaletteGroup("talk")->miUniqueID;
+    ActingPaletteGroup* const talk = angry->AddPaletteGroup("talk");
+    talk->mMumbleMouthAnimation.SetName("grumble.anm");
+    angry->mDefaultGroupID = talk->miUniqueID;
 }
 
 std::vector<uint8_t> WriteGuide(StyleGuide& guide) {
@@ -118,6 +120,11 @@ TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
     EXPECT_EQ(read.miNextUniqueID, 4);
     ASSERT_EQ(read.mPaletteClasses.GetSize(), 3);
     EXPECT_EQ(read.mPaletteClasses[1]->mGroups[0]->mIdle.GetName(), "fume.chore");
+    EXPECT_EQ(read.mPaletteClasses[1]->mGroups[0]->mMumbleMouthAnimation.GetName(), "");
+    EXPECT_EQ(read.mPaletteClasses[1]->mGroups[1]->mMumbleMouthAnimation.GetName(), "grumble.anm");
+    EXPECT_EQ(read.mPaletteClasses[1]->mGroups[1]->mMumbleMouthAnimation.mhAnim.GetObjectName(),
+              "grumble.anm");
+    EXPECT_EQ(read.mVersion, 2);
     for (int32_t i = 0; i < 3; ++i) {
         const ActingPaletteClass& a = *written.mPaletteClasses[i];
         const ActingPaletteClass& b = *read.mPaletteClasses[i];
@@ -133,7 +140,55 @@ TEST(StyleGuideTest, WrittenGuideReadsBackMemberByMember) {
             EXPECT_EQ(a.mGroups[g]->mName, b.mGroups[g]->mName);
             EXPECT_EQ(a.mGroups[g]->miUniqueID, b.mGroups[g]->miUniqueID);
             EXPECT_EQ(a.mGroups[g]->mIdle.GetName(), b.mGroups[g]->mIdle.GetName());
+            EXPECT_EQ(a.mGroups[g]->mMumbleMouthAnimation.GetName(),
+                      b.mGroups[g]->mMumbleMouthAnimation.GetName());
         }
+    }
+}
+
+// A file of layout 1 (groups without a mumble-mouth animation), written field by field as older files
+// were: its groups read with an empty one. Versions 0 and 3 are refused with one report.
+TEST(StyleGuideTest, FirstLayoutStillReads) {
+    RegisterMetaClassDescriptions();
+    RegisterChoreDescriptions();
+    ObjCacheManager cache;
+    for (const int32_t version : {1, 0, 3}) {
+        std::vector<uint8_t> bytes;
+        {
+            MetaStream s;
+            ASSERT_TRUE(cvtest::OpenWrite(s, bytes, cvtest::Format::Plain));
+            String name("old.style"), className("Calm"), groupName("idle"), idle("rest.anm");
+            int32_t v = version, nextClass = 2, classID = 1, nextGroup = 2, defaultGroup = 1, groupID = 1;
+            uint32_t classes = 1, alternates = 0, groups = 1;
+            s.SerializeString(name);
+            s.Serialize(v);
+            s.Serialize(nextClass);
+            s.Serialize(classes);
+            s.SerializeString(className);
+            s.Serialize(classID);
+            s.Serialize(nextGroup);
+            s.Serialize(defaultGroup);
+            s.Serialize(alternates);
+            s.Serialize(groups);
+            s.SerializeString(groupName);
+            s.Serialize(groupID);
+            s.SerializeString(idle);
+            ASSERT_TRUE(s.Close());
+        }
+        StyleGuide read;
+        MetaStream s;
+        ASSERT_TRUE(cvtest::OpenRead(s, bytes));
+        cvtest::ConsoleErrorCount errors;
+        const bool ok = read.Serialize(s);
+        EXPECT_EQ(ok, version == 1) << version;
+        EXPECT_EQ(errors.Errors(), version == 1 ? 0 : 1) << version;
+        if (!ok)
+            continue;
+        ASSERT_EQ(read.mPaletteClasses.GetSize(), 1);
+        const ActingPaletteGroup& group = *read.mPaletteClasses[0]->mGroups[0];
+        EXPECT_EQ(group.mName, "idle");
+        EXPECT_EQ(group.mIdle.GetName(), "rest.anm");
+        EXPECT_EQ(group.mMumbleMouthAnimation.GetName(), "");
     }
 }
 

@@ -1,10 +1,14 @@
 // Runs of the legacy dialog system: a run that cannot have its resource ends at its start, dialogs a run
 // has entered resume where they stood, a branch set on a dialog that is not the active one, the end of the
-// active dialog ending the run, solo items, names the resource lacks, and the run's id on its lines.
+// active dialog ending the run, solo items, names the resource lacks, the run's id on its lines, and the
+// acting begun under that id ending with the run.
 #include <string>
 #include <vector>
 
+#include "anim/AnimOrChore.h"
 #include "anim/PlaybackController.h"
+#include "chore/ActingMonitors.h"
+#include "chore/StyleIdles.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogDialogInstance.h"
 #include "dialog/DialogInstance.h"
@@ -65,6 +69,24 @@ TEST_F(DialogRuns, ARunWithoutItsResourceEndsAtItsStart) {
     DialogInstance solo{Handle<DialogResource>(), nullptr};
     solo.StartSoloItem(String("anything"));
     EXPECT_TRUE(solo.IsFinished());
+}
+
+// A run that goes ends the acting begun under its id, and only that acting.
+TEST_F(DialogRuns, ARunThatGoesStopsItsActing) {
+    AnimOrChore nod;
+    nod.SetName(String("nod.anm"));
+    ASSERT_TRUE(SetStyleIdleResource(1, String("actor"), nod, false, 7));
+    ASSERT_TRUE(SetStyleIdleResource(2, String("actor"), nod, false, -1));
+    ASSERT_TRUE(SetStyleIdleResource(3, String("actor"), nod, false, 8));
+    {
+        DialogInstance run{Handle<DialogResource>(), nullptr};
+        run.mInstanceID = 7;
+    }
+    EXPECT_EQ(FindStyleIdleStatus(1, String("actor")), nullptr);
+    ASSERT_NE(FindStyleIdleStatus(2, String("actor")), nullptr);
+    ASSERT_NE(FindStyleIdleStatus(3, String("actor")), nullptr);
+    EXPECT_FALSE(FindStyleIdleStatus(3, String("actor"))->HasEnded());
+    ActingMonitors::ReleaseMonitors();
 }
 
 // A continue to dialog B and back to A resumes A in the branch where it stood, offering its choices

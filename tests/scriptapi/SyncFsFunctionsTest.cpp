@@ -5,11 +5,16 @@
 
 #include "app/platform/Platform.h"
 #include "filesys/DirectoryWin32.h"
+#include "filesys/DirectoryZip.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/DCArray.h"
 #include "foundation/Md5.h"
 #include "foundation/ThreadPool.h"
 #include "net/HttpLayer.h"
 #include "net/SyncFsManager.h"
+#include "script/ScriptManager.h"
+#include "script/lua/Lua.h"
+#include "tests/filesys/ZipWriting.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -367,4 +372,114 @@ TEST_F(SyncFsFunctions, RequestsThatCannotStart) {
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[1].substr(0, Log()[1].find('@')), "done false");
     EXPECT_TRUE(mServer.Requests().empty());
+}
+
+// A script inside a synced archive is never loaded: the archive mounts, its other files are found, but
+// the script loader refuses the remote-sync folder.
+TEST_F(SyncFsFunctions, ScriptInSyncedArchiveDoesNotLoad) {
+    const std::string zipPath = mTemp.Path() + "/built.zip";
+    ASSERT_TRUE(cvtest::WriteZipFile(zipPath, {{"synced.lua", "return 'from a synced archive'", true, ""},
+                                               {"synced.txt", "text from a synced archive", true, ""}}));
+    const std::string zip = mTemp.ReadFile("built.zip");
+    FileSys_Directory::SetMountKinds(&DirectoryZip::kMountKind, 1);
+    Serve("harbour", {{"content.zip", zip, "/c/z"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsRefreshAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_TRUE(mFs.ExistFile("synced.txt"));
+    lua_State* const state = ScriptManager::GetState();
+    EXPECT_EQ(ScriptManager::LoadFile(state, "synced.lua"), ScriptManager::kStatusNoFile);
+    const char* const message = lua_tostring(state, -1);
+    EXPECT_THAT(std::string(message ? message : ""), ::testing::HasSubstr("user-writable"));
+    lua_settop(state, 0);
+    Eval("SyncFsErase('harbour')");
+    FileSys_Directory::SetMountKinds(nullptr, 0);
+}
+
+// Kept as the service expects: an empty first manifest is installed but reports false, and an unchanged
+// manifest answered with 304 reports false while the copy stays ready.
+TEST_F(SyncFsFunctions, EmptyFirstManifestAndNotModified) {
+    ServeManifestText("empty", "{\"objects\": []}", "e1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('empty', 'done')"));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_TRUE(Exists("Meta/empty.json"));
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("empty"), false));
+
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    mServer.Respond("/1/harbour.json", [](const cvtest::RecordedRequest& request) {
+        return request.Header("If-None-Match") == "\"v1\"" ? cvtest::ScriptedResponse{304, {}, ""}
+                                                           : cvtest::ScriptedResponse{500, {}, "no tag"};
+    });
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done false");
+    EXPECT_EQ(RequestsTo("/c/h"), 1u);
+    EXPECT_EQ(Read("Data/harbour/harbour.txt"), kHarbour);
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+}
+
+// A new file system over old folders: without an installed manifest every file goes; a damaged installed
+// manifest is deleted from Meta (a same-named file in the data folder stays) and counts as absent.
+TEST_F(SyncFsFunctions, LocalCopyReconciled) {
+    SyncFs::Manager::Get().Reset();
+    mTemp.WriteFile("save/SyncFs/Data/bare/old.txt", "left from before");
+    mTemp.WriteFile("save/SyncFs/Data/broken/broken.json", "a file of the game");
+    mTemp.WriteFile("save/SyncFs/Meta/broken.json", "{\"objects\": [");
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("bare"), false));
+    EXPECT_FALSE(Exists("Data/bare/old.txt"));
+    EXPECT_FALSE(SyncFs::Manager::Get().IsAvailable(String("broken"), true));
+    EXPECT_FALSE(Exists("Meta/broken.json"));
+    EXPECT_TRUE(Exists("Data/broken/broken.json"));
+
+    // A copy whose file was changed on the disk is not ready and mounts nothing.
+    Serve("harbour", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    SyncFs::Manager::Get().Reset();
+    mTemp.WriteFile("save/SyncFs/Data/harbour/harbour.txt", "harbour lamps: 9\n");
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), true));
+    const int before = mFs.GetDirectoryCount();
+    Eval("SyncFsLoad('harbour')");
+    EXPECT_EQ(mFs.GetDirectoryCount(), before);
+    EXPECT_FALSE(mFs.ExistFile("harbour.txt"));
+}
+
+// The boot list loads the names that begin with the project name, and only those.
+TEST_F(SyncFsFunctions, BootListByProjectName) {
+    Serve("harbour-1", {{"harbour.txt", kHarbour, "/c/h"}}, "v1");
+    Serve("docks", {{"docks.txt", kLighthouse, "/c/d"}}, "d1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour-1', 'done')"));
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('docks', 'done')"));
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().CreateFolders();
+    DCArray<String> names;
+    names.PushBack(String("harbour-1"));
+    names.PushBack(String("docks"));
+    names.PushBack(String("harbour/.."));
+    SyncFs::Manager::Get().LoadWithPrefix(names, String("harbour"));
+    EXPECT_TRUE(mFs.ExistFile("harbour.txt"));
+    EXPECT_FALSE(mFs.ExistFile("docks.txt"));
+}
+
+// A file that the installed manifest lists under a new name is placed under it when the file system is
+// made, and a later sync that keeps the content installs it again without downloading it.
+TEST_F(SyncFsFunctions, RenamedAtStartThenSynced) {
+    Serve("harbour", {{"a.txt", kHarbour, "/c/a"}}, "v1");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    SyncFs::Manager::Get().Reset();
+    mTemp.WriteFile("save/SyncFs/Meta/harbour.json",
+                    "{\"objects\": [{\"name\": \"renamed.txt\", \"md5\": \"" + Md5Of(kHarbour) +
+                        "\", \"content-length\": 17}]}");
+    SyncFs::Manager::Get().CreateFolders();
+    EXPECT_TRUE(SyncFs::Manager::Get().IsAvailable(String("harbour"), false));
+    EXPECT_EQ(Read("Data/harbour/renamed.txt"), kHarbour);
+    EXPECT_FALSE(Exists("Data/harbour/a.txt"));
+
+    Serve("harbour", {{"renamed.txt", kHarbour, "/c/r"}, {"more.txt", kLighthouse, "/c/m"}}, "v2");
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('harbour', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    EXPECT_EQ(RequestsTo("/c/r"), 0u);
+    EXPECT_EQ(Read("Data/harbour/renamed.txt"), kHarbour);
+    EXPECT_EQ(Read("Data/harbour/more.txt"), kLighthouse);
 }
