@@ -6,6 +6,7 @@
 #include "anim/Animation.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
+#include "anim/values/StoredFormValue.h"
 #include "filesys/ArchiveHuffmanCoder.h"
 #include "foundation/BitBuffer.h"
 #include "foundation/Console.h"
@@ -283,13 +284,15 @@ bool Animation::WriteValues(MetaStream& stream) {
         ++groups[groups.GetSize() - 1].mCount;
     }
     // What the values take from the sample block when they are read back, laid out as the reader does:
-    // only compressed pose keys store their data there.
+    // compressed pose keys and the stand-ins of the compressed forms store their data there.
     uint64_t sampleBytes = 0;
     for (AnimationValueInterfaceBase* value : mValues) {
         sampleBytes = (sampleBytes + kStorageAlignment - 1) / kStorageAlignment * kStorageAlignment;
         if (value->GetMetaClassDescription() == GetMetaClassDescription<CompressedSkeletonPoseKeys>())
             sampleBytes += CompressedSkeletonPoseKeys::GetSampleBufferBytes(
                 static_cast<const CompressedSkeletonPoseKeys*>(value)->GetBlockSize());
+        else if (const auto* const form = dynamic_cast<const StoredFormValue*>(value))
+            sampleBytes += form->GetStoredBufferBytes();
     }
     if (sampleBytes > 0xFFFFFFFFu)
         return (stream.SetError(), false);

@@ -1,6 +1,8 @@
 // Fuzz target: a ".anm" file read into an animation, plain or as an archive entry with a symbol code.
 #include "anim/Animation.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
+#include "anim/compressed/CompressedStreamKeys.h"
+#include "anim/compressed/PackedKeyEncoder.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValue.h"
@@ -114,6 +116,19 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     keys->SetFlagsTopByte(eValueKind_SkeletonPose);
     posed.AddValue(keys);
     out.push_back(Written(posed));
+    // Compressed keys and streams as our writer stores them, each reading into the sample block.
+    {
+        const std::vector<float> keys = {0, 0, 0, 1, 0, 0.7071f, 0, 0.7071f, 1, 0, 0, 0};
+        const std::vector<int32_t> modes = {eTangentSmooth, eTangentKnot, eTangentFlat};
+        const std::vector<uint8_t> stream =
+            CompressedStreamForm(EncodePackedKeys<4>(kQuaternionKeysLayout, keys.data(), modes.data(), 3),
+                                 EncodeCompressedKeyTimes({0.0f, 0.5f, 1.0f}));
+        animtest::RawStoredForm rotation(GetMetaClassDescription<CompressedQuaternionKeys2>(), stream);
+        rotation.mName = Symbol("bone1");
+        animtest::LayoutKnobs knobs;
+        knobs.mSampleStorage = 96;
+        out.push_back(animtest::LayAnimation({&rotation}, knobs));
+    }
     animtest::LayoutKnobs packed;
     packed.mPackNames = true;
     packed.mpCoder = &NameCode();

@@ -7,6 +7,12 @@
 #include "net/HttpLayer.h"
 #include "net/HttpTransferRun.h"
 
+namespace {
+
+constexpr std::string_view kStatusLineStart = "HTTP/";
+
+} // namespace
+
 HttpRequest::HttpRequest() {
     mpHandle = HttpTakeSharedHandle();
     mbUsesSharedHandle = mpHandle != nullptr;
@@ -54,15 +60,20 @@ int HttpTransferRun::OnProgress(void* self, double downloadTotal, double downloa
     return run.mProgress ? run.mProgress(run.mpProgressContext, downloadTotal, downloadNow) : 0;
 }
 
-size_t HttpTransferRun::OnHeader(void* parser, const char* bytes, size_t count) {
-    return static_cast<HttpHeaderParser*>(parser)->OnHeaderLine(bytes, count);
+size_t HttpTransferRun::OnHeader(void* self, const char* bytes, size_t count) {
+    HttpTransferRun& run = *static_cast<HttpTransferRun*>(self);
+    // Every status line, informational answers ("HTTP/1.1 103 Early Hints") included: the last one is
+    // the response the body belongs to. No header name holds '/', so no header line starts like it.
+    const std::string_view line(bytes, count);
+    if (line.substr(0, kStatusLineStart.size()) == kStatusLineStart)
+        run.mResponseStatus = StatusOf(line);
+    return run.mParser.OnHeaderLine(bytes, count);
 }
 
-int HttpTransferRun::ResponseStatus() const {
+int HttpTransferRun::StatusOf(std::string_view line) {
     // "HTTP/1.1 200 OK": the digits after the first blank.
-    const String& line = mParser.GetStatusLine();
     const size_t blank = line.find(' ');
-    if (blank == String::npos)
+    if (blank == std::string_view::npos)
         return 0;
     int status = 0;
     for (size_t i = blank + 1; i < line.size() && i < blank + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
@@ -79,7 +90,7 @@ platform::HttpTransferResult HttpTransferRun::Perform(HttpProgressFunction progr
     mProgress = progress;
     mpProgressContext = progressContext;
     mSpec.mHeader = &OnHeader;
-    mSpec.mpHeaderContext = &mParser;
+    mSpec.mpHeaderContext = this;
     // Always reported: the shutdown's abort is read there.
     mSpec.mProgress = &OnProgress;
     mSpec.mpProgressContext = this;

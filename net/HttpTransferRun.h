@@ -6,6 +6,8 @@
 #include "net/HttpRequest.h"
 #include "platform/HttpTransfer.h"
 
+#include <string_view>
+
 struct HttpTransferRun {
     // The request, the address and its header lines (null: the request's BuildHeaders list).
     HttpTransferRun(HttpRequest& request, const String& url, const List<String>* headerLines);
@@ -22,8 +24,9 @@ struct HttpTransferRun {
 
     // Whether the address may carry credentials and hand out an authorization.
     bool IsServiceHost() const { return mbServiceHost; }
-    // The status the response's status line gives so far (0 before it arrived or when it has none).
-    int ResponseStatus() const;
+    // The status the latest status line gives so far, an informational answer's until the response's
+    // own arrives (0 before any arrived or when it has none).
+    int ResponseStatus() const { return mResponseStatus; }
     Map<String, String>& ResponseHeaders() { return mRequest.mResponseHeaders; }
     bool HasExpectedSize() const { return mRequest.mbHasExpectedSize; }
     int32_t GetExpectedSize() const { return mRequest.mExpectedSize; }
@@ -35,9 +38,11 @@ private:
     HttpRequest& mRequest;
     HttpHeaderParser mParser;
     bool mbServiceHost = false;
+    int mResponseStatus = 0;
     HttpProgressFunction mProgress = nullptr;
     void* mpProgressContext = nullptr;
 
     static int OnProgress(void* self, double downloadTotal, double downloadNow);
-    static size_t OnHeader(void* parser, const char* bytes, size_t count);
+    static size_t OnHeader(void* self, const char* bytes, size_t count);
+    static int StatusOf(std::string_view line);
 };

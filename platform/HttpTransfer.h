@@ -57,7 +57,8 @@ struct HttpTransferResult {
 };
 
 // One transfer handle, reusable for transfer after transfer on one thread at a time. Only http and
-// https are spoken, redirects are not followed, TLS peers and host names are always verified.
+// https are spoken (HTTP/1.1, so header names keep the case the server gave them), redirects are not
+// followed, TLS peers and host names are always verified.
 class HttpTransferHandle {
 public:
     HttpTransferHandle();

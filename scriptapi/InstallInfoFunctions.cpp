@@ -19,7 +19,8 @@ constexpr size_t kInstallValueBytes = 1024;
 String ReadInstallValue(const String& gameKey, const char* valueName) {
     const Platform* const platform = GetPlatform();
     String value;
-    if (!platform || !platform->ReadSetting(gameKey, String(valueName), value) || value.size() + 1 >= kInstallValueBytes)
+    if (!platform || !platform->ReadSetting(gameKey, String(valueName), value) ||
+        value.size() + 1 >= kInstallValueBytes)
         return String();
     const size_t end = std::strlen(value.c_str());
     return end < value.size() ? String(std::string(value.c_str(), end).c_str()) : value;

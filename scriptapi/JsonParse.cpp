@@ -6,6 +6,7 @@
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -64,6 +65,41 @@ int OnBoolean(void* context, int value) {
     return 1;
 }
 
+// Whether a number the double range cannot hold is below it (not above): its decimal magnitude, the
+// digits before the point (or the zeros after it) plus the exponent, is negative. The text is a JSON
+// number (the parser checked it): [-]digits[.digits][(e|E)[+|-]digits].
+bool IsBelowRange(std::string_view text) {
+    size_t at = text.empty() || text.front() != '-' ? 0 : 1;
+    int64_t magnitude = 0;
+    bool leading = true; // no digit other than 0 met yet
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        leading = leading && text[at] == '0';
+        if (!leading)
+            ++magnitude;
+    }
+    if (at < text.size() && text[at] == '.') {
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            if (leading && text[at] == '0')
+                --magnitude;
+            else
+                leading = false;
+        }
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            ++at;
+        // Saturated far past any double exponent: an exponent of any length cannot wrap.
+        constexpr int64_t kExponentCeiling = int64_t(1) << 40;
+        int64_t exponent = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            exponent = std::min(kExponentCeiling, exponent * 10 + (text[at] - '0'));
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
+}
+
 // The text read as strtod reads it, whatever the locale: a value past the double range is infinite, one
 // below it zero. Then to the script's single precision.
 float NumberOf(std::string_view text) {
@@ -71,10 +107,7 @@ float NumberOf(std::string_view text) {
     const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
     const bool negative = !text.empty() && text.front() == '-';
     if (read.ec == std::errc::result_out_of_range) {
-        const size_t exponent = text.find_first_of("eE");
-        const bool tiny =
-            exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        value = IsBelowRange(text) ? 0.0 : std::numeric_limits<double>::infinity();
         if (negative)
             value = -value;
     }

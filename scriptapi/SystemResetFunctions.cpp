@@ -46,8 +46,8 @@ int luaSuspendSystemExits(lua_State* L) {
     const bool suspend = lua_toboolean(L, 1) != 0;
     lua_settop(L, 0);
     GameEngine::HardwareExit* const exits[] = {
-        GameEngine::GetHardwareExit(),           GameEngine::GetHardwareExitPower(),
-        GameEngine::GetHardwareExitChannel(),    GameEngine::GetHardwareExitDataScreen(),
+        GameEngine::GetHardwareExit(),        GameEngine::GetHardwareExitPower(),
+        GameEngine::GetHardwareExitChannel(), GameEngine::GetHardwareExitDataScreen(),
         GameEngine::GetHardwareExitManual(),
     };
     for (GameEngine::HardwareExit* const exit : exits)

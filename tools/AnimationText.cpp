@@ -9,6 +9,7 @@
 #include "anim/values/SingleValue.h"
 #include "foundation/Color.h"
 #include "foundation/Transform.h"
+#include "tools/CompressedTrackText.h"
 #include "tools/PackTool.h"
 #include "tools/PackToolFiles.h"
 
@@ -39,6 +40,8 @@ struct AnimationText {
     // The keyframed track the following "key" lines go to, and its type.
     AnimationValueInterfaceBase* mpTrack = nullptr;
     const TypeName* mpTrackType = nullptr;
+    // The compressed track the following "key" lines go to instead.
+    CompressedTrackText* mpCompressed = nullptr;
 };
 
 const TypeName* FindType(const std::string& word) {
@@ -193,6 +196,7 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
             value = NewTrack(type->mType);
             text.mpTrack = value;
             text.mpTrackType = type;
+            text.mpCompressed = nullptr;
         } else {
             float v[kMaxNumbers] = {};
             std::string numbers;
@@ -206,10 +210,50 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
             value = NewConstant(type->mType, v);
             options += type->mNumbers;
             text.mpTrack = nullptr;
+            text.mpCompressed = nullptr;
         }
         value->mName = Symbol(words[2].c_str());
         text.mAnimation.AddValue(value);
         return ApplyOptions(words, options, type->mType, *value, reason);
+    }
+    if ((word == "compressed" || word == "stream") && words.size() >= 3) {
+        const TypeName* const type = FindType(words[1]);
+        CompressedTrackText* const track =
+            type ? NewCompressedTrackText(word == "compressed" ? CompressedTrackForm::eKeys
+                                                               : CompressedTrackForm::eStream,
+                                          words[1])
+                 : nullptr;
+        if (!track) {
+            reason = word == "compressed"
+                         ? "compressed keys are float, vector3, quaternion, color or transform: "
+                         : "a stream is vector3, quaternion or transform: ";
+            reason += words[1];
+            return false;
+        }
+        track->mName = Symbol(words[2].c_str());
+        text.mAnimation.AddValue(track);
+        text.mpTrack = nullptr;
+        text.mpCompressed = track;
+        return ApplyOptions(words, 3, type->mType, *track, reason);
+    }
+    if (word == "key" && text.mpCompressed) {
+        // An optional last word names the key's mode (knot without it).
+        int32_t mode = words.size() > 1 ? CompressedKeyModeFromWord(words.back()) : 0;
+        std::string numbers = TrimmedText(line.substr(3));
+        if (mode != 0)
+            numbers = TrimmedText(numbers.substr(0, numbers.size() - words.back().size()));
+        else
+            mode = eTangentKnot;
+        float v[1 + kMaxNumbers] = {};
+        const size_t count = text.mpCompressed->GetNumbersPerKey();
+        if (!ParseFloats(numbers, v, 1 + count)) {
+            reason = "a key is its time, " + std::to_string(count) +
+                     " numbers and optionally stepped, knot, "
+                     "smooth or flat";
+            return false;
+        }
+        text.mpCompressed->AddKey(v[0], v + 1, mode);
+        return true;
     }
     if (word == "key" && text.mpTrack) {
         float v[1 + kMaxNumbers] = {};
@@ -221,7 +265,9 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
         return true;
     }
     reason = "not \"length <seconds>\", \"name <name>\", \"track <type> <name> [options]\", \"key <time> "
-             "<numbers>\" after a track, or \"single <type> <name> <numbers> [options]\"";
+             "<numbers>\" after a track, \"compressed <type> <name> [options]\", \"stream <type> <name> "
+             "[options]\" or "
+             "\"single <type> <name> <numbers> [options]\"";
     return false;
 }
 

@@ -101,7 +101,10 @@ int MakeSoundFile(const std::string& source, const std::string& target, PackTool
 // file name when left out), "track <type> <name> [options]" followed by its "key <time> <numbers>" lines,
 // and "single <type> <name> <numbers> [options]" (a constant; a name in double quotes may hold blanks); types
 // float, vector3, quaternion and color, options "bone", "node" and "additive"; '#' starts a comment line. A
-// wrong line fails with its number.
+// wrong line fails with its number. "compressed <type> <name> [options]" (float, vector3, quaternion, color,
+// transform) and "stream <type> <name> [options]" (vector3, quaternion, transform) store their keys as
+// generic compressed keys or as a compressed key stream; their keys may end in a mode word ("stepped",
+// "knot", "smooth", "flat"; knot without one).
 int MakeAnimationFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A skeleton given as text, written as the engine's ".skl" file: one "bone <name> <parent or -> <x> <y> <z>"
 // line a bone (its position in its parent's frame), parents before children; '#' starts a comment line. A

@@ -13,7 +13,12 @@
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
+#include "anim/AnimOrChore.h"
+#include "anim/Animation.h"
+#include "chore/Chore.h"
 #include "anim/Skeleton.h"
+#include "audio/SoundData.h"
+#include "object/MetaContainers.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
@@ -166,9 +171,36 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, alignment);
     }
+    if (type == "anim") {
+        // What an agent plays: an animation, or a chore by its ".chore" name.
+        if (value.empty()) {
+            reason = "no animation or chore name";
+            return false;
+        }
+        // Both resource types described, so that the name binds with its own.
+        GetMetaClassDescription<Animation>();
+        GetMetaClassDescription<Chore>();
+        AnimOrChore played;
+        played.SetName(String(value.c_str()));
+        return set.SetKeyValue(name, played);
+    }
+    if (type == "sounds" || type == "strings") {
+        // A list of names apart by blanks: sound handles bound as the mesh handles are, or plain texts.
+        const std::vector<std::string> words = LineWords(value);
+        if (type == "strings") {
+            DCArray<String> texts;
+            for (const std::string& word : words)
+                texts.PushBack(String(word.c_str()));
+            return set.SetKeyValue(name, texts);
+        }
+        DCArray<Handle<SoundData>> sounds;
+        for (const std::string& word : words)
+            sounds.PushBack(Handle<SoundData>(String(word.c_str())));
+        return set.SetKeyValue(name, sounds);
+    }
     reason = "unknown type \"" + type +
              "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh, alphamode, "
-             "font, dialog, walkboxes or alignment)";
+             "font, dialog, walkboxes, alignment, anim, sounds or strings)";
     return false;
 }
 

@@ -4,7 +4,13 @@
 // idle, the attached agents and hiding.
 #include "tests/behave/BehaveTestSupport.h"
 
+#include "anim/values/SingleValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChorePlaybackHooks.h"
+#include "chore/ChoreResource.h"
+#include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
 
 namespace cvtest {
@@ -144,6 +150,40 @@ TEST_F(WalkAnimatorTest, SuppressedFrameStopsTheCycleAtOnce) {
     // Only for that frame.
     Frame(*walk, 0.1f, 0.1f);
     EXPECT_TRUE(walk->GetForwardController()->IsActive());
+}
+
+// A chore whose animation drives the hero's own node ("absoluteNode") plays on an active controller: the
+// walk animator leaves the walk cycle stopped in that frame.
+TEST_F(WalkAnimatorTest, ChoreDrivingTheAgentsNodeSuppressesTheWalk) {
+    InstallChoreSeams();
+    Animation place;
+    place.mName = Symbol("place");
+    place.mLength = 1.0f;
+    auto* const root = new SingleValue<Transform>;
+    root->mName = Symbol("absoluteNode");
+    root->SetFlagsTopByte(eValueKind_AbsoluteNode);
+    root->mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 3.0f));
+    place.AddValue(root);
+    WriteFile(GameFolder::ePack, "place.anm",
+              BehaveResourceBytes(&place, GetMetaClassDescription<Animation>()));
+    WalkAnimator* const walk = MakeWalker();
+    Frame(*walk, 0.1f, 0.1f);
+    ASSERT_TRUE(walk->GetForwardController()->IsActive());
+    Chore chore;
+    chore.mName = "place.chore";
+    chore.mLength = 1.0f;
+    chore.GetResource(chore.AddResource(String("place.anm")))->mResLength = 1.0f;
+    chore.GetAgent(chore.AddAgent(mpAgent->GetName()))->AddResource(0);
+    Ptr<PlaybackController> controller = new PlaybackController;
+    ASSERT_NE(chore.CreateInstance(7, nullptr, controller.get()), nullptr);
+    controller->Play();
+    controller->SetTime(0.5f);
+    ChoreInst::UpdateAll();
+    Frame(*walk, 0.1f, 0.1f);
+    EXPECT_FALSE(walk->GetForwardController()->IsActive());
+    EXPECT_FLOAT_EQ(walk->GetForwardController()->GetTime(), 0.0f);
+    controller->Stop();
+    controller = nullptr;
 }
 
 TEST_F(WalkAnimatorTest, MoverOfAWalkerRecordsTheWalkCycle) {

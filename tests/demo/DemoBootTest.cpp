@@ -519,6 +519,23 @@ TEST(DemoBoot, GreetingPlaysItsAnimationChoreAndSound) {
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
 }
 
+// The stroller walks the hero up the quay: his walk animator plays his walk cycle (walk.anm), whose feet
+// sound his two footsteps in turn at the footstep module's volume of 0.9, while he moves.
+TEST(DemoBoot, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[0 ScriptOutput] Demo: the hero strolls up the quay",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.900 position 0.000 s",
+                         "[1 Audio] Audio log: footstep2.wav opened: group sfx gain 0.900 position 0.000 s",
+                         "[1 Audio] Audio log: footstep.wav opened: group sfx gain 0.900 position 0.000 s",
+                         "[1 Audio] Audio log: footstep2.wav opened: group sfx gain 0.900 position 0.000 s",
+                         "[0 ScriptOutput] Demo: the hero strolled to 0.5, 0, 5", "Demo: all threads done"}))
+        << run.mConsole;
+}
+
 // A fresh start saves the harbour in "slot1" (the hero stepped aside, the story's journal in a run-time
 // set), sends the hero off and loads the save: the engine tears the harbour down and runs the boot script
 // again with "loaded" true; the journal and the hero's place come back, and the story then runs to its

@@ -128,6 +128,29 @@ TEST_F(HttpDownload, ErrorPageNotStored) {
     EXPECT_NE(stat((folder.mTemp.Path() + "/new.bin").c_str(), &info), 0);
 }
 
+// An informational answer ahead of the response (early hints) is not the response: the body that follows
+// a 200 is the file, and one that follows a 404 is not; its lines are no response headers of note.
+TEST_F(HttpDownload, InformationalAnswerBeforeTheResponse) {
+    const std::string hints = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/file", cvtest::ScriptedResponse{200, {"ETag: \"e1\""}, "payload"});
+    server.SendAhead("/file", hints);
+    server.Respond("/gone", cvtest::ScriptedResponse{404, {}, "<html>no such file</html>"});
+    server.SendAhead("/gone", hints);
+    Folder folder;
+    HttpRequest request;
+    ASSERT_TRUE(HttpDownloadToFile(request, String(server.Url("/file")), &folder.mDir, "a.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("a.bin"), "payload");
+    // md5("payload")
+    EXPECT_EQ(request.GetResultHash(), "321c3cf486ed509164edec1e1981fec8");
+    EXPECT_EQ(HttpParseETag(request), "e1");
+
+    folder.mTemp.WriteFile("part.bin", "0123456789");
+    request.SetExpectedSize(300);
+    EXPECT_FALSE(HttpDownloadToFile(request, String(server.Url("/gone")), &folder.mDir, "part.bin", nullptr));
+    EXPECT_EQ(folder.mTemp.ReadFile("part.bin"), "0123456789");
+}
+
 // The caller's progress function hears of the transfer; a non-zero answer stops it and the download fails
 // without a file error.
 TEST_F(HttpDownload, ProgressStops) {

@@ -159,6 +159,12 @@ LoopbackHttpServer::LoopbackHttpServer(const TestTlsIdentity* tls) {
         EVP_PKEY_free(key);
         BIO_free(certBio);
         BIO_free(keyBio);
+        SSL_CTX_set_alpn_select_cb(
+            context,
+            [](SSL* ssl, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+               unsigned int inLength,
+               void* self) { return SelectProtocol(ssl, out, outLength, in, inLength, self); },
+            this);
         mpTlsContext = context;
     }
     mListen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -201,6 +207,11 @@ void LoopbackHttpServer::Respond(const std::string& path,
     mResponders[path] = std::move(responder);
 }
 
+void LoopbackHttpServer::SendAhead(const std::string& path, const std::string& interim) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mInterims[path] = interim;
+}
+
 std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
     const std::lock_guard<std::mutex> lock(mLock);
     return mRequests;
@@ -209,6 +220,31 @@ std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
 int LoopbackHttpServer::FailedHandshakes() const {
     const std::lock_guard<std::mutex> lock(mLock);
     return mFailedHandshakes;
+}
+
+std::vector<std::vector<std::string>> LoopbackHttpServer::OfferedProtocols() const {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mOfferedProtocols;
+}
+
+int LoopbackHttpServer::SelectProtocol(void*, const unsigned char** out, unsigned char* outLength,
+                                       const unsigned char* in, unsigned int inLength, void* self) {
+    // Length-prefixed names, the server's preference first.
+    static const unsigned char kServerProtocols[] = "\x02h2\x08http/1.1";
+    std::vector<std::string> offered;
+    for (unsigned int at = 0; at < inLength && at + 1 + in[at] <= inLength; at += 1u + in[at])
+        offered.emplace_back(reinterpret_cast<const char*>(in + at + 1), in[at]);
+    {
+        LoopbackHttpServer& server = *static_cast<LoopbackHttpServer*>(self);
+        const std::lock_guard<std::mutex> lock(server.mLock);
+        server.mOfferedProtocols.push_back(offered);
+    }
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, outLength, kServerProtocols, sizeof(kServerProtocols) - 1, in,
+                              inLength) != OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
 }
 
 void LoopbackHttpServer::Serve() {
@@ -276,12 +312,16 @@ void LoopbackHttpServer::HandleConnection(int socket) {
             request.mBody.append(buffer, size_t(n));
         }
         std::function<ScriptedResponse(const RecordedRequest&)> responder;
+        std::string interim;
         {
             const std::lock_guard<std::mutex> lock(mLock);
             mRequests.push_back(request);
             const auto found = mResponders.find(request.mTarget);
             if (found != mResponders.end())
                 responder = found->second;
+            const auto ahead = mInterims.find(request.mTarget);
+            if (ahead != mInterims.end())
+                interim = ahead->second;
         }
         ScriptedResponse response;
         if (responder) {
@@ -301,7 +341,7 @@ void LoopbackHttpServer::HandleConnection(int socket) {
             body = from < body.size() ? body.substr(from) : std::string();
             status = 206;
         }
-        std::string head = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+        std::string head = interim + "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
         for (const std::string& line : response.mHeaderLines)
             head += line + "\r\n";
         head += extra;

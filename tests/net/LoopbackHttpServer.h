@@ -53,9 +53,15 @@ public:
     void Respond(const std::string& path, const ScriptedResponse& response);
     // A path answered by a function of the request.
     void Respond(const std::string& path, std::function<ScriptedResponse(const RecordedRequest&)> responder);
+    // Raw informational answers sent ahead of the path's response ("HTTP/1.1 103 Early Hints" and its
+    // lines, ended by an empty line).
+    void SendAhead(const std::string& path, const std::string& interim);
     std::vector<RecordedRequest> Requests() const;
     // Connections whose TLS handshake failed (the client refused the certificate).
     int FailedHandshakes() const;
+    // The application protocols each TLS client offered (ALPN), one list per handshake. Like most
+    // servers, this one picks "h2" when it is offered, and then cannot answer it.
+    std::vector<std::vector<std::string>> OfferedProtocols() const;
 
 private:
     struct Connection;
@@ -69,8 +75,13 @@ private:
     std::thread mThread;
     mutable std::mutex mLock;
     std::map<std::string, std::function<ScriptedResponse(const RecordedRequest&)>> mResponders;
+    std::map<std::string, std::string> mInterims;
     std::vector<RecordedRequest> mRequests;
     int mFailedHandshakes = 0;
+    std::vector<std::vector<std::string>> mOfferedProtocols;
+
+    static int SelectProtocol(void* ssl, const unsigned char** out, unsigned char* outLength,
+                              const unsigned char* in, unsigned int inLength, void* self);
 };
 
 // Clears the proxy variables for a test's life, so that no request leaves through a proxy.

@@ -4,6 +4,7 @@
 // folder that never moves the process's working folder.
 #include "app/platform/Platform.h"
 #include "filesys/FileSysBase.h"
+#include "foundation/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "scriptapi/ScriptFolder.h"
@@ -170,6 +171,10 @@ TEST_F(FileFunctions, SetCWDMovesOnlyTheScriptFolder) {
     EXPECT_EQ(Run("return tostring(FileExistsGlobal('*.lua'))"), "false");
     Run("FileSetCWD('no such folder')");
     EXPECT_EQ(GetScriptFolder(), outside);
+    const ConsoleLineRecord refused = ConsoleBase::Get().GetLastLine();
+    EXPECT_EQ(refused.mLevel, 0);
+    EXPECT_EQ(refused.mChannel, "");
+    EXPECT_NE(refused.mText.find("no such folder"), std::string::npos) << refused.mText;
     Run("FileSetCWD('secret.txt')");
     EXPECT_EQ(GetScriptFolder(), outside);
     Run("FileSetCWD('..')");

@@ -110,6 +110,12 @@ TEST_F(JsonFunctions, ParseJson) {
         {"return HttpParseJson('16777217') - 16777200", "16"},
         {"return HttpParseJson('1e400') == 1/0", "true"},
         {"return HttpParseJson('-1e-400') == 0", "true"},
+        // Past the double range below: zero, written with or without an exponent.
+        {"return HttpParseJson('0.' .. string.rep('0', 400) .. '1') == 0", "true"},
+        {"return HttpParseJson('-0.' .. string.rep('0', 400) .. '1e+5') == 0", "true"},
+        {"return HttpParseJson('1' .. string.rep('0', 400)) == 1/0", "true"},
+        {"return HttpParseJson('0.' .. string.rep('0', 400) .. '1e+800') == 1/0", "true"},
+        {"return HttpParseJson('-12e-99999999999999999999') == 0", "true"},
         {"return HttpParseJson('\"caf\\195\\169\"')", "caf\xc3\xa9"},
         {"return HttpParseJson('\"a\\\\u0041\"')", "aA"},
         {"return HttpParseJson('/* note */ [3] // end')[1]", "3"},

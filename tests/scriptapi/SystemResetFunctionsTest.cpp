@@ -135,7 +135,8 @@ TEST_F(SystemResetRestart, HardwareResetRestartsTheEngine) {
     gScriptSeams.RunProjectScript = [] {
         ++gCycle;
         gFrame = 0;
-        gSeen.push_back(RunOnEngineState("return 'start ' .. GetResetCode() .. ' ' .. tostring(GetResetUserBit(3))"));
+        gSeen.push_back(
+            RunOnEngineState("return 'start ' .. GetResetCode() .. ' ' .. tostring(GetResetUserBit(3))"));
     };
     gAnimSeams.PlaybackControllerUpdateAll = [](float, float) {
         if (++gFrame != 2)

@@ -4,6 +4,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
+#include "object/MetaClassDescription.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
@@ -92,6 +93,10 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
         {"track float arm bone\n", ":1:"},
         {"single vector3 root 0 0 0 node\n", ":1:"},
         {"length 2\n", "no track or constant"},
+        {"stream float a\n", ":1:"},
+        {"compressed string a\n", ":1:"},
+        {"stream vector3 v\nkey 0 1 2\n", ":2:"},
+        {"compressed float a\nkey 0 1 sideways\n", ":2:"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir temp;
@@ -130,4 +135,60 @@ TEST(AnimationTool, TransformTracksAndConstantsReadBack) {
     head->ComputeValue(&headValue, nullptr, 0.5f, &whole);
     EXPECT_FLOAT_EQ(headValue.mValue.mTrans.y, 1.0f);
     EXPECT_FLOAT_EQ(headValue.mValue.mRot.w, 1.0f);
+}
+
+// The compressed forms: generic compressed keys (values in the value buffer, a transform's in a block of
+// its own) and the three streams, each read back by the engine with its keys and modes; a stepped key
+// holds until the next one.
+TEST(AnimationTool, CompressedFormsReadBack) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("packed.txt", "length 2\n"
+                                                            "compressed float Alpha\n"
+                                                            "key 0 1 stepped\n"
+                                                            "key 1 3\n"
+                                                            "key 2 5 knot\n"
+                                                            "compressed transform hand bone\n"
+                                                            "key 0 0 0 0 1 0 0 0\n"
+                                                            "key 2 0 0 0 1 4 0 0\n"
+                                                            "stream vector3 offset additive\n"
+                                                            "key 0 0 0 0\n"
+                                                            "key 1 1 2 3 smooth\n"
+                                                            "key 2 2 4 6\n"
+                                                            "stream quaternion head\n"
+                                                            "key 0 0 0 0 1\n"
+                                                            "key 2 0 0.70710677 0 0.70710677\n"
+                                                            "stream transform root node\n"
+                                                            "key 0 0 0 0 1 0 0 0\n"
+                                                            "key 2 0 0 0 1 0 0 6 stepped\n");
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"anm", source, temp.Path() + "/packed.anm"}, output), ePackTool_Done)
+        << output.mErr;
+    Animation packed;
+    ASSERT_TRUE(ReadAnimationFile(temp.ReadFile("packed.anm"), packed));
+    ASSERT_EQ(packed.GetValueCount(), 5);
+    const char* const types[] = {"CompressedKeys<float>", "CompressedKeys<Transform>",
+                                 "CompressedVector3Keys2", "CompressedQuaternionKeys2",
+                                 "CompressedTransformKeys"};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(packed.GetValue(i)->GetMetaClassDescription()->GetTypeName(), types[i]) << i;
+    EXPECT_EQ(SampleFloat(packed.GetValue(0), 0.9f), 1.0f);
+    EXPECT_EQ(SampleFloat(packed.GetValue(0), 1.5f), 4.0f);
+    const float whole = 1.0f;
+    ComputedValue<Transform> hand;
+    packed.GetValue(1)->ComputeValue(&hand, nullptr, 1.0f, &whole);
+    EXPECT_EQ(packed.GetValue(1)->GetKind(), eValueKind_SkeletonNode);
+    EXPECT_EQ(hand.mValue.mTrans, Vector3(2.0f, 0.0f, 0.0f));
+    ComputedValue<Vector3> offset;
+    const float half = 0.5f;
+    packed.GetValue(2)->ComputeValue(&offset, nullptr, 2.0f, &half);
+    EXPECT_NEAR(offset.mAdditiveValue.y, 2.0f, 1e-3f);
+    ComputedValue<Quaternion> head;
+    packed.GetValue(3)->ComputeValue(&head, nullptr, 2.0f, &whole);
+    EXPECT_NEAR(head.mValue.y, 0.70710677f, 1e-3f);
+    ComputedValue<Transform> root;
+    packed.GetValue(4)->ComputeValue(&root, nullptr, 1.0f, &whole);
+    EXPECT_NEAR(root.mValue.mTrans.z, 3.0f, 1e-3f);
+    EXPECT_EQ(packed.GetValue(4)->GetKind(), eValueKind_AbsoluteNode);
 }

@@ -14,7 +14,10 @@
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/PropertySet.h"
+#include "anim/AnimOrChore.h"
+#include "audio/SoundData.h"
 #include "dialog/DialogResource.h"
+#include "object/MetaContainers.h"
 #include "lang/Font.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
@@ -342,6 +345,54 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     mesh.Clear();
     set.Clear();
     cache.Shutdown();
+}
+
+// What agents play and their lists: an animation or chore by name, sound handles and plain texts in the
+// order given; an empty animation name is refused.
+TEST(PackTool, PropertyTextNamesAnimationsSoundListsAndTexts) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("hero.txt", "anim Walk Animation - Forward = walk.anm\n"
+                                                          "anim Talking Idle = chat.chore\n"
+                                                          "sounds Footsteps - Sound files = a.wav  b.wav\n"
+                                                          "strings Footsteps - Foot Nodes = footL footR\n"
+                                                          "strings Nothing =\n");
+    const std::string target = temp.Path() + "/hero.prop";
+    ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
+    ObjCacheManager cache;
+    {
+        const std::string file = temp.ReadFile("hero.prop");
+        std::vector<uint8_t> bytes(file.begin(), file.end());
+        MetaStreamMemoryFile memory("hero.prop", &bytes);
+        MetaStream stream;
+        PropertySet set;
+        ASSERT_TRUE(stream.OpenFromFile(&memory, MetaStream::eMetaStream_Read));
+        ASSERT_TRUE(PerformMetaSerialize(stream, &set, GetMetaClassDescription<PropertySet>()));
+        stream.Close();
+        AnimOrChore walk;
+        ASSERT_TRUE(set.GetKeyValue(Symbol("Walk Animation - Forward"), walk));
+        EXPECT_EQ(walk.GetName(), String("walk.anm"));
+        EXPECT_TRUE(walk.mhChore.IsEmpty());
+        AnimOrChore chat;
+        ASSERT_TRUE(set.GetKeyValue(Symbol("Talking Idle"), chat));
+        EXPECT_EQ(chat.GetName(), String("chat.chore"));
+        EXPECT_TRUE(chat.mhAnim.IsEmpty());
+        DCArray<Handle<SoundData>> sounds;
+        ASSERT_TRUE(set.GetKeyValue(Symbol("Footsteps - Sound files"), sounds));
+        ASSERT_EQ(sounds.GetSize(), 2);
+        EXPECT_EQ(sounds[0].GetObjectName(), String("a.wav"));
+        EXPECT_EQ(sounds[1].GetObjectName(), String("b.wav"));
+        DCArray<String> feet;
+        ASSERT_TRUE(set.GetKeyValue(Symbol("Footsteps - Foot Nodes"), feet));
+        ASSERT_EQ(feet.GetSize(), 2);
+        EXPECT_EQ(feet[1], String("footR"));
+        DCArray<String> nothing;
+        ASSERT_TRUE(set.GetKeyValue(Symbol("Nothing"), nothing));
+        EXPECT_EQ(nothing.GetSize(), 0);
+        set.Clear();
+    }
+    cache.Shutdown();
+    const std::string bad = temp.WriteFile("bad.txt", "anim Walk Animation - Forward =\n");
+    EXPECT_NE(CvPack({"prop", bad, temp.Path() + "/bad.prop"}), ePackTool_Done);
 }
 
 // A line the text form cannot hold fails with its line number and leaves no file.

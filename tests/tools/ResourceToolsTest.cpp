@@ -333,20 +333,26 @@ TEST_F(ResourceTools, FaultyTextsFailWithTheirLine) {
     }
 }
 
-// The hero's skeleton: "body" at the hero's feet and "head" 1.2 above it, read back as written and
+// The hero's skeleton: "body" at the hero's feet, "head" 1.2 above it and the two feet, read back as written and
 // writing the same bytes again.
 TEST_F(ResourceTools, HeroSkeletonReadsBackAsDescribed) {
     const std::vector<uint8_t> bytes = Make(MakeSkeletonFile, DemoResource("hero.skl.txt"), "hero.skl");
     ASSERT_FALSE(bytes.empty());
     Skeleton skeleton;
     ASSERT_TRUE(ReadDescribed(bytes, skeleton));
-    ASSERT_EQ(skeleton.mEntries.GetSize(), 2);
+    ASSERT_EQ(skeleton.mEntries.GetSize(), 4);
     EXPECT_EQ(skeleton.mEntries[0].mJointName, Symbol("body"));
     EXPECT_EQ(skeleton.mEntries[0].mParentIndex, -1);
     EXPECT_EQ(skeleton.mEntries[1].mJointName, Symbol("head"));
     EXPECT_EQ(skeleton.mEntries[1].mParentName, Symbol("body"));
     EXPECT_EQ(skeleton.mEntries[1].mParentIndex, 0);
     EXPECT_EQ(skeleton.mEntries[1].mLocalPos, Vector3(0.0f, 1.2f, 0.0f));
+    // The feet, 0.2 to either side of the body at the ground.
+    EXPECT_EQ(skeleton.mEntries[2].mJointName, Symbol("footL"));
+    EXPECT_EQ(skeleton.mEntries[2].mParentIndex, 0);
+    EXPECT_EQ(skeleton.mEntries[2].mLocalPos, Vector3(0.2f, 0.0f, 0.0f));
+    EXPECT_EQ(skeleton.mEntries[3].mJointName, Symbol("footR"));
+    EXPECT_EQ(skeleton.mEntries[3].mLocalPos, Vector3(-0.2f, 0.0f, 0.0f));
     EXPECT_EQ(WriteAgain(skeleton), bytes);
 }
 

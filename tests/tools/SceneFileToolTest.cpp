@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 2363;
-constexpr uint32_t kDemoSceneCrc = 0x625AF74Fu;
+constexpr size_t kDemoSceneBytes = 2609;
+constexpr uint32_t kDemoSceneCrc = 0x1E811822u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -73,11 +73,13 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
-        ASSERT_EQ(parents.size(), 4u);
+        ASSERT_EQ(parents.size(), 6u);
         EXPECT_EQ(parents.front().GetObjectName(), String("class_hero.prop"));
         EXPECT_EQ(std::next(parents.begin())->GetObjectName(), String("module_text.prop"));
         EXPECT_EQ(std::next(parents.begin(), 2)->GetObjectName(), String("module_renderable.prop"));
-        EXPECT_EQ(parents.back().GetObjectName(), String("module_skeleton.prop"));
+        EXPECT_EQ(std::next(parents.begin(), 3)->GetObjectName(), String("module_skeleton.prop"));
+        EXPECT_EQ(std::next(parents.begin(), 4)->GetObjectName(), String("module_walk_animator.prop"));
+        EXPECT_EQ(parents.back().GetObjectName(), String("module_footsteps.prop"));
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
         EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));

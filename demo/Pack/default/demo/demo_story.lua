@@ -165,6 +165,22 @@ local function Walker()
     PropertyRemoveKeyCallback(props, "Walk Speed", report)
 end
 
+-- The stroller walks the hero a few steps up the quay, a little each frame: his walk animator plays his
+-- walk cycle as he moves, and his feet sound the two footsteps in turn. Back where he started, he stops.
+local kStrollFrames = 120
+local kStrollStep = 0.025
+local function Stroller()
+    HeroProps()
+    local start = AgentGetPos("hero")
+    print("Demo: the hero strolls up the quay")
+    for frame = 1, kStrollFrames do
+        AgentSetPos("hero", {x = start.x, y = start.y, z = start.z + frame * kStrollStep})
+        Yield()
+    end
+    print("Demo: the hero strolled to " .. PositionText(AgentGetPos("hero")))
+    AgentSetPos("hero", start)
+end
+
 -- The lantern keeper fills the hero's lantern, then it burns down a half a frame.
 local function LanternKeeper()
     local props = HeroProps()
@@ -254,5 +270,6 @@ function DemoStartThreads()
     local keeper = ThreadStart(LanternKeeper)
     local greeter = ThreadStart(Greeter)
     local talker = ThreadStart(Talker)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker)
+    local stroller = ThreadStart(Stroller)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, stroller)
 end
