@@ -257,3 +257,29 @@ int BoundingBox::IntersectRay(const Vector3& origin, const Vector3& direction, V
         *out = hit;
     return GetFace(hit);
 }
+
+bool BoundingBox::IntersectSegment(const Vector3& start, const Vector3& end, float& fraction) const {
+    const int cs = RegionOf(*this, start);
+    if (cs == 0) {
+        fraction = 0.0f;
+        return true;
+    }
+    const int ce = RegionOf(*this, end);
+    if (ce == 0) {
+        fraction = 1.0f;
+        return true;
+    }
+    if (cs & ce)
+        return false;
+    float best = kNoCrossing;
+    for (const FacePlane& f : kFacePlanes) {
+        float t;
+        Vector3 point;
+        if (((cs ^ ce) & f.mRegion) && CrossFace(*this, f, start, end, &t, &point) && t < best)
+            best = t;
+    }
+    if (best == kNoCrossing)
+        return false;
+    fraction = best;
+    return true;
+}

@@ -48,9 +48,18 @@ struct BoundingBox {
     Sphere& GetBoundingSphere(Sphere& out) const;
     // Touching counts as intersecting.
     bool IntersectsSphere(const Sphere& s) const;
+    // Bounds inclusive.
+    bool Contains(const Vector3& p) const {
+        return p.x >= mMin.x && p.x <= mMax.x && p.y >= mMin.y && p.y <= mMax.y && p.z >= mMin.z &&
+               p.z <= mMax.z;
+    }
     bool IntersectsTriangle(const Vector3& a, const Vector3& b, const Vector3& c) const;
     // The ray is the segment origin .. origin + 1000 direction. Returns the face it enters through
     // (GetFace of the origin when the origin is in the box: eFaceMinY inside), 0 for a miss. The hit
     // point goes to out when out is not null; a miss leaves it untouched.
     int IntersectRay(const Vector3& origin, const Vector3& direction, Vector3* out) const;
+    // The segment start..end against the box (bounds inclusive): true with the fraction along it of the
+    // first point in the box, 0 when start is inside and 1 when only the end is (no crossing is sought
+    // then).
+    bool IntersectSegment(const Vector3& start, const Vector3& end, float& fraction) const;
 };

@@ -87,3 +87,7 @@ inline constexpr int kLightInstancePoolElementBytes = 408;
 // animation-or-chore and settings; measured with 64-bit pointers, which no narrower build exceeds. The
 // class asserts that it fits.
 inline constexpr int kNavCamPoolElementBytes = 576;
+
+// A selectable: its two list links, the agent pointer, the box (six floats), the selection order and
+// the two flags. The class asserts that it fits.
+inline constexpr int kSelectablePoolElementBytes = static_cast<int>(3 * sizeof(void*) + 32);

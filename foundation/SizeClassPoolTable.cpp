@@ -49,7 +49,7 @@ constexpr PoolRow kPoolRows[] = {
     {"PropertySet::KeyCallbacks", kPropertyKeyCallbacksPoolElementBytes, 32768, 4096, -2, false},
     {"RenderObject_Mesh", kRenderObjectMeshPoolElementBytes, 1024, 64, -2, false},
     {"ScriptObject", kScriptObjectPoolElementBytes, 8192, 2048, -2, false},
-    {"Selectable", 44, 1024, 128, -2, false},
+    {"Selectable", kSelectablePoolElementBytes, 1024, 128, -2, false},
     {"NavCam", kNavCamPoolElementBytes, 64, 32, -2, false},
     {"Node", kNodePoolElementBytes, 2048, 512, -3, false},
     {"LightGroup", 96, 128, 32, -2, false},

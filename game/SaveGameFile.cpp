@@ -91,6 +91,18 @@ bool ReadAdditionalSet(MetaStream& stream, const String& name, save_file::ReadTa
     return true;
 }
 
+// Where one stored set of a live read goes. The check refused every name no set could take, but a set
+// read over the live ones before this one may have bound a resource of another kind under this name: the
+// world is torn down by then, so the load goes on and only this set's keys are dropped, said in one line.
+save_file::ReadTarget TargetOfSet(const String& name, const String& fileName, save_file::ReadTarget target) {
+    if (target == save_file::ReadTarget::eScratch || save_file::IsStorableSetName(name))
+        return target;
+    ConsoleLine(eConsoleError, kChannel)
+        << "The save " << fileName << " gives back no keys of the set " << name
+        << ": a resource of another kind took its name while the save loaded";
+    return save_file::ReadTarget::eScratch;
+}
+
 } // namespace
 
 bool save_file::Write(SaveGame& record, const String& fileName, std::vector<uint8_t>& bytes) {
@@ -150,15 +162,19 @@ bool save_file::Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGa
     if (!PerformMetaSerialize(stream, &record, GetMetaClassDescription<SaveGame>()))
         return Fail(quiet, fileName, "its record is damaged");
     for (const String& name : record.mRuntimePropNames) {
-        if (!save_file::IsStorableSetName(name))
+        if (target == ReadTarget::eScratch && !save_file::IsStorableSetName(name))
             return Fail(quiet, fileName, "it names a set that cannot be one");
-        if (!ReadRuntimeSet(stream, name, target))
+        const ReadTarget setTarget = TargetOfSet(name, fileName, target);
+        stream.SetScratchRead(setTarget == ReadTarget::eScratch);
+        if (!ReadRuntimeSet(stream, name, setTarget))
             return Fail(quiet, fileName, "a run-time set is damaged");
     }
     for (const String& name : record.mAdditionalPropNames) {
-        if (!save_file::IsStorableSetName(name))
+        if (target == ReadTarget::eScratch && !save_file::IsStorableSetName(name))
             return Fail(quiet, fileName, "it names a set that cannot be one");
-        if (!ReadAdditionalSet(stream, name, target))
+        const ReadTarget setTarget = TargetOfSet(name, fileName, target);
+        stream.SetScratchRead(setTarget == ReadTarget::eScratch);
+        if (!ReadAdditionalSet(stream, name, setTarget))
             return Fail(quiet, fileName, "a further set is damaged");
     }
     stream.Close();

@@ -24,8 +24,9 @@ enum class ReadTarget {
 };
 // Reads the record into `record` (which should be empty) and the sets after it. A stored set that names
 // parents, or a set name that is empty, taken by another kind of resource or has another kind's
-// extension, fails the read: the engine never writes one. False when anything fails; one console error says
-// what (a file that is no stream says it even when `quiet`).
+// extension, fails the read: the engine never writes one. A live read (after such a check) goes on past a
+// set whose name a set read before it bound to another kind of resource, dropping only that set's keys. False
+// when anything fails; one console error says what (a file that is no stream says it even when `quiet`).
 bool Read(std::vector<uint8_t>& bytes, const String& fileName, SaveGame& record, ReadTarget target,
           bool quiet = false);
 

@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::string_view kStatusLineStart = "HTTP/";
 
+// A header line with a line end inside would reach the server as more lines than one (an ETag that a
+// response handed out, two of its header lines run together): it is not sent.
+bool IsOneLine(std::string_view line) {
+    return line.find_first_of("\r\n") == std::string_view::npos;
+}
+
 } // namespace
 
 HttpRequest::HttpRequest() {
@@ -36,12 +42,12 @@ HttpTransferRun::HttpTransferRun(HttpRequest& request, const String& url, const 
     mbServiceHost = HttpUrlIsServiceHost(url, settings.mServiceHosts);
     mSpec.mUrl = std::string(url);
     mSpec.mExtraCaFile = std::string(settings.mExtraCaFile);
-    if (!mRequest.mETag.empty())
+    if (!mRequest.mETag.empty() && IsOneLine(std::string_view(mRequest.mETag)))
         mSpec.mHeaderLines.push_back("If-None-Match: \"" + std::string(mRequest.mETag) + "\"");
     const List<String>& lines = headerLines ? *headerLines : mRequest.BuildHeaders();
     for (const String& line : lines) {
         // Credentials go only over https to a service host: anywhere else the line stays home.
-        if (!mbServiceHost && HttpIsCredentialLine(line))
+        if ((!mbServiceHost && HttpIsCredentialLine(line)) || !IsOneLine(std::string_view(line)))
             continue;
         mSpec.mHeaderLines.push_back(std::string(line));
     }

@@ -8,11 +8,15 @@
 #include "foundation/Set.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "foundation/Transform.h"
 #include "foundation/Vector.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/nav/Selectable.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValues.h"
@@ -182,11 +186,42 @@ int luaSceneGetAgents(lua_State* L) {
     return 1;
 }
 
-// No agent is selectable until agents can be picked: both lists are empty.
-int luaSceneGetSelectableAgents(lua_State* L) {
+// The game-selectable agents of the scene in list order; with a camera agent (InCamera), only those not
+// hidden whose box that agent's camera sees.
+int SelectableAgents(lua_State* L, bool inCamera) {
+    Scene* const scene = ScriptArgToScene(L, 1);
+    Camera* camera = nullptr;
+    if (inCamera) {
+        Agent* const cameraAgent = ScriptArgToAgent(L, 2);
+        Node* const node = cameraAgent ? cameraAgent->GetNode() : nullptr;
+        camera = node ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+    }
     lua_settop(L, 0);
     lua_newtable(L);
+    if (!scene || (inCamera && !camera))
+        return 1;
+    int key = 0;
+    for (Selectable* entry = Selectable::GetList().GetHead(); entry;
+         entry = Selectable::SelectableList::GetNext(entry)) {
+        Agent* const agent = entry->GetAgent();
+        if (!entry->IsGameSelectable() || !agent || agent->GetScene() != scene)
+            continue;
+        if (inCamera && (agent->IsHidden() ||
+                         !camera->IsBoundingBoxVisible(entry->GetBoundingBox(), entry->GetWorldTransform(),
+                                                       Vector3(1.0f, 1.0f, 1.0f))))
+            continue;
+        ScriptPushAgent(L, agent);
+        lua_rawseti(L, 1, ++key);
+    }
     return 1;
+}
+
+int luaSceneGetSelectableAgents(lua_State* L) {
+    return SelectableAgents(L, false);
+}
+
+int luaSceneGetSelectableAgentsInCamera(lua_State* L) {
+    return SelectableAgents(L, true);
 }
 
 } // namespace
@@ -202,4 +237,4 @@ CV_SCRIPT_FUNCTION(Scenes, SceneGetAgentScenePropNames, &luaSceneGetAgentScenePr
 CV_SCRIPT_FUNCTION(Scenes, SceneGetAgentNames, &luaSceneGetAgentNames);
 CV_SCRIPT_FUNCTION(Scenes, SceneGetAgents, &luaSceneGetAgents);
 CV_SCRIPT_FUNCTION(Scenes, SceneGetSelectableAgents, &luaSceneGetSelectableAgents);
-CV_SCRIPT_FUNCTION(Scenes, SceneGetSelectableAgentsInCamera, &luaSceneGetSelectableAgents);
+CV_SCRIPT_FUNCTION(Scenes, SceneGetSelectableAgentsInCamera, &luaSceneGetSelectableAgentsInCamera);

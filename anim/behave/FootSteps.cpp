@@ -9,6 +9,7 @@
 #include "foundation/Callbacks.h"
 #include "foundation/EngineFunctions.h"
 #include "foundation/Transform.h"
+#include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
@@ -59,9 +60,11 @@ FootSteps::~FootSteps() {
     if (mpAgent)
         if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
             props->RemoveCallbacksOf(this);
+    // Only sounds already loaded: going must not load anything.
     for (int32_t i = 0; i < mSounds.GetSize(); ++i)
-        if (SoundData* const data = mSounds[i].GetObject())
-            data->ReleaseImpl();
+        if (const HandleObjectInfo* const record = mSounds[i].GetHandleObjectInfo())
+            if (record->mpObject)
+                static_cast<SoundData*>(record->mpObject)->ReleaseImpl();
 }
 
 void FootSteps::SetupAgentModule(Agent& agent, const Handle<PropertySet>& module) {

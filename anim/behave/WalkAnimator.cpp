@@ -18,6 +18,7 @@
 #include "foundation/Transform.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaFoundationTypes.h"
+#include "object/MetaOpaqueTypes.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -209,7 +210,8 @@ void WalkAnimator::Update(float frameTime) {
 }
 
 void WalkAnimator::CallForwardAnimationCallbacks() {
-    mForwardAnimationCallbacks.Call(&mpForwardAnimation, GetMetaClassDescription<Ptr<PlaybackController>>());
+    // Listeners get a pointer to the forward animation, described as a pointer.
+    mForwardAnimationCallbacks.Call(&mpForwardAnimation, GetMetaClassDescription<Ptr<PtrBase>>());
 }
 
 void WalkAnimator::SetForward(AnimOrChore value) {

@@ -128,6 +128,10 @@ void InputMapper::ClearQueue() {
     s.mRolloverAgent.Clear();
 }
 
+void InputMapper::ForgetRolloverAgent() {
+    QueueState().mRolloverAgent.Clear();
+}
+
 const DCArray<InputMapper::RawEvent>& InputMapper::GetQueue() {
     return QueueState().mQueue;
 }

@@ -93,6 +93,9 @@ public:
     // Empties the queue and forgets the agent last reported under cursor 0 (engine shutdown, after the
     // scenes took their agents; tests).
     static void ClearQueue();
+    // The agent last reported as rolled over is forgotten without an end event: the agent under the
+    // cursor counts as newly rolled over at the next check.
+    static void ForgetRolloverAgent();
     // The events waiting for the next frame step (tests and diagnostics).
     static const DCArray<RawEvent>& GetQueue();
     // The mappers that receive events, in dispatch order, and those that join at the next step.

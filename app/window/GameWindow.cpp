@@ -5,6 +5,7 @@
 #include "app/EngineKeys.h"
 #include "app/GameEngine.h"
 #include "app/MessageQueue.h"
+#include "app/input/Cursor.h"
 #include "app/input/InputCodes.h"
 #include "app/seams/AppSeams.h"
 #include "app/seams/SubsystemSeams.h"
@@ -111,9 +112,25 @@ int GameWindow::FindCursorSlot(int32_t cursorId) const {
     return -1;
 }
 
-Agent* GetAgentAtScreenPos(int32_t x, int32_t y, int32_t pick) {
+Agent* GetAgentAtScreenPos(int32_t x, int32_t y, int32_t pick, Scene* filter) {
     const GameWindow* const window = GameWindow::Get();
     if (!window || !window->IsActive())
         return nullptr;
-    return gSceneSeams.GetAgentAtScreenPos(x, y, pick);
+    return gSceneSeams.GetAgentAtScreenPos(x, y, pick, filter);
+}
+
+Agent* GetAgentAtLogicalScreenPos(float x, float y, int32_t pick, Scene* filter) {
+    return gSceneSeams.GetAgentAtLogicalScreenPos(x, y, pick, filter);
+}
+
+bool IsAgentAtScreenPos(Agent* agent, int32_t x, int32_t y) {
+    return agent && gSceneSeams.IsAgentAtScreenPos(agent, x, y);
+}
+
+bool IsAgentUnderCursor(Agent* agent, int index) {
+    const Cursor* const cursor = Cursor::Get(index);
+    if (!cursor)
+        return false;
+    const IntPoint p = cursor->GetViewportPos();
+    return IsAgentAtScreenPos(agent, p.x, p.y);
 }

@@ -14,6 +14,7 @@
 class Agent;
 class CGameWinMessageMap;
 class GameWindow_GameMode;
+class Scene;
 class String;
 
 class GameWindow {
@@ -111,6 +112,14 @@ protected:
     Rect mClientRect;
 };
 
-// The agent of the selectable hit at window point (x, y) with that pick flag; none unless a window
-// exists and is the active window.
-Agent* GetAgentAtScreenPos(int32_t x, int32_t y, int32_t pick);
+// The agent of the selectable hit at window point (x, y) with that pick flag (non-zero: game-selectable
+// agents only), within one scene when a filter is given; none unless a window exists and is the active
+// window.
+Agent* GetAgentAtScreenPos(int32_t x, int32_t y, int32_t pick, Scene* filter = nullptr);
+// The same at a logical point (fractions of the render viewport); the window is not asked.
+Agent* GetAgentAtLogicalScreenPos(float x, float y, int32_t pick, Scene* filter = nullptr);
+// Whether the agent's selectable is hit at window point (x, y); false without a selectable. The window
+// is not asked.
+bool IsAgentAtScreenPos(Agent* agent, int32_t x, int32_t y);
+// IsAgentAtScreenPos at the viewport position of the cursor of that index; false without such a cursor.
+bool IsAgentUnderCursor(Agent* agent, int index);

@@ -293,16 +293,18 @@ std::vector<uint8_t> CkBody(const std::vector<uint8_t>& file, size_t bodySize) {
 
 } // namespace
 
-// Inside an animation: a sound form loads and samples; arrays that do not fit the declared value buffer
-// fail the whole load with one console error.
+// Inside an animation: a sound form loads and samples; arrays that do not fit the declared value buffer,
+// or an older layout without one, fail the whole load with one console error.
 TEST_F(CompressedKeysTest, InsideAnAnimation) {
     const std::vector<uint8_t> two =
         KeysFile<float>({1.0f, 3.0f}, {0.0f, 1.0f}, {eTangentKnot, eTangentKnot});
     animtest::RawStoredForm form(GetMetaClassDescription<CompressedKeys<float>>(), CkBody(two, 2 + 16 + 1));
     form.mName = Symbol("Alpha");
-    for (const uint32_t buffer : {64u, 12u}) {
+    // An older layout gives the values no buffer: compressed keys in it fail the load too.
+    for (const uint32_t buffer : {64u, 12u, 0u}) {
         animtest::LayoutKnobs knobs;
         knobs.mSampleStorage = buffer;
+        knobs.mVersion = buffer == 0 ? 3 : Animation::kCurrentVersion;
         const uint64_t before = ConsoleBase::Get().GetTotalLines();
         Animation animation;
         const bool read = animtest::ReadAnimation(animtest::LayAnimation({&form}, knobs), animation);

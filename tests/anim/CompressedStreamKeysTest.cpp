@@ -307,3 +307,22 @@ TEST_F(CompressedStreamKeysTest, InsideAnAnimation) {
         }
     }
 }
+
+// The three stream types' descriptions: the stored names, animated values an animation file may name.
+TEST_F(CompressedStreamKeysTest, Descriptions) {
+    struct Case {
+        const char* name;
+        MetaClassDescription* type;
+    };
+    const Case cases[] = {{"CompressedVector3Keys2", GetMetaClassDescription<CompressedVector3Keys2>()},
+                          {"CompressedQuaternionKeys2", GetMetaClassDescription<CompressedQuaternionKeys2>()},
+                          {"CompressedTransformKeys", GetMetaClassDescription<CompressedTransformKeys>()}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.type->GetTypeName(), c.name);
+        EXPECT_TRUE(c.type->IsDerivedFrom(GetMetaClassDescription<AnimationValueInterfaceBase>())) << c.name;
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(c.type->GetTypeSymbol().GetCRC()), c.type) << c.name;
+    }
+    CompressedTransformKeys keys;
+    EXPECT_EQ(keys.GetValueDescription(), GetMetaClassDescription<Transform>());
+    EXPECT_EQ(keys.GetFirstKeyTime(), 10000.0f);
+}

@@ -53,7 +53,7 @@ void InstallAgentSeams() {
         properties = AsFake(agent)->mhRolloverProperties;
         return true;
     };
-    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t y, int32_t) -> Agent* {
+    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t y, int32_t, Scene*) -> Agent* {
         for (const PlacedAgent& placed : PlacedAgents())
             if (x >= placed.mArea.left && x <= placed.mArea.right && y >= placed.mArea.top &&
                 y <= placed.mArea.bottom)

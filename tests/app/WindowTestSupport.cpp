@@ -104,7 +104,7 @@ void WindowTest::SetUp() {
         if (gbInputEnabled)
             QueuedEvents().push_back(QueuedEvent{code, type, x, y, agent == TestAgent(), controller});
     };
-    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t y, int32_t) -> Agent* {
+    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t y, int32_t, Scene*) -> Agent* {
         const bool inside =
             x >= kAgentArea.left && x <= kAgentArea.right && y >= kAgentArea.top && y <= kAgentArea.bottom;
         return inside ? TestAgent() : nullptr;

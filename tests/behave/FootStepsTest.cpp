@@ -144,10 +144,24 @@ TEST_F(FootStepsTest, VolumeTimeScaleAndPreload) {
     mpScene->SetTimeScale(1.0f);
     ASSERT_EQ(Frame(*steps), std::vector<std::string>{"step0.wav"});
     EXPECT_FLOAT_EQ(LastController()->GetContribution(), 0.9f);
-    // The first step marks the sounds for whole loading.
+    // The first step marks the sounds for whole loading: flag 0x1 set, 0x2 clear.
     EXPECT_TRUE(steps->IsPreloading());
+    SoundData* const data = Handle<SoundData>(String("step0.wav")).GetObject();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetFlags() & 0x3u, 0x1u);
     FootSteps fresh;
     EXPECT_FLOAT_EQ(fresh.GetVolumeAdjust(), 0.5f);
+}
+
+// With "Footsteps - Preload" a streamed sound is made a whole sample when the list is set.
+TEST_F(FootStepsTest, PreloadMarksStreamedSoundsWholeAtBinding) {
+    SoundData* const data = Handle<SoundData>(String("step1.wav")).GetObject();
+    ASSERT_NE(data, nullptr);
+    data->SetFlags(0x2u);
+    FootSteps* const steps = MakeStepper(
+        {"step1.wav"}, false, [](PropertySet& set) { set.SetKeyValue(Symbol("Footsteps - Preload"), true); });
+    EXPECT_TRUE(steps->IsPreloading());
+    EXPECT_EQ(data->GetFlags() & 0x3u, 0x1u);
 }
 
 TEST_F(FootStepsTest, StepsNeedTheWalkCycleAtNinetyPercent) {

@@ -213,7 +213,7 @@ TEST(DemoBoot, SceneOpensWithItsAgents) {
     EXPECT_TRUE(
         InOrder(run.mConsole,
                 {"[0 ScriptOutput] Demo: opening demo.scene", "[0 ScriptOutput] Demo: boot script done",
-                 "[0 ScriptOutput] Demo: demo.scene holds cam, demo.scene, hero, lamp",
+                 "[0 ScriptOutput] Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
                  "[0 ScriptOutput] Demo: the visitor came in", "[0 ScriptOutput] Demo: the visitor left"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
@@ -317,7 +317,7 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, hero, lamp",
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
                                        "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
                                        "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
                                        "[0 ScriptOutput] Demo: the scene's lamp list 2: quay"}))
@@ -330,6 +330,12 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     EXPECT_TRUE(InOrder(run.mConsole, {"Demo: the lantern holds 1", "Demo: the lantern holds 0.5",
                                        "Demo: the lantern is empty", "Demo: all threads done"}))
         << run.mConsole;
+    // The cursor moved onto the hero's box picks him; stepping into the gate fires its trigger once.
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the cursor is over hero",
+                                       "[0 ScriptOutput] Demo: the hero entered the gate", "Demo: all threads done"}))
+        << run.mConsole;
+    const std::string entered = "Demo: the hero entered the gate";
+    EXPECT_EQ(run.mConsole.find(entered, run.mConsole.find(entered) + 1), std::string::npos) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "ScriptError")) << run.mConsole;
 }
 

@@ -8,6 +8,10 @@
 #include "filesys/ZlibRaw.h"
 #include "foundation/ByteOrder.h"
 #include "game/logic/Rule.h"
+#include "render/C3Texture.h"
+#include "object/MetaClassTable.h"
+#include "object/MetaHandle.h"
+#include "render/RenderMetaTypes.h"
 #include "lang/LanguageDB.h"
 #include "object/HandleObjectInfo.h"
 #include "object/RuntimePropertySets.h"
@@ -243,6 +247,42 @@ TEST_F(SaveGameRefusals, ADriveInTheNameIsSaidToBeOne) {
     for (const auto& e : std::filesystem::directory_iterator(mTemp.Path() + "/save"))
         files.push_back(e.path().filename().string());
     EXPECT_EQ(files, (std::vector<std::string>{".keep"}));
+}
+
+// A set read early may hold a handle that names a later set as a resource of another kind: the live read
+// makes that record before it reaches the later set. The load that the check let through still gives
+// back every set it can make, starts the scripts again, and says in one line which set it could not make.
+TEST_F(SaveGameRefusals, AHandleNamingALaterSetDoesNotStopTheLoadHalfway) {
+    StartGame();
+    PropertySet first;
+    Handle<C3Texture> book(String("ledger"));
+    first.SetKeyValue(Symbol("Book"), book);
+    PropertySet ledger;
+    ledger.SetKeyValue(Symbol("Chapter"), int32_t(9));
+    PropertySet journal;
+    journal.SetKeyValue(Symbol("Chapter"), int32_t(7));
+    SaveGame record = RecordOf(kGameScript, {"a.prop", "ledger", "zjournal.prop"});
+    mTemp.WriteFile("save/handle.save", SaveStream(record, {&first, &ledger, &journal}));
+    first.ClearKeys(false);
+    book.Clear();
+    HandleObjectInfo* const made = mCache.FindObject(String("ledger"));
+    ASSERT_NE(made, mCache.GetNullObject());
+    mCache.RemoveObject(made);
+
+    TakeLines();
+    EXPECT_TRUE(LoadNow("handle"));
+    std::vector<std::string> errors;
+    for (const ConsoleLineRecord& line : TakeLines())
+        if (line.mLevel == eConsoleError)
+            errors.push_back(line.mText);
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_THAT(errors[0], HasSubstr("ledger"));
+    EXPECT_EQ(ScriptManager::GetBootScript(), String(kGameScript));
+    int32_t chapter = 0;
+    ASSERT_TRUE(mCache.ExistObject(String("zjournal.prop")));
+    EXPECT_TRUE(
+        GetOrCreatePropertySet(String("zjournal.prop")).GetObject()->GetKeyValue(Symbol("Chapter"), chapter));
+    EXPECT_EQ(chapter, 7);
 }
 
 } // namespace cvtest

@@ -2,6 +2,7 @@
 // shared handle passing between requests, and the shutdown's abort.
 #include "tests/net/HttpTestFixture.h"
 
+#include "net/HttpHeaderParser.h"
 #include "net/HttpRequest.h"
 
 #include <arpa/inet.h>
@@ -144,4 +145,35 @@ TEST_F(HttpFetch, AbortStopsTransferInFlight) {
     EXPECT_EQ(answered.get(), "|FetchString Curl Error Code: 42");
     HttpShutdown();
     HttpInitialize();
+}
+
+// An ETag a response handed out travels back as If-None-Match; one that holds a line end (two ETag
+// header lines run together) cannot add header lines of its own to that later request.
+TEST_F(HttpFetch, HandedOutETagCannotAddHeaderLines) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/manifest", cvtest::ScriptedResponse{200, {"ETag: \"a", "ETag:X-Injected: 1\""}, "{}"});
+    HttpRequest request;
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/manifest")), eHttpGet, nullptr, nullptr), "{}");
+    const String etag = HttpParseETag(request);
+    EXPECT_EQ(etag, "a\r\nX-Injected: 1");
+    request.SetETag(etag);
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/manifest")), eHttpGet, nullptr, nullptr), "{}");
+    request.SetETag(String("plain"));
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/manifest")), eHttpGet, nullptr, nullptr), "{}");
+    // Caller-given lines too: one with a line end inside stays home, its neighbours go.
+    List<String> lines;
+    lines.push_back(String("X-First: 1"));
+    lines.push_back(String("X-Game: harbour\nX-Injected: 2"));
+    lines.push_back(String("X-Last: 3"));
+    EXPECT_EQ(HttpFetchString(request, String(server.Url("/manifest")), eHttpGet, nullptr, &lines), "{}");
+    const std::vector<cvtest::RecordedRequest> sent = server.Requests();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_FALSE(sent[3].HasHeader("X-Injected"));
+    EXPECT_FALSE(sent[3].HasHeader("X-Game"));
+    EXPECT_EQ(sent[3].Header("X-First"), "1");
+    EXPECT_EQ(sent[3].Header("X-Last"), "3");
+    EXPECT_FALSE(sent[1].HasHeader("X-Injected"));
+    EXPECT_FALSE(sent[1].HasHeader("If-None-Match"));
+    EXPECT_EQ(sent[1].mHeaderLines.size(), sent[0].mHeaderLines.size());
+    EXPECT_EQ(sent[2].Header("If-None-Match"), "\"plain\"");
 }

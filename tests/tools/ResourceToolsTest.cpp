@@ -333,8 +333,8 @@ TEST_F(ResourceTools, FaultyTextsFailWithTheirLine) {
     }
 }
 
-// The hero's skeleton: "body" at the hero's feet, "head" 1.2 above it and the two feet, read back as written and
-// writing the same bytes again.
+// The hero's skeleton: "body" at the hero's feet, "head" 1.2 above it and the two feet, read back as written
+// and writing the same bytes again.
 TEST_F(ResourceTools, HeroSkeletonReadsBackAsDescribed) {
     const std::vector<uint8_t> bytes = Make(MakeSkeletonFile, DemoResource("hero.skl.txt"), "hero.skl");
     ASSERT_FALSE(bytes.empty());

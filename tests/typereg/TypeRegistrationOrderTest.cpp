@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/compressed/CompressedStreamKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "lang/LanguageDB.h"
 #include "object/MetaClassDescription.h"
@@ -237,6 +238,29 @@ TEST(TypeRegistrationOrder, StepsRunInTheFixedOrderWithStoredNames) {
                 << "step " << i + 1;
         }
     }
+}
+
+// The compressed vector, rotation and transform streams are built in their places (the boot log names
+// them without "(not built yet)"), each step answering the type's own description.
+TEST(TypeRegistrationOrder, CompressedStreamTypesAreBuilt) {
+    RunStartup();
+    const auto steps = GetTypeRegistrationSteps();
+    const auto record = GetTypeRegistrationRecord();
+    const std::map<std::string, MetaClassDescription*> expected = {
+        {"CompressedVector3Keys2", GetMetaClassDescription<CompressedVector3Keys2>()},
+        {"CompressedQuaternionKeys2", GetMetaClassDescription<CompressedQuaternionKeys2>()},
+        {"CompressedTransformKeys", GetMetaClassDescription<CompressedTransformKeys>()},
+    };
+    size_t found = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto it = expected.find(steps[i].mpName);
+        if (it == expected.end())
+            continue;
+        ++found;
+        EXPECT_NE(steps[i].mpGetter, nullptr) << it->first;
+        EXPECT_EQ(record[i], it->second) << it->first;
+    }
+    EXPECT_EQ(found, 3u);
 }
 
 // The step after the descriptions builds each resource type the mixers blend and its handle, in order:

@@ -253,6 +253,29 @@ local function Talker()
     print("Demo: the dialog is over")
 end
 
+-- The pointer: once the hero stands still in the harbour (the stroller is back) the cursor goes to where
+-- his box is drawn and names the agent under it; then the hero steps into the gate, whose trigger greets
+-- him the frame after, and steps back to where he stood.
+local function Pointer(stroller)
+    while not AgentExists("hero") or ThreadIsRunning(stroller) do
+        Yield()
+    end
+    Yield()
+    CursorSetPos(AgentGetSelectionScreenPos("hero"))
+    local under = AgentAtCursorPos()
+    print("Demo: the cursor is over " .. (under and AgentGetName(under) or "nothing"))
+    local home = AgentGetPos("hero")
+    AgentSetPos("hero", {x = -3, y = 0, z = 2})
+    Yield()
+    Yield()
+    AgentSetPos("hero", home)
+end
+
+-- The gate's trigger calls this by its default name when the hero steps into it.
+function heroEnteredgate()
+    print("Demo: the hero entered the gate")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -271,5 +294,6 @@ function DemoStartThreads()
     local greeter = ThreadStart(Greeter)
     local talker = ThreadStart(Talker)
     local stroller = ThreadStart(Stroller)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, stroller)
+    local pointer = ThreadStart(Pointer, stroller)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller)
 end
