@@ -12,6 +12,7 @@
 #include "foundation/Thread.h"
 #include "foundation/ThreadPool.h"
 #include "net/HttpHeaderLines.h"
+#include "net/HttpUrlEncoding.h"
 #include "object/MetaIntrinsics.h"
 #include "object/MetaContainers.h"
 #include "object/PropertySet.h"
@@ -343,7 +344,9 @@ String Manager::GetManifestPath(const String& name) const {
     const String host = Platform::GetHttpSettings().mSyncHost;
     if (!IsValidHost(host.View()) || !IsValidName(name.View()))
         return String();
-    return String(kHttpsScheme) + host + kManifestPathPrefix + name + kManifestExtension;
+    // The name comes from scripts and preferences: encoded, it names the manifest and nothing else.
+    return String(kHttpsScheme) + host + kManifestPathPrefix + HttpPercentEncode(name.View()) +
+           kManifestExtension;
 }
 
 } // namespace SyncFs

@@ -79,7 +79,7 @@ public:
     // The manifest request's lines (built once, main thread): client, platform, game, build, user, raw
     // platform; no User-Agent, no Authorization.
     const List<String>& BuildRequestHeaders();
-    // Empty without a sync host.
+    // "https://<sync host>/1/<name, percent-encoded>.json"; empty without a sync host.
     String GetManifestPath(const String& name) const;
 
     DirectoryWin32* GetDataFolder() const { return mpDataFolder; }

@@ -151,6 +151,31 @@ TEST_F(TriggerTest, AgentTornDownInsideLeavesNoEntry) {
     EXPECT_EQ(Pass(), Lines{});
 }
 
+// The teardown hook: the agent's selectable leaves other triggers' lists at once, without a call, while
+// the agent itself still lives.
+// A box off its node's origin: the far corner (-1, 1, 0.1) lies further out than either the minimum or
+// the maximum corner, and an agent there, 1.34 from the trigger's origin, is inside the volume.
+TEST_F(TriggerTest, OverlapNearAFarCornerIsNotRejectedEarly) {
+    SetKey(mpGate, "Extents Min", Vector3(-1.0f, 0.0f, -0.1f));
+    SetKey(mpGate, "Extents Max", Vector3(0.0f, 1.0f, 0.1f));
+    MakeBoxed(mpScene, "cat", Vector3(-0.95f, 0.95f, 0.0f), Vector3(-0.1f, -0.1f, -0.1f),
+              Vector3(0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(Pass(), Lines{});
+    EXPECT_EQ(Gate()->GetInside().size(), 1u);
+}
+
+TEST_F(TriggerTest, ForgetAgentLeavesOnlyOtherTriggersLists) {
+    Move(mpHero, kInside);
+    Pass();
+    ASSERT_EQ(Gate()->GetInside().size(), 1u);
+    Trigger::ForgetAgent(*mpGate);
+    EXPECT_EQ(Gate()->GetInside().size(), 1u) << "the gate's own agent forgets nothing of its own list";
+    Trigger::ForgetAgent(*mpHero);
+    EXPECT_TRUE(Gate()->GetInside().empty());
+    EXPECT_EQ(TakeLog(), Lines{});
+    EXPECT_EQ(Pass(), Lines{"heroEnteredgate 0"}) << "still overlapping: it enters afresh";
+}
+
 TEST_F(TriggerTest, ClosingEverySceneEmptiesTheListsQuietly) {
     Move(mpHero, kInside);
     Pass();

@@ -483,3 +483,19 @@ TEST_F(SyncFsFunctions, RenamedAtStartThenSynced) {
     EXPECT_EQ(Read("Data/harbour/renamed.txt"), kHarbour);
     EXPECT_EQ(Read("Data/harbour/more.txt"), kLighthouse);
 }
+
+// A name holding query, fragment and escape marks asks for its own manifest, percent-encoded, and syncs
+// into its own folder; no request leaves with the name cut at the '?'.
+TEST_F(SyncFsFunctions, NameWithUrlMarksIsEncoded) {
+    const std::string json = "{\"fsk\": \"k1\", \"objects\": [{\"name\": \"h.txt\", \"url\": \"" +
+                             mServer.Url("/c/h") + "\", \"md5\": \"" + Md5Of(kHarbour) +
+                             "\", \"content-length\": 17}]}";
+    mServer.Respond("/1/a%3Fb%23c%25%20d.json", cvtest::ScriptedResponse{200, {"ETag: \"e1\""}, json});
+    mServer.Respond("/c/h", cvtest::ScriptedResponse{200, {}, kHarbour, true});
+    ASSERT_TRUE(SyncAndWait("SyncFsAsync('a?b#c% d', 'done')"));
+    EXPECT_EQ(LastDone(), "done true");
+    ASSERT_FALSE(mServer.Requests().empty());
+    EXPECT_EQ(mServer.Requests().front().mTarget, "/1/a%3Fb%23c%25%20d.json");
+    EXPECT_EQ(RequestsTo("/1/a"), 0u);
+    EXPECT_EQ(Read("Data/a?b#c% d/h.txt"), kHarbour);
+}
