@@ -24,11 +24,16 @@ Vector3 CameraOrigin(Camera& camera) {
     return node ? node->GetGlobalTransform().mTrans : Vector3();
 }
 
-// The pick segment of a pixel in a candidate's frame; false when the camera is inside the box.
-bool PixelSegment(Selectable& selectable, Camera& camera, int32_t x, int32_t y, Vector3& start,
-                  Vector3& end) {
+// The world direction through a window pixel (the viewport offset taken off).
+Vector3 PixelDirection(Camera& camera, int32_t x, int32_t y) {
     const IntPoint offset = GetRenderViewportOffset();
-    const Vector3 direction = camera.ScreenPosToWorldDir(x - offset.x, y - offset.y);
+    return camera.ScreenPosToWorldDir(x - offset.x, y - offset.y);
+}
+
+// The pick segment along a pixel's direction in a candidate's frame; false when the camera is inside the
+// box.
+bool PixelSegment(Selectable& selectable, Camera& camera, const Vector3& direction, Vector3& start,
+                  Vector3& end) {
     const Transform frame = selectable.GetWorldTransform();
     start = frame.ToLocal(CameraOrigin(camera));
     end = start + frame.mRot.Conjugate().Rotate(direction) * kPickRayLength;
@@ -80,8 +85,15 @@ template <class SegmentFn> Selectable* Pick(bool gameOnly, Scene* filter, Segmen
 } // namespace
 
 Selectable* Selectable::PickAtScreenPoint(int32_t x, int32_t y, bool gameOnly, Scene* scene) {
-    return Pick(gameOnly, scene, [x, y](Selectable& entry, Camera& camera, Vector3& start, Vector3& end) {
-        return PixelSegment(entry, camera, x, y, start, end);
+    // Candidates of one scene share its camera: the pixel's direction is worked out once per camera.
+    Camera* directionCamera = nullptr;
+    Vector3 direction;
+    return Pick(gameOnly, scene, [&](Selectable& entry, Camera& camera, Vector3& start, Vector3& end) {
+        if (&camera != directionCamera) {
+            directionCamera = &camera;
+            direction = PixelDirection(camera, x, y);
+        }
+        return PixelSegment(entry, camera, direction, start, end);
     });
 }
 
@@ -101,6 +113,6 @@ bool Selectable::HitTestScreenPoint(int32_t x, int32_t y) {
     Vector3 start;
     Vector3 end;
     float fraction = 0.0f;
-    return PixelSegment(*this, *camera, x, y, start, end) &&
+    return PixelSegment(*this, *camera, PixelDirection(*camera, x, y), start, end) &&
            mBoundingBox.IntersectSegment(start, end, fraction);
 }
