@@ -186,6 +186,32 @@ TEST_F(WalkAnimatorTest, ChoreDrivingTheAgentsNodeSuppressesTheWalk) {
     controller = nullptr;
 }
 
+// The cycle's own velocity times "Walk Speed Scale", whatever its weight; sampling brackets restore the
+// controller's state.
+TEST_F(WalkAnimatorTest, ForwardVelocityAndSamplingLeaveTheControllerAsItWas) {
+    WalkAnimator* const walk = MakeWalker([](PropertySet& set) {
+        set.SetKeyValue(Symbol("Walk Speed Scale"), 1.5f);
+    });
+    PlaybackController* const forward = walk->GetForwardController();
+    ASSERT_FALSE(forward->IsActive());
+    const Vector3 velocity = walk->GetForwardAnimVelocity();
+    EXPECT_NEAR(velocity.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(velocity.x, 0.0f, 1e-6f);
+    EXPECT_FALSE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+    walk->SetForwardSampling(true);
+    EXPECT_TRUE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 1.0f);
+    walk->SetForwardSampling(false);
+    EXPECT_FALSE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+    // Without "relativeNode" there is no velocity of its own.
+    AnimOrChore none;
+    walk->SetForward(none);
+    EXPECT_EQ(walk->GetForwardController(), nullptr);
+    EXPECT_FLOAT_EQ(walk->GetForwardAnimVelocity().z, 0.0f);
+}
+
 TEST_F(WalkAnimatorTest, MoverOfAWalkerRecordsTheWalkCycle) {
     MakeWalker();
     Mover* const mover = Mover::Get(*mpAgent, true);
