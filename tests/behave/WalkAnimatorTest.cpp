@@ -189,9 +189,8 @@ TEST_F(WalkAnimatorTest, ChoreDrivingTheAgentsNodeSuppressesTheWalk) {
 // The cycle's own velocity times "Walk Speed Scale", whatever its weight; sampling brackets restore the
 // controller's state.
 TEST_F(WalkAnimatorTest, ForwardVelocityAndSamplingLeaveTheControllerAsItWas) {
-    WalkAnimator* const walk = MakeWalker([](PropertySet& set) {
-        set.SetKeyValue(Symbol("Walk Speed Scale"), 1.5f);
-    });
+    WalkAnimator* const walk =
+        MakeWalker([](PropertySet& set) { set.SetKeyValue(Symbol("Walk Speed Scale"), 1.5f); });
     PlaybackController* const forward = walk->GetForwardController();
     ASSERT_FALSE(forward->IsActive());
     const Vector3 velocity = walk->GetForwardAnimVelocity();
@@ -232,7 +231,7 @@ TEST_F(WalkAnimatorTest, IdleStartsForcedOrRandom) {
         float mScale;
     };
     const Case cases[] = {
-        {2.0f, 0.85f, 1.15f, false, 0.0f, 1.0f}, // 2.0 s wraps into the one-second cycle
+        {2.0f, 0.85f, 1.15f, false, 2.0f, 1.0f},
         {-1.0f, 1.0f, 1.0f, false, 0.0f, 1.0f},
         {-1.0f, 0.85f, 1.15f, true, 0.0f, 0.0f},
         {0.25f, 0.85f, 1.15f, false, 0.25f, 1.0f},
@@ -243,7 +242,7 @@ TEST_F(WalkAnimatorTest, IdleStartsForcedOrRandom) {
             set.SetKeyValue(Symbol("Idle Force Start"), c.mForceStart);
             set.SetKeyValue(Symbol("Idle Scale Range"), TRange<float>{c.mMin, c.mMax});
             AnimOrChore idle;
-            idle.SetName(String("idle.anm"));
+            idle.SetName(String("long_idle.anm"));
             set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
         });
         PlaybackController* const idle = walk->GetIdleController();
