@@ -83,6 +83,11 @@ inline constexpr int kRenderObjectMeshPoolElementBytes = 1688;
 // exceeds. The class asserts that it fits.
 inline constexpr int kLightInstancePoolElementBytes = 408;
 
+// A navigation camera: its animation part, list links and object-data owner, its names, target, values,
+// animation-or-chore and settings; measured with 64-bit pointers, which no narrower build exceeds. The
+// class asserts that it fits.
+inline constexpr int kNavCamPoolElementBytes = 576;
+
 // A selectable: its two list links, the agent pointer, the box (six floats), the selection order and
 // the two flags. The class asserts that it fits.
 inline constexpr int kSelectablePoolElementBytes = static_cast<int>(3 * sizeof(void*) + 32);

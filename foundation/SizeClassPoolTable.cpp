@@ -50,7 +50,7 @@ constexpr PoolRow kPoolRows[] = {
     {"RenderObject_Mesh", kRenderObjectMeshPoolElementBytes, 1024, 64, -2, false},
     {"ScriptObject", kScriptObjectPoolElementBytes, 8192, 2048, -2, false},
     {"Selectable", kSelectablePoolElementBytes, 1024, 128, -2, false},
-    {"NavCam", 384, 64, 32, -2, false},
+    {"NavCam", kNavCamPoolElementBytes, 64, 32, -2, false},
     {"Node", kNodePoolElementBytes, 2048, 512, -3, false},
     {"LightGroup", 96, 128, 32, -2, false},
     {"C3VertexSampleDataBase", kC3VertexSampleDataBasePoolElementBytes, 512, 512, -2, false},

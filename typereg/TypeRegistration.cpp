@@ -52,6 +52,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneAgentInfo.h"
 #include "scene/SoundReverbPreset.h"
+#include "scene/nav/NavCam.h"
 #include "scene/nav/WalkBoxes.h"
 #include "script/LanguageResProxy.h"
 #include "script/ScriptTypeGlue.h"
@@ -188,7 +189,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Map<String, Vector3>>("Map<String,Vector3>"),
     Step<Map<String, PropertySet>>("Map<String,PropertySet>"),
     StandIn("MovieCaptureInfo"),
-    StandIn("NavCam::EnumMode"),
+    Step<NavCam::EnumMode>("NavCam::EnumMode"),
     Step<PhonemeKey>("PhonemeKey"),
     StandIn("PhonemeTable"),
     // Listed again: the step finds the description built and leaves it as it is.

@@ -1,14 +1,16 @@
 // Installation of the navigation library into the seams below it: the set-ups and module files of the
-// selectable, rollover and trigger modules, the screen picks and the trigger pass the application asks
-// for, the selection box the text object anchors on, and the triggers' part in scene resets and agent
-// teardown.
+// selectable, rollover, trigger and navigation camera modules, the screen picks, the trigger pass and the
+// navigation cameras' update the application asks for, the selection box the text object anchors on, the
+// triggers' part in scene resets and agent teardown, and the camera reset that chores ask for.
 #include "scene/nav/InstallNavSeams.h"
 
 #include "app/seams/Seams.h"
+#include "chore/ChorePlaybackHooks.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
+#include "scene/nav/NavCam.h"
 #include "scene/nav/Rollover.h"
 #include "scene/nav/Selectable.h"
 #include "scene/nav/Trigger.h"
@@ -63,11 +65,15 @@ void InstallNavSeams() {
     AgentModules::SetSetup(AgentModules::eSetup_Selectable, &Selectable::SetupAgentModule);
     AgentModules::SetSetup(AgentModules::eSetup_Rollover, &Rollover::SetupAgentModule);
     AgentModules::SetSetup(AgentModules::eSetup_Trigger, &Trigger::SetupAgentModule);
+    AgentModules::SetSetup(AgentModules::eSetup_NavCam, &NavCam::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Selectable, [] { Selectable::CreateModuleProps(); });
     AgentModules::SetBuilder(AgentModules::eBuilder_Rollover, [] { Rollover::CreateModuleProps(); });
     AgentModules::SetBuilder(AgentModules::eBuilder_Trigger, [] { Trigger::CreateModuleProps(); });
+    AgentModules::SetBuilder(AgentModules::eBuilder_NavCam, [] { NavCam::CreateModuleProps(); });
 
     gSceneSeams.TriggerUpdateAll = &Trigger::UpdateAll;
+    gSceneSeams.NavCamUpdateAll = &NavCam::UpdateAll;
+    gChorePlaybackHooks.ResetNavCameras = &NavCam::ResetAll;
     gSceneSeams.GetAgentAtScreenPos = &AgentAtScreenPos;
     gSceneSeams.GetAgentAtLogicalScreenPos = &AgentAtLogicalScreenPos;
     gSceneSeams.IsAgentAtScreenPos = &AgentAtScreenPosHit;

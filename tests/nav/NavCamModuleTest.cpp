@@ -1,0 +1,224 @@
+// The navigation camera module: which agents get one, its keys and their setters (animation time, orbit
+// limits, the chore row it plays), rebinding, the field-of-view value and the mode enumeration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "anim/PlaybackController.h"
+#include "anim/mixers/ComputedValue.h"
+#include "anim/values/SingleContributionValue.h"
+#include "anim/values/SingleValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreResource.h"
+#include "object/MetaClassDescription.h"
+#include "object/MetaOperation.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "tests/nav/NavCamTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+class NavCamModule : public NavCamFixture {};
+
+TEST_F(NavCamModule, OnlyAgentsWithBothCameraModulesGetOne) {
+    Agent* const plain = mpScene->CreateAgent(String("plain"), MakeSet("plain.prop", {"module_nav_cam.prop"}),
+                                              Vector3(), Quaternion(), false);
+    EXPECT_EQ(NavCam::FindForAgent(plain), nullptr);
+    ASSERT_NE(NavCam::FindForAgent(mpCam), nullptr);
+    EXPECT_EQ(Nav().GetAgent(), mpCam);
+    // The defaults of the module file reached the setters.
+    EXPECT_FLOAT_EQ(Nav().mHorizontalTriggerPercentage, 0.4f);
+    EXPECT_FLOAT_EQ(Nav().mTargetOffset.z, 0.5f);
+    EXPECT_EQ(Nav().mMode.mVal, 2);
+    EXPECT_EQ(Nav().GetController()->GetName(), Symbol("cam - Internal NavCam controller"));
+    EXPECT_EQ(Nav().GetController()->GetPriority(), -1000);
+}
+
+TEST_F(NavCamModule, AnimationTimeIsHeldWithinTheControllersLength) {
+    Nav().GetController()->SetLength(2.0f);
+    struct Case {
+        float mRequest;
+        float mStored;
+    };
+    const Case cases[] = {{-3.0f, 0.0f},
+                          {5.0f, 2.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                          {1.25f, 1.25f},
+                          {2.0f, 2.0f}};
+    for (const Case& c : cases) {
+        Nav().SetAnimationTime(c.mRequest);
+        EXPECT_FLOAT_EQ(Nav().mAnimationTime, c.mStored) << c.mRequest;
+        EXPECT_FLOAT_EQ(Nav().GetController()->GetTime(), c.mStored) << c.mRequest;
+    }
+}
+
+TEST_F(NavCamModule, AnOrbitOffsetBeforeBothLimitsWaits) {
+    NavCam free;
+    free.SetOrbitOffset(Polar(5.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(free.mOrbitPos.mR, 1.0f);
+    EXPECT_EQ(free.GetOrbitFlags(), 0u);
+    free.SetOrbitMin(Polar(0.5f, -1.0f, -1.0f));
+    free.SetOrbitOffset(Polar(5.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(free.mOrbitPos.mR, 1.0f);
+    free.SetOrbitMax(Polar(3.0f, 1.0f, 1.0f));
+    free.SetOrbitOffset(Polar(5.0f, 0.25f, -4.0f));
+    EXPECT_FLOAT_EQ(free.mOrbitPos.mR, 3.0f);
+    EXPECT_FLOAT_EQ(free.mOrbitPos.mTheta, 0.25f);
+    EXPECT_FLOAT_EQ(free.mOrbitPos.mPhi, -1.0f);
+    EXPECT_EQ(free.GetOrbitFlags(), 7u);
+}
+
+TEST_F(NavCamModule, CrossedOrbitLimitsGiveTheMaximum) {
+    NavCam free;
+    free.SetOrbitMin(Polar(4.0f, 0.0f, 0.0f));
+    free.SetOrbitMax(Polar(2.0f, 0.0f, 0.0f));
+    for (const float r : {0.5f, 3.0f, 10.0f}) {
+        free.SetOrbitOffset(Polar(r, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(free.mOrbitPos.mR, 2.0f) << r;
+    }
+}
+
+TEST_F(NavCamModule, APendingOrbitOffsetIsTakenByTheNextUpdate) {
+    // The bound keys deliver the offset before the limits: it waits, and the update applies it clamped.
+    EXPECT_EQ(Nav().GetOrbitFlags(), 3u);
+    SetCamKey(NavCam::kKeyOrbitOffset, Polar(2.5f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(Nav().mOrbitPos.mR, 2.5f);
+    Nav().BindPropertyCallbacks(mpCam);
+    EXPECT_FLOAT_EQ(Nav().mOrbitPos.mR, 2.5f);
+    NavCam::UpdateAll();
+    EXPECT_EQ(Nav().GetOrbitFlags(), 7u);
+    EXPECT_FLOAT_EQ(Nav().mOrbitPos.mR, 2.5f);
+}
+
+// A chore with rows of the given names, each playing the animation "track.anm".
+Chore* MakeRowChore(ObjCacheManager& cache, const char* name, std::initializer_list<const char*> rows) {
+    MetaClassDescription* const type = GetMetaClassDescription<Chore>();
+    auto* const chore = static_cast<Chore*>(type->New());
+    chore->mName = name;
+    const int32_t resource = chore->AddResource(String("track.anm"));
+    for (const char* row : rows)
+        chore->GetAgent(chore->AddAgent(String(row)))->AddResource(resource);
+    cache.AddObject(String(name), chore, type);
+    return chore;
+}
+
+TEST_F(NavCamModule, AChorePlaysTheRowOfTheCameraThenDefaultThenTheFirst) {
+    auto* const track = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+    track->mLength = 3.0f;
+    mCache.AddObject(String("track.anm"), track, GetMetaClassDescription<Animation>());
+    MakeRowChore(mCache, "a.chore", {"first", "default"});
+    MakeRowChore(mCache, "b.chore", {"first", "second"});
+    MakeRowChore(mCache, "c.chore", {"default", "CAM"});
+    MakeRowChore(mCache, "d.chore", {});
+    struct Case {
+        const char* mChore;
+        const char* mRow;
+        bool mInUse;
+    };
+    const Case cases[] = {{"a.chore", "default", true},
+                          {"b.chore", "first", true},
+                          {"c.chore", "CAM", true},
+                          {"d.chore", "", false}};
+    for (const Case& c : cases) {
+        AnimOrChore value;
+        value.SetChore(Handle<Chore>(String(c.mChore)));
+        Nav().SetAnimation(value);
+        EXPECT_STREQ(Nav().GetChoreAgentName().c_str(), c.mRow) << c.mChore;
+        EXPECT_EQ(Nav().GetAnimationInUse() == track, c.mInUse) << c.mChore;
+        EXPECT_TRUE(Nav().IsMoving());
+    }
+    // An animation plays by itself and sets the controller's length.
+    AnimOrChore direct;
+    direct.SetAnimation(Handle<Animation>(String("track.anm")));
+    Nav().SetAnimation(direct);
+    EXPECT_EQ(Nav().GetAnimationInUse(), track);
+    EXPECT_FLOAT_EQ(Nav().GetController()->GetLength(), 3.0f);
+    Nav().SetAnimation(AnimOrChore());
+    EXPECT_EQ(Nav().GetAnimationInUse(), nullptr);
+}
+
+TEST_F(NavCamModule, RebindingLeavesTheFirstAgentAlone) {
+    Handle<PropertySet> otherProps = MakeSet("other.prop", {"module_camera.prop"});
+    otherProps.GetObject()->SetKeyValue(Symbol(NavCam::kKeyDampen), 2.0f);
+    Agent* const other = mpScene->CreateAgent(String("other"), otherProps, Vector3(), Quaternion(), false);
+    PropertySet* const first = mpCam->GetAgentProps().GetObject();
+    const Ptr<PlaybackController> firstController(Nav().GetController());
+    EXPECT_EQ(first->GetKeyCallbackCount(Symbol(NavCam::kKeyMode)), 1);
+    NavCam& nav = Nav();
+    nav.BindPropertyCallbacks(other);
+    EXPECT_TRUE(firstController->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_NE(nav.GetController(), firstController.get());
+    for (const char* key : {NavCam::kKeyMode, NavCam::kKeyTargetAgent, NavCam::kKeyOrbitMax,
+                            NavCam::kKeyAlwaysActive, NavCam::kKeyAnimation})
+        EXPECT_EQ(first->GetKeyCallbackCount(Symbol(key)), 0) << key;
+    EXPECT_FLOAT_EQ(nav.mDampenValue, 2.0f);
+    EXPECT_EQ(nav.GetController()->GetName(), Symbol("other - Internal NavCam controller"));
+    // A key of the first agent no longer reaches the NavCam.
+    first->SetKeyValue(Symbol(NavCam::kKeyDampen), 0.75f);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_FLOAT_EQ(nav.mDampenValue, 2.0f);
+    otherProps.GetObject()->SetKeyValue(Symbol(NavCam::kKeyDampen), 3.0f);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_FLOAT_EQ(nav.mDampenValue, 3.0f);
+}
+
+TEST_F(NavCamModule, RenamingTheTargetToTheSameNameStillResolvesAgain) {
+    NavCam::UpdateAll();
+    EXPECT_TRUE(Nav().IsTargetResolved());
+    Nav().SetTargetAgent(String("hero"));
+    EXPECT_FALSE(Nav().IsTargetResolved());
+}
+
+TEST(NavCamFieldOfViewValue, ContributesItsOwnShareOfTheCallers) {
+    SingleContributionValue<float> value;
+    value.mValue = 60.0f;
+    value.mContribution = 0.5f;
+    const float caller = 0.5f;
+    ComputedValue<float> record;
+    value.ComputeValue(&record, nullptr, 0.0f, &caller);
+    EXPECT_FLOAT_EQ(record.mValue, 60.0f);
+    EXPECT_FLOAT_EQ(record.mContribution, 0.25f);
+    value.mFlags |= eValueAdditive;
+    ComputedValue<float> additive;
+    value.ComputeValue(&additive, nullptr, 0.0f, &caller);
+    EXPECT_FLOAT_EQ(additive.mAdditiveValue, 15.0f);
+    EXPECT_FLOAT_EQ(additive.mContribution, 0.0f);
+    value.mContribution = 0.0f;
+    value.mFlags &= ~eValueAdditive;
+    ComputedValue<float> none;
+    value.ComputeValue(&none, nullptr, 0.0f, &caller);
+    EXPECT_FLOAT_EQ(none.mContribution, 0.0f);
+    EXPECT_STREQ(GetMetaClassDescription<SingleContributionValue<float>>()->GetTypeName().c_str(),
+                 "SingleContributionValue<float>");
+}
+
+TEST_F(NavCamModule, TheTwoValuesAreTheAnimationsOnlyOnes) {
+    ASSERT_EQ(Nav().GetValueCount(), 2);
+    EXPECT_EQ(Nav().GetValue(0), static_cast<AnimationValueInterfaceBase*>(Nav().GetTransformValue()));
+    EXPECT_EQ(Nav().GetValue(0)->GetKind(), 4);
+    EXPECT_EQ(Nav().GetValue(1)->GetKind(), 5);
+    EXPECT_TRUE(Nav().GetValue(1)->HasFlags(1u << 20));
+    EXPECT_EQ(Nav().GetValue(0)->mName, Symbol("absoluteNode"));
+    EXPECT_EQ(Nav().GetValue(1)->mName, Symbol("Field of View"));
+}
+
+TEST(NavCamModeEnumeration, NamesConvertCaseSensitively) {
+    MetaClassDescription* const type = GetMetaClassDescription<NavCam::EnumMode>();
+    NavCam::EnumMode mode;
+    String text("eOrbit");
+    EXPECT_EQ(RunMetaOperation(&mode, type, nullptr, eMetaOp_FromString, &text), eMetaOp_Succeed);
+    EXPECT_EQ(mode.mVal, 3);
+    String lower("eorbit");
+    EXPECT_NE(RunMetaOperation(&mode, type, nullptr, eMetaOp_FromString, &lower), eMetaOp_Succeed);
+    EXPECT_EQ(mode.mVal, 3);
+    mode.mVal = 8;
+    String out;
+    EXPECT_EQ(RunMetaOperation(&mode, type, nullptr, eMetaOp_ToString, &out), eMetaOp_Succeed);
+    EXPECT_STREQ(out.c_str(), "eDynamicConversationCamera");
+}
+
+} // namespace
+} // namespace cvtest
