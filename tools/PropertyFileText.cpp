@@ -23,6 +23,9 @@
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
 #include "lang/Font.h"
+#include "foundation/Polar.h"
+#include "object/MetaOperation.h"
+#include "scene/nav/NavCam.h"
 #include "dialog/DialogResource.h"
 #include "scene/nav/WalkBoxes.h"
 #include "script/ScriptTypeGlue.h"
@@ -96,6 +99,24 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             return false;
         }
         return set.SetKeyValue(name, Quaternion(xyzw[0], xyzw[1], xyzw[2], xyzw[3]));
+    }
+    if (type == "polar") {
+        float polar[3] = {};
+        if (!ParseFloats(value, polar, 3)) {
+            reason = "not three finite numbers (r theta phi): " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, Polar(polar[0], polar[1], polar[2]));
+    }
+    if (type == "navmode") {
+        NavCam::EnumMode mode;
+        String text(value.c_str());
+        if (RunMetaOperation(&mode, GetMetaClassDescription<NavCam::EnumMode>(), nullptr, eMetaOp_FromString,
+                             &text) != eMetaOp_Succeed) {
+            reason = "not a navigation camera mode: " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, mode);
     }
     if (type == "symbol")
         return set.SetKeyValue(name, Symbol(String(value.c_str())));
@@ -199,8 +220,8 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         return set.SetKeyValue(name, sounds);
     }
     reason = "unknown type \"" + type +
-             "\" (string, bool, int, float, vector2, vector3, quaternion, symbol, color, mesh, alphamode, "
-             "font, dialog, walkboxes, alignment, anim, sounds or strings)";
+             "\" (string, bool, int, float, vector2, vector3, quaternion, polar, navmode, symbol, color, mesh, "
+             "alphamode, font, dialog, walkboxes, alignment, anim, sounds or strings)";
     return false;
 }
 

@@ -8,7 +8,8 @@
 class PropertySet;
 
 // Sets the key of the line in the set. Types: string, bool (true or false), int (32-bit), float, vector2
-// "<x> <y>", vector3 "<x> <y> <z>", quaternion "<x> <y> <z> <w>", symbol, color "<red> <green> <blue>
+// "<x> <y>", vector3 "<x> <y> <z>", quaternion "<x> <y> <z> <w>", polar "<r> <theta> <phi>", navmode
+// "<name>" (a navigation camera mode: eNone, eLookAt, eOrbit, ...), symbol, color "<red> <green> <blue>
 // <alpha>", mesh "<name.d3dmesh>" (a mesh handle, bound through the object cache the command keeps),
 // font "<name.font>" (a font handle, bound the same way), skeleton "<name.skl>" (the same), dialog
 // "<name.dlg>" (a legacy dialog resource handle, the same), walkboxes "<name.wbox>" (a walk-box handle, the

@@ -42,16 +42,16 @@ inline std::string BehaveResourceBytes(void* object, MetaClassDescription* type)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A one-second cycle whose "relativeNode" moves forward at `speed` units a second.
-inline std::string CycleBytes(const char* name, float speed) {
+// A cycle (one second unless given) whose "relativeNode" moves forward at `speed` units a second.
+inline std::string CycleBytes(const char* name, float speed, float length = 1.0f) {
     Animation cycle;
     cycle.mName = Symbol(name);
-    cycle.mLength = 1.0f;
+    cycle.mLength = length;
     auto* const relative = new KeyframedValue<Transform>;
     relative->mName = Symbol("relativeNode");
     const Transform pace(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, speed));
     relative->AddSample(0.0f, pace, eTangentKnot);
-    relative->AddSample(1.0f, pace, eTangentKnot);
+    relative->AddSample(length, pace, eTangentKnot);
     cycle.AddValue(relative);
     return BehaveResourceBytes(&cycle, GetMetaClassDescription<Animation>());
 }
@@ -82,6 +82,7 @@ protected:
         WriteFile(GameFolder::ePack, "still.anm", CycleBytes("still", 0.0f));
         WriteFile(GameFolder::ePack, "idle.anm", CycleBytes("idle", 0.0f));
         WriteFile(GameFolder::ePack, "idle2.anm", CycleBytes("idle2", 0.0f));
+        WriteFile(GameFolder::ePack, "long_idle.anm", CycleBytes("long_idle", 0.0f, 4.0f));
         FrameClock::Get().SetClock([] { return BehaveClockMs(); });
         FrameClock::Get().RecordStartTime();
     }

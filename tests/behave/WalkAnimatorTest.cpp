@@ -186,6 +186,31 @@ TEST_F(WalkAnimatorTest, ChoreDrivingTheAgentsNodeSuppressesTheWalk) {
     controller = nullptr;
 }
 
+// The cycle's own velocity times "Walk Speed Scale", whatever its weight; sampling brackets restore the
+// controller's state.
+TEST_F(WalkAnimatorTest, ForwardVelocityAndSamplingLeaveTheControllerAsItWas) {
+    WalkAnimator* const walk =
+        MakeWalker([](PropertySet& set) { set.SetKeyValue(Symbol("Walk Speed Scale"), 1.5f); });
+    PlaybackController* const forward = walk->GetForwardController();
+    ASSERT_FALSE(forward->IsActive());
+    const Vector3 velocity = walk->GetForwardAnimVelocity();
+    EXPECT_NEAR(velocity.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(velocity.x, 0.0f, 1e-6f);
+    EXPECT_FALSE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+    walk->SetForwardSampling(true);
+    EXPECT_TRUE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 1.0f);
+    walk->SetForwardSampling(false);
+    EXPECT_FALSE(forward->IsActive());
+    EXPECT_FLOAT_EQ(forward->GetContribution(), 0.0f);
+    // Without "relativeNode" there is no velocity of its own.
+    AnimOrChore none;
+    walk->SetForward(none);
+    EXPECT_EQ(walk->GetForwardController(), nullptr);
+    EXPECT_FLOAT_EQ(walk->GetForwardAnimVelocity().z, 0.0f);
+}
+
 TEST_F(WalkAnimatorTest, MoverOfAWalkerRecordsTheWalkCycle) {
     MakeWalker();
     Mover* const mover = Mover::Get(*mpAgent, true);
@@ -206,7 +231,7 @@ TEST_F(WalkAnimatorTest, IdleStartsForcedOrRandom) {
         float mScale;
     };
     const Case cases[] = {
-        {2.0f, 0.85f, 1.15f, false, 0.0f, 1.0f}, // 2.0 s wraps into the one-second cycle
+        {2.0f, 0.85f, 1.15f, false, 2.0f, 1.0f},
         {-1.0f, 1.0f, 1.0f, false, 0.0f, 1.0f},
         {-1.0f, 0.85f, 1.15f, true, 0.0f, 0.0f},
         {0.25f, 0.85f, 1.15f, false, 0.25f, 1.0f},
@@ -217,7 +242,7 @@ TEST_F(WalkAnimatorTest, IdleStartsForcedOrRandom) {
             set.SetKeyValue(Symbol("Idle Force Start"), c.mForceStart);
             set.SetKeyValue(Symbol("Idle Scale Range"), TRange<float>{c.mMin, c.mMax});
             AnimOrChore idle;
-            idle.SetName(String("idle.anm"));
+            idle.SetName(String("long_idle.anm"));
             set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
         });
         PlaybackController* const idle = walk->GetIdleController();

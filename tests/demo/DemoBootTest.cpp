@@ -563,6 +563,21 @@ TEST(DemoBoot, SaveMoveLoadAndTheHeroIsBack) {
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
+// The navigation camera: the story sends "cam" orbiting the hero, moves the hero and waits until
+// CameraGetSettled says the camera is done; the camera has left its place in the scene.
+TEST(DemoBoot, TheNavigationCameraFollowsTheHero) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    // Four units behind the hero at (3.5, 0, 2), raised by a pitch of 0.3.
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera starts at ",
+                                       "[0 ScriptOutput] Demo: the camera settled at 3.4999997615814, "
+                                       "1.1820808649063, -1.8213458061218",
+                                       "[0 ScriptOutput] Demo: the camera followed the hero",
+                                       "Demo: all threads done"}))
+        << run.mConsole;
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

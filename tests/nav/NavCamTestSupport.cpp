@@ -61,6 +61,7 @@ NavCamFixture::~NavCamFixture() {
     gAnimatedValueRoutes = mSavedRoutes;
     gChorePlaybackHooks.ResetNavCameras = nullptr;
     GameEngine::SetRenderDelay(0);
+    SetRenderDeviceSize(0, 0);
     FrameClock::Get().SetClock(nullptr);
     FrameClock::Get().ResetStatistics();
 }

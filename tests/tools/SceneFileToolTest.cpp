@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 3044;
-constexpr uint32_t kDemoSceneCrc = 0x1CA7CFBEu;
+constexpr size_t kDemoSceneBytes = 3183;
+constexpr uint32_t kDemoSceneCrc = 0x1AC003A8u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());

@@ -271,6 +271,33 @@ local function Pointer(stroller)
     AgentSetPos("hero", home)
 end
 
+-- The cameraman, once the pointer is done, sends the navigation camera orbiting the hero, moves the
+-- hero and waits until the camera has settled behind him again.
+local function Cameraman(pointer)
+    while not AgentExists("hero") or ThreadIsRunning(pointer) do
+        Yield()
+    end
+    CameraSetNavMode("cam", "eOrbit")
+    local before = AgentGetPos("cam")
+    print("Demo: the camera starts at " .. PositionText(before))
+    local home = AgentGetPos("hero")
+    AgentSetPos("hero", {x = home.x + 3, y = home.y, z = home.z})
+    Yield()
+    Yield()
+    local frames = 0
+    while not CameraGetSettled("cam") and frames < 600 do
+        frames = frames + 1
+        Yield()
+    end
+    local after = AgentGetPos("cam")
+    print("Demo: the camera settled at " .. PositionText(after))
+    if after.x ~= before.x or after.z ~= before.z then
+        print("Demo: the camera followed the hero")
+    end
+    CameraSetNavMode("cam", "eNone")
+    AgentSetPos("hero", home)
+end
+
 -- The gate's trigger calls this by its default name when the hero steps into it.
 function heroEnteredgate()
     print("Demo: the hero entered the gate")
@@ -295,5 +322,6 @@ function DemoStartThreads()
     local talker = ThreadStart(Talker)
     local stroller = ThreadStart(Stroller)
     local pointer = ThreadStart(Pointer, stroller)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller)
+    local cameraman = ThreadStart(Cameraman, pointer)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman)
 end
