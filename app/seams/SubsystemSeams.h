@@ -106,15 +106,11 @@ struct SceneSeams {
     // The selectable query: the agent of the selectable hit at window point (x, y), or null; pick is
     // the query's pick flag (non-zero: game-selectable agents only), filter a scene to keep the pick to
     // (null: every scene). Default: none.
-    Agent* (*GetAgentAtScreenPos)(int32_t x, int32_t y, int32_t pick,
-                                  Scene* filter) = [](int32_t, int32_t, int32_t, Scene*) -> Agent* {
-        return nullptr;
-    };
+    Agent* (*GetAgentAtScreenPos)(int32_t x, int32_t y, int32_t pick, Scene* filter) =
+        [](int32_t, int32_t, int32_t, Scene*) -> Agent* { return nullptr; };
     // The same at a logical point (fractions of the render viewport). Default: none.
-    Agent* (*GetAgentAtLogicalScreenPos)(float x, float y, int32_t pick,
-                                         Scene* filter) = [](float, float, int32_t, Scene*) -> Agent* {
-        return nullptr;
-    };
+    Agent* (*GetAgentAtLogicalScreenPos)(float x, float y, int32_t pick, Scene* filter) =
+        [](float, float, int32_t, Scene*) -> Agent* { return nullptr; };
     // Whether the agent's own selectable is hit at window point (x, y), with none of the picks' filters.
     // Default: false.
     bool (*IsAgentAtScreenPos)(Agent* agent, int32_t x, int32_t y) = [](Agent*, int32_t, int32_t) {

@@ -334,8 +334,9 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
                                        "Demo: the lantern is empty", "Demo: all threads done"}))
         << run.mConsole;
     // The cursor moved onto the hero's box picks him; stepping into the gate fires its trigger once.
-    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the cursor is over hero",
-                                       "[0 ScriptOutput] Demo: the hero entered the gate", "Demo: all threads done"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the cursor is over hero",
+                               "[0 ScriptOutput] Demo: the hero entered the gate", "Demo: all threads done"}))
         << run.mConsole;
     const std::string entered = "Demo: the hero entered the gate";
     EXPECT_EQ(run.mConsole.find(entered, run.mConsole.find(entered) + 1), std::string::npos) << run.mConsole;
