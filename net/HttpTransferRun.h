@@ -16,7 +16,7 @@ struct HttpTransferRun {
     HttpTransferRun(const HttpTransferRun&) = delete;
     HttpTransferRun& operator=(const HttpTransferRun&) = delete;
 
-    // Runs the spec (filled with the address and the lines at construction; the caller adds its
+    // Runs the transfer (filled with the address and the lines at construction; the caller adds its
     // callbacks and limits). The response headers land in the request's map. A transfer after shutdown
     // began fails at once with kHttpTransferAborted.
     platform::HttpTransferResult Perform(HttpProgressFunction progress = nullptr,

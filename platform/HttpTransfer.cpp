@@ -10,20 +10,20 @@ namespace {
 const char* const kAllowedProtocols = "http,https";
 
 size_t OnWrite(char* bytes, size_t size, size_t count, void* userData) {
-    const HttpTransferSpec& spec = *static_cast<const HttpTransferSpec*>(userData);
+    const HttpTransferSpec& transfer = *static_cast<const HttpTransferSpec*>(userData);
     const size_t total = size * count;
-    return spec.mWrite ? spec.mWrite(spec.mpWriteContext, bytes, total) : total;
+    return transfer.mWrite ? transfer.mWrite(transfer.mpWriteContext, bytes, total) : total;
 }
 
 size_t OnHeader(char* bytes, size_t size, size_t count, void* userData) {
-    const HttpTransferSpec& spec = *static_cast<const HttpTransferSpec*>(userData);
+    const HttpTransferSpec& transfer = *static_cast<const HttpTransferSpec*>(userData);
     const size_t total = size * count;
-    return spec.mHeader ? spec.mHeader(spec.mpHeaderContext, bytes, total) : total;
+    return transfer.mHeader ? transfer.mHeader(transfer.mpHeaderContext, bytes, total) : total;
 }
 
 int OnProgress(void* userData, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
-    const HttpTransferSpec& spec = *static_cast<const HttpTransferSpec*>(userData);
-    return spec.mProgress(spec.mpProgressContext, static_cast<double>(downloadTotal),
+    const HttpTransferSpec& transfer = *static_cast<const HttpTransferSpec*>(userData);
+    return transfer.mProgress(transfer.mpProgressContext, static_cast<double>(downloadTotal),
                           static_cast<double>(downloadNow));
 }
 
@@ -53,7 +53,7 @@ HttpTransferHandle::~HttpTransferHandle() {
         curl_easy_cleanup(static_cast<CURL*>(mpCurl));
 }
 
-HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& spec) {
+HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& transfer) {
     HttpTransferResult result;
     CURL* const curl = static_cast<CURL*>(mpCurl);
     if (!curl) {
@@ -61,7 +61,7 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& spec) {
         return result;
     }
     curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, spec.mUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, transfer.mUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -71,32 +71,32 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& spec) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!spec.mExtraCaFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, spec.mExtraCaFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, spec.mTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, spec.mConnectTimeoutSeconds);
-    if (spec.mLowSpeedSeconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, spec.mLowSpeedBytesPerSecond);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, spec.mLowSpeedSeconds);
+    if (!transfer.mExtraCaFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, transfer.mExtraCaFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, transfer.mTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, transfer.mConnectTimeoutSeconds);
+    if (transfer.mLowSpeedSeconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, transfer.mLowSpeedBytesPerSecond);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, transfer.mLowSpeedSeconds);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &spec);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &spec);
-    if (spec.mProgress) {
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (transfer.mProgress) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &spec);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     } else {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     }
     // A GET sends no body. A POST or PUT always sends its fields, empty ones too: without them libcurl
     // would read the body from standard input.
-    if (spec.mMethod != HttpMethod::Get) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.mBody.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, spec.mBody.c_str());
+    if (transfer.mMethod != HttpMethod::Get) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.mBody.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, transfer.mBody.c_str());
     }
-    switch (spec.mMethod) {
+    switch (transfer.mMethod) {
     case HttpMethod::Post:
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         break;
@@ -107,10 +107,10 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& spec) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         break;
     }
-    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(spec.mResumeFrom));
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(transfer.mResumeFrom));
     curl_slist* headers = nullptr;
     bool headersComplete = true;
-    for (const std::string& line : spec.mHeaderLines) {
+    for (const std::string& line : transfer.mHeaderLines) {
         curl_slist* const longer = curl_slist_append(headers, SendableLine(line).c_str());
         if (!longer) {
             headersComplete = false;
@@ -130,7 +130,7 @@ HttpTransferResult HttpTransferHandle::Perform(const HttpTransferSpec& spec) {
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK)
             result.mResponseCode = code;
     }
-    // The handle must not keep pointers into this call's spec and list.
+    // The handle must not keep pointers into this call's transfer and list.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     return result;

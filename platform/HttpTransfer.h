@@ -69,7 +69,7 @@ public:
     bool IsValid() const { return mpCurl != nullptr; }
     // Runs the transfer to its end on the calling thread. Every option of an earlier transfer is
     // forgotten first.
-    HttpTransferResult Perform(const HttpTransferSpec& spec);
+    HttpTransferResult Perform(const HttpTransferSpec& transfer);
 
 private:
     void* mpCurl = nullptr;
