@@ -219,9 +219,10 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             sounds.PushBack(Handle<SoundData>(String(word.c_str())));
         return set.SetKeyValue(name, sounds);
     }
-    reason = "unknown type \"" + type +
-             "\" (string, bool, int, float, vector2, vector3, quaternion, polar, navmode, symbol, color, mesh, "
-             "alphamode, font, dialog, walkboxes, alignment, anim, sounds or strings)";
+    reason =
+        "unknown type \"" + type +
+        "\" (string, bool, int, float, vector2, vector3, quaternion, polar, navmode, symbol, color, mesh, "
+        "alphamode, font, dialog, walkboxes, alignment, anim, sounds or strings)";
     return false;
 }
 

@@ -573,11 +573,11 @@ TEST(DemoBoot, TheNavigationCameraFollowsTheHero) {
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     // Four units behind the hero at (3.5, 0, 2), raised by a pitch of 0.3.
-    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera starts at ",
-                                       "[0 ScriptOutput] Demo: the camera settled at 3.4999997615814, "
-                                       "1.1820808649063, -1.8213458061218",
-                                       "[0 ScriptOutput] Demo: the camera followed the hero",
-                                       "Demo: all threads done"}))
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[0 ScriptOutput] Demo: the camera starts at ",
+                         "[0 ScriptOutput] Demo: the camera settled at 3.4999997615814, "
+                         "1.1820808649063, -1.8213458061218",
+                         "[0 ScriptOutput] Demo: the camera followed the hero", "Demo: all threads done"}))
         << run.mConsole;
 }
 
