@@ -19,6 +19,7 @@
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/ScriptAgentCheck.h"
+#include "fuzz/support/ScriptFuzzStreet.h"
 #include "lang/DialogUI.h"
 #include "lang/Subtitle.h"
 #include "object/MetaClassDescription.h"
@@ -221,27 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Chore::SetAgentRemap({});
     DialogManager& dialogs = DialogManager::Get();
     dialogs.Reset();
-    // The engine's order: the script state exists before any scene opens and makes its agents.
-    ScriptManager::Initialize();
-    Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
-    street->SetName(String("street.scene"));
-    cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
-    cache.AddObject(String("hero.prop"), new PropertySet(), GetMetaClassDescription<PropertySet>());
-    auto* const walk = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
-    walk->mName = Symbol("walk");
-    walk->mLength = 1.0f;
-    cache.AddObject(String("walk.anm"), walk, GetMetaClassDescription<Animation>());
-    auto* const greet = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
-    greet->mName = "greet.chore";
-    greet->mLength = 1.5f;
-    greet->GetAgent(greet->AddAgent(String("hero")))->AddResource(greet->AddResource(String("walk.anm")));
-    greet->AddAgent(String("Guard"));
-    cache.AddObject(String("greet.chore"), greet, GetMetaClassDescription<Chore>());
-    street->Open();
-    street->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
-                        false);
-    lua_State* const L = ScriptManager::GetState();
-    RequireScriptAgent(L, "hero");
+    lua_State* const L = OpenScriptFuzzStreet(cache);
     if (luaL_loadstring(L, kWorldScript) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
     lua_settop(L, 0);

@@ -14,6 +14,7 @@
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/ScriptAgentCheck.h"
+#include "fuzz/support/ScriptFuzzStreet.h"
 #include "fuzz/support/ScriptCallText.h"
 #include "object/MetaClassDescription.h"
 #include "object/ObjCacheManager.h"
@@ -155,27 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstallAnimSeams();
     InstallChoreSeams();
     Chore::SetAgentRemap({});
-    // The engine's order: the script state exists before any scene opens and makes its agents.
-    ScriptManager::Initialize();
-    Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
-    street->SetName(String("street.scene"));
-    cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
-    cache.AddObject(String("hero.prop"), new PropertySet(), GetMetaClassDescription<PropertySet>());
-    auto* const walk = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
-    walk->mName = Symbol("walk");
-    walk->mLength = 1.0f;
-    cache.AddObject(String("walk.anm"), walk, GetMetaClassDescription<Animation>());
-    auto* const greet = static_cast<Chore*>(GetMetaClassDescription<Chore>()->New());
-    greet->mName = "greet.chore";
-    greet->mLength = 1.5f;
-    greet->GetAgent(greet->AddAgent(String("hero")))->AddResource(greet->AddResource(String("walk.anm")));
-    greet->AddAgent(String("Guard"));
-    cache.AddObject(String("greet.chore"), greet, GetMetaClassDescription<Chore>());
-    street->Open();
-    street->CreateAgent(String("hero"), Handle<PropertySet>(String("hero.prop")), Vector3(), Quaternion(),
-                        false);
-    lua_State* const L = ScriptManager::GetState();
-    RequireScriptAgent(L, "hero");
+    lua_State* const L = OpenScriptFuzzStreet(cache);
     const std::string script = ScriptCallsOf(data, size, kFunctions, kArguments, kMaxArguments, kMaxCalls);
     if (luaL_loadstring(L, script.c_str()) != 0)
         FuzzFail(lua_tostring(L, -1));
