@@ -18,7 +18,6 @@
 #include "anim/values/KeyframedValue.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
-#include "foundation/FrameTiming.h"
 #include "foundation/Thread.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
@@ -29,13 +28,9 @@
 #include "scene/nav/PathTo.h"
 #include "tests/nav/NavModuleTestSupport.h"
 #include "tests/nav/WalkBoxesTestSupport.h"
+#include "tests/support/SteppedFrameClock.h"
 
 namespace cvtest {
-
-inline uint32_t& PathClockMs() {
-    static uint32_t ms = 0;
-    return ms;
-}
 
 class PathMoverTest : public NavModuleTest {
 protected:
@@ -47,13 +42,13 @@ protected:
         InstallChoreSeams();
         InstallBehaveSeams();
         WalkAnimator::ResetPriorities();
-        PropertySet* const pathTo = ModuleSet("module_path_to.prop");
+        PropertySet* const pathTo = MakeModuleSet("module_path_to.prop");
         pathTo->SetKeyValue(Symbol("Enable Pathing"), true);
         pathTo->SetKeyValue(Symbol("Distance Traveled"), 0.0f);
         pathTo->SetKeyValue(Symbol("Max Path Length"), 1000.0f);
         pathTo->SetKeyValue(Symbol("Walk Radius"), 0.5f);
         pathTo->SetKeyValue(Symbol("Use Direction"), Vector3(0.0f, 0.0f, 1.0f));
-        ModuleSet("module_walk_animator.prop");
+        MakeModuleSet("module_walk_animator.prop");
         auto* const cycle = new Animation;
         cycle->mName = Symbol("walk");
         cycle->mLength = 1.0f;
@@ -68,26 +63,12 @@ protected:
         mStripRecord = mCache.AddObject(String("strip.wbox"), new WalkBoxes(MakeStrip(20)),
                                         GetMetaClassDescription<WalkBoxes>());
         mpStreet->SetWalkBoxes(Handle<WalkBoxes>(mStripRecord));
-        FrameClock::Get().SetClock([] { return PathClockMs(); });
-        FrameClock::Get().RecordStartTime();
-        // No frame time is left over from the test before.
-        FrameClock::Get().UpdateFrameTime();
     }
     ~PathMoverTest() override {
         PlaybackController::KillAll();
-        FrameClock::Get().SetClock(nullptr);
         WalkAnimator::ResetPriorities();
     }
 
-    // A module set: the slots named its cache entry already, without an object.
-    PropertySet* ModuleSet(const char* name) {
-        if (!mCache.ExistObject(String(name)))
-            return MakeSet(name).GetObject();
-        HandleObjectInfo* const record = mCache.FindObject(String(name));
-        if (!record->mpObject)
-            record->SetObject(new PropertySet);
-        return static_cast<PropertySet*>(record->mpObject);
-    }
     // An agent of the street at the position whose set inherits the module sets, with its own keys.
     Agent* MakeWalker(const std::string& name, const Vector3& position,
                       const std::vector<std::string>& modules,
@@ -112,19 +93,14 @@ protected:
     }
     // One frame of `seconds`: the controllers, the movers (the value reaches the node), then the mover.
     static void Frame(PathMover& mover, float seconds) {
-        PathClockMs() += uint32_t(seconds * 1000.0f + 0.5f);
-        FrameClock::Get().UpdateFrameTime();
+        SteppedFrameClock::Step(seconds);
         PlaybackController::UpdateAll(seconds, seconds);
         Mover::UpdateAll(seconds);
         mover.Update();
     }
-    // The clock's next frame lasts `seconds`, nothing else runs.
-    static void StepClock(float seconds) {
-        PathClockMs() += uint32_t(seconds * 1000.0f + 0.5f);
-        FrameClock::Get().UpdateFrameTime();
-    }
     WalkBoxes& Strip() { return *static_cast<WalkBoxes*>(mStripRecord->mpObject); }
 
+    SteppedFrameClock mClock;
     Scene* mpStreet = nullptr;
     HandleObjectInfo* mStripRecord = nullptr;
 };
