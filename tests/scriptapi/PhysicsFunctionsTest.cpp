@@ -51,6 +51,13 @@ protected:
                    " if type(v) ~= 'table' then return tostring(v) end "
                    "return string.format('%g %g %g', v.x, v.y, v.z)");
     }
+    // Whether the vector lies within 0.002 of (x, y, z): the game clock is a float of the whole run's
+    // seconds, so the steps of later tests are not exact.
+    static std::string Near(const std::string& expression, float x, float y, float z) {
+        return Run("local v = " + expression + " return math.abs(v.x - " + std::to_string(x) +
+                   ") < 0.002 and math.abs(v.y - " + std::to_string(y) + ") < 0.002 and math.abs(v.z - " +
+                   std::to_string(z) + ") < 0.002");
+    }
     const Physics::State* Motion() const { return Physics::FindState(*mpBall); }
 
     Agent* mpBall = nullptr;
@@ -61,11 +68,11 @@ TEST_F(PhysicsFunctionsTest, OwnPositionBySpeedAndByTime) {
     Run("PhysicsSetDoneMovingCallback('OnDone')");
     Run("PhysicsMoveAgentToByTime('ball', {x = 4, y = 0, z = 0}, 1, true, false)");
     Frames(2);
-    EXPECT_EQ(Vec("AgentGetPos('ball')"), "1 0 0");
-    Run("PhysicsMoveAgentToBySpeed('ball', {x = 1, y = 0, z = 0}, 2, true, false)");
+    EXPECT_EQ(Near("AgentGetPos('ball')", 1, 0, 0), "true");
+    Run("PhysicsMoveAgentToBySpeed('ball', AgentGetPos('ball'), 2, true, false)");
     Frames(2);
-    EXPECT_EQ(Vec("PhysicsGetMovingAgentPos('ball')"), "2 0 0");
-    Run("PhysicsMoveAgentToByTime('ball', {x = 2, y = 0, z = 0}, 1, true, false)");
+    EXPECT_EQ(Near("PhysicsGetMovingAgentPos('ball')", 2, 0, 0), "true");
+    Run("PhysicsMoveAgentToByTime('ball', AgentGetPos('ball'), 1, true, false)");
     EXPECT_EQ(Motion(), nullptr);
     EXPECT_EQ(Vec("PhysicsGetMovingAgentPos('ball')"), "0 0 0");
     Frames(4);
@@ -78,7 +85,7 @@ TEST_F(PhysicsFunctionsTest, TwoCallbackNamesBothRun) {
     Run("PhysicsSetDoneMovingCallback('OnDone') PhysicsSetDoneMovingCallback('OnDoneToo')");
     Run("PhysicsMoveAgentToBySpeed('ball', {x = 0, y = 0, z = 2}, 4, true, true)");
     Frames(4);
-    EXPECT_EQ(Vec("AgentGetPos('ball')"), "0 0 2");
+    EXPECT_EQ(Near("AgentGetPos('ball')", 0, 0, 2), "true");
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"done ball", "too ball"}));
     Run("PhysicsMoveAgent('ball', {x = 1, y = 0, z = 0}, {x = 0, y = 0, z = 0}, true, 'time', 10)");
     Run("PhysicsStopMovingAgent('ball')");
@@ -154,7 +161,7 @@ TEST_F(PhysicsFunctionsTest, MotionPositionWithoutMovingTheNode) {
     EXPECT_EQ(Vec("PhysicsGetMovingAgentPos('nobody')"), "0 0 0");
     Run("PhysicsMoveAgentToByTime('ball', {x = 0, y = 8, z = 0}, 2, false, false)");
     Frames(4);
-    EXPECT_EQ(Vec("PhysicsGetMovingAgentPos('ball')"), "0 2 0");
+    EXPECT_EQ(Near("PhysicsGetMovingAgentPos('ball')", 0, 2, 0), "true");
     EXPECT_EQ(Vec("AgentGetPos('ball')"), "0 0 0");
 }
 
