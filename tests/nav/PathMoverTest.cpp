@@ -13,19 +13,19 @@
 namespace cvtest {
 namespace {
 
-void ExpectNear(const Vector3& got, const Vector3& want, float tolerance = 1e-4f) {
+void ExpectPathPoint(const Vector3& got, const Vector3& want, float tolerance = 1e-4f) {
     EXPECT_NEAR(got.x, want.x, tolerance);
     EXPECT_NEAR(got.y, want.y, tolerance);
     EXPECT_NEAR(got.z, want.z, tolerance);
 }
 
-struct EndCounter {
+struct PathEndCounter {
     int mEnds = 0;
     void End(PlaybackController*) { ++mEnds; }
 };
 
 // The yaw of a rotation about +y, in degrees (the angle of the agent's forward axis from +z toward +x).
-float YawDegrees(const Quaternion& q) {
+float PathYawDegrees(const Quaternion& q) {
     const Vector3 forward = q.Rotate(Vector3(0.0f, 0.0f, 1.0f));
     return std::atan2(forward.x, forward.z) * 57.2957795f;
 }
@@ -47,17 +47,17 @@ TEST_F(PathMoverTest, WithoutAWalkAnimatorItWalksAUnitASecondAndTurnsAtTwelveAnd
     Frame(mover, 0.02f);
     EXPECT_TRUE(mover.IsPathing());
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.02f, 1e-5f);
-    EXPECT_NEAR(YawDegrees(mover.GetAbsoluteNodeValue().mRot), 22.5f, 0.01f);
-    ExpectNear(mover.GetAbsoluteNodeValue().mTrans, Vector3(0.52f, 0.0f, 0.5f));
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 22.5f, 0.01f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(0.52f, 0.0f, 0.5f));
     for (int i = 0; i < 4; ++i)
         Frame(mover, 0.12f);
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.5f, 1e-4f);
     EXPECT_NEAR(mover.GetDistanceRemaining(), 4.5f, 1e-4f);
-    ExpectNear(mover.GetAbsoluteNodeValue().mTrans, Vector3(1.0f, 0.0f, 0.5f));
-    EXPECT_NEAR(YawDegrees(mover.GetAbsoluteNodeValue().mRot), 90.0f, 0.01f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(1.0f, 0.0f, 0.5f));
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 90.0f, 0.01f);
     // The agent's mover carried the value before to the node.
     Frame(mover, 0.1f);
-    ExpectNear(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.0f, 0.0f, 0.5f));
+    ExpectPathPoint(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.0f, 0.0f, 0.5f));
 }
 
 // Walking the cycle's "relativeNode" pace (2 units a second), turning at the walk animator's rate; the
@@ -80,7 +80,7 @@ TEST_F(PathMoverTest, WalkCycleGivesThePaceAndTheWalkAnimatorItsTurnRate) {
     EXPECT_FLOAT_EQ(mover.mSpeed, 2.0f);
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-5f);
     // 0.1 s at rate 5: half-way round.
-    EXPECT_NEAR(YawDegrees(mover.GetAbsoluteNodeValue().mRot), 45.0f, 0.01f);
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 45.0f, 0.01f);
     // A new walk cycle reaches the mover through the walk animator's callback.
     AnimOrChore none;
     walker->SetForward(none);
@@ -178,7 +178,7 @@ TEST_F(PathMoverTest, OwnPositionFailsOffTheBoxesAndUnreachableGoAsFarAsTheFloor
     EXPECT_FALSE(first->IsActive());
 
     ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 3.0f)), nullptr);
-    ExpectNear(mover.GetPath()->mEnd, Vector3(5.5f, 0.0f, 1.0f));
+    ExpectPathPoint(mover.GetPath()->mEnd, Vector3(5.5f, 0.0f, 1.0f));
     EXPECT_FALSE(mover.GetPath()->ReachesDestination());
 
     // Triangles 10 and 11 (x from 5 to 6) off: the far end cannot be reached.
@@ -198,18 +198,18 @@ TEST_F(PathMoverTest, NewPathWhileWalkingEndsTheOldAndStartsWhereTheAgentIs) {
     PathMover& mover = MoverOf(*hero);
     const Ptr<PlaybackController> first = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
     ASSERT_NE(first, nullptr);
-    EndCounter ended;
-    first->GetEndCallbacks().Add(NewCallback(&ended, &EndCounter::End));
+    PathEndCounter ended;
+    first->GetEndCallbacks().Add(NewCallback(&ended, &PathEndCounter::End));
     for (int i = 0; i < 5; ++i)
         Frame(mover, 0.2f);
     // The node stands where the value was a frame ago.
-    ExpectNear(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.3f, 0.0f, 0.5f));
+    ExpectPathPoint(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.3f, 0.0f, 0.5f));
     const Ptr<PlaybackController> second = mover.StartPath(Vector3(1.3f, 0.0f, 0.9f));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_FALSE(first->IsActive());
     EXPECT_EQ(ended.mEnds, 1);
-    ExpectNear(mover.GetPath()->mStart, Vector3(1.3f, 0.0f, 0.5f));
+    ExpectPathPoint(mover.GetPath()->mStart, Vector3(1.3f, 0.0f, 0.5f));
     EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-4f);
 }
 
@@ -244,15 +244,15 @@ TEST_F(PathMoverTest, TransformValueBlendsByTheControllersContribution) {
     value.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(2.0f, 0.0f, 4.0f));
     const Transform base(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
     const Ptr<PlaybackController> controller = new PlaybackController;
-    ExpectNear(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.0f, 0.0f, 0.0f));
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.0f, 0.0f, 0.0f));
     controller->SetLength(1.0f);
     controller->Play();
     PlaybackController::UpdateAll(0.01f, 0.01f);
     ASSERT_TRUE(controller->IsActive());
     controller->SetContribution(0.5f);
-    ExpectNear(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.5f, 0.0f, 2.0f));
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.5f, 0.0f, 2.0f));
     controller->SetContribution(1.0f);
-    ExpectNear(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(2.0f, 0.0f, 4.0f));
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(2.0f, 0.0f, 4.0f));
 }
 
 TEST_F(PathMoverTest, PathToModuleFollowsItsKeys) {
@@ -265,9 +265,9 @@ TEST_F(PathMoverTest, PathToModuleFollowsItsKeys) {
     EXPECT_TRUE(pathTo->mEnablePathing);
     EXPECT_FLOAT_EQ(pathTo->mMaxPathLength, 1000.0f);
     EXPECT_FLOAT_EQ(pathTo->mRadius, 0.3f);
-    ExpectNear(pathTo->mUseDir, Vector3(0.0f, 0.0f, 1.0f));
+    ExpectPathPoint(pathTo->mUseDir, Vector3(0.0f, 0.0f, 1.0f));
     NavModuleTest::SetKey(hero, "Use Direction", Vector3(1.0f, 0.0f, 0.0f));
-    ExpectNear(pathTo->mUseDir, Vector3(1.0f, 0.0f, 0.0f));
+    ExpectPathPoint(pathTo->mUseDir, Vector3(1.0f, 0.0f, 0.0f));
     // "Enable Path To (script-enforced)" has no callback: five keys are followed.
     int followed = 0;
     for (const char* key : {"Enable Path To (script-enforced)", "Enable Pathing", "Distance Traveled",
