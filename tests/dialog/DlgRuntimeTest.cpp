@@ -18,6 +18,7 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "script/ScriptManager.h"
 #include "tests/dialog/DlgRuntimeStubs.h"
+#include "tests/logic/LogicTestSupport.h"
 #include "tests/script/ScriptHostFixture.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -327,6 +328,36 @@ TEST_F(DlgRuntime, ScriptVisibilityResults) {
     EXPECT_TRUE(bare.IsVisible(nullptr, run.get()));
 }
 
+// The visibility rule decides alone when there is no other condition: a rule whose condition cannot hold
+// hides, and without the rule the object is visible again; dies-off hides only once visited, for every run
+// that shares the state set.
+TEST_F(DlgRuntime, RuleAndDiesOffVisibility) {
+    StubNode* const node = dlgstub::Add(*mDlg, "n");
+    const Ptr<DlgContext> run = NewRun();
+    Ptr<DlgNodeInstance> instance;
+    node->CreateInstance(instance, run, Handle<Dlg>());
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+    node->mVisCond.GetRule()->mConditions.mItems[String("A")] =
+        logictest::MakeItem("Missing Set", {{"visited", 1}});
+    EXPECT_FALSE(instance->IsVisible(node, run.get()));
+    node->mVisCond.DropRule();
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+
+    node->mVisCond.mbDiesOff = true;
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+    instance->MarkVisited(node, run.get());
+    Ptr<DlgNodeInstance> later;
+    node->CreateInstance(later, NewRun(), Handle<Dlg>());
+    EXPECT_FALSE(later->mbDiedOff);
+    EXPECT_FALSE(later->IsVisible(node, NewRun().get())); // the mark is read from the shared state set
+    EXPECT_TRUE(later->mbDiedOff);
+    PropertySet otherState;
+    Ptr<DlgNodeInstance> elsewhere;
+    const Ptr<DlgContext> otherRun(new DlgContext(mhDlg, eDlgMode_Run, &mIDs, &otherState));
+    node->CreateInstance(elsewhere, otherRun, Handle<Dlg>());
+    EXPECT_TRUE(elsewhere->IsVisible(node, otherRun.get()));
+}
+
 // Node callbacks: the kind's begin callback, then the type-20 one, for every node that begins in run mode,
 // with the resource name unchanged, "dlg_id: " and the unsigned id, the run's id and the count before the
 // node ran; end callbacks with the count after. Modes 2 and 3 call none; choices and cases skip type 20.
@@ -366,15 +397,18 @@ TEST_F(DlgRuntime, NodeCallbacksByTypeAndMode) {
     EXPECT_EQ(Eval("return log"), "choice|dlg_id: 7|0;");
 }
 
-// Without a script host nothing is called and a console line says so.
-TEST_F(DlgRuntime, CallbacksWithoutAScriptHost) {
+// Without a script host no script text runs: no callback is called and a script condition is not run (the
+// node plays), each with a console line.
+TEST_F(DlgRuntime, NoScriptRunsWithoutAScriptHost) {
     SetNodeBeginCallback(9, String("Kind"));
-    dlgstub::Add(*mDlg, "a");
+    StubNode* const node = dlgstub::Add(*mDlg, "a");
+    node->mVisCond.mScriptVisCond = "false";
     ScriptManager::Shutdown();
     cvtest::ConsoleErrorCount console;
     mManager.RunDlg(NewRun(), DlgObjID("a"), false);
     mManager.Update();
-    EXPECT_EQ(console.Errors(), 1);
+    EXPECT_EQ(node->mUpdates, 1);
+    EXPECT_EQ(console.Errors(), 3); // the instance's and the node's visibility tests, the callback
     EXPECT_EQ(mManager.GetNumRunning(), 0);
     ScriptManager::Initialize();
 }
