@@ -579,6 +579,38 @@ TEST_F(DlgRuntime, ContainerRunsItsChainNested) {
     EXPECT_EQ(w->mStops, stops + 1);
 }
 
+// Instances that share an id (the nested runs of one container) are removed as themselves: the one that
+// finished goes, the one that waits stays.
+TEST_F(DlgRuntime, FinishedInstanceGoesNotItsNamesake) {
+    StubNode* const waits = dlgstub::Add(*mDlg, "w", Act::eWait);
+    StubNode* const quick = dlgstub::Add(*mDlg, "q");
+    const Ptr<DlgContext> run = NewRun();
+    DlgExecutor nested;
+    EXPECT_EQ(nested.RunDlg(run, DlgObjID("w"), false), run->GetID());
+    EXPECT_EQ(nested.RunDlg(run, DlgObjID("q"), false), run->GetID());
+    nested.Update();
+    ASSERT_EQ(nested.GetNumRunning(), 1);
+    const Ptr<DlgNodeInstance> current = nested.FindInstance(run->GetID())->GetCurrentNodeInstance();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetNode(), waits);
+    EXPECT_EQ(quick->mUpdates, 1);
+}
+
+// A waiting container whose nested run was stopped from outside finishes at its next update.
+TEST_F(DlgRuntime, ContainerWithNothingLeftFinishes) {
+    dlgstub::StubContainer* const slow = dlgstub::AddNode<dlgstub::StubContainer>(*mDlg, DlgObjID("slow"));
+    auto* const slowCase = dlgtest::AddChild<dlgstub::StubCase>(slow->mCases, "sc");
+    StubNode* const w = dlgstub::Add(*mDlg, "w", Act::eWait);
+    slowCase->mLink.SetTarget(w->mDlgObjID);
+    Ptr<DlgNodeInstance> container;
+    slow->CreateInstance(container, NewRun(), Handle<Dlg>());
+    EXPECT_EQ(container->Update(), eDlgNodeState_Waiting);
+    static_cast<dlgstub::StubContainerInstance*>(container.get())->GetExecutor().StopAll();
+    EXPECT_EQ(w->mStops, 1);
+    EXPECT_EQ(container->Update(), eDlgNodeState_Finished);
+    EXPECT_EQ(w->mUpdates, 1);
+}
+
 // A run from a child: the chain its head links to runs, visitors see the child once, and in run mode a
 // dies-off child is marked visited. A missing child or owner starts nothing.
 TEST_F(DlgRuntime, RunFromChildRunsItsChain) {
