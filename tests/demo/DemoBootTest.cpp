@@ -167,6 +167,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
          "[3 TypeReg] Register: FilterArea\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
+         "[3 TypeReg] Register: ProceduralEyes\n",
          "[3 TypeReg] Register: Rect\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: StringFilter\n",
