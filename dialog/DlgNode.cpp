@@ -4,6 +4,7 @@
 
 #include "dialog/DlgChildSet.h"
 #include "dialog/DlgClassInfo.h"
+#include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgSystemSettings.h"
 #include "foundation/Set.h"
 #include "object/MetaContainers.h"
@@ -44,6 +45,10 @@ void DlgNode::CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) {
 
 int DlgNode::CollectLangResIDs(Set<uint32_t>&) {
     return 0;
+}
+
+void DlgNode::CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>&, const Handle<Dlg>&) {
+    out = nullptr;
 }
 
 int DlgNode::CollectChildSets(DCArray<Ptr<DlgChildSet>>& out) {
@@ -175,6 +180,11 @@ MetaClassDescription* DlgChild::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgChild>();
 }
 
+void DlgChild::CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>&, const Handle<Dlg>&,
+                              DlgNode*, const DlgObjID&) {
+    out = nullptr;
+}
+
 void DlgChild::OnCreated(bool newID) {
     if (newID)
         DlgObjID::Generate(mDlgObjID);
@@ -194,13 +204,16 @@ void DlgChild::ForgetState(PropertySet& state) const {
 void DlgForgetState(PropertySet& state, const DlgStatePropKeyOwner& keys, const DlgObjID& id) {
     for (const auto& entry : keys.GetStateKeys())
         state.RemoveKey(entry.second);
-    using CountMap = Map<DlgObjID, int32_t, DlgObjIDLess>;
-    const Symbol key(kDlgExecutionCountMapKey);
-    CountMap* counts = state.GetKeyValuePtr<CountMap>(key, false);
-    if (!counts) {
-        state.SetKeyValue(key, CountMap());
-        counts = state.GetKeyValuePtr<CountMap>(key, false);
-    }
-    if (counts)
+    if (DlgExecutionCountMap* const counts = DlgFindOrAddExecutionCounts(state))
         counts->erase(id);
+}
+
+DlgExecutionCountMap* DlgFindOrAddExecutionCounts(PropertySet& state) {
+    const Symbol key(kDlgExecutionCountMapKey);
+    DlgExecutionCountMap* counts = state.GetKeyValuePtr<DlgExecutionCountMap>(key, false);
+    if (!counts) {
+        state.SetKeyValue(key, DlgExecutionCountMap());
+        counts = state.GetKeyValuePtr<DlgExecutionCountMap>(key, false);
+    }
+    return counts;
 }
