@@ -46,6 +46,11 @@ int DlgNode::CollectLangResIDs(Set<uint32_t>&) {
     return 0;
 }
 
+DlgNodeInstance* DlgNode::CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg) {
+    const DlgNodeInstanceMaker maker = GetDlgNodeInstanceMaker(GetTypeID());
+    return maker ? maker(*this, parent, dlg) : nullptr;
+}
+
 int DlgNode::CollectChildSets(DCArray<Ptr<DlgChildSet>>& out) {
     return out.GetSize();
 }
@@ -179,6 +184,11 @@ void DlgChild::OnCreated(bool newID) {
     if (newID)
         DlgObjID::Generate(mDlgObjID);
     mDlgObjectProps.RebuildParents(*this);
+}
+
+DlgChildInstance* DlgChild::CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg, DlgNode& owner) {
+    const DlgChildInstanceMaker maker = GetDlgChildInstanceMaker(GetTypeID());
+    return maker ? maker(*this, parent, dlg, owner) : nullptr;
 }
 
 void DlgChild::CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) {

@@ -12,11 +12,16 @@
 #include "foundation/WeakPointer.h"
 #include "object/MetaCoreTypes.h"
 
+class Dlg;
 class DlgChild;
+class DlgChildInstance;
 class DlgChildSet;
+class DlgContext;
+class DlgNodeInstance;
 struct DlgChildClassInfo;
 struct DlgNodeClassInfo;
 class PropertySet;
+template <class T> class Handle;
 
 // Bit of a node's mFlags: the node starts a chain, and its mPrev names the chain's head (a child or a
 // folder child) instead of a node.
@@ -53,6 +58,9 @@ public:
     virtual void OnCreated();
     // Adds the node's language-resource ids and answers how many; none here.
     virtual int CollectLangResIDs(Set<uint32_t>& ids);
+    // The node's runtime instance, new and initialised, for the caller to hold: made by the maker the
+    // runtime installed for the kind's type id; null while there is none.
+    virtual DlgNodeInstance* CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg);
     virtual uint32_t& GetClassFlags() = 0;
     virtual int32_t GetTypeID() const = 0;
     virtual DlgNodeClassInfo* GetClassInfo() = 0;
@@ -120,6 +128,8 @@ public:
     virtual void OnCreated(bool newID);
     virtual int32_t GetTypeID() const = 0;
     virtual DlgChildClassInfo* GetClassInfo() = 0;
+    // The child's runtime instance for the caller to hold, made as a node's is; `owner` holds the child.
+    virtual DlgChildInstance* CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg, DlgNode& owner);
     // A static label of the kind ("Chain:").
     virtual const char* GetExportLabel() const = 0;
 
