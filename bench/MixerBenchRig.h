@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "anim/PlaybackController.h"
-#include "foundation/GlobalHeap.h"
+#include "tests/support/HeapRequests.h"
 
 namespace mixer_bench {
 
@@ -29,11 +29,7 @@ inline std::vector<Ptr<PlaybackController>> PlayingControllers(const int32_t* pr
 // refused and counted.
 template <class F> uint64_t HeapRequestsOfFrame(const F& frame) {
     frame();
-    const uint64_t refusedBefore = GlobalHeap::GetRefusalCountForTest();
-    GlobalHeap::SetRefusalThresholdForTest(1);
-    frame();
-    GlobalHeap::SetRefusalThresholdForTest(0);
-    return GlobalHeap::GetRefusalCountForTest() - refusedBefore;
+    return cvtest::HeapRequestsOf(frame);
 }
 
 } // namespace mixer_bench

@@ -1,6 +1,7 @@
 // The walk animators' frame pass over 200 walking agents (each moved a little every frame, its forward
 // cycle paced by the "relativeNode" speed it measures), beside the same controller time and contribution
-// updates done in a plain loop over the same controllers. The pass allocates nothing in the steady state.
+// updates done in a plain loop over the same controllers. The pass allocates nothing in the steady state:
+// heap_requests_per_pass counts the heap requests of one more pass.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "tests/support/HeapRequests.h"
 
 namespace {
 
@@ -92,6 +94,10 @@ void BM_WalkAnimatorUpdateAll200(benchmark::State& state) {
         benchmark::ClobberMemory();
         anchor += WalkSeconds(start);
     }
+    // Nothing may come from the heap in the steady state (0 expected).
+    move();
+    state.counters["heap_requests_per_pass"] =
+        double(cvtest::HeapRequestsOf([] { WalkAnimator::UpdateAll(kFrameTime); }));
     state.counters["us_per_pass"] = seconds * 1e6 / double(state.iterations());
     state.counters["ratio_to_plain_loop"] = anchor > 0 ? seconds / anchor : 0.0;
     for (WalkAnimator* walker : walkers)

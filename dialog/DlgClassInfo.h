@@ -13,6 +13,7 @@ class DlgChildInstance;
 class DlgContext;
 class DlgNode;
 class DlgNodeInstance;
+class DlgObjID;
 class String;
 template <class T> class Handle;
 
@@ -72,13 +73,13 @@ DlgChildClassInfo* GetDlgChildKindRecord(int32_t typeID);
 void SetDlgNodeKind(int32_t typeID, DlgNodeFactory* factory, DlgNode* prototype);
 void SetDlgChildKind(int32_t typeID, DlgChild* prototype);
 
-// The runtime's makers of instances, one per kind: a node's or child's CreateInstance hands itself to the
-// maker of its type id, with the parent context (a maker that keeps it takes its own counted pointer). A
-// maker answers a new, initialised instance for the caller to hold (null when it
-// cannot make one); `owner` is the node whose set holds the child.
-using DlgNodeInstanceMaker = DlgNodeInstance* (*)(DlgNode& node, DlgContext* parent, const Handle<Dlg>& dlg);
-using DlgChildInstanceMaker = DlgChildInstance* (*)(DlgChild& child, DlgContext* parent,
-                                                    const Handle<Dlg>& dlg, DlgNode& owner);
+// The runtime's makers of instances, one per kind: a node's or child's CreateInstance hands itself and
+// its arguments to the maker of its type id, which builds the instance into `out` and initialises it.
+using DlgNodeInstanceMaker = void (*)(DlgNode& node, Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                                      const Handle<Dlg>& dlg);
+using DlgChildInstanceMaker = void (*)(DlgChild& child, Ptr<DlgChildInstance>& out,
+                                       const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                                       DlgNode* ownerNode, const DlgObjID& childID);
 // Installed by the runtime at start-up; null removes; another id is ignored (and answers null).
 void SetDlgNodeInstanceMaker(int32_t typeID, DlgNodeInstanceMaker maker);
 void SetDlgChildInstanceMaker(int32_t typeID, DlgChildInstanceMaker maker);

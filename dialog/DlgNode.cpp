@@ -4,6 +4,7 @@
 
 #include "dialog/DlgChildSet.h"
 #include "dialog/DlgClassInfo.h"
+#include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgSystemSettings.h"
 #include "foundation/Set.h"
 #include "object/MetaContainers.h"
@@ -46,9 +47,12 @@ int DlgNode::CollectLangResIDs(Set<uint32_t>&) {
     return 0;
 }
 
-DlgNodeInstance* DlgNode::CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg) {
-    const DlgNodeInstanceMaker maker = GetDlgNodeInstanceMaker(GetTypeID());
-    return maker ? maker(*this, parent, dlg) : nullptr;
+void DlgNode::CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                             const Handle<Dlg>& dlg) {
+    if (const DlgNodeInstanceMaker maker = GetDlgNodeInstanceMaker(GetTypeID()))
+        maker(*this, out, parent, dlg);
+    else
+        out = nullptr;
 }
 
 int DlgNode::CollectChildSets(DCArray<Ptr<DlgChildSet>>& out) {
@@ -180,15 +184,18 @@ MetaClassDescription* DlgChild::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgChild>();
 }
 
+void DlgChild::CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent,
+                              const Handle<Dlg>& dlg, DlgNode* ownerNode, const DlgObjID& childID) {
+    if (const DlgChildInstanceMaker maker = GetDlgChildInstanceMaker(GetTypeID()))
+        maker(*this, out, parent, dlg, ownerNode, childID);
+    else
+        out = nullptr;
+}
+
 void DlgChild::OnCreated(bool newID) {
     if (newID)
         DlgObjID::Generate(mDlgObjID);
     mDlgObjectProps.RebuildParents(*this);
-}
-
-DlgChildInstance* DlgChild::CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg, DlgNode& owner) {
-    const DlgChildInstanceMaker maker = GetDlgChildInstanceMaker(GetTypeID());
-    return maker ? maker(*this, parent, dlg, owner) : nullptr;
 }
 
 void DlgChild::CollectParentProps(uint32_t kind, Set<Handle<PropertySet>>& out) {
@@ -204,13 +211,16 @@ void DlgChild::ForgetState(PropertySet& state) const {
 void DlgForgetState(PropertySet& state, const DlgStatePropKeyOwner& keys, const DlgObjID& id) {
     for (const auto& entry : keys.GetStateKeys())
         state.RemoveKey(entry.second);
-    using CountMap = Map<DlgObjID, int32_t, DlgObjIDLess>;
-    const Symbol key(kDlgExecutionCountMapKey);
-    CountMap* counts = state.GetKeyValuePtr<CountMap>(key, false);
-    if (!counts) {
-        state.SetKeyValue(key, CountMap());
-        counts = state.GetKeyValuePtr<CountMap>(key, false);
-    }
-    if (counts)
+    if (DlgExecutionCountMap* const counts = DlgFindOrAddExecutionCounts(state))
         counts->erase(id);
+}
+
+DlgExecutionCountMap* DlgFindOrAddExecutionCounts(PropertySet& state) {
+    const Symbol key(kDlgExecutionCountMapKey);
+    DlgExecutionCountMap* counts = state.GetKeyValuePtr<DlgExecutionCountMap>(key, false);
+    if (!counts) {
+        state.SetKeyValue(key, DlgExecutionCountMap());
+        counts = state.GetKeyValuePtr<DlgExecutionCountMap>(key, false);
+    }
+    return counts;
 }

@@ -30,6 +30,11 @@ inline constexpr uint32_t kDlgNodeFlag_ChainStart = 0x4;
 inline constexpr const char* kDlgExecutionCountMapKey = "id_execution_count_map";
 
 using DlgObjIDSet = Set<DlgObjID, DlgObjIDLess>;
+using DlgExecutionCountMap = Map<DlgObjID, int32_t, DlgObjIDLess>;
+
+// The execution counts of a dialog's state set (kDlgExecutionCountMapKey), made empty when absent; null only
+// when the set takes no such key.
+DlgExecutionCountMap* DlgFindOrAddExecutionCounts(PropertySet& state);
 
 // Kinds derive from it and register the child sets they hold as members (the map points at them and
 // owns nothing). Nodes made by a factory keep the null id; real ids come from the file.
@@ -58,9 +63,12 @@ public:
     virtual void OnCreated();
     // Adds the node's language-resource ids and answers how many; none here.
     virtual int CollectLangResIDs(Set<uint32_t>& ids);
-    // The node's runtime instance, new and initialised, for the caller to hold: made by the maker the
-    // runtime installed for the kind's type id; null while there is none.
-    virtual DlgNodeInstance* CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg);
+    // The runtime instance of the node for a run: built on the parent context and the resource (empty:
+    // the parent's), stored in the output (releasing what it held), then initialised: by the maker the
+    // runtime installed for the kind's type id (SetDlgNodeInstanceMaker). A kind without one leaves the
+    // output empty, and the dialog instance passes such a node over.
+    virtual void CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                                const Handle<Dlg>& dlg);
     virtual uint32_t& GetClassFlags() = 0;
     virtual int32_t GetTypeID() const = 0;
     virtual DlgNodeClassInfo* GetClassInfo() = 0;
@@ -128,8 +136,11 @@ public:
     virtual void OnCreated(bool newID);
     virtual int32_t GetTypeID() const = 0;
     virtual DlgChildClassInfo* GetClassInfo() = 0;
-    // The child's runtime instance for the caller to hold, made as a node's is; `owner` holds the child.
-    virtual DlgChildInstance* CreateInstance(DlgContext* parent, const Handle<Dlg>& dlg, DlgNode& owner);
+    // The runtime instance of the child for a run, built like a node's (DlgNode::CreateInstance) with the
+    // node that owns the child and the child's id, by the kind's maker; empty for kinds without one (folder
+    // children).
+    virtual void CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent,
+                                const Handle<Dlg>& dlg, DlgNode* ownerNode, const DlgObjID& childID);
     // A static label of the kind ("Chain:").
     virtual const char* GetExportLabel() const = 0;
 

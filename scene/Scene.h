@@ -203,18 +203,53 @@ public:
     void MoveAgentToBack(Agent* agent);
     void MoveAgentForward(Agent* agent);
     void MoveAgentBackward(Agent* agent);
-    // What UpdateAgentInfo records and RestoreAgent restores: the start transform with the attachment,
-    // the start visibility, or (any other value) both.
+    // The flags of UpdateAgentInfo and RestoreAgent: the start transform with the attachment, the start
+    // visibility, and (any of the top four bits) the other sets: a capture writes into the record's first
+    // base set, a restore reads the origin scene's record of the agent instead of the runtime set.
     static constexpr uint32_t eAgentState_Transform = 0x1;
     static constexpr uint32_t eAgentState_Visibility = 0x2;
+    static constexpr uint32_t eAgentState_OtherSets = 0xF0000000;
     static constexpr uint32_t eAgentState_All = 0x0FFFFFFF;
-    // Records the agent's present state as its record's start keys; nothing without a record.
-    void UpdateAgentInfo(Agent* agent, uint32_t what);
-    // The agent takes back its record's start state; nothing without a record.
-    void RestoreAgent(Agent* agent, uint32_t what);
-    void RestoreAllAgents(uint32_t what);
-    // Appends the scene to the referenced scenes unless it is there already.
-    void AddReference(const Handle<Scene>& scene);
+    // Records the agent's present state as start keys ("SceneCaptureAgentInfo"), each key made local to
+    // the target first; an unattached agent keeps its attach keys. Nothing without a record or target.
+    void UpdateAgentInfo(Agent* agent, uint32_t flags);
+    // UpdateAgentInfo for every record with an agent; a record without one is reported and dropped.
+    void CaptureAllAgentInfo(uint32_t flags);
+    // The agent takes back the start state ("AgentRestore"): transform first, then the attachment (a
+    // parent that cannot be found leaves the node where it hangs). Nothing without a record or source.
+    void RestoreAgent(Agent* agent, uint32_t flags);
+    // RestoreAgent for every record with an agent, in list order.
+    void RestoreAllAgents(uint32_t flags);
+    // The agent's modules made again, then its whole start state restored.
+    void ResetAgent(Agent* agent);
+
+    // ---- referenced scenes: their agents appear here as records whose origin is the referenced scene ----
+    // References that loop back are never entered twice; no walk along references or origins goes deeper.
+    static constexpr int kMaxReferenceDepth = 64;
+    // A handle to the scene's own cache entry; empty for a scene outside the cache.
+    Handle<Scene> GetHandle() const;
+    // Appends the scene (locked; while this scene is open, also locked with everything it reaches) and
+    // brings in its agents, whether or not this scene is open. False, changing nothing, for a scene that
+    // cannot be had or is referenced already; false with a report for one that reaches this scene.
+    bool AddReference(const Handle<Scene>& scene);
+    // One lock more (or less) on every scene reachable through the references, depth first.
+    void LockReferencedScenes();
+    void UnlockReferencedScenes();
+    // Every record of every referenced scene gets a record here (made without keys when missing) and, when
+    // its record has no agent yet, its agent; a record that has one is reported.
+    void AddReferencedAgents();
+    // In every scene reachable from this one, the record of the agent's name takes as its origin the last
+    // of its scene's own references that holds a record of the name.
+    void FindAgentOrigin(const AgentInfo& agent);
+    // Takes the reference out (with the open scene's locks) and queues the destruction of the agents that
+    // came from it; nothing for a scene not referenced.
+    void RemoveReference(const Handle<Scene>& scene);
+    // The reference goes first, the others keep their order (a reference listed twice keeps one place).
+    void MoveReferenceToFront(const Handle<Scene>& scene);
+    // A record and agent here for every record of the source whose name contains the filter (all for an
+    // empty one): its keys and base sets, its origin and a copy of its run-time values. A name this scene
+    // has already is reported and skipped. The names copied.
+    Set<String> CopyAgentsFrom(const Handle<Scene>& source, const String& filter);
     // Adds every record's name.
     void GetAgentNames(Set<String>& names);
     // A handle to the record's scene property set; empty when no record has the name.

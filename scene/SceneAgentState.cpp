@@ -1,88 +1,136 @@
-// A scene's record of an agent's start state: the agent's present state recorded into it, and taken back
-// from it; and the scenes a scene references.
+// A scene's record of an agent's start state: the agent's present state recorded into it, taken back
+// from it, and an agent rebuilt from it.
+#include "foundation/Console.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Transform.h"
 #include "foundation/Vector.h"
 #include "scene/Agent.h"
 #include "scene/AgentKeys.h"
 #include "scene/Scene.h"
+#include "scene/SceneConsole.h"
 
 namespace {
 
-// Whether a request covers the part: 1 and 2 each cover their own, any other value both.
-bool Covers(uint32_t what, uint32_t part) {
-    const bool single = what == Scene::eAgentState_Transform || what == Scene::eAgentState_Visibility;
-    return !single || what == part;
+bool Asks(uint32_t flags, uint32_t part) {
+    return (flags & part) != 0;
+}
+
+// The keys a transform capture writes, made local to the target first so that an inherited value is
+// never written through to the set it came from.
+const Symbol* const kTransformKeys[] = {&kSceneKeyStartPosition, &kSceneKeyStartQuaterion, &kSceneKeyAttached,
+                                        &kSceneKeyAttachAgent, &kSceneKeyAttachNode};
+
+// Where a capture writes: the record's scene set, or for the other-set bits its first base set.
+PropertySet* CaptureTarget(Scene::AgentInfo& info, uint32_t flags) {
+    if (!Asks(flags, Scene::eAgentState_OtherSets))
+        return &info.mAgentSceneProps;
+    DCArray<Handle<PropertySet>> parents;
+    info.mAgentSceneProps.GetParents(parents, false);
+    return parents.IsEmpty() ? nullptr : parents[0].GetObject();
+}
+
+// Where a restore reads: for the other-set bits the origin scene's record of the agent (when the record
+// has a loaded origin), else the runtime set, which shows run-time changes above the scene set.
+PropertySet* RestoreSource(Scene::AgentInfo& info, uint32_t flags) {
+    if (Asks(flags, Scene::eAgentState_OtherSets))
+        if (Scene* const origin = info.GetLoadedOriginScene()) {
+            Scene::AgentInfo* const originRecord = origin->FindAgentInfo(info.mAgentNameSymbol);
+            return originRecord ? &originRecord->mAgentSceneProps : nullptr;
+        }
+    return info.mhRuntimeProps.GetObject();
 }
 
 } // namespace
 
-void Scene::UpdateAgentInfo(Agent* agent, uint32_t what) {
+void Scene::UpdateAgentInfo(Agent* agent, uint32_t flags) {
     AgentInfo* const info = FindAgentInfoOfAgent(agent);
-    if (!info)
+    PropertySet* const target = info ? CaptureTarget(*info, flags) : nullptr;
+    if (!target)
         return;
-    PropertySet& props = info->mAgentSceneProps;
-    if (Covers(what, eAgentState_Transform)) {
+    if (Asks(flags, eAgentState_Transform)) {
+        for (const Symbol* key : kTransformKeys)
+            target->MakeKeyLocal(*key);
         Node* const node = agent->GetNode();
         const Transform& local = node->GetLocalTransform();
-        props.SetKeyValue(kSceneKeyStartPosition, local.mTrans);
-        props.SetKeyValue(kSceneKeyStartQuaterion, local.mRot);
+        target->SetKeyValue(kSceneKeyStartPosition, local.mTrans);
+        target->SetKeyValue(kSceneKeyStartQuaterion, local.mRot);
         Node* const parent = node->GetParent();
-        Agent* const parentAgent = parent ? parent->GetAgent() : nullptr;
-        props.SetKeyValue(kSceneKeyAttached, parentAgent != nullptr);
-        props.SetKeyValue(kSceneKeyAttachAgent, parentAgent ? parentAgent->GetName() : String());
-        props.SetKeyValue(kSceneKeyAttachNode, parentAgent ? parent->GetName() : Symbol());
+        target->SetKeyValue(kSceneKeyAttached, parent != nullptr);
+        // Unattached, the attach keys keep what they held: a later attach restore still knows its place.
+        if (parent) {
+            Agent* const parentAgent = parent->GetAgent();
+            target->SetKeyValue(kSceneKeyAttachAgent, parentAgent ? parentAgent->GetName() : String());
+            target->SetKeyValue(kSceneKeyAttachNode, parent->GetName());
+        }
     }
-    if (Covers(what, eAgentState_Visibility))
-        props.SetKeyValue(kSceneKeyStartVisibility, !agent->IsHidden());
+    if (Asks(flags, eAgentState_Visibility)) {
+        target->MakeKeyLocal(kSceneKeyStartVisibility);
+        target->SetKeyValue(kSceneKeyStartVisibility, !agent->IsHidden());
+    }
 }
 
-void Scene::RestoreAgent(Agent* agent, uint32_t what) {
+void Scene::CaptureAllAgentInfo(uint32_t flags) {
+    for (AgentInfo* info = mAgentList.GetHead(); info;) {
+        AgentInfo* const next = AgentList::GetNext(info);
+        if (info->mpAgent) {
+            UpdateAgentInfo(info->mpAgent, flags);
+        } else {
+            ConsoleLine(eConsoleError, kSceneConsoleChannel)
+                << "the scene " << mName.c_str() << " drops the record " << info->mAgentName.c_str()
+                << ", which has no agent to record";
+            DropAgentInfo(info);
+        }
+        info = next;
+    }
+}
+
+void Scene::RestoreAgent(Agent* agent, uint32_t flags) {
     AgentInfo* const info = FindAgentInfoOfAgent(agent);
-    if (!info)
+    PropertySet* const source = info ? RestoreSource(*info, flags) : nullptr;
+    if (!source)
         return;
-    PropertySet& props = info->mAgentSceneProps;
-    if (Covers(what, eAgentState_Transform)) {
+    if (Asks(flags, eAgentState_Transform)) {
         Node* const node = agent->GetNode();
-        node->Detach(false);
+        Vector3 position;
+        Quaternion rotation;
+        source->GetKeyValue(kSceneKeyStartPosition, position, true);
+        source->GetKeyValue(kSceneKeyStartQuaterion, rotation, true);
+        node->SetLocalPosition(position);
+        node->SetLocalRotation(rotation);
         bool attached = false;
-        props.GetKeyValue(kSceneKeyAttached, attached, true);
+        source->GetKeyValue(kSceneKeyAttached, attached, true);
         if (attached) {
             String attachAgent;
             Symbol attachNode;
-            props.GetKeyValue(kSceneKeyAttachAgent, attachAgent, true);
-            props.GetKeyValue(kSceneKeyAttachNode, attachNode, true);
+            source->GetKeyValue(kSceneKeyAttachAgent, attachAgent, true);
+            source->GetKeyValue(kSceneKeyAttachNode, attachNode, true);
+            // A parent that cannot be found leaves the node where it hangs, the start transform applied.
             if (Agent* const parentAgent = Agent::FindAgent(Symbol(attachAgent)))
                 if (const Ptr<Node> parent = parentAgent->FindNode(attachNode))
                     node->AttachTo(parent.get(), false);
+        } else {
+            node->Detach(false);
         }
-        Vector3 position;
-        Quaternion rotation;
-        props.GetKeyValue(kSceneKeyStartPosition, position, true);
-        props.GetKeyValue(kSceneKeyStartQuaterion, rotation, true);
-        node->SetLocalPosition(position);
-        node->SetLocalRotation(rotation);
     }
-    if (Covers(what, eAgentState_Visibility)) {
+    if (Asks(flags, eAgentState_Visibility)) {
         bool visible = true;
-        props.GetKeyValue(kSceneKeyStartVisibility, visible, true);
+        source->GetKeyValue(kSceneKeyStartVisibility, visible, true);
         agent->SetVisible(visible);
+        // The visibility key follows, or its callback would undo the restore at the next drain.
         if (PropertySet* const runtime = agent->GetRuntimeProps().GetObject())
             runtime->SetKeyValue(kAgentKeyRuntimeVisible, visible);
     }
 }
 
-void Scene::RestoreAllAgents(uint32_t what) {
+void Scene::RestoreAllAgents(uint32_t flags) {
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))
         if (info->mpAgent)
-            RestoreAgent(info->mpAgent, what);
+            RestoreAgent(info->mpAgent, flags);
 }
 
-void Scene::AddReference(const Handle<Scene>& scene) {
-    for (const HandleLock<Scene>& held : mReferencedScenes)
-        if (held == scene)
-            return;
-    HandleLock<Scene> lock;
-    lock.SetObjectInfo(scene.GetHandleObjectInfo());
-    mReferencedScenes.PushBack(lock);
+void Scene::ResetAgent(Agent* agent) {
+    if (!agent)
+        return;
+    Agent::ResetModules(agent);
+    RestoreAgent(agent, eAgentState_All);
 }

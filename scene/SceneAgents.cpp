@@ -155,6 +155,12 @@ void Scene::InstantiateAgent(AgentInfo& info) {
     // A runtime set kept from the last opening (or left in the cache) brings its run-time changes back.
     if (!info.mhRuntimeProps.GetObject())
         info.mhRuntimeProps = GetOrCreatePropertySet(GetAgentRuntimePropsName(info.mAgentName));
+    // An agent taken from a referenced scene reads the keys its record there holds, its start transform
+    // and "Scene: Transient" among them, so the link comes before they are read.
+    if (info.GetLoadedOriginScene()) {
+        info.LinkOriginProps();
+        agent->SetReferenced(true);
+    }
     PropertySet* const runtime = info.mhRuntimeProps.GetObject();
     if (runtime) {
         runtime->ClearParents();
@@ -174,11 +180,6 @@ void Scene::InstantiateAgent(AgentInfo& info) {
     }
     agent->GetNode()->SetLocalPosition(position);
     agent->GetNode()->SetLocalRotation(rotation);
-    // An agent taken from a referenced scene reads the keys its record there holds.
-    if (info.GetLoadedOriginScene()) {
-        info.LinkOriginProps();
-        agent->SetReferenced(true);
-    }
 }
 
 Agent* Scene::GetSceneAgent() {

@@ -35,6 +35,8 @@ void Scene::Open() {
     AgentInfo* const sceneRecord = FindAgentInfo(Symbol(mName));
     if (sceneRecord && !sceneRecord->mpAgent)
         InstantiateAgent(*sceneRecord);
+    LockReferencedScenes();
+    AddReferencedAgents();
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info)) {
         if (info->IsTransient() || info->mhOriginScene.HasObject())
             continue;
@@ -57,6 +59,8 @@ void Scene::Remove() {
     ResetShadowLayers();
     mbDrawListsReported = false;
     DeleteAllLightGroups();
+    if (mbActive)
+        UnlockReferencedScenes();
     UnlinkAllOriginProps();
     ProcessPendingAgentDestroys();
 

@@ -10,7 +10,7 @@ namespace {
 
 // Scenes reached through origins before a walk gives up: references that loop back would otherwise
 // walk for ever; no real chain of referenced scenes comes near this.
-constexpr int kMaxOriginDepth = 64;
+constexpr int kMaxOriginDepth = Scene::kMaxReferenceDepth;
 
 SceneAgentInfo* OriginRecord(const SceneAgentInfo& record) {
     Scene* const origin = record.GetLoadedOriginScene();

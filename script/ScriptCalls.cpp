@@ -231,6 +231,22 @@ void ScriptManager::CallGlobalWithString(const String& name, const String& text)
     CallFunction(L, index);
 }
 
+void ScriptManager::CallGlobalWithStringsAndInts(const String& name, const String& first,
+                                                 const String& second, int32_t third, int32_t fourth) {
+    lua_State* const L = GetState();
+    if (!L)
+        return;
+    const StackTopGuard guard(L);
+    int index = 0;
+    if (!FindGlobalFunction(L, name, index))
+        return;
+    PushText(L, first);
+    PushText(L, second);
+    lua_pushinteger(L, third);
+    lua_pushinteger(L, fourth);
+    CallFunction(L, index);
+}
+
 void ScriptManager::CallGlobalProtected(const String& name) {
     lua_State* const L = GetState();
     if (!L)

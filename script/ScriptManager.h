@@ -162,6 +162,10 @@ public:
     static void CallGlobal(const String& name);
     // Calls the global with one text argument through CallFunction.
     static void CallGlobalWithString(const String& name, const String& text);
+    // Calls the global through CallFunction with two texts and two numbers; the values reach it as
+    // values, never as source text.
+    static void CallGlobalWithStringsAndInts(const String& name, const String& first, const String& second,
+                                             int32_t third, int32_t fourth);
     static void CallGlobalProtected(const String& name);
     // Passes the tables of the objects that are not null.
     static void CallGlobalWithObjects(const String& name, const Ptr<ScriptObject>& first,

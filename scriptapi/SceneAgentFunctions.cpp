@@ -55,8 +55,11 @@ int luaSceneCaptureAgentInfo(lua_State* L) {
     if (argc >= 3)
         ScriptNumberToInt(float(lua_tonumber(L, 3)), what);
     lua_settop(L, 0);
+    // Only the two single parts pass through: a script never reaches the other sets' bits.
+    const bool single =
+        what == int32_t(Scene::eAgentState_Transform) || what == int32_t(Scene::eAgentState_Visibility);
     if (scene && agent)
-        scene->UpdateAgentInfo(agent, uint32_t(what));
+        scene->UpdateAgentInfo(agent, single ? uint32_t(what) : Scene::eAgentState_All);
     return 0;
 }
 

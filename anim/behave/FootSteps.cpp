@@ -2,6 +2,8 @@
 // played in order, each on a controller of its own.
 #include "anim/behave/FootSteps.h"
 
+#include <new>
+
 #include "anim/PlaybackController.h"
 #include "anim/behave/WalkAnimator.h"
 #include "audio/Sound.h"
@@ -55,6 +57,12 @@ Vector3 LocalPosition(Node& foot, Agent& agent) {
 }
 
 } // namespace
+
+FootSteps::FootSteps(const FootSteps& other)
+    : Periodic(), mpAgent(other.mpAgent), mbUseWalkAnimator(other.mbUseWalkAnimator),
+      mbPreload(other.mbPreload), mNextSound(other.mNextSound), mVolumeAdjust(other.mVolumeAdjust),
+      mMinHeight(other.mMinHeight), mMaxHeight(other.mMaxHeight), mSoundOrder(other.mSoundOrder),
+      mFootNodes(other.mFootNodes), mSounds(other.mSounds), mMonitors(other.mMonitors) {}
 
 FootSteps::~FootSteps() {
     if (mpAgent)
@@ -236,12 +244,17 @@ void FootSteps::PlayNextSound() {
 
 namespace {
 struct FootStepsFunctions {
+    static void* New() { return new FootSteps; }
     static void Delete(void* p) { delete static_cast<FootSteps*>(p); }
+    static void Construct(void* storage) { new (storage) FootSteps; }
+    static void CopyConstruct(void* storage, const void* source) {
+        new (storage) FootSteps(*static_cast<const FootSteps*>(source));
+    }
     static void Destroy(void* p) {
         if (p)
             static_cast<FootSteps*>(p)->~FootSteps();
     }
-    static constexpr MetaObjectFunctionTable kTable{nullptr, Delete, nullptr, nullptr, Destroy, nullptr};
+    static constexpr MetaObjectFunctionTable kTable{New, Delete, Construct, CopyConstruct, Destroy, nullptr};
 };
 } // namespace
 

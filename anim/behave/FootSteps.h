@@ -40,6 +40,10 @@ public:
     };
 
     FootSteps() = default;
+    // Every field copied, with references of its own to the sounds and the foot nodes; the copy is a new
+    // per-frame updater and binds no keys.
+    FootSteps(const FootSteps& other);
+    FootSteps& operator=(const FootSteps&) = delete;
     ~FootSteps() override;
 
     // The module's set-up: an agent carrying "module_footsteps.prop" gets one, bound to its keys and
@@ -82,6 +86,6 @@ private:
     DCArray<FootStepMonitor> mMonitors;
 };
 
-// "FootSteps": no stored members (its agent is a pointer); made by its module, deleted with its node's
-// object data.
+// "FootSteps": no stored members (its agent is a pointer); reflection can create, construct, copy-construct,
+// destroy and delete one, though its module makes it and its node's object data deletes it.
 template <> MetaClassDescription* GetMetaClassDescription<FootSteps>();

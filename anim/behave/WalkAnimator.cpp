@@ -19,6 +19,7 @@
 #include "object/MetaClassTable.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaOpaqueTypes.h"
+#include "object/MetaOperation.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -328,7 +329,21 @@ void WalkAnimator::SetWalkBoxes(const HandleBase& walkBoxes) {
     mhWalkBoxes = HandleLock<WalkBoxes>(walkBoxes.GetHandleObjectInfo());
 }
 
+void WalkAnimator::VisitSlotHandles(void* userData) {
+    MetaClassDescription* const slotType = GetMetaClassDescription<AnimOrChore>();
+    for (AnimOrChore* const slot : {&mIdleAnim, &mFaceIdleAnim, &mForwardAnim, &mEyeAnim, &mTalkingIdleAnim})
+        RunMetaOperation(slot, slotType, nullptr, eMetaOp_VisitHandles, userData);
+}
+
 namespace {
+// Operation 54: the slots hold the walk animator's resources; it answers that it visited them.
+int WalkAnimatorVisitHandles(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    if (!obj)
+        return eMetaOp_Fail;
+    static_cast<WalkAnimator*>(obj)->VisitSlotHandles(userData);
+    return eMetaOp_Succeed;
+}
+
 struct WalkAnimatorFunctions {
     static void Delete(void* p) { delete static_cast<WalkAnimator*>(p); }
     static void Destroy(void* p) {
@@ -342,6 +357,7 @@ struct WalkAnimatorFunctions {
 template <> struct MetaTypeTable<WalkAnimator> {
     static constexpr const char* kName = "WalkAnimator";
     static constexpr const MetaObjectFunctionTable* kFunctions = &WalkAnimatorFunctions::kTable;
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_VisitHandles, WalkAnimatorVisitHandles}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&WalkAnimator::mPrevPos>("mPrevPos"),
         MetaMember<&WalkAnimator::mPrevQuat>("mPrevQuat"),

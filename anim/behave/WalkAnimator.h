@@ -81,6 +81,9 @@ public:
     // Brackets another part's evaluation of the forward cycle's "relativeNode" value.
     void SetForwardSampling(bool begin);
     void KillControllers();
+    // Type operation 54 (the user data passed on) run on the five slots: idle, face idle, forward, eyes,
+    // talking idle.
+    void VisitSlotHandles(void* userData);
     // The attached shadow agent ("<name>_shadow"), or null.
     Agent* GetShadowAgent() const;
 
@@ -172,5 +175,6 @@ private:
 };
 
 // "WalkAnimator": the value members mPrevPos, mPrevQuat, mIdleScaleRange and mIdleForceStart (pointers
-// are never stored); made by its module, deleted with its node's object data.
+// are never stored) and operation 54 over the slots; made by its module, deleted with its node's object
+// data.
 template <> MetaClassDescription* GetMetaClassDescription<WalkAnimator>();

@@ -1,7 +1,8 @@
 // Installation of the navigation library into the seams below it: the set-ups and module files of the
 // selectable, rollover, trigger and navigation camera modules, the screen picks, the trigger pass and the
 // navigation cameras' update the application asks for, the selection box the text object anchors on, the
-// triggers' part in scene resets and agent teardown, and the camera reset that chores ask for.
+// triggers' and physics motions' part in scene resets and agent teardown, and the camera reset that chores
+// ask for.
 #include "scene/nav/InstallNavSeams.h"
 
 #include "app/seams/Seams.h"
@@ -11,6 +12,7 @@
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
 #include "scene/nav/NavCam.h"
+#include "scene/nav/Physics.h"
 #include "scene/nav/Rollover.h"
 #include "scene/nav/Selectable.h"
 #include "scene/nav/Trigger.h"
@@ -55,6 +57,11 @@ bool SelectionBox(Agent& agent, Vector3& min, Vector3& max) {
     return true;
 }
 
+// Closing every scene ends every motion; nobody is told.
+void StopAllMotions() {
+    Physics::StopAllMovingAgents(false);
+}
+
 void ForgetTornDownAgent(Agent& agent) {
     Trigger::ForgetAgent(agent);
 }
@@ -81,5 +88,6 @@ void InstallNavSeams() {
     gTextObjectHooks.GetSelectionBox = &SelectionBox;
 
     gSceneHooks.mReset.Add(&Trigger::ClearAllInside);
+    gSceneHooks.mReset.Add(&StopAllMotions);
     gSceneHooks.mAgentDestroyed.Add(&ForgetTornDownAgent);
 }

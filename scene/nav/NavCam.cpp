@@ -8,6 +8,7 @@
 #include "anim/values/SingleValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "chore/Mover.h"
 #include "foundation/Callbacks.h"
@@ -279,7 +280,7 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
     mpAnimationInUse = nullptr;
     mpCameraTrack = nullptr;
     mpFieldOfViewTrack = nullptr;
-    mChoreAgentName = String();
+    RemoveChoreAgentInstance();
     mpFieldOfViewValue->mContribution = 0.0f;
     if (mhNavCamAnim.IsValid())
         mhNavCamAnim.Clear();
@@ -298,6 +299,18 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
             row = 0;
         if (ChoreAgent* const choreAgent = chore->GetAgent(row)) {
             mChoreAgentName = choreAgent->mAgentName;
+            // The row's other resources play on the camera agent too, on the internal controller, which
+            // then owns them: they end with it or when the animation changes.
+            if (mpController) {
+                auto* const inst = new ChoreInst;
+                inst->SetController(mpController.get());
+                inst->SetChore(chore);
+                if (mpController->AddObjData<ChoreInst>(inst, Symbol()))
+                    inst->CreateAgentInstance(choreAgent, mpAgent,
+                                              mpAgent ? mpAgent->GetName() : mChoreAgentName);
+                else
+                    delete inst;
+            }
             // The row's first animation resource is the camera's track.
             for (int32_t i = 0; i < choreAgent->GetNumResources() && !mpAnimationInUse; ++i) {
                 const ChoreResource* const resource = chore->GetResource(choreAgent->GetResource(i));
@@ -326,6 +339,12 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
         }
     }
     mbMoving = true;
+}
+
+void NavCam::RemoveChoreAgentInstance() {
+    mChoreAgentName = String();
+    if (mpController && ChoreInst::Find(mpController.get()))
+        mpController->DeleteObjData<ChoreInst>(Symbol());
 }
 
 bool NavCam::CreateModuleProps() {

@@ -203,5 +203,62 @@ TEST_F(FootStepsTest, ThresholdChangeKeepsMonitorsFootNodesRebuildThemDown) {
     EXPECT_FLOAT_EQ(steps->GetMonitors()[0].mMinHeight, 0.02f);
 }
 
+// Reflection's copy of a module: every field with its own references, a per-frame updater of its own, and
+// no key callbacks: a key changed afterwards reaches the original only.
+TEST_F(FootStepsTest, CopyConstructKeepsTheStateButBindsNoKeys) {
+    FootSteps* const steps =
+        MakeStepper({"step0.wav", "step1.wav", "step2.wav"}, false,
+                    [](PropertySet& set) { set.SetKeyValue(Symbol("Footsteps - Volume Adjust"), 0.9f); });
+    Lift(0, 0.1f);
+    Frame(*steps);
+    Lift(0, 0.0f);
+    ASSERT_EQ(Frame(*steps), std::vector<std::string>{"step0.wav"});
+    Lift(0, 0.1f);
+    Frame(*steps);
+    const int32_t footRefs = mFeet[0]->GetRefCount();
+    const int32_t updaters = Periodic::GetList().GetCount();
+
+    MetaClassDescription* const type = GetMetaClassDescription<FootSteps>();
+    ASSERT_NE(type->mpVTable->CopyConstruct, nullptr);
+    alignas(FootSteps) unsigned char storage[sizeof(FootSteps)];
+    type->mpVTable->CopyConstruct(storage, steps);
+    FootSteps& copy = *reinterpret_cast<FootSteps*>(storage);
+    EXPECT_EQ(copy.GetAgent(), mpAgent);
+    EXPECT_EQ(copy.GetNextSound(), 1);
+    EXPECT_FLOAT_EQ(copy.GetVolumeAdjust(), 0.9f);
+    ASSERT_EQ(copy.GetMonitors().GetSize(), 2);
+    EXPECT_FALSE(copy.GetMonitors()[0].mbDown);
+    EXPECT_EQ(mFeet[0]->GetRefCount(), footRefs + 1);
+    EXPECT_EQ(Periodic::GetList().GetCount(), updaters + 1);
+
+    mpAgent->GetAgentProps().GetObject()->SetKeyValue(Symbol("Footsteps - Volume Adjust"), 0.4f);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_FLOAT_EQ(steps->GetVolumeAdjust(), 0.4f);
+    EXPECT_FLOAT_EQ(copy.GetVolumeAdjust(), 0.9f);
+    // The copy goes on from where the original was: its foot is up, its next sound the second.
+    Lift(0, 0.0f);
+    EXPECT_EQ(Frame(copy), std::vector<std::string>{"step1.wav"});
+    EXPECT_FLOAT_EQ(LastController()->GetContribution(), 0.9f);
+    EXPECT_EQ(steps->GetNextSound(), 1);
+
+    type->mpVTable->Destroy(storage);
+    EXPECT_EQ(mFeet[0]->GetRefCount(), footRefs);
+    EXPECT_EQ(Periodic::GetList().GetCount(), updaters);
+    // The original still steps, and keeps its order.
+    EXPECT_EQ(Frame(*steps), std::vector<std::string>{"step1.wav"});
+    EXPECT_FLOAT_EQ(LastController()->GetContribution(), 0.4f);
+
+    // Made and constructed by reflection: a module with its defaults and no agent.
+    void* const made = type->mpVTable->New();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<FootSteps*>(made)->GetVolumeAdjust(), 0.5f);
+    EXPECT_EQ(static_cast<FootSteps*>(made)->GetAgent(), nullptr);
+    type->mpVTable->Delete(made);
+    type->mpVTable->Construct(storage);
+    EXPECT_EQ(reinterpret_cast<FootSteps*>(storage)->GetMonitors().GetSize(), 0);
+    type->mpVTable->Destroy(storage);
+    EXPECT_EQ(Periodic::GetList().GetCount(), updaters);
+}
+
 } // namespace
 } // namespace cvtest

@@ -12,9 +12,20 @@
 #include "chore/ChoreResource.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
+#include "object/MetaOperation.h"
+#include "tests/support/HeapRequests.h"
 
 namespace cvtest {
 namespace {
+
+// What operation 54 on the slots saw: each slot's name and the user data it was given.
+std::vector<std::string> gVisitedSlots;
+std::vector<void*> gVisitData;
+int RecordSlotVisit(void* obj, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+    gVisitedSlots.push_back(static_cast<AnimOrChore*>(obj)->GetName().c_str());
+    gVisitData.push_back(userData);
+    return eMetaOp_Succeed;
+}
 
 class WalkAnimatorTest : public BehaveTest {
 protected:
@@ -342,6 +353,80 @@ TEST_F(WalkAnimatorTest, GuardGetsLookAtAndShadowAgentsAndHidingHidesTheShadow) 
     mpAgent->SetHidden(false);
     EXPECT_FALSE(shadow->IsHidden());
     EXPECT_TRUE(walk->GetIdleController()->IsActive());
+}
+
+// Operation 54 on a walk animator: the slots' own operation runs on idle, face idle, forward, eyes and
+// talking idle, in that order, with the caller's data, and the walk animator answers that it visited.
+TEST_F(WalkAnimatorTest, VisitHandlesRunsOnTheFiveSlotsInOrder) {
+    const auto slot = [](PropertySet& set, const char* key, const char* name) {
+        AnimOrChore value;
+        value.SetName(String(name));
+        set.SetKeyValue(Symbol(key), value);
+    };
+    WalkAnimator* const walk = MakeWalker([&](PropertySet& set) {
+        slot(set, "Walk Animation - Idle", "idle.anm");
+        slot(set, "Walk Animation - Idle Face", "idle2.anm");
+        slot(set, "Walk Animation - Eyes", "still.anm");
+        slot(set, "Talking Idle", "long_idle.anm");
+        set.SetKeyValue(Symbol("Talking"), true);
+    });
+    ASSERT_NE(walk, nullptr);
+    MetaOperation* visit = nullptr;
+    for (MetaOperation* o = GetMetaClassDescription<AnimOrChore>()->mpFirstOperation; o; o = o->mpNext)
+        if (o->id == eMetaOp_VisitHandles)
+            visit = o;
+    ASSERT_NE(visit, nullptr);
+    const MetaOperationFn slotsOwn = visit->mpOpFn;
+    visit->mpOpFn = RecordSlotVisit;
+    gVisitedSlots.clear();
+    gVisitData.clear();
+    float data = 0.25f;
+    const int answer =
+        RunMetaOperation(walk, GetMetaClassDescription<WalkAnimator>(), nullptr, eMetaOp_VisitHandles, &data);
+    visit->mpOpFn = slotsOwn;
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(gVisitedSlots,
+              (std::vector<std::string>{"idle.anm", "idle2.anm", "walk.anm", "still.anm", "long_idle.anm"}));
+    EXPECT_EQ(gVisitData, std::vector<void*>(5, &data));
+    // With the slots' own operation (handles pass it over) the answer is still that it visited; a type
+    // without the operation would answer 2.
+    EXPECT_EQ(
+        RunMetaOperation(walk, GetMetaClassDescription<WalkAnimator>(), nullptr, eMetaOp_VisitHandles, &data),
+        1);
+}
+
+// Walking on and standing still in the steady state, a frame of the walk animators takes nothing from
+// the heap (and still does its work).
+TEST_F(WalkAnimatorTest, SteadyFramesTakeNothingFromTheHeap) {
+    WalkAnimator* const walk = MakeWalker([](PropertySet& set) {
+        AnimOrChore idle;
+        idle.SetName(String("idle.anm"));
+        set.SetKeyValue(Symbol("Walk Animation - Idle"), idle);
+    });
+    ASSERT_NE(walk, nullptr);
+    PlaybackController* const forward = walk->GetForwardController();
+    Node* const node = mpAgent->GetNode();
+    const auto move = [&](float dz) {
+        Vector3 p = node->GetGlobalTransform().mTrans;
+        p.z += dz;
+        node->SetWorldPosition(p);
+    };
+    for (int i = 0; i < 3; ++i) {
+        move(0.1f);
+        WalkAnimator::UpdateAll(0.1f);
+    }
+    ASSERT_FLOAT_EQ(forward->GetContribution(), 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        move(0.1f);
+        const float before = forward->GetTime();
+        EXPECT_EQ(HeapRequestsOf([] { WalkAnimator::UpdateAll(0.1f); }), 0u) << "walking frame " << i;
+        EXPECT_NE(forward->GetTime(), before);
+    }
+    for (int i = 0; i < 3; ++i)
+        WalkAnimator::UpdateAll(0.1f);
+    ASSERT_FALSE(forward->IsActive());
+    EXPECT_EQ(HeapRequestsOf([] { WalkAnimator::UpdateAll(0.1f); }), 0u) << "standing frame";
+    EXPECT_FLOAT_EQ(walk->GetPrevPos().z, 0.6f);
 }
 
 } // namespace

@@ -581,6 +581,19 @@ TEST(DemoBoot, TheNavigationCameraFollowsTheHero) {
         << run.mConsole;
 }
 
+// Physics movement: the story throws a ball under gravity onto a point a second away; its done callback,
+// named to the physics movement, prints the ball's name when it lands, before the run ends.
+TEST(DemoBoot, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the ball is thrown",
+                                       "[0 ScriptOutput] Demo: ball landed", "Demo: all threads done"}))
+        << run.mConsole;
+    const size_t first = run.mConsole.find("Demo: ball landed");
+    EXPECT_EQ(run.mConsole.find("Demo: ball landed", first + 1), std::string::npos) << "told once";
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

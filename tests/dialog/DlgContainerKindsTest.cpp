@@ -6,6 +6,7 @@
 #include "dialog/DlgLine.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstance.h"
 #include "game/logic/Note.h"
 #include "object/MetaClassDescription.h"
 #include "tests/dialog/DlgKindsTestSupport.h"
@@ -118,7 +119,9 @@ TEST(DlgContainerKinds, ChildKinds) {
         ASSERT_NE(c.child->GetClassInfo(), nullptr) << c.name;
         EXPECT_EQ(c.child->GetClassInfo()->mName, Symbol(c.name));
         EXPECT_EQ(c.child->GetMetaClassDescription()->GetTypeName(), String(c.className));
-        EXPECT_EQ(c.child->CreateInstance(nullptr, Handle<Dlg>(), owner), nullptr) << c.name;
+        Ptr<DlgChildInstance> instance;
+        c.child->CreateInstance(instance, Ptr<DlgContext>(), Handle<Dlg>(), &owner, c.child->mDlgObjID);
+        EXPECT_EQ(instance.get(), nullptr) << c.name;
     }
     // The choice answers its whole object from either base.
     DlgConditionSet& conditions = choice;

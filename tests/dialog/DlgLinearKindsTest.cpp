@@ -9,6 +9,7 @@
 #include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstance.h"
 #include "foundation/Set.h"
 #include "object/MetaMemberDescription.h"
 #include "tests/dialog/DlgKindsTestSupport.h"
@@ -71,7 +72,9 @@ TEST(DlgNodeKinds, IdentityAndStreamOrder) {
         EXPECT_EQ(desc->GetTypeName(), String(c.className)) << c.name;
         EXPECT_EQ(cvtest::MemberNames(desc), c.members) << c.name;
         // Until the runtime installs its makers, no kind makes an instance.
-        EXPECT_EQ(node->CreateInstance(nullptr, Handle<Dlg>()), nullptr) << c.name;
+        Ptr<DlgNodeInstance> instance;
+        node->CreateInstance(instance, Ptr<DlgContext>(), Handle<Dlg>());
+        EXPECT_EQ(instance.get(), nullptr) << c.name;
     }
 }
 
@@ -268,14 +271,15 @@ TEST(DlgNodeKinds, StreamPlaces) {
 
 // The instance maker the runtime installs for a kind gets the node; a child's maker gets its owner.
 DlgNode* gMadeFor = nullptr;
-DlgNodeInstance* RecordNodeMaker(DlgNode& node, DlgContext*, const Handle<Dlg>&) {
+void RecordNodeMaker(DlgNode& node, Ptr<DlgNodeInstance>&, const Ptr<DlgContext>&, const Handle<Dlg>&) {
     gMadeFor = &node;
-    return nullptr;
 }
 DlgNode* gChildOwner = nullptr;
-DlgChildInstance* RecordChildMaker(DlgChild&, DlgContext*, const Handle<Dlg>&, DlgNode& owner) {
-    gChildOwner = &owner;
-    return nullptr;
+DlgObjID gChildID;
+void RecordChildMaker(DlgChild&, Ptr<DlgChildInstance>&, const Ptr<DlgContext>&, const Handle<Dlg>&,
+                      DlgNode* owner, const DlgObjID& childID) {
+    gChildOwner = owner;
+    gChildID = childID;
 }
 
 TEST(DlgNodeKinds, InstanceMakers) {
@@ -288,15 +292,18 @@ TEST(DlgNodeKinds, InstanceMakers) {
     DlgNodeNotes notes;
     DlgNodeConditional conditional;
     DlgConditionalCase branch;
-    text.CreateInstance(nullptr, Handle<Dlg>());
-    notes.CreateInstance(nullptr, Handle<Dlg>());
-    branch.CreateInstance(nullptr, Handle<Dlg>(), conditional);
+    Ptr<DlgNodeInstance> instance;
+    Ptr<DlgChildInstance> childInstance;
+    text.CreateInstance(instance, Ptr<DlgContext>(), Handle<Dlg>());
+    notes.CreateInstance(instance, Ptr<DlgContext>(), Handle<Dlg>());
+    branch.CreateInstance(childInstance, Ptr<DlgContext>(), Handle<Dlg>(), &conditional, DlgObjID("case1"));
     EXPECT_EQ(gMadeFor, &text);
     EXPECT_EQ(gChildOwner, &conditional);
+    EXPECT_EQ(gChildID, DlgObjID("case1"));
     SetDlgNodeInstanceMaker(12, nullptr);
     SetDlgChildInstanceMaker(104, nullptr);
     gMadeFor = nullptr;
-    text.CreateInstance(nullptr, Handle<Dlg>());
+    text.CreateInstance(instance, Ptr<DlgContext>(), Handle<Dlg>());
     EXPECT_EQ(gMadeFor, nullptr);
 }
 

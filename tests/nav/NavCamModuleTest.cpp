@@ -11,6 +11,8 @@
 #include "anim/values/SingleValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreAgent.h"
+#include "chore/ChoreAgentInst.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaOperation.h"
@@ -138,6 +140,44 @@ TEST_F(NavCamModule, AChorePlaysTheRowOfTheCameraThenDefaultThenTheFirst) {
     EXPECT_FLOAT_EQ(Nav().GetController()->GetLength(), 3.0f);
     Nav().SetAnimation(AnimOrChore());
     EXPECT_EQ(Nav().GetAnimationInUse(), nullptr);
+}
+
+// The chosen row plays whole on the camera agent, under the internal controller: its resources other
+// than the camera's track as well. Changing the animation, or rebinding, ends that play.
+TEST_F(NavCamModule, AChoresRowPlaysAllItsResourcesOnTheCamera) {
+    for (const char* name : {"track.anm", "lift.anm"}) {
+        auto* const animation = static_cast<Animation*>(GetMetaClassDescription<Animation>()->New());
+        animation->mLength = 3.0f;
+        mCache.AddObject(String(name), animation, GetMetaClassDescription<Animation>());
+    }
+    Chore* const chore = MakeRowChore(mCache, "both.chore", {"other", "cam"});
+    chore->GetAgent(1)->AddResource(chore->AddResource(String("lift.anm")));
+    AnimOrChore value;
+    value.SetChore(Handle<Chore>(String("both.chore")));
+    Nav().SetAnimation(value);
+
+    ChoreInst* const playing = ChoreInst::Find(Nav().GetController());
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->GetNumAgentInstances(), 1);
+    ChoreAgentInst* const row = playing->GetAgentInstance(0);
+    EXPECT_EQ(row->GetAgent(), mpCam);
+    EXPECT_EQ(row->GetRow(), chore->GetAgent(1));
+    EXPECT_NE(row->GetResourceController(0), nullptr);
+    EXPECT_NE(row->GetResourceController(1), nullptr);
+    // The internal controller keeps its own name and priority.
+    EXPECT_EQ(Nav().GetController()->GetName(), Symbol("cam - Internal NavCam controller"));
+    EXPECT_EQ(Nav().GetController()->GetPriority(), -1000);
+
+    AnimOrChore direct;
+    direct.SetAnimation(Handle<Animation>(String("lift.anm")));
+    Nav().SetAnimation(direct);
+    EXPECT_EQ(ChoreInst::Find(Nav().GetController()), nullptr);
+
+    Nav().SetAnimation(value);
+    ASSERT_NE(ChoreInst::Find(Nav().GetController()), nullptr);
+    const Ptr<PlaybackController> first(Nav().GetController());
+    Nav().BindPropertyCallbacks(mpCam);
+    EXPECT_EQ(ChoreInst::Find(first.get()), nullptr);
 }
 
 TEST_F(NavCamModule, RebindingLeavesTheFirstAgentAlone) {

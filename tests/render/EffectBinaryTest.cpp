@@ -231,6 +231,45 @@ TEST(EffectBinaryFile, EmptyBufferStoresFourBytes) {
     EXPECT_EQ(PlainBody(WriteDescribedChecked(empty)), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// A stored size of 0 or below reads as an empty buffer and takes no data bytes; a buffer already holding
+// bytes lets them go.
+TEST(EffectBinaryFile, NonPositiveStoredSizeReadsEmpty) {
+    RegisterEffectBinaryTypes();
+    for (const int32_t stored : {0, -1, -5}) {
+        BinaryBuffer source;
+        ASSERT_TRUE(source.SetData("abc", 3));
+        std::vector<uint8_t> bytes = WriteDescribedChecked(source);
+        ASSERT_GE(bytes.size(), 7u);
+        const size_t sizeAt = bytes.size() - 7;
+        for (int i = 0; i < 4; ++i)
+            bytes[sizeAt + i] = uint8_t(uint32_t(stored) >> (8 * i));
+        BinaryBuffer read;
+        ASSERT_TRUE(read.SetData("xy", 2));
+        EXPECT_TRUE(ReadDescribed(bytes, read)) << stored;
+        EXPECT_EQ(read.GetSize(), 0) << stored;
+        EXPECT_EQ(read.GetData(), nullptr) << stored;
+    }
+}
+
+// Reached through the root or the Cg class, a payload's description and address are its real class's, so
+// it is stored as what it is.
+TEST(EffectBinaryFile, PayloadThroughAnyClassIsItsRealClass) {
+    RegisterEffectBinaryTypes();
+    C3EffectBinaryDataHlsl_D3D payload;
+    MetaClassDescription* const real = GetMetaClassDescription<C3EffectBinaryDataHlsl_D3D>();
+    for (MetaClassDescription* const through : {GetMetaClassDescription<C3EffectBinaryData>(),
+                                                GetMetaClassDescription<C3EffectBinaryDataCg>(), real}) {
+        C3EffectBinaryData* const base = &payload;
+        void* object = through == GetMetaClassDescription<C3EffectBinaryData>() ? static_cast<void*>(base)
+                       : through == real                                        ? static_cast<void*>(&payload)
+                                         : static_cast<void*>(static_cast<C3EffectBinaryDataCg*>(&payload));
+        MetaClassDescription* found = nullptr;
+        EXPECT_EQ(through->CastToConcrete(&object, &found), real) << through->GetTypeName().c_str();
+        EXPECT_EQ(found, real);
+        EXPECT_EQ(object, static_cast<void*>(&payload));
+    }
+}
+
 // New sampler states and passes start from the engine's default words: sampler word 0x111; render state
 // 0x02000058, 0xF0, 0 in both the block and the mask.
 TEST(EffectBinaryFile, NewRecordsHoldTheDefaultWords) {

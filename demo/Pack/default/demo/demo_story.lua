@@ -1,7 +1,7 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
 -- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
 -- its scene agent, a save loaded back, and script threads that take turns across frames, change the
--- hero's properties, play the hero's greeting, run the harbour's legacy dialog and end the run when they
+-- hero's properties, play the hero's greeting, throw a ball, run the harbour's legacy dialog and end the run when they
 -- are done.
 
 local kRunCountKey = "Demo Run Count"
@@ -303,6 +303,29 @@ function heroEnteredgate()
     print("Demo: the hero entered the gate")
 end
 
+-- The ball's done callback, named to the physics movement: it hears the ball's name when it lands.
+local ballLanded = false
+function DemoBallLanded(name)
+    print("Demo: " .. name .. " landed")
+    ballLanded = true
+end
+
+-- The thrower makes a ball on the quay once the harbour has been seen for a few frames and throws it in
+-- an arc under gravity onto a point beside the hero, which it reaches after one second.
+local function Thrower()
+    HeroProps()
+    for frame = 1, kFramesBeforeGreeting do
+        Yield()
+    end
+    local ball = AgentCreate("ball", "class_ball", {x = -1, y = 0, z = 2})
+    PhysicsSetDoneMovingCallback("DemoBallLanded")
+    PhysicsMoveAgentToByTime(ball, {x = 1, y = 0, z = 3}, 1, true, true)
+    print("Demo: the ball is thrown")
+    while not ballLanded do
+        Yield()
+    end
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -323,5 +346,6 @@ function DemoStartThreads()
     local stroller = ThreadStart(Stroller)
     local pointer = ThreadStart(Pointer, stroller)
     local cameraman = ThreadStart(Cameraman, pointer)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman)
+    local thrower = ThreadStart(Thrower)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman, thrower)
 end

@@ -1,0 +1,202 @@
+// DlgExecutor: the running set, starts at a node or a child's chain, the frame step with its stuck-instance
+// guard, and stopping, pausing, resuming and removing instances.
+#include "dialog/DlgExecutor.h"
+
+#include "dialog/Dlg.h"
+#include "dialog/DlgInstance.h"
+#include "dialog/DlgNodeInstance.h"
+#include "foundation/Console.h"
+#include "object/PropertySet.h"
+
+bool DlgInstanceRunOrder::operator()(const Ptr<DlgInstance>& a, const Ptr<DlgInstance>& b) const {
+    if (a->GetID() != b->GetID())
+        return a->GetID() < b->GetID();
+    return a->GetSerial() < b->GetSerial();
+}
+
+namespace {
+
+bool IsPaused(DlgInstance& instance) {
+    bool paused = false;
+    if (PropertySet* const runtime = instance.GetRuntimeProps())
+        runtime->GetKeyValue(Symbol(kDlgKey_IsPaused), paused, false);
+    return paused;
+}
+
+void SetPaused(DlgInstance& instance, bool paused) {
+    if (PropertySet* const runtime = instance.GetRuntimeProps())
+        runtime->SetKeyValue(Symbol(kDlgKey_IsPaused), paused);
+}
+
+} // namespace
+
+DlgExecutor::~DlgExecutor() {
+    RemoveAll();
+}
+
+int32_t DlgExecutor::GetCommandMask() const {
+    const bool manager = (mFlags & 1) != 0;
+    const bool jumpNode = (mFlags & 2) != 0;
+    const bool stops = (mFlags & 4) != 0;
+    int32_t mask = 0;
+    if (manager || jumpNode)
+        mask |= eDlgCmdMask_Jump;
+    if (manager || stops)
+        mask |= eDlgCmdMask_EndNode;
+    if (jumpNode && !manager)
+        mask |= eDlgCmdMask_Return;
+    return mask;
+}
+
+int32_t DlgExecutor::RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow) {
+    const Dlg* const dlg = context ? context->GetDlgObject() : nullptr;
+    DlgNode* const node = dlg ? dlg->FindNode(startNode) : nullptr;
+    if (!node)
+        return -1;
+    const Ptr<DlgInstance> instance(new DlgInstance(context, Handle<Dlg>(), startNode));
+    instance->Start();
+    // The start node's instance is made once; the start is asked about that same instance.
+    if (const Ptr<DlgNodeInstance> first = instance->GetCurrentNodeInstance())
+        if (!AllowStart(*first, node, first))
+            return -1;
+    mRunning.insert(instance);
+    OnInstanceStarted(instance);
+    if (stepNow) {
+        instance->Update();
+        instance->ProcessCommand(GetCommandMask());
+    }
+    return context->GetID();
+}
+
+int32_t DlgExecutor::RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child,
+                                     const DlgObjID& ownerNode, bool stepNow) {
+    const Dlg* const dlg = context ? context->GetDlgObject() : nullptr;
+    DlgNode* const owner = dlg ? dlg->FindNode(ownerNode) : nullptr;
+    DlgChild* const found = owner ? owner->FindChild(child) : nullptr;
+    if (!found)
+        return -1;
+    Ptr<DlgNodeInstance> ownerInstance;
+    owner->CreateInstance(ownerInstance, context, Handle<Dlg>());
+    const Ptr<DlgChildInstance> childInstance =
+        ownerInstance ? ownerInstance->CreateChildInstance(child) : nullptr;
+    if (!childInstance || !AllowStart(*childInstance, found, childInstance))
+        return -1;
+    childInstance->NotifyVisitors();
+    if (context->IsRunMode())
+        childInstance->MarkVisited(found, childInstance.get());
+    return RunDlg(context, found->mLink.GetTarget(), stepNow);
+}
+
+Ptr<DlgInstance> DlgExecutor::FindInstance(int32_t id) const {
+    for (const Ptr<DlgInstance>& instance : mRunning)
+        if (instance->GetID() == id)
+            return instance;
+    return nullptr;
+}
+
+void DlgExecutor::StopInstance(int32_t id, bool removeNow, bool runEndCallbacks) {
+    if (const Ptr<DlgInstance> instance = FindInstance(id)) {
+        instance->StopCurrentNode();
+        if (runEndCallbacks) {
+            const int32_t value = id;
+            instance->GetEndCallbacks().Call(&value);
+        }
+    }
+    if (removeNow)
+        RemoveInstance(id);
+    else
+        mPendingRemovals.PushBack(id);
+}
+
+void DlgExecutor::StopAll() {
+    DCArray<int32_t> ids;
+    for (const Ptr<DlgInstance>& instance : mRunning)
+        ids.PushBack(instance->GetID());
+    for (const int32_t id : ids)
+        StopInstance(id, true, false);
+}
+
+void DlgExecutor::StopAfterNode(int32_t id) {
+    if (const Ptr<DlgInstance> instance = FindInstance(id))
+        instance->SetStopAfterNode();
+}
+
+void DlgExecutor::PauseInstance(int32_t id) {
+    const Ptr<DlgInstance> instance = FindInstance(id);
+    if (!instance)
+        return;
+    SetPaused(*instance, true);
+    const Ptr<DlgInstance> innermost = instance->GetInnermostInstance();
+    if (const Ptr<DlgNodeInstance> current = innermost->GetCurrentNodeInstance())
+        current->Pause();
+}
+
+void DlgExecutor::ResumeInstance(int32_t id) {
+    const Ptr<DlgInstance> instance = FindInstance(id);
+    if (!instance)
+        return;
+    const Ptr<DlgInstance> innermost = instance->GetInnermostInstance();
+    if (const Ptr<DlgNodeInstance> current = innermost->GetCurrentNodeInstance())
+        current->Resume();
+    SetPaused(*instance, false);
+}
+
+void DlgExecutor::RemoveInstance(int32_t id) {
+    if (const Ptr<DlgInstance> instance = FindInstance(id))
+        Remove(instance);
+}
+
+void DlgExecutor::Remove(const Ptr<DlgInstance>& instance) {
+    const auto found = mRunning.find(instance);
+    if (found == mRunning.end())
+        return;
+    OnInstanceRetired(instance);
+    // The retire step may have removed it already.
+    mRunning.erase(instance);
+}
+
+void DlgExecutor::RemoveAll() {
+    DCArray<Ptr<DlgInstance>> all;
+    for (const Ptr<DlgInstance>& instance : mRunning)
+        all.PushBack(instance);
+    for (const Ptr<DlgInstance>& instance : all)
+        Remove(instance);
+}
+
+void DlgExecutor::Update() {
+    const int32_t mask = GetCommandMask();
+    // The walk is over a copy: instances started while it runs wait for the next frame, and those stopped
+    // while it runs are passed over.
+    DCArray<Ptr<DlgInstance>> walk;
+    for (const Ptr<DlgInstance>& instance : mRunning)
+        walk.PushBack(instance);
+    DCArray<Ptr<DlgInstance>> finished;
+    for (const Ptr<DlgInstance>& instance : walk) {
+        if (mRunning.find(instance) == mRunning.end() || IsPaused(*instance))
+            continue;
+        int32_t steps = 0;
+        while (true) {
+            if (instance->Update() == eDlgInstance_Finished) {
+                finished.PushBack(instance);
+                break;
+            }
+            if (!instance->ProcessCommand(mask))
+                break;
+            if (++steps >= kDlgMaxUpdatesPerFrame)
+                break;
+        }
+        if (steps >= kDlgMaxUpdatesPerFrame) {
+            finished.PushBack(instance);
+            ConsoleLine(eConsoleError, kDlgChannel)
+                << "Warning, dialog instance " << instance->GetID()
+                << " appears to be in an infinite loop w/o a node that relinquishes control.  Terminating.";
+        }
+    }
+    // The instances themselves, not their ids: the nested runs of one container share an id.
+    for (const Ptr<DlgInstance>& instance : finished)
+        Remove(instance);
+    DCArray<int32_t> pending;
+    pending.Swap(mPendingRemovals);
+    for (const int32_t id : pending)
+        RemoveInstance(id);
+}

@@ -1,0 +1,87 @@
+// DlgExecutor: runs Dlg dialog instances: its running set, starts at a node or a child's chain, the frame
+// step with its guard against instances that never give up control, the commands its flags let it carry
+// out, and stopping, pausing, resuming and removing instances. The Dlg manager is the top-level executor;
+// container node instances run their nested chains on executors of their own.
+#pragma once
+#include <cstdint>
+
+#include "dialog/DlgObjID.h"
+#include "foundation/DCArray.h"
+#include "foundation/Ptr.h"
+#include "foundation/Set.h"
+
+class DlgContext;
+class DlgInstance;
+class DlgStatePropKeyOwner;
+class DlgVisibilityConditionsOwnerInstance;
+
+// Command-acceptance flags: which commands an executor carries out.
+inline constexpr int32_t kDlgExecutorFlags_None = 0;     // containers: commands wait for the top level
+inline constexpr int32_t kDlgExecutorFlags_Manager = 3;  // jumps and end-node commands
+inline constexpr int32_t kDlgExecutorFlags_JumpNode = 2; // jumps and returns
+// Updates an instance may have in one frame before it counts as stuck.
+inline constexpr int32_t kDlgMaxUpdatesPerFrame = 25;
+
+// Orders the running set by instance id; instances of one id (the nested runs of one container) in the
+// order they started.
+struct DlgInstanceRunOrder {
+    bool operator()(const Ptr<DlgInstance>& a, const Ptr<DlgInstance>& b) const;
+};
+
+// Main thread only.
+class DlgExecutor {
+public:
+    DlgExecutor() = default;
+    DlgExecutor(const DlgExecutor&) = delete;
+    DlgExecutor& operator=(const DlgExecutor&) = delete;
+    virtual ~DlgExecutor();
+
+    // ---- the operations a top-level executor refines ----
+    // Stops the instance's current node (and its end callbacks when asked); removes it now or at the end
+    // of the next update. The id is queued even when no instance has it.
+    virtual void StopInstance(int32_t id, bool removeNow, bool runEndCallbacks);
+    virtual void OnInstanceStarted(const Ptr<DlgInstance>&) {}
+    // Run while the running set still holds the instance.
+    virtual void OnInstanceRetired(const Ptr<DlgInstance>&) {}
+    virtual bool AllowStart(DlgVisibilityConditionsOwnerInstance&, DlgStatePropKeyOwner*,
+                            const Ptr<DlgContext>&) {
+        return true;
+    }
+    virtual void OnObjectEvent(const Ptr<DlgContext>&, int32_t, int32_t) {}
+
+    // ---- starting ----
+    // A new instance on a copy of the context, at the start node; stepped once at once when asked. Answers
+    // the context's id, or -1 (nothing added) when the resource or the node cannot be had or the start is
+    // refused.
+    int32_t RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow);
+    // The same for the chain of a child of the owner node.
+    int32_t RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child, const DlgObjID& ownerNode,
+                            bool stepNow);
+
+    // ---- finding and controlling ----
+    Ptr<DlgInstance> FindInstance(int32_t id) const;
+    void StopAll();
+    void StopAfterNode(int32_t id);
+    void PauseInstance(int32_t id);
+    void ResumeInstance(int32_t id);
+    void RemoveInstance(int32_t id);
+    void RemoveAll();
+
+    // Steps every running instance that is not paused once per frame.
+    void Update();
+
+    int32_t GetFlags() const { return mFlags; }
+    void SetFlags(int32_t flags) { mFlags = flags; }
+    // The commands the flags let this executor carry out (DlgCommandMask bits).
+    int32_t GetCommandMask() const;
+    int GetNumRunning() const { return static_cast<int>(mRunning.size()); }
+    const Set<Ptr<DlgInstance>, DlgInstanceRunOrder>& GetRunning() const { return mRunning; }
+
+private:
+    // Retires and erases the very instance (RemoveInstance takes the first of an id).
+    void Remove(const Ptr<DlgInstance>& instance);
+
+    Set<Ptr<DlgInstance>, DlgInstanceRunOrder> mRunning;
+    DCArray<int32_t> mPendingRemovals;
+    int32_t mFlags = kDlgExecutorFlags_None;
+};

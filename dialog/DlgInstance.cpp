@@ -1,0 +1,198 @@
+// DlgInstance: starting at the start node, the step through a chain of node instances, the walk past hidden
+// nodes and into the node stack, and the jump and end-node commands.
+#include "dialog/DlgInstance.h"
+
+#include "dialog/Dlg.h"
+#include "dialog/DlgCommandList.h"
+#include "dialog/DlgNodeInstance.h"
+#include "object/MetaContainers.h"
+#include "object/MetaHandle.h"
+#include "object/PropertySet.h"
+
+namespace {
+
+uint64_t sNextSerial = 0;
+
+} // namespace
+
+DlgInstance::DlgInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const DlgObjID& startNode)
+    : DlgContext(parent, dlg), mSerial(++sNextSerial) {
+    if (const Dlg* const resource = GetDlgObject())
+        mpStartNode = resource->FindNode(startNode);
+}
+
+DlgInstance::~DlgInstance() = default;
+
+void DlgInstance::AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) {
+    if (visitor)
+        visitor->VisitInstance(Ptr<DlgInstance>(this));
+}
+
+void DlgInstance::MakeCurrent(DlgNode& node, const Handle<Dlg>& dlg) {
+    mpCurrent = nullptr;
+    if (NodeCountAllows(ConsumeNodeCount()))
+        node.CreateInstance(mpCurrent, Ptr<DlgContext>(this), dlg);
+}
+
+void DlgInstance::Start() {
+    if (DlgNode* const start = mpStartNode.get())
+        MakeCurrent(*start, Handle<Dlg>());
+    mpStartNode.Clear();
+    if (!mpCurrent)
+        PopNodeStack();
+}
+
+int32_t DlgInstance::TakeStopPath() {
+    if (DlgCommandList* const commands = GetCommandList())
+        commands->Insert(eDlgCmd_EndNode, kDlgCmdPriority_StopAfterNode);
+    mbStopAfterNode = false;
+    mState = eDlgInstance_StoppedAfterNode;
+    mpCurrent = nullptr;
+    return mState;
+}
+
+int32_t DlgInstance::Update() {
+    if (!mbVisitorsNotified) {
+        NotifyVisitors(Ptr<DlgContext>(this));
+        mbVisitorsNotified = true;
+    }
+    while (mpCurrent) {
+        // Held here: a stop during the node's update drops the instance's own reference.
+        const Ptr<DlgNodeInstance> current = mpCurrent;
+        if (current->GetState() == eDlgNodeState_Created && !current->IsVisible(current->GetNode(), this)) {
+            if (mbStopAfterNode)
+                return TakeStopPath();
+            Advance();
+            continue;
+        }
+        if (current->GetState() == eDlgNodeState_Created)
+            current->Begin();
+        const int32_t result = current->Update();
+        if (mpCurrent != current)
+            continue; // stopped or replaced while it ran
+        if (result == eDlgNodeState_Waiting) {
+            mState = eDlgInstance_Waiting;
+            return mState;
+        }
+        if (result == eDlgNodeState_Finished) {
+            current->End();
+            if (mbStopAfterNode)
+                return TakeStopPath();
+            Advance();
+        } else if (result == eDlgNodeState_Retired) {
+            mpCurrent = nullptr;
+        }
+    }
+    mState = eDlgInstance_Finished;
+    const int32_t id = GetID();
+    mEndCallbacks.Call(&id);
+    return mState;
+}
+
+void DlgInstance::Advance() {
+    const Ptr<DlgNodeInstance> current = mpCurrent;
+    DlgNode* const node = current ? current->GetNode() : nullptr;
+    const Handle<Dlg> dlg = current ? current->GetDlg() : GetDlg();
+    Dlg* const resource = dlg.GetObject();
+    if (IsRunMode() && node && resource)
+        current->MarkVisited(node, this);
+    mpCurrent = nullptr;
+
+    DlgCommandList* const commands = GetCommandList();
+    const DlgCommand* const first = commands ? commands->GetFirst() : nullptr;
+    if (first && first->mType == eDlgCmd_StopAdvance)
+        return;
+
+    // Hidden nodes are passed over; a chain that comes round to a node it passed ends there (damaged
+    // links would otherwise hold the frame forever).
+    DlgObjIDSet passed;
+    DlgNode* next = node && resource ? resource->FindNode(node->mNext.GetTarget()) : nullptr;
+    while (next && passed.insert(next->mDlgObjID).second) {
+        if (!NodeCountAllows(ConsumeNodeCount()))
+            break;
+        Ptr<DlgNodeInstance> candidate;
+        next->CreateInstance(candidate, Ptr<DlgContext>(this), dlg);
+        if (candidate && candidate->IsVisible(next, this)) {
+            mpCurrent = candidate;
+            break;
+        }
+        next = resource->FindNode(next->mNext.GetTarget());
+    }
+    if (!mpCurrent)
+        PopNodeStack();
+}
+
+void DlgInstance::PopNodeStack() {
+    mpCurrent = nullptr;
+    // A stacked chain whose node is gone is passed; the next one is taken.
+    while (!mpCurrent && !mNodeStack.empty()) {
+        const DlgObjIDAndDlg front = mNodeStack.front();
+        mNodeStack.pop_front();
+        const Handle<Dlg> dlg = front.mDlg.IsEmpty() ? GetDlg() : front.mDlg;
+        const Dlg* const resource = dlg.GetObject();
+        DlgNode* const node = resource ? resource->FindNode(front.mID) : nullptr;
+        if (!node)
+            continue;
+        if (!NodeCountAllows(ConsumeNodeCount()))
+            break;
+        node->CreateInstance(mpCurrent, Ptr<DlgContext>(this), dlg);
+    }
+}
+
+bool DlgInstance::ProcessCommand(int32_t mask) {
+    DlgCommandList* const commands = GetCommandList();
+    DlgCommand* const first = commands ? commands->GetFirst() : nullptr;
+    if (!first)
+        return false;
+    if ((first->mType == eDlgCmd_EndNode && (mask & eDlgCmdMask_EndNode) != 0) ||
+        (first->mType == eDlgCmd_Return && (mask & eDlgCmdMask_Return) != 0)) {
+        // Dropped without a stop: the next update finds no node and finishes the instance.
+        mpCurrent = nullptr;
+        commands->RemoveFirst();
+        return true;
+    }
+    if (first->mType == eDlgCmd_Jump && (mask & eDlgCmdMask_Jump) != 0) {
+        DlgObjID target;
+        Handle<Dlg> dlg;
+        DCArray<DlgObjIDAndDlg> pending;
+        first->mArgs.GetKeyValue(Symbol(kDlgCmdArg_JumpToNodeID), target, false);
+        first->mArgs.GetKeyValue(Symbol(kDlgCmdArg_JumpToNodeDlg), dlg, false);
+        first->mArgs.GetKeyValue(Symbol(kDlgCmdArg_PendingNodes), pending, false);
+        // Taken off before the jump, so that a command the jump adds is not the one removed.
+        commands->RemoveFirst();
+        JumpToNode(dlg, target, &pending);
+        return true;
+    }
+    return false;
+}
+
+void DlgInstance::StopCurrentNode() {
+    if (const Ptr<DlgNodeInstance> current = mpCurrent) {
+        current->StopWithChildren();
+        mpCurrent = nullptr;
+    }
+}
+
+void DlgInstance::SetStopAfterNode() {
+    GetInnermostInstance()->mbStopAfterNode = true;
+}
+
+Ptr<DlgInstance> DlgInstance::GetInnermostInstance() {
+    if (mpCurrent)
+        if (const Ptr<DlgInstance> nested = mpCurrent->GetNestedInstance())
+            return nested->GetInnermostInstance();
+    return Ptr<DlgInstance>(this);
+}
+
+void DlgInstance::JumpToNode(const Handle<Dlg>& dlg, const DlgObjID& node,
+                             const DCArray<DlgObjIDAndDlg>* pending) {
+    StopCurrentNode();
+    const Handle<Dlg> target = dlg.IsEmpty() ? GetDlg() : dlg;
+    if (const Dlg* const resource = target.GetObject())
+        if (DlgNode* const found = resource->FindNode(node))
+            MakeCurrent(*found, target);
+    mNodeStack.clear();
+    if (pending)
+        for (const DlgObjIDAndDlg& chain : *pending)
+            mNodeStack.push_back(chain);
+}

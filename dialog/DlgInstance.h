@@ -1,0 +1,79 @@
+// DlgInstance: one running Dlg dialog: its current node instance, the chains still to run after a jump,
+// its run state and end callbacks; the step that runs node instances one after the other until one waits,
+// and the carrying out of the run's first command.
+#pragma once
+#include <cstdint>
+
+#include "dialog/DlgContext.h"
+#include "foundation/CallbackList.h"
+#include "foundation/Deque.h"
+#include "foundation/WeakPointer.h"
+#include "scene/ObjOwner.h"
+
+class DlgNodeInstance;
+
+// The run states of a dialog instance.
+enum DlgInstanceState : int32_t {
+    eDlgInstance_Finished = 1,
+    eDlgInstance_Waiting = 2,          // a node gave up control this frame
+    eDlgInstance_Created = 3,          // not yet updated
+    eDlgInstance_StoppedAfterNode = 4, // an end-node command is queued
+};
+
+// Bits of the command mask an executor steps its instances with.
+enum DlgCommandMask : int32_t {
+    eDlgCmdMask_Jump = 1,
+    eDlgCmdMask_EndNode = 2,
+    eDlgCmdMask_Return = 4,
+};
+
+class DlgInstance : public DlgContext, public ObjOwner {
+public:
+    // A derived context of the parent on the resource (empty: the parent's), holding the start node weakly.
+    DlgInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const DlgObjID& startNode);
+    ~DlgInstance() override;
+
+    void AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) override;
+
+    // Makes the start node's instance current (budget allowing), else takes the node stack.
+    void Start();
+    // Runs node instances until one waits (2), the instance stops after a node (4) or no node is left
+    // (1: the end callbacks have been called). The instance must be held by a Ptr.
+    int32_t Update();
+    // Carries out the first command when the mask takes it; answers whether one was carried out.
+    bool ProcessCommand(int32_t mask);
+    // The current node instance stops (with what it runs) and is dropped.
+    void StopCurrentNode();
+    // The innermost running instance ends when its current node ends.
+    void SetStopAfterNode();
+    // The instance a container of the current node runs, innermost first; this one when none.
+    Ptr<DlgInstance> GetInnermostInstance();
+    // Leaves the current node instance for the node, in the resource (empty: this one's), then runs the
+    // pending chains in order.
+    void JumpToNode(const Handle<Dlg>& dlg, const DlgObjID& node, const DCArray<DlgObjIDAndDlg>* pending);
+
+    const Ptr<DlgNodeInstance>& GetCurrentNodeInstance() const { return mpCurrent; }
+    int32_t GetState() const { return mState; }
+    bool IsStopAfterNode() const { return mbStopAfterNode; }
+    CallbackList& GetEndCallbacks() { return mEndCallbacks; }
+    const Deque<DlgObjIDAndDlg>& GetNodeStack() const { return mNodeStack; }
+    // Counts the instances made in this process: orders instances that share an id by their start.
+    uint64_t GetSerial() const { return mSerial; }
+
+private:
+    // After the current node instance ended or was hidden: its dies-off mark, then the first visible node
+    // after it in its chain, else the node stack.
+    void Advance();
+    void PopNodeStack();
+    // The node's instance becomes the current one when the budget allows.
+    void MakeCurrent(DlgNode& node, const Handle<Dlg>& dlg);
+    int32_t TakeStopPath();
+
+    Ptr<DlgNodeInstance> mpCurrent; // the node being run (empty: none)
+    WeakPtr<DlgNode> mpStartNode;
+    Deque<DlgObjIDAndDlg> mNodeStack;
+    bool mbStopAfterNode = false;
+    int32_t mState = eDlgInstance_Created;
+    CallbackList mEndCallbacks;
+    uint64_t mSerial;
+};
