@@ -29,6 +29,12 @@ constexpr int32_t kLastNodeTypeID = 17;
 
 DlgContext::DownstreamFinder sDownstreamFinder = nullptr;
 
+// Read at every node a run makes: made once.
+const Symbol& NodeCountKey() {
+    static const Symbol sKey(kDlgKey_NodeCountRemaining);
+    return sKey;
+}
+
 } // namespace
 
 UID::Generator& GetDlgRunIDGenerator() {
@@ -149,23 +155,23 @@ void DlgContext::NotifyVisitors(const Ptr<DlgContext>& instance) {
 
 void DlgContext::SetNodeCount(int32_t count) {
     if (PropertySet* const runtime = GetRuntimeProps())
-        runtime->SetKeyValue(Symbol(kDlgKey_NodeCountRemaining), count);
+        runtime->SetKeyValue(NodeCountKey(), count);
 }
 
 int32_t DlgContext::GetNodeCount() {
     int32_t count = kDlgNodeCountUnlimited;
     if (PropertySet* const runtime = GetRuntimeProps())
-        runtime->GetKeyValue(Symbol(kDlgKey_NodeCountRemaining), count, false);
+        runtime->GetKeyValue(NodeCountKey(), count, false);
     return count;
 }
 
 int32_t DlgContext::ConsumeNodeCount() {
     PropertySet* const runtime = GetRuntimeProps();
     int32_t count = 0;
-    if (!runtime || !runtime->GetKeyValue(Symbol(kDlgKey_NodeCountRemaining), count, false))
+    if (!runtime || !runtime->GetKeyValue(NodeCountKey(), count, false))
         return kDlgNodeCountUnlimited;
     --count;
-    runtime->SetKeyValue(Symbol(kDlgKey_NodeCountRemaining), count);
+    runtime->SetKeyValue(NodeCountKey(), count);
     return count;
 }
 

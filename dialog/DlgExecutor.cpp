@@ -16,16 +16,22 @@ bool DlgInstanceRunOrder::operator()(const Ptr<DlgInstance>& a, const Ptr<DlgIns
 
 namespace {
 
+// Asked for every instance every frame: made once.
+const Symbol& IsPausedKey() {
+    static const Symbol sKey(kDlgKey_IsPaused);
+    return sKey;
+}
+
 bool IsPaused(DlgInstance& instance) {
     bool paused = false;
     if (PropertySet* const runtime = instance.GetRuntimeProps())
-        runtime->GetKeyValue(Symbol(kDlgKey_IsPaused), paused, false);
+        runtime->GetKeyValue(IsPausedKey(), paused, false);
     return paused;
 }
 
 void SetPaused(DlgInstance& instance, bool paused) {
     if (PropertySet* const runtime = instance.GetRuntimeProps())
-        runtime->SetKeyValue(Symbol(kDlgKey_IsPaused), paused);
+        runtime->SetKeyValue(IsPausedKey(), paused);
 }
 
 } // namespace
@@ -153,6 +159,7 @@ void DlgExecutor::Remove(const Ptr<DlgInstance>& instance) {
     OnInstanceRetired(instance);
     // The retire step may have removed it already.
     mRunning.erase(instance);
+    ++mRemovals;
 }
 
 void DlgExecutor::RemoveAll() {
@@ -168,11 +175,14 @@ void DlgExecutor::Update() {
     // The walk is over a copy: instances started while it runs wait for the next frame, and those stopped
     // while it runs are passed over.
     DCArray<Ptr<DlgInstance>> walk;
+    walk.Reserve(GetNumRunning());
     for (const Ptr<DlgInstance>& instance : mRunning)
         walk.PushBack(instance);
     DCArray<Ptr<DlgInstance>> finished;
+    const uint64_t removalsBefore = mRemovals;
     for (const Ptr<DlgInstance>& instance : walk) {
-        if (mRunning.find(instance) == mRunning.end() || IsPaused(*instance))
+        const bool gone = mRemovals != removalsBefore && mRunning.find(instance) == mRunning.end();
+        if (gone || IsPaused(*instance))
             continue;
         int32_t steps = 0;
         while (true) {

@@ -84,4 +84,5 @@ private:
     Set<Ptr<DlgInstance>, DlgInstanceRunOrder> mRunning;
     DCArray<int32_t> mPendingRemovals;
     int32_t mFlags = kDlgExecutorFlags_None;
+    uint64_t mRemovals = 0; // instances ever removed: a walk looks an instance up only after a removal
 };

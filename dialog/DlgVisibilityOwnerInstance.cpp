@@ -21,6 +21,8 @@ bool IsHidingResult(const String& result) {
 
 // Whether the script condition allows the object; an empty condition, or one without a script host, does.
 bool ScriptConditionAllows(const String& condition) {
+    if (condition.empty())
+        return true; // the usual case, asked at every update of a guarded node: no copy
     String code = condition;
     code.Trim();
     if (code.empty())

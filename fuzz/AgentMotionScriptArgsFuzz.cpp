@@ -1,6 +1,7 @@
-// Fuzz target: the physics movement script functions called with arguments of every kind (names, tables,
-// vectors with NaN and huge parts, end-mode words, agents, nil), over an open scene whose done callback
-// destroys agents and stops motions; frames of a stepped clock run after the calls.
+// Fuzz target: the physics movement and the agent transform and hierarchy script functions called with
+// arguments of every kind (names, tables, vectors with NaN and huge parts, end-mode words, agents, nil), over
+// an open scene whose done callback destroys agents and stops motions; frames of a stepped clock run after
+// the calls.
 #include <string>
 
 #include "app/seams/Seams.h"
@@ -40,6 +41,41 @@ const char* const kFunctions[] = {
     "PhysicsSetDoneMovingCallback",
     "PhysicsGetMovingAgentPos",
     "AgentDestroy",
+    "AgentGetPos",
+    "AgentSetPos",
+    "AgentGetRot",
+    "AgentGetQuat",
+    "AgentSetRot",
+    "AgentSetRotFromQuat",
+    "AgentIncYRot",
+    "AgentIncRot",
+    "AgentGetForwardVec",
+    "AgentGetRightVec",
+    "AgentHasNode",
+    "AgentGetWorldPos",
+    "AgentSetWorldPos",
+    "AgentGetWorldRot",
+    "AgentGetWorldRotQuat",
+    "AgentSetWorldRot",
+    "AgentSetWorldRotFromQuat",
+    "AgentLocalToWorld",
+    "AgentWorldToLocal",
+    "AgentRotateToWorld",
+    "AgentRotateToLocal",
+    "AgentFacePos",
+    "AgentTurnTowards",
+    "AgentGetAnglesTo",
+    "AgentDistanceToAgent",
+    "AgentAttach",
+    "AgentAttachToNode",
+    "AgentDetach",
+    "AgentIsAncestor",
+    "AgentGetParent",
+    "AgentGetParentNode",
+    "AgentHasChild",
+    "AgentGetChild",
+    "AgentGetChildren",
+    "AgentGetAttachments",
 };
 const char* const kArguments[] = {
     "nil",
@@ -51,6 +87,9 @@ const char* const kArguments[] = {
     "'TIME'",
     "'stopped'",
     "'OnDone'",
+    "'neck'",
+    "'Skeleton Instance'",
+    "{x = 0, y = 0, z = 0, w = 0}",
     "{}",
     "{x = 1, y = 2, z = 3}",
     "{x = 0, y = -9.8, z = 0}",

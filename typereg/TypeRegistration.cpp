@@ -7,9 +7,14 @@
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "anim/Skeleton.h"
+#include "anim/IdleSlotDefaults.h"
+#include "anim/MovieCaptureInfo.h"
 #include "anim/SkeletonPoseMixer.h"
+#include "anim/SkeletonPoseValue.h"
+#include "anim/compressed/CompressedPhonemeKeys.h"
 #include "anim/compressed/CompressedSkeletonPoseKeys.h"
 #include "anim/compressed/CompressedStreamKeys.h"
+#include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
@@ -80,13 +85,13 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<CameraFacingTypes>("CameraFacingTypes"),
     Step<Chore::EnumExtentsMode>("Chore::EnumExtentsMode"),
     Step<Color>("Color"),
-    StandIn("CompressedPhonemeKeys"),
+    Step<CompressedPhonemeKeys>("CompressedPhonemeKeys"),
     Step<CompressedQuaternionKeys2>("CompressedQuaternionKeys2"),
     Step<CompressedSkeletonPoseKeys>("CompressedSkeletonPoseKeys"),
     Step<CompressedTransformKeys>("CompressedTransformKeys"),
     Step<CompressedVector3Keys2>("CompressedVector3Keys2"),
-    StandIn("CompressedVertexNormalKeys"),
-    StandIn("CompressedVertexPositionKeys"),
+    Step<CompressedVertexNormalKeys>("CompressedVertexNormalKeys"),
+    Step<CompressedVertexPositionKeys>("CompressedVertexPositionKeys"),
     Step<DCArray<bool>>("DCArray<bool>"),
     Step<DCArray<Color>>("DCArray<Color>"),
     Step<DCArray<StringArray>>("DCArray<DCArray<String>>"),
@@ -168,7 +173,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<FilterArea>("FilterArea"),
     Step<Handle<D3DMesh>>("Handle<D3DMesh>"),
     StandIn("Handle<PhonemeTable>"),
-    StandIn("IdleSlotDefaults"),
+    Step<IdleSlotDefaults>("IdleSlotDefaults"),
     StandIn("InverseKinematics"),
     StandIn("InverseKinematicsAttach"),
     Step<KeyframedValue<C3NormalSamples>>(
@@ -189,7 +194,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Map<String, StringArray>>("Map<String,DCArray<String>>"),
     Step<Map<String, Vector3>>("Map<String,Vector3>"),
     Step<Map<String, PropertySet>>("Map<String,PropertySet>"),
-    StandIn("MovieCaptureInfo"),
+    Step<MovieCaptureInfo>("MovieCaptureInfo"),
     Step<NavCam::EnumMode>("NavCam::EnumMode"),
     Step<PhonemeKey>("PhonemeKey"),
     StandIn("PhonemeTable"),
@@ -208,7 +213,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Set<Symbol>>("Set<Symbol>"),
     Step<SingleQuaternionValue>("SingleQuaternionValue"),
     Step<SingleVector3Value>("SingleVector3Value"),
-    StandIn("SkeletonPoseValue"),
+    Step<SkeletonPoseValue>("SkeletonPoseValue"),
     Step<SoundReverbPreset>("SoundReverbPreset"),
     Step<StringFilter>("StringFilter"),
     Step<Symbol>("Symbol"),

@@ -3,6 +3,7 @@
 #include "anim/compressed/CompressedStreamKeys.h"
 
 #include "anim/compressed/CompressedStreamBlock.h"
+#include "anim/compressed/CompressedStreamValueTable.h"
 #include "anim/compressed/KeyQuantization.h"
 #include "anim/compressed/PackedKeyEncoder.h"
 #include "anim/compressed/StreamSplines.h"
@@ -246,23 +247,16 @@ MetaClassDescription* CompressedTransformKeys::GetMetaClassDescription() const {
 
 // ---- descriptions ----
 
-namespace {
-// What the three descriptions share: made by their own constructors, the base class as their one member.
-template <class V> struct StreamValueTable {
-    static constexpr const MetaObjectFunctionTable* kFunctions = &AnimatedValueObjectFunctions<V>::kTable;
-    static constexpr MetaMemberEntry kMembers[] = {
-        MetaBaseClass<V, AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase"),
-    };
-};
-} // namespace
-
-template <> struct MetaTypeTable<CompressedVector3Keys2> : StreamValueTable<CompressedVector3Keys2> {
+template <>
+struct MetaTypeTable<CompressedVector3Keys2> : CompressedStreamValueTable<CompressedVector3Keys2> {
     static constexpr const char* kName = "CompressedVector3Keys2";
 };
-template <> struct MetaTypeTable<CompressedQuaternionKeys2> : StreamValueTable<CompressedQuaternionKeys2> {
+template <>
+struct MetaTypeTable<CompressedQuaternionKeys2> : CompressedStreamValueTable<CompressedQuaternionKeys2> {
     static constexpr const char* kName = "CompressedQuaternionKeys2";
 };
-template <> struct MetaTypeTable<CompressedTransformKeys> : StreamValueTable<CompressedTransformKeys> {
+template <>
+struct MetaTypeTable<CompressedTransformKeys> : CompressedStreamValueTable<CompressedTransformKeys> {
     static constexpr const char* kName = "CompressedTransformKeys";
 };
 

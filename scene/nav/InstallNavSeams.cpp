@@ -1,8 +1,8 @@
 // Installation of the navigation library into the seams below it: the set-ups and module files of the
-// selectable, rollover, trigger and navigation camera modules, the screen picks, the trigger pass and the
-// navigation cameras' update the application asks for, the selection box the text object anchors on, the
-// triggers' and physics motions' part in scene resets and agent teardown, and the camera reset that chores
-// ask for.
+// selectable, rollover, trigger, navigation camera and path-to modules, the screen picks, the trigger pass
+// and the navigation cameras' update the application asks for, the selection box the text object anchors on,
+// the triggers' and physics motions' part in scene resets and agent teardown, and the camera reset that
+// chores ask for.
 #include "scene/nav/InstallNavSeams.h"
 
 #include "app/seams/Seams.h"
@@ -12,6 +12,7 @@
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
 #include "scene/nav/NavCam.h"
+#include "scene/nav/PathTo.h"
 #include "scene/nav/Physics.h"
 #include "scene/nav/Rollover.h"
 #include "scene/nav/Selectable.h"
@@ -73,10 +74,12 @@ void InstallNavSeams() {
     AgentModules::SetSetup(AgentModules::eSetup_Rollover, &Rollover::SetupAgentModule);
     AgentModules::SetSetup(AgentModules::eSetup_Trigger, &Trigger::SetupAgentModule);
     AgentModules::SetSetup(AgentModules::eSetup_NavCam, &NavCam::SetupAgentModule);
+    AgentModules::SetSetup(AgentModules::eSetup_PathTo, &PathTo::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Selectable, [] { Selectable::CreateModuleProps(); });
     AgentModules::SetBuilder(AgentModules::eBuilder_Rollover, [] { Rollover::CreateModuleProps(); });
     AgentModules::SetBuilder(AgentModules::eBuilder_Trigger, [] { Trigger::CreateModuleProps(); });
     AgentModules::SetBuilder(AgentModules::eBuilder_NavCam, [] { NavCam::CreateModuleProps(); });
+    AgentModules::SetBuilder(AgentModules::eBuilder_PathTo, [] { PathTo::CreateModuleProps(); });
 
     gSceneSeams.TriggerUpdateAll = &Trigger::UpdateAll;
     gSceneSeams.NavCamUpdateAll = &NavCam::UpdateAll;

@@ -55,6 +55,15 @@ Handle<PropertySet> SceneTest::MakeSet(const std::string& name, const std::vecto
     return handle;
 }
 
+PropertySet* SceneTest::MakeModuleSet(const std::string& name) {
+    if (!mCache.ExistObject(String(name)))
+        return MakeSet(name).GetObject();
+    HandleObjectInfo* const record = mCache.FindObject(String(name));
+    if (!record->mpObject)
+        record->SetObject(new PropertySet);
+    return static_cast<PropertySet*>(record->mpObject);
+}
+
 void SceneTest::StartScripts(const std::string& code) {
     ScriptManager::Initialize();
     lua_State* const L = ScriptManager::GetState();

@@ -30,6 +30,9 @@ protected:
     // A new empty property set registered under the name, with the named sets (made when missing) as
     // its parents in order.
     Handle<PropertySet> MakeSet(const std::string& name, const std::vector<std::string>& parents = {});
+    // A module's set: like MakeSet, but the module slots may have named its cache entry already (without
+    // an object), and then the entry gets the new set.
+    PropertySet* MakeModuleSet(const std::string& name);
     // A script state with "Log(text)", which appends text to the log, and the given script code run.
     void StartScripts(const std::string& code = "");
     // The names of the open scenes, front to back.

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "anim/IdleSlotDefaults.h"
+#include "anim/MovieCaptureInfo.h"
+#include "anim/SkeletonPoseValue.h"
+#include "anim/compressed/CompressedPhonemeKeys.h"
 #include "anim/compressed/CompressedStreamKeys.h"
+#include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "lang/LanguageDB.h"
 #include "object/MetaClassDescription.h"
@@ -221,6 +226,22 @@ void RunStartup() {
     RegisterTypeRegDescriptions();
 }
 
+// How many steps name a type of `expected`; each must answer that type's own description.
+size_t BuiltInPlace(const std::map<std::string, MetaClassDescription*>& expected) {
+    const auto steps = GetTypeRegistrationSteps();
+    const auto record = GetTypeRegistrationRecord();
+    size_t found = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto it = expected.find(steps[i].mpName);
+        if (it == expected.end())
+            continue;
+        ++found;
+        EXPECT_NE(steps[i].mpGetter, nullptr) << it->first;
+        EXPECT_EQ(record[i], it->second) << it->first;
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(TypeRegistrationOrder, StepsRunInTheFixedOrderWithStoredNames) {
@@ -244,23 +265,27 @@ TEST(TypeRegistrationOrder, StepsRunInTheFixedOrderWithStoredNames) {
 // them without "(not built yet)"), each step answering the type's own description.
 TEST(TypeRegistrationOrder, CompressedStreamTypesAreBuilt) {
     RunStartup();
-    const auto steps = GetTypeRegistrationSteps();
-    const auto record = GetTypeRegistrationRecord();
     const std::map<std::string, MetaClassDescription*> expected = {
         {"CompressedVector3Keys2", GetMetaClassDescription<CompressedVector3Keys2>()},
         {"CompressedQuaternionKeys2", GetMetaClassDescription<CompressedQuaternionKeys2>()},
         {"CompressedTransformKeys", GetMetaClassDescription<CompressedTransformKeys>()},
     };
-    size_t found = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const auto it = expected.find(steps[i].mpName);
-        if (it == expected.end())
-            continue;
-        ++found;
-        EXPECT_NE(steps[i].mpGetter, nullptr) << it->first;
-        EXPECT_EQ(record[i], it->second) << it->first;
-    }
-    EXPECT_EQ(found, 3u);
+    EXPECT_EQ(BuiltInPlace(expected), 3u);
+}
+
+// The phoneme and vertex streams, the skeleton pose value, the idle-slot defaults and the movie capture
+// settings are built in their places, each step answering the type's own description.
+TEST(TypeRegistrationOrder, PoseVertexAndIdleTypesAreBuilt) {
+    RunStartup();
+    const std::map<std::string, MetaClassDescription*> expected = {
+        {"CompressedPhonemeKeys", GetMetaClassDescription<CompressedPhonemeKeys>()},
+        {"CompressedVertexNormalKeys", GetMetaClassDescription<CompressedVertexNormalKeys>()},
+        {"CompressedVertexPositionKeys", GetMetaClassDescription<CompressedVertexPositionKeys>()},
+        {"IdleSlotDefaults", GetMetaClassDescription<IdleSlotDefaults>()},
+        {"MovieCaptureInfo", GetMetaClassDescription<MovieCaptureInfo>()},
+        {"SkeletonPoseValue", GetMetaClassDescription<SkeletonPoseValue>()},
+    };
+    EXPECT_EQ(BuiltInPlace(expected), 6u);
 }
 
 // The step after the descriptions builds each resource type the mixers blend and its handle, in order:

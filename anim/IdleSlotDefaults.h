@@ -1,0 +1,46 @@
+// The defaults of the idle system's slots, kept in the preferences: how an idle fades in, changes and
+// fades out (IdleTransitionSettings), a slot's defaults (IdleSlotDefaults) and their lookup by slot.
+#pragma once
+#include <cstdint>
+
+#include "foundation/Symbol.h"
+#include "object/MetaClassGetter.h"
+
+struct IdleTransitionSettings {
+    float mTransitionTime = 0.25f; // seconds
+    int32_t mTransitionStyle = 4;
+    // What is stored in place of the style: serialising copies the style in and back out.
+    int32_t mTransitionStyleDummy = 0;
+};
+
+struct IdleSlotDefaults {
+    // Marks a record as carrying no setting: each transition time -1, each style 1, the base priority
+    // kNoBasePriority; the friendly name stays.
+    void SetUnset();
+
+    // A base priority that says none was given.
+    static constexpr int32_t kNoBasePriority = -99999;
+
+    IdleTransitionSettings mTransitionInDefault;
+    IdleTransitionSettings mTransitionDefault;
+    IdleTransitionSettings mTransitionOutDefault;
+    int32_t mBasePriority = 100;
+    Symbol mSlotFriendlyName;
+};
+
+// The slots with defaults, and the preference keys that hold them.
+inline constexpr int32_t kFirstIdleSlot = 1; // "Idle Defaults: Background Slot"
+inline constexpr int32_t kLastIdleSlot = 11; // "Idle Defaults: Idle Slot 10"
+// The preference key of a slot's defaults; null outside kFirstIdleSlot..kLastIdleSlot.
+const char* GetIdleSlotDefaultsKey(int32_t slot);
+// The slot's defaults in the preferences (parents searched); null for another slot, without
+// preferences, or when the key is missing or holds another type. Valid while the preferences are loaded.
+IdleSlotDefaults* GetIdleSlotDefaults(int32_t slot);
+
+// "struct IdleTransitionSettings": "mTransitionTime", "mTransitionStyleDummy"; operations 4 and 34 do
+// nothing; 20 stores the style through the dummy member; 15 checks the style as an int and the time as
+// a float.
+template <> MetaClassDescription* GetMetaClassDescription<IdleTransitionSettings>();
+// "struct IdleSlotDefaults": the three transitions, "mBasePriority", "mSlotFriendlyName"; operations 18
+// and 19 do nothing.
+template <> MetaClassDescription* GetMetaClassDescription<IdleSlotDefaults>();

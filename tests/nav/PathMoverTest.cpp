@@ -1,0 +1,287 @@
+// The path mover: binding, starting and stopping, the per-frame advance at the walk cycle's pace or one
+// unit a second, the speed scale, the path-to limits and the distance walked, failures, a new path while
+// walking, the facing, a walk animator going first, and the evaluation of a transform value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/values/SingleValue.h"
+#include "foundation/Callbacks.h"
+#include "foundation/Console.h"
+#include "tests/nav/PathMoverTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+void ExpectPathPoint(const Vector3& got, const Vector3& want, float tolerance = 1e-4f) {
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
+
+struct PathEndCounter {
+    int mEnds = 0;
+    void End(PlaybackController*) { ++mEnds; }
+};
+
+// The yaw of a rotation about +y, in degrees (the angle of the agent's forward axis from +z toward +x).
+float PathYawDegrees(const Quaternion& q) {
+    const Vector3 forward = q.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    return std::atan2(forward.x, forward.z) * 57.2957795f;
+}
+
+TEST_F(PathMoverTest, WithoutAWalkAnimatorItWalksAUnitASecondAndTurnsAtTwelveAndAHalf) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
+    PathMover& mover = MoverOf(*hero);
+    EXPECT_EQ(mover.GetWalkAnimator(), nullptr);
+    EXPECT_EQ(mover.GetDistanceRemaining(), 0.0f);
+    const Ptr<PlaybackController> walk = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetName(), Symbol("hero - Path mover controller"));
+    EXPECT_EQ(walk->GetPriority(), -599);
+    EXPECT_TRUE(walk->HasFlags(0x40000));
+    EXPECT_TRUE(walk->HasFlags(0x40));
+    EXPECT_FLOAT_EQ(walk->GetLength(), 1.0f);
+    EXPECT_NEAR(mover.GetDistanceRemaining(), 5.0f, 1e-4f);
+    // 0.02 s at rate 12.5: a quarter of the way from facing +z to facing +x.
+    Frame(mover, 0.02f);
+    EXPECT_TRUE(mover.IsPathing());
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.02f, 1e-5f);
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 22.5f, 0.01f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(0.52f, 0.0f, 0.5f));
+    for (int i = 0; i < 4; ++i)
+        Frame(mover, 0.12f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.5f, 1e-4f);
+    EXPECT_NEAR(mover.GetDistanceRemaining(), 4.5f, 1e-4f);
+    ExpectPathPoint(mover.GetAbsoluteNodeValue().mTrans, Vector3(1.0f, 0.0f, 0.5f));
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 90.0f, 0.01f);
+    // The agent's mover carried the value before to the node.
+    Frame(mover, 0.1f);
+    ExpectPathPoint(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.0f, 0.0f, 0.5f));
+}
+
+// Walking the cycle's "relativeNode" pace (2 units a second), turning at the walk animator's rate; the
+// walk animator going first leaves the mover at one unit a second.
+TEST_F(PathMoverTest, WalkCycleGivesThePaceAndTheWalkAnimatorItsTurnRate) {
+    Agent* const hero =
+        MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_walk_animator.prop"}, [](PropertySet& set) {
+            SetForward(set);
+            set.SetKeyValue(Symbol("Turn Dampen"), 5.0f);
+        });
+    WalkAnimator* const walker = WalkAnimator::Find(*hero);
+    ASSERT_NE(walker, nullptr);
+    PathMover& mover = MoverOf(*hero);
+    EXPECT_EQ(mover.GetWalkAnimator(), walker);
+    ASSERT_NE(mover.GetForwardController(), nullptr);
+    EXPECT_EQ(mover.GetForwardController()->GetName(),
+              Symbol("hero - Path mover forward velocity controller"));
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+    Frame(mover, 0.1f);
+    EXPECT_FLOAT_EQ(mover.mSpeed, 2.0f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-5f);
+    // 0.1 s at rate 5: half-way round.
+    EXPECT_NEAR(PathYawDegrees(mover.GetAbsoluteNodeValue().mRot), 45.0f, 0.01f);
+    // A new walk cycle reaches the mover through the walk animator's callback.
+    AnimOrChore none;
+    walker->SetForward(none);
+    EXPECT_EQ(mover.GetForwardController(), nullptr);
+    Frame(mover, 0.1f);
+    EXPECT_FLOAT_EQ(mover.mSpeed, 1.0f);
+    hero->GetNode()->DeleteObjData<WalkAnimator>(Symbol());
+    EXPECT_EQ(mover.GetWalkAnimator(), nullptr);
+    Frame(mover, 0.1f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.4f, 1e-4f);
+}
+
+TEST_F(PathMoverTest, SpeedScaleZeroIsIgnoredNegativeWalksBackToTheStart) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
+    PathMover& mover = MoverOf(*hero);
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+    mover.SetScale(2.0f);
+    mover.SetScale(0.0f);
+    EXPECT_FLOAT_EQ(mover.GetScale(), 2.0f);
+    Frame(mover, 0.1f);
+    Frame(mover, 0.15f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.5f, 1e-5f);
+    mover.SetScale(-1.0f);
+    Frame(mover, 0.15f);
+    Frame(mover, 0.15f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-5f);
+    Frame(mover, 0.2f);
+    Frame(mover, 0.1f);
+    EXPECT_FLOAT_EQ(mover.mDistanceAlongPath, 0.0f);
+    EXPECT_NE(mover.GetPath(), nullptr);
+    EXPECT_TRUE(mover.IsPathing());
+}
+
+// "Max Path Length" below the path: the agent stops after that distance, and the next update ends the
+// walk; the distance walked goes to "Distance Traveled" and adds up over paths.
+TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
+    Agent* const hero =
+        MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"},
+                   [](PropertySet& set) { set.SetKeyValue(Symbol("Max Path Length"), 0.3f); });
+    ASSERT_NE(PathTo::FindForAgent(*hero), nullptr);
+    PathMover& mover = MoverOf(*hero);
+    const Ptr<PlaybackController> walk = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(mover.mMaxDistanceToTravel, 0.3f);
+    Frame(mover, 0.2f);
+    Frame(mover, 0.2f);
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.3f, 1e-6f);
+    EXPECT_NE(mover.GetPath(), nullptr);
+    Frame(mover, 0.1f);
+    EXPECT_EQ(mover.GetPath(), nullptr);
+    EXPECT_EQ(mover.GetController(), nullptr);
+    EXPECT_FALSE(walk->IsActive());
+    PropertySet::ProcessModifiedSets();
+    EXPECT_NEAR(PathTo::FindForAgent(*hero)->mDistanceTraveled, 0.3f, 1e-6f);
+    // A second walk, stopped by hand after 0.15.
+    NavModuleTest::SetKey(hero, "Max Path Length", 1000.0f);
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+    Frame(mover, 0.1f);
+    Frame(mover, 0.05f);
+    mover.StopPathing(nullptr);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_NEAR(PathTo::FindForAgent(*hero)->mDistanceTraveled, 0.45f, 1e-5f);
+    float key = 0.0f;
+    ASSERT_TRUE(hero->GetAgentProps().GetObject()->GetKeyValue(Symbol("Distance Traveled"), key));
+    EXPECT_NEAR(key, 0.45f, 1e-5f);
+}
+
+TEST_F(PathMoverTest, EnablePathingFalseStartsNothingTrueAgainDoes) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"});
+    PathMover& mover = MoverOf(*hero);
+    const Ptr<PlaybackController> first = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_NE(first, nullptr);
+    NavModuleTest::SetKey(hero, "Enable Pathing", false);
+    EXPECT_EQ(mover.StartPath(Vector3(3.5f, 0.0f, 0.5f)), nullptr);
+    // The walk before was stopped.
+    EXPECT_EQ(mover.GetPath(), nullptr);
+    EXPECT_FALSE(first->IsActive());
+    NavModuleTest::SetKey(hero, "Enable Pathing", true);
+    EXPECT_NE(mover.StartPath(Vector3(3.5f, 0.0f, 0.5f)), nullptr);
+}
+
+// The agent's own position: no path of any length, a console line at level 2, the walk before stopped.
+// Off the walk boxes: to the nearest floor point. Cut off by disabled triangles: to the nearest point that
+// can be reached.
+TEST_F(PathMoverTest, OwnPositionFailsOffTheBoxesAndUnreachableGoAsFarAsTheFloor) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
+    PathMover& mover = MoverOf(*hero);
+    const Ptr<PlaybackController> first = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_NE(first, nullptr);
+    const uint64_t lines = ConsoleBase::Get().GetTotalLines();
+    EXPECT_EQ(mover.StartPath(Vector3(0.5f, 0.0f, 0.5f)), nullptr);
+    EXPECT_EQ(ConsoleBase::Get().GetTotalLines(), lines + 1);
+    EXPECT_EQ(ConsoleBase::Get().GetLastLine().mLevel, 2);
+    EXPECT_EQ(mover.GetController(), nullptr);
+    EXPECT_FALSE(first->IsActive());
+
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 3.0f)), nullptr);
+    ExpectPathPoint(mover.GetPath()->mEnd, Vector3(5.5f, 0.0f, 1.0f));
+    EXPECT_FALSE(mover.GetPath()->ReachesDestination());
+
+    // Triangles 10 and 11 (x from 5 to 6) off: the far end cannot be reached.
+    Strip().mTris[10].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    Strip().mTris[11].mFlags.mFlags |= WalkBoxes::kTriDisabled;
+    ASSERT_NE(mover.StartPath(Vector3(8.5f, 0.0f, 0.5f)), nullptr);
+    EXPECT_LE(mover.GetPath()->mEnd.x, 5.0f + 1e-4f);
+    EXPECT_GT(mover.GetPath()->mEnd.x, 4.0f);
+    // The fall-back point is the end the path asked for: it counts as reached.
+    EXPECT_TRUE(mover.GetPath()->ReachesDestination());
+}
+
+// A new path while walking: the old controller ends (its end callbacks run), the new path starts where
+// the agent stands, and it advances at once by one frame.
+TEST_F(PathMoverTest, NewPathWhileWalkingEndsTheOldAndStartsWhereTheAgentIs) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
+    PathMover& mover = MoverOf(*hero);
+    const Ptr<PlaybackController> first = mover.StartPath(Vector3(5.5f, 0.0f, 0.5f));
+    ASSERT_NE(first, nullptr);
+    PathEndCounter ended;
+    first->GetEndCallbacks().Add(NewCallback(&ended, &PathEndCounter::End));
+    for (int i = 0; i < 5; ++i)
+        Frame(mover, 0.2f);
+    // The node stands where the value was a frame ago.
+    ExpectPathPoint(hero->GetNode()->GetGlobalTransform().mTrans, Vector3(1.3f, 0.0f, 0.5f));
+    const Ptr<PlaybackController> second = mover.StartPath(Vector3(1.3f, 0.0f, 0.9f));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_EQ(ended.mEnds, 1);
+    ExpectPathPoint(mover.GetPath()->mStart, Vector3(1.3f, 0.0f, 0.5f));
+    EXPECT_NEAR(mover.mDistanceAlongPath, 0.2f, 1e-4f);
+}
+
+TEST_F(PathMoverTest, GetOrCreateMakesOneMoverPerNodeAndTheDescriptionListsItsValues) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {});
+    EXPECT_EQ(PathMover::GetOrCreate(*hero->GetNode(), Symbol(), false), nullptr);
+    PathMover* const mover = PathMover::GetOrCreate(*hero);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(PathMover::GetOrCreate(*hero), mover);
+    EXPECT_EQ(PathMover::GetOrCreate(*hero->GetNode(), Symbol(), false), mover);
+    EXPECT_FLOAT_EQ(mover->mScale, 1.0f);
+    EXPECT_FLOAT_EQ(mover->mSpeed, 5.0f);
+    EXPECT_FLOAT_EQ(mover->mMaxDistanceToTravel, 100000.0f);
+    ASSERT_EQ(mover->GetValueCount(), 1);
+    EXPECT_EQ(mover->GetValue(0)->mName, Symbol("absoluteNode"));
+    EXPECT_EQ(mover->GetValue(0)->GetKind(), 4);
+    EXPECT_TRUE(mover->GetValue(0)->HasFlags(0x80000));
+
+    MetaClassDescription* const type = GetMetaClassDescription<PathMover>();
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names.push_back(m->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Baseclass_Animation", "mbRun", "mScale", "mSpeed",
+                                               "mDistanceAlongPath", "mMaxDistanceToTravel"}));
+    void* const made = type->mpVTable->New();
+    ASSERT_NE(made, nullptr);
+    type->mpVTable->Delete(made);
+}
+
+TEST_F(PathMoverTest, TransformValueBlendsByTheControllersContribution) {
+    SingleValue<Transform> value;
+    value.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(2.0f, 0.0f, 4.0f));
+    const Transform base(Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
+    const Ptr<PlaybackController> controller = new PlaybackController;
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.0f, 0.0f, 0.0f));
+    controller->SetLength(1.0f);
+    controller->Play();
+    PlaybackController::UpdateAll(0.01f, 0.01f);
+    ASSERT_TRUE(controller->IsActive());
+    controller->SetContribution(0.5f);
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(1.5f, 0.0f, 2.0f));
+    controller->SetContribution(1.0f);
+    ExpectPathPoint(EvaluateTransformValue(&value, base, controller.get()).mTrans, Vector3(2.0f, 0.0f, 4.0f));
+}
+
+TEST_F(PathMoverTest, PathToModuleFollowsItsKeys) {
+    Agent* const plain = MakeWalker("plain", Vector3(0.5f, 0.0f, 0.5f), {});
+    EXPECT_EQ(PathTo::FindForAgent(*plain), nullptr);
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"},
+                                   [](PropertySet& set) { set.SetKeyValue(Symbol("Walk Radius"), 0.3f); });
+    PathTo* const pathTo = PathTo::FindForAgent(*hero);
+    ASSERT_NE(pathTo, nullptr);
+    EXPECT_TRUE(pathTo->mEnablePathing);
+    EXPECT_FLOAT_EQ(pathTo->mMaxPathLength, 1000.0f);
+    EXPECT_FLOAT_EQ(pathTo->mRadius, 0.3f);
+    ExpectPathPoint(pathTo->mUseDir, Vector3(0.0f, 0.0f, 1.0f));
+    NavModuleTest::SetKey(hero, "Use Direction", Vector3(1.0f, 0.0f, 0.0f));
+    ExpectPathPoint(pathTo->mUseDir, Vector3(1.0f, 0.0f, 0.0f));
+    // "Enable Path To (script-enforced)" has no callback: five keys are followed.
+    int followed = 0;
+    for (const char* key : {"Enable Path To (script-enforced)", "Enable Pathing", "Distance Traveled",
+                            "Max Path Length", "Walk Radius", "Use Direction"})
+        followed += hero->GetAgentProps().GetObject()->GetKeyCallbackCount(Symbol(key));
+    EXPECT_EQ(followed, 5);
+    MetaClassDescription* const type = GetMetaClassDescription<PathTo>();
+    alignas(PathTo) unsigned char storage[sizeof(PathTo)];
+    type->mpVTable->CopyConstruct(storage, pathTo);
+    EXPECT_FLOAT_EQ(reinterpret_cast<PathTo*>(storage)->mRadius, 0.3f);
+    EXPECT_EQ(reinterpret_cast<PathTo*>(storage)->GetAgent(), hero);
+    type->mpVTable->Destroy(storage);
+    EXPECT_EQ(hero->GetAgentProps().GetObject()->GetKeyCallbackCount(Symbol("Walk Radius")), 1);
+}
+
+} // namespace
+} // namespace cvtest
