@@ -1,5 +1,7 @@
 // Fuzz target: a ".chore" file read into a chore; a failed read leaves it empty, a read one holds only
 // row indices that name its resources.
+#include "anim/procedural/ProceduralEyes.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
 #include "fuzz/support/FuzzTarget.h"
@@ -9,9 +11,32 @@
 
 #include <memory>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// The descriptions a chore file names, and the procedural objects its resources may embed.
+void RegisterChoreTypes() {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<ProceduralEyes>());
+}
+
+std::vector<uint8_t> WrittenChore(Chore& chore) {
+    std::vector<uint8_t> bytes;
+    MetaStream s;
+    s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.chore", &bytes),
+                    MetaStream::eMetaStream_Write);
+    s.SetWriteEnciphered(false);
+    chore.Serialize(s);
+    if (!s.Close())
+        FuzzFail("the writer cannot make a seed chore");
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RegisterChoreTypes();
     auto file = std::make_unique<MetaStreamMemoryFile>("fuzz.chore", std::vector<uint8_t>(data, data + size));
     MetaStream s;
     if (!s.OpenOwnedFile(std::move(file), MetaStream::eMetaStream_Read))
@@ -31,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// A chore our own writer makes: two rows sharing a resource, blocks, control values, a resource property.
+// Chores our own writer makes: two rows sharing a resource, blocks, control values, a resource property;
+// resources embedding a look-at and eyes.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    RegisterMetaClassDescriptions();
-    RegisterAllAnimatedValueDescriptions();
+    RegisterChoreTypes();
     Chore chore;
     chore.mName = "greet.chore";
     ChoreResource* const wave = chore.GetResource(chore.AddResource("wave.anm"));
@@ -48,15 +73,18 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     chore.GetAgent(0)->AddResource(1);
     chore.GetAgent(chore.AddAgent("Camera"))->AddResource(0);
     chore.SetLength(0.0f);
-    std::vector<uint8_t> bytes;
-    {
-        MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("seed.chore", &bytes),
-                        MetaStream::eMetaStream_Write);
-        s.SetWriteEnciphered(false);
-        chore.Serialize(s);
-        if (!s.Close())
-            FuzzFail("the writer cannot make a seed chore");
-    }
-    out.push_back(bytes);
+    out.push_back(WrittenChore(chore));
+
+    Chore procedural;
+    procedural.mName = "look.chore";
+    ChoreResource* const look = procedural.GetResource(procedural.AddResource("look"));
+    look->mResourceProperties.SetKeyValue<String>(Symbol("Target Agent"), String("cam"));
+    look->SetEmbeddedObject(GetMetaClassDescription<Procedural_LookAt>());
+    procedural.GetResource(procedural.AddResource("eyes"))
+        ->SetEmbeddedObject(GetMetaClassDescription<ProceduralEyes>());
+    ChoreAgent* const hero = procedural.GetAgent(procedural.AddAgent("Hero"));
+    hero->AddResource(0);
+    hero->AddResource(1);
+    procedural.SetLength(0.0f);
+    out.push_back(WrittenChore(procedural));
 }

@@ -18,6 +18,7 @@
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
+#include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/AnimatedValueFamily.h"
@@ -205,7 +206,7 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Procedural_LookAt::Constraint>("Procedural_LookAt::Constraint"),
     Step<DCArray<Procedural_LookAt::Constraint>>("DCArray<Procedural_LookAt::Constraint>"),
     Step<Procedural_LookAt_Value>("Procedural_LookAt_Value"),
-    StandIn("ProceduralEyes"),
+    Step<ProceduralEyes>("ProceduralEyes"),
     Step<Rect>("Rect"),
     // Listed again, as above.
     Step<Map<Symbol, Symbol>>("Map<Symbol,Symbol>"),

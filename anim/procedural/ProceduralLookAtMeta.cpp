@@ -2,6 +2,7 @@
 // constraint and their array, its value (which stores nothing) and the instance data of a controller.
 #include "anim/AnimationPlay.h"
 #include "anim/procedural/ProceduralLookAt.h"
+#include "anim/procedural/ProceduralOperations.h"
 #include "anim/values/KeyframedValueMeta.h"
 #include "foundation/Console.h"
 #include "object/MetaClassTable.h"
@@ -16,9 +17,6 @@ namespace {
 using Desc = MetaClassDescription;
 using Member = MetaMemberDescription;
 
-// The type query chore code asks of the resources it plays.
-constexpr int32_t kMetaOpTypeQuery = 2;
-
 Procedural_LookAt& AsLookAt(void* object) {
     return *static_cast<Procedural_LookAt*>(object);
 }
@@ -27,19 +25,6 @@ int LookAtSerialize(void* object, Desc*, Member*, void* ud) {
     if (!object || !ud)
         return eMetaOp_Fail;
     return AsLookAt(object).Serialize(*static_cast<MetaStream*>(ud)) ? eMetaOp_Succeed : eMetaOp_Fail;
-}
-
-// The animation's own length operation: the look-at lasts as long as its animation says (1.0).
-int LookAtGetLength(void* object, Desc*, Member* member, void* ud) {
-    Animation* const animation = object ? static_cast<Animation*>(&AsLookAt(object)) : nullptr;
-    return RunMetaOperation(animation, GetMetaClassDescription<Animation>(), member, eMetaOp_GetLength, ud);
-}
-
-int LookAtPlay(void* object, Desc*, Member*, void* ud) {
-    if (!object || !ud)
-        return eMetaOp_Fail;
-    return AsLookAt(object).BindToChoreAgent(*static_cast<const AnimationPlayRecord*>(ud)) ? eMetaOp_Succeed
-                                                                                           : eMetaOp_Fail;
 }
 
 // A look-at is made with its value; it is never copied (its value and callbacks belong to one object).
@@ -82,9 +67,9 @@ template <> struct MetaTypeTable<Procedural_LookAt> {
     static constexpr const MetaObjectFunctionTable* kFunctions = &LookAtFunctions::kTable;
     static constexpr MetaOperationEntry kOperations[] = {
         {eMetaOp_Serialize, LookAtSerialize},
-        {eMetaOp_GetLength, LookAtGetLength},
+        {eMetaOp_GetLength, ProceduralGetLength<Procedural_LookAt>},
         {kMetaOpTypeQuery, MetaOperationAnswerDone},
-        {eMetaOp_PlayOnController, LookAtPlay},
+        {eMetaOp_PlayOnController, ProceduralPlayOnController<Procedural_LookAt>},
     };
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<Procedural_LookAt, Animation>("Baseclass_Animation"),

@@ -107,22 +107,23 @@ inline std::vector<uint8_t> VertexKeysForm(const std::vector<uint8_t>& keys, uin
     return out;
 }
 
-// A position stream of `keys` keys over `vertices` vertices (one run a key, 8-bit components over a
-// range of 1): key 0 a chain of small steps, each later key moving every vertex by a pattern of steps.
-// Every x step is positive and, after key 0, the same for all vertices of a key, so no two vertices ever
-// meet (vertices that meet would share their data).
-inline std::vector<uint8_t> WavePositionStream(uint32_t keys, uint32_t vertices) {
+// A position stream of `keys` keys over `vertices` vertices (one run a key, `width`-bit components over
+// a range of 1, width 2 to 16): key 0 a chain of small steps, each later key moving every vertex by a
+// pattern of steps. Every x step is positive and, after key 0, the same for all vertices of a key, so no
+// two vertices ever meet (vertices that meet would share their data).
+inline std::vector<uint8_t> WavePositionStream(uint32_t keys, uint32_t vertices, uint32_t width = 8) {
     VertexKeyWriter w;
-    constexpr uint32_t kWidth = 8;
+    const uint32_t mask = (1u << width) - 1;
+    const uint32_t half = 1u << (width - 1);
     for (uint32_t k = 0; k < keys; ++k) {
-        w.KeyHeader(3, 4, 15);
-        w.Run(1.0f, {kWidth, kWidth, kWidth}, 4, vertices, 15);
+        w.KeyHeader(3, 5, 15);
+        w.Run(1.0f, {width, width, width}, 5, vertices, 15);
         for (uint32_t v = 0; v < vertices; ++v) {
             if (k == 0)
                 w.Put(0, 1); // no repeat
-            w.Put(128 + (k == 0 ? v * 7 : k * 13) % 127, kWidth);
+            w.Put(half + 1 + (k == 0 ? v * 7 : k * 13) % (half - 1), width);
             for (uint32_t c = 1; c < 3; ++c)
-                w.Put((v * 7 + k * 13 + c * 29) % 255, kWidth);
+                w.Put((v * 7 + k * 13 + c * 29) % mask, width);
         }
     }
     return w.Bytes();

@@ -30,6 +30,7 @@
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
 #include "tests/anim/SkeletonBytes.h"
+#include "tests/chore/ProceduralChoreSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -52,42 +53,12 @@ void ExpectFacing(const Quaternion& q, const Vector3& expected, const char* what
     EXPECT_NEAR(facing.z, expected.z, 1e-4f) << what;
 }
 
-class LookAtChore : public SceneTest {
+class LookAtChore : public ProceduralChoreTest {
 protected:
-    LookAtChore() {
-        RecordMainThread();
-        RegisterAllAnimatedValueDescriptions();
-        RegisterAnimMixerOperations();
-        RegisterComputedValueOperations();
-        RegisterSkeletonPoseOperations();
-        InstallNodeLookup<SkeletonInstance>();
-        mSavedRoutes = gAnimatedValueRoutes;
-        InstallChoreSeams();
-        Chore::SetAgentRemap({});
-        MakeSet("module_scene.prop");
-        MakeSet("module_camera.prop");
-        AgentModules::LoadPropertySets();
-        mpScene = MakeScene("a.scene");
-        mpScene->AddAgent(String("a.scene"), MakeSet("a_scene.prop", {"module_scene.prop"}));
-        mpScene->Open();
-        mpHero = mpScene->CreateAgent(String("hero"), MakeSet("hero.prop"), Vector3(), Quaternion(), false);
+    // A neck one unit up, facing +Z like every bone.
+    LookAtChore() : ProceduralChoreTest({"root", "neck"}) {
         mpGuard =
             mpScene->CreateAgent(String("guard"), MakeSet("guard.prop"), Vector3(), Quaternion(), false);
-        mpEye = mpScene->CreateAgent(String("eye"), MakeSet("eye.prop", {"module_camera.prop"}), Vector3(),
-                                     Quaternion(), false);
-        // A neck one unit up, facing +Z like every bone.
-        MetaClassDescription* const type = GetMetaClassDescription<Skeleton>();
-        auto* const skeleton = static_cast<Skeleton*>(type->New());
-        *skeleton = MakeUprightSkeleton({"root", "neck"});
-        Handle<Skeleton> handle(mCache.AddObject(String("hero.skl"), skeleton, type));
-        handle.GetObject()->PrepareRuntimeData();
-        mpInstance = SkeletonInstance::Create(mpHero, mpHero->GetNode(), handle);
-    }
-    ~LookAtChore() override {
-        mpController = nullptr;
-        PlaybackController::KillAll();
-        Chore::SetAgentRemap({});
-        gAnimatedValueRoutes = mSavedRoutes;
     }
 
     // A chore whose one resource embeds a look-at of the neck toward the target, played by the hero.
@@ -106,28 +77,13 @@ protected:
         return static_cast<Procedural_LookAt*>(
             resource->SetEmbeddedObject(GetMetaClassDescription<Procedural_LookAt>()));
     }
-    void Play() {
-        mpController = new PlaybackController;
-        mChore.CreateInstance(7, nullptr, mpController.get());
-        mpController->Play();
-        mpController->SetTime(1.0f);
-        ChoreInst::UpdateAll();
-    }
     Node* Neck() const { return mpInstance->FindNode(Symbol("neck")); }
     Quaternion NeckFacingAfterPose() {
-        AdvanceFrameCounter();
-        mpInstance->UpdatePose();
+        PoseFrame();
         return Neck()->GetGlobalTransform().mRot;
     }
 
-    AnimatedValueRoutes mSavedRoutes;
-    Scene* mpScene = nullptr;
-    Agent* mpHero = nullptr;
     Agent* mpGuard = nullptr;
-    Agent* mpEye = nullptr;
-    SkeletonInstance* mpInstance = nullptr;
-    Chore mChore;
-    Ptr<PlaybackController> mpController;
 };
 
 // Played by the chore, the look-at turns the hero's neck toward the guard, within its limits; its end
@@ -170,25 +126,8 @@ TEST_F(LookAtChore, CamTargetsTheScenesCamera) {
 TEST_F(LookAtChore, ChoreFilesCarryTheLookAt) {
     Procedural_LookAt* const written = MakeLookChore("guard");
     written->SetHostNode(String("neck"));
-    std::vector<uint8_t> bytes;
-    const auto write = [&bytes](Chore& chore) {
-        bytes.clear();
-        MetaStream s;
-        s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("look.chore", &bytes),
-                        MetaStream::eMetaStream_Write);
-        s.SetWriteEnciphered(false);
-        EXPECT_TRUE(chore.Serialize(s));
-        EXPECT_TRUE(s.Close());
-    };
-    const auto read = [&bytes](Chore& chore) {
-        MetaStream s;
-        return s.OpenOwnedFile(std::make_unique<MetaStreamMemoryFile>("look.chore", bytes),
-                               MetaStream::eMetaStream_Read) &&
-               chore.Serialize(s);
-    };
-    write(mChore);
     Chore back;
-    ASSERT_TRUE(read(back));
+    ASSERT_TRUE(ReadChoreBytes(WriteChoreBytes(mChore), back));
     ASSERT_EQ(back.GetNumResources(), 1);
     ASSERT_EQ(back.GetResource(0)->GetEmbeddedType(), GetMetaClassDescription<Procedural_LookAt>());
     const auto* const lookAt = static_cast<Procedural_LookAt*>(back.GetResource(0)->GetEmbeddedObject());
@@ -198,10 +137,10 @@ TEST_F(LookAtChore, ChoreFilesCarryTheLookAt) {
 
     // A second value in the look-at's animation is damage.
     written->AddValue(new SingleValue<float>);
-    write(mChore);
+    const std::vector<uint8_t> bytes = WriteChoreBytes(mChore);
     Chore damaged;
     const ConsoleErrorCount errors;
-    EXPECT_FALSE(read(damaged));
+    EXPECT_FALSE(ReadChoreBytes(bytes, damaged));
     EXPECT_GE(errors.Errors(), 1);
     EXPECT_EQ(damaged.GetNumResources(), 0);
     EXPECT_EQ(damaged.GetNumAgents(), 0);

@@ -172,6 +172,7 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: IdleSlotDefaults\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: MovieCaptureInfo\n",
+         "[3 TypeReg] Register: ProceduralEyes\n",
          "[3 TypeReg] Register: Rect\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: SkeletonPoseValue\n",
@@ -401,14 +402,17 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
 // two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
 // palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
-// lists.
+// lists. The picture in picture "pip" draws the same five items again through "cam", into the share of
+// the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2 of each side.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
-                         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
+         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 5 items",
+         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
