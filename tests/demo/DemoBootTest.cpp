@@ -604,6 +604,21 @@ TEST(DemoBoot, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
     EXPECT_EQ(run.mConsole.find("Demo: ball landed", first + 1), std::string::npos) << "told once";
 }
 
+// Path movement: once the camera is back the story walks the hero over the quay's walk boxes (demo.wbox)
+// to a corner, where his path reaches, waits for the walk, and walks him home again with the waiting form.
+TEST(DemoBoot, TheHeroWalksAPathOverTheQuayAndBack) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera followed the hero",
+                                       "[0 ScriptOutput] Demo: the hero's path reaches its end: true",
+                                       "[0 ScriptOutput] Demo: the hero walked to -1, 0, 3.5",
+                                       "[0 ScriptOutput] Demo: the hero walked back to 0.5, 0, 2",
+                                       "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

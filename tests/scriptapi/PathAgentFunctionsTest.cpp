@@ -12,8 +12,10 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/nav/InstallNavSeams.h"
+#include "scene/nav/PathList.h"
 #include "scene/nav/PathMover.h"
 #include "scene/nav/PathTo.h"
 #include "scene/nav/WalkBoxes.h"
@@ -130,6 +132,9 @@ TEST_F(PathAgentFunctions, QueriesWithAndWithoutAPath) {
     EXPECT_EQ(Run("local p = PathAgentSamplePath('hero', 1.5) return p.x"), "2");
     EXPECT_EQ(Run("return PathAgentDoesPathReachDestination('hero')"), "true");
     EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "false");
+    // A crossed index the walk boxes do not have blocks nothing.
+    mover->GetPath()->mCrossedTris.insert(1000);
+    EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "false");
     Run("WalkBoxesDisableTri('strip', 4)");
     EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "true");
     Run("WalkBoxesEnableAll('strip')");
@@ -200,6 +205,24 @@ TEST_F(PathAgentFunctions, FacingTurnsOnlyAboutUpAndMatchingCopiesThePlace) {
     EXPECT_NEAR(mpHero->GetNode()->GetLocalTransform().mTrans.x, -1.5f, 1e-5f);
     forward = world.mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+}
+
+// Facing the camera: the agent of the scene's active camera, at its height or not.
+TEST_F(PathAgentFunctions, FaceCameraTurnsTowardTheActiveCamerasAgent) {
+    Run("PathAgentFaceCamera('hero')");
+    Vector3 forward = mpHero->GetNode()->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(forward.z, 1.0f, 1e-5f); // no camera: nothing turns
+    Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"), Vector3(0.5f, 2.0f, -3.0f),
+                                             Quaternion(), false);
+    Agent::ProcessPendingAgents();
+    Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+    camera->SetAgent(cam);
+    camera->Activate();
+    Run("PathAgentFaceCamera('hero')");
+    forward = mpHero->GetNode()->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(forward.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, -1.0f, 1e-5f);
 }
 
 // Beside the target along its use direction (turned by the target), as far as both radii; without
