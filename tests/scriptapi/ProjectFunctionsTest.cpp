@@ -6,7 +6,9 @@
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
 #include "app/platform/Platform_Linux.h"
+#include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Rect.h"
 #include "foundation/FrameTiming.h"
 #include "object/PropertySet.h"
 #include "script/LUAFunction.h"
@@ -89,6 +91,29 @@ TEST_F(ProjectFunctions, FullScreenAndWindow) {
     Run("FullScreen(0)");
     EXPECT_EQ(Run("return IsFullScreen()"), "true");
     EXPECT_EQ(StoredWindowed(), "false");
+}
+
+// Going windowed puts the window back where the preference "Game Window Position" says; going full screen
+// leaves it where it is.
+TEST_F(ProjectFunctions, WindowReturnsToItsPosition) {
+    GameWindow* const window = GameWindow::Get();
+    ASSERT_NE(window, nullptr);
+    window->SetPosition(10, 20);
+    Rect stored;
+    stored.left = 120;
+    stored.top = 80;
+    Prefs()->SetKeyValue(kPropKeyGameWindowPosition, stored);
+    StartWindowed(true);
+    Run("FullScreen(true)");
+    int32_t x = 0;
+    int32_t y = 0;
+    window->GetPosition(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    Run("FullScreen(false)");
+    window->GetPosition(x, y);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 80);
 }
 
 // A name is kept whole up to 511 bytes, the buffer's size less its terminating zero; a friendly name that
