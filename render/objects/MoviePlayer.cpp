@@ -80,16 +80,18 @@ bool MoviePlayer::CreateModuleProps() {
 
 void MoviePlayer::SetAgent(Agent* agent) {
     mpAgent = agent;
-    PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr;
-    if (!props)
-        return;
+    if (PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr)
+        BindKeys(*props);
+}
+
+void MoviePlayer::BindKeys(PropertySet& props) {
     const MovieKeys& keys = Keys();
-    Bind(*props, keys.mName, *this, &M::SetMovieName);
-    Bind(*props, keys.mTextureName, *this, &M::SetTextureName);
-    Bind(*props, keys.mLooping, *this, &M::SetLooping);
-    Bind(*props, keys.mPlaying, *this, &M::SetPlaying);
-    Bind(*props, keys.mVolumeScale, *this, &M::SetVolumeScale);
-    props->CallAllCallbacks(this);
+    Bind(props, keys.mName, *this, &M::SetMovieName);
+    Bind(props, keys.mTextureName, *this, &M::SetTextureName);
+    Bind(props, keys.mLooping, *this, &M::SetLooping);
+    Bind(props, keys.mPlaying, *this, &M::SetPlaying);
+    Bind(props, keys.mVolumeScale, *this, &M::SetVolumeScale);
+    props.CallAllCallbacks(this);
 }
 
 void MoviePlayer::ClearMovie() {

@@ -38,6 +38,8 @@ public:
     // Takes the agent and binds "Movie name", "Movie texture name", "Movie looping", "Movie playing" and
     // "Movie volume scale", applying their values at once.
     void SetAgent(Agent* agent);
+    // The same five keys bound on the set, applied at once.
+    void BindKeys(PropertySet& props);
 
     // An empty name, one that is not a bare resource name, or one no mounted folder holds clears the
     // movie; another found name is stored as its full path and marks the movie changed.

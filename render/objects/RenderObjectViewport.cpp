@@ -7,6 +7,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Callbacks.h"
 #include "foundation/Console.h"
+#include "foundation/ScalarMath.h"
 #include "object/ModulePropertyFile.h"
 #include "object/PropertySet.h"
 #include "render/frame/FrameSeams.h"
@@ -44,9 +45,9 @@ template <class Arg> void Bind(PropertySet& props, const Symbol& key, V& viewpor
         props.AddKeyCallback(key, callback);
 }
 
-// Single precision, truncated toward zero.
+// Single precision, truncated toward zero (out of range: the processor's indefinite integer).
 int32_t Pixels(float fraction, int32_t extent) {
-    return int32_t(fraction * float(extent));
+    return TruncateToInt32(fraction * float(extent));
 }
 
 } // namespace
@@ -98,14 +99,16 @@ void RenderObject_Viewport::SetAgent(Agent* agent) {
             props->RemoveCallbacksOf(this);
     mpAgent = agent;
     mbReported = false;
-    PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr;
-    if (!props)
-        return;
-    Bind(*props, KeyOrigin(), *this, &V::SetViewportOrigin);
-    Bind(*props, KeySize(), *this, &V::SetViewportSize);
-    Bind(*props, KeyCamera(), *this, &V::SetCamera);
-    Bind(*props, KeyRelative(), *this, &V::SetViewportRelative);
-    props->CallAllCallbacks(this);
+    if (PropertySet* const props = agent ? agent->GetAgentProps().GetObject() : nullptr)
+        BindKeys(*props);
+}
+
+void RenderObject_Viewport::BindKeys(PropertySet& props) {
+    Bind(props, KeyOrigin(), *this, &V::SetViewportOrigin);
+    Bind(props, KeySize(), *this, &V::SetViewportSize);
+    Bind(props, KeyCamera(), *this, &V::SetCamera);
+    Bind(props, KeyRelative(), *this, &V::SetViewportRelative);
+    props.CallAllCallbacks(this);
 }
 
 void RenderObject_Viewport::GetRenderViewport(RenderViewport& out) const {
@@ -115,15 +118,16 @@ void RenderObject_Viewport::GetRenderViewport(RenderViewport& out) const {
         GetRenderViewportSize(width, height);
         const IntPoint offset = GetRenderViewportOffset();
         const float top = mbOriginAtBottom ? 1.0f - mViewportOrigin.y - mViewportSize.y : mViewportOrigin.y;
-        out.mX = Pixels(mViewportOrigin.x, width) + offset.x;
-        out.mY = Pixels(top, height) + offset.y;
+        // The offset is added as the processor adds: wrapping, never undefined.
+        out.mX = int32_t(uint32_t(Pixels(mViewportOrigin.x, width)) + uint32_t(offset.x));
+        out.mY = int32_t(uint32_t(Pixels(top, height)) + uint32_t(offset.y));
         out.mWidth = Pixels(mViewportSize.x, width);
         out.mHeight = Pixels(mViewportSize.y, height);
     } else {
-        out.mX = int32_t(mViewportOrigin.x);
-        out.mY = int32_t(mViewportOrigin.y);
-        out.mWidth = int32_t(mViewportSize.x);
-        out.mHeight = int32_t(mViewportSize.y);
+        out.mX = TruncateToInt32(mViewportOrigin.x);
+        out.mY = TruncateToInt32(mViewportOrigin.y);
+        out.mWidth = TruncateToInt32(mViewportSize.x);
+        out.mHeight = TruncateToInt32(mViewportSize.y);
     }
     out.mMinZ = 0.0f;
     out.mMaxZ = 1.0f;

@@ -44,6 +44,8 @@ public:
     // Takes the agent and binds "Viewport Origin", "Viewport Size", "Viewport Camera" and "Viewport
     // Relative" of its property set, applying their values at once.
     void SetAgent(Agent* agent);
+    // The same four keys bound on the set, applied at once.
+    void BindKeys(PropertySet& props);
     // From now on the y of a relative viewport counts from the bottom of the render viewport.
     void SetOriginAtBottom() { mbOriginAtBottom = true; }
 

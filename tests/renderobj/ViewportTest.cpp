@@ -3,6 +3,7 @@
 // writes its module file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ TEST_F(ViewportTest, RectangleOnTheRenderViewport) {
         {"corner, origin at the top", true, false, {0.75f, 0.1f}, {0.2f, 0.2f}, 960, 112, 256, 144},
         {"absolute", false, false, {10.7f, 20.2f}, {100.9f, 50.5f}, 10, 20, 100, 50},
         {"absolute, left of the screen", false, true, {-3.7f, 0.0f}, {0.9f, 2.0f}, -3, 0, 0, 2},
+        // Beyond what a pixel count holds: the processor's indefinite integer, never undefined.
+        {"absolute, out of range", false, false, {3e9f, 0.0f}, {-1e20f, 1.0f}, INT32_MIN, 0, INT32_MIN, 1},
     };
     for (const Case& c : cases) {
         RenderObject_Viewport viewport(nullptr);

@@ -304,6 +304,49 @@ TEST_F(PathAgentFunctions, AreaAroundAnAgentNeedsItsSelectionBox) {
     EXPECT_THAT(disabled, ElementsAre(8, 9, 12, 13));
 }
 
+// Arguments that name nothing, tables that are no agents, NaN and huge numbers: each function answers its
+// failure result and nothing walks.
+TEST_F(PathAgentFunctions, DamagedArgumentsGiveTheFailureResults) {
+    struct Case {
+        const char* mpCall;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return PathAgentTo('nobody', {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo({}, {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo('hero', {x=0/0, y=0/0, z=0/0})", "nil"},
+        {"return PathAgentIsPathing({})", "false"},
+        {"return PathAgentGetSpeedScale(0/0)", "0"},
+        {"return PathAgentGetWalkBoxes(1e38)", "nil"},
+        {"return PathAgentDoesPathReachDestination()", "false"},
+        {"return PathAgentIsBlocked('nobody')", "false"},
+        {"return PathAgentGetPathDistanceRemaining({})", "0"},
+        {"local p = PathAgentSamplePath('nobody', 0/0) return p.x + p.y + p.z", "0"},
+        {"local p = PathAgentGetUsePosition('hero', {}) return p.x + p.y + p.z", "0"},
+        {"return WalkBoxesValidatePosition({}, {x=1, y=0, z=0.5})", "false"},
+        // A position that does not convert reads as (0, 0, 0), the strip's corner.
+        {"return WalkBoxesValidatePosition('strip', 'no position')", "true"},
+        {"local p = WalkBoxesPosOnWalkBoxes({x=1, y=0, z=0.5}, 0, 'lost') return p.x .. ',' .. p.z", "1,0.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.mpCall), c.mpResult) << c.mpCall;
+    for (const char* call :
+         {"PathAgentStop({})", "PathAgentSetSpeedScale('hero', 0/0)",
+          "PathAgentSetMaxPathLength('nobody', 2)", "PathAgentFacePos('hero', {x=0/0, y=0, z=0})",
+          "PathAgentMatchAgent('hero', 'nobody')", "WalkBoxesDisableTri('strip', 1e38)",
+          "WalkBoxesSetVertexPos('strip', -1, {x=1, y=1, z=1})", "WalkBoxesEnableAll({})",
+          "WalkBoxesDisableAreaAroundAgent('strip', 'nobody', 0/0)",
+          "WalkBoxesEnableAreaAroundAgent('lost', 'hero')"})
+        EXPECT_EQ(Run(call), "nil") << call;
+    for (int i = 0; i < Strip().GetTriCount(); ++i)
+        EXPECT_FALSE(Strip().HasFlag(i, WalkBoxes::kTriDisabled)) << i;
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "false");
+    // An index that is no number reads as 0.
+    Run("WalkBoxesDisableTri('strip', 0/0)");
+    EXPECT_TRUE(Strip().HasFlag(0, WalkBoxes::kTriDisabled));
+    TakeLines();
+}
+
 TEST_F(PathAgentFunctions, ClickPosWithoutACameraReportsAndAnswersNil) {
     TakeLines();
     EXPECT_EQ(Run("return WalkBoxesGetClickPos()"), "nil");
