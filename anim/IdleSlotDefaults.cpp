@@ -17,9 +17,6 @@ using Member = MetaMemberDescription;
 constexpr int32_t kMetaOpTypeQuery4 = 4;
 constexpr int32_t kMetaOpTypeQuery34 = 34;
 
-constexpr float kUnsetTime = -1.0f;
-constexpr int32_t kUnsetStyle = 1;
-
 const char* const kSlotKeys[] = {
     "Idle Defaults: Background Slot", "Idle Defaults: Idle Slot 1",  "Idle Defaults: Idle Slot 2",
     "Idle Defaults: Idle Slot 3",     "Idle Defaults: Idle Slot 4",  "Idle Defaults: Idle Slot 5",
@@ -58,8 +55,8 @@ int SettingsCheckState(void* object, Desc*, Member*, void* ud) {
 
 void IdleSlotDefaults::SetUnset() {
     for (IdleTransitionSettings* t : {&mTransitionInDefault, &mTransitionDefault, &mTransitionOutDefault}) {
-        t->mTransitionTime = kUnsetTime;
-        t->mTransitionStyle = kUnsetStyle;
+        t->mTransitionTime = IdleTransitionSettings::kUnsetTime;
+        t->mTransitionStyle = IdleTransitionSettings::kUnsetStyle;
     }
     mBasePriority = kNoBasePriority;
 }

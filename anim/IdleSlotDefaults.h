@@ -7,8 +7,15 @@
 #include "object/MetaClassGetter.h"
 
 struct IdleTransitionSettings {
-    float mTransitionTime = 0.25f; // seconds
-    int32_t mTransitionStyle = 4;
+    // What a new record holds, and what a setting given nowhere falls back to.
+    static constexpr float kDefaultTime = 0.25f;
+    static constexpr int32_t kDefaultStyle = 4;
+    // The values that say a record carries no setting of its own.
+    static constexpr float kUnsetTime = -1.0f;
+    static constexpr int32_t kUnsetStyle = 1;
+
+    float mTransitionTime = kDefaultTime; // seconds
+    int32_t mTransitionStyle = kDefaultStyle;
     // What is stored in place of the style: serialising copies the style in and back out.
     int32_t mTransitionStyleDummy = 0;
 };
@@ -18,13 +25,14 @@ struct IdleSlotDefaults {
     // kNoBasePriority; the friendly name stays.
     void SetUnset();
 
-    // A base priority that says none was given.
+    // A base priority that says none was given, and the one a slot without any has.
     static constexpr int32_t kNoBasePriority = -99999;
+    static constexpr int32_t kDefaultBasePriority = 100;
 
     IdleTransitionSettings mTransitionInDefault;
     IdleTransitionSettings mTransitionDefault;
     IdleTransitionSettings mTransitionOutDefault;
-    int32_t mBasePriority = 100;
+    int32_t mBasePriority = kDefaultBasePriority;
     Symbol mSlotFriendlyName;
 };
 

@@ -10,8 +10,6 @@ constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 constexpr int kValueShift = 16;
 constexpr uint32_t kInitialSeed = 1u;
-// 1 / kEngineRandomMax as single precision has it.
-constexpr float kReciprocalOfMax = 3.0518509e-05f;
 
 uint32_t gState = kInitialSeed;
 
@@ -30,6 +28,6 @@ int32_t EngineRandomPick(int32_t count) {
     const float r = float(EngineRandom());
     if (count <= 0)
         return -1;
-    const int32_t index = int32_t((float(count - 1) + 1.0f) * (r * kReciprocalOfMax));
+    const int32_t index = int32_t((float(count - 1) + 1.0f) * (r * kEngineRandomReciprocal));
     return std::min(index, count - 1);
 }

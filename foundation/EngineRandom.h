@@ -4,6 +4,9 @@
 #include <cstdint>
 
 inline constexpr int32_t kEngineRandomMax = 32767;
+// 1 / kEngineRandomMax as single precision has it (bits 0x38000100): a value times this is a fraction
+// from 0 to 1, both ends included.
+inline constexpr float kEngineRandomReciprocal = 3.0518509e-05f;
 
 // The next value, 0 to kEngineRandomMax. Main thread only.
 int32_t EngineRandom();

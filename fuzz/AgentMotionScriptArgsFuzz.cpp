@@ -1,7 +1,7 @@
-// Fuzz target: the physics movement and the agent transform and hierarchy script functions called with
-// arguments of every kind (names, tables, vectors with NaN and huge parts, end-mode words, agents, nil), over
-// an open scene whose done callback destroys agents and stops motions; frames of a stepped clock run after
-// the calls.
+// Fuzz target: the physics movement and the agent transform, hierarchy and property script functions called
+// with arguments of every kind (names, tables, vectors with NaN and huge parts, end-mode words, agents, nil),
+// over an open scene whose done callback destroys agents and stops motions; frames of a stepped clock run
+// after the calls.
 #include <string>
 
 #include "app/seams/Seams.h"
@@ -9,6 +9,7 @@
 #include "foundation/Periodic.h"
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
+#include "foundation/Symbol.h"
 #include "foundation/Vector.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/ScriptAgentCheck.h"
@@ -76,6 +77,24 @@ const char* const kFunctions[] = {
     "AgentGetChild",
     "AgentGetChildren",
     "AgentGetAttachments",
+    "AgentGetProperties",
+    "AgentGetTransientProperties",
+    "AgentGetRuntimeProperties",
+    "AgentGetSceneProperties",
+    "AgentGetClassProperties",
+    "AgentGetProperty",
+    "AgentHasProperty",
+    "AgentSetProperty",
+    "AgentSetSceneProperty",
+    "AgentRemovePropertyKeyValues",
+    "AgentImportPropertyKeyValues",
+    "AgentImportAgentPropertyKeyValues",
+    "AgentIsParentProperty",
+    "AgentGetControllers",
+    "AgentGetPriorityOfHighestPriorityContoller",
+    "AgentSetLightingForAllTextures",
+    "AgentHasAlphaBlendedTexture",
+    "AgentResetSkeletonHomogenousInfo",
 };
 const char* const kArguments[] = {
     "nil",
@@ -89,6 +108,11 @@ const char* const kArguments[] = {
     "'OnDone'",
     "'neck'",
     "'Skeleton Instance'",
+    "'hero.prop'",
+    "'Walk Speed'",
+    "'Render Lighting Groups'",
+    "AgentGetProperties('hero')",
+    "AgentGetSceneProperties('ball')",
     "{x = 0, y = 0, z = 0, w = 0}",
     "{}",
     "{x = 1, y = 2, z = 3}",
@@ -135,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene* const street = static_cast<Scene*>(GetMetaClassDescription<Scene>()->New());
     street->SetName(String("street.scene"));
     cache.AddObject(String("street.scene"), street, GetMetaClassDescription<Scene>());
-    cache.AddObject(String("hero.prop"), new PropertySet(), GetMetaClassDescription<PropertySet>());
+    PropertySet* const heroSet = new PropertySet();
+    heroSet->SetKeyValue(Symbol("Walk Speed"), 1.5f);
+    cache.AddObject(String("hero.prop"), heroSet, GetMetaClassDescription<PropertySet>());
     street->Open();
     for (const char* name : {"hero", "ball"})
         street->CreateAgent(String(name), Handle<PropertySet>(String("hero.prop")), Vector3(0.0f, 1.0f, 0.0f),

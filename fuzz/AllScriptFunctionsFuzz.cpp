@@ -48,12 +48,15 @@
 namespace {
 
 // Left out: what would end the process or wait on something outside the game (a script thread waits by
-// yielding, which is fuzzed), what writes or deletes files in the user's own folders, and what sends
-// requests to hosts on the network.
+// yielding, which is fuzzed), what writes or deletes files in the user's own folders, what starts other
+// programs or replaces the script state, and what sends requests to hosts on the network.
 const char* const kDenied[] = {
     "EngineQuit",              // ends the engine
     "SavePrefs",               // writes the user's preference file
     "SaveLoadRemoveUserFiles", // deletes every file of the user's save folder
+    "RegistrySetValue",        // writes the user's settings
+    "Execute",                 // starts whatever program the arguments name
+    "LoadScript",              // replaces the whole script state at the next frame
     "HttpGetAndWait",          // the HTTP requests: any host the arguments name
     "HttpGetAsync",
     "HttpPostAndWait",

@@ -1,4 +1,5 @@
-// The process and its children over POSIX: /proc/self/exe, getcwd, _exit, posix_spawn and wait4.
+// The process and its children over POSIX: /proc/self/exe, getcwd, _exit, posix_spawn and wait4, and
+// detached programs reaped by a background thread.
 #include "platform/Process.h"
 
 #include "platform/Clock.h"
@@ -9,8 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
+#include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -23,7 +28,85 @@ double ProcessorSeconds(const rusage& usage) {
     return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / kMicrosecondsPerSecond;
 }
+
+// Frees the spawn attributes and file actions on every way out.
+struct SpawnSetup {
+    posix_spawnattr_t mAttributes;
+    posix_spawn_file_actions_t mActions;
+    SpawnSetup() {
+        posix_spawnattr_init(&mAttributes);
+        posix_spawn_file_actions_init(&mActions);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&mActions);
+        posix_spawnattr_destroy(&mAttributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// The child usually outlives nothing of ours; nobody else waits for it, so a thread does.
+void ReapInBackground(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to reap it: the ended child stays a zombie until this process ends.
+    }
+}
 } // namespace
+
+std::string FindProgramOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return std::string();
+    const char* const path = std::getenv("PATH");
+    if (!path)
+        return std::string();
+    const std::string folders(path);
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry is the current folder, as the shell takes it.
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, std::string& error) {
+    std::vector<std::string> argText;
+    argText.push_back(program);
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    // Its own session: closing the engine's terminal does not end it.
+    posix_spawnattr_setflags(&setup.mAttributes, POSIX_SPAWN_SETSID);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.mActions, folder.c_str());
+    pid_t pid = -1;
+    const int failure =
+        posix_spawnp(&pid, program.c_str(), &setup.mActions, &setup.mAttributes, argv.data(), environ);
+    if (failure != 0) {
+        error = std::strerror(failure);
+        return false;
+    }
+    ReapInBackground(pid);
+    return true;
+}
 
 std::string GetExecutablePath() {
     char buffer[PATH_MAX];

@@ -16,6 +16,18 @@ std::string AbsolutePath(const std::string& path);
 // Flushes the C streams, then ends the process at once with the code: no exit-time destructors run.
 [[noreturn]] void EndProcess(int exitCode);
 
+// The full path of the program a bare name (no '/') starts: the first executable file of that name in
+// the folders of the PATH, in order. Empty when none has it, or for a name with '/' or none.
+std::string FindProgramOnPath(const std::string& name);
+
+// Starts a program that runs on its own: in its own session, in `folder` (empty: the folder this process
+// started in), with the arguments (the program name is added in front) and this process's environment.
+// A program name without '/' is looked up on the PATH; a relative one with '/' is taken from `folder`.
+// Nobody waits for it: a background thread reaps it when it ends. False, with `error` set, when it
+// cannot start (no such program or folder, not executable); no shell ever sees the arguments.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, std::string& error);
+
 // A program started as a child process. The destructor kills a child still running and reaps it.
 class ChildProcess {
 public:

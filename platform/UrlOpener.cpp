@@ -1,14 +1,9 @@
-// Opening addresses: a spawned opener program reaped by a background thread, or the headless record.
+// Opening addresses: a detached opener program, or the headless record.
 #include "platform/UrlOpener.h"
 
-#include <cerrno>
-#include <mutex>
-#include <system_error>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
+#include "platform/Process.h"
 
-extern char** environ;
+#include <mutex>
 
 namespace platform {
 
@@ -26,23 +21,9 @@ OpenedRecord& Record() {
 } // namespace
 
 bool DesktopUrlOpener::Open(std::string_view address) {
-    std::string program = mProgram;
-    std::string argument(address);
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return false;
-    // The opener usually ends at once, leaving the browser behind; nobody waits for it here.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to reap it: the ended opener stays a zombie until this process ends.
-    }
-    return true;
+    // The opener usually ends at once, leaving the browser behind.
+    std::string error;
+    return StartDetached(mProgram, {std::string(address)}, std::string(), error);
 }
 
 bool HeadlessUrlOpener::Open(std::string_view address) {

@@ -22,6 +22,7 @@
 class Agent;
 class Camera;
 struct BoundingBox;
+struct DrawContext;
 class CameraLayer;
 class HandleObjectInfo;
 class PropertySet;
@@ -315,6 +316,11 @@ public:
     void GetCamerasViewingAgent(Agent* agent, DCArray<Ptr<Camera>>& cameras);
 
     // ---- render objects ----
+    // Every render object of a visible agent adds its items to the context's lists, in list order.
+    void DrawRenderObjects(DrawContext& context);
+    // The camera of the agent the record of that name holds; null when the record, its agent or the
+    // camera is missing.
+    Camera* FindAgentCamera(const Symbol& agentName);
     void AddRenderObject(RenderObjectInterface* object);
     void RemoveRenderObject(RenderObjectInterface* object);
     const LinkedList<RenderObjectInterface>& GetRenderObjects() const { return mRenderObjects; }

@@ -50,6 +50,11 @@ Camera* CameraOf(const Agent* agent) {
 
 } // namespace
 
+Camera* Scene::FindAgentCamera(const Symbol& agentName) {
+    const AgentInfo* const info = FindAgentInfo(agentName);
+    return info ? CameraOf(info->mpAgent) : nullptr;
+}
+
 void Scene::GetCameras(Set<Ptr<Camera>>& cameras) {
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))
         if (Camera* const camera = CameraOf(info->mpAgent))

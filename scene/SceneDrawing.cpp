@@ -68,6 +68,13 @@ void Scene::PublishPostEffects(Camera* camera) const {
     post.mbCartoonOutlinesEnabled = mbFXCartoonEnabled;
 }
 
+void Scene::DrawRenderObjects(DrawContext& context) {
+    for (RenderObjectInterface* object = mRenderObjects.GetHead(); object;
+         object = LinkedList<RenderObjectInterface>::GetNext(object))
+        if (object->IsAgentVisible())
+            object->Draw(context);
+}
+
 void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
     if (mbHidden)
         return;
@@ -77,10 +84,7 @@ void Scene::BuildDrawLists(Camera* camera, uint32_t passMask) {
         context.mpLists = &mDrawLists;
         context.mPassMask = passMask;
         context.mpCamera = camera;
-        for (RenderObjectInterface* object = mRenderObjects.GetHead(); object;
-             object = LinkedList<RenderObjectInterface>::GetNext(object))
-            if (object->IsAgentVisible())
-                object->Draw(context);
+        DrawRenderObjects(context);
         mDrawLists.SortPasses(passMask);
     }
     // Viewports draw through their own cameras, so they build their lists without the scene's too.

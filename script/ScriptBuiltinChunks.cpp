@@ -12,7 +12,6 @@ const char* const kChunks[] = {
     "function cvResumeCoroutine(co, ...) return coroutine.resume(co, ...) end",
     "_cvbCollectGlobals = true",
     "function cvSetErrorOnGlobalCreation() _cvbCollectGlobals = false end",
-    "function cvAgttemptToWriteReadOnlyTable(t, k, v) Print(\"Attemp to write read only value\") end",
     "function cvDoSystemFile(name) _cvbCollectGlobals = true dofile(name) end",
     // Scripts written for Lua 5.0 iterate a table with "for k, v in t do"; 5.1 needs pairs(t).
     "function cvFixupLua50Script(text) "

@@ -1,8 +1,6 @@
-// Stand-ins for the two script functions the script host itself runs before their families arrive:
-// "Print", which the built-in read-only guard calls, and "InputMapperDeactivateAll", which every
-// shutdown runs. Their families' binding files replace them.
+// The stand-in for the script function the script host itself runs before its family arrives:
+// "InputMapperDeactivateAll", which every shutdown runs. Its family's binding file replaces it.
 #include "script/ScriptFunctionList.h"
-#include "script/ScriptHostState.h"
 
 namespace {
 
@@ -14,4 +12,3 @@ int luaInputMapperDeactivateAll(lua_State*) {
 } // namespace
 
 CV_SCRIPT_FUNCTION(Input, InputMapperDeactivateAll, &luaInputMapperDeactivateAll);
-CV_SCRIPT_FUNCTION(Engine, Print, &ScriptPrint);

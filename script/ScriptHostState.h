@@ -42,6 +42,10 @@ void ReportScriptFailure(std::string_view channel, std::string_view what, lua_St
 // The print function of every state and the error reporter behind "error" and "_ALERT".
 int ScriptPrint(lua_State* L);
 int ScriptReportErrors(lua_State* L);
+// "cvAgttemptToWriteReadOnlyTable" (table, key, value): the guard of read-only tables stores nothing and
+// warns on the console with kReadOnlyWriteWarning.
+inline constexpr const char* kReadOnlyWriteWarning = "Attemp to write read only value";
+int ScriptWarnReadOnlyWrite(lua_State* L);
 // The panic handler: reports the unprotected error before the script library ends the process.
 int ScriptPanic(lua_State* L);
 

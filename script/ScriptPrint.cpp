@@ -1,5 +1,5 @@
 // The console side of every script state: print, the error reporter that replaces "error" and
-// "_ALERT", and the panic handler.
+// "_ALERT", the read-only guard's warning, and the panic handler.
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "script/ScriptHostState.h"
@@ -52,6 +52,12 @@ int ScriptReportErrors(lua_State* L) {
         const char* text = lua_tolstring(L, i, &length);
         ReportLines(eConsoleError, kScriptErrorChannel, std::string_view(text, length));
     }
+    return 0;
+}
+
+// Writes the warning itself: the script function "Print" does nothing, and a script may replace "print".
+int ScriptWarnReadOnlyWrite(lua_State*) {
+    ConsoleBase::Get().Report(eConsoleError, kScriptOutputChannel, kReadOnlyWriteWarning);
     return 0;
 }
 

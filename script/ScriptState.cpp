@@ -168,6 +168,7 @@ void ScriptManager::Initialize() {
     SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
     SetGlobalFunction(L, "print", &ScriptPrint);
     SetGlobalFunction(L, "error", &ScriptReportErrors);
+    SetGlobalFunction(L, "cvAgttemptToWriteReadOnlyTable", &ScriptWarnReadOnlyWrite);
 
     for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
         RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));

@@ -137,6 +137,9 @@ bool Platform::IsPackFolderInUse() const {
 bool Platform::IsDebuggerAttached() const {
     return false;
 }
+String Platform::GetUserLanguageEnglishName() const {
+    return String();
+}
 bool Platform::IsKeyDown(int32_t) const {
     return false;
 }

@@ -150,6 +150,8 @@ public:
     virtual int32_t GetSystemLanguage() const;
     // The language name of GetSystemLanguage, or what the installer chose.
     virtual String GetLanguage() const;
+    // The English name of the user's locale's language ("German"); empty when the system does not say.
+    virtual String GetUserLanguageEnglishName() const;
     // Whether this user may run the game.
     virtual bool VerifyGameExplorerAccess();
     virtual bool IsPackFolderInUse() const;

@@ -47,6 +47,21 @@ const LocaleLanguage kLocaleLanguages[] = {
     {"it", Platform::eLanguage_Italian},
 };
 
+// The nine languages by their ISO 639-1 codes, with the English names the system gives them.
+struct LocaleLanguageName {
+    const char* mpCode;
+    const char* mpEnglishName;
+};
+const LocaleLanguageName kLocaleLanguageNames[] = {
+    {"en", "English"},  {"fr", "French"}, {"it", "Italian"}, {"de", "German"}, {"es", "Spanish"},
+    {"ja", "Japanese"}, {"nl", "Dutch"},  {"zh", "Chinese"}, {"ko", "Korean"},
+};
+
+// "language[_territory][.codeset][@modifier]": the language part.
+std::string_view LocaleLanguageCode(std::string_view locale) {
+    return locale.substr(0, locale.find_first_of("_.@-"));
+}
+
 bool IsOpenableAddress(const String& address) {
     for (const char* const scheme : kOpenableSchemes) {
         const std::string_view prefix(scheme);
@@ -86,13 +101,20 @@ Platform_Linux::Platform_Linux(const Config& config)
       mSettings(config.mSettingsFolder) {}
 
 int32_t Platform_Linux::LanguageIndexFromLocale(std::string_view locale) {
-    // "language[_territory][.codeset][@modifier]"; "C" and "POSIX" name no language.
-    const size_t end = locale.find_first_of("_.@-");
-    const std::string_view language = locale.substr(0, end);
+    // "C" and "POSIX" name no language.
+    const std::string_view language = LocaleLanguageCode(locale);
     for (const LocaleLanguage& entry : kLocaleLanguages)
         if (pathname::EqualsIgnoreCase(language, entry.mpCode))
             return entry.mIndex;
     return eLanguage_English;
+}
+
+const char* Platform_Linux::LanguageEnglishNameFromLocale(std::string_view locale) {
+    const std::string_view language = LocaleLanguageCode(locale);
+    for (const LocaleLanguageName& entry : kLocaleLanguageNames)
+        if (pathname::EqualsIgnoreCase(language, entry.mpCode))
+            return entry.mpEnglishName;
+    return nullptr;
 }
 
 String Platform_Linux::GetFatalErrorText(int32_t code) {
@@ -182,6 +204,11 @@ String Platform_Linux::GetVideoAdapterDescription() const {
 
 int32_t Platform_Linux::GetSystemLanguage() const {
     return LanguageIndexFromLocale(mConfig.mLocale.View());
+}
+
+String Platform_Linux::GetUserLanguageEnglishName() const {
+    const char* const name = LanguageEnglishNameFromLocale(mConfig.mLocale.View());
+    return name ? String(name) : String();
 }
 
 String Platform_Linux::GetLanguage() const {

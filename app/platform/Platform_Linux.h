@@ -52,6 +52,9 @@ public:
     // The index of a locale's language ("fr_CA.UTF-8" is French): German, Spanish, French and
     // Italian are told apart, every other language is English.
     static int32_t LanguageIndexFromLocale(std::string_view locale);
+    // The English name of a locale's language when it is one of the nine of Platform::Language
+    // ("nl_BE.UTF-8" is "Dutch"); null for any other ("C", "pt_BR").
+    static const char* LanguageEnglishNameFromLocale(std::string_view locale);
     // The first box's text of ShowFatalError.
     static String GetFatalErrorText(int32_t code);
 
@@ -74,6 +77,7 @@ public:
     String GetVideoAdapterDescription() const override;
     int32_t GetSystemLanguage() const override;
     String GetLanguage() const override;
+    String GetUserLanguageEnglishName() const override;
     bool IsPackFolderInUse() const override { return mbPackFolderInUse; }
     bool IsDebuggerAttached() const override;
     bool WriteSettingInt(const String& section, const String& key, int32_t value) override;

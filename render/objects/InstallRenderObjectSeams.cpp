@@ -1,10 +1,11 @@
 // Installation of the render-object library into the seams below it: the built-in render resources
 // made and released with the device and reached through the built-in texture hooks, the splash screens
-// of the first frame, the renderable module's set-up (every agent that carries
-// "module_renderable.prop" gets its mesh render object, which follows its agent's hiding; every agent
-// that carries "module_text.prop" its text render object), the modules' default-file builders, the types
-// of the modules' keys, and the texture animation of meshes (values routed to them, mixed by the
-// per-agent update, dropped with their controller), and the shadow casters drawn into the shadow maps.
+// of the first frame, the modules' set-ups (every agent that carries "module_renderable.prop" gets its
+// mesh render object, which follows its agent's hiding; one that carries "module_text.prop" its text
+// render object, "module_viewport.prop" its viewport, "module_movieplayer.prop" its movie player), the
+// modules' default-file builders, the types of the modules' keys, and the texture animation of meshes
+// (values routed to them, mixed by the per-agent update, dropped with their controller), and the shadow
+// casters drawn into the shadow maps.
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "anim/AnimationPlay.h"
@@ -12,8 +13,10 @@
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
 #include "render/objects/BuiltInDrawResources.h"
+#include "render/objects/MoviePlayer.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/RenderObject_Text.h"
+#include "render/objects/RenderObject_Viewport.h"
 #include "render/objects/SkinningBlock.h"
 #include "render/objects/SphericalHarmonics.h"
 #include "render/objects/SplashScreens.h"
@@ -85,6 +88,14 @@ void SetupText(Agent& agent, const Handle<PropertySet>& module) {
     RenderObject_Text::SetupAgentModule(agent, module);
 }
 
+void BuildViewportModuleFile() {
+    RenderObject_Viewport::CreateModuleProps();
+}
+
+void BuildMoviePlayerModuleFile() {
+    MoviePlayer::CreateModuleProps();
+}
+
 } // namespace
 
 void InstallRenderObjectSeams() {
@@ -113,4 +124,10 @@ void InstallRenderObjectSeams() {
     RegisterTextMetaClassDescriptions();
     AgentModules::SetSetup(AgentModules::eSetup_Text, &SetupText);
     AgentModules::SetBuilder(AgentModules::eBuilder_Text, &RenderObject_Text::CreateModuleProps);
+    GetMetaClassDescription<RenderObject_Viewport>();
+    AgentModules::SetSetup(AgentModules::eSetup_Viewport, &RenderObject_Viewport::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Viewport, &BuildViewportModuleFile);
+    GetMetaClassDescription<MoviePlayer>();
+    AgentModules::SetSetup(AgentModules::eSetup_MoviePlayer, &MoviePlayer::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_MoviePlayer, &BuildMoviePlayerModuleFile);
 }

@@ -316,6 +316,8 @@ public:
                                                    const D3DMesh::TriangleSet& set);
     bool IsAlpha() const { return mbHasAlpha || mbForceAsAlpha || mbConstantAlpha; }
     bool IsForcedAlpha() const { return mbConstantAlpha || mbForceAsAlpha; }
+    // The "Render Force As Alpha" switch alone.
+    bool IsForceAsAlpha() const { return mbForceAsAlpha; }
     bool IsTranslucentConstantAlpha() const;
     // Whether the alpha pass writes depth for this object; forcedAlphaWritesDepth is the renderer's switch.
     bool WritesDepthInAlphaPass(bool forcedAlphaWritesDepth) const;

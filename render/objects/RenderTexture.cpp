@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsStructs.h"
 #include "render/C3RenderTarget.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTargetPool.h"
 #include "render/frame/FrameSeams.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/Node.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/Scene.h"
 
@@ -20,11 +21,16 @@ constexpr uint32_t kPassMain = 0x08;
 // The target's kind: colour format 2.
 constexpr int32_t kTargetKind = eTargetKind_RGB565;
 
-Camera* FindCamera(Scene& scene, const Symbol& agentName) {
-    Scene::AgentInfo* const info = scene.FindAgentInfo(agentName);
-    Agent* const agent = info ? info->mpAgent : nullptr;
-    Node* const node = agent ? agent->GetNode() : nullptr;
-    return node ? node->GetObjData<Camera>(Symbol(), false) : nullptr;
+// Without a device's answer (none made yet; its pool makes no target then anyway) a side stays below
+// this, so that it always fits the target's integer sides.
+constexpr float kSideWithoutDevice = 1 << 24;
+
+// A side within [kMinSide, the device's largest texture side]; NaN gives the smallest.
+int32_t ClampSide(float side, uint32_t largest) {
+    const float limit = largest > 0 ? float(largest) : kSideWithoutDevice;
+    if (!(side > float(RenderTexture::kMinSide)))
+        return RenderTexture::kMinSide;
+    return int32_t(std::min(side, limit));
 }
 
 } // namespace
@@ -76,12 +82,14 @@ void RenderTexture::Update(Scene* fallback) {
         scene->AddRenderTexture(this);
     }
     if (!mpCamera)
-        mpCamera = FindCamera(*scene, mCameraName);
+        mpCamera = scene->FindAgentCamera(mCameraName);
     Camera* const camera = mpCamera.get();
     if (!camera || mpRenderTarget)
         return;
-    const int32_t width = std::max(mSize, kMinSide);
-    const float height = std::max(float(width) / camera->GetAspectRatio(), float(kMinSide));
+    // "Render Size" comes from data: a size past what the device can hold would fail every frame.
+    const platform::GraphicsCaps& caps = RenderDevice::GetCaps();
+    const int32_t width = ClampSide(float(mSize), caps.MaxTextureWidth);
+    const int32_t height = ClampSide(float(width) / camera->GetAspectRatio(), caps.MaxTextureHeight);
     mpRenderTarget = RenderTargetPool::Acquire(uint32_t(width), uint32_t(height), kTargetKind);
 }
 
@@ -94,10 +102,7 @@ void RenderTexture::BuildDrawLists(Scene* scene) {
     context.mPassMask = kPassMain;
     context.mpCamera = camera;
     context.mbNested = true;
-    for (RenderObjectInterface* object = scene->GetRenderObjects().GetHead(); object;
-         object = LinkedList<RenderObjectInterface>::GetNext(object))
-        if (object->IsAgentVisible())
-            object->Draw(context);
+    scene->DrawRenderObjects(context);
     mLists.SortPasses(kPassMain);
 }
 

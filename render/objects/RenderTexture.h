@@ -38,8 +38,8 @@ public:
 
     // The mesh draw's update: joins the registry of the named scene (the fallback scene when none of that
     // name is open, or no name is set), finds the camera agent in it and, once both are known, takes a
-    // target for this frame (width the size, at least 16; height from the camera's aspect ratio, at least
-    // 16). Nothing when there is no scene.
+    // target for this frame (width the size, height from the camera's aspect ratio, each at least 16 and
+    // at most the device's largest texture side). Nothing when there is no scene.
     void Update(Scene* fallback);
     // Joins the scene's registry (leaving the one joined before); LeaveScene also forgets the camera.
     void JoinScene(Scene* scene);

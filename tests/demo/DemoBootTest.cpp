@@ -402,14 +402,17 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
 // two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
 // palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
-// lists.
+// lists. The picture in picture "pip" draws the same five items again through "cam", into the share of
+// the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2 of each side.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
-                         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
+         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 5 items",
+         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
@@ -599,6 +602,21 @@ TEST(DemoBoot, TheThrownBallLandsAndItsDoneCallbackNamesIt) {
         << run.mConsole;
     const size_t first = run.mConsole.find("Demo: ball landed");
     EXPECT_EQ(run.mConsole.find("Demo: ball landed", first + 1), std::string::npos) << "told once";
+}
+
+// Path movement: once the camera is back the story walks the hero over the quay's walk boxes (demo.wbox)
+// to a corner, where his path reaches, waits for the walk, and walks him home again with the waiting form.
+TEST(DemoBoot, TheHeroWalksAPathOverTheQuayAndBack) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the camera followed the hero",
+                                       "[0 ScriptOutput] Demo: the hero's path reaches its end: true",
+                                       "[0 ScriptOutput] Demo: the hero walked to -1, 0, 3.5",
+                                       "[0 ScriptOutput] Demo: the hero walked back to 0.5, 0, 2",
+                                       "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.

@@ -18,6 +18,7 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "script/ScriptManager.h"
 #include "tests/dialog/DlgRuntimeStubs.h"
+#include "tests/logic/LogicTestSupport.h"
 #include "tests/script/ScriptHostFixture.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -327,6 +328,36 @@ TEST_F(DlgRuntime, ScriptVisibilityResults) {
     EXPECT_TRUE(bare.IsVisible(nullptr, run.get()));
 }
 
+// The visibility rule decides alone when there is no other condition: a rule whose condition cannot hold
+// hides, and without the rule the object is visible again; dies-off hides only once visited, for every run
+// that shares the state set.
+TEST_F(DlgRuntime, RuleAndDiesOffVisibility) {
+    StubNode* const node = dlgstub::Add(*mDlg, "n");
+    const Ptr<DlgContext> run = NewRun();
+    Ptr<DlgNodeInstance> instance;
+    node->CreateInstance(instance, run, Handle<Dlg>());
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+    node->mVisCond.GetRule()->mConditions.mItems[String("A")] =
+        logictest::MakeItem("Missing Set", {{"visited", 1}});
+    EXPECT_FALSE(instance->IsVisible(node, run.get()));
+    node->mVisCond.DropRule();
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+
+    node->mVisCond.mbDiesOff = true;
+    EXPECT_TRUE(instance->IsVisible(node, run.get()));
+    instance->MarkVisited(node, run.get());
+    Ptr<DlgNodeInstance> later;
+    node->CreateInstance(later, NewRun(), Handle<Dlg>());
+    EXPECT_FALSE(later->mbDiedOff);
+    EXPECT_FALSE(later->IsVisible(node, NewRun().get())); // the mark is read from the shared state set
+    EXPECT_TRUE(later->mbDiedOff);
+    PropertySet otherState;
+    Ptr<DlgNodeInstance> elsewhere;
+    const Ptr<DlgContext> otherRun(new DlgContext(mhDlg, eDlgMode_Run, &mIDs, &otherState));
+    node->CreateInstance(elsewhere, otherRun, Handle<Dlg>());
+    EXPECT_TRUE(elsewhere->IsVisible(node, otherRun.get()));
+}
+
 // Node callbacks: the kind's begin callback, then the type-20 one, for every node that begins in run mode,
 // with the resource name unchanged, "dlg_id: " and the unsigned id, the run's id and the count before the
 // node ran; end callbacks with the count after. Modes 2 and 3 call none; choices and cases skip type 20.
@@ -366,15 +397,18 @@ TEST_F(DlgRuntime, NodeCallbacksByTypeAndMode) {
     EXPECT_EQ(Eval("return log"), "choice|dlg_id: 7|0;");
 }
 
-// Without a script host nothing is called and a console line says so.
-TEST_F(DlgRuntime, CallbacksWithoutAScriptHost) {
+// Without a script host no script text runs: no callback is called and a script condition is not run (the
+// node plays), each with a console line.
+TEST_F(DlgRuntime, NoScriptRunsWithoutAScriptHost) {
     SetNodeBeginCallback(9, String("Kind"));
-    dlgstub::Add(*mDlg, "a");
+    StubNode* const node = dlgstub::Add(*mDlg, "a");
+    node->mVisCond.mScriptVisCond = "false";
     ScriptManager::Shutdown();
     cvtest::ConsoleErrorCount console;
     mManager.RunDlg(NewRun(), DlgObjID("a"), false);
     mManager.Update();
-    EXPECT_EQ(console.Errors(), 1);
+    EXPECT_EQ(node->mUpdates, 1);
+    EXPECT_EQ(console.Errors(), 3); // the instance's and the node's visibility tests, the callback
     EXPECT_EQ(mManager.GetNumRunning(), 0);
     ScriptManager::Initialize();
 }
@@ -543,6 +577,38 @@ TEST_F(DlgRuntime, ContainerRunsItsChainNested) {
     const int stops = w->mStops;
     mManager.StopInstance(id, true, false);
     EXPECT_EQ(w->mStops, stops + 1);
+}
+
+// Instances that share an id (the nested runs of one container) are removed as themselves: the one that
+// finished goes, the one that waits stays.
+TEST_F(DlgRuntime, FinishedInstanceGoesNotItsNamesake) {
+    StubNode* const waits = dlgstub::Add(*mDlg, "w", Act::eWait);
+    StubNode* const quick = dlgstub::Add(*mDlg, "q");
+    const Ptr<DlgContext> run = NewRun();
+    DlgExecutor nested;
+    EXPECT_EQ(nested.RunDlg(run, DlgObjID("w"), false), run->GetID());
+    EXPECT_EQ(nested.RunDlg(run, DlgObjID("q"), false), run->GetID());
+    nested.Update();
+    ASSERT_EQ(nested.GetNumRunning(), 1);
+    const Ptr<DlgNodeInstance> current = nested.FindInstance(run->GetID())->GetCurrentNodeInstance();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetNode(), waits);
+    EXPECT_EQ(quick->mUpdates, 1);
+}
+
+// A waiting container whose nested run was stopped from outside finishes at its next update.
+TEST_F(DlgRuntime, ContainerWithNothingLeftFinishes) {
+    dlgstub::StubContainer* const slow = dlgstub::AddNode<dlgstub::StubContainer>(*mDlg, DlgObjID("slow"));
+    auto* const slowCase = dlgtest::AddChild<dlgstub::StubCase>(slow->mCases, "sc");
+    StubNode* const w = dlgstub::Add(*mDlg, "w", Act::eWait);
+    slowCase->mLink.SetTarget(w->mDlgObjID);
+    Ptr<DlgNodeInstance> container;
+    slow->CreateInstance(container, NewRun(), Handle<Dlg>());
+    EXPECT_EQ(container->Update(), eDlgNodeState_Waiting);
+    static_cast<dlgstub::StubContainerInstance*>(container.get())->GetExecutor().StopAll();
+    EXPECT_EQ(w->mStops, 1);
+    EXPECT_EQ(container->Update(), eDlgNodeState_Finished);
+    EXPECT_EQ(w->mUpdates, 1);
 }
 
 // A run from a child: the chain its head links to runs, visitors see the child once, and in run mode a

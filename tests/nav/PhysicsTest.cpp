@@ -305,6 +305,33 @@ TEST_F(PhysicsTest, DoneCallbacksMayStopAndStartMotions) {
     EXPECT_EQ(gPhysicsDone, (std::vector<std::string>{"a", "a"}));
 }
 
+// Stopping with callbacks deletes the motion before the callbacks run: a callback that stops its own agent
+// (and all agents) with callbacks again finds nothing left to stop, and one that starts a new motion keeps
+// it.
+TEST_F(PhysicsTest, StopWithCallbacksFromACallbackEndsAndKeepsANewMotion) {
+    static Agent* sBall = nullptr;
+    static int sCalls = 0;
+    sCalls = 0;
+    Agent* const ball = MakeBall("ball", Vector3());
+    sBall = ball;
+    Physics::GetDoneCallbacks().Add(NewCallback(+[](const String&) {
+        if (++sCalls > 1)
+            return;
+        Physics::StopMovingAgent(*sBall, true);
+        Physics::StopAllMovingAgents(true);
+        Physics::MoveAgentToByTime(*sBall, Vector3(0.0f, 0.0f, 2.0f), 1.0f, true, false);
+    }));
+    Physics::MoveAgentToByTime(*ball, Vector3(4.0f, 0.0f, 0.0f), 1.0f, true, false);
+    Physics::StopMovingAgent(*ball, true);
+    EXPECT_EQ(gPhysicsDone, std::vector<std::string>{"ball"});
+    EXPECT_EQ(sCalls, 1);
+    EXPECT_TRUE(Moving(ball)) << "the motion the callback started";
+    gPhysicsDone.clear();
+    Physics::StopAllMovingAgents(true);
+    EXPECT_EQ(gPhysicsDone, std::vector<std::string>{"ball"});
+    EXPECT_FALSE(Moving(ball));
+}
+
 // A time or speed that cannot make a motion starts none and leaves the running one alone; an agent torn
 // down while it moves leaves the list.
 TEST_F(PhysicsTest, UnusableDurationsAndTornDownAgents) {

@@ -1,12 +1,21 @@
 // The process and its children: executable path, start folder, exit codes of children, environment
-// passed on, their processor time, a killed child reaped, and the end of the process with its streams
-// written out.
+// passed on, their processor time, a killed child reaped, detached programs and the PATH lookup, and the
+// end of the process with its streams written out.
 #include "platform/Process.h"
 
 #include "tests/support/TempDir.h"
 
+#include "platform/FileSystem.h"
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +77,58 @@ TEST(Process, KillEndsARunningChild) {
     child.Kill();
     EXPECT_FALSE(child.IsRunning());
     EXPECT_FALSE(child.Start("/nonexistent/program", {}) && child.Wait(10000, code) && code == 0);
+}
+
+// A detached program runs in the folder given, in a session of its own, with its arguments as they are
+// (no shell reads them); nobody waits for it, so the test reads what it wrote once it appears.
+TEST(Process, DetachedProgramRunsInItsFolder) {
+    cvtest::TempDir temp;
+    const std::string script = temp.WriteFile(
+        "bin/report.sh",
+        "#!/bin/sh\n"
+        "{ pwd; echo \"$1|$2\"; read -r a b c d e sid rest < /proc/$$/stat; echo $sid; } > out.tmp\n"
+        "mv out.tmp out.txt\n");
+    chmod(script.c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::StartDetached("./report.sh", {"a b", "$HOME"}, temp.Path() + "/bin", error))
+        << error;
+    std::string text;
+    for (int attempt = 0; attempt < 1000 && text.empty(); ++attempt) {
+        std::ifstream in(temp.Path() + "/bin/out.txt");
+        std::getline(in, text, '\0');
+        if (text.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::istringstream lines(text);
+    std::string folder, arguments, session;
+    std::getline(lines, folder);
+    std::getline(lines, arguments);
+    std::getline(lines, session);
+    EXPECT_EQ(folder, platform::RealPath(temp.Path() + "/bin"));
+    EXPECT_EQ(arguments, "a b|$HOME");
+    EXPECT_NE(std::stol(session.empty() ? "0" : session), long(getsid(0)));
+
+    EXPECT_FALSE(platform::StartDetached("./missing.sh", {}, temp.Path() + "/bin", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(platform::StartDetached("./report.sh", {}, temp.Path() + "/no_folder", error));
+    EXPECT_FALSE(platform::StartDetached("cvengine_no_such_program_on_the_path", {}, std::string(), error));
+}
+
+// The first executable file of the name along the PATH; names with a folder part are not looked up.
+TEST(Process, ProgramsOnThePath) {
+    cvtest::TempDir temp;
+    chmod(temp.WriteFile("second/tool", "#!/bin/sh\n").c_str(), 0755);
+    temp.WriteFile("first/tool", "not executable");
+    chmod(temp.WriteFile("first/other", "#!/bin/sh\n").c_str(), 0755);
+    const char* const saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    setenv("PATH", (temp.Path() + "/first:" + temp.Path() + "/second").c_str(), 1);
+    EXPECT_EQ(platform::FindProgramOnPath("tool"), temp.Path() + "/second/tool");
+    EXPECT_EQ(platform::FindProgramOnPath("other"), temp.Path() + "/first/other");
+    EXPECT_EQ(platform::FindProgramOnPath("missing"), "");
+    EXPECT_EQ(platform::FindProgramOnPath("second/tool"), "");
+    EXPECT_EQ(platform::FindProgramOnPath(""), "");
+    setenv("PATH", savedPath.c_str(), 1);
 }
 
 // The process's end skips exit-time destructors but not the C streams' buffers: whatever the engine

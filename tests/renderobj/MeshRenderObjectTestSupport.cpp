@@ -49,6 +49,8 @@ MeshRenderObjectTest::MeshRenderObjectTest() {
     FillModuleDefaults(*mModule.GetObject());
     // Lamps of these tests inherit the light module's set (its keys' defaults are the light's own).
     MakeSet("module_light.prop");
+    // Screens of the movie tests inherit the movie player's set (they fill in its keys).
+    MakeSet("module_movieplayer.prop");
     AgentModules::LoadPropertySets();
     InstallRenderObjectSeams();
 

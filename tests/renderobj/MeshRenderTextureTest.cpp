@@ -4,9 +4,13 @@
 // frame's end gives the target back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/Quaternion.h"
 #include "object/PropertySet.h"
+#include "platform/graphics/GraphicsStructs.h"
 #include "render/C3RenderTarget.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTargetPool.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/TextureParameterBlock.h"
@@ -74,6 +78,39 @@ TEST_F(MeshRenderTextureTest, TargetSizedByTheCamera) {
     EXPECT_EQ(Width(texture), 16u);
     EXPECT_EQ(Height(texture), 16u);
     texture.ResetDrawLists();
+}
+
+// "Render Size" beyond the device's largest texture takes the largest side, and so does a height that a
+// tall camera would make larger; a size below the smallest takes the smallest.
+TEST_F(MeshRenderTextureTest, TargetFitsTheDevice) {
+    ASSERT_TRUE(mbDevice);
+    const uint32_t largestWidth = RenderDevice::GetCaps().MaxTextureWidth;
+    const uint32_t largestHeight = RenderDevice::GetCaps().MaxTextureHeight;
+    ASSERT_GE(largestWidth, 1024u);
+    ASSERT_GE(largestHeight, 1024u);
+    Camera* const camera = AddCameraAgent("mirror_cam", 2.0f);
+    ASSERT_NE(camera, nullptr);
+    struct Case {
+        int32_t size;
+        float aspect;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {1000000, 2.0f, largestWidth, largestWidth / 2},
+        {1000, 0.25f, 1000, std::min(4000u, largestHeight)},
+        {-5, 0.5f, 16, 32},
+    };
+    for (const Case& c : cases) {
+        RenderTexture texture;
+        texture.SetCameraName(Symbol("mirror_cam"));
+        texture.SetSize(c.size);
+        camera->SetAspectRatio(c.aspect);
+        texture.Update(mpScene);
+        ASSERT_NE(texture.GetRenderTarget(), nullptr) << c.size;
+        EXPECT_EQ(Width(texture), c.width) << c.size;
+        EXPECT_EQ(Height(texture), c.height) << c.size;
+        texture.ResetDrawLists();
+    }
 }
 
 // A named scene that is not open falls back to the drawing mesh's scene; another name leaves at once.

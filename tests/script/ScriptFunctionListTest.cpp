@@ -50,8 +50,8 @@ TEST_F(ScriptHostTest, RegistrationOrder) {
         {"return cvTestFamilyOrder()", "46"},
         {"return cvTestSameList()", "1"},
         {"return cvTestOneLine()", "27"},
-        // Nothing names the stand-ins' file: they are there because the script library links whole.
-        {"return type(Print) .. type(InputMapperDeactivateAll)", "functionfunction"},
+        // Nothing names the stand-in's file: it is there because the script library links whole.
+        {"return type(InputMapperDeactivateAll)", "function"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.code), c.result) << c.code;

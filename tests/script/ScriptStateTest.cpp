@@ -156,7 +156,7 @@ TEST_F(ScriptHostTest, ReferencesHoldTheKeysAndMetatables) {
 }
 
 // print joins its arguments without separators into one ScriptOutput line per text line; numbers print
-// in single precision.
+// in single precision. The read-only guard writes its warning there itself.
 TEST_F(ScriptHostTest, PrintComposesConsoleLines) {
     ScriptManager::Initialize();
     TakeLines();
@@ -169,7 +169,6 @@ TEST_F(ScriptHostTest, PrintComposesConsoleLines) {
         {"print()", {""}},
         {"print(true, 0.1, 1/3)", {"true0.100000001490120.33333334326744"}},
         {"print('two\\nlines')", {"two", "lines"}},
-        {"Print('through', 'Print')", {"throughPrint"}},
         {"cvAgttemptToWriteReadOnlyTable({}, 'k', 1)", {"Attemp to write read only value"}},
     };
     for (const Case& c : cases) {

@@ -36,3 +36,16 @@ TEST_F(EngineFunctions, NoEngineNoPreferences) {
     EXPECT_EQ(Eval("return select('#', SavePrefs(1, 2))"), "3");
     EXPECT_EQ(Eval("local a, b, saved = SavePrefs(1, 2) return tostring(saved)"), "false");
 }
+
+// "Print" does nothing at all; the read-only guard still warns on "ScriptOutput", by itself.
+TEST_F(EngineFunctions, PrintWritesNothingButTheGuardWarns) {
+    TakeLines();
+    EXPECT_EQ(Eval("return select('#', Print('x'))"), "0");
+    EXPECT_TRUE(TakeReports("ScriptOutput").empty());
+    EXPECT_EQ(Eval("local t = setmetatable({}, {__newindex = cvAgttemptToWriteReadOnlyTable}) "
+                   "t.k = 1 return rawget(t, 'k')"),
+              "nil");
+    const std::vector<std::string> warnings = TakeReports("ScriptOutput");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Attemp to write read only value");
+}

@@ -12,8 +12,10 @@
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/nav/InstallNavSeams.h"
+#include "scene/nav/PathList.h"
 #include "scene/nav/PathMover.h"
 #include "scene/nav/PathTo.h"
 #include "scene/nav/WalkBoxes.h"
@@ -130,6 +132,9 @@ TEST_F(PathAgentFunctions, QueriesWithAndWithoutAPath) {
     EXPECT_EQ(Run("local p = PathAgentSamplePath('hero', 1.5) return p.x"), "2");
     EXPECT_EQ(Run("return PathAgentDoesPathReachDestination('hero')"), "true");
     EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "false");
+    // A crossed index the walk boxes do not have blocks nothing.
+    mover->GetPath()->mCrossedTris.insert(1000);
+    EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "false");
     Run("WalkBoxesDisableTri('strip', 4)");
     EXPECT_EQ(Run("return PathAgentIsBlocked('hero')"), "true");
     Run("WalkBoxesEnableAll('strip')");
@@ -200,6 +205,24 @@ TEST_F(PathAgentFunctions, FacingTurnsOnlyAboutUpAndMatchingCopiesThePlace) {
     EXPECT_NEAR(mpHero->GetNode()->GetLocalTransform().mTrans.x, -1.5f, 1e-5f);
     forward = world.mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+}
+
+// Facing the camera: the agent of the scene's active camera, at its height or not.
+TEST_F(PathAgentFunctions, FaceCameraTurnsTowardTheActiveCamerasAgent) {
+    Run("PathAgentFaceCamera('hero')");
+    Vector3 forward = mpHero->GetNode()->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(forward.z, 1.0f, 1e-5f); // no camera: nothing turns
+    Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"), Vector3(0.5f, 2.0f, -3.0f),
+                                             Quaternion(), false);
+    Agent::ProcessPendingAgents();
+    Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+    camera->SetAgent(cam);
+    camera->Activate();
+    Run("PathAgentFaceCamera('hero')");
+    forward = mpHero->GetNode()->GetGlobalTransform().mRot.Rotate(Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(forward.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, -1.0f, 1e-5f);
 }
 
 // Beside the target along its use direction (turned by the target), as far as both radii; without
@@ -279,6 +302,49 @@ TEST_F(PathAgentFunctions, AreaAroundAnAgentNeedsItsSelectionBox) {
             disabled.push_back(i);
     // Without a margin the box (x from 5.4 to 5.6) touches column 5 only.
     EXPECT_THAT(disabled, ElementsAre(8, 9, 12, 13));
+}
+
+// Arguments that name nothing, tables that are no agents, NaN and huge numbers: each function answers its
+// failure result and nothing walks.
+TEST_F(PathAgentFunctions, DamagedArgumentsGiveTheFailureResults) {
+    struct Case {
+        const char* mpCall;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return PathAgentTo('nobody', {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo({}, {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo('hero', {x=0/0, y=0/0, z=0/0})", "nil"},
+        {"return PathAgentIsPathing({})", "false"},
+        {"return PathAgentGetSpeedScale(0/0)", "0"},
+        {"return PathAgentGetWalkBoxes(1e38)", "nil"},
+        {"return PathAgentDoesPathReachDestination()", "false"},
+        {"return PathAgentIsBlocked('nobody')", "false"},
+        {"return PathAgentGetPathDistanceRemaining({})", "0"},
+        {"local p = PathAgentSamplePath('nobody', 0/0) return p.x + p.y + p.z", "0"},
+        {"local p = PathAgentGetUsePosition('hero', {}) return p.x + p.y + p.z", "0"},
+        {"return WalkBoxesValidatePosition({}, {x=1, y=0, z=0.5})", "false"},
+        // A position that does not convert reads as (0, 0, 0), the strip's corner.
+        {"return WalkBoxesValidatePosition('strip', 'no position')", "true"},
+        {"local p = WalkBoxesPosOnWalkBoxes({x=1, y=0, z=0.5}, 0, 'lost') return p.x .. ',' .. p.z", "1,0.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.mpCall), c.mpResult) << c.mpCall;
+    for (const char* call :
+         {"PathAgentStop({})", "PathAgentSetSpeedScale('hero', 0/0)",
+          "PathAgentSetMaxPathLength('nobody', 2)", "PathAgentFacePos('hero', {x=0/0, y=0, z=0})",
+          "PathAgentMatchAgent('hero', 'nobody')", "WalkBoxesDisableTri('strip', 1e38)",
+          "WalkBoxesSetVertexPos('strip', -1, {x=1, y=1, z=1})", "WalkBoxesEnableAll({})",
+          "WalkBoxesDisableAreaAroundAgent('strip', 'nobody', 0/0)",
+          "WalkBoxesEnableAreaAroundAgent('lost', 'hero')"})
+        EXPECT_EQ(Run(call), "nil") << call;
+    for (int i = 0; i < Strip().GetTriCount(); ++i)
+        EXPECT_FALSE(Strip().HasFlag(i, WalkBoxes::kTriDisabled)) << i;
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "false");
+    // An index that is no number reads as 0.
+    Run("WalkBoxesDisableTri('strip', 0/0)");
+    EXPECT_TRUE(Strip().HasFlag(0, WalkBoxes::kTriDisabled));
+    TakeLines();
 }
 
 TEST_F(PathAgentFunctions, ClickPosWithoutACameraReportsAndAnswersNil) {

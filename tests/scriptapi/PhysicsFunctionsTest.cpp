@@ -84,7 +84,9 @@ TEST_F(PhysicsFunctionsTest, OwnPositionBySpeedAndByTime) {
 TEST_F(PhysicsFunctionsTest, TwoCallbackNamesBothRun) {
     Run("PhysicsSetDoneMovingCallback('OnDone') PhysicsSetDoneMovingCallback('OnDoneToo')");
     Run("PhysicsMoveAgentToBySpeed('ball', {x = 0, y = 0, z = 2}, 4, true, true)");
-    Frames(4);
+    // Half a second: four frames, and one more, since the float game clock of the whole run need not add
+    // four steps up to exactly 0.5.
+    Frames(5);
     EXPECT_EQ(Near("AgentGetPos('ball')", 0, 0, 2), "true");
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"done ball", "too ball"}));
     Run("PhysicsMoveAgent('ball', {x = 1, y = 0, z = 0}, {x = 0, y = 0, z = 0}, true, 'time', 10)");

@@ -1,12 +1,15 @@
 // A started engine on a temporary game with its script state, for the script functions that reach the
-// engine's services, and a runner that gives a script's first result as text.
+// engine's services, a runner that gives a script's first result as text, and the count of the errors
+// reported since.
 #pragma once
 #include "tests/app/AppTestSupport.h"
 
 #include "app/GameEngine.h"
+#include "foundation/Console.h"
 #include "script/ScriptManager.h"
 #include "script/lua/Lua.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -20,6 +23,7 @@ protected:
         ASSERT_TRUE(GameEngine::Initialize(""));
         if (!ScriptManager::GetState())
             ScriptManager::Initialize();
+        mConsoleMark = ConsoleBase::Get().GetTotalLines();
     }
     // Puts files into the game before the engine starts.
     virtual void PrepareGame() {}
@@ -37,6 +41,22 @@ protected:
         lua_settop(L, top);
         return result;
     }
+
+    // Level-0 lines of the channel reported since the engine started, as far as the console keeps them.
+    size_t ErrorsOn(const std::string& channel) const {
+        const ConsoleBase& console = ConsoleBase::Get();
+        const uint64_t total = console.GetTotalLines();
+        const uint64_t first = total - console.GetLineCount();
+        size_t count = 0;
+        for (uint64_t line = std::max(mConsoleMark, first); line < total; ++line) {
+            const ConsoleLineRecord record = console.GetLine(uint32_t(line - first));
+            count += record.mLevel == eConsoleError && record.mChannel == channel;
+        }
+        return count;
+    }
+
+private:
+    uint64_t mConsoleMark = 0;
 };
 
 } // namespace cvtest

@@ -298,6 +298,23 @@ local function Cameraman(pointer)
     AgentSetPos("hero", home)
 end
 
+-- The pathfinder, once the camera is back, walks the hero over the quay's walk boxes at twice his pace
+-- to a corner of the quay, saying whether the path reaches it, and then back home, waiting for each walk.
+local function Pathfinder(cameraman)
+    while not AgentExists("hero") or ThreadIsRunning(cameraman) do
+        Yield()
+    end
+    local home = AgentGetPos("hero")
+    PathAgentSetSpeedScale("hero", 2)
+    PathAgentTo("hero", {x = -1, y = 0, z = 3.5})
+    print("Demo: the hero's path reaches its end: " .. tostring(PathAgentDoesPathReachDestination("hero")))
+    PathAgentWait("hero")
+    print("Demo: the hero walked to " .. PositionText(AgentGetPos("hero")))
+    PathAgentToAndWait("hero", home)
+    print("Demo: the hero walked back to " .. PositionText(AgentGetPos("hero")))
+    PathAgentSetSpeedScale("hero", 1)
+end
+
 -- The gate's trigger calls this by its default name when the hero steps into it.
 function heroEnteredgate()
     print("Demo: the hero entered the gate")
@@ -347,5 +364,7 @@ function DemoStartThreads()
     local pointer = ThreadStart(Pointer, stroller)
     local cameraman = ThreadStart(Cameraman, pointer)
     local thrower = ThreadStart(Thrower)
-    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman, thrower)
+    local pathfinder = ThreadStart(Pathfinder, cameraman)
+    ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman, thrower,
+                pathfinder)
 end
