@@ -7,9 +7,15 @@
 #include "foundation/Ptr.h"
 #include "foundation/Symbol.h"
 
-class DlgNode;
+class Dlg;
 class DlgChild;
+class DlgChildInstance;
+class DlgContext;
+class DlgNode;
+class DlgNodeInstance;
+class DlgObjID;
 class String;
+template <class T> class Handle;
 
 // Class flags of node kinds (a kind's GetClassFlags).
 enum DlgClassFlag : uint32_t {
@@ -66,6 +72,22 @@ DlgChildClassInfo* GetDlgChildKindRecord(int32_t typeID);
 // the kind's record. A kind without them is registered with its table's class flags.
 void SetDlgNodeKind(int32_t typeID, DlgNodeFactory* factory, DlgNode* prototype);
 void SetDlgChildKind(int32_t typeID, DlgChild* prototype);
+
+// The runtime's makers of instances, one per kind: a node's or child's CreateInstance hands itself and
+// its arguments to the maker of its type id, which builds the instance into `out` and initialises it.
+using DlgNodeInstanceMaker = void (*)(DlgNode& node, Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                                      const Handle<Dlg>& dlg);
+using DlgChildInstanceMaker = void (*)(DlgChild& child, Ptr<DlgChildInstance>& out,
+                                       const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                                       DlgNode* ownerNode, const DlgObjID& childID);
+// Installed by the runtime at start-up; null removes; another id is ignored (and answers null).
+void SetDlgNodeInstanceMaker(int32_t typeID, DlgNodeInstanceMaker maker);
+void SetDlgChildInstanceMaker(int32_t typeID, DlgChildInstanceMaker maker);
+DlgNodeInstanceMaker GetDlgNodeInstanceMaker(int32_t typeID);
+DlgChildInstanceMaker GetDlgChildInstanceMaker(int32_t typeID);
+
+// The class flags of a node kind (1 to 17) as the kind table gives them; 0 for another id.
+uint32_t DlgNodeKindFlags(int32_t typeID);
 
 // Fills each node kind's record (name, type id, factory, the class flags of a node its factory makes, the
 // prototype) and lists it, in the fixed registration order; then the six child kinds.

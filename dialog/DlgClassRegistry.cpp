@@ -67,6 +67,8 @@ struct KindSlots {
     DlgNodeFactory* mpFactories[kDlgLastNodeTypeID + 1] = {};
     DlgNode* mpNodePrototypes[kDlgLastNodeTypeID + 1] = {};
     DlgChild* mpChildPrototypes[kDlgLastChildTypeID - kDlgFirstChildTypeID + 1] = {};
+    DlgNodeInstanceMaker mNodeMakers[kDlgLastNodeTypeID + 1] = {};
+    DlgChildInstanceMaker mChildMakers[kDlgLastChildTypeID - kDlgFirstChildTypeID + 1] = {};
 };
 
 KindSlots& Slots() {
@@ -101,6 +103,31 @@ void SetDlgNodeKind(int32_t typeID, DlgNodeFactory* factory, DlgNode* prototype)
 void SetDlgChildKind(int32_t typeID, DlgChild* prototype) {
     if (IsChildType(typeID))
         Slots().mpChildPrototypes[typeID - kDlgFirstChildTypeID] = prototype;
+}
+
+void SetDlgNodeInstanceMaker(int32_t typeID, DlgNodeInstanceMaker maker) {
+    if (IsNodeType(typeID))
+        Slots().mNodeMakers[typeID] = maker;
+}
+
+void SetDlgChildInstanceMaker(int32_t typeID, DlgChildInstanceMaker maker) {
+    if (IsChildType(typeID))
+        Slots().mChildMakers[typeID - kDlgFirstChildTypeID] = maker;
+}
+
+DlgNodeInstanceMaker GetDlgNodeInstanceMaker(int32_t typeID) {
+    return IsNodeType(typeID) ? Slots().mNodeMakers[typeID] : nullptr;
+}
+
+DlgChildInstanceMaker GetDlgChildInstanceMaker(int32_t typeID) {
+    return IsChildType(typeID) ? Slots().mChildMakers[typeID - kDlgFirstChildTypeID] : nullptr;
+}
+
+uint32_t DlgNodeKindFlags(int32_t typeID) {
+    for (const NodeKind& kind : kNodeKinds)
+        if (kind.mTypeID == typeID)
+            return kind.mClassFlags;
+    return 0;
 }
 
 void RegisterDlgClasses() {

@@ -3,6 +3,7 @@
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgNodeCriteria.h"
+#include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgSystemSettings.h"
 #include "dialog/DlgMetaFunctions.h"
 #include "object/MetaClassTable.h"
@@ -17,15 +18,6 @@ namespace {
 
 // The operation a child answers with its own id (the result is a DlgObjID).
 constexpr int32_t kMetaOp_DlgGetID = 36;
-
-// The member-wise default, reduced to success or failure.
-int NodeSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
-    if (!obj || !ud)
-        return eMetaOp_Fail;
-    const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
-    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed
-                                                                               : eMetaOp_Fail;
-}
 
 int ChildGetID(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     if (!obj || !ud)
@@ -66,6 +58,14 @@ int DlgCheckState(void* obj, MetaClassDescription* desc, MetaMemberDescription* 
 
 } // namespace
 
+int DlgMemberwiseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud) {
+    if (!obj || !ud)
+        return eMetaOp_Fail;
+    const int result = DefaultMetaOperation_Serialize(obj, desc, member, ud);
+    return result != eMetaOp_Fail && !static_cast<MetaStream*>(ud)->HasError() ? eMetaOp_Succeed
+                                                                               : eMetaOp_Fail;
+}
+
 int DlgSetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
@@ -77,7 +77,7 @@ template <> struct MetaTypeTable<DlgNode> {
     static constexpr const char* kName = "class DlgNode";
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgAbstractFunctions<DlgNode, DlgObjIDOwner>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, NodeSerialize}};
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, DlgMemberwiseSerialize}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNode, DlgObjIDOwner>("Baseclass_DlgObjIDOwner").With(eMemberFlag_Tagged),
         MetaBaseClass<DlgNode, DlgVisibilityConditionsOwner>("Baseclass_DlgVisibilityConditionsOwner"),
@@ -190,4 +190,5 @@ void RegisterDlgDescriptions() {
     GetMetaClassDescription<DlgObjectPropsOwner>();
     GetMetaClassDescription<DlgSystemSettings>();
     GetMetaClassDescription<Handle<DlgSystemSettings>>();
+    RegisterDlgNodeKindDescriptions();
 }

@@ -6,6 +6,10 @@
 
 #include "object/MetaObjectFunctions.h"
 
+// Operation 20 of the node base and of kinds that register their own: the member-wise default, answered
+// as success or failure.
+int DlgMemberwiseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* ud);
+
 // Abstract classes: reflection cannot make or copy one.
 template <class T, class Root> using DlgAbstractFunctions = MetaOwnerMadeFunctions<T, Root>;
 

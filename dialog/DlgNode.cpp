@@ -47,8 +47,12 @@ int DlgNode::CollectLangResIDs(Set<uint32_t>&) {
     return 0;
 }
 
-void DlgNode::CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>&, const Handle<Dlg>&) {
-    out = nullptr;
+void DlgNode::CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                             const Handle<Dlg>& dlg) {
+    if (const DlgNodeInstanceMaker maker = GetDlgNodeInstanceMaker(GetTypeID()))
+        maker(*this, out, parent, dlg);
+    else
+        out = nullptr;
 }
 
 int DlgNode::CollectChildSets(DCArray<Ptr<DlgChildSet>>& out) {
@@ -180,9 +184,12 @@ MetaClassDescription* DlgChild::GetMetaClassDescription() {
     return ::GetMetaClassDescription<DlgChild>();
 }
 
-void DlgChild::CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>&, const Handle<Dlg>&,
-                              DlgNode*, const DlgObjID&) {
-    out = nullptr;
+void DlgChild::CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent,
+                              const Handle<Dlg>& dlg, DlgNode* ownerNode, const DlgObjID& childID) {
+    if (const DlgChildInstanceMaker maker = GetDlgChildInstanceMaker(GetTypeID()))
+        maker(*this, out, parent, dlg, ownerNode, childID);
+    else
+        out = nullptr;
 }
 
 void DlgChild::OnCreated(bool newID) {

@@ -21,6 +21,7 @@ class DlgNodeInstance;
 struct DlgChildClassInfo;
 struct DlgNodeClassInfo;
 class PropertySet;
+template <class T> class Handle;
 
 // Bit of a node's mFlags: the node starts a chain, and its mPrev names the chain's head (a child or a
 // folder child) instead of a node.
@@ -63,8 +64,9 @@ public:
     // Adds the node's language-resource ids and answers how many; none here.
     virtual int CollectLangResIDs(Set<uint32_t>& ids);
     // The runtime instance of the node for a run: built on the parent context and the resource (empty:
-    // the parent's), stored in the output (releasing what it held), then initialised. A kind without a
-    // runtime leaves the output empty, and the dialog instance passes such a node over.
+    // the parent's), stored in the output (releasing what it held), then initialised: by the maker the
+    // runtime installed for the kind's type id (SetDlgNodeInstanceMaker). A kind without one leaves the
+    // output empty, and the dialog instance passes such a node over.
     virtual void CreateInstance(Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
                                 const Handle<Dlg>& dlg);
     virtual uint32_t& GetClassFlags() = 0;
@@ -135,7 +137,8 @@ public:
     virtual int32_t GetTypeID() const = 0;
     virtual DlgChildClassInfo* GetClassInfo() = 0;
     // The runtime instance of the child for a run, built like a node's (DlgNode::CreateInstance) with the
-    // node that owns the child and the child's id; empty for kinds without a runtime (folder children).
+    // node that owns the child and the child's id, by the kind's maker; empty for kinds without one (folder
+    // children).
     virtual void CreateInstance(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent,
                                 const Handle<Dlg>& dlg, DlgNode* ownerNode, const DlgObjID& childID);
     // A static label of the kind ("Chain:").

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dialog/DlgChoicePresentation.h"
 #include "dialog/DlgClassInfo.h"
 #include "dialog/DlgNode.h"
 #include "filesys/FileSysBase.h"
@@ -27,8 +28,6 @@ constexpr int32_t kMetaOp_DlgMarker = 4;
 constexpr int32_t kOldCategoryOffset = 999;
 // The fewest bytes a stored group takes: its id block and three 4-byte values.
 constexpr uint64_t kLeastBytesPerGroup = 16;
-// The set every choice shows itself with.
-constexpr const char* kChoicePresentationSet = "module_dlg_choice_presentation.prop";
 
 constexpr DlgPropsModuleFile kModuleFiles[] = {
     {"module_dlgProps_all.prop", 1000},         {"module_dlgProps_allNodes.prop", 1001},
@@ -180,7 +179,7 @@ bool DlgObjectPropsMap::CollectForChild(DlgChild& child, Set<Handle<PropertySet>
 }
 
 DlgSystemSettings::DlgSystemSettings() {
-    const Handle<PropertySet> presentation{String(kChoicePresentationSet)};
+    const Handle<PropertySet> presentation = GetChoicePresentationProps();
     if (presentation.GetObject()) {
         Group* const group = mPropsMapUser.AddGroup();
         group->mGroupCat = eDlgGroup_AllChildren;

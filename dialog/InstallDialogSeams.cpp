@@ -2,8 +2,8 @@
 // find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
 // release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
 // that end a run's exchange, the manager's reset when every scene closes, and the texts text render
-// objects show from dialog resources; the Dlg graph's descriptions, its language hook and the writer of its
-// property modules.
+// objects show from dialog resources; the Dlg graph's descriptions, its node kinds, its language hook, the
+// parent of the choice presentation set and the writers of its property modules.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -14,6 +14,8 @@
 #include "dialog/DialogSystemChoice.h"
 #include "dialog/DialogTextLookup.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgChoicePresentation.h"
+#include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgSystemSettings.h"
 #include "lang/DialogUI.h"
 #include "scene/AgentModules.h"
@@ -41,6 +43,10 @@ void InstallDialogSeams() {
     RegisterDlgDescriptions();
     gDialogSeams.DlgOnGameLanguage = &Dlg::SetLanguageForAll;
     AgentModules::SetBuilder(AgentModules::eBuilder_DlgProperties, &CreateDlgPropsModules);
+    AgentModules::SetBuilder(AgentModules::eBuilder_DlgChoicePresentation,
+                             [] { CreateChoicePresentationModuleProps(); });
+    gDialogSeams.SetChoicePresentationProperties = &SetChoicePresentationParent;
+    InstallDlgNodeKinds();
     gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;

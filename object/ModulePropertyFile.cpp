@@ -1,4 +1,4 @@
-// The writer of the agent modules' default property sets.
+// The writer of the default property sets of the agent modules and the preferences.
 #include "object/ModulePropertyFile.h"
 
 #include "filesys/FileSysBase.h"
@@ -14,10 +14,14 @@ constexpr int kFileReadOnly = 2;
 } // namespace
 
 bool WriteModulePropertyFile(const char* fileName, PropertySet& defaults) {
+    return WriteDefaultPropertyFile(kModulePropsFolder, fileName, defaults);
+}
+
+bool WriteDefaultPropertyFile(const char* subFolder, const char* fileName, PropertySet& defaults) {
     FileSysBase* const fs = FileSysBase::Get();
     if (!fs)
         return false;
-    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + kModulePropsFolder;
+    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + subFolder;
     fs->CreateDirectoryPath(folder);
     const String name = folder + fileName;
     fs->SetFilePermissions(name, kFileWritable);

@@ -182,13 +182,6 @@ TEST(DialogElements, ItemsRoundTrip) {
     }
 }
 
-std::string MemberNames(MetaClassDescription* type) {
-    std::string names;
-    for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
-        names += std::string(names.empty() ? "" : " ") + m->mpName;
-    return names;
-}
-
 // Every element's description lists its members in the stored order (a ".dlg" file depends on it); the
 // two 32-bit ids are described as "unsigned long", and the element kind is an enumeration member.
 TEST(DialogElements, DescriptionsListMembersInStoredOrder) {
@@ -223,7 +216,7 @@ TEST(DialogElements, DescriptionsListMembersInStoredOrder) {
          "mDialogs mSoloItems mTexts mProjectID mResourcePath mTaskID"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MemberNames(c.type), c.members) << c.type->GetTypeName();
+        EXPECT_EQ(cvtest::MemberNames(c.type), c.members) << c.type->GetTypeName();
     MetaMemberDescription* const kind = GetMetaClassDescription<DialogBase>()->mpFirstMember;
     EXPECT_NE(kind->mFlags & eMemberFlag_Enum, 0u);
     EXPECT_STREQ(kind->mpNextMember->GetMemberType()->mpTypeInfoName, "unsigned long");

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "object/MetaClassDescription.h"
 #include "object/MetaClassGetter.h"
+#include "object/MetaMemberDescription.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -86,6 +89,14 @@ inline std::vector<uint8_t> PlainBody(const std::vector<uint8_t>& stream) {
     const size_t start = 8 + 12 * size_t(classes);
     return start <= stream.size() ? std::vector<uint8_t>(stream.begin() + start, stream.end())
                                   : std::vector<uint8_t>();
+}
+
+// The names of a description's members in their order (the order streams store them in), blank-separated.
+inline std::string MemberNames(MetaClassDescription* type) {
+    std::string names;
+    for (const MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember)
+        names += std::string(names.empty() ? "" : " ") + m->mpName;
+    return names;
 }
 
 inline constexpr Format kAllFormats[] = {Format::Enciphered, Format::EncipheredCompressed, Format::Plain,
