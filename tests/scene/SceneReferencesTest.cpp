@@ -170,6 +170,16 @@ TEST_F(SceneReferencesTest, LockCountsReturnToTheirStartAfterRemove) {
     room->Remove();
     EXPECT_EQ(Locks(*town), start[0]);
     EXPECT_EQ(Locks(*village), start[1]);
+
+    // A reference the village gains while the room is open was never locked by the room, and its removal
+    // gives back none of the village's own lock on it.
+    Scene* const well = MakeScene("well.scene");
+    room->Open();
+    ASSERT_TRUE(village->AddReference(well->GetHandle()));
+    EXPECT_EQ(Locks(*well), 1);
+    room->Remove();
+    EXPECT_EQ(Locks(*well), 1);
+    EXPECT_EQ(Locks(*village), start[1]);
 }
 
 // Removing a reference queues its agents' destruction; the scene's own agents stay.

@@ -2,10 +2,13 @@
 // triangles (x from 0 to 10, z from 0 to 1): walking and waiting, stopping, the speed scale, queries with
 // and without a path, blocking, facing and matching, use positions, and the walk-box switches.
 #include <cmath>
+#include <cstdio>
 
 #include <gmock/gmock.h>
 
 #include "anim/behave/InstallBehaveSeams.h"
+#include "app/input/Cursor.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
 #include "foundation/Periodic.h"
@@ -20,6 +23,7 @@
 #include "scene/nav/PathTo.h"
 #include "scene/nav/WalkBoxes.h"
 #include "script/ScriptManager.h"
+#include "tests/app/BareGameWindow.h"
 #include "tests/nav/WalkBoxesTestSupport.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 #include "tests/support/SteppedFrameClock.h"
@@ -345,6 +349,40 @@ TEST_F(PathAgentFunctions, DamagedArgumentsGiveTheFailureResults) {
     Run("WalkBoxesDisableTri('strip', 0/0)");
     EXPECT_TRUE(Strip().HasFlag(0, WalkBoxes::kTriDisabled));
     TakeLines();
+}
+
+// The ray through cursor 0 from the active camera: a camera five units above the strip looking straight
+// down, the cursor at the viewport's centre, hits the floor under the camera.
+TEST_F(PathAgentFunctions, ClickPosIsWhereTheCursorsRayMeetsTheFloor) {
+    BareGameWindow window;
+    ResetRenderSurfaceMetrics();
+    SetRenderDeviceSize(1280, 720);
+    Cursor::CreateDefault();
+    Cursor::Get(0)->SetViewportPos(IntPoint{640, 360});
+    Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"), Vector3(5.5f, 5.0f, 0.5f),
+                                             Quaternion(0.70710678f, 0.0f, 0.0f, 0.70710678f), false);
+    Agent::ProcessPendingAgents();
+    Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+    camera->SetAgent(cam);
+    camera->SetFOV(60.0f);
+    camera->SetAspectRatio(1280.0f / 720.0f);
+    camera->SetNearClip(0.1f);
+    camera->SetFarClip(100.0f);
+    camera->Activate();
+    const std::string hit = Run("local p = WalkBoxesGetClickPos() return p.x .. ',' .. p.y .. ',' .. p.z");
+    const std::string given =
+        Run("local p = WalkBoxesGetClickPos('strip') return p.x .. ',' .. p.y .. ',' .. p.z");
+    const std::string ofScene =
+        Run("local p = WalkBoxesGetClickPos(nil, 'street') return p.x .. ',' .. p.y .. ',' .. p.z");
+    Cursor::DestroyAll();
+    ResetRenderSurfaceMetrics();
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(hit.c_str(), "%f,%f,%f", &x, &y, &z), 3) << hit;
+    EXPECT_NEAR(x, 5.5f, 1e-3f);
+    EXPECT_NEAR(y, 0.0f, 1e-3f);
+    EXPECT_NEAR(z, 0.5f, 1e-3f);
+    EXPECT_EQ(given, hit);
+    EXPECT_EQ(ofScene, hit);
 }
 
 TEST_F(PathAgentFunctions, ClickPosWithoutACameraReportsAndAnswersNil) {
