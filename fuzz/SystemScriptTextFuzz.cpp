@@ -20,7 +20,11 @@ constexpr size_t kMaxDecimalDigits = 20;
 // Calls the global with the text as its one argument; the call must not fail.
 void CallWithText(lua_State* L, const char* function, const uint8_t* data, size_t size) {
     lua_getglobal(L, function);
-    lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
+    // An empty input may come without any bytes at all: no pointer reaches the copy then.
+    if (size == 0)
+        lua_pushliteral(L, "");
+    else
+        lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
     if (lua_pcall(L, 1, 1, 0) != 0)
         FuzzFail(lua_tostring(L, -1));
 }

@@ -7,6 +7,7 @@
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonPose.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "chore/Chore.h"
@@ -30,8 +31,6 @@ constexpr const char* kWalkConsoleChannel = "Animation";
 // The scale a "relativeNode" speed may give the cycle: outside it the cycle plays at its own pace.
 constexpr float kMinCycleScale = 0.001f;
 constexpr float kMaxCycleScale = 1e30f;
-// The weights an evaluation of "relativeNode" is given (one per bone a value may weigh).
-constexpr int kSampleWeightCount = 512;
 
 struct WalkPriorities {
     bool mbFaceIdleFlag = false;
@@ -42,16 +41,6 @@ struct WalkPriorities {
 WalkPriorities& Priorities() {
     static WalkPriorities priorities;
     return priorities;
-}
-
-const float* FullWeights() {
-    static const auto weights = [] {
-        static float w[kSampleWeightCount];
-        for (float& v : w)
-            v = 1.0f;
-        return w;
-    }();
-    return weights;
 }
 
 } // namespace
@@ -137,7 +126,7 @@ void WalkAnimator::KillControllers() {
 Vector3 WalkAnimator::SampleRelativeNode() {
     ComputedValue<Transform> result;
     mpRelativeNodeValue->ComputeValue(&result, mpForwardController.get(), mpForwardController->GetTime(),
-                                      FullWeights());
+                                      GetAllOnesBoneWeights());
     Vector3 rotated;
     Quaternion::RotateVector(rotated, result.mAdditiveValue.mTrans, result.mValue.mRot);
     return rotated + result.mValue.mTrans;

@@ -6,7 +6,9 @@
 
 #include "dialog/Dlg.h"
 #include "dialog/DlgCommandList.h"
+#include "dialog/DlgClassInfo.h"
 #include "dialog/DlgExecutor.h"
+#include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeCallbacks.h"
 #include "dialog/DlgNodeCriteria.h"
 #include "foundation/Callbacks.h"
@@ -609,6 +611,47 @@ TEST_F(DlgRuntime, ContainerWithNothingLeftFinishes) {
     EXPECT_EQ(w->mStops, 1);
     EXPECT_EQ(container->Update(), eDlgNodeState_Finished);
     EXPECT_EQ(w->mUpdates, 1);
+}
+
+// The registered kinds reach the runtime through the makers installed for their type ids: a start and a
+// marker node run and are counted; a kind without a maker builds nothing and is passed over.
+class PlainFinishInstance : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    int32_t Update() override {
+        StartUpdate(false);
+        if (DlgNode* const node = GetNode(); node && GetState() == eDlgNodeState_Created)
+            IncrementExecutionCount(node->mDlgObjID);
+        SetState(eDlgNodeState_Finished);
+        return GetState();
+    }
+};
+
+void MakePlainFinish(DlgNode& node, Ptr<DlgNodeInstance>& out, const Ptr<DlgContext>& parent,
+                     const Handle<Dlg>& dlg) {
+    DlgMakeNodeInstance<PlainFinishInstance>(out, parent, dlg, &node);
+}
+
+TEST_F(DlgRuntime, RegisteredKindsRunThroughTheirMakers) {
+    constexpr int32_t kStart = 11;
+    constexpr int32_t kText = 12;
+    constexpr int32_t kMarker = 17;
+    SetDlgNodeInstanceMaker(kStart, &MakePlainFinish);
+    SetDlgNodeInstanceMaker(kMarker, &MakePlainFinish);
+    DlgNodeStart* const start = dlgstub::AddNode<DlgNodeStart>(*mDlg, DlgObjID("start"));
+    DlgNodeText* const text = dlgstub::AddNode<DlgNodeText>(*mDlg, DlgObjID("text"), start);
+    DlgNodeMarker* const marker = dlgstub::AddNode<DlgNodeMarker>(*mDlg, DlgObjID("marker"), text);
+    ASSERT_EQ(GetDlgNodeInstanceMaker(kText), nullptr);
+    const Ptr<DlgContext> run = NewRun();
+    const int32_t id = mManager.RunDlg(run, start->mDlgObjID, false);
+    ASSERT_EQ(id, run->GetID());
+    mManager.Update();
+    EXPECT_EQ(mManager.FindInstance(id), nullptr);
+    EXPECT_EQ(run->GetExecutionCount(start->mDlgObjID), 1);
+    EXPECT_EQ(run->GetExecutionCount(text->mDlgObjID), 0);
+    EXPECT_EQ(run->GetExecutionCount(marker->mDlgObjID), 1);
+    SetDlgNodeInstanceMaker(kStart, nullptr);
+    SetDlgNodeInstanceMaker(kMarker, nullptr);
 }
 
 // A run from a child: the chain its head links to runs, visitors see the child once, and in run mode a

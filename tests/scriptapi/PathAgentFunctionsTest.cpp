@@ -2,10 +2,13 @@
 // triangles (x from 0 to 10, z from 0 to 1): walking and waiting, stopping, the speed scale, queries with
 // and without a path, blocking, facing and matching, use positions, and the walk-box switches.
 #include <cmath>
+#include <cstdio>
 
 #include <gmock/gmock.h>
 
 #include "anim/behave/InstallBehaveSeams.h"
+#include "app/input/Cursor.h"
+#include "app/window/RenderSurfaceMetrics.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/Mover.h"
 #include "foundation/Periodic.h"
@@ -20,6 +23,7 @@
 #include "scene/nav/PathTo.h"
 #include "scene/nav/WalkBoxes.h"
 #include "script/ScriptManager.h"
+#include "tests/app/BareGameWindow.h"
 #include "tests/nav/WalkBoxesTestSupport.h"
 #include "tests/scriptapi/PlaybackScriptFixture.h"
 #include "tests/support/SteppedFrameClock.h"
@@ -302,6 +306,83 @@ TEST_F(PathAgentFunctions, AreaAroundAnAgentNeedsItsSelectionBox) {
             disabled.push_back(i);
     // Without a margin the box (x from 5.4 to 5.6) touches column 5 only.
     EXPECT_THAT(disabled, ElementsAre(8, 9, 12, 13));
+}
+
+// Arguments that name nothing, tables that are no agents, NaN and huge numbers: each function answers its
+// failure result and nothing walks.
+TEST_F(PathAgentFunctions, DamagedArgumentsGiveTheFailureResults) {
+    struct Case {
+        const char* mpCall;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return PathAgentTo('nobody', {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo({}, {x=1, y=0, z=0.5})", "nil"},
+        {"return PathAgentTo('hero', {x=0/0, y=0/0, z=0/0})", "nil"},
+        {"return PathAgentIsPathing({})", "false"},
+        {"return PathAgentGetSpeedScale(0/0)", "0"},
+        {"return PathAgentGetWalkBoxes(1e38)", "nil"},
+        {"return PathAgentDoesPathReachDestination()", "false"},
+        {"return PathAgentIsBlocked('nobody')", "false"},
+        {"return PathAgentGetPathDistanceRemaining({})", "0"},
+        {"local p = PathAgentSamplePath('nobody', 0/0) return p.x + p.y + p.z", "0"},
+        {"local p = PathAgentGetUsePosition('hero', {}) return p.x + p.y + p.z", "0"},
+        {"return WalkBoxesValidatePosition({}, {x=1, y=0, z=0.5})", "false"},
+        // A position that does not convert reads as (0, 0, 0), the strip's corner.
+        {"return WalkBoxesValidatePosition('strip', 'no position')", "true"},
+        {"local p = WalkBoxesPosOnWalkBoxes({x=1, y=0, z=0.5}, 0, 'lost') return p.x .. ',' .. p.z", "1,0.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.mpCall), c.mpResult) << c.mpCall;
+    for (const char* call :
+         {"PathAgentStop({})", "PathAgentSetSpeedScale('hero', 0/0)",
+          "PathAgentSetMaxPathLength('nobody', 2)", "PathAgentFacePos('hero', {x=0/0, y=0, z=0})",
+          "PathAgentMatchAgent('hero', 'nobody')", "WalkBoxesDisableTri('strip', 1e38)",
+          "WalkBoxesSetVertexPos('strip', -1, {x=1, y=1, z=1})", "WalkBoxesEnableAll({})",
+          "WalkBoxesDisableAreaAroundAgent('strip', 'nobody', 0/0)",
+          "WalkBoxesEnableAreaAroundAgent('lost', 'hero')"})
+        EXPECT_EQ(Run(call), "nil") << call;
+    for (int i = 0; i < Strip().GetTriCount(); ++i)
+        EXPECT_FALSE(Strip().HasFlag(i, WalkBoxes::kTriDisabled)) << i;
+    EXPECT_EQ(Run("return PathAgentIsPathing('hero')"), "false");
+    // An index that is no number reads as 0.
+    Run("WalkBoxesDisableTri('strip', 0/0)");
+    EXPECT_TRUE(Strip().HasFlag(0, WalkBoxes::kTriDisabled));
+    TakeLines();
+}
+
+// The ray through cursor 0 from the active camera: a camera five units above the strip looking straight
+// down, the cursor at the viewport's centre, hits the floor under the camera.
+TEST_F(PathAgentFunctions, ClickPosIsWhereTheCursorsRayMeetsTheFloor) {
+    BareGameWindow window;
+    ResetRenderSurfaceMetrics();
+    SetRenderDeviceSize(1280, 720);
+    Cursor::CreateDefault();
+    Cursor::Get(0)->SetViewportPos(IntPoint{640, 360});
+    Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"), Vector3(5.5f, 5.0f, 0.5f),
+                                             Quaternion(0.70710678f, 0.0f, 0.0f, 0.70710678f), false);
+    Agent::ProcessPendingAgents();
+    Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+    camera->SetAgent(cam);
+    camera->SetFOV(60.0f);
+    camera->SetAspectRatio(1280.0f / 720.0f);
+    camera->SetNearClip(0.1f);
+    camera->SetFarClip(100.0f);
+    camera->Activate();
+    const std::string hit = Run("local p = WalkBoxesGetClickPos() return p.x .. ',' .. p.y .. ',' .. p.z");
+    const std::string given =
+        Run("local p = WalkBoxesGetClickPos('strip') return p.x .. ',' .. p.y .. ',' .. p.z");
+    const std::string ofScene =
+        Run("local p = WalkBoxesGetClickPos(nil, 'street') return p.x .. ',' .. p.y .. ',' .. p.z");
+    Cursor::DestroyAll();
+    ResetRenderSurfaceMetrics();
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(hit.c_str(), "%f,%f,%f", &x, &y, &z), 3) << hit;
+    EXPECT_NEAR(x, 5.5f, 1e-3f);
+    EXPECT_NEAR(y, 0.0f, 1e-3f);
+    EXPECT_NEAR(z, 0.5f, 1e-3f);
+    EXPECT_EQ(given, hit);
+    EXPECT_EQ(ofScene, hit);
 }
 
 TEST_F(PathAgentFunctions, ClickPosWithoutACameraReportsAndAnswersNil) {
