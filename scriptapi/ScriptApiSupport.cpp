@@ -116,3 +116,16 @@ int ScriptReturnVector3(lua_State* L, const Vector3& value) {
     ScriptPushVector3(L, value);
     return 1;
 }
+
+Vector2 ScriptArgToVector2OrZero(lua_State* L, int index) {
+    Vector2 v;
+    if (!ScriptArgToVector2(L, index, v))
+        v = Vector2();
+    return v;
+}
+
+float ScriptClampFraction(float value) {
+    if (!(value >= 0.0f))
+        return 0.0f;
+    return value - 1.0f >= 0.0f ? 1.0f : value;
+}

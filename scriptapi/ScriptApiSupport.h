@@ -11,6 +11,7 @@ struct lua_State;
 class PropertySet;
 class String;
 class Symbol;
+struct Vector2;
 struct Vector3;
 
 // A property-set argument (a resource name or a set's resource object), its set loaded on demand and
@@ -71,3 +72,7 @@ int ScriptReturnNumber(lua_State* L, float value);
 Vector3 ScriptArgToVector3OrZero(lua_State* L, int index);
 // Pushes the vector as the stack's only value; answers 1.
 int ScriptReturnVector3(lua_State* L, const Vector3& value);
+// A 2D position argument: (0, 0) when it is not a table (the conversion reports it).
+Vector2 ScriptArgToVector2OrZero(lua_State* L, int index);
+// A fraction of the screen held within [0, 1]; NaN gives 0.
+float ScriptClampFraction(float value);
