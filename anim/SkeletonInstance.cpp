@@ -19,6 +19,7 @@
 #include "object/MetaOperation.h"
 #include "object/PropertySet.h"
 #include "scene/Agent.h"
+#include "anim/ik/IKSkeletonImpl.h"
 #include "scene/AgentModules.h"
 
 namespace {
@@ -390,6 +391,15 @@ void SkeletonInstance::SetIKHook(std::unique_ptr<SkeletonIKHook> hook) {
     mpIKHook = std::move(hook);
 }
 
+IKSkeleton* SkeletonInstance::GetIKSkeleton() {
+    if (!mpIKHook) {
+        std::unique_ptr<IKSkeleton> made = IKSkeletonImpl::Create();
+        made->SetSkeletonInstance(this);
+        mpIKHook = std::move(made);
+    }
+    return dynamic_cast<IKSkeleton*>(mpIKHook.get());
+}
+
 void SkeletonInstance::EvaluatePass(int pass) {
     Skeleton* const skeleton = mhSkeleton.GetObject();
     if (!skeleton)
@@ -441,11 +451,17 @@ void SkeletonInstance::UpdatePose() {
     EvaluatePass(0);
     if (mpIKHook) {
         const bool requested = mbIKSolveRequested;
-        if (requested)
+        if (requested) {
+            for (SkeletonIKObject* object : mIKObjects)
+                object->PrepareSolve();
             mpIKHook->Solve(*this);
+            for (SkeletonIKObject* object : mIKObjects)
+                object->ReadSolvedBones();
+        }
         EvaluatePass(1);
         if (requested)
-            mpIKHook->ResetWeights(*this);
+            for (SkeletonIKObject* object : mIKObjects)
+                object->ResetWeights();
         mbIKSolveRequested = false;
     }
     const int32_t count = mNodes.GetSize();

@@ -20,6 +20,7 @@
 class Agent;
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
+class IKSkeleton;
 class PlaybackController;
 class PropertySet;
 class SkeletonInstance;
@@ -79,15 +80,14 @@ private:
     SkeletonExtraNode() = default;
 };
 
-// What solves inverse kinematics between the two passes of a pose update. The instance owns it.
+// What solves inverse kinematics between the two passes of a pose update (the IK skeleton, anim/ik/). The
+// instance owns it.
 class SkeletonIKHook {
 public:
     virtual ~SkeletonIKHook() = default;
-    // After pass 0 when a solve was requested: prepare the objects, solve once, read the bones back
-    // (marking them eDrivenByIK makes pass 1 pose them again).
+    // After pass 0 when a solve was requested, once: the IK objects have prepared their goals and read the
+    // solved bones afterwards (the bones they mark eDrivenByIK are posed again in pass 1).
     virtual void Solve(SkeletonInstance& instance) = 0;
-    // After pass 1 when a solve was requested.
-    virtual void ResetWeights(SkeletonInstance& instance) = 0;
 };
 
 // An inverse-kinematics object a chore binds to an instance while its controller plays; the object
@@ -98,6 +98,12 @@ public:
     virtual PlaybackController* GetController() const = 0;
     // Marks the bones it drives (SklNodeData::eDrivenByIK).
     virtual void MarkBones(SkeletonInstance& instance) = 0;
+    // Before the solve of a frame with a request: hands its chain the goal.
+    virtual void PrepareSolve() = 0;
+    // After that solve: takes the solved transforms of its bones.
+    virtual void ReadSolvedBones() = 0;
+    // After pass 1 of that frame.
+    virtual void ResetWeights() = 0;
     // The instance lets go of it: it no longer reads or writes the instance's bones.
     virtual void Detach() = 0;
 };
@@ -147,6 +153,9 @@ public:
     // The inverse-kinematics hook (owned; null removes) and the request a solve this frame.
     void SetIKHook(std::unique_ptr<SkeletonIKHook> hook);
     SkeletonIKHook* GetIKHook() const { return mpIKHook.get(); }
+    // The IK skeleton, made the hook on the first call (built from this instance); null when another
+    // kind of hook is installed.
+    IKSkeleton* GetIKSkeleton();
     // Lists an IK object, lets it mark its bones and removes it when its controller finishes.
     void AddInverseKinematics(SkeletonIKObject* object);
     // Removes and detaches the controller's IK objects; when one went, the bones are marked afresh by those

@@ -2,10 +2,11 @@
 // find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
 // release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
 // that end a run's exchange, the manager's reset when every scene closes, and the texts text render
-// objects show from dialog resources; the Dlg graph's descriptions, its node kinds, its language hook, the
-// parent of the choice presentation set and the writers of its property modules; the Dlg manager's start
-// and stop, its reset with scenes and save-game loads, the end callbacks of its instances, the alias-chain
-// switch, the look-ahead of downstream visibility and the texts text objects show from Dlg text nodes.
+// objects show from dialog resources; the Dlg graph's descriptions, its node kinds, its language hooks (the
+// game language and the lookup map), the parent of the choice presentation set and the writers of its
+// property modules; the Dlg manager's start and stop, its reset with scenes and save-game loads, the end
+// callbacks of its instances, the alias-chain switch, the look-ahead of downstream visibility and the
+// texts text objects show from Dlg text nodes.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -24,6 +25,7 @@
 #include "dialog/DlgManager.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgSystemSettings.h"
+#include "dialog/LanguageLookupMap.h"
 #include "game/logic/DlgServices.h"
 #include "lang/DialogUI.h"
 #include "lang/LanguageDB.h"
@@ -89,6 +91,8 @@ void InstallDialogSeams() {
                              [] { CreateChoicePresentationModuleProps(); });
     gDialogSeams.SetChoicePresentationProperties = &SetChoicePresentationParent;
     InstallDlgNodeKinds();
+    GetMetaClassDescription<LanguageLookupMap>();
+    gLanguageLookupHooks.FindMappedDatabase = &FindMappedLanguageDatabase;
     gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;

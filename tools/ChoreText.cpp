@@ -1,13 +1,19 @@
-// cvpack's chore command: a chore described as text (its flags, resources with their blocks, and rows with
-// the resources they play), written as the engine's ".chore" file through the chore's own serialisation.
+// cvpack's chore command: a chore described as text (its flags, resources with their blocks, keys and
+// embedded look-at or eyes, and rows with the resources they play), written as the engine's ".chore" file
+// through the chore's own serialisation.
+#include <set>
 #include <string>
 #include <vector>
 
+#include "anim/procedural/ProceduralEyes.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "filesys/PathName.h"
+#include "object/MetaContainers.h"
 #include "tools/PackTool.h"
 #include "tools/PackToolFiles.h"
+#include "tools/PropertyLineText.h"
 
 namespace {
 
@@ -23,10 +29,21 @@ constexpr FlagName kFlags[] = {{"reset-cameras", Chore::eResetNavCameras},
 struct ChoreText {
     Chore mChore;
     bool mbLengthGiven = false;
-    // The resource "block" lines go to and the row "play" and "attach" lines go to.
+    // The resource "block", "embed", "key" and "look-constraint" lines go to and the row "play" and
+    // "attach" lines go to.
     ChoreResource* mpResource = nullptr;
     ChoreAgent* mpAgent = nullptr;
+    // The keys the last resource's lines gave.
+    std::set<uint64_t> mGivenKeys;
 };
+
+// The procedural objects a resource may embed, by the word that names them.
+struct EmbeddedName {
+    const char* mpName;
+    MetaClassDescription* (*mpGetType)();
+};
+const EmbeddedName kEmbedded[] = {{"look-at", &GetMetaClassDescription<Procedural_LookAt>},
+                                  {"eyes", &GetMetaClassDescription<ProceduralEyes>}};
 
 bool AddFlags(const std::vector<std::string>& words, Chore& chore, std::string& reason) {
     for (size_t i = 1; i < words.size(); ++i) {
@@ -73,7 +90,45 @@ bool AddResource(const std::vector<std::string>& words, ChoreText& text, std::st
         }
     }
     text.mpResource = resource;
+    text.mGivenKeys.clear();
     return true;
+}
+
+// "embed look-at" or "embed eyes": the last resource plays a new object of that kind (it keeps nothing
+// stored of its own: the resource's keys configure it).
+bool AddEmbedded(const std::vector<std::string>& words, ChoreText& text, std::string& reason) {
+    for (const EmbeddedName& embedded : kEmbedded)
+        if (words.size() == 2 && text.mpResource && words[1] == embedded.mpName) {
+            MetaClassDescription* const type = embedded.mpGetType();
+            ChoreResource::AddEmbeddedType(type);
+            if (text.mpResource->GetEmbeddedObject()) {
+                reason = "the resource embeds an object already";
+                return false;
+            }
+            return text.mpResource->SetEmbeddedObject(type) != nullptr;
+        }
+    reason = "\"embed look-at\" or \"embed eyes\" follows a resource";
+    return false;
+}
+
+// "look-constraint <max left-right> <min left-right> <max up> <min up> [<left-right offset> <up-down
+// offset>]" (degrees): one more constraint in the last resource's look-at constraints.
+bool AddLookConstraint(const std::vector<std::string>& words, ChoreText& text, std::string& reason) {
+    Procedural_LookAt::Constraint c;
+    float* const fields[] = {&c.mMaxLeftRight, &c.mMinLeftRight,          &c.mMaxUp,
+                             &c.mMinUp,        &c.mLeftRightFixedOffsset, &c.mUpDownFixedOffsset};
+    bool ok = text.mpResource && (words.size() == 5 || words.size() == 7);
+    for (size_t i = 1; ok && i < words.size(); ++i)
+        ok = ParseFloat(words[i], *fields[i - 1]);
+    if (!ok) {
+        reason = "a look constraint follows a resource: four angles in degrees, then two offsets or none";
+        return false;
+    }
+    const Symbol key(Procedural_LookAt::kKeyConstraints);
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    text.mpResource->mResourceProperties.GetKeyValue(key, constraints, false);
+    constraints.PushBack(c);
+    return text.mpResource->mResourceProperties.SetKeyValue(key, constraints);
 }
 
 // "block <start> <end> [loop] [scale <s>]" of the last resource.
@@ -118,6 +173,19 @@ bool AddLine(const std::string& line, ChoreText& text, std::string& reason) {
         return AddResource(words, text, reason);
     if (word == "block")
         return AddBlock(words, text, reason);
+    if (word == "embed")
+        return AddEmbedded(words, text, reason);
+    if (word == "look-constraint")
+        return AddLookConstraint(words, text, reason);
+    // "key <type> <key> = <value>": a key of the last resource's parameters.
+    if (word == "key") {
+        if (!text.mpResource) {
+            reason = "a key follows a resource";
+            return false;
+        }
+        return AddPropertyLine(TrimmedText(line.substr(word.size())), text.mpResource->mResourceProperties,
+                               text.mGivenKeys, reason);
+    }
     if (word == "agent" && words.size() == 2) {
         if (text.mChore.FindAgent(words[1].c_str()) >= 0) {
             reason = "a second row for " + words[1];
@@ -148,7 +216,8 @@ bool AddLine(const std::string& line, ChoreText& text, std::string& reason) {
         return true;
     }
     reason = "not \"name <name>\", \"flags <flag>...\", \"length <seconds>\", \"render-delay <seconds>\", "
-             "\"resource <name> <length> [options]\", \"block <start> <end> [options]\", \"agent <name>\", "
+             "\"resource <name> <length> [options]\", \"block <start> <end> [options]\", \"embed <kind>\", "
+             "\"key <type> <key> = <value>\", \"look-constraint <angles>\", \"agent <name>\", "
              "or \"play <resource>\", \"attach <agent> [<node>]\" or \"keep-world\" (after attach) after an "
              "agent";
     return false;

@@ -115,8 +115,10 @@ template <> struct MetaTypeTable<Procedural_LookAt_InstanceData> {
 };
 
 template <> MetaClassDescription* GetMetaClassDescription<Procedural_LookAt>() {
-    // A stored look-at names its value's type: whatever can read a look-at must find that type.
+    // A stored look-at names its value's type, and the keys that configure it name the constraints'
+    // array: whatever can read a look-at (or a chore resource with its keys) must find both types.
     GetMetaClassDescription<Procedural_LookAt_Value>();
+    GetMetaClassDescription<DCArray<Procedural_LookAt::Constraint>>();
     return MetaClassDescriptionFromTable<Procedural_LookAt>();
 }
 template <> MetaClassDescription* GetMetaClassDescription<Procedural_LookAt::Constraint>() {

@@ -52,8 +52,27 @@ public:
         mLog.push_back("solve");
         instance.GetBone(1)->mBoneFlags |= SklNodeData::eDrivenByIK;
     }
-    void ResetWeights(SkeletonInstance&) override { mLog.push_back("reset"); }
     std::vector<std::string>& mLog;
+};
+
+// Records what the instance asks of an IK object: bone 2 is the one it drives.
+class RecordingIKObject final : public SkeletonIKObject {
+public:
+    RecordingIKObject(PlaybackController* controller, std::vector<std::string>& log, const char* name)
+        : mpController(controller), mLog(log), mName(name) {}
+    PlaybackController* GetController() const override { return mpController; }
+    void MarkBones(SkeletonInstance& instance) override {
+        mLog.push_back(mName + " marks");
+        instance.GetBone(2)->mBoneFlags |= SklNodeData::eDrivenByIK;
+    }
+    void PrepareSolve() override { mLog.push_back(mName + " prepares"); }
+    void ReadSolvedBones() override { mLog.push_back(mName + " reads"); }
+    void ResetWeights() override { mLog.push_back(mName + " resets"); }
+    void Detach() override { mLog.push_back(mName + " detached"); }
+
+    PlaybackController* mpController;
+    std::vector<std::string>& mLog;
+    std::string mName;
 };
 
 class SkeletonInstanceTest : public animtest::MixerTest {
@@ -250,6 +269,9 @@ TEST_F(SkeletonInstanceTest, TheIKHookRunsBetweenTwoPassesWhenASolveIsRequested)
     const Ptr<PlaybackController> controller = Playing(1);
     FixedPoseValue& value = Pose(Transform(Quaternion(), Vector3(1, 1, 0)), 4);
     ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+    RecordingIKObject object(controller.get(), log, "a");
+    instance->AddInverseKinematics(&object);
+    log.clear();
     NextFrame();
     instance->UpdatePose();
     EXPECT_TRUE(log.empty());
@@ -257,10 +279,12 @@ TEST_F(SkeletonInstanceTest, TheIKHookRunsBetweenTwoPassesWhenASolveIsRequested)
     instance->RequestIKSolve();
     NextFrame();
     instance->UpdatePose();
-    EXPECT_EQ(log, (std::vector<std::string>{"solve", "reset"}));
+    // The objects prepare before the one solve and read after it; their weights go after the second pass.
+    EXPECT_EQ(log, (std::vector<std::string>{"a prepares", "solve", "a reads", "a resets"}));
     NextFrame();
     instance->UpdatePose();
-    EXPECT_EQ(log.size(), 2u); // the request lasts one update
+    EXPECT_EQ(log.size(), 4u); // the request lasts one update
+    instance->RemoveInverseKinematics(controller.get());
 }
 
 TEST_F(SkeletonInstanceTest, ExtraNodesAreFoundByNameAndSortedAfterTheirAncestors) {
@@ -366,23 +390,6 @@ TEST_F(SkeletonInstanceTest, AnExtraNodesValuePosesItThroughItsOwnMixer) {
     ExpectNear(extra->GetLocalTransform().mTrans, Vector3(0, 3, 0));
     EXPECT_NEAR(extra->GetLocalTransform().mRot.z, kSkelQuarterZ.z, 1e-5f);
 }
-
-// Records what the instance asks of an IK object: bone 2 is the one it drives.
-class RecordingIKObject final : public SkeletonIKObject {
-public:
-    RecordingIKObject(PlaybackController* controller, std::vector<std::string>& log, const char* name)
-        : mpController(controller), mLog(log), mName(name) {}
-    PlaybackController* GetController() const override { return mpController; }
-    void MarkBones(SkeletonInstance& instance) override {
-        mLog.push_back(mName + " marks");
-        instance.GetBone(2)->mBoneFlags |= SklNodeData::eDrivenByIK;
-    }
-    void Detach() override { mLog.push_back(mName + " detached"); }
-
-    PlaybackController* mpController;
-    std::vector<std::string>& mLog;
-    std::string mName;
-};
 
 TEST_F(SkeletonInstanceTest, IKObjectsLeaveWithTheirControllersFinish) {
     SkeletonInstance* const instance = MakeInstance(mpAgent);

@@ -263,6 +263,25 @@ TEST_F(DemoGreeting, HeldEndGoesWithItsAgents) {
     EXPECT_EQ(PlaybackController::GetCount(), 0);
 }
 
+// The greeting's look-at turns the hero's head toward the active camera (the chore's own camera row makes
+// it active): the camera 45 degrees to the hero's left is followed to the limit of 30 degrees, while the
+// wave nods the head below the turn.
+TEST_F(DemoGreeting, HeadTurnsTowardTheCamera) {
+    ASSERT_NE(mpSkeleton, nullptr);
+    mpCam->GetNode()->SetLocalPosition(Vector3(-4.0f, 1.2f, 4.0f));
+    ASSERT_NE(Play(), nullptr);
+    Frame();
+    Camera* const camera = mpCam->GetNode()->GetObjData<Camera>(Symbol(), false);
+    ASSERT_EQ(mpScene->GetActiveCamera(), camera);
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    const Vector3 facing =
+        mpSkeleton->FindNode(Symbol("head"))->GetGlobalTransform().mRot.Rotate(Vector3(0, 0, 1));
+    EXPECT_NEAR(std::atan2(facing.x, facing.z), -30.0f * 0.017453292f, 1e-3f);
+    EXPECT_GT(HeadTurn(), 0.0f) << "the wave still nods the head";
+    EXPECT_EQ(BoundOnTheHero(), 2) << "the look-at drives a node of its own";
+}
+
 // Without its end pause the greeting finishes at its end by itself, and everything it bound goes.
 TEST_F(DemoGreeting, FinishingUnbindsEverything) {
     ASSERT_NE(mpSkeleton, nullptr);

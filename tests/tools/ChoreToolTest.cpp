@@ -1,9 +1,12 @@
 // cvpack's chore command: the demo's greeting becomes a ".chore" file the engine's reader takes back with
 // its flags, resources, blocks and rows; a wrong line fails with its number and writes nothing.
+#include "anim/procedural/ProceduralEyes.h"
+#include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreMeta.h"
+#include "object/MetaContainers.h"
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
@@ -31,6 +34,14 @@ void Register() {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();
     RegisterChoreDescriptions();
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<ProceduralEyes>());
+}
+
+std::string MakeChoreText(cvtest::TempDir& temp, const char* text, PackToolOutput& output, int& result) {
+    const std::string source = temp.WriteFile("made.txt", text);
+    result = RunPackTool({"chore", source, temp.Path() + "/made.chore"}, output);
+    return result == ePackTool_Done ? temp.ReadFile("made.chore") : std::string();
 }
 
 } // namespace
@@ -49,7 +60,7 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(greet.mName, "greet.chore");
     EXPECT_EQ(greet.mFlags, 0xAu); // fade and end pause
     EXPECT_EQ(greet.mLength, 2.0f);
-    ASSERT_EQ(greet.GetNumResources(), 2);
+    ASSERT_EQ(greet.GetNumResources(), 3);
     const ChoreResource* const wave = greet.GetResource(0);
     EXPECT_EQ(wave->mResName, "wave.anm");
     EXPECT_EQ(wave->mPriority, 3);
@@ -65,15 +76,74 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     ASSERT_EQ(greet.GetNumAgents(), 2);
     const ChoreAgent* const hero = greet.GetAgent(greet.FindAgent("Hero"));
     ASSERT_NE(hero, nullptr);
-    ASSERT_EQ(hero->GetNumResources(), 2);
+    ASSERT_EQ(hero->GetNumResources(), 3);
     EXPECT_EQ(hero->GetResource(0), 0);
     EXPECT_EQ(hero->GetResource(1), 1);
+    EXPECT_EQ(hero->GetResource(2), 2);
     const ChoreAgent* const cam = greet.GetAgent(greet.FindAgent("cam"));
     ASSERT_NE(cam, nullptr);
     EXPECT_EQ(cam->GetNumResources(), 0);
     EXPECT_TRUE(cam->mAttachment.mbDoAttach);
     EXPECT_EQ(cam->mAttachment.mAttachTo, "hero");
     EXPECT_TRUE(cam->mAttachment.mbAttachPreserveWorldPos);
+
+    // The hero's head follows the camera: the embedded look-at and the keys it reads.
+    ChoreResource* const look = greet.GetResource(2);
+    EXPECT_EQ(look->mResName, "look");
+    ASSERT_EQ(look->GetEmbeddedType(), GetMetaClassDescription<Procedural_LookAt>());
+    EXPECT_NE(static_cast<Procedural_LookAt*>(look->GetEmbeddedObject())->GetLookAtValue(), nullptr);
+    String target;
+    EXPECT_TRUE(look->mResourceProperties.GetKeyValue(Symbol("Target Agent"), target, false));
+    EXPECT_EQ(target, "cam");
+    String host;
+    EXPECT_TRUE(look->mResourceProperties.GetKeyValue(Symbol("Host Agent Node"), host, false));
+    EXPECT_EQ(host, "head");
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    ASSERT_TRUE(look->mResourceProperties.GetKeyValue(Symbol("Constraints"), constraints, false));
+    ASSERT_EQ(constraints.GetSize(), 1);
+    EXPECT_EQ(constraints[0].mMaxLeftRight, 30.0f);
+    EXPECT_EQ(constraints[0].mMinLeftRight, -30.0f);
+    EXPECT_EQ(constraints[0].mMaxUp, 35.0f);
+    EXPECT_EQ(constraints[0].mMinUp, -20.0f);
+    EXPECT_EQ(constraints[0].mUpDownFixedOffsset, 0.0f);
+}
+
+// Embedded eyes are stored by their class alone; look constraints append, offsets included.
+TEST(ChoreTool, EmbeddedResourcesReadBack) {
+    Register();
+    cvtest::TempDir temp;
+    PackToolOutput output;
+    int result = 0;
+    const std::string bytes = MakeChoreText(temp,
+                                            "resource eyes 1\n"
+                                            "embed eyes\n"
+                                            "resource look 1\n"
+                                            "embed look-at\n"
+                                            "key bool Use Private Node = false\n"
+                                            "look-constraint 10 -10 5 -5\n"
+                                            "look-constraint 90 40 35 -20 5 2.5\n"
+                                            "agent hero\n"
+                                            "play eyes\n"
+                                            "play look\n",
+                                            output, result);
+    ASSERT_EQ(result, ePackTool_Done) << output.mErr;
+    Chore chore;
+    ASSERT_TRUE(ReadChoreFile(bytes, chore));
+    ASSERT_EQ(chore.GetNumResources(), 2);
+    ASSERT_EQ(chore.GetResource(0)->GetEmbeddedType(), GetMetaClassDescription<ProceduralEyes>());
+    EXPECT_EQ(static_cast<ProceduralEyes*>(chore.GetResource(0)->GetEmbeddedObject())->GetValueCount(), 3);
+    ChoreResource* const look = chore.GetResource(1);
+    ASSERT_EQ(look->GetEmbeddedType(), GetMetaClassDescription<Procedural_LookAt>());
+    bool privateNode = true;
+    EXPECT_TRUE(look->mResourceProperties.GetKeyValue(Symbol("Use Private Node"), privateNode, false));
+    EXPECT_FALSE(privateNode);
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    ASSERT_TRUE(look->mResourceProperties.GetKeyValue(Symbol("Constraints"), constraints, false));
+    ASSERT_EQ(constraints.GetSize(), 2);
+    EXPECT_EQ(constraints[0].mMaxLeftRight, 10.0f);
+    EXPECT_EQ(constraints[1].mMinLeftRight, 40.0f);
+    EXPECT_EQ(constraints[1].mLeftRightFixedOffsset, 5.0f);
+    EXPECT_EQ(constraints[1].mUpDownFixedOffsset, 2.5f);
 }
 
 TEST(ChoreTool, MistakesFailWithTheirLine) {
@@ -94,6 +164,14 @@ TEST(ChoreTool, MistakesFailWithTheirLine) {
         {"length -1\n", ":1:"},
         {"agent cam\nkeep-world\n", ":2:"},
         {"resource a.anm 1\n", "no agent"},
+        {"embed eyes\n", ":1:"},
+        {"resource a 1\nembed shout\n", ":2:"},
+        {"resource a 1\nembed eyes\nembed look-at\n", ":3:"},
+        {"key string Target Agent = cam\n", ":1:"},
+        {"resource a 1\nkey string A = b\nkey string a = c\n", ":3:"},
+        {"resource a 1\nlook-constraint 1 2 3\n", ":2:"},
+        {"resource a 1\nlook-constraint 1 2 3 4 5\n", ":2:"},
+        {"look-constraint 1 2 3 4\n", ":1:"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir temp;
