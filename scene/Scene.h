@@ -233,7 +233,9 @@ public:
     // brings in its agents, whether or not this scene is open. False, changing nothing, for a scene that
     // cannot be had or is referenced already; false with a report for one that reaches this scene.
     bool AddReference(const Handle<Scene>& scene);
-    // One lock more (or less) on every scene reachable through the references, depth first.
+    // While open, the scene holds one lock on every scene reachable through its references (depth first),
+    // taken at opening and given back at removal: exactly the locks it took, whatever the references
+    // reached meanwhile.
     void LockReferencedScenes();
     void UnlockReferencedScenes();
     // Every record of every referenced scene gets a record here (made without keys when missing) and, when
@@ -416,6 +418,9 @@ private:
     // leaves it; nothing for null or for an object of another registry.
     template <class T> void JoinRegistry(LinkedList<T> Scene::*registry, T* object);
     template <class T> void LeaveRegistry(LinkedList<T> Scene::*registry, T* object);
+    // The open scene's locks on a reference and what it reaches, taken or given back.
+    void LockReachedScenes(Scene& referenced);
+    void UnlockReachedScenes(Scene& referenced);
     // Every viewport and render texture leaves the registries (the scene is going).
     void DetachDrawTargets();
     // The frame's post-effect values from the scene and the drawing camera (which may be null).
@@ -458,6 +463,8 @@ private:
     uint32_t mPendingRenderDirty = 0;
     HandleLock<WalkBoxes> mhWalkBoxes;
     DCArray<HandleLock<Scene>> mReferencedScenes;
+    // The locks of the open scene on what its references reach (a scene reached twice is locked twice).
+    DCArray<HandleLock<Scene>> mReferenceLocks;
     // Render settings a ".scene" file holds (the scene keys change them while the scene is open).
     bool mbAfterEffectEnabled = false;
     Color mGlowClearColor{0.0f, 0.0f, 0.0f, 1.0f};

@@ -59,8 +59,7 @@ void Scene::Remove() {
     ResetShadowLayers();
     mbDrawListsReported = false;
     DeleteAllLightGroups();
-    if (mbActive)
-        UnlockReferencedScenes();
+    UnlockReferencedScenes();
     UnlinkAllOriginProps();
     ProcessPendingAgentDestroys();
 

@@ -64,14 +64,6 @@ template <class Visit> void WalkReferences(Scene& root, Visit visit) {
         ReportReferenceLoop(root);
 }
 
-// The lock an open scene holds on one referenced scene and on every scene that one reaches.
-void LockReachedScenes(Scene& referenced, int32_t delta) {
-    HandleBase::ModifyLockCount(referenced.GetCacheEntry(), delta);
-    WalkReferences(referenced, [delta](Scene&, Scene& reached) {
-        HandleBase::ModifyLockCount(reached.GetCacheEntry(), delta);
-    });
-}
-
 // Whether the scene is `target` or reaches it through its references. A loop elsewhere on the way is
 // the files' business, reported when a scene that holds it opens.
 bool Reaches(Scene& from, const Scene& target) {
@@ -106,22 +98,41 @@ bool Scene::AddReference(const Handle<Scene>& scene) {
         return false;
     }
     mReferencedScenes.PushBack(HandleLock<Scene>(scene.GetHandleObjectInfo()));
-    // The open scene's lock covers everything the new reference reaches, as the one taken at opening
-    // does, so that the unlock of the removal finds every count it lowers raised.
+    // The open scene's locks cover everything the new reference reaches, as those taken at opening do.
     if (mbActive)
-        LockReachedScenes(*referenced, 1);
+        LockReachedScenes(*referenced);
     AddReferencedAgents();
     return true;
 }
 
+void Scene::LockReachedScenes(Scene& referenced) {
+    mReferenceLocks.PushBack(HandleLock<Scene>(referenced.GetCacheEntry()));
+    WalkReferences(referenced, [this](Scene&, Scene& reached) {
+        mReferenceLocks.PushBack(HandleLock<Scene>(reached.GetCacheEntry()));
+    });
+}
+
 void Scene::LockReferencedScenes() {
-    WalkReferences(*this,
-                   [](Scene&, Scene& reached) { HandleBase::ModifyLockCount(reached.GetCacheEntry(), 1); });
+    WalkReferences(*this, [this](Scene&, Scene& reached) {
+        mReferenceLocks.PushBack(HandleLock<Scene>(reached.GetCacheEntry()));
+    });
 }
 
 void Scene::UnlockReferencedScenes() {
-    WalkReferences(*this,
-                   [](Scene&, Scene& reached) { HandleBase::ModifyLockCount(reached.GetCacheEntry(), -1); });
+    mReferenceLocks.Clear();
+}
+
+void Scene::UnlockReachedScenes(Scene& referenced) {
+    // Only locks this scene took go: a reference its references gained meanwhile was never locked here.
+    const auto unlockOne = [this](const Scene& reached) {
+        for (int32_t i = 0; i < mReferenceLocks.GetSize(); ++i)
+            if (mReferenceLocks[i].GetHandleObjectInfo() == reached.GetCacheEntry()) {
+                mReferenceLocks.RemoveElement(i);
+                return;
+            }
+    };
+    unlockOne(referenced);
+    WalkReferences(referenced, [&unlockOne](Scene&, Scene& reached) { unlockOne(reached); });
 }
 
 void Scene::FindAgentOrigin(const AgentInfo& agent) {
@@ -176,7 +187,7 @@ void Scene::RemoveReference(const Handle<Scene>& scene) {
         return;
     mReferencedScenes.RemoveElement(index);
     if (mbActive)
-        LockReachedScenes(*referenced, -1);
+        UnlockReachedScenes(*referenced);
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::GetNext(info))
         if (info->mpAgent && info->mhOriginScene == scene)
             DestroyAgent(info->mpAgent);

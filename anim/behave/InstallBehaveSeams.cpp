@@ -1,9 +1,10 @@
-// Installation of the behaviour-module library into the seams below it: the walk animator and the
-// footstep module as agent modules, the walk animators' frame pass, the chore runtime's walk suppression,
-// the mover's question about a walk cycle, and the agent hide and show.
+// Installation of the behaviour-module library into the seams below it: the walk animator, the footstep
+// and the style modules as agent modules, the walk animators' frame pass, the chore runtime's walk
+// suppression, the mover's question about a walk cycle, and the agent hide and show.
 #include "anim/behave/InstallBehaveSeams.h"
 
 #include "anim/behave/FootSteps.h"
+#include "anim/behave/StyleModule.h"
 #include "anim/behave/WalkAnimator.h"
 #include "app/seams/SubsystemSeams.h"
 #include "chore/ChorePlaybackHooks.h"
@@ -36,6 +37,8 @@ void InstallBehaveSeams() {
     AgentModules::SetBuilder(AgentModules::eBuilder_WalkAnimator, [] { WalkAnimator::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_Footsteps, &FootSteps::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Footsteps, [] { FootSteps::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_Style, &StyleModule::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_Style, [] { StyleModule::CreateModuleProps(); });
     gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
     gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;
     gMoverWalkAnimatorPresent = &HasWalkCycle;

@@ -170,6 +170,16 @@ TEST_F(SceneReferencesTest, LockCountsReturnToTheirStartAfterRemove) {
     room->Remove();
     EXPECT_EQ(Locks(*town), start[0]);
     EXPECT_EQ(Locks(*village), start[1]);
+
+    // A reference the village gains while the room is open was never locked by the room, and its removal
+    // gives back none of the village's own lock on it.
+    Scene* const well = MakeScene("well.scene");
+    room->Open();
+    ASSERT_TRUE(village->AddReference(well->GetHandle()));
+    EXPECT_EQ(Locks(*well), 1);
+    room->Remove();
+    EXPECT_EQ(Locks(*well), 1);
+    EXPECT_EQ(Locks(*village), start[1]);
 }
 
 // Removing a reference queues its agents' destruction; the scene's own agents stay.
@@ -259,6 +269,27 @@ TEST_F(SceneReferencesTest, CopyAgentsFromTakesTheFilteredRecords) {
 
     EXPECT_EQ(room->CopyAgentsFrom(barracks->GetHandle(), String()).size(), 1u) << "only the captain is new";
     EXPECT_TRUE(room->CopyAgentsFrom(Handle<Scene>(), String()).empty());
+}
+
+// A copy of a live agent takes its run-time values into a runtime set of its own: sharing the source's
+// would give the source agent the copy's scene keys.
+TEST_F(SceneReferencesTest, CopiedAgentsGetRuntimeSetsOfTheirOwn) {
+    Scene* const barracks = MakeScene("barracks.scene");
+    AddRecord(*barracks, "guard")->mAgentSceneProps.SetKeyValue(kReferencedColour, String("blue"));
+    barracks->Open();
+    Scene::AgentInfo* const source = barracks->FindAgentInfo(Symbol("guard"));
+    ASSERT_NE(source->mpAgent, nullptr);
+    source->mhRuntimeProps.GetObject()->SetKeyValue(kReferencedSize, String("tall"));
+    Scene* const room = MakeScene("room.scene");
+    room->Open();
+    ASSERT_EQ(room->CopyAgentsFrom(barracks->GetHandle(), String()).size(), 1u);
+
+    Scene::AgentInfo* const copy = room->FindAgentInfo(Symbol("guard"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->mhRuntimeProps.GetObject(), source->mhRuntimeProps.GetObject());
+    EXPECT_EQ(KeyText(*copy->mpAgent, "Size"), "tall");
+    copy->mAgentSceneProps.SetKeyValue(kReferencedColour, String("red"));
+    EXPECT_EQ(KeyText(*source->mpAgent, "Colour"), "blue") << "the source agent keeps its own keys";
 }
 
 } // namespace

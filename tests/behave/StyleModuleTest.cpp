@@ -1,0 +1,170 @@
+// The style module: a slot's idle resolved to a palette class and group of "<guide>.style", through a
+// user idle key, to a fixed resource, or dropped while style idles are off; an unknown group logged and the
+// default group played; the base idle fading in and out; a second controller on a tracked key refused and
+// the keys a non-persistent slot's controller leaves emptied.
+#include <gtest/gtest.h>
+
+#include "anim/PlaybackController.h"
+#include "anim/behave/StyleModule.h"
+#include "anim/behave/StyleSwitches.h"
+#include "app/GameEngine.h"
+#include "chore/ActingMonitors.h"
+#include "chore/InstallChoreSeams.h"
+#include "chore/StyleGuide.h"
+#include "chore/StyleIdles.h"
+#include "foundation/Console.h"
+#include "object/PropertySet.h"
+#include "tests/behave/BehaveTestSupport.h"
+
+namespace cvtest {
+namespace {
+
+using PC = PlaybackController;
+
+class StyleModuleTest : public BehaveTest {
+protected:
+    StyleModuleTest() {
+        InstallChoreSeams();
+        if (!GameEngine::GetPreferences())
+            mpEngine = GameEngine::CreateBare();
+        StyleSwitches::Reset();
+        // The module slots named the set's record already: the set fills it.
+        MakeModuleSet("module_style.prop");
+        StyleGuide guide;
+        ActingPaletteClass* const happy = guide.AddPaletteClass(String("Happy"));
+        happy->AddPaletteGroup(String("Small"))->mIdle.SetName(String("idle.anm"));
+        happy->AddPaletteGroup(String("Big"))->mIdle.SetName(String("idle2.anm"));
+        guide.AddPaletteClass(String("Calm"))
+            ->AddPaletteGroup(String("still"))
+            ->mIdle.SetName(String("still.anm"));
+        WriteFile(GameFolder::ePack, "Hero.style",
+                  BehaveResourceBytes(&guide, GetMetaClassDescription<StyleGuide>()));
+    }
+    ~StyleModuleTest() override {
+        ActingMonitors::ReleaseMonitors();
+        PC::KillAll();
+        Scene::RemoveAll();
+        StyleSwitches::Reset();
+        if (mpEngine)
+            GameEngine::DestroyBare();
+    }
+    Agent* Hero(bool on, const char* guide = "Hero") {
+        return MakeAgent("hero", {"module_style.prop"}, [on, guide](PropertySet& set) {
+            set.SetKeyValue(Symbol("Style Idles On"), on);
+            set.SetKeyValue(Symbol("Style Guide"), String(guide));
+        });
+    }
+    static void SetKey(Agent* agent, const char* key, const String& value) {
+        agent->GetAgentProps().GetObject()->SetKeyValue(Symbol(key), value);
+        PropertySet::ProcessModifiedSets();
+    }
+    static ActingPaletteClass::PaletteClassStatus* Status(int32_t slot) {
+        return FindStyleIdleStatus(slot, String("hero"));
+    }
+
+    GameEngine* mpEngine = nullptr;
+};
+
+} // namespace
+
+// "Happy (Big)" with the guide "Hero" plays class Happy, group Big of "Hero.style"; "User Idle 2" holding
+// Calm plays Calm; an unknown group is logged by name and the class's default group plays; "Wave.CHORE"
+// goes to the acting service as a fixed chore.
+TEST_F(StyleModuleTest, SlotIdlesResolve) {
+    StyleSwitches::SetPersistentIdleBehavior(true, -1);
+    Agent* const hero = Hero(true);
+    ASSERT_NE(StyleModule::Find(*hero), nullptr);
+    EXPECT_EQ(StyleModule::Find(*hero)->GetGuideName(1), String("Hero"));
+    SetKey(hero, "Style Idle", String("Happy (Big)"));
+    ASSERT_NE(Status(1), nullptr);
+    EXPECT_TRUE(Status(1)->GetStyleGuide().GetObjectName().EqualsIgnoreCase("Hero.style"));
+    ASSERT_NE(Status(1)->GetPaletteClass(), nullptr);
+    EXPECT_EQ(Status(1)->GetPaletteClass()->mName, String("Happy"));
+    ASSERT_NE(Status(1)->GetPaletteGroup(), nullptr);
+    EXPECT_EQ(Status(1)->GetPaletteGroup()->mName, String("Big"));
+
+    SetKey(hero, "User Idle 2", String("Calm"));
+    SetKey(hero, "Style Idle", String("User Idle 2"));
+    ASSERT_NE(Status(1)->GetPaletteClass(), nullptr);
+    EXPECT_EQ(Status(1)->GetPaletteClass()->mName, String("Calm"));
+
+    TakeLines();
+    SetKey(hero, "Style Idle", String("  Happy (Huge) "));
+    bool named = false;
+    for (const ConsoleLineRecord& line : TakeLines())
+        named = named || line.mText.find("Huge") != std::string::npos;
+    EXPECT_TRUE(named);
+    ASSERT_NE(Status(1)->GetPaletteGroup(), nullptr);
+    EXPECT_EQ(Status(1)->GetPaletteGroup()->mName, String("Small"));
+
+    SetKey(hero, "Style Idle", String("Wave.CHORE"));
+    EXPECT_EQ(Status(1)->GetPaletteClass(), nullptr);
+    EXPECT_TRUE(Status(1)->GetResource().mhChore.GetObjectName().EqualsIgnoreCase("wave.chore"));
+}
+
+// With "Style Idles On" off a changed idle does nothing; a slot that is not persistent is not watched.
+TEST_F(StyleModuleTest, NothingWhileOffOrNotPersistent) {
+    StyleSwitches::SetPersistentIdleBehavior(true, 0);
+    Agent* const hero = Hero(false);
+    SetKey(hero, "Style Idle", String("Happy (Big)"));
+    EXPECT_EQ(Status(1), nullptr);
+    SetKey(hero, "Style Guide2", String("Hero"));
+    EXPECT_EQ(StyleModule::Find(*hero)->GetGuideName(2), String());
+}
+
+// The base idle: "Style Idles On" fades it in at -999, looping; switching off fades it out and lets it go.
+TEST_F(StyleModuleTest, BaseIdleFollowsTheSwitch) {
+    Agent* const hero = MakeAgent("hero", {"module_style.prop"}, [](PropertySet& set) {
+        AnimOrChore base;
+        base.SetName(String("idle.anm"));
+        set.SetKeyValue(Symbol("Style Base Idle"), base);
+        set.SetKeyValue(Symbol("Style Idles On"), true);
+    });
+    StyleModule* const style = StyleModule::Find(*hero);
+    ASSERT_NE(style, nullptr);
+    const Ptr<PC> base(style->GetBaseIdleController());
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->GetPriority(), -999);
+    EXPECT_TRUE(base->HasFlags(PC::eCtrl_FadingIn));
+    EXPECT_TRUE(base->HasFlags(PC::eCtrl_Looping));
+    // Half the default fade-in of 0.5 s.
+    PC::UpdateAll(0.25f, 0.25f);
+    PC::UpdateAll(0.25f, 0.25f);
+    EXPECT_GT(base->GetAppliedContribution(), 0.0f);
+    hero->GetAgentProps().GetObject()->SetKeyValue(Symbol("Style Idles On"), false);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(style->GetBaseIdleController(), nullptr);
+    EXPECT_TRUE(base->HasFlags(PC::eCtrl_FadingOut));
+}
+
+// A chore animating "Style Idle" is tracked and switches style idles on; a second one is refused; when
+// the first goes, the slot (not persistent) has its idle key emptied and style idles switch off. With
+// manual control the module leaves "Style Idles On" alone.
+TEST_F(StyleModuleTest, AnimatedKeysAndTheirControllers) {
+    Agent* const hero = Hero(false);
+    StyleModule* const style = StyleModule::Find(*hero);
+    ASSERT_NE(style, nullptr);
+    KeyframedValue<String> value;
+    value.mName = Symbol("Style Idle");
+    const Ptr<PC> first(new PC());
+    const Ptr<PC> second(new PC());
+    EXPECT_TRUE(style->OnAnimatedKey(first.get(), &value));
+    EXPECT_FALSE(style->OnAnimatedKey(second.get(), &value));
+    EXPECT_EQ(style->GetTracked(1, false), first.get());
+    PropertySet* const props = hero->GetAgentProps().GetObject();
+    bool on = false;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && on);
+    props->SetKeyValue(Symbol("Style Idle"), String("Calm"));
+    style->OnControllerRemoved(first.get());
+    EXPECT_EQ(style->GetTracked(1, false), nullptr);
+    String idle("x");
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idle"), idle));
+    EXPECT_EQ(idle, String());
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && !on);
+
+    StyleSwitches::SetManualIdleControl(true);
+    EXPECT_TRUE(style->OnAnimatedKey(second.get(), &value));
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && !on);
+}
+
+} // namespace cvtest
