@@ -4,6 +4,7 @@
 #include "anim/behave/InstallBehaveSeams.h"
 
 #include "anim/behave/FootSteps.h"
+#include "anim/behave/LipSync.h"
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/WalkAnimator.h"
 #include "app/seams/SubsystemSeams.h"
@@ -39,6 +40,8 @@ void InstallBehaveSeams() {
     AgentModules::SetBuilder(AgentModules::eBuilder_Footsteps, [] { FootSteps::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_Style, &StyleModule::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Style, [] { StyleModule::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_LipSync, &LipSync::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_LipSync, [] { LipSync::CreateModuleProps(); });
     gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
     gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;
     gMoverWalkAnimatorPresent = &HasWalkCycle;
