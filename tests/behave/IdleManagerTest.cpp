@@ -32,6 +32,7 @@ protected:
     ~IdleManagerTest() override {
         IdleManager::Get().DestroyAll();
         PC::KillAll();
+        Scene::RemoveAll(); // while the engine's preferences still exist
         if (mpEngine)
             GameEngine::DestroyBare();
     }
