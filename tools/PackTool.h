@@ -116,6 +116,11 @@ int MakeSkeletonFile(const std::string& source, const std::string& target, PackT
 // file's own) and "name <name>" (the file name when left out); '#' starts a comment line. A wrong line
 // fails with its number; a vertex number past the vertices given, or no triangle or quad at all, fails.
 int MakeWalkBoxesFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A phoneme table given as text (PhonemeTableText.cpp): the twelve default phonemes, each showing
+// nothing, then one "phoneme <name> <resource> [<relative priority>]" a line (a ".chore" resource is a
+// chore, else an animation; each phoneme once, letter case aside) and "name <name>" (the target's file
+// name when left out); written as the engine's ".ptable" file.
+int MakePhonemeTableFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
 // out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
 // resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"

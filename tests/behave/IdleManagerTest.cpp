@@ -7,6 +7,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/behave/IdleManager.h"
 #include "app/GameEngine.h"
+#include "app/seams/Seams.h"
 #include "chore/Chore.h"
 #include "object/PropertySet.h"
 #include "tests/behave/BehaveTestSupport.h"
@@ -205,6 +206,18 @@ TEST_F(IdleManagerTest, UnknownStyleAndEmptyChore) {
     idle.Play(Handle<Chore>(), eIdleTransition_Immediate, -1.0f);
     EXPECT_TRUE(Killed(seven));
     EXPECT_FALSE(idle.IsActive());
+}
+
+// The engine's shutdown removes every group through its seam, killing the idles they still play.
+TEST_F(IdleManagerTest, ShutdownRemovesEveryGroup) {
+    IdleManager& manager = IdleManager::Get();
+    IdleInstance* const idle = manager.GetGroup(Symbol("DlgContext1"), true)->GetInstance(2);
+    idle->Play(mChore, eIdleTransition_Immediate, -1.0f);
+    const Ptr<PC> playing(idle->GetCurrent());
+    manager.GetGroup(Symbol("DlgContext2"), true);
+    gAnimSeams.IdleManagerDestroyAll();
+    EXPECT_TRUE(manager.GetGroups().empty());
+    EXPECT_TRUE(Killed(playing));
 }
 
 } // namespace cvtest
