@@ -6,6 +6,7 @@
 
 #include "anim/behave/FootSteps.h"
 #include "anim/behave/IdleManager.h"
+#include "anim/behave/LipSync.h"
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/WalkAnimator.h"
 #include "app/seams/SubsystemSeams.h"
@@ -41,6 +42,8 @@ void InstallBehaveSeams() {
     AgentModules::SetBuilder(AgentModules::eBuilder_Footsteps, [] { FootSteps::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_Style, &StyleModule::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Style, [] { StyleModule::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_LipSync, &LipSync::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_LipSync, [] { LipSync::CreateModuleProps(); });
     gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
     gAnimSeams.IdleManagerDestroyAll = [] { IdleManager::Get().DestroyAll(); };
     gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;

@@ -170,6 +170,8 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
          "[3 TypeReg] Register: FilterArea\n",
          "[3 TypeReg] Register: IdleSlotDefaults\n",
+         "[3 TypeReg] Register: InverseKinematics\n",
+         "[3 TypeReg] Register: InverseKinematicsAttach\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: MovieCaptureInfo\n",
          "[3 TypeReg] Register: ProceduralEyes\n",
