@@ -19,6 +19,7 @@
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
@@ -182,8 +183,8 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Handle<D3DMesh>>("Handle<D3DMesh>"),
     Step<Handle<PhonemeTable>>("Handle<PhonemeTable>"),
     Step<IdleSlotDefaults>("IdleSlotDefaults"),
-    StandIn("InverseKinematics"),
-    StandIn("InverseKinematicsAttach"),
+    Step<InverseKinematics>("InverseKinematics"),
+    Step<InverseKinematicsAttach>("InverseKinematicsAttach"),
     Step<KeyframedValue<C3NormalSamples>>(
         "KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
     Step<KeyframedValue<Handle<Chore>>>("KeyframedValue<Handle<Chore>>"),
