@@ -138,6 +138,11 @@ int MakeChoreFile(const std::string& source, const std::string& target, PackTool
 // line, '#' starting a comment line), written as the engine's ".amap" file (AgentMapText.cpp).
 int MakeAgentMapFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
+// An input mapper given as its mappings, "<code> <event> <function> [<controller>]" a line, and
+// "name <mapper name>" (InputMapperText.cpp), written as the engine's ".imap" file; a wrong line fails
+// with its number.
+int MakeInputMapperFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
 // The Dlg system settings given as their property groups ("user|production <category> <set>" a line, the
 // category all, nodes, children or a kind's type id; '#' starting a comment line), written as the engine's
 // ".dss" file by the settings' own serialiser (DlgSystemSettingsText.cpp). A wrong line fails with its

@@ -38,6 +38,7 @@ DemoTry("loading the Dlg dialog", function() DemoLoadDlg() end)
 DemoTry("turning the harbour into JSON", function() DemoJsonRoundTrip() end)
 DemoTry("setting the dialog callbacks", function() DemoSetDialogCallbacks() end)
 DemoTry("opening the scene", function() DemoOpenScene() end)
+DemoTry("mapping the keys", function() DemoMapKeys() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 
 print("Demo: boot script done")
