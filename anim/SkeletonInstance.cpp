@@ -120,6 +120,10 @@ Vector3 SklNodeData::ToAnimationSpace(const Vector3& localTranslation) const {
     return mHomogeneousRotation.Conjugate().Rotate(DivideByScale(localTranslation, mHomogeneousScale));
 }
 
+Vector3 SklNodeData::FromAnimationSpace(const Vector3& animated) const {
+    return mHomogeneousRotation.Rotate(MultiplyByScale(animated, mHomogeneousScale));
+}
+
 void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform* additive, float wp,
                                          float wr, int pass) {
     const bool ikDriven = (mBoneFlags & eDrivenByIK) != 0;
@@ -145,8 +149,7 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         position = position + rotation.Rotate(additive->mTrans);
         rotation = rotation * additive->mRot;
     }
-    SetLocal(*this,
-             Transform(rotation, mHomogeneousRotation.Rotate(MultiplyByScale(position, mHomogeneousScale))));
+    SetLocal(*this, Transform(rotation, FromAnimationSpace(position)));
 }
 
 // ---- the instance ----
@@ -520,8 +523,30 @@ void SkeletonInstance::RemoveInverseKinematics(PlaybackController* controller) {
     }
     if (controller)
         controller->GetFinishCallbacks().RemoveByTarget(this);
-    if (!removed)
+    if (removed)
+        RemarkIKBones();
+}
+
+void SkeletonInstance::RemoveInverseKinematicsObject(SkeletonIKObject* object) {
+    int32_t index = -1;
+    bool controllerStays = false;
+    PlaybackController* const controller = object ? object->GetController() : nullptr;
+    for (int32_t i = 0; i < mIKObjects.GetSize(); ++i) {
+        if (mIKObjects[i] == object)
+            index = i;
+        else if (controller && mIKObjects[i]->GetController() == controller)
+            controllerStays = true;
+    }
+    if (index < 0)
         return;
+    mIKObjects.RemoveElement(index);
+    if (controller && !controllerStays)
+        controller->GetFinishCallbacks().RemoveByTarget(this);
+    object->Detach();
+    RemarkIKBones();
+}
+
+void SkeletonInstance::RemarkIKBones() {
     for (Ptr<SklNodeData>& bone : mNodes)
         bone->mBoneFlags &= ~SklNodeData::eDrivenByIK;
     for (SkeletonIKObject* object : mIKObjects)

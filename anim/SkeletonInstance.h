@@ -56,6 +56,8 @@ public:
     // A local translation in the animation space the node's values are in (the inverse of the last step
     // of ApplyAnimatedTransform); a zero scale component leaves that axis as it is.
     Vector3 ToAnimationSpace(const Vector3& localTranslation) const;
+    // An animation-space translation as the node's local one (the last step of ApplyAnimatedTransform).
+    Vector3 FromAnimationSpace(const Vector3& animated) const;
 
     Transform mAnimatedXform; // last animated local transform, in animation space
     Transform mBoneRestXform; // the bone's rest transform in the agent's space
@@ -161,6 +163,9 @@ public:
     // Removes and detaches the controller's IK objects; when one went, the bones are marked afresh by those
     // left, and with none left the IK hook goes.
     void RemoveInverseKinematics(PlaybackController* controller);
+    // Removes and detaches that one object (its controller keeps the finish callback while other objects of
+    // it stay), with the bones marked afresh as above.
+    void RemoveInverseKinematicsObject(SkeletonIKObject* object);
     int32_t GetIKObjectCount() const { return mIKObjects.GetSize(); }
     void RequestIKSolve() { mbIKSolveRequested = true; }
 
@@ -189,6 +194,8 @@ private:
     template <class> friend struct MetaTypeTable;
     SkeletonInstance() = default;
     void EvaluatePass(int pass);
+    // After an IK object went: the bones marked by those left; with none left the hook goes.
+    void RemarkIKBones();
     bool EnsurePoseMixer();
 
     Agent* mpAgent = nullptr;

@@ -75,6 +75,7 @@ void GameEngine::Shutdown() {
     Step("input mappers");
     gInputSeams.InputMapperDeactivateAll();
     Step("playback controllers");
+    gAnimSeams.IdleManagerDestroyAll();
     gAnimSeams.PlaybackControllerKillAll();
     Step("cursor resources");
     gInputSeams.CursorReleaseAllResources();

@@ -1,11 +1,12 @@
 // Installation of the chore library: its resource types described, so that chores and style guides load
 // by name through the object cache; chore instances and movers run in the frame step, values of an
 // agent's own node are bound to its mover, a sound played as a chore resource reaches the resource, a
-// resource may embed a procedural look-at or eyes, and an agent's style hears of the values that animate
-// its keys.
+// resource may embed a procedural look-at, eyes or inverse kinematics, and an agent's style hears of the
+// values that animate its keys.
 #include "chore/InstallChoreSeams.h"
 
 #include "anim/AnimationPlay.h"
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "app/seams/SubsystemSeams.h"
@@ -55,4 +56,6 @@ void InstallChoreSeams() {
     // The procedural objects a chore resource may carry.
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<ProceduralEyes>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematics>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematicsAttach>());
 }

@@ -148,10 +148,17 @@ private:
     DlgIndexes* mpIndexes;
 };
 
+// Meta operation 20 of a Dlg (the ".dlog" body): its members, the folder count and each folder member-wise,
+// the node count and each node's class tag and node. Reading empties the resource first and refuses (one
+// console error, the resource left empty) damaged members, counts past the end, unknown tags and damaged
+// folders or nodes; then it rebuilds the owner index, unlinks the embedded database when bit 2 of mFlags
+// is set, and sets the language of the "Game Language" preference.
+int DlgSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 // Meta operation 22 of a Dlg: the resource's name.
 int DlgSetObjectName(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* userData);
 
-// "class Dlg" (extension "dlog"): the members of the stored resource in their order; operations 22, 28, 15.
+// "class Dlg" (extension "dlog"): the members of the stored resource in their order; operations 20, 22, 28,
+// 15.
 template <> MetaClassDescription* GetMetaClassDescription<Dlg>();
 // Builds the descriptions of the Dlg graph's data types, the resource's handle, and its id containers, so
 // that streams naming them find them.

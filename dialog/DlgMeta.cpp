@@ -142,7 +142,8 @@ template <> struct MetaTypeTable<Dlg> {
     static constexpr const char* kExtension = Dlg::kExtension;
     static constexpr const MetaObjectFunctionTable* kFunctions =
         &DlgConcreteFunctions<Dlg, DlgObjIDOwner>::kTable;
-    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_SetObjectName, DlgSetObjectName},
+    static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_Serialize, DlgSerialize},
+                                                         {eMetaOp_SetObjectName, DlgSetObjectName},
                                                          {eMetaOp_CollectTyped, DlgCollectTyped},
                                                          {eMetaOp_CheckState, DlgCheckState}};
     static constexpr MetaMemberEntry kMembers[] = {

@@ -2,8 +2,9 @@
 // find their types; the dialog-system choice; the legacy dialog manager's start, frame step, reset and
 // release, its elements' default property sets, the end callbacks script threads wait in, the timed texts
 // that end a run's exchange, the manager's reset when every scene closes, and the texts text render
-// objects show from dialog resources; the Dlg graph's descriptions, its node kinds, its language hook, the
-// parent of the choice presentation set and the writers of its property modules.
+// objects show from dialog resources; the Dlg graph's descriptions, its node kinds, its language hooks (the
+// game language and the lookup map), the parent of the choice presentation set and the writers of its
+// property modules.
 #include "dialog/InstallDialogSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -17,6 +18,7 @@
 #include "dialog/DlgChoicePresentation.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgSystemSettings.h"
+#include "dialog/LanguageLookupMap.h"
 #include "lang/DialogUI.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
@@ -47,6 +49,8 @@ void InstallDialogSeams() {
                              [] { CreateChoicePresentationModuleProps(); });
     gDialogSeams.SetChoicePresentationProperties = &SetChoicePresentationParent;
     InstallDlgNodeKinds();
+    GetMetaClassDescription<LanguageLookupMap>();
+    gLanguageLookupHooks.FindMappedDatabase = &FindMappedLanguageDatabase;
     gDialogSeams.IsDlg20SystemEnabled = &IsDlg20SystemEnabled;
     gDialogSeams.ResetDialogSystemChoice = &ResetDialogSystemVersion;
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;

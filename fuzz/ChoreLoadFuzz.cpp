@@ -1,5 +1,6 @@
 // Fuzz target: a ".chore" file read into a chore; a failed read leaves it empty, a read one holds only
 // row indices that name its resources.
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
@@ -19,6 +20,8 @@ void RegisterChoreTypes() {
     RegisterAllAnimatedValueDescriptions();
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<ProceduralEyes>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematics>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematicsAttach>());
 }
 
 std::vector<uint8_t> WrittenChore(Chore& chore) {
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // Chores our own writer makes: two rows sharing a resource, blocks, control values, a resource property;
-// resources embedding a look-at and eyes.
+// resources embedding a look-at, eyes and both inverse-kinematics objects.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterChoreTypes();
     Chore chore;
@@ -82,9 +85,14 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     look->SetEmbeddedObject(GetMetaClassDescription<Procedural_LookAt>());
     procedural.GetResource(procedural.AddResource("eyes"))
         ->SetEmbeddedObject(GetMetaClassDescription<ProceduralEyes>());
+    ChoreResource* const reach = procedural.GetResource(procedural.AddResource("reach"));
+    reach->mResourceProperties.SetKeyValue(Symbol("Chain Length"), 2);
+    reach->SetEmbeddedObject(GetMetaClassDescription<InverseKinematics>());
+    procedural.GetResource(procedural.AddResource("hold"))
+        ->SetEmbeddedObject(GetMetaClassDescription<InverseKinematicsAttach>());
     ChoreAgent* const hero = procedural.GetAgent(procedural.AddAgent("Hero"));
-    hero->AddResource(0);
-    hero->AddResource(1);
+    for (int32_t r = 0; r < procedural.GetNumResources(); ++r)
+        hero->AddResource(r);
     procedural.SetLength(0.0f);
     out.push_back(WrittenChore(procedural));
 }

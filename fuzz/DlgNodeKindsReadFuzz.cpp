@@ -8,23 +8,12 @@
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
-#include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgTaggedObjects.h"
 #include "fuzz/support/DescribedObjectBytes.h"
-#include "game/logic/LogicMetaTypes.h"
+#include "fuzz/support/DlgFuzzTypes.h"
 #include "game/logic/Note.h"
-#include "lang/LangMetaTypes.h"
-#include "object/RegisterMetaClassDescriptions.h"
 
 namespace {
-
-void Register() {
-    RegisterMetaClassDescriptions();
-    RegisterLangMetaClassDescriptions();
-    RegisterLogicMetaClassDescriptions();
-    RegisterDlgDescriptions();
-    InstallDlgNodeKinds();
-}
 
 using NodeList = std::vector<std::unique_ptr<DlgNode>>;
 
@@ -66,7 +55,7 @@ void WriteNodes(const NodeList& nodes, int form, std::vector<uint8_t>& bytes) {
 // Whatever the bytes, the read ends cleanly and gives back no more nodes than the file had bytes; every
 // node read is of a registered kind, copies apart from its source and writes again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Register();
+    RegisterDlgFuzzTypes();
     NodeList nodes;
     ReadNodes(data, size, nodes);
     if (nodes.size() > size)
@@ -90,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // One node of each of the seventeen kinds, the containers with children and the exchange with notes,
 // lines and entries, in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
-    Register();
+    RegisterDlgFuzzTypes();
     NodeList nodes;
     nodes.emplace_back(new DlgNodeCancelChoices);
     auto* const choices = new DlgNodeChoices;

@@ -4,6 +4,7 @@
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
+#include "foundation/Vector.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
@@ -107,4 +108,40 @@ void ScriptFunctionFailed(const char* what) {
 
 bool ScriptCanSuspend(lua_State* L) {
     return ScriptManager::GetCurrentCoroutineState() == L && lua_isyieldable(L);
+}
+
+float ScriptArgToFloat(lua_State* L, int index) {
+    return lua_isnumber(L, index) ? static_cast<float>(lua_tonumber(L, index)) : 0.0f;
+}
+
+int ScriptReturnNumber(lua_State* L, float value) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, value);
+    return 1;
+}
+
+Vector3 ScriptArgToVector3OrZero(lua_State* L, int index) {
+    Vector3 v;
+    if (!ScriptArgToVector3(L, index, v))
+        v = Vector3();
+    return v;
+}
+
+int ScriptReturnVector3(lua_State* L, const Vector3& value) {
+    lua_settop(L, 0);
+    ScriptPushVector3(L, value);
+    return 1;
+}
+
+Vector2 ScriptArgToVector2OrZero(lua_State* L, int index) {
+    Vector2 v;
+    if (!ScriptArgToVector2(L, index, v))
+        v = Vector2();
+    return v;
+}
+
+float ScriptClampFraction(float value) {
+    if (!(value >= 0.0f))
+        return 0.0f;
+    return value - 1.0f >= 0.0f ? 1.0f : value;
 }

@@ -11,6 +11,8 @@ struct lua_State;
 class PropertySet;
 class String;
 class Symbol;
+struct Vector2;
+struct Vector3;
 
 // A property-set argument (a resource name or a set's resource object), its set loaded on demand and
 // kept locked for the call. Get() is null for "no set": an empty handle or a set that cannot be had.
@@ -67,3 +69,16 @@ void ScriptFunctionFailed(const char* what);
 // where the yield would fail. Asked before anything changes, so that a wait that cannot happen leaves the
 // thread as it was instead of marked asleep while it runs on.
 bool ScriptCanSuspend(lua_State* L);
+
+// A number argument in single precision: 0 when it is missing or no number.
+float ScriptArgToFloat(lua_State* L, int index);
+// Pushes the number as the stack's only value; answers 1.
+int ScriptReturnNumber(lua_State* L, float value);
+// A vector argument: (0, 0, 0) when it is not one (the conversion reports it).
+Vector3 ScriptArgToVector3OrZero(lua_State* L, int index);
+// Pushes the vector as the stack's only value; answers 1.
+int ScriptReturnVector3(lua_State* L, const Vector3& value);
+// A 2D position argument: (0, 0) when it is not a table (the conversion reports it).
+Vector2 ScriptArgToVector2OrZero(lua_State* L, int index);
+// A fraction of the screen held within [0, 1]; NaN gives 0.
+float ScriptClampFraction(float value);

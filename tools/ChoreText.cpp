@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/KeyframedValue.h"
@@ -42,8 +43,11 @@ struct EmbeddedName {
     const char* mpName;
     MetaClassDescription* (*mpGetType)();
 };
-const EmbeddedName kEmbedded[] = {{"look-at", &GetMetaClassDescription<Procedural_LookAt>},
-                                  {"eyes", &GetMetaClassDescription<ProceduralEyes>}};
+const EmbeddedName kEmbedded[] = {
+    {"look-at", &GetMetaClassDescription<Procedural_LookAt>},
+    {"eyes", &GetMetaClassDescription<ProceduralEyes>},
+    {"inverse-kinematics", &GetMetaClassDescription<InverseKinematics>},
+    {"inverse-kinematics-attach", &GetMetaClassDescription<InverseKinematicsAttach>}};
 
 bool AddFlags(const std::vector<std::string>& words, Chore& chore, std::string& reason) {
     for (size_t i = 1; i < words.size(); ++i) {
@@ -94,8 +98,8 @@ bool AddResource(const std::vector<std::string>& words, ChoreText& text, std::st
     return true;
 }
 
-// "embed look-at" or "embed eyes": the last resource plays a new object of that kind (it keeps nothing
-// stored of its own: the resource's keys configure it).
+// "embed look-at", "embed eyes", "embed inverse-kinematics" or "embed inverse-kinematics-attach": the last
+// resource plays a new object of that kind (the resource's keys configure it).
 bool AddEmbedded(const std::vector<std::string>& words, ChoreText& text, std::string& reason) {
     for (const EmbeddedName& embedded : kEmbedded)
         if (words.size() == 2 && text.mpResource && words[1] == embedded.mpName) {
@@ -107,7 +111,7 @@ bool AddEmbedded(const std::vector<std::string>& words, ChoreText& text, std::st
             }
             return text.mpResource->SetEmbeddedObject(type) != nullptr;
         }
-    reason = "\"embed look-at\" or \"embed eyes\" follows a resource";
+    reason = "\"embed look-at|eyes|inverse-kinematics|inverse-kinematics-attach\" follows a resource";
     return false;
 }
 

@@ -116,13 +116,19 @@ int MakeSkeletonFile(const std::string& source, const std::string& target, PackT
 // file's own) and "name <name>" (the file name when left out); '#' starts a comment line. A wrong line
 // fails with its number; a vertex number past the vertices given, or no triangle or quad at all, fails.
 int MakeWalkBoxesFile(const std::string& source, const std::string& target, PackToolOutput& output);
+// A phoneme table given as text (PhonemeTableText.cpp): the twelve default phonemes, each showing
+// nothing, then one "phoneme <name> <resource> [<relative priority>]" a line (a ".chore" resource is a
+// chore, else an animation; each phoneme once, letter case aside) and "name <name>" (the target's file
+// name when left out); written as the engine's ".ptable" file.
+int MakePhonemeTableFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A chore given as text, written as the engine's ".chore" file: "name <name>" (the file name when left
 // out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
 // resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"
-// followed by its "block <start> <end> [loop] [scale <s>]", "embed look-at" or "embed eyes" (the procedural
-// object the resource plays), "key <type> <key> = <value>" (a key of its parameters, as in property files)
-// and "look-constraint <max left-right> <min left-right> <max up> <min up> [<offsets>]" (one more look-at
-// constraint) lines, and "agent <name>" followed by its "play <resource name>" and "attach <agent>
+// followed by its "block <start> <end> [loop] [scale <s>]", "embed look-at", "embed eyes", "embed
+// inverse-kinematics" or "embed inverse-kinematics-attach" (the procedural object the resource plays), "key
+// <type> <key> = <value>" (a key of its parameters, as in property files) and "look-constraint <max
+// left-right> <min left-right> <max up> <min up> [<offsets>]" (one more look-at constraint) lines, and "agent
+// <name>" followed by its "play <resource name>" and "attach <agent>
 // [<node>]" lines; '#' starts a comment line. A wrong line fails with its number; a chore without an agent
 // fails.
 int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output);

@@ -84,6 +84,7 @@ const CommandShape kCommands[] = {
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
     {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},     {"dss", 2, 2, false, false},
+    {"ptable", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -166,9 +167,9 @@ const char* GetPackToolUsage() {
            "      first, as the engine's \".skl\" file\n"
            "  chore <text> <name.chore>\n"
            "      a chore from text: \"flags\", \"length\", \"resource <name> <length>\" with its\n"
-           "      \"block <start> <end>\", \"embed look-at|eyes\", \"key <type> <key> = <value>\" and\n"
-           "      \"look-constraint\" lines, \"agent <name>\" with its \"play <resource>\" and\n"
-           "      \"attach\" lines, as the engine's \".chore\" file\n"
+           "      \"block <start> <end>\", \"embed <look-at|eyes|inverse-kinematics[-attach]>\",\n"
+           "      \"key <type> <key> = <value>\" and \"look-constraint\" lines, \"agent <name>\" with its\n"
+           "      \"play <resource>\" and \"attach\" lines, as the engine's \".chore\" file\n"
            "  dlg <text> <name.dlg>\n"
            "      a legacy dialog resource from text: \"dialog <name>\", \"branch <name>\", \"item\",\n"
            "      \"enter\", \"exit\" or \"solo <name>\", \"exchange\" with its \"line <line id>\" and\n"
@@ -178,6 +179,10 @@ const char* GetPackToolUsage() {
            "      walk boxes from text: \"vert <x> <y> <z>\" (counted from 0), \"tri <a> <b> <c> "
            "[disabled]\",\n"
            "      \"quad <a> <b> <c> <d>\" (two triangles once loaded), as the engine's \".wbox\" file\n"
+           "  ptable <text> <name.ptable>\n"
+           "      a phoneme table from text: the twelve default phonemes, then \"phoneme <name>\n"
+           "      <resource> [<relative priority>]\" (a \".chore\" is a chore, else an animation) and\n"
+           "      \"name <name>\", as the engine's \".ptable\" file\n"
            "  amap <text> <name.amap>\n"
            "      an agent map from its text form: one \"<agent> <actor> [<model> ...]\" a line ('#'\n"
            "      starts a comment), as the engine's \".amap\" file\n"
@@ -266,6 +271,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeDialogResourceFile(a[0], a[1], output);
     if (command == "wbox")
         return MakeWalkBoxesFile(a[0], a[1], output);
+    if (command == "ptable")
+        return MakePhonemeTableFile(a[0], a[1], output);
     if (command == "amap")
         return MakeAgentMapFile(a[0], a[1], output);
     if (command == "dss")

@@ -7,6 +7,7 @@
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "anim/Skeleton.h"
+#include "anim/behave/PhonemeTable.h"
 #include "anim/IdleSlotDefaults.h"
 #include "anim/MovieCaptureInfo.h"
 #include "anim/SkeletonPoseMixer.h"
@@ -18,6 +19,7 @@
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/ComputedValue.h"
 #include "anim/mixers/HandleMixer.h"
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
@@ -36,6 +38,11 @@
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
+#include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgLinearNodes.h"
+#include "dialog/DlgNodeChoices.h"
+#include "dialog/DlgNodeExchange.h"
+#include "dialog/LanguageLookupMap.h"
 #include "foundation/Console.h"
 #include "game/SaveGame.h"
 #include "game/logic/Rule.h"
@@ -78,6 +85,7 @@ constexpr TypeRegistrationStep StandIn(const char* name) {
 
 using StringArray = DCArray<String>;
 using StringMap = Map<String, String>;
+using PhonemeEntry = PhonemeTable::PhonemeEntry;
 
 // The order is fixed: stored data and the boot log follow it. An owner replaces its stand-in with its
 // getter in place, in one line (StandIn("X") becomes Step<X>("X"), with the owner's header included).
@@ -133,38 +141,38 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<List<Vector3>>("List<Vector3>"),
     Step<List<PropertySet>>("List<PropertySet>"),
     Step<DialogItem::EnumPlaybackMode>("DialogItem::EnumPlaybackMode"),
-    StandIn("DlgChoice"),
-    StandIn("DlgChoicesChildPre"),
-    StandIn("DlgChoicesChildPost"),
-    StandIn("DlgConditionalCase"),
+    Step<DlgChoice>("DlgChoice"),
+    Step<DlgChoicesChildPre>("DlgChoicesChildPre"),
+    Step<DlgChoicesChildPost>("DlgChoicesChildPost"),
+    Step<DlgConditionalCase>("DlgConditionalCase"),
     Step<DlgConditionInput>("DlgConditionInput"),
     Step<DlgConditionRule>("DlgConditionRule"),
     Step<DlgConditionTime>("DlgConditionTime"),
     Step<DlgFolderChild>("DlgFolderChild"),
-    StandIn("DlgNodeChoices"),
-    StandIn("DlgNodeConditional"),
-    StandIn("DlgNodeChore"),
-    StandIn("DlgNodeExchange"),
-    StandIn("DlgNodeExit"),
-    StandIn("DlgNodeIdle"),
-    StandIn("DlgNodeJump"),
-    StandIn("DlgNodeLogic"),
-    StandIn("DlgNodeNotes"),
+    Step<DlgNodeChoices>("DlgNodeChoices"),
+    Step<DlgNodeConditional>("DlgNodeConditional"),
+    Step<DlgNodeChore>("DlgNodeChore"),
+    Step<DlgNodeExchange>("DlgNodeExchange"),
+    Step<DlgNodeExit>("DlgNodeExit"),
+    Step<DlgNodeIdle>("DlgNodeIdle"),
+    Step<DlgNodeJump>("DlgNodeJump"),
+    Step<DlgNodeLogic>("DlgNodeLogic"),
+    Step<DlgNodeNotes>("DlgNodeNotes"),
     Step<DlgObjectProps>("DlgObjectProps"),
-    StandIn("DlgNodeScript"),
-    StandIn("DlgNodeSequence"),
-    StandIn("DlgNodeSequence::Element"),
-    StandIn("DlgNodeParallel"),
-    StandIn("DlgNodeParallel::PElement"),
-    StandIn("DlgNodeStart"),
-    StandIn("DlgNodeText"),
-    StandIn("DlgNodeWait"),
-    StandIn("DlgNodeMarker"),
-    StandIn("DlgNodeCancelChoices"),
+    Step<DlgNodeScript>("DlgNodeScript"),
+    Step<DlgNodeSequence>("DlgNodeSequence"),
+    Step<DlgNodeSequence::Element>("DlgNodeSequence::Element"),
+    Step<DlgNodeParallel>("DlgNodeParallel"),
+    Step<DlgNodeParallel::PElement>("DlgNodeParallel::PElement"),
+    Step<DlgNodeStart>("DlgNodeStart"),
+    Step<DlgNodeText>("DlgNodeText"),
+    Step<DlgNodeWait>("DlgNodeWait"),
+    Step<DlgNodeMarker>("DlgNodeMarker"),
+    Step<DlgNodeCancelChoices>("DlgNodeCancelChoices"),
     Step<DlgObjID>("DlgObjID"),
     Step<LanguageRes>("LanguageRes"),
     Step<LanguageResProxy>("LanguageResProxy"),
-    StandIn("LanguageLookupMap"),
+    Step<LanguageLookupMap>("LanguageLookupMap"),
     Step<Map<DlgObjID, int32_t, DlgObjIDLess>>("Map<DlgObjID,int,DlgObjIDLess>"),
     StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
     StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
@@ -173,10 +181,10 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<EnumPlatformType>("EnumPlatformType"),
     Step<FilterArea>("FilterArea"),
     Step<Handle<D3DMesh>>("Handle<D3DMesh>"),
-    StandIn("Handle<PhonemeTable>"),
+    Step<Handle<PhonemeTable>>("Handle<PhonemeTable>"),
     Step<IdleSlotDefaults>("IdleSlotDefaults"),
-    StandIn("InverseKinematics"),
-    StandIn("InverseKinematicsAttach"),
+    Step<InverseKinematics>("InverseKinematics"),
+    Step<InverseKinematicsAttach>("InverseKinematicsAttach"),
     Step<KeyframedValue<C3NormalSamples>>(
         "KeyframedValue<C3VertexBufferSample<C3NormalSampleData,C3HeapAllocator>>"),
     Step<KeyframedValue<Handle<Chore>>>("KeyframedValue<Handle<Chore>>"),
@@ -186,11 +194,11 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<Map<String, bool>>("Map<String,bool>"),
     Step<Map<String, float>>("Map<String,float>"),
     Step<Map<String, int32_t>>("Map<String,int>"),
-    StandIn("Map<String,PhonemeTable::PhonemeEntry>"),
+    Step<Map<String, PhonemeEntry>>("Map<String,PhonemeTable::PhonemeEntry>"),
     Step<StringMap>("Map<String,String>"),
     Step<Map<String, StyleGuideRef>>("Map<String,StyleGuideRef>"),
     Step<Map<Symbol, bool>>("Map<Symbol,bool>"),
-    StandIn("Map<Symbol,PhonemeTable::PhonemeEntry>"),
+    Step<Map<Symbol, PhonemeEntry>>("Map<Symbol,PhonemeTable::PhonemeEntry>"),
     Step<Map<Symbol, Symbol>>("Map<Symbol,Symbol>"),
     Step<Map<String, StringArray>>("Map<String,DCArray<String>>"),
     Step<Map<String, Vector3>>("Map<String,Vector3>"),
@@ -198,9 +206,9 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<MovieCaptureInfo>("MovieCaptureInfo"),
     Step<NavCam::EnumMode>("NavCam::EnumMode"),
     Step<PhonemeKey>("PhonemeKey"),
-    StandIn("PhonemeTable"),
+    Step<PhonemeTable>("PhonemeTable"),
     // Listed again: the step finds the description built and leaves it as it is.
-    StandIn("Map<Symbol,PhonemeTable::PhonemeEntry>"),
+    Step<Map<Symbol, PhonemeEntry>>("Map<Symbol,PhonemeTable::PhonemeEntry>"),
     Step<Polar>("Polar"),
     Step<Procedural_LookAt>("Procedural_LookAt"),
     Step<Procedural_LookAt::Constraint>("Procedural_LookAt::Constraint"),
@@ -235,13 +243,9 @@ constexpr TypeRegistrationStep kSteps[] = {
 template <class T> constexpr MixerHandleStep MixerHandle(const char* name) {
     return {name, &RegisterHandleAnimMixerOperation<T>};
 }
-constexpr MixerHandleStep MixerHandleStandIn(const char* name) {
-    return {name, nullptr};
-}
 
 // The resource types whose handles the animation mixers blend, in their fixed order: each type and its
-// handle are built here, and the handle gets its mixer (operation 7). A type whose owner is not built yet
-// keeps its place by name, as in the description steps.
+// handle are built here, and the handle gets its mixer (operation 7).
 constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<ActorAgentMapper>("ActorAgentMapper"),
     MixerHandle<AgentMap>("AgentMap"),
@@ -258,7 +262,7 @@ constexpr MixerHandleStep kMixerHandleSteps[] = {
     MixerHandle<InputMapper>("InputMapper"),
     MixerHandle<LanguageDatabase>("LanguageDatabase"),
     MixerHandle<LanguageResource>("LanguageResource"),
-    MixerHandleStandIn("PhonemeTable"),
+    MixerHandle<PhonemeTable>("PhonemeTable"),
     MixerHandle<PropertySet>("PropertySet"),
     MixerHandle<Rule>("Rule"),
     MixerHandle<Rules>("Rules"),
@@ -321,4 +325,5 @@ void RegisterTypeRegDescriptions() {
     LogList("animated values");
     RegisterAllAnimatedValueDescriptions();
     RegisterAnimatedValueDescriptions<Handle<Dlg>>();
+    RegisterAnimatedValueDescriptions<Handle<PhonemeTable>>();
 }

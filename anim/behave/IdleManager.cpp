@@ -256,7 +256,8 @@ void IdleGroup::StopAll(int32_t style, float time) {
 // ---- the manager ----
 
 IdleManager& IdleManager::Get() {
-    // Never destroyed by the exit: its groups hold controllers that the engine's own shutdown ends.
+    // Never destroyed by the exit: the engine's shutdown removes its groups (DestroyAll) before it kills
+    // the controllers.
     static IdleManager* const sManager = new IdleManager();
     return *sManager;
 }

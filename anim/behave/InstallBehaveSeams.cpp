@@ -1,9 +1,12 @@
 // Installation of the behaviour-module library into the seams below it: the walk animator, the footstep
-// and the style modules as agent modules, the walk animators' frame pass, the chore runtime's walk
-// suppression, the mover's question about a walk cycle, and the agent hide and show.
+// and the style modules as agent modules, the walk animators' frame pass, the idle groups' end at
+// shutdown, the chore runtime's walk suppression, the mover's question about a walk cycle, and the agent
+// hide and show.
 #include "anim/behave/InstallBehaveSeams.h"
 
 #include "anim/behave/FootSteps.h"
+#include "anim/behave/IdleManager.h"
+#include "anim/behave/LipSync.h"
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/WalkAnimator.h"
 #include "app/seams/SubsystemSeams.h"
@@ -39,7 +42,10 @@ void InstallBehaveSeams() {
     AgentModules::SetBuilder(AgentModules::eBuilder_Footsteps, [] { FootSteps::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_Style, &StyleModule::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_Style, [] { StyleModule::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_LipSync, &LipSync::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_LipSync, [] { LipSync::CreateModuleProps(); });
     gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
+    gAnimSeams.IdleManagerDestroyAll = [] { IdleManager::Get().DestroyAll(); };
     gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;
     gMoverWalkAnimatorPresent = &HasWalkCycle;
     gSceneHooks.mAgentHidden.Add(&OnAgentHidden);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The default constraint of the module file, in the members' order: yaw within 30 degrees either way,
-// pitch from 20 down to 35 up, no offsets.
-constexpr Procedural_LookAt::Constraint kDefaultConstraint{30.0f, -30.0f, 35.0f, -20.0f, 0.0f, 0.0f};
 constexpr const char* kDefaultTargetNode = "LookHere";
 // The look-at's length: it plays for as long as its controller holds it.
 constexpr float kLookAtLength = 1.0f;
@@ -146,7 +143,7 @@ bool Procedural_LookAt::WriteDefaultModuleProps() {
     defaults.SetKeyValue(Symbol(kKeyTargetOffset), Vector3(0.0f, 0.0f, 0.0f));
     defaults.SetKeyValue(Symbol(kKeyUsePrivateNode), true);
     DCArray<Constraint> constraints;
-    constraints.PushBack(kDefaultConstraint);
+    constraints.PushBack(Constraint());
     defaults.SetKeyValue(Symbol(kKeyConstraints), constraints);
     String host;
     if (PropertySet* const prefs = GameEngine::GetPreferences())

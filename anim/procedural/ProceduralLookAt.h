@@ -35,11 +35,13 @@ public:
 // (positive above). Bounds that are equal leave that angle out of the constraint.
 class Procedural_LookAt : public Animation {
 public:
+    // A new constraint (also each element an array appends while it is read) holds the module file's
+    // default: yaw within 30 degrees either way, pitch from 20 down to 35 up, no offsets.
     struct Constraint {
-        float mMaxLeftRight = 0.0f;
-        float mMinLeftRight = 0.0f;
-        float mMaxUp = 0.0f;
-        float mMinUp = 0.0f;
+        float mMaxLeftRight = 30.0f;
+        float mMinLeftRight = -30.0f;
+        float mMaxUp = 35.0f;
+        float mMinUp = -20.0f;
         float mLeftRightFixedOffsset = 0.0f;
         float mUpDownFixedOffsset = 0.0f;
     };

@@ -19,6 +19,13 @@ struct PhonemeKey {
     float mTargetContribution = 1.0f;
 
     bool operator==(const PhonemeKey&) const = default;
+
+    // The text "<phoneme> [fade-in [hold [fade-out [target]]]]", white-space separated, the name at most
+    // 255 characters (a longer one is cut there and the parse goes on with the rest); numbers left out
+    // read 0, 0, 0 and 1. Text with nothing to read leaves the key as it is and gives false.
+    bool FromString(const char* text);
+    // Equal phonemes and the four numbers equal as floats: a NaN equals nothing, itself included.
+    bool IsEquivalent(const PhonemeKey& other) const;
 };
 
 struct ScriptEnum {
@@ -44,7 +51,8 @@ struct ScriptEnum {
 };
 
 // "struct PhonemeKey": "mPhoneme" (Symbol), "mFadeInTime", "mHoldTime", "mFadeOutTime",
-// "mTargetContribution" (floats); class flags 0, stored member-wise.
+// "mTargetContribution" (floats); class flags 0, stored member-wise; operations 23 (not offered: answers
+// 0), 20 (answers 0 or 1), 10 (FromString) and 9 (IsEquivalent).
 template <> MetaClassDescription* GetMetaClassDescription<PhonemeKey>();
 // "class ScriptEnum": one String member "mCurValue"; class flags 0.
 template <> MetaClassDescription* GetMetaClassDescription<ScriptEnum>();

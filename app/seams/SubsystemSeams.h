@@ -155,6 +155,9 @@ struct AnimSeams {
     void (*MarkTopControllersForSoundResync)() = [] {};
     // PlaybackController::KillAll: every controller's kill callbacks run and it finishes (shutdown).
     void (*PlaybackControllerKillAll)() = [] {};
+    // IdleManager::DestroyAll: the dialog idle groups go, in name order, their idles killed (shutdown,
+    // just before the controllers are killed).
+    void (*IdleManagerDestroyAll)() = [] {};
     // PlaybackController::FlushPending: every controller applies its pending changes with zero time.
     void (*PlaybackControllerFlushPending)() = [] {};
 };

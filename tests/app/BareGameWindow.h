@@ -1,5 +1,5 @@
 // A game window with no native part, for tests of what the common window part does by itself and of
-// code that only needs some game window to exist.
+// code that only needs some game window to exist. Tests derive from it to watch single operations.
 #pragma once
 #include <cstdint>
 
@@ -7,7 +7,7 @@
 
 namespace cvtest {
 
-class BareGameWindow final : public GameWindow {
+class BareGameWindow : public GameWindow {
 public:
     int GetCursorCount() const override { return 1; }
     IntPoint GetCursorPosition(int) const override { return IntPoint{}; }

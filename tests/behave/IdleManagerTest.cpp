@@ -7,6 +7,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/behave/IdleManager.h"
 #include "app/GameEngine.h"
+#include "app/seams/Seams.h"
 #include "chore/Chore.h"
 #include "object/PropertySet.h"
 #include "tests/behave/BehaveTestSupport.h"
@@ -31,6 +32,7 @@ protected:
     ~IdleManagerTest() override {
         IdleManager::Get().DestroyAll();
         PC::KillAll();
+        Scene::RemoveAll(); // while the engine's preferences still exist
         if (mpEngine)
             GameEngine::DestroyBare();
     }
@@ -205,6 +207,32 @@ TEST_F(IdleManagerTest, UnknownStyleAndEmptyChore) {
     idle.Play(Handle<Chore>(), eIdleTransition_Immediate, -1.0f);
     EXPECT_TRUE(Killed(seven));
     EXPECT_FALSE(idle.IsActive());
+}
+
+// The default curve is the eased one: a fifth of the way into a fade it has risen less than the linear
+// curve of style 3.
+TEST_F(IdleManagerTest, DefaultCurveIsEased) {
+    IdleInstance eased(2);
+    IdleInstance linear(3);
+    eased.Play(mChore, eIdleTransition_Unset, 1.0f);
+    linear.Play(mChore, eIdleTransition_Linear, 1.0f);
+    const Ptr<PC> e = eased.GetIncoming()[0];
+    const Ptr<PC> l = linear.GetIncoming()[0];
+    Frames(2);
+    EXPECT_GT(l->GetAppliedContribution(), 0.0f);
+    EXPECT_LT(e->GetAppliedContribution(), l->GetAppliedContribution());
+}
+
+// The engine's shutdown removes every group through its seam, killing the idles they still play.
+TEST_F(IdleManagerTest, ShutdownRemovesEveryGroup) {
+    IdleManager& manager = IdleManager::Get();
+    IdleInstance* const idle = manager.GetGroup(Symbol("DlgContext1"), true)->GetInstance(2);
+    idle->Play(mChore, eIdleTransition_Immediate, -1.0f);
+    const Ptr<PC> playing(idle->GetCurrent());
+    manager.GetGroup(Symbol("DlgContext2"), true);
+    gAnimSeams.IdleManagerDestroyAll();
+    EXPECT_TRUE(manager.GetGroups().empty());
+    EXPECT_TRUE(Killed(playing));
 }
 
 } // namespace cvtest

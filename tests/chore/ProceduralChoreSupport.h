@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/AnimationPlay.h"
 #include "anim/PlaybackController.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonInstance.h"

@@ -170,6 +170,8 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
          "[3 TypeReg] Register: FilterArea\n",
          "[3 TypeReg] Register: IdleSlotDefaults\n",
+         "[3 TypeReg] Register: InverseKinematics\n",
+         "[3 TypeReg] Register: InverseKinematicsAttach\n",
          "[3 TypeReg] Register: Map<Symbol,Symbol>\n",
          "[3 TypeReg] Register: MovieCaptureInfo\n",
          "[3 TypeReg] Register: ProceduralEyes\n",
@@ -194,6 +196,9 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
     for (size_t at = run.mConsole.find("[3 TypeReg] Register: "); at != std::string::npos;
          at = run.mConsole.find("[3 TypeReg] Register: ", at + 1))
         ++steps;
+    // The hero's style module loops his base idle from the start.
+    EXPECT_NE(run.mConsole.find("[3 Acting] base idle idle.anm plays on hero\n"), std::string::npos)
+        << run.mConsole;
     // 145 descriptions, 28 resource types and the five lists around them.
     EXPECT_EQ(steps, 178u) << run.mConsole;
 }

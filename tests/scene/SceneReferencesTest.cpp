@@ -271,5 +271,26 @@ TEST_F(SceneReferencesTest, CopyAgentsFromTakesTheFilteredRecords) {
     EXPECT_TRUE(room->CopyAgentsFrom(Handle<Scene>(), String()).empty());
 }
 
+// A copy of a live agent takes its run-time values into a runtime set of its own: sharing the source's
+// would give the source agent the copy's scene keys.
+TEST_F(SceneReferencesTest, CopiedAgentsGetRuntimeSetsOfTheirOwn) {
+    Scene* const barracks = MakeScene("barracks.scene");
+    AddRecord(*barracks, "guard")->mAgentSceneProps.SetKeyValue(kReferencedColour, String("blue"));
+    barracks->Open();
+    Scene::AgentInfo* const source = barracks->FindAgentInfo(Symbol("guard"));
+    ASSERT_NE(source->mpAgent, nullptr);
+    source->mhRuntimeProps.GetObject()->SetKeyValue(kReferencedSize, String("tall"));
+    Scene* const room = MakeScene("room.scene");
+    room->Open();
+    ASSERT_EQ(room->CopyAgentsFrom(barracks->GetHandle(), String()).size(), 1u);
+
+    Scene::AgentInfo* const copy = room->FindAgentInfo(Symbol("guard"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->mhRuntimeProps.GetObject(), source->mhRuntimeProps.GetObject());
+    EXPECT_EQ(KeyText(*copy->mpAgent, "Size"), "tall");
+    copy->mAgentSceneProps.SetKeyValue(kReferencedColour, String("red"));
+    EXPECT_EQ(KeyText(*source->mpAgent, "Colour"), "blue") << "the source agent keeps its own keys";
+}
+
 } // namespace
 } // namespace cvtest

@@ -45,6 +45,7 @@ protected:
             mpEngine = GameEngine::CreateBare();
     }
     ~StyleActorScripts() override {
+        Scene::RemoveAll(); // while the engine's preferences still exist
         if (mpEngine)
             GameEngine::DestroyBare();
     }

@@ -1,5 +1,6 @@
 // cvpack's chore command: the demo's greeting becomes a ".chore" file the engine's reader takes back with
 // its flags, resources, blocks and rows; a wrong line fails with its number and writes nothing.
+#include "anim/ik/InverseKinematics.h"
 #include "anim/procedural/ProceduralEyes.h"
 #include "anim/procedural/ProceduralLookAt.h"
 #include "anim/values/AnimatedValueDescriptions.h"
@@ -36,6 +37,8 @@ void Register() {
     RegisterChoreDescriptions();
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<Procedural_LookAt>());
     ChoreResource::AddEmbeddedType(GetMetaClassDescription<ProceduralEyes>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematics>());
+    ChoreResource::AddEmbeddedType(GetMetaClassDescription<InverseKinematicsAttach>());
 }
 
 std::string MakeChoreText(cvtest::TempDir& temp, const char* text, PackToolOutput& output, int& result) {
@@ -108,7 +111,8 @@ TEST(ChoreTool, DemoGreetingReadsBack) {
     EXPECT_EQ(constraints[0].mUpDownFixedOffsset, 0.0f);
 }
 
-// Embedded eyes are stored by their class alone; look constraints append, offsets included.
+// Embedded eyes and IK objects are stored by their class (an IK object with its target animation's
+// handle); look constraints append, offsets included.
 TEST(ChoreTool, EmbeddedResourcesReadBack) {
     Register();
     cvtest::TempDir temp;
@@ -122,14 +126,23 @@ TEST(ChoreTool, EmbeddedResourcesReadBack) {
                                             "key bool Use Private Node = false\n"
                                             "look-constraint 10 -10 5 -5\n"
                                             "look-constraint 90 40 35 -20 5 2.5\n"
+                                            "resource reach 1\n"
+                                            "embed inverse-kinematics\n"
+                                            "key symbol Target Node = hand\n"
+                                            "key int Chain Length = 2\n"
+                                            "resource hold 1\n"
+                                            "embed inverse-kinematics-attach\n"
+                                            "key symbol Attach Agent = lamp\n"
                                             "agent hero\n"
                                             "play eyes\n"
-                                            "play look\n",
+                                            "play look\n"
+                                            "play reach\n"
+                                            "play hold\n",
                                             output, result);
     ASSERT_EQ(result, ePackTool_Done) << output.mErr;
     Chore chore;
     ASSERT_TRUE(ReadChoreFile(bytes, chore));
-    ASSERT_EQ(chore.GetNumResources(), 2);
+    ASSERT_EQ(chore.GetNumResources(), 4);
     ASSERT_EQ(chore.GetResource(0)->GetEmbeddedType(), GetMetaClassDescription<ProceduralEyes>());
     EXPECT_EQ(static_cast<ProceduralEyes*>(chore.GetResource(0)->GetEmbeddedObject())->GetValueCount(), 3);
     ChoreResource* const look = chore.GetResource(1);
@@ -144,6 +157,17 @@ TEST(ChoreTool, EmbeddedResourcesReadBack) {
     EXPECT_EQ(constraints[1].mMinLeftRight, 40.0f);
     EXPECT_EQ(constraints[1].mLeftRightFixedOffsset, 5.0f);
     EXPECT_EQ(constraints[1].mUpDownFixedOffsset, 2.5f);
+    ChoreResource* const reach = chore.GetResource(2);
+    ASSERT_EQ(reach->GetEmbeddedType(), GetMetaClassDescription<InverseKinematics>());
+    EXPECT_TRUE(static_cast<InverseKinematics*>(reach->GetEmbeddedObject())->mhTargetAnimation.IsEmpty());
+    int32_t length = 0;
+    EXPECT_TRUE(reach->mResourceProperties.GetKeyValue(Symbol("Chain Length"), length, false));
+    EXPECT_EQ(length, 2);
+    ChoreResource* const hold = chore.GetResource(3);
+    ASSERT_EQ(hold->GetEmbeddedType(), GetMetaClassDescription<InverseKinematicsAttach>());
+    Symbol agent;
+    EXPECT_TRUE(hold->mResourceProperties.GetKeyValue(Symbol("Attach Agent"), agent, false));
+    EXPECT_EQ(agent, Symbol("lamp"));
 }
 
 TEST(ChoreTool, MistakesFailWithTheirLine) {

@@ -15,6 +15,10 @@
 #include "anim/compressed/CompressedStreamKeys.h"
 #include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/AnimationMixer.h"
+#include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgLinearNodes.h"
+#include "dialog/DlgNodeChoices.h"
+#include "dialog/DlgNodeExchange.h"
 #include "lang/LanguageDB.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaHandle.h"
@@ -286,6 +290,38 @@ TEST(TypeRegistrationOrder, PoseVertexAndIdleTypesAreBuilt) {
         {"SkeletonPoseValue", GetMetaClassDescription<SkeletonPoseValue>()},
     };
     EXPECT_EQ(BuiltInPlace(expected), 6u);
+}
+
+// The Dlg node kinds and child kinds are built in their places, each step answering the kind's own
+// description (a stored ".dlog" names them by these types).
+TEST(TypeRegistrationOrder, DlgKindsAreBuilt) {
+    RunStartup();
+    const std::map<std::string, MetaClassDescription*> expected = {
+        {"DlgChoice", GetMetaClassDescription<DlgChoice>()},
+        {"DlgChoicesChildPre", GetMetaClassDescription<DlgChoicesChildPre>()},
+        {"DlgChoicesChildPost", GetMetaClassDescription<DlgChoicesChildPost>()},
+        {"DlgConditionalCase", GetMetaClassDescription<DlgConditionalCase>()},
+        {"DlgNodeChoices", GetMetaClassDescription<DlgNodeChoices>()},
+        {"DlgNodeConditional", GetMetaClassDescription<DlgNodeConditional>()},
+        {"DlgNodeChore", GetMetaClassDescription<DlgNodeChore>()},
+        {"DlgNodeExchange", GetMetaClassDescription<DlgNodeExchange>()},
+        {"DlgNodeExit", GetMetaClassDescription<DlgNodeExit>()},
+        {"DlgNodeIdle", GetMetaClassDescription<DlgNodeIdle>()},
+        {"DlgNodeJump", GetMetaClassDescription<DlgNodeJump>()},
+        {"DlgNodeLogic", GetMetaClassDescription<DlgNodeLogic>()},
+        {"DlgNodeNotes", GetMetaClassDescription<DlgNodeNotes>()},
+        {"DlgNodeScript", GetMetaClassDescription<DlgNodeScript>()},
+        {"DlgNodeSequence", GetMetaClassDescription<DlgNodeSequence>()},
+        {"DlgNodeSequence::Element", GetMetaClassDescription<DlgNodeSequence::Element>()},
+        {"DlgNodeParallel", GetMetaClassDescription<DlgNodeParallel>()},
+        {"DlgNodeParallel::PElement", GetMetaClassDescription<DlgNodeParallel::PElement>()},
+        {"DlgNodeStart", GetMetaClassDescription<DlgNodeStart>()},
+        {"DlgNodeText", GetMetaClassDescription<DlgNodeText>()},
+        {"DlgNodeWait", GetMetaClassDescription<DlgNodeWait>()},
+        {"DlgNodeMarker", GetMetaClassDescription<DlgNodeMarker>()},
+        {"DlgNodeCancelChoices", GetMetaClassDescription<DlgNodeCancelChoices>()},
+    };
+    EXPECT_EQ(BuiltInPlace(expected), 23u);
 }
 
 // The step after the descriptions builds each resource type the mixers blend and its handle, in order:

@@ -1,0 +1,251 @@
+// The cursor script functions over a street whose camera stands at (3, 0, 0) looking along +z (vertical
+// view angle 60 degrees) on a 1280 x 720 window that keeps the cursor positions it is given: showing and
+// hiding, clamped positions, the letterboxed back buffer, a set position read back from the window,
+// missing cursors, multiple cursors, the look, confining, the camera rays, the agent under the cursor and
+// the point where the cursor ray enters a selection box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/input/Cursor.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Color.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector.h"
+#include "render/objects/RenderObject_Text.h"
+#include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/nav/InstallNavSeams.h"
+#include "tests/app/BareGameWindow.h"
+#include "tests/scriptapi/SceneScriptFixture.h"
+
+namespace cvtest {
+namespace {
+
+// A window that keeps where the engine put its one cursor, and what it was asked to confine.
+class CursorKeepingWindow final : public BareGameWindow {
+public:
+    CursorKeepingWindow() { mClientRect = Rect{0, 0, 1280, 720}; }
+    void SetCursorPosition(int32_t, int32_t x, int32_t y) override { mCursor = IntPoint{x, y}; }
+    IntPoint GetCursorPosition(int) const override { return mCursor; }
+    void ConfineCursor(bool confine) override { mCalls.push_back(confine ? "confine" : "release"); }
+    void ClipCursorToRect(int32_t l, int32_t t, int32_t r, int32_t b) override {
+        mCalls.push_back("clip " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " +
+                         std::to_string(b));
+    }
+
+    IntPoint mCursor;
+    std::vector<std::string> mCalls;
+};
+
+class CursorFunctionsTest : public SceneScriptTest {
+protected:
+    CursorFunctionsTest() {
+        InstallNavSeams();
+        ResetRenderSurfaceMetrics();
+        SetRenderDeviceSize(1280, 720);
+        PropertySet* const selectable = MakeSet("module_selectable.prop").GetObject();
+        selectable->SetKeyValue(Symbol("Extents Min"), Vector3(-1.0f, 0.0f, -0.5f));
+        selectable->SetKeyValue(Symbol("Extents Max"), Vector3(1.0f, 2.0f, 0.5f));
+        selectable->SetKeyValue(Symbol("Game Selectable"), true);
+        MakeSet("module_camera.prop");
+        AgentModules::LoadPropertySets();
+        Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"),
+                                                 Vector3(3.0f, 0.0f, 0.0f), Quaternion(), false);
+        Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
+        camera->SetAgent(cam);
+        camera->SetFOV(80.0f);
+        camera->SetAspectRatio(1280.0f / 720.0f);
+        camera->SetNearClip(1.0f);
+        camera->SetFarClip(101.0f);
+        camera->Activate();
+        Cursor::CreateDefault();
+        Run("function V(v) if type(v) ~= 'table' then return tostring(v) end\n"
+            "  local function r(n) return string.format('%g', math.floor(n * 10000 + 0.5) / 10000) end\n"
+            "  return r(v.x) .. ' ' .. r(v.y) .. ' ' .. r(v.z) end");
+        ScriptErrors();
+    }
+    ~CursorFunctionsTest() override {
+        Cursor::DestroyAll();
+        Cursor::SetMultipleEnabled(false);
+        gTextObjectHooks.GetSelectionBox = nullptr;
+        ResetRenderSurfaceMetrics();
+    }
+    static std::string V(const std::string& expression) { return Run("return V(" + expression + ")"); }
+    // An agent whose selection box spans x -1..1, y 0..2 and z -0.5..0.5 around its origin.
+    Agent* MakeBoxed(const char* name, const Vector3& pos) {
+        return mpStreet->CreateAgent(String(name),
+                                     MakeSet(std::string(name) + ".prop", {"module_selectable.prop"}), pos,
+                                     Quaternion(), false);
+    }
+
+    CursorKeepingWindow mWindow;
+};
+
+TEST_F(CursorFunctionsTest, HidingAndEnabling) {
+    EXPECT_EQ(Run("return CursorHidden()"), "true") << "a new cursor is hidden";
+    Run("CursorHide(false)");
+    EXPECT_EQ(Run("return CursorHidden()"), "false");
+    Run("CursorHide(true, 0)");
+    EXPECT_EQ(Run("return CursorHidden(0)"), "true");
+    EXPECT_EQ(Run("return CursorIsEnabled()"), "true") << "a new cursor is enabled";
+    Run("CursorEnable(false)");
+    EXPECT_EQ(Run("return CursorIsEnabled()"), "false");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(CursorFunctionsTest, PositionsAreClampedToTheBackBuffer) {
+    Run("CursorSetPos({x = 1.5, y = -2})");
+    EXPECT_EQ(V("CursorGetDevicePos()"), "1280 0 0");
+    EXPECT_EQ(V("CursorGetPos()"), "1 0 0");
+    Run("CursorSetPos({x = 0/0, y = 0.25})");
+    EXPECT_EQ(V("CursorGetDevicePos()"), "0 180 0") << "NaN reads as 0";
+    Run("CursorSetPos('here')");
+    EXPECT_EQ(V("CursorGetDevicePos()"), "0 0 0") << "not a table: (0, 0)";
+    EXPECT_EQ(ScriptErrors(), 1u);
+    Run("CursorSetAtScreenCenter()");
+    EXPECT_EQ(V("CursorGetDevicePos()"), "640 360 0");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(CursorFunctionsTest, LetterboxedBackBuffer) {
+    SetAspectRatioLock(true);
+    SetRenderDeviceSize(1920, 1200); // a 1920 x 1080 viewport 60 pixels down
+    Run("CursorSetPos({x = 0.5, y = 0.5})");
+    EXPECT_EQ(Cursor::Get(0)->GetPosition(), (IntPoint{960, 660}));
+    EXPECT_EQ(V("CursorGetDevicePos()"), "960 600 0");
+    EXPECT_EQ(V("CursorGetPos()"), "0.5 0.5 0");
+    // The window was handed the viewport point, so reading it back keeps the position.
+    EXPECT_EQ(mWindow.mCursor, (IntPoint{960, 600}));
+    Cursor::UpdateFromWindow();
+    EXPECT_EQ(Cursor::Get(0)->GetPosition(), (IntPoint{960, 660}));
+    EXPECT_EQ(V("CursorGetPos()"), "0.5 0.5 0");
+}
+
+TEST_F(CursorFunctionsTest, MissingCursors) {
+    EXPECT_EQ(Run("return tostring(CursorGetPos(5))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return tostring(CursorHidden(5))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 0u) << "CursorHidden does not report";
+    EXPECT_EQ(Run("return tostring(CursorGetAgent(5))"), "nil");
+    Run("CursorSet('look.prop', 5)");
+    EXPECT_EQ(ScriptErrors(), 0u) << "nor do CursorGetAgent and CursorSet";
+    const char* const reporting[] = {
+        "CursorGetDevicePos(-1)",
+        "CursorIsEnabled(5)",
+        "CursorGetTexture(5)",
+        "CursorHide(true, 5)",
+        "CursorEnable(true, 5)",
+        "CursorSetOffset(1, 1, 5)",
+        "CursorSetSize(3, 5)",
+        "CursorSetColor(1, 1, 1, 1, 5)",
+        "CursorReset(5)",
+        "CursorSetPos({}, 5)",
+        "CursorSetAtScreenCenter(5)",
+    };
+    for (const char* call : reporting) {
+        Run(std::string("return ") + call);
+        EXPECT_EQ(ScriptErrors(), 1u) << call;
+    }
+    // Index 1.9 is cursor 1, which does not exist; the index is read only from its own position.
+    EXPECT_EQ(Run("return tostring(CursorIsEnabled(1.9))"), "nil");
+    EXPECT_EQ(ScriptErrors(), 1u);
+    EXPECT_EQ(Run("return tostring(CursorIsEnabled())"), "true");
+}
+
+TEST_F(CursorFunctionsTest, MultipleCursors) {
+    Run("CursorEnableMultiple(true, 3)");
+    EXPECT_EQ(Cursor::GetCount(), 3) << "two created";
+    EXPECT_TRUE(Cursor::IsMultipleEnabled());
+    EXPECT_EQ(Run("return CursorHidden(2)"), "true");
+    Run("CursorHide(false, 2)");
+    EXPECT_EQ(Run("return CursorHidden(2)"), "false");
+    Run("CursorEnableMultiple(false)");
+    EXPECT_EQ(Cursor::GetCount(), 3) << "none removed";
+    EXPECT_FALSE(Cursor::IsMultipleEnabled());
+    Run("CursorEnableMultiple(true, 2)");
+    EXPECT_EQ(Cursor::GetCount(), 3);
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(CursorFunctionsTest, TheLook) {
+    Run("CursorSetOffset(-2, 0.5)");
+    Run("CursorSetSize(0.3)");
+    Run("CursorSetColor(0.25, 0.5, 0, 1)");
+    float x = 0.0f;
+    float y = 0.0f;
+    Cursor::Get(0)->GetOffset(x, y);
+    EXPECT_EQ(x, -2.0f);
+    EXPECT_EQ(y, 0.5f);
+    EXPECT_EQ(Cursor::Get(0)->GetSize(), 0.3f);
+    EXPECT_EQ(Cursor::Get(0)->GetColor(), Color(0.25f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(Run("return tostring(CursorGetTexture())"), "nil") << "no texture yet";
+    Run("CursorSetTexture('arrow.d3dtx')");
+    EXPECT_EQ(Cursor::Get(0)->GetTexture().GetObjectName(), String("arrow.d3dtx")) << "held without loading";
+    EXPECT_EQ(Run("return type(CursorGetTexture())"), "table");
+    // A set that loads becomes the cursor's look.
+    PropertySet* const look = MakeSet("look.prop").GetObject();
+    look->SetKeyValue(Symbol("Cursor Size"), 40.0f);
+    Run("CursorSet('look.prop')");
+    EXPECT_EQ(Cursor::Get(0)->GetSize(), 40.0f);
+    Run("CursorSetSize(3) CursorReset()");
+    EXPECT_EQ(Cursor::Get(0)->GetSize(), 40.0f) << "reset reads the set again";
+    Run("CursorSet('missing.prop')");
+    EXPECT_EQ(Cursor::Get(0)->GetSize(), 40.0f);
+}
+
+TEST_F(CursorFunctionsTest, Confining) {
+    Run("CursorConfine()");
+    Run("CursorConfine(false)");
+    Run("CursorConfine({x = 0.25, y = 0.5}, {x = 0.75, y = 1})");
+    Run("CursorConfine(1)");                 // not a boolean
+    Run("CursorConfine({x = 0.25}, 'far')"); // not two tables
+    EXPECT_EQ(mWindow.mCalls, (std::vector<std::string>{"confine", "release", "clip 320 360 960 720"}));
+    Run("CursorConfine(true, true, true)");
+    EXPECT_EQ(TakeReports("").size(), 1u) << "the error level, without a channel";
+    EXPECT_EQ(mWindow.mCalls.size(), 3u);
+}
+
+TEST_F(CursorFunctionsTest, RaysThroughTheCamera) {
+    EXPECT_EQ(V("CursorGet3DOrigin()"), "3 0 0");
+    EXPECT_EQ(V("CursorGet3DOrigin('street')"), "3 0 0");
+    EXPECT_EQ(V("ScreenPosToWorldDir({x = 0.5, y = 0.5})"), "0 0 1") << "the camera's forward direction";
+    // Half the vertical view angle (30 degrees) up.
+    EXPECT_EQ(V("ScreenPosToWorldDir({x = 0.5, y = 0})"), "0 0.5 0.866");
+    EXPECT_EQ(V("ScreenPosToWorldDir({x = 0.5, y = -3}, 'street')"), "0 0.5 0.866") << "clamped";
+    EXPECT_EQ(ScriptErrors(), 0u);
+    Run("CursorSetPos({x = 0.5, y = 0})");
+    EXPECT_EQ(V("CursorGet3DDirection()"), "0 0.5 0.866");
+    EXPECT_EQ(V("ScreenPosToWorldDir({x = 0.5, y = 0.5}, 'nowhere')"), "0 0 0");
+    EXPECT_EQ(ScriptErrors(), 1u) << "no such scene";
+    EXPECT_EQ(V("CursorGet3DOrigin('nowhere')"), "0 0 0");
+    EXPECT_EQ(V("CursorGet3DDirection('nowhere')"), "0 0 0");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(CursorFunctionsTest, TheAgentAndThePointUnderTheCursor) {
+    MakeBoxed("crate", Vector3(3.0f, -1.0f, 10.0f));
+    Run("CursorSetPos({x = 0.5, y = 0.5})");
+    EXPECT_EQ(Run("return AgentGetName(CursorGetAgent())"), "crate");
+    EXPECT_EQ(V("CursorGetPointOnAgent('crate')"), "3 0 9.5") << "enters through the near face";
+    Run("CursorSetPos({x = 0, y = 0.5})");
+    EXPECT_EQ(Run("return tostring(CursorGetAgent())"), "nil");
+    EXPECT_EQ(V("CursorGetPointOnAgent('crate')"), "0 0 0") << "a miss";
+    EXPECT_EQ(V("CursorGetPointOnAgent('cam')"), "0 0 0") << "no selectable";
+    EXPECT_EQ(V("CursorGetPointOnAgent('nobody')"), "0 0 0");
+    EXPECT_EQ(ScriptErrors(), 0u);
+}
+
+TEST_F(CursorFunctionsTest, TheCameraInsideTheBox) {
+    MakeBoxed("shed", Vector3(3.0f, -1.0f, 0.0f));
+    Run("CursorSetPos({x = 0.2, y = 0.9})");
+    EXPECT_EQ(V("CursorGetPointOnAgent('shed')"), "3 0 0") << "the camera's position";
+    Run("AgentSetSelectable('shed', false)");
+    PropertySet::ProcessModifiedSets();
+    EXPECT_EQ(V("CursorGetPointOnAgent('shed')"), "0 0 0") << "not game-selectable";
+}
+
+} // namespace
+} // namespace cvtest
