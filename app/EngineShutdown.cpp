@@ -90,6 +90,10 @@ void GameEngine::Shutdown() {
         gDialogSeams.DialogManagerReset();
     Step("key callbacks again");
     gObjectSeams.ProcessModifiedSets();
+    // Before the script host: the post-exit script calls of the dialogs still playing run.
+    Step("Dlg manager");
+    gDialogSeams.DeleteDlgSystemProperties();
+    gDialogSeams.DlgManagerStop();
     Step("script host");
     // No request finishing later may post a call into a script state that is going.
     gNetSeams.HttpAbortTransfers();
@@ -104,9 +108,6 @@ void GameEngine::Shutdown() {
         gLangSeams.DialogUIReset();
         gDialogSeams.DialogManagerReleaseResource();
     }
-    Step("Dlg manager");
-    gDialogSeams.DeleteDlgSystemProperties();
-    gDialogSeams.DlgManagerStop();
     Step("game logic");
     gGameSeams.GameLogicRelease();
     Step("pending controller changes");

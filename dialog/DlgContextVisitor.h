@@ -6,12 +6,35 @@
 class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceExit;
+class DlgNodeInstanceIdle;
+class DlgNodeInstanceJump;
+class DlgNodeInstanceLogic;
+class DlgNodeInstanceMarker;
+class DlgNodeInstanceNotes;
+class DlgNodeInstanceScript;
+class DlgNodeInstanceStart;
+class DlgNodeInstanceText;
+class DlgNodeInstanceWait;
 
-// Shared through Ptr; deleted when the last holder lets go. A concrete visitor overrides the operations
-// of the instances it wants to see; the node-instance operation sees every node kind.
+// Shared through Ptr; deleted when the last holder lets go. Each node kind hands itself to its own
+// operation, which passes it on to VisitNodeInstance unless a visitor overrides it: a visitor that
+// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, conditional, chore,
+// exchange, sequence and parallel runtimes arrive with those runtimes and hand themselves to
+// VisitNodeInstance until then.
 class DlgContextVisitor : public PtrCountedOwning {
 public:
     virtual void VisitInstance(const Ptr<DlgInstance>&) {}
+    virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
+    virtual void VisitIdle(const Ptr<DlgNodeInstanceIdle>& instance);
+    virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);
+    virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
+    virtual void VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance);
+    virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
+    virtual void VisitStart(const Ptr<DlgNodeInstanceStart>& instance);
+    virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
+    virtual void VisitText(const Ptr<DlgNodeInstanceText>& instance);
+    virtual void VisitMarker(const Ptr<DlgNodeInstanceMarker>& instance);
     virtual void VisitChildInstance(const Ptr<DlgChildInstance>&) {}
     virtual void VisitNodeInstance(const Ptr<DlgNodeInstance>&) {}
 };

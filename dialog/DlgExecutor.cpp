@@ -55,42 +55,51 @@ int32_t DlgExecutor::GetCommandMask() const {
 }
 
 int32_t DlgExecutor::RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow) {
+    return Start(context, startNode, stepNow) ? context->GetID() : -1;
+}
+
+int32_t DlgExecutor::RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child,
+                                     const DlgObjID& ownerNode, bool stepNow) {
+    return StartFromChild(context, child, ownerNode, stepNow) ? context->GetID() : -1;
+}
+
+Ptr<DlgInstance> DlgExecutor::Start(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow) {
     const Dlg* const dlg = context ? context->GetDlgObject() : nullptr;
     DlgNode* const node = dlg ? dlg->FindNode(startNode) : nullptr;
     if (!node)
-        return -1;
+        return nullptr;
     const Ptr<DlgInstance> instance(new DlgInstance(context, Handle<Dlg>(), startNode));
     instance->Start();
     // The start node's instance is made once; the start is asked about that same instance.
     if (const Ptr<DlgNodeInstance> first = instance->GetCurrentNodeInstance())
         if (!AllowStart(*first, node, first))
-            return -1;
+            return nullptr;
     mRunning.insert(instance);
     OnInstanceStarted(instance);
     if (stepNow) {
         instance->Update();
         instance->ProcessCommand(GetCommandMask());
     }
-    return context->GetID();
+    return instance;
 }
 
-int32_t DlgExecutor::RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child,
-                                     const DlgObjID& ownerNode, bool stepNow) {
+Ptr<DlgInstance> DlgExecutor::StartFromChild(const Ptr<DlgContext>& context, const DlgObjID& child,
+                                             const DlgObjID& ownerNode, bool stepNow) {
     const Dlg* const dlg = context ? context->GetDlgObject() : nullptr;
     DlgNode* const owner = dlg ? dlg->FindNode(ownerNode) : nullptr;
     DlgChild* const found = owner ? owner->FindChild(child) : nullptr;
     if (!found)
-        return -1;
+        return nullptr;
     Ptr<DlgNodeInstance> ownerInstance;
     owner->CreateInstance(ownerInstance, context, Handle<Dlg>());
     const Ptr<DlgChildInstance> childInstance =
         ownerInstance ? ownerInstance->CreateChildInstance(child) : nullptr;
     if (!childInstance || !AllowStart(*childInstance, found, childInstance))
-        return -1;
+        return nullptr;
     childInstance->NotifyVisitors();
     if (context->IsRunMode())
         childInstance->MarkVisited(found, childInstance.get());
-    return RunDlg(context, found->mLink.GetTarget(), stepNow);
+    return Start(context, found->mLink.GetTarget(), stepNow);
 }
 
 Ptr<DlgInstance> DlgExecutor::FindInstance(int32_t id) const {

@@ -9,9 +9,13 @@
 #include "foundation/DCArray.h"
 #include "foundation/Ptr.h"
 #include "foundation/Set.h"
+#include "foundation/WeakPointer.h"
+#include "object/Handle.h"
 
 class DlgContext;
 class DlgInstance;
+class DlgNode;
+class DlgNodeCriteria;
 class DlgStatePropKeyOwner;
 class DlgVisibilityConditionsOwnerInstance;
 
@@ -21,6 +25,15 @@ inline constexpr int32_t kDlgExecutorFlags_Manager = 3;  // jumps and end-node c
 inline constexpr int32_t kDlgExecutorFlags_JumpNode = 2; // jumps and returns
 // Updates an instance may have in one frame before it counts as stuck.
 inline constexpr int32_t kDlgMaxUpdatesPerFrame = 25;
+
+// Most updates an evaluation gives its throw-away instance.
+inline constexpr int32_t kDlgMaxEvaluationUpdates = 3;
+
+// What an evaluation found: the node (null when none) and the resource that holds it (empty when none).
+struct DlgEvaluationResult {
+    WeakPtr<DlgNode> mpNode;
+    Handle<Dlg> mhDlg;
+};
 
 // Orders the running set by instance id; instances of one id (the nested runs of one container) in the
 // order they started.
@@ -70,6 +83,28 @@ public:
     // Steps every running instance that is not paused once per frame.
     void Update();
 
+    // ---- look-ahead (no instance is left running; the context's command list is left as it was) ----
+    // Runs a throw-away instance from the start node (or, with an owner, from the chain of the child
+    // `start` of that node) for at most three updates, jumps and returns carried out.
+    void Evaluate(const Ptr<DlgContext>& context, const DlgObjID& start, const DlgObjID& owner);
+    // The first node reached from the start that passes the criteria, in the resource given (empty: the
+    // parent's), by an evaluation in mode 2 (3 with text mode) on a copy of the parent context.
+    void EvaluateToNode(DlgEvaluationResult& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                        const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
+                        bool textMode);
+    // The same from the first node of the name.
+    void EvaluateToNodeByName(DlgEvaluationResult& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                              const Symbol& name, const DlgNodeCriteria& criteria, bool textMode);
+    // Every node reached that passes, in the order reached (appended).
+    void CollectNodes(DCArray<DlgObjIDAndDlg>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                      const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
+                      bool textMode);
+    // Whether a node that passes and was never executed is reached; with depth above 0 also through the
+    // choices of the choices nodes reached (each choices node once), depth - 1 further.
+    bool LeadsToUnplayedNode(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                             const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
+                             int32_t depth, bool textMode);
+
     int32_t GetFlags() const { return mFlags; }
     void SetFlags(int32_t flags) { mFlags = flags; }
     // The commands the flags let this executor carry out (DlgCommandMask bits).
@@ -78,6 +113,14 @@ public:
     const Set<Ptr<DlgInstance>, DlgInstanceRunOrder>& GetRunning() const { return mRunning; }
 
 private:
+    // RunDlg and RunDlgFromChild, answering the instance added (null: none).
+    Ptr<DlgInstance> Start(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow);
+    Ptr<DlgInstance> StartFromChild(const Ptr<DlgContext>& context, const DlgObjID& child,
+                                    const DlgObjID& ownerNode, bool stepNow);
+    bool LeadsToUnplayed(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                         const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
+                         int32_t depth, bool textMode, Set<DlgObjID, DlgObjIDLess>& visitedChoices);
+
     // Retires and erases the very instance (RemoveInstance takes the first of an id).
     void Remove(const Ptr<DlgInstance>& instance);
 
@@ -86,3 +129,6 @@ private:
     int32_t mFlags = kDlgExecutorFlags_None;
     uint64_t mRemovals = 0; // instances ever removed: a walk looks an instance up only after a removal
 };
+
+// Installs the evaluation behind the downstream visibility of contexts (DlgContext::SetDownstreamFinder).
+void InstallDlgDownstreamLookAhead();

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -39,6 +40,23 @@ uintptr_t HeldButtons(uint32_t sdlState) {
     if (sdlState & SDL_BUTTON_MMASK)
         held |= MK_MBUTTON;
     return held;
+}
+
+// Virtual-key numbers run below this.
+constexpr uint32_t kVirtualKeyCount = 256;
+
+// The virtual key of a mouse button: the left, right and middle ones have one; 0 for the others.
+uint32_t ButtonVirtualKey(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return VK_LBUTTON;
+    case SDL_BUTTON_RIGHT:
+        return VK_RBUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return VK_MBUTTON;
+    default:
+        return 0;
+    }
 }
 
 struct ButtonMessages {
@@ -277,6 +295,9 @@ public:
         mpCapture = nullptr;
     }
     NativeWindow* GetCapture() const override { return mpCapture; }
+    bool IsKeyDown(uint32_t virtualKey) const override {
+        return virtualKey < kVirtualKeyCount && mKeysDown[virtualKey];
+    }
 
     bool DriverHasFocus() const { return mbDriverHasFocus; }
     SDL_Cursor* GetBlankCursor() {
@@ -331,6 +352,9 @@ private:
     void TranslateKey(const SDL_KeyboardEvent& key, bool down);
     void TranslateWindowEvent(const SDL_WindowEvent& w);
 
+    // Virtual keys (mouse-button keys included) held as the translated events tell; forgotten when the
+    // focus goes, since releases elsewhere never reach the window.
+    std::array<bool, kVirtualKeyCount> mKeysDown{};
     uint32_t mWakeEvent;
     bool mbDriverHasFocus;
     std::atomic<bool> mbWakePending{false};
@@ -436,6 +460,8 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (const uint32_t key = ButtonVirtualKey(e.button.button); key != 0)
+            mKeysDown[key] = e.type == SDL_MOUSEBUTTONDOWN;
         SdlWindow* const window = Find(e.button.windowID);
         ButtonMessages messages;
         if (!window || !GetButtonMessages(e.button.button, messages))
@@ -533,6 +559,8 @@ void SdlWindowSystem::TranslateRawMouse(SdlWindow* window, const SDL_Event& e) {
 void SdlWindowSystem::TranslateKey(const SDL_KeyboardEvent& key, bool down) {
     SdlWindow* const window = Find(key.windowID);
     const uint32_t virtualKey = VirtualKeyFromScancode(key.keysym.scancode);
+    if (virtualKey != 0 && virtualKey < kVirtualKeyCount)
+        mKeysDown[virtualKey] = down;
     if (!window || virtualKey == 0)
         return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
@@ -560,6 +588,7 @@ void SdlWindowSystem::TranslateWindowEvent(const SDL_WindowEvent& w) {
             PostActivation(window, true);
         return;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        mKeysDown.fill(false);
         if (window->IsActive())
             PostActivation(window, false);
         return;

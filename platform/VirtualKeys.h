@@ -4,6 +4,10 @@
 #include <cstdint>
 
 enum VirtualKey : uint32_t {
+    // The mouse buttons' keys: key-state queries name them, key messages never do.
+    VK_LBUTTON = 0x01,
+    VK_RBUTTON = 0x02,
+    VK_MBUTTON = 0x04,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_CLEAR = 0x0C,

@@ -23,6 +23,10 @@ void NativeWindow::ScreenToClient(int32_t& x, int32_t& y) const {
 
 WindowSystem::~WindowSystem() = default;
 
+bool WindowSystem::IsKeyDown(uint32_t) const {
+    return false;
+}
+
 WindowSystem& GetWindowSystem() {
     WindowSystem* const system = gpSystem.load();
     return system ? *system : GetHeadlessWindowSystem();

@@ -130,6 +130,10 @@ public:
     virtual void ReleaseCapture() = 0;
     virtual NativeWindow* GetCapture() const = 0;
 
+    // Whether the key of that virtual-key number (the mouse-button keys 1, 2 and 4 included) is held
+    // now, as far as the messages taken so far tell. A system without a keyboard holds none.
+    virtual bool IsKeyDown(uint32_t virtualKey) const;
+
 protected:
     WindowSystem() = default;
 };

@@ -1,5 +1,7 @@
 // The stand-in for the script function the script host itself runs before its family arrives:
-// "InputMapperDeactivateAll", which every shutdown runs. Its family's binding file replaces it.
+// "InputMapperDeactivateAll", which every shutdown runs. It is listed with the first family that
+// registers, so that the input family's own function, registered later, always replaces it whatever
+// order the static lists were built in.
 #include "script/ScriptFunctionList.h"
 
 namespace {
@@ -11,4 +13,4 @@ int luaInputMapperDeactivateAll(lua_State*) {
 
 } // namespace
 
-CV_SCRIPT_FUNCTION(Input, InputMapperDeactivateAll, &luaInputMapperDeactivateAll);
+CV_SCRIPT_FUNCTION(ActorAgentMapping, InputMapperDeactivateAll, &luaInputMapperDeactivateAll);

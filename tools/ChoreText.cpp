@@ -12,6 +12,7 @@
 #include "chore/Chore.h"
 #include "filesys/PathName.h"
 #include "object/MetaContainers.h"
+#include "object/ObjCacheManager.h"
 #include "tools/PackTool.h"
 #include "tools/PackToolFiles.h"
 #include "tools/PropertyLineText.h"
@@ -101,17 +102,25 @@ bool AddResource(const std::vector<std::string>& words, ChoreText& text, std::st
 // "embed look-at", "embed eyes", "embed inverse-kinematics" or "embed inverse-kinematics-attach": the last
 // resource plays a new object of that kind (the resource's keys configure it).
 bool AddEmbedded(const std::vector<std::string>& words, ChoreText& text, std::string& reason) {
+    const bool ik = words.size() > 1 && words[1] == "inverse-kinematics";
     for (const EmbeddedName& embedded : kEmbedded)
-        if (words.size() == 2 && text.mpResource && words[1] == embedded.mpName) {
+        if ((words.size() == 2 || (ik && words.size() == 3)) && text.mpResource &&
+            words[1] == embedded.mpName) {
             MetaClassDescription* const type = embedded.mpGetType();
             ChoreResource::AddEmbeddedType(type);
             if (text.mpResource->GetEmbeddedObject()) {
                 reason = "the resource embeds an object already";
                 return false;
             }
-            return text.mpResource->SetEmbeddedObject(type) != nullptr;
+            void* const object = text.mpResource->SetEmbeddedObject(type);
+            // The target animation's name: the file stores the handle.
+            if (object && words.size() == 3)
+                static_cast<InverseKinematics*>(object)->mhTargetAnimation.SetObjectInfo(
+                    Handle<Animation>(String(words[2].c_str())).GetHandleObjectInfo());
+            return object != nullptr;
         }
-    reason = "\"embed look-at|eyes|inverse-kinematics|inverse-kinematics-attach\" follows a resource";
+    reason = "\"embed look-at|eyes|inverse-kinematics [<target.anm>]|inverse-kinematics-attach\" follows a "
+             "resource";
     return false;
 }
 
@@ -229,10 +238,10 @@ bool AddLine(const std::string& line, ChoreText& text, std::string& reason) {
 
 } // namespace
 
-int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output) {
-    std::string bytes;
-    if (!ReadScriptFile(source, bytes, output))
-        return ePackTool_Failed;
+namespace {
+
+int WriteChoreText(const std::string& source, const std::string& bytes, const std::string& target,
+                   PackToolOutput& output) {
     ChoreText text;
     if (!ForEachDescriptionLine(source, bytes, output, [&](const std::string& line, std::string& reason) {
             return AddLine(line, text, reason);
@@ -250,4 +259,17 @@ int MakeChoreFile(const std::string& source, const std::string& target, PackTool
         return ePackTool_Failed;
     output.mOut += source + " -> " + target + "\n";
     return ePackTool_Done;
+}
+
+} // namespace
+
+int MakeChoreFile(const std::string& source, const std::string& target, PackToolOutput& output) {
+    std::string bytes;
+    if (!ReadScriptFile(source, bytes, output))
+        return ePackTool_Failed;
+    // The names of handles (keys, an IK object's target animation); the chore goes before it.
+    ObjCacheManager cache;
+    const int result = WriteChoreText(source, bytes, target, output);
+    cache.Shutdown();
+    return result;
 }

@@ -125,7 +125,8 @@ int MakePhonemeTableFile(const std::string& source, const std::string& target, P
 // out), "flags" with any of reset-cameras, fade, loop, end-pause, "length <seconds>" (computed from the
 // resources when left out), "render-delay <seconds>", "resource <name> <length> [priority <n>] [disabled]"
 // followed by its "block <start> <end> [loop] [scale <s>]", "embed look-at", "embed eyes", "embed
-// inverse-kinematics" or "embed inverse-kinematics-attach" (the procedural object the resource plays), "key
+// inverse-kinematics [<target.anm>]" or "embed inverse-kinematics-attach" (the procedural object the
+// resource plays), "key
 // <type> <key> = <value>" (a key of its parameters, as in property files) and "look-constraint <max
 // left-right> <min left-right> <max up> <min up> [<offsets>]" (one more look-at constraint) lines, and "agent
 // <name>" followed by its "play <resource name>" and "attach <agent>
@@ -136,6 +137,11 @@ int MakeChoreFile(const std::string& source, const std::string& target, PackTool
 // An agent map given as its text form (the engine's "agentmap.txt": "<agent> <actor> [<model> ...]" a
 // line, '#' starting a comment line), written as the engine's ".amap" file (AgentMapText.cpp).
 int MakeAgentMapFile(const std::string& source, const std::string& target, PackToolOutput& output);
+
+// An input mapper given as its mappings, "<code> <event> <function> [<controller>]" a line, and
+// "name <mapper name>" (InputMapperText.cpp), written as the engine's ".imap" file; a wrong line fails
+// with its number.
+int MakeInputMapperFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
 // The Dlg system settings given as their property groups ("user|production <category> <set>" a line, the
 // category all, nodes, children or a kind's type id; '#' starting a comment line), written as the engine's

@@ -84,7 +84,7 @@ const CommandShape kCommands[] = {
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
     {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},     {"dss", 2, 2, false, false},
-    {"ptable", 2, 2, false, false},
+    {"ptable", 2, 2, false, false},   {"imap", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -186,6 +186,10 @@ const char* GetPackToolUsage() {
            "  amap <text> <name.amap>\n"
            "      an agent map from its text form: one \"<agent> <actor> [<model> ...]\" a line ('#'\n"
            "      starts a comment), as the engine's \".amap\" file\n"
+           "  imap <text> <name.imap>\n"
+           "      an input mapper from its mappings: \"<code> <event> <function> [<controller>]\" a\n"
+           "      line (code a number or a letter or digit, event begin, end or a number), and\n"
+           "      \"name <mapper name>\", as the engine's \".imap\" file\n"
            "  dss <text> <name.dss>\n"
            "      the Dlg system settings from their property groups: \"user|production <category>\n"
            "      <set>\" a line (category all, nodes, children or a kind's type id), as the engine's\n"
@@ -275,6 +279,8 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakePhonemeTableFile(a[0], a[1], output);
     if (command == "amap")
         return MakeAgentMapFile(a[0], a[1], output);
+    if (command == "imap")
+        return MakeInputMapperFile(a[0], a[1], output);
     if (command == "dss")
         return MakeDlgSystemSettingsFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();

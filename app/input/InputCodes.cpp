@@ -1,11 +1,13 @@
 // The conversion between virtual keys and input codes.
 #include "app/input/InputCodes.h"
 
+#include "platform/VirtualKeys.h"
+
 namespace {
 // The virtual keys of the mouse buttons and the OEM 8 key, and the code OEM 8 stands for.
-constexpr uint32_t kVirtualKeyLeftButton = 1;
-constexpr uint32_t kVirtualKeyRightButton = 2;
-constexpr uint32_t kVirtualKeyMiddleButton = 4;
+constexpr uint32_t kVirtualKeyLeftButton = VK_LBUTTON;
+constexpr uint32_t kVirtualKeyRightButton = VK_RBUTTON;
+constexpr uint32_t kVirtualKeyMiddleButton = VK_MBUTTON;
 constexpr uint32_t kVirtualKeyOem8 = 223;
 constexpr InputCode kInputTilde = 0xC0;
 // The Windows and application keys convert to their codes but not back.

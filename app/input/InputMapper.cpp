@@ -200,6 +200,12 @@ void InputMapper::AddNativeCallback(int index, FunctionBase* callback) {
 }
 
 void InputMapper::DeleteEvent(int index) {
+    const int last = mMappedEvents.GetSize() - 1;
+    if (last < 0)
+        return;
+    // An index at or past the last position removes the last mapping.
+    if (index > last)
+        index = last;
     // A walk at or past the removed mapping steps back with the mappings that move down.
     for (DispatchFrame* frame = mpDispatch; frame; frame = frame->mpOuter) {
         if (index == frame->mIndex)
@@ -222,7 +228,8 @@ void InputMapper::SetEvent(int index, int32_t event) {
 }
 
 void InputMapper::SetControllerOverride(int index, int32_t controller) {
-    mMappedEvents[index].mControllerIndexOverride = controller;
+    mMappedEvents[index].mControllerIndexOverride =
+        controller < kNoControllerOverride ? kNoControllerOverride : controller;
 }
 
 void InputMapper::SetCallback(int index, const String& name) {

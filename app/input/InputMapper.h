@@ -131,10 +131,12 @@ public:
     bool AddEventWithCallback(InputCode code, int32_t event, FunctionBase* callback,
                               int32_t controllerOverride = kNoControllerOverride);
     void AddNativeCallback(int index, FunctionBase* callback);
-    // Removes mapping i; the later ones move down with their references and callbacks.
+    // Removes mapping i (the last one for an index past it; nothing without mappings); the later ones
+    // move down with their references and callbacks.
     void DeleteEvent(int index);
     void SetInput(int index, InputCode code);
     void SetEvent(int index, int32_t event);
+    // Values below kNoControllerOverride become it.
     void SetControllerOverride(int index, int32_t controller);
     // Stores the name without its argument list and forgets the cached reference.
     void SetCallback(int index, const String& name);

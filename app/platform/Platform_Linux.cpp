@@ -6,6 +6,7 @@
 
 #include "app/GameEngine.h"
 #include "app/LaunchOptions.h"
+#include "app/input/InputCodes.h"
 #include "app/platform/ExecutableName.h"
 #include "app/platform/MachineId.h"
 #include "app/platform/SystemDescription.h"
@@ -17,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserFolders.h"
+#include "platform/WindowSystem.h"
 
 #include <cstdio>
 
@@ -223,6 +225,11 @@ String Platform_Linux::GetLanguage() const {
 
 bool Platform_Linux::IsDebuggerAttached() const {
     return platform::IsDebuggerAttached();
+}
+
+bool Platform_Linux::IsKeyDown(int32_t inputCode) const {
+    const uint32_t virtualKey = InputCodeToVirtualKey(inputCode);
+    return virtualKey != 0 && platform::GetWindowSystem().IsKeyDown(virtualKey);
 }
 
 bool Platform_Linux::WriteSettingInt(const String& section, const String& key, int32_t value) {

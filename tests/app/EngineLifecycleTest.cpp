@@ -196,6 +196,10 @@ const std::vector<std::string> kShutdownTrace = {
     "  DialogManagerReset",
     "Shutdown: key callbacks again",
     "  ProcessModifiedSets",
+    // Post-exit script calls of dialogs still playing need the script host.
+    "Shutdown: Dlg manager",
+    "  DeleteDlgSystemProperties",
+    "  DlgManagerStop",
     "Shutdown: script host",
     // Requests still running stop before the script state they would answer goes.
     "  HttpAbortTransfers",
@@ -207,9 +211,6 @@ const std::vector<std::string> kShutdownTrace = {
     "Shutdown: dialog user interface",
     "  DialogUIReset",
     "  DialogManagerReleaseResource",
-    "Shutdown: Dlg manager",
-    "  DeleteDlgSystemProperties",
-    "  DlgManagerStop",
     "Shutdown: game logic",
     "  GameLogicRelease",
     "Shutdown: pending controller changes",

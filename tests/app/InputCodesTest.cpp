@@ -186,5 +186,23 @@ TEST(InputCodes, TypeDescriptions) {
     EXPECT_STREQ(GetMetaClassDescription<InputMapper>()->mpExt, "imap");
 }
 
+// The mapping array of ".imap" files: a container (flag 0x100) whose members are its base, its count and
+// its capacity, with the container operations: serialise, check state, equivalence, text forms.
+TEST(InputCodes, MappingArrayDescription) {
+    MetaClassDescription* const array = GetMetaClassDescription<DCArray<InputMapper::EventMapping>>();
+    EXPECT_NE(array->mFlags & 0x100u, 0u);
+    std::vector<std::string> members;
+    for (const MetaMemberDescription* m = array->mpFirstMember; m; m = m->mpNextMember)
+        members.emplace_back(m->mpName);
+    EXPECT_EQ(members, (std::vector<std::string>{"Baseclass_ContainerInterface", "mSize", "mCapacity"}));
+    for (const int32_t op : {20, 15, 9, 10, 23})
+        EXPECT_NE(array->GetOperation(op), nullptr) << "operation " << op;
+    // The enumeration flag is 0x40 in the stored layout.
+    const MetaMemberDescription* const code =
+        GetMetaClassDescription<InputMapper::EventMapping>()->mpFirstMember;
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->mFlags & 0x40u, 0x40u);
+}
+
 } // namespace
 } // namespace cvtest

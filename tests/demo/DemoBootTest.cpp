@@ -624,6 +624,20 @@ TEST(DemoBoot, TheHeroWalksAPathOverTheQuayAndBack) {
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
 
+// The demo's input mapper (demo.imap, made by cvpack from its list): the boot script activates it, the
+// story queues the key K as a script does, and the next frame's input step calls the mapped function.
+TEST(DemoBoot, TheKeyMapperCallsItsFunctionForAQueuedKey) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"[0 ScriptOutput] Demo: boot script done",
+                         "[0 ScriptOutput] Demo: key 75 pressed for controller 4", "Demo: all threads done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "the key was never handed out")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "mapping the keys failed")) << run.mConsole;
+}
+
 // The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;

@@ -1,7 +1,10 @@
 // Starting the SDL2 window system: the video driver a caller names is the one that starts, whatever
 // SDL_VIDEODRIVER says (tests that ask for the offscreen driver never open windows on a desktop), and
-// naming none leaves the choice to SDL_VIDEODRIVER again, even after a named start.
+// naming none leaves the choice to SDL_VIDEODRIVER again, even after a named start. The held keys and
+// mouse buttons as the translated events tell, and none on the headless system.
+#include "platform/HeadlessWindowSystem.h"
 #include "platform/SdlWindowSystem.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowSystem.h"
 
 #include "tests/support/ScopedEnvironment.h"
@@ -22,6 +25,58 @@ TEST(SdlWindowSystem, NamedDriverWinsOverTheEnvironment) {
     const std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("", error);
     ASSERT_NE(sdl, nullptr) << error;
     EXPECT_EQ(sdl->GetName(), "sdl2 dummy");
+}
+
+// The USB usage numbers (SDL scancodes) of the keys the test presses.
+constexpr int32_t kScancodeA = 4;
+constexpr int32_t kScancodeLeftShift = 225;
+
+TEST(SdlWindowSystem, HeldKeysAndButtons) {
+    std::string error;
+    const std::unique_ptr<platform::WindowSystem> sdl = platform::CreateSdlWindowSystem("offscreen", error);
+    ASSERT_NE(sdl, nullptr) << error;
+    platform::WindowCreateInfo info;
+    info.mClientWidth = 320;
+    info.mClientHeight = 200;
+    const std::unique_ptr<platform::NativeWindow> window = sdl->CreateNativeWindow(info, error);
+    ASSERT_NE(window, nullptr) << error;
+    const auto push = [&](platform::SdlSyntheticEvent::Kind kind, int32_t scancode, int32_t button) {
+        platform::SdlSyntheticEvent e;
+        e.mKind = kind;
+        e.mpWindow = window.get();
+        e.mScancode = scancode;
+        e.mButton = button;
+        ASSERT_TRUE(platform::PushSdlSyntheticEvent(e));
+        platform::NativeMessage m;
+        while (sdl->PeekMessage(m)) {
+        }
+    };
+    using Event = platform::SdlSyntheticEvent;
+    EXPECT_FALSE(sdl->IsKeyDown('A'));
+    push(Event::eKeyDown, kScancodeA, 0);
+    push(Event::eKeyDown, kScancodeLeftShift, 0);
+    EXPECT_TRUE(sdl->IsKeyDown('A'));
+    EXPECT_TRUE(sdl->IsKeyDown(VK_SHIFT)) << "either side is the generic key";
+    EXPECT_FALSE(sdl->IsKeyDown('B'));
+    push(Event::eKeyUp, kScancodeA, 0);
+    EXPECT_FALSE(sdl->IsKeyDown('A'));
+    EXPECT_TRUE(sdl->IsKeyDown(VK_SHIFT));
+    push(Event::eMouseButtonDown, 0, Event::eButtonRight);
+    EXPECT_TRUE(sdl->IsKeyDown(VK_RBUTTON));
+    EXPECT_FALSE(sdl->IsKeyDown(VK_LBUTTON));
+    push(Event::eMouseButtonUp, 0, Event::eButtonRight);
+    EXPECT_FALSE(sdl->IsKeyDown(VK_RBUTTON));
+    push(Event::eMouseButtonDown, 0, Event::eButtonLeft);
+    // Releases while another window has the focus never arrive: losing it forgets every key.
+    push(Event::eWindowFocusLost, 0, 0);
+    EXPECT_FALSE(sdl->IsKeyDown(VK_SHIFT));
+    EXPECT_FALSE(sdl->IsKeyDown(VK_LBUTTON));
+    EXPECT_FALSE(sdl->IsKeyDown(0x1000)) << "no virtual key";
+}
+
+TEST(HeadlessWindowSystem, HoldsNoKeys) {
+    EXPECT_FALSE(platform::GetHeadlessWindowSystem().IsKeyDown('A'));
+    EXPECT_FALSE(platform::GetHeadlessWindowSystem().IsKeyDown(VK_LBUTTON));
 }
 
 } // namespace

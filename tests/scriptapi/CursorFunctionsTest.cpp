@@ -8,80 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/input/Cursor.h"
-#include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Color.h"
-#include "foundation/Quaternion.h"
-#include "foundation/Vector.h"
-#include "render/objects/RenderObject_Text.h"
-#include "scene/AgentModules.h"
-#include "scene/Camera.h"
-#include "scene/Node.h"
-#include "scene/nav/InstallNavSeams.h"
-#include "tests/app/BareGameWindow.h"
-#include "tests/scriptapi/SceneScriptFixture.h"
+#include "tests/scriptapi/ScreenScriptFixture.h"
 
 namespace cvtest {
 namespace {
 
-// A window that keeps where the engine put its one cursor, and what it was asked to confine.
-class CursorKeepingWindow final : public BareGameWindow {
-public:
-    CursorKeepingWindow() { mClientRect = Rect{0, 0, 1280, 720}; }
-    void SetCursorPosition(int32_t, int32_t x, int32_t y) override { mCursor = IntPoint{x, y}; }
-    IntPoint GetCursorPosition(int) const override { return mCursor; }
-    void ConfineCursor(bool confine) override { mCalls.push_back(confine ? "confine" : "release"); }
-    void ClipCursorToRect(int32_t l, int32_t t, int32_t r, int32_t b) override {
-        mCalls.push_back("clip " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " +
-                         std::to_string(b));
-    }
-
-    IntPoint mCursor;
-    std::vector<std::string> mCalls;
-};
-
-class CursorFunctionsTest : public SceneScriptTest {
+class CursorFunctionsTest : public ScreenScriptTest {
 protected:
-    CursorFunctionsTest() {
-        InstallNavSeams();
-        ResetRenderSurfaceMetrics();
-        SetRenderDeviceSize(1280, 720);
-        PropertySet* const selectable = MakeSet("module_selectable.prop").GetObject();
-        selectable->SetKeyValue(Symbol("Extents Min"), Vector3(-1.0f, 0.0f, -0.5f));
-        selectable->SetKeyValue(Symbol("Extents Max"), Vector3(1.0f, 2.0f, 0.5f));
-        selectable->SetKeyValue(Symbol("Game Selectable"), true);
-        MakeSet("module_camera.prop");
-        AgentModules::LoadPropertySets();
-        Agent* const cam = mpStreet->CreateAgent(String("cam"), MakeSet("cam.prop"),
-                                                 Vector3(3.0f, 0.0f, 0.0f), Quaternion(), false);
-        Camera* const camera = cam->GetNode()->GetObjData<Camera>(Symbol(), true);
-        camera->SetAgent(cam);
-        camera->SetFOV(80.0f);
-        camera->SetAspectRatio(1280.0f / 720.0f);
-        camera->SetNearClip(1.0f);
-        camera->SetFarClip(101.0f);
-        camera->Activate();
-        Cursor::CreateDefault();
-        Run("function V(v) if type(v) ~= 'table' then return tostring(v) end\n"
-            "  local function r(n) return string.format('%g', math.floor(n * 10000 + 0.5) / 10000) end\n"
-            "  return r(v.x) .. ' ' .. r(v.y) .. ' ' .. r(v.z) end");
-        ScriptErrors();
-    }
-    ~CursorFunctionsTest() override {
-        Cursor::DestroyAll();
-        Cursor::SetMultipleEnabled(false);
-        gTextObjectHooks.GetSelectionBox = nullptr;
-        ResetRenderSurfaceMetrics();
-    }
-    static std::string V(const std::string& expression) { return Run("return V(" + expression + ")"); }
-    // An agent whose selection box spans x -1..1, y 0..2 and z -0.5..0.5 around its origin.
-    Agent* MakeBoxed(const char* name, const Vector3& pos) {
-        return mpStreet->CreateAgent(String(name),
-                                     MakeSet(std::string(name) + ".prop", {"module_selectable.prop"}), pos,
-                                     Quaternion(), false);
-    }
-
-    CursorKeepingWindow mWindow;
+    CursorFunctionsTest() : ScreenScriptTest(Vector3(3.0f, 0.0f, 0.0f)) {}
 };
 
 TEST_F(CursorFunctionsTest, HidingAndEnabling) {

@@ -9,6 +9,7 @@
 #include "chore/ChoreMeta.h"
 #include "object/MetaContainers.h"
 #include "object/MetaSerialize.h"
+#include "object/ObjCacheManager.h"
 #include "object/MetaStream.h"
 #include "object/MetaStreamFile.h"
 #include "object/RegisterMetaClassDescriptions.h"
@@ -127,7 +128,7 @@ TEST(ChoreTool, EmbeddedResourcesReadBack) {
                                             "look-constraint 10 -10 5 -5\n"
                                             "look-constraint 90 40 35 -20 5 2.5\n"
                                             "resource reach 1\n"
-                                            "embed inverse-kinematics\n"
+                                            "embed inverse-kinematics reach.anm\n"
                                             "key symbol Target Node = hand\n"
                                             "key int Chain Length = 2\n"
                                             "resource hold 1\n"
@@ -140,6 +141,8 @@ TEST(ChoreTool, EmbeddedResourcesReadBack) {
                                             "play hold\n",
                                             output, result);
     ASSERT_EQ(result, ePackTool_Done) << output.mErr;
+    // The target animation's handle is named through a cache; the chore goes before it.
+    ObjCacheManager cache;
     Chore chore;
     ASSERT_TRUE(ReadChoreFile(bytes, chore));
     ASSERT_EQ(chore.GetNumResources(), 4);
@@ -159,7 +162,8 @@ TEST(ChoreTool, EmbeddedResourcesReadBack) {
     EXPECT_EQ(constraints[1].mUpDownFixedOffsset, 2.5f);
     ChoreResource* const reach = chore.GetResource(2);
     ASSERT_EQ(reach->GetEmbeddedType(), GetMetaClassDescription<InverseKinematics>());
-    EXPECT_TRUE(static_cast<InverseKinematics*>(reach->GetEmbeddedObject())->mhTargetAnimation.IsEmpty());
+    EXPECT_EQ(static_cast<InverseKinematics*>(reach->GetEmbeddedObject())->mhTargetAnimation.GetObjectName(),
+              String("reach.anm"));
     int32_t length = 0;
     EXPECT_TRUE(reach->mResourceProperties.GetKeyValue(Symbol("Chain Length"), length, false));
     EXPECT_EQ(length, 2);
@@ -196,6 +200,7 @@ TEST(ChoreTool, MistakesFailWithTheirLine) {
         {"resource a 1\nlook-constraint 1 2 3\n", ":2:"},
         {"resource a 1\nlook-constraint 1 2 3 4 5\n", ":2:"},
         {"look-constraint 1 2 3 4\n", ":1:"},
+        {"resource a 1\nembed eyes a.anm\n", ":2:"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir temp;

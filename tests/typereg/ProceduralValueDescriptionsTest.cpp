@@ -105,6 +105,28 @@ TEST(ProceduralValueDescriptions, EveryRowAsItsTableSays) {
         EXPECT_EQ((type->mFlags & 0x1u) != 0, row.mpName == std::string("InverseKinematicsBase"))
             << row.mpName;
     }
+    // The polymorphic values find their most-derived object and description; the procedural animations
+    // are made, played and deleted, never copied.
+    for (MetaClassDescription* const type :
+         {GetMetaClassDescription<CompressedVector3Keys2>(),
+          GetMetaClassDescription<CompressedQuaternionKeys2>(),
+          GetMetaClassDescription<CompressedTransformKeys>(),
+          GetMetaClassDescription<CompressedPhonemeKeys>(),
+          GetMetaClassDescription<CompressedVertexPositionKeys>(),
+          GetMetaClassDescription<CompressedVertexNormalKeys>(),
+          GetMetaClassDescription<CompressedSkeletonPoseKeys>(),
+          GetMetaClassDescription<SingleVector3Value>(), GetMetaClassDescription<SingleQuaternionValue>(),
+          GetMetaClassDescription<SkeletonPoseValue>(), GetMetaClassDescription<Procedural_LookAt_Value>()}) {
+        ASSERT_NE(type->mpVTable, nullptr) << type->GetTypeName().c_str();
+        EXPECT_NE(type->mpVTable->CastToConcrete, nullptr) << type->GetTypeName().c_str();
+    }
+    for (MetaClassDescription* const type :
+         {GetMetaClassDescription<Procedural_LookAt>(), GetMetaClassDescription<ProceduralEyes>(),
+          GetMetaClassDescription<InverseKinematics>(), GetMetaClassDescription<InverseKinematicsAttach>()}) {
+        ASSERT_NE(type->mpVTable, nullptr) << type->GetTypeName().c_str();
+        EXPECT_EQ(type->mpVTable->CopyConstruct, nullptr) << type->GetTypeName().c_str();
+        EXPECT_NE(type->mpVTable->New, nullptr) << type->GetTypeName().c_str();
+    }
     // Of the values, the IK base alone cannot be made by type.
     EXPECT_EQ(GetMetaClassDescription<InverseKinematicsBase>()->New(), nullptr);
 }

@@ -37,6 +37,7 @@ DemoTry("reading a line", function() DemoReadLine() end)
 DemoTry("turning the harbour into JSON", function() DemoJsonRoundTrip() end)
 DemoTry("setting the dialog callbacks", function() DemoSetDialogCallbacks() end)
 DemoTry("opening the scene", function() DemoOpenScene() end)
+DemoTry("mapping the keys", function() DemoMapKeys() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 
 print("Demo: boot script done")

@@ -343,6 +343,32 @@ local function Thrower()
     end
 end
 
+-- The key K, mapped by demo.imap: the mapper calls this when a press of it is handed out.
+function DemoKeyPressed(event)
+    print("Demo: key " .. event.code .. " pressed for controller " .. event.controller)
+    keyPressed = true
+end
+
+-- The mapper of the demo's keys receives input from the next frame on.
+function DemoMapKeys()
+    InputMapperActivate("demo.imap")
+end
+
+-- The typist presses K as a script does, by queuing the key; the next frame's input step hands it to
+-- the active mapper. It gives up after a while rather than hold the run open.
+local kFramesForTheKey = 30
+local function Typist()
+    Yield()
+    InputMapperQueueEvent(75, 0)
+    for frame = 1, kFramesForTheKey do
+        if keyPressed then
+            return
+        end
+        Yield()
+    end
+    print("Demo: the key was never handed out")
+end
+
 -- The watchman waits, a frame at a time, until the others are done, then ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
@@ -365,6 +391,7 @@ function DemoStartThreads()
     local cameraman = ThreadStart(Cameraman, pointer)
     local thrower = ThreadStart(Thrower)
     local pathfinder = ThreadStart(Pathfinder, cameraman)
+    local typist = ThreadStart(Typist)
     ThreadStart(Watchman, lamplighter, tide, walker, keeper, greeter, talker, pointer, stroller, cameraman, thrower,
-                pathfinder)
+                pathfinder, typist)
 end

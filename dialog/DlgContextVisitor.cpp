@@ -1,0 +1,35 @@
+// The visitor base's per-kind operations: each passes the instance on as a plain node instance.
+#include "dialog/DlgContextVisitor.h"
+
+#include "dialog/DlgSimpleNodeInstances.h"
+
+void DlgContextVisitor::VisitExit(const Ptr<DlgNodeInstanceExit>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitIdle(const Ptr<DlgNodeInstanceIdle>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitJump(const Ptr<DlgNodeInstanceJump>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitScript(const Ptr<DlgNodeInstanceScript>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitStart(const Ptr<DlgNodeInstanceStart>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitWait(const Ptr<DlgNodeInstanceWait>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitText(const Ptr<DlgNodeInstanceText>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitMarker(const Ptr<DlgNodeInstanceMarker>& instance) {
+    VisitNodeInstance(instance);
+}

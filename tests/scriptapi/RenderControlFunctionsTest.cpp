@@ -1,0 +1,158 @@
+// The rendering script functions over a started engine whose render seams record their calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/GameEngine.h"
+#include "app/window/RenderSurfaceMetrics.h"
+#include "foundation/Vector.h"
+#include "object/PropertySet.h"
+#include "render/RenderCapabilities.h"
+#include "render/RenderDevice.h"
+#include "render/effects/RenderQuality.h"
+#include "render/frame/AfterEffects.h"
+#include "tests/scriptapi/StartedEngineTest.h"
+
+namespace cvtest {
+namespace {
+
+class RenderControlFunctions : public StartedEngineTest {
+protected:
+    void SetUp() override {
+        StartedEngineTest::SetUp();
+        InstallRecordingSeams();
+        Calls().clear();
+    }
+    void TearDown() override {
+        AfterEffects::SetEnabled(true);
+        AfterEffects::SetDimAmount(0.0f);
+        RenderDevice::SetGamma(mSavedGamma);
+        SetRenderQualityLevel(mSavedQuality);
+        StartedEngineTest::TearDown();
+    }
+    static bool RenderStepRan() {
+        for (const std::string& call : Calls())
+            if (call == "RenderFrame")
+                return true;
+        return false;
+    }
+
+    const float mSavedGamma = RenderDevice::GetGamma();
+    const int32_t mSavedQuality = GetRenderQualityLevel();
+};
+
+// The delay only grows; the rendering reports false until it has run out.
+TEST_F(RenderControlFunctions, DelayOnlyGrows) {
+    EXPECT_EQ(Run("RenderDelay(5) RenderDelay(3) return RenderIsRendering()"), "false");
+    EXPECT_EQ(GameEngine::GetRenderDelay(), 5);
+    Run("RenderDelay(-1)");
+    EXPECT_EQ(GameEngine::GetRenderDelay(), 5);
+    Run("RenderDelay(7.9)");
+    EXPECT_EQ(GameEngine::GetRenderDelay(), 7);
+    GameEngine::SetRenderDelay(0);
+    EXPECT_EQ(Run("return RenderIsRendering()"), "true");
+}
+
+// A switched-off renderer draws nothing when a script asks for a frame; switched on again it does.
+TEST_F(RenderControlFunctions, RenderEnableGatesRender) {
+    Run("RenderEnable(false)");
+    EXPECT_FALSE(GameEngine::IsRenderEnabled());
+    EXPECT_EQ(Run("return RenderIsRendering()"), "false");
+    Calls().clear();
+    Run("Render()");
+    EXPECT_FALSE(RenderStepRan());
+    Run("RenderEnable(true) Render()");
+    EXPECT_TRUE(RenderStepRan());
+}
+
+// Sizes are whole pixels; the same size again writes no preference and asks for no device reset.
+TEST_F(RenderControlFunctions, ScreenSizeIsTruncatedAndWrittenOnce) {
+    ASSERT_NE(GameEngine::GetGameWindow(), nullptr);
+    ClearDeviceResetRequest();
+    Run("RenderSetScreenSize(1280.9, 720.2)");
+    PropertySet* const prefs = GameEngine::GetPreferences();
+    ASSERT_NE(prefs, nullptr);
+    Vector2 window, fullscreen;
+    ASSERT_TRUE(prefs->GetKeyValue(Symbol("Window Size"), window));
+    ASSERT_TRUE(prefs->GetKeyValue(Symbol("Fullscreen Size"), fullscreen));
+    EXPECT_EQ(window, (Vector2{1280.0f, 720.0f}));
+    EXPECT_EQ(fullscreen, (Vector2{1280.0f, 720.0f}));
+    EXPECT_TRUE(IsDeviceResetRequested());
+
+    ClearDeviceResetRequest();
+    prefs->SetKeyValue(Symbol("Window Size"), Vector2{640.0f, 480.0f}); // a write would put 1280 back
+    Run("RenderSetScreenSize(1280, 720)");
+    ASSERT_TRUE(prefs->GetKeyValue(Symbol("Window Size"), window));
+    EXPECT_EQ(window, (Vector2{640.0f, 480.0f}));
+    EXPECT_FALSE(IsDeviceResetRequested());
+}
+
+// Levels 5 and 6 give the same effect and shadow quality; the setter answers true; the levels offered
+// without shader model 3 are 1 to 6.
+TEST_F(RenderControlFunctions, QualityLevels) {
+    EXPECT_EQ(Run("return RenderSetCurQualityLevel(6)"), "true");
+    const int32_t effect6 = GetEffectQuality(), shadow6 = GetShadowQuality();
+    EXPECT_EQ(Run("return RenderGetCurQualityLevel()"), "6");
+    EXPECT_EQ(Run("return RenderSetCurQualityLevel(5)"), "true");
+    EXPECT_EQ(Run("return RenderGetCurQualityLevel()"), "5");
+    EXPECT_EQ(GetEffectQuality(), effect6);
+    EXPECT_EQ(GetShadowQuality(), shadow6);
+    EXPECT_EQ(Run("return RenderGetQualityLevel()"), "0");
+
+    if (HasRenderCapability(eRenderCap_ShaderModel3))
+        GTEST_SKIP() << "an earlier test made a shader model 3 device";
+    EXPECT_EQ(Run("local t = RenderGetQualityLevels() local s = '' "
+                  "for k, v in pairs(t) do s = s .. k .. '=' .. v .. ' ' end return s"),
+              "1=1 2=2 3=3 4=4 5=5 6=6 ");
+}
+
+// Forcing 16:9 letterboxes a 1920 x 1200 back buffer to 1920 x 1080 (whatever the argument) and leaves
+// 1280 x 720, within the tolerance, whole.
+TEST_F(RenderControlFunctions, Forced16By9Viewport) {
+    // The viewport follows when the back buffer is next set up.
+    Run("RenderForce_16_by_9_AspectRatio(false)");
+    EXPECT_TRUE(IsDeviceResetRequested());
+    SetRenderDeviceSize(1920, 1200);
+    EXPECT_EQ(Run("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1920x1080");
+    EXPECT_EQ(Run("return string.format('%.4f', RenderGetAspectRatio())"), "1.7778");
+    SetRenderDeviceSize(1280, 720);
+    EXPECT_EQ(Run("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1280x720");
+    // A ratio alone does not switch forcing on.
+    SetAspectRatioLock(false);
+    Run("RenderSetAspectRatio(1.25)");
+    SetRenderDeviceSize(1920, 1200);
+    EXPECT_EQ(Run("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1920x1200");
+}
+
+// Gamma, the after-effect switches and the selection dim amount are kept as set.
+TEST_F(RenderControlFunctions, KeptValues) {
+    EXPECT_EQ(Run("RenderSetGamma(0.75) return RenderGetGamma()"), "0.75");
+    Run("RenderAfterEffectsOnOff(false) RenderSetSelectDimAmountAE(0.3)");
+    EXPECT_FALSE(AfterEffects::IsEnabled());
+    EXPECT_FLOAT_EQ(AfterEffects::GetDimAmount(), 0.3f);
+    Run("RenderAfterEffectsOnOff(1)");
+    EXPECT_TRUE(AfterEffects::IsEnabled());
+}
+
+// Without display modes the script sees nil; without a scene or a texture the full-screen draw and the
+// shader preload do nothing; the calls without effect accept any arguments and return nothing.
+TEST_F(RenderControlFunctions, NothingToDoAndNoEffectCalls) {
+    EXPECT_EQ(Run("return RenderGetDisplayResolutions()"), "nil");
+    EXPECT_EQ(Run("return TestResolution(1280, 720)"), "false");
+    Calls().clear();
+    EXPECT_EQ(Run("RenderFullscreenTexture('missing.d3dtx', true) return 1"), "1");
+    EXPECT_EQ(Run("RenderPreloadShader('missing.c3fxb', '3', 4, {}, nil) return 1"), "1");
+    EXPECT_EQ(Run("RenderSetAgentSelectableAE('nobody', true) return 1"), "1");
+    const std::vector<std::string> none;
+    EXPECT_EQ(Calls(), none);
+    for (const char* name :
+         {"ScreenShot", "RenderSetRebootTexture", "RenderSetIphoneEmulation", "ResetShaderEmulation",
+          "RenderLightmaps", "RenderUseLightsRadiusForDistances", "RenderSetQualityLevel",
+          "RenderSetFXToonRenderingQuality", "RenderSetFXShadowsRenderingQuality", "RenderReset"})
+        EXPECT_EQ(Run(std::string("return select('#', ") + name + "('shot.png', 3, {}))"), "0") << name;
+    EXPECT_EQ(ErrorsOn("ScriptError"), 0u);
+}
+
+} // namespace
+} // namespace cvtest
