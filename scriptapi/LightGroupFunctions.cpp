@@ -25,6 +25,7 @@
 #include "scriptapi/ScriptAgentArg.h"
 #include "scriptapi/LightMapName.h"
 #include "scriptapi/ScriptApiSupport.h"
+#include "scriptapi/ScriptMeshObject.h"
 
 namespace {
 
@@ -46,19 +47,10 @@ constexpr int kLightGroupArgsWithSceneChoice = 3;
 // Room for "_" and the digits of any int, ".d3dtx" and the terminator.
 constexpr size_t kLightMapSuffixSize = 32;
 
-// Whether the handle names a texture that loads now.
-bool TextureLoads(const Handle<C3Texture>& texture) {
-    return !texture.IsEmpty() && texture.GetObject() != nullptr;
-}
-
 // The agent's mesh render object with its mesh loaded, or null (none is made).
 RenderObject_Mesh* LoadedMeshObject(Agent* agent, D3DMesh*& mesh) {
-    mesh = nullptr;
-    RenderObject_Mesh* const object = agent ? RenderObject_Mesh::FindForAgent(*agent) : nullptr;
-    if (!object)
-        return nullptr;
-    const Handle<D3DMesh> handle = object->GetD3DMesh();
-    mesh = handle.IsEmpty() ? nullptr : handle.GetObject();
+    RenderObject_Mesh* const object = ScriptMeshObjectOf(agent);
+    mesh = ScriptLoadedMeshOf(object);
     return mesh ? object : nullptr;
 }
 
@@ -142,7 +134,7 @@ void ForEachLightMapPair(const String& oldPrefix, const String& newPrefix, Visit
     for (int i = 0;; ++i) {
         const Handle<C3Texture> oldMap(LightMapName(oldPrefix, i));
         const Handle<C3Texture> newMap(LightMapName(newPrefix, i));
-        if (!TextureLoads(oldMap) || !TextureLoads(newMap) || !visit(oldMap, newMap))
+        if (!ScriptTextureLoads(oldMap) || !ScriptTextureLoads(newMap) || !visit(oldMap, newMap))
             return;
     }
 }
@@ -210,7 +202,7 @@ int luaShaderOverrideLightMapTexture(lua_State* L) {
     const Handle<C3Texture> oldMap = ScriptArgToHandle<C3Texture>(L, 2);
     const Handle<C3Texture> newMap = ScriptArgToHandle<C3Texture>(L, 3);
     lua_settop(L, 0);
-    if (!agent || !TextureLoads(oldMap) || !TextureLoads(newMap))
+    if (!agent || !ScriptTextureLoads(oldMap) || !ScriptTextureLoads(newMap))
         return 0;
     D3DMesh* mesh = nullptr;
     RenderObject_Mesh* const object = LoadedMeshObject(agent, mesh);

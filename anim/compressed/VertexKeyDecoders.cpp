@@ -147,8 +147,10 @@ bool DecodeNextNormalKey(float* samples, const float* previous, int32_t count, i
     return WalkKey(r, 3, count, [&](int32_t i, const Run& run) {
         Vector3 n = Load(previous + size_t(i) * size_t(previousStride)) + ReadDelta(r, run);
         const float squared = n.x * n.x + n.y * n.y + n.z * n.z;
-        if (squared >= kNormalizeFloor)
-            n = n * (1.0f / std::sqrt(squared));
+        if (squared >= kNormalizeFloor) {
+            const float length = std::sqrt(squared);
+            n = {n.x / length, n.y / length, n.z / length};
+        }
         Store(samples + size_t(i) * size_t(stride), n);
     });
 }

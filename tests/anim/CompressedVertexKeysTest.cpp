@@ -146,6 +146,21 @@ TEST_F(CompressedVertexKeysTest, NormalKeys) {
     ExpectVk(VkAt(key1.mValue.mpData.get(), 2), {0.7071068f, 0.7071068f, 0}, "renormalised");
 }
 
+// A later normal key divides each component by the length: (15/7, 0, 1) becomes 0.906183124 across,
+// where scaling by the reciprocal of the length would give 0.906183064.
+TEST_F(CompressedVertexKeysTest, LaterNormalsAreDividedByTheirLength) {
+    VertexKeyWriter w;
+    w.KeyHeader(2, 1, kLengthWidth);
+    w.Run(0.0f, {0, 0}, 1, 1, kLengthWidth);
+    w.KeyHeader(3, kWidthWidth, kLengthWidth);
+    w.Run(kRange, {3, 0, 0}, kWidthWidth, 1, kLengthWidth);
+    w.Put(6, 3); // -3 + 6 x 6/7
+    stream_keys::Loaded<CompressedVertexNormalKeys> v(VertexKeysForm(w.Bytes(), 2, 1, FrameTimes(2)));
+    ASSERT_TRUE(v.mbRead);
+    const Vector3 n = VkAt(VkSample(v.mValue, 1.0f).mValue.mpData.get(), 0);
+    EXPECT_EQ(n.x, 0.906183124f);
+    EXPECT_EQ(n.y, 0.0f);
+}
 // One key plays that key at every time; no keys play no samples with contribution 0.
 TEST_F(CompressedVertexKeysTest, FewerThanTwoKeys) {
     VertexKeyWriter w;

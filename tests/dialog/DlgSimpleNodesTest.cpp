@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "anim/behave/IdleManager.h"
+#include "foundation/Periodic.h"
 #include "dialog/DlgCommandList.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 #include "game/logic/Rule.h"
 #include "script/ScriptThreads.h"
 #include "script/lua/Lua.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
+#include "tests/dialog/DlgTestKinds.h"
 #include "tests/logic/LogicTestSupport.h"
 #include "tests/support/ConsoleErrorCount.h"
 
@@ -298,24 +300,71 @@ TEST_F(SimpleNodes, SelfAndTargetlessJumpsEndInOneFrame) {
     EXPECT_EQ(console.Texts().size(), 3u);
 }
 
-// A jump to its parent goes to the node that owns the chain it lies in.
+// A jump to its parent goes to the node that owns the chain it lies in; a chain no child holds gives no
+// target, with a console line.
 TEST_F(SimpleNodes, JumpToParentFindsTheOwner) {
-    DlgNodeWait* const owner = Add<DlgNodeWait>("owner");
+    auto* const owner = Add<dlgtest::ChoicesNode>("owner");
+    auto* const choice = dlgtest::AddChild<dlgtest::TestChoice>(owner->mChoices, "choice");
+    DlgNodeText* const first = Add<DlgNodeText>("first");
     DlgNodeJump* const jump = Add<DlgNodeJump>("jump");
     jump->mJumpTargetClass = DlgNodeJump::eToParent;
-    jump->mPrev.SetTarget(DlgObjID("owner's child"));
-    jump->mFlags.mFlags |= kDlgNodeFlag_ChainStart;
+    dlgtest::MakeChain(*choice, {first, jump});
+    owner->SetChildSetParents();
+    DlgNodeJump* const loose = Add<DlgNodeJump>("loose");
+    loose->mJumpTargetClass = DlgNodeJump::eToParent;
+    loose->mPrev.SetTarget(DlgObjID("nobody's child"));
     mDlg->RebuildOwnerIndex();
     const Ptr<DlgContext> run = NewRun();
-    Ptr<DlgNodeInstance> instance;
-    jump->CreateInstance(instance, run, Handle<Dlg>());
-    auto* const jumpInstance = dynamic_cast<DlgNodeInstanceJump*>(instance.get());
-    ASSERT_NE(jumpInstance, nullptr);
-    // No child of the owner holds the chain: no target, with a console line.
-    cvtest::ConsoleErrorCount console;
-    EXPECT_TRUE(jumpInstance->GetTargetID().IsNull());
-    EXPECT_EQ(console.Texts().size(), 1u);
-    (void)owner;
+    for (DlgNodeJump* const node : {jump, loose}) {
+        Ptr<DlgNodeInstance> instance;
+        node->CreateInstance(instance, run, Handle<Dlg>());
+        auto* const jumpInstance = dynamic_cast<DlgNodeInstanceJump*>(instance.get());
+        ASSERT_NE(jumpInstance, nullptr);
+        cvtest::ConsoleErrorCount console;
+        const DlgObjID target = jumpInstance->GetTargetID();
+        if (node == jump) {
+            EXPECT_EQ(target, owner->mDlgObjID);
+            EXPECT_TRUE(console.Texts().empty());
+        } else {
+            EXPECT_TRUE(target.IsNull());
+            EXPECT_EQ(console.Texts().size(), 1u);
+        }
+    }
+}
+
+// A jump that returns runs its target's chain as a subroutine on its own executor and then goes on after
+// itself; while the subroutine waits, the jump waits and its leaf is the subroutine's node. The frame step
+// of the periodic objects steps the manager.
+TEST_F(SimpleNodes, JumpExecuteAndReturnRunsASubroutine) {
+    lua_register(ScriptManager::GetState(), "SimpleNodesYield", &luaSimpleNodesYield);
+    DlgNodeStart* const start = Add<DlgNodeStart>("start");
+    DlgNodeJump* const call = Add<DlgNodeJump>("call", start);
+    Add<DlgNodeText>("after call", call);
+    call->mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
+    call->mJumpToName = Symbol("sub");
+    DlgNodeScript* const sub = Add<DlgNodeScript>("sub");
+    sub->mScriptText = "SimpleNodesYield()";
+    sub->mbBlocking = true;
+    Add<DlgNodeText>("sub end", sub);
+
+    const int32_t id = mpManager->RunDlg(NewRun(), DlgObjID("start"), false);
+    Periodic::UpdateAll();
+    const Ptr<DlgInstance> instance = mpManager->FindInstance(id);
+    ASSERT_NE(instance, nullptr);
+    const Ptr<DlgNodeInstance> current = instance->GetCurrentNodeInstance();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetNode(), call);
+    EXPECT_EQ(current->GetState(), 2);
+    const Ptr<DlgNodeInstance> leaf = current->GetLeafInstance();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->GetNode(), sub);
+    EXPECT_EQ(Count("after call"), 0);
+    ScriptManager::Update();
+    Periodic::UpdateAll();
+    EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+    EXPECT_EQ(Count("call"), 1);
+    EXPECT_EQ(Count("sub end"), 1);
+    EXPECT_EQ(Count("after call"), 1);
 }
 
 // A wait node's (empty) conditions hold: it finishes in its first update, counted once.

@@ -188,6 +188,13 @@ TEST_F(Visitors, EvaluationsFindCollectAndLeaveNoTrace) {
     EXPECT_EQ(result.mpNode.get(), mDlg->FindNodeByName(Symbol("t2")));
     mpManager->EvaluateToNodeByName(result, parent, mhDlg, Symbol("no such"), TextCriteria(), true);
     EXPECT_EQ(result.mpNode.get(), nullptr);
+    // The walk of a text-mode search ends at the first match: the node after it is not reached.
+    mState.Clear();
+    mpManager->EvaluateToNode(result, parent, mhDlg, TextCriteria(), DlgObjID("notes"), DlgObjID::Null(),
+                              true);
+    EXPECT_EQ(result.mpNode.get(), t1);
+    EXPECT_EQ(Count("t1"), 1);
+    EXPECT_EQ(Count("t2"), 0);
 
     std::vector<std::pair<int32_t, int32_t>> commands;
     parent->GetCommandList()->ForEach(
@@ -195,9 +202,7 @@ TEST_F(Visitors, EvaluationsFindCollectAndLeaveNoTrace) {
     EXPECT_EQ(commands, (std::vector<std::pair<int32_t, int32_t>>{{3, 1000}}));
     EXPECT_EQ(mpManager->GetNumRunning(), 0);
     EXPECT_TRUE(begun.mIDs.empty());
-    // The evaluation mode counted nothing; the text mode counted what it passed.
     EXPECT_EQ(Count("start"), 0);
-    EXPECT_EQ(Count("t1"), 1);
 }
 
 // An evaluation gives its instance at most three updates: two jumps that send each other back and forth
