@@ -72,6 +72,7 @@ void BM_IKTwentyTwoBoneChains(benchmark::State& state) {
     std::vector<IKKitChain> chains;
     IKBoneSet bones = Arms(chains);
     const IKFitSettings settings;
+    IKFitWorkspace work;
     double seconds = 0;
     double anchor = 0;
     int frame = 0;
@@ -80,7 +81,7 @@ void BM_IKTwentyTwoBoneChains(benchmark::State& state) {
         for (int f = 0; f < kIKFrames; ++f, ++frame) {
             for (int c = 0; c < kChains; ++c)
                 chains[size_t(c)].mGoal = ArmGoal(c, frame);
-            FitChains(bones, chains, settings);
+            FitChains(bones, chains, settings, work);
             benchmark::DoNotOptimize(bones.GetBone(3).mLocal.mRot.w);
         }
         seconds += IkSeconds(start);

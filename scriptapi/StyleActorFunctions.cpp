@@ -4,6 +4,7 @@
 #include "anim/behave/StyleSwitches.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/StyleGuide.h"
+#include "foundation/Set.h"
 #include "foundation/String.h"
 #include "scene/AgentMap.h"
 #include "script/ScriptFunctionList.h"
@@ -66,7 +67,8 @@ int luaAgentToActor(lua_State* L) {
 }
 
 // Every name the map answers for `name`, each answer passed back as the previous one, into a table at
-// 1, 2, 3 ...; nothing at all without a map.
+// 1, 2, 3 ...; nothing at all without a map. The map finds the previous name ignoring case, so names
+// alike in case lead it back to the first of them: the walk ends at a name it has listed already.
 int PushNameWalk(lua_State* L, String (AgentMap::*next)(const String&, const String*) const) {
     const String name = TextArg(L, 1);
     const Handle<AgentMap> map = AgentMap::GetGameAgentMap();
@@ -75,8 +77,9 @@ int PushNameWalk(lua_State* L, String (AgentMap::*next)(const String&, const Str
         return ScriptReturnNothing(L);
     lua_settop(L, 0);
     lua_newtable(L);
+    Set<String> listed;
     String previous = (agents->*next)(name, nullptr);
-    for (int i = 1; !previous.empty(); ++i) {
+    for (int i = 1; !previous.empty() && listed.insert(previous).second; ++i) {
         lua_pushstring(L, previous.c_str());
         lua_rawseti(L, 1, i);
         previous = (agents->*next)(name, &previous);

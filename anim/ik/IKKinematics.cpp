@@ -21,58 +21,54 @@ Quaternion AboutY(float angle) {
     return Quaternion(0.0f, std::sin(0.5f * angle), 0.0f, std::cos(0.5f * angle));
 }
 
-// The parameters' place in the fit's vector: bones in creation order, each with its parameter count.
-struct ParameterLayout {
-    std::vector<int32_t> mOffsets;
-    int32_t mCount = 0;
-
-    explicit ParameterLayout(const IKBoneSet& bones) {
-        mOffsets.reserve(size_t(bones.GetCount()));
-        for (int32_t b = 0; b < bones.GetCount(); ++b) {
-            mOffsets.push_back(mCount);
-            mCount += bones.GetBone(b).GetParameterCount();
-        }
-    }
-};
-
 class ChainFit {
 public:
-    ChainFit(IKBoneSet& bones, const std::vector<IKKitChain>& chains)
-        : mBones(bones), mChains(chains), mLayout(bones) {}
+    ChainFit(IKBoneSet& bones, const std::vector<IKKitChain>& chains, IKFitWorkspace& work)
+        : mBones(bones), mChains(chains), mWork(work) {
+        // The parameters' places: bones in creation order, each with its parameter count. The workspace
+        // keeps its storage from fit to fit.
+        work.mOffsets.clear();
+        int32_t count = 0;
+        for (int32_t b = 0; b < bones.GetCount(); ++b) {
+            work.mOffsets.push_back(count);
+            count += bones.GetBone(b).GetParameterCount();
+        }
+        for (std::vector<float>* v : {&work.mX, &work.mTrial})
+            v->assign(size_t(count), 0.0f);
+        for (std::vector<double>* v : {&work.mGradient, &work.mDirection})
+            v->assign(size_t(count), 0.0);
+    }
 
-    std::vector<float> ReadParameters() const {
-        std::vector<float> x(size_t(mLayout.mCount));
+    void ReadParameters(std::vector<float>& x) const {
         for (int32_t b = 0; b < mBones.GetCount(); ++b)
             for (int32_t k = 0; k < mBones.GetBone(b).GetParameterCount(); ++k)
-                x[size_t(mLayout.mOffsets[size_t(b)] + k)] = mBones.GetBone(b).mParams[k];
-        return x;
+                x[size_t(Offset(b) + k)] = mBones.GetBone(b).mParams[k];
     }
-    // Every parameter into its limits.
-    std::vector<float> Project(const std::vector<float>& x) const {
-        std::vector<float> out(x);
+    // out = x + tau·d with every parameter clamped into its limits.
+    void StepProjected(const std::vector<float>& x, const std::vector<double>& d, double tau,
+                       std::vector<float>& out) const {
         for (int32_t b = 0; b < mBones.GetCount(); ++b) {
             const IKBone& bone = mBones.GetBone(b);
             for (int32_t k = 0; k < bone.GetParameterCount(); ++k) {
-                float& value = out[size_t(mLayout.mOffsets[size_t(b)] + k)];
-                value = std::min(std::max(value, bone.mLower[k]), bone.mUpper[k]);
+                const size_t i = size_t(Offset(b) + k);
+                out[i] = std::min(std::max(float(double(x[i]) + tau * d[i]), bone.mLower[k]), bone.mUpper[k]);
             }
         }
-        return out;
     }
     // Poses the bones at x; answers the objective there.
     double Evaluate(const std::vector<float>& x) {
         for (int32_t b = 0; b < mBones.GetCount(); ++b) {
             IKBone& bone = mBones.GetBone(b);
             for (int32_t k = 0; k < bone.GetParameterCount(); ++k)
-                bone.mParams[k] = x[size_t(mLayout.mOffsets[size_t(b)] + k)];
+                bone.mParams[k] = x[size_t(Offset(b) + k)];
             ApplyJointParameters(bone);
         }
         mBones.UpdateGlobals();
         return ChainsObjective(mBones, mChains);
     }
     // The gradient -2·Jᵀ·r at the pose the last Evaluate left: only the bones of a chain move its end.
-    std::vector<double> Gradient() const {
-        std::vector<double> g(size_t(mLayout.mCount), 0.0);
+    void Gradient(std::vector<double>& g) const {
+        std::fill(g.begin(), g.end(), 0.0);
         for (const IKKitChain& chain : mChains) {
             if (chain.mBones.empty())
                 continue;
@@ -92,20 +88,20 @@ public:
                     axes[1] = (parent * phi).Rotate(kYAxis);
                     axes[2] = (parent * phi * AboutY(bone.mParams[1])).Rotate(kZAxis);
                 }
-                const int32_t offset = mLayout.mOffsets[size_t(b)];
                 for (int32_t k = 0; k < bone.GetParameterCount(); ++k) {
                     const Vector3 column = axes[k].Cross(arm) * chain.mPointWeight;
-                    g[size_t(offset + k)] -= 2.0 * double(column.Dot(r));
+                    g[size_t(Offset(b) + k)] -= 2.0 * double(column.Dot(r));
                 }
             }
         }
-        return g;
     }
 
 private:
+    int32_t Offset(int32_t bone) const { return mWork.mOffsets[size_t(bone)]; }
+
     IKBoneSet& mBones;
     const std::vector<IKKitChain>& mChains;
-    ParameterLayout mLayout;
+    IKFitWorkspace& mWork;
 };
 
 double Dot(const std::vector<double>& a, const std::vector<double>& b) {
@@ -127,33 +123,30 @@ float LargestChange(const std::vector<float>& a, const std::vector<float>& b) {
         largest = std::max(largest, std::fabs(a[i] - b[i]));
     return largest;
 }
-std::vector<float> Step(const std::vector<float>& x, const std::vector<double>& d, double tau) {
-    std::vector<float> out(x);
-    for (size_t i = 0; i < x.size(); ++i)
-        out[i] = float(double(x[i]) + tau * d[i]);
-    return out;
-}
 
-IKFitResult Descend(ChainFit& fit, std::vector<float>& x, const IKFitSettings& settings) {
+IKFitResult Descend(ChainFit& fit, IKFitWorkspace& work, const IKFitSettings& settings) {
+    std::vector<float>& x = work.mX;
+    std::vector<float>& trial = work.mTrial;
+    std::vector<double>& g = work.mGradient;
+    std::vector<double>& d = work.mDirection;
     double f = fit.Evaluate(x);
-    std::vector<double> g = fit.Gradient();
+    fit.Gradient(g);
     for (int32_t iteration = 0;;) {
         if (std::sqrt(Dot(g, g)) <= settings.mAbsoluteTolerance)
             return eIKFit_AbsoluteConvergence;
-        std::vector<double> d(g.size());
         for (size_t i = 0; i < g.size(); ++i)
             d[i] = -g[i];
         if (settings.mSufficientDecrease * Dot(g, d) >= 0.0)
             return eIKFit_NonDescentDirection;
         double tau = 1.0;
-        std::vector<float> trial = fit.Project(Step(x, d, tau));
+        fit.StepProjected(x, d, tau, trial);
         if (LargestChange(trial, x) <= 0.0f)
             return eIKFit_NormalCone;
         double trialF = fit.Evaluate(trial);
         while (trialF > f + tau * settings.mSufficientDecrease * DotStep(g, trial, x) &&
                tau > settings.mSmallestStep) {
             tau *= settings.mStepReduction;
-            trial = fit.Project(Step(x, d, tau));
+            fit.StepProjected(x, d, tau, trial);
             trialF = fit.Evaluate(trial);
         }
         // The last trial is taken whatever the line search ended with.
@@ -161,7 +154,7 @@ IKFitResult Descend(ChainFit& fit, std::vector<float>& x, const IKFitSettings& s
         const float change = LargestChange(trial, x);
         const bool relative =
             f == 0.0 ? trialF == 0.0 : std::fabs(trialF - f) / std::fabs(f) <= settings.mRelativeTolerance;
-        x = trial;
+        x.swap(trial);
         if (failed)
             return eIKFit_BacktrackingFailure;
         if (change <= settings.mStagnationTolerance)
@@ -169,7 +162,7 @@ IKFitResult Descend(ChainFit& fit, std::vector<float>& x, const IKFitSettings& s
         if (relative)
             return eIKFit_RelativeConvergence;
         f = trialF;
-        g = fit.Gradient();
+        fit.Gradient(g);
         if (++iteration >= settings.mMaxIterations)
             return eIKFit_MaxIterations;
     }
@@ -258,13 +251,19 @@ double ChainsObjective(const IKBoneSet& bones, const std::vector<IKKitChain>& ch
     return f;
 }
 
-IKFitResult FitChains(IKBoneSet& bones, const std::vector<IKKitChain>& chains,
-                      const IKFitSettings& settings) {
+IKFitResult FitChains(IKBoneSet& bones, const std::vector<IKKitChain>& chains, const IKFitSettings& settings,
+                      IKFitWorkspace& work) {
     for (int32_t b = 0; b < bones.GetCount(); ++b)
         DeriveJointParameters(bones.GetBone(b), bones.GetBone(b).mLocal);
-    ChainFit fit(bones, chains);
-    std::vector<float> x = fit.ReadParameters();
-    const IKFitResult result = Descend(fit, x, settings);
-    fit.Evaluate(x);
+    ChainFit fit(bones, chains, work);
+    fit.ReadParameters(work.mX);
+    const IKFitResult result = Descend(fit, work, settings);
+    fit.Evaluate(work.mX);
     return result;
+}
+
+IKFitResult FitChains(IKBoneSet& bones, const std::vector<IKKitChain>& chains,
+                      const IKFitSettings& settings) {
+    IKFitWorkspace work;
+    return FitChains(bones, chains, settings, work);
 }

@@ -93,9 +93,21 @@ enum IKFitResult : int32_t {
     eIKFit_NormalCone = 7,
 };
 
+// The fit's vectors, kept by their owner from fit to fit: once sized, a fit asks the heap for nothing.
+struct IKFitWorkspace {
+    std::vector<int32_t> mOffsets; // each bone's first parameter
+    std::vector<float> mX;
+    std::vector<float> mTrial;
+    std::vector<double> mGradient;
+    std::vector<double> mDirection;
+};
+
 // Fits every bone's parameters (derived from its local transform first) so that the chains' end bones
 // reach their goals; each parameter stays within its limits. Afterwards the locals follow from the final
 // parameters and the globals are current.
+IKFitResult FitChains(IKBoneSet& bones, const std::vector<IKKitChain>& chains, const IKFitSettings& settings,
+                      IKFitWorkspace& work);
+// The same with a workspace of its own.
 IKFitResult FitChains(IKBoneSet& bones, const std::vector<IKKitChain>& chains, const IKFitSettings& settings);
 // The objective of the fit: the sum over the chains of the squared weighted distance of the end bone's
 // global translation to the goal, with the globals as they are.

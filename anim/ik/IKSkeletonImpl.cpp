@@ -139,7 +139,7 @@ void IKSkeletonImpl::Solve(SkeletonInstance& instance) {
         chain->mbResetPending = false;
     }
     mBones.UpdateGlobals();
-    FitChains(mBones, mKitChains, kFitSettings);
+    FitChains(mBones, mKitChains, kFitSettings, mFitWork);
     for (IKChainImpl* chain = mChains.GetHead(); chain; chain = LinkedList<IKChainImpl>::GetNext(chain)) {
         if (chain->mKitChain < 0)
             continue;

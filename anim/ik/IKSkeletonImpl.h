@@ -74,5 +74,6 @@ private:
     LinkedList<IKChainImpl> mChains;
     IKBoneSet mBones;
     std::vector<IKKitChain> mKitChains;
+    IKFitWorkspace mFitWork;
     bool mbDirty = false;
 };

@@ -167,4 +167,18 @@ TEST_F(StyleActorScripts, ActorMapWalks) {
     EXPECT_EQ(Eval("return #AgentToModels('ghost')"), "0");
 }
 
+// Names that differ only in case send the map back to the first of them: each walk still ends, every
+// name listed once.
+TEST_F(StyleActorScripts, ActorMapWalksEndOnNamesAlikeInCase) {
+    AgentMap map;
+    for (const char* model : {"Hat", "Zed", "hat"})
+        map.AddModel(String(model), String("twin"));
+    map.AddModel(String("coat"), String("Bob"));
+    map.AddModel(String("coat"), String("bob"));
+    WriteResource("twins.amap", map);
+    GameEngine::GetPreferences()->SetKeyValue(Symbol("Agent Map"), String("twins.amap"));
+    EXPECT_EQ(Eval("local t = AgentToModels('twin') return #t .. table.concat(t, ',')"), "3Hat,Zed,hat");
+    EXPECT_EQ(Eval("local t = ModelToAgents('coat') return #t .. table.concat(t, ',')"), "2Bob,bob");
+}
+
 } // namespace cvtest
