@@ -344,9 +344,9 @@ TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
 }
 
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
-// name order); the lamp joins the hero's light group; two script threads change the hero's properties a frame
-// at a time, and the key callback on the walking speed reports each change after the script step of its
-// frame.
+// name order); the lamp joins the hero's light group; two script threads change the hero's properties a
+// frame at a time, and the key callback on the walking speed reports each change after the script step of
+// its frame.
 TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
