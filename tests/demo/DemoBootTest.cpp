@@ -357,17 +357,21 @@ TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
 }
 
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
-// name order); two script threads change the hero's properties a frame at a time, and the key callback
-// on the walking speed reports each change after the script step of its frame.
+// name order); the lamp joins the hero's light group; two script threads change the hero's properties a
+// frame at a time, and the key callback on the walking speed reports each change after the script step of
+// its frame.
 TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 2: quay"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 2: quay",
+                               "[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices"}))
         << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "lighting the hero failed")) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.5",
                          "Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.75",

@@ -66,7 +66,18 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
+    DemoTry("lighting the hero", DemoLightTheHero)
     DemoTry("speaking a line", DemoSpeakLine)
+end
+
+-- The lamp joins the light group "harbour" besides "default", and every texture of the hero's mesh is lit
+-- by that group alone: the lamp still lights the hero, other lights of the default group no longer do.
+function DemoLightTheHero()
+    LightAddGroup("lamp", "default")
+    LightAddGroup("lamp", "harbour")
+    ShaderSetLightGroup("hero", "harbour")
+    local _, vertices = MeshGetVertCount("hero.d3dmesh")
+    print("Demo: the harbour lamp lights the hero's " .. vertices .. " vertices")
 end
 
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
