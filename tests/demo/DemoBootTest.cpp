@@ -315,6 +315,19 @@ TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
         << run.mConsole;
 }
 
+// The story turns "Enable LipSync 2.0" on before the hero's line: the line's phoneme track becomes a
+// chore of hero.ptable's mouth animations under the line, and his "Mouth Open" key opens during it.
+TEST(DemoBoot, HeroLineMovesHisMouth) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the hero speaks his line",
+                               "[0 ScriptOutput] Demo: lip sync opens the hero's mouth during his line"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Failed to load all dependant resources")) << run.mConsole;
+}
+
 // The harbour's legacy dialog: the boot script gives the dialog user interface printing callbacks, and a
 // thread runs the dialog "intro" of intro.dlg once the hero stands in the scene and waits for its end. The
 // dialog begins, enters its start branch and plays its greeting item on entering, whose exchange plays
