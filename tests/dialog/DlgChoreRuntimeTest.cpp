@@ -11,6 +11,10 @@
 #include "chore/ChoreResource.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgNodeExchange.h"
+#include "lang/LanguageResource.h"
+#include "lang/Subtitle.h"
+#include "scene/Agent.h"
+#include "tests/lang/LangTestSupport.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
 
 namespace {
@@ -275,6 +279,30 @@ TEST_F(DlgExchangeRun, RetireAndLookAheads) {
         EXPECT_EQ(look->GetController(), nullptr) << mode;
     }
     EXPECT_EQ(Count("exchange"), 2) << "the play run and the text look-ahead";
+}
+
+// A line the exchange's chore speaks shows a subtitle that answers the Dlg instance's id; the playing id
+// is back to -1 after the chore started.
+TEST_F(DlgExchangeRun, SpokenLineCarriesTheDlgInstanceId) {
+    const std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    auto* const line = new LanguageResource(cvtest::MakeLine(9, "Evening all"));
+    mCache.AddObject(String("hero_line.langres"), line, GetMetaClassDescription<LanguageResource>());
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddChore("spoken.chore", 5.0f);
+    const int32_t resource = mpChore->AddResource(String("hero_line.langres"));
+    mpChore->GetResource(resource)->mResLength = 5.0f;
+    mpChore->GetAgent(mpChore->AddAgent(String("hero")))->AddResource(resource);
+    const Ptr<DlgContext> run = NewRun();
+    Ptr<DlgNodeInstance> instance;
+    node->CreateInstance(instance, run, Handle<Dlg>());
+    EXPECT_EQ(instance->Update(), 2);
+    EXPECT_EQ(mpManager->GetPlayingInstanceID(), -1);
+    Frames(1, 0.1f);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), run->GetID());
+    EXPECT_NE(run->GetID(), -1);
+    instance->StopWithChildren();
+    Subtitle::EndAll();
 }
 
 // The kind's visitor slot falls back to the plain node-instance slot.
