@@ -276,5 +276,38 @@ TEST_F(LipSyncTest, PhonemeKeyMovesTheMouth) {
     EXPECT_GT(open, 0.5f);
 }
 
+// With the second generation off, a line's phoneme track drives the "Phoneme" key like any animated key:
+// each new key value starts its phoneme once (an unchanged value is not written again).
+TEST_F(LipSyncTest, PhonemeTrackDrivesTheKey) {
+    LipSync& lipSync = Hero();
+    Animation track;
+    track.mLength = 1.0f;
+    auto* const phonemes = new KeyframedValue<PhonemeKey>;
+    phonemes->mName = Symbol("Phoneme");
+    phonemes->AddSample(0.0f, Key("AA", 0.1f, 0.1f, 0.1f), eTangentStepped);
+    phonemes->AddSample(0.5f, Key("EE", 0.1f, 0.1f, 0.1f), eTangentStepped);
+    track.AddValue(phonemes);
+    mpHero->GetAgentProps().GetObject()->SetKeyValue(Symbol("Phoneme"), PhonemeKey());
+    PropertySet::ProcessModifiedSets();
+    const Ptr<PlaybackController> line(new PlaybackController);
+    line->SetLength(1.0f);
+    AnimationManager* const manager = AnimationManager::Get(*mpHero, true);
+    ASSERT_TRUE(manager->ApplyAnimation(line.get(), &track));
+    line->Play();
+    std::vector<std::string> started;
+    for (int frame = 0; frame < 8; ++frame) {
+        StepClock(0.1f);
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        manager->UpdateProperties();
+        const int32_t before = lipSync.GetNextPriority();
+        PropertySet::ProcessModifiedSets();
+        if (lipSync.GetNextPriority() != before)
+            started.push_back(lipSync.GetCurrentKey().mPhoneme == Symbol("AA") ? "AA" : "EE");
+        lipSync.Update();
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"AA", "EE"}));
+    line->Kill();
+}
+
 } // namespace
 } // namespace cvtest
