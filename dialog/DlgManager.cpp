@@ -12,6 +12,7 @@
 #include "dialog/DlgNodeCallbacks.h"
 #include "dialog/DlgNodeChainContext.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 #include "foundation/BracketedText.h"
@@ -142,6 +143,7 @@ void CreateDlgManager() {
         sNodeClassBits[i] = 1 << i;
     InstallDlgSimpleNodeRuntimes(true);
     InstallDlgConditionalRuntime(true);
+    InstallDlgChoreRuntime(true);
     RegisterDlgClasses();
     sManager->mbInitialised = true;
 }
@@ -154,6 +156,7 @@ void DestroyDlgManager() {
     ClearDlgClassRegistry();
     InstallDlgSimpleNodeRuntimes(false);
     InstallDlgConditionalRuntime(false);
+    InstallDlgChoreRuntime(false);
     sManager->mbInitialised = false;
     delete sManager;
     sManager = nullptr;
