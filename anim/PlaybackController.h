@@ -175,6 +175,9 @@ public:
     void FadeIn(float duration, int32_t curve);
     void FadeOut(float duration, int32_t curve);
     void FadeTo(float duration, float from, float to, bool pauseWhenDone, int32_t curve);
+    // One step of the running fade at the controller's effective time, for a controller whose own update
+    // does not step it (one never started, following its parent's time); nothing without a fade.
+    void UpdateFade(float frameTime) { FadeStep(mEffectiveTime, frameTime); }
     // `from` fades out, `to` fades linearly to `contribution` (-1: the contribution `from` has, 1.0
     // without `from`); flag: the curve of the fade-out, and whether `to` pauses when its fade is done.
     static void CrossFade(PlaybackController* from, PlaybackController* to, float duration,

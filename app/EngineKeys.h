@@ -129,6 +129,8 @@ inline constexpr const char* kPlatformKeyHttpExtraCaFile = "HTTP CA File";
 inline constexpr const char* kPlatformKeyHttpSyncHost = "HTTP Sync Host";
 inline constexpr const char* kPlatformKeyHttpUserAgent = "HTTP User Agent";
 inline constexpr const char* kPlatformKeyHttpSteamUserAgent = "HTTP Steam User Agent";
+// The host the internet check resolves (empty: no check, the answer is false).
+inline constexpr const char* kPlatformKeyWebHostName = "Web Host Name";
 inline constexpr const char* kDefaultHttpUserAgent = "XAUTH_CV_PC_UA";
 inline constexpr const char* kDefaultHttpSteamUserAgent = "XAUTH_CV_PCSTM_UA";
 // The script function the frame step calls after its updates while the switch is on.

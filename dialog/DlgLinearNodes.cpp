@@ -94,8 +94,9 @@ template <> struct MetaTypeTable<DlgNodeIdle> {
         MetaMember<&DlgNodeIdle::mOverrideOptionTime>("mOverrideOptionTime").EnumValues(kOverrideOptions),
         MetaMember<&DlgNodeIdle::mOverrideOptionStyle>("mOverrideOptionStyle").EnumValues(kOverrideOptions),
         MetaMember<&DlgNodeIdle::mTransitionTimeOverride>("mTransitionTimeOverride"),
-        MetaMember<&DlgNodeIdle::mTransitionStyleOverride>("mTransitionStyleOverride"),
-        MetaMember<&DlgNodeIdle::mIdleSlot>("mIdleSlot"),
+        MetaMember<&DlgNodeIdle::mTransitionStyleOverride>("mTransitionStyleOverride")
+            .With(eMemberFlag_Tagged),
+        MetaMember<&DlgNodeIdle::mIdleSlot>("mIdleSlot").With(eMemberFlag_Tagged),
     };
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgNodeIdle>() {
@@ -107,7 +108,7 @@ template <> struct MetaTypeTable<DlgNodeJump> {
     static constexpr const MetaObjectFunctionTable* kFunctions = &Functions<DlgNodeJump>::kTable;
     static constexpr MetaMemberEntry kMembers[] = {
         MetaBaseClass<DlgNodeJump, DlgNode>("Baseclass_DlgNode"),
-        MetaMember<&DlgNodeJump::mJumpToLink>("mJumpToLink"),
+        MetaMember<&DlgNodeJump::mJumpToLink>("mJumpToLink").With(eMemberFlag_Tagged),
         MetaMember<&DlgNodeJump::mJumpToName>("mJumpToName"),
         MetaMember<&DlgNodeJump::mJumpTargetClass>("mJumpTargetClass").EnumValues(kJumpTargetClasses),
         MetaMember<&DlgNodeJump::mJumpBehavior>("mJumpBehavior").EnumValues(kJumpBehaviors),

@@ -169,7 +169,7 @@ template <> struct MetaTypeTable<DlgNodeExchange> {
         MetaMember<&DlgNodeExchange::mPriority>("mPriority"),
         MetaMember<&DlgNodeExchange::mhChore>("mhChore"),
         MetaBaseClass<DlgNodeExchange, DlgNode>("Baseclass_DlgNode"),
-        MetaMember<&DlgNodeExchange::mEntries>("mEntries"),
+        MetaMember<&DlgNodeExchange::mEntries>("mEntries").With(eMemberFlag_Tagged),
     };
 };
 template <> MetaClassDescription* GetMetaClassDescription<DlgNodeExchange>() {

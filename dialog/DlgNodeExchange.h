@@ -29,7 +29,7 @@ public:
     public:
         enum EntryType : int32_t { eLine = 1, eNote = 2 };
         int32_t mID = 0;
-        int32_t mType = eLine;
+        int32_t mType = 0; // a new entry names nothing until it is given a type
     };
 
     DlgNodeExchange() = default;

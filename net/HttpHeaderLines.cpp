@@ -7,6 +7,7 @@
 #include "foundation/List.h"
 #include "net/HttpLayer.h"
 #include "net/HttpRequest.h"
+#include "net/SteamServices.h"
 #include "object/PropertySet.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ void HttpBuildEngineHeaderLines(List<String>& lines) {
     const Platform::HttpSettings settings = Platform::GetHttpSettings();
     identity.mUserAgent = settings.mUserAgent;
     identity.mSteamUserAgent = settings.mSteamUserAgent;
+    identity.mbSteamRunning = SteamIsRunning();
+    identity.mSteamUserId = SteamGetUserId();
     identity.mPlatformKind = String(Platform::GetPlatformTypeName(ePlatform_PC)).LowerCopy();
     if (const Platform* const platform = GetPlatform()) {
         identity.mMachineId = platform->GetMachineId();

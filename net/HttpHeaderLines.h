@@ -27,9 +27,9 @@ struct HttpHeaderIdentity {
 // "CVG <login length>:<password length> <login><password>".
 void HttpBuildHeaderLines(const HttpHeaderIdentity& identity, List<String>& lines);
 
-// The engine's lines of this moment (the Steam client not running): the platform's machine id, version,
-// device and system, the preference "Project Name", the User-Agent settings, and the stored
-// authorization or the launcher's login. Main thread: it reads the platform and the preferences.
+// The engine's lines of this moment: the online-service client's flag and user id, the platform's
+// machine id, version, device and system, the preference "Project Name", the User-Agent settings, and
+// the stored authorization or the launcher's login. Main thread: it reads the platform and the preferences.
 void HttpBuildEngineHeaderLines(List<String>& lines);
 
 // Whether a request to the url may carry credentials and take an authorization from the answer: only

@@ -1,9 +1,12 @@
 // Installation of the network library into the seams below it: the HTTP layer's start-up, abort and
-// shutdown, and the remote-sync manager's folders, boot list, frame step, shutdown and availability.
+// shutdown, the remote-sync manager's folders, boot list, frame step, shutdown and availability, the mail
+// service's shutdown, and the online-service client behind the platform's operations.
 #include "net/InstallNetSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
 #include "net/HttpLayer.h"
+#include "net/MailService.h"
+#include "net/SteamServices.h"
 #include "net/SyncFsManager.h"
 
 void InstallNetSeams() {
@@ -18,4 +21,19 @@ void InstallNetSeams() {
     gNetSeams.SyncFsHasFileSystem = [](const String& name) {
         return SyncFs::Manager::Get().IsAvailable(name, true);
     };
+    gNetSeams.MailServiceShutdown = [] { GetMail().Shutdown(); };
+    gNetSeams.SteamAchievementRunFrame = &SteamRunFrame;
+    gNetSeams.SteamCreateRecord = &SteamCreateRecord;
+    gNetSeams.SteamShutdown = &SteamShutdown;
+    gNetSeams.SteamIsRunning = &SteamIsRunning;
+    gNetSeams.SteamGetUserId = &SteamGetUserId;
+    gNetSeams.SteamSetAchievement = &SteamSetAchievement;
+    gNetSeams.SteamSetStatInt = &SteamSetStatInt;
+    gNetSeams.SteamSetStatFloat = &SteamSetStatFloat;
+    gNetSeams.SteamGetStatInt = &SteamGetStatInt;
+    gNetSeams.SteamGetStatFloat = &SteamGetStatFloat;
+    gNetSeams.SteamResetAllStats = &SteamResetAllStats;
+    gNetSeams.SteamSetRichPresence = &SteamSetRichPresence;
+    gNetSeams.SteamOpenOverlayWebPage = &SteamOpenOverlayWebPage;
+    gNetSeams.SteamShowAchievementsOverlay = &SteamShowAchievementsOverlay;
 }

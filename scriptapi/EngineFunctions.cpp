@@ -12,7 +12,7 @@
 #include "foundation/EngineFunctions.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
-#include "net/SteamRunning.h"
+#include "net/SteamServices.h"
 #include "object/PropertySet.h"
 #include "platform/VirtualKeys.h"
 #include "script/LUAFunction.h"
@@ -37,14 +37,6 @@ constexpr int32_t kClickPickFlag = 1;
 // Rows that keep their arguments: they come back as the results.
 int KeepArguments(lua_State* L) {
     return lua_gettop(L);
-}
-
-int ReturnConstantTrue(lua_State* L) {
-    return ScriptReturnBool(L, true);
-}
-
-int ReturnConstantFalse(lua_State* L) {
-    return ScriptReturnBool(L, false);
 }
 
 int luaGetProjectName(lua_State* L) {
@@ -234,17 +226,17 @@ int luaQMXSendTracking(lua_State* L) {
 
 CV_SCRIPT_FUNCTION(Engine, GetProjectName, &luaGetProjectName);
 CV_SCRIPT_FUNCTION(Engine, IsSafeMode, &luaIsSafeMode);
-CV_SCRIPT_FUNCTION(Engine, IsToolBuild, &ReturnConstantFalse);
+CV_SCRIPT_FUNCTION(Engine, IsToolBuild, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Engine, IsRunningFromCommandLine, &luaIsRunningFromCommandLine);
-CV_SCRIPT_FUNCTION(Engine, IsEnginePC, &ReturnConstantTrue);
-CV_SCRIPT_FUNCTION(Engine, IsEngineWii, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEngineXbox360, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEnginePS3, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEngineMac, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEngineIPhone, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEngineAndroid, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsRunningFromMaya, &ReturnConstantFalse);
-CV_SCRIPT_FUNCTION(Engine, IsEditorMode, &ReturnConstantFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEnginePC, &ScriptReturnTrue);
+CV_SCRIPT_FUNCTION(Engine, IsEngineWii, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEngineXbox360, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEnginePS3, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEngineMac, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEngineIPhone, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEngineAndroid, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsRunningFromMaya, &ScriptReturnFalse);
+CV_SCRIPT_FUNCTION(Engine, IsEditorMode, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Engine, IsRunningSteam, &luaIsRunningSteam);
 CV_SCRIPT_FUNCTION(Engine, GameMode, &KeepArguments);
 CV_SCRIPT_FUNCTION(Engine, EditorMode, &KeepArguments);

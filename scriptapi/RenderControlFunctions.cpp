@@ -240,7 +240,8 @@ int luaRenderFullscreenTexture(lua_State* L) {
     C3Texture* const loaded = texture.IsEmpty() ? nullptr : texture.GetObject();
     // BeginScene refuses while a scene is open already: the frame in progress is left alone.
     if (loaded && RenderDevice::BeginScene()) {
-        RenderDevice::ClearCurrentTargets(RenderClearParams::Full());
+        // Colour (0, 0, 0, 0), depth 1 and stencil 0 on the back buffer, whatever the frame bound last.
+        RenderDevice::BindBackBuffer(RenderClearParams::Full());
         DrawFullScreenTexture(loaded, Color(1.0f, 1.0f, 1.0f, 1.0f), true, false);
         RenderDevice::EndScene();
         RenderDevice::Present();

@@ -17,6 +17,8 @@
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
+#include <string_view>
+
 ScriptPropertySetArg::ScriptPropertySetArg(lua_State* L, int index) {
     const Handle<PropertySet> named = ScriptArgToHandle<PropertySet>(L, index);
     mHandle.SetObjectInfo(named.GetHandleObjectInfo());
@@ -44,8 +46,22 @@ String ScriptArgToText(lua_State* L, int index) {
     return text;
 }
 
+String ScriptArgToStringOnly(lua_State* L, int index) {
+    size_t length = 0;
+    const char* const text = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
+    return text ? String(std::string_view(text, length)) : String();
+}
+
 bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent) {
     return lua_isnone(L, index) ? absent : lua_toboolean(L, index) != 0;
+}
+
+int ScriptReturnTrue(lua_State* L) {
+    return ScriptReturnBool(L, true);
+}
+
+int ScriptReturnFalse(lua_State* L) {
+    return ScriptReturnBool(L, false);
 }
 
 int ScriptReturnNil(lua_State* L) {

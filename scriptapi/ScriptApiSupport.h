@@ -39,6 +39,9 @@ void ScriptMarkSetForSaving(PropertySet* set);
 // The text of a string or number argument; the empty text for anything else.
 String ScriptArgToText(lua_State* L, int index);
 
+// The text of a string argument only; nil, numbers and every other value give the empty text.
+String ScriptArgToStringOnly(lua_State* L, int index);
+
 // A number argument used as an integer: its whole part (toward zero), 0 when it is missing, no number or
 // NaN, beyond the 32-bit range its nearest end.
 int32_t ScriptArgToWholeNumber(lua_State* L, int index);
@@ -52,6 +55,9 @@ bool ScriptArgToOptionalBool(lua_State* L, int index, bool absent);
 int ScriptReturnNil(lua_State* L);
 int ScriptReturnBool(lua_State* L, bool value);
 int ScriptReturnNothing(lua_State* L);
+// The same endings as script functions of a fixed answer.
+int ScriptReturnTrue(lua_State* L);
+int ScriptReturnFalse(lua_State* L);
 int ScriptReturnString(lua_State* L, const String& text);
 // Pushes the script object of the handle's cache entry, nil for an empty handle; answers its index.
 int ScriptPushHandleObject(lua_State* L, const HandleBase& handle);

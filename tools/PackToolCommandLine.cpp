@@ -84,7 +84,8 @@ const CommandShape kCommands[] = {
     {"skl", 2, 2, false, false},      {"vox", 2, 2, true, false},       {"font", 2, 2, false, false},
     {"chore", 2, 2, false, false},    {"langres", 2, 2, false, false},  {"dlg", 2, 2, false, false},
     {"wbox", 2, 2, false, false},     {"amap", 2, 2, false, false},     {"dss", 2, 2, false, false},
-    {"ptable", 2, 2, false, false},   {"imap", 2, 2, false, false},
+    {"ptable", 2, 2, false, false},   {"imap", 2, 2, false, false},     {"dlog", 2, 2, false, false},
+    {"llm", 2, 2, false, false},
 };
 
 std::string ListingText(const std::string& summary, const std::vector<ArchiveListing>& entries) {
@@ -194,6 +195,13 @@ const char* GetPackToolUsage() {
            "      the Dlg system settings from their property groups: \"user|production <category>\n"
            "      <set>\" a line (category all, nodes, children or a kind's type id), as the engine's\n"
            "      \".dss\" file\n"
+           "  dlog <text> <name.dlog>\n"
+           "      a Dlg resource from its text form (\"dlog <id>\", folders, heads, chains of start,\n"
+           "      exchange with \"line <lang id> <text>\", choices with choices, script, marker and exit\n"
+           "      nodes), as the engine's \".dlog\" file\n"
+           "  llm <text> <name.llm>\n"
+           "      a language lookup map: \"set <min> <max> <dlg name> [<id> ...]\" a line, as the\n"
+           "      engine's \".llm\" file\n"
            "  --help\n"
            "      this text\n"
            "exit codes: 0 done, 1 failed (the reason on stderr), 2 unusable command line\n";
@@ -283,6 +291,10 @@ int RunPackTool(const std::vector<std::string>& args, PackToolOutput& output) {
         return MakeInputMapperFile(a[0], a[1], output);
     if (command == "dss")
         return MakeDlgSystemSettingsFile(a[0], a[1], output);
+    if (command == "dlog")
+        return MakeDlgFile(a[0], a[1], output);
+    if (command == "llm")
+        return MakeLanguageLookupMapFile(a[0], a[1], output);
     const std::string target = a.size() > 1 ? a[1] : std::string();
     return command == "encipher" ? EncipherScriptFile(a[0], target, output)
                                  : DecipherScriptFile(a[0], target, output);

@@ -7,11 +7,13 @@
 #include "anim/behave/FootSteps.h"
 #include "anim/behave/IdleManager.h"
 #include "anim/behave/LipSync.h"
+#include "anim/behave/LipSync2.h"
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/WalkAnimator.h"
 #include "app/seams/SubsystemSeams.h"
 #include "chore/ChorePlaybackHooks.h"
 #include "chore/Mover.h"
+#include "lang/LinePlayback.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
@@ -33,6 +35,16 @@ void OnAgentHidden(Agent& agent, bool hidden) {
         walk->SetHidden(hidden);
 }
 
+// With the second generation switched on, the speaker's module turns the line's phoneme track into a
+// chore on the line's controller, and the track never drives the "Phoneme" key.
+bool PlayLipSync2(Agent& speaker, const Handle<Animation>& animation, PlaybackController& controller) {
+    if (!LipSync2::IsEnabled())
+        return false;
+    if (LipSync2* const lipSync = LipSync2::Find(speaker))
+        lipSync->PlayLine(animation, &controller);
+    return true;
+}
+
 } // namespace
 
 void InstallBehaveSeams() {
@@ -44,6 +56,11 @@ void InstallBehaveSeams() {
     AgentModules::SetBuilder(AgentModules::eBuilder_Style, [] { StyleModule::CreateModuleProps(); });
     AgentModules::SetSetup(AgentModules::eSetup_LipSync, &LipSync::SetupAgentModule);
     AgentModules::SetBuilder(AgentModules::eBuilder_LipSync, [] { LipSync::CreateModuleProps(); });
+    AgentModules::SetSetup(AgentModules::eSetup_LipSync2, &LipSync2::SetupAgentModule);
+    AgentModules::SetBuilder(AgentModules::eBuilder_LipSync2Preferences,
+                             [] { LipSync2::CreatePreferences(); });
+    AgentModules::SetAfterLoad(&LipSync2::BindPreferenceCallback);
+    gLinePlaybackHooks.PlayLipSync = &PlayLipSync2;
     gAnimSeams.WalkAnimatorUpdateAll = &WalkAnimator::UpdateAll;
     gAnimSeams.IdleManagerDestroyAll = [] { IdleManager::Get().DestroyAll(); };
     gChorePlaybackHooks.SuppressWalkThisFrame = &SuppressWalk;

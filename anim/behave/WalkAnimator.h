@@ -36,6 +36,10 @@ public:
     static constexpr int32_t kEyePriorityVer2 = -548;
     // Below this measured speed (units per second) the agent stands.
     static constexpr float kStandingSpeed = 1e-4f;
+    // The agent key naming the skeleton's extra node that the look-at target position goes to, and the
+    // name used when the key holds no text.
+    static constexpr const char* kKeyLookAtTargetNodeName = "Look-at Target Node Name";
+    static constexpr const char* kDefaultLookAtTargetNodeName = "LookHere";
 
     // Appended at the end of the process-wide list; every value at its key's default.
     WalkAnimator();

@@ -260,9 +260,9 @@ void WalkAnimator::SetLookAtTargetNodePosition(Vector3 position) {
     SkeletonInstance* const skeleton = SkeletonInstance::FindForAgent(mpAgent);
     if (!skeleton)
         return;
-    String name("LookHere");
+    String name(kDefaultLookAtTargetNodeName);
     if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
-        props->GetKeyValue(Symbol("Look-at Target Node Name"), name, true);
+        props->GetKeyValue(Symbol(kKeyLookAtTargetNodeName), name, true);
     SkeletonExtraNode* const node = skeleton->GetExtraNode(Symbol(name), true);
     if (!node)
         return;

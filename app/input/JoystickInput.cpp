@@ -358,6 +358,14 @@ void PlatformInput::SetJoystickCursorLimits(float minX, float minY, float maxX, 
     s.mCursorMaxY = maxY;
 }
 
+void PlatformInput::GetJoystickCursorLimits(float& minX, float& minY, float& maxX, float& maxY) {
+    const JoystickInputState& s = JoyState();
+    minX = s.mCursorMinX;
+    minY = s.mCursorMinY;
+    maxX = s.mCursorMaxX;
+    maxY = s.mCursorMaxY;
+}
+
 void PlatformInput::SetJoystickCursorPos(float x, float y) {
     JoyState().mCursorX = x;
     JoyState().mCursorY = y;

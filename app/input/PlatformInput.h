@@ -69,7 +69,9 @@ public:
     // Each clamped to [0, 1].
     static void SetJoystickDeadZones(float left, float right);
     static void GetJoystickDeadZones(float& left, float& right);
+    // The rectangle, in pixels, the joystick cursor is kept in.
     static void SetJoystickCursorLimits(float minX, float minY, float maxX, float maxY);
+    static void GetJoystickCursorLimits(float& minX, float& minY, float& maxX, float& maxY);
     static void SetJoystickCursorPos(float x, float y);
     static void GetJoystickCursorPos(float& x, float& y);
     // The clock the double press reads (seconds since start); null: the engine's run time.

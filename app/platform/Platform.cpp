@@ -4,6 +4,7 @@
 
 #include "app/GameEngine.h"
 #include "app/platform/Platform_Linux.h"
+#include "app/seams/SubsystemSeams.h"
 #include "filesys/CVArchive.h"
 #include "filesys/FileSys_Directory.h"
 #include "foundation/FrameTiming.h"
@@ -103,8 +104,11 @@ bool Platform::IsAgeRestricted() const {
 String Platform::GetUserGeoId() const {
     return String();
 }
+// The client's user id in decimal while the client runs, else empty.
 String Platform::GetUserId() const {
-    return String();
+    if (!gNetSeams.SteamIsRunning())
+        return String();
+    return String(gNetSeams.SteamGetUserId());
 }
 String Platform::GetVersionString() const {
     return String();
@@ -155,19 +159,37 @@ bool Platform::ReadSetting(const String&, const String&, String&) const {
 bool Platform::ReadInstallerSetting(const char*, String&) const {
     return false;
 }
-void Platform::UnlockAchievement(const String&) {}
-void Platform::SetStatInt(const String&, int32_t) {}
-void Platform::SetStatFloat(const String&, float) {}
-bool Platform::GetStatInt(const String&, int32_t&) const {
-    return false;
+// The online-service operations go to the client of the network services, which answers as without
+// a client until one runs and its statistics have arrived.
+void Platform::UnlockAchievement(const String& name) {
+    gNetSeams.SteamSetAchievement(name);
 }
-bool Platform::GetStatFloat(const String&, float&) const {
-    return false;
+void Platform::SetStatInt(const String& name, int32_t value) {
+    gNetSeams.SteamSetStatInt(name, value);
 }
-void Platform::ResetStats(bool) {}
-void Platform::Startup() {}
-void Platform::ShowAchievementsOverlay() {}
-void Platform::SetPresence(const String&, const String&) {}
+void Platform::SetStatFloat(const String& name, float value) {
+    gNetSeams.SteamSetStatFloat(name, value);
+}
+bool Platform::GetStatInt(const String& name, int32_t& value) const {
+    return gNetSeams.SteamGetStatInt(name, value);
+}
+bool Platform::GetStatFloat(const String& name, float& value) const {
+    return gNetSeams.SteamGetStatFloat(name, value);
+}
+void Platform::ResetStats(bool achievementsToo) {
+    gNetSeams.SteamResetAllStats(achievementsToo);
+}
+// The client's state is made once per process; the frame step starts the client on its next run. No
+// thread is pinned to a processor.
+void Platform::Startup() {
+    gNetSeams.SteamCreateRecord();
+}
+void Platform::ShowAchievementsOverlay() {
+    gNetSeams.SteamShowAchievementsOverlay();
+}
+void Platform::SetPresence(const String& key, const String& value) {
+    gNetSeams.SteamSetRichPresence(key, value);
+}
 Ptr<FileSys_Directory> Platform::OpenSaveDirectory() {
     return nullptr;
 }
@@ -208,6 +230,9 @@ void CreatePlatform() {
 void DestroyPlatform() {
     Platform* const platform = gpPlatform;
     gpPlatform = nullptr;
+    // The online-service client lives through engine restarts and ends with the last platform.
+    if (platform && !GameEngine::IsRestartRequested())
+        gNetSeams.SteamShutdown();
     delete platform;
     Platform::ResetSettings();
 }

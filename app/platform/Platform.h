@@ -110,6 +110,9 @@ public:
         // The remote-sync service's host (optionally with ":port"), reached over https only; empty: no
         // remote sync.
         String mSyncHost;
+        // The web host whose name resolving means the internet is reachable; empty: none (the check
+        // answers false without a lookup).
+        String mWebHostName;
         // The User-Agent texts without and with the Steam client.
         String mUserAgent;
         String mSteamUserAgent;

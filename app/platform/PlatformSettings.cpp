@@ -115,6 +115,7 @@ void Platform::LoadSettings() {
     file->GetKeyValue(Symbol(kPlatformKeyHttpSyncHost), http.mSyncHost);
     file->GetKeyValue(Symbol(kPlatformKeyHttpUserAgent), http.mUserAgent);
     file->GetKeyValue(Symbol(kPlatformKeyHttpSteamUserAgent), http.mSteamUserAgent);
+    file->GetKeyValue(Symbol(kPlatformKeyWebHostName), http.mWebHostName);
     SetHttpSettings(http);
 }
 

@@ -2,6 +2,8 @@
 // The folders are in PlatformFolders.cpp.
 #include "app/platform/Platform_Linux.h"
 
+#include "app/seams/SubsystemSeams.h"
+
 #include "app/GameEngine.h"
 #include "app/LaunchOptions.h"
 #include "app/input/InputCodes.h"
@@ -92,7 +94,6 @@ Platform_Linux::Config Platform_Linux::GetDefaultConfig() {
     config.mDocumentsFolder = String(platform::GetDocumentsFolder());
     config.mSaveFolderOverride = options.mSaveFolder;
     config.mDmiFolder = platform::kDmiFolder;
-    config.mWebHostName = kDefaultWebHostName;
     config.mLocale = String(platform::GetMessagesLocale());
     config.mbHeadless = options.mbHeadless;
     return config;
@@ -153,10 +154,13 @@ void Platform_Linux::GetDeviceInfo(PlatformDeviceInfo& info) const {
 }
 
 bool Platform_Linux::IsInternetReachable() const {
-    return platform::ResolvesHostName(mConfig.mWebHostName.StdString());
+    const String host = GetHttpSettings().mWebHostName;
+    return !host.empty() && platform::ResolvesHostName(host.StdString());
 }
 
 void Platform_Linux::OpenUrl(const String& address) {
+    if (gNetSeams.SteamOpenOverlayWebPage(address))
+        return;
     if (!IsOpenableAddress(address)) {
         ConsoleLine(eConsoleError, kChannel)
             << "Refused to open \"" << address << "\": only http and https addresses open";

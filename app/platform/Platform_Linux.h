@@ -1,7 +1,7 @@
 // The platform layer on Linux: the machine and system descriptions, the settings store in the user's
 // configuration folder, the language, the fatal-error boxes, web addresses through the desktop's
-// opener, and the global, install, save and pack folders. There is no client of the online service
-// and no parental control: those operations keep the base class's answers.
+// opener, and the global, install, save and pack folders. The online-service operations keep the base
+// class's forwarding to the client of the network services; there is no parental control.
 #pragma once
 #include <string_view>
 
@@ -25,8 +25,6 @@ public:
         String mSaveFolderOverride;
         // The firmware's identity files.
         String mDmiFolder;
-        // The maker's web host, whose name resolving means the internet is reachable.
-        String mWebHostName;
         // The locale whose language is the system's ("de_DE.UTF-8").
         String mLocale;
         // No desktop: web addresses are recorded, not opened.
@@ -37,8 +35,6 @@ public:
     static constexpr const char* kSettingsFolderName = "Corvalen Games";
     // The save root's folder inside the documents folder.
     static constexpr const char* kSaveRootFolderName = "Corvalen Games";
-    // The maker's web host (a configuration value).
-    static constexpr const char* kDefaultWebHostName = "www.corvalengames.com";
     // The version text of an executable that carries none.
     static constexpr const char* kDefaultVersionString = "1.0.0.0";
     // The computer name holds at most this many bytes, terminating zero included.
@@ -64,8 +60,10 @@ public:
     const SettingsStore& GetSettingsStore() const { return mSettings; }
 
     void GetDeviceInfo(PlatformDeviceInfo& info) const override;
+    // Whether the web host of the platform settings resolves; false at once when they name none.
     bool IsInternetReachable() const override;
-    // Only http and https addresses; anything else is refused with a console line.
+    // The online-service client's overlay first; else only http and https addresses go to the desktop's
+    // opener, anything else is refused with a console line.
     void OpenUrl(const String& address) override;
     void RequestRestart() override;
     String GetMachineId() const override;

@@ -291,6 +291,25 @@ struct NetSeams {
     bool (*SyncFsHasFileSystem)(const String& name) = [](const String&) { return false; };
     // MailService::Shutdown: the mail service ends when it exists.
     void (*MailServiceShutdown)() = [] {};
+    // The online-service client: its state made once by the platform's start-up, ended when the
+    // platform goes for good, and the operations the platform's online-service calls forward to. The
+    // defaults answer as without a client: false, 0 or nothing.
+    void (*SteamCreateRecord)() = [] {};
+    void (*SteamShutdown)() = [] {};
+    bool (*SteamIsRunning)() = [] { return false; };
+    uint64_t (*SteamGetUserId)() = [] { return uint64_t(0); };
+    bool (*SteamSetAchievement)(const String& name) = [](const String&) { return false; };
+    bool (*SteamSetStatInt)(const String& name, int32_t value) = [](const String&, int32_t) { return false; };
+    bool (*SteamSetStatFloat)(const String& name, float value) = [](const String&, float) { return false; };
+    bool (*SteamGetStatInt)(const String& name, int32_t& value) = [](const String&, int32_t&) {
+        return false;
+    };
+    bool (*SteamGetStatFloat)(const String& name, float& value) = [](const String&, float&) { return false; };
+    bool (*SteamResetAllStats)(bool achievementsToo) = [](bool) { return false; };
+    void (*SteamSetRichPresence)(const String& key, const String& value) = [](const String&, const String&) {
+    };
+    bool (*SteamOpenOverlayWebPage)(const String& address) = [](const String&) { return false; };
+    void (*SteamShowAchievementsOverlay)() = [] {};
 };
 
 extern RenderSeams gRenderSeams;

@@ -29,7 +29,6 @@ protected:
         config.mSettingsFolder = String(mTemp.Path() + "/config/Corvalen Games");
         config.mDocumentsFolder = String(mTemp.Path() + "/Documents");
         config.mDmiFolder = String(mTemp.Path() + "/dmi");
-        config.mWebHostName = "localhost";
         config.mLocale = "en_GB.UTF-8";
         config.mbHeadless = true;
         return config;
@@ -218,13 +217,24 @@ TEST_F(LinuxPlatformTest, DeviceAndSystem) {
     EXPECT_EQ(platform.GetVersionString(), "1.0.0.0");
     EXPECT_FALSE(platform.GetOsDescription().empty());
     EXPECT_EQ(platform.GetVideoAdapterDescription(), "");
-    EXPECT_TRUE(platform.IsInternetReachable());
-    Platform_Linux::Config noHost = MakeConfig();
-    noHost.mWebHostName.clear();
-    EXPECT_FALSE(Platform_Linux(noHost).IsInternetReachable());
 }
 
-// No client of the online service and no parental control: the base class's answers.
+// The internet check resolves the web host of the platform settings; with none it answers false at once,
+// without a lookup (a host name that cannot resolve would also give false, but only after asking).
+TEST_F(LinuxPlatformTest, InternetCheckResolvesTheConfiguredHost) {
+    Platform_Linux platform(MakeConfig());
+    const Platform::HttpSettings saved = Platform::GetHttpSettings();
+    EXPECT_EQ(saved.mWebHostName, "");
+    EXPECT_FALSE(platform.IsInternetReachable());
+    Platform::HttpSettings local = saved;
+    local.mWebHostName = "localhost";
+    Platform::SetHttpSettings(local);
+    EXPECT_TRUE(platform.IsInternetReachable());
+    Platform::SetHttpSettings(saved);
+    EXPECT_FALSE(platform.IsInternetReachable());
+}
+
+// No client of the online service runs and there is no parental control: the answers without a client.
 TEST_F(LinuxPlatformTest, OnlineServiceAnswers) {
     Platform_Linux platform(MakeConfig());
     platform.Startup();

@@ -11,6 +11,7 @@
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
 #include "anim/behave/FootSteps.h"
+#include "anim/behave/PhonemeTable.h"
 #include "anim/behave/InstallBehaveSeams.h"
 #include "anim/behave/WalkAnimator.h"
 #include "anim/mixers/AnimationMixer.h"
@@ -54,6 +55,16 @@ inline std::string CycleBytes(const char* name, float speed, float length = 1.0f
     relative->AddSample(length, pace, eTangentKnot);
     cycle.AddValue(relative);
     return BehaveResourceBytes(&cycle, GetMetaClassDescription<Animation>());
+}
+
+// A phoneme table named `name` whose phonemes show the animations given (the defaults show nothing).
+inline std::string PhonemeTableBytes(const char* name,
+                                     const std::vector<std::pair<const char*, const char*>>& entries) {
+    PhonemeTable table;
+    table.mName = name;
+    for (const auto& [phoneme, animation] : entries)
+        table.SetEntryAnimation(Symbol(phoneme), Handle<Animation>(String(animation)));
+    return BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>());
 }
 
 inline uint32_t& BehaveClockMs() {

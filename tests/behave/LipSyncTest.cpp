@@ -48,13 +48,8 @@ protected:
     }
     ~LipSyncTest() override { PlaybackController::KillAll(); }
 
-    void WriteTable(const char* name, const std::vector<std::pair<const char*, const char*>>& entries) {
-        PhonemeTable table;
-        table.mName = name;
-        for (const auto& [phoneme, animation] : entries)
-            table.SetEntryAnimation(Symbol(phoneme), Handle<Animation>(String(animation)));
-        WriteFile(GameFolder::ePack, name,
-                  BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    void WriteTable(const char* name, const std::vector<std::pair<const char*, const char*>>& entries) const {
+        WriteFile(GameFolder::ePack, name, PhonemeTableBytes(name, entries));
     }
 
     LipSync& Hero(const char* table = "hero.ptable", bool enabled = true) {

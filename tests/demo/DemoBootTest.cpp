@@ -165,8 +165,12 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: CompressedVertexNormalKeys\n",
          "[3 TypeReg] Register: CompressedVertexPositionKeys\n",
          "[3 TypeReg] Register: DCArray<Handle<Chore>>\n",
+         "[3 TypeReg] Register: DlgConditionalCase\n",
          "[3 TypeReg] Register: DlgFolderChild\n",
+         "[3 TypeReg] Register: DlgNodeChoices\n",
+         "[3 TypeReg] Register: DlgNodeCancelChoices\n",
          "[3 TypeReg] Register: DlgObjID\n",
+         "[3 TypeReg] Register: LanguageLookupMap\n",
          "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
          "[3 TypeReg] Register: FilterArea\n",
          "[3 TypeReg] Register: IdleSlotDefaults\n",
@@ -282,6 +286,20 @@ TEST(DemoBoot, SignShowsItsText) {
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
+}
+
+// The boot script loads the Dlg dialog intro.dlog from the game's archive: the cache reads it without a
+// complaint.
+TEST(DemoBoot, DlgDialogLoads) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Cache] loaded intro.dlog",
+                                       "[0 ScriptOutput] Demo: the Dlg dialog intro.dlog is loaded"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "intro.dlog cannot be read")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Demo: loading the Dlg dialog failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg System]")) << run.mConsole;
 }
 
 // demo.scene's hero carries the text module too: the story plays his line's chore (subtitles turned on),

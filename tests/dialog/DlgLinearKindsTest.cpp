@@ -308,3 +308,45 @@ TEST(DlgNodeKinds, InstanceMakers) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t MemberFlags(MetaClassDescription* desc, const char* name) {
+    for (const MetaMemberDescription* m = desc->mpFirstMember; m; m = m->mpNextMember)
+        if (std::string(m->mpName) == name)
+            return m->mFlags & 0x70;
+    return 0xFFFFFFFFu;
+}
+
+// The member flags the kinds' descriptions carry: 0x10 base parts, 0x40 named enumerations, 0x20 the
+// members the type registry marks; an exchange entry starts without a type.
+TEST(DlgNodeKinds, MemberFlags) {
+    KindsWorld world;
+    struct Case {
+        MetaClassDescription* desc;
+        const char* member;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {GetMetaClassDescription<DlgNodeChore>(), "Baseclass_DlgNode", 0x10},
+        {GetMetaClassDescription<DlgNodeChore>(), "mPriority", 0x0},
+        {GetMetaClassDescription<DlgNodeExchange>(), "mEntries", 0x20},
+        {GetMetaClassDescription<DlgNodeExchange::Entry>(), "mType", 0x40},
+        {GetMetaClassDescription<DlgNodeIdle>(), "mOverrideOptionTime", 0x40},
+        {GetMetaClassDescription<DlgNodeIdle>(), "mTransitionTimeOverride", 0x0},
+        {GetMetaClassDescription<DlgNodeIdle>(), "mTransitionStyleOverride", 0x20},
+        {GetMetaClassDescription<DlgNodeIdle>(), "mIdleSlot", 0x20},
+        {GetMetaClassDescription<DlgNodeJump>(), "mJumpToLink", 0x20},
+        {GetMetaClassDescription<DlgNodeJump>(), "mChoiceTransparency", 0x0},
+        {GetMetaClassDescription<DlgNodeJump>(), "mVisibilityBehavior", 0x40},
+        {GetMetaClassDescription<DlgNodeLogic>(), "mRule", 0x0},
+        {GetMetaClassDescription<DlgNodeWait>(), "Baseclass_DlgConditionSet", 0x10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemberFlags(c.desc, c.member), c.flags) << c.desc->GetTypeName() << " " << c.member;
+    const DlgNodeExchange::Entry entry;
+    EXPECT_EQ(entry.mID, 0);
+    EXPECT_EQ(entry.mType, 0);
+}
+
+} // namespace

@@ -130,6 +130,30 @@ TEST_F(DlgManagerRun, BeginAndEndCallbacksOfPlayedDialogs) {
     EXPECT_EQ(ended.mIDs.size(), 1u);
 }
 
+// When a played dialog retires its dialog-end callbacks run before its post-exit script calls, which run
+// in the order they were queued; empty entries are passed over.
+TEST_F(DlgManagerRun, RetireRunsEndCallbacksThenPostExitCalls) {
+    struct Seen {
+        void Called(int32_t) { mAtEnd = Eval("return order"); }
+        std::string mAtEnd;
+    } seen;
+    GetDlgDialogEndCallbacks().Add(new MethodOptimizedImpl<Seen, void(int32_t)>(&seen, &Seen::Called));
+    Eval("order = ''");
+    DlgNodeScript* const first = Add<DlgNodeScript>("first");
+    first->mScriptText = "order = order .. 'a'";
+    first->mbExecuteOnInstanceRetire = true;
+    DlgNodeScript* const second = Add<DlgNodeScript>("second", first);
+    second->mScriptText = "order = order .. 'b'";
+    second->mbExecuteOnInstanceRetire = true;
+    const Ptr<DlgContext> run = NewRun();
+    run->AddPostExitScriptCall(String());
+    const int32_t id = mpManager->RunDlg(run, DlgObjID("first"), false);
+    mpManager->Update();
+    EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+    EXPECT_EQ(seen.mAtEnd, "");
+    EXPECT_EQ(Eval("return order"), "ab");
+}
+
 // At shutdown the callback lists are cleared before the dialogs are removed: no dialog-end callback runs,
 // but the post-exit script calls of the played dialogs do.
 TEST_F(DlgManagerRun, ShutdownRunsPostExitCallsButNoEndCallbacks) {

@@ -313,9 +313,17 @@ TEST_F(SimpleNodes, JumpToParentFindsTheOwner) {
     DlgNodeJump* const loose = Add<DlgNodeJump>("loose");
     loose->mJumpTargetClass = DlgNodeJump::eToParent;
     loose->mPrev.SetTarget(DlgObjID("nobody's child"));
+    // Damaged links that come round in a circle behind the jump end the walk.
+    DlgNodeJump* const circled = Add<DlgNodeJump>("circled");
+    circled->mJumpTargetClass = DlgNodeJump::eToParent;
+    DlgNodeText* const c1 = Add<DlgNodeText>("c1");
+    DlgNodeText* const c2 = Add<DlgNodeText>("c2");
+    circled->mPrev.SetTarget(c1->mDlgObjID);
+    c1->mPrev.SetTarget(c2->mDlgObjID);
+    c2->mPrev.SetTarget(c1->mDlgObjID);
     mDlg->RebuildOwnerIndex();
     const Ptr<DlgContext> run = NewRun();
-    for (DlgNodeJump* const node : {jump, loose}) {
+    for (DlgNodeJump* const node : {jump, loose, circled}) {
         Ptr<DlgNodeInstance> instance;
         node->CreateInstance(instance, run, Handle<Dlg>());
         auto* const jumpInstance = dynamic_cast<DlgNodeInstanceJump*>(instance.get());

@@ -7,7 +7,10 @@
 
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
+#include "app/GameEngine.h"
 #include "object/MetaHandle.h"
+#include "platform/graphics/recording/RecordingBackend.h"
+#include "render/RenderDevice.h"
 #include "object/PropertySet.h"
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
@@ -193,6 +196,30 @@ TEST_F(MeshShaderAlpha, AverageAlphaOfOpaqueVertices) {
     ASSERT_NE(MeshOf(MakeRenderableAgent("statue", "opaque.d3dmesh")), nullptr);
     StartScripts();
     EXPECT_EQ(Eval("return ShaderGetAverageAlphaBuffer('statue')"), "1");
+}
+
+// A texture over the whole screen is drawn and presented at once on the recording device; while a scene is
+// open on the device, or for a texture that does not load, nothing is drawn.
+using FullscreenTextureScript = MeshDrawTest;
+TEST_F(FullscreenTextureScript, DrawsAndPresentsOutsideAScene) {
+    ASSERT_TRUE(mbDevice);
+    ASSERT_NE(GameEngine::GetGameWindow(), nullptr);
+    mCache.AddObject(String("loading.d3dtx"), new C3Texture(), GetMetaClassDescription<C3Texture>());
+    StartScripts();
+    platform::CallLog& log = mpBackend->GetLog();
+    log.Clear();
+    Eval("RenderFullscreenTexture('loading.d3dtx', true)");
+    EXPECT_EQ(log.Filter(platform::GraphicsCall::BeginScene).size(), 1u);
+    EXPECT_EQ(log.Filter(platform::GraphicsCall::Present).size(), 1u);
+
+    log.Clear();
+    Eval("RenderFullscreenTexture('nowhere.d3dtx')");
+    EXPECT_EQ(log.Filter(platform::GraphicsCall::Present).size(), 0u);
+    ASSERT_TRUE(RenderDevice::BeginScene());
+    log.Clear();
+    Eval("RenderFullscreenTexture('loading.d3dtx')");
+    EXPECT_EQ(log.Filter(platform::GraphicsCall::Present).size(), 0u);
+    RenderDevice::EndScene();
 }
 
 } // namespace

@@ -100,11 +100,13 @@ TEST_F(RenderControlFunctions, QualityLevels) {
     EXPECT_EQ(GetShadowQuality(), shadow6);
     EXPECT_EQ(Run("return RenderGetQualityLevel()"), "0");
 
-    if (HasRenderCapability(eRenderCap_ShaderModel3))
-        GTEST_SKIP() << "an earlier test made a shader model 3 device";
-    EXPECT_EQ(Run("local t = RenderGetQualityLevels() local s = '' "
-                  "for k, v in pairs(t) do s = s .. k .. '=' .. v .. ' ' end return s"),
-              "1=1 2=2 3=3 4=4 5=5 6=6 ");
+    const char* const levels = "local t = RenderGetQualityLevels() local s = '' "
+                               "for k, v in pairs(t) do s = s .. k .. '=' .. v .. ' ' end return s";
+    ASSERT_FALSE(HasRenderCapability(eRenderCap_ShaderModel3)) << "the fixture starts without a device";
+    EXPECT_EQ(Run(levels), "1=1 2=2 3=3 4=4 5=5 6=6 ");
+    // A shader model 3 device is offered 9 (the fixture's end resets the capabilities).
+    SetRenderCapability(eRenderCap_ShaderModel3);
+    EXPECT_EQ(Run("return #RenderGetQualityLevels()"), "9");
 }
 
 // Forcing 16:9 letterboxes a 1920 x 1200 back buffer to 1920 x 1080 (whatever the argument) and leaves

@@ -35,6 +35,13 @@ function DemoReadLine()
     print("Demo: line 1 reads \"" .. LanguageGetTextFromID("english", 1) .. "\"")
 end
 
+-- The harbour's Dlg dialog (intro.dlog, made by "cvpack dlog"): the cache reads its folder, its nodes of
+-- each kind and its own language database.
+function DemoLoadDlg()
+    local dlg = Load("intro.dlog")
+    print("Demo: the Dlg dialog intro.dlog " .. (dlg and "is loaded" or "is missing"))
+end
+
 -- The harbour's state as the game's server would get it: JSON text, read back into a table.
 function DemoJsonRoundTrip()
     local text = HttpToJson({ "harbour", 3, true, { lamps = 2 } })
