@@ -9,18 +9,23 @@
 #include "foundation/WeakPointer.h"
 #include "game/logic/Rule.h"
 
+class DlgConditionInstance;
+
 class DlgCondition : public WeakPointerID, public DlgObjIDOwner {
 public:
     DlgCondition() = default;
     DlgCondition(const DlgCondition& other) : WeakPointerID(other), DlgObjIDOwner(other) {}
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
+    // The run-time instance of the condition's kind, owned by the caller; null for the abstract base.
+    virtual DlgConditionInstance* CreateInstance() { return nullptr; }
 };
 
 class DlgConditionRule : public DlgCondition {
 public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
+    DlgConditionInstance* CreateInstance() override;
 
     Rule mRule;
 };
@@ -31,6 +36,7 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
+    DlgConditionInstance* CreateInstance() override;
 
     int32_t mDurationClass = eTimed;
     float mSeconds = 1.0f;
@@ -41,6 +47,7 @@ class DlgConditionInput : public DlgCondition {
 public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetObject() override { return this; }
+    DlgConditionInstance* CreateInstance() override;
 };
 
 // Owns its conditions; a copy holds copies made through each condition's own description.

@@ -1,8 +1,16 @@
 // The visitor base's per-kind operations: each passes the instance on as a plain node instance.
 #include "dialog/DlgContextVisitor.h"
 
+#include "dialog/DlgChoreInstances.h"
+#include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 
+void DlgContextVisitor::VisitChore(const Ptr<DlgNodeInstanceChore>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance) {
+    VisitNodeInstance(instance);
+}
 void DlgContextVisitor::VisitExit(const Ptr<DlgNodeInstanceExit>& instance) {
     VisitNodeInstance(instance);
 }

@@ -5,6 +5,8 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class DlgNodeInstanceChore;
+class DlgNodeInstanceConditional;
 class DlgNodeInstance;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceIdle;
@@ -19,12 +21,14 @@ class DlgNodeInstanceWait;
 
 // Shared through Ptr; deleted when the last holder lets go. Each node kind hands itself to its own
 // operation, which passes it on to VisitNodeInstance unless a visitor overrides it: a visitor that
-// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, conditional, chore,
-// exchange, sequence and parallel runtimes arrive with those runtimes and hand themselves to
-// VisitNodeInstance until then.
+// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, exchange, sequence
+// and parallel runtimes arrive with those runtimes and hand themselves to VisitNodeInstance
+// until then.
 class DlgContextVisitor : public PtrCountedOwning {
 public:
     virtual void VisitInstance(const Ptr<DlgInstance>&) {}
+    virtual void VisitChore(const Ptr<DlgNodeInstanceChore>& instance);
+    virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
     virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void VisitIdle(const Ptr<DlgNodeInstanceIdle>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);

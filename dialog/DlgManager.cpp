@@ -12,6 +12,8 @@
 #include "dialog/DlgNodeCallbacks.h"
 #include "dialog/DlgNodeChainContext.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgChoreInstances.h"
+#include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 #include "foundation/BracketedText.h"
 #include "foundation/Console.h"
@@ -140,6 +142,8 @@ void CreateDlgManager() {
     for (int32_t i = 0; i < kNumNodeKinds; ++i)
         sNodeClassBits[i] = 1 << i;
     InstallDlgSimpleNodeRuntimes(true);
+    InstallDlgConditionalRuntime(true);
+    InstallDlgChoreRuntime(true);
     RegisterDlgClasses();
     sManager->mbInitialised = true;
 }
@@ -151,6 +155,8 @@ void DestroyDlgManager() {
     sManager->RemoveAll();
     ClearDlgClassRegistry();
     InstallDlgSimpleNodeRuntimes(false);
+    InstallDlgConditionalRuntime(false);
+    InstallDlgChoreRuntime(false);
     sManager->mbInitialised = false;
     delete sManager;
     sManager = nullptr;

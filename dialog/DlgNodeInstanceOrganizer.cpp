@@ -46,3 +46,11 @@ Ptr<DlgInstance> DlgNodeInstanceOrganizer::GetNestedInstance() const {
     const auto& running = mExecutor.GetRunning();
     return running.size() == 1 ? *running.begin() : nullptr;
 }
+
+Ptr<DlgNodeInstance> DlgNodeInstanceOrganizer::GetNestedLeafInstance() const {
+    const Ptr<DlgInstance> nested = GetNestedInstance();
+    if (!nested)
+        return nullptr;
+    const Ptr<DlgNodeInstance> current = nested->GetCurrentNodeInstance();
+    return current ? current->GetLeafInstance() : nullptr;
+}

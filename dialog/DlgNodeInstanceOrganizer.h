@@ -26,6 +26,8 @@ public:
     int32_t Advance(DlgNodeInstance& container);
     // The single dialog instance the executor runs; null when it runs none or several.
     Ptr<DlgInstance> GetNestedInstance() const;
+    // The leaf instance of the node the nested instance plays; null when it runs none or several.
+    Ptr<DlgNodeInstance> GetNestedLeafInstance() const;
 
     DlgExecutor& GetExecutor() { return mExecutor; }
 

@@ -245,6 +245,9 @@ int32_t DlgNodeInstanceScript::Update() {
 
 // ---- wait ----
 
+DlgNodeInstanceWait::DlgNodeInstanceWait(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, DlgNode* node)
+    : DlgNodeInstance(parent, dlg, node), mConditions(dynamic_cast<DlgNodeWait*>(node)) {}
+
 void DlgNodeInstanceWait::AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) {
     visitor->VisitWait(Ptr<DlgNodeInstanceWait>(this));
 }
@@ -256,8 +259,7 @@ int32_t DlgNodeInstanceWait::Update() {
         CountFirst(*this);
         SetState(eDlgNodeState_Waiting);
     }
-    // The condition set is empty until the condition runtime builds its instance: it holds.
-    if (GetState() == eDlgNodeState_Waiting)
+    if (GetState() == eDlgNodeState_Waiting && mConditions.Evaluate(this))
         SetState(eDlgNodeState_Finished);
     return GetState();
 }
@@ -278,11 +280,7 @@ DlgNodeJump* DlgNodeInstanceJump::GetJumpNode() const {
 }
 
 Ptr<DlgNodeInstance> DlgNodeInstanceJump::GetLeafInstance() {
-    const Ptr<DlgInstance> nested = DlgNodeInstanceOrganizer::GetNestedInstance();
-    if (!nested)
-        return nullptr;
-    const Ptr<DlgNodeInstance> current = nested->GetCurrentNodeInstance();
-    return current ? current->GetLeafInstance() : nullptr;
+    return GetNestedLeafInstance();
 }
 
 void DlgNodeInstanceJump::StopWithChildren() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "dialog/DlgConditionInstances.h"
 #include "dialog/DlgInstance.h"
 #include "dialog/DlgNode.h"
 #include "dialog/DlgNodeInstance.h"
@@ -96,13 +97,19 @@ private:
     Ptr<ScriptObject> mpThread;
 };
 
-// Waits until its conditions hold. The condition-set instance arrives with the condition runtime; until
-// then the set is empty, and an empty set holds.
+// Waits until its conditions hold; they are activated (time conditions start counting) when the instance
+// is made, and stop counting while the dialog is paused.
 class DlgNodeInstanceWait final : public DlgNodeInstance {
 public:
-    using DlgNodeInstance::DlgNodeInstance;
+    DlgNodeInstanceWait(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, DlgNode* node);
     void AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) override;
     int32_t Update() override;
+    void Pause() override { mConditions.PauseAll(); }
+    void Resume() override { mConditions.ResumeAll(); }
+    DlgConditionSetInstance& GetConditions() { return mConditions; }
+
+private:
+    DlgConditionSetInstance mConditions;
 };
 
 // Jumps to a node by name or to the owner of its own chain, returns, or runs the target as a subroutine

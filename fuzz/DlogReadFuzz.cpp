@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// A folder child heading start -> exchange (a line and a note) -> choices (two choices, one leading to a
-// sequence with an element) -> exit, in each stream form.
+// A folder child heading start -> exchange (a line) -> choices (two choices, one leading to a sequence
+// with an element; a pre- and a post-choice child) -> exit, and a chain of one node of every other kind,
+// in each stream form.
 void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     RegisterDlgFuzzTypes();
     for (int form = 0; form < kFuzzStreamForms; ++form) {
@@ -87,6 +88,24 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
         Add<DlgNodeExit>(dlg, "exit", choices);
         auto* const sequence = Add<DlgNodeSequence>(dlg, "sequence", nullptr);
         sequence->mElements.AddChild(new DlgNodeSequence::Element);
+        // One node of every other kind, in a chain of their own, so that the reader meets each kind.
+        DlgNode* last = Add<DlgNodeCancelChoices>(dlg, "cancel", nullptr);
+        auto* const conditional = Add<DlgNodeConditional>(dlg, "conditional", last);
+        conditional->mCases.AddChild(new DlgConditionalCase);
+        last = Add<DlgNodeChore>(dlg, "chore", conditional);
+        last = Add<DlgNodeIdle>(dlg, "idle", last);
+        last = Add<DlgNodeJump>(dlg, "jump", last);
+        last = Add<DlgNodeLogic>(dlg, "logic", last);
+        last = Add<DlgNodeNotes>(dlg, "notes", last);
+        last = Add<DlgNodeScript>(dlg, "script", last);
+        auto* const parallel = Add<DlgNodeParallel>(dlg, "parallel", last);
+        parallel->mPElements.AddChild(new DlgNodeParallel::PElement);
+        last = Add<DlgNodeText>(dlg, "text", parallel);
+        auto* const wait = Add<DlgNodeWait>(dlg, "wait", last);
+        wait->AddCondition(new DlgConditionTime);
+        Add<DlgNodeMarker>(dlg, "marker", wait);
+        choices->mPreChoice.AddChild(new DlgChoicesChildPre);
+        choices->mPostChoice.AddChild(new DlgChoicesChildPost);
         dlg.RebuildOwnerIndex();
         FuzzAppendSeed(dlg, form, "seed.dlog", out);
         LanguageLookupMap map;

@@ -19,6 +19,7 @@ public:
     ~CVGContact() override;
     virtual String GetName() const = 0;
     PropertySet& GetProperties() { return mProperties; }
+    int32_t GetAddressType() const { return mAddressType; }
 
 private:
     PropertySet mProperties; // the contact's own properties

@@ -33,6 +33,8 @@ int32_t AddressTypeOf(lua_State* L, int index) {
     return IndexOfName(kAddressTypeNames, ScriptArgToStringOnly(L, index));
 }
 
+// Every mail function reads its arguments only as far as its answer needs them: ids, indexes, texts
+// and flags change nothing on this platform.
 int ReturnZero(lua_State* L) {
     lua_settop(L, 0);
     lua_pushinteger(L, 0);
@@ -73,41 +75,18 @@ int luaMailAddEmailFileAttachment(lua_State* L) {
     return ScriptReturnBool(L, false);
 }
 
-// MailCheckMailboxEmail(mailbox): nothing to check.
-int luaMailCheckMailboxEmail(lua_State* L) {
-    MailboxOf(L, 1);
-    return ScriptReturnNothing(L);
-}
-
-// The optional address type and flag are read only when the call has two or three arguments; neither
-// changes the answer.
-void ReadMailboxOptions(lua_State* L) {
-    const int count = lua_gettop(L);
-    if (count == 2 || count == 3) {
-        AddressTypeOf(L, 2);
-        ScriptArgToOptionalBool(L, 3, false);
-    }
-}
-
-int luaMailGetNumMailboxEmails(lua_State* L) {
-    MailboxOf(L, 1);
-    ReadMailboxOptions(L);
-    return ReturnZero(L);
-}
-
-// MailGetMailboxEmailIDs(mailbox, ...): an empty table for a valid mailbox, else nil.
+// MailGetMailboxEmailIDs(mailbox [, addressType [, flag]]): an empty table for a valid mailbox, else nil;
+// the address type and the flag do not change the answer.
 int luaMailGetMailboxEmailIDs(lua_State* L) {
-    const int32_t mailbox = MailboxOf(L, 1);
-    ReadMailboxOptions(L);
-    if (mailbox == kNotFound)
+    if (MailboxOf(L, 1) == kNotFound)
         return ScriptReturnNil(L);
     return ReturnEmptyTable(L);
 }
 
+// MailSaveMailboxEmailAttachmentAs(mailbox, emailId, index, fileName): a storage bracket, and nothing
+// to save.
 int luaMailSaveMailboxEmailAttachmentAs(lua_State* L) {
     const StorageAccessScope storage;
-    MailboxOf(L, 1);
-    ScriptArgToStringOnly(L, 4);
     return ScriptReturnBool(L, false);
 }
 
@@ -127,8 +106,8 @@ CV_SCRIPT_FUNCTION(Mail, MailSetEmailText, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Mail, MailAddEmailRecipient, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Mail, MailAddEmailFileAttachment, &luaMailAddEmailFileAttachment);
 CV_SCRIPT_FUNCTION(Mail, MailCanBeSent, &ScriptReturnFalse);
-CV_SCRIPT_FUNCTION(Mail, MailCheckMailboxEmail, &luaMailCheckMailboxEmail);
-CV_SCRIPT_FUNCTION(Mail, MailGetNumMailboxEmails, &luaMailGetNumMailboxEmails);
+CV_SCRIPT_FUNCTION(Mail, MailCheckMailboxEmail, &ScriptReturnNothing);
+CV_SCRIPT_FUNCTION(Mail, MailGetNumMailboxEmails, &ReturnZero);
 CV_SCRIPT_FUNCTION(Mail, MailGetMailboxEmailIDs, &luaMailGetMailboxEmailIDs);
 CV_SCRIPT_FUNCTION(Mail, MailGetMailboxEmailSubject, &ReturnEmptyString);
 CV_SCRIPT_FUNCTION(Mail, MailGetMailboxEmailText, &ReturnEmptyString);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anim/Animation.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "anim/values/KeyframedValue.h"
 #include "anim/values/SingleValue.h"
 #include "foundation/Color.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // What a track or constant holds, and how many numbers give one value.
-enum class ValueType { eFloat, eVector3, eQuaternion, eColor, eTransform };
+enum class ValueType { eFloat, eVector3, eQuaternion, eColor, eTransform, ePhoneme };
 struct TypeName {
     const char* mpName;
     ValueType mType;
@@ -27,7 +28,9 @@ constexpr TypeName kTypes[] = {{"float", ValueType::eFloat, 1},
                                {"quaternion", ValueType::eQuaternion, 4},
                                {"color", ValueType::eColor, 4},
                                // rotation x y z w, then translation x y z
-                               {"transform", ValueType::eTransform, 7}};
+                               {"transform", ValueType::eTransform, 7},
+                               // a track only: each key is its time and a phoneme key's text
+                               {"phoneme", ValueType::ePhoneme, 0}};
 // The most numbers one value takes.
 constexpr size_t kMaxNumbers = 7;
 
@@ -63,6 +66,8 @@ AnimationValueInterfaceBase* NewTrack(ValueType type) {
         return new KeyframedValue<Color>;
     case ValueType::eTransform:
         return new KeyframedValue<Transform>;
+    case ValueType::ePhoneme:
+        return new KeyframedValue<PhonemeKey>;
     }
     return nullptr;
 }
@@ -85,6 +90,9 @@ void AddKey(AnimationValueInterfaceBase& track, ValueType type, float time, cons
         break;
     case ValueType::eTransform:
         static_cast<KeyframedValue<Transform>&>(track).AddSample(time, TransformFrom(v), eTangentKnot);
+        break;
+    case ValueType::ePhoneme:
+        // Keys of their own form (see the "key" line).
         break;
     }
 }
@@ -116,6 +124,8 @@ AnimationValueInterfaceBase* NewConstant(ValueType type, const float* v) {
         value->mValue = TransformFrom(v);
         return value;
     }
+    case ValueType::ePhoneme:
+        break;
     }
     return nullptr;
 }
@@ -190,6 +200,10 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
             reason = "not a value type (float, vector3, quaternion, color, transform): " + words[1];
             return false;
         }
+        if (word == "single" && type->mType == ValueType::ePhoneme) {
+            reason = "a phoneme value is a track";
+            return false;
+        }
         AnimationValueInterfaceBase* value = nullptr;
         size_t options = 3;
         if (word == "track") {
@@ -253,6 +267,18 @@ bool AddLine(const std::string& line, AnimationText& text, std::string& reason) 
             return false;
         }
         text.mpCompressed->AddKey(v[0], v + 1, mode);
+        return true;
+    }
+    if (word == "key" && text.mpTrack && text.mpTrackType->mType == ValueType::ePhoneme) {
+        // A lip-sync track's key: its time, then the phoneme key's text form.
+        float time = 0.0f;
+        PhonemeKey key;
+        if (words.size() < 3 || !ParseFloat(words[1], time) ||
+            !key.FromString(TrimmedText(TrimmedText(line.substr(3)).substr(words[1].size())).c_str())) {
+            reason = "a phoneme key is its time, the phoneme and up to four numbers";
+            return false;
+        }
+        static_cast<KeyframedValue<PhonemeKey>&>(*text.mpTrack).AddSample(time, key, eTangentStepped);
         return true;
     }
     if (word == "key" && text.mpTrack) {

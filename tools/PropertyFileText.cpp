@@ -15,6 +15,8 @@
 #include "object/RegisterMetaClassDescriptions.h"
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
+#include "anim/behave/PhonemeTable.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "chore/Chore.h"
 #include "anim/Skeleton.h"
 #include "audio/SoundData.h"
@@ -170,6 +172,20 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             return false;
         }
         return set.SetKeyValue(name, Handle<WalkBoxes>(String(value.c_str())));
+    }
+    if (type == "phonemes") {
+        // A phoneme-table handle by name ("Phoneme Table" of the lip-sync modules); empty for none.
+        return set.SetKeyValue(name, value.empty() ? Handle<PhonemeTable>()
+                                                   : Handle<PhonemeTable>(String(value.c_str())));
+    }
+    if (type == "phoneme") {
+        // A phoneme key in its text form: the phoneme, then fade-in, hold, fade-out and target.
+        PhonemeKey key;
+        if (!key.FromString(value.c_str())) {
+            reason = "no phoneme: " + value;
+            return false;
+        }
+        return set.SetKeyValue(name, key);
     }
     if (type == "dialog") {
         // A legacy dialog resource handle by name, bound as the mesh handles are.

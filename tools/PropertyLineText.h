@@ -13,7 +13,8 @@ class PropertySet;
 // <alpha>", mesh "<name.d3dmesh>" (a mesh handle, bound through the object cache the command keeps),
 // font "<name.font>" (a font handle, bound the same way), skeleton "<name.skl>" (the same), dialog
 // "<name.dlg>" (a legacy dialog resource handle, the same), walkboxes "<name.wbox>" (a walk-box handle, the
-// same), alignment "<name>" (a text alignment:
+// same), phonemes "<name.ptable>" (a phoneme-table handle, the same; empty for none), phoneme "<phoneme>
+// [<fade-in> [<hold> [<fade-out> [<target>]]]]" (a phoneme key), alignment "<name>" (a text alignment:
 // None, Left Justified, Centered, Right Justified, Top, Middle or Bottom), anim "<name.anm or name.chore>"
 // (what an agent plays), sounds "<a.wav> <b.wav> ..." (sound handles, bound as the meshes are) and strings
 // "<a> <b> ..." (texts without blanks); numbers finite. `given` holds the

@@ -4,6 +4,7 @@
 
 #include "app/platform/MachineId.h"
 #include "app/platform/Platform_Linux.h"
+#include "platform/HostLookup.h"
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "platform/MachineInfo.h"
@@ -225,13 +226,17 @@ TEST_F(LinuxPlatformTest, InternetCheckResolvesTheConfiguredHost) {
     Platform_Linux platform(MakeConfig());
     const Platform::HttpSettings saved = Platform::GetHttpSettings();
     EXPECT_EQ(saved.mWebHostName, "");
+    const unsigned long before = platform::GetHostLookupCount();
     EXPECT_FALSE(platform.IsInternetReachable());
+    EXPECT_EQ(platform::GetHostLookupCount(), before);
     Platform::HttpSettings local = saved;
     local.mWebHostName = "localhost";
     Platform::SetHttpSettings(local);
     EXPECT_TRUE(platform.IsInternetReachable());
+    EXPECT_EQ(platform::GetHostLookupCount(), before + 1);
     Platform::SetHttpSettings(saved);
     EXPECT_FALSE(platform.IsInternetReachable());
+    EXPECT_EQ(platform::GetHostLookupCount(), before + 1);
 }
 
 // No client of the online service runs and there is no parental control: the answers without a client.

@@ -315,6 +315,19 @@ TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
         << run.mConsole;
 }
 
+// The story turns "Enable LipSync 2.0" on before the hero's line: the line's phoneme track becomes a
+// chore of hero.ptable's mouth animations under the line, and his "Mouth Open" key opens during it.
+TEST(DemoBoot, HeroLineMovesHisMouth) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0);
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the hero speaks his line",
+                               "[0 ScriptOutput] Demo: lip sync opens the hero's mouth during his line"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Failed to load all dependant resources")) << run.mConsole;
+}
+
 // The harbour's legacy dialog: the boot script gives the dialog user interface printing callbacks, and a
 // thread runs the dialog "intro" of intro.dlg once the hero stands in the scene and waits for its end. The
 // dialog begins, enters its start branch and plays its greeting item on entering, whose exchange plays
@@ -344,17 +357,21 @@ TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
 }
 
 // The scene agent keeps a list of lamps that the story fills and walks by index (a set of strings, so in
-// name order); two script threads change the hero's properties a frame at a time, and the key callback
-// on the walking speed reports each change after the script step of its frame.
+// name order); the lamp joins the hero's light group; two script threads change the hero's properties a
+// frame at a time, and the key callback on the walking speed reports each change after the script step of
+// its frame.
 TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
-                                       "[0 ScriptOutput] Demo: the scene's lamp list 2: quay"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"Demo: demo.scene holds cam, demo.scene, gate, hero, lamp",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
+                               "[0 ScriptOutput] Demo: the scene's lamp list 2: quay",
+                               "[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices"}))
         << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "lighting the hero failed")) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
                         {"Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.5",
                          "Demo: the walker sped the hero up", "[0 ScriptOutput] Demo: the hero walks at 1.75",

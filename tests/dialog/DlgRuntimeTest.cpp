@@ -302,6 +302,8 @@ TEST_F(DlgRuntime, ScriptVisibilityResults) {
     const Case cases[] = {
         {"false", false},
         {" false \n", false},
+        {" false ", false},
+        {"FALSE", false},
         {"return FALSE_UNSET", false},
         {"nil", false},
         {"return 'NIL'", false},

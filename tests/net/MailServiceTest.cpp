@@ -69,6 +69,7 @@ TEST_F(MailServiceTest, FixedAnswers) {
     CVGContactWin32 contact;
     EXPECT_EQ(contact.GetName(), "");
     EXPECT_EQ(contact.miUniqueID, -1);
+    EXPECT_EQ(contact.GetAddressType(), 0);
 
     CVGAuthoredEmailWin32 email(1);
     EXPECT_EQ(email.GetAddressType(), 1);

@@ -12,6 +12,7 @@
 #include "foundation/Vector.h"
 #include "net/InstallNetSeams.h"
 #include "net/SteamServices.h"
+#include "platform/HostLookup.h"
 #include "tests/net/FakeSteamClient.h"
 
 #include <gmock/gmock.h>
@@ -216,7 +217,9 @@ TEST_F(PlatformFunctions, GlobalDataRoundTrip) {
 
 // The internet check: false with no host configured, true for "localhost".
 TEST_F(PlatformFunctions, InternetCheck) {
+    const unsigned long lookups = platform::GetHostLookupCount();
     EXPECT_EQ(Eval("return PlatformIsConnectedToInternet()"), "false");
+    EXPECT_EQ(platform::GetHostLookupCount(), lookups);
     const Platform::HttpSettings saved = Platform::GetHttpSettings();
     Platform::HttpSettings local = saved;
     local.mWebHostName = "localhost";
@@ -371,6 +374,9 @@ TEST_F(PlatformFunctions, FixedAnswers) {
     EXPECT_EQ(ScriptErrors(), 0u);
     EXPECT_EQ(Eval("return PlatformGetMachineID()"), std::string(GetPlatform()->GetMachineId()));
     EXPECT_EQ(Eval("return PlatformGetOsString()"), std::string(GetPlatform()->GetOsDescription()));
+    PlatformDeviceInfo device;
+    GetPlatform()->GetDeviceInfo(device);
+    EXPECT_EQ(Eval("return PlatformGetDeviceName()"), std::string(device.mDeviceName));
 }
 
 // The requests that yield when asked: outside a script thread they give their answer and mark

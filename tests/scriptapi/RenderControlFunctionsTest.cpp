@@ -12,6 +12,10 @@
 #include "render/RenderDevice.h"
 #include "render/effects/RenderQuality.h"
 #include "render/frame/AfterEffects.h"
+#include "foundation/Quaternion.h"
+#include "render/frame/AfterEffect.h"
+#include "scene/AgentModules.h"
+#include "tests/scene/SceneTestSupport.h"
 #include "tests/scriptapi/StartedEngineTest.h"
 
 namespace cvtest {
@@ -154,6 +158,40 @@ TEST_F(RenderControlFunctions, NothingToDoAndNoEffectCalls) {
           "RenderSetFXToonRenderingQuality", "RenderSetFXShadowsRenderingQuality", "RenderReset"})
         EXPECT_EQ(Run(std::string("return select('#', ") + name + "('shot.png', 3, {}))"), "0") << name;
     EXPECT_EQ(ErrorsOn("ScriptError"), 0u);
+}
+
+// A scene whose statue carries the after-effect module and whose plank does not.
+class RenderSelectableScript : public SceneTest {
+protected:
+    RenderSelectableScript() {
+        MakeSet("module_after_effect.prop");
+        AgentModules::LoadPropertySets();
+        Scene* const scene = MakeScene("yard.scene");
+        scene->Open();
+        mpStatue =
+            scene->CreateAgent(String("statue"), MakeSet("statue_class.prop", {"module_after_effect.prop"}),
+                               Vector3(), Quaternion(), true);
+        mpPlank =
+            scene->CreateAgent(String("plank"), MakeSet("plank_class.prop"), Vector3(), Quaternion(), true);
+        StartScripts();
+    }
+    Agent* mpStatue = nullptr;
+    Agent* mpPlank = nullptr;
+};
+
+// The agent's after-effect object takes the flag; an agent without one gets none made.
+TEST_F(RenderSelectableScript, SelectableReachesTheAfterEffectObject) {
+    AfterEffect* const record = AfterEffect::FindForAgent(mpStatue);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->IsSelectable());
+    Eval("RenderSetAgentSelectableAE('statue', 1)");
+    EXPECT_TRUE(record->IsSelectable());
+    Eval("RenderSetAgentSelectableAE('STATUE')"); // a missing flag reads false
+    EXPECT_FALSE(record->IsSelectable());
+    const int32_t count = AfterEffect::GetCount();
+    Eval("RenderSetAgentSelectableAE('plank', true)");
+    EXPECT_EQ(AfterEffect::FindForAgent(mpPlank), nullptr);
+    EXPECT_EQ(AfterEffect::GetCount(), count);
 }
 
 } // namespace

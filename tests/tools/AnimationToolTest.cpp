@@ -4,6 +4,7 @@
 #include "anim/mixers/ComputedValue.h"
 #include "anim/values/AnimatedValueDescriptions.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
+#include "anim/values/DiscreteValueTypes.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaSerialize.h"
@@ -97,6 +98,10 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
         {"compressed string a\n", ":1:"},
         {"stream vector3 v\nkey 0 1 2\n", ":2:"},
         {"compressed float a\nkey 0 1 sideways\n", ":2:"},
+        // A phoneme key needs its time and its phoneme; a phoneme value is always a track.
+        {"track phoneme Phoneme\nkey 0.5\n", ":2:"},
+        {"track phoneme Phoneme\nkey soon AA\n", ":2:"},
+        {"single phoneme Phoneme AA\n", ":1:"},
     };
     for (const Case& c : cases) {
         cvtest::TempDir temp;
@@ -109,6 +114,47 @@ TEST(AnimationTool, MistakesFailWithTheirLine) {
 }
 
 // Transforms: a key or constant is the rotation (x y z w), then the translation (x y z).
+// A lip-sync track: each key its time and a phoneme key's text, the numbers left out preset; the demo's
+// line animation holds its four syllables.
+TEST(AnimationTool, PhonemeTrackReadsBack) {
+    RegisterMetaClassDescriptions();
+    RegisterAllAnimatedValueDescriptions();
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile(
+        "lips.txt", "length 1\ntrack phoneme Phoneme\nkey 0.25 AA 0.1 0.2 0.3 0.5\nkey 0.75 mm\n");
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"anm", source, temp.Path() + "/lips.anm"}, output), ePackTool_Done) << output.mErr;
+    Animation lips;
+    ASSERT_TRUE(ReadAnimationFile(temp.ReadFile("lips.anm"), lips));
+    AnimationValueInterfaceBase* const track =
+        lips.FindAnimatedValue(Symbol("Phoneme"), GetMetaClassDescription<PhonemeKey>(), 0);
+    ASSERT_NE(track, nullptr);
+    DCArray<float> times;
+    DCArray<PhonemeKey> keys;
+    ASSERT_EQ(track->GetKeys(&times, nullptr, &keys), 2);
+    EXPECT_EQ(times[0], 0.25f);
+    EXPECT_EQ(keys[0].mPhoneme, Symbol("AA"));
+    EXPECT_EQ(keys[0].mFadeInTime, 0.1f);
+    EXPECT_EQ(keys[0].mHoldTime, 0.2f);
+    EXPECT_EQ(keys[0].mFadeOutTime, 0.3f);
+    EXPECT_EQ(keys[0].mTargetContribution, 0.5f);
+    EXPECT_EQ(times[1], 0.75f);
+    EXPECT_EQ(keys[1].mPhoneme, Symbol("MM"));
+    EXPECT_EQ(keys[1].mTargetContribution, 1.0f);
+    PackToolOutput demo;
+    ASSERT_EQ(RunPackTool({"anm", cvtest::TestPath(CV_DEMO_RESOURCES) + "/hero_lips.anm.txt",
+                           temp.Path() + "/hero_lips.anm"},
+                          demo),
+              ePackTool_Done)
+        << demo.mErr;
+    Animation line;
+    ASSERT_TRUE(ReadAnimationFile(temp.ReadFile("hero_lips.anm"), line));
+    AnimationValueInterfaceBase* const syllables =
+        line.FindAnimatedValue(Symbol("Phoneme"), GetMetaClassDescription<PhonemeKey>(), 0);
+    ASSERT_NE(syllables, nullptr);
+    EXPECT_EQ(syllables->GetKeys(nullptr, nullptr, nullptr), 4);
+}
+
 TEST(AnimationTool, TransformTracksAndConstantsReadBack) {
     RegisterMetaClassDescriptions();
     RegisterAllAnimatedValueDescriptions();

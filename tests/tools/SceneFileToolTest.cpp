@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 3588;
-constexpr uint32_t kDemoSceneCrc = 0xDBD169B4u;
+constexpr size_t kDemoSceneBytes = 3611;
+constexpr uint32_t kDemoSceneCrc = 0x53AC3A68u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -73,7 +73,7 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
-        ASSERT_EQ(parents.size(), 9u);
+        ASSERT_EQ(parents.size(), 10u);
         EXPECT_EQ(parents.front().GetObjectName(), String("class_hero.prop"));
         EXPECT_EQ(std::next(parents.begin())->GetObjectName(), String("module_text.prop"));
         EXPECT_EQ(std::next(parents.begin(), 2)->GetObjectName(), String("module_renderable.prop"));
@@ -82,7 +82,8 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         EXPECT_EQ(std::next(parents.begin(), 5)->GetObjectName(), String("module_walk_animator.prop"));
         EXPECT_EQ(std::next(parents.begin(), 6)->GetObjectName(), String("module_footsteps.prop"));
         EXPECT_EQ(std::next(parents.begin(), 7)->GetObjectName(), String("module_style.prop"));
-        EXPECT_EQ(parents.back().GetObjectName(), String("module_path_to.prop"));
+        EXPECT_EQ(std::next(parents.begin(), 8)->GetObjectName(), String("module_path_to.prop"));
+        EXPECT_EQ(parents.back().GetObjectName(), String("module_lipsync.prop"));
         Handle<D3DMesh> mesh;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), mesh, false));
         EXPECT_EQ(mesh.GetObjectName(), String("hero.d3dmesh"));

@@ -66,16 +66,45 @@ function DemoSceneOpened()
         AgentDestroy(visitor)
     end)
     DemoTry("listing the lamps", DemoListLamps)
+    DemoTry("lighting the hero", DemoLightTheHero)
     DemoTry("speaking a line", DemoSpeakLine)
+end
+
+-- The lamp joins the light group "harbour" besides "default", and every texture of the hero's mesh is lit
+-- by that group alone: the lamp still lights the hero, other lights of the default group no longer do.
+function DemoLightTheHero()
+    LightAddGroup("lamp", "default")
+    LightAddGroup("lamp", "harbour")
+    ShaderSetLightGroup("hero", "harbour")
+    local _, vertices = MeshGetVertCount("hero.d3dmesh")
+    print("Demo: the harbour lamp lights the hero's " .. vertices .. " vertices")
 end
 
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
 -- subtitle (without the director's comment) for the line's three seconds. An english game starts with
--- subtitles off; this player turns them on.
+-- subtitles off; this player turns them on, and the second lip sync too.
 function DemoSpeakLine()
     PropertySet(GetPreferences(), "Enable Subtitles", true)
+    PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
     ChorePlay("hello.chore")
     print("Demo: the hero speaks his line")
+    ThreadStart(DemoWatchTheHerosMouth)
+end
+
+-- With "Enable LipSync 2.0" on, the line's phoneme track becomes a chore of the mouth animations of the
+-- hero's phoneme table (hero.ptable), which opens his mouth ("Mouth Open") during the line.
+local kFramesOfTheLine = 600
+
+function DemoWatchTheHerosMouth()
+    local props = AgentFind("hero").mProps
+    for frame = 1, kFramesOfTheLine do
+        if PropertyGet(props, "Mouth Open") > 0 then
+            print("Demo: lip sync opens the hero's mouth during his line")
+            return
+        end
+        Yield()
+    end
+    print("Demo: the hero's mouth stayed shut")
 end
 
 -- The scene agent keeps the names of the harbour's lamps in a set of strings; the story fills it and

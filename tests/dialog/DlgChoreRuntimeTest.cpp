@@ -1,0 +1,169 @@
+// The chore node's run: its chore on a controller of its own (fade-in by the chore's fade flag, looping
+// by the node's), the early end at the last key of the "Chore Crossfade" track, and dialog pause, resume
+// and stop forwarded to the controller.
+#include <gtest/gtest.h>
+
+#include "anim/PlaybackController.h"
+#include "anim/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreResource.h"
+#include "dialog/DlgChoreInstances.h"
+#include "tests/dialog/DlgSystemTestSupport.h"
+
+namespace {
+
+using dlgsys::DlgSystemTest;
+
+class DlgChoreRun : public DlgSystemTest {
+protected:
+    void TearDown() override {
+        PlaybackController::KillAll();
+        PlaybackController::FlushPending();
+        DlgSystemTest::TearDown();
+    }
+    Handle<Chore> AddChore(const char* name, float length, uint32_t flags = 0) {
+        auto* const chore = new Chore;
+        chore->mName = name;
+        chore->mLength = length;
+        chore->mFlags = flags;
+        mpChore = chore;
+        return Handle<Chore>(mCache.AddObject(String(name), chore, GetMetaClassDescription<Chore>()));
+    }
+    // A scene agent whose resource carries a "Chore Crossfade" track with keys at the times.
+    void AddCrossfade(const std::vector<float>& times) {
+        mpChore->AddAgent(String("room.scene"));
+        ChoreResource* const resource = mpChore->GetResource(mpChore->AddResource(String("ROOM.scene")));
+        auto* const track = new KeyframedValue<bool>;
+        track->mName = Symbol("Chore Crossfade");
+        for (const float t : times)
+            track->mSamples.PushBackDefault().mTime = t;
+        resource->mControlAnimation.AddValue(track);
+    }
+    DlgNodeChore* AddNode(const Handle<Chore>& chore, int32_t priority = 100) {
+        DlgNodeChore* const node = Add<DlgNodeChore>("chore");
+        node->mChore = chore;
+        node->mPriority = priority;
+        return node;
+    }
+    Ptr<DlgNodeInstanceChore> Make(DlgNodeChore& node, int32_t mode = eDlgMode_Run) {
+        Ptr<DlgNodeInstance> instance;
+        node.CreateInstance(instance, NewRun(mode), Handle<Dlg>());
+        return Ptr<DlgNodeInstanceChore>(dynamic_cast<DlgNodeInstanceChore*>(instance.get()));
+    }
+    static void Frames(int count, float seconds) {
+        for (int i = 0; i < count; ++i)
+            PlaybackController::UpdateAll(seconds, seconds);
+    }
+
+    Chore* mpChore = nullptr;
+};
+
+// Fade flag 0x2: a quarter-second fade-in from contribution 0; without it full contribution at once.
+TEST_F(DlgChoreRun, FadeFlagFadesInOverAQuarterSecond) {
+    for (const uint32_t flags : {0x2u, 0x0u}) {
+        DlgNodeChore* const node = AddNode(AddChore(flags ? "fade.chore" : "plain.chore", 10.0f, flags), 40);
+        const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->Update(), 2);
+        PlaybackController* const controller = instance->GetController();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->GetPriority(), 40);
+        EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Looping));
+        if (flags) {
+            EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_FadingIn));
+            EXPECT_EQ(controller->GetContribution(), 0.0f);
+            Frames(2, 0.1f);
+            EXPECT_GT(controller->GetContribution(), 0.0f);
+            EXPECT_LT(controller->GetContribution(), 1.0f);
+            Frames(3, 0.1f);
+            EXPECT_FLOAT_EQ(controller->GetContribution(), 1.0f);
+        } else {
+            EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_FadingIn));
+            EXPECT_EQ(controller->GetContribution(), 1.0f);
+        }
+        instance->Stop();
+    }
+}
+
+// Keys at 1.0 and 3.5: the node ends when the chore reaches 3.5, and the chore fades out over the
+// remaining 6.5 s one priority up, still playing.
+TEST_F(DlgChoreRun, CrossfadeEndsTheNodeAtTheLastKey) {
+    DlgNodeChore* const node = AddNode(AddChore("talk.chore", 10.0f), 60);
+    AddCrossfade({1.0f, 3.5f});
+    const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    EXPECT_FLOAT_EQ(instance->GetCrossfadeTime(), 3.5f);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    Frames(7, 0.5f); // the start frame does not advance
+    EXPECT_FLOAT_EQ(controller->GetTime(), 3.0f);
+    EXPECT_EQ(instance->Update(), 2);
+    Frames(1, 0.5f);
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(controller->GetPriority(), 61);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_FadingOut));
+    EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(instance->GetCrossfadeTime(), 0.0f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 3.5f);
+    // Over 6.5 s: after 3.25 s of it about half the contribution is left.
+    Frames(7, 0.5f);
+    EXPECT_NEAR(controller->GetContribution(), 0.5f, 0.08f);
+    EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+}
+
+// A last key at 0 (or no track) never fires: the node waits for the chore to finish.
+TEST_F(DlgChoreRun, CrossfadeAtZeroNeverFires) {
+    DlgNodeChore* const node = AddNode(AddChore("short.chore", 1.0f));
+    AddCrossfade({0.0f});
+    const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    EXPECT_EQ(instance->GetCrossfadeTime(), 0.0f);
+    Frames(1, 0.0f);
+    Frames(1, 0.5f);
+    EXPECT_EQ(instance->Update(), 2);
+    Frames(4, 0.5f);
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(instance->GetController(), nullptr);
+}
+
+TEST_F(DlgChoreRun, PauseResumeStopAndLooping) {
+    DlgNodeChore* const node = AddNode(AddChore("loop.chore", 1.0f));
+    node->mLooping = true;
+    const Ptr<DlgNodeInstanceChore> instance = Make(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Looping));
+    Frames(1, 0.0f);
+    Frames(10, 0.5f);
+    EXPECT_EQ(instance->Update(), 2) << "a looping chore holds the node";
+    instance->Pause();
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Held));
+    const float held = controller->GetTime();
+    Frames(3, 0.25f);
+    EXPECT_EQ(controller->GetTime(), held);
+    instance->Resume();
+    EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Held));
+    instance->Resume(); // not paused: nothing
+    instance->mbRetireRequest = true;
+    EXPECT_EQ(instance->Update(), 4);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(instance->GetController(), nullptr);
+}
+
+// Look-aheads play nothing (text mode counts); a node without a chore finishes at once.
+TEST_F(DlgChoreRun, ModesAndMissingChore) {
+    DlgNodeChore* const node = AddNode(AddChore("talk.chore", 2.0f));
+    const Ptr<DlgNodeInstanceChore> evaluation = Make(*node, eDlgMode_Evaluate);
+    EXPECT_EQ(evaluation->Update(), 3);
+    EXPECT_EQ(evaluation->GetController(), nullptr);
+    EXPECT_EQ(Count("chore"), 0);
+    const Ptr<DlgNodeInstanceChore> text = Make(*node, eDlgMode_Text);
+    EXPECT_EQ(text->Update(), 3);
+    EXPECT_EQ(text->GetController(), nullptr);
+    EXPECT_EQ(Count("chore"), 1);
+    node->mChore = Handle<Chore>();
+    const Ptr<DlgNodeInstanceChore> empty = Make(*node);
+    EXPECT_EQ(empty->Update(), 3);
+    EXPECT_EQ(Count("chore"), 2);
+}
+
+} // namespace
