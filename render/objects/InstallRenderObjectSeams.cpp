@@ -5,14 +5,18 @@
 // render object, "module_viewport.prop" its viewport, "module_movieplayer.prop" its movie player), the
 // modules' default-file builders, the types of the modules' keys, and the texture animation of meshes
 // (values routed to them, mixed by the per-agent update, dropped with their controller), and the shadow
-// casters drawn into the shadow maps.
+// casters drawn into the shadow maps; the mouse cursors of the play mode and the full-screen effect
+// draws of the frame driver (post effects, shadow applications).
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "anim/AnimationPlay.h"
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/frame/FrameSeams.h"
 #include "render/objects/BuiltInDrawResources.h"
+#include "render/objects/CursorDraw.h"
+#include "render/objects/FullScreenQuad.h"
 #include "render/objects/MoviePlayer.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/RenderObject_Text.h"
@@ -107,6 +111,11 @@ void InstallRenderObjectSeams() {
     gBuiltInTextureHooks.GetBuiltInTexture = &BuiltInDrawResources::GetTexture;
     gBuiltInTextureHooks.GetToonTexture = &BuiltInDrawResources::GetToonTexture;
     gRenderSeams.ShowSplashScreens = &ShowSplashScreens;
+    gRenderSeams.DrawCursors = &DrawCursorsIntoOverlay;
+    gFrameSeams.DrawFullScreenEffect = [](const Handle<C3EffectBinary>& effect, RenderCamera* camera,
+                                          int32_t pass, const FullScreenDrawParameters* parameters) {
+        DrawFullScreenQuad(effect, camera, pass, parameters);
+    };
     // The object group's blocks (scale and skinning palettes) and the lights folded into ambient terms.
     InstallSkinningBlockHandler();
     InstallSphericalHarmonicsAccumulator();
