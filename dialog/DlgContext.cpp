@@ -241,7 +241,9 @@ bool DlgContext::EvaluateDownstreamVisibility(const DlgDownstreamVisibilityCondi
 
     const Ptr<DlgContext> evaluation(
         new DlgContext(parent.GetDlg(), eDlgMode_Evaluate, nullptr, parent.GetStateProps()));
-    evaluation->SetNodeCount(budget);
+    // An unlimited budget is no budget: stored, it would read as spent at the first node.
+    if (budget != kDlgNodeCountUnlimited)
+        evaluation->SetNodeCount(budget);
     const DlgObjID start = child ? child->mLink.GetTarget() : node->mNext.GetTarget();
     const bool found = sDownstreamFinder && sDownstreamFinder(evaluation, criteria, start);
     budget = evaluation->GetNodeCount();
