@@ -39,9 +39,16 @@ public:
     float GetCrossfadeTime() const { return mCrossfadeTime; }
 
 protected:
-    // A new controller (the one held before let go), with the Dlg manager's playing id set to this
-    // instance's run while the chore is put on it.
-    PlaybackController* StartController(Chore& chore, int32_t priority, const Map<String, String>* remap);
+    // The opening of the kinds' updates: false, with the answer, when the instance retired or the run is a
+    // look-ahead (which finishes the node, counting it in text mode); true in play mode, where a node that
+    // has not begun is counted.
+    bool OpenUpdate(int32_t& answer);
+    // The step while the chore plays: the crossfade, then done once the controller has finished.
+    void UpdatePlaying();
+    // A new controller (the one held before let go); `prepare` (when given) sees it first. The chore is put
+    // on it with the Dlg manager's playing id set to this instance's run, so the lines it starts carry it.
+    PlaybackController* StartController(Chore& chore, int32_t priority, const Map<String, String>* remap,
+                                        void (*prepare)(PlaybackController&, Chore&) = nullptr);
     void ReleaseController();
 
 private:
@@ -58,5 +65,24 @@ public:
     DlgNodeChore* GetChoreNode() const;
 };
 
-// Installs the chore node's maker (false removes it).
+class DlgNodeExchange;
+
+// Plays the exchange node's own chore, or else one made in memory for its lines, and waits until the
+// controller has finished.
+class DlgNodeInstanceExchange final : public DlgNodeInstanceChorePlayer {
+public:
+    // The name the generated chore is kept under on its controller.
+    static constexpr const char* kGeneratedChoreName = "Exchange-generated chore";
+
+    using DlgNodeInstanceChorePlayer::DlgNodeInstanceChorePlayer;
+    void AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) override;
+    int32_t Update() override;
+    void Stop() override;
+    Handle<Chore> GetChore() override;
+    DlgNodeExchange* GetExchangeNode() const;
+    // An empty chore with a handle of its own for an exchange with line entries; an empty handle otherwise.
+    Handle<Chore> BuildExchangeChore();
+};
+
+// Installs the makers of the chore and exchange nodes (false removes them).
 void InstallDlgChoreRuntime(bool install);

@@ -8,6 +8,9 @@
 void DlgContextVisitor::VisitChore(const Ptr<DlgNodeInstanceChore>& instance) {
     VisitNodeInstance(instance);
 }
+void DlgContextVisitor::VisitExchange(const Ptr<DlgNodeInstanceExchange>& instance) {
+    VisitNodeInstance(instance);
+}
 void DlgContextVisitor::VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance) {
     VisitNodeInstance(instance);
 }

@@ -7,6 +7,7 @@ class DlgChildInstance;
 class DlgInstance;
 class DlgNodeInstanceChore;
 class DlgNodeInstanceConditional;
+class DlgNodeInstanceExchange;
 class DlgNodeInstance;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceIdle;
@@ -21,14 +22,15 @@ class DlgNodeInstanceWait;
 
 // Shared through Ptr; deleted when the last holder lets go. Each node kind hands itself to its own
 // operation, which passes it on to VisitNodeInstance unless a visitor overrides it: a visitor that
-// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, exchange, sequence
-// and parallel runtimes arrive with those runtimes and hand themselves to VisitNodeInstance
+// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, sequence and
+// parallel runtimes arrive with those runtimes and hand themselves to VisitNodeInstance
 // until then.
 class DlgContextVisitor : public PtrCountedOwning {
 public:
     virtual void VisitInstance(const Ptr<DlgInstance>&) {}
     virtual void VisitChore(const Ptr<DlgNodeInstanceChore>& instance);
     virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
+    virtual void VisitExchange(const Ptr<DlgNodeInstanceExchange>& instance);
     virtual void VisitExit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void VisitIdle(const Ptr<DlgNodeInstanceIdle>& instance);
     virtual void VisitJump(const Ptr<DlgNodeInstanceJump>& instance);

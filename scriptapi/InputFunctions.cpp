@@ -173,8 +173,7 @@ int luaInputMapperAddEvent(lua_State* L) {
     const bool read = count >= 2 && count <= kAddEventMaxArguments;
     const InputCode code = read ? ScriptArgToWholeNumber(L, 2) : kInputNone;
     const int32_t event = read && count >= 3 ? ScriptArgToWholeNumber(L, 3) : eInputBegin;
-    const String function =
-        read && count >= 4 && lua_type(L, 4) == LUA_TSTRING ? ScriptArgToText(L, 4) : String();
+    const String function = read && count >= 4 ? ScriptArgToStringOnly(L, 4) : String();
     const int32_t controller =
         read && count >= 5 ? ScriptArgToWholeNumber(L, 5) : InputMapper::kNoControllerOverride;
     lua_settop(L, 0);

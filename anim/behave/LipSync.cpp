@@ -10,6 +10,8 @@
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "anim/mixers/AnimationMixerBase.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "foundation/Callbacks.h"
 #include "foundation/EngineFunctions.h"
 #include "object/HandleObjectInfo.h"
@@ -31,6 +33,8 @@ const Symbol kPhonemeEnableKey("Phoneme Enable");
 const Symbol kMumbleMouthKey("Mumble Mouth Animation");
 const Symbol kPhonemeBaseKey("Phoneme Base Animation");
 const Symbol kSkeletonPoseName("SkeletonPose");
+// The chore row that plays on whichever agent the chore is given.
+constexpr const char* kDefaultRow = "default";
 
 // Every phoneme value counts whole; the envelope weighs it through its controller's contribution.
 const float kFullWeight = 1.0f;
@@ -76,6 +80,31 @@ Animation* PhonemeAnimation(const PhonemeTable& table, const Symbol& phoneme,
     if (HandleObjectInfo* const record = entry->second.mAnimation.mhAnim.GetHandleObjectInfo())
         controller.AddResourceLock(record);
     return animation;
+}
+
+// A chore shows the phoneme through its row of the agent (else its row "default"), played on the agent
+// under the phoneme's controller; false when the entry holds no chore that resolves or no such row.
+bool PlayPhonemeChore(const PhonemeTable& table, const Symbol& phoneme, PlaybackController& controller,
+                      Agent& agent) {
+    const auto entry = table.mAnimations.find(phoneme);
+    Chore* const chore =
+        entry == table.mAnimations.end() ? nullptr : entry->second.mAnimation.mhChore.GetObject();
+    if (!chore)
+        return false;
+    int32_t row = chore->FindAgent(agent.GetName());
+    if (row < 0)
+        row = chore->FindAgent(String(kDefaultRow));
+    if (row < 0)
+        return false;
+    auto* const instance = new ChoreInst;
+    instance->SetController(&controller);
+    instance->SetChore(chore);
+    if (!controller.AddObjData<ChoreInst>(instance, Symbol())) {
+        delete instance;
+        return false;
+    }
+    instance->CreateAgentInstance(chore->GetAgent(row), &agent, agent.GetName());
+    return true;
 }
 
 void KillAndRelease(Ptr<PlaybackController>& controller) {
@@ -161,13 +190,16 @@ LipSync::PhonemeInstance* LipSync::TableEntry::CreatePhonemeInstance(const Symbo
     controller->SetLength(table->GetEntryLength(phoneme));
     controller->SetPriority(mpBase->GetPriority());
     Animation* const animation = PhonemeAnimation(*table, phoneme, *controller);
-    if (!animation) {
+    const bool chore = !animation && PlayPhonemeChore(*table, phoneme, *controller, *agent);
+    if (!animation && !chore) {
         controller->DetachFromParent(mpBase.get());
         return nullptr;
     }
     PhonemeInstance* const instance = new PhonemeInstance;
     instance->mPhoneme = phoneme;
     instance->mpController = controller;
+    if (!animation)
+        return instance;
     // Bone values gather into one whole-pose value of this instance, mixed after the others.
     SkeletonPoseCompoundValue* pose = nullptr;
     for (int32_t v = 0; v < animation->GetValueCount(); ++v) {

@@ -231,9 +231,11 @@ void State::Update() {
     mSegmentTime += dt;
     mElapsedTime += dt;
     mTimeToContact -= dt;
+    // Taken before a bounce moves the position to the contact point: standing still is measured over the
+    // whole frame.
+    const Vector3 before = mPosition;
     if (mbBouncing && mTimeToContact <= 0.0f)
         Bounce();
-    const Vector3 before = mPosition;
     mPosition = Ballistic(mSegmentOrigin, mVelocity, mAcceleration, mSegmentTime);
     if (mbMove)
         if (Node* const node = mpAgent->GetNode())

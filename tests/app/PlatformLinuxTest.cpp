@@ -1,5 +1,5 @@
 // The Linux platform layer: fatal errors, the language, the settings through the platform, the
-// installer's values, web addresses, the machine identifier and the device information.
+// installer's values, web addresses, the machine identifier, the device information and held keys.
 #include "tests/app/AppTestSupport.h"
 
 #include "app/platform/MachineId.h"
@@ -11,9 +11,12 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlOpener.h"
+#include "platform/WindowSystem.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,48 @@ TEST_F(LinuxPlatformTest, OnlineServiceAnswers) {
     EXPECT_EQ(platform.GetUserGeoId(), "");
     EXPECT_FALSE(platform.IsAgeRestricted());
     EXPECT_TRUE(platform.VerifyGameExplorerAccess());
+}
+
+// A window system whose held keys a test sets.
+class HeldKeysWindowSystem final : public platform::WindowSystem {
+public:
+    std::string GetName() const override { return "held keys"; }
+    std::unique_ptr<platform::NativeWindow> CreateNativeWindow(const platform::WindowCreateInfo&,
+                                                               std::string& error) override {
+        error = "no windows here";
+        return nullptr;
+    }
+    bool PeekMessage(platform::NativeMessage&) override { return false; }
+    void WaitMessage() override {}
+    void Wake() override {}
+    int ShowCursor(bool) override { return 0; }
+    void GetCursorPos(int32_t& x, int32_t& y) const override { x = y = 0; }
+    void SetCursorPos(int32_t, int32_t) override {}
+    void SetCapture(platform::NativeWindow*) override {}
+    void ReleaseCapture() override {}
+    platform::NativeWindow* GetCapture() const override { return nullptr; }
+    bool IsKeyDown(uint32_t virtualKey) const override {
+        return std::find(mHeld.begin(), mHeld.end(), virtualKey) != mHeld.end();
+    }
+
+    std::vector<uint32_t> mHeld;
+};
+
+// The platform asks the window system about the virtual key of an input code: letters keep their
+// number, the mouse codes become the mouse-button keys, codes without a key are never held.
+TEST_F(LinuxPlatformTest, HeldKeysComeFromTheWindowSystem) {
+    HeldKeysWindowSystem keys;
+    keys.mHeld = {0x41, 0x01};
+    platform::SetWindowSystem(&keys);
+    const Platform_Linux platform(MakeConfig());
+    EXPECT_TRUE(platform.IsKeyDown(0x41));
+    EXPECT_FALSE(platform.IsKeyDown(0x42));
+    EXPECT_TRUE(platform.IsKeyDown(0x300)) << "the left mouse button's code";
+    EXPECT_FALSE(platform.IsKeyDown(0x301));
+    keys.mHeld = {0};
+    EXPECT_FALSE(platform.IsKeyDown(0x1100)) << "a pad code has no key";
+    platform::SetWindowSystem(nullptr);
+    EXPECT_FALSE(platform.IsKeyDown(0x41)) << "the headless system holds none";
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "anim/AnimationManager.h"
 #include "anim/behave/LipSync.h"
 #include "anim/behave/PhonemeTable.h"
+#include "chore/Chore.h"
+#include "chore/ChoreAgent.h"
+#include "chore/ChoreInst.h"
+#include "chore/InstallChoreSeams.h"
 #include "tests/behave/BehaveTestSupport.h"
 
 namespace cvtest {
@@ -218,6 +222,41 @@ TEST_F(LipSyncTest, SwitchingTables) {
     EXPECT_EQ(lipSync.GetCurrentTable()->GetActive().GetCount(), 0);
 }
 
+// A phoneme shown by a chore plays the chore's "default" row on the agent under the phoneme's controller;
+// a chore without a row for the agent plays nothing.
+TEST_F(LipSyncTest, ChorePhonemePlaysItsRowOnTheAgent) {
+    InstallChoreSeams();
+    for (const char* row : {"default", "someone_else"}) {
+        Chore chore;
+        chore.mName = row == std::string("default") ? "mouth_mm.chore" : "other_mm.chore";
+        const int32_t resource = chore.AddResource(String("mouth_ee.anm"));
+        chore.GetAgent(chore.AddAgent(String(row)))->AddResource(resource);
+        chore.SetLength(0.5f);
+        WriteFile(GameFolder::ePack, chore.mName.c_str(),
+                  BehaveResourceBytes(&chore, GetMetaClassDescription<Chore>()));
+    }
+    PhonemeTable table;
+    table.mName = "chorus.ptable";
+    table.SetEntryChore(Symbol("MM"), Handle<Chore>(String("mouth_mm.chore")));
+    table.SetEntryChore(Symbol("FV"), Handle<Chore>(String("other_mm.chore")));
+    WriteFile(GameFolder::ePack, "chorus.ptable",
+              BehaveResourceBytes(&table, GetMetaClassDescription<PhonemeTable>()));
+    LipSync& lipSync = Hero("chorus.ptable");
+    LipSync::TableEntry* const entry = lipSync.GetCurrentTable();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetPoolCount(Symbol("MM")), 1);
+    EXPECT_EQ(entry->GetPoolCount(Symbol("FV")), 0);
+    lipSync.SetPhonemeKey(Key("MM", 0.1f, 0.1f, 0.1f));
+    PlaybackController* const mm = ActiveController(lipSync);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->GetParent(), entry->GetBaseController());
+    ChoreInst* const instance = ChoreInst::Find(mm);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->FindAgentInstance(mpHero), nullptr);
+    lipSync.SetPhonemeKey(Key("FV", 0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(entry->GetActive().GetCount(), 1);
+}
+
 // The "Phoneme" key delivers keys; the phoneme's value reaches the agent's "Mouth Open" key, weighted by
 // its envelope through the table's mixer.
 TEST_F(LipSyncTest, PhonemeKeyMovesTheMouth) {
@@ -235,6 +274,39 @@ TEST_F(LipSyncTest, PhonemeKeyMovesTheMouth) {
     float open = -1.0f;
     ASSERT_TRUE(props->GetKeyValue(kMouthKey, open));
     EXPECT_GT(open, 0.5f);
+}
+
+// With the second generation off, a line's phoneme track drives the "Phoneme" key like any animated key:
+// each new key value starts its phoneme once (an unchanged value is not written again).
+TEST_F(LipSyncTest, PhonemeTrackDrivesTheKey) {
+    LipSync& lipSync = Hero();
+    Animation track;
+    track.mLength = 1.0f;
+    auto* const phonemes = new KeyframedValue<PhonemeKey>;
+    phonemes->mName = Symbol("Phoneme");
+    phonemes->AddSample(0.0f, Key("AA", 0.1f, 0.1f, 0.1f), eTangentStepped);
+    phonemes->AddSample(0.5f, Key("EE", 0.1f, 0.1f, 0.1f), eTangentStepped);
+    track.AddValue(phonemes);
+    mpHero->GetAgentProps().GetObject()->SetKeyValue(Symbol("Phoneme"), PhonemeKey());
+    PropertySet::ProcessModifiedSets();
+    const Ptr<PlaybackController> line(new PlaybackController);
+    line->SetLength(1.0f);
+    AnimationManager* const manager = AnimationManager::Get(*mpHero, true);
+    ASSERT_TRUE(manager->ApplyAnimation(line.get(), &track));
+    line->Play();
+    std::vector<std::string> started;
+    for (int frame = 0; frame < 8; ++frame) {
+        StepClock(0.1f);
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        manager->UpdateProperties();
+        const int32_t before = lipSync.GetNextPriority();
+        PropertySet::ProcessModifiedSets();
+        if (lipSync.GetNextPriority() != before)
+            started.push_back(lipSync.GetCurrentKey().mPhoneme == Symbol("AA") ? "AA" : "EE");
+        lipSync.Update();
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"AA", "EE"}));
+    line->Kill();
 }
 
 } // namespace

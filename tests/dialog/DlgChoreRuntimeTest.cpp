@@ -6,8 +6,15 @@
 #include "anim/PlaybackController.h"
 #include "anim/values/KeyframedValue.h"
 #include "chore/Chore.h"
+#include "chore/ChoreAgentInst.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreResource.h"
 #include "dialog/DlgChoreInstances.h"
+#include "dialog/DlgNodeExchange.h"
+#include "lang/LanguageResource.h"
+#include "lang/Subtitle.h"
+#include "scene/Agent.h"
+#include "tests/lang/LangTestSupport.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
 
 namespace {
@@ -164,6 +171,156 @@ TEST_F(DlgChoreRun, ModesAndMissingChore) {
     const Ptr<DlgNodeInstanceChore> empty = Make(*node);
     EXPECT_EQ(empty->Update(), 3);
     EXPECT_EQ(Count("chore"), 2);
+}
+
+// ---- exchange ----
+
+class DlgExchangeRun : public DlgChoreRun {
+protected:
+    void TearDown() override {
+        ClearExchangeChoreAgentRemap();
+        DlgChoreRun::TearDown();
+    }
+    DlgNodeExchange* AddExchange(const std::vector<std::pair<int32_t, int32_t>>& entries) {
+        DlgNodeExchange* const node = Add<DlgNodeExchange>("exchange");
+        for (const auto& [type, id] : entries) {
+            DlgNodeExchange::Entry& entry = node->mEntries.PushBackDefault();
+            entry.mType = type;
+            entry.mID = id;
+        }
+        return node;
+    }
+    Ptr<DlgNodeInstanceExchange> MakeExchange(DlgNodeExchange& node, int32_t mode = eDlgMode_Run) {
+        Ptr<DlgNodeInstance> instance;
+        node.CreateInstance(instance, NewRun(mode), Handle<Dlg>());
+        return Ptr<DlgNodeInstanceExchange>(dynamic_cast<DlgNodeInstanceExchange*>(instance.get()));
+    }
+};
+
+constexpr int32_t kLine = 1;
+constexpr int32_t kNote = 2;
+
+// The node's own chore plays at its priority, truncated, with the exchange remap and without looping;
+// the node waits until the controller has finished.
+TEST_F(DlgExchangeRun, OwnChoreAtItsPriorityWithTheRemap) {
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddChore("act.chore", 1.0f, Chore::eLoop);
+    node->mPriority = 9900.7f;
+    mpChore->AddAgent(String("hero"));
+    Map<String, String> remap;
+    remap[String("hero")] = String("stand_in");
+    SetExchangeChoreAgentRemap(remap);
+    const Ptr<DlgNodeInstanceExchange> instance = MakeExchange(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetPriority(), 9900);
+    EXPECT_FALSE(controller->HasFlags(PlaybackController::eCtrl_Looping));
+    EXPECT_EQ(controller->GetObjData<Chore>(Symbol("Exchange-generated chore"), false), nullptr);
+    ChoreInst* const played = ChoreInst::Find(controller.get());
+    ASSERT_NE(played, nullptr);
+    EXPECT_NE(played->FindAgentInstanceByName(String("stand_in")), nullptr);
+    EXPECT_EQ(played->FindAgentInstanceByName(String("hero")), nullptr);
+    for (int i = 0; i < 6 && !controller->HasFlags(PlaybackController::eCtrl_Finished); ++i)
+        Frames(1, 0.5f);
+    ASSERT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished)) << "plays once";
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(instance->GetController(), nullptr);
+    EXPECT_EQ(Count("exchange"), 1);
+}
+
+// Without a chore, line entries get the generated chore on a controller of its own (2, then 3 once the
+// controller finished); notes only finish at once with no controller.
+TEST_F(DlgExchangeRun, LinesWaitOnTheGeneratedChore) {
+    DlgNodeExchange* const node = AddExchange({{kNote, 4}, {kLine, 2}});
+    const Ptr<DlgNodeInstanceExchange> instance = MakeExchange(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetPriority(), 9900);
+    EXPECT_TRUE(controller->HasFlags(0x400000));
+    Chore* const generated = controller->GetObjData<Chore>(Symbol("Exchange-generated chore"), false);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->mLength, 0.0f);
+    EXPECT_EQ(generated->GetOwnHandle().GetObject(), generated);
+    for (int i = 0; i < 4 && !controller->HasFlags(PlaybackController::eCtrl_Finished); ++i)
+        Frames(1, 0.1f);
+    ASSERT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_EQ(instance->Update(), 3);
+    EXPECT_EQ(generated->GetOwnHandle().GetObject(), nullptr) << "the stop clears its own handle";
+
+    DlgNodeExchange* const notes = Add<DlgNodeExchange>("notes");
+    notes->mEntries.PushBackDefault().mType = kNote;
+    const Ptr<DlgNodeInstanceExchange> quiet = MakeExchange(*notes);
+    EXPECT_EQ(quiet->Update(), 3);
+    EXPECT_EQ(quiet->GetController(), nullptr);
+}
+
+// Retiring a playing exchange stops and kills its controller and leaves state 4; look-aheads play
+// nothing (text mode counts once).
+TEST_F(DlgExchangeRun, RetireAndLookAheads) {
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddChore("long.chore", 30.0f);
+    const Ptr<DlgNodeInstanceExchange> instance = MakeExchange(*node);
+    EXPECT_EQ(instance->Update(), 2);
+    const Ptr<PlaybackController> controller(instance->GetController());
+    Frames(2, 0.5f);
+    instance->mbRetireRequest = true;
+    EXPECT_EQ(instance->Update(), 4);
+    EXPECT_TRUE(controller->HasFlags(PlaybackController::eCtrl_Finished));
+    EXPECT_TRUE(controller->HasFlags(0x100000));
+    EXPECT_EQ(instance->GetController(), nullptr);
+    EXPECT_EQ(instance->GetState(), 4);
+    instance->Stop(); // a second stop does nothing
+
+    for (const int32_t mode : {eDlgMode_Evaluate, eDlgMode_Text}) {
+        const Ptr<DlgNodeInstanceExchange> look = MakeExchange(*node, mode);
+        EXPECT_EQ(look->Update(), 3) << mode;
+        EXPECT_EQ(look->GetController(), nullptr) << mode;
+    }
+    EXPECT_EQ(Count("exchange"), 2) << "the play run and the text look-ahead";
+}
+
+// A line the exchange's chore speaks shows a subtitle that answers the Dlg instance's id; the playing id
+// is back to -1 after the chore started.
+TEST_F(DlgExchangeRun, SpokenLineCarriesTheDlgInstanceId) {
+    const std::unique_ptr<Agent> hero(Agent::Create(String("hero"), nullptr));
+    auto* const line = new LanguageResource(cvtest::MakeLine(9, "Evening all"));
+    mCache.AddObject(String("hero_line.langres"), line, GetMetaClassDescription<LanguageResource>());
+    DlgNodeExchange* const node = AddExchange({{kLine, 1}});
+    node->mhChore = AddChore("spoken.chore", 5.0f);
+    const int32_t resource = mpChore->AddResource(String("hero_line.langres"));
+    mpChore->GetResource(resource)->mResLength = 5.0f;
+    mpChore->GetAgent(mpChore->AddAgent(String("hero")))->AddResource(resource);
+    const Ptr<DlgContext> run = NewRun();
+    Ptr<DlgNodeInstance> instance;
+    node->CreateInstance(instance, run, Handle<Dlg>());
+    EXPECT_EQ(instance->Update(), 2);
+    EXPECT_EQ(mpManager->GetPlayingInstanceID(), -1);
+    Frames(1, 0.1f);
+    ASSERT_EQ(Subtitle::GetCount(), 1);
+    EXPECT_EQ(Subtitle::GetAt(0)->GetDialogInstanceID(), run->GetID());
+    EXPECT_NE(run->GetID(), -1);
+    instance->StopWithChildren();
+    Subtitle::EndAll();
+}
+
+// The kind's visitor slot falls back to the plain node-instance slot.
+struct PlayersSeen : DlgContextVisitor {
+    void VisitChore(const Ptr<DlgNodeInstanceChore>&) override { ++mChores; }
+    void VisitExchange(const Ptr<DlgNodeInstanceExchange>&) override { ++mExchanges; }
+    int mChores = 0;
+    int mExchanges = 0;
+};
+
+TEST_F(DlgExchangeRun, VisitorSlots) {
+    const Ptr<DlgNodeInstanceExchange> exchange = MakeExchange(*AddExchange({}));
+    const Ptr<DlgNodeInstanceChore> chore = Make(*AddNode(Handle<Chore>()));
+    const Ptr<PlayersSeen> seen(new PlayersSeen);
+    exchange->AcceptVisitor(seen);
+    chore->AcceptVisitor(seen);
+    EXPECT_EQ(seen->mChores, 1);
+    EXPECT_EQ(seen->mExchanges, 1);
 }
 
 } // namespace

@@ -211,6 +211,22 @@ TEST_F(PhysicsTest, BouncesShrinkUntilContactsComeFastThenStay) {
     EXPECT_GT(lowest, -0.01f); // the contact is handled on the frame that passes it
 }
 
+// A "stopped" motion compares a frame's end with where the agent stood before the frame, not with the
+// contact point of a bounce inside it: a frame that passes the ground by 1 ms has moved the ball 0.92.
+TEST_F(PhysicsTest, ABounceJustInsideAFrameIsNoStandstill) {
+    Agent* const ball = MakeBall("ball", Vector3(0.0f, 4.9f, 0.0f));
+    Physics::MoveAgent(*ball, Vector3(), Vector3(0.0f, -9.8f, 0.0f), true, Physics::eEndStopped, 0.0f, true,
+                       0.8f);
+    Frames(9, 100); // y = 4.9 - 4.9 * 0.81 = 0.931
+    ExpectNear(NodePos(ball), Vector3(0.0f, 0.931f, 0.0f));
+    Frames(1, 101); // contact at 1 s, then 1 ms upwards at 7.84: y = 0.0078
+    EXPECT_TRUE(Moving(ball));
+    EXPECT_TRUE(gPhysicsDone.empty());
+    ExpectNear(NodePos(ball), Vector3(0.0f, 0.0078f, 0.0f));
+    Frames(1, 100); // 0.101 s into the rise: 7.84 * 0.101 - 4.9 * 0.0102 = 0.742
+    ExpectNear(NodePos(ball), Vector3(0.0f, 0.742f, 0.0f));
+}
+
 // The scene's time scale scales the motion's clock: 0 freezes it, 2 runs it twice as fast.
 TEST_F(PhysicsTest, SceneTimeScaleFreezesAndDoubles) {
     Agent* const ball = MakeBall("ball", Vector3(0.0f, 0.0f, 0.0f));
