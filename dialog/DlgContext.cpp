@@ -119,8 +119,10 @@ DlgCommandList* DlgContext::GetCommandList() {
 void DlgContext::SaveCommands(DlgCommandSnapshot& out) {
     delete out.mpCommands;
     out.mpCommands = nullptr;
-    if (mpShared && mpShared->mpCommands)
-        out.mpCommands = new DlgCommandList(*mpShared->mpCommands);
+    if (mpShared && mpShared->mpCommands) {
+        out.mpCommands = new DlgCommandList;
+        out.mpCommands->CopyWithArgumentsFrom(*mpShared->mpCommands);
+    }
 }
 
 void DlgContext::RestoreCommands(const DlgCommandSnapshot& snapshot) {
@@ -128,7 +130,7 @@ void DlgContext::RestoreCommands(const DlgCommandSnapshot& snapshot) {
     if (!list)
         return;
     if (snapshot.mpCommands)
-        list->CopyFrom(*snapshot.mpCommands);
+        list->CopyWithArgumentsFrom(*snapshot.mpCommands);
     else
         list->Clear();
 }

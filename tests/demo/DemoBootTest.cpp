@@ -440,6 +440,9 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
             Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
             << c.name << "\n"
             << run.mConsole;
+        // Cursor 0, shown by the boot script with the arrow of the archive, is one quad over the frame.
+        EXPECT_TRUE(Contains(run.mConsole, "[2 Render] cursors draw 1 billboard item(s)")) << c.name << "\n"
+                                                                                           << run.mConsole;
     }
 }
 
