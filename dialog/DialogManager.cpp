@@ -386,6 +386,13 @@ int32_t DialogManager::GetCreatingInstanceID() const {
     return GetCurrentDialogIds().mCreatingInstanceId;
 }
 
+int32_t DialogManager::GetCurrentDialogID() const {
+    const int32_t creating = GetCreatingInstanceID();
+    if (creating > 0)
+        return creating;
+    return mRunning.size() == 1 ? mRunning.begin()->first : CurrentDialogIds::kNone;
+}
+
 Handle<PropertySet> DialogManager::GetRuntimeDialogLogic() const {
     return GetOrCreatePropertySet(String(kRuntimeDialogLogic));
 }

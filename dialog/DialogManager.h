@@ -112,6 +112,9 @@ public:
     // The instance creating playback controllers now (the engine's creating-instance id); -1 when none.
     void SetCreatingInstanceID(int32_t id);
     int32_t GetCreatingInstanceID() const;
+    // The legacy dialog that acting started now belongs to: the creating-instance id when above 0, else
+    // the id of the only running instance when exactly one runs, else -1.
+    int32_t GetCurrentDialogID() const;
     // "runtime_dialog_logic.prop", made empty when the cache has none.
     Handle<PropertySet> GetRuntimeDialogLogic() const;
     // Empties that set: keys, parents and children.

@@ -98,6 +98,7 @@ void InstallDialogSeams() {
     gDialogSeams.SetDlg20SystemEnabled = &SetDlg20SystemEnabled;
     gDialogSeams.DialogManagerStart = [] { DialogManager::Get().Initialize(); };
     gDialogSeams.DialogManagerUpdate = [] { DialogManager::Get().Update(); };
+    gDialogSeams.CurrentLegacyDialogID = [] { return DialogManager::Get().GetCurrentDialogID(); };
     gDialogSeams.DialogManagerReset = [] { DialogManager::Get().Reset(); };
     gDialogSeams.DialogManagerReleaseResource = [] { DialogManager::Get().ReleaseResource(); };
     gDialogSeams.InitLegacyDialogDefaults = &RegisterDialogElementDefaults;

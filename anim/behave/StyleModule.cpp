@@ -8,8 +8,8 @@
 #include "anim/PlaybackController.h"
 #include "anim/values/AnimationValueInterfaceBase.h"
 #include "app/GameEngine.h"
+#include "app/seams/Seams.h"
 #include "chore/Chore.h"
-#include "chore/CurrentDialogIds.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleIdles.h"
 #include "foundation/Callbacks.h"
@@ -53,8 +53,9 @@ float BaseIdleTime(float fallback) {
     return seconds;
 }
 
+// The dialog manager's current id: the instance creating controllers now, else the only running one.
 int32_t LegacyDialogId() {
-    return GetCurrentDialogIds().mCreatingInstanceId;
+    return gDialogSeams.CurrentLegacyDialogID();
 }
 
 bool IsFixedResource(const String& name) {
@@ -274,7 +275,8 @@ void StyleModule::PlayBaseIdle() {
     mpBaseIdle->FadeIn(fade, PlaybackController::eFadeCurve_Linear);
     mpBaseIdle->SetFlags(PlaybackController::eCtrl_Looping);
     const String& name = base.mhAnim.IsEmpty() ? base.mhChore.GetObjectName() : base.mhAnim.GetObjectName();
-    ConsoleLine(eConsoleDebug, "Acting") << "base idle " << name.c_str() << " plays on " << mpAgent->GetName().c_str();
+    ConsoleLine(eConsoleDebug, "Acting")
+        << "base idle " << name.c_str() << " plays on " << mpAgent->GetName().c_str();
 }
 
 void StyleModule::StopBaseIdle() {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t kFloatsPerSample = 3;
-
 template <class D> constexpr bool kIsNormals = std::is_same_v<D, C3NormalSampleData>;
 
 int32_t StrideOf(const C3VertexSampleDataBase& block) {

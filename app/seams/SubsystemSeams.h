@@ -220,6 +220,9 @@ struct LangSeams {
 struct DialogSeams {
     // DialogManager::Update: pending dialogs start, running ones advance.
     void (*DialogManagerUpdate)() = [] {};
+    // DialogManager::GetCurrentDialogID: the legacy dialog that acting started now belongs to. Default:
+    // -1, none.
+    int32_t (*CurrentLegacyDialogID)() = [] { return int32_t(-1); };
 
     // The choice between the two dialog systems.
     // IsDlg20SystemEnabled: whether the Dlg system is selected ("dialog_system_info.prop", cached after

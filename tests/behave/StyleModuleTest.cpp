@@ -8,6 +8,7 @@
 #include "anim/behave/StyleModule.h"
 #include "anim/behave/StyleSwitches.h"
 #include "app/GameEngine.h"
+#include "app/seams/Seams.h"
 #include "chore/ActingMonitors.h"
 #include "chore/InstallChoreSeams.h"
 #include "chore/StyleGuide.h"
@@ -165,6 +166,37 @@ TEST_F(StyleModuleTest, AnimatedKeysAndTheirControllers) {
     StyleSwitches::SetManualIdleControl(true);
     EXPECT_TRUE(style->OnAnimatedKey(second.get(), &value));
     EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && !on);
+}
+
+// A slot idle started while a legacy dialog runs belongs to that dialog (the dialog manager's current id,
+// not only the instance creating controllers at that moment): when the chore that animated the key of the
+// (persistent) slot goes, the dialog's idle is left alone and style idles stay on.
+TEST_F(StyleModuleTest, IdlesOfARunningDialogOutliveTheirChore) {
+    StyleSwitches::SetPersistentIdleBehavior(true, 0);
+    Agent* const hero = Hero(true);
+    StyleModule* const style = StyleModule::Find(*hero);
+    ASSERT_NE(style, nullptr);
+    struct SeamsBack {
+        ~SeamsBack() { gDialogSeams = DialogSeams{}; }
+    } back;
+    gDialogSeams.CurrentLegacyDialogID = [] { return int32_t(5); };
+    KeyframedValue<String> value;
+    value.mName = Symbol("Style Idle");
+    const Ptr<PC> chore(new PC());
+    EXPECT_TRUE(style->OnAnimatedKey(chore.get(), &value));
+    SetKey(hero, "Style Idle", String("Calm"));
+    ActingPaletteClass::PaletteClassStatus* const status = Status(1);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetDialogID(), 5);
+    style->OnControllerRemoved(chore.get());
+    PropertySet::ProcessModifiedSets();
+    PropertySet* const props = hero->GetAgentProps().GetObject();
+    String idle;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idle"), idle));
+    EXPECT_EQ(idle, String("Calm"));
+    bool on = false;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("Style Idles On"), on) && on);
+    EXPECT_EQ(Status(1), status);
 }
 
 } // namespace cvtest

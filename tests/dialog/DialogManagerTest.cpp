@@ -432,4 +432,25 @@ TEST(DialogManager, CreatingInstanceIdIsTheEnginesOne) {
     w.manager.SetCreatingInstanceID(-1);
 }
 
+// The dialog acting belongs to: a creating instance above 0, else the one running instance, else none.
+TEST(DialogManager, CurrentDialogIdFallsBackToTheOnlyRun) {
+    ManagerWorld w;
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), -1);
+    const int32_t id = w.Run("intro");
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), -1); // queued, not running yet
+    w.manager.Update();
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), id);
+    EXPECT_EQ(gDialogSeams.CurrentLegacyDialogID(), id);
+    w.manager.SetCreatingInstanceID(0);
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), id);
+    w.manager.SetCreatingInstanceID(id + 5);
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), id + 5);
+    w.manager.SetCreatingInstanceID(-1);
+    const int32_t solo = w.Run("bark");
+    w.manager.Update();
+    ASSERT_NE(w.manager.GetDialogInstance(solo), nullptr);
+    ASSERT_NE(w.manager.GetDialogInstance(id), nullptr);
+    EXPECT_EQ(w.manager.GetCurrentDialogID(), -1); // two run
+}
+
 } // namespace
