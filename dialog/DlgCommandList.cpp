@@ -20,3 +20,11 @@ void DlgCommandList::CopyFrom(const DlgCommandList& other) {
     for (const DlgCommand& command : other.mCommands)
         mCommands.emplace_back(command.mType, command.mPriority);
 }
+
+void DlgCommandList::CopyWithArgumentsFrom(const DlgCommandList& other) {
+    if (this == &other)
+        return;
+    mCommands.clear();
+    for (const DlgCommand& command : other.mCommands)
+        mCommands.push_back(command);
+}

@@ -56,6 +56,9 @@ public:
     int GetSize() const { return static_cast<int>(mCommands.size()); }
     // Empties this list, then takes the other's types and priorities in order (not its arguments).
     void CopyFrom(const DlgCommandList& other);
+    // The same with the argument sets: what a run's snapshot keeps, so that a jump restored after a
+    // look-ahead still knows its target.
+    void CopyWithArgumentsFrom(const DlgCommandList& other);
 
     template <class F> void ForEach(F&& f) const {
         for (const DlgCommand& command : mCommands)

@@ -119,8 +119,10 @@ DlgCommandList* DlgContext::GetCommandList() {
 void DlgContext::SaveCommands(DlgCommandSnapshot& out) {
     delete out.mpCommands;
     out.mpCommands = nullptr;
-    if (mpShared && mpShared->mpCommands)
-        out.mpCommands = new DlgCommandList(*mpShared->mpCommands);
+    if (mpShared && mpShared->mpCommands) {
+        out.mpCommands = new DlgCommandList;
+        out.mpCommands->CopyWithArgumentsFrom(*mpShared->mpCommands);
+    }
 }
 
 void DlgContext::RestoreCommands(const DlgCommandSnapshot& snapshot) {
@@ -128,7 +130,7 @@ void DlgContext::RestoreCommands(const DlgCommandSnapshot& snapshot) {
     if (!list)
         return;
     if (snapshot.mpCommands)
-        list->CopyFrom(*snapshot.mpCommands);
+        list->CopyWithArgumentsFrom(*snapshot.mpCommands);
     else
         list->Clear();
 }
@@ -241,7 +243,9 @@ bool DlgContext::EvaluateDownstreamVisibility(const DlgDownstreamVisibilityCondi
 
     const Ptr<DlgContext> evaluation(
         new DlgContext(parent.GetDlg(), eDlgMode_Evaluate, nullptr, parent.GetStateProps()));
-    evaluation->SetNodeCount(budget);
+    // An unlimited budget is no budget: stored, it would read as spent at the first node.
+    if (budget != kDlgNodeCountUnlimited)
+        evaluation->SetNodeCount(budget);
     const DlgObjID start = child ? child->mLink.GetTarget() : node->mNext.GetTarget();
     const bool found = sDownstreamFinder && sDownstreamFinder(evaluation, criteria, start);
     budget = evaluation->GetNodeCount();

@@ -483,6 +483,33 @@ TEST_F(DlgRuntime, JumpRunsTargetThenPendingChains) {
     EXPECT_EQ(skipped->mUpdates, 0);
 }
 
+// A look-ahead made on a played run while a jump waits in its command list leaves the jump whole: the run
+// still goes to the jump's target afterwards.
+TEST_F(DlgRuntime, EvaluationKeepsAPendingJumpsTarget) {
+    dlgstub::Add(*mDlg, "wait", Act::eWait);
+    StubNode* const target = dlgstub::Add(*mDlg, "target", Act::eWait);
+    const int32_t id = mManager.RunDlg(NewRun(), DlgObjID("wait"), false);
+    mManager.Update();
+    const Ptr<DlgInstance> instance = mManager.FindInstance(id);
+    ASSERT_NE(instance, nullptr);
+    DlgCommand& jump = instance->GetCommandList()->Insert(eDlgCmd_Jump, 500);
+    jump.mArgs.SetKeyValue(Symbol("jump to node id"), DlgObjID("target"));
+    jump.mArgs.SetKeyValue(Symbol("jump to node dlg"), mhDlg);
+    DlgEvaluationResult result;
+    mManager.EvaluateToNode(result, Ptr<DlgContext>(instance.get()), Handle<Dlg>(), DlgNodeCriteria(),
+                            DlgObjID("target"), DlgObjID::Null(), false);
+    ASSERT_EQ(instance->GetCommandList()->GetSize(), 1);
+    DlgObjID kept;
+    EXPECT_TRUE(
+        instance->GetCommandList()->GetFirst()->mArgs.GetKeyValue(Symbol("jump to node id"), kept, false));
+    EXPECT_EQ(kept, DlgObjID("target"));
+    const int updatesBefore = target->mUpdates;
+    mManager.Update();
+    EXPECT_EQ(target->mUpdates, updatesBefore + 1);
+    ASSERT_NE(mManager.FindInstance(id), nullptr);
+    EXPECT_EQ(mManager.FindInstance(id)->GetCurrentNodeInstance()->GetNode(), target);
+}
+
 // A container executor (flags 0) leaves a nested jump in the shared list for the top level.
 TEST_F(DlgRuntime, CommandsTheMaskRefusesStayFirst) {
     dlgstub::Add(*mDlg, "a", Act::eWait);

@@ -265,4 +265,28 @@ TEST_F(Visitors, DownstreamVisibilityLooksAhead) {
     DlgContext::SetDownstreamFinder(nullptr);
 }
 
+// Without a limit of its own (the default budget of -999, unlimited) the look-ahead still walks the graph: a
+// text node two nodes on is found.
+TEST_F(Visitors, DownstreamVisibilityWithoutALimit) {
+    InstallDlgDownstreamLookAhead();
+    DlgNodeNotes* const gate = Add<DlgNodeNotes>("gate");
+    gate->mVisCond.mDownstreamVisCond.mNodeTypeFlags.mFlags = 1u << (12 - 1);
+    ASSERT_EQ(gate->mVisCond.mDownstreamVisCond.mMaxNumNodeEvals, -999);
+    DlgNodeNotes* const between = Add<DlgNodeNotes>("between", gate);
+    Add<DlgNodeText>("follows", between);
+    const Ptr<DlgContext> run = NewRun();
+    Ptr<DlgNodeInstance> instance;
+    gate->CreateInstance(instance, run, Handle<Dlg>());
+    EXPECT_TRUE(instance->IsVisible(gate, instance.get()));
+    int32_t budget = -999;
+    EXPECT_TRUE(DlgContext::EvaluateDownstreamVisibility(gate->mVisCond.mDownstreamVisCond, *run, budget,
+                                                         gate, nullptr));
+    EXPECT_EQ(budget, -999);
+    // A budget of 1 lets only the node after the gate be made: the text node is out of reach.
+    budget = 1;
+    EXPECT_FALSE(DlgContext::EvaluateDownstreamVisibility(gate->mVisCond.mDownstreamVisCond, *run, budget,
+                                                          gate, nullptr));
+    DlgContext::SetDownstreamFinder(nullptr);
+}
+
 } // namespace
