@@ -2,6 +2,7 @@
 // that builds every Dlg data description.
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
+#include "dialog/DlgElemInstanceData.h"
 #include "dialog/DlgNodeCriteria.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgSystemSettings.h"
@@ -182,6 +183,10 @@ void RegisterDlgDescriptions() {
     GetMetaClassDescription<Set<DlgObjID, DlgObjIDLess>>();
     GetMetaClassDescription<Map<DlgObjID, int32_t, DlgObjIDLess>>();
     GetMetaClassDescription<DCArray<DlgObjIDAndDlg>>();
+    GetMetaClassDescription<DlgSequenceElemInstanceData>();
+    GetMetaClassDescription<DCArray<DlgSequenceElemInstanceData>>();
+    GetMetaClassDescription<DlgParallelElemInstanceData>();
+    GetMetaClassDescription<DCArray<DlgParallelElemInstanceData>>();
     GetMetaClassDescription<DlgVisibilityConditionsOwner>();
     GetMetaClassDescription<DlgConditionSet>();
     GetMetaClassDescription<DlgConditionRule>();

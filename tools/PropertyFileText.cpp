@@ -21,6 +21,7 @@
 #include "anim/Skeleton.h"
 #include "audio/SoundData.h"
 #include "object/MetaContainers.h"
+#include "render/C3Texture.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
@@ -164,6 +165,14 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             return false;
         }
         return set.SetKeyValue(name, Handle<Font>(String(value.c_str())));
+    }
+    if (type == "texture") {
+        // A texture handle by name (a cursor's "Cursor Texture"), bound as the mesh handles are.
+        if (value.empty()) {
+            reason = "no texture name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<C3Texture>(String(value.c_str())));
     }
     if (type == "walkboxes") {
         // A walk-box handle by name ("Walk Boxes" of a scene agent), bound as the mesh handles are.

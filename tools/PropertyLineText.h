@@ -11,7 +11,8 @@ class PropertySet;
 // "<x> <y>", vector3 "<x> <y> <z>", quaternion "<x> <y> <z> <w>", polar "<r> <theta> <phi>", navmode
 // "<name>" (a navigation camera mode: eNone, eLookAt, eOrbit, ...), symbol, color "<red> <green> <blue>
 // <alpha>", mesh "<name.d3dmesh>" (a mesh handle, bound through the object cache the command keeps),
-// font "<name.font>" (a font handle, bound the same way), skeleton "<name.skl>" (the same), dialog
+// font "<name.font>" (a font handle, bound the same way), texture "<name.d3dtx>" (a texture handle, the
+// same), skeleton "<name.skl>" (the same), dialog
 // "<name.dlg>" (a legacy dialog resource handle, the same), walkboxes "<name.wbox>" (a walk-box handle, the
 // same), phonemes "<name.ptable>" (a phoneme-table handle, the same; empty for none), phoneme "<phoneme>
 // [<fade-in> [<hold> [<fade-out> [<target>]]]]" (a phoneme key), alignment "<name>" (a text alignment:

@@ -39,6 +39,7 @@
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgElemInstanceData.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
@@ -174,10 +175,10 @@ constexpr TypeRegistrationStep kSteps[] = {
     Step<LanguageResProxy>("LanguageResProxy"),
     Step<LanguageLookupMap>("LanguageLookupMap"),
     Step<Map<DlgObjID, int32_t, DlgObjIDLess>>("Map<DlgObjID,int,DlgObjIDLess>"),
-    StandIn("DlgNodeInstanceSequence::ElemInstanceData"),
-    StandIn("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
-    StandIn("DlgNodeInstanceParallel::ElemInstanceData"),
-    StandIn("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
+    Step<DlgSequenceElemInstanceData>("DlgNodeInstanceSequence::ElemInstanceData"),
+    Step<DCArray<DlgSequenceElemInstanceData>>("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
+    Step<DlgParallelElemInstanceData>("DlgNodeInstanceParallel::ElemInstanceData"),
+    Step<DCArray<DlgParallelElemInstanceData>>("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
     Step<EnumPlatformType>("EnumPlatformType"),
     Step<FilterArea>("FilterArea"),
     Step<Handle<D3DMesh>>("Handle<D3DMesh>"),

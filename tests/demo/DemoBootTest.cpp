@@ -172,6 +172,10 @@ TEST(DemoBoot, TypeRegistrationStepsInTheBootLog) {
          "[3 TypeReg] Register: DlgObjID\n",
          "[3 TypeReg] Register: LanguageLookupMap\n",
          "[3 TypeReg] Register: Map<DlgObjID,int,DlgObjIDLess>\n",
+         "[3 TypeReg] Register: DlgNodeInstanceSequence::ElemInstanceData\n",
+         "[3 TypeReg] Register: DCArray<DlgNodeInstanceSequence::ElemInstanceData>\n",
+         "[3 TypeReg] Register: DlgNodeInstanceParallel::ElemInstanceData\n",
+         "[3 TypeReg] Register: DCArray<DlgNodeInstanceParallel::ElemInstanceData>\n",
          "[3 TypeReg] Register: FilterArea\n",
          "[3 TypeReg] Register: IdleSlotDefaults\n",
          "[3 TypeReg] Register: InverseKinematics\n",
@@ -436,6 +440,9 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
             Contains(run.mConsole, "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"))
             << c.name << "\n"
             << run.mConsole;
+        // Cursor 0, shown by the boot script with the arrow of the archive, is one quad over the frame.
+        EXPECT_TRUE(Contains(run.mConsole, "[2 Render] cursors draw 1 billboard item(s)")) << c.name << "\n"
+                                                                                           << run.mConsole;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "dialog/DialogResource.h"
 #include "object/MetaContainers.h"
 #include "lang/Font.h"
+#include "render/C3Texture.h"
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Text.h"
@@ -282,6 +283,7 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "mesh D3D Mesh = hero.d3dmesh\n"
                                                               "alphamode hero - Alpha Mode = 9\n"
                                                               "font Text Font = sign.font\n"
+                                                              "texture Cursor Texture = arrow.d3dtx\n"
                                                               "dialog Text Dialog File = intro.dlg\n"
                                                               "walkboxes Walk Boxes = quay.wbox\n"
                                                               "alignment Text Alignment Vertical = Bottom\n");
@@ -330,6 +332,9 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<Font> font;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Font"), font));
     EXPECT_EQ(font.GetObjectName(), String("sign.font"));
+    Handle<C3Texture> cursorTexture;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Cursor Texture"), cursorTexture));
+    EXPECT_EQ(cursorTexture.GetObjectName(), String("arrow.d3dtx"));
     Handle<DialogResource> dialogs;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Dialog File"), dialogs));
     EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
@@ -411,6 +416,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"alphamode hero - Alpha Mode = -2\n", ":1: not an alpha mode from -1 to 9"},
         {"alphamode hero - Alpha Mode = add\n", ":1: not an alpha mode from -1 to 9"},
         {"font Text Font =\n", ":1: no font name"},
+        {"texture Cursor Texture =\n", ":1: no texture name"},
         {"dialog Text Dialog File =\n", ":1: no dialog resource name"},
         {"walkboxes Walk Boxes =\n", ":1: no walk-box name"},
         {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},

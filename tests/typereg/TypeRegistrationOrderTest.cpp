@@ -16,6 +16,7 @@
 #include "anim/compressed/CompressedVertexKeys.h"
 #include "anim/mixers/AnimationMixer.h"
 #include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgElemInstanceData.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
@@ -322,6 +323,21 @@ TEST(TypeRegistrationOrder, DlgKindsAreBuilt) {
         {"DlgNodeCancelChoices", GetMetaClassDescription<DlgNodeCancelChoices>()},
     };
     EXPECT_EQ(BuiltInPlace(expected), 23u);
+}
+
+// The saved element state of sequence and parallel node instances and its arrays are built in their
+// places, each step answering the record's or array's own description.
+TEST(TypeRegistrationOrder, DlgElemInstanceDataIsBuilt) {
+    RunStartup();
+    const std::map<std::string, MetaClassDescription*> expected = {
+        {"DlgNodeInstanceSequence::ElemInstanceData", GetMetaClassDescription<DlgSequenceElemInstanceData>()},
+        {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
+         GetMetaClassDescription<DCArray<DlgSequenceElemInstanceData>>()},
+        {"DlgNodeInstanceParallel::ElemInstanceData", GetMetaClassDescription<DlgParallelElemInstanceData>()},
+        {"DCArray<DlgNodeInstanceParallel::ElemInstanceData>",
+         GetMetaClassDescription<DCArray<DlgParallelElemInstanceData>>()},
+    };
+    EXPECT_EQ(BuiltInPlace(expected), 4u);
 }
 
 // The step after the descriptions builds each resource type the mixers blend and its handle, in order:

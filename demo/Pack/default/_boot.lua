@@ -39,6 +39,7 @@ DemoTry("turning the harbour into JSON", function() DemoJsonRoundTrip() end)
 DemoTry("setting the dialog callbacks", function() DemoSetDialogCallbacks() end)
 DemoTry("opening the scene", function() DemoOpenScene() end)
 DemoTry("mapping the keys", function() DemoMapKeys() end)
+DemoTry("showing the cursor", function() DemoShowCursor() end)
 DemoTry("starting the script threads", function() DemoStartThreads() end)
 
 print("Demo: boot script done")

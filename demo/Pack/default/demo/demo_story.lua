@@ -385,6 +385,13 @@ function DemoKeyPressed(event)
     keyPressed = true
 end
 
+-- Cursor 0 takes the cursor module's look (the arrow of the archive) and is shown: the renderer draws it
+-- over every frame from now on.
+function DemoShowCursor()
+    CursorSet("module_cursor.prop")
+    CursorHide(false)
+end
+
 -- The mapper of the demo's keys receives input from the next frame on.
 function DemoMapKeys()
     InputMapperActivate("demo.imap")
