@@ -1,57 +1,13 @@
-// A script state with an object cache and described stand-ins of the engine types scripts reach.
+// The script state and object cache with described stand-ins of the engine types scripts reach.
 #include "tests/script/ScriptValueFixture.h"
-
-#include "object/RegisterMetaClassDescriptions.h"
-#include "script/ScriptHostSeams.h"
-#include "script/ScriptManager.h"
-#include "script/lua/Lua.h"
 
 namespace cvtest {
 
 ScriptValueTest::ScriptValueTest() {
-    RegisterMetaClassDescriptions();
     GetMetaClassDescription<TestAnimation>();
     GetMetaClassDescription<TestChore>();
     GetMetaClassDescription<TestScene>();
     GetMetaClassDescription<TestAgent>();
-    ScriptManager::Initialize();
-    L = ScriptManager::GetState();
-}
-
-ScriptValueTest::~ScriptValueTest() {
-    // Script objects let go of the cache's records before the cache goes.
-    ScriptManager::Shutdown();
-    mCache.Shutdown();
-}
-
-int ScriptValueTest::Push(const std::string& expression) {
-    if (luaL_loadstring(L, ("return " + expression).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-        ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
-        lua_pop(L, 1);
-        lua_pushnil(L);
-    }
-    return lua_gettop(L);
-}
-
-PropertySet* ScriptValueTest::AddPropertySet(const char* name) {
-    PropertySet* const set = new PropertySet;
-    HandleObjectInfo* const entry =
-        mCache.AddObject(String(name), set, GetMetaClassDescription<PropertySet>());
-    EXPECT_EQ(entry->mpObject, set);
-    return set;
-}
-
-void ScriptValueTest::Expose(void* object, MetaClassDescription* type, const char* global) {
-    const Ptr<ScriptObject> scriptObject = ScriptManager::GetScriptObject(object, type);
-    ScriptPushObjectTable(L, scriptObject.get(), false);
-    lua_setglobal(L, global);
-}
-
-ScriptObject* ScriptValueTest::ObjectOf(const char* global) {
-    lua_getglobal(L, global);
-    ScriptObject* const object = ScriptObject::FromTable(L, -1);
-    lua_pop(L, 1);
-    return object;
 }
 
 } // namespace cvtest

@@ -1,23 +1,9 @@
-// A script state with an object cache and described stand-ins of the engine types scripts reach
+// The script state and object cache with described stand-ins of the engine types scripts reach
 // (resources of the types Animation, Chore and Scene, an Agent, an AnimOrChore, a LanguageResProxy), for
-// the tests of value conversion, resources, property sets, containers and script callbacks.
+// the script host's own tests, which sit below the libraries of the real types. The stand-ins take the
+// real types' names and extensions, so an executable that links those libraries must not use them.
 #pragma once
-#include "foundation/String.h"
-#include "foundation/Symbol.h"
-#include "object/Handle.h"
-#include "object/HandleObjectInfo.h"
-#include "object/MetaClassTable.h"
-#include "object/MetaHandle.h"
-#include "object/MetaIntrinsics.h"
-#include "object/ObjCacheManager.h"
-#include "object/PropertySet.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
-#include "tests/script/ScriptHostFixture.h"
-
-#include <string>
-
-struct lua_State;
+#include "tests/script/ScriptCacheFixture.h"
 
 namespace cvtest {
 
@@ -39,10 +25,6 @@ struct TestAnimOrChore {
 };
 struct TestLanguageResProxy {
     int32_t mID = 0;
-};
-// An engine object of no particular kind.
-struct TestThing {
-    int32_t mValue = 0;
 };
 
 inline int LanguageResProxyText(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ud) {
@@ -80,33 +62,13 @@ template <> struct MetaTypeTable<cvtest::TestLanguageResProxy> {
     static constexpr MetaOperationEntry kOperations[] = {{eMetaOp_ToString, cvtest::LanguageResProxyText}};
     static constexpr MetaMemberEntry kMembers[] = {MetaMember<&cvtest::TestLanguageResProxy::mID>("mID")};
 };
-template <> struct MetaTypeTable<cvtest::TestThing> {
-    static constexpr const char* kName = "struct TestThing";
-};
 
 namespace cvtest {
 
-class ScriptValueTest : public ScriptHostTest {
+// The cache fixture with the stand-ins described from the start.
+class ScriptValueTest : public ScriptCacheTest {
 protected:
     ScriptValueTest();
-    ~ScriptValueTest() override;
-
-    // Evaluates an expression and leaves its value on top of the main state; answers its index.
-    int Push(const std::string& expression);
-    // A resource registered in the cache with an object made of its type (loaded).
-    template <class T> HandleObjectInfo* AddResource(const char* name) {
-        MetaClassDescription* const type = GetMetaClassDescription<T>();
-        return mCache.AddObject(String(name), type->New(), type);
-    }
-    // A property set registered in the cache under the name.
-    PropertySet* AddPropertySet(const char* name);
-    // Pushes the script object of the engine object and stores its table in a global.
-    void Expose(void* object, MetaClassDescription* type, const char* global);
-    // The script object a global's table carries.
-    ScriptObject* ObjectOf(const char* global);
-
-    lua_State* L = nullptr;
-    ObjCacheManager mCache;
 };
 
 } // namespace cvtest

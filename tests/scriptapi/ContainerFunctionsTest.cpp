@@ -3,6 +3,7 @@
 // conversion by element type, the save-game mark of a named set, and arguments of the wrong kind.
 #include "tests/scriptapi/ScriptApiFixture.h"
 
+#include "chore/Chore.h"
 #include "foundation/Color.h"
 #include "foundation/DCArray.h"
 #include "foundation/Map.h"
@@ -11,6 +12,7 @@
 #include "object/MetaContainers.h"
 #include "object/MetaFoundationTypes.h"
 #include "object/MetaHandle.h"
+#include "scene/Scene.h"
 #include "script/ScriptHostSeams.h"
 #include "scriptapi/ScriptContainerStore.h"
 
@@ -18,14 +20,11 @@
 
 namespace {
 
-using cvtest::TestChore;
-using cvtest::TestScene;
-
 using Names = DCArray<String>;
 using Scores = Map<String, int32_t>;
 using Tags = Set<String>;
 using ById = Map<int32_t, String>;
-using SceneList = DCArray<Handle<TestScene>>;
+using SceneList = DCArray<Handle<Scene>>;
 using Groups = DCArray<DCArray<String>>;
 
 const Symbol kNames("Names");
@@ -35,8 +34,8 @@ protected:
     ContainerFunctions() {
         mpSet = AddPropertySet("hero.prop");
         Expose(mpSet->GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>(), "hero");
-        Expose(AddResource<TestScene>("street.scene"), GetMetaClassDescription<HandleObjectInfo>(), "street");
-        Expose(AddResource<TestChore>("wave.chore"), GetMetaClassDescription<HandleObjectInfo>(), "wave");
+        Expose(AddResource<Scene>("street.scene"), GetMetaClassDescription<HandleObjectInfo>(), "street");
+        Expose(AddResource<Chore>("wave.chore"), GetMetaClassDescription<HandleObjectInfo>(), "wave");
         gScriptHostSeams.StoreContainerElement = &ScriptStoreContainerElement;
         // Script helpers: an element as text (vectors and colours by their fields), and the elements of a
         // container joined by commas.

@@ -1,15 +1,15 @@
-// A game for the script functions' tests: the script host's value fixture (a state with every family
-// registered, an object cache, described stand-ins), frames of an injected clock, and a "Log" script
-// function that records its text with the frame it ran in.
+// A game for the script functions' tests: the script host's cache fixture (a state with every family
+// registered, an object cache; the engine's own types, never the script host tests' stand-ins), frames of an
+// injected clock, and a "Log" script function that records its text with the frame it ran in.
 #pragma once
-#include "tests/script/ScriptValueFixture.h"
+#include "tests/script/ScriptCacheFixture.h"
 
 #include <string>
 #include <vector>
 
 namespace cvtest {
 
-class ScriptApiTest : public ScriptValueTest {
+class ScriptApiTest : public ScriptCacheTest {
 protected:
     static constexpr uint32_t kFrameMilliseconds = 100;
 
