@@ -4,6 +4,7 @@
 #include "anim/PlaybackController.h"
 #include "audio/AudioData.h"
 #include "audio/Sound.h"
+#include "audio/SoundData.h"
 #include "audio/AudioMixer.h"
 #include "audio/SoundSystem.h"
 #include "audio/VoiceData.h"
@@ -39,6 +40,9 @@ protected:
     SoundFunctions() {
         const ScopedEnvironment device("CV_AUDIO", "null");
         EXPECT_TRUE(SoundSystem::Initialize());
+        // Sound files named by chores resolve to the sound data type, which the game describes at start-up;
+        // described here, a chore's sound plays whether or not a sound function ran before.
+        GetMetaClassDescription<SoundData>();
         // One second of a quiet tone at 8 kHz.
         const std::vector<int16_t> samples(kDoorRate, 1000);
         const std::vector<uint8_t> door = WritePcmWaveFile(samples.data(), kDoorRate, 1, kDoorRate);
