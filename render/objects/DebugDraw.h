@@ -9,16 +9,72 @@
 #include <cstdint>
 
 #include "foundation/Color.h"
+#include "foundation/Matrix4.h"
 #include "render/C3RenderStateBlock.h"
 
 class C3Texture;
+class RenderCamera;
 class SceneDrawLists;
 struct Vector2;
+struct Vector3;
 
 // The default pass kind of debug items: the overlay pass.
 inline constexpr int32_t kDebugDrawPassKind = 3;
 // All bits set: drawn after everything else of its pass.
 inline constexpr uint64_t kDebugDrawLastSortKey = ~uint64_t(0);
+
+// The debug objects' render states: the defaults with alpha blending (source alpha, inverse source
+// alpha, no alpha test) and no culling.
+C3RenderStateBlock DebugDrawRenderStates();
+// A fresh version for each placement block, so that the effect applies every one.
+uint32_t NextDebugPlacementVersion();
+
+// World-space shapes through "SceneSimple", placed by the world matrix and seen through the camera (none:
+// the camera of the pass); blended with source alpha, no alpha test, no culling.
+struct DebugDrawObject {
+    const char* mName = "Object";
+    uint64_t mSortKey = kDebugDrawLastSortKey;
+    int32_t mPass = kDebugDrawPassKind;
+    uint32_t mEffectFeatures = 0;
+    Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
+    C3RenderStateBlock mRenderStates = DebugDrawRenderStates();
+    Matrix4 mWorldMatrix;
+    RenderCamera* mpCamera = nullptr;
+};
+
+// The modes of boxes, arcs and spheres; any other mode queues an item that draws nothing.
+enum DebugDrawMode : int32_t { eDebugDraw_Solid = 0, eDebugDraw_Wire = 1 };
+// Floats of one line (start, end, start colour, end colour) and of one triangle (three corners, colour).
+inline constexpr int32_t kDebugLineFloats = 14;
+inline constexpr int32_t kDebugTriangleFloats = 13;
+// Points of an arc line; a filled arc adds its centre first.
+inline constexpr int32_t kDebugArcPoints = 33;
+
+// Each queues one item into pass mPass and answers whether it did; nothing without the effect, with a
+// full frame heap or a pass kind outside the lists'.
+// Mode 0 solid, 1 wire; the box spans the two corners.
+bool DrawBox(SceneDrawLists& lists, const DebugDrawObject& object, int32_t mode, const Vector3& minimum,
+             const Vector3& maximum);
+// In the x-z plane from +z, turning towards -x; angles in degrees in either order. Mode 0 a filled
+// sector, 1 the arc line.
+bool DrawArc(SceneDrawLists& lists, const DebugDrawObject& object, int32_t mode, float radius, float start,
+             float end);
+// Mode 1 a wire sphere.
+bool DrawSphere(SceneDrawLists& lists, const DebugDrawObject& object, int32_t mode, float radius);
+// Along +z.
+bool DrawArrow(SceneDrawLists& lists, const DebugDrawObject& object, float length);
+// Red x, green y, blue z.
+bool DrawAxis(SceneDrawLists& lists, const DebugDrawObject& object, float size);
+// kDebugLineFloats per line, kDebugTriangleFloats per triangle; nothing for a count of 0 or less.
+bool DrawLines(SceneDrawLists& lists, const DebugDrawObject& object, const float* lines, int32_t count);
+bool DrawTriangles(SceneDrawLists& lists, const DebugDrawObject& object, const float* triangles,
+                   int32_t count);
+
+// The arc's points (x, y, z each), the centre first when filled: kDebugArcPoints points (one more when
+// filled) for every arc, however narrow. Answers the count.
+int32_t ComputeArcPoints(float start, float end, bool filled, float* out);
+// A vertex colour: each channel clamped to [0, 1] and scaled to a byte (truncated), red in the low byte.
+uint32_t PackDebugColor(float r, float g, float b, float a);
 
 // Screen-space quads: blended with source alpha, no alpha test, no culling.
 struct DebugDrawScreenObject {
@@ -28,11 +84,9 @@ struct DebugDrawScreenObject {
     uint32_t mEffectFeatures = 0;
     Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
     C3Texture* mpTexture = nullptr;
-    C3RenderStateBlock mRenderStates = DefaultRenderStates();
+    C3RenderStateBlock mRenderStates = DebugDrawRenderStates();
     int32_t mScreenWidth = 0;
     int32_t mScreenHeight = 0;
-
-    static C3RenderStateBlock DefaultRenderStates();
 };
 
 // A textured quad of `size` pixels whose top left corner sits at `position`, given as fractions of the

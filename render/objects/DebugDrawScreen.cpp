@@ -27,16 +27,15 @@ constexpr uint32_t kQuadLastVertex = 3;
 constexpr float kScreenNear = 0.0f;
 constexpr float kScreenFar = 1.0f;
 
-// Every placement block gets a version of its own, so the effect applies each one.
-uint32_t NextPlacementVersion() {
+} // namespace
+
+uint32_t NextDebugPlacementVersion() {
     static uint32_t version = 0;
     version = version + 1 == 0 ? 1 : version + 1;
     return version;
 }
 
-} // namespace
-
-C3RenderStateBlock DebugDrawScreenObject::DefaultRenderStates() {
+C3RenderStateBlock DebugDrawRenderStates() {
     C3RenderStateBlock states = C3RenderStateBlock::GetDefault();
     C3RenderStateBlock::SetPreset(states, eRSPreset_AlphaBlend);
     C3RenderStateBlock::SetField(states, eRS_CullMode, eCull_None);
@@ -47,10 +46,10 @@ bool DrawBillboad(SceneDrawLists& lists, const DebugDrawScreenObject& object, co
                   const Vector2& size) {
     if (object.mPass < 0 || object.mPass >= SceneDrawLists::kPassKindCount)
         return false;
-    const Handle<C3EffectBinary> binary = GetEffectForType(eEffect_SceneSimple_Texture, 0);
+    const Handle<C3EffectBinary> binary =
+        GetEffectForType(eEffect_SceneSimple_Texture, object.mEffectFeatures);
     C3EffectBinary* const loaded = binary.GetObject();
-    C3HlslEffect_D3D* const effect =
-        loaded ? static_cast<C3HlslEffect_D3D*>(loaded->GetEffect(object.mEffectFeatures)) : nullptr;
+    C3HlslEffect_D3D* const effect = loaded ? static_cast<C3HlslEffect_D3D*>(loaded->GetEffect(0)) : nullptr;
     if (!effect)
         return false;
 
@@ -78,7 +77,7 @@ bool DrawBillboad(SceneDrawLists& lists, const DebugDrawScreenObject& object, co
     lighting->Reset(object.mColor);
     lighting->ComputeKey();
 
-    item->mBlocks[eParamGroup_View] = {view, NextPlacementVersion()};
+    item->mBlocks[eParamGroup_View] = {view, NextDebugPlacementVersion()};
     item->mBlocks[eParamGroup_Textures] = {textures, textures->mKey};
     item->mBlocks[eParamGroup_Lights] = {lighting, lighting->mKey};
     item->mStateBlock = object.mRenderStates;

@@ -246,9 +246,14 @@ void PathMover::StopPathing(PathList* next) {
     if (mpPath) {
         const PathTo* const pathTo = FindPathTo();
         if (pathTo && mDistanceAlongPath > 0.0f)
-            if (PropertySet* const props = mpAgent->GetAgentProps().GetObject())
-                props->SetKeyValue(Symbol(PathTo::kKeyDistanceTraveled),
-                                   pathTo->mDistanceTraveled + mDistanceAlongPath);
+            if (PropertySet* const props = mpAgent->GetAgentProps().GetObject()) {
+                // The key is ahead of the module object until its callbacks run: a walk that ended
+                // earlier in the frame is already in the key.
+                const Symbol key(PathTo::kKeyDistanceTraveled);
+                float traveled = pathTo->mDistanceTraveled;
+                props->GetKeyValue(key, traveled);
+                props->SetKeyValue(key, traveled + mDistanceAlongPath);
+            }
         delete mpPath;
         mpPath = nullptr;
         if (mpController)

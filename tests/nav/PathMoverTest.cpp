@@ -148,6 +148,21 @@ TEST_F(PathMoverTest, MaxPathLengthStopsTheWalkAndDistanceTraveledAddsUp) {
     EXPECT_NEAR(key, 0.45f, 1e-5f);
 }
 
+// Two walks that end before the key changes reach the path-to object (its callbacks run later) both count:
+// the second end adds to the distance the first one recorded.
+TEST_F(PathMoverTest, WalksEndedBeforeTheKeyCallbacksRunBothCount) {
+    Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"});
+    PathMover& mover = MoverOf(*hero);
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+    Frame(mover, 0.1f);
+    mover.StopPathing(nullptr);
+    ASSERT_NE(mover.StartPath(Vector3(5.5f, 0.0f, 0.5f)), nullptr);
+    Frame(mover, 0.2f);
+    mover.StopPathing(nullptr);
+    PropertySet::ProcessModifiedSets();
+    EXPECT_NEAR(PathTo::FindForAgent(*hero)->mDistanceTraveled, 0.3f, 1e-5f);
+}
+
 TEST_F(PathMoverTest, EnablePathingFalseStartsNothingTrueAgainDoes) {
     Agent* const hero = MakeWalker("hero", Vector3(0.5f, 0.0f, 0.5f), {"module_path_to.prop"});
     PathMover& mover = MoverOf(*hero);
