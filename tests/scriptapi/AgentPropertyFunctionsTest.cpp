@@ -153,17 +153,22 @@ TEST_F(AgentPropertyFunctionsTest, Controllers) {
     AnimationManager* const manager = AnimationManager::Get(*mpHero, true);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(Run("return AgentGetPriorityOfHighestPriorityContoller('hero')"), "-2147483648");
-    const Ptr<PlaybackController> low(new PlaybackController());
-    const Ptr<PlaybackController> high(new PlaybackController());
-    low->SetPriority(-600);
-    high->SetPriority(35);
-    manager->mpControllers.insert(low);
-    manager->mpControllers.insert(high);
-    EXPECT_EQ(Run("return AgentGetPriorityOfHighestPriorityContoller('hero')"), "35");
-    EXPECT_EQ(Run("return #AgentGetControllers('hero')"), "2");
-    EXPECT_EQ(Run("return AgentGetControllers('nobody')"), "nil");
-    EXPECT_EQ(Run("return AgentGetPriorityOfHighestPriorityContoller('nobody')"), "nil");
-    manager->mpControllers.clear();
+    {
+        const Ptr<PlaybackController> low(new PlaybackController());
+        const Ptr<PlaybackController> high(new PlaybackController());
+        low->SetPriority(-600);
+        high->SetPriority(35);
+        manager->mpControllers.insert(low);
+        manager->mpControllers.insert(high);
+        EXPECT_EQ(Run("return AgentGetPriorityOfHighestPriorityContoller('hero')"), "35");
+        EXPECT_EQ(Run("return #AgentGetControllers('hero')"), "2");
+        EXPECT_EQ(Run("return AgentGetControllers('nobody')"), "nil");
+        EXPECT_EQ(Run("return AgentGetPriorityOfHighestPriorityContoller('nobody')"), "nil");
+        manager->mpControllers.clear();
+    }
+    // Unheld controllers stay in the global list until a frame step or a kill lets them go: none outlives
+    // the test to be taken for a later test's own.
+    PlaybackController::KillAll();
 }
 
 // Every texture of the inherited lighting-group map moves to the named group, in the agent's own key; an
