@@ -15,6 +15,8 @@ namespace {
 
 class TimeFunctions : public ScriptApiTest {
 protected:
+    // The engine clock outlives each test: the frames earlier tests measured leave its average.
+    TimeFunctions() { FrameClock::Get().ResetStatistics(); }
     ~TimeFunctions() override { FrameClock::Get().SetTimeScale(1.0f); }
     static float Number(const std::string& code) { return std::strtof(Eval(code).c_str(), nullptr); }
     // The distinct results of many calls of the expression.
