@@ -9,6 +9,7 @@
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
 #include "render/objects/RenderObject_Mesh.h"
+#include "render/objects/StringAnimatedValue.h"
 
 namespace {
 
@@ -96,12 +97,11 @@ void MixTexture(TextureInstance& instance) {
     if (!mixer)
         return;
     const String current = instance.mhCurrentTexture.GetObjectName();
-    ComputedValue<String> result;
-    result.mValue = current;
-    mixer->ComputeValue(&result, nullptr, 0.0f, &kWholeContribution);
-    if (result.mValue.empty() || result.mValue.EqualsIgnoreCase(current))
+    String name;
+    SampleStringAnimatedValue(*mixer, name, current, 0.0f);
+    if (name.empty() || name.EqualsIgnoreCase(current))
         return;
-    const Handle<C3Texture> texture{result.mValue};
+    const Handle<C3Texture> texture{name};
     if (texture.GetObject())
         instance.SetTexture(texture);
 }
@@ -119,6 +119,15 @@ void MixVisibility(TextureInstance& instance) {
 }
 
 } // namespace
+
+void SampleStringAnimatedValue(AnimationValueInterfaceBase& value, String& out, const String& current,
+                               float time) {
+    ComputedValue<String> result;
+    result.mContribution = 0.0f;
+    result.mPassThrough = 1.0f;
+    value.ComputeValue(&result, nullptr, time, &kWholeContribution);
+    out = result.mContribution >= kStringAnimationTakeover ? result.mValue : current;
+}
 
 bool RenderObject_Mesh::ApplyTextureAnimation(PlaybackController* controller,
                                               AnimationValueInterfaceBase* value) {
