@@ -79,17 +79,13 @@ constexpr const char* kChannel = "TypeReg";
 template <class T> constexpr TypeRegistrationStep Step(const char* name) {
     return {name, &GetMetaClassDescription<T>};
 }
-// A type whose owner is not built yet: its place in the order, by name.
-constexpr TypeRegistrationStep StandIn(const char* name) {
-    return {name, nullptr};
-}
 
 using StringArray = DCArray<String>;
 using StringMap = Map<String, String>;
 using PhonemeEntry = PhonemeTable::PhonemeEntry;
 
-// The order is fixed: stored data and the boot log follow it. An owner replaces its stand-in with its
-// getter in place, in one line (StandIn("X") becomes Step<X>("X"), with the owner's header included).
+// The order is fixed: stored data and the boot log follow it. Every step names its type and the getter
+// that builds its description.
 constexpr TypeRegistrationStep kSteps[] = {
     Step<ActingOverridablePropOwner>("ActingOverridablePropOwner"),
     Step<CameraFacingTypes>("CameraFacingTypes"),
