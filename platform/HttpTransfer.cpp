@@ -24,7 +24,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* userData) {
 int OnProgress(void* userData, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
     const HttpTransferSpec& transfer = *static_cast<const HttpTransferSpec*>(userData);
     return transfer.mProgress(transfer.mpProgressContext, static_cast<double>(downloadTotal),
-                          static_cast<double>(downloadNow));
+                              static_cast<double>(downloadNow));
 }
 
 // libcurl drops a header whose value is empty ("Name:" disables a header of its own); "Name;" is its way

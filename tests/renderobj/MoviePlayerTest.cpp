@@ -19,9 +19,7 @@ namespace {
 
 class MoviePlayerTest : public MeshRenderObjectTest {
 protected:
-    MoviePlayerTest() {
-        MoviePlayer::FillModuleProps(*MakeSet("module_movieplayer.prop").GetObject());
-    }
+    MoviePlayerTest() { MoviePlayer::FillModuleProps(*MakeSet("module_movieplayer.prop").GetObject()); }
 
     // A renderable agent of hero.d3dmesh (textures skin.d3dtx and cloth.d3dtx) that carries the module.
     Agent* MakeScreen(const char* name) {
