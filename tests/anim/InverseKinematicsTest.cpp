@@ -27,6 +27,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
+#include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
@@ -41,15 +42,6 @@ void ExpectNearPoint(const Vector3& a, const Vector3& b, float tolerance, const 
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
     EXPECT_NEAR(a.z, b.z, tolerance) << what;
 }
-
-class IKBinding final : public AnimatedValueBinding {
-public:
-    Agent* GetAgent() const override { return mpAgent; }
-    bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
-        return mpAgent && BindAnimatedValue(*mpAgent, controller, value, eAnimTarget_All, nullptr);
-    }
-    Agent* mpAgent = nullptr;
-};
 
 class IKObjectTest : public animtest::MixerTest {
 protected:
@@ -127,7 +119,7 @@ protected:
     Agent* mpHero = nullptr;
     Agent* mpTarget = nullptr;
     SkeletonInstance* mpInstance = nullptr;
-    IKBinding mBinding;
+    animtest::AgentValueBinding mBinding;
     PropertySet mKeys;
     Ptr<PlaybackController> mpController;
 };

@@ -22,6 +22,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
+#include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
@@ -51,16 +52,6 @@ void ExpectIdentity(const Quaternion& q, const std::string& what) {
     EXPECT_EQ(q.z, 0.0f) << what;
     EXPECT_EQ(q.w, 1.0f) << what;
 }
-
-// The chore agent instance's part: the values go to the hero through the one binder.
-class EyesBinding final : public AnimatedValueBinding {
-public:
-    Agent* GetAgent() const override { return mpAgent; }
-    bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
-        return mpAgent && BindAnimatedValue(*mpAgent, controller, value, eAnimTarget_All, nullptr);
-    }
-    Agent* mpAgent = nullptr;
-};
 
 class EyesTest : public animtest::MixerTest {
 protected:
@@ -105,7 +96,7 @@ protected:
     Handle<Skeleton> mSkeleton;
     Agent* mpHero = nullptr;
     SkeletonInstance* mpInstance = nullptr;
-    EyesBinding mBinding;
+    animtest::AgentValueBinding mBinding;
     // Outlives the agent, whose mixers read its values until it goes.
     ProceduralEyes mEyes;
     Ptr<PlaybackController> mpController;

@@ -22,6 +22,7 @@
 #include "scene/Node.h"
 #include "scene/NodeLookup.h"
 #include "tests/anim/AnimationBytes.h"
+#include "tests/anim/AgentBindingSupport.h"
 #include "tests/anim/MixerTestSupport.h"
 #include "tests/anim/SkeletonBytes.h"
 #include "tests/object/StreamTestSupport.h"
@@ -49,21 +50,6 @@ Skeleton LookSkeleton() {
     skeleton.mEntries[2].mResourceGroupMembership[String("face")] = 0.75f;
     return skeleton;
 }
-
-// The chore agent instance's part: the values go to the hero through the one binder.
-class HeroBinding final : public AnimatedValueBinding {
-public:
-    explicit HeroBinding(Agent* agent) : mpAgent(agent) {}
-    Agent* GetAgent() const override { return mpAgent; }
-    bool BindValue(AnimationValueInterfaceBase* value, PlaybackController* controller) override {
-        const bool bound =
-            mpAgent && BindAnimatedValue(*mpAgent, controller, value, eAnimTarget_All, nullptr);
-        mBound += bound;
-        return bound;
-    }
-    Agent* mpAgent;
-    int mBound = 0;
-};
 
 // The +Z axis of a rotation: where a bone facing +Z looks.
 Vector3 Forward(const Quaternion& q) {
@@ -139,7 +125,7 @@ protected:
     PropertySet mProps;
     // The look-at a test plays: it outlives the agents, whose mixers read its value until they go.
     Procedural_LookAt mLookAt;
-    HeroBinding mBinding{nullptr};
+    animtest::AgentValueBinding mBinding;
     Ptr<PlaybackController> mpController;
 
     void SetUp() override { mBinding.mpAgent = mpHero; }
