@@ -222,7 +222,8 @@ public:
             mbHidden = hidden;
             mbTextureSet = hidden;
         }
-        // A change below 1e-4 in every axis is none; a change redoes the parameters and render states.
+        // A move shorter than 1e-4 (squared distance below 1e-8) is no change; a change redoes the
+        // parameters and render states.
         void SetRenderScale(const Vector3& scale);
         // Passed on to the render texture, made for the first value that differs from its default.
         void SetRenderScene(const Symbol& value);
