@@ -1,10 +1,19 @@
 // The visitor base's per-kind operations: each passes the instance on as a plain node instance.
 #include "dialog/DlgContextVisitor.h"
 
+#include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
+#include "dialog/DlgParallelInstance.h"
+#include "dialog/DlgSequenceInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 
+void DlgContextVisitor::VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance) {
+    VisitNodeInstance(instance);
+}
 void DlgContextVisitor::VisitChore(const Ptr<DlgNodeInstanceChore>& instance) {
     VisitNodeInstance(instance);
 }
@@ -30,6 +39,12 @@ void DlgContextVisitor::VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance) {
     VisitNodeInstance(instance);
 }
 void DlgContextVisitor::VisitScript(const Ptr<DlgNodeInstanceScript>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance) {
     VisitNodeInstance(instance);
 }
 void DlgContextVisitor::VisitStart(const Ptr<DlgNodeInstanceStart>& instance) {

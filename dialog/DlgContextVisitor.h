@@ -5,6 +5,8 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class DlgNodeInstanceCancelChoices;
+class DlgNodeInstanceChoices;
 class DlgNodeInstanceChore;
 class DlgNodeInstanceConditional;
 class DlgNodeInstanceExchange;
@@ -15,19 +17,21 @@ class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceMarker;
 class DlgNodeInstanceNotes;
+class DlgNodeInstanceParallel;
 class DlgNodeInstanceScript;
+class DlgNodeInstanceSequence;
 class DlgNodeInstanceStart;
 class DlgNodeInstanceText;
 class DlgNodeInstanceWait;
 
 // Shared through Ptr; deleted when the last holder lets go. Each node kind hands itself to its own
 // operation, which passes it on to VisitNodeInstance unless a visitor overrides it: a visitor that
-// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, sequence and
-// parallel runtimes arrive with those runtimes and hand themselves to VisitNodeInstance
-// until then.
+// overrides only VisitNodeInstance sees every node kind.
 class DlgContextVisitor : public PtrCountedOwning {
 public:
     virtual void VisitInstance(const Ptr<DlgInstance>&) {}
+    virtual void VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance);
+    virtual void VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance);
     virtual void VisitChore(const Ptr<DlgNodeInstanceChore>& instance);
     virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
     virtual void VisitExchange(const Ptr<DlgNodeInstanceExchange>& instance);
@@ -37,6 +41,8 @@ public:
     virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
+    virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
+    virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
     virtual void VisitStart(const Ptr<DlgNodeInstanceStart>& instance);
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
     virtual void VisitText(const Ptr<DlgNodeInstanceText>& instance);

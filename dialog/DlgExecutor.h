@@ -16,6 +16,7 @@ class DlgContext;
 class DlgInstance;
 class DlgNode;
 class DlgNodeCriteria;
+class DlgNodeExchange;
 class DlgStatePropKeyOwner;
 class DlgVisibilityConditionsOwnerInstance;
 
@@ -67,7 +68,7 @@ public:
     // the context's id, or -1 (nothing added) when the resource or the node cannot be had or the start is
     // refused.
     int32_t RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow);
-    // The same for the chain of a child of the owner node.
+    // The same for the chain of a child of the owner node; -1 as well when the child is not visible now.
     int32_t RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child, const DlgObjID& ownerNode,
                             bool stepNow);
 
@@ -95,6 +96,12 @@ public:
     // The same from the first node of the name.
     void EvaluateToNodeByName(DlgEvaluationResult& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                               const Symbol& name, const DlgNodeCriteria& criteria, bool textMode);
+    // The first exchange node an evaluation (mode 2, or 3 with text mode) reaches from the start (inside
+    // the owner when given: the chain of its child `start`), with the resource holding it in outDlg;
+    // null and an empty handle when none is reached.
+    DlgNodeExchange* FindExchangeNode(Handle<Dlg>& outDlg, const Ptr<DlgContext>& parent,
+                                      const Handle<Dlg>& dlg, const DlgObjID& start, const DlgObjID& owner,
+                                      bool textMode);
     // Every node reached that passes, in the order reached (appended).
     void CollectNodes(DCArray<DlgObjIDAndDlg>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                       const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
@@ -111,6 +118,8 @@ public:
     int32_t GetCommandMask() const;
     int GetNumRunning() const { return static_cast<int>(mRunning.size()); }
     const Set<Ptr<DlgInstance>, DlgInstanceRunOrder>& GetRunning() const { return mRunning; }
+    // The running set in its order, for a walk that may start or remove instances.
+    void CopyRunning(DCArray<Ptr<DlgInstance>>& out) const;
 
 private:
     // RunDlg and RunDlgFromChild, answering the instance added (null: none).

@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 3611;
-constexpr uint32_t kDemoSceneCrc = 0x53AC3A68u;
+constexpr size_t kDemoSceneBytes = 3809;
+constexpr uint32_t kDemoSceneCrc = 0x449949C5u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
