@@ -94,7 +94,9 @@ Ptr<DlgInstance> DlgExecutor::StartFromChild(const Ptr<DlgContext>& context, con
     owner->CreateInstance(ownerInstance, context, Handle<Dlg>());
     const Ptr<DlgChildInstance> childInstance =
         ownerInstance ? ownerInstance->CreateChildInstance(child) : nullptr;
-    if (!childInstance || !AllowStart(*childInstance, found, childInstance))
+    // A child that is not visible now starts nothing (a choice whose conditions fail, say).
+    if (!childInstance || !childInstance->IsVisible(found, childInstance.get()) ||
+        !AllowStart(*childInstance, found, childInstance))
         return nullptr;
     childInstance->NotifyVisitors();
     if (context->IsRunMode())

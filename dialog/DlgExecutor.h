@@ -67,7 +67,7 @@ public:
     // the context's id, or -1 (nothing added) when the resource or the node cannot be had or the start is
     // refused.
     int32_t RunDlg(const Ptr<DlgContext>& context, const DlgObjID& startNode, bool stepNow);
-    // The same for the chain of a child of the owner node.
+    // The same for the chain of a child of the owner node; -1 as well when the child is not visible now.
     int32_t RunDlgFromChild(const Ptr<DlgContext>& context, const DlgObjID& child, const DlgObjID& ownerNode,
                             bool stepNow);
 

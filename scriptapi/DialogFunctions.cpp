@@ -44,18 +44,10 @@ int32_t RunDialog(lua_State* L) {
 // Lets the calling thread wait until the dialog of the id ends; with -1 it only yields. Outside a script
 // thread, or inside a protected call, it is reported and the function returns at once.
 int WaitForDialog(lua_State* L, int32_t id, const char* function) {
-    ScriptObject* const thread = ScriptManager::GetCurrentThread();
-    if (!thread || !ScriptCanSuspend(L)) {
-        ScriptFunctionFailed(
-            (std::string(function) + ": only a script thread can wait, and not inside a protected call")
-                .c_str());
-        return 0;
-    }
     // A run that is gone already (a thread woken by what the run displaced may have dropped it) has ended:
     // a wait on it would never be woken.
-    if (id != kNoDialog && ScriptFindDialogInstance(id))
-        ScriptWaitOnDialog(thread, id, kNoDialog);
-    return ScriptYield(L);
+    const bool running = id != kNoDialog && ScriptFindDialogInstance(id);
+    return ScriptWaitForDialogEnd(L, running ? id : kNoDialog, kNoDialog, function);
 }
 
 // DialogRun(resource, name [, branch]): the new instance's id, -1 when the resource cannot be had or the

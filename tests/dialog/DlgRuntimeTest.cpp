@@ -684,7 +684,7 @@ TEST_F(DlgRuntime, RegisteredKindsRunThroughTheirMakers) {
 }
 
 // A run from a child: the chain its head links to runs, visitors see the child once, and in run mode a
-// dies-off child is marked visited. A missing child or owner starts nothing.
+// dies-off child is marked visited. A missing child or owner starts nothing, nor a child no longer visible.
 TEST_F(DlgRuntime, RunFromChildRunsItsChain) {
     dlgstub::StubContainer* const owner = dlgstub::AddNode<dlgstub::StubContainer>(*mDlg, DlgObjID("owner"));
     auto* const child = dlgtest::AddChild<dlgstub::StubCase>(owner->mCases, "case");
@@ -714,6 +714,10 @@ TEST_F(DlgRuntime, RunFromChildRunsItsChain) {
     EXPECT_EQ(watcher->mNodes, std::vector<DlgNode*>{n});
     EXPECT_EQ(mManager.RunDlgFromChild(NewRun(), DlgObjID("nope"), DlgObjID("owner"), false), -1);
     EXPECT_EQ(mManager.RunDlgFromChild(NewRun(), DlgObjID("case"), DlgObjID("nope"), false), -1);
+    // The case died off with its run: it is no longer visible, so it starts nothing.
+    const int32_t running = mManager.GetNumRunning();
+    EXPECT_EQ(mManager.RunDlgFromChild(NewRun(), DlgObjID("case"), DlgObjID("owner"), false), -1);
+    EXPECT_EQ(mManager.GetNumRunning(), running);
 }
 
 // A retire request: the next update answers 4 without the kind's work, the stop runs once; a second

@@ -34,6 +34,21 @@ struct IdLog {
     std::vector<int32_t> mIDs;
 };
 
+// A node of the kind in the dialog, with the id `id` and the same name, after `previous` in its chain
+// when given.
+template <class N> N* AddKindNode(Dlg& dlg, const char* id, DlgNode* previous = nullptr) {
+    N* const node = new N;
+    node->mDlgObjID = DlgObjID(id);
+    node->mName = Symbol(id);
+    node->OnCreated();
+    dlg.AppendNode(node);
+    if (previous) {
+        previous->mNext.SetTarget(node->mDlgObjID);
+        node->mPrev.SetTarget(previous->mDlgObjID);
+    }
+    return node;
+}
+
 class DlgSystemTest : public cvtest::ScriptHostTest {
 protected:
     DlgSystemTest() {
@@ -73,16 +88,7 @@ protected:
     }
     // A node of the kind named `id` (also its name), after `previous` in its chain when given.
     template <class N> N* Add(const char* id, DlgNode* previous = nullptr) {
-        N* const node = new N;
-        node->mDlgObjID = DlgObjID(id);
-        node->mName = Symbol(id);
-        node->OnCreated();
-        mDlg->AppendNode(node);
-        if (previous) {
-            previous->mNext.SetTarget(node->mDlgObjID);
-            node->mPrev.SetTarget(previous->mDlgObjID);
-        }
-        return node;
+        return AddKindNode<N>(*mDlg, id, previous);
     }
     int32_t Count(const char* id) { return NewRun()->GetExecutionCount(DlgObjID(id)); }
     // Runs the dialog from the node and steps the manager `frames` times; answers the id.

@@ -1,0 +1,78 @@
+// The Dlg callback script functions: the four lists called with the instance id (in the order added, a
+// name added twice called twice, a function bound when added), and the node-begin and node-end callbacks
+// by kind name (the kind's own, then "all"; cases only their own; unknown kinds ignored; names looked up
+// when they run).
+#include <string>
+
+#include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgManager.h"
+#include "tests/scriptapi/DlgScriptFixture.h"
+
+namespace {
+
+class DlgCallbackFunctions : public dlgscript::DlgScriptTest {
+protected:
+    DlgCallbackFunctions() {
+        // "first" (notes) -> "cond" (a conditional whose one case "case" runs the chain of "inside", an
+        // exchange without entries) -> "last" (an exchange).
+        DlgNode* const first = Add<DlgNodeNotes>("first");
+        DlgNodeConditional* const cond = Add<DlgNodeConditional>("cond", first);
+        Add<DlgNodeExchange>("last", cond);
+        Add<DlgNodeExchange>("inside");
+        AddChild<DlgConditionalCase>(cond->mCases, *cond, "case", "inside");
+        Eval("function Node(what) return function(dlg, node, id, count) "
+             "Hear(what .. ' ' .. dlg .. ' ' .. node .. ' ' .. id .. ' ' .. count) end end");
+    }
+};
+
+// An exchange node's begin runs the exchange callback, then the "all" one; a case taken runs only the
+// "conditional child" callback, with 0 and 0; end callbacks follow the same rule. Kind texts ignore case.
+TEST_F(DlgCallbackFunctions, KindCallbackThenAllButCasesOnlyTheirOwn) {
+    Eval("OnExchange = Node('exchange') OnAll = Node('all') OnCase = Node('case') OnEnd = Node('end') "
+         "DlgSetCallbackNodeBegin('OnExchange', 'Exchange') DlgSetCallbackNodeBegin('OnAll', 'ALL') "
+         "DlgSetCallbackNodeBegin('OnCase', 'Conditional Child') DlgSetCallbackNodeEnd('OnEnd', 'exchange')");
+    const std::string id = Eval("return DlgRun('talk', 'cond')");
+    Frames(2);
+    const std::string run = " " + id + " 0;";
+    EXPECT_EQ(Heard(), "all talk.dlog " + Ref("cond") + run + "case talk.dlog " + Ref("case") + " 0 0;" +
+                           "exchange talk.dlog " + Ref("inside") + run + "all talk.dlog " + Ref("inside") +
+                           run + "end talk.dlog " + Ref("inside") + " " + id + " 1;" + "exchange talk.dlog " +
+                           Ref("last") + run + "all talk.dlog " + Ref("last") + run + "end talk.dlog " +
+                           Ref("last") + " " + id + " 1;");
+}
+
+// Setting a kind again replaces its name; an unknown kind stores nothing; a function defined after the
+// setter named it is still called (the name is looked up when the callback runs); the empty name
+// removes the kind's callback.
+TEST_F(DlgCallbackFunctions, NodeCallbacksByNameAtCallTime) {
+    Eval("DlgSetCallbackNodeBegin('Replaced', 'notes') DlgSetCallbackNodeBegin('Later', 'notes') "
+         "DlgSetCallbackNodeBegin('Never', 'no such kind') DlgSetCallbackNodeEnd('Never', 'nodes') "
+         "Replaced = Node('replaced') Later = Node('later') Never = Node('never')");
+    Eval("DlgRun('talk', 'first')");
+    Frames(2);
+    EXPECT_EQ(Heard(), "later talk.dlog " + Ref("first") + " 1 0;");
+    Eval("heard = '' DlgSetCallbackNodeBegin('', 'notes') DlgRun('talk', 'first')");
+    Frames(2);
+    EXPECT_EQ(Heard(), "");
+}
+
+// The lists call in the order added, a name twice twice, each with the instance id; a function defined
+// only after it was added is not called by that entry.
+TEST_F(DlgCallbackFunctions, ListsCallInOrderWithTheId) {
+    Eval("function Began(id) Hear('began ' .. id) end function Ended(id) Hear('ended ' .. id) end "
+         "DlgAddCallbackDialogBegin('Began') DlgAddCallbackDialogBegin('Unknown') "
+         "DlgAddCallbackDialogEnd('Ended') DlgAddCallbackDialogEnd('Ended') DlgAddCallbackDialogEnd() "
+         "DlgAddCallbackChoicesAvailable('Began') DlgAddCallbackChoicesChanged('Ended') "
+         "function Unknown(id) Hear('unknown') end");
+    const std::string id = Eval("return DlgRun('talk', 'first')");
+    Frames(2);
+    EXPECT_EQ(Heard(), "began " + id + ";ended " + id + ";ended " + id + ";");
+    EXPECT_EQ(GetDlgChoicesAvailableCallbacks().GetCount(), 1);
+    EXPECT_EQ(GetDlgChoicesChangedCallbacks().GetCount(), 1);
+    const int32_t value = 5;
+    GetDlgChoicesAvailableCallbacks().Call(&value);
+    GetDlgChoicesChangedCallbacks().Call(&value);
+    EXPECT_EQ(Heard(), "began " + id + ";ended " + id + ";ended " + id + ";began 5;ended 5;");
+}
+
+} // namespace
