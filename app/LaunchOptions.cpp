@@ -33,7 +33,9 @@ const char* GetLaunchOptionsUsage() {
     return "usage: cvengine [options]\n"
            "  --game <folder>             the game folder (default: the current folder)\n"
            "  --headless                  no window system (also chosen when no display exists)\n"
-           "  --frames <n>                end the run with exit code 0 after n frames\n"
+           "  --frames <n>                end the run with exit code 0 after n frames (headless: n\n"
+           "                              sixtieths of a second of the game)\n"
+           "  --real-time                 headless frames play the time they took, not 1/60 s each\n"
            "  --graphics <backend>        opengl (the default in a window) or recording (the default\n"
            "                              headless: draws nothing)\n"
            "  --save-folder <folder>      keep save games here instead of the user's folder\n"
@@ -50,6 +52,10 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
         String* folder = nullptr;
         if (std::strcmp(option, "--headless") == 0) {
             out.mbHeadless = true;
+            continue;
+        }
+        if (std::strcmp(option, "--real-time") == 0) {
+            out.mbRealTime = true;
             continue;
         }
         if (std::strcmp(option, "--help") == 0) {

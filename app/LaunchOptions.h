@@ -22,6 +22,8 @@ struct LaunchOptions {
     int32_t mFrameCap = 0;
     // No window system: the headless window and message boxes.
     bool mbHeadless = false;
+    // Headless frames advance the game by the time they took instead of a fixed frame time.
+    bool mbRealTime = false;
     bool mbHelp = false;
     // The terminal echo shows every console line, the engine's progress included; without it, what a
     // game maker needs (TerminalEcho.h).

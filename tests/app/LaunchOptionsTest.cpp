@@ -31,6 +31,7 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_EQ(std::string(o.mSettingsFolder.c_str()), "/c");
     EXPECT_FALSE(o.mbHeadless);
     EXPECT_FALSE(o.mbVerbose);
+    EXPECT_FALSE(o.mbRealTime) << "headless frames are of a fixed time unless asked otherwise";
     EXPECT_EQ(o.mGraphics, GraphicsChoice::eDefault) << "no backend until one is asked for";
 
     ASSERT_TRUE(Parse({"--graphics", "opengl"}, false, o, error)) << error;
@@ -51,6 +52,10 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_TRUE(o.mbHeadless);
     EXPECT_TRUE(o.mbHelp);
     EXPECT_TRUE(o.mbVerbose);
+    EXPECT_FALSE(o.mbRealTime);
+    ASSERT_TRUE(Parse({"--headless", "--real-time", "--frames", "90"}, true, o, error)) << error;
+    EXPECT_TRUE(o.mbRealTime);
+    EXPECT_EQ(o.mFrameCap, 90);
 
     // A relative folder is taken from the start folder.
     ASSERT_TRUE(Parse({"--save-folder", "saves"}, true, o, error));

@@ -18,14 +18,13 @@ namespace {
 
 // Generous: the sanitizer build starts slowly on a busy machine.
 constexpr uint32_t kRunMilliseconds = 120000;
-// The demo ends the run itself once its story is told; a run that asks for a frame cap gets one it never
-// reaches (hours of frames). Headless frames are not paced, so a cap counted in frames would end the run
-// after a time that depends on the machine's speed (a fast machine reached a million frames before the
-// greeting's seconds of script time had passed). How long a run that ends itself may take at most: the
-// demo's own end comes within a few seconds even in the sanitizer build.
+// The demo ends the run itself once its story is told; a run that asks for no frame cap gets one it never
+// reaches. Every headless frame plays 1/60 s of the game, so a cap counts frames of the game (60 a second
+// of it) whatever the machine's speed. How long a run that ends itself may take at most: the demo's own
+// end comes within seconds even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;
 constexpr int kDemoFrameCap = kNoFrameCap;
-constexpr uint32_t kOwnEndMilliseconds = 30000;
+constexpr uint32_t kOwnEndMilliseconds = 60000;
 
 // The demo as the build packs it.
 std::string DemoFolder() {
@@ -114,14 +113,33 @@ Snapshot(const std::string& folder) {
     return files;
 }
 
+// The script's own lines of a run, in order.
+std::vector<std::string> ScriptLines(const std::string& console) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < console.size();) {
+        const size_t end = std::min(console.find('\n', at), console.size());
+        if (console.compare(at, 17, "[0 ScriptOutput] ") == 0)
+            lines.push_back(console.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // Today's boot: the built demo runs to its frame cap and ends with 0, finds every file it reads, and
-// the run leaves the game folder as it was (user data goes to the save and settings folders only).
+// the run leaves the game folder as it was (user data goes to the save and settings folders only). 120
+// headless frames are 2 s of the game: the story, which ends the run itself after about 4 s, is still
+// going.
 TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     cvtest::TempDir user;
     const auto before = Snapshot(DemoFolder());
     ASSERT_FALSE(before.empty()) << "the demo is not built in " << DemoFolder();
-    const EngineRun run = RunEngine(DemoFolder(), 2000, user);
+    const EngineRun run = RunEngine(DemoFolder(), 120, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
+                                       "picture), frames of 1/60 s of the game\n",
+                                       "[0 ScriptOutput] Demo: boot script done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Demo: quitting")) << run.mConsole;
     EXPECT_EQ(Snapshot(DemoFolder()), before);
     // The engine-wide settings files the game ships ("prefs_platform.prop", "rendering_system.prop")
     // are found: no file the start-up reads is missing.
@@ -689,6 +707,42 @@ TEST(DemoBoot, DemoEndsTheRunItself) {
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
 }
 
+// Headless frames are of a fixed time, so a headless run plays the same frames on every run and machine:
+// two runs capped at 200 frames print the same script lines, line for line, the positions of the moving
+// hero included.
+TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
+    cvtest::TempDir firstUser;
+    cvtest::TempDir secondUser;
+    const EngineRun first = RunEngine(DemoFolder(), 200, firstUser);
+    const EngineRun second = RunEngine(DemoFolder(), 200, secondUser);
+    EXPECT_EQ(first.mExitCode, 0) << first.mConsole;
+    EXPECT_EQ(second.mExitCode, 0) << second.mConsole;
+    const std::vector<std::string> lines = ScriptLines(first.mConsole);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[0 ScriptOutput] Demo: boot script done") !=
+                lines.end())
+        << first.mConsole;
+    EXPECT_EQ(lines, ScriptLines(second.mConsole));
+}
+
+// One boot at the wall clock's pace (--real-time): headless frames play the time they took, and the story
+// runs to the demo's own end as it does with frames of a fixed time.
+TEST(DemoBoot, RunsItsStoryInRealTimeToo) {
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless", "--real-time"});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
+                                       "picture), frames of the time they take\n",
+                                       "[0 ScriptOutput] Demo: boot script done",
+                                       "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2",
+                                       "[0 ScriptOutput] Demo: the greeting chore ended",
+                                       "[0 ScriptOutput] Demo: the hero walked back to 0.5, 0, 2",
+                                       "Demo: all threads done", "[0 ScriptOutput] Demo: quitting"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
 // Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own
 // lines, none of the engine's progress; --verbose shows every line.
 TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
@@ -697,10 +751,12 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     const EngineRun run =
         RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[1 Startup] Headless (no window), drawn by the recording backend (no picture)\n",
-                         "[0 ScriptOutput] Demo: boot script started\n",
-                         "[0 ScriptOutput] Demo: boot script done\n", "[0 ScriptOutput] Demo: quitting\n"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[1 Startup] Headless (no window), drawn by the recording backend (no picture), frames of "
+                 "1/60 s of the game\n",
+                 "[0 ScriptOutput] Demo: boot script started\n", "[0 ScriptOutput] Demo: boot script done\n",
+                 "[0 ScriptOutput] Demo: quitting\n"}))
         << run.mConsole;
     // Nothing else: no engine line but the one start-up line.
     size_t startupLines = 0;
