@@ -63,14 +63,7 @@ protected:
         return cursor;
     }
     // The items of the overlay pass, in sorted order.
-    std::vector<const SceneDrawItem*> Items() {
-        mLists.SortPass(kDebugDrawPassKind);
-        std::vector<const SceneDrawItem*> items;
-        if (SceneDrawItem* const* sorted = mLists.GetSorted(kDebugDrawPassKind))
-            for (; *sorted; ++sorted)
-                items.push_back(*sorted);
-        return items;
-    }
+    std::vector<const SceneDrawItem*> Items() { return SortedItems(mLists, kDebugDrawPassKind); }
     static const ViewParameterBlock& Placement(const SceneDrawItem& item) {
         return *static_cast<const ViewParameterBlock*>(item.mBlocks[eParamGroup_View].mpBlock);
     }

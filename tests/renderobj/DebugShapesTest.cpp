@@ -67,14 +67,7 @@ protected:
         mLists.Reset();
         TextDrawTest::TearDown();
     }
-    std::vector<const SceneDrawItem*> Items() {
-        mLists.SortPass(kDebugDrawPassKind);
-        std::vector<const SceneDrawItem*> items;
-        if (SceneDrawItem* const* sorted = mLists.GetSorted(kDebugDrawPassKind))
-            for (; *sorted; ++sorted)
-                items.push_back(*sorted);
-        return items;
-    }
+    std::vector<const SceneDrawItem*> Items() { return SortedItems(mLists, kDebugDrawPassKind); }
     SceneDrawLists mLists;
     DebugDrawObject mObject;
 };
