@@ -30,8 +30,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 3550;
-constexpr uint32_t kDemoSceneCrc = 0x6121DF48u;
+constexpr size_t kDemoSceneBytes = 3748;
+constexpr uint32_t kDemoSceneCrc = 0xC505583Cu;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());

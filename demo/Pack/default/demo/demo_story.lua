@@ -419,14 +419,27 @@ local function Typist()
     print("Demo: the key was never handed out")
 end
 
--- The watchman waits, a frame at a time, until the others are done, then ends the run.
+-- Escape, mapped by demo.imap, ends the run: the player's way out beside the window's close button.
+function DemoEscapePressed(event)
+    print("Demo: Escape pressed")
+    print("Demo: quitting")
+    DemoTry("quitting", EngineQuit)
+end
+
+-- The watchman waits, a frame at a time, until the others are done. In a window the harbour then stays
+-- the player's until Escape or the window's close button ends the run; a run nobody watches (headless,
+-- or under a frame cap) presses Escape itself, so it ends by the player's own way out.
+local kEscapeKey = 27
 local function Watchman(...)
     while ThreadIsRunning(...) do
         Yield()
     end
     print("Demo: all threads done")
-    print("Demo: quitting")
-    DemoTry("quitting", EngineQuit)
+    if IsRunningUnattended() then
+        InputMapperQueueEvent(kEscapeKey, 0)
+    else
+        print("Demo: the harbour is yours: Escape or the window's close button ends the run")
+    end
 end
 
 function DemoStartThreads()
