@@ -305,17 +305,17 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
-// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
+// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
+// first drawn, and reads it back with TextGet.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
