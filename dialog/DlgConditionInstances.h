@@ -58,6 +58,7 @@ public:
     virtual float GetDuration() const;
 
     float GetElapsed() const { return mElapsed; }
+    bool IsPaused() const { return mbPaused; }
 
 private:
     DlgConditionTime* GetTimeCondition() const;

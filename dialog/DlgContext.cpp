@@ -232,11 +232,7 @@ bool DlgContext::EvaluateDownstreamVisibility(const DlgDownstreamVisibilityCondi
         return true;
     if (!parent.GetDlgObject() || (!node && !child))
         return false;
-    DlgNodeCriteria criteria;
-    criteria.mTestType.mVal = DlgNodeCriteria::EnumTestT::eRequired;
-    criteria.mFlagsThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
-    criteria.mCriteriaThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
-    criteria.mDefaultResult.mVal = DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass;
+    DlgNodeCriteria criteria = DlgRequiredAnyCriteria(DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass);
     for (int32_t type = kFirstNodeTypeID; type <= kLastNodeTypeID; ++type)
         if (conditions.HasNodeType(type))
             criteria.AddClassID(type);

@@ -1,10 +1,17 @@
 // The visitor base's per-kind operations: each passes the instance on as a plain node instance.
 #include "dialog/DlgContextVisitor.h"
 
+#include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 
+void DlgContextVisitor::VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance) {
+    VisitNodeInstance(instance);
+}
 void DlgContextVisitor::VisitChore(const Ptr<DlgNodeInstanceChore>& instance) {
     VisitNodeInstance(instance);
 }

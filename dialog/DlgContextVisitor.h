@@ -5,6 +5,8 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class DlgNodeInstanceCancelChoices;
+class DlgNodeInstanceChoices;
 class DlgNodeInstanceChore;
 class DlgNodeInstanceConditional;
 class DlgNodeInstanceExchange;
@@ -22,12 +24,12 @@ class DlgNodeInstanceWait;
 
 // Shared through Ptr; deleted when the last holder lets go. Each node kind hands itself to its own
 // operation, which passes it on to VisitNodeInstance unless a visitor overrides it: a visitor that
-// overrides only VisitNodeInstance sees every node kind. The kinds of the choices, sequence and
-// parallel runtimes arrive with those runtimes and hand themselves to VisitNodeInstance
-// until then.
+// overrides only VisitNodeInstance sees every node kind.
 class DlgContextVisitor : public PtrCountedOwning {
 public:
     virtual void VisitInstance(const Ptr<DlgInstance>&) {}
+    virtual void VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance);
+    virtual void VisitChoices(const Ptr<DlgNodeInstanceChoices>& instance);
     virtual void VisitChore(const Ptr<DlgNodeInstanceChore>& instance);
     virtual void VisitConditional(const Ptr<DlgNodeInstanceConditional>& instance);
     virtual void VisitExchange(const Ptr<DlgNodeInstanceExchange>& instance);

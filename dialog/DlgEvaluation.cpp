@@ -7,6 +7,7 @@
 #include "dialog/DlgExecutor.h"
 #include "dialog/DlgInstance.h"
 #include "dialog/DlgNode.h"
+#include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgVisitors.h"
 
 namespace {
@@ -33,11 +34,7 @@ Ptr<DlgContext> MakeEvaluation(const Ptr<DlgContext>& parent, const Handle<Dlg>&
 
 // The criteria of the choices nodes the look-ahead searches through.
 DlgNodeCriteria ChoicesCriteria() {
-    DlgNodeCriteria criteria;
-    criteria.mTestType.mVal = DlgNodeCriteria::EnumTestT::eRequired;
-    criteria.mFlagsThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
-    criteria.mCriteriaThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
-    criteria.mDefaultResult.mVal = DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass;
+    DlgNodeCriteria criteria = DlgRequiredAnyCriteria(DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass);
     criteria.AddClassID(kChoicesTypeID);
     return criteria;
 }
@@ -117,6 +114,25 @@ void DlgExecutor::EvaluateToNodeByName(DlgEvaluationResult& out, const Ptr<DlgCo
     const DlgNode* const node = object ? object->FindNodeByName(name) : nullptr;
     if (node)
         EvaluateToNode(out, parent, resource, criteria, node->mDlgObjID, DlgObjID::Null(), textMode);
+}
+
+DlgNodeExchange* DlgExecutor::FindExchangeNode(Handle<Dlg>& outDlg, const Ptr<DlgContext>& parent,
+                                               const Handle<Dlg>& dlg, const DlgObjID& start,
+                                               const DlgObjID& owner, bool textMode) {
+    outDlg = Handle<Dlg>();
+    const Handle<Dlg> resource = dlg.IsEmpty() && parent ? parent->GetDlg() : dlg;
+    if (!resource.GetObject())
+        return nullptr;
+    const Ptr<DlgContext> evaluation(new DlgContext(parent, resource));
+    evaluation->SetMode(textMode ? eDlgMode_Text : eDlgMode_Evaluate);
+    const Ptr<DlgContextVisitor> visitor =
+        evaluation->AddVisitor(GetDlgVisitorNodeFinderFactory<DlgNodeExchange>());
+    auto* const finder = static_cast<DlgVisitorNodeFinder<DlgNodeExchange>*>(visitor.get());
+    Evaluate(evaluation, start, owner);
+    if (!finder->mpFound)
+        return nullptr;
+    outDlg = finder->mhDlg;
+    return finder->mpFound;
 }
 
 void DlgExecutor::CollectNodes(DCArray<DlgObjIDAndDlg>& out, const Ptr<DlgContext>& parent,

@@ -3,6 +3,7 @@
 #include "dialog/DlgExecutor.h"
 
 #include "dialog/Dlg.h"
+#include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgInstance.h"
 #include "dialog/DlgNodeInstance.h"
 #include "foundation/Console.h"
@@ -146,6 +147,11 @@ void DlgExecutor::PauseInstance(int32_t id) {
     const Ptr<DlgInstance> innermost = instance->GetInnermostInstance();
     if (const Ptr<DlgNodeInstance> current = innermost->GetCurrentNodeInstance())
         current->Pause();
+    // A timed choice does not run out while its dialog is paused.
+    DCArray<Ptr<DlgChoiceInstance>> choices;
+    instance->GetActiveChoices(choices);
+    for (const Ptr<DlgChoiceInstance>& choice : choices)
+        choice->PauseAll();
 }
 
 void DlgExecutor::ResumeInstance(int32_t id) {
@@ -155,6 +161,10 @@ void DlgExecutor::ResumeInstance(int32_t id) {
     const Ptr<DlgInstance> innermost = instance->GetInnermostInstance();
     if (const Ptr<DlgNodeInstance> current = innermost->GetCurrentNodeInstance())
         current->Resume();
+    DCArray<Ptr<DlgChoiceInstance>> choices;
+    instance->GetActiveChoices(choices);
+    for (const Ptr<DlgChoiceInstance>& choice : choices)
+        choice->ResumeAll();
     SetPaused(*instance, false);
 }
 
@@ -181,14 +191,19 @@ void DlgExecutor::RemoveAll() {
         Remove(instance);
 }
 
+void DlgExecutor::CopyRunning(DCArray<Ptr<DlgInstance>>& out) const {
+    out.Clear();
+    out.Reserve(GetNumRunning());
+    for (const Ptr<DlgInstance>& instance : mRunning)
+        out.PushBack(instance);
+}
+
 void DlgExecutor::Update() {
     const int32_t mask = GetCommandMask();
     // The walk is over a copy: instances started while it runs wait for the next frame, and those stopped
     // while it runs are passed over.
     DCArray<Ptr<DlgInstance>> walk;
-    walk.Reserve(GetNumRunning());
-    for (const Ptr<DlgInstance>& instance : mRunning)
-        walk.PushBack(instance);
+    CopyRunning(walk);
     DCArray<Ptr<DlgInstance>> finished;
     const uint64_t removalsBefore = mRemovals;
     for (const Ptr<DlgInstance>& instance : walk) {

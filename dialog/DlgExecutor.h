@@ -16,6 +16,7 @@ class DlgContext;
 class DlgInstance;
 class DlgNode;
 class DlgNodeCriteria;
+class DlgNodeExchange;
 class DlgStatePropKeyOwner;
 class DlgVisibilityConditionsOwnerInstance;
 
@@ -95,6 +96,12 @@ public:
     // The same from the first node of the name.
     void EvaluateToNodeByName(DlgEvaluationResult& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                               const Symbol& name, const DlgNodeCriteria& criteria, bool textMode);
+    // The first exchange node an evaluation (mode 2, or 3 with text mode) reaches from the start (inside
+    // the owner when given: the chain of its child `start`), with the resource holding it in outDlg;
+    // null and an empty handle when none is reached.
+    DlgNodeExchange* FindExchangeNode(Handle<Dlg>& outDlg, const Ptr<DlgContext>& parent,
+                                      const Handle<Dlg>& dlg, const DlgObjID& start, const DlgObjID& owner,
+                                      bool textMode);
     // Every node reached that passes, in the order reached (appended).
     void CollectNodes(DCArray<DlgObjIDAndDlg>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                       const DlgNodeCriteria& criteria, const DlgObjID& start, const DlgObjID& owner,
@@ -111,6 +118,8 @@ public:
     int32_t GetCommandMask() const;
     int GetNumRunning() const { return static_cast<int>(mRunning.size()); }
     const Set<Ptr<DlgInstance>, DlgInstanceRunOrder>& GetRunning() const { return mRunning; }
+    // The running set in its order, for a walk that may start or remove instances.
+    void CopyRunning(DCArray<Ptr<DlgInstance>>& out) const;
 
 private:
     // RunDlg and RunDlgFromChild, answering the instance added (null: none).

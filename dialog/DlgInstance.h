@@ -10,6 +10,7 @@
 #include "foundation/WeakPointer.h"
 #include "scene/ObjOwner.h"
 
+class DlgChoiceInstance;
 class DlgNodeInstance;
 
 // The run states of a dialog instance.
@@ -51,6 +52,10 @@ public:
     // Leaves the current node instance for the node, in the resource (empty: this one's), then runs the
     // pending chains in order.
     void JumpToNode(const Handle<Dlg>& dlg, const DlgObjID& node, const DCArray<DlgObjIDAndDlg>* pending);
+
+    // The choices the run offers now (out is emptied first): grouped by choices node, nodes in ascending
+    // id order, each node's choices in child order.
+    void GetActiveChoices(DCArray<Ptr<DlgChoiceInstance>>& out);
 
     const Ptr<DlgNodeInstance>& GetCurrentNodeInstance() const { return mpCurrent; }
     int32_t GetState() const { return mState; }

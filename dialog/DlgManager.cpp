@@ -12,6 +12,7 @@
 #include "dialog/DlgNodeCallbacks.h"
 #include "dialog/DlgNodeChainContext.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
@@ -99,17 +100,16 @@ void DlgManager::OnInstanceRetired(const Ptr<DlgInstance>& instance) {
 
 void DlgManager::Update() {
     mbUpdating = true;
-    // Stops asked for meanwhile are queued, and a start does not disturb the walk.
-    for (const Ptr<DlgInstance>& instance : GetRunning())
+    // Stops asked for meanwhile are queued; the walk is over a copy, since a choice's begin callback
+    // may start or look ahead (add and remove instances).
+    DCArray<Ptr<DlgInstance>> running;
+    CopyRunning(running);
+    for (const Ptr<DlgInstance>& instance : running)
         RefreshChoices(instance);
     DlgExecutor::Update();
     mbUpdating = false;
     ExecuteStopCommands();
 }
-
-void DlgManager::RefreshChoices(const Ptr<DlgInstance>&) {}
-
-void DlgManager::ClearChoicesOnRetire(const Ptr<DlgInstance>&) {}
 
 void DlgManager::ExecuteStopCommands() {
     // A stop's end callbacks may ask for more stops: those join the queue being carried out.
@@ -144,6 +144,7 @@ void CreateDlgManager() {
     InstallDlgSimpleNodeRuntimes(true);
     InstallDlgConditionalRuntime(true);
     InstallDlgChoreRuntime(true);
+    InstallDlgChoicesRuntime(true);
     RegisterDlgClasses();
     sManager->mbInitialised = true;
 }
@@ -157,6 +158,7 @@ void DestroyDlgManager() {
     InstallDlgSimpleNodeRuntimes(false);
     InstallDlgConditionalRuntime(false);
     InstallDlgChoreRuntime(false);
+    InstallDlgChoicesRuntime(false);
     sManager->mbInitialised = false;
     delete sManager;
     sManager = nullptr;

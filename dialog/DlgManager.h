@@ -44,8 +44,11 @@ public:
 
     // The frame step: choices refreshed, instances stepped, then the queued stops.
     void Update() override;
-    // The choices of every running instance; filled in by the choices runtime.
+    // Once per frame per running instance (paused or not): every offered choice whose conditions hold
+    // asks for a jump (type 1, priority 500) to its pre-choice chain when that is visible, else to its
+    // own chain, with the rest (its chain, the visible post-choice chain) pending; its node's offer ends.
     void RefreshChoices(const Ptr<DlgInstance>& instance);
+    // Both choice lists of the instance go, with the choices they hold.
     void ClearChoicesOnRetire(const Ptr<DlgInstance>& instance);
     void ExecuteStopCommands();
     bool IsUpdating() const { return mbUpdating; }

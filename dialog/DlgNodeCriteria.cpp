@@ -21,6 +21,15 @@ using Criteria = DlgNodeCriteria;
 
 } // namespace
 
+DlgNodeCriteria DlgRequiredAnyCriteria(int32_t defaultResult) {
+    DlgNodeCriteria criteria;
+    criteria.mTestType.mVal = DlgNodeCriteria::EnumTestT::eRequired;
+    criteria.mFlagsThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
+    criteria.mCriteriaThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
+    criteria.mDefaultResult.mVal = defaultResult;
+    return criteria;
+}
+
 bool DlgNodeCriteria::Test(DlgNode* node) const {
     if (!node)
         return false;

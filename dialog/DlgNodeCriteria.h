@@ -41,6 +41,10 @@ public:
     Set<int32_t> mClassIDs;
 };
 
+// The look-aheads' usual filter: eRequired, eAny flags, eAny criteria, the given default result
+// (EnumDefaultResultT), no class ids or flags yet.
+DlgNodeCriteria DlgRequiredAnyCriteria(int32_t defaultResult);
+
 // "class DlgNodeCriteria": "mTestType", "mFlagsThreshold", "mCriteriaThreshold", "mDefaultResult",
 // "mClassFlags", "mClassIDs"; the three enumerations with their value names.
 template <> MetaClassDescription* GetMetaClassDescription<DlgNodeCriteria>();

@@ -92,6 +92,32 @@ bool DlgNodeInstance::IsDownstreamVisible() {
     return EvaluateDownstreamVisibility(conditions, *this, budget, node, nullptr);
 }
 
+void DlgCountFirstExecution(DlgNodeInstance& instance) {
+    if (instance.GetState() != eDlgNodeState_Created)
+        return;
+    if (DlgNode* const node = instance.GetNode())
+        instance.IncrementExecutionCount(node->mDlgObjID);
+}
+
+int32_t DlgFinishLookAhead(DlgNodeInstance& instance) {
+    if (instance.GetMode() == eDlgMode_Text)
+        DlgCountFirstExecution(instance);
+    instance.SetState(eDlgNodeState_Finished);
+    return eDlgNodeState_Finished;
+}
+
+bool DlgOpenGuardedPlay(DlgNodeInstance& instance, int32_t& answer) {
+    if (!instance.StartUpdate(true)) {
+        answer = eDlgNodeState_Retired;
+        return false;
+    }
+    if (!instance.IsRunMode()) {
+        answer = DlgFinishLookAhead(instance);
+        return false;
+    }
+    return true;
+}
+
 DlgChildInstance::DlgChildInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, DlgNode* ownerNode,
                                    const DlgObjID& childID)
     : DlgContext(parent, dlg), mpOwnerNode(ownerNode), mChildID(childID) {

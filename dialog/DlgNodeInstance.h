@@ -100,6 +100,15 @@ private:
     DlgObjID mChildID;
 };
 
+// Helpers of the kinds' updates.
+// Counts the node's execution once: when the instance has not begun.
+void DlgCountFirstExecution(DlgNodeInstance& instance);
+// The look-ahead modes: a node that only counts in text mode, and finishes (answers 3).
+int32_t DlgFinishLookAhead(DlgNodeInstance& instance);
+// The opening of the guarded kinds' updates: false, with the answer, when the instance retired or the run
+// is a look-ahead (which finishes the node); true when the play-mode work is to be done.
+bool DlgOpenGuardedPlay(DlgNodeInstance& instance, int32_t& answer);
+
 // The body of a kind's CreateInstance: the instance of kind I on the parent and resource, for the node,
 // stored in the output, then initialised.
 template <class I>

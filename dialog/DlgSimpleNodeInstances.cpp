@@ -36,36 +36,6 @@ bool CountsInMode(int32_t mode) {
     return mode == eDlgMode_Run || mode == eDlgMode_Text;
 }
 
-// Counts the node's execution once: when the instance has not begun.
-void CountFirst(DlgNodeInstance& instance) {
-    if (instance.GetState() != eDlgNodeState_Created)
-        return;
-    if (DlgNode* const node = instance.GetNode())
-        instance.IncrementExecutionCount(node->mDlgObjID);
-}
-
-// The look-ahead modes: a node that only counts in text mode, and finishes.
-int32_t FinishLookAhead(DlgNodeInstance& instance) {
-    if (instance.GetMode() == eDlgMode_Text)
-        CountFirst(instance);
-    instance.SetState(eDlgNodeState_Finished);
-    return eDlgNodeState_Finished;
-}
-
-// The opening of the guarded kinds' updates: false, with the answer, when the instance retired or the run
-// is a look-ahead (which finishes the node); true when the play-mode work is to be done.
-bool OpenGuardedPlay(DlgNodeInstance& instance, int32_t& answer) {
-    if (!instance.StartUpdate(true)) {
-        answer = eDlgNodeState_Retired;
-        return false;
-    }
-    if (!instance.IsRunMode()) {
-        answer = FinishLookAhead(instance);
-        return false;
-    }
-    return true;
-}
-
 template <class Kind> Kind* NodeAs(DlgNode* node) {
     return dynamic_cast<Kind*>(node);
 }
@@ -83,7 +53,7 @@ void MakeInstance(DlgNode& node, Ptr<DlgNodeInstance>& out, const Ptr<DlgContext
 int32_t DlgNodeInstancePlain::Update() {
     StartUpdate(false);
     if (CountsInMode(GetMode()))
-        CountFirst(*this);
+        DlgCountFirstExecution(*this);
     SetState(eDlgNodeState_Finished);
     return eDlgNodeState_Finished;
 }
@@ -114,13 +84,13 @@ int32_t DlgNodeInstanceExit::Update() {
         SetState(eDlgNodeState_Waiting);
         return GetState();
     case eDlgMode_Text:
-        return FinishLookAhead(*this);
+        return DlgFinishLookAhead(*this);
     default:
         break;
     }
     if (GetState() != eDlgNodeState_Created)
         return GetState();
-    CountFirst(*this);
+    DlgCountFirstExecution(*this);
     if (DlgCommandList* const commands = GetCommandList())
         commands->Insert(eDlgCmd_EndNode, kDlgCmdPriority_Exit);
     SetState(eDlgNodeState_Waiting);
@@ -143,10 +113,10 @@ void DlgNodeInstanceIdle::GetTransition(const DlgNodeIdle& node, int32_t& style,
 }
 
 int32_t DlgNodeInstanceIdle::Update() {
-    if (int32_t answer = 0; !OpenGuardedPlay(*this, answer))
+    if (int32_t answer = 0; !DlgOpenGuardedPlay(*this, answer))
         return answer;
     if (GetState() == eDlgNodeState_Created) {
-        CountFirst(*this);
+        DlgCountFirstExecution(*this);
         if (DlgNodeIdle* const node = GetIdleNode()) {
             IdleGroup* const group = IdleManager::Get().GetGroup(GetIdleOwnerName(), true);
             if (!group) {
@@ -175,11 +145,11 @@ DlgNodeLogic* DlgNodeInstanceLogic::GetLogicNode() const {
 }
 
 int32_t DlgNodeInstanceLogic::Update() {
-    if (int32_t answer = 0; !OpenGuardedPlay(*this, answer))
+    if (int32_t answer = 0; !DlgOpenGuardedPlay(*this, answer))
         return answer;
     if (GetState() != eDlgNodeState_Created)
         return GetState();
-    CountFirst(*this);
+    DlgCountFirstExecution(*this);
     SetState(eDlgNodeState_Finished);
     if (DlgNodeLogic* const node = GetLogicNode()) {
         if (node->mRule.TestConditions())
@@ -211,10 +181,10 @@ ScriptObject* DlgNodeInstanceScript::GetThread() const {
 }
 
 int32_t DlgNodeInstanceScript::Update() {
-    if (int32_t answer = 0; !OpenGuardedPlay(*this, answer))
+    if (int32_t answer = 0; !DlgOpenGuardedPlay(*this, answer))
         return answer;
     if (GetState() == eDlgNodeState_Created) {
-        CountFirst(*this);
+        DlgCountFirstExecution(*this);
         DlgNodeScript* const node = GetScriptNode();
         // A node that is gone has nothing to run and no blocking flag to wait by: it finishes.
         if (!node) {
@@ -253,10 +223,10 @@ void DlgNodeInstanceWait::AcceptVisitor(const Ptr<DlgContextVisitor>& visitor) {
 }
 
 int32_t DlgNodeInstanceWait::Update() {
-    if (int32_t answer = 0; !OpenGuardedPlay(*this, answer))
+    if (int32_t answer = 0; !DlgOpenGuardedPlay(*this, answer))
         return answer;
     if (GetState() == eDlgNodeState_Created) {
-        CountFirst(*this);
+        DlgCountFirstExecution(*this);
         SetState(eDlgNodeState_Waiting);
     }
     if (GetState() == eDlgNodeState_Waiting && mConditions.Evaluate(this))
@@ -368,7 +338,7 @@ int32_t DlgNodeInstanceJump::UpdateJumpOrReturn(DlgNodeJump& node) {
     if (GetState() == eDlgNodeState_Created) {
         // A look-ahead leaves the counts alone, as with every other kind.
         if (CountsInMode(GetMode()))
-            CountFirst(*this);
+            DlgCountFirstExecution(*this);
         if (IsRunMode())
             MarkVisited(&node, this);
         DlgCommandList* const commands = GetCommandList();

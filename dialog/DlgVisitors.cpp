@@ -6,16 +6,29 @@
 #include "dialog/DlgNodeInstance.h"
 #include "object/MetaClassGetter.h"
 
-void DlgVisitorNodeFinderCrit::VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) {
-    DlgNode* const node = instance ? instance->GetNode() : nullptr;
-    if (!node || !mCriteria.Test(node))
-        return;
-    mResults.PushBack(DlgObjIDAndDlg(node->mDlgObjID, instance->GetDlg()));
-    if (!mbStopAtFirst)
+DlgNode* DlgVisitedNode(const Ptr<DlgNodeInstance>& instance) {
+    return instance ? instance->GetNode() : nullptr;
+}
+
+Handle<Dlg> DlgVisitedDlg(const Ptr<DlgNodeInstance>& instance) {
+    return instance ? instance->GetDlg() : Handle<Dlg>();
+}
+
+void DlgEndWalkAt(const Ptr<DlgNodeInstance>& instance) {
+    if (!instance)
         return;
     instance->mbRetireRequest = true;
     if (DlgCommandList* const commands = instance->GetCommandList())
         commands->Insert(eDlgCmd_StopAdvance, kDlgCmdPriority_Finder);
+}
+
+void DlgVisitorNodeFinderCrit::VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) {
+    DlgNode* const node = DlgVisitedNode(instance);
+    if (!node || !mCriteria.Test(node))
+        return;
+    mResults.PushBack(DlgObjIDAndDlg(node->mDlgObjID, instance->GetDlg()));
+    if (mbStopAtFirst)
+        DlgEndWalkAt(instance);
 }
 
 DlgVisitorPropCollector::DlgVisitorPropCollector()

@@ -11,7 +11,9 @@
 #include "object/Handle.h"
 #include "object/PropertySet.h"
 
+class Dlg;
 class DlgNode;
+class DlgNodeInstance;
 class DlgObjectPropsOwner;
 
 class DlgVisitorNodeFinderCrit final : public DlgContextVisitor {
@@ -41,6 +43,39 @@ public:
 private:
     void Collect(DlgObjectPropsOwner& owner);
 };
+
+// The node an instance plays (null when gone); and the end of a walk at that instance: its retire
+// request set, a stop command (type 4, priority 2000) in its run's command list.
+DlgNode* DlgVisitedNode(const Ptr<DlgNodeInstance>& instance);
+void DlgEndWalkAt(const Ptr<DlgNodeInstance>& instance);
+Handle<Dlg> DlgVisitedDlg(const Ptr<DlgNodeInstance>& instance);
+
+// Finds the first node of kind T a walk reaches, with its resource, and ends the walk there.
+template <class T> class DlgVisitorNodeFinder final : public DlgContextVisitor {
+public:
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) override {
+        T* const node = dynamic_cast<T*>(DlgVisitedNode(instance));
+        if (!node)
+            return;
+        mpFound = node;
+        mhDlg = DlgVisitedDlg(instance);
+        DlgEndWalkAt(instance);
+    }
+
+    T* mpFound = nullptr; // read right after the walk: the resource keeps it
+    Handle<Dlg> mhDlg;
+};
+
+template <class T> class DlgVisitorNodeFinderFactory final : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> Create() override { return Ptr<DlgContextVisitor>(new DlgVisitorNodeFinder<T>); }
+};
+
+// One process-wide factory per kind.
+template <class T> DlgVisitorNodeFinderFactory<T>& GetDlgVisitorNodeFinderFactory() {
+    static DlgVisitorNodeFinderFactory<T> sFactory;
+    return sFactory;
+}
 
 class DlgVisitorNodeFinderCritFactory final : public DlgContextVisitorFactory {
 public:
