@@ -1,8 +1,9 @@
 // Fuzz target: the Dlg script functions called with arguments of every kind (Dlg and node names in any
 // case, "dlg_id: " references known, unknown, empty and past 64 bits, ids known and unknown, tables, NaN
-// and huge numbers, callback names and node kinds), over a Dlg whose chain runs a blocking script, an
-// exchange of a line, a conditional with a hidden case and offers choices, with frames of the Dlg
-// manager, the controllers and the script threads between the calls and after them.
+// and huge numbers, callback names, node kinds and choice ids), over a Dlg whose chain runs a blocking
+// script, an exchange of a line, a conditional with a hidden case and offers choices (one waiting for
+// input, one timed, one hidden), with frames of the Dlg manager, the controllers and the script threads
+// between the calls and after them.
 #include <string>
 
 #include "anim/PlaybackController.h"
@@ -11,6 +12,7 @@
 #include "dialog/DialogSystemChoice.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgClassInfo.h"
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgManager.h"
@@ -63,6 +65,10 @@ const char* const kFunctions[] = {
     "DlgAddCallbackDialogEnd",
     "DlgSetCallbackNodeBegin",
     "DlgSetCallbackNodeEnd",
+    "DlgGetChoices",
+    "DlgSelectChoice",
+    "DlgChoiceLeadsToUnplayedNode",
+    "DlgChoicesGetDisplayProps",
 };
 const char* const kArguments[] = {
     "nil",
@@ -101,6 +107,10 @@ const char* const kArguments[] = {
     "DlgRun('talk', 'start')",
     "DlgRun('talk', 'gate')",
     "string.rep('a', 300)",
+    "'Pick'",
+    "'marker'",
+    "DlgGetChoices(1)[1] and DlgGetChoices(1)[1]['Choice ID']",
+    "'stay'",
 };
 constexpr size_t kMaxArguments = 5;
 constexpr size_t kMaxCalls = 64;
@@ -122,7 +132,8 @@ using dlgsys::AddKindNode;
 
 // talk.dlog: "start" -> "gate" (a blocking script that waits for `open`) -> "say" (an exchange of line
 // 2) -> "cond" (cases "hidden", never visible, and "shown", whose chain is "inside") -> "ask" (choices
-// "stay" and "leave", whose chains are "inside") -> "end" (exit).
+// "stay", waiting for input, "leave", waiting 0.5 s, and "never", hidden; their chains are "inside") ->
+// "hold" (a wait for an input nobody selects) -> "end" (exit).
 void BuildDlg(Dlg& dlg) {
     DlgNode* const start = AddKindNode<DlgNodeStart>(dlg, "start", nullptr);
     DlgNodeScript* const gate = AddKindNode<DlgNodeScript>(dlg, "gate", start);
@@ -137,9 +148,14 @@ void BuildDlg(Dlg& dlg) {
         "false";
     AddKindChild<DlgConditionalCase>(cond->mCases, *cond, "shown", "inside");
     DlgNodeChoices* const ask = AddKindNode<DlgNodeChoices>(dlg, "ask", cond);
-    AddKindChild<DlgChoice>(ask->mChoices, *ask, "stay", "inside");
-    AddKindChild<DlgChoice>(ask->mChoices, *ask, "leave", "inside");
-    AddKindNode<DlgNodeExit>(dlg, "end", ask);
+    AddKindChild<DlgChoice>(ask->mChoices, *ask, "stay", "inside")->AddCondition(new DlgConditionInput);
+    auto* const soon = new DlgConditionTime;
+    soon->mSeconds = 0.5f;
+    AddKindChild<DlgChoice>(ask->mChoices, *ask, "leave", "inside")->AddCondition(soon);
+    AddKindChild<DlgChoice>(ask->mChoices, *ask, "never", "inside")->mVisCond.mScriptVisCond = "false";
+    DlgNodeWait* const hold = AddKindNode<DlgNodeWait>(dlg, "hold", ask);
+    hold->AddCondition(new DlgConditionInput);
+    AddKindNode<DlgNodeExit>(dlg, "end", hold);
     AddKindNode<DlgNodeNotes>(dlg, "inside", nullptr);
     dlg.RebuildOwnerIndex();
 }
@@ -215,6 +231,9 @@ void FuzzSeeds(std::vector<std::vector<uint8_t>>& out) {
     // DlgAddCallbackDialogEnd('Clear'); DlgSetCallbackNodeEnd('Stop', 'all'); DlgRun('talk.dlog', 'gate');
     // DlgStopAfterNodeCompletes(1, false); DlgGetCurPlaybackController(1).
     out.push_back({22, 1, 17, 24, 2, 16, 19, 6, 2, 2, 5, 11, 2, 29, 32, 16, 1, 29});
+    // DlgAddCallbackChoicesAvailable('Pick'); DlgRun('talk', 'ask'); DlgGetChoices(1, true);
+    // DlgChoicesGetDisplayProps('talk', 'ask').
+    out.push_back({19, 1, 36, 6, 2, 1, 9, 25, 2, 29, 31, 28, 2, 1, 9});
     // DlgRun('talk', 'dlg_id: 99999999999999999999999'); DlgSetExchangeChoreAgentRemap('a', 'b', 'a');
     // DlgWait(DlgRun('talk', 'gate')); DlgGetCurrentNode(0/0); DlgPause(1); DlgResume(1).
     out.push_back({6, 2, 1, 13, 17, 3, 1, 4, 1, 8, 1, 34, 14, 1, 24, 12, 1, 29, 13, 1, 29});

@@ -1,7 +1,13 @@
-// The script functions of the choices a Dlg dialog offers: the display properties each live choice of a
-// choices node would show.
+// The script functions of the choices a Dlg dialog offers: listing the choices a running instance offers
+// now, taking one, whether one still leads to something unplayed, and the display properties each live
+// choice of a choices node would show.
+#include <string>
+
 #include "dialog/Dlg.h"
 #include "dialog/DlgChildSet.h"
+#include "dialog/DlgChoicesInstance.h"
+#include "dialog/DlgClassInfo.h"
+#include "dialog/DlgConditionInstances.h"
 #include "dialog/DlgChoicePresentation.h"
 #include "dialog/DlgContext.h"
 #include "dialog/DlgManager.h"
@@ -11,11 +17,13 @@
 #include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgObjectProps.h"
 #include "dialog/DlgVisitors.h"
+#include "foundation/String.h"
 #include "foundation/DCArray.h"
 #include "foundation/Symbol.h"
 #include "object/PropertySet.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 #include "scriptapi/ScriptApiSupport.h"
 #include "scriptapi/ScriptDlgArgs.h"
@@ -42,6 +50,124 @@ void SetDisplayKeys(lua_State* L, PropertySet& set) {
         ScriptManager::PushProperty(L, &set, key, false);
         lua_settable(L, -3);
     }
+}
+
+// The offered choice of the instance whose input condition has the id; null when none has.
+Ptr<DlgChoiceInstance> FindOfferedChoice(DlgInstance& instance, int32_t choiceID) {
+    DCArray<Ptr<DlgChoiceInstance>> choices;
+    instance.GetActiveChoices(choices);
+    for (const Ptr<DlgChoiceInstance>& choice : choices) {
+        int32_t input = -1;
+        if (choice && choice->GetInputID(input) && input == choiceID)
+            return choice;
+    }
+    return nullptr;
+}
+
+// The instance (argument `index`) and the offered choice (the argument after it) a choice function names;
+// either missing is marked under the function's name and gives null.
+Ptr<DlgChoiceInstance> ArgToOfferedChoice(lua_State* L, int index, const char* function) {
+    const int32_t id = ScriptArgToDlgInstanceID(L, index);
+    const int32_t choiceID = ScriptArgToDlgInstanceID(L, index + 1);
+    const Ptr<DlgInstance> instance = ScriptFindDlgInstance(id);
+    if (!instance) {
+        ScriptDlgError(function, ("no Dlg instance " + std::to_string(id) + " is running").c_str());
+        return nullptr;
+    }
+    Ptr<DlgChoiceInstance> choice = FindOfferedChoice(*instance, choiceID);
+    if (!choice)
+        ScriptDlgError(
+            function,
+            ("instance " + std::to_string(id) + " offers no choice " + std::to_string(choiceID)).c_str());
+    return choice;
+}
+
+// DlgGetChoices(id [, timed]): the choices the instance offers now, in its order, numbered from 1: those
+// waiting for the player (the default), or, timed (read only with exactly two arguments), those with a
+// time condition. Each is {"Choice ID" (the id DlgSelectChoice takes), "Choice Object ID" (the choice's
+// node reference), "First Line" (without bracketed directions), "Dlog", timed also "Total" and
+// "Remaining" (seconds), and the display keys its display set holds}. Empty when the instance is not
+// running.
+int luaDlgGetChoices(lua_State* L) {
+    lua_checkstack(L, 6);
+    const int32_t id = ScriptArgToDlgInstanceID(L, 1);
+    const bool timed = lua_gettop(L) == 2 && lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    lua_newtable(L);
+    const Ptr<DlgInstance> instance = ScriptFindDlgInstance(id);
+    if (!instance)
+        return 1;
+    DCArray<Ptr<DlgChoiceInstance>> choices;
+    instance->GetActiveChoices(choices);
+    int count = 0;
+    for (const Ptr<DlgChoiceInstance>& choice : choices) {
+        int32_t choiceID = -1;
+        float remaining = 0.0f;
+        float total = 0.0f;
+        if (!choice ||
+            !(timed ? choice->GetTimerInfo(choiceID, remaining, total) : choice->GetInputID(choiceID)))
+            continue;
+        lua_newtable(L);
+        lua_pushstring(L, "Choice ID");
+        lua_pushinteger(L, choiceID);
+        lua_settable(L, -3);
+        lua_pushstring(L, "Choice Object ID");
+        ScriptPushDlgNodeRef(L, choice->GetChoiceID());
+        lua_settable(L, -3);
+        String firstLine = choice->GetDisplayText();
+        DlgStripBracketedText(firstLine);
+        lua_pushstring(L, "First Line");
+        lua_pushstring(L, firstLine.c_str());
+        lua_settable(L, -3);
+        lua_pushstring(L, "Dlog");
+        ScriptPushDlgObject(L, choice->GetDlg());
+        lua_settable(L, -3);
+        if (timed) {
+            lua_pushstring(L, "Total");
+            lua_pushnumber(L, total);
+            lua_settable(L, -3);
+            lua_pushstring(L, "Remaining");
+            lua_pushnumber(L, remaining);
+            lua_settable(L, -3);
+        }
+        SetDisplayKeys(L, choice->GetDisplayProps());
+        lua_rawseti(L, 1, ++count);
+    }
+    return 1;
+}
+
+// DlgSelectChoice(id, choice id): the offered choice whose input condition has that id is taken at the
+// instance's next update. An instance that is not running, or a choice it does not offer, is marked.
+int luaDlgSelectChoice(lua_State* L) {
+    int32_t input = -1;
+    const Ptr<DlgChoiceInstance> choice = ArgToOfferedChoice(L, 1, "DlgSelectChoice");
+    lua_settop(L, 0);
+    if (choice && choice->GetInputID(input))
+        SetInputConditionSelected(input, true);
+    return 0;
+}
+
+// DlgChoiceLeadsToUnplayedNode(kind, id, choice id, depth): whether the offered choice leads, through at
+// most `depth` levels of further choices, to a node of the kind that was never played. False for an
+// unknown kind, for "all" (it names no one kind), a negative depth, and (marked) an instance that is not
+// running or a choice it does not offer.
+int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
+    const Ptr<DlgChoiceInstance> choice = ArgToOfferedChoice(L, 2, "DlgChoiceLeadsToUnplayedNode");
+    const int32_t kind = DlgTypeIDFromName(ScriptArgToText(L, 1));
+    const int32_t depth = ScriptArgToRoundedInt(L, 4);
+    lua_settop(L, 0);
+    DlgManager* const manager = ScriptDlgManager();
+    if (!choice || !manager || kind == kDlgTypeIDUnknown || kind == kDlgTypeIDAll || depth < 0)
+        return ScriptReturnBool(L, false);
+    const Handle<Dlg> dlg = choice->GetDlg();
+    if (!dlg.GetObject() || choice->GetChoicesNodeID().IsNull() || choice->GetChoiceID().IsNull())
+        return ScriptReturnBool(L, false);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(kind);
+    const bool leads =
+        manager->LeadsToUnplayedNode(ScriptNewDlgContext(dlg, eDlgMode_Evaluate), Handle<Dlg>(), criteria,
+                                     choice->GetChoiceID(), choice->GetChoicesNodeID(), depth, false);
+    return ScriptReturnBool(L, leads);
 }
 
 // Whether the entry may be shown now: its visibility as a run would test it, on a child instance of
@@ -80,7 +206,8 @@ void PushEntryDisplayProps(lua_State* L, DlgExecutor& executor, const Handle<Dlg
     if (PropertySet* const presentation = GetChoicePresentationProps().GetObject())
         collector->mCollectedProps.ImportKeys(*presentation, true, false, Handle<PropertySet>());
     DlgEvaluationResult reached;
-    executor.EvaluateToNode(reached, evaluation, Handle<Dlg>(), criteria, child.mDlgObjID, node.mDlgObjID, false);
+    executor.EvaluateToNode(reached, evaluation, Handle<Dlg>(), criteria, child.mDlgObjID, node.mDlgObjID,
+                            false);
     lua_newtable(L);
     SetDisplayKeys(L, collector->mCollectedProps);
 }
@@ -123,4 +250,7 @@ int luaDlgChoicesGetDisplayProps(lua_State* L) {
 
 } // namespace
 
+CV_SCRIPT_FUNCTION(Dlg, DlgGetChoices, &luaDlgGetChoices);
+CV_SCRIPT_FUNCTION(Dlg, DlgSelectChoice, &luaDlgSelectChoice);
+CV_SCRIPT_FUNCTION(Dlg, DlgChoiceLeadsToUnplayedNode, &luaDlgChoiceLeadsToUnplayedNode);
 CV_SCRIPT_FUNCTION(Dlg, DlgChoicesGetDisplayProps, &luaDlgChoicesGetDisplayProps);
