@@ -1,6 +1,7 @@
-// Parsing of the process's own options.
+// Parsing of the process's own options, and whether the run they start is watched by anyone.
 #include "app/LaunchOptions.h"
 
+#include "app/window/WindowSystemChoice.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -33,7 +34,9 @@ const char* GetLaunchOptionsUsage() {
     return "usage: cvengine [options]\n"
            "  --game <folder>             the game folder (default: the current folder)\n"
            "  --headless                  no window system (also chosen when no display exists)\n"
-           "  --frames <n>                end the run with exit code 0 after n frames\n"
+           "  --frames <n>                end the run with exit code 0 after n frames (headless: n\n"
+           "                              sixtieths of a second of the game)\n"
+           "  --real-time                 headless frames play the time they took, not 1/60 s each\n"
            "  --graphics <backend>        opengl (the default in a window) or recording (the default\n"
            "                              headless: draws nothing)\n"
            "  --save-folder <folder>      keep save games here instead of the user's folder\n"
@@ -50,6 +53,10 @@ bool ParseLaunchOptions(int argc, const char* const* argv, bool hasDisplay, Laun
         String* folder = nullptr;
         if (std::strcmp(option, "--headless") == 0) {
             out.mbHeadless = true;
+            continue;
+        }
+        if (std::strcmp(option, "--real-time") == 0) {
+            out.mbRealTime = true;
             continue;
         }
         if (std::strcmp(option, "--help") == 0) {
@@ -117,6 +124,14 @@ bool HasDisplay() {
             return true;
     }
     return false;
+}
+
+bool IsRunUnattended(const LaunchOptions& options, bool windowSystem) {
+    return options.mbHeadless || !windowSystem || options.mFrameCap > 0;
+}
+
+bool IsRunUnattended() {
+    return IsRunUnattended(gOptions, IsSdlWindowSystemChosen());
 }
 
 const LaunchOptions& GetLaunchOptions() {

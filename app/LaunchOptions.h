@@ -22,6 +22,8 @@ struct LaunchOptions {
     int32_t mFrameCap = 0;
     // No window system: the headless window and message boxes.
     bool mbHeadless = false;
+    // Headless frames advance the game by the time they took instead of a fixed frame time.
+    bool mbRealTime = false;
     bool mbHelp = false;
     // The terminal echo shows every console line, the engine's progress included; without it, what a
     // game maker needs (TerminalEcho.h).
@@ -42,6 +44,13 @@ GraphicsChoice ResolveGraphicsChoice(GraphicsChoice choice, bool windowSystem);
 // Whether a display server is named in the environment (X11 or Wayland), or a video driver for SDL
 // (SDL_VIDEODRIVER, such as its offscreen driver).
 bool HasDisplay();
+
+// Whether nobody is at a window to end the run: the run is headless (no window system answered) or a
+// frame cap ends it. A game may then end the run itself once its story is told; in a window without a
+// cap the player ends it.
+bool IsRunUnattended(const LaunchOptions& options, bool windowSystem);
+// The same for this process's options and window system.
+bool IsRunUnattended();
 
 // The options of this process, set once by the process entry.
 const LaunchOptions& GetLaunchOptions();

@@ -29,6 +29,12 @@ private:
     int32_t mCap;
 };
 
+// Nothing paces a headless frame: measured, an unpaced loop would spin through frames of no time (the
+// clock counts whole milliseconds) and a frame cap would end the run after a share of the game that
+// depends on the machine's speed. Each headless frame plays this much of the game instead, so a headless
+// run plays the same frames on every machine (--real-time measures them again).
+constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+
 // Held until the process ends; the kernel drops it then, however the process ends.
 platform::InstanceLock gInstanceLock;
 } // namespace
@@ -60,6 +66,8 @@ int RunProcess(const LaunchOptions& options, const std::string& runtimeFolder) {
 
     // Before anything can show: the probe's box below already goes to the display.
     ChooseWindowSystem(options.mbHeadless);
+    if (!IsSdlWindowSystemChosen() && !options.mbRealTime)
+        FrameClock::Get().SetFixedFrameTime(kHeadlessFrameSeconds);
     ChooseGraphicsBackend(options.mGraphics);
     if (!gRenderSeams.CanLoadRenderLibrary()) {
         platform::ShowMessageBox(kEngineMessageCaption, "Please install Direct3D.\n");

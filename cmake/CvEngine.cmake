@@ -161,10 +161,12 @@ function(cv_unity_sources out name)
     set(${out} ${unity_files} PARENT_SCOPE)
 endfunction()
 
-# cv_test(<name> <folders...> DEPS libs...): one GoogleTest executable for all the
-# tests in the named folders under tests/.
+# cv_test(<name> FOLDERS <folders...> DEPS libs... [PER_CASE] [LABELS labels...]): one GoogleTest executable
+# for all the tests in the named folders under tests/. PER_CASE: every test case is a CTest test of its own
+# ("<name>.<suite>.<case>", listed by the executable when ctest starts), so that cases which each start
+# processes and wait for them run side by side under ctest -j instead of one after the other.
 function(cv_test name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE" "" "FOLDERS;DEPS;LABELS" ${ARGN})
     set(srcs)
     foreach(f ${ARG_FOLDERS})
         file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
@@ -175,8 +177,19 @@ function(cv_test name)
     target_link_libraries(${name} PRIVATE cv_settings cv_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_precompile_headers(${name} REUSE_FROM cv_test_pch)
     cv_test_settings(${name})
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "CV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    set(properties ENVIRONMENT "CV_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_PER_CASE)
+        include(GoogleTest)
+        # Listed when ctest runs, not at build time: the build never runs a test program.
+        gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                             PROPERTIES ${properties})
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ${properties})
+    endif()
 endfunction()
 
 # cv_executable_path(<out> <target>): where an executable target of the build lands.

@@ -45,6 +45,14 @@ Ptr<DialogItem> DialogBranch::GetExitItem(int index) const {
     return ItemAt(mpResource, mExitItems, index);
 }
 
+void DialogBranch::ForEachItemInRunOrder(const std::function<void(DialogItem&, ItemList)>& visit) const {
+    for (const auto& [list, ids] : {std::pair{eEnterItems, &mEnterItems}, std::pair{eChoiceItems, &mItems},
+                                    std::pair{eExitItems, &mExitItems}})
+        for (int i = 0; i < ids->GetSize(); ++i)
+            if (const Ptr<DialogItem> item = ItemAt(mpResource, *ids, i))
+                visit(*item, list);
+}
+
 DArray<int>& DialogBranch::GetItemList(ItemList list) {
     return list == eEnterItems ? mEnterItems : list == eExitItems ? mExitItems : mItems;
 }

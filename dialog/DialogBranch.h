@@ -2,6 +2,7 @@
 // and on leaving it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "dialog/DialogBase.h"
 #include "foundation/Ptr.h"
@@ -23,6 +24,9 @@ public:
     // Editing for the authoring tools: the three lists by kind.
     enum ItemList { eChoiceItems, eEnterItems, eExitItems };
     DArray<int>& GetItemList(ItemList list);
+    // Every item in the order a run of the branch meets them: the enter items, the choice items, then the
+    // exit items, each list in order (ids the resource lacks passed over), with the list it comes from.
+    void ForEachItemInRunOrder(const std::function<void(DialogItem& item, ItemList list)>& visit) const;
     // A new item of the resource, listed last, named "item ", "Enter " or "Exit " by its list and the first
     // free number of that list (case ignored); null without a resource.
     Ptr<DialogItem> AddNewItem(ItemList list);

@@ -1,9 +1,12 @@
 // Lines and texts: their construction, copies, keys in the resource and texts through the language proxy.
 #include "dialog/DialogLine.h"
 
+#include <string>
+
 #include "dialog/DialogDefaults.h"
 #include "dialog/DialogResource.h"
 #include "foundation/BracketedText.h"
+#include "lang/LanguageDatabase.h"
 
 String DialogLangText(LanguageResourceProxy& proxy, bool refresh, bool stripped) {
     String text = proxy.GetText(refresh && proxy.HasResource());
@@ -50,6 +53,24 @@ MetaClassDescription* DialogLine::GetMetaClassDescription() {
 void DialogLine::ReplaceLangResID(int32_t oldID, int32_t newID) {
     if (mLangResProxy.mLangID == oldID)
         mLangResProxy.mLangID = newID;
+}
+
+String DialogLine::GetVoiceFileName(int number, int digits, const String& prefix) {
+    LanguageDatabase* const database = LanguageDatabase::GetCurrent().GetObject();
+    const Ptr<LanguageResource> line = database && mLangResProxy.mLangID != LanguageResourceProxy::kNoResource
+                                           ? database->FindResource(mLangResProxy.mLangID)
+                                           : nullptr;
+    if (!line || (line->GetFlags() & LanguageResource::eFlag_IsSilent))
+        return String();
+    if (!line->mhVoiceData.GetObjectName().empty())
+        return line->mhVoiceData.GetObjectName();
+    std::string digitsText = std::to_string(number);
+    if (int(digitsText.size()) < digits)
+        digitsText.insert(0, size_t(digits) - digitsText.size(), '0');
+    String name = prefix;
+    name += digitsText.c_str();
+    name += kVoiceFileExtension;
+    return name;
 }
 
 void DialogLine::Assign(const DialogLine& source) {

@@ -27,6 +27,11 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     // Sets the proxy's id to newID when it is oldID.
     virtual void ReplaceLangResID(int32_t oldID, int32_t newID);
+    // The name under which the line's recording is filed: the voice data its line of the current
+    // database names, else `prefix`, the running number zero-padded to `digits` and ".wav". Empty for a
+    // line whose id names no line of the current database or whose line is silent.
+    String GetVoiceFileName(int number, int digits, const String& prefix);
+    static constexpr const char* kVoiceFileExtension = ".wav";
 
     // The line's text (see DialogLangText).
     String GetText(bool refresh, bool stripped) { return DialogLangText(mLangResProxy, refresh, stripped); }

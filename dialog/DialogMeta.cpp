@@ -28,8 +28,6 @@ using Member = MetaMemberDescription;
 
 // The operation dialogs, branches, items, exchanges and texts answer with success and nothing done.
 constexpr int32_t kMetaOpElementMarker = 4;
-// A typed collection that follows child elements sets this in its request flags.
-constexpr uint32_t kCollectFollowChildren = 0x1;
 
 int Succeed(void*, Desc*, Member*, void*) {
     return eMetaOp_Succeed;

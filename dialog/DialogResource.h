@@ -3,10 +3,13 @@
 // the removals that keep the element graph whole.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "foundation/DArray.h"
+#include "foundation/DCArray.h"
 #include "foundation/Map.h"
 #include "foundation/Ptr.h"
+#include "foundation/Set.h"
 #include "foundation/String.h"
 #include "object/MetaClassGetter.h"
 
@@ -18,6 +21,7 @@ class DialogItem;
 class DialogLine;
 class DialogText;
 class MetaStream;
+struct CollectTypedArray;
 
 // The resource owns its elements; the Ptrs of its maps count nothing, so a Ptr taken from it dangles
 // once that element is removed (DialogBase.h). Lists and child lists may name ids that no map holds (a
@@ -63,6 +67,9 @@ public:
     Ptr<DialogText> FindTextByUID(uint32_t uid) const;
     // Dialogs, branches, items, exchanges, lines, texts: the first hit.
     DialogBase* FindElementByUID(uint32_t uid) const;
+    // The element stored under the id in the maps of dialogs, branches, items, exchanges, lines and
+    // texts, in this order: the first hit; null when none holds it.
+    DialogBase* GetObjectByID(int id) const;
     Ptr<DialogDialog> FindDialogByTaskID(uint32_t taskID) const;
     Ptr<DialogItem> FindItemByTaskID(uint32_t taskID) const;
 
@@ -146,12 +153,67 @@ public:
     void ReportMissingIDs() const;
     // Every dialog and solo item hands its style guide references down its tree.
     void RefreshStyleGuideRefs();
+    // RefreshStyleGuideRefs once, then every dialog and solo item asks its tree again without
+    // propagating.
+    void PropagateStyleChange();
     // Every container gives the children it lists its mUID as their parent uid.
     void SetChildParentIDs();
     // Every element that has a rule names it (after a read).
     void UpdateRuleNames();
     // Deletes every element, kind by kind in ascending key; counters, lists and the rest stay.
     void Clear();
+
+    // ---- walks over every element (DialogResourceWalks.cpp). The maps are walked in the order dialogs,
+    // branches, items, exchanges, lines, texts, each in ascending key; each element answers for itself
+    // only (its children are elements of their own maps). No walk changes the maps or lists. Language
+    // ids are those of proxies that name a line of the current database. ----
+    // Appends each id not yet in `ids`, in order of first appearance; skipDisplayText leaves the
+    // display texts of items, exchanges and texts out.
+    void CollectLangResIDs(DArray<int>& ids, bool skipDisplayText) const;
+    // Adds one per use of each id (a new id enters with 1).
+    void AddLangResUsage(Map<int, int>& counts) const;
+    // How many proxies of all six maps use the id.
+    int CountLangResUsage(int id) const;
+    // Every language proxy of every element that holds oldID holds newID instead.
+    void ReplaceLangResID(int oldID, int newID);
+    // Every proxy whose line exists in the current database keeps its text and forgets its id.
+    void DetachLangResProxies();
+    // Every line of the current database that an id of the resource names becomes shared; false
+    // without a current database.
+    bool MarkLangResShared() const;
+    // The same over every ".dlg" the file system lists: ids into one list, counts into one map, or each
+    // resource's own distinct ids under its name (replacing an earlier entry). A resource that cannot be
+    // loaded is reported once per sweep and passed over.
+    static void CollectProjectLangResIDs(DArray<int>& ids, bool skipDisplayText);
+    static void AddProjectLangResUsage(Map<int, int>& counts);
+    static void MapProjectLangResIDs(Map<String, DArray<int>>& idsByResource, bool skipDisplayText);
+    // The names of the exchanges' chores (ascending exchange key), each once; empty names left out.
+    void CollectChoreNames(Set<String>& names) const;
+    // The voice file names of the lines the resource plays: the dialogs' branches (enter items, items,
+    // exit items), then the solo items, each item's exchanges and their lines in order. The running
+    // number starts at kVoiceNumberStart and grows by kVoiceNumberStep with every name found
+    // (DialogLine::GetVoiceFileName); `prefix` is handed to the lines. The walk stops after
+    // kMaxWalkedExchanges exchanges and lines together (only a damaged file reaches it; the running number
+    // stays far from overflowing).
+    static constexpr int kVoiceNumberStart = 10;
+    static constexpr int kVoiceNumberStep = 10;
+    static constexpr int kVoiceNumberDigits = 6;
+    static constexpr int kMaxWalkedExchanges = 1 << 20;
+    void CollectVoiceFileNames(DCArray<String>& names, const String& prefix) const;
+    // Every item the resource plays: for each dialog of mDialogs, each of its branches, the branch's items
+    // in run order (DialogBranch::ForEachItemInRunOrder, `list` its ItemList); then every solo item, with
+    // null dialog and branch. An item listed twice is visited twice. The visitor answers false to stop
+    // the walk: lists of a damaged file can name one child many times at every level, so that the paths
+    // grow as the product of the lists' lengths, and a caller keeps its own budget.
+    using PlayedItemVisitor = std::function<bool(DialogItem& item, const DialogDialog* dialog,
+                                                 const DialogBranch* branch, int list)>;
+    void ForEachPlayedItem(const PlayedItemVisitor& visit) const;
+    // Operation 28 on the resource's own members, then on every element through its own type.
+    void CollectTyped(CollectTypedArray& request);
+    // "tool_dialog.prop" in the "Preferences\" folder of the global location (slot 4), with the
+    // dialog editor's default keys; made writable before and read-only after the write. False when it
+    // could not be written.
+    static bool WriteDefaultToolPrefs();
 
     // Operation 20 (DialogResourceStream.cpp), both directions. Writing runs RemoveUnreferenced first and
     // strips the conditions and actions of every line's rule (lines never keep rules in a file). Reading

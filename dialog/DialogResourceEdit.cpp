@@ -10,6 +10,7 @@
 #include "dialog/DialogItem.h"
 #include "dialog/DialogLine.h"
 #include "dialog/DialogResource.h"
+#include "dialog/DialogToolPrefs.h"
 #include "object/PropertySet.h"
 
 namespace {
@@ -163,7 +164,7 @@ Ptr<DialogDialog> DialogResource::PasteDialog(const DialogDialog& source) {
 
 Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem& source) {
     const String name =
-        dialog_ids::PasteName(source.mName, PostfixPreference("Dialog - Postfix Solo Items"),
+        dialog_ids::PasteName(source.mName, PostfixPreference(kToolPrefPostfixSoloItems),
                               [this](const String& n) { return FindSoloItem(n, false) != nullptr; });
     Ptr<DialogItem> copy;
     mSoloItems.PushBack(AddItemCopy(source, &copy));
@@ -173,7 +174,7 @@ Ptr<DialogItem> DialogResource::PasteSoloItem(const DialogItem& source) {
 
 Ptr<DialogText> DialogResource::PasteText(const DialogText& source) {
     const String name =
-        dialog_ids::PasteName(source.mName, PostfixPreference("Dialog - Postfix Text Items"),
+        dialog_ids::PasteName(source.mName, PostfixPreference(kToolPrefPostfixTextItems),
                               [this](const String& n) { return FindTextByName(n) != nullptr; });
     Ptr<DialogText> copy;
     mTexts.PushBack(AddTextCopy(source, &copy));

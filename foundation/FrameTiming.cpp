@@ -16,6 +16,11 @@ void FrameClock::SetClock(MillisecondClock clock) {
     mClock = clock ? clock : &platform::GetMilliseconds;
 }
 
+void FrameClock::SetFixedFrameTime(float seconds) {
+    // Written so that NaN also lands on 0.
+    mFixedFrameTime = seconds > 0.0f ? seconds : 0.0f;
+}
+
 void FrameClock::RecordStartTime() {
     mLastReading = mClock();
 }
@@ -42,8 +47,9 @@ void FrameClock::UpdateFrameTime() {
     mFrameNumber = static_cast<int32_t>(static_cast<uint32_t>(mFrameNumber) + 1u);
     const uint32_t now = mClock();
     // Unsigned difference: the 32-bit wrap of the millisecond clock costs nothing.
-    const float elapsed = static_cast<float>(now - mLastReading) * 0.001f;
+    const float measured = static_cast<float>(now - mLastReading) * 0.001f;
     mLastReading = now;
+    const float elapsed = mFixedFrameTime > 0.0f ? mFixedFrameTime : measured;
     mUnscaledFrameTime = elapsed;
 
     float clamped = elapsed;

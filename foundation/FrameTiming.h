@@ -25,6 +25,12 @@ public:
 
     void SetClock(MillisecondClock clock);
     void SetPauseQuery(PauseQuery query) { mPauseQuery = query; }
+    // A fixed frame time: every frame then advances the game by `seconds` (before the scale and the
+    // pause apply) whatever the clock measured, so a run that nothing paces (headless) plays the same
+    // frames of the same length on every machine. 0 (or anything not positive): measured frames again.
+    void SetFixedFrameTime(float seconds);
+    // The fixed frame time in seconds; 0 while frames are measured.
+    float GetFixedFrameTime() const { return mFixedFrameTime; }
 
     // The first update measures from here.
     void RecordStartTime();
@@ -53,6 +59,7 @@ private:
     float mHistory[kHistorySize] = {};
     float mTotalTime = 0.0f;
     float mTimeScale = 1.0f;
+    float mFixedFrameTime = 0.0f;
     bool mbRestart = true;
     uint32_t mLastReading = 0;
 };

@@ -1,9 +1,14 @@
-// The default font's handle, pointed at "default.font" on first request.
+// The default font's handle, pointed at "default.font" on first request, and its view for the debug
+// strings.
 #include "lang/DefaultFont.h"
+
+#include <memory>
 
 #include "foundation/String.h"
 #include "lang/Font.h"
+#include "lang/FontTextView.h"
 #include "object/Handle.h"
+#include "render/objects/TextLayout.h"
 
 namespace {
 
@@ -12,6 +17,16 @@ constexpr const char* kDefaultFontFile = "default.font";
 Handle<Font>& DefaultFontHandle() {
     static Handle<Font> handle;
     return handle;
+}
+
+// The view and the font it shows; a font loaded again (another object) gets a new view.
+struct DefaultFontView {
+    const Font* mpFont = nullptr;
+    std::unique_ptr<TextLayoutFont> mpView;
+};
+DefaultFontView& CachedView() {
+    static DefaultFontView view;
+    return view;
 }
 
 } // namespace
@@ -24,6 +39,17 @@ Font* GetDefaultFont() {
     return handle.GetObject();
 }
 
+const TextLayoutFont* GetDefaultFontView() {
+    const Font* const font = GetDefaultFont();
+    DefaultFontView& cached = CachedView();
+    if (cached.mpFont != font) {
+        cached.mpView = font ? MakeFontTextView(*font) : nullptr;
+        cached.mpFont = font;
+    }
+    return cached.mpView.get();
+}
+
 void ReleaseDefaultFont() {
+    CachedView() = DefaultFontView();
     DefaultFontHandle().Clear();
 }

@@ -4,8 +4,12 @@
 #pragma once
 
 class Font;
+class TextLayoutFont;
 
 // The loaded font; null when the game has none or it does not load (callers then draw no string).
 Font* GetDefaultFont();
-// Forgets the font; the next request finds it again.
+// The render objects' view of the loaded font (the debug strings draw with it), kept while the font
+// stays the same; null when there is no font.
+const TextLayoutFont* GetDefaultFontView();
+// Forgets the font and its view; the next request finds it again.
 void ReleaseDefaultFont();

@@ -65,5 +65,9 @@ std::unique_ptr<TextLayoutFont> MakeFontTextView(const HandleBase& font) {
     const Font* const loaded = static_cast<const Font*>(font.GetObject());
     if (!loaded)
         return nullptr;
-    return std::make_unique<FontTextView>(*loaded);
+    return MakeFontTextView(*loaded);
+}
+
+std::unique_ptr<TextLayoutFont> MakeFontTextView(const Font& font) {
+    return std::make_unique<FontTextView>(font);
 }

@@ -3,8 +3,11 @@
 #pragma once
 #include <memory>
 
+class Font;
 class HandleBase;
 class TextLayoutFont;
 
 // A view of the font the handle loads; null when it is empty or the font does not load.
 std::unique_ptr<TextLayoutFont> MakeFontTextView(const HandleBase& font);
+// A view of a loaded font, which must outlive it.
+std::unique_ptr<TextLayoutFont> MakeFontTextView(const Font& font);

@@ -1,9 +1,9 @@
 // Installation of the language library into the seams below it: language choice and the current
 // legacy database for the application, the newer system's lines for the script host's proxies, and the
-// default font let go with the render device's built-in resources, and the fonts for the text render
-// objects; subtitles and the dialog user interface for the script host's shutdown, the engine's and the
-// scenes' (a scene teardown drops the timed texts, a scene switch forgets the lines reported missing); the
-// dialog modules.
+// default font let go with the render device's built-in resources and drawing the debug strings, and the
+// fonts for the text render objects; subtitles and the dialog user interface for the script host's shutdown,
+// the engine's and the scenes' (a scene teardown drops the timed texts, a scene switch forgets the lines
+// reported missing); the dialog modules.
 #include "lang/InstallLangSeams.h"
 
 #include "app/seams/SubsystemSeams.h"
@@ -17,6 +17,7 @@
 #include "lang/LanguageSelection.h"
 #include "lang/Subtitle.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/objects/DebugDraw.h"
 #include "render/objects/RenderObject_Text.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneHooks.h"
@@ -72,7 +73,8 @@ void InstallLangSeams() {
     };
     gLangSeams.ReleaseCurrentDatabase = &LanguageDatabase::ReleaseCurrent;
     gScriptHostSeams.FindLanguageLine = &FindLanguageLine;
-    gTextObjectHooks.MakeFontView = &MakeFontTextView;
+    gTextObjectHooks.MakeFontView = [](const HandleBase& font) { return MakeFontTextView(font); };
+    gDebugDrawHooks.GetDefaultFont = &GetDefaultFontView;
     gScriptHostSeams.SubtitleEndAll = &Subtitle::EndAll;
     gScriptHostSeams.DialogUIForgetScriptCallback = &DialogUI::ForgetScriptCallback;
     gScriptHostSeams.SubtitleClearScriptCallbacks = &Subtitle::ClearScriptCallbacks;

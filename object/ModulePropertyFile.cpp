@@ -18,10 +18,14 @@ bool WriteModulePropertyFile(const char* fileName, PropertySet& defaults) {
 }
 
 bool WriteDefaultPropertyFile(const char* subFolder, const char* fileName, PropertySet& defaults) {
+    return WritePropertyFileAt(FileSysBase::eLocation_Pack, subFolder, fileName, defaults);
+}
+
+bool WritePropertyFileAt(int location, const char* subFolder, const char* fileName, PropertySet& defaults) {
     FileSysBase* const fs = FileSysBase::Get();
     if (!fs)
         return false;
-    const String folder = fs->GetLocationPath(FileSysBase::eLocation_Pack) + subFolder;
+    const String folder = fs->GetLocationPath(location) + subFolder;
     fs->CreateDirectoryPath(folder);
     const String name = folder + fileName;
     fs->SetFilePermissions(name, kFileWritable);

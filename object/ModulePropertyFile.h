@@ -15,3 +15,5 @@ inline constexpr const char* kPreferencePropsFolder = "Properties\\Preferences\\
 bool WriteModulePropertyFile(const char* fileName, PropertySet& defaults);
 // The same into another folder below the pack folder (kPreferencePropsFolder).
 bool WriteDefaultPropertyFile(const char* subFolder, const char* fileName, PropertySet& defaults);
+// The same below the folder of another location slot of the file system (FileSysBase::Location).
+bool WritePropertyFileAt(int location, const char* subFolder, const char* fileName, PropertySet& defaults);

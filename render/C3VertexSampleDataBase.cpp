@@ -44,6 +44,8 @@ void C3VertexSampleDataBase::operator delete(void* p) {
 
 C3VertexSampleDataBase::C3VertexSampleDataBase() : mpAllocator(&C3HeapAllocator::Get()) {}
 
+C3VertexSampleDataBase::C3VertexSampleDataBase(IC3Allocator& allocator) : mpAllocator(&allocator) {}
+
 C3VertexSampleDataBase::C3VertexSampleDataBase(IC3Allocator& allocator, const C3VertexSampleDataBase& source)
     : mpAllocator(&allocator), mVertSize(source.mVertSize) {
     int bytes = 0;

@@ -22,6 +22,8 @@ public:
 
     // No samples, the heap allocator, 12-byte samples.
     C3VertexSampleDataBase();
+    // No samples, 12-byte samples, a block from `allocator` once resized (a frame's scratch samples).
+    explicit C3VertexSampleDataBase(IC3Allocator& allocator);
     // A copy of `source` whose block comes from `allocator`: same counts, same bytes, uncounted. The
     // copy has no samples when the allocator cannot serve the block (check GetNumSamples).
     C3VertexSampleDataBase(IC3Allocator& allocator, const C3VertexSampleDataBase& source);

@@ -292,6 +292,10 @@ public:
         return mpAnimatedPositionSamples;
     }
     const Ptr<C3VertexSampleDataBase>& GetAnimatedNormalSamples() const { return mpAnimatedNormalSamples; }
+    // The rest samples of the first mAnimatedVertexCount vertices from the position and normal streams,
+    // in fresh blocks (instances may still share the old ones). A read makes them; a mesh built in memory
+    // asks once its streams are set.
+    void UpdateAnimatedVertexSamples();
     // Callbacks of (D3DMesh*, its description), told once just before the buffers go.
     CallbackList& GetReleaseCallbacks() { return mReleaseCallbacks; }
 
@@ -335,7 +339,6 @@ private:
     void ComputeRange();
     // The post-load steps of a read mesh.
     void CreateMeshProperties();
-    void UpdateAnimatedVertexSamples();
 
     // Not stored: set after a read (the key prefix, the property set, the samples) or after every
     // serialisation (the range).

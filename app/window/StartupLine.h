@@ -1,5 +1,5 @@
 // The one start-up line the terminal always shows: where the game appears (a window or the full screen
-// of that size on its window system, or headless) and what draws it.
+// of that size on its window system, or headless) and what draws it; headless also the time a frame plays.
 #pragma once
 
 class GameWindow;

@@ -5,6 +5,7 @@
 //
 //   DebugDrawScreenObject o;  o.mpTexture = texture;  o.mScreenWidth = 1280;  o.mScreenHeight = 720;
 //   DrawBillboad(lists, o, Vector2(0.5f, 0.5f), Vector2(32.0f, 32.0f));
+//   DrawString(lists, o, Vector2(0.05f, 0.05f), String("frame 12"));
 #pragma once
 #include <cstdint>
 
@@ -15,8 +16,17 @@
 class C3Texture;
 class RenderCamera;
 class SceneDrawLists;
+class String;
+class TextLayoutFont;
 struct Vector2;
 struct Vector3;
+
+// What the debug drawing reaches in a library above this one, installed at start-up by its owner: the
+// default font ("default.font" of the game's files); null, or unset, when the game has none.
+struct DebugDrawHooks {
+    const TextLayoutFont* (*GetDefaultFont)() = nullptr;
+};
+extern DebugDrawHooks gDebugDrawHooks;
 
 // The default pass kind of debug items: the overlay pass.
 inline constexpr int32_t kDebugDrawPassKind = 3;
@@ -94,3 +104,13 @@ struct DebugDrawScreenObject {
 // not load, the frame heap is full or the pass kind is not one of the lists'.
 bool DrawBillboad(SceneDrawLists& lists, const DebugDrawScreenObject& object, const Vector2& position,
                   const Vector2& size);
+// The text's bytes (each one a character code of 0 to 255) in the default font, one quad a glyph with the
+// font's own metrics in pixels, its top left corner at `position` (fractions of the screen), line feeds
+// and carriage returns starting a new line one font height lower; through "SceneSimple_Texture" with the
+// font's first texture page. At most the dynamic quad buffer's capacity of characters is drawn. False
+// (nothing queued) without the effect or the font, for a text without a glyph to draw, with a full frame
+// heap or a pass kind outside the lists'.
+bool DrawString(SceneDrawLists& lists, const DebugDrawScreenObject& object, const Vector2& position,
+                const char* text, int32_t length);
+bool DrawString(SceneDrawLists& lists, const DebugDrawScreenObject& object, const Vector2& position,
+                const String& text);

@@ -3,13 +3,14 @@
 // of the first frame, the modules' set-ups (every agent that carries "module_renderable.prop" gets its
 // mesh render object, which follows its agent's hiding; one that carries "module_text.prop" its text
 // render object, "module_viewport.prop" its viewport, "module_movieplayer.prop" its movie player), the
-// modules' default-file builders, the types of the modules' keys, and the texture animation of meshes
-// (values routed to them, mixed by the per-agent update, dropped with their controller), and the shadow
-// casters drawn into the shadow maps; the mouse cursors of the play mode and the full-screen effect
-// draws of the frame driver (post effects, shadow applications).
+// modules' default-file builders, the types of the modules' keys, the texture and vertex animation of
+// meshes (values routed to them, mixed by the per-agent update or the draw, dropped with their controller),
+// and the shadow casters drawn into the shadow maps; the mouse cursors of the play mode and the full-screen
+// effect draws of the frame driver (post effects, shadow applications).
 #include "render/objects/InstallRenderObjectSeams.h"
 
 #include "anim/AnimationPlay.h"
+#include "anim/values/AnimationValueInterfaceBase.h"
 #include "app/seams/SubsystemSeams.h"
 #include "render/BuiltInTextures.h"
 #include "render/RenderDeviceHooks.h"
@@ -66,9 +67,18 @@ void UpdateAgentAnimation(int kinds) {
             mesh->UpdateTextureAnimations();
 }
 
+// Value kinds the vertex animations of a mesh answer for; the texture animations take the others.
+constexpr int32_t kFirstVertexAnimationKind = 64;
+constexpr int32_t kLastVertexAnimationKind = 96;
+
 bool BindToMesh(Agent& agent, AnimationValueInterfaceBase* value, PlaybackController* controller) {
     RenderObject_Mesh* const mesh = RenderObject_Mesh::FindForAgent(agent);
-    return mesh && mesh->ApplyTextureAnimation(controller, value);
+    if (!mesh || !value)
+        return false;
+    const int32_t kind = value->GetKind();
+    if (kind >= kFirstVertexAnimationKind && kind <= kLastVertexAnimationKind)
+        return mesh->ApplyVertexAnimation(controller, value);
+    return mesh->ApplyTextureAnimation(controller, value);
 }
 
 void RemoveFromMesh(Agent& agent, PlaybackController* controller) {

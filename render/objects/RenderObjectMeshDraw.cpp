@@ -334,9 +334,11 @@ void RenderObject_Mesh::DrawMeshInstance(MeshSetDrawFrame& frame, MeshInstance& 
     // Built at the first draw, and again after the mesh let its buffers go.
     if (instance.mbNeedsVertexArrays)
         BuildVertexArrays(instance, *mesh);
-    frame.mpLocalTransforms = (mesh->mFlags.mFlags & D3DMesh::eDeformable)
-                                  ? ComputeLocalTransforms(*mesh, frame.mpCamera)
-                                  : nullptr;
+    // A deformable mesh's vertex animation for the frame, then its local transforms for the camera.
+    const bool deformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
+    if (deformable)
+        UpdateVertexAnimation(instance);
+    frame.mpLocalTransforms = deformable ? ComputeLocalTransforms(*mesh, frame.mpCamera) : nullptr;
     for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i)
         DrawTriangleSet(frame, instance, *mesh, i);
     frame.mpLocalTransforms = nullptr;

@@ -5,9 +5,9 @@
 #include "anim/mixers/ComputedValue.h"
 #include "foundation/String.h"
 #include "object/MetaIntrinsics.h"
-#include "object/MetaOperation.h"
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
+#include "render/objects/MeshAnimationMixers.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "render/objects/StringAnimatedValue.h"
 
@@ -63,16 +63,6 @@ MetaClassDescription* MixedType(int mixer) {
     if (mixer == kVisibilityMixer)
         return GetMetaClassDescription<bool>();
     return GetMetaClassDescription<float>();
-}
-
-// A new mixer for the value's type (operation 7 of its description); null when the type has none.
-AnimationMixerBase* NewMixer(MetaClassDescription* type) {
-    MetaCreateAnimMixer request;
-    RunMetaOperation(nullptr, type, nullptr, eMetaOp_CreateAnimMixer, &request);
-    AnimationMixerBase* const mixer = request.mpResult ? request.mpResult->AsMixer() : nullptr;
-    if (!mixer)
-        delete request.mpResult;
-    return mixer;
 }
 
 // Mixes the float fields; answers whether any was mixed.
@@ -147,7 +137,7 @@ bool RenderObject_Mesh::ApplyTextureAnimation(PlaybackController* controller,
         instance->mpAnimationMixers = new TextureInstance::AnimationMixers();
     AnimationMixerBase*& mixer = instance->mpAnimationMixers->mpMixers[slot];
     if (!mixer)
-        mixer = NewMixer(type);
+        mixer = NewMixerForValueType(type);
     return mixer && mixer->AddEntry(controller, value, &kFullWeight);
 }
 

@@ -90,6 +90,8 @@ public:
         ~VertexAnimationInstance();
         AnimationMixerBase* mpPositionMixer = nullptr;
         AnimationMixerBase* mpNormalMixer = nullptr;
+        // The animation's run or mixed samples did not fit the mesh's rest samples, and it was said once.
+        bool mbMisfitReported = false;
     };
 
     // One drawn mesh. It owns its vertex buffers and vertex arrays: a copy gets animated buffers of its
@@ -220,7 +222,8 @@ public:
             mbHidden = hidden;
             mbTextureSet = hidden;
         }
-        // A change below 1e-4 in every axis is none; a change redoes the parameters and render states.
+        // A move shorter than 1e-4 (squared distance below 1e-8) is no change; a change redoes the
+        // parameters and render states.
         void SetRenderScale(const Vector3& scale);
         // Passed on to the render texture, made for the first value that differs from its default.
         void SetRenderScene(const Symbol& value);
@@ -390,6 +393,20 @@ public:
     void UpdateTextureAnimations();
     // Drops every animation value the controller drives on the object's textures and vertex animations.
     void RemovePlaybackController(PlaybackController* controller);
+
+    // ---- vertex animation ----
+    // Takes an animation value aimed at a vertex animation by its name (prepares first): every mesh
+    // instance whose mesh has an animation of that name (the first one of it) binds a position value
+    // (kind 65) or a normal value (kind 66) to that animation's mixer with the controller. A value of
+    // another kind, or of a type the mixer cannot hold, is taken without being bound. False when no
+    // instance's mesh has an animation of that name.
+    bool ApplyVertexAnimation(PlaybackController* controller, AnimationValueInterfaceBase* value);
+    // The frame's vertex animation of one instance: each mixer that contributes blends its samples over
+    // the mesh's rest samples from its animation's first vertex (then adds its additive samples), in the
+    // mesh's order; the positions and the normals that changed are uploaded into the instance's animated
+    // buffers, and mbPositionsAnimated / mbNormalsAnimated tell the draw to use them. An animation whose
+    // run, or whose mixed samples, do not fit the rest samples is skipped (said once).
+    void UpdateVertexAnimation(MeshInstance& instance);
     // Every instance (base first, then the list) in order.
     template <class F> void ForEachMeshInstance(F&& visit) {
         visit(mBaseMeshInstance);

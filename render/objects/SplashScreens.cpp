@@ -6,6 +6,7 @@
 #include "app/window/RenderSurfaceMetrics.h"
 #include "filesys/FileSysBase.h"
 #include "foundation/Console.h"
+#include "foundation/FrameTiming.h"
 #include "foundation/Set.h"
 #include "object/Handle.h"
 #include "platform/Clock.h"
@@ -17,6 +18,8 @@
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectTypeTable.h"
 #include "render/objects/FullScreenTexture.h"
+
+#include <cmath>
 
 namespace {
 
@@ -36,8 +39,13 @@ void ShowOne(C3Texture& texture) {
     const Handle<C3EffectBinary> binary = GetEffectForType(eEffect_SceneSimple_Texture, 0);
     C3EffectBinary* const loaded = binary.GetObject();
     C3HlslEffect_D3D* const effect = loaded ? static_cast<C3HlslEffect_D3D*>(loaded->GetEffect(0)) : nullptr;
+    // With a fixed frame time (headless runs) the game's time is counted in frames: the splash holds for
+    // the frames of its time, one after the other, instead of for its time on the wall clock.
+    const float fixedFrame = FrameClock::Get().GetFixedFrameTime();
+    const int fixedFrames = fixedFrame > 0.0f ? int(std::ceil(kSplashSeconds / double(fixedFrame))) : 0;
     const uint64_t start = platform::GetHighResCounter();
-    while (SecondsSince(start) < kSplashSeconds) {
+    for (int frame = 0; fixedFrame > 0.0f ? frame < fixedFrames : SecondsSince(start) < kSplashSeconds;
+         ++frame) {
         if (RenderDevice::BeginScene()) {
             // Around the picture the screen shows the game's background colour.
             RenderClearParams clear = RenderClearParams::Full();
@@ -51,7 +59,8 @@ void ShowOne(C3Texture& texture) {
         }
         RenderDevice::Present();
         GameEngine::DispatchHardwareExits(false);
-        platform::SleepMilliseconds(kSplashFrameMilliseconds);
+        if (fixedFrame <= 0.0f)
+            platform::SleepMilliseconds(kSplashFrameMilliseconds);
     }
 }
 

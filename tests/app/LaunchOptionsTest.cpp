@@ -31,6 +31,7 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_EQ(std::string(o.mSettingsFolder.c_str()), "/c");
     EXPECT_FALSE(o.mbHeadless);
     EXPECT_FALSE(o.mbVerbose);
+    EXPECT_FALSE(o.mbRealTime) << "headless frames are of a fixed time unless asked otherwise";
     EXPECT_EQ(o.mGraphics, GraphicsChoice::eDefault) << "no backend until one is asked for";
 
     ASSERT_TRUE(Parse({"--graphics", "opengl"}, false, o, error)) << error;
@@ -51,6 +52,10 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_TRUE(o.mbHeadless);
     EXPECT_TRUE(o.mbHelp);
     EXPECT_TRUE(o.mbVerbose);
+    EXPECT_FALSE(o.mbRealTime);
+    ASSERT_TRUE(Parse({"--headless", "--real-time", "--frames", "90"}, true, o, error)) << error;
+    EXPECT_TRUE(o.mbRealTime);
+    EXPECT_EQ(o.mFrameCap, 90);
 
     // A relative folder is taken from the start folder.
     ASSERT_TRUE(Parse({"--save-folder", "saves"}, true, o, error));
@@ -75,6 +80,32 @@ TEST(LaunchOptions, DefaultBackendFollowsTheWindowSystem) {
     for (const Case& c : cases)
         EXPECT_EQ(ResolveGraphicsChoice(c.choice, c.windowSystem), c.expected)
             << int(c.choice) << (c.windowSystem ? " with" : " without") << " a window system";
+}
+
+// A run is unattended (the game may end it itself) headless or under a frame cap; only a window without a
+// cap waits for its player. Taking a window for unattended would close the demo under the player's eyes;
+// the reverse would leave CI runs open for ever.
+TEST(LaunchOptions, UnattendedRunsAreHeadlessOrCapped) {
+    struct Case {
+        std::vector<std::string> args;
+        bool windowSystem;
+        bool unattended;
+    };
+    const Case cases[] = {
+        {{}, true, false},
+        {{}, false, true},
+        {{"--headless"}, true, true},
+        {{"--frames", "1"}, true, true},
+        {{"--frames", "2147483647"}, true, true},
+        {{"--graphics", "opengl"}, true, false},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        String error;
+        ASSERT_TRUE(Parse(c.args, true, o, error)) << error.c_str();
+        EXPECT_EQ(IsRunUnattended(o, c.windowSystem), c.unattended)
+            << c.args.size() << (c.windowSystem ? " with" : " without") << " a window system";
+    }
 }
 
 // Each refusal names what was wrong; nothing half-parsed is used.

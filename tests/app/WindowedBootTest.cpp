@@ -88,8 +88,10 @@ TEST(WindowedBoot, SdlOffscreenAndHeadlessSayTheSame) {
     EXPECT_EQ(
         TakeStartupLine(windowedText),
         "[1 Startup] Full screen 1024 x 768 on sdl2 offscreen, drawn by the recording backend (no picture)");
-    EXPECT_EQ(TakeStartupLine(headlessText),
-              "[1 Startup] Headless (no window), drawn by the recording backend (no picture)");
+    EXPECT_EQ(
+        TakeStartupLine(headlessText),
+        "[1 Startup] Headless (no window), drawn by the recording backend (no picture), frames of 1/60 s "
+        "of the game");
     EXPECT_FALSE(windowedText.empty());
     EXPECT_EQ(WithoutCacheRemovals(windowedText), WithoutCacheRemovals(headlessText));
     EXPECT_EQ(windowedText.find("No window system"), std::string::npos) << windowedText;

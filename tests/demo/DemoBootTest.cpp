@@ -18,14 +18,13 @@ namespace {
 
 // Generous: the sanitizer build starts slowly on a busy machine.
 constexpr uint32_t kRunMilliseconds = 120000;
-// The demo ends the run itself once its story is told; a run that asks for a frame cap gets one it never
-// reaches (hours of frames). Headless frames are not paced, so a cap counted in frames would end the run
-// after a time that depends on the machine's speed (a fast machine reached a million frames before the
-// greeting's seconds of script time had passed). How long a run that ends itself may take at most: the
-// demo's own end comes within a few seconds even in the sanitizer build.
+// The demo ends the run itself once its story is told; a run that asks for no frame cap gets one it never
+// reaches. Every headless frame plays 1/60 s of the game, so a cap counts frames of the game (60 a second
+// of it) whatever the machine's speed. How long a run that ends itself may take at most: the demo's own
+// end comes within seconds even in the sanitizer build.
 constexpr int kNoFrameCap = 2147483647;
 constexpr int kDemoFrameCap = kNoFrameCap;
-constexpr uint32_t kOwnEndMilliseconds = 30000;
+constexpr uint32_t kOwnEndMilliseconds = 60000;
 
 // The demo as the build packs it.
 std::string DemoFolder() {
@@ -37,20 +36,18 @@ struct EngineRun {
     std::string mConsole; // the engine's console lines, as echoed to stderr
 };
 
-// Runs the engine headless on the game folder with the frame cap, save and settings folders below
-// `user`, and the single-instance lock there too (the user's own folders are never touched).
-EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
-                    uint32_t waitMilliseconds = kRunMilliseconds,
-                    const std::vector<std::string>& options = {"--headless"},
-                    const platform::ChildProcess::Environment& extraEnv = {}) {
+// Starts the engine on the game folder with the options (a frame cap among them when the run is to end
+// at one), save and settings folders below `user`, and the single-instance lock there too (the user's
+// own folders are never touched); its console goes to user's "console.txt".
+bool StartEngine(platform::ChildProcess& child, const std::string& game, const cvtest::TempDir& user,
+                 const std::vector<std::string>& options,
+                 const platform::ChildProcess::Environment& extraEnv) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
     std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
                                      cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
     args.insert(args.end(), options.begin(), options.end());
     const std::vector<std::string> common = {"--game",
                                              game,
-                                             "--frames",
-                                             std::to_string(frames),
                                              "--save-folder",
                                              user.Path() + "/save",
                                              "--settings-folder",
@@ -68,9 +65,20 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
         else
             env.push_back(variable);
     }
+    return child.Start("/bin/sh", args, env);
+}
+
+// Runs the engine (headless unless the options say otherwise) on the game folder with the frame cap and
+// waits for its end.
+EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
+                    uint32_t waitMilliseconds = kRunMilliseconds,
+                    const std::vector<std::string>& options = {"--headless"},
+                    const platform::ChildProcess::Environment& extraEnv = {}) {
+    std::vector<std::string> capped = options;
+    capped.insert(capped.end(), {"--frames", std::to_string(frames)});
     EngineRun run;
     platform::ChildProcess child;
-    if (!child.Start("/bin/sh", args, env))
+    if (!StartEngine(child, game, user, capped, extraEnv))
         return run;
     if (!child.Wait(waitMilliseconds, run.mExitCode))
         run.mExitCode = -2; // still running: the destructor ends it
@@ -114,14 +122,33 @@ Snapshot(const std::string& folder) {
     return files;
 }
 
+// The script's own lines of a run, in order.
+std::vector<std::string> ScriptLines(const std::string& console) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < console.size();) {
+        const size_t end = std::min(console.find('\n', at), console.size());
+        if (console.compare(at, 17, "[0 ScriptOutput] ") == 0)
+            lines.push_back(console.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // Today's boot: the built demo runs to its frame cap and ends with 0, finds every file it reads, and
-// the run leaves the game folder as it was (user data goes to the save and settings folders only).
+// the run leaves the game folder as it was (user data goes to the save and settings folders only). 120
+// headless frames are 2 s of the game: the story, which ends the run itself after about 4 s, is still
+// going.
 TEST(DemoBoot, RunsHeadlessToTheFrameCapWithoutWritingIntoTheGame) {
     cvtest::TempDir user;
     const auto before = Snapshot(DemoFolder());
     ASSERT_FALSE(before.empty()) << "the demo is not built in " << DemoFolder();
-    const EngineRun run = RunEngine(DemoFolder(), 2000, user);
+    const EngineRun run = RunEngine(DemoFolder(), 120, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
+                                       "picture), frames of 1/60 s of the game\n",
+                                       "[0 ScriptOutput] Demo: boot script done"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Demo: quitting")) << run.mConsole;
     EXPECT_EQ(Snapshot(DemoFolder()), before);
     // The engine-wide settings files the game ships ("prefs_platform.prop", "rendering_system.prop")
     // are found: no file the start-up reads is missing.
@@ -278,17 +305,17 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
-// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
+// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
+// first drawn, and reads it back with TextGet.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -449,8 +476,10 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
 // two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
 // palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
-// lists. The picture in picture "pip" draws the same five items again through "cam", into the share of
-// the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2 of each side.
+// lists, and the hero's subtitle, which his line shows from the scene's first frame on, its dark band
+// (its letters come a few at a time). The picture in picture "pip" draws the same six items again
+// through "cam", into the share of the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2
+// of each side.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
@@ -458,8 +487,8 @@ TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
-         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 5 items",
-         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 6 items",
+         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 6 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
@@ -680,13 +709,51 @@ TEST(DemoBoot, TheKeyMapperCallsItsFunctionForAQueuedKey) {
     EXPECT_FALSE(Contains(run.mConsole, "mapping the keys failed")) << run.mConsole;
 }
 
-// The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
+// The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0. Nobody
+// watches a capped headless run, so the story presses Escape itself, the key a player ends the run with.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: Escape pressed", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "the harbour is yours")) << run.mConsole;
+}
+
+// Headless frames are of a fixed time, so a headless run plays the same frames on every run and machine:
+// two runs capped at 200 frames print the same script lines, line for line, the positions of the moving
+// hero included.
+TEST(DemoBoot, HeadlessRunsPlayTheSameFrames) {
+    cvtest::TempDir firstUser;
+    cvtest::TempDir secondUser;
+    const EngineRun first = RunEngine(DemoFolder(), 200, firstUser);
+    const EngineRun second = RunEngine(DemoFolder(), 200, secondUser);
+    EXPECT_EQ(first.mExitCode, 0) << first.mConsole;
+    EXPECT_EQ(second.mExitCode, 0) << second.mConsole;
+    const std::vector<std::string> lines = ScriptLines(first.mConsole);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[0 ScriptOutput] Demo: boot script done") !=
+                lines.end())
+        << first.mConsole;
+    EXPECT_EQ(lines, ScriptLines(second.mConsole));
+}
+
+// One boot at the wall clock's pace (--real-time): headless frames play the time they took, and the story
+// runs to the demo's own end as it does with frames of a fixed time.
+TEST(DemoBoot, RunsItsStoryInRealTimeToo) {
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless", "--real-time"});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(run.mConsole, {"[1 Startup] Headless (no window), drawn by the recording backend (no "
+                                       "picture), frames of the time they take\n",
+                                       "[0 ScriptOutput] Demo: boot script done",
+                                       "[0 ScriptOutput] Demo: the hero is back at 0.5, 0, 2",
+                                       "[0 ScriptOutput] Demo: the greeting chore ended",
+                                       "[0 ScriptOutput] Demo: the hero walked back to 0.5, 0, 2",
+                                       "Demo: all threads done", "[0 ScriptOutput] Demo: quitting"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
 }
 
 // The second demo game plays its intro.dlog through the Dlg system: the dialog-begin callback, the
@@ -721,10 +788,12 @@ TEST(DemoBoot, TerminalShowsTheGamesLinesUnlessVerbose) {
     const EngineRun run =
         RunEngine(DemoFolder(), kDemoFrameCap, user, kRunMilliseconds, {"--headless"}, noEcho);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole,
-                        {"[1 Startup] Headless (no window), drawn by the recording backend (no picture)\n",
-                         "[0 ScriptOutput] Demo: boot script started\n",
-                         "[0 ScriptOutput] Demo: boot script done\n", "[0 ScriptOutput] Demo: quitting\n"}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[1 Startup] Headless (no window), drawn by the recording backend (no picture), frames of "
+                 "1/60 s of the game\n",
+                 "[0 ScriptOutput] Demo: boot script started\n", "[0 ScriptOutput] Demo: boot script done\n",
+                 "[0 ScriptOutput] Demo: quitting\n"}))
         << run.mConsole;
     // Nothing else: no engine line but the one start-up line.
     size_t startupLines = 0;
@@ -848,6 +917,40 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
             << c.name << ": " << first;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
     }
+}
+
+// In a window without a frame cap a player is there: once the story is told the harbour stays on the
+// screen (the story says how to leave) until the player closes the window or presses Escape; the run
+// does not end by itself. Taking a window for unattended would close the demo under the player's eyes.
+TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    cvtest::TempDir user;
+    platform::ChildProcess child;
+    ASSERT_TRUE(StartEngine(child, DemoFolder(), user, {}, {{"SDL_VIDEODRIVER", "offscreen"}}));
+    const std::string told =
+        "[0 ScriptOutput] Demo: the harbour is yours: Escape or the window's close button "
+        "ends the run";
+    // Polled: the story takes some seconds of frames at the display's pace.
+    constexpr uint32_t kPollMilliseconds = 100;
+    int exitCode = -1;
+    bool ended = false;
+    for (uint32_t waited = 0; waited < kRunMilliseconds && !Contains(user.ReadFile("console.txt"), told);
+         waited += kPollMilliseconds) {
+        if ((ended = child.Wait(kPollMilliseconds, exitCode)))
+            break;
+    }
+    const std::string console = user.ReadFile("console.txt");
+    ASSERT_FALSE(ended) << "the run ended with " << exitCode << "\n" << console;
+    ASSERT_TRUE(Contains(console, told)) << console;
+    // Frames go on after the story: a window that stays open presents them.
+    constexpr uint32_t kAfterTheStoryMilliseconds = 2000;
+    EXPECT_FALSE(child.Wait(kAfterTheStoryMilliseconds, exitCode)) << user.ReadFile("console.txt");
+    const std::string after = user.ReadFile("console.txt");
+    EXPECT_FALSE(Contains(after, "Demo: quitting")) << after;
+    EXPECT_FALSE(Contains(after, "Demo: Escape pressed")) << after;
+    child.Kill();
 }
 
 } // namespace

@@ -117,6 +117,49 @@ TEST(FrameClock, StoppedFramesCountButDoNotAdvanceTime) {
     EXPECT_EQ(clock.GetFrameNumber(), 8);
 }
 
+// A fixed frame time replaces what the clock measured: frames of no time (the clock stood still) and a
+// stall alike advance the game by the step, 120 frames of 1/60 s make 2 s, and the scale and the pause still
+// apply to the step; 0 (and nonsense) turn measured frames back on.
+TEST(FrameClock, FixedFrameTimeAdvancesEveryFrameByTheStep) {
+    gNowMs = 500;
+    FrameClock clock(&FakeMilliseconds);
+    clock.SetPauseQuery(&FakePaused);
+    clock.RecordStartTime();
+    clock.SetFixedFrameTime(1.0f / 60.0f);
+    EXPECT_NEAR(clock.GetFixedFrameTime(), 0.0166667f, 1e-6);
+    for (int i = 0; i < 120; ++i) {
+        gNowMs += i % 2 == 0 ? 0 : 1; // an unpaced loop: mostly frames of 0 or 1 ms
+        clock.UpdateFrameTime();
+        EXPECT_NEAR(clock.GetFrameTime(), 0.0166667f, 1e-6) << i;
+        EXPECT_NEAR(clock.GetUnscaledFrameTime(), 0.0166667f, 1e-6) << i;
+    }
+    EXPECT_NEAR(clock.GetTotalTime(), 2.0f, 1e-4);
+    EXPECT_NEAR(clock.GetAverageFrameTime(), 0.0166667f, 1e-6);
+    EXPECT_EQ(clock.GetFrameNumber(), 120);
+
+    gNowMs += 9000; // a stall of 9 s is one step too
+    clock.UpdateFrameTime();
+    EXPECT_NEAR(clock.GetFrameTime(), 0.0166667f, 1e-6);
+    clock.SetTimeScale(0.5f);
+    clock.UpdateFrameTime();
+    EXPECT_NEAR(clock.GetFrameTime(), 0.0083333f, 1e-6);
+    gPaused = true;
+    clock.UpdateFrameTime();
+    gPaused = false;
+    EXPECT_EQ(clock.GetFrameTime(), 0.0f);
+    EXPECT_NEAR(clock.GetTotalTime(), 2.025f, 1e-4);
+
+    for (const float off : {0.0f, -0.25f, std::numeric_limits<float>::quiet_NaN()}) {
+        clock.SetFixedFrameTime(0.05f);
+        clock.SetFixedFrameTime(off);
+        EXPECT_EQ(clock.GetFixedFrameTime(), 0.0f) << off;
+    }
+    clock.SetTimeScale(1.0f);
+    gNowMs += 30;
+    clock.UpdateFrameTime();
+    EXPECT_NEAR(clock.GetFrameTime(), 0.03f, 1e-6);
+}
+
 // The first positive frame after a scale change starts the history afresh and keeps the old average;
 // the next sets the average to its own time; old frames drop out after 64.
 TEST(FrameClock, AverageOverTheLast64PositiveFrames) {

@@ -1,6 +1,6 @@
 // The default font: "default.font" of the game's files loaded on first request, none without the file,
 // and let go (then found again) with the render device's built-in resources, after which the device's
-// earlier release still runs.
+// earlier release still runs; the debug strings see it through the hook the language library installs.
 #include <gtest/gtest.h>
 
 #include "lang/DefaultFont.h"
@@ -8,6 +8,8 @@
 #include "lang/InstallLangSeams.h"
 #include "object/HandleObjectInfo.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/objects/DebugDraw.h"
+#include "render/objects/TextLayout.h"
 #include "tests/lang/LangTestSupport.h"
 
 namespace cvtest {
@@ -51,6 +53,20 @@ TEST(DefaultFont, FoundByNameOnFirstRequest) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->mHeight, 14.0f);
     EXPECT_EQ(record->mHandleCount, held);
+
+    // The debug strings' view of it: the same view while the font stays, a new one once it was let go.
+    ASSERT_NE(gDebugDrawHooks.GetDefaultFont, nullptr);
+    const TextLayoutFont* const view = gDebugDrawHooks.GetDefaultFont();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetHeight(), 14.0f);
+    EXPECT_EQ(gDebugDrawHooks.GetDefaultFont(), view);
+    ReleaseDefaultFont();
+    gDebugDrawHooks = DebugDrawHooks{};
+}
+
+TEST(DefaultFont, NoViewWithoutTheFile) {
+    LangWorld world;
+    EXPECT_EQ(GetDefaultFontView(), nullptr);
     ReleaseDefaultFont();
 }
 

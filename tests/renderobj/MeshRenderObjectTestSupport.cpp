@@ -1,6 +1,7 @@
 // The mesh render-object tests' game.
 #include "tests/renderobj/MeshRenderObjectTestSupport.h"
 
+#include "anim/PlaybackController.h"
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
 #include "object/MetaHandle.h"
@@ -10,6 +11,18 @@
 #include "scene/AgentModules.h"
 
 namespace cvtest {
+
+PlaybackController* PlayingController(float contribution, std::vector<Ptr<PlaybackController>>& keep) {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(10.0f);
+    controller->SetContribution(contribution);
+    controller->Play();
+    constexpr float kFrame = 0.01f;
+    PlaybackController::UpdateAll(kFrame, kFrame);
+    keep.push_back(controller);
+    return controller.get();
+}
+
 namespace {
 
 // The module file's values of the keys whose file default differs from a new object's, and a few more.

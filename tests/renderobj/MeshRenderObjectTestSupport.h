@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Ptr.h"
 #include "render/D3DMesh.h"
 #include "render/objects/RenderObject_Mesh.h"
 #include "tests/scene/SceneTestSupport.h"
 
+class PlaybackController;
+
 namespace cvtest {
+
+// A playing controller (10 seconds long) of the contribution, stepped once so that it counts; `keep`
+// holds it.
+PlaybackController* PlayingController(float contribution, std::vector<Ptr<PlaybackController>>& keep);
 
 // A mesh texture of the file, whose keys are named after `name`, with a small box.
 D3DMesh::Texture MeshTexture(const char* file, const char* name);

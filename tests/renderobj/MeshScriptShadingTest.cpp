@@ -1,9 +1,11 @@
 // A mesh object's shading as the scripting layer reaches it past the keys: the mean vertex-colour alpha
-// of its loaded meshes, a movie shown on a texture, and a texture reset reaching every triangle set.
+// of its loaded meshes, a movie shown on a texture, a texture reset reaching every triangle set and
+// heard again after the next resolve; and a texture's "Visible" key hiding and restoring its sets' draw.
 #include <gtest/gtest.h>
 
 #include "object/HandleObjectInfo.h"
 #include "object/MetaHandle.h"
+#include "object/PropertySet.h"
 #include "render/C3Texture.h"
 #include "render/RenderMetaTypes.h"
 #include "render/RenderSceneInputs.h"
@@ -22,6 +24,7 @@ public:
 using MeshScriptShadingTest = MeshRenderObjectTest;
 // Vertex buffers need a device.
 using MeshVertexAlphaTest = MeshDrawTest;
+using MeshTextureVisibilityTest = MeshDrawTest;
 
 // Alpha bytes summing to 50 over 100 vertices and to 150 over 300: 200 / 400 = 0.5, whichever mesh holds
 // which; a mesh without colours adds its vertices but no alpha.
@@ -100,6 +103,51 @@ TEST_F(MeshScriptShadingTest, TextureResetReachesTheTriangleSets) {
         }
     });
     EXPECT_EQ(sets, 3);
+}
+
+// The reset lets go of the texture: the next resolve listens again, so a second reset marks again; a
+// reset while nobody resolved it marks nothing.
+TEST_F(MeshScriptShadingTest, TextureResetIsHeardAgainAfterTheNextResolve) {
+    mCache.FindOrCreate(String("skin.d3dtx"), GetMetaClassDescription<C3Texture>())
+        ->SetObject(new C3Texture());
+    RenderObject_Mesh* const mesh = MeshOf(MakeRenderableAgent("hero"));
+    ASSERT_NE(mesh, nullptr);
+    mesh->PrepareToDraw();
+    RenderObject_Mesh::TextureInstance& instance = mesh->mTextureInstances[0][0];
+    C3Texture* const skin = instance.GetTexture();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(instance.mpBoundTexture, skin);
+    mesh->ClearRenderDirty(0xFFu);
+    skin->Reset();
+    EXPECT_EQ(instance.mpBoundTexture, nullptr);
+    EXPECT_EQ(mesh->GetRenderDirty(), 0x02u);
+
+    mesh->ClearRenderDirty(0xFFu);
+    skin->Reset();
+    EXPECT_EQ(mesh->GetRenderDirty(), 0u) << "not listening until resolved again";
+    EXPECT_EQ(instance.GetTexture(), skin);
+    EXPECT_EQ(instance.mpBoundTexture, skin);
+    skin->Reset();
+    EXPECT_EQ(mesh->GetRenderDirty(), 0x02u);
+}
+
+// "skin - Visible" false: the set drawing "skin" adds no item, the other two still draw, and nothing is
+// marked; true brings its item back.
+TEST_F(MeshTextureVisibilityTest, VisibleKeyHidesAndRestoresTheTexturesSet) {
+    ASSERT_TRUE(mbDevice);
+    Agent* const hero = MakeRenderableAgent("hero");
+    RenderObject_Mesh* const mesh = MeshOf(hero);
+    ASSERT_NE(mesh, nullptr);
+    PropertySet* const props = hero->GetAgentProps().GetObject();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(Draw(*mesh, 0x08, &mCamera)[3].size(), 3u);
+    for (const bool visible : {false, true}) {
+        mesh->ClearRenderDirty(0xFFu);
+        props->SetKeyValue(Symbol("skin - Visible"), visible);
+        props->RunPendingCallbacks(false);
+        EXPECT_EQ(mesh->GetRenderDirty(), 0u) << visible;
+        EXPECT_EQ(Draw(*mesh, 0x08, &mCamera)[3].size(), visible ? 3u : 2u) << visible;
+    }
 }
 
 } // namespace

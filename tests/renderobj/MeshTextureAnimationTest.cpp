@@ -56,18 +56,9 @@ protected:
         return value;
     }
     // A playing controller of the contribution.
-    PlaybackController* Playing(float contribution) {
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(10.0f);
-        controller->SetContribution(contribution);
-        controller->Play();
-        PlaybackController::UpdateAll(kFrame, kFrame);
-        mControllers.push_back(controller);
-        return controller.get();
-    }
+    PlaybackController* Playing(float contribution) { return PlayingController(contribution, mControllers); }
     TextureInstance& Skin() { return mpMesh->mTextureInstances[0][0]; }
 
-    static constexpr float kFrame = 0.01f;
     Agent* mpHero = nullptr;
     RenderObject_Mesh* mpMesh = nullptr;
     std::vector<Ptr<PlaybackController>> mControllers;

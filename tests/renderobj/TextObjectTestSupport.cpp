@@ -13,16 +13,28 @@
 #include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectParameterGroups.h"
 #include "render/effects/RenderQuality.h"
 #include "render/objects/InstallRenderObjectSeams.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneDrawItem.h"
+#include "scene/SceneDrawLists.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace cvtest {
+
+std::vector<const SceneDrawItem*> SortedItems(SceneDrawLists& lists, int32_t kind) {
+    lists.SortPass(kind);
+    std::vector<const SceneDrawItem*> items;
+    if (SceneDrawItem* const* sorted = lists.GetSorted(kind))
+        for (; *sorted; ++sorted)
+            items.push_back(*sorted);
+    return items;
+}
 
 TextTestFont::TextTestFont(int32_t pages) : mPages(pages) {
     for (const uint32_t c : {0u, 32u, 97u, 98u, 99u}) {

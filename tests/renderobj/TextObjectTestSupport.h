@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Quaternion.h"
 #include "foundation/Vector.h"
@@ -15,11 +16,16 @@
 
 class C3Texture;
 class GameWindow_Native;
+class SceneDrawLists;
+struct SceneDrawItem;
 namespace platform {
 class RecordingBackend;
 }
 
 namespace cvtest {
+
+// The items of one pass kind of the lists, sorted.
+std::vector<const SceneDrawItem*> SortedItems(SceneDrawLists& lists, int32_t kind);
 
 class TextTestFont : public TextLayoutFont {
 public:
