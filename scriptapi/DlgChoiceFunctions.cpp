@@ -52,34 +52,33 @@ void SetDisplayKeys(lua_State* L, PropertySet& set) {
     }
 }
 
-// The offered choice of the instance whose input condition has the id; null when none has.
-Ptr<DlgChoiceInstance> FindOfferedChoice(DlgInstance& instance, int32_t choiceID) {
-    DCArray<Ptr<DlgChoiceInstance>> choices;
-    instance.GetActiveChoices(choices);
-    for (const Ptr<DlgChoiceInstance>& choice : choices) {
-        int32_t input = -1;
-        if (choice && choice->GetInputID(input) && input == choiceID)
-            return choice;
-    }
-    return nullptr;
-}
+// The choices an instance offers now, held for the call; the choice an argument names points into them.
+struct OfferedChoices {
+    DCArray<Ptr<DlgChoiceInstance>> mChoices;
+    DlgChoiceInstance* mpNamed = nullptr;
+};
 
-// The instance (argument `index`) and the offered choice (the argument after it) a choice function names;
-// either missing is marked under the function's name and gives null.
-Ptr<DlgChoiceInstance> ArgToOfferedChoice(lua_State* L, int index, const char* function) {
+// The instance (argument `index`) and its offered choice whose input condition has the id of the next
+// argument; either missing is marked under the function's name and leaves mpNamed null.
+void ArgToOfferedChoice(lua_State* L, int index, const char* function, OfferedChoices& out) {
     const int32_t id = ScriptArgToDlgInstanceID(L, index);
     const int32_t choiceID = ScriptArgToDlgInstanceID(L, index + 1);
     const Ptr<DlgInstance> instance = ScriptFindDlgInstance(id);
     if (!instance) {
         ScriptDlgError(function, ("no Dlg instance " + std::to_string(id) + " is running").c_str());
-        return nullptr;
+        return;
     }
-    Ptr<DlgChoiceInstance> choice = FindOfferedChoice(*instance, choiceID);
-    if (!choice)
-        ScriptDlgError(
-            function,
-            ("instance " + std::to_string(id) + " offers no choice " + std::to_string(choiceID)).c_str());
-    return choice;
+    instance->GetActiveChoices(out.mChoices);
+    for (const Ptr<DlgChoiceInstance>& choice : out.mChoices) {
+        int32_t input = -1;
+        if (choice && choice->GetInputID(input) && input == choiceID) {
+            out.mpNamed = choice.get();
+            return;
+        }
+    }
+    ScriptDlgError(
+        function,
+        ("instance " + std::to_string(id) + " offers no choice " + std::to_string(choiceID)).c_str());
 }
 
 // DlgGetChoices(id [, timed]): the choices the instance offers now, in its order, numbered from 1: those
@@ -140,9 +139,10 @@ int luaDlgGetChoices(lua_State* L) {
 // instance's next update. An instance that is not running, or a choice it does not offer, is marked.
 int luaDlgSelectChoice(lua_State* L) {
     int32_t input = -1;
-    const Ptr<DlgChoiceInstance> choice = ArgToOfferedChoice(L, 1, "DlgSelectChoice");
+    OfferedChoices offered;
+    ArgToOfferedChoice(L, 1, "DlgSelectChoice", offered);
     lua_settop(L, 0);
-    if (choice && choice->GetInputID(input))
+    if (offered.mpNamed && offered.mpNamed->GetInputID(input))
         SetInputConditionSelected(input, true);
     return 0;
 }
@@ -152,7 +152,9 @@ int luaDlgSelectChoice(lua_State* L) {
 // unknown kind, for "all" (it names no one kind), a negative depth, and (marked) an instance that is not
 // running or a choice it does not offer.
 int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
-    const Ptr<DlgChoiceInstance> choice = ArgToOfferedChoice(L, 2, "DlgChoiceLeadsToUnplayedNode");
+    OfferedChoices offered;
+    ArgToOfferedChoice(L, 2, "DlgChoiceLeadsToUnplayedNode", offered);
+    const DlgChoiceInstance* const choice = offered.mpNamed;
     const int32_t kind = DlgTypeIDFromName(ScriptArgToText(L, 1));
     const int32_t depth = ScriptArgToRoundedInt(L, 4);
     lua_settop(L, 0);
