@@ -63,6 +63,20 @@ TEST_F(DlgCallbackFunctions, ChoiceRunsOnlyItsOwnCallback) {
     EXPECT_EQ(Heard(), before + "choice talk.dlog " + Ref("pick") + " 0 0;all talk.dlog " + Ref("m") + run);
 }
 
+// A cancel-choices node withdraws the offer and calls the choices-changed callbacks with the instance id;
+// the choices-available ones heard the offer first.
+TEST_F(DlgCallbackFunctions, ChoicesAvailableThenChanged) {
+    DlgNodeChoices* const ask = Add<DlgNodeChoices>("ask");
+    Add<DlgNodeCancelChoices>("cancel", ask);
+    Add<DlgNodeMarker>("m");
+    AddChild<DlgChoice>(ask->mChoices, *ask, "pick", "m")->AddCondition(new DlgConditionInput);
+    Eval("function Available(id) Hear('available ' .. id .. ' ' .. #DlgGetChoices(id)) end "
+         "function Changed(id) Hear('changed ' .. id .. ' ' .. #DlgGetChoices(id)) end "
+         "DlgAddCallbackChoicesAvailable('Available') DlgAddCallbackChoicesChanged('Changed')");
+    const std::string id = Eval("return DlgRun('talk', 'ask')");
+    EXPECT_EQ(Heard(), "available " + id + " 1;changed " + id + " 0;");
+}
+
 // Setting a kind again replaces its name; an unknown kind stores nothing; a function defined after the
 // setter named it is still called (the name is looked up when the callback runs); the empty name
 // removes the kind's callback.
