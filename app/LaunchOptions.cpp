@@ -1,6 +1,7 @@
-// Parsing of the process's own options.
+// Parsing of the process's own options, and whether the run they start is watched by anyone.
 #include "app/LaunchOptions.h"
 
+#include "app/window/WindowSystemChoice.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -123,6 +124,14 @@ bool HasDisplay() {
             return true;
     }
     return false;
+}
+
+bool IsRunUnattended(const LaunchOptions& options, bool windowSystem) {
+    return options.mbHeadless || !windowSystem || options.mFrameCap > 0;
+}
+
+bool IsRunUnattended() {
+    return IsRunUnattended(gOptions, IsSdlWindowSystemChosen());
 }
 
 const LaunchOptions& GetLaunchOptions() {

@@ -45,6 +45,13 @@ GraphicsChoice ResolveGraphicsChoice(GraphicsChoice choice, bool windowSystem);
 // (SDL_VIDEODRIVER, such as its offscreen driver).
 bool HasDisplay();
 
+// Whether nobody is at a window to end the run: the run is headless (no window system answered) or a
+// frame cap ends it. A game may then end the run itself once its story is told; in a window without a
+// cap the player ends it.
+bool IsRunUnattended(const LaunchOptions& options, bool windowSystem);
+// The same for this process's options and window system.
+bool IsRunUnattended();
+
 // The options of this process, set once by the process entry.
 const LaunchOptions& GetLaunchOptions();
 void SetLaunchOptions(const LaunchOptions& options);

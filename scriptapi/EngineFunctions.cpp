@@ -2,6 +2,7 @@
 // the game's names, full screen and window, ending the run, the preferences, sub-projects, the shutdown
 // callback, the user's language and region, and the rows kept for old scripts that do nothing.
 #include "app/GameEngine.h"
+#include "app/LaunchOptions.h"
 #include "app/MessageQueue.h"
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
@@ -49,6 +50,11 @@ int luaIsSafeMode(lua_State* L) {
 
 int luaIsRunningFromCommandLine(lua_State* L) {
     return ScriptReturnBool(L, GameEngine::HasCommandLine());
+}
+
+// True headless or under a frame cap (tests, CI): nobody closes a window, so the game may end the run.
+int luaIsRunningUnattended(lua_State* L) {
+    return ScriptReturnBool(L, IsRunUnattended());
 }
 
 int luaIsRunningSteam(lua_State* L) {
@@ -238,6 +244,7 @@ CV_SCRIPT_FUNCTION(Engine, IsEngineAndroid, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Engine, IsRunningFromMaya, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Engine, IsEditorMode, &ScriptReturnFalse);
 CV_SCRIPT_FUNCTION(Engine, IsRunningSteam, &luaIsRunningSteam);
+CV_SCRIPT_FUNCTION(Engine, IsRunningUnattended, &luaIsRunningUnattended);
 CV_SCRIPT_FUNCTION(Engine, GameMode, &KeepArguments);
 CV_SCRIPT_FUNCTION(Engine, EditorMode, &KeepArguments);
 CV_SCRIPT_FUNCTION(Engine, ResetSourceSafe, &KeepArguments);

@@ -82,6 +82,32 @@ TEST(LaunchOptions, DefaultBackendFollowsTheWindowSystem) {
             << int(c.choice) << (c.windowSystem ? " with" : " without") << " a window system";
 }
 
+// A run is unattended (the game may end it itself) headless or under a frame cap; only a window without a
+// cap waits for its player. Taking a window for unattended would close the demo under the player's eyes;
+// the reverse would leave CI runs open for ever.
+TEST(LaunchOptions, UnattendedRunsAreHeadlessOrCapped) {
+    struct Case {
+        std::vector<std::string> args;
+        bool windowSystem;
+        bool unattended;
+    };
+    const Case cases[] = {
+        {{}, true, false},
+        {{}, false, true},
+        {{"--headless"}, true, true},
+        {{"--frames", "1"}, true, true},
+        {{"--frames", "2147483647"}, true, true},
+        {{"--graphics", "opengl"}, true, false},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions o;
+        String error;
+        ASSERT_TRUE(Parse(c.args, true, o, error)) << error.c_str();
+        EXPECT_EQ(IsRunUnattended(o, c.windowSystem), c.unattended)
+            << c.args.size() << (c.windowSystem ? " with" : " without") << " a window system";
+    }
+}
+
 // Each refusal names what was wrong; nothing half-parsed is used.
 TEST(LaunchOptions, Refused) {
     cvtest::TempDir tmp;

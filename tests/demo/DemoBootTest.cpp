@@ -36,20 +36,18 @@ struct EngineRun {
     std::string mConsole; // the engine's console lines, as echoed to stderr
 };
 
-// Runs the engine headless on the game folder with the frame cap, save and settings folders below
-// `user`, and the single-instance lock there too (the user's own folders are never touched).
-EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
-                    uint32_t waitMilliseconds = kRunMilliseconds,
-                    const std::vector<std::string>& options = {"--headless"},
-                    const platform::ChildProcess::Environment& extraEnv = {}) {
+// Starts the engine on the game folder with the options (a frame cap among them when the run is to end
+// at one), save and settings folders below `user`, and the single-instance lock there too (the user's
+// own folders are never touched); its console goes to user's "console.txt".
+bool StartEngine(platform::ChildProcess& child, const std::string& game, const cvtest::TempDir& user,
+                 const std::vector<std::string>& options,
+                 const platform::ChildProcess::Environment& extraEnv) {
     // The shell sends the engine's stderr to the file and then becomes the engine.
     std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
                                      cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
     args.insert(args.end(), options.begin(), options.end());
     const std::vector<std::string> common = {"--game",
                                              game,
-                                             "--frames",
-                                             std::to_string(frames),
                                              "--save-folder",
                                              user.Path() + "/save",
                                              "--settings-folder",
@@ -67,9 +65,20 @@ EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& 
         else
             env.push_back(variable);
     }
+    return child.Start("/bin/sh", args, env);
+}
+
+// Runs the engine (headless unless the options say otherwise) on the game folder with the frame cap and
+// waits for its end.
+EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
+                    uint32_t waitMilliseconds = kRunMilliseconds,
+                    const std::vector<std::string>& options = {"--headless"},
+                    const platform::ChildProcess::Environment& extraEnv = {}) {
+    std::vector<std::string> capped = options;
+    capped.insert(capped.end(), {"--frames", std::to_string(frames)});
     EngineRun run;
     platform::ChildProcess child;
-    if (!child.Start("/bin/sh", args, env))
+    if (!StartEngine(child, game, user, capped, extraEnv))
         return run;
     if (!child.Wait(waitMilliseconds, run.mExitCode))
         run.mExitCode = -2; // still running: the destructor ends it
@@ -296,17 +305,17 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
-// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
+// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
+// first drawn, and reads it back with TextGet.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -467,8 +476,10 @@ TEST(DemoBoot, BootsOnOpenGlHeadlessAndWindowed) {
 // The hero's mesh is drawn: on the recording device (low quality: the main pass and the mask pass) its
 // two triangle sets add one main item each, both find the demo's skinned mesh effect and bind the
 // palette of hero.skl's posed bones; the sign adds its background, shadow and glyph items to the same
-// lists. The picture in picture "pip" draws the same five items again through "cam", into the share of
-// the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2 of each side.
+// lists, and the hero's subtitle, which his line shows from the scene's first frame on, its dark band
+// (its letters come a few at a time). The picture in picture "pip" draws the same six items again
+// through "cam", into the share of the 1280 x 720 headless device its keys give: from (0.75, 0.05), 0.2
+// of each side.
 TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
@@ -476,8 +487,8 @@ TEST(DemoBoot, HeroIsDrawnWithItsEffects) {
     EXPECT_TRUE(InOrder(
         run.mConsole,
         {"[2 Render] hero draws 2 items, 2 with an effect, 2 set(s) skinned by hero.skl",
-         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 5 items",
-         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 5 items"}))
+         "[2 Render] viewport pip draws through cam at 960, 36, 256 x 144 for pass kinds 0xA: 6 items",
+         "[2 Render] demo.scene builds its draw lists for pass kinds 0xA: 6 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
@@ -698,13 +709,15 @@ TEST(DemoBoot, TheKeyMapperCallsItsFunctionForAQueuedKey) {
     EXPECT_FALSE(Contains(run.mConsole, "mapping the keys failed")) << run.mConsole;
 }
 
-// The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0.
+// The script function "EngineQuit": the demo ends the run itself, long before any frame cap, with 0. Nobody
+// watches a capped headless run, so the story presses Escape itself, the key a player ends the run with.
 TEST(DemoBoot, DemoEndsTheRunItself) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: quitting"}));
+    EXPECT_TRUE(InOrder(run.mConsole, {"Demo: all threads done", "Demo: Escape pressed", "Demo: quitting"}));
     EXPECT_FALSE(Contains(run.mConsole, "quitting failed")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "the harbour is yours")) << run.mConsole;
 }
 
 // Headless frames are of a fixed time, so a headless run plays the same frames on every run and machine:
@@ -741,6 +754,30 @@ TEST(DemoBoot, RunsItsStoryInRealTimeToo) {
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
+// The second demo game plays its intro.dlog through the Dlg system: the dialog-begin callback, the
+// node-begin callbacks of the two exchange nodes that speak the first lines, the first choice taken from
+// the choices-available callback (its first line shown), the exchange of the chain it leads to, then the
+// dialog-end callback; the boot script's thread waits for the end and quits the run itself, with 0 and no
+// script error.
+TEST(DlgDemoBoot, PlaysItsDialogWithTheDlgCallbacks) {
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(cvtest::TestPath(CV_DLG_DEMO_FOLDER), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Dlg demo: boot script started", "[0 ScriptOutput] Dlg demo: the Dlg system is on",
+         "[0 ScriptOutput] Dlg demo: dialog 1 begins",
+         "[0 ScriptOutput] Dlg demo: line node 1 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: line node 2 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: 2 choices offered, taking \"Which way to the inn?\"",
+         "[0 ScriptOutput] Dlg demo: line node 3 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: dialog 1 ends", "[0 ScriptOutput] Dlg demo: the dialog is over"}));
+    EXPECT_FALSE(Contains(run.mConsole, "no choice to take")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "ScriptError")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
 }
 
 // Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own
@@ -880,6 +917,40 @@ TEST(DemoWindow, SizesAndTheFirstFrame) {
             << c.name << ": " << first;
         EXPECT_FALSE(Contains(run.mConsole, "OpenGL: ")) << c.name << "\n" << run.mConsole;
     }
+}
+
+// In a window without a frame cap a player is there: once the story is told the harbour stays on the
+// screen (the story says how to leave) until the player closes the window or presses Escape; the run
+// does not end by itself. Taking a window for unattended would close the demo under the player's eyes.
+TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    cvtest::TempDir user;
+    platform::ChildProcess child;
+    ASSERT_TRUE(StartEngine(child, DemoFolder(), user, {}, {{"SDL_VIDEODRIVER", "offscreen"}}));
+    const std::string told =
+        "[0 ScriptOutput] Demo: the harbour is yours: Escape or the window's close button "
+        "ends the run";
+    // Polled: the story takes some seconds of frames at the display's pace.
+    constexpr uint32_t kPollMilliseconds = 100;
+    int exitCode = -1;
+    bool ended = false;
+    for (uint32_t waited = 0; waited < kRunMilliseconds && !Contains(user.ReadFile("console.txt"), told);
+         waited += kPollMilliseconds) {
+        if ((ended = child.Wait(kPollMilliseconds, exitCode)))
+            break;
+    }
+    const std::string console = user.ReadFile("console.txt");
+    ASSERT_FALSE(ended) << "the run ended with " << exitCode << "\n" << console;
+    ASSERT_TRUE(Contains(console, told)) << console;
+    // Frames go on after the story: a window that stays open presents them.
+    constexpr uint32_t kAfterTheStoryMilliseconds = 2000;
+    EXPECT_FALSE(child.Wait(kAfterTheStoryMilliseconds, exitCode)) << user.ReadFile("console.txt");
+    const std::string after = user.ReadFile("console.txt");
+    EXPECT_FALSE(Contains(after, "Demo: quitting")) << after;
+    EXPECT_FALSE(Contains(after, "Demo: Escape pressed")) << after;
+    child.Kill();
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST(GlTextSignReference, ImageShowsTheSign) {
         uint32_t x, y;
         uint32_t colour; // 0xRRGGBB
     } probes[] = {
-        {"clear colour", 2, 2, 0x000000},      {"bevelled corner cut", 36, 28, 0x000000},
+        {"clear colour", 2, 2, 0x000000},      {"bevelled corner cut", 39, 25, 0x000000},
         {"background", 42, 29, 0x1A264C},      {"stem of the H", 43, 33, 0xFFD94C},
         {"shadow of the A", 54, 31, 0x000000}, {"background under the text", 60, 44, 0x1A264C},
     };

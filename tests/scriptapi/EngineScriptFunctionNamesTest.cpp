@@ -104,6 +104,7 @@ TEST_F(EngineScriptFunctionNames, EngineAndGameLogicFunctions) {
         "IsRunningFromMaya",
         "IsEditorMode",
         "IsRunningSteam",
+        "IsRunningUnattended",
         "GameMode",
         "EditorMode",
         "ResetSourceSafe",

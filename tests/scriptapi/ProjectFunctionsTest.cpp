@@ -164,6 +164,8 @@ TEST_F(ProjectFunctions, RowsAndConstants) {
         {"return IsRunningSteam()", "false"},
         {"return IsSafeMode()", "false"},
         {"return IsRunningFromCommandLine()", "false"},
+        // No window system in the tests: nobody would close a window, so the game may end the run.
+        {"return IsRunningUnattended()", "true"},
         {"return RegionGetGeo()", "-1"},
         {"return RegionGetLocale()", "-1"},
         {"return DeveloperKeyPressed()", "false"},

@@ -83,8 +83,9 @@ TEST(InputMapperTool, DemoMapper) {
     InputMapper mapper;
     ASSERT_TRUE(ReadMapperFile(temp.ReadFile("demo.imap"), mapper));
     EXPECT_EQ(mapper.mName, String("demo.imap"));
-    ASSERT_EQ(mapper.GetEventCount(), 1);
+    ASSERT_EQ(mapper.GetEventCount(), 2);
     EXPECT_EQ(MappingText(mapper, 0), "75 0 DemoKeyPressed -1");
+    EXPECT_EQ(MappingText(mapper, 1), "27 0 DemoEscapePressed -1");
 }
 
 TEST(InputMapperTool, WrongLinesFailWithTheirNumber) {

@@ -188,40 +188,66 @@ TEST_F(ResourceTools, HeroTextureReadsBackAsDescribed) {
     EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xA895CF35u);
 }
 
-// The demo's sign font: height 8, scale 1, bytes as characters, eight glyphs on one 64 x 8 page of one
-// level; 'H' covers texels 0 to 5 of the top 7 rows and advances 6; the page's texels are white, opaque
-// where a letter is drawn and transparent elsewhere.
-TEST_F(ResourceTools, SignFontReadsBackAsDescribed) {
+// The demo's lettering (sign and subtitles): height 12, scale 1, read as UTF-8, every printable ASCII
+// character and the Latin-1 letters of French and German words with a glyph of its own, never the box
+// that stands in for missing ones (a subtitle of boxes is what a font of a few capitals gave). Each glyph
+// is a cell of 5 x 11 texels that advances 6; every glyph but the space draws texels (alpha 255) on the
+// white page of 128 x 128, and the cell's texels are all either clear or opaque.
+TEST_F(ResourceTools, SignFontCoversPrintableAsciiAndLatinLetters) {
     const std::vector<uint8_t> bytes = Make(MakeFontFile, DemoResource("sign.font.txt"), "sign.font");
     ASSERT_FALSE(bytes.empty());
     Font font;
     ASSERT_TRUE(ReadDescribed(bytes, font));
     EXPECT_EQ(font.mName, String("sign.font"));
-    EXPECT_EQ(font.mHeight, 8.0f);
+    EXPECT_EQ(font.mHeight, 12.0f);
     EXPECT_EQ(font.mFontScale, 1.0f);
-    EXPECT_FALSE(font.mbUnicode);
-    EXPECT_EQ(font.mGlyphInfo.size(), 8u);
-    const Font::GlyphInfo* const h = font.GetGlyph('H');
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->mTexturePage, 0);
-    EXPECT_EQ(h->mGlyph.left, 0.0f);
-    EXPECT_EQ(h->mGlyph.right, 5.0f / 64.0f);
-    EXPECT_EQ(h->mGlyph.top, 0.0f);
-    EXPECT_EQ(h->mGlyph.bottom, 7.0f / 8.0f);
-    EXPECT_EQ(h->mWidth, 5.0f);
-    EXPECT_EQ(h->mHeight, 7.0f);
-    EXPECT_EQ(h->mXAdvance, 6.0f);
-    EXPECT_EQ(font.GetGlyph('Z'), font.GetGlyph(0)) << "the box stands in";
+    EXPECT_TRUE(font.mbUnicode);
     ASSERT_EQ(font.mTexturePages.size(), 1u);
     C3Texture& page = *font.mTexturePages[0];
-    EXPECT_EQ(page.mWidth, 64u);
-    EXPECT_EQ(page.mHeight, 8u);
+    EXPECT_EQ(page.mWidth, 128u);
+    EXPECT_EQ(page.mHeight, 128u);
     EXPECT_EQ(page.mNumMipLevels, 1u);
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 32; code <= 126; ++code)
+        codes.push_back(code);
+    // A grave, A acute ... u circumflex, u diaeresis: the accented letters, C and N with their marks, sharp
+    // s.
+    for (const uint32_t code :
+         {0xC0u, 0xC1u, 0xC2u, 0xC4u, 0xC7u, 0xC8u, 0xC9u, 0xCAu, 0xCBu, 0xCDu, 0xCEu, 0xCFu, 0xD1u, 0xD3u,
+          0xD4u, 0xD6u, 0xD9u, 0xDAu, 0xDBu, 0xDCu, 0xDFu, 0xE0u, 0xE1u, 0xE2u, 0xE4u, 0xE7u, 0xE8u, 0xE9u,
+          0xEAu, 0xEBu, 0xEDu, 0xEEu, 0xEFu, 0xF1u, 0xF3u, 0xF4u, 0xF6u, 0xF9u, 0xFAu, 0xFBu, 0xFCu})
+        codes.push_back(code);
+    EXPECT_EQ(font.mGlyphInfo.size(), codes.size() + 1) << "and the box";
+    const Font::GlyphInfo* const box = font.GetGlyph(0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(font.GetGlyph(0x263A), box) << "a smiley falls back to the box";
     const uint8_t* const data = static_cast<const uint8_t*>(page.Lock({eSurface_Unknown, 0, true, false}));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
-              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}));
+    const uint32_t pitch = uint32_t(page.GetLockContext().mPitch);
+    for (const uint32_t code : codes) {
+        const Font::GlyphInfo* const g = font.GetGlyph(code);
+        ASSERT_NE(g, nullptr) << code;
+        EXPECT_NE(g, box) << code;
+        EXPECT_EQ(g->mWidth, 5.0f) << code;
+        EXPECT_EQ(g->mHeight, 11.0f) << code;
+        EXPECT_EQ(g->mXAdvance, 6.0f) << code;
+        const uint32_t left = uint32_t(g->mGlyph.left * 128.0f), top = uint32_t(g->mGlyph.top * 128.0f);
+        EXPECT_EQ(uint32_t(g->mGlyph.right * 128.0f), left + 5) << code;
+        EXPECT_EQ(uint32_t(g->mGlyph.bottom * 128.0f), top + 11) << code;
+        int drawn = 0;
+        for (uint32_t y = top; y < top + 11; ++y) {
+            for (uint32_t x = left; x < left + 5; ++x) {
+                const uint8_t* const texel = data + y * pitch + x * 4;
+                EXPECT_TRUE(texel[3] == 0 || texel[3] == 0xFF) << code;
+                EXPECT_EQ(std::vector<uint8_t>(texel, texel + 3), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+                drawn += texel[3] == 0xFF ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn == 0, code == 32) << code << " draws " << drawn << " texels";
+    }
     page.Unlock();
+    // Letters that differ only by their marks draw differently: e, e acute, e grave, e circumflex.
+    EXPECT_NE(font.GetGlyph('e')->mGlyph.left, font.GetGlyph(0xE9)->mGlyph.left);
     EXPECT_EQ(WriteAgain(font), bytes);
 }
 

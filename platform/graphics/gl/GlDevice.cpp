@@ -227,6 +227,10 @@ GraphicsResult GlDevice::Present(void*) {
     if (mbInScene || !mpBackBuffer)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
+    const GLint w = GLint(mParameters.BackBufferWidth), h = GLint(mParameters.BackBufferHeight);
+    glNamedFramebufferTexture(mPresentFramebuffer, GL_COLOR_ATTACHMENT0, mpBackBuffer->GetTexture(), 0);
+    if (mFrameCapture.CountPresent())
+        CaptureFrame(w, h);
     if (!mpContext->HasWindow()) {
         glFlush();
         return D3D_OK;
@@ -234,8 +238,6 @@ GraphicsResult GlDevice::Present(void*) {
     // Targets hold Direct3D's rows top first from GL's row 0: the window gets them flipped.
     int width = 0, height = 0;
     mpContext->GetDrawableSize(&width, &height);
-    const GLint w = GLint(mParameters.BackBufferWidth), h = GLint(mParameters.BackBufferHeight);
-    glNamedFramebufferTexture(mPresentFramebuffer, GL_COLOR_ATTACHMENT0, mpBackBuffer->GetTexture(), 0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_FRAMEBUFFER_SRGB);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -261,6 +263,22 @@ void GlDevice::ReportFirstWindowFrame(int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
     ReportGl(1, "First frame in the window: %d x %d, centre pixel %u %u %u\n", width, height, rgba[0],
              rgba[1], rgba[2]);
+}
+
+void GlDevice::CaptureFrame(GLint width, GLint height) {
+    // The back buffer holds Direct3D's rows top first from GL's row 0: read as it is, top row first.
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mPresentFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    const std::string path = mFrameCapture.GetPath();
+    if (WritePpm(path, uint32_t(width), uint32_t(height), rgba))
+        ReportGl(1, "Frame %u captured into %s\n", mFrameCapture.GetFrame(), path.c_str());
+    else
+        ReportGl(1, "Frame %u could not be captured into %s\n", mFrameCapture.GetFrame(), path.c_str());
 }
 
 GraphicsResult GlDevice::EvictManagedResources() {

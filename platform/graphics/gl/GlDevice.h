@@ -27,6 +27,7 @@
 
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/gl/GlApi.h"
+#include "platform/graphics/gl/GlFrameCapture.h"
 #include "platform/graphics/recording/CapsProfile.h"
 
 namespace platform::gl {
@@ -151,6 +152,8 @@ private:
     bool ViewportCoversTargets() const;
     // The window's centre pixel as its framebuffer holds it now, reported on the console.
     void ReportFirstWindowFrame(int width, int height);
+    // The back buffer written as the capture's file of this frame (GlFrameCapture.h).
+    void CaptureFrame(GLint width, GLint height);
     void ApplyRenderStates();
     void ApplySamplers();
     bool ApplyProgram();
@@ -175,6 +178,7 @@ private:
     // The first frame shown in a window is reported once (its size and centre pixel as the window holds
     // them), so a window that shows nothing can be told from a device that drew nothing.
     bool mbFirstWindowFrameReported = false;
+    GlFrameCapture mFrameCapture;
 
     GlSurface* mpBackBuffer = nullptr;
     GlSurface* mpAutoDepthStencil = nullptr;

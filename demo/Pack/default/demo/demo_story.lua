@@ -65,9 +65,16 @@ function DemoSceneOpened()
         AgentAddOnDestroyCallback(visitor, function() print("Demo: the visitor left") end)
         AgentDestroy(visitor)
     end)
+    DemoTry("naming the sign", DemoNameTheSign)
     DemoTry("listing the lamps", DemoListLamps)
     DemoTry("lighting the hero", DemoLightTheHero)
     DemoTry("speaking a line", DemoSpeakLine)
+end
+
+-- The scene calls the sign "QUAY"; the story writes its words before the sign is first drawn.
+function DemoNameTheSign()
+    TextSet("sign", "HARBOUR")
+    print("Demo: the sign reads " .. TextGet("sign"))
 end
 
 -- The lamp joins the light group "harbour" besides "default", and every texture of the hero's mesh is lit
@@ -412,14 +419,27 @@ local function Typist()
     print("Demo: the key was never handed out")
 end
 
--- The watchman waits, a frame at a time, until the others are done, then ends the run.
+-- Escape, mapped by demo.imap, ends the run: the player's way out beside the window's close button.
+function DemoEscapePressed(event)
+    print("Demo: Escape pressed")
+    print("Demo: quitting")
+    DemoTry("quitting", EngineQuit)
+end
+
+-- The watchman waits, a frame at a time, until the others are done. In a window the harbour then stays
+-- the player's until Escape or the window's close button ends the run; a run nobody watches (headless,
+-- or under a frame cap) presses Escape itself, so it ends by the player's own way out.
+local kEscapeKey = 27
 local function Watchman(...)
     while ThreadIsRunning(...) do
         Yield()
     end
     print("Demo: all threads done")
-    print("Demo: quitting")
-    DemoTry("quitting", EngineQuit)
+    if IsRunningUnattended() then
+        InputMapperQueueEvent(kEscapeKey, 0)
+    else
+        print("Demo: the harbour is yours: Escape or the window's close button ends the run")
+    end
 end
 
 function DemoStartThreads()

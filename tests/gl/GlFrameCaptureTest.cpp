@@ -1,0 +1,42 @@
+// Frame captures: the frame list a run is given, and the picture file each captured frame becomes.
+#include "platform/graphics/gl/GlFrameCapture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frames count from 1; words that are no frame are skipped, not read as frame 0 or as a prefix's digits
+// (a capture that silently took "12x" as 12 would look at the wrong frame).
+TEST(GlFrameCapture, FrameListsReadWholeNumbersAboveZero) {
+    const struct {
+        const char* list;
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {"120", {120}},
+        {"1,30,300", {1, 30, 300}},
+        {"0,5", {5}},
+        {"12x,7,,-3, 9", {7}},
+        {"99999999999", {4294967295u}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::gl::ParseCaptureFrames(c.list), c.frames) << (c.list ? c.list : "(unset)");
+}
+
+// A binary PPM of the RGB channels, rows top first as given; the alpha is dropped. Too few texels for the
+// size writes nothing.
+TEST(GlFrameCapture, PicturesAreBinaryPpmOfTheirRgb) {
+    cvtest::TempDir temp;
+    const std::string path = temp.Path() + "/frame-3.ppm";
+    const std::vector<uint8_t> rgba = {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x00};
+    ASSERT_TRUE(platform::gl::WritePpm(path, 2, 1, rgba));
+    EXPECT_EQ(temp.ReadFile("frame-3.ppm"), std::string("P6\n2 1\n255\n\x10\x20\x30\x40\x50\x60", 17));
+    EXPECT_FALSE(platform::gl::WritePpm(temp.Path() + "/short.ppm", 2, 2, rgba));
+    EXPECT_FALSE(platform::gl::WritePpm(temp.Path() + "/no/such/folder.ppm", 2, 1, rgba));
+}
+
+} // namespace
