@@ -18,8 +18,10 @@ namespace {
 class DlgChoiceFunctions : public dlgscript::DlgScriptTest {
 protected:
     DlgChoiceFunctions() {
-        // The presentation set's defaults: no text, the icon "plain".
-        AddPropertySet(kChoicePresentationPropsName)->SetKeyValue(Symbol(kChoiceIconKey), String("plain"));
+        // The presentation set's defaults: the empty text, the icon "plain".
+        PropertySet* const presentation = AddPropertySet(kChoicePresentationPropsName);
+        presentation->SetKeyValue(Symbol(kChoiceDisplayTextKey), String());
+        presentation->SetKeyValue(Symbol(kChoiceIconKey), String("plain"));
         // "ask" offers "c1" (to the exchange "x1", shown as "Ask the way"), "c2" (no chain), "c3" (never
         // visible), "c4" (to the notes node "n4": nothing happens there) and "c5" (to the exchange "x5",
         // with the icon "star"); its pre-choice "pre" leads to "x1" too.
@@ -53,8 +55,8 @@ protected:
 // Only the live, visible choices count, numbered without gaps; each shows its own keys over the
 // presentation set's defaults; the pre-choice is not a choice.
 TEST_F(DlgChoiceFunctions, DisplayPropsOfTheLiveVisibleChoices) {
-    EXPECT_EQ(DisplayProps("'ask'"), "1: Ask the way|plain;2: nil|star;");
-    EXPECT_EQ(DisplayProps("'" + Ref("ask") + "'"), "1: Ask the way|plain;2: nil|star;");
+    EXPECT_EQ(DisplayProps("'ask'"), "1: Ask the way|plain;2: |star;");
+    EXPECT_EQ(DisplayProps("'" + Ref("ask") + "'"), "1: Ask the way|plain;2: |star;");
 }
 
 // A node none of whose choices shows gives nil, not an empty table; so do a child entry, a node without
@@ -82,7 +84,8 @@ bool FindTestLine(uint32_t id, String& text, String& prefix, uint32_t& flags) {
 
 class DlgOfferedChoices : public DlgChoiceFunctions {
 protected:
-    // "offer" offers "o1" (waits for input; its chain: marker "m1", then the exchange "x1" of line 7),
+    // "offer" offers "o1" (waits for input, shown as "North"; its chain: marker "m1", then the exchange
+    // "x1" of line 7),
     // "o2" (a 100 s time condition only; marker "m2") and "o3" (waits for input; marker "m3"); the wait
     // node "hold" after it keeps the run going until a choice is taken.
     DlgOfferedChoices() {
@@ -98,7 +101,10 @@ protected:
         x1->mEntries.PushBack({lineID, DlgNodeExchange::Entry::eLine});
         Add<DlgNodeMarker>("m2");
         Add<DlgNodeMarker>("m3");
-        AddChild<DlgChoice>(offer->mChoices, *offer, "o1", "m1")->AddCondition(new DlgConditionInput);
+        DlgChoice* const o1 = AddChild<DlgChoice>(offer->mChoices, *offer, "o1", "m1");
+        o1->AddCondition(new DlgConditionInput);
+        UserProps(*o1).SetKeyValue(Symbol(kChoiceDisplayTextKey), String("North"));
+        UserProps(*o1).SetKeyValue(Symbol("Mood"), String("calm"));
         auto* const time = new DlgConditionTime;
         time->mSeconds = 100.0f;
         AddChild<DlgChoice>(offer->mChoices, *offer, "o2", "m2")->AddCondition(time);
@@ -147,6 +153,10 @@ TEST_F(DlgOfferedChoices, UntimedListing) {
     EXPECT_EQ(Eval("return choices[2]['First Line']"), "");
     EXPECT_EQ(Eval("return choices[1].Dlog == DlgGetCurrentDialog(run)"), "true");
     EXPECT_EQ(Eval("return tostring(choices[1].Total) .. tostring(choices[1].Remaining)"), "nilnil");
+    // Its display keys, and no other key of its display set.
+    EXPECT_EQ(Eval("return choices[1]['Choice Display Text']"), "North");
+    EXPECT_EQ(Eval("return tostring(choices[1].Mood) .. tostring(choices[2]['Choice Display Text'])"),
+              "nilnil");
     // Only the flag of exactly two arguments counts: nil, or a third argument, lists untimed.
     EXPECT_EQ(Eval("return #DlgGetChoices(run, nil)"), "2");
     EXPECT_EQ(Eval("return #DlgGetChoices(run, true, 1)"), "2");
