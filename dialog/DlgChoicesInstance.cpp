@@ -192,8 +192,8 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
 
 DlgChoiceInstance::DlgChoiceInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
                                      DlgNode* choicesNode, const DlgObjID& choiceID)
-    : DlgConditionSetInstance(FindChoice(choicesNode, choiceID)),
-      DlgChildInstance(parent, dlg, choicesNode, choiceID),
+    : DlgChildInstance(parent, dlg, choicesNode, choiceID),
+      DlgConditionSetInstance(FindChoice(choicesNode, choiceID)),
       mChoicesNodeID(choicesNode ? choicesNode->mDlgObjID : DlgObjID::Null()), mChoiceID(choiceID),
       mpOwner(dynamic_cast<DlgNodeInstanceChoices*>(parent.get())) {}
 

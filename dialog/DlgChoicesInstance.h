@@ -51,7 +51,9 @@ private:
 
 // One offered answer. Lives in the dialog instance's runtime state (the choice lists) until a choice of
 // its node is taken, the node runs again, a cancel-choices node runs or the dialog instance retires.
-class DlgChoiceInstance final : public DlgConditionSetInstance, public DlgChildInstance {
+// The counted base goes first: at offset 0, releasing a Ptr<DlgChoiceInstance> deletes through the very
+// pointer that was allocated, which the compiler can see.
+class DlgChoiceInstance final : public DlgChildInstance, public DlgConditionSetInstance {
 public:
     // The conditions come from the choice; the context is the parent's (the choices node instance).
     DlgChoiceInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, DlgNode* choicesNode,

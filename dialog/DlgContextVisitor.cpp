@@ -4,6 +4,8 @@
 #include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
+#include "dialog/DlgParallelInstance.h"
+#include "dialog/DlgSequenceInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 
 void DlgContextVisitor::VisitCancelChoices(const Ptr<DlgNodeInstanceCancelChoices>& instance) {
@@ -37,6 +39,12 @@ void DlgContextVisitor::VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance) {
     VisitNodeInstance(instance);
 }
 void DlgContextVisitor::VisitScript(const Ptr<DlgNodeInstanceScript>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance) {
+    VisitNodeInstance(instance);
+}
+void DlgContextVisitor::VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance) {
     VisitNodeInstance(instance);
 }
 void DlgContextVisitor::VisitStart(const Ptr<DlgNodeInstanceStart>& instance) {

@@ -17,7 +17,9 @@ class DlgNodeInstanceJump;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceMarker;
 class DlgNodeInstanceNotes;
+class DlgNodeInstanceParallel;
 class DlgNodeInstanceScript;
+class DlgNodeInstanceSequence;
 class DlgNodeInstanceStart;
 class DlgNodeInstanceText;
 class DlgNodeInstanceWait;
@@ -39,6 +41,8 @@ public:
     virtual void VisitLogic(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void VisitNotes(const Ptr<DlgNodeInstanceNotes>& instance);
     virtual void VisitScript(const Ptr<DlgNodeInstanceScript>& instance);
+    virtual void VisitSequence(const Ptr<DlgNodeInstanceSequence>& instance);
+    virtual void VisitParallel(const Ptr<DlgNodeInstanceParallel>& instance);
     virtual void VisitStart(const Ptr<DlgNodeInstanceStart>& instance);
     virtual void VisitWait(const Ptr<DlgNodeInstanceWait>& instance);
     virtual void VisitText(const Ptr<DlgNodeInstanceText>& instance);

@@ -15,6 +15,8 @@
 #include "dialog/DlgChoicesInstance.h"
 #include "dialog/DlgChoreInstances.h"
 #include "dialog/DlgConditionalInstance.h"
+#include "dialog/DlgParallelInstance.h"
+#include "dialog/DlgSequenceInstance.h"
 #include "dialog/DlgSimpleNodeInstances.h"
 #include "foundation/BracketedText.h"
 #include "foundation/Console.h"
@@ -145,6 +147,8 @@ void CreateDlgManager() {
     InstallDlgConditionalRuntime(true);
     InstallDlgChoreRuntime(true);
     InstallDlgChoicesRuntime(true);
+    InstallDlgSequenceRuntime(true);
+    InstallDlgParallelRuntime(true);
     RegisterDlgClasses();
     sManager->mbInitialised = true;
 }
@@ -159,6 +163,8 @@ void DestroyDlgManager() {
     InstallDlgConditionalRuntime(false);
     InstallDlgChoreRuntime(false);
     InstallDlgChoicesRuntime(false);
+    InstallDlgSequenceRuntime(false);
+    InstallDlgParallelRuntime(false);
     sManager->mbInitialised = false;
     delete sManager;
     sManager = nullptr;

@@ -22,8 +22,8 @@ public:
 
     // Visible without conditions. Otherwise a stored dies-off mark is loaded first; then the rule (when the
     // conditions hold one), the dies-off mark, the downstream kinds and the script condition must all
-    // allow it. The script condition runs even when an earlier test failed.
-    bool IsVisible(DlgStatePropKeyOwner* owner, DlgContext* context);
+    // allow it. The script condition runs even when an earlier test failed. Kinds may narrow it.
+    virtual bool IsVisible(DlgStatePropKeyOwner* owner, DlgContext* context);
     // An object that dies off is marked, here and in the context's state set; others are not recorded.
     void MarkVisited(DlgStatePropKeyOwner* owner, DlgContext* context);
     // Gives the owner its dies-off key (the object id continued with "vis died off") unless it has one.

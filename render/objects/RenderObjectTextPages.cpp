@@ -177,13 +177,16 @@ float RenderObject_Text::GetLineWidth() {
     return GetLineWidth(GetDisplayText());
 }
 
-float RenderObject_Text::GetTextHeight() {
+float RenderObject_Text::GetTextHeight(const String& text) {
     const std::unique_ptr<TextLayoutFont> font = MakeFontView();
     if (!font)
         return 0.0f;
-    const String text = GetDisplayText();
     const TextLayoutSettings settings = GetLayoutSettings();
     return TextLayout(*font, settings, View(text)).GetTextHeight();
+}
+
+float RenderObject_Text::GetTextHeight() {
+    return GetTextHeight(GetDisplayText());
 }
 
 float RenderObject_Text::GetLineHeight() {

@@ -86,6 +86,7 @@ public:
     float GetLineWidth();
     float GetLineWidth(const String& text);
     float GetTextHeight();
+    float GetTextHeight(const String& text);
     float GetLineHeight();
     // The number of lines of the text (0 without a font), and their texts into `out` when given.
     int32_t SplitLines(std::vector<String>* out, const String& text);

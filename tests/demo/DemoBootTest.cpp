@@ -306,17 +306,17 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The words are the text "sign" of the demo's legacy dialogs intro.dlg (the line of english.langdb without
-// its comment), which loads for them; the sign's own string, "QUAY", would show only without it.
+// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
+// first drawn, and reads it back with TextGet.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[2 Cache] loaded sign.font", "[2 Cache] loaded intro.dlg",
+                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "intro.dlg cannot be read")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -790,6 +790,30 @@ TEST(DemoBoot, RunsItsStoryInRealTimeToo) {
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
+// The second demo game plays its intro.dlog through the Dlg system: the dialog-begin callback, the
+// node-begin callbacks of the two exchange nodes that speak the first lines, the first choice taken from
+// the choices-available callback (its first line shown), the exchange of the chain it leads to, then the
+// dialog-end callback; the boot script's thread waits for the end and quits the run itself, with 0 and no
+// script error.
+TEST(DlgDemoBoot, PlaysItsDialogWithTheDlgCallbacks) {
+    cvtest::TempDir user;
+    const EngineRun run =
+        RunEngine(cvtest::TestPath(CV_DLG_DEMO_FOLDER), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Dlg demo: boot script started", "[0 ScriptOutput] Dlg demo: the Dlg system is on",
+         "[0 ScriptOutput] Dlg demo: dialog 1 begins",
+         "[0 ScriptOutput] Dlg demo: line node 1 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: line node 2 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: 2 choices offered, taking \"Which way to the inn?\"",
+         "[0 ScriptOutput] Dlg demo: line node 3 of intro.dlog begins (played 0 times before)",
+         "[0 ScriptOutput] Dlg demo: dialog 1 ends", "[0 ScriptOutput] Dlg demo: the dialog is over"}));
+    EXPECT_FALSE(Contains(run.mConsole, "no choice to take")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "ScriptError")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
 }
 
 // Without CV_CONSOLE_ECHO the terminal shows what a game maker needs: start-up lines and the demo's own

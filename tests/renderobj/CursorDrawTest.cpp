@@ -1,13 +1,16 @@
 // The cursors and the full-screen quad on the recording device: a visible cursor becomes one blended quad
 // of its size and colour in the overlay pass, at its position kept on the screen plus its offset, with its
-// texture or the first cursor's; the full-screen quad draws every pass of its effect, or one.
+// texture or the first cursor's, entering and leaving the agent under it; the full-screen quad draws every
+// pass of its effect, or one.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/input/Cursor.h"
 #include "app/seams/SubsystemSeams.h"
+#include "app/window/GameWindow.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/LinearHeap.h"
 #include "foundation/Rect.h"
@@ -154,6 +157,42 @@ TEST_F(CursorDrawTest, TextureFallsBackToTheFirstCursors) {
     second->SetTexture(Handle<C3Texture>(String("missing.d3dtx")));
     mLists.Reset();
     EXPECT_EQ(DrawCursors(mLists), 1) << "an unloadable texture falls back too";
+}
+
+// A visible cursor follows the agent under it as it is drawn: it enters the agent the pick (flag 1: game
+// selectable agents) finds at its position, leaves it for another, and leaves it when none is there.
+TEST_F(CursorDrawTest, RolloverFollowsTheAgentUnderTheCursor) {
+    // The pick answers only for the active game window.
+    GameWindow* const window = GameWindow::Get();
+    ASSERT_NE(window, nullptr);
+    window->Show(GameWindow::kShowNormal);
+    Application::PumpMessages();
+    ASSERT_TRUE(window->IsActive());
+    static Agent* sLeft = nullptr;
+    static Agent* sRight = nullptr;
+    static int32_t sPick = -1;
+    sLeft = MakeTextAgent("left");
+    sRight = MakeTextAgent("right");
+    sPick = -1;
+    const SceneSeams saved = gSceneSeams;
+    gSceneSeams.GetAgentAtScreenPos = [](int32_t x, int32_t, int32_t pick, Scene*) -> Agent* {
+        sPick = pick;
+        return x < 320 ? sLeft : x < 600 ? sRight : nullptr;
+    };
+    gSceneSeams.GetAgentRolloverCursorProperties = [](Agent*, Handle<PropertySet>&) { return true; };
+    Cursor* const cursor = Visible(Cursor::GetFirst(), "arrow.d3dtx");
+    const struct {
+        int32_t x;
+        Agent** over;
+    } steps[] = {{10, &sLeft}, {100, &sLeft}, {400, &sRight}, {620, nullptr}, {30, &sLeft}};
+    for (const auto& step : steps) {
+        cursor->SetViewportPos(IntPoint{step.x, 20});
+        mLists.Reset();
+        EXPECT_EQ(DrawCursors(mLists), 1) << step.x;
+        EXPECT_EQ(cursor->GetRolloverAgent(), step.over ? *step.over : nullptr) << step.x;
+    }
+    EXPECT_EQ(sPick, 1);
+    gSceneSeams = saved;
 }
 
 // The play mode's cursor seam fills the game-area lists of the frame driver's overlay, not the target's.

@@ -1,10 +1,13 @@
-// The world-space debug shapes: arcs in either angle order, vertex colours clamped to bytes, boxes placed
-// between their corners, and the primitives each shape queues.
+// The world-space debug shapes: arcs in either angle order, vertex colours clamped to bytes (also as the
+// device holds them), boxes placed between their corners, and the primitives each shape queues.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/Vector.h"
+#include "render/C3VertexArray.h"
+#include "render/C3VertexBuffer.h"
 #include "render/RenderMetaTypes.h"
 #include "render/effects/C3EffectBinary.h"
 #include "tests/render/EffectBinaryBytes.h"
@@ -68,6 +71,22 @@ protected:
         TextDrawTest::TearDown();
     }
     std::vector<const SceneDrawItem*> Items() { return SortedItems(mLists, kDebugDrawPassKind); }
+    // The packed colour (after three floats of position) of the first `count` vertices of the item's
+    // buffer as the device holds them.
+    static std::vector<uint32_t> VertexColours(const SceneDrawItem& item, size_t count) {
+        std::vector<uint32_t> out;
+        C3VertexBuffer* const buffer = item.mpVertexArray ? item.mpVertexArray->GetVertexBuffer(0) : nullptr;
+        if (!buffer || size_t(buffer->mNumVerts) < count || buffer->mVertSize != 16 || !buffer->Lock(true))
+            return out;
+        const auto* const bytes = static_cast<const uint8_t*>(buffer->GetLockedData());
+        for (size_t v = 0; v < count; ++v) {
+            uint32_t colour = 0;
+            std::memcpy(&colour, bytes + v * 16 + 12, sizeof(colour));
+            out.push_back(colour);
+        }
+        buffer->Unlock();
+        return out;
+    }
     SceneDrawLists mLists;
     DebugDrawObject mObject;
 };
@@ -154,6 +173,17 @@ TEST_F(DebugShapesDrawTest, LinesAndTriangles) {
     }
     EXPECT_TRUE(sawLines);
     EXPECT_TRUE(sawTriangles);
+
+    // The colours as the device holds them, red in the low byte: 1.5 and -0.2 clamp to 255 and 0, 0.3
+    // truncates to 76; a triangle's one colour reaches its three corners.
+    for (const SceneDrawItem* item : items) {
+        const bool isLines = item->mPrimitives[0].mPrimitiveType == 2;
+        const std::vector<uint32_t> colours = VertexColours(*item, isLines ? 4 : 3);
+        if (isLines)
+            EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF0000FFu, 0xFFFFFFFFu, 0xFF4C4C4Cu, 0xFF000000u}));
+        else
+            EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF7F7F7Fu, 0xFF7F7F7Fu, 0xFF7F7F7Fu}));
+    }
 }
 
 // The sphere's 400 lines, the arrow's shaft and head, the axis cross's three lines.

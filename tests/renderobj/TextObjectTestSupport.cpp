@@ -13,6 +13,7 @@
 #include "render/InstallRenderSeams.h"
 #include "render/RenderDevice.h"
 #include "render/RenderDeviceHooks.h"
+#include "render/RenderMetaTypes.h"
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3HlslEffect_D3D.h"
 #include "render/effects/EffectParameterGroups.h"

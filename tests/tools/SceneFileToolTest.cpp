@@ -17,7 +17,6 @@
 #include "render/D3DMesh.h"
 #include "render/RenderMetaTypes.h"
 #include "scene/AgentKeys.h"
-#include "dialog/DialogResource.h"
 #include "scene/Scene.h"
 #include "script/ScriptTypeGlue.h"
 #include "tests/scene/SceneRecordNames.h"
@@ -32,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 6188;
-constexpr uint32_t kDemoSceneCrc = 0x91B9DDD5u;
+constexpr size_t kDemoSceneBytes = 6127;
+constexpr uint32_t kDemoSceneCrc = 0xB0306E18u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -138,11 +137,11 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         bool transient = true;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyTransient, transient, false));
         EXPECT_FALSE(transient);
-        // The sign's words come from the demo's dialogs.
-        Handle<DialogResource> dialogs;
+        // The sign's own words, which the story replaces.
+        String words;
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("sign"))
-                        ->mAgentSceneProps.GetKeyValue(Symbol("Text Dialog File"), dialogs, false));
-        EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Text String"), words, false));
+        EXPECT_EQ(words, String("QUAY"));
     }
     cache.Shutdown();
 

@@ -65,9 +65,16 @@ function DemoSceneOpened()
         AgentAddOnDestroyCallback(visitor, function() print("Demo: the visitor left") end)
         AgentDestroy(visitor)
     end)
+    DemoTry("naming the sign", DemoNameTheSign)
     DemoTry("listing the lamps", DemoListLamps)
     DemoTry("lighting the hero", DemoLightTheHero)
     DemoTry("speaking a line", DemoSpeakLine)
+end
+
+-- The scene calls the sign "QUAY"; the story writes its words before the sign is first drawn.
+function DemoNameTheSign()
+    TextSet("sign", "HARBOUR")
+    print("Demo: the sign reads " .. TextGet("sign"))
 end
 
 -- The lamp joins the light group "harbour" besides "default", and every texture of the hero's mesh is lit
