@@ -13,7 +13,7 @@
 #include "render/RenderDeviceHooks.h"
 #include "render/RenderMetaTypes.h"
 
-RecordingDeviceRig::RecordingDeviceRig() {
+RecordingDeviceRig::RecordingDeviceRig(const platform::RecordingOptions& options) {
     RegisterMetaClassDescriptions();
     RegisterRenderMetaClassDescriptions();
     ResetAllSeams();
@@ -22,7 +22,7 @@ RecordingDeviceRig::RecordingDeviceRig() {
     gRenderDeviceHooks = RenderDeviceHooks{};
     InstallRenderSeams();
     mpBackend = std::make_unique<platform::RecordingBackend>(
-        platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3));
+        platform::MakeCapsProfile(platform::CapsProfileKind::eShaderModel3), options);
     mpBackend->Install();
     mpWindow = std::make_unique<GameWindow_Native>();
     GetRenderSurfaceMetrics().mbWindowed = true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "object/ObjCacheManager.h"
+#include "platform/graphics/recording/RecordingCore.h"
 
 class GameWindow_Native;
 namespace platform {
@@ -12,7 +13,7 @@ class RecordingBackend;
 }
 
 struct RecordingDeviceRig {
-    RecordingDeviceRig();
+    explicit RecordingDeviceRig(const platform::RecordingOptions& options = {});
     ~RecordingDeviceRig();
     RecordingDeviceRig(const RecordingDeviceRig&) = delete;
     RecordingDeviceRig& operator=(const RecordingDeviceRig&) = delete;

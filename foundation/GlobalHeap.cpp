@@ -31,6 +31,8 @@ constexpr uint32_t kRawSizeSaturated = 0xFFFFFFFFu;
 std::atomic<uint32_t> gBudget{0};
 std::atomic<uint64_t> gRefusalThreshold{0};
 std::atomic<uint64_t> gRefusalCount{0};
+// The calling thread's requests; only that thread writes or reads it.
+constinit thread_local uint64_t tRequestCount = 0;
 
 // ---- the used-byte count, per thread -------------------------------------------------------------
 
@@ -331,7 +333,12 @@ uint64_t GlobalHeap::GetRefusalCountForTest() {
     return gRefusalCount.load(std::memory_order_relaxed);
 }
 
+uint64_t GlobalHeap::GetThreadRequestCount() {
+    return tRequestCount;
+}
+
 void* GlobalHeap::Alloc(uint32_t bytes, uint32_t alignment) {
+    ++tRequestCount;
     alignment = CheckAlignment(alignment);
     if (alignment == 0)
         return nullptr;
@@ -357,6 +364,7 @@ void* GlobalHeap::AllocTagged(int32_t, uint32_t bytes, uint32_t alignment) {
 void* GlobalHeap::Realloc(void* p, uint32_t bytes) {
     if (!p)
         return Alloc(bytes, kDefaultAlignment);
+    ++tRequestCount;
     const BlockHeader old = ReadHeader(p);
     const uint32_t alignment = old.mAlignment;
     const uint64_t rawSize = RawRequest(bytes, alignment);

@@ -57,6 +57,9 @@ public:
     // How many requests the threshold has refused so far: a reader of untrusted data that never
     // trips it allocates no more than the threshold at once.
     static uint64_t GetRefusalCountForTest();
+    // How many blocks the calling thread has asked for (Alloc, and Realloc), counted from its start: the
+    // benchmarks read it around a frame to show what the frame takes from the heap.
+    static uint64_t GetThreadRequestCount();
 };
 
 // Plain functions over the heap, for code that stores allocation and release functions.

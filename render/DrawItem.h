@@ -4,22 +4,16 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/DCArray.h"
+#include "render/DrawPrimitiveRanges.h"
 #include "render/C3RenderStateBlock.h"
 #include "render/effects/EffectParameterGroups.h"
 
 class C3VertexArray;
 
-struct DrawPrimitiveRange {
-    int32_t mPrimitiveType = 0; // the graphics layer's primitive type
-    uint32_t mStart = 0;        // first index (indexed) or first vertex
-    uint32_t mCount = 0;        // primitives
-};
-
 struct DrawItem {
     C3RenderStateBlock mStateBlock = C3RenderStateBlock::GetDefault();
     C3VertexArray* mpVertexArray = nullptr;
-    DCArray<DrawPrimitiveRange> mPrimitives;
+    DrawPrimitiveRanges mPrimitives;
     // The vertices the indices reach: 32 bits, since 32-bit index buffers reach past 65535.
     uint32_t mMinIndex = 0;
     uint32_t mMaxIndex = 0;

@@ -132,8 +132,21 @@ void RenderDevice::BeginPerfEvent(int32_t colorIndex, const char* name) {
     if (!device)
         return;
     // The C library's conversion in its default locale: each byte becomes the code unit of its value.
+    // The passes' names fit the buffer on the stack; a longer one is converted into a string.
+    constexpr size_t kShortName = 128;
+    char16_t shortWide[kShortName];
+    size_t length = 0;
+    while (name && name[length] && length < kShortName)
+        ++length;
+    if (length < kShortName) {
+        for (size_t i = 0; i < length; ++i)
+            shortWide[i] = char16_t(uint8_t(name[i]));
+        shortWide[length] = 0;
+        device->BeginPerfEvent(RenderEventColor(colorIndex), shortWide);
+        return;
+    }
     std::u16string wide;
-    for (const char* p = name; p && *p; ++p)
+    for (const char* p = name; *p; ++p)
         wide += char16_t(uint8_t(*p));
     device->BeginPerfEvent(RenderEventColor(colorIndex), wide.c_str());
 }

@@ -24,9 +24,30 @@ namespace {
 constexpr uint32_t kFrameHeapAlignment = 16;
 
 // Lists made for the overlay and the shadow maps: in the global heap, since they outlive no frame
-// but are released one by one by their users.
+// but are released one by one by their users. Released lists are kept emptied for the next request
+// (the overlay asks for two every frame, each shadow map for one), a few at most.
+constexpr int32_t kSpareListsKept = 8;
+SceneDrawLists* gSpareLists[kSpareListsKept] = {};
+int32_t gSpareListCount = 0;
+
 SceneDrawLists* NewLists() {
+    if (gSpareListCount > 0) {
+        SceneDrawLists* const lists = gSpareLists[--gSpareListCount];
+        gSpareLists[gSpareListCount] = nullptr;
+        return lists;
+    }
     return new (std::nothrow) SceneDrawLists();
+}
+
+void ReleaseLists(SceneDrawLists* lists) {
+    if (!lists)
+        return;
+    if (gSpareListCount == kSpareListsKept) {
+        delete lists;
+        return;
+    }
+    lists->Reset();
+    gSpareLists[gSpareListCount++] = lists;
 }
 
 // The cameras shadow maps' casters are drawn with, by their lists: the items' view blocks read the camera
@@ -199,6 +220,6 @@ void InstallSceneDrawSeams() {
     // Every list set the driver and the shadow passes made goes here; a shadow map's takes its camera.
     gShadowPassSeams.ReleaseDrawLists = [](void* lists) {
         ReleaseShadowMapCamera(static_cast<SceneDrawLists*>(lists));
-        delete static_cast<SceneDrawLists*>(lists);
+        ReleaseLists(static_cast<SceneDrawLists*>(lists));
     };
 }

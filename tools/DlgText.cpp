@@ -14,7 +14,10 @@
 //   line <lang id> <text>          a line of the last exchange: its text in the resource's own language
 //                                  database under that id, and a line entry
 //   choices <id>                   a choices node
-//   choice <id>                    a choice of the last choices node
+//   choice <id> [input]            a choice of the last choices node; "input": it waits for the player's
+//                                  pick (an input condition), else it is taken at once
+//   wait <id>                      a wait node that holds its chain until the run leaves it (a time
+//                                  condition without end), as after a choices node waiting for a pick
 // An id given twice, a statement out of place or a wrong number fails with its line.
 //
 // An ".llm" text: "set <min> <max> <dlg name> [<id> ...]" a line (an inclusive id range, the Dlg's
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgLine.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeChoices.h"
@@ -84,6 +88,13 @@ public:
             return TakeFolder(words, reason);
         if (what == "head" || what == "choice")
             return TakeHead(what, words, reason);
+        if (what == "wait" && words.size() == 2) {
+            auto* const wait = new DlgNodeWait;
+            auto* const forever = new DlgConditionTime;
+            forever->mDurationClass = DlgConditionTime::eIndefinitely;
+            wait->AddCondition(forever);
+            return AddNode(wait, words[1], reason);
+        }
         if (what == "chain")
             return TakeChain(words, reason);
         if (what == "line")
@@ -149,8 +160,9 @@ private:
     }
 
     bool TakeHead(const std::string& what, const std::vector<std::string>& words, std::string& reason) {
-        if (words.size() != 2)
-            return Fail(reason, "not \"" + what + " <id>\"");
+        const bool input = what == "choice" && words.size() == 3 && words[2] == "input";
+        if (words.size() != 2 && !input)
+            return Fail(reason, what == "head" ? "not \"head <id>\"" : "not \"choice <id> [input]\"");
         DlgChildSet* const set = what == "head" ? static_cast<DlgChildSet*>(mpFolder)
                                                 : (mpChoices ? &mpChoices->mChoices : nullptr);
         if (!set)
@@ -158,8 +170,15 @@ private:
                                                : "a choice comes after its choices node");
         if (!NewID(words[1], reason))
             return false;
-        DlgChild* const child = what == "head" ? static_cast<DlgChild*>(new DlgFolderChild)
-                                               : static_cast<DlgChild*>(new DlgChoice);
+        DlgChild* child = nullptr;
+        if (what == "head") {
+            child = new DlgFolderChild;
+        } else {
+            auto* const choice = new DlgChoice;
+            if (input)
+                choice->AddCondition(new DlgConditionInput);
+            child = choice;
+        }
         child->mDlgObjID = DlgObjID(words[1].c_str());
         child->mName = Symbol(words[1].c_str());
         if (mpChoices && what == "choice")

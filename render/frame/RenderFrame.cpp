@@ -258,7 +258,22 @@ bool RenderFrame::Draw() {
 
     // The scene list as it stands this frame.
     const int32_t sceneCount = gFrameSeams.GetSceneCount();
-    std::vector<SceneEntry> scenes;
+    // Kept from frame to frame, so that a steady frame asks nothing of the heap; a draw reached from
+    // inside a draw lists its scenes in a list of its own.
+    static std::vector<SceneEntry> keptScenes;
+    static bool keptInUse = false;
+    std::vector<SceneEntry> nestedScenes;
+    const bool nested = keptInUse;
+    std::vector<SceneEntry>& scenes = nested ? nestedScenes : keptScenes;
+    struct KeptRelease {
+        bool mbOwns;
+        ~KeptRelease() {
+            if (mbOwns)
+                keptInUse = false;
+        }
+    } const keptRelease{!nested};
+    keptInUse = true;
+    scenes.clear();
     scenes.reserve(size_t(sceneCount > 0 ? sceneCount : 0));
     int32_t mainIndex = -1;
     for (int32_t i = 0; i < sceneCount; ++i) {

@@ -89,19 +89,16 @@ void RenderObject_Mesh::SetupDrawItemGeometry(DrawItem& item, MeshInstance& inst
         instance.mVertexArrays[array] ? instance.mVertexArrays[array] : instance.mVertexArrays[kArrayPlain];
     item.mMinIndex = uint32_t(std::max(set.mMinVertIndex, 0));
     item.mMaxIndex = uint32_t(std::max(set.mMaxVertIndex, 0));
-    // Each record goes in front of those before it: the strips are drawn last first, then the list.
-    DCArray<DrawPrimitiveRange> records;
-    if (set.mNumPrimitives > 0)
-        records.PushBack(
-            {platform::D3DPT_TRIANGLELIST, uint32_t(set.mStartIndex), uint32_t(set.mNumPrimitives)});
+    // The strips are drawn last first, then the list.
     const DCArray<uint16_t>& strips = set.mTriStrips;
-    for (int32_t i = 0; i + 1 < strips.GetSize(); ++i) {
+    for (int32_t i = strips.GetSize() - 2; i >= 0; --i) {
         const int32_t triangles = int32_t(strips[i + 1]) - int32_t(strips[i]) - kStripVerticesBeyondTriangles;
         if (triangles > 0)
-            records.PushBack({platform::D3DPT_TRIANGLESTRIP, strips[i], uint32_t(triangles)});
+            item.mPrimitives.PushBack({platform::D3DPT_TRIANGLESTRIP, strips[i], uint32_t(triangles)});
     }
-    for (int32_t i = records.GetSize() - 1; i >= 0; --i)
-        item.mPrimitives.PushBack(records[i]);
+    if (set.mNumPrimitives > 0)
+        item.mPrimitives.PushBack(
+            {platform::D3DPT_TRIANGLELIST, uint32_t(set.mStartIndex), uint32_t(set.mNumPrimitives)});
 }
 
 Matrix4** RenderObject_Mesh::ComputeLocalTransforms(const D3DMesh& mesh, Camera* camera) const {

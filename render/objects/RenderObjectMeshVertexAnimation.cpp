@@ -84,6 +84,9 @@ bool BlendAnimation(SampleChannel<Samples>& channel, AnimationMixerBase& mixer,
     if (run.mStartIndex < 0 || run.mNumVertices < 0 ||
         int64_t(run.mStartIndex) + run.mNumVertices > restCount)
         return false;
+    // An empty run changes no vertex (and a mesh without animated vertices has no rest samples to copy).
+    if (run.mNumVertices == 0)
+        return true;
     ComputedValue<Samples> result;
     result.mValue.mpData = FrameSamples(run.mNumVertices);
     if (!result.mValue.mpData)

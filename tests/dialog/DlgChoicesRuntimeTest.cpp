@@ -8,13 +8,19 @@
 
 #include "dialog/DlgChoiceLists.h"
 #include "dialog/DlgChoicesInstance.h"
+#include "app/seams/SubsystemSeams.h"
 #include "dialog/DlgCommandList.h"
 #include "dialog/DlgConditionInstances.h"
+#include "dialog/DlgLine.h"
 #include "dialog/DlgNodeCallbacks.h"
 #include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeExchange.h"
+#include "lang/InstallLangSeams.h"
+#include "lang/LanguageDB.h"
+#include "lang/LanguageSelection.h"
 #include "object/MetaContainers.h"
 #include "object/MetaHandle.h"
+#include "script/ScriptHostSeams.h"
 #include "tests/dialog/DlgSystemTestSupport.h"
 
 namespace {
@@ -413,6 +419,50 @@ TEST_F(DlgChoicesRun, DisplayTextAndExchangeFinder) {
               nullptr);
     EXPECT_TRUE(found.IsEmpty());
     EXPECT_EQ(Count("talk"), 0) << "a look-ahead plays nothing";
+}
+
+// With the language library in place, the display text is the current-language text of the first line
+// entry of the first exchange the choice reaches (a note entry before it does not count).
+TEST_F(DlgChoicesRun, DisplayTextReadsTheFirstLine) {
+    const LangSeams savedLang = gLangSeams;
+    const ScriptHostSeams savedHost = gScriptHostSeams;
+    InstallLangSeams();
+    {
+        LanguageDB database;
+        const uint32_t english = GetLanguageLocalizeFlag(String("english"));
+        for (const auto& [id, text] :
+             {std::pair<uint32_t, const char*>{31, "Who goes there?"}, {32, "Later."}}) {
+            LanguageRes line;
+            line.mID = id;
+            LanguageResLocal& local = line.mLocalData.PushBackDefault();
+            local.mText = text;
+            local.mLocalInfo.mFlags.mFlags = english;
+            database.mLanguageResources[id] = line;
+        }
+        DlgNodeChoices* const ask = AddHeldChoices("ask");
+        DlgNodeExchange* const talk = Add<DlgNodeExchange>("talk");
+        DlgLineCollection* const lines = talk->GetOrCreateLines();
+        lines->mLines[5].mLangResProxy.mID = 32;
+        lines->mLines[4].mLangResProxy.mID = 31;
+        talk->GetOrCreateNotes();
+        for (const auto& [id, type] : {std::pair<int32_t, int32_t>{1, DlgNodeExchange::Entry::eNote},
+                                       {4, DlgNodeExchange::Entry::eLine},
+                                       {5, DlgNodeExchange::Entry::eLine}}) {
+            DlgNodeExchange::Entry& entry = talk->mEntries.PushBackDefault();
+            entry.mID = id;
+            entry.mType = type;
+        }
+        AddCondition<DlgConditionInput>(*AddChoice(*ask, "speaks", "talk"));
+        const Ptr<DlgInstance> run = Start("ask");
+        mpManager->Update();
+        DCArray<Ptr<DlgChoiceInstance>> choices;
+        run->GetActiveChoices(choices);
+        ASSERT_EQ(choices.GetSize(), 1);
+        EXPECT_EQ(choices[0]->GetDisplayText(), String("Who goes there?"));
+        mpManager->StopAll();
+    }
+    gLangSeams = savedLang;
+    gScriptHostSeams = savedHost;
 }
 
 // An input selected by id takes its choice at the next frame; selecting it again changes nothing.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dialog/DlgConditionInstances.h"
+#include "dialog/DlgExecutor.h"
+#include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgParallelInstance.h"
 #include "dialog/DlgSequenceInstance.h"
 #include "foundation/EngineRandom.h"
@@ -17,7 +19,7 @@
 namespace {
 
 using dlgsys::DlgSystemTest;
-using Element = DlgNodeSequence::Element;
+using SeqElement = DlgNodeSequence::Element;
 using Visits = std::vector<std::string>;
 
 class DlgSequenceRun : public DlgSystemTest {
@@ -33,12 +35,12 @@ protected:
         return mSeq;
     }
     std::string Marker(const std::string& name) const { return mSeqName + "." + name; }
-    Element* AddElement(const char* name, int32_t repeat = Element::eOne,
-                        int32_t position = Element::eUnspecified) {
+    SeqElement* AddElement(const char* name, int32_t repeat = SeqElement::eOne,
+                           int32_t position = SeqElement::eUnspecified) {
         const std::string marker = Marker(name);
         Add<DlgNodeMarker>(marker.c_str());
         mNames.push_back(name);
-        auto* const element = new Element;
+        auto* const element = new SeqElement;
         element->mDlgObjID = DlgObjID(("elem." + marker).c_str());
         element->mLink.SetTarget(DlgObjID(marker.c_str()));
         element->mRepeat = repeat;
@@ -105,27 +107,27 @@ TEST_F(DlgSequenceRun, LifetimesAndRepeats) {
     const Case cases[] = {
         {"single sequence",
          DlgNodeSequence::eSingleSequence,
-         {Element::eOne, Element::eOne, Element::eOne},
+         {SeqElement::eOne, SeqElement::eOne, SeqElement::eOne},
          {"A", "B", "C", "", ""}},
         {"repeat final (default)",
          DlgNodeSequence::eSingleSequenceRepeatFinal,
-         {Element::eOne, Element::eOne, Element::eOne},
+         {SeqElement::eOne, SeqElement::eOne, SeqElement::eOne},
          {"A", "B", "C", "C", "C"}},
         {"two in a row",
          DlgNodeSequence::eLooping,
-         {Element::eTwo, Element::eOne},
+         {SeqElement::eTwo, SeqElement::eOne},
          {"A", "A", "B", "A", "A"}},
         {"three then one",
          DlgNodeSequence::eLooping,
-         {Element::eThree, Element::eOne},
+         {SeqElement::eThree, SeqElement::eOne},
          {"A", "A", "A", "B", "A"}},
         {"indefinitely stays",
          DlgNodeSequence::eLooping,
-         {Element::eIndefinitely, Element::eOne},
+         {SeqElement::eIndefinitely, SeqElement::eOne},
          {"A", "A", "A", "A"}},
         {"max-plus-one counts as one",
          DlgNodeSequence::eLooping,
-         {Element::eMaxPlusOne, Element::eOne},
+         {SeqElement::eMaxPlusOne, SeqElement::eOne},
          {"A", "B", "A"}},
     };
     for (const Case& c : cases) {
@@ -162,9 +164,9 @@ TEST_F(DlgSequenceRun, HiddenElementsAndUnknownPlaybackMode) {
     EXPECT_EQ(VisitTimes(3), (Visits{"B", "C", "B"}));
 
     MakeSequence(5, DlgNodeSequence::eSingleSequenceRepeatFinal, "pinned");
-    AddElement("F", Element::eOne, Element::eFirst);
+    AddElement("F", SeqElement::eOne, SeqElement::eFirst);
     AddElement("M");
-    AddElement("L", Element::eOne, Element::eLast);
+    AddElement("L", SeqElement::eOne, SeqElement::eLast);
     EXPECT_EQ(VisitTimes(3), (Visits{"F", "L", "L"}));
 }
 
@@ -172,12 +174,12 @@ TEST_F(DlgSequenceRun, HiddenElementsAndUnknownPlaybackMode) {
 // one; pinned elements keep their places; the engine seed makes it all repeat.
 TEST_F(DlgSequenceRun, ShuffleAvoidsThePreviousEndAndRepeatsWithTheSeed) {
     MakeSequence(DlgNodeSequence::eShuffle, DlgNodeSequence::eLooping);
-    AddElement("F", Element::eOne, Element::eFirst);
+    AddElement("F", SeqElement::eOne, SeqElement::eFirst);
     AddElement("A");
     AddElement("B");
     AddElement("C");
     AddElement("D");
-    AddElement("L", Element::eOne, Element::eLast);
+    AddElement("L", SeqElement::eOne, SeqElement::eLast);
     constexpr int kOrders = 40;
     constexpr int kOrderSize = 6;
     EngineSeedRandom(1234);
@@ -385,6 +387,45 @@ TEST_F(DlgParallelRun, NoVisibleElement) {
     EXPECT_EQ(Count("after"), 0);
     mpManager->Update();
     EXPECT_EQ(Count("after"), 1);
+}
+
+// The downstream look-ahead of a parallel node asks every visible element's chain, then the chain after
+// the node: here for an exchange node.
+TEST_F(DlgParallelRun, DownstreamVisibilityOverAllElements) {
+    InstallDlgDownstreamLookAhead();
+    Add<DlgNodeMarker>("mark");
+    Add<DlgNodeExchange>("talk");
+    struct Case {
+        const char* name;
+        std::vector<const char*> chains; // each element's chain; "talk!" is a hidden element to "talk"
+        bool talkAfter;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"second element talks", {"mark", "talk"}, false, true},
+        {"only the chain after talks", {"mark"}, true, true},
+        {"nothing talks", {"mark", "mark"}, false, false},
+        {"the talking element is hidden", {"mark", "talk!"}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "par" + std::to_string(n++);
+        DlgNodeParallel* const par = Add<DlgNodeParallel>(id.c_str());
+        par->mVisCond.mDownstreamVisCond.SetNodeType(4, true);
+        if (c.talkAfter)
+            Add<DlgNodeExchange>((id + ".after").c_str(), par);
+        for (const char* chain : c.chains) {
+            const bool hidden = std::string(chain) == "talk!";
+            AddElement(*par, hidden ? "talk" : chain, hidden ? "false" : "");
+            // SeqElement ids must differ within the node.
+            par->mPElements.GetChild(par->mPElements.GetNumChildren() - 1)->mDlgObjID =
+                DlgObjID((id + "." + std::to_string(par->mPElements.GetNumChildren())).c_str());
+        }
+        Ptr<DlgNodeInstance> instance;
+        par->CreateInstance(instance, NewRun(), Handle<Dlg>());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->IsDownstreamVisible(), c.expected) << c.name;
+    }
 }
 
 // The kinds' own visitor slots; a visitor that overrides neither sees them as plain node instances.

@@ -21,6 +21,7 @@
 #include "object/PropertySet.h"
 #include "object/RegisterMetaClassDescriptions.h"
 #include "script/ScriptManager.h"
+#include "tests/dialog/DlgGraphBuilding.h"
 #include "tests/script/ScriptHostFixture.h"
 
 namespace dlgsys {
@@ -33,21 +34,6 @@ struct IdLog {
     }
     std::vector<int32_t> mIDs;
 };
-
-// A node of the kind in the dialog, with the id `id` and the same name, after `previous` in its chain
-// when given.
-template <class N> N* AddKindNode(Dlg& dlg, const char* id, DlgNode* previous = nullptr) {
-    N* const node = new N;
-    node->mDlgObjID = DlgObjID(id);
-    node->mName = Symbol(id);
-    node->OnCreated();
-    dlg.AppendNode(node);
-    if (previous) {
-        previous->mNext.SetTarget(node->mDlgObjID);
-        node->mPrev.SetTarget(previous->mDlgObjID);
-    }
-    return node;
-}
 
 class DlgSystemTest : public cvtest::ScriptHostTest {
 protected:

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,6 +109,29 @@ TEST(GlobalHeap, UsedBytesBalance) {
     for (void* p : blocks)
         GlobalHeap::Free(p);
     EXPECT_EQ(GlobalHeap::GetUsedBytes(), start);
+}
+
+// Every request the calling thread makes is counted: a block, a grown block (a new block through a
+// null pointer counts once), an object through new; releasing counts nothing, and another thread's
+// requests are its own.
+TEST(GlobalHeap, RequestsAreCountedPerThread) {
+    const uint64_t before = GlobalHeap::GetThreadRequestCount();
+    void* const a = GlobalHeap::Alloc(40, 16);
+    void* const b = GlobalHeap::Realloc(nullptr, 24);
+    void* const c = GlobalHeap::Realloc(a, 4000);
+    auto* const d = new int(3);
+    EXPECT_EQ(GlobalHeap::GetThreadRequestCount() - before, 4u);
+    delete d;
+    GlobalHeap::Free(b);
+    GlobalHeap::Free(c);
+    EXPECT_EQ(GlobalHeap::GetThreadRequestCount() - before, 4u);
+    uint64_t otherThread = 0;
+    std::thread([&otherThread] {
+        const uint64_t start = GlobalHeap::GetThreadRequestCount();
+        GlobalHeap::Free(GlobalHeap::Alloc(8, 16));
+        otherThread = GlobalHeap::GetThreadRequestCount() - start;
+    }).join();
+    EXPECT_EQ(otherThread, 1u);
 }
 
 // Reallocation keeps the block's alignment and bytes, also when the aligned position moves inside a

@@ -86,12 +86,13 @@ protected:
         int32_t mStart;
         int32_t mCount;
     };
-    // A deformable mesh of six animated vertices at (i, 0, 0) with normals (0, 1, 0) and the given runs.
-    void AddFace(const char* name, const std::vector<Run>& runs) {
+    // A deformable mesh of six vertices at (i, 0, 0) with normals (0, 1, 0), the given runs and (by
+    // default all six) animated vertices.
+    void AddFace(const char* name, const std::vector<Run>& runs, int32_t animated = kFaceVertices) {
         D3DMesh* const mesh = new D3DMesh();
         mesh->mName = String(name);
         mesh->mFlags.mFlags = D3DMesh::eDeformable;
-        mesh->mAnimatedVertexCount = kFaceVertices;
+        mesh->mAnimatedVertexCount = animated;
         mesh->mBoundingBox = BoundingBox(Vector3(-1.0f, -1.0f, -1.0f), Vector3(6.0f, 1.0f, 1.0f));
         mesh->mBoundingSphere = Sphere(Vector3(2.5f, 0.0f, 0.0f), 4.0f);
         for (const Run& run : runs) {
@@ -305,6 +306,26 @@ TEST_F(MeshVertexAnimationTest, RunsThatDoNotFitAreSkippedOnce) {
     EXPECT_EQ(ConsoleBase::Get().CountErrorsSince(mark), 2u);
     EXPECT_EQ(Contents(Face().mpAnimatedPositions),
               (Points{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {4, 0, 0}, {5, 0, 0}}));
+}
+
+// A mesh without animated vertices (no rest samples) whose file still names an empty run: a value of
+// that name without samples plays, nothing is animated and nothing is uploaded.
+TEST_F(MeshVertexAnimationTest, EmptyRunOfAMeshWithoutRestSamplesAnimatesNothing) {
+    ASSERT_NE(mpMesh, nullptr);
+    AddFace("still.d3dmesh", {{"blink", 0, 0}}, 0);
+    DCArray<Handle<D3DMesh>> list;
+    list.PushBack(Handle<D3DMesh>(String("still.d3dmesh")));
+    mpMesh->SetD3DMeshList(list);
+    mpMesh->PrepareToDraw();
+    ASSERT_EQ(mpMesh->mMeshInstanceList.GetSize(), 1);
+    MeshInstance& instance = mpMesh->mMeshInstanceList[0];
+    ASSERT_EQ(instance.mVertexAnimationInstances.GetSize(), 1);
+    ASSERT_TRUE(
+        mpMesh->ApplyVertexAnimation(Playing(1.0f), Value("blink", kPositionKind, C3PositionSamples())));
+    const size_t before = Locks();
+    mpMesh->UpdateVertexAnimation(instance);
+    EXPECT_FALSE(instance.mbPositionsAnimated);
+    EXPECT_EQ(Locks(), before);
 }
 
 // The draw of a deformable mesh runs the frame's vertex animation before its sets.

@@ -17,7 +17,10 @@
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectBinary.h"
 #include "render/effects/C3HlslEffect_D3D.h"
+#include "render/frame/FrameSeams.h"
+#include "render/frame/ShadowPasses.h"
 #include "scene/SceneDrawItem.h"
+#include "scene/SceneDrawSeams.h"
 #include "scene/SceneDrawLists.h"
 #include "tests/render/EffectBinaryBytes.h"
 #include "tests/render/RenderTestSupport.h"
@@ -47,6 +50,60 @@ TEST(DrawSortKeys, Ordering) {
     item.SetSortKeyOverlay(2, -12, 3);
     EXPECT_EQ(item.GetSortLayer(), -12);
     EXPECT_EQ(item.mSortKey >> 62, 2u);
+}
+
+// An item's primitive ranges keep their order through copies, also past the few the item holds itself;
+// a copy of fewer ranges replaces a longer list whole.
+TEST(DrawItemPrimitives, RangesKeepOrderThroughCopies) {
+    for (const int count : {0, 1, 4, 5, 9}) {
+        DrawItem item;
+        for (int i = 0; i < count; ++i)
+            item.mPrimitives.PushBack({4 + i % 2, uint32_t(i * 30), uint32_t(i + 1)});
+        DrawItem copy;
+        copy.mPrimitives.PushBack({6, 7, 8});
+        for (int i = 0; i < 6; ++i)
+            copy.mPrimitives.PushBack({5, 1, 1});
+        copy = item;
+        const DrawItem constructed(item);
+        const DrawItem* const kinds[] = {&item, &copy, &constructed};
+        for (const DrawItem* made : kinds) {
+            ASSERT_EQ(made->mPrimitives.GetSize(), count);
+            int i = 0;
+            for (const DrawPrimitiveRange& range : made->mPrimitives) {
+                EXPECT_EQ(range.mPrimitiveType, 4 + i % 2) << count << " ranges, range " << i;
+                EXPECT_EQ(range.mStart, uint32_t(i * 30)) << count << " ranges, range " << i;
+                EXPECT_EQ(range.mCount, uint32_t(i + 1)) << count << " ranges, range " << i;
+                ++i;
+            }
+            EXPECT_EQ(i, count);
+        }
+    }
+}
+
+// Lists handed out for the overlay and the shadow maps come back empty when handed out again after
+// their release, and two lists out at once are two lists.
+TEST(SceneDrawSeamsLists, ReleasedListsComeBackEmpty) {
+    InstallSceneDrawSeams();
+    auto* const first = static_cast<SceneDrawLists*>(gFrameSeams.CreateDrawLists());
+    auto* const second = static_cast<SceneDrawLists*>(gFrameSeams.CreateDrawLists());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    SceneDrawItem item;
+    ASSERT_TRUE(first->AddItem(3, &item));
+    first->SortPasses(SceneDrawLists::kAllPassKinds);
+    EXPECT_EQ(first->GetCount(3), 1);
+    gShadowPassSeams.ReleaseDrawLists(first);
+    gShadowPassSeams.ReleaseDrawLists(second);
+    for (int round = 0; round < 3; ++round) {
+        auto* const again = static_cast<SceneDrawLists*>(gFrameSeams.CreateDrawLists());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->CountItems(SceneDrawLists::kAllPassKinds), 0);
+        EXPECT_EQ(again->GetSorted(3), nullptr);
+        gShadowPassSeams.ReleaseDrawLists(again);
+    }
+    gFrameSeams = FrameSeams{};
+    gShadowPassSeams = ShadowPassSeams{};
 }
 
 class DrawListsTest : public ::testing::Test {

@@ -4,7 +4,9 @@
 // when they run).
 #include <string>
 
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgContainerNodes.h"
+#include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgManager.h"
 #include "tests/scriptapi/DlgScriptFixture.h"
 
@@ -39,6 +41,40 @@ TEST_F(DlgCallbackFunctions, KindCallbackThenAllButCasesOnlyTheirOwn) {
                            run + "end talk.dlog " + Ref("inside") + " " + id + " 1;" + "exchange talk.dlog " +
                            Ref("last") + run + "all talk.dlog " + Ref("last") + run + "end talk.dlog " +
                            Ref("last") + " " + id + " 1;");
+}
+
+// A choice the refresh puts on the stage (taken once its input is selected) runs only the "choices child"
+// callback, with 0 and 0, never the "all" one, which the choices node, the wait after it and the chain's
+// marker do run.
+TEST_F(DlgCallbackFunctions, ChoiceRunsOnlyItsOwnCallback) {
+    DlgNodeChoices* const ask = Add<DlgNodeChoices>("ask");
+    Add<DlgNodeWait>("hold", ask)->AddCondition(new DlgConditionInput);
+    Add<DlgNodeMarker>("m");
+    AddChild<DlgChoice>(ask->mChoices, *ask, "pick", "m")->AddCondition(new DlgConditionInput);
+    Eval("OnChoice = Node('choice') OnAll = Node('all') "
+         "DlgSetCallbackNodeBegin('OnChoice', 'choices child') DlgSetCallbackNodeBegin('OnAll', 'all')");
+    const std::string id = Eval("return DlgRun('talk', 'ask')");
+    Frames(2);
+    const std::string run = " " + id + " 0;";
+    const std::string before = "all talk.dlog " + Ref("ask") + run + "all talk.dlog " + Ref("hold") + run;
+    EXPECT_EQ(Heard(), before);
+    Eval("DlgSelectChoice(" + id + ", DlgGetChoices(" + id + ")[1]['Choice ID'])");
+    Frames(1);
+    EXPECT_EQ(Heard(), before + "choice talk.dlog " + Ref("pick") + " 0 0;all talk.dlog " + Ref("m") + run);
+}
+
+// A cancel-choices node withdraws the offer and calls the choices-changed callbacks with the instance id;
+// the choices-available ones heard the offer first.
+TEST_F(DlgCallbackFunctions, ChoicesAvailableThenChanged) {
+    DlgNodeChoices* const ask = Add<DlgNodeChoices>("ask");
+    Add<DlgNodeCancelChoices>("cancel", ask);
+    Add<DlgNodeMarker>("m");
+    AddChild<DlgChoice>(ask->mChoices, *ask, "pick", "m")->AddCondition(new DlgConditionInput);
+    Eval("function Available(id) Hear('available ' .. id .. ' ' .. #DlgGetChoices(id)) end "
+         "function Changed(id) Hear('changed ' .. id .. ' ' .. #DlgGetChoices(id)) end "
+         "DlgAddCallbackChoicesAvailable('Available') DlgAddCallbackChoicesChanged('Changed')");
+    const std::string id = Eval("return DlgRun('talk', 'ask')");
+    EXPECT_EQ(Heard(), "available " + id + " 1;changed " + id + " 0;");
 }
 
 // Setting a kind again replaces its name; an unknown kind stores nothing; a function defined after the

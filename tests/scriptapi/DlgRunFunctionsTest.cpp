@@ -7,6 +7,7 @@
 #include "anim/PlaybackController.h"
 #include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgContext.h"
+#include "dialog/DlgNodeChoices.h"
 #include "dialog/DlgNodeCallbacks.h"
 #include "tests/scriptapi/DlgScriptFixture.h"
 
@@ -31,6 +32,10 @@ protected:
         AddChild<DlgConditionalCase>(cond->mCases, *cond, "hidden", "picked")->mVisCond.mScriptVisCond =
             "false";
         Add<DlgNodeNotes>("notes");
+        // "ask" offers "answer" (to "picked") and "unseen" (never visible).
+        DlgNodeChoices* const ask = Add<DlgNodeChoices>("ask");
+        AddChild<DlgChoice>(ask->mChoices, *ask, "answer", "picked");
+        AddChild<DlgChoice>(ask->mChoices, *ask, "unseen", "picked")->mVisCond.mScriptVisCond = "false";
         Eval("open = false");
     }
     ~DlgRunFunctions() override {
@@ -62,6 +67,8 @@ TEST_F(DlgRunFunctions, RunAnswersForEveryKindOfReference) {
         {"DlgRun('talk.dlog', '" + Ref("gate") + "')", true},
         {"DlgRun('talk.anm', 'gate')", true},
         {"DlgRun('talk', '" + Ref("pick") + "')", true},
+        {"DlgRun('talk', '" + Ref("answer") + "')", true},
+        {"DlgRun('talk', '" + Ref("unseen") + "')", false},
     };
     for (const Case& c : cases) {
         const std::string id = Eval("return " + c.call);
@@ -74,10 +81,21 @@ TEST_F(DlgRunFunctions, RunAnswersForEveryKindOfReference) {
     }
 }
 
-// A name that a node and a case share starts at the node; the case's id starts at its chain.
+// A name that a node and a case share starts at the node; the case's id, and a choice's, start at the
+// chain.
 TEST_F(DlgRunFunctions, NameOfANodeAndAChildStartsAtTheNode) {
     EXPECT_EQ(Eval("return DlgGetCurrentNode(DlgRun('talk', 'Shared'))"), Ref("shared"));
     EXPECT_EQ(Eval("return DlgGetCurrentNode(DlgRun('talk', '" + Ref("pick") + "'))"), Ref("picked"));
+    EXPECT_EQ(Eval("return DlgGetCurrentNode(DlgRun('talk', 'answer'))"), Ref("picked"));
+}
+
+// Inside a sequence the current node is the one its element plays, not the sequence node.
+TEST_F(DlgRunFunctions, CurrentNodeInsideASequence) {
+    DlgNodeSequence* const sequence = Add<DlgNodeSequence>("seq");
+    AddChild<DlgNodeSequence::Element>(sequence->mElements, *sequence, "element", "gate");
+    const std::string id = Eval("return DlgRun('talk', 'seq')");
+    Frames(1);
+    EXPECT_EQ(Eval("return DlgGetCurrentNode(" + id + ")"), Ref("gate"));
 }
 
 // The dialog-begin callbacks hear the new id before DlgRun answers it; the dialog-end callbacks hear it

@@ -18,7 +18,7 @@
 #include "lang/LangMetaTypes.h"
 #include "object/PropertySet.h"
 #include "script/ScriptObjectSeams.h"
-#include "tests/dialog/DlgSystemTestSupport.h"
+#include "tests/dialog/DlgGraphBuilding.h"
 #include "tests/scriptapi/ScriptApiFixture.h"
 
 namespace dlgscript {
@@ -63,12 +63,7 @@ protected:
     }
     // A child of the kind in the set, whose chain starts at `chainStart`; the owner index is rebuilt.
     template <class C> C* AddChild(DlgChildSet& set, DlgNode& owner, const char* id, const char* chainStart) {
-        C* const child = new C;
-        child->mDlgObjID = DlgObjID(id);
-        child->mName = Symbol(id);
-        child->mLink.SetTarget(DlgObjID(chainStart));
-        child->mParent.SetTarget(owner.mDlgObjID);
-        set.AddChild(child);
+        C* const child = dlgsys::AddKindChild<C>(set, owner, id, chainStart);
         mDlg->RebuildOwnerIndex();
         return child;
     }

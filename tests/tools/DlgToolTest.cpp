@@ -4,6 +4,7 @@
 #include "tools/PackTool.h"
 
 #include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgLine.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNodeChoices.h"
@@ -92,6 +93,44 @@ TEST(DlgTool, TextBecomesTheDlogFile) {
     EXPECT_EQ(script->mChainContextTypeID, 2);
 }
 
+// "choice <id> input" waits for the player's pick (one input condition), a plain choice has no condition;
+// "wait <id>" holds its chain with a time condition that never ends.
+TEST(DlgTool, ChoicesWaitingForAPickAndAWaitNode) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("ask.txt", "dlog talk\n"
+                                                         "folder main Main\n"
+                                                         "head fc\n"
+                                                         "chain fc\n"
+                                                         "choices ask\n"
+                                                         "choice picked input\n"
+                                                         "choice taken\n"
+                                                         "wait hold\n");
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"dlog", source, temp.Path() + "/ask.dlog"}, output), ePackTool_Done)
+        << output.mErr;
+    RegisterDlgToolTypes();
+    ObjCacheManager cache;
+    Dlg read;
+    ASSERT_TRUE(ReadMadeFile(temp, "ask.dlog", read));
+    auto* const ask = dynamic_cast<DlgNodeChoices*>(read.FindNode(DlgObjID("ask")));
+    ASSERT_NE(ask, nullptr);
+    ASSERT_EQ(ask->mChoices.GetNumChildren(), 2);
+    auto* const picked = dynamic_cast<DlgChoice*>(ask->mChoices.GetChild(0));
+    auto* const taken = dynamic_cast<DlgChoice*>(ask->mChoices.GetChild(1));
+    ASSERT_NE(picked, nullptr);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_EQ(picked->mConditions.GetSize(), 1);
+    EXPECT_NE(dynamic_cast<DlgConditionInput*>(picked->mConditions[0].get()), nullptr);
+    EXPECT_EQ(taken->mConditions.GetSize(), 0);
+    auto* const hold = dynamic_cast<DlgNodeWait*>(read.FindNode(DlgObjID("hold")));
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->mPrev.GetTarget(), DlgObjID("ask"));
+    ASSERT_EQ(hold->mConditions.GetSize(), 1);
+    auto* const forever = dynamic_cast<DlgConditionTime*>(hold->mConditions[0].get());
+    ASSERT_NE(forever, nullptr);
+    EXPECT_EQ(forever->mDurationClass, 2);
+}
+
 TEST(DlgTool, LookupMapTextBecomesTheLlmFile) {
     cvtest::TempDir temp;
     const std::string source = temp.WriteFile("map.txt", "set 500 501 intro.dlog 7 9\nset 0 0 other.dlog\n");
@@ -123,6 +162,10 @@ TEST(DlgTool, WrongLinesFail) {
         {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nline 5 hi\n", "t.txt:5:"},
         {"dlog", "dlog d\nfolder f F\nhead h\nchain nobody\n", "t.txt:4:"},
         {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nwobble w\n", "t.txt:5:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nchoices c\nchoice x maybe\n", "t.txt:6:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nchoices c\nchoice x input 1\n", "t.txt:6:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nwait\n", "t.txt:5:"},
+        {"dlog", "dlog d\nfolder f F\nhead h input\n", "t.txt:3:"},
         {"dlog", "# nothing\n", "t.txt"},
         {"llm", "set 5 4 a.dlog\n", "t.txt:1:"},
         {"llm", "set 1 2 a.dlog x\n", "t.txt:1:"},

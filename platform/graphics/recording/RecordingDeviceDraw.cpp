@@ -204,9 +204,7 @@ GraphicsResult RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t base
     GraphicsResult result = CheckDraw(type, uint32_t(first), vertexCount);
     if (Succeeded(result) && IsStrict()) {
         // The indices must lie in the buffer, and every one inside the vertex range the draw names.
-        if (!mpIndices ||
-            !IndicesInRange(mpIndices->Contents().data(), mpIndices->Contents().size(),
-                            mpIndices->GetIndexBytes(), startIndex, indexCount, minIndex, vertexCount))
+        if (!mpIndices || !mpIndices->IndicesInRange(startIndex, indexCount, minIndex, vertexCount))
             result = D3DERR_INVALIDCALL;
     }
     if (Succeeded(result))

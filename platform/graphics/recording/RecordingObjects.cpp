@@ -302,6 +302,7 @@ GraphicsResult RecordingBuffer::LockBuffer(void** data, uint32_t flags) {
         *data = mReadOnlyCopy.data();
     } else {
         *data = mContents.data();
+        ++mWrites;
     }
     mbLocked = true;
     mLockFlags = flags;
@@ -314,6 +315,8 @@ GraphicsResult RecordingBuffer::UnlockBuffer() {
         return rec.Done(D3DERR_INVALIDCALL);
     const bool readOnly = (mLockFlags & D3DLOCK_READONLY) != 0;
     rec.Bytes(mContents.data(), readOnly ? 0 : mContents.size());
+    if (!readOnly)
+        ++mWrites;
     mbLocked = false;
     mLockFlags = 0;
     mReadOnlyCopy.clear();
@@ -344,6 +347,21 @@ uint32_t RecordingIndexBuffer::Release() {
 
 uint32_t RecordingIndexBuffer::GetIndexBytes() const {
     return mFormat == D3DFMT_INDEX16 ? 2 : 4;
+}
+
+bool RecordingIndexBuffer::IndicesInRange(uint32_t startIndex, uint64_t count, uint32_t minIndex,
+                                          uint32_t vertexCount) {
+    const std::vector<uint8_t>& contents = mContents;
+    // An open writable lock may change the indices between two draws: they are read every time.
+    if (IsOpenForWriting())
+        return platform::IndicesInRange(contents.data(), contents.size(), GetIndexBytes(), startIndex, count,
+                                        minIndex, vertexCount);
+    if (mSpansWrites != mWrites) {
+        mSpans.Forget();
+        mSpansWrites = mWrites;
+    }
+    return mSpans.IndicesInRange(contents.data(), contents.size(), GetIndexBytes(), startIndex, count,
+                                 minIndex, vertexCount);
 }
 
 // ---- declarations ----

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/recording/RecordingRules.h"
 
 namespace platform {
 
@@ -114,8 +115,16 @@ private:
 class RecordingBuffer {
 public:
     uint32_t GetId() const { return mState.mId; }
-    std::vector<uint8_t>& Contents() { return mContents; }
+    // Writable contents count as changed.
+    std::vector<uint8_t>& Contents() {
+        ++mWrites;
+        return mContents;
+    }
     const std::vector<uint8_t>& Contents() const { return mContents; }
+    // Changes with every chance to write the contents (a writable lock, its unlock, the writable
+    // contents); while a writable lock is open the contents may change at any time.
+    uint64_t GetWrites() const { return mWrites; }
+    bool IsOpenForWriting() const { return mbLocked && !(mLockFlags & D3DLOCK_READONLY); }
 
 protected:
     RecordingBuffer(RecordingDevice& device, uint32_t length, uint32_t usage, uint32_t pool);
@@ -128,6 +137,7 @@ protected:
     std::vector<uint8_t> mReadOnlyCopy;
     bool mbLocked = false;
     uint32_t mLockFlags = 0;
+    uint64_t mWrites = 0;
 };
 
 class RecordingVertexBuffer final : public GraphicsVertexBuffer, public RecordingBuffer {
@@ -154,9 +164,15 @@ public:
 
     uint32_t GetFormat() const { return mFormat; }
     uint32_t GetIndexBytes() const;
+    // Whether `count` indices from startIndex lie inside the buffer and each names a vertex of minIndex
+    // to minIndex + vertexCount - 1 (IndicesInRange), reading the indices once per change of the contents
+    // for the ranges drawn most recently.
+    bool IndicesInRange(uint32_t startIndex, uint64_t count, uint32_t minIndex, uint32_t vertexCount);
 
 private:
     uint32_t mFormat;
+    IndexSpanCache mSpans;
+    uint64_t mSpansWrites = 0; // the writes the remembered spans were read after
 };
 
 class RecordingVertexDeclaration final : public GraphicsVertexDeclaration {

@@ -175,6 +175,44 @@ bool IndicesInRange(const uint8_t* indices, uint64_t size, uint32_t indexBytes, 
     return true;
 }
 
+bool IndexSpanCache::IndicesInRange(const uint8_t* indices, uint64_t size, uint32_t indexBytes,
+                                    uint32_t startIndex, uint64_t count, uint32_t minIndex,
+                                    uint32_t vertexCount) {
+    if ((uint64_t(startIndex) + count) * indexBytes > size)
+        return false;
+    const Span* span = nullptr;
+    for (int32_t i = 0; i < mUsed && !span; ++i) {
+        const Span& s = mSpans[i];
+        if (s.mStart == startIndex && s.mCount == count && s.mIndexBytes == indexBytes && s.mSize == size)
+            span = &s;
+    }
+    if (!span) {
+        Span made;
+        made.mSize = size;
+        made.mCount = count;
+        made.mStart = startIndex;
+        made.mIndexBytes = indexBytes;
+        made.mLowest = UINT32_MAX;
+        const uint8_t* data = indices + size_t(startIndex) * indexBytes;
+        for (uint64_t i = 0; i < count; ++i, data += indexBytes) {
+            const uint32_t index = ReadIndex(data, indexBytes);
+            made.mLowest = index < made.mLowest ? index : made.mLowest;
+            made.mHighest = index > made.mHighest ? index : made.mHighest;
+        }
+        int32_t place = mNext;
+        if (mUsed < kSpans)
+            place = mUsed++;
+        else
+            mNext = (mNext + 1) % kSpans;
+        mSpans[place] = made;
+        span = &mSpans[place];
+    }
+    // No index at all: nothing to name a vertex outside the range.
+    if (count == 0)
+        return true;
+    return span->mLowest >= minIndex && uint64_t(span->mHighest) < uint64_t(minIndex) + vertexCount;
+}
+
 uint32_t ReadIndex(const uint8_t* data, uint32_t bytes) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < bytes; ++i)

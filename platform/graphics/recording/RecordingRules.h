@@ -59,6 +59,29 @@ bool StreamsHoldVertices(const std::vector<uint32_t>& vertexBytes, const std::ve
 // and each names a vertex of minIndex to minIndex + vertexCount - 1.
 bool IndicesInRange(const uint8_t* indices, uint64_t size, uint32_t indexBytes, uint32_t startIndex,
                     uint64_t count, uint32_t minIndex, uint32_t vertexCount);
+// The lowest and highest of `count` indices from startIndex (IndicesInRange's reading), remembered for
+// the few ranges asked most recently, so that a buffer drawn many times over is read once per change.
+// Its owner calls Forget whenever the bytes may have changed.
+class IndexSpanCache {
+public:
+    bool IndicesInRange(const uint8_t* indices, uint64_t size, uint32_t indexBytes, uint32_t startIndex,
+                        uint64_t count, uint32_t minIndex, uint32_t vertexCount);
+    void Forget() { mUsed = 0; }
+
+private:
+    struct Span {
+        uint64_t mSize = 0;
+        uint64_t mCount = 0;
+        uint32_t mStart = 0;
+        uint32_t mIndexBytes = 0;
+        uint32_t mLowest = 0;
+        uint32_t mHighest = 0;
+    };
+    static constexpr int32_t kSpans = 8;
+    Span mSpans[kSpans];
+    int32_t mUsed = 0;
+    int32_t mNext = 0; // the place the next new span takes once all are used
+};
 // The caps bit a declaration type needs (D3DDTCAPS_*), 0 for the types every device takes.
 uint32_t GetDeclTypeCapsBit(uint32_t declType);
 

@@ -159,22 +159,43 @@ TEST(RecordingContents, ClearsStayInTheViewport) {
 
 // Draws are checked against what they read: the scene bracket, a declaration, streams that hold the
 // vertices, indices that lie in the buffer and inside the range the draw names.
-TEST(RecordingContents, DrawChecks) {
-    RecordingRig rig;
-    GraphicsDevice& d = *rig.mpDevice;
-    const GraphicsVertexElement elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                              {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+// A position-only declaration, a managed buffer of `vertices` positions and a managed 16-bit index
+// buffer holding `indices`; all released when it goes.
+struct IndexedDrawResources {
+    IndexedDrawResources(GraphicsDevice& d, uint32_t vertices, const std::vector<uint16_t>& indices) {
+        const GraphicsVertexElement elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                                  {kDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+        void* data = nullptr;
+        mbMade = d.CreateVertexDeclaration(elements, &decl) == D3D_OK &&
+                 d.CreateVertexBuffer(vertices * 12, 0, D3DPOOL_MANAGED, &vb) == D3D_OK &&
+                 d.CreateIndexBuffer(uint32_t(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib) ==
+                     D3D_OK &&
+                 ib->Lock(&data, 0) == D3D_OK;
+        if (mbMade) {
+            std::memcpy(data, indices.data(), indices.size() * 2);
+            mbMade = ib->Unlock() == D3D_OK;
+        }
+    }
+    ~IndexedDrawResources() {
+        for (GraphicsObject* made : {static_cast<GraphicsObject*>(decl), static_cast<GraphicsObject*>(vb),
+                                     static_cast<GraphicsObject*>(ib)})
+            if (made)
+                made->Release();
+    }
     GraphicsVertexDeclaration* decl = nullptr;
     GraphicsVertexBuffer* vb = nullptr;
     GraphicsIndexBuffer* ib = nullptr;
-    ASSERT_EQ(d.CreateVertexDeclaration(elements, &decl), D3D_OK);
-    ASSERT_EQ(d.CreateVertexBuffer(4 * 12, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
-    ASSERT_EQ(d.CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
-    void* data = nullptr;
-    ASSERT_EQ(ib->Lock(&data, 0), D3D_OK);
-    const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
-    std::memcpy(data, quad, sizeof quad);
-    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    bool mbMade = false;
+};
+
+TEST(RecordingContents, DrawChecks) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    IndexedDrawResources made(d, 4, {0, 1, 2, 2, 3, 0});
+    ASSERT_TRUE(made.mbMade);
+    GraphicsVertexDeclaration* const decl = made.decl;
+    GraphicsVertexBuffer* const vb = made.vb;
+    GraphicsIndexBuffer* const ib = made.ib;
 
     EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "outside the scene";
     ASSERT_EQ(d.BeginScene(), D3D_OK);
@@ -197,11 +218,66 @@ TEST(RecordingContents, DrawChecks) {
     ASSERT_EQ(d.EndScene(), D3D_OK);
     EXPECT_FALSE(rig.Recording().IsInScene());
     EXPECT_EQ(rig.Recording().GetDrawCount(), 2u);
-
-    decl->Release();
-    vb->Release();
-    ib->Release();
     EXPECT_EQ(rig.Recording().GetBoundTexture(0), nullptr);
+}
+
+// The index check reads a buffer's indices once per change: a draw that passed keeps passing while the
+// buffer stays as it is, and an index rewritten through a lock (or one left open for writing) is seen by
+// the next draw; a read-only lock changes nothing. Many ranges of one buffer are told apart.
+TEST(RecordingContents, IndexChecksFollowChangedIndices) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    // Ten triangles: triangle t uses vertices t, t + 1 and t + 2.
+    constexpr int kTriangles = 10;
+    std::vector<uint16_t> indices;
+    for (int t = 0; t < kTriangles; ++t)
+        for (int c = 0; c < 3; ++c)
+            indices.push_back(uint16_t(t + c));
+    IndexedDrawResources made(d, 16, indices);
+    ASSERT_TRUE(made.mbMade);
+    GraphicsVertexDeclaration* const decl = made.decl;
+    GraphicsVertexBuffer* const vb = made.vb;
+    GraphicsIndexBuffer* const ib = made.ib;
+    void* data = nullptr;
+    ASSERT_EQ(d.BeginScene(), D3D_OK);
+    d.SetVertexDeclaration(decl);
+    d.SetStreamSource(0, vb, 0, 12);
+    d.SetIndices(ib);
+
+    // Each triangle alone names exactly its three vertices: more ranges than the check remembers.
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t t = 0; t < kTriangles; ++t) {
+            EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, t, 3, t * 3, 1), D3D_OK) << t;
+            EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, t + 1, 3, t * 3, 1), D3DERR_INVALIDCALL)
+                << "vertex " << t << " below the range";
+            EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, t, 2, t * 3, 1), D3DERR_INVALIDCALL)
+                << "vertex " << t + 2 << " past the range";
+        }
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 12, 0, 10), D3D_OK);
+
+    // Index 7 of the first triangle: the same draw now names a vertex outside 0..2.
+    ASSERT_EQ(ib->Lock(&data, 0), D3D_OK);
+    static_cast<uint16_t*>(data)[1] = 7;
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 1), D3D_OK);
+
+    // While the lock is open, each write is seen by the next draw.
+    ASSERT_EQ(ib->Lock(&data, 0), D3D_OK);
+    static_cast<uint16_t*>(data)[1] = 1;
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+    static_cast<uint16_t*>(data)[1] = 9;
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+    static_cast<uint16_t*>(data)[1] = 1;
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+
+    // What a read-only lock's holder writes never reaches the buffer.
+    ASSERT_EQ(ib->Lock(&data, D3DLOCK_READONLY), D3D_OK);
+    static_cast<uint16_t*>(data)[1] = 9;
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+    ASSERT_EQ(d.EndScene(), D3D_OK);
 }
 
 // Shader constants land in the stage's registers, whole registers at a time, and stay within them.
