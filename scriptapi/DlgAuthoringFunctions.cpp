@@ -90,7 +90,8 @@ int luaDlgSetObjUserPropsValue(lua_State* L) {
     bool stored = false;
     if (!key.IsEmpty() && props && type != LUA_TNONE && type != LUA_TNIL) {
         PropertySet* const set = props->GetOrCreateProps(DlgObjectProps::eUserProps);
-        if (set && set->ExistKey(key, true)) {
+        if (set && set->ExistKey(key, true) && (plain || type == LUA_TTABLE)) {
+            // An inherited key becomes the set's own: the parent, shared by other objects, keeps its value.
             ScriptManager::SetPropertyFromLua(L, set, key, 4);
             stored = true;
         } else if (set && plain) {

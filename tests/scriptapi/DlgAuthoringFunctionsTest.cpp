@@ -39,6 +39,13 @@ TEST_F(DlgAuthoring, UserProperties) {
     ASSERT_TRUE(startProps->AddParent(parent));
     EXPECT_EQ(Call("DlgGetObjUserPropsValue('talk', 'start', 'weather')"), "rain");
     EXPECT_EQ(Call("DlgUserPropIsLocal('talk', 'start', 'weather')"), "false");
+    // Written through the object, the key becomes its own; the shared parent keeps its value.
+    EXPECT_EQ(Call("DlgSetObjUserPropsValue('talk', 'start', 'weather', 'fog')"), "true");
+    EXPECT_EQ(Call("DlgGetObjUserPropsValue('talk', 'start', 'weather')"), "fog");
+    EXPECT_EQ(Call("DlgUserPropIsLocal('talk', 'start', 'weather')"), "true");
+    String parentWeather;
+    EXPECT_TRUE(parent.GetObject()->GetKeyValue(Symbol("weather"), parentWeather));
+    EXPECT_EQ(parentWeather, "rain");
 
     // A child entry's own set; its node keeps none.
     EXPECT_EQ(Call("DlgSetObjUserPropsValue('talk', 'ask_way', 'count', 3)"), "true");
@@ -58,6 +65,7 @@ TEST_F(DlgAuthoring, UserProperties) {
         {"DlgUserPropIsLocal('missing', 'watchman', 'mood')", "false"},
         {"DlgSetObjUserPropsValue('talk', 'watchman', 'other', {})", "false"},
         {"DlgSetObjUserPropsValue('talk', 'watchman', 'other')", "false"},
+        {"DlgSetObjUserPropsValue('talk', 'watchman', 'mood', print)", "false"},
         {"DlgSetObjUserPropsValue('talk', 'nobody', 'mood', 1)", "false"},
     };
     for (const Case& c : failures)
