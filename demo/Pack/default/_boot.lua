@@ -22,6 +22,8 @@ end)
 
 -- The story from the game's archive (Pack/default/demo.cvarch).
 DemoTry("loading the story", dofile, "demo_story.lua")
+-- The player's part, once the story is told: walking by clicks, talking to the lamplighter.
+DemoTry("loading the player's part", dofile, "demo_play.lua")
 
 -- A fresh start opens the harbour, saves the game and loads the save back: the engine then runs this
 -- script again with the global "loaded" true, and the story is told in the loaded game.

@@ -426,20 +426,14 @@ function DemoEscapePressed(event)
     DemoTry("quitting", EngineQuit)
 end
 
--- The watchman waits, a frame at a time, until the others are done. In a window the harbour then stays
--- the player's until Escape or the window's close button ends the run; a run nobody watches (headless,
--- or under a frame cap) presses Escape itself, so it ends by the player's own way out.
-local kEscapeKey = 27
+-- The watchman waits, a frame at a time, until the others are done; then the harbour is the player's
+-- (demo_play.lua) until Escape or the window's close button ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
         Yield()
     end
     print("Demo: all threads done")
-    if IsRunningUnattended() then
-        InputMapperQueueEvent(kEscapeKey, 0)
-    else
-        print("Demo: the harbour is yours: Escape or the window's close button ends the run")
-    end
+    DemoBeginPlay()
 end
 
 function DemoStartThreads()
