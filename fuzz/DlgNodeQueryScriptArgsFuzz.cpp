@@ -65,7 +65,9 @@ const char* const kFunctions[] = {
     "DlgSetJumpData",
     "DlgTextNodeSetText",
     "DlgSetBoolRuleCondition",
+    "DlgNodeSetBoolRuleVisibility",
     "DlgNodeSetIntRuleVisibility",
+    "DlgNodeSetFloatRuleVisibility",
     "DlgAddExchangeText",
     "DlgSetTimeCondition",
     "DlgSetSequenceNodeData",
@@ -97,7 +99,7 @@ const char* const kArguments[] = {
     "'dlg_id: '",
     "'dlg_id: 99999999999999999999999'",
     "'dlg_id: 1'",
-    "DlgFindNode('talk', 'ask').NodeID",
+    "(DlgFindNode('talk', 'ask') or {}).NodeID",
     "string.rep('a', 300)",
 };
 constexpr size_t kMaxArguments = 5;

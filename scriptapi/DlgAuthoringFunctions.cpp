@@ -1,17 +1,23 @@
 // The script functions that read and change a Dlg graph in memory: the user properties of nodes and
 // child entries, and node authoring (new nodes at the head of a folder's chain or after a node, names,
-// scripts, chores and jump targets). Nothing is written to a file: the changes last while the object
-// cache keeps the Dlg loaded.
+// scripts, chores, jump targets, rule and time conditions, visibility rules, sequence modes and texts).
+// Nothing is written to a file: the changes last while the object cache keeps the Dlg loaded.
 #include <string>
 
 #include "chore/Chore.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgClassInfo.h"
+#include "dialog/DlgCondition.h"
+#include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgFolder.h"
+#include "dialog/DlgLine.h"
 #include "dialog/DlgLinearNodes.h"
 #include "dialog/DlgNode.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgObjectProps.h"
+#include "dialog/DlgVisibilityConditions.h"
+#include "game/logic/LogicGroup.h"
+#include "lang/LanguageDB.h"
 #include "foundation/String.h"
 #include "object/PropertySet.h"
 #include "script/ScriptHandleArgs.h"
@@ -28,6 +34,8 @@ namespace {
 // The ids of objects the scripts add: this text continued with a number, the first one no object of the
 // Dlg has (ids are the Symbols of texts).
 constexpr const char* kAuthoredIDText = "script node ";
+// The longest time condition a script may set: a day.
+constexpr float kMaxConditionSeconds = 86400.0f;
 
 // The Dlg of argument 1 and the object the node reference of argument 2 names.
 struct ObjectArgs : ScriptDlgObjectArg {
@@ -82,7 +90,8 @@ int luaDlgSetObjUserPropsValue(lua_State* L) {
     bool stored = false;
     if (!key.IsEmpty() && props && type != LUA_TNONE && type != LUA_TNIL) {
         PropertySet* const set = props->GetOrCreateProps(DlgObjectProps::eUserProps);
-        if (set && set->ExistKey(key, true)) {
+        if (set && set->ExistKey(key, true) && (plain || type == LUA_TTABLE)) {
+            // An inherited key becomes the set's own: the parent, shared by other objects, keeps its value.
             ScriptManager::SetPropertyFromLua(L, set, key, 4);
             stored = true;
         } else if (set && plain) {
@@ -264,37 +273,215 @@ int luaDlgSetJumpData(lua_State* L) {
     return EndSetter(L, jump && !target.empty());
 }
 
-// The authoring functions this engine leaves without effect: they read their arguments as the named ones
-// do and answer their fixed failure result.
-int ReadAndFail(lua_State* L, bool answersFalse) {
-    const ObjectArgs args(L);
-    lua_settop(L, 0);
-    return answersFalse ? ScriptReturnBool(L, false) : ScriptReturnNil(L);
+// The condition set the object is (a choice, a conditional case, a wait node); null for others.
+DlgConditionSet* ConditionSetOf(const ObjectArgs& args) {
+    if (args.mpChild)
+        return dynamic_cast<DlgConditionSet*>(args.mpChild);
+    return dynamic_cast<DlgConditionSet*>(args.mpNode);
 }
 
-int luaDlgTextNodeSetText(lua_State* L) {
-    return ReadAndFail(L, false);
+// The visibility conditions of the node or child entry named; null for none.
+DlgVisibilityConditions* VisibilityOf(const ObjectArgs& args) {
+    DlgVisibilityConditionsOwner* const owner =
+        args.mpChild ? static_cast<DlgVisibilityConditionsOwner*>(args.mpChild) : args.mpNode;
+    return owner ? &owner->mVisCond : nullptr;
 }
+
+// The rule item of that name (the game-logic state for "Game Logic", else an agent's properties), made
+// when absent.
+LogicGroup::LogicItem& RuleItem(Rule& rule, const String& itemName) {
+    LogicGroup::LogicItem& item = rule.mConditions.mItems[itemName];
+    item.mName = itemName;
+    return item;
+}
+
+// The rule condition of the set, made (and added) when it has none.
+Rule& ConditionRule(DlgConditionSet& set) {
+    for (const Ptr<DlgCondition>& condition : set.mConditions)
+        if (auto* const rule = dynamic_cast<DlgConditionRule*>(condition.get()))
+            return rule->mRule;
+    auto* const made = new DlgConditionRule;
+    set.AddCondition(made);
+    return made->mRule;
+}
+
+// DlgSetBoolRuleCondition(dlg, object, item, key, value): the object's condition rule (made when absent)
+// tests the key of the item's set for the boolean.
 int luaDlgSetBoolRuleCondition(lua_State* L) {
-    return ReadAndFail(L, true);
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const String itemName = ScriptArgToText(L, 3);
+    const String key = ScriptArgToText(L, 4);
+    const bool value = lua_toboolean(L, 5) != 0;
+    DlgConditionSet* const set = ConditionSetOf(args);
+    const bool changed = set && !itemName.empty() && !key.empty();
+    if (changed)
+        RuleItem(ConditionRule(*set), itemName).SetKeyValue(Symbol(key), value);
+    return EndSetter(L, changed);
 }
+
+// The visibility setters: the object's visibility rule (made when absent) tests the key of the item's set
+// for the value read by `read`.
+template <class Read> int SetRuleVisibility(lua_State* L, Read read) {
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const String itemName = ScriptArgToText(L, 3);
+    const String key = ScriptArgToText(L, 4);
+    DlgVisibilityConditions* const visibility = VisibilityOf(args);
+    const bool changed = visibility && !itemName.empty() && !key.empty();
+    if (changed)
+        RuleItem(*visibility->GetRule(), itemName).SetKeyValue(Symbol(key), read(L, 5));
+    return EndSetter(L, changed);
+}
+
 int luaDlgNodeSetBoolRuleVisibility(lua_State* L) {
-    return ReadAndFail(L, true);
+    return SetRuleVisibility(L, [](lua_State* S, int i) { return lua_toboolean(S, i) != 0; });
 }
 int luaDlgNodeSetIntRuleVisibility(lua_State* L) {
-    return ReadAndFail(L, true);
+    return SetRuleVisibility(L, [](lua_State* S, int i) { return int32_t(lua_tointeger(S, i)); });
 }
 int luaDlgNodeSetFloatRuleVisibility(lua_State* L) {
-    return ReadAndFail(L, true);
+    return SetRuleVisibility(L, [](lua_State* S, int i) { return float(lua_tonumber(S, i)); });
 }
-int luaDlgAddExchangeText(lua_State* L) {
-    return ReadAndFail(L, true);
-}
+
+// DlgSetTimeCondition(dlg, object, seconds): the object's time condition (made when absent) lasts that
+// long. A time that is negative or no number changes nothing.
 int luaDlgSetTimeCondition(lua_State* L) {
-    return ReadAndFail(L, true);
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const double seconds = lua_tonumber(L, 3);
+    DlgConditionSet* const set = ConditionSetOf(args);
+    const bool changed =
+        set && lua_isnumber(L, 3) && seconds >= 0.0 && seconds <= double(kMaxConditionSeconds);
+    if (changed) {
+        DlgConditionTime* time = nullptr;
+        for (const Ptr<DlgCondition>& condition : set->mConditions)
+            if (!time)
+                time = dynamic_cast<DlgConditionTime*>(condition.get());
+        if (!time) {
+            time = new DlgConditionTime;
+            set->AddCondition(time);
+        }
+        time->mDurationClass = DlgConditionTime::eTimed;
+        time->mSeconds = float(seconds);
+    }
+    return EndSetter(L, changed);
 }
+
+// The value of an enumeration name (case ignored) from the table; false for an unknown name.
+struct ValueName {
+    const char* mpName;
+    int32_t mValue;
+};
+template <size_t N> bool ValueOfName(const ValueName (&names)[N], const String& name, int32_t& out) {
+    for (const ValueName& entry : names)
+        if (name.EqualsIgnoreCase(entry.mpName)) {
+            out = entry.mValue;
+            return true;
+        }
+    return false;
+}
+
+// DlgSetSequenceNodeData(dlg, node, playback, lifetime): a sequence node's playback mode ("Sequential",
+// "Shuffle") and lifetime mode ("Looping", "SingleSequence", "SingleSequenceRepeatFinal"); an empty name
+// keeps that mode. An unknown name changes nothing.
 int luaDlgSetSequenceNodeData(lua_State* L) {
-    return ReadAndFail(L, true);
+    static constexpr ValueName kPlayback[] = {{"Sequential", DlgNodeSequence::eSequential},
+                                              {"Shuffle", DlgNodeSequence::eShuffle}};
+    static constexpr ValueName kLifetime[] = {
+        {"Looping", DlgNodeSequence::eLooping},
+        {"SingleSequence", DlgNodeSequence::eSingleSequence},
+        {"SingleSequenceRepeatFinal", DlgNodeSequence::eSingleSequenceRepeatFinal}};
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const String playbackName = ScriptArgToText(L, 3);
+    const String lifetimeName = ScriptArgToText(L, 4);
+    auto* const sequence = dynamic_cast<DlgNodeSequence*>(args.mpNode);
+    int32_t playback = sequence ? sequence->mPlaybackMode : 0;
+    int32_t lifetime = sequence ? sequence->mLifetimeMode : 0;
+    const bool changed = sequence &&
+                         (playbackName.empty() || ValueOfName(kPlayback, playbackName, playback)) &&
+                         (lifetimeName.empty() || ValueOfName(kLifetime, lifetimeName, lifetime)) &&
+                         !(playbackName.empty() && lifetimeName.empty());
+    if (changed) {
+        sequence->mPlaybackMode = playback;
+        sequence->mLifetimeMode = lifetime;
+    }
+    return EndSetter(L, changed);
+}
+
+// ---- texts ----
+
+// A new line of the Dlg's language database with the text and speaker in the current language, under the
+// first id past the database's highest that no listed database holds (so that lookups find this one);
+// 0 when none is left.
+uint32_t AddLangLine(Dlg& dlg, const String& text, const String& prefix) {
+    LanguageDB* const db = dlg.GetLangDB();
+    if (!db)
+        return 0;
+    uint32_t id = db->mLanguageResources.empty() ? 0 : db->mLanguageResources.rbegin()->first;
+    do {
+        if (id == UINT32_MAX)
+            return 0;
+        ++id;
+    } while (LanguageDB::FindLanguageRes(id, nullptr));
+    LanguageRes& line = db->mLanguageResources[id];
+    line.mID = id;
+    LanguageResLocal& local = line.mLocalData.PushBackDefault();
+    local.mText = text;
+    local.mPrefix = prefix;
+    local.mLocalInfo = db->GetLocalizeInfo();
+    return id;
+}
+
+// DlgTextNodeSetText(dlg, node, text): a text node shows the text in the current language: the line of
+// its own Dlg's database that it names takes the text for that language, or a new line is made for it.
+int luaDlgTextNodeSetText(lua_State* L) {
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const String text = ScriptArgToText(L, 3);
+    lua_settop(L, 0);
+    auto* const node = dynamic_cast<DlgNodeText*>(args.mpNode);
+    LanguageDB* const db = node && args.mpDlg ? args.mpDlg->GetLangDB() : nullptr;
+    if (!db)
+        return ScriptReturnNil(L);
+    LanguageRes* const line = node->mLangResProxy.mID ? db->FindResource(node->mLangResProxy.mID) : nullptr;
+    LanguageResLocal* local = nullptr;
+    const LocalizeInfo info = db->GetLocalizeInfo();
+    for (int i = 0; line && !local && i < line->mLocalData.GetSize(); ++i)
+        if (line->mLocalData[i].mLocalInfo.mFlags.mFlags & info.mFlags.mFlags)
+            local = &line->mLocalData[i];
+    if (local)
+        local->mText = text;
+    else if (const uint32_t id = AddLangLine(*args.mpDlg, text, String()))
+        node->mLangResProxy.mID = id;
+    return ScriptReturnNil(L);
+}
+
+// DlgAddExchangeText(dlg, node, text [, speaker]): an exchange node gets a new last line: a new line of
+// its Dlg's database with the text and speaker, and a line entry naming it.
+int luaDlgAddExchangeText(lua_State* L) {
+    lua_checkstack(L, 2);
+    const ObjectArgs args(L);
+    const String text = ScriptArgToText(L, 3);
+    const String speaker = ScriptArgToText(L, 4);
+    lua_settop(L, 0);
+    auto* const exchange = dynamic_cast<DlgNodeExchange*>(args.mpNode);
+    const uint32_t langID = exchange && args.mpDlg ? AddLangLine(*args.mpDlg, text, speaker) : 0;
+    if (!langID)
+        return ScriptReturnBool(L, false);
+    DlgLineCollection* const lines = exchange->GetOrCreateLines();
+    int32_t lineID = lines->GetNextUniqueID(true);
+    // Lines read from a file keep their ids; the generator may stand below one of them.
+    while (lines->FindLine(lineID))
+        lineID = lines->GetNextUniqueID(true);
+    DlgLine& line = lines->mLines[lineID];
+    line.miUniqueID = lineID;
+    line.mLangResProxy.mID = langID;
+    DlgNodeExchange::Entry& entry = exchange->mEntries.PushBackDefault();
+    entry.mID = lineID;
+    entry.mType = DlgNodeExchange::Entry::eLine;
+    return ScriptReturnBool(L, true);
 }
 
 } // namespace

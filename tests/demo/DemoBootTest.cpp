@@ -335,15 +335,20 @@ TEST(DemoBoot, DlgDialogLoads) {
 }
 
 // demo.scene's hero carries the text module too: the story plays his line's chore (subtitles turned on),
-// and his text object shows the line's subtitle without its director's comment.
+// and his text object shows the line's subtitle without its director's comment. The story's subtitle
+// create callback reads the new subtitle back by its id: its text, its speaker and the speaker's agent
+// (through demo.amap), and its length.
 TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of hero, layer 0",
-                                       "[2 Cache] loaded hero_hello.langres",
-                                       "[0 ScriptOutput] Demo: the hero speaks his line",
-                                       "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[2 Render] text render object of hero, layer 0", "[2 Cache] loaded hero_hello.langres",
+                 "[0 ScriptOutput] Demo: a subtitle reads \"Evening, lamplighter.\" from Hero "
+                 "(agent hero) for 3 s",
+                 "[0 ScriptOutput] Demo: the hero speaks his line",
+                 "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
         << run.mConsole;
 }
 

@@ -4,7 +4,10 @@
 // targets; the functions left without effect answer their fixed results.
 #include <string>
 
+#include "dialog/DlgCondition.h"
+#include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgObjectProps.h"
+#include "game/logic/LogicGroup.h"
 #include "tests/scriptapi/DlgHarbourFixture.h"
 
 namespace {
@@ -36,6 +39,13 @@ TEST_F(DlgAuthoring, UserProperties) {
     ASSERT_TRUE(startProps->AddParent(parent));
     EXPECT_EQ(Call("DlgGetObjUserPropsValue('talk', 'start', 'weather')"), "rain");
     EXPECT_EQ(Call("DlgUserPropIsLocal('talk', 'start', 'weather')"), "false");
+    // Written through the object, the key becomes its own; the shared parent keeps its value.
+    EXPECT_EQ(Call("DlgSetObjUserPropsValue('talk', 'start', 'weather', 'fog')"), "true");
+    EXPECT_EQ(Call("DlgGetObjUserPropsValue('talk', 'start', 'weather')"), "fog");
+    EXPECT_EQ(Call("DlgUserPropIsLocal('talk', 'start', 'weather')"), "true");
+    String parentWeather;
+    EXPECT_TRUE(parent.GetObject()->GetKeyValue(Symbol("weather"), parentWeather));
+    EXPECT_EQ(parentWeather, "rain");
 
     // A child entry's own set; its node keeps none.
     EXPECT_EQ(Call("DlgSetObjUserPropsValue('talk', 'ask_way', 'count', 3)"), "true");
@@ -55,6 +65,7 @@ TEST_F(DlgAuthoring, UserProperties) {
         {"DlgUserPropIsLocal('missing', 'watchman', 'mood')", "false"},
         {"DlgSetObjUserPropsValue('talk', 'watchman', 'other', {})", "false"},
         {"DlgSetObjUserPropsValue('talk', 'watchman', 'other')", "false"},
+        {"DlgSetObjUserPropsValue('talk', 'watchman', 'mood', print)", "false"},
         {"DlgSetObjUserPropsValue('talk', 'nobody', 'mood', 1)", "false"},
     };
     for (const Case& c : failures)
@@ -146,14 +157,6 @@ TEST_F(DlgAuthoring, Setters) {
         {"DlgSetJumpData('talk', 'start', 'end')", "false"},
         {"DlgSetNodeName('talk', 'leave', 'go')", "true"},
         {"DlgSetNodeName('talk', 'nobody', 'x')", "false"},
-        {"DlgTextNodeSetText('talk', 'way_text', 'Hi')", "nil"},
-        {"DlgSetBoolRuleCondition('talk', 'ask_way', 'a', 'b', true)", "false"},
-        {"DlgNodeSetBoolRuleVisibility('talk', 'ask_way', 'a', 'b', true)", "false"},
-        {"DlgNodeSetIntRuleVisibility('talk', 'ask_way', 'a', 'b', 1)", "false"},
-        {"DlgNodeSetFloatRuleVisibility('talk', 'ask_way', 'a', 'b', 0.5)", "false"},
-        {"DlgAddExchangeText('talk', 'watchman', 'a', 'b')", "false"},
-        {"DlgSetTimeCondition('talk', 'watchman', 2)", "false"},
-        {"DlgSetSequenceNodeData('talk', 'watchman', 'a', 'b')", "false"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
@@ -169,6 +172,102 @@ TEST_F(DlgAuthoring, Setters) {
     EXPECT_EQ(Call("DlgSetNodeName('talk', 'watchman', 'porter')"), "true");
     EXPECT_EQ(Call("DlgFindNode('talk', 'porter')['Node ID']"), Ref("watchman"));
     EXPECT_EQ(Call("DlgFindNode('talk', 'watchman')"), "nil");
+}
+
+// Conditions, visibility rules and sequence modes: made on demand, changed in place; the wrong kind of
+// object, a missing name or a value out of range changes nothing.
+TEST_F(DlgAuthoring, ConditionsVisibilityAndSequenceData) {
+    auto* const sequence = Add<DlgNodeSequence>("seq");
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"DlgSetBoolRuleCondition('talk', 'ask_way', 'Game Logic', 'met', true)", "true"},
+        {"DlgSetBoolRuleCondition('talk', 'ask_way', 'Game Logic', 'paid', false)", "true"},
+        {"DlgSetBoolRuleCondition('talk', 'watchman', 'Game Logic', 'met', true)", "false"},
+        {"DlgSetBoolRuleCondition('talk', 'ask_way', '', 'met', true)", "false"},
+        {"DlgSetTimeCondition('talk', 'ask_way', 2.5)", "true"},
+        {"DlgSetTimeCondition('talk', 'ask_way', 4)", "true"},
+        {"DlgSetTimeCondition('talk', 'ask_way', -1)", "false"},
+        {"DlgSetTimeCondition('talk', 'ask_way', 1e38)", "false"},
+        {"DlgSetTimeCondition('talk', 'ask_way', 'soon')", "false"},
+        {"DlgSetTimeCondition('talk', 'watchman', 2)", "false"},
+        {"DlgIsObjVisible('talk', 'leave')", "true"},
+        {"DlgNodeSetBoolRuleVisibility('talk', 'leave', 'Game Logic', 'open', true)", "true"},
+        {"DlgIsObjVisible('talk', 'leave')", "false"},
+        {"DlgNodeSetIntRuleVisibility('talk', 'watchman', 'Game Logic', 'visits', 2)", "true"},
+        {"DlgNodeSetFloatRuleVisibility('talk', 'watchman', 'hero', 'speed', 0.5)", "true"},
+        {"DlgNodeSetIntRuleVisibility('talk', 'nobody', 'Game Logic', 'visits', 2)", "false"},
+        {"DlgNodeSetFloatRuleVisibility('talk', 'watchman', 'hero', '', 0.5)", "false"},
+        {"DlgSetSequenceNodeData('talk', 'seq', 'SHUFFLE', '')", "true"},
+        {"DlgSetSequenceNodeData('talk', 'seq', '', 'looping')", "true"},
+        {"DlgSetSequenceNodeData('talk', 'seq', 'random', 'SingleSequence')", "false"},
+        {"DlgSetSequenceNodeData('talk', 'seq', '', '')", "false"},
+        {"DlgSetSequenceNodeData('talk', 'watchman', 'Shuffle', 'Looping')", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(c.call), c.result) << c.call;
+
+    auto* const askWay = dynamic_cast<DlgChoice*>(mDlg->FindChildByName(Symbol("ask_way")));
+    ASSERT_NE(askWay, nullptr);
+    ASSERT_EQ(askWay->mConditions.GetSize(), 2); // one rule, one time
+    auto* const rule = dynamic_cast<DlgConditionRule*>(askWay->mConditions[0].get());
+    auto* const time = dynamic_cast<DlgConditionTime*>(askWay->mConditions[1].get());
+    ASSERT_NE(rule, nullptr);
+    ASSERT_NE(time, nullptr);
+    LogicGroup::LogicItem& item = rule->mRule.mConditions.mItems[String("Game Logic")];
+    bool met = false, paid = true;
+    EXPECT_TRUE(item.GetKeyValue(Symbol("met"), met));
+    EXPECT_TRUE(item.GetKeyValue(Symbol("PAID"), paid));
+    EXPECT_TRUE(met);
+    EXPECT_FALSE(paid);
+    EXPECT_EQ(time->mSeconds, 4.0f);
+    const Rule* const visibility = mpWatchman->mVisCond.FindRule();
+    ASSERT_NE(visibility, nullptr);
+    int32_t visits = 0;
+    float speed = 0.0f;
+    EXPECT_TRUE(const_cast<Rule*>(visibility)
+                    ->mConditions.mItems[String("Game Logic")]
+                    .GetKeyValue(Symbol("visits"), visits));
+    EXPECT_TRUE(const_cast<Rule*>(visibility)
+                    ->mConditions.mItems[String("hero")]
+                    .GetKeyValue(Symbol("speed"), speed));
+    EXPECT_EQ(visits, 2);
+    EXPECT_EQ(speed, 0.5f);
+    EXPECT_EQ(sequence->mPlaybackMode, DlgNodeSequence::eShuffle);
+    EXPECT_EQ(sequence->mLifetimeMode, DlgNodeSequence::eLooping);
+}
+
+// Texts: a text node's line of the Dlg's database takes the new text, a text node without one gets a new
+// line; an exchange gets a new last line with its speaker, under a line id it did not use.
+TEST_F(DlgAuthoring, Texts) {
+    EXPECT_EQ(Call("DlgTextNodeSetText('talk', 'way_text', 'Turn left.')"), "nil");
+    EXPECT_EQ(Call("DlgGetTextNodeText('talk', 'way_text')"), "Turn left.");
+    const auto* const wayText = dynamic_cast<DlgNodeText*>(mDlg->FindNodeByName(Symbol("way_text")));
+    ASSERT_NE(wayText, nullptr);
+    EXPECT_EQ(wayText->mLangResProxy.mID, 9010u); // its own line, changed in place
+    Eval("t = DlgInsertNode('talk', 'start', 'text')");
+    EXPECT_EQ(Call("DlgGetTextNodeText('talk', t.NodeID)"), "");
+    EXPECT_EQ(Call("DlgTextNodeSetText('talk', t.NodeID, 'Fresh')"), "nil");
+    EXPECT_EQ(Call("DlgGetTextNodeText('talk', t.NodeID)"), "Fresh");
+    EXPECT_EQ(Call("DlgGetTextNodeText('talk', 'way_text')"), "Turn left.");
+
+    mpWatchman->GetOrCreateLines()->mLines[1].mLangResProxy.mID = 9003; // a line id the generator would give
+    EXPECT_EQ(Call("DlgAddExchangeText('talk', 'watchman', 'Good night.', 'Porter')"), "true");
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeSpeakerNames('talk', 'watchman'))"), "Gull,Porter,Watchman");
+    ASSERT_EQ(mpWatchman->mEntries.GetSize(), 4);
+    const DlgNodeExchange::Entry& added = mpWatchman->mEntries[3];
+    EXPECT_EQ(added.mType, DlgNodeExchange::Entry::eLine);
+    EXPECT_NE(added.mID, 1);
+    ASSERT_NE(mpWatchman->GetLine(added.mID), nullptr);
+    EXPECT_EQ(mpWatchman->GetLine(added.mID)->mLangResProxy.GetCurrentText(), "Good night.");
+    // Not voiced: the voiced listing is unchanged.
+    EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman'))"), "Evening.");
+    EXPECT_EQ(Call("DlgAddExchangeText('talk', 'ask', 'x', 'y')"), "false");
+    EXPECT_EQ(Call("DlgAddExchangeText('talk', 'nobody', 'x', 'y')"), "false");
+    EXPECT_EQ(Call("DlgTextNodeSetText('talk', 'watchman', 'x')"), "nil");
+    EXPECT_EQ(mpWatchman->mEntries.GetSize(), 4);
 }
 
 } // namespace
