@@ -188,23 +188,14 @@ void InflateStoredChunk(const StoredChunks& stored, uint32_t i, std::vector<uint
                    stored.mChunks[i].second, out.data() + size_t(i % slots) * kChunkBytes, kChunkBytes);
 }
 
-// Seconds for one thread to inflate every stored chunk of the chunked archive (best of three): the
-// ideal that N workers would divide by N.
-double SingleThreadInflateSeconds() {
-    static const double seconds = [] {
-        const StoredChunks& stored = Stored();
-        std::vector<uint8_t> out(kEntryOutputBytes);
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            for (uint32_t i = 0; i < stored.mChunks.size(); ++i)
-                InflateStoredChunk(stored, i, out);
-            best = std::min(best,
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    }();
-    return seconds;
+// Seconds for one thread to inflate every stored chunk of the chunked archive: N times its rate is the
+// ideal that N workers would reach.
+double SingleThreadInflateSeconds(std::vector<uint8_t>& out) {
+    const StoredChunks& stored = Stored();
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < stored.mChunks.size(); ++i)
+        InflateStoredChunk(stored, i, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 int32_t gWorkers = 1;
@@ -215,7 +206,8 @@ int32_t BenchWorkers() {
 // Argument: workers (0: one per processor). Each round takes turns between reading every entry through
 // the archive with N workers and N plain threads inflating the same stored chunks from memory (the
 // anchor: ratio_to_plain_threads is what the archive's reading adds to the threads' inflate).
-// ratio_to_ideal compares with N times one thread's inflate, which the machine itself may not give.
+// ratio_to_ideal compares with N times one thread's inflate of the same chunks, timed in the same rounds,
+// which the machine itself may not give.
 void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     BenchArchives& a = BenchArchives::Get();
     if (!a.mbReady) {
@@ -224,7 +216,6 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
     }
     gWorkers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
                                   : static_cast<int32_t>(platform::GetProcessorCount());
-    const double anchorSeconds = SingleThreadInflateSeconds();
     const StoredChunks& stored = Stored();
     JobManager_Async manager(&BenchWorkers);
     CVArchive::SetJobManager(&manager);
@@ -236,7 +227,7 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
         team.Run(static_cast<uint32_t>(stored.mChunks.size()),
                  [&](uint32_t i) { InflateStoredChunk(stored, i, outputs[i % outputs.size()]); });
     };
-    double seconds = 0, plainSeconds = 0;
+    double seconds = 0, plainSeconds = 0, singleSeconds = 0;
     int64_t bytes = 0;
     {
         std::unique_ptr<CVArchive> archive = OpenArchive("chunked.cvarch");
@@ -249,12 +240,15 @@ void BM_ChunkedArchiveReadAll(benchmark::State& state) {
             start = std::chrono::steady_clock::now();
             inflateAll();
             plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            singleSeconds += SingleThreadInflateSeconds(outputs[0]);
         }
     }
     CVArchive::SetJobManager(nullptr);
     state.SetBytesProcessed(bytes);
     const double rate = seconds > 0 ? bytes / seconds / 1e6 : 0;
-    const double limit = manager.GetWorkerCount() * kChunkedTotal / anchorSeconds / 1e6;
+    const double limit = singleSeconds > 0 ? manager.GetWorkerCount() * double(state.iterations()) *
+                                                 double(kChunkedTotal) / singleSeconds / 1e6
+                                           : 0;
     state.counters["MB/s"] = rate;
     state.counters["plain_threads_MB/s"] = plainSeconds > 0 ? bytes / plainSeconds / 1e6 : 0;
     state.counters["ratio_to_plain_threads"] = seconds > 0 ? plainSeconds / seconds : 0;

@@ -1,5 +1,6 @@
 // The software mixer: 64 playing channels mixed into a 1,024-frame stereo buffer, beside a plain loop
-// that sums the same samples with the same gains (the anchor), as a ratio measured in the same run.
+// that sums the same samples with the same gains (the anchor), as a ratio measured in the same run; with
+// every fourth channel at half the rate, beside a plain loop interpolating those the same way.
 #include "audio/AudioMixer.h"
 #include "audio/SoundSystem.h"
 
@@ -74,6 +75,43 @@ void SumPlain(const MixScene& scene, uint32_t start, float* out) {
     }
 }
 
+// The resampled scene's anchor: the same sums, but every `resampledEvery`-th channel (a 22,050 Hz sound)
+// takes the straight line between the two sound frames around each output frame, its position stepping
+// by 22,050 / 48,000 of a frame, as the mixer's interpolating path does.
+void SumPlainResampled(const MixScene& scene, int resampledEvery, double& slowPosition, uint32_t start,
+                       float* out) {
+    constexpr double kStep = 22050.0 / 48000.0;
+    std::fill(out, out + 2 * kFrames, 0.0f);
+    for (int c = 0; c < kChannels; ++c) {
+        const int16_t* const samples = scene.mSamples[c].data();
+        const float left = scene.mLeft[c];
+        const float right = scene.mRight[c];
+        if (c % resampledEvery != 0) {
+            const int16_t* const src = samples + start;
+            for (uint32_t i = 0; i < kFrames; ++i) {
+                const float s = static_cast<float>(src[i]);
+                out[2 * i] += s * left;
+                out[2 * i + 1] += s * right;
+            }
+            continue;
+        }
+        double at = slowPosition;
+        for (uint32_t i = 0; i < kFrames; ++i, at += kStep) {
+            const uint32_t k = static_cast<uint32_t>(at);
+            const uint32_t next = k + 1 < kSoundFrames ? k + 1 : 0;
+            const float t = static_cast<float>(at - double(k));
+            const float s0 = samples[k];
+            const float s1 = samples[next];
+            const float s = s0 + (s1 - s0) * t;
+            out[2 * i] += s * left;
+            out[2 * i + 1] += s * right;
+        }
+    }
+    slowPosition += kStep * kFrames;
+    if (slowPosition >= double(kSoundFrames))
+        slowPosition -= double(kSoundFrames);
+}
+
 void BM_AudioMix64Channels(benchmark::State& state) {
     MixScene scene(static_cast<int>(state.range(0)));
     std::vector<float> out(2 * kFrames);
@@ -97,11 +135,13 @@ void BM_AudioPlainSum64Channels(benchmark::State& state) {
 }
 
 // The summary: the mixer's time for a buffer over the plain loop's on the same samples (goal: 1.5 or
-// less at the output's own rate); "resampled" has every fourth channel at 22,050 Hz.
+// less at the output's own rate); "resampled" has every fourth channel at 22,050 Hz, beside a plain loop
+// that interpolates those channels the same way.
 void BM_AudioMixRatioToPlainSum(benchmark::State& state) {
     constexpr int kRounds = 2000;
     std::vector<float> out(2 * kFrames);
-    double plain = 0.0, mixed = 0.0, resampled = 0.0;
+    constexpr int kResampledEvery = 4;
+    double plain = 0.0, mixed = 0.0, resampled = 0.0, plainResampled = 0.0;
     for (auto _ : state) {
         {
             MixScene scene(0);
@@ -119,8 +159,16 @@ void BM_AudioMixRatioToPlainSum(benchmark::State& state) {
             mixed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         {
-            MixScene scene(4);
-            const auto start = std::chrono::steady_clock::now();
+            MixScene scene(kResampledEvery);
+            double slowPosition = 0.0;
+            auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < kRounds; ++r) {
+                SumPlainResampled(scene, kResampledEvery, slowPosition,
+                                  static_cast<uint32_t>(r) * kFrames % (kSoundFrames - kFrames), out.data());
+                benchmark::DoNotOptimize(out.data());
+            }
+            plainResampled += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
             for (int r = 0; r < kRounds; ++r) {
                 MixOnce(out.data());
                 benchmark::DoNotOptimize(out.data());
@@ -129,7 +177,7 @@ void BM_AudioMixRatioToPlainSum(benchmark::State& state) {
         }
     }
     state.counters["mix_time_vs_plain_sum"] = mixed / plain;
-    state.counters["resampled_mix_time_vs_plain_sum"] = resampled / plain;
+    state.counters["resampled_mix_time_vs_plain_resample"] = resampled / plainResampled;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// Camera culling: the visibility of 10,000 placed boxes against one camera per frame, beside the same
-// corner-against-plane tests written as a plain loop over precomputed planes and matrices.
+// Camera culling: the visibility of 10,000 placed boxes against one camera per frame, beside a plain loop
+// over the same planes and matrices that tests each box by its centre and half extents.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -37,19 +38,20 @@ std::vector<PlacedBox> SpreadBoxes() {
     return boxes;
 }
 
-// The anchor: the frustum's planes read once per frame, each box's matrix built and its corners tested
-// plane by plane, with no camera in between.
+// The anchor: the frustum's planes read once per frame, each box's matrix built and the box tested plane
+// by plane the way a plain culling loop does it: its centre's distance from the plane against the reach
+// of its half extents along the plane's normal (the nearest corner's side, without the eight corners).
 bool PlainVisible(const CameraPlane* planes, const BoundingBox& box, const Matrix4& m) {
-    Vector3 corners[8];
-    for (int i = 0; i < 8; ++i)
-        corners[i] = Vector3((i & 1) ? box.mMax.x : box.mMin.x, (i & 2) ? box.mMax.y : box.mMin.y,
-                             (i & 4) ? box.mMax.z : box.mMin.z) *
-                     m;
+    const Vector3 centre = ((box.mMin + box.mMax) * 0.5f) * m;
+    const Vector3 half = (box.mMax - box.mMin) * 0.5f;
+    const Vector3 axes[3] = {Vector3(m.m[0][0], m.m[0][1], m.m[0][2]),
+                             Vector3(m.m[1][0], m.m[1][1], m.m[1][2]),
+                             Vector3(m.m[2][0], m.m[2][1], m.m[2][2])};
     for (int p = 0; p < Camera::kPlaneCount; ++p) {
-        bool any = false;
-        for (const Vector3& c : corners)
-            any = any || planes[p].mNormal.Dot(c) + planes[p].mDistance > 0.0f;
-        if (!any)
+        const Vector3& n = planes[p].mNormal;
+        const float reach = half.x * std::fabs(n.Dot(axes[0])) + half.y * std::fabs(n.Dot(axes[1])) +
+                            half.z * std::fabs(n.Dot(axes[2]));
+        if (!(n.Dot(centre) + planes[p].mDistance + reach > 0.0f))
             return false;
     }
     return true;

@@ -89,9 +89,11 @@ template <typename Source> double SecondsFor(int batches) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The summary: each engine source's time for the same work as a ratio of the system allocator's
-// (below 1 means faster than the system allocator).
-void BM_RatioToSystemAllocator(benchmark::State& state) {
+// The batch summary: each engine source's speed over the system allocator's for the same batches (all
+// blocks of a batch taken, then all given back: every lifetime the same), in the sense of the mixed-lifetime
+// benchmark's counters (above 1 is faster than malloc). A figure only: the allocator goals are the
+// mixed-lifetime workload's (BM_MixedLifetimesSpeedVsMalloc), where blocks live from one step to the run.
+void BM_BatchSpeedVsMalloc(benchmark::State& state) {
     SoundSystem::Initialize();
     double system = 0, pool = 0, arena = 0, audio = 0, heap = 0;
     for (auto _ : state) {
@@ -101,10 +103,10 @@ void BM_RatioToSystemAllocator(benchmark::State& state) {
         audio += SecondsFor<AudioSource>(200);
         heap += SecondsFor<HeapSource>(200);
     }
-    state.counters["pools"] = pool / system;
-    state.counters["string_arena"] = arena / system;
-    state.counters["audio_heap"] = audio / system;
-    state.counters["global_heap"] = heap / system;
+    state.counters["batch_pools_x_malloc"] = system / pool;
+    state.counters["batch_string_arena_x_malloc"] = system / arena;
+    state.counters["batch_audio_heap_x_malloc"] = system / audio;
+    state.counters["batch_global_heap_x_malloc"] = system / heap;
 }
 
 } // namespace
@@ -115,4 +117,4 @@ BENCHMARK(BM_SmallObjects<ArenaSource>)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SmallObjects<AudioSource>)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SmallObjects<HeapSource>)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SmallObjects_FixedRangeHeap);
-BENCHMARK(BM_RatioToSystemAllocator)->Iterations(5);
+BENCHMARK(BM_BatchSpeedVsMalloc)->Iterations(5);

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,23 +75,30 @@ const std::vector<String>& Names() {
     return names;
 }
 
+// The anchor's map: keyed by the engine's own lower-cased String, as the cache is, so that both sides
+// lower-case each name into a String once and neither converts it further.
+struct StringKeyHash {
+    size_t operator()(const String& s) const { return std::hash<std::string_view>{}(std::string_view(s)); }
+};
+using StringKeyMap = std::unordered_map<String, int, StringKeyHash>;
+
 // Seconds of the same work on a standard hash map keyed by the lower-cased name.
 double StdFindOrAddSeconds() {
-    std::unordered_map<std::string, int> map;
+    StringKeyMap map;
     const Clock start = Now();
     for (const String& n : Names())
-        map.emplace(n.LowerCopy().StdString(), 1);
+        map.emplace(n.LowerCopy(), 1);
     return Seconds(start);
 }
 
 double StdLookupSeconds() {
-    std::unordered_map<std::string, int> map;
+    StringKeyMap map;
     for (const String& n : Names())
-        map.emplace(n.LowerCopy().StdString(), 1);
+        map.emplace(n.LowerCopy(), 1);
     int64_t hits = 0;
     const Clock start = Now();
     for (int i = 0; i < kLookups; ++i)
-        hits += map.count(Names()[size_t(i) % kNames].LowerCopy().StdString()) ? 1 : 0;
+        hits += map.count(Names()[size_t(i) % kNames].LowerCopy()) ? 1 : 0;
     benchmark::DoNotOptimize(hits);
     return Seconds(start);
 }

@@ -1,7 +1,7 @@
 // Script threads and objects: one frame's thread pass over 1,000 sleeping and 100 running threads beside
-// the bare cost of resuming 100 coroutines from C (ratio = ours / bare; the engine's bookkeeping per
-// frame), and pushing the same agent's table 1,000,000 times through the identity lookup beside pushing
-// a referenced table directly (ratio = ours / direct).
+// a plain scheduler that looks at the same 1,100 coroutines and resumes the 100 from C (ratio = ours /
+// bare; the engine's bookkeeping per frame), and pushing the same agent's table 1,000,000 times through the
+// identity lookup beside pushing a referenced table directly (ratio = ours / direct).
 #include "foundation/String.h"
 #include "object/MetaClassDescription.h"
 #include "script/ScriptManager.h"
@@ -34,24 +34,38 @@ int luaYield(lua_State* L) {
     return ScriptYield(L);
 }
 
-// The bare work: 100 suspended coroutines resumed once each from C, each yielding at once.
+// The bare work: a plain scheduler over the same 1,000 sleeping and 100 running coroutines. Each frame
+// it looks at every record in the order the threads were started, leaves a sleeper whose wake time has
+// not come, and resumes each running one from C, which yields at once.
+struct BareThread {
+    lua_State* mpThread = nullptr;
+    double mWakeTime = 0.0;
+};
+
 double BareSecondsPerFrame() {
     lua_State* const L = luaL_newstate();
     luaL_openlibs(L);
     lua_register(L, "Yield", &luaYield);
     luaL_dostring(L, "function run() while true do Yield() end end");
-    lua_State* coroutines[kRunningThreads];
-    lua_createtable(L, kRunningThreads, 0);
-    for (int i = 0; i < kRunningThreads; ++i) {
-        coroutines[i] = lua_newthread(L);
+    constexpr double kFarFuture = 1e9;
+    BareThread threads[kSleepingThreads + kRunningThreads];
+    lua_createtable(L, kSleepingThreads + kRunningThreads, 0);
+    for (int i = 0; i < kSleepingThreads + kRunningThreads; ++i) {
+        threads[i].mpThread = lua_newthread(L);
         lua_rawseti(L, 1, i + 1);
-        lua_getglobal(coroutines[i], "run");
-        lua_resume(coroutines[i], 0);
+        lua_getglobal(threads[i].mpThread, "run");
+        lua_resume(threads[i].mpThread, 0);
+        threads[i].mWakeTime = i < kSleepingThreads ? kFarFuture : 0.0;
     }
+    double frameTime = 0.0;
     const double start = Now();
-    for (int f = 0; f < kFrames; ++f)
-        for (lua_State* co : coroutines)
-            lua_resume(co, 0);
+    for (int f = 0; f < kFrames; ++f) {
+        frameTime += 1.0 / 60.0;
+        benchmark::DoNotOptimize(frameTime);
+        for (const BareThread& thread : threads)
+            if (thread.mWakeTime <= frameTime)
+                lua_resume(thread.mpThread, 0);
+    }
     const double seconds = (Now() - start) / kFrames;
     lua_close(L);
     return seconds;

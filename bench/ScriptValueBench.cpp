@@ -1,7 +1,7 @@
 // Value conversion between scripts and the engine: pushing and reading back 1,000,000 values of each
 // common kind (number, string, Vector3, Symbol, agent) through the engine's conversions, beside the bare
-// Lua calls that move the same data (ratio = ours / bare; Symbols and agents also beside a light userdata
-// pushed and read back, ratio_to_light_userdata); and property-set key writes from Lua per second, beside
+// Lua calls that move the same data (ratio = ours / bare; agents also beside a light userdata pushed and
+// read back, ratio_to_light_userdata); and property-set key writes from Lua per second, beside
 // writes of a plain table field (ratio = ours / plain).
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
@@ -82,9 +82,16 @@ void EngineRoundTrip(lua_State* L, Kind kind, int i) {
     lua_settop(L, 0);
 }
 
+int BareFinaliser(lua_State*) {
+    return 0;
+}
+
+// The two metatables the bare Symbol trip sets (registry references).
+int gBareMetatableRefs[2] = {LUA_NOREF, LUA_NOREF};
+
 // The bare Lua calls that move the same data: a number; a string; a new table of three fields written
-// and read by name; a new table carrying a full userdata (a symbol travels as one); a referenced table
-// and its userdata field (an agent's table).
+// and read by name; a new table carrying a full userdata, both with metatables (a symbol travels as
+// one); a referenced table and its userdata field (an agent's table).
 void BareRoundTrip(lua_State* L, Kind kind, int i, int agentRef) {
     switch (kind) {
     case eNumber:
@@ -114,9 +121,15 @@ void BareRoundTrip(lua_State* L, Kind kind, int i, int agentRef) {
         break;
     }
     case eSymbol:
+        // As the engine carries a Symbol: a table with a full userdata under its key, the userdata with
+        // its own metatable and the table with the Symbol metatable.
         lua_createtable(L, 0, 1);
         *static_cast<uint64_t*>(lua_newuserdata(L, sizeof(uint64_t))) = uint64_t(i);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, gBareMetatableRefs[0]);
+        lua_setmetatable(L, -2);
         lua_setfield(L, -2, "__ScriptObject");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, gBareMetatableRefs[1]);
+        lua_setmetatable(L, -2);
         lua_getfield(L, -1, "__ScriptObject");
         benchmark::DoNotOptimize(*static_cast<uint64_t*>(lua_touserdata(L, -1)));
         break;
@@ -148,6 +161,15 @@ void BM_ScriptValueRoundTrip(benchmark::State& state) {
     Ptr<ScriptObject> agentObject = ScriptManager::GetScriptObject(&agent, &gAgentType);
     ScriptPushObjectTable(L, agentObject.get(), true);
     const int agentRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    // The userdata's metatable has a finaliser, as the engine's has.
+    for (int& ref : gBareMetatableRefs) {
+        lua_createtable(L, 0, 1);
+        if (&ref == &gBareMetatableRefs[0]) {
+            lua_pushcfunction(L, &BareFinaliser);
+            lua_setfield(L, -2, "__gc");
+        }
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     double ours = 0;
     double bare = 0;
     double light = 0;
@@ -168,8 +190,9 @@ void BM_ScriptValueRoundTrip(benchmark::State& state) {
     state.counters["ns_per_value"] = ours * 1e9;
     state.counters["bare_ns_per_value"] = bare * 1e9;
     state.counters["ratio"] = ours / bare;
-    // Objects (Symbols and agents) also against the lightest trip a pointer can make.
-    if (kind == eSymbol || kind == eAgent)
+    // An agent's table exists already: its trip also against the lightest trip a pointer can make (a
+    // figure; a Symbol's trip makes a table and is measured against the bare making of one only).
+    if (kind == eAgent)
         state.counters["ratio_to_light_userdata"] = ours / light;
     agentObject = nullptr;
     ScriptManager::Shutdown();

@@ -1,7 +1,7 @@
 // Skinning palettes for 200 skinned triangle sets of 40 bones a frame, each set's block taken from the
-// frame heap and filled from its skeleton's skinning matrices, beside a plain loop copying the same
-// matrices into the same row format; once at unit scale (the copying fast path) and once with an object
-// scale (every matrix multiplied).
+// frame heap and filled from its skeleton's skinning matrices, beside a plain loop doing the same work:
+// once at unit scale (the copying fast path, beside a plain copy into the same row format) and once with
+// an object scale (every matrix multiplied, beside the same two products per bone as plain loops).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -49,6 +49,35 @@ void CopyPlain(const DCArray<Matrix4>& matrices, const int32_t* entries, float (
     }
 }
 
+// The scaled anchor: the same two 4x4 products per bone as the palette (the view scale before the bone's
+// matrix, the object scale after it), written as plain loops over float arrays, then the same rows.
+void MultiplyPlain(const float (&a)[4][4], const float (&b)[4][4], float (&out)[4][4]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
+}
+
+void ScalePlain(const DCArray<Matrix4>& matrices, const int32_t* entries, const Vector3& objectScale,
+                float (*rows)[kRowFloats]) {
+    const float before[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float after[4][4] = {
+        {objectScale.x, 0, 0, 0}, {0, objectScale.y, 0, 0}, {0, 0, objectScale.z, 0}, {0, 0, 0, 1}};
+    for (int k = 0; k < kBones; ++k) {
+        const Matrix4& m = matrices[entries[k]];
+        float bone[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                bone[r][c] = m.m[r][c];
+        float left[4][4];
+        float product[4][4];
+        MultiplyPlain(before, bone, left);
+        MultiplyPlain(left, after, product);
+        for (int r = 0; r < kSkinningRowsPerMatrix; ++r)
+            for (int c = 0; c < kRowFloats; ++c)
+                rows[k * kSkinningRowsPerMatrix + r][c] = product[c][r];
+    }
+}
+
 void SkinningPalettes(benchmark::State& state, const Vector3& objectScale) {
     RecordMainThread();
     std::vector<DCArray<Matrix4>> skeletons;
@@ -59,6 +88,7 @@ void SkinningPalettes(benchmark::State& state, const Vector3& objectScale) {
     for (int k = 0; k < kBones; ++k)
         entries[size_t(k)] = (k * 7) % kBones;
     const Vector3 unit(1.0f, 1.0f, 1.0f);
+    const bool scaled = !(objectScale.x == 1.0f && objectScale.y == 1.0f && objectScale.z == 1.0f);
     const Matrix4 noLocal;
     std::vector<float> plain(size_t(kSets) * kBones * kSkinningRowsPerMatrix * kRowFloats);
     LinearHeap& heap = LinearHeap::GetFrameRenderingHeap();
@@ -83,10 +113,14 @@ void SkinningPalettes(benchmark::State& state, const Vector3& objectScale) {
         seconds += Seconds(start);
         start = std::clock();
         for (int frame = 0; frame < kFrames; ++frame) {
-            for (int s = 0; s < kSets; ++s)
-                CopyPlain(skeletons[size_t(s)], entries.data(),
-                          reinterpret_cast<float(*)[kRowFloats]>(
-                              &plain[size_t(s) * kBones * kSkinningRowsPerMatrix * kRowFloats]));
+            for (int s = 0; s < kSets; ++s) {
+                auto* const rows = reinterpret_cast<float(*)[kRowFloats]>(
+                    &plain[size_t(s) * kBones * kSkinningRowsPerMatrix * kRowFloats]);
+                if (scaled)
+                    ScalePlain(skeletons[size_t(s)], entries.data(), objectScale, rows);
+                else
+                    CopyPlain(skeletons[size_t(s)], entries.data(), rows);
+            }
             benchmark::ClobberMemory();
         }
         floor += Seconds(start);
@@ -94,7 +128,8 @@ void SkinningPalettes(benchmark::State& state, const Vector3& objectScale) {
     benchmark::DoNotOptimize(checksum);
     benchmark::DoNotOptimize(plain.data());
     state.counters["us_per_frame"] = seconds * 1e6 / (double(state.iterations()) * kFrames);
-    state.counters["ratio_to_plain_copy"] = floor > 0 ? seconds / floor : 0.0;
+    state.counters[scaled ? "ratio_to_plain_products" : "ratio_to_plain_copy"] =
+        floor > 0 ? seconds / floor : 0.0;
 }
 
 void BM_SkinningPalettes200SetsOf40Bones(benchmark::State& state) {

@@ -174,6 +174,14 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
         }
         return set.SetKeyValue(name, Handle<C3Texture>(String(value.c_str())));
     }
+    if (type == "props") {
+        // A property-set handle by name (a rollover's "Rollover Cursor Props", the look a cursor takes).
+        if (value.empty()) {
+            reason = "no property set name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<PropertySet>(String(value.c_str())));
+    }
     if (type == "walkboxes") {
         // A walk-box handle by name ("Walk Boxes" of a scene agent), bound as the mesh handles are.
         if (value.empty()) {
@@ -247,7 +255,7 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
     reason =
         "unknown type \"" + type +
         "\" (string, bool, int, float, vector2, vector3, quaternion, polar, navmode, symbol, color, mesh, "
-        "alphamode, font, dialog, walkboxes, alignment, anim, sounds or strings)";
+        "alphamode, font, dialog, walkboxes, props, alignment, anim, sounds or strings)";
     return false;
 }
 

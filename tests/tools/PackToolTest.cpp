@@ -286,6 +286,7 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "texture Cursor Texture = arrow.d3dtx\n"
                                                               "dialog Text Dialog File = intro.dlg\n"
                                                               "walkboxes Walk Boxes = quay.wbox\n"
+                                                              "props Rollover Cursor Props = talk.prop\n"
                                                               "alignment Text Alignment Vertical = Bottom\n");
     const std::string target = temp.Path() + "/settings.prop";
     ASSERT_EQ(CvPack({"prop", source, target}), ePackTool_Done);
@@ -341,6 +342,9 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<WalkBoxes> walkBoxes;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Walk Boxes"), walkBoxes));
     EXPECT_EQ(walkBoxes.GetObjectName(), String("quay.wbox"));
+    Handle<PropertySet> look;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Rollover Cursor Props"), look));
+    EXPECT_EQ(look.GetObjectName(), String("talk.prop"));
     TextAlignmentType alignment;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Alignment Vertical"), alignment));
     EXPECT_EQ(alignment.mAlignmentType, 32);
@@ -419,6 +423,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"texture Cursor Texture =\n", ":1: no texture name"},
         {"dialog Text Dialog File =\n", ":1: no dialog resource name"},
         {"walkboxes Walk Boxes =\n", ":1: no walk-box name"},
+        {"props Rollover Cursor Props =\n", ":1: no property set name"},
         {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},
         {"vector2 Window Size = 1280\n", ":1: not two finite numbers"},
         {"vector2 Window Size = 1280 720 1\n", ":1: not two finite numbers"},

@@ -188,6 +188,69 @@ TEST_F(ResourceTools, HeroTextureReadsBackAsDescribed) {
     EXPECT_EQ(CRC32(0, bytes.data(), bytes.size()), 0xA895CF35u);
 }
 
+// The harbour's pieces and the lamplighter as their texts give them: the triangle sets with their
+// texture (each a box of six faces, or fewer where a face is never seen: the deck has no underside, the
+// water only its top, the hull no top or bottom, the boat's boards only their top), the texture names in
+// the order given, and the bounding box. A piece whose sets lost their textures would draw untextured.
+TEST_F(ResourceTools, HarbourMeshesReadBackAsDescribed) {
+    struct Set {
+        int32_t texture;
+        int32_t triangles;
+    };
+    const struct {
+        const char* name;
+        std::vector<const char*> textures;
+        std::vector<Set> sets;
+        Vector3 min, max;
+    } cases[] = {
+        {"quay.d3dmesh",
+         {"planks.d3dtx", "stone.d3dtx"},
+         {{0, 10}, {1, 10}},
+         {-4.5f, -0.4f, -2.0f},
+         {4.5f, 0.25f, 6.0f}},
+        {"water.d3dmesh", {"water.d3dtx"}, {{0, 2}}, {-24.0f, -0.6f, 6.0f}, {24.0f, -0.6f, 40.0f}},
+        {"lamppost.d3dmesh",
+         {"iron.d3dtx", "lantern.d3dtx"},
+         {{0, 12}, {0, 12}, {0, 12}, {1, 12}},
+         {-0.25f, 0.0f, -0.25f},
+         {0.25f, 3.45f, 0.25f}},
+        {"crates.d3dmesh",
+         {"crate.d3dtx"},
+         {{0, 12}, {0, 12}, {0, 12}},
+         {-0.85f, 0.0f, -0.5f},
+         {0.85f, 1.4f, 0.4f}},
+        {"boat.d3dmesh",
+         {"hull.d3dtx", "planks.d3dtx"},
+         {{0, 8}, {1, 2}, {1, 10}},
+         {-1.5f, -0.2f, -0.6f},
+         {1.5f, 0.6f, 0.6f}},
+        {"lamplighter.d3dmesh",
+         {"lamplighter.d3dtx"},
+         {{0, 12}, {0, 12}},
+         {-0.4f, 0.0f, -0.25f},
+         {0.4f, 1.7f, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes =
+            Make(MakeMeshFile, DemoResource(std::string(c.name) + ".txt"), c.name);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        D3DMesh mesh;
+        ASSERT_TRUE(ReadDescribed(bytes, mesh)) << c.name;
+        ASSERT_EQ(mesh.mTextures[0].GetSize(), int32_t(c.textures.size())) << c.name;
+        for (size_t t = 0; t < c.textures.size(); ++t)
+            EXPECT_EQ(mesh.mTextures[0][int32_t(t)].mName.GetObjectName(), String(c.textures[t])) << c.name;
+        ASSERT_EQ(mesh.mTriangleSets.GetSize(), int32_t(c.sets.size())) << c.name;
+        for (size_t i = 0; i < c.sets.size(); ++i) {
+            EXPECT_EQ(mesh.mTriangleSets[int32_t(i)].mTxIndex[0], c.sets[i].texture)
+                << c.name << " set " << i;
+            EXPECT_EQ(mesh.mTriangleSets[int32_t(i)].mNumPrimitives, c.sets[i].triangles)
+                << c.name << " set " << i;
+        }
+        EXPECT_EQ(mesh.mBoundingBox.mMin, c.min) << c.name;
+        EXPECT_EQ(mesh.mBoundingBox.mMax, c.max) << c.name;
+    }
+}
+
 // The demo's lettering (sign and subtitles): height 12, scale 1, read as UTF-8, every printable ASCII
 // character and the Latin-1 letters of French and German words with a glyph of its own, never the box
 // that stands in for missing ones (a subtitle of boxes is what a font of a few capitals gave). Each glyph

@@ -23,6 +23,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 3748;
-constexpr uint32_t kDemoSceneCrc = 0xC505583Cu;
+constexpr size_t kDemoSceneBytes = 7387;
+constexpr uint32_t kDemoSceneCrc = 0xFBF87018u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -68,7 +69,9 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         ASSERT_TRUE(ReadScene(first, scene));
         EXPECT_EQ(scene.GetName(), String("demo.scene"));
         EXPECT_EQ(cvtest::RecordNames(scene),
-                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamp", "sign", "gate", "pip"}));
+                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamplighter", "lamp", "lantern",
+                                            "choice1", "choice2", "quay", "water", "lamppost", "crates",
+                                            "boat", "sign", "gate", "pip"}));
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
@@ -102,7 +105,37 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
                   String("module_light.prop"));
         float range = 0.0f;
         EXPECT_TRUE(lamp->mAgentSceneProps.GetKeyValue(Symbol("Light Max Distance"), range, false));
-        EXPECT_EQ(range, 8.0f);
+        EXPECT_EQ(range, 9.0f);
+        // The lantern's own light is out until the conversation lights it.
+        bool lanternOn = true;
+        EXPECT_TRUE(scene.FindAgentInfo(Symbol("lantern"))
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Light Turned On"), lanternOn, false));
+        EXPECT_FALSE(lanternOn);
+        // The harbour's pieces are drawn as their meshes; the lamplighter rolls the cursor over.
+        const struct {
+            const char* agent;
+            const char* mesh;
+        } pieces[] = {{"quay", "quay.d3dmesh"},         {"water", "water.d3dmesh"},
+                      {"lamppost", "lamppost.d3dmesh"}, {"crates", "crates.d3dmesh"},
+                      {"boat", "boat.d3dmesh"},         {"lamplighter", "lamplighter.d3dmesh"}};
+        for (const auto& piece : pieces) {
+            Scene::AgentInfo* const info = scene.FindAgentInfo(Symbol(piece.agent));
+            ASSERT_NE(info, nullptr) << piece.agent;
+            Handle<D3DMesh> pieceMesh;
+            EXPECT_TRUE(info->mAgentSceneProps.GetKeyValue(Symbol("D3D Mesh"), pieceMesh, false))
+                << piece.agent;
+            EXPECT_EQ(pieceMesh.GetObjectName(), String(piece.mesh)) << piece.agent;
+            EXPECT_EQ(info->mAgentSceneProps.GetParentList().front().GetObjectName(),
+                      String("module_renderable.prop"))
+                << piece.agent;
+        }
+        const auto& lamplighterParents =
+            scene.FindAgentInfo(Symbol("lamplighter"))->mAgentSceneProps.GetParentList();
+        EXPECT_NE(std::find_if(lamplighterParents.begin(), lamplighterParents.end(),
+                               [](const auto& parent) {
+                                   return parent.GetObjectName() == String("module_rollover.prop");
+                               }),
+                  lamplighterParents.end());
         Quaternion rotation(1.0f, 1.0f, 1.0f, 1.0f);
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("cam"))
                         ->mAgentSceneProps.GetKeyValue(kSceneKeyStartQuaterion, rotation, false));

@@ -22,11 +22,21 @@ end)
 
 -- The story from the game's archive (Pack/default/demo.cvarch).
 DemoTry("loading the story", dofile, "demo_story.lua")
+-- The player's part, once the story is told: walking by clicks, talking to the lamplighter.
+DemoTry("loading the player's part", dofile, "demo_play.lua")
 
 -- A fresh start opens the harbour, saves the game and loads the save back: the engine then runs this
 -- script again with the global "loaded" true, and the story is told in the loaded game.
 if not loaded then
     DemoTry("saving the harbour", function() DemoSaveThenLoad() end)
+    return
+end
+-- A game the player saved (F5) after the story goes on where it was saved, without the story.
+if DemoStoryIsTold() then
+    DemoTry("mapping the keys", function() DemoMapKeys() end)
+    DemoTry("showing the cursor", function() DemoShowCursor() end)
+    DemoTry("going on after the load", function() DemoResumeAfterLoad() end)
+    print("Demo: boot script done")
     return
 end
 DemoTry("looking at the loaded game", function() DemoShowLoadedGame() end)

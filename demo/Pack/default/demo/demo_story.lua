@@ -87,10 +87,17 @@ function DemoLightTheHero()
     print("Demo: the harbour lamp lights the hero's " .. vertices .. " vertices")
 end
 
+-- A subtitle appears: its text as the player reads it, its speaker's agent and its time on screen.
+function DemoSubtitleShown(id)
+    print("Demo: a subtitle reads \"" .. SubtitleGetText(id) .. "\" from " .. SubtitleGetPrefix(id) .. " (agent "
+        .. SubtitleGetAgentName(id) .. ") for " .. SubtitleGetLength(id) .. " s")
+end
+
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
 -- subtitle (without the director's comment) for the line's three seconds. An english game starts with
 -- subtitles off; this player turns them on, and the second lip sync too.
 function DemoSpeakLine()
+    SubtitleSetCreateCallback("DemoSubtitleShown")
     PropertySet(GetPreferences(), "Enable Subtitles", true)
     PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
     ChorePlay("hello.chore")
@@ -426,20 +433,14 @@ function DemoEscapePressed(event)
     DemoTry("quitting", EngineQuit)
 end
 
--- The watchman waits, a frame at a time, until the others are done. In a window the harbour then stays
--- the player's until Escape or the window's close button ends the run; a run nobody watches (headless,
--- or under a frame cap) presses Escape itself, so it ends by the player's own way out.
-local kEscapeKey = 27
+-- The watchman waits, a frame at a time, until the others are done; then the harbour is the player's
+-- (demo_play.lua) until Escape or the window's close button ends the run.
 local function Watchman(...)
     while ThreadIsRunning(...) do
         Yield()
     end
     print("Demo: all threads done")
-    if IsRunningUnattended() then
-        InputMapperQueueEvent(kEscapeKey, 0)
-    else
-        print("Demo: the harbour is yours: Escape or the window's close button ends the run")
-    end
+    DemoBeginPlay()
 end
 
 function DemoStartThreads()
