@@ -272,10 +272,23 @@ SkeletonInstance* SkeletonInstance::FindForAgent(const Agent* agent) {
 }
 
 SklNodeData* SkeletonInstance::FindNode(const Symbol& name) const {
-    for (const Ptr<SklNodeData>& bone : mNodes)
+    const bool sameList = mpLastFindNodes == mNodes.GetData() && mLastFindCount == mNodes.GetSize();
+    if (sameList && name == mLastFindName) {
+        if (mLastFindIndex < 0)
+            return nullptr;
+        SklNodeData* const bone = mNodes[mLastFindIndex].get();
         if (bone->GetName() == name)
-            return bone.get();
-    return nullptr;
+            return bone;
+    }
+    int32_t found = -1;
+    for (int32_t i = 0; i < mNodes.GetSize() && found < 0; ++i)
+        if (mNodes[i]->GetName() == name)
+            found = i;
+    mLastFindName = name;
+    mpLastFindNodes = mNodes.GetData();
+    mLastFindCount = mNodes.GetSize();
+    mLastFindIndex = found;
+    return found >= 0 ? mNodes[found].get() : nullptr;
 }
 
 Node* SkeletonInstance::FindBoneOrExtraNode(const Symbol& name) {

@@ -209,6 +209,13 @@ private:
     std::unique_ptr<SkeletonIKHook> mpIKHook;
     bool mbIKSolveRequested = false;
     int32_t mLastPoseFrame = -1;
+    // FindNode's last answer: the name, the bone list it searched (its storage and size) and the index
+    // it found (-1: no bone of that name). A mesh asks for its "root" bone every frame, and a skeleton
+    // without one would be searched whole each time; bones keep the names they were built with.
+    mutable Symbol mLastFindName;
+    mutable const Ptr<SklNodeData>* mpLastFindNodes = nullptr;
+    mutable int32_t mLastFindCount = -1;
+    mutable int32_t mLastFindIndex = -1;
 };
 
 // "SkeletonInstance": made only by Create; its members "mpAgent" (never stored), "mhSkeleton" and "mNodes".

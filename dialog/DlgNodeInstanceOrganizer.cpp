@@ -31,7 +31,10 @@ int32_t DlgNodeInstanceOrganizer::Advance(DlgNodeInstance& container) {
             const Ptr<DlgInstance> nested = id == -1 ? nullptr : mExecutor.FindInstance(id);
             if (!nested || nested->GetState() == eDlgInstance_Finished)
                 container.SetState(eDlgNodeState_Finished);
-            else if (nested->GetState() == eDlgInstance_Waiting)
+            // A chain that stopped after its node has queued the end-node command for the run: the
+            // container waits for it (starting the next chain instead would repeat for ever).
+            else if (nested->GetState() == eDlgInstance_Waiting ||
+                     nested->GetState() == eDlgInstance_StoppedAfterNode)
                 container.SetState(eDlgNodeState_Waiting);
         }
     }

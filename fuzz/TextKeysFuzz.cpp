@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "fuzz/support/FuzzTextFont.h"
 #include "fuzz/support/DescribedObjectBytes.h"
 #include "object/ObjCacheManager.h"
 #include "object/PropertySet.h"
@@ -23,46 +24,13 @@ void Register() {
     RegisterTextMetaClassDescriptions();
 }
 
-// Every printable character advances 6 units (5 wide, 7 high, font height 8), code 0 stands in.
-class KeysFuzzFont final : public TextLayoutFont {
-public:
-    KeysFuzzFont() {
-        for (uint32_t c = 0; c < 128; ++c) {
-            TextGlyph g;
-            g.mRight = 0.1f;
-            g.mBottom = 0.1f;
-            g.mWidth = c == ' ' ? 0.0f : 5.0f;
-            g.mHeight = 7.0f;
-            g.mXAdvance = 6.0f;
-            mGlyphs[c] = g;
-        }
-    }
-    bool IsUnicode() const override { return true; }
-    float GetHeight() const override { return 8.0f; }
-    float GetFontScale() const override { return 1.0f; }
-    const TextGlyph* GetGlyph(uint32_t code) const override {
-        const auto it = mGlyphs.find(code);
-        return it != mGlyphs.end() ? &it->second : &mGlyphs.at(0);
-    }
-    int32_t GetPageCount() const override { return 1; }
-    float GetPageWidth(int32_t) const override { return 64.0f; }
-    float GetPageHeight(int32_t) const override { return 64.0f; }
-
-private:
-    std::map<uint32_t, TextGlyph> mGlyphs;
-};
-
-std::unique_ptr<TextLayoutFont> MakeFuzzFont(const HandleBase&) {
-    return std::make_unique<KeysFuzzFont>();
-}
-
 } // namespace
 
 // Whatever the set holds, every setter runs safely; the flag word keeps to its ten bits, the extrusion
 // is never negative, the page list ends at the text's character count and the current page lies in it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Register();
-    gTextObjectHooks.MakeFontView = &MakeFuzzFont;
+    gTextObjectHooks.MakeFontView = &FuzzTextFont::Make;
     ObjCacheManager cache;
     {
         PropertySet set;
@@ -82,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t pages = text->GetPageCount();
         if (pages > 0) {
             const String shown = text->GetDisplayText();
-            const KeysFuzzFont font;
+            const FuzzTextFont font;
             const TextLayoutSettings settings = text->GetLayoutSettings();
             const int32_t characters =
                 TextLayout(font, settings, std::string_view(shown.c_str(), shown.size())).CountChars();

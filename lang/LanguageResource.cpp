@@ -1,5 +1,19 @@
-// LanguageResource: the setters that mark a line changed.
+// LanguageResource: the setters that mark a line changed, and the end of the script object of a line.
 #include "lang/LanguageResource.h"
+
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+LanguageResource::~LanguageResource() {
+    if (mScriptLocks.mCount <= 0)
+        return;
+    Ptr<ScriptObject> found = ScriptManager::FindScriptObject(this);
+    ScriptObject* const object = found.get();
+    // Our own count goes before the object does.
+    found = nullptr;
+    if (object)
+        ScriptManager::DeleteScriptObject(object);
+}
 
 void LanguageResource::SetText(const String& text) {
     mText = text;

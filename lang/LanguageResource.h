@@ -20,6 +20,13 @@ public:
         eFlag_IsSilent = 0x10,
     };
 
+    LanguageResource() = default;
+    LanguageResource(const LanguageResource&) = default;
+    LanguageResource& operator=(const LanguageResource&) = default;
+    // A script object that stands for the line goes with it: a script that kept the object past its
+    // database finds it empty instead of reading freed memory.
+    ~LanguageResource();
+
     int32_t GetId() const { return mId; }
     String GetText() const { return mText; }
     String GetPrefix() const { return mPrefix; }
@@ -48,6 +55,16 @@ public:
     // serialised (described as Ptr<PtrBase>).
     void* mpLipsyncAnimation = nullptr;
     Flags mFlags;
+
+    // How many script objects stand for this line (run time only). A copy is a line no script holds, and
+    // an assignment keeps the target's own count.
+    struct ScriptLockCount {
+        int32_t mCount = 0;
+        ScriptLockCount() = default;
+        ScriptLockCount(const ScriptLockCount&) {}
+        ScriptLockCount& operator=(const ScriptLockCount&) { return *this; }
+    };
+    ScriptLockCount mScriptLocks;
 
 private:
     bool mbChanged = false; // run time only

@@ -28,6 +28,16 @@ constexpr MetaValueEntry kLineFlagNames[] = {
     {"Is Silent", LanguageResource::eFlag_IsSilent},
 };
 
+// A script object binds the line: counted, so the line's end can end the object too.
+int LineScriptLock(void* obj, Desc*, Member*, void*) {
+    ++static_cast<LanguageResource*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+int LineScriptUnlock(void* obj, Desc*, Member*, void*) {
+    --static_cast<LanguageResource*>(obj)->mScriptLocks.mCount;
+    return eMetaOp_Succeed;
+}
+
 int ProxySerialize(void* obj, Desc*, Member*, void* ud) {
     if (!obj || !ud)
         return eMetaOp_Fail;
@@ -42,7 +52,9 @@ template <> struct MetaTypeTable<LanguageResource> {
     static constexpr const char* kName = "class LanguageResource";
     static constexpr const char* kExtension = "langres";
     static constexpr MetaOperationEntry kOperations[] = {
-        {eMetaOp_PlayOnController, PlayLanguageResourceOnController}};
+        {eMetaOp_PlayOnController, PlayLanguageResourceOnController},
+        {eMetaOp_ScriptLock, LineScriptLock},
+        {eMetaOp_ScriptUnlock, LineScriptUnlock}};
     static constexpr MetaMemberEntry kMembers[] = {
         MetaMember<&LanguageResource::mId>("mId"),
         MetaMember<&LanguageResource::mPrefix>("mPrefix"),

@@ -54,6 +54,13 @@ String MetaClassDescription::GetTypeName() const {
     return NormalizeTypeName(mpTypeInfoName);
 }
 
+namespace {
+constexpr int32_t kAbsentOperationBits = 64;
+inline bool TracksAbsence(int32_t id) {
+    return id >= 0 && id < kAbsentOperationBits;
+}
+} // namespace
+
 void MetaClassDescription::AddOperation(MetaOperation* op) {
     if (!op)
         return;
@@ -62,9 +69,13 @@ void MetaClassDescription::AddOperation(MetaOperation* op) {
             return;
     op->mpNext = mpFirstOperation;
     mpFirstOperation = op;
+    if (TracksAbsence(op->id))
+        mAbsentOperations &= ~(uint64_t(1) << op->id);
 }
 
 MetaOperationFn MetaClassDescription::GetOperation(int32_t id) {
+    if (TracksAbsence(id) && (mAbsentOperations >> id & 1u))
+        return nullptr;
     MetaOperation* prev = nullptr;
     for (MetaOperation* o = mpFirstOperation; o; prev = o, o = o->mpNext) {
         if (o->id != id)
@@ -76,6 +87,8 @@ MetaOperationFn MetaClassDescription::GetOperation(int32_t id) {
         }
         return o->mpOpFn;
     }
+    if (TracksAbsence(id))
+        mAbsentOperations |= uint64_t(1) << id;
     return nullptr;
 }
 

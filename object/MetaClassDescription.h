@@ -56,6 +56,10 @@ public:
     MetaClassDescription* mpNext = nullptr;
     const MetaObjectFunctionTable* mpVTable = nullptr;
     MetaSerializeAccel* mpSerializeAccel = nullptr;
+    // Operation ids below 64 that a lookup found missing from the list (bit id), so that asking again for
+    // an operation the type lacks (a lock or unlock on every handle lock, say) does not walk the whole
+    // list again; adding an operation clears its bit.
+    uint64_t mAbsentOperations = 0;
 
     // Stores the type name (kept by pointer: it must outlive the description), computes the type
     // symbol, marks the description initialised and links it at the head of the registry.

@@ -20,10 +20,7 @@ String CallbackName(lua_State* L) {
 
 // The begin-type lists hold one function: the new one replaces what was there.
 int Replace(lua_State* L, CallbackList& list) {
-    const String name = CallbackName(L);
-    list.Clear();
-    list.AddLuaFunction(name);
-    return 0;
+    return ScriptReplaceCallbacks(L, list);
 }
 
 // The other lists grow: the same name set twice runs twice.

@@ -1,10 +1,13 @@
 // The property-set argument and the script objects of symbols, property sets and resources.
 #include "scriptapi/ScriptApiSupport.h"
 
+#include "foundation/CallbackList.h"
 #include "foundation/Console.h"
 #include "foundation/String.h"
 #include "foundation/Symbol.h"
 #include "foundation/Vector.h"
+#include "filesys/PathName.h"
+#include "lang/LanguageResource.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassTable.h"
 #include "object/MetaHandle.h"
@@ -87,6 +90,10 @@ int ScriptReturnString(lua_State* L, const String& text) {
     return 1;
 }
 
+Ptr<ScriptObject> ScriptObjectFromLanguageResource(LanguageResource* line) {
+    return line ? ScriptManager::GetScriptObject(line, GetMetaClassDescription<LanguageResource>()) : nullptr;
+}
+
 int ScriptPushHandleObject(lua_State* L, const HandleBase& handle) {
     const Ptr<ScriptObject> object = ScriptObjectFromHandle(handle);
     if (!object) {
@@ -100,6 +107,22 @@ int32_t ScriptArgToWholeNumber(lua_State* L, int index) {
     int32_t out = 0;
     ScriptNumberToInt(float(lua_tonumber(L, index)), out);
     return out;
+}
+
+int ScriptReplaceCallbacks(lua_State* L, CallbackList& list) {
+    const String name = ScriptArgToText(L, 1);
+    lua_settop(L, 0);
+    list.Clear();
+    list.AddLuaFunction(name);
+    return 0;
+}
+
+bool ScriptNameIsPlain(const String& name, const char* function) {
+    if (pathname::IsSingleName(name.View()) && name.find("..") == String::npos)
+        return true;
+    ConsoleLine(eConsoleError, kScriptErrorChannel)
+        << function << ": \"" << name.c_str() << "\" is no plain name and is refused";
+    return false;
 }
 
 void ScriptFunctionFailed(const char* what) {

@@ -8,6 +8,8 @@
 #include "script/ScriptObjectFwd.h"
 
 struct lua_State;
+class CallbackList;
+class LanguageResource;
 class PropertySet;
 class String;
 class Symbol;
@@ -59,8 +61,19 @@ int ScriptReturnNothing(lua_State* L);
 int ScriptReturnTrue(lua_State* L);
 int ScriptReturnFalse(lua_State* L);
 int ScriptReturnString(lua_State* L, const String& text);
+// The script object that stands for a line of a legacy language database (the line is no cache entry);
+// null for null. The object empties when the line goes (its database unloads).
+Ptr<ScriptObject> ScriptObjectFromLanguageResource(LanguageResource* line);
 // Pushes the script object of the handle's cache entry, nil for an empty handle; answers its index.
 int ScriptPushHandleObject(lua_State* L, const HandleBase& handle);
+// The callback setters that replace: the list is emptied and the script function named by argument 1
+// (as it is when the list runs; a missing argument binds nothing) becomes its only entry. The stack is
+// emptied; answers 0.
+int ScriptReplaceCallbacks(lua_State* L, CallbackList& list);
+// Whether a name a script gives becomes a file or folder name as it is: one plain name, without a
+// separator and without "..". Any other name is refused with a console line ("ScriptError") naming the
+// function.
+bool ScriptNameIsPlain(const String& name, const char* function);
 // A script function's failure, marked on "ScriptError" at level 0 whether or not a script thread runs;
 // the function goes on to answer its failure result.
 void ScriptFunctionFailed(const char* what);

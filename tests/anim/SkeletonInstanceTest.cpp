@@ -136,6 +136,14 @@ TEST_F(SkeletonInstanceTest, OneNodePerBoneUnderARootBelowTheAgentsNode) {
     // The agent finds its bones by name before its own node tree.
     EXPECT_EQ(mpAgent->FindNode(Symbol("bone2")).get(), instance->GetBone(2));
     EXPECT_EQ(instance->FindNode(Symbol("bone9")), nullptr);
+    // Asked again, in turns, each name finds its own bone or none.
+    const char* const names[] = {"bone9", "bone9", "bone3", "bone3", "bone0", "bone9", "bone1", "bone1"};
+    const int expected[] = {-1, -1, 3, 3, 0, -1, 1, 1};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SklNodeData* const bone = instance->FindNode(Symbol(names[i]));
+        EXPECT_EQ(bone, expected[i] < 0 ? nullptr : instance->GetBone(expected[i]))
+            << names[i] << " at " << i;
+    }
 }
 
 TEST_F(SkeletonInstanceTest, PreparationMeasuresRestTransformsAndBoneLengths) {

@@ -260,12 +260,12 @@ TEST(DemoBoot, SceneOpensWithItsAgents) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole,
-                {"[0 ScriptOutput] Demo: opening demo.scene", "[0 ScriptOutput] Demo: boot script done",
-                 "[0 ScriptOutput] Demo: demo.scene holds boat, cam, crates, demo.scene, gate, hero, lamp, "
-                 "lamplighter, lamppost, pip, quay, sign, water",
-                 "[0 ScriptOutput] Demo: the visitor came in", "[0 ScriptOutput] Demo: the visitor left"}))
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Demo: opening demo.scene", "[0 ScriptOutput] Demo: boot script done",
+         "[0 ScriptOutput] Demo: demo.scene holds boat, cam, choice1, choice2, crates, demo.scene, gate, "
+         "hero, lamp, lamplighter, lamppost, lantern, pip, quay, sign, water",
+         "[0 ScriptOutput] Demo: the visitor came in", "[0 ScriptOutput] Demo: the visitor left"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "failed")) << run.mConsole;
 }
@@ -335,15 +335,20 @@ TEST(DemoBoot, DlgDialogLoads) {
 }
 
 // demo.scene's hero carries the text module too: the story plays his line's chore (subtitles turned on),
-// and his text object shows the line's subtitle without its director's comment.
+// and his text object shows the line's subtitle without its director's comment. The story's subtitle
+// create callback reads the new subtitle back by its id: its text, its speaker and the speaker's agent
+// (through demo.amap), and its length.
 TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of hero, layer 0",
-                                       "[2 Cache] loaded hero_hello.langres",
-                                       "[0 ScriptOutput] Demo: the hero speaks his line",
-                                       "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[2 Render] text render object of hero, layer 0", "[2 Cache] loaded hero_hello.langres",
+                 "[0 ScriptOutput] Demo: a subtitle reads \"Evening, lamplighter.\" from Hero "
+                 "(agent hero) for 3 s",
+                 "[0 ScriptOutput] Demo: the hero speaks his line",
+                 "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
         << run.mConsole;
 }
 
@@ -396,14 +401,13 @@ TEST(DemoBoot, ContainersAndHeroPropertiesFromScripts) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"Demo: demo.scene holds boat, cam, crates, demo.scene, gate, hero, lamp, "
-                               "lamplighter, lamppost, pip, "
-                               "quay, sign, water",
-                               "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
-                               "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
-                               "[0 ScriptOutput] Demo: the scene's lamp list 2: quay",
-                               "[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices"}))
+    EXPECT_TRUE(InOrder(run.mConsole,
+                        {"Demo: demo.scene holds boat, cam, choice1, choice2, crates, demo.scene, gate, "
+                         "hero, lamp, lamplighter, lamppost, lantern, pip, quay, sign, water",
+                         "[0 ScriptOutput] Demo: the scene's lamp list 0: harbour",
+                         "[0 ScriptOutput] Demo: the scene's lamp list 1: lighthouse",
+                         "[0 ScriptOutput] Demo: the scene's lamp list 2: quay",
+                         "[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "lighting the hero failed")) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole,
@@ -641,7 +645,7 @@ TEST(DemoBoot, HeroWalksAndHisFeetSoundTheFootstepsInTurn) {
 // quay walks the hero there along the walk boxes (his walk cycle sounds his footsteps as he goes), a click
 // on the water beyond the kerb walks him to the nearest point of the quay's edge, the cursor over the
 // lamplighter takes his rollover look (the speech bubble) and a click on him sends the hero over; away
-// from him the cursor is the arrow again; then the player presses Escape.
+// from him the cursor is the arrow again.
 TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
@@ -660,12 +664,46 @@ TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
                          "[0 ScriptOutput] Demo: over the lamplighter the cursor shows cursor_talk.d3dtx",
                          "[0 ScriptOutput] Demo: the hero goes over to the lamplighter",
                          "[0 ScriptOutput] Demo: the hero reached -1.0, 0.0, 3.1 on the walk boxes",
-                         "[0 ScriptOutput] Demo: away from him the cursor shows cursor.d3dtx",
-                         "[0 ScriptOutput] Demo: the scripted player is done",
-                         "[0 ScriptOutput] Demo: Escape pressed", "[0 ScriptOutput] Demo: quitting"}))
+                         "[0 ScriptOutput] Demo: away from him the cursor shows cursor.d3dtx"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "off the walk boxes")) << run.mConsole;
+}
+
+// The scripted player talks to the lamplighter: his greeting plays (voiced, its subtitle on his text
+// object in the demo's lettering, accents and all), the conversation offers its two choices as lines on
+// the screen, a click on the first line picks it, its exchange plays and the lantern lights, which the
+// game logic keeps; F5 saves the game with the lantern lit and F9 loads it back: the loaded game goes on
+// without the story, the lantern still lit; then the player presses Escape.
+TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
+    cvtest::TempDir user;
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
+                                    {{"CV_AUDIO_LOG", "1"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Demo: the hero goes over to the lamplighter",
+         "[0 ScriptOutput] Demo: the lamplighter's conversation begins",
+         "[2 Render] text of lamplighter draws \"Bonsoir! The lantern on the quay has gone out, "
+         "h\xC3\xA9las.\"",
+         "[1 Audio] Audio log: lamplighter_1.vox opened: group voice gain 1.000 position 0.000 s",
+         "[0 ScriptOutput] Demo: the lamplighter's conversation offers \"Shall I light it for you?\" or "
+         "\"Goodnight, then.\"",
+         "[2 Render] text of choice1 draws \"Shall I light it for you?\"",
+         "[2 Render] text of choice2 draws \"Goodnight, then.\"",
+         "[0 ScriptOutput] Demo: the player picks \"Shall I light it for you?\"",
+         "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
+         "[0 ScriptOutput] Demo: the lantern on the quay is lit",
+         "[0 ScriptOutput] Demo: the scripted player saves and loads the game",
+         "[0 ScriptOutput] Demo: F5 saved harbour.save with the lantern lit",
+         "[0 ScriptOutput] Demo: F9 loads harbour", "[0 ScriptOutput] Demo: boot script started",
+         "[0 ScriptOutput] Demo: the loaded game goes on where the player saved it",
+         "[0 ScriptOutput] Demo: after loading, the lantern is lit",
+         "[0 ScriptOutput] Demo: the scripted player is done", "[0 ScriptOutput] Demo: Escape pressed",
+         "[0 ScriptOutput] Demo: quitting"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+    EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
 }
 
 // A fresh start saves the harbour in "slot1" (the hero stepped aside, the story's journal in a run-time
@@ -965,9 +1003,9 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
     cvtest::TempDir user;
     platform::ChildProcess child;
     ASSERT_TRUE(StartEngine(child, DemoFolder(), user, {}, {{"SDL_VIDEODRIVER", "offscreen"}}));
-    const std::string told =
-        "[0 ScriptOutput] Demo: the harbour is yours: click the quay to walk, click the lamplighter to talk; "
-        "Escape or the window's close button ends the run";
+    const std::string told = "[0 ScriptOutput] Demo: the harbour is yours: click the quay to walk, click the "
+                             "lamplighter to talk, F5 "
+                             "saves and F9 loads; Escape or the window's close button ends the run";
     // Polled: the story takes some seconds of frames at the display's pace.
     constexpr uint32_t kPollMilliseconds = 100;
     int exitCode = -1;

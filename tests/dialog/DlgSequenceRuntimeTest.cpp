@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog/DlgConditionInstances.h"
+#include "dialog/DlgContextVisitor.h"
 #include "dialog/DlgExecutor.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgParallelInstance.h"
@@ -313,6 +314,47 @@ TEST_F(DlgSequenceRun, LookAheadPeeksWithoutUsing) {
     ASSERT_TRUE(probe->GetNextChildForEvaluation(next));
     EXPECT_EQ(next, DlgObjID("elem.seq.B"));
     EXPECT_EQ(Visit(), "B");
+}
+
+// Asks its run to stop after the node it sees first among the given ones (as a script calling
+// "DlgStopAfterNodeCompletes" from that node would).
+struct StopAfterOnSight : DlgContextVisitor {
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) override {
+        DlgNode* const node = instance->GetNode();
+        if (mbAsked || !node || node->mDlgObjID != mAt)
+            return;
+        mbAsked = true;
+        DlgManager::GetInstance()->StopAfterNode(instance->GetID());
+    }
+    DlgObjID mAt;
+    bool mbAsked = false;
+};
+
+// A stop-after-node asked for inside an element's chain ends the run after that node: the sequence
+// starts no further element and the node after it does not run (it used to start element after
+// element, forever).
+TEST_F(DlgSequenceRun, StopAfterNodeInsideAnElementEndsTheRun) {
+    MakeSequence(DlgNodeSequence::eSequential, DlgNodeSequence::eLooping);
+    AddElement("A");
+    AddElement("B");
+    AddElement("C");
+    Add<DlgNodeMarker>("after", mSeq);
+    const Ptr<StopAfterOnSight> stopper(new StopAfterOnSight);
+    stopper->mAt = DlgObjID("seq.A");
+    const Ptr<DlgContext> run = NewRun();
+    run->AddVisitor(stopper);
+    const int32_t id = mpManager->RunDlg(run, DlgObjID("seq"), false);
+    mpManager->Update();
+    EXPECT_TRUE(stopper->mbAsked);
+    EXPECT_EQ(Count("seq.A"), 1);
+    EXPECT_EQ(Count("seq.B"), 0);
+    EXPECT_EQ(Count("seq.C"), 0);
+    EXPECT_EQ(Count("seq"), 1);
+    EXPECT_EQ(Count("after"), 0);
+    mpManager->Update();
+    EXPECT_EQ(mpManager->FindInstance(id), nullptr);
+    EXPECT_EQ(Count("after"), 0);
+    EXPECT_EQ(Visit(), "B") << "the next visit goes on with the next element";
 }
 
 // ---- parallel ----

@@ -240,6 +240,28 @@ TEST(MetaClassDescription, OperationsMoveToFront) {
     EXPECT_EQ(OperationIds(d), (std::vector<int32_t>{23, 20, 9}));
 }
 
+// A type asked again and again for an operation it lacks keeps answering none, and an operation added
+// after such a lookup is found from then on; ids past the remembered range behave alike.
+TEST(MetaClassDescription, OperationAddedAfterAMissIsFound) {
+    MetaClassDescription d;
+    static MetaOperation serialize{eMetaOp_Serialize, Answer1, nullptr};
+    static MetaOperation far{70, Answer1, nullptr};
+    d.AddOperation(&serialize);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.GetOperation(eMetaOp_Load), nullptr);
+        EXPECT_EQ(d.GetOperation(70), nullptr);
+        EXPECT_EQ(d.GetOperation(-1), nullptr);
+    }
+    EXPECT_EQ(d.GetOperation(eMetaOp_Serialize), &Answer1);
+    static MetaOperation load{eMetaOp_Load, Answer0, nullptr};
+    d.AddOperation(&load);
+    d.AddOperation(&far);
+    EXPECT_EQ(d.GetOperation(eMetaOp_Load), &Answer0);
+    EXPECT_EQ(d.GetOperation(70), &Answer1);
+    EXPECT_EQ(d.GetOperation(eMetaOp_ToString), nullptr);
+    EXPECT_EQ(d.GetOperation(eMetaOp_Serialize), &Answer1);
+}
+
 TEST(MetaClassDescription, PerformOperationOnMembers) {
     static MetaOperation sumOp{eMetaOp_CheckState, SumInt, nullptr};
     IntDesc()->AddOperation(&sumOp);

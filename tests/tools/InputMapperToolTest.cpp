@@ -83,11 +83,13 @@ TEST(InputMapperTool, DemoMapper) {
     InputMapper mapper;
     ASSERT_TRUE(ReadMapperFile(temp.ReadFile("demo.imap"), mapper));
     EXPECT_EQ(mapper.mName, String("demo.imap"));
-    ASSERT_EQ(mapper.GetEventCount(), 4);
+    ASSERT_EQ(mapper.GetEventCount(), 6);
     EXPECT_EQ(MappingText(mapper, 0), "75 0 DemoKeyPressed -1");
     EXPECT_EQ(MappingText(mapper, 1), "27 0 DemoEscapePressed -1");
     EXPECT_EQ(MappingText(mapper, 2), "768 0 DemoClicked -1");
     EXPECT_EQ(MappingText(mapper, 3), "800 0 DemoRolledOver -1");
+    EXPECT_EQ(MappingText(mapper, 4), "116 0 DemoSaveKey -1");
+    EXPECT_EQ(MappingText(mapper, 5), "120 0 DemoLoadKey -1");
 }
 
 TEST(InputMapperTool, WrongLinesFailWithTheirNumber) {

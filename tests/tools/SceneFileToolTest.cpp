@@ -31,8 +31,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 6127;
-constexpr uint32_t kDemoSceneCrc = 0xB0306E18u;
+constexpr size_t kDemoSceneBytes = 7387;
+constexpr uint32_t kDemoSceneCrc = 0xFBF87018u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -69,8 +69,9 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         ASSERT_TRUE(ReadScene(first, scene));
         EXPECT_EQ(scene.GetName(), String("demo.scene"));
         EXPECT_EQ(cvtest::RecordNames(scene),
-                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamplighter", "lamp", "quay",
-                                            "water", "lamppost", "crates", "boat", "sign", "gate", "pip"}));
+                  (std::vector<std::string>{"demo.scene", "hero", "cam", "lamplighter", "lamp", "lantern",
+                                            "choice1", "choice2", "quay", "water", "lamppost", "crates",
+                                            "boat", "sign", "gate", "pip"}));
         Scene::AgentInfo* const hero = scene.FindAgentInfo(Symbol("hero"));
         ASSERT_NE(hero, nullptr);
         const auto& parents = hero->mAgentSceneProps.GetParentList();
@@ -105,6 +106,11 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         float range = 0.0f;
         EXPECT_TRUE(lamp->mAgentSceneProps.GetKeyValue(Symbol("Light Max Distance"), range, false));
         EXPECT_EQ(range, 9.0f);
+        // The lantern's own light is out until the conversation lights it.
+        bool lanternOn = true;
+        EXPECT_TRUE(scene.FindAgentInfo(Symbol("lantern"))
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Light Turned On"), lanternOn, false));
+        EXPECT_FALSE(lanternOn);
         // The harbour's pieces are drawn as their meshes; the lamplighter rolls the cursor over.
         const struct {
             const char* agent;

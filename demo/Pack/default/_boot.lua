@@ -31,6 +31,14 @@ if not loaded then
     DemoTry("saving the harbour", function() DemoSaveThenLoad() end)
     return
 end
+-- A game the player saved (F5) after the story goes on where it was saved, without the story.
+if DemoStoryIsTold() then
+    DemoTry("mapping the keys", function() DemoMapKeys() end)
+    DemoTry("showing the cursor", function() DemoShowCursor() end)
+    DemoTry("going on after the load", function() DemoResumeAfterLoad() end)
+    print("Demo: boot script done")
+    return
+end
 DemoTry("looking at the loaded game", function() DemoShowLoadedGame() end)
 
 DemoTry("counting the runs", function() DemoCountRuns() end)

@@ -2,8 +2,12 @@
 -- walks the hero there along the walk boxes (his walk cycle and his footsteps play as he goes) while the
 -- navigation camera turns to follow him; a click beyond the quay walks him to the nearest point of it.
 -- The cursor over the lamplighter turns into a speech bubble (his rollover module), and a click on him
--- sends the hero over to talk. In a run nobody watches (headless, or under a frame cap) a scripted player
--- makes the same moves through the engine's own cursor and click, then presses Escape.
+-- sends the hero over to talk: the conversation lamplighter.dlg plays its lines (voiced and subtitled,
+-- a chore each) and offers its choices as lines near the bottom of the screen, which the player picks
+-- with a click; offering to light the lantern lights it, and the game logic keeps it. F5
+-- saves the game, F9 loads it back, the lantern as it was. In a run nobody watches (headless, or under a
+-- frame cap) a scripted player makes the same moves through the engine's own cursor and click, then
+-- presses Escape.
 
 local playing = false
 local walker = nil
@@ -27,8 +31,9 @@ local function OnTheWalkBoxes(p)
     return math.abs(floor.x - p.x) < kOnFloorTolerance and math.abs(floor.z - p.z) < kOnFloorTolerance
 end
 
--- Walks the hero to the point; a walk already under way gives way to the new one.
-local function WalkTo(target)
+-- Walks the hero to the point, then runs `after` (when given); a walk already under way gives way to the
+-- new one.
+local function WalkTo(target, after)
     if walker and ThreadIsRunning(walker) then
         ThreadKill(walker)
     end
@@ -38,19 +43,126 @@ local function WalkTo(target)
         local at = AgentGetPos(kHero)
         print("Demo: the hero reached " .. Rounded(at) ..
               (OnTheWalkBoxes(at) and " on the walk boxes" or " off the walk boxes"))
+        if after then
+            after()
+        end
     end)
+end
+
+-- ---- the lamplighter's conversation ----
+
+-- The conversation: the dialog "lamplighter" of lamplighter.dlg, whose exchanges play their lines' chores.
+local kDialog = "lamplighter"
+-- The choice lines, in front of the camera near the bottom of the screen (in the camera's own space).
+local kChoiceAgents = {"choice1", "choice2"}
+local kChoicePlaces = {{x = 0, y = -0.5, z = 2}, {x = 0, y = -0.62, z = 2}}
+-- A click this close (a share of the screen's height) to a choice line's middle picks it.
+local kChoiceRowHalfHeight = 0.03
+local kLogic = "runtime_game_logic.prop"
+local kLanternKey = "Demo Lantern Lit"
+local talking = false
+local offered = nil
+
+local function SetLogic(key, value)
+    if PropertyExists(kLogic, key) then
+        PropertySet(kLogic, key, value)
+    else
+        PropertyCreate(kLogic, key, "bool", value)
+    end
+end
+
+local function LanternLitInTheLogic()
+    return PropertyExists(kLogic, kLanternKey) and PropertyGet(kLogic, kLanternKey)
+end
+
+local function ShowTheLantern(lit)
+    PropertySet(AgentFind("lantern").mProps, "Light Turned On", lit)
+end
+
+-- The offer to light the lantern was taken: the lantern burns, and the game logic remembers it.
+function DemoLightTheLantern()
+    ShowTheLantern(true)
+    SetLogic(kLanternKey, true)
+    print("Demo: the lantern on the quay is lit")
+end
+
+local picked = nil
+
+-- The dialog offers its choices: each shows as a line of its own. Once one was picked and played the
+-- conversation is over (the branch would offer the other again).
+function DemoChoicesOffered(id)
+    if picked then
+        DialogStop(id)
+        return
+    end
+    offered = {id = id, count = DialogGetNumChoices(id)}
+    local texts = {}
+    for index, agent in ipairs(kChoiceAgents) do
+        local text = index <= offered.count and DialogGetChoiceDispText(id, index) or ""
+        TextSet(agent, text)
+        if text ~= "" then
+            texts[#texts + 1] = "\"" .. text .. "\""
+        end
+    end
+    print("Demo: the lamplighter's conversation offers " .. table.concat(texts, " or "))
+end
+
+local function PickChoice(index)
+    local id = offered.id
+    offered = nil
+    for _, agent in ipairs(kChoiceAgents) do
+        TextSet(agent, "")
+    end
+    picked = DialogGetChoiceName(id, index)
+    print("Demo: the player picks \"" .. DialogGetChoiceDispText(id, index) .. "\"")
+    DialogSelectChoice(id, index)
+end
+
+-- The choice line under a click (by its height on the screen), or nil.
+local function ChoiceAt(y)
+    for index, agent in ipairs(kChoiceAgents) do
+        if index <= offered.count and math.abs(AgentGetScreenPos(agent).y - y) < kChoiceRowHalfHeight then
+            return index
+        end
+    end
+    return nil
+end
+
+local function Converse()
+    talking = true
+    picked = nil
+    print("Demo: the lamplighter's conversation begins")
+    DialogRunAndWait(kDialog, kDialog)
+    talking = false
+    print("Demo: the lamplighter's conversation is over")
+    if picked == "light" then
+        DemoLightTheLantern()
+    end
 end
 
 function DemoTalkToTheLamplighter()
     local there = AgentGetPos(kLamplighter)
     print("Demo: the hero goes over to the lamplighter")
-    WalkTo({x = there.x + kTalkDistance, y = there.y, z = there.z - kTalkDistance})
+    WalkTo({x = there.x + kTalkDistance, y = there.y, z = there.z - kTalkDistance}, function()
+        ThreadStart(Converse)
+    end)
 end
 
--- The left button's press (demo.imap): on the lamplighter the hero goes to talk; anywhere else he walks
+-- The left button's press (demo.imap): while choices are offered it picks the line under the cursor;
+-- during the conversation nothing else; on the lamplighter the hero goes to talk; anywhere else he walks
 -- to the floor point under the cursor (the walk boxes' point nearest to the ray through it).
 function DemoClicked(event)
     if not playing then
+        return
+    end
+    if offered then
+        local index = ChoiceAt(event.y)
+        if index then
+            PickChoice(index)
+        end
+        return
+    end
+    if talking then
         return
     end
     if event.agentName == kLamplighter then
@@ -87,6 +199,8 @@ end
 -- engine's own cursor and click (a left press and release where cursor 0 is, with the agent under it).
 local kFramesToLookAgain = 3
 local kEscapeKey = 27
+local kSaveKey = 0x74 -- F5
+local kLoadKey = 0x78 -- F9
 
 local function Frames(count)
     for frame = 1, count do
@@ -118,12 +232,26 @@ local function CursorLook()
     return ResourceGetName(CursorGetTexture())
 end
 
+-- Waits a frame at a time, at most `frames`, until the test holds.
+local function WaitUntil(test, frames)
+    for frame = 1, frames do
+        if test() then
+            return true
+        end
+        Yield()
+    end
+    return test()
+end
+
+local kMostFramesOfTheConversation = 3000
+
 local function ScriptedPlayer()
     WaitForTheCamera()
     -- A point on the quay, then one in the water beyond its kerb.
     ClickAt({x = 1.5, y = 0, z = 3.5})
     ClickAt({x = 0, y = -0.6, z = 9})
-    -- Over the lamplighter the cursor turns into the speech bubble; a click on him, and away again.
+    -- Over the lamplighter the cursor turns into the speech bubble; a click on him starts the
+    -- conversation once the hero stands before him.
     CursorSetPos(AgentGetSelectionScreenPos(kLamplighter))
     Frames(kFramesToLookAgain)
     print("Demo: over the lamplighter the cursor shows " .. CursorLook())
@@ -131,8 +259,67 @@ local function ScriptedPlayer()
     PointAt({x = 2, y = 0, z = 0})
     Frames(kFramesToLookAgain)
     print("Demo: away from him the cursor shows " .. CursorLook())
-    print("Demo: the scripted player is done")
-    InputMapperQueueEvent(kEscapeKey, 0)
+    -- The first choice, picked with a click on its line.
+    if not WaitUntil(function() return offered ~= nil end, kMostFramesOfTheConversation) then
+        print("Demo: no choice was offered")
+    else
+        CursorSetPos(AgentGetScreenPos(kChoiceAgents[1]))
+        Yield()
+        MouseClick()
+    end
+    WaitUntil(function() return not talking end, kMostFramesOfTheConversation)
+    -- Saved with F5 and loaded back with F9: the loaded game goes on in DemoResumeAfterLoad.
+    print("Demo: the scripted player saves and loads the game")
+    InputMapperQueueEvent(kSaveKey, 0)
+    Frames(2)
+    InputMapperQueueEvent(kLoadKey, 0)
+end
+
+-- ---- saving and loading by key ----
+
+-- F5 saves the harbour as the player left it (the journal says the story is told); F9 loads it back.
+local kSaveName = "harbour"
+local kJournal = "demo_journal.prop"
+local kChapterKey = "Demo Chapter"
+local kChapterPlaying = 3
+
+function DemoSaveKey(event)
+    if not playing then
+        return
+    end
+    local journal = SaveLoadGetRuntimeProperties(kJournal)
+    if PropertyExists(journal, kChapterKey) then
+        PropertySet(journal, kChapterKey, kChapterPlaying)
+    else
+        PropertyCreate(journal, kChapterKey, "int", kChapterPlaying)
+    end
+    print("Demo: F5 saved " .. tostring(SaveGame(kSaveName)) .. " with the lantern " ..
+          (LanternLitInTheLogic() and "lit" or "out"))
+end
+
+function DemoLoadKey(event)
+    if not playing then
+        return
+    end
+    print("Demo: F9 loads " .. kSaveName)
+    LoadGame(kSaveName)
+end
+
+-- Whether the loaded game was saved while the player played (the boot script then skips the story).
+function DemoStoryIsTold()
+    local journal = SaveLoadGetRuntimeProperties(kJournal)
+    return PropertyExists(journal, kChapterKey) and PropertyGet(journal, kChapterKey) == kChapterPlaying
+end
+
+-- The conversation's set-up: its choices reach DemoChoicesOffered, and their lines ride in front of the
+-- camera.
+local function PrepareTheConversation()
+    DialogUISetNewChoiceCallback("DemoChoicesOffered")
+    for index, agent in ipairs(kChoiceAgents) do
+        AgentAttach(agent, kCamera)
+        AgentSetPos(agent, kChoicePlaces[index])
+        TextSet(agent, "")
+    end
 end
 
 -- The story is told: the camera, which the greeting took along with the hero, goes back to its place
@@ -143,12 +330,36 @@ function DemoBeginPlay()
     AgentSetPos(kCamera, kCameraHome)
     AgentSetRot(kCamera, {x = 0, y = 0, z = 0})
     CameraSetNavMode(kCamera, "eLookAt")
+    PrepareTheConversation()
+    ShowTheLantern(LanternLitInTheLogic())
     playing = true
     if IsRunningUnattended() then
         print("Demo: a scripted player takes over")
         ThreadStart(ScriptedPlayer)
     else
-        print("Demo: the harbour is yours: click the quay to walk, click the lamplighter to talk; Escape or " ..
-              "the window's close button ends the run")
+        print("Demo: the harbour is yours: click the quay to walk, click the lamplighter to talk, F5 saves and " ..
+              "F9 loads; Escape or the window's close button ends the run")
     end
+end
+
+-- A game saved while the player played is loaded: the harbour opens again as it was saved (the hero where
+-- he stood, the lantern as the game logic has it) and the player plays on; a scripted player only looks
+-- at the lantern and presses Escape.
+function DemoResumeAfterLoad()
+    print("Demo: the loaded game goes on where the player saved it")
+    SceneOpen("demo", "DemoHarbourReopened")
+end
+
+function DemoHarbourReopened()
+    DemoTry("playing on", function()
+        print("Demo: after loading, the lantern is " .. (LanternLitInTheLogic() and "lit" or "out"))
+        playing = true
+        PrepareTheConversation()
+        ShowTheLantern(LanternLitInTheLogic())
+        CameraSetNavMode(kCamera, "eLookAt")
+        if IsRunningUnattended() then
+            print("Demo: the scripted player is done")
+            InputMapperQueueEvent(kEscapeKey, 0)
+        end
+    end)
 end

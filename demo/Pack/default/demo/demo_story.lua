@@ -87,10 +87,17 @@ function DemoLightTheHero()
     print("Demo: the harbour lamp lights the hero's " .. vertices .. " vertices")
 end
 
+-- A subtitle appears: its text as the player reads it, its speaker's agent and its time on screen.
+function DemoSubtitleShown(id)
+    print("Demo: a subtitle reads \"" .. SubtitleGetText(id) .. "\" from " .. SubtitleGetPrefix(id) .. " (agent "
+        .. SubtitleGetAgentName(id) .. ") for " .. SubtitleGetLength(id) .. " s")
+end
+
 -- The hero greets the lamplighter: the line's chore plays on the hero, whose text object shows the line's
 -- subtitle (without the director's comment) for the line's three seconds. An english game starts with
 -- subtitles off; this player turns them on, and the second lip sync too.
 function DemoSpeakLine()
+    SubtitleSetCreateCallback("DemoSubtitleShown")
     PropertySet(GetPreferences(), "Enable Subtitles", true)
     PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
     ChorePlay("hello.chore")
