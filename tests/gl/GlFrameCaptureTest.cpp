@@ -1,4 +1,5 @@
 // Frame captures: the frame list a run is given, and the picture file each captured frame becomes.
+#include "platform/graphics/FrameCaptureRequest.h"
 #include "platform/graphics/gl/GlFrameCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +38,27 @@ TEST(GlFrameCapture, PicturesAreBinaryPpmOfTheirRgb) {
     EXPECT_EQ(temp.ReadFile("frame-3.ppm"), std::string("P6\n2 1\n255\n\x10\x20\x30\x40\x50\x60", 17));
     EXPECT_FALSE(platform::gl::WritePpm(temp.Path() + "/short.ppm", 2, 2, rgba));
     EXPECT_FALSE(platform::gl::WritePpm(temp.Path() + "/no/such/folder.ppm", 2, 1, rgba));
+}
+
+// Capture names are plain file names: anything that could name another folder or file kind is refused.
+TEST(GlFrameCapture, CaptureNamesArePlainFileNames) {
+    const struct {
+        std::string name;
+        bool accepted;
+    } cases[] = {
+        {"after_walk", true},
+        {"Choices-2", true},
+        {std::string(64, 'a'), true},
+        {"", false},
+        {std::string(65, 'a'), false},
+        {"../saves", false},
+        {"a/b", false},
+        {"shot.png", false},
+        {"a b", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::IsFrameCaptureName(c.name), c.accepted) << c.name;
 }
 
 } // namespace
