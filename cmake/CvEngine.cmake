@@ -94,7 +94,29 @@ function(cv_library name)
         add_library(cv_${name} STATIC ${srcs})
         target_link_libraries(cv_${name} PUBLIC cv_settings ${deps})
     endif()
+    if(CV_LIBRARY_PCH AND ARG_WHOLE_ARCHIVE)
+        target_precompile_headers(cv_${name}_objects PRIVATE ${CV_LIBRARY_PCH_HEADERS})
+    elseif(CV_LIBRARY_PCH)
+        target_precompile_headers(cv_${name} PRIVATE ${CV_LIBRARY_PCH_HEADERS})
+    endif()
 endfunction()
+
+# The standard headers most engine files include, precompiled once per library (each library its own, under
+# its own flags) and read by every file of it. Measured cold, without the compiler cache, on a shared
+# machine: the optimised flavour's libraries and tools took 1080 s of processor time file by file, 577 s
+# plus 65 s for the headers with them (897 files); a sample of 30 library files under the sanitizers 29 s
+# file by file, 21 s with them. The sanitizer flavours (asan, tsan, fuzz) read them; the optimised flavour
+# does not, so that every file is compiled there with its own includes only and one that leans on a
+# header it does not include fails in the build that every change runs.
+if(CV_SANITIZE OR CV_TSAN OR CV_FUZZ)
+    set(cv_library_pch_default ON)
+else()
+    set(cv_library_pch_default OFF)
+endif()
+option(CV_LIBRARY_PCH "Precompile the standard headers of each engine library" ${cv_library_pch_default})
+set(CV_LIBRARY_PCH_HEADERS <algorithm> <array> <atomic> <bit> <climits> <cmath> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <deque> <functional> <iterator> <limits> <map> <memory> <mutex> <new> <set> <string>
+    <string_view> <type_traits> <utility> <vector>)
 
 # Test executables cost most of a build: GoogleTest's header alone takes seconds per file. Tests share one
 # precompiled header (the target cv_test_pch in tests/) and are optimised at -O1 in optimised builds: their

@@ -112,7 +112,7 @@ bool AddTextureLine(const std::string& line, TextureText& t, std::string& reason
         }
         for (const char c : words[1]) {
             if (!t.mbInPalette[uint8_t(c)]) {
-                reason = std::string("the character \"") + c + "\" is no colour of the palette";
+                reason = "the character \"" + std::string(1, c) + "\" is no colour of the palette";
                 return false;
             }
             t.mTexels.push_back(t.mPalette[uint8_t(c)]);
