@@ -204,7 +204,10 @@ public:
     // in run order (DialogBranch::ForEachItemInRunOrder, `list` its ItemList); then every solo item, with
     // null dialog and branch. An item listed twice is visited twice. The visitor answers false to stop
     // the walk: lists of a damaged file can name one child many times at every level, so that the paths
-    // grow as the product of the lists' lengths, and a caller keeps its own budget.
+    // grow as the product of the lists' lengths, and a caller keeps its own budget. The walk itself stops
+    // before the branch that takes it past kMaxWalkedItems branches and item slots together (lists that
+    // repeat children with nothing to play, or ids of nothing, cost their steps too).
+    static constexpr int kMaxWalkedItems = 1 << 20;
     using PlayedItemVisitor = std::function<bool(DialogItem& item, const DialogDialog* dialog,
                                                  const DialogBranch* branch, int list)>;
     void ForEachPlayedItem(const PlayedItemVisitor& visit) const;

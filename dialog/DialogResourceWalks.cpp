@@ -193,13 +193,21 @@ void DialogResource::CollectChoreNames(Set<String>& names) const {
 
 void DialogResource::ForEachPlayedItem(const PlayedItemVisitor& visit) const {
     bool going = true;
+    // Every branch slot and every item slot of a branch's lists costs a step, also when it names nothing.
+    int64_t steps = 0;
     for (int d = 0; going && d < mDialogs.GetSize(); ++d) {
         const Ptr<DialogDialog> dialog = GetDialog(mDialogs[d]);
-        for (int b = 0; dialog && going && b < dialog->mBranches.GetSize(); ++b)
-            if (const Ptr<DialogBranch> branch = dialog->GetBranch(b))
+        for (int b = 0; dialog && going && b < dialog->mBranches.GetSize(); ++b) {
+            const Ptr<DialogBranch> branch = dialog->GetBranch(b);
+            steps += 1 + (branch ? int64_t(branch->mEnterItems.GetSize()) + branch->mItems.GetSize() +
+                                       branch->mExitItems.GetSize()
+                                 : 0);
+            going = steps <= kMaxWalkedItems;
+            if (branch && going)
                 branch->ForEachItemInRunOrder([&](DialogItem& item, DialogBranch::ItemList list) {
                     going = going && visit(item, dialog.get(), branch.get(), list);
                 });
+        }
     }
     for (int i = 0; going && i < mSoloItems.GetSize(); ++i)
         if (const Ptr<DialogItem> item = GetItem(mSoloItems[i]))

@@ -65,8 +65,12 @@ int32_t DlgInstance::Update() {
             Advance();
             continue;
         }
-        if (current->GetState() == eDlgNodeState_Created)
+        if (current->GetState() == eDlgNodeState_Created) {
             current->Begin();
+            // A begin callback may have stopped the run: the stopped node must not start playing.
+            if (mpCurrent != current)
+                continue;
+        }
         const int32_t result = current->Update();
         if (mpCurrent != current)
             continue; // stopped or replaced while it ran
@@ -169,6 +173,8 @@ bool DlgInstance::ProcessCommand(int32_t mask) {
 void DlgInstance::StopCurrentNode() {
     if (const Ptr<DlgNodeInstance> current = mpCurrent) {
         current->StopWithChildren();
+        // Marked, so that a container whose callback stopped the run starts no chain of its own.
+        current->SetState(eDlgNodeState_Retired);
         mpCurrent = nullptr;
     }
 }

@@ -16,6 +16,9 @@ int32_t DlgNodeInstanceOrganizer::Advance(DlgNodeInstance& container) {
         DlgObjID start;
         DlgObjID element;
         const DlgObjID next = GetNextChildID(start, mode, element, true, counts, &chainDlg);
+        // A case's begin callback may have stopped the run this container belongs to.
+        if (container.GetState() == eDlgNodeState_Retired)
+            return eDlgNodeState_Retired;
         if (next.IsNull()) {
             container.SetState(eDlgNodeState_Finished);
         } else {

@@ -2,6 +2,7 @@
 // solo items, exchanges and notes, a report of the exchanges whose chores are missing, and the two
 // setters of background chores (in memory only).
 #include <string>
+#include <unordered_set>
 
 #include "chore/Chore.h"
 #include "dialog/DialogBranch.h"
@@ -152,10 +153,18 @@ int luaDialogGetSoloItemNotes(lua_State* L) {
     const Ptr<DialogItem> item = SoloItemArg(L, resource, false);
     if (!item)
         return ScriptReturnNothing(L);
+    // The item's own members, then each exchange it lists once with its lines: a damaged item that lists
+    // one exchange many times holds its notes once, and the walk stays as long as the lists.
     CollectTypedArray request(GetMetaClassDescription<NoteCollection>());
-    request.mFlags |= kCollectFollowChildren;
     RunMetaOperation(item.get(), GetMetaClassDescription<DialogItem>(), nullptr, eMetaOp_CollectTyped,
                      &request);
+    request.mFlags |= kCollectFollowChildren;
+    std::unordered_set<int> seen;
+    for (int e = 0; e < item->mExchanges.GetSize(); ++e)
+        if (const Ptr<DialogExchange> exchange = item->GetExchange(e);
+            exchange && seen.insert(item->mExchanges[e]).second)
+            RunMetaOperation(exchange.get(), GetMetaClassDescription<DialogExchange>(), nullptr,
+                             eMetaOp_CollectTyped, &request);
     lua_newtable(L);
     int count = 0;
     for (int32_t c = 0; request.mpArray && c < request.mpArray->mCount; ++c) {

@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 #include "foundation/Vector.h"
 #include "object/MetaHandle.h"
+#include "platform/graphics/FrameCaptureRequest.h"
 #include "render/C3Texture.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDevice.h"
@@ -267,6 +268,18 @@ int luaRenderPreloadShader(lua_State* L) {
     return 0;
 }
 
+// ScreenShot(name): nothing for players; while CV_CAPTURE_FOLDER names a folder (tests of a scripted
+// session), the next presented frame is written there as "<name>.ppm". A name that is not a plain file
+// name is refused. Returns nothing.
+int luaScreenShot(lua_State* L) {
+    lua_checkstack(L, kResultSlots);
+    const String name = lua_type(L, 1) == LUA_TSTRING ? ScriptArgToText(L, 1) : String();
+    lua_settop(L, 0);
+    if (!platform::RequestFrameCapture(name.StdString()) && !platform::GetFrameCaptureFolder().empty())
+        ScriptFunctionFailed("ScreenShot: not a capture name (letters, digits, '-' and '_')");
+    return 0;
+}
+
 // The calls that have no effect here: they accept any arguments and return nothing.
 int luaRenderNoEffect(lua_State* L) {
     lua_checkstack(L, kResultSlots);
@@ -299,7 +312,7 @@ CV_SCRIPT_FUNCTION(Rendering, RenderSetGamma, &luaRenderSetGamma);
 CV_SCRIPT_FUNCTION(Rendering, RenderGetGamma, &luaRenderGetGamma);
 CV_SCRIPT_FUNCTION(Rendering, RenderFullscreenTexture, &luaRenderFullscreenTexture);
 CV_SCRIPT_FUNCTION(Rendering, RenderPreloadShader, &luaRenderPreloadShader);
-CV_SCRIPT_FUNCTION(Rendering, ScreenShot, &luaRenderNoEffect);
+CV_SCRIPT_FUNCTION(Rendering, ScreenShot, &luaScreenShot);
 CV_SCRIPT_FUNCTION(Rendering, RenderSetRebootTexture, &luaRenderNoEffect);
 CV_SCRIPT_FUNCTION(Rendering, RenderSetIphoneEmulation, &luaRenderNoEffect);
 CV_SCRIPT_FUNCTION(Rendering, ResetShaderEmulation, &luaRenderNoEffect);

@@ -1027,4 +1027,137 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
     child.Kill();
 }
 
+// A picture the engine wrote ("P6", its size, 255, then RGB rows top first); empty when unreadable.
+struct Picture {
+    int mWidth = 0;
+    int mHeight = 0;
+    std::string mRgb;
+    // The pixel as 0xRRGGBB.
+    uint32_t At(int x, int y) const {
+        const size_t at = (size_t(y) * size_t(mWidth) + size_t(x)) * 3;
+        return uint32_t(uint8_t(mRgb[at])) << 16 | uint32_t(uint8_t(mRgb[at + 1])) << 8 |
+               uint8_t(mRgb[at + 2]);
+    }
+};
+
+Picture ReadPicture(const std::string& bytes) {
+    Picture picture;
+    int maxValue = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &picture.mWidth, &picture.mHeight, &maxValue,
+                    &consumed) != 3 ||
+        maxValue != 255 || picture.mWidth <= 0 || picture.mHeight <= 0)
+        return Picture();
+    picture.mRgb = bytes.substr(size_t(consumed) + 1);
+    if (picture.mRgb.size() != size_t(picture.mWidth) * size_t(picture.mHeight) * 3)
+        return Picture();
+    return picture;
+}
+
+// Where the story says a picture shows something: "Demo: picture <name> shows <what> at <x>, <y>".
+bool PicturePlace(const std::string& console, const std::string& name, int& x, int& y) {
+    const std::string line = LineWith(console, "Demo: picture " + name + " shows ");
+    const size_t at = line.rfind(" at ");
+    return at != std::string::npos && std::sscanf(line.c_str() + at, " at %d, %d", &x, &y) == 2;
+}
+
+// A text line with its band, as the demo draws them: in the box around its anchor most pixels are the
+// dark band (every channel below 0x50; neither the sky, the quay's planks nor the agents are that dark),
+// some are its light letters (red and green above 0xC0), and none is the clear colour.
+struct LineLook {
+    double mDark = 0.0;
+    double mLight = 0.0;
+    int mClear = 0;
+};
+
+LineLook LookAt(const Picture& picture, uint32_t clear, int left, int top, int right, int bottom) {
+    int dark = 0, light = 0, all = 0;
+    LineLook look;
+    for (int y = std::max(top, 0); y < std::min(bottom, picture.mHeight); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, picture.mWidth); ++x) {
+            const uint32_t p = picture.At(x, y);
+            const uint32_t r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+            ++all;
+            dark += r < 0x50 && g < 0x50 && b < 0x50 ? 1 : 0;
+            light += r > 0xC0 && g > 0xC0 ? 1 : 0;
+            look.mClear += p == clear ? 1 : 0;
+        }
+    }
+    look.mDark = all ? double(dark) / all : 0.0;
+    look.mLight = all ? double(light) / all : 0.0;
+    return look;
+}
+
+// The scripted session in a window drawn by OpenGL (SDL's offscreen driver) takes pictures through
+// "ScreenShot" while CV_CAPTURE_FOLDER is set: after the first walk, while the choices are offered and
+// after the pick, while the hero says his line. Where the first choice's line and the hero's subtitle
+// stand (the places the story reports) the pictures show a text line on its band, never the clear colour
+// (the top left pixel, sky); after the walk no line stands where the choice will. Each picture's draw
+// list is the recording backend's for the same step of the session.
+TEST(DemoWindow, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    cvtest::TempDir user;
+    std::filesystem::create_directories(user.Path() + "/captures");
+    const EngineRun run =
+        RunEngine(DemoFolder(), kNoFrameCap, user, kRunMilliseconds, {"--graphics", "opengl"},
+                  {{"SDL_VIDEODRIVER", "offscreen"}, {"CV_CAPTURE_FOLDER", user.Path() + "/captures"}});
+    ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
+    const Picture afterWalk = ReadPicture(user.ReadFile("captures/after_walk.ppm"));
+    const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
+    const Picture subtitle = ReadPicture(user.ReadFile("captures/subtitle.ppm"));
+    for (const Picture* p : {&afterWalk, &choices, &subtitle}) {
+        ASSERT_EQ(p->mWidth, 1280) << run.mConsole;
+        ASSERT_EQ(p->mHeight, 720);
+    }
+    const uint32_t clear = afterWalk.At(0, 0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(PicturePlace(run.mConsole, "after_walk", x, y)) << run.mConsole;
+    EXPECT_NE(afterWalk.At(x, y - 20), clear) << "the hero stands at " << x << ", " << y;
+    // The first choice's line: its anchor is the middle of the line.
+    ASSERT_TRUE(PicturePlace(run.mConsole, "choices", x, y)) << run.mConsole;
+    const LineLook choice = LookAt(choices, clear, x - 60, y - 8, x + 60, y + 8);
+    EXPECT_GT(choice.mDark, 0.4) << x << ", " << y;
+    EXPECT_GT(choice.mLight, 0.05) << x << ", " << y;
+    EXPECT_EQ(choice.mClear, 0) << x << ", " << y;
+    EXPECT_LT(LookAt(afterWalk, clear, x - 60, y - 8, x + 60, y + 8).mDark, 0.1) << "no line after the walk";
+    // The subtitle: its anchor over the hero's head is the top of its band.
+    ASSERT_TRUE(PicturePlace(run.mConsole, "subtitle", x, y)) << run.mConsole;
+    const LineLook line = LookAt(subtitle, clear, x - 60, y + 4, x + 60, y + 28);
+    EXPECT_GT(line.mDark, 0.4) << x << ", " << y;
+    EXPECT_GT(line.mLight, 0.05) << x << ", " << y;
+    EXPECT_EQ(line.mClear, 0) << x << ", " << y;
+
+    // The same session on the recording backend (headless) lists the same draws with the same textures
+    // for each picture: one line a draw, its effect and its textures. The choices add the sign font's
+    // draws of their two lines (shadow and letters of each, in the view and in the picture in picture),
+    // the subtitle those of its one line.
+    cvtest::TempDir recordingUser;
+    std::filesystem::create_directories(recordingUser.Path() + "/captures");
+    const EngineRun recorded =
+        RunEngine(DemoFolder(), kNoFrameCap, recordingUser, kRunMilliseconds, {"--headless"},
+                  {{"CV_CAPTURE_FOLDER", recordingUser.Path() + "/captures"}});
+    ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
+    const auto fontDraws = [](const std::string& list) {
+        size_t count = 0;
+        for (size_t at = list.find(": sign.font\n"); at != std::string::npos;
+             at = list.find(": sign.font\n", at + 1))
+            ++count;
+        return count;
+    };
+    std::map<std::string, size_t> fonts;
+    for (const char* name : {"after_walk", "choices", "subtitle"}) {
+        const std::string drawn = user.ReadFile(std::string("captures/") + name + ".draws.txt");
+        EXPECT_FALSE(drawn.empty()) << name;
+        EXPECT_EQ(drawn, recordingUser.ReadFile(std::string("captures/") + name + ".draws.txt")) << name;
+        for (const char* texture : {"hero.d3dtx", "lamplighter.d3dtx", "planks.d3dtx", "water.d3dtx"})
+            EXPECT_TRUE(Contains(drawn, texture)) << name << " " << texture;
+        fonts[name] = fontDraws(drawn);
+    }
+    EXPECT_EQ(fonts["choices"], fonts["after_walk"] + 8);
+    EXPECT_EQ(fonts["subtitle"], fonts["after_walk"] + 4);
+    EXPECT_FALSE(std::filesystem::exists(recordingUser.Path() + "/captures/choices.ppm"))
+        << "the recording backend draws no pixels";
+}
+
 } // namespace

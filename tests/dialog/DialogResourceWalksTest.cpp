@@ -204,6 +204,35 @@ TEST(DialogResourceWalks, RepeatedListingsStopTheWalk) {
     EXPECT_EQ(names[524287], "v5242880.wav");
 }
 
+// Lists that repeat children with nothing to play still cost their visits: one dialog listed 256 times,
+// its branch 256 times, an item without exchanges 256 times would make 2^24 visits; the walk stops within
+// 2^20 branches and item slots.
+TEST(DialogResourceWalks, RepeatedEmptyItemsStopTheWalk) {
+    WalksWorld world;
+    DialogResource r;
+    Ptr<DialogDialog> dialog = r.NewDialog();
+    Ptr<DialogItem> item;
+    const int itemID = r.CreateItem(&item, String("silent"));
+    const int dialogID = r.mDialogs[0];
+    const int branchID = dialog->mBranches[0];
+    for (int i = 1; i < 256; ++i) {
+        r.mDialogs.PushBack(dialogID);
+        dialog->mBranches.PushBack(branchID);
+    }
+    for (int i = 0; i < 256; ++i)
+        r.GetBranch(branchID)->mItems.PushBack(itemID);
+    long long visits = 0;
+    r.ForEachPlayedItem([&visits](DialogItem&, const DialogDialog*, const DialogBranch*, int) {
+        ++visits;
+        return true;
+    });
+    EXPECT_GT(visits, 0);
+    EXPECT_LE(visits, 1 << 20);
+    DCArray<String> names;
+    r.CollectVoiceFileNames(names, String("v"));
+    EXPECT_EQ(names.GetSize(), 0);
+}
+
 // Chores: each name once, empty handles left out.
 TEST(DialogResourceWalks, ChoreNamesOnce) {
     WalksWorld world;

@@ -166,6 +166,18 @@ TEST_F(DialogResourceQuery, SoloItemNotes) {
     EXPECT_EQ(Eval("return select('#', DialogGetSoloItemNotes('missing', 'notes'))"), "0");
 }
 
+// A damaged item that lists its noted exchange again (here three times more) holds no more notes: each
+// entry comes once, so the table never grows as the product of the lists.
+TEST_F(DialogResourceQuery, SoloItemNotesOfARepeatedExchange) {
+    DialogItem& notes = *mpResource->FindSoloItem(String("notes"), false);
+    for (int i = 0; i < 3; ++i)
+        notes.mExchanges.PushBack(mpNoted->GetResourceID());
+    EXPECT_EQ(
+        Eval("local t = DialogGetSoloItemNotes('talk', 'notes') local s = '' "
+             "for i, e in ipairs(t) do s = s .. i .. ':' .. e.category .. '=' .. e.text .. ';' end return s"),
+        "1:todo=record again;2:art=needs a pose;3:todo=second;");
+}
+
 // One report line per exchange whose chore is missing, dialogs (enter items, items, exit items) before
 // solo items, numbered within the item; a resource that cannot be had gives no result.
 TEST_F(DialogResourceQuery, MissingChoresPerLine) {

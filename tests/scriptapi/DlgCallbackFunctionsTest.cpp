@@ -4,6 +4,7 @@
 // when they run).
 #include <string>
 
+#include "anim/PlaybackController.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgContainerNodes.h"
 #include "dialog/DlgNodeChoices.h"
@@ -109,6 +110,37 @@ TEST_F(DlgCallbackFunctions, ListsCallInOrderWithTheId) {
     GetDlgChoicesAvailableCallbacks().Call(&value);
     GetDlgChoicesChangedCallbacks().Call(&value);
     EXPECT_EQ(Heard(), "began " + id + ";ended " + id + ";ended " + id + ";began 5;ended 5;");
+}
+
+// A begin callback that stops its own run inside DlgRun (no frame step defers the stop there): what began
+// plays nothing, neither the node (a script node's script, an exchange's chore) nor, for a case taken,
+// the case's chain.
+TEST_F(DlgCallbackFunctions, BeginCallbackThatStopsItsRunPlaysNothing) {
+    Add<DlgNodeScript>("script")->mScriptText = "Hear('script ran')";
+    DlgNodeExchange* const said = Add<DlgNodeExchange>("said");
+    DlgNodeExchange::Entry& line = said->mEntries.PushBackDefault();
+    line.mType = 1;
+    line.mID = 2;
+    Add<DlgNodeScript>("chained")->mScriptText = "Hear('chain ran')";
+    DlgNodeConditional* const branch = Add<DlgNodeConditional>("branch");
+    AddChild<DlgConditionalCase>(branch->mCases, *branch, "taken", "chained");
+    // A case's callback hears 0 for the instance: the run's id comes from the dialog-begin callback.
+    Eval("function Began(id) running = id end DlgAddCallbackDialogBegin('Began') "
+         "function StopRun() Hear('stop') DlgStop(running) end "
+         "DlgSetCallbackNodeBegin('StopRun', 'script') DlgSetCallbackNodeBegin('StopRun', 'exchange') "
+         "DlgSetCallbackNodeBegin('StopRun', 'conditional child')");
+    for (const char* start : {"script", "said", "branch"}) {
+        Eval("heard = '' running = nil");
+        EXPECT_EQ(Eval(std::string("return DlgRun('talk', '") + start + "') == running"), "true") << start;
+        Frames(2);
+        EXPECT_EQ(Heard(), "stop;") << start;
+        EXPECT_EQ(Eval("return DlgIsRunning(running)"), "false") << start;
+        for (PlaybackController* controller = PlaybackController::GetFirst(); controller;
+             controller = PlaybackController::GetNext(controller))
+            EXPECT_FALSE(controller->IsActive()) << start << ": a chore plays on";
+    }
+    PlaybackController::KillAll();
+    PlaybackController::FlushPending();
 }
 
 } // namespace

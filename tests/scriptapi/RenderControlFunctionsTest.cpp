@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/FrameCaptureRequest.h"
 #include "app/GameEngine.h"
 #include "app/window/RenderSurfaceMetrics.h"
 #include "foundation/Vector.h"
@@ -158,6 +159,24 @@ TEST_F(RenderControlFunctions, NothingToDoAndNoEffectCalls) {
           "RenderSetFXToonRenderingQuality", "RenderSetFXShadowsRenderingQuality", "RenderReset"})
         EXPECT_EQ(Run(std::string("return select('#', ") + name + "('shot.png', 3, {}))"), "0") << name;
     EXPECT_EQ(ErrorsOn("ScriptError"), 0u);
+}
+
+// ScreenShot asks for a picture of the next frame only while a capture folder is set (tests of a scripted
+// session); a name that could leave the folder ("../saves") is refused with an error and asks for
+// nothing, so a script cannot write a file anywhere else.
+TEST_F(RenderControlFunctions, ScreenShotAsksForAPictureOnlyWhileCapturing) {
+    platform::SetFrameCaptureFolder("");
+    EXPECT_EQ(Run("return select('#', ScreenShot('after_walk'))"), "0");
+    EXPECT_EQ(platform::TakeFrameCaptureRequest(), "");
+    platform::SetFrameCaptureFolder("/tmp/captures");
+    EXPECT_EQ(Run("return select('#', ScreenShot('after_walk'))"), "0");
+    EXPECT_EQ(platform::TakeFrameCaptureRequest(), "after_walk");
+    EXPECT_EQ(platform::TakeFrameCaptureRequest(), "") << "a request is taken once";
+    EXPECT_EQ(ErrorsOn("ScriptError"), 0u);
+    Run("ScreenShot('../saves')");
+    EXPECT_EQ(platform::TakeFrameCaptureRequest(), "");
+    EXPECT_EQ(ErrorsOn("ScriptError"), 1u);
+    platform::SetFrameCaptureFolder("");
 }
 
 // A scene whose statue carries the after-effect module and whose plank does not.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/FrameCaptureRequest.h"
 #include "platform/graphics/GraphicsDefaultStates.h"
 #include "platform/graphics/gl/GlBackend.h"
 #include "platform/graphics/gl/GlContext.h"
@@ -230,7 +231,9 @@ GraphicsResult GlDevice::Present(void*) {
     const GLint w = GLint(mParameters.BackBufferWidth), h = GLint(mParameters.BackBufferHeight);
     glNamedFramebufferTexture(mPresentFramebuffer, GL_COLOR_ATTACHMENT0, mpBackBuffer->GetTexture(), 0);
     if (mFrameCapture.CountPresent())
-        CaptureFrame(w, h);
+        CaptureFrame(w, h, mFrameCapture.GetPath());
+    if (const std::string named = TakeFrameCaptureRequest(); !named.empty())
+        CaptureFrame(w, h, GetFrameCaptureFolder() + "/" + named + ".ppm");
     if (!mpContext->HasWindow()) {
         glFlush();
         return D3D_OK;
@@ -265,7 +268,7 @@ void GlDevice::ReportFirstWindowFrame(int width, int height) {
              rgba[1], rgba[2]);
 }
 
-void GlDevice::CaptureFrame(GLint width, GLint height) {
+void GlDevice::CaptureFrame(GLint width, GLint height, const std::string& path) {
     // The back buffer holds Direct3D's rows top first from GL's row 0: read as it is, top row first.
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
@@ -274,7 +277,6 @@ void GlDevice::CaptureFrame(GLint width, GLint height) {
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
-    const std::string path = mFrameCapture.GetPath();
     if (WritePpm(path, uint32_t(width), uint32_t(height), rgba))
         ReportGl(1, "Frame %u captured into %s\n", mFrameCapture.GetFrame(), path.c_str());
     else

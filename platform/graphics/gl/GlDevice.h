@@ -152,8 +152,8 @@ private:
     bool ViewportCoversTargets() const;
     // The window's centre pixel as its framebuffer holds it now, reported on the console.
     void ReportFirstWindowFrame(int width, int height);
-    // The back buffer written as the capture's file of this frame (GlFrameCapture.h).
-    void CaptureFrame(GLint width, GLint height);
+    // The back buffer written as a picture file (GlFrameCapture.h, FrameCaptureRequest.h).
+    void CaptureFrame(GLint width, GLint height, const std::string& path);
     void ApplyRenderStates();
     void ApplySamplers();
     bool ApplyProgram();

@@ -1,6 +1,8 @@
 // Frame captures: the frame list from the environment and the PPM writer.
 #include "platform/graphics/gl/GlFrameCapture.h"
 
+#include "platform/graphics/FrameCaptureRequest.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +58,9 @@ bool WritePpm(const std::string& path, uint32_t width, uint32_t height, const st
     return true;
 }
 
-GlFrameCapture::GlFrameCapture() : mFrames(ParseCaptureFrames(std::getenv("CV_CAPTURE_FRAMES"))) {
-    const char* const folder = std::getenv("CV_CAPTURE_FOLDER");
-    mFolder = folder && *folder ? folder : ".";
-}
+GlFrameCapture::GlFrameCapture()
+    : mFrames(ParseCaptureFrames(std::getenv("CV_CAPTURE_FRAMES"))),
+      mFolder(GetFrameCaptureFolder().empty() ? "." : GetFrameCaptureFolder()) {}
 
 bool GlFrameCapture::CountPresent() {
     ++mFrame;

@@ -245,10 +245,26 @@ end
 
 local kMostFramesOfTheConversation = 3000
 
+-- A picture of the next frame (taken only while a capture folder is set, for tests), with where on it
+-- a thing to look at stands, in pixels.
+local function Picture(name, what, screen)
+    local size = RenderGetScreenResolution()
+    print(string.format("Demo: picture %s shows %s at %d, %d", name, what, math.floor(screen.x * size.x),
+                        math.floor(screen.y * size.y)))
+    ScreenShot(name)
+end
+
+-- Over the hero's head, where his subtitles stand.
+local kOverTheHead = 2.15
+local kFramesIntoTheLine = 30
+
 local function ScriptedPlayer()
     WaitForTheCamera()
     -- A point on the quay, then one in the water beyond its kerb.
     ClickAt({x = 1.5, y = 0, z = 3.5})
+    WaitForTheCamera()
+    Picture("after_walk", "the hero", AgentGetScreenPos(kHero))
+    Yield()
     ClickAt({x = 0, y = -0.6, z = 9})
     -- Over the lamplighter the cursor turns into the speech bubble; a click on him starts the
     -- conversation once the hero stands before him.
@@ -263,9 +279,16 @@ local function ScriptedPlayer()
     if not WaitUntil(function() return offered ~= nil end, kMostFramesOfTheConversation) then
         print("Demo: no choice was offered")
     else
+        Frames(2)
+        Picture("choices", "the first choice", AgentGetScreenPos(kChoiceAgents[1]))
+        Yield()
         CursorSetPos(AgentGetScreenPos(kChoiceAgents[1]))
         Yield()
         MouseClick()
+        Frames(kFramesIntoTheLine)
+        local hero = AgentGetPos(kHero)
+        Picture("subtitle", "the hero's subtitle",
+                CameraGetScreenPosFromWorldPos(kCamera, {x = hero.x, y = hero.y + kOverTheHead, z = hero.z}))
     end
     WaitUntil(function() return not talking end, kMostFramesOfTheConversation)
     -- Saved with F5 and loaded back with F9: the loaded game goes on in DemoResumeAfterLoad.
