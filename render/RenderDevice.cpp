@@ -12,6 +12,9 @@
 #include "render/RenderDeviceState.h"
 #include "render/RenderTargetPool.h"
 
+#include "platform/graphics/FrameCaptureRequest.h"
+#include "render/FrameDrawLog.h"
+
 #include <algorithm>
 
 using namespace platform;
@@ -25,6 +28,11 @@ void RenderDevice::Present() {
     RenderDeviceState& s = GetRenderDeviceState();
     if (!s.mpDevice)
         return;
+    // A frame whose picture was asked for: its draw list goes beside the picture; a backend that draws
+    // pixels takes the request as it presents, and whatever it left is done with after the present.
+    const std::string captured = platform::PeekFrameCaptureRequest();
+    if (!captured.empty())
+        FrameDrawLog::WriteFrame(platform::GetFrameCaptureFolder(), captured);
     if (s.mbUsable) {
         if (s.mpDevice->Present(s.mpWindowHandle) == D3DERR_DEVICELOST)
             s.mbUsable = false;
@@ -32,6 +40,8 @@ void RenderDevice::Present() {
         RequestDeviceReset();
         s.mbUsable = true;
     }
+    if (!captured.empty())
+        platform::TakeFrameCaptureRequest();
 }
 
 void RenderDevice::ResetIfNeeded() {

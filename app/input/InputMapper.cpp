@@ -115,7 +115,8 @@ void InputMapper::SetActive(bool active) {
         lists.LinkPending(this);
         return;
     }
-    mOwners.clear();
+    // The handler tables go with the flag: kept references would hold them until the script host ends.
+    ReleaseOwners();
     HandleBase::ModifyLockCount(mpCacheRecord, -1);
     lists.Unlink(this);
 }
@@ -145,10 +146,7 @@ void InputMapper::ReleaseAllOwners() {
     for (LinkedList<InputMapper>* list : {&lists.mActive, &lists.mPending}) {
         for (InputMapper* mapper = list->GetHead(); mapper;
              mapper = LinkedList<InputMapper>::GetNext(mapper)) {
-            for (const int32_t ref : mapper->mOwners)
-                if (ref != ScriptManager::kNoRef)
-                    ScriptManager::ReleaseRef(ref);
-            mapper->mOwners.clear();
+            mapper->ReleaseOwners();
             // The looked-up functions die with the state as well: a reference kept into the next
             // state would name whatever that state stores in the same slot.
             mapper->ReleaseScriptRefs();
@@ -162,6 +160,13 @@ const LinkedList<InputMapper>& InputMapper::GetActiveList() {
 
 const LinkedList<InputMapper>& InputMapper::GetPendingList() {
     return InputMapperLists::Get().mPending;
+}
+
+void InputMapper::ReleaseOwners() {
+    for (const int32_t ref : mOwners)
+        if (ref != ScriptManager::kNoRef)
+            ScriptManager::ReleaseRef(ref);
+    mOwners.clear();
 }
 
 void InputMapper::ReleaseScriptRefs() {

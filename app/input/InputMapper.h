@@ -112,7 +112,7 @@ public:
 
     // ---- activation and owners ----
     // Activation locks the cache entry and queues the mapper on the pending list (it receives
-    // events from the next frame step on); deactivation empties the owners (not releasing their
+    // events from the next frame step on); deactivation empties the owners (releasing their
     // references), unlocks the entry and leaves both lists. Either change releases every mapping's
     // cached reference.
     void SetActive(bool active);
@@ -171,6 +171,8 @@ private:
     // Appends a mapping, growing the array by max(10, size) when it is full.
     EventMapping& AppendMapping();
     void ReleaseScriptRefs();
+    // Releases every owner reference (except kNoRef) and empties the owner set.
+    void ReleaseOwners();
 
     bool mbActive = false;
     ListKind mList = ListKind::eNone;

@@ -52,6 +52,14 @@ bool RequestFrameCapture(const std::string& name) {
     return true;
 }
 
+bool HasFrameCaptureRequest() {
+    return !Pending().empty();
+}
+
+std::string PeekFrameCaptureRequest() {
+    return Pending();
+}
+
 std::string TakeFrameCaptureRequest() {
     std::string name;
     name.swap(Pending());

@@ -17,6 +17,10 @@ bool IsFrameCaptureName(const std::string& name);
 // Asks for the next presented frame under the name; false (nothing asked) while captures are off or for
 // a refused name. A later request before that frame replaces it.
 bool RequestFrameCapture(const std::string& name);
+// Whether a name is asked for (asked on every draw: no copy).
+bool HasFrameCaptureRequest();
+// The name asked for (empty when none), left for the backend to take.
+std::string PeekFrameCaptureRequest();
 // The name asked for, taken (empty when none).
 std::string TakeFrameCaptureRequest();
 

@@ -10,6 +10,7 @@
 #include "render/C3VertexArray.h"
 #include "render/C3VertexArrayEffectData.h"
 #include "render/DrawItem.h"
+#include "render/FrameDrawLog.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDevice.h"
 #include "render/effects/C3EffectBinary.h"
@@ -50,6 +51,18 @@ struct DeviceCaches {
 DeviceCaches& Caches() {
     static DeviceCaches caches;
     return caches;
+}
+
+// A draw of the frame a picture was asked for: the effect and the names of its bound samplers' textures.
+void LogDraw(int32_t effectType, uint32_t boundSamplers) {
+    std::vector<std::string> textures;
+    for (int32_t sampler = 0; sampler < C3HlslEffect_D3D::kSamplerCount; ++sampler) {
+        if (!(boundSamplers >> sampler & 1u))
+            continue;
+        const C3Texture* const texture = Caches().mpTextures[sampler];
+        textures.push_back(texture ? texture->mName.StdString() : std::string());
+    }
+    FrameDrawLog::AddDraw(effectType, textures);
 }
 
 uint32_t AddressMode(uint32_t field) {
@@ -358,6 +371,8 @@ void C3HlslEffect_D3D::Draw(const DrawItem& item) {
         caches.mpVertexArray = array;
         caches.mStreamFlags = pass->mStreamFlags;
     }
+    if (FrameDrawLog::IsRecording())
+        LogDraw(mEffectType, mBoundSamplers);
     const bool indexed = array->GetIndexBuffer() != nullptr;
     const uint32_t vertexCount =
         item.mMaxIndex >= item.mMinIndex ? uint32_t(item.mMaxIndex - item.mMinIndex) + 1 : 0;

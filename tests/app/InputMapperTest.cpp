@@ -506,6 +506,36 @@ TEST_F(InputMapperTest, ReleaseAllOwners) {
     EXPECT_TRUE(mapper.IsActive());
 }
 
+// Deactivation lets go of the handler tables: one nothing else holds is collected, whether the script
+// deactivated the mapper, the engine's end did, or the mapper was destroyed while active.
+TEST_F(InputMapperTest, DeactivationReleasesHandlers) {
+    StartScripts(R"(
+        held = setmetatable({}, {__mode = "k"})
+        function Own(name) local t = {} held[t] = true AddMapperOwner(name, t) end
+        function Collected() collectgarbage("collect") Log(tostring(next(held) == nil)) end
+    )");
+    InputMapper& deactivated = Mapper("deactivated");
+    Run("Own('deactivated') Own('deactivated')");
+    ASSERT_TRUE(deactivated.IsActive());
+    deactivated.SetActive(false);
+    Run("Collected()");
+
+    InputMapper& ended = Mapper("ended");
+    Run("Own('ended')");
+    InputMapper::UpdateAll();
+    InputMapper::DeactivateAll();
+    Run("Collected()");
+
+    auto destroyed = std::make_unique<InputMapper>();
+    RegisterTestMapper("destroyed", destroyed.get());
+    Run("Own('destroyed')");
+    destroyed.reset();
+    Run("Collected()");
+    EXPECT_EQ(TakeLog(), (LogLines{"true", "true", "true"}));
+    EXPECT_TRUE(deactivated.GetOwners().empty());
+    EXPECT_FALSE(ended.IsActive());
+}
+
 // While input is disabled events are dropped at once; events queued before are destroyed
 // undelivered by the next frame step.
 TEST_F(InputMapperTest, DisabledInput) {

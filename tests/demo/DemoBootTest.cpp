@@ -1091,7 +1091,8 @@ LineLook LookAt(const Picture& picture, uint32_t clear, int left, int top, int r
 // "ScreenShot" while CV_CAPTURE_FOLDER is set: after the first walk, while the choices are offered and
 // after the pick, while the hero says his line. Where the first choice's line and the hero's subtitle
 // stand (the places the story reports) the pictures show a text line on its band, never the clear colour
-// (the top left pixel, sky); after the walk no line stands where the choice will.
+// (the top left pixel, sky); after the walk no line stands where the choice will. Each picture's draw
+// list is the recording backend's for the same step of the session.
 TEST(DemoWindow, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     std::string error;
     if (!platform::gl::CreateHeadlessGlContext(&error))
@@ -1126,6 +1127,37 @@ TEST(DemoWindow, ScriptedSessionPicturesShowTheChoicesAndTheSubtitle) {
     EXPECT_GT(line.mDark, 0.4) << x << ", " << y;
     EXPECT_GT(line.mLight, 0.05) << x << ", " << y;
     EXPECT_EQ(line.mClear, 0) << x << ", " << y;
+
+    // The same session on the recording backend (headless) lists the same draws with the same textures
+    // for each picture: one line a draw, its effect and its textures. The choices add the sign font's
+    // draws of their two lines (shadow and letters of each, in the view and in the picture in picture),
+    // the subtitle those of its one line.
+    cvtest::TempDir recordingUser;
+    std::filesystem::create_directories(recordingUser.Path() + "/captures");
+    const EngineRun recorded =
+        RunEngine(DemoFolder(), kNoFrameCap, recordingUser, kRunMilliseconds, {"--headless"},
+                  {{"CV_CAPTURE_FOLDER", recordingUser.Path() + "/captures"}});
+    ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
+    const auto fontDraws = [](const std::string& list) {
+        size_t count = 0;
+        for (size_t at = list.find(": sign.font\n"); at != std::string::npos;
+             at = list.find(": sign.font\n", at + 1))
+            ++count;
+        return count;
+    };
+    std::map<std::string, size_t> fonts;
+    for (const char* name : {"after_walk", "choices", "subtitle"}) {
+        const std::string drawn = user.ReadFile(std::string("captures/") + name + ".draws.txt");
+        EXPECT_FALSE(drawn.empty()) << name;
+        EXPECT_EQ(drawn, recordingUser.ReadFile(std::string("captures/") + name + ".draws.txt")) << name;
+        for (const char* texture : {"hero.d3dtx", "lamplighter.d3dtx", "planks.d3dtx", "water.d3dtx"})
+            EXPECT_TRUE(Contains(drawn, texture)) << name << " " << texture;
+        fonts[name] = fontDraws(drawn);
+    }
+    EXPECT_EQ(fonts["choices"], fonts["after_walk"] + 8);
+    EXPECT_EQ(fonts["subtitle"], fonts["after_walk"] + 4);
+    EXPECT_FALSE(std::filesystem::exists(recordingUser.Path() + "/captures/choices.ppm"))
+        << "the recording backend draws no pixels";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "dialog/Dlg.h"
 #include "object/MetaContainers.h"
+#include "object/MetaMemberDescription.h"
 #include "object/PropertySet.h"
 #include "tests/lang/LangTestSupport.h"
 #include "tests/object/StreamTestSupport.h"
@@ -18,9 +19,10 @@ struct ElemDataWorld : cvtest::LangWorld {
 using SequenceData = DlgSequenceElemInstanceData;
 using ParallelData = DlgParallelElemInstanceData;
 
+// The described flags: whether an earlier test already resolved the member's type is no part of them.
 uint32_t ElemMemberFlags(MetaClassDescription* desc, const char* name) {
     const MetaMemberDescription* m = desc->GetMemberDescription(name);
-    return m ? m->mFlags : 0xFFFFFFFFu;
+    return m ? m->mFlags & ~uint32_t(eMemberFlag_TypeResolved) : 0xFFFFFFFFu;
 }
 
 // Names, members in order and their flags; the arrays carry the generic array operations.

@@ -28,7 +28,9 @@ struct RegisteredKinds {
     JumpNode mJumpPrototype;
     dlgtest::TestChoice mChoicePrototype;
 
+    // Only these kinds: a test that ran before may have installed the engine's own kinds in every slot.
     RegisteredKinds() {
+        EmptyKindSlots();
         SetDlgNodeKind(3, &mChoreFactory, &mChorePrototype);
         SetDlgNodeKind(7, nullptr, &mJumpPrototype);
         SetDlgChildKind(100, &mChoicePrototype);
@@ -37,9 +39,13 @@ struct RegisteredKinds {
     }
     ~RegisteredKinds() {
         ClearDlgClassRegistry();
-        SetDlgNodeKind(3, nullptr, nullptr);
-        SetDlgNodeKind(7, nullptr, nullptr);
-        SetDlgChildKind(100, nullptr);
+        EmptyKindSlots();
+    }
+    static void EmptyKindSlots() {
+        for (int32_t id = 1; id <= kDlgLastNodeTypeID; ++id)
+            SetDlgNodeKind(id, nullptr, nullptr);
+        for (int32_t id = kDlgFirstChildTypeID; id <= kDlgLastChildTypeID; ++id)
+            SetDlgChildKind(id, nullptr);
     }
 };
 

@@ -1,6 +1,7 @@
 // Frame captures: the frame list a run is given, and the picture file each captured frame becomes.
 #include "platform/graphics/FrameCaptureRequest.h"
 #include "platform/graphics/gl/GlFrameCapture.h"
+#include "render/FrameDrawLog.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,29 @@ TEST(GlFrameCapture, CaptureNamesArePlainFileNames) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::IsFrameCaptureName(c.name), c.accepted) << c.name;
+}
+
+// Draws are kept only while a picture is asked for, one line each with the effect and the textures of
+// its samplers ("-" for one without a named texture); the frame's list goes to "<name>.draws.txt" and
+// starts empty again. Keeping draws of every frame would grow without end in a run that never captures.
+TEST(GlFrameCapture, DrawListsAreKeptForTheFrameAskedFor) {
+    cvtest::TempDir temp;
+    platform::SetFrameCaptureFolder(temp.Path());
+    FrameDrawLog::Clear();
+    EXPECT_FALSE(FrameDrawLog::IsRecording());
+    ASSERT_TRUE(platform::RequestFrameCapture("choices"));
+    EXPECT_TRUE(FrameDrawLog::IsRecording());
+    FrameDrawLog::AddDraw(3, {"sign.font"});
+    FrameDrawLog::AddDraw(0, {"planks.d3dtx", ""});
+    FrameDrawLog::AddDraw(2, {});
+    FrameDrawLog::WriteFrame(temp.Path(), "choices");
+    EXPECT_EQ(temp.ReadFile("choices.draws.txt"),
+              "effect 3: sign.font\neffect 0: planks.d3dtx -\neffect 2:\n");
+    EXPECT_TRUE(FrameDrawLog::GetLines().empty());
+    EXPECT_EQ(platform::TakeFrameCaptureRequest(), "choices");
+    EXPECT_FALSE(FrameDrawLog::IsRecording());
+    platform::SetFrameCaptureFolder("");
+    EXPECT_FALSE(platform::RequestFrameCapture("choices")) << "no folder, no capture";
 }
 
 } // namespace

@@ -177,3 +177,22 @@ TEST_F(HttpFetch, HandedOutETagCannotAddHeaderLines) {
     EXPECT_EQ(sent[1].mHeaderLines.size(), sent[0].mHeaderLines.size());
     EXPECT_EQ(sent[2].Header("If-None-Match"), "\"plain\"");
 }
+
+// What the test server recorded stays whole while later requests arrive: a request held from an earlier
+// answer, and a loop over a request's lines taken straight from the server.
+TEST_F(HttpFetch, RecordedRequestsStayWhole) {
+    cvtest::LoopbackHttpServer server;
+    server.Respond("/a", cvtest::ScriptedResponse{200, {}, "a"});
+    server.Respond("/b", cvtest::ScriptedResponse{200, {}, "b"});
+    HttpRequest first;
+    EXPECT_EQ(HttpFetchString(first, String(server.Url("/a")), eHttpGet, nullptr, nullptr), "a");
+    const cvtest::RecordedRequest& held = server.Requests()[0];
+    HttpRequest second;
+    EXPECT_EQ(HttpFetchString(second, String(server.Url("/b")), eHttpGet, nullptr, nullptr), "b");
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(held.mTarget, "/a");
+    int hostLines = 0;
+    for (const std::string& line : server.Requests()[1].mHeaderLines)
+        hostLines += line.rfind("Host: 127.0.0.1:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(hostLines, 1);
+}

@@ -212,9 +212,12 @@ void LoopbackHttpServer::SendAhead(const std::string& path, const std::string& i
     mInterims[path] = interim;
 }
 
-std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
+const std::vector<RecordedRequest>& LoopbackHttpServer::Requests() const {
     const std::lock_guard<std::mutex> lock(mLock);
-    return mRequests;
+    // Requests are only ever appended, whole: the same count is the same list.
+    if (mAnswered.empty() || mAnswered.back().size() != mRequests.size())
+        mAnswered.push_back(mRequests);
+    return mAnswered.back();
 }
 
 int LoopbackHttpServer::FailedHandshakes() const {

@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server inside the test process, on 127.0.0.1 at a port the system picks, plain or
 // over TLS with a certificate the test made: it records every request and answers each path as told.
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -56,7 +57,9 @@ public:
     // Raw informational answers sent ahead of the path's response ("HTTP/1.1 103 Early Hints" and its
     // lines, ended by an empty line).
     void SendAhead(const std::string& path, const std::string& interim);
-    std::vector<RecordedRequest> Requests() const;
+    // Every request recorded so far. The answer stays as it is while the server lives, however many
+    // requests come later: `for (auto& line : server.Requests()[0].mHeaderLines)` reads no freed memory.
+    const std::vector<RecordedRequest>& Requests() const;
     // Connections whose TLS handshake failed (the client refused the certificate).
     int FailedHandshakes() const;
     // The application protocols each TLS client offered (ALPN), one list per handshake. Like most
@@ -77,6 +80,9 @@ private:
     std::map<std::string, std::function<ScriptedResponse(const RecordedRequest&)>> mResponders;
     std::map<std::string, std::string> mInterims;
     std::vector<RecordedRequest> mRequests;
+    // What Requests() answered, one copy per count of requests seen; never shrinks before the server
+    // ends, so every answer handed out stays whole.
+    mutable std::deque<std::vector<RecordedRequest>> mAnswered;
     int mFailedHandshakes = 0;
     std::vector<std::vector<std::string>> mOfferedProtocols;
 
