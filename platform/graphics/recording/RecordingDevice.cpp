@@ -345,6 +345,7 @@ GraphicsResult RecordingDevice::Clear(uint32_t flags, uint32_t color, float z, u
 }
 
 void RecordingDevice::FillTargets(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    constexpr uint32_t kMaxPixelBytes = 16;
     // Only the viewport's rectangle is cleared, as on hardware. The first row is written pixel by pixel;
     // when a clear writes whole pixels, the other rows are copies of it.
     const auto fill = [&](RecordingSurface& s, bool wholePixels, const auto& writePixel) {
@@ -358,6 +359,19 @@ void RecordingDevice::FillTargets(uint32_t flags, uint32_t color, float z, uint3
             uint32_t(std::min<uint64_t>(s.Desc().Height, uint64_t(mViewport.Y) + mViewport.Height));
         if (right <= mViewport.X)
             return;
+        // The whole surface to one pixel that the clear alone decides (every bit of it written, whatever
+        // was there): kept as that pixel until the contents are asked for.
+        if (wholePixels && mViewport.X == 0 && mViewport.Y == 0 && right == s.Desc().Width &&
+            bottom == s.Desc().Height && info->mBlockBytes <= kMaxPixelBytes) {
+            uint8_t zeros[kMaxPixelBytes] = {};
+            uint8_t ones[kMaxPixelBytes];
+            std::memset(ones, 0xFF, sizeof ones);
+            writePixel(zeros);
+            writePixel(ones);
+            if (std::memcmp(zeros, ones, info->mBlockBytes) == 0 &&
+                s.SetPendingFill(zeros, info->mBlockBytes))
+                return;
+        }
         const size_t rowStart = size_t(mViewport.X) * info->mBlockBytes;
         const size_t rowBytes = size_t(right - mViewport.X) * info->mBlockBytes;
         for (uint32_t y = mViewport.Y; y < bottom; ++y) {

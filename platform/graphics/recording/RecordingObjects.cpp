@@ -182,6 +182,33 @@ GraphicsResult RecordingSurface::GetDesc(GraphicsSurfaceDesc* desc) {
     return rec.Done(D3D_OK);
 }
 
+bool RecordingSurface::SetPendingFill(const uint8_t* pixel, uint32_t bytes) {
+    const GraphicsFormatInfo* const info = FindGraphicsFormatInfo(mDesc.Format);
+    if (mbLocked || !info || info->mBlockBytes != bytes || info->mBlockWidth != 1 ||
+        info->mBlockHeight != 1 || bytes == 0 || bytes > sizeof mPendingPixel)
+        return false;
+    std::memcpy(mPendingPixel, pixel, bytes);
+    mPendingPixelBytes = bytes;
+    return true;
+}
+
+void RecordingSurface::WritePendingFill() const {
+    if (mPendingPixelBytes == 0) [[likely]]
+        return;
+    const uint32_t bytes = mPendingPixelBytes;
+    mPendingPixelBytes = 0;
+    const size_t rowBytes = size_t(mDesc.Width) * bytes;
+    if (mDesc.Height == 0 || rowBytes == 0 ||
+        size_t(mPitch) * (mDesc.Height - 1) + rowBytes > mContents.size())
+        return;
+    // The first row pixel by pixel, the others copies of it, as a clear writes them.
+    uint8_t* const first = mContents.data();
+    for (size_t offset = 0; offset < rowBytes; offset += bytes)
+        std::memcpy(first + offset, mPendingPixel, bytes);
+    for (uint32_t y = 1; y < mDesc.Height; ++y)
+        std::memcpy(first + size_t(y) * mPitch, first, rowBytes);
+}
+
 GraphicsResult RecordingSurface::LockRect(GraphicsLockedRect* locked, uint32_t flags) {
     CallRecorder rec(mState.GetCore(), GraphicsCall::LockRect, mState.mId);
     rec.Hex(flags);
@@ -190,6 +217,7 @@ GraphicsResult RecordingSurface::LockRect(GraphicsLockedRect* locked, uint32_t f
         return rec.Done(failure);
     if (!locked || mbLocked || !mbLockable || mContents.empty())
         return rec.Done(D3DERR_INVALIDCALL);
+    WritePendingFill();
     uint8_t* bits = mContents.data();
     if (flags & D3DLOCK_READONLY) {
         mReadOnlyCopy = mContents;

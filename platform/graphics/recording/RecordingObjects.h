@@ -56,8 +56,20 @@ public:
     uint32_t GetId() const { return mState.mId; }
     const GraphicsSurfaceDesc& Desc() const { return mDesc; }
     uint32_t GetPitch() const { return mPitch; }
-    std::vector<uint8_t>& Contents() { return mContents; }
-    const std::vector<uint8_t>& Contents() const { return mContents; }
+    // The contents, with a pending fill (SetPendingFill) written out first.
+    std::vector<uint8_t>& Contents() {
+        WritePendingFill();
+        return mContents;
+    }
+    const std::vector<uint8_t>& Contents() const {
+        WritePendingFill();
+        return mContents;
+    }
+    // Every pixel of every row (not the padding past a row's pixels) becomes `pixel` (bytes of one pixel
+    // of the format, 1 to 16), written when the contents are next asked for: a clear of the whole surface
+    // that nothing reads before the next clear costs nothing. False, with nothing done, while the surface
+    // is locked or for another pixel size.
+    bool SetPendingFill(const uint8_t* pixel, uint32_t bytes);
     bool IsLocked() const { return mbLocked; }
     uint32_t GetRefCount() const;
     RecordingDevice* GetDevice() const { return mState.mpDevice; }
@@ -71,13 +83,17 @@ public:
 
 private:
     void HoldSwapChainSurface();
+    void WritePendingFill() const;
 
     RecordingObjectState mState;
     Role mRole;
     RecordingTexture* mpContainer;
     GraphicsSurfaceDesc mDesc;
     uint32_t mPitch = 0;
-    std::vector<uint8_t> mContents;
+    // Written out on demand (WritePendingFill), also through the const accessor.
+    mutable std::vector<uint8_t> mContents;
+    mutable uint8_t mPendingPixel[16] = {};
+    mutable uint32_t mPendingPixelBytes = 0; // 0: no fill pending
     // What a read-only lock hands out: writes into it go nowhere.
     std::vector<uint8_t> mReadOnlyCopy;
     bool mbLockable;

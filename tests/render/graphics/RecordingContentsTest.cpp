@@ -128,6 +128,40 @@ TEST(RecordingContents, LevelsBelowOneBlockCopyThroughTheirStaging) {
     texture->Release();
 }
 
+// Clears of the whole target, one after another and under a later clear of a corner, read back as if each
+// had written every pixel at once; a depth-only clear of a format with unused bits keeps those bits.
+TEST(RecordingContents, WholeTargetClearsReadBackInOrder) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    RecordingDevice& r = rig.Recording();
+    const RecordingSurface& back = *r.GetBackBuffer();
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFF405060, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(back, 0, 0), 0x00405060u);
+    EXPECT_EQ(Pixel(back, 63, 31), 0x00405060u);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF708090, 0.25f, 3), D3D_OK);
+    const GraphicsViewport inner{2, 1, 3, 2, 0.0f, 1.0f};
+    ASSERT_EQ(d.SetViewport(&inner), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_TARGET, 0xFFA0B0C0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(back, 2, 1), 0x00A0B0C0u);
+    EXPECT_EQ(Pixel(back, 5, 2), 0x00708090u);
+    EXPECT_EQ(Pixel(back, 63, 31), 0x00708090u);
+    const RecordingSurface& depth = *r.GetAutoDepthStencil();
+    EXPECT_EQ(Pixel(depth, 40, 20), 0x40000003u);
+
+    GraphicsSurface* d24x8 = nullptr;
+    ASSERT_EQ(d.CreateDepthStencilSurface(64, 32, D3DFMT_D24X8, 0, 0, false, &d24x8), D3D_OK);
+    std::vector<uint8_t>& bytes = static_cast<RecordingSurface*>(d24x8)->Contents();
+    std::fill(bytes.begin(), bytes.end(), uint8_t(0x5A));
+    ASSERT_EQ(d.SetDepthStencilSurface(d24x8), D3D_OK);
+    const GraphicsViewport whole{0, 0, 64, 32, 0.0f, 1.0f};
+    ASSERT_EQ(d.SetViewport(&whole), D3D_OK);
+    ASSERT_EQ(d.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(*static_cast<RecordingSurface*>(d24x8), 10, 10), 0xFFFFFF5Au) << "the low byte is unused";
+    ASSERT_EQ(d.SetDepthStencilSurface(nullptr), D3D_OK);
+    d24x8->Release();
+}
+
 // A clear writes only the viewport's rectangle: colour into every bound target, depth and stencil
 // into the depth surface; stencil is refused on a depth format without it.
 TEST(RecordingContents, ClearsStayInTheViewport) {
