@@ -36,7 +36,7 @@ template <class T, int kLanes> struct LaneTraits {
     }
 
     // From the lowest group up, each moves the value toward its own by its share of the largest group.
-    static void Blend(ComputedValue<T>& out, const ComputedValue<T>* groups, int32_t count,
+    static bool Blend(ComputedValue<T>& out, const ComputedValue<T>* groups, int32_t count,
                       float invLargest) {
         out.mValue = groups[count - 1].mValue;
         float* const o = Lanes(out.mValue);
@@ -46,6 +46,7 @@ template <class T, int kLanes> struct LaneTraits {
             for (int l = 0; l < kLanes; ++l)
                 o[l] = o[l] + (g[l] - o[l]) * t;
         }
+        return true;
     }
 
     static void Fold(T& accumulated, const ComputedValue<T>& record, float passProduct) {
@@ -88,7 +89,7 @@ template <> struct MixerTraits<int32_t> : NoAdditiveTraits<int32_t> {
             group =
                 computed_value::StepInt(group, float(records[i].mValue) * (records[i].mContribution * inv));
     }
-    static void Blend(ComputedValue<int32_t>& out, const ComputedValue<int32_t>* groups, int32_t count,
+    static bool Blend(ComputedValue<int32_t>& out, const ComputedValue<int32_t>* groups, int32_t count,
                       float invLargest) {
         out.mValue = groups[count - 1].mValue;
         for (int32_t i = count - 2; i >= 0; --i) {
@@ -96,6 +97,7 @@ template <> struct MixerTraits<int32_t> : NoAdditiveTraits<int32_t> {
             out.mValue = computed_value::StepInt(out.mValue,
                                                  float(int64_t(groups[i].mValue) - int64_t(out.mValue)) * t);
         }
+        return true;
     }
 };
 
@@ -121,7 +123,7 @@ template <> struct MixerTraits<Quaternion> {
             group = Quaternion(group.x + q.x, group.y + q.y, group.z + q.z, group.w + q.w);
         }
     }
-    static void Blend(ComputedValue<Quaternion>& out, const ComputedValue<Quaternion>* groups, int32_t count,
+    static bool Blend(ComputedValue<Quaternion>& out, const ComputedValue<Quaternion>* groups, int32_t count,
                       float invLargest) {
         out.mValue = groups[count - 1].mValue;
         for (int32_t i = count - 2; i >= 0; --i) {
@@ -129,6 +131,7 @@ template <> struct MixerTraits<Quaternion> {
             from.Slerp(groups[i].mValue, groups[i].mContribution * invLargest, out.mValue);
         }
         out.mValue.Normalize();
+        return true;
     }
     static void Fold(Quaternion& accumulated, const ComputedValue<Quaternion>& record, float passProduct) {
         Quaternion part = record.mAdditiveValue;

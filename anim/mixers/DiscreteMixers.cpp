@@ -46,7 +46,7 @@ template <class T, ChosenGroup kChosen> struct ChoiceTraits {
     static void Reduce(const ComputedValue<T>* records, int32_t count, float, T& group) {
         CopyChoice(group, records[count - 1].mValue);
     }
-    static void Blend(ComputedValue<T>& out, const ComputedValue<T>* groups, int32_t count,
+    static bool Blend(ComputedValue<T>& out, const ComputedValue<T>* groups, int32_t count,
                       float invLargest) {
         int32_t chosen = kChosen == ChosenGroup::eHighest ? 0 : count - 1;
         if constexpr (kChosen == ChosenGroup::eHighestAtHalf)
@@ -54,6 +54,7 @@ template <class T, ChosenGroup kChosen> struct ChoiceTraits {
                 if (groups[i].mContribution * invLargest >= kSwitchShare)
                     chosen = i;
         CopyChoice(out.mValue, groups[chosen].mValue);
+        return true;
     }
 };
 

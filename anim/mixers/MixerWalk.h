@@ -8,7 +8,8 @@
 //   Reset(place, out)   constructs a fresh record at `place` for an entry to compute into
 //   Fold(A, record, P)  folds the record's additive part, weighted by the pass product P, into A
 //   Reduce(V, k, inv, group)  the group's value from its counted records V[0..k)
-//   Blend(out, G, m, invM)    the result's value from the groups G[0..m), highest priority first
+//   Blend(out, G, m, invM)    the result's value from the groups G[0..m), highest priority first; false
+//                             when it cannot be made (the result then contributes nothing)
 #pragma once
 #include <algorithm>
 #include <new>
@@ -95,11 +96,13 @@ public:
         }
         if (mGatheredCount > 0)
             CloseGroup();
-        if (mGroupCount > 0 && mLargest > 0.0f)
+        const bool blended =
+            mGroupCount == 0 || mLargest <= 0.0f ||
             Traits::Blend(out, mpGroups, mGroupCount, 1.0f / std::max(mLargest, kMixerMinDivisor));
         for (int32_t i = 0; i < mGroupCount; ++i)
             mpGroups[i].~Record();
-        out.mContribution = mLargest;
+        // A result left unmade must not weigh in: its stale or zeroed value would be blended as real.
+        out.mContribution = blended ? mLargest : 0.0f;
         out.mPassThrough = mGroupPass * mPassProduct;
         out.mAdditiveValue = additive;
     }

@@ -48,15 +48,17 @@ template <class S> struct VertexTraits {
     }
 
     // The lowest group's samples copied into the result's own block, then each higher group lerped in.
-    static void Blend(Record& out, const Record* groups, int32_t count, float invLargest) {
+    // False when the copy cannot be had (no memory, or samples stored other than 12 bytes apart).
+    static bool Blend(Record& out, const Record* groups, int32_t count, float invLargest) {
         if (!CopyVertexSampleData(out.mValue.mpData, groups[count - 1].mValue.mpData))
-            return;
+            return false;
         C3VertexSampleDataBase& result = *out.mValue.mpData;
         for (int32_t i = count - 2; i >= 0; --i)
             if (groups[i].mValue.mpData)
                 D::Lerp(result, *groups[i].mValue.mpData, groups[i].mContribution * invLargest);
         if constexpr (requires { D::Normalize(result); })
             D::Normalize(result);
+        return true;
     }
 };
 

@@ -2,7 +2,9 @@
 // group lerped over a lower one, normals brought back to unit length, records that do not count adding
 // nothing (not even their additive part) while still lowering the pass-through, and the create-mixer
 // operation of both sample types.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "object/MetaOperation.h"
 #include "render/C3VertexSampleData.h"
 #include "tests/anim/MixerTestSupport.h"
+#include "tests/object/StreamTestSupport.h"
 
 namespace {
 
@@ -161,6 +164,51 @@ TEST_F(VertexMixing, AdditiveParts) {
         // q = (0 x 0.5 - 1) x 1 + 1 = 0
         EXPECT_FLOAT_EQ(out.mPassThrough, 0.0f);
     }
+}
+
+namespace {
+
+// Samples stored 16 bytes apart (a size files may give): four 12-byte samples read back as three of 16.
+C3PositionSamples WideSamples() {
+    C3PositionSamples stored = Samples<C3PositionSamples>({{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
+    std::vector<uint8_t> bytes = cvtest::WriteDescribedChecked(*stored.mpData);
+    const int32_t counts[2] = {4, 12};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(counts),
+                                reinterpret_cast<const uint8_t*>(counts) + sizeof(counts));
+    EXPECT_NE(at, bytes.end());
+    const int32_t wide[2] = {3, 16};
+    std::memcpy(&*at, wide, sizeof(wide));
+    C3PositionSamples samples;
+    samples.mpData = new C3VertexSampleDataBase;
+    EXPECT_TRUE(cvtest::ReadDescribed(bytes, *samples.mpData));
+    EXPECT_EQ(samples.mpData->GetSampleSize(), 16);
+    return samples;
+}
+
+} // namespace
+
+// A mixer whose result cannot be made (its samples are not 12 bytes apart, or no memory) contributes
+// nothing: an enclosing mixer's group is then its other value alone, not half of it and half zeros.
+TEST_F(VertexMixing, UnmadeResultContributesNothing) {
+    std::vector<std::unique_ptr<SampleValue<C3PositionSamples>>> values;
+    std::vector<Ptr<PlaybackController>> controllers;
+    AnimationMixer<C3PositionSamples> inner;
+    Bind(inner, values, controllers, 0, 1.0f,
+         std::make_unique<SampleValue<C3PositionSamples>>(WideSamples(), false));
+    ComputedValue<C3PositionSamples> alone;
+    const float incoming = 1.0f;
+    inner.ComputeValue(&alone, nullptr, 0.0f, &incoming);
+    EXPECT_EQ(alone.mContribution, 0.0f);
+
+    AnimationMixer<C3PositionSamples> outer;
+    controllers.push_back(Playing(0, 1.0f));
+    ASSERT_TRUE(outer.AddEntry(controllers.back().get(), &inner, kFullWeight));
+    Bind(outer, values, controllers, 0, 1.0f,
+         std::make_unique<SampleValue<C3PositionSamples>>(Samples<C3PositionSamples>({{2, 0, 0}}), false));
+    ComputedValue<C3PositionSamples> out;
+    outer.ComputeValue(&out, nullptr, 0.0f, &incoming);
+    EXPECT_EQ(ValuesOf(out.mValue.mpData), (std::vector<Vector3>{{2, 0, 0}}));
+    EXPECT_FLOAT_EQ(out.mContribution, 1.0f);
 }
 
 // Both sample types make their mixers through operation 7.
