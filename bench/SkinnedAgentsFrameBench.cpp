@@ -360,24 +360,28 @@ void BM_SkinnedAgentsFrame(benchmark::State& state) {
 
     platform::RecordingDevice* const device = rig.mDevice.mpBackend->GetLastDevice();
     const uint32_t drawsBefore = device ? device->GetDrawCount() : 0;
-    const uint64_t heapBefore = GlobalHeap::GetThreadRequestCount();
-    const uint64_t mallocBefore = GetThreadMallocCalls();
+    // Counted around the frames alone: the benchmark's own bookkeeping between iterations is not the frame's.
+    uint64_t heapRequests = 0;
+    uint64_t mallocCalls = 0;
     double seconds = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
+        const uint64_t heapBefore = GlobalHeap::GetThreadRequestCount();
+        const uint64_t mallocBefore = GetThreadMallocCalls();
         const std::clock_t start = std::clock();
         for (int i = 0; i < kFramesPerIteration; ++i)
             AgentsFrameRig::Frame();
         seconds += Seconds(start);
+        heapRequests += GlobalHeap::GetThreadRequestCount() - heapBefore;
+        mallocCalls += GetThreadMallocCalls() - mallocBefore;
         frames += kFramesPerIteration;
     }
     const double perFrame = 1.0 / double(frames);
     state.counters["agents"] = double(agents);
     state.counters["ms_per_frame"] = seconds * 1e3 * perFrame;
     state.counters["us_per_agent"] = seconds * 1e6 * perFrame / double(agents);
-    state.counters["heap_requests_per_frame"] =
-        double(GlobalHeap::GetThreadRequestCount() - heapBefore) * perFrame;
-    state.counters["malloc_calls_per_frame"] = double(GetThreadMallocCalls() - mallocBefore) * perFrame;
+    state.counters["heap_requests_per_frame"] = double(heapRequests) * perFrame;
+    state.counters["malloc_calls_per_frame"] = double(mallocCalls) * perFrame;
     state.counters["draws_per_frame"] =
         device ? double(device->GetDrawCount() - drawsBefore) * perFrame : 0.0;
     state.counters["open_ms"] = openSeconds * 1e3;
