@@ -104,8 +104,8 @@ endfunction()
 # The standard headers most engine files include, precompiled once per library (each library its own, under
 # its own flags) and read by every file of it. Measured cold, without the compiler cache, on a shared
 # machine: the optimised flavour's libraries and tools took 1080 s of processor time file by file, 577 s
-# plus 65 s for the headers with them (897 files); a sample of 30 library files under the sanitizers 29 s
-# file by file, 21 s with them. The sanitizer flavours (asan, tsan, fuzz) read them; the optimised flavour
+# plus 65 s for the headers with them (897 files); under the sanitizers 1206 s, then 692 s plus 66 s (836
+# files). The sanitizer flavours (asan, tsan, fuzz) read them; the optimised flavour
 # does not, so that every file is compiled there with its own includes only and one that leans on a
 # header it does not include fails in the build that every change runs.
 if(CV_SANITIZE OR CV_TSAN OR CV_FUZZ)

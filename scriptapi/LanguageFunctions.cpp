@@ -125,6 +125,11 @@ int luaLanguageCreateDatabase(lua_State* L) {
         ConsoleLine(eConsoleInfo, kFileSystemChannel) << "wrote the empty language database " << path.c_str();
     }
     written = stream.Close() && written;
+    // The look above found no file and marked the entry so; the database written now must load when the
+    // game next asks for it.
+    HandleObjectInfo* const entry = existing.GetHandleObjectInfo();
+    if (written && entry && entry->mpObjDescription == GetMetaClassDescription<LanguageDatabase>())
+        entry->ResetLocateState();
     return ScriptReturnBool(L, written);
 }
 

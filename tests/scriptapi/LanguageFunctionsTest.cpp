@@ -149,6 +149,19 @@ TEST_F(LanguageFunctions, CreateAnEmptyDatabase) {
     EXPECT_TRUE(back.mLanguageResources.empty());
 }
 
+// A database just written is one the game can choose at once: the look for it before the write does not
+// keep it from loading afterwards.
+TEST_F(LanguageFunctions, CreatedDatabaseCanBeChosen) {
+    EXPECT_EQ(Run("return LanguageCreateDatabase('spare')"), "true");
+    Run("LanguageSetDatabase('spare')");
+    String kept;
+    ASSERT_TRUE(GameEngine::GetPreferences()->GetKeyValue(kPropKeyGameLanguageDatabase, kept));
+    EXPECT_EQ(kept, String("spare.langdb"));
+    EXPECT_EQ(Run("return LanguageGetCurLanguage()"), "spare");
+    EXPECT_EQ(Run("return LanguageGetResource('spare', 1)"), "nil");
+    EXPECT_EQ(Run("return LanguageCreateDatabase('spare')"), "false");
+}
+
 // Lines by file: the animation's or voice's exact name, else the text read as an id; never stripped.
 TEST_F(LanguageFunctions, LinesByFile) {
     struct Case {
