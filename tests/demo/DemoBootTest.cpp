@@ -703,7 +703,29 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
          "[0 ScriptOutput] Demo: quitting"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "was not loaded")) << run.mConsole;
     EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
+}
+
+// F5 cannot save where a folder stands in the save's place, so F9 finds no save: the failed save says so
+// (not "saved nil"), the failed load leaves the game as it was (no second boot, the lantern still lit),
+// and the scripted player still presses Escape: a headless run without a frame cap ends with 0 instead
+// of idling for ever.
+TEST(DemoBoot, ScriptedPlayerEndsTheRunWhenItsSaveCannotBeLoaded) {
+    cvtest::TempDir user;
+    std::filesystem::create_directories(user.Path() + "/save/harbour.save");
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the lantern on the quay is lit",
+                               "[0 ScriptOutput] Demo: F5 could not save harbour",
+                               "[0 ScriptOutput] Demo: F9 loads harbour",
+                               "[0 ScriptOutput] Demo: the game was not loaded; the lantern is still lit",
+                               "[0 ScriptOutput] Demo: Escape pressed", "[0 ScriptOutput] Demo: quitting"}))
+        << run.mConsole;
+    const size_t load = run.mConsole.find("Demo: F9 loads harbour");
+    EXPECT_EQ(run.mConsole.find("Demo: boot script started", load), std::string::npos) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
 }
 
 // A fresh start saves the harbour in "slot1" (the hero stepped aside, the story's journal in a run-time

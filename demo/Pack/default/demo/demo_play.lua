@@ -201,6 +201,8 @@ local kFramesToLookAgain = 3
 local kEscapeKey = 27
 local kSaveKey = 0x74 -- F5
 local kLoadKey = 0x78 -- F9
+-- Frames the scripted player waits for its load: the load takes one.
+local kFramesToLoad = 30
 
 local function Frames(count)
     for frame = 1, count do
@@ -296,6 +298,11 @@ local function ScriptedPlayer()
     InputMapperQueueEvent(kSaveKey, 0)
     Frames(2)
     InputMapperQueueEvent(kLoadKey, 0)
+    -- A load ends this script state, this thread with it, in the frame its key is handled; a load that
+    -- fails leaves the game as it was, and the run still ends.
+    Frames(kFramesToLoad)
+    print("Demo: the game was not loaded; the lantern is still " .. (LanternLitInTheLogic() and "lit" or "out"))
+    InputMapperQueueEvent(kEscapeKey, 0)
 end
 
 -- ---- saving and loading by key ----
@@ -316,8 +323,12 @@ function DemoSaveKey(event)
     else
         PropertyCreate(journal, kChapterKey, "int", kChapterPlaying)
     end
-    print("Demo: F5 saved " .. tostring(SaveGame(kSaveName)) .. " with the lantern " ..
-          (LanternLitInTheLogic() and "lit" or "out"))
+    local saved = SaveGame(kSaveName)
+    if not saved then
+        print("Demo: F5 could not save " .. kSaveName)
+        return
+    end
+    print("Demo: F5 saved " .. saved .. " with the lantern " .. (LanternLitInTheLogic() and "lit" or "out"))
 end
 
 function DemoLoadKey(event)
