@@ -392,6 +392,18 @@ TEST(GlDeviceDraw, DrawsPastTheirBuffersAreRefused) {
                                                c.startIndex, c.primitives),
                   c.result)
             << c.base << " / " << c.minIndex << " / " << c.vertexCount << " / " << c.startIndex;
+    // The check follows the indices as they change: a draw that passed fails once an index in its range is
+    // rewritten past the vertices, also while the lock is still open, and passes again once it is put back.
+    ASSERT_EQ(indices->Lock(&data, 0), D3D_OK);
+    static_cast<uint16_t*>(data)[2] = 6;
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 2), D3DERR_INVALIDCALL) << "open";
+    ASSERT_EQ(indices->Unlock(), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 3, 1), D3D_OK) << "indices 3 to 5";
+    ASSERT_EQ(indices->Lock(&data, 0), D3D_OK);
+    static_cast<uint16_t*>(data)[2] = 2;
+    ASSERT_EQ(indices->Unlock(), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 2), D3D_OK);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     indices->Release();
 }

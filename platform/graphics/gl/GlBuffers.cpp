@@ -47,6 +47,7 @@ GraphicsResult GlBuffer::Lock(void** data, uint32_t flags) {
         return D3DERR_INVALIDCALL;
     mbLocked = true;
     mLockFlags = flags;
+    ++mWrites;
     *data = mMemory.data();
     return D3D_OK;
 }
@@ -55,6 +56,7 @@ GraphicsResult GlBuffer::Unlock() {
     if (!mbLocked)
         return D3DERR_INVALIDCALL;
     mbLocked = false;
+    ++mWrites;
     if (mLockFlags & D3DLOCK_READONLY)
         return D3D_OK;
     mDevice.MakeCurrent();
@@ -86,6 +88,21 @@ uint32_t GlVertexBuffer::Release() {
 GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t format)
     : mDevice(device), mBody(device, length, usage), mIndexBytes(format == D3DFMT_INDEX32 ? 4 : 2) {
     mDevice.HoldInternal();
+}
+
+bool GlIndexBuffer::IndicesInRange(uint32_t startIndex, uint64_t count, uint32_t minIndex,
+                                   uint32_t vertexCount) {
+    const std::vector<uint8_t>& memory = mBody.GetMemory();
+    // An open lock may change the indices between two draws: they are read every time.
+    if (mBody.IsLocked())
+        return platform::IndicesInRange(memory.data(), memory.size(), mIndexBytes, startIndex, count,
+                                        minIndex, vertexCount);
+    if (mSpansWrites != mBody.GetWrites()) {
+        mSpans.Forget();
+        mSpansWrites = mBody.GetWrites();
+    }
+    return mSpans.IndicesInRange(memory.data(), memory.size(), mIndexBytes, startIndex, count, minIndex,
+                                 vertexCount);
 }
 
 GlIndexBuffer::~GlIndexBuffer() {

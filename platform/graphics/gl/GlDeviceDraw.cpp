@@ -265,9 +265,7 @@ bool GlDevice::StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) c
 
 bool GlDevice::IndicesInRange(uint32_t startIndex, uint64_t indexCount, uint32_t minIndex,
                               uint32_t vertexCount) const {
-    const std::vector<uint8_t>& memory = mpIndices->GetBody().GetMemory();
-    return platform::IndicesInRange(memory.data(), memory.size(), mpIndices->GetIndexBytes(), startIndex,
-                                    indexCount, minIndex, vertexCount);
+    return mpIndices->IndicesInRange(startIndex, indexCount, minIndex, vertexCount);
 }
 
 GraphicsResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

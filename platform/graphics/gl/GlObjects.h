@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/recording/RecordingRules.h"
 #include "platform/graphics/gl/GlApi.h"
 #include "platform/graphics/gl/GlslTranslator.h"
 
@@ -110,6 +111,10 @@ public:
     uint32_t GetLength() const { return uint32_t(mMemory.size()); }
     // What GL holds once any lock is closed.
     const std::vector<uint8_t>& GetMemory() const { return mMemory; }
+    // Changes with every lock and unlock: the memory may have changed since a count seen before. While a
+    // lock is open it may change at any time.
+    uint64_t GetWrites() const { return mWrites; }
+    bool IsLocked() const { return mbLocked; }
 
 private:
     GlDevice& mDevice;
@@ -118,6 +123,7 @@ private:
     std::vector<uint8_t> mMemory;
     bool mbLocked = false;
     uint32_t mLockFlags = 0;
+    uint64_t mWrites = 0;
 };
 
 class GlVertexBuffer final : public GraphicsVertexBuffer {
@@ -145,6 +151,9 @@ public:
     GraphicsResult Unlock() override { return mBody.Unlock(); }
     GlBuffer& GetBody() { return mBody; }
     uint32_t GetIndexBytes() const { return mIndexBytes; }
+    // Whether `count` indices from startIndex lie in the buffer and each names a vertex of minIndex to
+    // minIndex + vertexCount - 1, the indices read once per change for the ranges drawn most recently.
+    bool IndicesInRange(uint32_t startIndex, uint64_t count, uint32_t minIndex, uint32_t vertexCount);
 
 private:
     ~GlIndexBuffer() override;
@@ -152,6 +161,8 @@ private:
     GlBuffer mBody;
     uint32_t mIndexBytes;
     uint32_t mRefs = 1;
+    IndexSpanCache mSpans;
+    uint64_t mSpansWrites = 0; // the body's writes the remembered spans were read after
 };
 
 class GlVertexDeclaration final : public GraphicsVertexDeclaration {
