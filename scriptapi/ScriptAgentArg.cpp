@@ -37,7 +37,9 @@ Agent* ScriptArgToAgent(lua_State* L, int index) {
 }
 
 int ScriptPushAgent(lua_State* L, Agent* agent) {
-    const Ptr<ScriptObject> object = agent ? ScriptObjectFromAgent(agent) : nullptr;
+    // Through the agent, which names its own type: finding the type by name answers nothing until something
+    // has described it, and an object made without its type stays typeless for the agent's life.
+    const Ptr<ScriptObject> object = agent ? agent->GetScriptObject() : nullptr;
     if (!object) {
         lua_pushnil(L);
         return lua_gettop(L);

@@ -9,6 +9,7 @@
 #include "scene/AgentKeys.h"
 #include "scene/Node.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "script/lua/Lua.h"
 #include "tests/scriptapi/SceneScriptFixture.h"
 
@@ -342,7 +343,31 @@ TEST_F(AgentFunctionsTest, EnableMoverMakesItOnce) {
     EXPECT_EQ(ScriptErrors(), 2u);
 }
 
+// Agents made before the scripts start, while nothing in the process has described the agent type yet:
+// the table AgentFind gives is an agent's, so AgentGetName answers its name (it answered "" when the
+// table's object had been made without a type). Run alone, this is the first use of the type.
+class AgentsBeforeScripts : public SceneTest {
+protected:
+    AgentsBeforeScripts() {
+        Scene* const yard = MakeScene("yard.scene");
+        yard->Open();
+        mpStatue =
+            yard->CreateAgent(String("statue"), MakeSet("statue_class.prop"), Vector3(), Quaternion(), true);
+        StartScripts();
+    }
+    Agent* mpStatue = nullptr;
+};
+
+TEST_F(AgentsBeforeScripts, FoundAgentKnowsItsName) {
+    EXPECT_EQ(Eval("return AgentGetName(AgentFind('statue'))"), "statue");
+    const Ptr<ScriptObject> object = ScriptManager::FindScriptObject(mpStatue);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetObjectDescription(), GetMetaClassDescription<Agent>());
+    EXPECT_EQ(Eval("return AgentGetName(AgentFind('STATUE'))"), "statue");
+}
+
 } // namespace
+
 // The position is the root node's local one: below a parent it is relative to the parent; an empty node
 // name addresses the root too.
 TEST_F(AgentFunctionsTest, PositionGetAndSet) {
