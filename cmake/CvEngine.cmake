@@ -127,7 +127,7 @@ function(cv_test_settings target)
         # g++ 12 at -O1 follows String's inline buffer through inlined std::string code and reports
         # out-of-bounds copies that cannot happen; tests only, every other warning stays an error.
         $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds
-        -Wno-stringop-overread>
+        -Wno-stringop-overread -Wno-stringop-overflow>
         # In a unity file every test file but the first is an included file, whose fixtures g++ would
         # report for deriving from types of the file's anonymous namespace.
         $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

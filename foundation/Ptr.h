@@ -11,8 +11,8 @@
 //   dependent lookup (a free function next to the type, or a hidden friend of a base), or derive
 //   from one of the two bases below.
 //
-// PtrCountedOwning: the hook adds delta and deletes the object through its virtual destructor when
-// the count becomes exactly 0. A new object starts at 0, so the last Ptr to let go deletes it.
+// PtrCountedOwning: the hook adds delta and deletes the object through its virtual destructor when a
+// release brings the count to exactly 0. A new object starts at 0, so the last Ptr to let go deletes it.
 class PtrCountedOwning {
 public:
     virtual ~PtrCountedOwning() = default;
@@ -22,7 +22,9 @@ public:
         if (!object)
             return;
         object->mRefCount += delta;
-        if (object->mRefCount == 0)
+        // Only a release deletes: taking a reference never ends a life (which also lets the compiler
+        // see that a freshly counted pointer is still alive after the count).
+        if (delta < 0 && object->mRefCount == 0)
             delete object;
     }
 
