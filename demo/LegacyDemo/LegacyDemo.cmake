@@ -1,9 +1,10 @@
 # The legacy demo: a third game, which runs the harbour's conversations through the legacy dialog system
 # (it has no "dialog_system_info.prop"), under build/<flavour>/demo_legacy/ (the folder to give cvengine
-# --game). Everything lies loose in its pack folder: its boot script enciphered, its scene, and, made
-# from the harbour's own text forms, the language database, the settings and module sets its scene and
-# start-up read, the legacy dialogs intro.dlg and lamplighter.dlg with their chores and lines, the hero's
-# lip sync, the lettering, the lamplighter's voice and the effects. Included by demo/CMakeLists.txt.
+# --game). Everything lies loose in its pack folder: its boot script enciphered, its scene and general
+# preferences, and, made from the harbour's own text forms, the language database, the settings and module
+# sets its scene and start-up read, the legacy dialogs intro.dlg and lamplighter.dlg with their chores and
+# lines, the hero's lip sync, the lettering, the lamplighter's voice and the effects. Included by
+# demo/CMakeLists.txt.
 set(legacy_demo_src ${CMAKE_CURRENT_LIST_DIR})
 set(legacy_demo_out ${CMAKE_BINARY_DIR}/demo_legacy/Pack/default)
 set(legacy_demo_harbour ${CMAKE_CURRENT_LIST_DIR}/../Pack/default)
@@ -21,7 +22,8 @@ set(legacy_demo_files ${legacy_demo_out}/_boot.lenc)
 # <made file>:<cvpack command>:<text form>, each made loose in the pack folder.
 set(legacy_demo_made
     legacy.scene:scene:${legacy_demo_src}/legacy.scene.txt
-    english.langdb:langdb:${legacy_demo_harbour}/english.langdb.txt)
+    english.langdb:langdb:${legacy_demo_harbour}/english.langdb.txt
+    prefs_general.prop:prop:${legacy_demo_src}/prefs_general.prop.txt)
 foreach(name prefs_platform.prop rendering_system.prop prefs_gamewindow.prop prefs_agentmap.prop
              prefs_lipsync2.prop module_scene.prop module_camera.prop module_light.prop module_text.prop
              module_lipsync.prop)

@@ -75,7 +75,9 @@ end
 DialogUISetNewChoiceCallback("LegacyDemoOnNewChoices")
 
 -- A subtitle appears: its text as the player reads it, its speaker's agent and its time on screen.
+local subtitles = 0
 function LegacyDemoSubtitleShown(id)
+    subtitles = subtitles + 1
     print("Legacy demo: a subtitle reads \"" .. SubtitleGetText(id) .. "\" from " .. SubtitleGetPrefix(id) ..
           " (agent " .. SubtitleGetAgentName(id) .. ") for " .. SubtitleGetLength(id) .. " s")
 end
@@ -108,23 +110,52 @@ local function WatchTheHerosMouth()
     end
 end
 
--- The player looks at the choices for a moment, then picks the first.
+-- A picture of the next frame (taken only while a capture folder is set, for tests), with where on it
+-- a thing to look at stands, in pixels.
+local function Picture(name, what, screen)
+    local size = RenderGetScreenResolution()
+    print(string.format("Legacy demo: picture %s shows %s at %d, %d", name, what, math.floor(screen.x * size.x),
+                        math.floor(screen.y * size.y)))
+    ScreenShot(name)
+end
+
+-- Some frames into the hero's first line, a picture of his subtitle: its band's top stands over his head.
+local kOverTheHead = 2.15
+local kFramesIntoTheLine = 30
+local kMostFramesBeforeTheLine = 600
+local function PictureTheSubtitle()
+    if not WaitUntil(function() return subtitles > 0 end, kMostFramesBeforeTheLine) then
+        return
+    end
+    Frames(kFramesIntoTheLine)
+    local hero = AgentGetPos("hero")
+    Picture("subtitle", "the hero's subtitle",
+            CameraGetScreenPosFromWorldPos("cam", {x = hero.x, y = hero.y + kOverTheHead, z = hero.z}))
+end
+
+-- The player looks at the choices for a moment, then picks the one the preference "Legacy Demo Choice"
+-- numbers: the first by the game's default (prefs_general.prop), another when the user's own preferences
+-- say so.
+local kChoiceKey = "Legacy Demo Choice"
 local kFramesToRead = 10
 local kMostFramesOfAConversation = 3000
-local function PickTheFirstChoice()
+local function PickAChoice()
     if not WaitUntil(function() return offered ~= nil end, kMostFramesOfAConversation) then
         print("Legacy demo: no choice was offered")
         return
     end
     Frames(kFramesToRead)
+    Picture("choices", "the first choice", AgentGetScreenPos(kChoiceAgents[1]))
+    Yield()
+    local number = PropertyGet(GetPreferences(), kChoiceKey)
     local id = offered.id
     offered = nil
     for _, agent in ipairs(kChoiceAgents) do
         TextSet(agent, "")
     end
-    picked = DialogGetChoiceName(id, 1)
-    print("Legacy demo: the player picks \"" .. DialogGetChoiceDispText(id, 1) .. "\" (" .. picked .. ")")
-    DialogSelectChoice(id, 1)
+    picked = DialogGetChoiceName(id, number)
+    print("Legacy demo: the player picks \"" .. DialogGetChoiceDispText(id, number) .. "\" (" .. picked .. ")")
+    DialogSelectChoice(id, number)
 end
 
 -- The story: the hero's greeting through the dialog "intro" (its one exchange plays his line's chore),
@@ -135,13 +166,14 @@ local function Story()
         Yield()
     end
     ThreadStart(WatchTheHerosMouth)
+    ThreadStart(PictureTheSubtitle)
     DialogRunAndWait("intro", "intro")
     -- The end of the run wakes the thread before the dialog manager's update retires the instance (which
     -- calls the dialog-end callbacks): one frame later the dialog has ended for everyone.
     Yield()
     print("Legacy demo: the greeting is over")
     print("Legacy demo: the lamplighter's conversation begins")
-    ThreadStart(PickTheFirstChoice)
+    ThreadStart(PickAChoice)
     DialogRunAndWait("lamplighter", "lamplighter")
     Yield()
     print("Legacy demo: the lamplighter's conversation is over")
@@ -150,6 +182,8 @@ local function Story()
         PropertySet(lantern, "Light Turned On", true)
         PropertyCreate(kLogic, kLanternKey, "bool", true)
         print("Legacy demo: the lantern is " .. (PropertyGet(lantern, "Light Turned On") and "lit" or "out"))
+    else
+        print("Legacy demo: the lantern stays out")
     end
     local saved = SaveGame(kSaveName)
     print("Legacy demo: saved " .. tostring(saved) .. " with the lantern " .. (LanternLit() and "lit" or "out"))

@@ -3,9 +3,12 @@
 // subtitled line with his moving mouth, the lamplighter's voiced lines, the language database's line by
 // id, the conversation's choices shown and picked, the lantern lit, and a save loaded back with it still
 // lit.
+#include "platform/graphics/gl/GlContext.h"
+#include "tests/demo/DemoPictures.h"
 #include "tests/demo/EngineRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tools/PackTool.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,8 +23,9 @@ std::string LegacyDemoFolder() {
 }
 
 // A run of the legacy demo to its own end.
-EngineRun RunLegacyDemo(const cvtest::TempDir& user, const platform::ChildProcess::Environment& env = {}) {
-    return RunEngine(LegacyDemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"}, env);
+EngineRun RunLegacyDemo(const cvtest::TempDir& user, const platform::ChildProcess::Environment& env = {},
+                        const std::vector<std::string>& options = {"--headless"}) {
+    return RunEngine(LegacyDemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, options, env);
 }
 
 // The game has no "dialog_system_info.prop", so the legacy dialog system runs: the dialog "intro" of
@@ -198,6 +202,107 @@ TEST(LegacyDemoBoot, SavedGameLoadsWithTheLanternLit) {
     EXPECT_EQ(Snapshot(LegacyDemoFolder()), before);
     EXPECT_FALSE(Contains(run.mConsole, "Cannot open file")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "Cannot load")) << run.mConsole;
+}
+
+// A user whose preferences say "Legacy Demo Choice" 2 takes the second choice: DialogSelectChoice with 2
+// plays the choice named "bye" (the hero's goodnight and the lamplighter's voiced answer), never the
+// offer to light the lantern; the branch offers the choice left, which ends the conversation, and the
+// lantern stays out, in the loaded game too.
+TEST(LegacyDemoBoot, SecondChoiceSaysGoodnightAndTheLanternStaysOut) {
+    cvtest::TempDir user;
+    const std::string choice = user.WriteFile("choice.txt", "int Legacy Demo Choice = 2\n");
+    std::filesystem::create_directories(user.Path() + "/save");
+    PackToolOutput output;
+    ASSERT_EQ(MakePropertyFile(choice, user.Path() + "/save/prefs.prop", output), ePackTool_Done)
+        << output.mErr;
+    const EngineRun run = RunLegacyDemo(user, {{"CV_AUDIO_LOG", "1"}});
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(InOrder(
+        run.mConsole,
+        {"[0 ScriptOutput] Legacy demo: 2 choices: \"Shall I light it for you?\" or \"Goodnight, then.\"",
+         "[0 ScriptOutput] Legacy demo: the player picks \"Goodnight, then.\" (bye)",
+         "[0 ScriptOutput] Legacy demo: dialog 2 exchange begins", "[2 Cache] loaded lamp_bye.chore",
+         "[0 ScriptOutput] Legacy demo: a subtitle reads \"Goodnight, then.\" from Hero (agent hero)",
+         "[0 ScriptOutput] Legacy demo: a subtitle reads \"\xC3\x80 demain, monsieur.\" from Lamplighter",
+         "[1 Audio] Audio log: lamplighter_1.vox opened: group voice gain 1.000 position 0.000 s",
+         "[0 ScriptOutput] Legacy demo: dialog 2 exchange ends",
+         "[0 ScriptOutput] Legacy demo: dialog 2 offers choices",
+         "[0 ScriptOutput] Legacy demo: dialog 2 dialog ends",
+         "[0 ScriptOutput] Legacy demo: the lamplighter's conversation is over",
+         "[0 ScriptOutput] Legacy demo: the lantern stays out",
+         "[0 ScriptOutput] Legacy demo: saved legacy.save with the lantern out",
+         "[0 ScriptOutput] Legacy demo: loaded legacy, the lantern is out"}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[2 Cache] loaded lamp_light.chore")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "the lantern is lit")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+}
+
+// Drawn by OpenGL (headless, through EGL) the session's pictures, taken through "ScreenShot" while
+// CV_CAPTURE_FOLDER is set, show a text line on its band where the story says the hero's subtitle and
+// the first choice stand, never the clear colour (the top left pixel); the subtitle's picture has no line
+// where the choice will stand, nor the choices' picture where the subtitle stood. Each picture's draw list
+// is the recording backend's for the same step: the sign's shadow and letters in the lettering, and
+// those of the subtitle's one line or of the two choice lines.
+TEST(LegacyDemoBoot, PicturesShowTheSubtitleAndTheChoices) {
+    std::string error;
+    if (!platform::gl::CreateHeadlessGlContext(&error))
+        GTEST_SKIP() << "no OpenGL context without a display: " << error;
+    cvtest::TempDir user;
+    std::filesystem::create_directories(user.Path() + "/captures");
+    const EngineRun run = RunLegacyDemo(user, {{"CV_CAPTURE_FOLDER", user.Path() + "/captures"}},
+                                        {"--headless", "--graphics", "opengl"});
+    ASSERT_EQ(run.mExitCode, 0) << run.mConsole;
+    const Picture subtitle = ReadPicture(user.ReadFile("captures/subtitle.ppm"));
+    const Picture choices = ReadPicture(user.ReadFile("captures/choices.ppm"));
+    for (const Picture* p : {&subtitle, &choices}) {
+        ASSERT_EQ(p->mWidth, 1280) << run.mConsole;
+        ASSERT_EQ(p->mHeight, 720);
+    }
+    const uint32_t clear = subtitle.At(0, 0);
+    EXPECT_EQ(choices.At(0, 0), clear);
+    int subtitleX = 0, subtitleY = 0, choiceX = 0, choiceY = 0;
+    ASSERT_TRUE(PicturePlace(run.mConsole, "subtitle", subtitleX, subtitleY, "Legacy demo")) << run.mConsole;
+    ASSERT_TRUE(PicturePlace(run.mConsole, "choices", choiceX, choiceY, "Legacy demo")) << run.mConsole;
+    // The subtitle's anchor over the hero's head is the top of its band; a choice line's anchor its middle.
+    const auto subtitleBox = [&](const Picture& p) {
+        return LookAt(p, clear, subtitleX - 60, subtitleY + 4, subtitleX + 60, subtitleY + 28);
+    };
+    const auto choiceBox = [&](const Picture& p) {
+        return LookAt(p, clear, choiceX - 60, choiceY - 8, choiceX + 60, choiceY + 8);
+    };
+    for (const LineLook& line : {subtitleBox(subtitle), choiceBox(choices)}) {
+        EXPECT_GT(line.mDark, 0.4) << subtitleX << ", " << subtitleY << " / " << choiceX << ", " << choiceY;
+        EXPECT_GT(line.mLight, 0.05);
+        EXPECT_EQ(line.mClear, 0);
+    }
+    EXPECT_LT(choiceBox(subtitle).mDark, 0.1) << "no choice line during the hero's greeting";
+    EXPECT_LT(subtitleBox(choices).mDark, 0.1) << "no subtitle while the choices are offered";
+
+    cvtest::TempDir recordingUser;
+    std::filesystem::create_directories(recordingUser.Path() + "/captures");
+    const EngineRun recorded =
+        RunLegacyDemo(recordingUser, {{"CV_CAPTURE_FOLDER", recordingUser.Path() + "/captures"}});
+    ASSERT_EQ(recorded.mExitCode, 0) << recorded.mConsole;
+    const auto fontDraws = [](const std::string& list) {
+        size_t count = 0;
+        for (size_t at = list.find(": sign.font\n"); at != std::string::npos;
+             at = list.find(": sign.font\n", at + 1))
+            ++count;
+        return count;
+    };
+    const struct {
+        const char* name;
+        size_t fontDraws;
+    } lists[] = {{"subtitle", 4}, {"choices", 6}};
+    for (const auto& list : lists) {
+        const std::string drawn = user.ReadFile(std::string("captures/") + list.name + ".draws.txt");
+        EXPECT_EQ(drawn, recordingUser.ReadFile(std::string("captures/") + list.name + ".draws.txt"))
+            << list.name;
+        EXPECT_EQ(fontDraws(drawn), list.fontDraws) << list.name << "\n" << drawn;
+    }
+    EXPECT_FALSE(std::filesystem::exists(recordingUser.Path() + "/captures/choices.ppm"))
+        << "the recording backend draws no pixels";
 }
 
 } // namespace
