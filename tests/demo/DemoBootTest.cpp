@@ -212,17 +212,20 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
-// first drawn, and reads it back with TextGet.
+// The scene names it "QUAY" but gives it a Dlg source, the text node "sign" of intro.dlog, whose words win
+// from the first time the sign is drawn, without their bracketed direction; the story reads the node's
+// words back with DlgGetTextNodeText.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
+                                       "[0 ScriptOutput] Demo: the sign reads \"HARBOUR [painted in white "
+                                       "letters]\" from intro.dlog",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"HARBOUR [")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -271,31 +274,27 @@ TEST(DemoBoot, HeroLineMovesHisMouth) {
     EXPECT_FALSE(Contains(run.mConsole, "Failed to load all dependant resources")) << run.mConsole;
 }
 
-// The harbour's legacy dialog: the boot script gives the dialog user interface printing callbacks, and a
-// thread runs the dialog "intro" of intro.dlg once the hero stands in the scene and waits for its end. The
-// dialog begins, enters its start branch and plays its greeting item on entering, whose exchange plays
-// the hero's line (its subtitle shown on his text object); with no choices to offer, the item, the branch
-// and the dialog end, and the waiting thread goes on.
-TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
+// The harbour's story dialog is a Dlg, intro.dlog: the boot script gives the Dlg system printing callbacks
+// (a dialog's begin and end, an exchange's begin and end), and a thread runs the dialog from its start
+// node once the hero stands in the scene and waits for its end. The dialog begins, its greeting exchange
+// plays the hero's line chore (its subtitle shown on his text object) and ends, the exit ends the run:
+// the waiting thread goes on, and the dialog-end callback follows when the manager retires the run.
+TEST(DemoBoot, DlgStoryDialogRunsWithItsCallbacks) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_TRUE(InOrder(
-        run.mConsole,
-        {"[0 ScriptOutput] Demo: boot script done", "[0 ScriptOutput] Demo: dialog 1 dialog begins",
-         "[0 ScriptOutput] Demo: dialog 1 branch begins", "[0 ScriptOutput] Demo: dialog 1 item begins",
-         "[0 ScriptOutput] Demo: dialog 1 exchange begins",
-         "[2 Render] text of hero draws \"Evening, lamplighter.\"",
-         "[0 ScriptOutput] Demo: dialog 1 exchange ends", "[0 ScriptOutput] Demo: dialog 1 item ends",
-         "[0 ScriptOutput] Demo: dialog 1 branch ends", "[0 ScriptOutput] Demo: dialog 1 dialog ends",
-         "Demo: all threads done"}))
+    const std::string exchange =
+        LineWith(run.mConsole, " of intro.dlog begins an exchange (played 0 times before)");
+    const std::string prefix = "[0 ScriptOutput] Demo: Dlg dialog ";
+    ASSERT_EQ(exchange.rfind(prefix, 0), 0u) << run.mConsole;
+    const std::string id = exchange.substr(prefix.size(), exchange.find(' ', prefix.size()) - prefix.size());
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script done", prefix + id + " begins",
+                                       exchange, "[2 Render] text of hero draws \"Evening, lamplighter.\"",
+                                       prefix + id + " of intro.dlog ends an exchange",
+                                       "[0 ScriptOutput] Demo: the dialog is over", prefix + id + " ends",
+                                       "Demo: all threads done"}))
         << run.mConsole;
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: dialog 1 branch ends",
-                               "[0 ScriptOutput] Demo: the dialog is over", "Demo: all threads done"}))
-        << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "offers choices")) << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "[0 Dialog System]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "dialog callbacks failed")) << run.mConsole;
 }
 
@@ -480,17 +479,22 @@ TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
 
-// The legacy language database: the start-up makes "english.langdb" (the platform's language) current
-// and loads it, and the script function "LanguageGetTextFromID" gives a line's text by id without its
-// director's comment.
+// A legacy language database by name: with the Dlg system the start-up makes no database current (the
+// dialogs' lines live in the Dlg resources), and the script function "LanguageGetTextFromID" loads
+// "english.langdb" when the story asks for a line by id, which it gives without its director's comment.
 TEST(DemoBoot, LanguageDatabaseLineById) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(
-        run.mConsole, {"[2 Cache] loaded english.langdb", "Demo: boot script started",
-                       "[0 ScriptOutput] Demo: line 1 reads \"The lamps are lit before the tide comes in.\"",
-                       "Demo: boot script done"}));
+    const size_t loaded = run.mConsole.find("Demo: loaded slot1 at chapter 2");
+    ASSERT_NE(loaded, std::string::npos) << run.mConsole;
+    EXPECT_EQ(run.mConsole.rfind("[2 Cache] loaded english.langdb", loaded), std::string::npos)
+        << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole.substr(loaded),
+                {"[2 Cache] loaded english.langdb",
+                 "[0 ScriptOutput] Demo: line 1 reads \"The lamps are lit before the tide comes in.\"",
+                 "Demo: boot script done"}));
     EXPECT_FALSE(Contains(run.mConsole, "reading a line failed")) << run.mConsole;
 }
 
@@ -576,11 +580,14 @@ TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
     EXPECT_FALSE(Contains(run.mConsole, "off the walk boxes")) << run.mConsole;
 }
 
-// The scripted player talks to the lamplighter: his greeting plays (voiced, its subtitle on his text
-// object in the demo's lettering, accents and all), the conversation offers its two choices as lines on
-// the screen, a click on the first line picks it, its exchange plays and the lantern lights, which the
-// game logic keeps; F5 saves the game with the lantern lit and F9 loads it back: the loaded game goes on
-// without the story, the lantern still lit; then the player presses Escape.
+// The scripted player talks to the lamplighter, a Dlg dialog (lamplighter.dlog): his greeting exchange
+// plays its chore (voiced, its subtitle on his text object in the demo's lettering, accents and all), the
+// choices node offers its two choices, which the script reads with DlgGetChoices and shows as lines on
+// the screen, a click on the first line picks it (DlgSelectChoice), its chain's exchange plays its chore
+// (the hero's offer and the lamplighter's thanks, each subtitled on its speaker) and the chain's script
+// node lights the lantern, which the game logic keeps; the dialog then ends. F5 saves the game with the
+// lantern lit and F9 loads it back: the loaded game goes on without the story, the lantern still lit; then
+// the player presses Escape.
 TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
@@ -590,6 +597,8 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
         run.mConsole,
         {"[0 ScriptOutput] Demo: the hero goes over to the lamplighter",
          "[0 ScriptOutput] Demo: the lamplighter's conversation begins",
+         "[2 Cache] loaded lamplighter.dlog",
+         " of lamplighter.dlog begins an exchange (played 0 times before)",
          "[2 Render] text of lamplighter draws \"Bonsoir! The lantern on the quay has gone out, "
          "h\xC3\xA9las.\"",
          "[1 Audio] Audio log: lamplighter_1.vox opened: group voice gain 1.000 position 0.000 s",
@@ -598,18 +607,28 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
          "[2 Render] text of choice1 draws \"Shall I light it for you?\"",
          "[2 Render] text of choice2 draws \"Goodnight, then.\"",
          "[0 ScriptOutput] Demo: the player picks \"Shall I light it for you?\"",
-         "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
+         " of lamplighter.dlog begins an exchange (played 0 times before)",
+         "[0 ScriptOutput] Demo: a subtitle reads \"Shall I light it for you?\" from Hero (agent hero) for 3 "
+         "s",
+         "[0 ScriptOutput] Demo: a subtitle reads \"Merci! There, it burns again.\" from Lamplighter",
+         " of lamplighter.dlog ends an exchange",
          "[0 ScriptOutput] Demo: the lantern on the quay is lit",
+         "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
          "[0 ScriptOutput] Demo: the scripted player saves and loads the game",
          "[0 ScriptOutput] Demo: F5 saved harbour.save with the lantern lit",
-         "[0 ScriptOutput] Demo: F9 loads harbour", "[0 ScriptOutput] Demo: boot script started",
+         "[0 ScriptOutput] Demo: F9 loads harbour",
+         "[0 ScriptOutput] Demo: boot script started",
          "[0 ScriptOutput] Demo: the loaded game goes on where the player saved it",
          "[0 ScriptOutput] Demo: after loading, the lantern is lit",
-         "[0 ScriptOutput] Demo: the scripted player is done", "[0 ScriptOutput] Demo: Escape pressed",
+         "[0 ScriptOutput] Demo: the scripted player is done",
+         "[0 ScriptOutput] Demo: Escape pressed",
          "[0 ScriptOutput] Demo: quitting"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "was not loaded")) << run.mConsole;
+    // Only the choice taken plays its chain: the goodnight is never said.
+    EXPECT_FALSE(Contains(run.mConsole, "Goodnight, then.\" from")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
     EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
 }
 
