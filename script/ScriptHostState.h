@@ -9,9 +9,17 @@
 
 #include <string_view>
 
-// Names the thread pass looks up on every resume, kept as strings of the state (registry references, out
-// of reach of scripts without the debug library) so that they are not hashed and interned each time.
-enum ScriptLibraryName : int { eLibraryName_Coroutine, eLibraryName_Resume, eLibraryNameCount };
+// Names the engine looks up on every call, kept as fixed strings of the state so that they are not hashed
+// and interned each time: the library names the thread pass reads on every resume, and the registry
+// names of the two tables every state gets on the first script object table (the metatable of the
+// userdata the engine owns, and every object's table held weakly by object).
+enum ScriptFixedName : int {
+    eFixedName_Coroutine,
+    eFixedName_Resume,
+    eFixedName_OwnedMetatable,
+    eFixedName_KeptTables,
+    eFixedNameCount
+};
 
 // One per process.
 struct ScriptHostState {
@@ -20,11 +28,18 @@ struct ScriptHostState {
     lua_State* mpCurrentCoroutine = nullptr;
 
     int mKeyRefs[eScriptKeyCount] = {};
+    // The strings of the keys, the fixed names and the metatables' names, fixed for the life of the state
+    // (lua_fixstring): pushed as they are, whatever a script did to the globals slots of the keys'
+    // references.
+    const void* mKeyStrings[eScriptKeyCount] = {};
+    const void* mFixedNames[eFixedNameCount] = {};
+    const void* mMetatableNames[eScriptMetatableCount] = {};
     int mMetatableRefs[eScriptMetatableCount] = {};
     int mCoroutineResumeRef = ScriptManager::kNoRef;
+    // The C function of the library's coroutine.resume: any function with it resumes as the library's.
+    int (*mpLibraryResume)(lua_State*) = nullptr;
     int mCreateCoroutineRef = ScriptManager::kNoRef;
     int mResumeCoroutineRef = ScriptManager::kNoRef;
-    int mLibraryNameRefs[eLibraryNameCount] = {ScriptManager::kNoRef, ScriptManager::kNoRef};
 
     // The boot request: consumed by Update (the name) and Initialize (the flag).
     String mBootScript;
@@ -56,8 +71,8 @@ const char* GetBuiltinChunk(int index);
 // Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
-// Pushes the name on the main state: the kept string, or a new one when its reference does not hold it.
-void PushLibraryName(lua_State* main, ScriptLibraryName name);
+// Pushes the name on L (the main state or one of its coroutines).
+void PushFixedName(lua_State* L, ScriptFixedName name);
 
 // Globals read and called as a script would (metamethods of the globals table run), protected: a
 // script that gives the globals table a failing __index must not end the engine when the engine looks

@@ -29,12 +29,10 @@ int MakeTableCall(lua_State* L);
 
 namespace {
 
-// Registry keys (the addresses) of two tables each state gets on first use: the metatable of the
-// userdata the engine owns, and every object's table, held weakly by object. The engine finds a
-// table there again when a script overwrote the globals slot that referenced it, and a released
-// object's table, no longer referenced, while scripts still hold it.
-char kOwnedMetatableKey;
-char kKeptTablesKey;
+// Two tables each state gets on first use, kept in the registry under fixed names: the metatable of the
+// userdata the engine owns (eFixedName_OwnedMetatable), and every object's table, held weakly by object
+// (eFixedName_KeptTables). The engine finds a table there again when a script overwrote the globals slot
+// that referenced it, and a released object's table, no longer referenced, while scripts still hold it.
 
 const char* const kPropsField = "mProps";
 // The stack slots making a table takes on the main state at most.
@@ -48,14 +46,14 @@ const Symbol& PropertySetTypeSymbol() {
 // Pushes the registry table under `key`; when the state has none, makes it with `make`, or pushes nil
 // when there is nothing to make it with. Only the table maker (in a protected call) makes them: a new
 // table may run the collector, and with it a script's finaliser that fails.
-void PushRegistryTable(lua_State* L, void* key, void (*make)(lua_State*) = nullptr) {
-    lua_pushlightuserdata(L, key);
+void PushRegistryTable(lua_State* L, ScriptFixedName key, void (*make)(lua_State*) = nullptr) {
+    PushFixedName(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1) || !make)
         return;
     lua_pop(L, 1);
     make(L);
-    lua_pushlightuserdata(L, key);
+    PushFixedName(L, key);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
@@ -80,7 +78,7 @@ void MakeKeptTables(lua_State* L) {
 // The object's entry in the kept tables becomes the value on top of L, which is popped (nil removes the
 // entry). Nothing is stored while the state has no such table (no object table was made yet).
 void SetKeptTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kKeptTablesKey);
+    PushRegistryTable(L, eFixedName_KeptTables);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_pushvalue(L, -3);
@@ -91,7 +89,7 @@ void SetKeptTable(lua_State* L, const ScriptObject* object) {
 
 // Pushes the object's table while it lives, or nil.
 void PushKeptTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kKeptTablesKey);
+    PushRegistryTable(L, eFixedName_KeptTables);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_rawget(L, -2);
@@ -103,7 +101,7 @@ void PushKeptTable(lua_State* L, const ScriptObject* object) {
 bool HasEngineMetatable(lua_State* L, int index) {
     if (!lua_getmetatable(L, index))
         return false;
-    PushRegistryTable(L, &kOwnedMetatableKey);
+    PushRegistryTable(L, eFixedName_OwnedMetatable);
     bool ours = lua_rawequal(L, -1, -2);
     lua_pop(L, 1);
     if (!ours) {
@@ -152,7 +150,7 @@ void ScriptObject::CreateTable(lua_State* main) {
     if (IsReleased())
         ScriptManager::PushMetatable(main, eScriptMetatable_GarbageCollectedScriptObject);
     else
-        PushRegistryTable(main, &kOwnedMetatableKey, &MakeOwnedMetatable);
+        PushRegistryTable(main, eFixedName_OwnedMetatable, &MakeOwnedMetatable);
     lua_setmetatable(main, -2);
     mpUserData = userData;
     GetScriptObjectRegistry().mByUserData[userData] = this;
@@ -189,7 +187,7 @@ void ScriptObject::CreateTable(lua_State* main) {
 
 int MakeTableCall(lua_State* L) {
     ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
-    PushRegistryTable(L, &kKeptTablesKey, &MakeKeptTables);
+    PushRegistryTable(L, eFixedName_KeptTables, &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
     lua_pushvalue(L, -1);
@@ -239,7 +237,9 @@ int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership
     lua_State* const main = ScriptManager::GetState();
     if (!L || !main)
         return 0;
-    lua_checkstack(L, 2);
+    // On the main state, the room the table's work makes holds the result too.
+    if (L != main || !object)
+        lua_checkstack(L, 2);
     if (!object || !object->PushOwnTable(main)) {
         lua_pushnil(L);
         return lua_gettop(L);

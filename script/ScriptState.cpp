@@ -27,7 +27,8 @@ constexpr std::string_view kKeyNames[eScriptKeyCount] = {
     "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
 };
 
-constexpr std::string_view kLibraryNames[eLibraryNameCount] = {"coroutine", "resume"};
+constexpr std::string_view kFixedNames[eFixedNameCount] = {
+    "coroutine", "resume", "cvOwnedScriptObjectMetaTable", "cvScriptObjectTables"};
 
 const char* const kMetatableNames[eScriptMetatableCount] = {
     "PropertySetMetaTable",
@@ -62,14 +63,12 @@ const char* const kSceneOpenedFromToolGlobal = "sceneOpenedFromTool";
 const char* const kDoSystemFileGlobal = "cvDoSystemFile";
 const char* const kShutdownScript = "InputMapperDeactivateAll()";
 
-// Leaves the string on top of L when it is `name`; otherwise replaces it with a new string of the name.
-void KeepOrMakeText(lua_State* L, std::string_view name) {
-    size_t length = 0;
-    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    if (text && std::string_view(text, length) == name)
-        return;
+// A fixed string of the state (never collected) with the text; its handle for lua_pushfixedstring.
+const void* FixedString(lua_State* L, std::string_view text) {
+    lua_pushlstring(L, text.data(), text.size());
+    const void* const handle = lua_fixstring(L, -1);
     lua_pop(L, 1);
-    lua_pushlstring(L, name.data(), name.size());
+    return handle;
 }
 
 int RefTop(lua_State* L) {
@@ -174,16 +173,18 @@ void ScriptManager::Initialize() {
         RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));
 
     for (int k = 0; k < eScriptKeyCount; ++k) {
-        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
+        s.mKeyStrings[k] = FixedString(L, kKeyNames[k]);
+        lua_pushfixedstring(L, s.mKeyStrings[k]);
         s.mKeyRefs[k] = RefTop(L);
     }
-    for (int n = 0; n < eLibraryNameCount; ++n) {
-        lua_pushlstring(L, kLibraryNames[n].data(), kLibraryNames[n].size());
-        s.mLibraryNameRefs[n] = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    for (int n = 0; n < eFixedNameCount; ++n)
+        s.mFixedNames[n] = FixedString(L, kFixedNames[n]);
+    for (int m = 0; m < eScriptMetatableCount; ++m)
+        s.mMetatableNames[m] = FixedString(L, kMetatableNames[m]);
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
     lua_pushstring(L, "resume");
     lua_gettable(L, -2);
+    s.mpLibraryResume = lua_tocfunction(L, -1);
     s.mCoroutineResumeRef = RefTop(L);
     lua_settop(L, 0);
 
@@ -235,10 +236,6 @@ void ScriptManager::Shutdown() {
         Unref(L, s.mCoroutineResumeRef);
         Unref(L, s.mCreateCoroutineRef);
         Unref(L, s.mResumeCoroutineRef);
-        for (int& ref : s.mLibraryNameRefs) {
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            ref = kNoRef;
-        }
         for (int& ref : s.mMetatableRefs)
             Unref(L, ref);
         for (int32_t ref : s.mAgentSetupCallbacks)
@@ -247,6 +244,14 @@ void ScriptManager::Shutdown() {
         lua_close(L);
     }
     s.mpState = nullptr;
+    // The fixed strings went with the state.
+    for (const void*& key : s.mKeyStrings)
+        key = nullptr;
+    for (const void*& name : s.mFixedNames)
+        name = nullptr;
+    for (const void*& name : s.mMetatableNames)
+        name = nullptr;
+    s.mpLibraryResume = nullptr;
     // Until the next state, files load as plain files again.
     luaL_setloadfilehook(nullptr);
 
@@ -265,23 +270,21 @@ void PushGlobalRef(lua_State* L, int ref) {
         lua_xmove(main, L, 1);
 }
 
-// The references sit in the globals table, where a script may overwrite them (_G used as an array): what
-// the engine pushes is checked, so that it never takes nil or a number for a key, nor a text or a
-// number for a metatable (lua_setmetatable would read it as a table).
+// The keys' references sit in the globals table, where a script may overwrite them (_G used as an array):
+// the engine pushes its fixed strings instead, so it never takes nil or a number for a key.
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
-    PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
-    KeepOrMakeText(L, kKeyNames[key]);
+    lua_pushfixedstring(L, GetScriptHostState().mKeyStrings[key]);
 }
 
-void PushLibraryName(lua_State* main, ScriptLibraryName name) {
-    lua_rawgeti(main, LUA_REGISTRYINDEX, GetScriptHostState().mLibraryNameRefs[name]);
-    KeepOrMakeText(main, kLibraryNames[name]);
+void PushFixedName(lua_State* L, ScriptFixedName name) {
+    lua_pushfixedstring(L, GetScriptHostState().mFixedNames[name]);
 }
 
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
 // the debug library; the globals slot is the fallback. Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable]);
+    lua_pushfixedstring(L, GetScriptHostState().mMetatableNames[metatable]);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
