@@ -53,7 +53,7 @@ macro(cv_read_layers)
     endforeach()
 endmacro()
 
-# cv_library(<name> [WHOLE_ARCHIVE] [DEPS libs...]): the static library cv_<name> of every .cpp in the
+# cv_library(<name> [WHOLE_ARCHIVE] [UNITY] [DEPS libs...]): the static library cv_<name> of every .cpp in the
 # current folder and its subfolders, except subfolders with a CMakeLists.txt of their own (each is a
 # library, or an executable, by itself). Sources are globbed so that adding a file needs no CMake edit.
 # It links the library just below it in cmake/Layers.txt (CV_LIBRARY_BELOW, set by the top-level list)
@@ -62,8 +62,9 @@ endmacro()
 # archive members something names, and files that register themselves through static initialisers
 # (script functions: script/ScriptFunctionList.h) are named by nothing; without it they would vanish
 # from the program without a word. The archive itself is then cv_<name>_objects.
+# UNITY: the library's files are compiled in unity batches (cv_library_unity below).
 function(cv_library name)
-    cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "WHOLE_ARCHIVE;UNITY" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
     foreach(nested_list ${nested})
@@ -94,11 +95,97 @@ function(cv_library name)
         add_library(cv_${name} STATIC ${srcs})
         target_link_libraries(cv_${name} PUBLIC cv_settings ${deps})
     endif()
-    if(CV_LIBRARY_PCH AND ARG_WHOLE_ARCHIVE)
-        target_precompile_headers(cv_${name}_objects PRIVATE ${CV_LIBRARY_PCH_HEADERS})
-    elseif(CV_LIBRARY_PCH)
-        target_precompile_headers(cv_${name} PRIVATE ${CV_LIBRARY_PCH_HEADERS})
+    set(target cv_${name})
+    if(ARG_WHOLE_ARCHIVE)
+        set(target cv_${name}_objects)
     endif()
+    if(CV_LIBRARY_PCH)
+        target_precompile_headers(${target} PRIVATE ${CV_LIBRARY_PCH_HEADERS})
+    endif()
+    if(CV_LIBRARY_UNITY AND (ARG_UNITY OR CV_LIBRARY_UNITY_ALL) AND NOT placeholder)
+        # At the end of the folder's list, so that the properties it gives single files are known.
+        set_property(TARGET ${target} PROPERTY CV_UNITY_CANDIDATES ${srcs})
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL cv_library_unity ${target})")
+    endif()
+endfunction()
+
+# Unity batches for the engine libraries, as the tests have them: each generated batch file includes about
+# CV_LIBRARY_UNITY_BATCH of a library's files, so the headers they share are read and compiled once per
+# batch instead of once per file. Measured cold, without the compiler cache: see the figures below.
+# A file's batch is picked by a digest of its path alone, out of a power of two of batches (about
+# CV_LIBRARY_UNITY_BATCH files each): adding a file moves no other, and when the library grows past the next
+# power of two every batch splits in two, so files that compiled together without clashes still do. Names at
+# file scope (anonymous namespaces included: a translation unit has one) must therefore differ between the
+# files of a library; a clash shows at once in the build of whoever adds the file. A constant or helper
+# that several files define alike belongs in one header of the library instead. Compiled alone: a file
+# with a using-directive at file scope ("using namespace platform;"), which would reach into the files
+# after it, and one the folder's list gives compile options or definitions of its own.
+# Batches include their files by the path in the clone, so the batch files, and the compiler cache's keys,
+# are the same in every clone; a batch file is written only when its list changes.
+# In a batch a file can lean on a header that an earlier file of the batch included; scripts/check-clang
+# configures with CV_LIBRARY_UNITY=OFF and checks every file alone, so such a file still fails there.
+# CV_LIBRARY_UNITY_ALL=ON puts every library in batches, UNITY or not: configure it in a scratch build
+# folder to find the clashes a library has before opting it in.
+option(CV_LIBRARY_UNITY "Compile the libraries marked UNITY in unity batches (OFF: every file alone)" ON)
+option(CV_LIBRARY_UNITY_ALL "Compile every engine library in unity batches (to find name clashes)" OFF)
+set(CV_LIBRARY_UNITY_BATCH 8 CACHE STRING "About how many files an engine library's unity batch includes")
+
+# cv_library_unity(<target>): replaces the target's sources (CV_UNITY_CANDIDATES) by its unity batches.
+function(cv_library_unity target)
+    get_target_property(candidates ${target} CV_UNITY_CANDIDATES)
+    set(batched)
+    foreach(src ${candidates})
+        file(STRINGS ${src} directives REGEX "^using namespace ")
+        set(own)
+        foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property(value ${src} ${property})
+            if(value)
+                set(own ON)
+            endif()
+        endforeach()
+        if(NOT directives AND NOT own)
+            list(APPEND batched ${src})
+        endif()
+    endforeach()
+    list(LENGTH batched count)
+    if(count LESS_EQUAL 1)
+        return()
+    endif()
+    # The power of two nearest to count / CV_LIBRARY_UNITY_BATCH (count^2 against 2 * (batches * size)^2).
+    set(batches 1)
+    math(EXPR squared "${count} * ${count}")
+    while(TRUE)
+        math(EXPR limit "2 * ${batches} * ${batches} * ${CV_LIBRARY_UNITY_BATCH} * ${CV_LIBRARY_UNITY_BATCH}")
+        if(squared LESS_EQUAL limit)
+            break()
+        endif()
+        math(EXPR batches "${batches} * 2")
+    endwhile()
+    list(SORT batched)
+    set(used)
+    foreach(src ${batched})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+        string(MD5 digest "${relative}")
+        string(SUBSTRING "${digest}" 0 7 digest)
+        math(EXPR batch "0x${digest} % ${batches}")
+        string(APPEND text_${batch} "#include \"${relative}\"\n")
+        list(APPEND used ${batch})
+    endforeach()
+    list(REMOVE_DUPLICATES used)
+    list(SORT used COMPARE NATURAL)
+    get_target_property(sources ${target} SOURCES)
+    list(REMOVE_ITEM sources ${batched})
+    foreach(batch ${used})
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${batch}.cpp)
+        # Written only when it changes: a rewrite would rebuild the whole batch.
+        file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: library files compiled together.\n${text_${batch}}")
+        # Every file of a batch but the first is an included one, whose types g++ would report for using
+        # types of the anonymous namespace (the batch's, which is each file's own when compiled alone).
+        set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
+                                    "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+        list(APPEND sources ${file})
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
 endfunction()
 
 # The standard headers most engine files include, precompiled once per library (each library its own, under

@@ -19,7 +19,7 @@ namespace {
 std::atomic<ThreadPool*> sDefaultPool{nullptr};
 
 // Work-list nodes come from the size-class pool of their size (the global heap when there is none).
-SizeClassPool* NodePool(int nodeSize) {
+SizeClassPool* WorkNodePool(int nodeSize) {
     static SizeClassPool* const pool = SizeClassPool::FindForSize(nodeSize);
     return pool;
 }
@@ -126,7 +126,7 @@ bool ThreadPool_Default::AddThread() {
 }
 
 void ThreadPool_Default::FreeNode(WorkNode* node) {
-    SizeClassPool* const pool = NodePool(sizeof(WorkNode));
+    SizeClassPool* const pool = WorkNodePool(sizeof(WorkNode));
     if (pool)
         pool->Free(node);
     else
@@ -152,7 +152,7 @@ bool ThreadPool_Default::TakeFront(WorkItem* item) {
 bool ThreadPool_Default::QueueWorkItem(WorkItemCallback callback, void* userData) {
     if (!callback)
         return false;
-    SizeClassPool* const pool = NodePool(sizeof(WorkNode));
+    SizeClassPool* const pool = WorkNodePool(sizeof(WorkNode));
     void* const memory = pool ? pool->Alloc(sizeof(WorkNode), "ThreadPool")
                               : GlobalHeap::Alloc(sizeof(WorkNode), alignof(WorkNode));
     if (!memory) {

@@ -13,6 +13,7 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/PoolElementSizes.h"
 #include "foundation/SizeClassPool.h"
+#include "object/CacheChannel.h"
 #include "object/CacheServices.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaSerialize.h"
@@ -23,7 +24,6 @@ static_assert(sizeof(HandleObjectInfo) <= kHandleObjectInfoPoolElementBytes,
               "a resource record must fit the elements of its pool");
 
 namespace {
-constexpr const char* kCacheChannel = "Cache";
 
 SizeClassPool* RecordPool() {
     static SizeClassPool* const pool = SizeClassPool::FindByName("HandleObjectInfo");

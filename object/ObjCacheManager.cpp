@@ -7,6 +7,7 @@
 #include "filesys/FileSys_Directory.h"
 #include "foundation/Console.h"
 #include "foundation/Set.h"
+#include "object/CacheChannel.h"
 #include "object/CacheServices.h"
 #include "object/Handle.h"
 #include "object/HandleObjectInfo.h"
@@ -16,7 +17,6 @@
 
 namespace {
 ObjCacheManager* gObjCacheManager = nullptr;
-constexpr const char* kCacheChannel = "Cache";
 } // namespace
 
 ObjCacheManager* ObjCacheManager::Get() {

@@ -8,13 +8,13 @@
 #include "foundation/FrameTiming.h"
 #include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
+#include "object/CacheChannel.h"
 #include "object/CacheServices.h"
 #include "object/HandleObjectInfo.h"
 #include "object/ObjCacheInternal.h"
 #include "object/ObjCacheManager.h"
 
 namespace {
-constexpr const char* kCacheChannel = "Cache";
 using Record = HandleObjectInfo;
 
 LinkedList<Record>& Records() {

@@ -7,6 +7,7 @@
 #include "object/MetaStream.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/DeviceCreateRetry.h"
+#include "render/RenderChannel.h"
 #include "render/RenderDevice.h"
 
 #include <cstring>
@@ -14,7 +15,6 @@
 using namespace platform;
 
 namespace {
-constexpr const char* kChannel = "Render";
 
 int32_t BytesPerIndexOf(int32_t format) {
     return format == C3IndexBuffer::kFormatIndex16 ? 2 : 4;
@@ -40,7 +40,8 @@ void C3IndexBuffer::CreateD3DBuffer() {
         return;
     const uint64_t length = uint64_t(mNumIndicies) * uint64_t(mBytesPerIndex);
     if (length > UINT32_MAX) {
-        ConsoleLine(eConsoleError, kChannel) << "index buffer of " << mNumIndicies << " indices refused";
+        ConsoleLine(eConsoleError, kRenderChannel)
+            << "index buffer of " << mNumIndicies << " indices refused";
         return;
     }
     SetSize(uint32_t(length));

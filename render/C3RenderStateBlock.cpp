@@ -45,18 +45,18 @@ static_assert(kLayout[eRS_DestFactor].mWord == 1 && kLayout[eRS_DestFactor].mShi
 static_assert(kLayout[eRS_StencilCompare].mWord == 2 && kLayout[eRS_StencilCompare].mShift == 0);
 static_assert(kLayout[eRS_DepthBounds].mShift == 29);
 
-constexpr void Set(C3RenderStateBlock& block, int32_t field, uint32_t value) {
+constexpr void PackField(C3RenderStateBlock& block, int32_t field, uint32_t value) {
     const FieldLayout& f = kLayout[field];
     block.mData[f.mWord] = (block.mData[f.mWord] & ~f.mMask) | ((value << f.mShift) & f.mMask);
 }
 
 constexpr C3RenderStateBlock MakeDefault() {
     C3RenderStateBlock block;
-    Set(block, eRS_DepthCompare, eCompare_LessEqual);
-    Set(block, eRS_CullMode, eCull_CW);
-    Set(block, eRS_SourceFactor, eBlend_One);
-    Set(block, eRS_DestFactor, eBlend_Zero);
-    Set(block, eRS_ColorWriteMask, kColorWriteAll);
+    PackField(block, eRS_DepthCompare, eCompare_LessEqual);
+    PackField(block, eRS_CullMode, eCull_CW);
+    PackField(block, eRS_SourceFactor, eBlend_One);
+    PackField(block, eRS_DestFactor, eBlend_Zero);
+    PackField(block, eRS_ColorWriteMask, kColorWriteAll);
     return block;
 }
 
@@ -72,16 +72,16 @@ bool IsSourceAlpha(uint32_t factor) {
 
 // Blending on with one operation and two factors.
 void SetBlend(C3RenderStateBlock& block, uint32_t op, uint32_t source, uint32_t dest) {
-    Set(block, eRS_Blending, 1);
-    Set(block, eRS_BlendOp, op);
-    Set(block, eRS_SourceFactor, source);
-    Set(block, eRS_DestFactor, dest);
+    PackField(block, eRS_Blending, 1);
+    PackField(block, eRS_BlendOp, op);
+    PackField(block, eRS_SourceFactor, source);
+    PackField(block, eRS_DestFactor, dest);
 }
 
 void SetAlphaTest(C3RenderStateBlock& block, uint32_t compare, uint32_t reference) {
-    Set(block, eRS_AlphaTest, 1);
-    Set(block, eRS_AlphaCompare, compare);
-    Set(block, eRS_AlphaReference, reference);
+    PackField(block, eRS_AlphaTest, 1);
+    PackField(block, eRS_AlphaCompare, compare);
+    PackField(block, eRS_AlphaReference, reference);
 }
 
 } // namespace
@@ -104,7 +104,7 @@ C3RenderStateBlock C3RenderStateBlock::FieldMask(int32_t field) {
 
 void C3RenderStateBlock::SetField(C3RenderStateBlock& block, int32_t field, uint32_t value) {
     if (IsValidField(field))
-        Set(block, field, value);
+        PackField(block, field, value);
 }
 
 uint32_t C3RenderStateBlock::GetField(const C3RenderStateBlock& block, int32_t field) {
@@ -124,8 +124,8 @@ C3RenderStateBlock C3RenderStateBlock::Merge(const C3RenderStateBlock& base,
 }
 
 void C3RenderStateBlock::SetPreset(C3RenderStateBlock& block, int32_t kind) {
-    Set(block, eRS_AlphaTest, 0);
-    Set(block, eRS_Blending, 0);
+    PackField(block, eRS_AlphaTest, 0);
+    PackField(block, eRS_Blending, 0);
     switch (kind) {
     case eRSPreset_AlphaBlend:
         SetBlend(block, eBlendOp_Add, eBlend_SrcAlpha, eBlend_InvSrcAlpha);

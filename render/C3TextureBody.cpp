@@ -5,6 +5,7 @@
 #include "object/MetaSerialize.h"
 #include "object/MetaStream.h"
 #include "render/C3Texture.h"
+#include "render/RenderChannel.h"
 #include "render/RenderMetaTypes.h"
 #include "render/SurfaceFormatInfo.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kChannel = "Render";
 // The largest side a texture file may describe.
 constexpr int64_t kMaxTextureSide = 16384;
 // Bytes of one stored header record.
@@ -100,8 +100,8 @@ bool C3Texture::Serialize(C3Texture& texture, MetaStream& stream) {
         return true;
     // One report a failed read: a lower layer's, or this one.
     if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
-        ConsoleLine(eConsoleError, kChannel) << "texture \"" << texture.mName.c_str() << "\" in "
-                                             << stream.GetFileName() << " refused: " << why;
+        ConsoleLine(eConsoleError, kRenderChannel) << "texture \"" << texture.mName.c_str() << "\" in "
+                                                   << stream.GetFileName() << " refused: " << why;
     // Nothing half-made, also when the members broke off: the texture stays empty and the stream
     // reports the failure.
     stream.SetError();
@@ -185,7 +185,7 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
         if (!fits) {
             // The level cannot take the data: they are passed over so that later regions still read.
             Unlock();
-            ConsoleLine(eConsoleNotice, kChannel)
+            ConsoleLine(eConsoleNotice, kRenderChannel)
                 << "texture level " << region.mMipIndex << " of " << mName.c_str() << " could not be locked";
             stream.SkipBytes(stored);
             continue;
@@ -224,7 +224,7 @@ bool C3Texture::WriteBody(MetaStream& stream) {
         if (!data) {
             // An empty region would promise rows no reader finds: the file is refused instead.
             stream.SetError();
-            ConsoleLine(eConsoleError, kChannel)
+            ConsoleLine(eConsoleError, kRenderChannel)
                 << "texture \"" << mName.c_str() << "\" not written: level " << mip << " cannot be read";
             return false;
         }

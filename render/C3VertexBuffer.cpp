@@ -6,6 +6,7 @@
 #include "object/MetaStream.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "render/DeviceCreateRetry.h"
+#include "render/RenderChannel.h"
 #include "render/RenderDevice.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr const char* kChannel = "Render";
 
 bool IsDynamic(int32_t usage) {
     return usage == eVertexUsage_Dynamic;
@@ -120,7 +119,7 @@ void C3VertexBuffer::CreateD3DBuffer() {
         return;
     const uint64_t length = uint64_t(mNumVerts) * uint64_t(std::max(mVertSize, 0));
     if (length == 0 || length > UINT32_MAX) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, kRenderChannel)
             << "vertex buffer of " << mNumVerts << " x " << mVertSize << " bytes refused";
         return;
     }

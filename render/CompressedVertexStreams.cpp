@@ -6,6 +6,7 @@
 #include "foundation/Console.h"
 #include "foundation/ScalarMath.h"
 #include "object/MetaStream.h"
+#include "render/RenderChannel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kChannel = "Render";
 constexpr uint32_t kMaxFieldBits = 32;
 // Index groups: a 4-bit magnitude width and a 7-bit entry count.
 constexpr uint32_t kIndexWidthBits = 4;
@@ -115,7 +115,7 @@ bool SerializeCompressedRunStream(MetaStream& stream, CompressedRunStream& s) {
     if (stream.IsWrite())
         return WriteBitStream(stream, s.mBits);
     if (!ReadBitStream(stream, s.mBits)) {
-        ConsoleLine(eConsoleError, kChannel) << "compressed vertex stream cut short";
+        ConsoleLine(eConsoleError, kRenderChannel) << "compressed vertex stream cut short";
         return false;
     }
     return true;
@@ -126,7 +126,7 @@ bool SerializeCompressedIndexStream(MetaStream& stream, CompressedIndexStream& s
     if (stream.IsWrite())
         return WriteBitStream(stream, s.mBits);
     if (!ReadBitStream(stream, s.mBits)) {
-        ConsoleLine(eConsoleError, kChannel) << "compressed index stream cut short";
+        ConsoleLine(eConsoleError, kRenderChannel) << "compressed index stream cut short";
         return false;
     }
     return true;
@@ -144,7 +144,7 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
         return false;
     if (s.mRangeBits > kMaxFieldBits || s.mXBits > kMaxFieldBits || s.mYBits > kMaxFieldBits ||
         s.mRunBits == 0 || s.mRunBits > kMaxFieldBits) {
-        ConsoleLine(eConsoleError, kChannel) << "compressed vertex stream with impossible field widths";
+        ConsoleLine(eConsoleError, kRenderChannel) << "compressed vertex stream with impossible field widths";
         return false;
     }
     BitBuffer bits;
@@ -164,7 +164,8 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
         const uint32_t n = ReadField(bits, s.mRunBits);
         // A run of no vertices would let a damaged stream spin; a width beyond 32 cannot be read.
         if (bits.HasOverrun() || n == 0 || xw > kMaxFieldBits || yw > kMaxFieldBits) {
-            ConsoleLine(eConsoleError, kChannel) << "compressed vertex stream damaged at vertex " << done;
+            ConsoleLine(eConsoleError, kRenderChannel)
+                << "compressed vertex stream damaged at vertex " << done;
             return false;
         }
         for (uint32_t i = 0; i < n && done < numVerts; ++i, ++done) {
@@ -183,7 +184,8 @@ bool DecodeCompressedRuns(const CompressedRunStream& s, CompressedRunKind kind, 
                 }
             }
             if (bits.HasOverrun()) {
-                ConsoleLine(eConsoleError, kChannel) << "compressed vertex stream ends at vertex " << done;
+                ConsoleLine(eConsoleError, kRenderChannel)
+                    << "compressed vertex stream ends at vertex " << done;
                 return false;
             }
             outPairs[2 * done] = a;
@@ -207,7 +209,7 @@ bool DecodeCompressedIndices(const CompressedIndexStream& s, int32_t count, uint
         const uint32_t w = bits.ReadBits(kIndexWidthBits);
         const uint32_t k = bits.ReadBits(kIndexCountBits);
         if (bits.HasOverrun() || k == 0) {
-            ConsoleLine(eConsoleError, kChannel) << "compressed index stream damaged at index " << done;
+            ConsoleLine(eConsoleError, kRenderChannel) << "compressed index stream damaged at index " << done;
             return false;
         }
         for (uint32_t i = 0; i < k && done < count; ++i, ++done) {
@@ -215,7 +217,8 @@ bool DecodeCompressedIndices(const CompressedIndexStream& s, int32_t count, uint
             const int32_t m = int32_t(ReadField(bits, w));
             index += negative ? -m : m;
             if (bits.HasOverrun() || index < 0 || index > kMaxIndexValue) {
-                ConsoleLine(eConsoleError, kChannel) << "compressed index stream damaged at index " << done;
+                ConsoleLine(eConsoleError, kRenderChannel)
+                    << "compressed index stream damaged at index " << done;
                 return false;
             }
             out[done] = uint16_t(index);

@@ -9,11 +9,11 @@
 #include "render/C3Texture.h"
 #include "render/C3VertexBuffer.h"
 #include "render/D3DMesh.h"
+#include "render/RenderChannel.h"
 #include "render/RenderMetaTypes.h"
 
 namespace {
 
-constexpr const char* kChannel = "Render";
 // The set's name: the mesh's name in double quotes, then this.
 constexpr const char* kSetNameSuffix = "\" Mesh Properties";
 constexpr const char* kMeshKeyPrefix = "Mesh ";
@@ -87,7 +87,7 @@ void D3DMesh::CreateMeshProperties() {
     }
     PropertySet* const set = new PropertySet;
     if (!set) {
-        ConsoleLine(eConsoleError, kChannel) << "no property set for mesh \"" << mName << "\"";
+        ConsoleLine(eConsoleError, kRenderChannel) << "no property set for mesh \"" << mName << "\"";
         return;
     }
     set->SetPropertyFlags(kSetFlags);

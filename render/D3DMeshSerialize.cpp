@@ -11,6 +11,7 @@
 #include "render/C3VertexBuffer.h"
 #include "render/D3DMesh.h"
 #include "render/D3DMeshStreams.h"
+#include "render/RenderChannel.h"
 #include "render/RenderMetaTypes.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kChannel = "Render";
 
 // Every stream flag (the bits a writer rebuilds from the buffers it has).
 constexpr uint32_t kIndexAndStreamFlags =
@@ -320,7 +319,7 @@ void D3DMeshAccess::ForgetMembers(D3DMesh& mesh) {
 bool D3DMeshAccess::Refuse(D3DMesh& mesh, MetaStream& stream, uint64_t consoleMark, const char* why) {
     // One report a failed read: a lower layer's, or this one.
     if (ConsoleBase::Get().CountErrorsSince(consoleMark) == 0)
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, kRenderChannel)
             << "mesh \"" << mesh.mName << "\" in " << stream.GetFileName() << " refused: " << why;
     stream.SetError();
     mesh.ReleaseBuffers();

@@ -6,13 +6,13 @@
 #include "foundation/EngineFunctions.h"
 #include "foundation/SizeClassPool.h"
 #include "render/C3IndexBuffer.h"
+#include "render/RenderChannel.h"
 #include "render/RenderDeviceHooks.h"
 
 #include <new>
 
 namespace {
 
-constexpr const char* kChannel = "Render";
 // Best fit only looks at buffers up to this capacity.
 constexpr int32_t kBestFitLimit = 0xFFFFFF;
 // New buffers hold a third more than asked, in whole blocks of 16 vertices, so that slowly growing
@@ -76,7 +76,7 @@ void* DynamicDrawData::GetBuffer(DynamicDrawData*& out, int32_t format, int32_t 
                                  int32_t indexMode) {
     out = nullptr;
     if (vertexCount < 0 || CapacityFor(vertexCount) > INT32_MAX) {
-        ConsoleLine(eConsoleError, kChannel)
+        ConsoleLine(eConsoleError, kRenderChannel)
             << "dynamic draw buffer of " << vertexCount << " vertices refused";
         return nullptr;
     }

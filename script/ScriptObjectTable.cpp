@@ -18,6 +18,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptObjectSeams.h"
+#include "script/ScriptStackIndex.h"
 #include "script/lua/Lua.h"
 
 // The finaliser of a userdata the engine still owns: when it runs, a script took the userdata out of
@@ -400,7 +401,7 @@ ScriptObject* ScriptObject::FromTable(lua_State* L, int index, ScriptTableLookup
     ScriptTableLookup result = eScriptTable_NotTable;
     ScriptObject* object = nullptr;
     if (L && ScriptManager::GetState() && lua_istable(L, index)) {
-        const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+        const int table = AbsoluteIndex(L, index);
         lua_checkstack(L, 3);
         ScriptManager::PushKey(L, eScriptKey_ScriptObject);
         lua_rawget(L, table);

@@ -9,6 +9,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptSleepHandler.h"
+#include "script/ScriptStackIndex.h"
 #include "script/lua/Lua.h"
 
 #include <utility>
@@ -17,10 +18,6 @@ namespace {
 
 // Stack slots a thread call takes beyond its arguments: the helper, the coroutine and its copies.
 constexpr int kThreadCallSlots = 6;
-
-int AbsoluteIndex(lua_State* L, int index) {
-    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
-}
 
 // Keeps the current thread and coroutine of the caller across a thread run.
 class CurrentThreadScope {

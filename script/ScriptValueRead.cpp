@@ -12,6 +12,7 @@
 #include "object/MetaOperation.h"
 #include "script/ScriptHostState.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptStackIndex.h"
 #include "script/ScriptValueSupport.h"
 #include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
@@ -20,10 +21,6 @@
 #include <limits>
 
 namespace {
-
-int AbsoluteIndex(lua_State* L, int index) {
-    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
-}
 
 // A string or number read through the type's from-text operation (its own, or the default).
 template <class T> void ReadFromText(lua_State* L, int index, T& out, MetaClassDescription* type) {

@@ -13,6 +13,10 @@
 //   exchange <id>                  an exchange node
 //   line <lang id> <text>          a line of the last exchange: its text in the resource's own language
 //                                  database under that id, and a line entry
+//   chore <chore name>             the chore the last exchange plays (its lines' voices and subtitles on
+//                                  their speakers); without one the exchange plays a chore made for it
+//   text <id> <lang id> <text>     a text node, next in the chain: its text in the resource's own
+//                                  language database under that id (a text object can show it by name)
 //   choices <id>                   a choices node
 //   choice <id> [input]            a choice of the last choices node; "input": it waits for the player's
 //                                  pick (an input condition), else it is taken at once
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "chore/Chore.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgLine.h"
@@ -99,6 +104,16 @@ public:
             return TakeChain(words, reason);
         if (what == "line")
             return TakeLine(line, words, reason);
+        if (what == "text")
+            return TakeText(line, words, reason);
+        if (what == "chore") {
+            if (!mpExchange || words.size() != 2)
+                return Fail(reason, "not \"chore <chore name>\" after an exchange");
+            if (!mpExchange->mhChore.IsEmpty())
+                return Fail(reason, "the exchange's chore is given twice");
+            mpExchange->mhChore = Handle<Chore>(String(words[1].c_str()));
+            return true;
+        }
         if (words.size() < 2)
             return Fail(reason, "\"" + what + "\" wants an id");
         if (what == "start" && words.size() == 2)
@@ -199,15 +214,37 @@ private:
         return true;
     }
 
+    // The text under the id in the resource's own language database (false when the id is taken).
+    bool AddLangRes(uint32_t id, const std::string& text, std::string& reason) {
+        if (mDlg.mLangDB.mLanguageResources.count(id))
+            return Fail(reason, "the line " + std::to_string(id) + " is given twice");
+        LanguageRes& res = mDlg.mLangDB.mLanguageResources[id];
+        res.mID = id;
+        res.mLocalData.PushBackDefault().mText = text.c_str();
+        return true;
+    }
+
+    bool TakeText(const std::string& line, const std::vector<std::string>& words, std::string& reason) {
+        uint32_t id = 0;
+        if (words.size() < 4 || !ParseID(words[2], id) || id == 0)
+            return Fail(reason, "not \"text <id> <lang id> <text>\"");
+        if (!mpHead)
+            return Fail(reason, "a node comes after \"chain <head id>\"");
+        if (mIDs.count(words[1]))
+            return Fail(reason, "the id \"" + words[1] + "\" is given twice");
+        if (!AddLangRes(id, RestAfter(line, 3), reason))
+            return false;
+        auto* const text = new DlgNodeText;
+        text->mLangResProxy.mID = id;
+        return AddNode(text, words[1], reason);
+    }
+
     bool TakeLine(const std::string& line, const std::vector<std::string>& words, std::string& reason) {
         uint32_t id = 0;
         if (!mpExchange || words.size() < 3 || !ParseID(words[1], id) || id == 0)
             return Fail(reason, "not \"line <lang id> <text>\" after an exchange");
-        if (mDlg.mLangDB.mLanguageResources.count(id))
-            return Fail(reason, "the line " + words[1] + " is given twice");
-        LanguageRes& res = mDlg.mLangDB.mLanguageResources[id];
-        res.mID = id;
-        res.mLocalData.PushBackDefault().mText = RestAfter(line, 2).c_str();
+        if (!AddLangRes(id, RestAfter(line, 2), reason))
+            return false;
         DlgLineCollection& lines = *mpExchange->GetOrCreateLines();
         const int32_t lineID = lines.GetNextUniqueID(true);
         DlgLine& stored = lines.mLines[lineID];

@@ -149,10 +149,10 @@ int MakeInputMapperFile(const std::string& source, const std::string& target, Pa
 // number.
 int MakeDlgSystemSettingsFile(const std::string& source, const std::string& target, PackToolOutput& output);
 
-// A Dlg resource given as text ("dlog <id>", folders, heads, chains of start, exchange with its lines,
-// choices with their choices, script, marker and exit nodes; DlgText.cpp gives the statements), written as
-// the engine's ".dlog" file; the lines' texts go into the resource's own language database. A wrong line
-// fails with its number.
+// A Dlg resource given as text ("dlog <id>", folders, heads, chains of start, exchange with its lines and
+// chore, choices with their choices, wait, script, text, marker and exit nodes; DlgText.cpp gives the
+// statements), written as the engine's ".dlog" file; the lines' and text nodes' texts go into the
+// resource's own language database. A wrong line fails with its number.
 int MakeDlgFile(const std::string& source, const std::string& target, PackToolOutput& output);
 // A language lookup map given as "set <min> <max> <dlg name> [<id> ...]" lines, written as the engine's
 // ".llm" file.

@@ -30,6 +30,7 @@
 #include "object/MetaOperation.h"
 #include "scene/nav/NavCam.h"
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 #include "scene/nav/WalkBoxes.h"
 #include "script/ScriptTypeGlue.h"
 #include "tools/PackToolFiles.h"
@@ -211,6 +212,15 @@ bool AddPropertyLine(const std::string& line, PropertySet& set, std::set<uint64_
             return false;
         }
         return set.SetKeyValue(name, Handle<DialogResource>(String(value.c_str())));
+    }
+    if (type == "dlg") {
+        // A Dlg resource handle by name (a text object's "Text Dialog 2.0 File"), bound as the mesh
+        // handles are.
+        if (value.empty()) {
+            reason = "no Dlg resource name";
+            return false;
+        }
+        return set.SetKeyValue(name, Handle<Dlg>(String(value.c_str())));
     }
     if (type == "alignment") {
         // A text alignment by its name ("Centered", "Top" ...).

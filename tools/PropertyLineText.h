@@ -13,7 +13,8 @@ class PropertySet;
 // <alpha>", mesh "<name.d3dmesh>" (a mesh handle, bound through the object cache the command keeps),
 // font "<name.font>" (a font handle, bound the same way), texture "<name.d3dtx>" (a texture handle, the
 // same), skeleton "<name.skl>" (the same), dialog
-// "<name.dlg>" (a legacy dialog resource handle, the same), walkboxes "<name.wbox>" (a walk-box handle, the
+// "<name.dlg>" (a legacy dialog resource handle, the same), dlg "<name.dlog>" (a Dlg resource handle,
+// the same), walkboxes "<name.wbox>" (a walk-box handle, the
 // same), phonemes "<name.ptable>" (a phoneme-table handle, the same; empty for none), phoneme "<phoneme>
 // [<fade-in> [<hold> [<fade-out> [<target>]]]]" (a phoneme key), alignment "<name>" (a text alignment:
 // None, Left Justified, Centered, Right Justified, Top, Middle or Bottom), anim "<name.anm or name.chore>"

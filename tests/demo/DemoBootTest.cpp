@@ -4,6 +4,8 @@
 // window the demo opens at its own size and shows its clear colour.
 #include "platform/Process.h"
 #include "platform/graphics/gl/GlContext.h"
+#include "tests/demo/DemoPictures.h"
+#include "tests/demo/EngineRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 #include "tools/PackTool.h"
@@ -16,110 +18,14 @@
 
 namespace {
 
-// Generous: the sanitizer build starts slowly on a busy machine.
-constexpr uint32_t kRunMilliseconds = 120000;
-// The demo ends the run itself once its story is told; a run that asks for no frame cap gets one it never
-// reaches. Every headless frame plays 1/60 s of the game, so a cap counts frames of the game (60 a second
-// of it) whatever the machine's speed. How long a run that ends itself may take at most: the demo's own
-// end comes within seconds even in the sanitizer build.
-constexpr int kNoFrameCap = 2147483647;
+using namespace demotest;
+
+// The demo ends its runs itself.
 constexpr int kDemoFrameCap = kNoFrameCap;
-constexpr uint32_t kOwnEndMilliseconds = 60000;
 
 // The demo as the build packs it.
 std::string DemoFolder() {
     return cvtest::TestPath(CV_DEMO_FOLDER);
-}
-
-struct EngineRun {
-    int mExitCode = -1;
-    std::string mConsole; // the engine's console lines, as echoed to stderr
-};
-
-// Starts the engine on the game folder with the options (a frame cap among them when the run is to end
-// at one), save and settings folders below `user`, and the single-instance lock there too (the user's
-// own folders are never touched); its console goes to user's "console.txt".
-bool StartEngine(platform::ChildProcess& child, const std::string& game, const cvtest::TempDir& user,
-                 const std::vector<std::string>& options,
-                 const platform::ChildProcess::Environment& extraEnv) {
-    // The shell sends the engine's stderr to the file and then becomes the engine.
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>\"$CV_TEST_CONSOLE\"",
-                                     cvtest::TestPath(CV_ENGINE_EXECUTABLE)};
-    args.insert(args.end(), options.begin(), options.end());
-    const std::vector<std::string> common = {"--game",
-                                             game,
-                                             "--save-folder",
-                                             user.Path() + "/save",
-                                             "--settings-folder",
-                                             user.Path() + "/settings"};
-    args.insert(args.end(), common.begin(), common.end());
-    platform::ChildProcess::Environment env = {{"CV_TEST_CONSOLE", user.Path() + "/console.txt"},
-                                               {"CV_CONSOLE_ECHO", "1"},
-                                               {"XDG_RUNTIME_DIR", user.Path()}};
-    // A variable given again replaces the default.
-    for (const auto& variable : extraEnv) {
-        const auto same = std::find_if(env.begin(), env.end(),
-                                       [&variable](const auto& e) { return e.first == variable.first; });
-        if (same != env.end())
-            same->second = variable.second;
-        else
-            env.push_back(variable);
-    }
-    return child.Start("/bin/sh", args, env);
-}
-
-// Runs the engine (headless unless the options say otherwise) on the game folder with the frame cap and
-// waits for its end.
-EngineRun RunEngine(const std::string& game, int frames, const cvtest::TempDir& user,
-                    uint32_t waitMilliseconds = kRunMilliseconds,
-                    const std::vector<std::string>& options = {"--headless"},
-                    const platform::ChildProcess::Environment& extraEnv = {}) {
-    std::vector<std::string> capped = options;
-    capped.insert(capped.end(), {"--frames", std::to_string(frames)});
-    EngineRun run;
-    platform::ChildProcess child;
-    if (!StartEngine(child, game, user, capped, extraEnv))
-        return run;
-    if (!child.Wait(waitMilliseconds, run.mExitCode))
-        run.mExitCode = -2; // still running: the destructor ends it
-    run.mConsole = user.ReadFile("console.txt");
-    return run;
-}
-
-// True when every line appears in the text, each after the one before it.
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = text.find(line, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n"
-                                                 << text;
-        at = found + line.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The whole console line that holds the part (empty when none does).
-std::string LineWith(const std::string& text, const std::string& part) {
-    const size_t found = text.find(part);
-    if (found == std::string::npos)
-        return std::string();
-    const size_t begin = text.rfind('\n', found);
-    const size_t start = begin == std::string::npos ? 0 : begin + 1;
-    return text.substr(start, text.find('\n', found) - start);
-}
-
-// Every file below the folder with its size and time, to see that a run wrote nothing there.
-std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>
-Snapshot(const std::string& folder) {
-    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        files[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
-    return files;
 }
 
 // The script's own lines of a run, in order.
@@ -306,17 +212,20 @@ TEST(DemoBoot, SceneHoldsItsWalkBoxes) {
 
 // demo.scene's sign carries the text module: its text object draws "HARBOUR" in the sign's font (seven
 // glyphs, each with its shadow) over its background, three items in the overlay pass of the scene's lists.
-// The scene names it "QUAY"; the story writes "HARBOUR" with TextSet as the scene opens, before the sign is
-// first drawn, and reads it back with TextGet.
+// The scene names it "QUAY" but gives it a Dlg source, the text node "sign" of intro.dlog, whose words win
+// from the first time the sign is drawn, without their bracketed direction; the story reads the node's
+// words back with DlgGetTextNodeText.
 TEST(DemoBoot, SignShowsItsText) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
     EXPECT_TRUE(InOrder(run.mConsole, {"[2 Render] text render object of sign, layer 0",
-                                       "[0 ScriptOutput] Demo: the sign reads HARBOUR",
+                                       "[0 ScriptOutput] Demo: the sign reads \"HARBOUR [painted in white "
+                                       "letters]\" from intro.dlog",
                                        "[2 Render] text of sign draws \"HARBOUR\": 14 glyph quads, 3 items"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "draws \"QUAY\"")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "draws \"HARBOUR [")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, ".c3fxb not found")) << run.mConsole;
 }
 
@@ -365,31 +274,27 @@ TEST(DemoBoot, HeroLineMovesHisMouth) {
     EXPECT_FALSE(Contains(run.mConsole, "Failed to load all dependant resources")) << run.mConsole;
 }
 
-// The harbour's legacy dialog: the boot script gives the dialog user interface printing callbacks, and a
-// thread runs the dialog "intro" of intro.dlg once the hero stands in the scene and waits for its end. The
-// dialog begins, enters its start branch and plays its greeting item on entering, whose exchange plays
-// the hero's line (its subtitle shown on his text object); with no choices to offer, the item, the branch
-// and the dialog end, and the waiting thread goes on.
-TEST(DemoBoot, LegacyDialogRunsWithItsCallbacks) {
+// The harbour's story dialog is a Dlg, intro.dlog: the boot script gives the Dlg system printing callbacks
+// (a dialog's begin and end, an exchange's begin and end), and a thread runs the dialog from its start
+// node once the hero stands in the scene and waits for its end. The dialog begins, its greeting exchange
+// plays the hero's line chore (its subtitle shown on his text object) and ends, the exit ends the run:
+// the waiting thread goes on, and the dialog-end callback follows when the manager retires the run.
+TEST(DemoBoot, DlgStoryDialogRunsWithItsCallbacks) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
-    EXPECT_TRUE(InOrder(
-        run.mConsole,
-        {"[0 ScriptOutput] Demo: boot script done", "[0 ScriptOutput] Demo: dialog 1 dialog begins",
-         "[0 ScriptOutput] Demo: dialog 1 branch begins", "[0 ScriptOutput] Demo: dialog 1 item begins",
-         "[0 ScriptOutput] Demo: dialog 1 exchange begins",
-         "[2 Render] text of hero draws \"Evening, lamplighter.\"",
-         "[0 ScriptOutput] Demo: dialog 1 exchange ends", "[0 ScriptOutput] Demo: dialog 1 item ends",
-         "[0 ScriptOutput] Demo: dialog 1 branch ends", "[0 ScriptOutput] Demo: dialog 1 dialog ends",
-         "Demo: all threads done"}))
+    const std::string exchange =
+        LineWith(run.mConsole, " of intro.dlog begins an exchange (played 0 times before)");
+    const std::string prefix = "[0 ScriptOutput] Demo: Dlg dialog ";
+    ASSERT_EQ(exchange.rfind(prefix, 0), 0u) << run.mConsole;
+    const std::string id = exchange.substr(prefix.size(), exchange.find(' ', prefix.size()) - prefix.size());
+    EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script done", prefix + id + " begins",
+                                       exchange, "[2 Render] text of hero draws \"Evening, lamplighter.\"",
+                                       prefix + id + " of intro.dlog ends an exchange",
+                                       "[0 ScriptOutput] Demo: the dialog is over", prefix + id + " ends",
+                                       "Demo: all threads done"}))
         << run.mConsole;
-    EXPECT_TRUE(
-        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: dialog 1 branch ends",
-                               "[0 ScriptOutput] Demo: the dialog is over", "Demo: all threads done"}))
-        << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "offers choices")) << run.mConsole;
-    EXPECT_FALSE(Contains(run.mConsole, "[0 Dialog System]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "dialog callbacks failed")) << run.mConsole;
 }
 
@@ -574,17 +479,22 @@ TEST(DemoBoot, PreferenceWrittenByOneRunIsReadByTheNext) {
     EXPECT_TRUE(Contains(second.mConsole, "Demo: run 2 with these preferences")) << second.mConsole;
 }
 
-// The legacy language database: the start-up makes "english.langdb" (the platform's language) current
-// and loads it, and the script function "LanguageGetTextFromID" gives a line's text by id without its
-// director's comment.
+// A legacy language database by name: with the Dlg system the start-up makes no database current (the
+// dialogs' lines live in the Dlg resources), and the script function "LanguageGetTextFromID" loads
+// "english.langdb" when the story asks for a line by id, which it gives without its director's comment.
 TEST(DemoBoot, LanguageDatabaseLineById) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0);
-    EXPECT_TRUE(InOrder(
-        run.mConsole, {"[2 Cache] loaded english.langdb", "Demo: boot script started",
-                       "[0 ScriptOutput] Demo: line 1 reads \"The lamps are lit before the tide comes in.\"",
-                       "Demo: boot script done"}));
+    const size_t loaded = run.mConsole.find("Demo: loaded slot1 at chapter 2");
+    ASSERT_NE(loaded, std::string::npos) << run.mConsole;
+    EXPECT_EQ(run.mConsole.rfind("[2 Cache] loaded english.langdb", loaded), std::string::npos)
+        << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole.substr(loaded),
+                {"[2 Cache] loaded english.langdb",
+                 "[0 ScriptOutput] Demo: line 1 reads \"The lamps are lit before the tide comes in.\"",
+                 "Demo: boot script done"}));
     EXPECT_FALSE(Contains(run.mConsole, "reading a line failed")) << run.mConsole;
 }
 
@@ -670,11 +580,14 @@ TEST(DemoBoot, ScriptedPlayerWalksByClicksAndTheCursorRollsOverTheLamplighter) {
     EXPECT_FALSE(Contains(run.mConsole, "off the walk boxes")) << run.mConsole;
 }
 
-// The scripted player talks to the lamplighter: his greeting plays (voiced, its subtitle on his text
-// object in the demo's lettering, accents and all), the conversation offers its two choices as lines on
-// the screen, a click on the first line picks it, its exchange plays and the lantern lights, which the
-// game logic keeps; F5 saves the game with the lantern lit and F9 loads it back: the loaded game goes on
-// without the story, the lantern still lit; then the player presses Escape.
+// The scripted player talks to the lamplighter, a Dlg dialog (lamplighter.dlog): his greeting exchange
+// plays its chore (voiced, its subtitle on his text object in the demo's lettering, accents and all), the
+// choices node offers its two choices, which the script reads with DlgGetChoices and shows as lines on
+// the screen, a click on the first line picks it (DlgSelectChoice), its chain's exchange plays its chore
+// (the hero's offer and the lamplighter's thanks, each subtitled on its speaker) and the chain's script
+// node lights the lantern, which the game logic keeps; the dialog then ends. F5 saves the game with the
+// lantern lit and F9 loads it back: the loaded game goes on without the story, the lantern still lit; then
+// the player presses Escape.
 TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
     cvtest::TempDir user;
     const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds, {"--headless"},
@@ -684,6 +597,8 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
         run.mConsole,
         {"[0 ScriptOutput] Demo: the hero goes over to the lamplighter",
          "[0 ScriptOutput] Demo: the lamplighter's conversation begins",
+         "[2 Cache] loaded lamplighter.dlog",
+         " of lamplighter.dlog begins an exchange (played 0 times before)",
          "[2 Render] text of lamplighter draws \"Bonsoir! The lantern on the quay has gone out, "
          "h\xC3\xA9las.\"",
          "[1 Audio] Audio log: lamplighter_1.vox opened: group voice gain 1.000 position 0.000 s",
@@ -692,18 +607,28 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
          "[2 Render] text of choice1 draws \"Shall I light it for you?\"",
          "[2 Render] text of choice2 draws \"Goodnight, then.\"",
          "[0 ScriptOutput] Demo: the player picks \"Shall I light it for you?\"",
-         "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
+         " of lamplighter.dlog begins an exchange (played 0 times before)",
+         "[0 ScriptOutput] Demo: a subtitle reads \"Shall I light it for you?\" from Hero (agent hero) for 3 "
+         "s",
+         "[0 ScriptOutput] Demo: a subtitle reads \"Merci! There, it burns again.\" from Lamplighter",
+         " of lamplighter.dlog ends an exchange",
          "[0 ScriptOutput] Demo: the lantern on the quay is lit",
+         "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
          "[0 ScriptOutput] Demo: the scripted player saves and loads the game",
          "[0 ScriptOutput] Demo: F5 saved harbour.save with the lantern lit",
-         "[0 ScriptOutput] Demo: F9 loads harbour", "[0 ScriptOutput] Demo: boot script started",
+         "[0 ScriptOutput] Demo: F9 loads harbour",
+         "[0 ScriptOutput] Demo: boot script started",
          "[0 ScriptOutput] Demo: the loaded game goes on where the player saved it",
          "[0 ScriptOutput] Demo: after loading, the lantern is lit",
-         "[0 ScriptOutput] Demo: the scripted player is done", "[0 ScriptOutput] Demo: Escape pressed",
+         "[0 ScriptOutput] Demo: the scripted player is done",
+         "[0 ScriptOutput] Demo: Escape pressed",
          "[0 ScriptOutput] Demo: quitting"}))
         << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "was not loaded")) << run.mConsole;
+    // Only the choice taken plays its chain: the goodnight is never said.
+    EXPECT_FALSE(Contains(run.mConsole, "Goodnight, then.\" from")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
     EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
 }
 
@@ -1047,66 +972,6 @@ TEST(DemoWindow, StaysUntilThePlayerEndsIt) {
     EXPECT_FALSE(Contains(after, "Demo: quitting")) << after;
     EXPECT_FALSE(Contains(after, "Demo: Escape pressed")) << after;
     child.Kill();
-}
-
-// A picture the engine wrote ("P6", its size, 255, then RGB rows top first); empty when unreadable.
-struct Picture {
-    int mWidth = 0;
-    int mHeight = 0;
-    std::string mRgb;
-    // The pixel as 0xRRGGBB.
-    uint32_t At(int x, int y) const {
-        const size_t at = (size_t(y) * size_t(mWidth) + size_t(x)) * 3;
-        return uint32_t(uint8_t(mRgb[at])) << 16 | uint32_t(uint8_t(mRgb[at + 1])) << 8 |
-               uint8_t(mRgb[at + 2]);
-    }
-};
-
-Picture ReadPicture(const std::string& bytes) {
-    Picture picture;
-    int maxValue = 0, consumed = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &picture.mWidth, &picture.mHeight, &maxValue,
-                    &consumed) != 3 ||
-        maxValue != 255 || picture.mWidth <= 0 || picture.mHeight <= 0)
-        return Picture();
-    picture.mRgb = bytes.substr(size_t(consumed) + 1);
-    if (picture.mRgb.size() != size_t(picture.mWidth) * size_t(picture.mHeight) * 3)
-        return Picture();
-    return picture;
-}
-
-// Where the story says a picture shows something: "Demo: picture <name> shows <what> at <x>, <y>".
-bool PicturePlace(const std::string& console, const std::string& name, int& x, int& y) {
-    const std::string line = LineWith(console, "Demo: picture " + name + " shows ");
-    const size_t at = line.rfind(" at ");
-    return at != std::string::npos && std::sscanf(line.c_str() + at, " at %d, %d", &x, &y) == 2;
-}
-
-// A text line with its band, as the demo draws them: in the box around its anchor most pixels are the
-// dark band (every channel below 0x50; neither the sky, the quay's planks nor the agents are that dark),
-// some are its light letters (red and green above 0xC0), and none is the clear colour.
-struct LineLook {
-    double mDark = 0.0;
-    double mLight = 0.0;
-    int mClear = 0;
-};
-
-LineLook LookAt(const Picture& picture, uint32_t clear, int left, int top, int right, int bottom) {
-    int dark = 0, light = 0, all = 0;
-    LineLook look;
-    for (int y = std::max(top, 0); y < std::min(bottom, picture.mHeight); ++y) {
-        for (int x = std::max(left, 0); x < std::min(right, picture.mWidth); ++x) {
-            const uint32_t p = picture.At(x, y);
-            const uint32_t r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
-            ++all;
-            dark += r < 0x50 && g < 0x50 && b < 0x50 ? 1 : 0;
-            light += r > 0xC0 && g > 0xC0 ? 1 : 0;
-            look.mClear += p == clear ? 1 : 0;
-        }
-    }
-    look.mDark = all ? double(dark) / all : 0.0;
-    look.mLight = all ? double(light) / all : 0.0;
-    return look;
 }
 
 // The scripted session in a window drawn by OpenGL (SDL's offscreen driver) takes pictures through

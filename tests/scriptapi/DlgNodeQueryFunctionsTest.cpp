@@ -173,35 +173,53 @@ TEST_F(DlgNodeQuery, TextsSpeakersAndChore) {
     EXPECT_EQ(Call("List(DlgGetExchangeNodeText('talk', 'watchman', true))"), "Mind the quay.");
 }
 
-// The demo's intro.dlog as cvpack made it and the cache loads it: its chain, the choices' keys, an
-// evaluation to the exchange, visibility and the watchman's lines.
+// The Dlg queries on files as cvpack made them and the cache loads them: the harbour's intro.dlog (a chain
+// of a start, an exchange and an exit, and a folder holding the sign's text node) and the Dlg demo's
+// (choices with their chains).
+struct MadeDlogCase {
+    std::string call;
+    std::string result;
+};
+
 using DemoIntroDlog = dlgscript::DlgScriptTest;
-TEST_F(DemoIntroDlog, QueriesOnTheMadeFile) {
-    CopyFileIn(cvtest::GameFolder::ePack,
-               (std::filesystem::path(cvtest::TestPath(CV_DEMO_MADE)) / "intro.dlog").string(), "intro.dlog");
-    struct Case {
-        std::string call;
-        std::string result;
-    };
-    const Case cases[] = {
-        {"List(DlgGetChainHeadNodes('intro', 'Harbour'))", Ref("start")},
-        {"DlgNodeGetNextNode('intro', 'start')['Node ID']", Ref("watchman")},
-        {"DlgNodeGetPrevNode('intro', 'watchman')['Node ID']", Ref("start")},
-        {"Keys(DlgNodeGetChildNodes('intro', 'ask'))", "1=" + Ref("ask_way") + ",2=" + Ref("leave")},
-        {"DlgNodeGetParentNode('intro', 'leave')['Node ID']", Ref("ask")},
-        {"DlgNodeGetNextNode('intro', 'leave')['Node ID']", Ref("left")},
-        {"DlgEvaluateToNode('intro', 'start', 'exchange')['Node ID']", Ref("watchman")},
-        {"DlgEvaluateToNode('intro', 'start', 'exit')['Node ID']", Ref("end")},
-        {"DlgIsObjVisible('intro', 'ask_way')", "true"},
-        {"List(DlgGetExchangeNodeText('intro', 'watchman'))", ""},
-        {"DlgGetExchangeNodeText('intro', 'ask')", "nil"},
-    };
+TEST_F(DemoIntroDlog, QueriesOnTheMadeFiles) {
     Eval("function Keys(t) if t == nil then return 'nil' end local ks = {} "
          "for k, v in pairs(t) do ks[#ks + 1] = tostring(k) .. '=' .. v['Node ID'] end "
          "table.sort(ks) return table.concat(ks, ',') end");
     Eval("function List(t) if t == nil then return 'nil' end return table.concat(t, ',') end");
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval("return " + c.call), c.result) << c.call;
+    CopyFileIn(cvtest::GameFolder::ePack,
+               (std::filesystem::path(cvtest::TestPath(CV_DEMO_MADE)) / "intro.dlog").string(), "intro.dlog");
+    const MadeDlogCase harbour[] = {
+        {"List(DlgGetChainHeadNodes('intro', 'Harbour'))", Ref("start")},
+        {"List(DlgGetChainHeadNodes('intro', 'Signs'))", Ref("sign")},
+        {"DlgNodeGetNextNode('intro', 'start')['Node ID']", Ref("greeting_exchange")},
+        {"DlgNodeGetPrevNode('intro', 'greeting_exchange')['Node ID']", Ref("start")},
+        {"DlgNodeGetNextNode('intro', 'greeting_exchange')['Node ID']", Ref("end")},
+        {"DlgEvaluateToNode('intro', 'start', 'exchange')['Node ID']", Ref("greeting_exchange")},
+        {"DlgEvaluateToNode('intro', 'start', 'exit')['Node ID']", Ref("end")},
+        {"List(DlgGetExchangeNodeText('intro', 'greeting_exchange'))", ""},
+        {"DlgGetExchangeNodeText('intro', 'start')", "nil"},
+    };
+    for (const MadeDlogCase& c : harbour)
+        EXPECT_EQ(Eval("return " + c.call), c.result) << "harbour: " << c.call;
+
+    CopyFileIn(cvtest::GameFolder::ePack,
+               (std::filesystem::path(cvtest::TestPath(CV_DLG_DEMO_MADE)) / "intro.dlog").string(),
+               "quay.dlog");
+    const MadeDlogCase quay[] = {
+        {"List(DlgGetChainHeadNodes('quay', 'Quay'))", Ref("start")},
+        {"DlgNodeGetNextNode('quay', 'start')['Node ID']", Ref("watchman")},
+        {"DlgNodeGetPrevNode('quay', 'watchman')['Node ID']", Ref("start")},
+        {"Keys(DlgNodeGetChildNodes('quay', 'ask'))", "1=" + Ref("ask_way") + ",2=" + Ref("leave")},
+        {"DlgNodeGetParentNode('quay', 'leave')['Node ID']", Ref("ask")},
+        {"DlgNodeGetNextNode('quay', 'leave')['Node ID']", Ref("bye")},
+        {"DlgEvaluateToNode('quay', 'start', 'exchange')['Node ID']", Ref("watchman")},
+        {"DlgEvaluateToNode('quay', 'ask_way', 'exit')['Node ID']", Ref("end")},
+        {"DlgIsObjVisible('quay', 'ask_way')", "true"},
+        {"DlgGetExchangeNodeText('quay', 'ask')", "nil"},
+    };
+    for (const MadeDlogCase& c : quay)
+        EXPECT_EQ(Eval("return " + c.call), c.result) << "Dlg demo: " << c.call;
 }
 
 // Arguments of every wrong kind give the failure results without a script error.

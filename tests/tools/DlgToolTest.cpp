@@ -131,6 +131,47 @@ TEST(DlgTool, ChoicesWaitingForAPickAndAWaitNode) {
     EXPECT_EQ(forever->mDurationClass, 2);
 }
 
+// "chore <name>" gives the last exchange the chore that acts it out; "text <id> <lang id> <text>" is a text
+// node whose words live in the resource's own language database beside the lines.
+TEST(DlgTool, AnExchangeWithItsChoreAndATextNode) {
+    cvtest::TempDir temp;
+    const std::string source = temp.WriteFile("quay.txt", "dlog quay\n"
+                                                          "folder main Main\n"
+                                                          "head fc\n"
+                                                          "chain fc\n"
+                                                          "exchange greet\n"
+                                                          "line 10 Bonsoir!\n"
+                                                          "chore lamp_greet.chore\n"
+                                                          "exchange plain\n"
+                                                          "line 11 Hello.\n"
+                                                          "folder signs Signs\n"
+                                                          "head board\n"
+                                                          "chain board\n"
+                                                          "text sign 4 HARBOUR [painted]\n");
+    PackToolOutput output;
+    ASSERT_EQ(RunPackTool({"dlog", source, temp.Path() + "/quay.dlog"}, output), ePackTool_Done)
+        << output.mErr;
+    EXPECT_NE(output.mOut.find("quay.dlog (3 nodes, 2 lines)"), std::string::npos) << output.mOut;
+    RegisterDlgToolTypes();
+    ObjCacheManager cache;
+    Dlg read;
+    ASSERT_TRUE(ReadMadeFile(temp, "quay.dlog", read));
+    auto* const greet = dynamic_cast<DlgNodeExchange*>(read.FindNode(DlgObjID("greet")));
+    auto* const plain = dynamic_cast<DlgNodeExchange*>(read.FindNode(DlgObjID("plain")));
+    ASSERT_NE(greet, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(greet->mhChore.GetObjectName().EqualsIgnoreCase("lamp_greet.chore"));
+    EXPECT_TRUE(plain->mhChore.IsEmpty());
+    auto* const sign = dynamic_cast<DlgNodeText*>(read.FindNodeByName(Symbol("sign")));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->mLangResProxy.mID, 4u);
+    EXPECT_EQ(read.FindChainFirstNode(DlgObjID("sign")), sign);
+    LanguageRes* const words = read.mLangDB.FindResource(4);
+    ASSERT_NE(words, nullptr);
+    ASSERT_EQ(words->mLocalData.GetSize(), 1);
+    EXPECT_EQ(words->mLocalData[0].mText, String("HARBOUR [painted]"));
+}
+
 TEST(DlgTool, LookupMapTextBecomesTheLlmFile) {
     cvtest::TempDir temp;
     const std::string source = temp.WriteFile("map.txt", "set 500 501 intro.dlog 7 9\nset 0 0 other.dlog\n");
@@ -166,6 +207,14 @@ TEST(DlgTool, WrongLinesFail) {
         {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nchoices c\nchoice x input 1\n", "t.txt:6:"},
         {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nwait\n", "t.txt:5:"},
         {"dlog", "dlog d\nfolder f F\nhead h input\n", "t.txt:3:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nchore c.chore\n", "t.txt:5:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nexchange e\nchore a.chore\nchore b.chore\n",
+         "t.txt:7:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nexchange e\nchore\n", "t.txt:6:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\ntext t 0 nothing\n", "t.txt:5:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\ntext t 4\n", "t.txt:5:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\nchain h\nexchange e\nline 4 a\ntext t 4 b\n", "t.txt:7:"},
+        {"dlog", "dlog d\nfolder f F\nhead h\ntext t 4 b\n", "t.txt:4:"},
         {"dlog", "# nothing\n", "t.txt"},
         {"llm", "set 5 4 a.dlog\n", "t.txt:1:"},
         {"llm", "set 1 2 a.dlog x\n", "t.txt:1:"},

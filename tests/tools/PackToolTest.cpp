@@ -17,6 +17,7 @@
 #include "anim/AnimOrChore.h"
 #include "audio/SoundData.h"
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 #include "object/MetaContainers.h"
 #include "lang/Font.h"
 #include "render/C3Texture.h"
@@ -285,6 +286,7 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
                                                               "font Text Font = sign.font\n"
                                                               "texture Cursor Texture = arrow.d3dtx\n"
                                                               "dialog Text Dialog File = intro.dlg\n"
+                                                              "dlg Text Dialog 2.0 File = quay.dlog\n"
                                                               "walkboxes Walk Boxes = quay.wbox\n"
                                                               "props Rollover Cursor Props = talk.prop\n"
                                                               "alignment Text Alignment Vertical = Bottom\n");
@@ -339,6 +341,9 @@ TEST(PackTool, PropertyTextBecomesThePropertyFile) {
     Handle<DialogResource> dialogs;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Text Dialog File"), dialogs));
     EXPECT_EQ(dialogs.GetObjectName(), String("intro.dlg"));
+    Handle<Dlg> dlg;
+    EXPECT_TRUE(set.GetKeyValue(Symbol("Text Dialog 2.0 File"), dlg));
+    EXPECT_EQ(dlg.GetObjectName(), String("quay.dlog"));
     Handle<WalkBoxes> walkBoxes;
     EXPECT_TRUE(set.GetKeyValue(Symbol("Walk Boxes"), walkBoxes));
     EXPECT_EQ(walkBoxes.GetObjectName(), String("quay.wbox"));
@@ -422,6 +427,7 @@ TEST(PackTool, PropertyTextMistakesFailWithTheirLine) {
         {"font Text Font =\n", ":1: no font name"},
         {"texture Cursor Texture =\n", ":1: no texture name"},
         {"dialog Text Dialog File =\n", ":1: no dialog resource name"},
+        {"dlg Text Dialog 2.0 File =\n", ":1: no Dlg resource name"},
         {"walkboxes Walk Boxes =\n", ":1: no walk-box name"},
         {"props Rollover Cursor Props =\n", ":1: no property set name"},
         {"alignment Text Alignment Horizontal = centered\n", ":1: no text alignment: centered"},

@@ -3,6 +3,7 @@
 // their line and leave no file.
 #include "tools/PackTool.h"
 
+#include "dialog/Dlg.h"
 #include "foundation/CRC32.h"
 #include "foundation/Quaternion.h"
 #include "foundation/String.h"
@@ -31,8 +32,8 @@
 namespace {
 
 // The demo scene's file as the format gives it.
-constexpr size_t kDemoSceneBytes = 7387;
-constexpr uint32_t kDemoSceneCrc = 0xFBF87018u;
+constexpr size_t kDemoSceneBytes = 7449;
+constexpr uint32_t kDemoSceneCrc = 0x7649A077u;
 
 bool ReadScene(const std::string& file, Scene& scene) {
     std::vector<uint8_t> bytes(file.begin(), file.end());
@@ -143,11 +144,19 @@ TEST(SceneFileTool, DemoSceneReadsBackEqualAndStable) {
         bool transient = true;
         EXPECT_TRUE(hero->mAgentSceneProps.GetKeyValue(kSceneKeyTransient, transient, false));
         EXPECT_FALSE(transient);
-        // The sign's own words, which the story replaces.
+        // The sign's own words, and the Dlg text node whose words it shows instead.
         String words;
         EXPECT_TRUE(scene.FindAgentInfo(Symbol("sign"))
                         ->mAgentSceneProps.GetKeyValue(Symbol("Text String"), words, false));
         EXPECT_EQ(words, String("QUAY"));
+        Handle<Dlg> source;
+        EXPECT_TRUE(scene.FindAgentInfo(Symbol("sign"))
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Text Dialog 2.0 File"), source, false));
+        EXPECT_TRUE(source.GetObjectName().EqualsIgnoreCase("intro.dlog"));
+        String node;
+        EXPECT_TRUE(scene.FindAgentInfo(Symbol("sign"))
+                        ->mAgentSceneProps.GetKeyValue(Symbol("Text Dialog 2.0 Node Name"), node, false));
+        EXPECT_EQ(node, String("sign"));
     }
     cache.Shutdown();
 

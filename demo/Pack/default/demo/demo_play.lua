@@ -2,9 +2,9 @@
 -- walks the hero there along the walk boxes (his walk cycle and his footsteps play as he goes) while the
 -- navigation camera turns to follow him; a click beyond the quay walks him to the nearest point of it.
 -- The cursor over the lamplighter turns into a speech bubble (his rollover module), and a click on him
--- sends the hero over to talk: the conversation lamplighter.dlg plays its lines (voiced and subtitled,
--- a chore each) and offers its choices as lines near the bottom of the screen, which the player picks
--- with a click; offering to light the lantern lights it, and the game logic keeps it. F5
+-- sends the hero over to talk: the Dlg conversation lamplighter.dlog plays its lines (voiced and
+-- subtitled, a chore an exchange) and offers its choices as lines near the bottom of the screen, which the
+-- player picks with a click; offering to light the lantern lights it, and the game logic keeps it. F5
 -- saves the game, F9 loads it back, the lantern as it was. In a run nobody watches (headless, or under a
 -- frame cap) a scripted player makes the same moves through the engine's own cursor and click, then
 -- presses Escape.
@@ -51,8 +51,11 @@ end
 
 -- ---- the lamplighter's conversation ----
 
--- The conversation: the dialog "lamplighter" of lamplighter.dlg, whose exchanges play their lines' chores.
-local kDialog = "lamplighter"
+-- The conversation: lamplighter.dlog from its start node. Its exchanges play their lines' chores, its
+-- choices wait for the player's pick, and the chain of the offer to light the lantern ends in a script
+-- node that calls DemoLightTheLantern.
+local kDialog = "lamplighter.dlog"
+local kDialogStart = "start"
 -- The choice lines, in front of the camera near the bottom of the screen (in the camera's own space).
 local kChoiceAgents = {"choice1", "choice2"}
 local kChoicePlaces = {{x = 0, y = -0.5, z = 2}, {x = 0, y = -0.62, z = 2}}
@@ -61,6 +64,7 @@ local kChoiceRowHalfHeight = 0.03
 local kLogic = "runtime_game_logic.prop"
 local kLanternKey = "Demo Lantern Lit"
 local talking = false
+-- The choices on offer: the dialog's instance id and its choices (DlgGetChoices), nil when none are.
 local offered = nil
 
 local function SetLogic(key, value)
@@ -79,26 +83,22 @@ local function ShowTheLantern(lit)
     PropertySet(AgentFind("lantern").mProps, "Light Turned On", lit)
 end
 
--- The offer to light the lantern was taken: the lantern burns, and the game logic remembers it.
+-- The offer to light the lantern was taken (the script node of its chain): the lantern burns, and the
+-- game logic remembers it.
 function DemoLightTheLantern()
     ShowTheLantern(true)
     SetLogic(kLanternKey, true)
     print("Demo: the lantern on the quay is lit")
 end
 
-local picked = nil
-
--- The dialog offers its choices: each shows as a line of its own. Once one was picked and played the
--- conversation is over (the branch would offer the other again).
+-- The dialog offers its choices (a choices-available callback): each shows as a line of its own, the
+-- first line of the choice's chain without its bracketed directions.
 function DemoChoicesOffered(id)
-    if picked then
-        DialogStop(id)
-        return
-    end
-    offered = {id = id, count = DialogGetNumChoices(id)}
+    local choices = DlgGetChoices(id)
+    offered = {id = id, choices = choices}
     local texts = {}
     for index, agent in ipairs(kChoiceAgents) do
-        local text = index <= offered.count and DialogGetChoiceDispText(id, index) or ""
+        local text = choices[index] and choices[index]["First Line"] or ""
         TextSet(agent, text)
         if text ~= "" then
             texts[#texts + 1] = "\"" .. text .. "\""
@@ -108,20 +108,19 @@ function DemoChoicesOffered(id)
 end
 
 local function PickChoice(index)
-    local id = offered.id
+    local id, choice = offered.id, offered.choices[index]
     offered = nil
     for _, agent in ipairs(kChoiceAgents) do
         TextSet(agent, "")
     end
-    picked = DialogGetChoiceName(id, index)
-    print("Demo: the player picks \"" .. DialogGetChoiceDispText(id, index) .. "\"")
-    DialogSelectChoice(id, index)
+    print("Demo: the player picks \"" .. choice["First Line"] .. "\"")
+    DlgSelectChoice(id, choice["Choice ID"])
 end
 
 -- The choice line under a click (by its height on the screen), or nil.
 local function ChoiceAt(y)
     for index, agent in ipairs(kChoiceAgents) do
-        if index <= offered.count and math.abs(AgentGetScreenPos(agent).y - y) < kChoiceRowHalfHeight then
+        if offered.choices[index] and math.abs(AgentGetScreenPos(agent).y - y) < kChoiceRowHalfHeight then
             return index
         end
     end
@@ -130,14 +129,11 @@ end
 
 local function Converse()
     talking = true
-    picked = nil
     print("Demo: the lamplighter's conversation begins")
-    DialogRunAndWait(kDialog, kDialog)
+    DlgRunAndWait(kDialog, kDialogStart)
     talking = false
+    offered = nil
     print("Demo: the lamplighter's conversation is over")
-    if picked == "light" then
-        DemoLightTheLantern()
-    end
 end
 
 function DemoTalkToTheLamplighter()
@@ -345,10 +341,11 @@ function DemoStoryIsTold()
     return PropertyExists(journal, kChapterKey) and PropertyGet(journal, kChapterKey) == kChapterPlaying
 end
 
--- The conversation's set-up: its choices reach DemoChoicesOffered, and their lines ride in front of the
--- camera.
+-- The conversation's set-up: the Dlg system's offered choices reach DemoChoicesOffered (added once for
+-- each script state: the boot script of a loaded game runs in a new one), and their lines ride in front
+-- of the camera.
 local function PrepareTheConversation()
-    DialogUISetNewChoiceCallback("DemoChoicesOffered")
+    DlgAddCallbackChoicesAvailable("DemoChoicesOffered")
     for index, agent in ipairs(kChoiceAgents) do
         AgentAttach(agent, kCamera)
         AgentSetPos(agent, kChoicePlaces[index])

@@ -1,8 +1,8 @@
 -- The demo's story: a preference that counts the runs, the story's state in the game logic, a line of
 -- the language database, the demo's scene with a visitor who comes and goes and a list of lamps kept by
 -- its scene agent, a save loaded back, and script threads that take turns across frames, change the
--- hero's properties, play the hero's greeting, throw a ball, run the harbour's legacy dialog and end the run when they
--- are done.
+-- hero's properties, play the hero's greeting, throw a ball, run the harbour's Dlg dialog and end the run when
+-- they are done.
 
 local kRunCountKey = "Demo Run Count"
 local kFramesBeforeGreeting = 5
@@ -71,10 +71,10 @@ function DemoSceneOpened()
     DemoTry("speaking a line", DemoSpeakLine)
 end
 
--- The scene calls the sign "QUAY"; the story writes its words before the sign is first drawn.
+-- The scene calls the sign "QUAY", but its text object shows the words of the text node "sign" of
+-- intro.dlog, which the scene names as its Dlg source (without the words' bracketed direction).
 function DemoNameTheSign()
-    TextSet("sign", "HARBOUR")
-    print("Demo: the sign reads " .. TextGet("sign"))
+    print("Demo: the sign reads \"" .. DlgGetTextNodeText("intro.dlog", "sign") .. "\" from intro.dlog")
 end
 
 -- The lamp joins the light group "harbour" besides "default", and every texture of the hero's mesh is lit
@@ -273,33 +273,36 @@ local function Greeter()
     print("Demo: the footstep ended")
 end
 
--- The harbour's legacy dialog "intro" (intro.dlg): the dialog user interface's callbacks print what the
--- dialog does, by the id of its run.
-local kDialogCallbacks = {
-    {"DialogUISetDlgBeginCallback", "DemoOnDialogBegin", "dialog begins"},
-    {"DialogUISetBranchBeginCallback", "DemoOnBranchBegin", "branch begins"},
-    {"DialogUISetItemBeginCallback", "DemoOnItemBegin", "item begins"},
-    {"DialogUISetExchangeBeginCallback", "DemoOnExchangeBegin", "exchange begins"},
-    {"DialogUISetNewChoiceCallback", "DemoOnNewChoices", "offers choices"},
-    {"DialogUISetExchangeEndCallback", "DemoOnExchangeEnd", "exchange ends"},
-    {"DialogUISetItemEndCallback", "DemoOnItemEnd", "item ends"},
-    {"DialogUISetBranchEndCallback", "DemoOnBranchEnd", "branch ends"},
-    {"DialogUISetDlgEndCallback", "DemoOnDialogEnd", "dialog ends"},
-}
-
-function DemoSetDialogCallbacks()
-    for _, callback in ipairs(kDialogCallbacks) do
-        local setter, name, what = callback[1], callback[2], callback[3]
-        _G[name] = function(id) print("Demo: dialog " .. id .. " " .. what) end
-        _G[setter](name)
-    end
+-- The harbour's Dlg dialog intro.dlog: the Dlg system's callbacks print what the dialog does, by the id of
+-- its run (an exchange's by the Dlg and the times it was played before).
+function DemoOnDialogBegin(id)
+    print("Demo: Dlg dialog " .. id .. " begins")
 end
 
--- The talker runs the dialog once the hero stands in the harbour and waits for its end: its greeting
--- item plays the hero's line, whose subtitle his text object shows.
+function DemoOnDialogEnd(id)
+    print("Demo: Dlg dialog " .. id .. " ends")
+end
+
+function DemoOnExchangeBegin(dlg, node, id, count)
+    print("Demo: Dlg dialog " .. id .. " of " .. dlg .. " begins an exchange (played " .. count .. " times before)")
+end
+
+function DemoOnExchangeEnd(dlg, node, id, count)
+    print("Demo: Dlg dialog " .. id .. " of " .. dlg .. " ends an exchange")
+end
+
+function DemoSetDialogCallbacks()
+    DlgAddCallbackDialogBegin("DemoOnDialogBegin")
+    DlgAddCallbackDialogEnd("DemoOnDialogEnd")
+    DlgSetCallbackNodeBegin("DemoOnExchangeBegin", "exchange")
+    DlgSetCallbackNodeEnd("DemoOnExchangeEnd", "exchange")
+end
+
+-- The talker runs the dialog from its start node once the hero stands in the harbour and waits for its
+-- end: its greeting exchange plays the hero's line chore, whose subtitle his text object shows.
 local function Talker()
     HeroProps()
-    DialogRunAndWait("intro", "intro")
+    DlgRunAndWait("intro.dlog", "start")
     print("Demo: the dialog is over")
 end
 
