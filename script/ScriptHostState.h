@@ -9,17 +9,9 @@
 
 #include <string_view>
 
-// Names the engine looks up on every call, kept as fixed strings of the state so that they are not hashed
-// and interned each time: the library names the thread pass reads on every resume, and the registry
-// names of the two tables every state gets on the first script object table (the metatable of the
-// userdata the engine owns, and every object's table held weakly by object).
-enum ScriptFixedName : int {
-    eFixedName_Coroutine,
-    eFixedName_Resume,
-    eFixedName_OwnedMetatable,
-    eFixedName_KeptTables,
-    eFixedNameCount
-};
+// Names the thread pass looks up on every resume, kept as fixed strings of the state so that they are not
+// hashed and interned each time.
+enum ScriptLibraryName : int { eLibraryName_Coroutine, eLibraryName_Resume, eLibraryNameCount };
 
 // One per process.
 struct ScriptHostState {
@@ -27,12 +19,13 @@ struct ScriptHostState {
     Ptr<ScriptObject> mpCurrentThread;
     lua_State* mpCurrentCoroutine = nullptr;
 
+    // The key names, referenced from the globals table of the main state.
     int mKeyRefs[eScriptKeyCount] = {};
-    // The strings of the keys, the fixed names and the metatables' names, fixed for the life of the state
-    // (lua_fixstring): pushed as they are, whatever a script did to the globals slots of the keys'
-    // references.
+    // The strings of the keys, the library names and the metatables' names, fixed for the life of the
+    // state (lua_fixstring): the engine pushes them as they are, whatever a script did to the globals
+    // slots of the keys' references.
     const void* mKeyStrings[eScriptKeyCount] = {};
-    const void* mFixedNames[eFixedNameCount] = {};
+    const void* mLibraryNames[eLibraryNameCount] = {};
     const void* mMetatableNames[eScriptMetatableCount] = {};
     int mMetatableRefs[eScriptMetatableCount] = {};
     int mCoroutineResumeRef = ScriptManager::kNoRef;
@@ -40,6 +33,12 @@ struct ScriptHostState {
     int (*mpLibraryResume)(lua_State*) = nullptr;
     int mCreateCoroutineRef = ScriptManager::kNoRef;
     int mResumeCoroutineRef = ScriptManager::kNoRef;
+    // Registry references of the two tables the script objects' tables need, made on first use: the
+    // metatable of the userdata the engine owns, and every object's table, held weakly by object.
+    int mOwnedMetatableRef = ScriptManager::kNoRef;
+    int mKeptTablesRef = ScriptManager::kNoRef;
+    // The function that makes a script object's table in a protected call, made once per state.
+    int mMakeTableCallRef = ScriptManager::kNoRef;
 
     // The boot request: consumed by Update (the name) and Initialize (the flag).
     String mBootScript;
@@ -71,8 +70,8 @@ const char* GetBuiltinChunk(int index);
 // Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
-// Pushes the name on L (the main state or one of its coroutines).
-void PushFixedName(lua_State* L, ScriptFixedName name);
+// Pushes the name on the main state.
+void PushLibraryName(lua_State* main, ScriptLibraryName name);
 
 // Globals read and called as a script would (metamethods of the globals table run), protected: a
 // script that gives the globals table a failing __index must not end the engine when the engine looks
@@ -81,6 +80,10 @@ void ProtectedGetGlobal(lua_State* L, const char* name);
 // Calls the global with the `argCount` values on top of L as arguments; lua_pcall's status, with
 // `resultCount` results or the error text on L in their place.
 int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount);
+
+// Made once for each new state: the function value the script objects' tables are made with (a
+// protected call of it needs no new function each time).
+void InstallScriptObjectTables(lua_State* L);
 
 // The metatable handlers every state installs.
 // "PropertySetMetaTable": property keys read and written with field syntax.

@@ -27,10 +27,10 @@ constexpr std::string_view kKeyNames[eScriptKeyCount] = {
     "code",           "type", "controller", "agent", "agentName", "yaw", "pitch", "min", "max",
 };
 
-constexpr std::string_view kFixedNames[eFixedNameCount] = {
-    "coroutine", "resume", "cvOwnedScriptObjectMetaTable", "cvScriptObjectTables"};
+constexpr std::string_view kLibraryNames[eLibraryNameCount] = {"coroutine", "resume"};
 
-const char* const kMetatableNames[eScriptMetatableCount] = {
+// Literals: each view's text is also terminated.
+constexpr std::string_view kMetatableNames[eScriptMetatableCount] = {
     "PropertySetMetaTable",
     "ContainerMetaTable",
     "ContainerIteratorMetaTable",
@@ -96,7 +96,7 @@ void RunBuiltinChunks(lua_State* L) {
 
 void CreateMetatables(lua_State* L, ScriptHostState& s) {
     for (int m = 0; m < eScriptMetatableCount; ++m) {
-        luaL_newmetatable(L, kMetatableNames[m]);
+        luaL_newmetatable(L, kMetatableNames[m].data());
         for (const MetatableHandler& h : kMetatableHandlers) {
             if (h.mMetatable != m)
                 continue;
@@ -105,6 +105,7 @@ void CreateMetatables(lua_State* L, ScriptHostState& s) {
             lua_settable(L, -3);
         }
         s.mMetatableRefs[m] = RefTop(L);
+        s.mMetatableNames[m] = FixedString(L, kMetatableNames[m]);
     }
 }
 
@@ -163,6 +164,7 @@ void ScriptManager::Initialize() {
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
     InstallScriptRandom(L);
+    InstallScriptObjectTables(L);
 
     SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
     SetGlobalFunction(L, "print", &ScriptPrint);
@@ -177,10 +179,8 @@ void ScriptManager::Initialize() {
         lua_pushfixedstring(L, s.mKeyStrings[k]);
         s.mKeyRefs[k] = RefTop(L);
     }
-    for (int n = 0; n < eFixedNameCount; ++n)
-        s.mFixedNames[n] = FixedString(L, kFixedNames[n]);
-    for (int m = 0; m < eScriptMetatableCount; ++m)
-        s.mMetatableNames[m] = FixedString(L, kMetatableNames[m]);
+    for (int n = 0; n < eLibraryNameCount; ++n)
+        s.mLibraryNames[n] = FixedString(L, kLibraryNames[n]);
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
     lua_pushstring(L, "resume");
     lua_gettable(L, -2);
@@ -244,10 +244,14 @@ void ScriptManager::Shutdown() {
         lua_close(L);
     }
     s.mpState = nullptr;
-    // The fixed strings went with the state.
+    // The state's own tables went with it.
+    s.mOwnedMetatableRef = kNoRef;
+    s.mKeptTablesRef = kNoRef;
+    s.mMakeTableCallRef = kNoRef;
+    // So did the fixed strings.
     for (const void*& key : s.mKeyStrings)
         key = nullptr;
-    for (const void*& name : s.mFixedNames)
+    for (const void*& name : s.mLibraryNames)
         name = nullptr;
     for (const void*& name : s.mMetatableNames)
         name = nullptr;
@@ -271,20 +275,27 @@ void PushGlobalRef(lua_State* L, int ref) {
 }
 
 // The keys' references sit in the globals table, where a script may overwrite them (_G used as an array):
-// the engine pushes its fixed strings instead, so it never takes nil or a number for a key.
+// the engine pushes its fixed strings instead, so that it never takes nil or a number for a key.
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
     lua_pushfixedstring(L, GetScriptHostState().mKeyStrings[key]);
 }
 
-void PushFixedName(lua_State* L, ScriptFixedName name) {
-    lua_pushfixedstring(L, GetScriptHostState().mFixedNames[name]);
+void PushLibraryName(lua_State* main, ScriptLibraryName name) {
+    lua_pushfixedstring(main, GetScriptHostState().mLibraryNames[name]);
 }
 
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
-// the debug library; the globals slot is the fallback. Nil when neither holds a table.
+// the debug library; the globals slot is the fallback, where a script may have put anything: what the
+// engine pushes is checked, so that it never takes a text or a number for a metatable (lua_setmetatable
+// would read it as a table). Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
-    lua_pushfixedstring(L, GetScriptHostState().mMetatableNames[metatable]);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    // By the text while the state is still being built.
+    if (const void* const name = GetScriptHostState().mMetatableNames[metatable]) {
+        lua_pushfixedstring(L, name);
+        lua_gettable(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
+    }
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -300,7 +311,7 @@ const char* ScriptManager::GetKeyName(ScriptKey key) {
 }
 
 const char* ScriptManager::GetMetatableName(ScriptMetatable metatable) {
-    return kMetatableNames[metatable];
+    return kMetatableNames[metatable].data();
 }
 
 int ScriptManager::GetCoroutineResumeRef() {

@@ -76,11 +76,11 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
 // resume (any closure of it resumes exactly as the library's does). A script that replaced either keeps
 // having its function called through the helper.
 bool ReachesLibraryResume(lua_State* main, const ScriptHostState& host) {
-    PushFixedName(main, eFixedName_Coroutine);
+    PushLibraryName(main, eLibraryName_Coroutine);
     lua_rawget(main, LUA_GLOBALSINDEX);
     bool same = false;
     if (lua_istable(main, -1)) {
-        PushFixedName(main, eFixedName_Resume);
+        PushLibraryName(main, eLibraryName_Resume);
         lua_rawget(main, -2);
         same = host.mpLibraryResume && lua_tocfunction(main, -1) == host.mpLibraryResume;
         lua_pop(main, 1);
