@@ -19,12 +19,24 @@ struct ScriptHostState {
     Ptr<ScriptObject> mpCurrentThread;
     lua_State* mpCurrentCoroutine = nullptr;
 
+    // The key names, referenced from the globals table of the main state and, for the engine's own
+    // pushes, from the registry.
     int mKeyRefs[eScriptKeyCount] = {};
+    int mKeyNameRefs[eScriptKeyCount] = {};
     int mMetatableRefs[eScriptMetatableCount] = {};
     int mCoroutineResumeRef = ScriptManager::kNoRef;
     int mCreateCoroutineRef = ScriptManager::kNoRef;
     int mResumeCoroutineRef = ScriptManager::kNoRef;
     int mLibraryNameRefs[eLibraryNameCount] = {ScriptManager::kNoRef, ScriptManager::kNoRef};
+    // The metatables' names as strings of the state (registry references): finding a metatable by its
+    // kept name does not hash and intern the text each time.
+    int mMetatableNameRefs[eScriptMetatableCount] = {};
+    // Registry references of the two tables the script objects' tables need, made on first use: the
+    // metatable of the userdata the engine owns, and every object's table, held weakly by object.
+    int mOwnedMetatableRef = ScriptManager::kNoRef;
+    int mKeptTablesRef = ScriptManager::kNoRef;
+    // The function that makes a script object's table in a protected call, made once per state.
+    int mMakeTableCallRef = ScriptManager::kNoRef;
 
     // The boot request: consumed by Update (the name) and Initialize (the flag).
     String mBootScript;
@@ -66,6 +78,10 @@ void ProtectedGetGlobal(lua_State* L, const char* name);
 // Calls the global with the `argCount` values on top of L as arguments; lua_pcall's status, with
 // `resultCount` results or the error text on L in their place.
 int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount);
+
+// Made once for each new state: the function value the script objects' tables are made with (a
+// protected call of it needs no new function each time).
+void InstallScriptObjectTables(lua_State* L);
 
 // The metatable handlers every state installs.
 // "PropertySetMetaTable": property keys read and written with field syntax.

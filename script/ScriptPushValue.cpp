@@ -74,10 +74,7 @@ int PushSymbol(Ptr<ScriptObject>& used, lua_State* L, const Symbol& symbol) {
     if (!object)
         return PushNil(L);
     used = object;
-    object->SetSymbol(symbol);
-    const int index = ScriptPushObjectTable(L, object, true);
-    object->ReleaseToCollector(L, true);
-    return index;
+    return object->PushAsReleasedSymbol(L, symbol);
 }
 
 void PushText(lua_State* L, const String& text) {

@@ -18,6 +18,7 @@
 #include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -29,7 +30,8 @@ constexpr std::string_view kKeyNames[eScriptKeyCount] = {
 
 constexpr std::string_view kLibraryNames[eLibraryNameCount] = {"coroutine", "resume"};
 
-const char* const kMetatableNames[eScriptMetatableCount] = {
+// Literals: each view's text is also terminated.
+constexpr std::string_view kMetatableNames[eScriptMetatableCount] = {
     "PropertySetMetaTable",
     "ContainerMetaTable",
     "ContainerIteratorMetaTable",
@@ -63,10 +65,15 @@ const char* const kDoSystemFileGlobal = "cvDoSystemFile";
 const char* const kShutdownScript = "InputMapperDeactivateAll()";
 
 // Leaves the string on top of L when it is `name`; otherwise replaces it with a new string of the name.
-void KeepOrMakeText(lua_State* L, std::string_view name) {
+// Whether the value on top of L is the string `name`.
+inline bool IsText(lua_State* L, std::string_view name) {
     size_t length = 0;
     const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    if (text && std::string_view(text, length) == name)
+    return text && length == name.size() && std::memcmp(text, name.data(), length) == 0;
+}
+
+void KeepOrMakeText(lua_State* L, std::string_view name) {
+    if (IsText(L, name))
         return;
     lua_pop(L, 1);
     lua_pushlstring(L, name.data(), name.size());
@@ -97,7 +104,7 @@ void RunBuiltinChunks(lua_State* L) {
 
 void CreateMetatables(lua_State* L, ScriptHostState& s) {
     for (int m = 0; m < eScriptMetatableCount; ++m) {
-        luaL_newmetatable(L, kMetatableNames[m]);
+        luaL_newmetatable(L, kMetatableNames[m].data());
         for (const MetatableHandler& h : kMetatableHandlers) {
             if (h.mMetatable != m)
                 continue;
@@ -106,6 +113,8 @@ void CreateMetatables(lua_State* L, ScriptHostState& s) {
             lua_settable(L, -3);
         }
         s.mMetatableRefs[m] = RefTop(L);
+        lua_pushlstring(L, kMetatableNames[m].data(), kMetatableNames[m].size());
+        s.mMetatableNameRefs[m] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
 }
 
@@ -164,6 +173,7 @@ void ScriptManager::Initialize() {
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
     InstallScriptRandom(L);
+    InstallScriptObjectTables(L);
 
     SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
     SetGlobalFunction(L, "print", &ScriptPrint);
@@ -176,6 +186,8 @@ void ScriptManager::Initialize() {
     for (int k = 0; k < eScriptKeyCount; ++k) {
         lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
         s.mKeyRefs[k] = RefTop(L);
+        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
+        s.mKeyNameRefs[k] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     for (int n = 0; n < eLibraryNameCount; ++n) {
         lua_pushlstring(L, kLibraryNames[n].data(), kLibraryNames[n].size());
@@ -232,6 +244,10 @@ void ScriptManager::Shutdown() {
     if (lua_State* const L = s.mpState) {
         for (int& ref : s.mKeyRefs)
             Unref(L, ref);
+        for (int& ref : s.mKeyNameRefs) {
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+            ref = kNoRef;
+        }
         Unref(L, s.mCoroutineResumeRef);
         Unref(L, s.mCreateCoroutineRef);
         Unref(L, s.mResumeCoroutineRef);
@@ -241,12 +257,20 @@ void ScriptManager::Shutdown() {
         }
         for (int& ref : s.mMetatableRefs)
             Unref(L, ref);
+        for (int& ref : s.mMetatableNameRefs) {
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+            ref = kNoRef;
+        }
         for (int32_t ref : s.mAgentSetupCallbacks)
             luaL_unref(L, LUA_GLOBALSINDEX, ref);
         s.mAgentSetupCallbacks.Clear();
         lua_close(L);
     }
     s.mpState = nullptr;
+    // The state's own tables went with it.
+    s.mOwnedMetatableRef = kNoRef;
+    s.mKeptTablesRef = kNoRef;
+    s.mMakeTableCallRef = kNoRef;
     // Until the next state, files load as plain files again.
     luaL_setloadfilehook(nullptr);
 
@@ -265,11 +289,12 @@ void PushGlobalRef(lua_State* L, int ref) {
         lua_xmove(main, L, 1);
 }
 
-// The references sit in the globals table, where a script may overwrite them (_G used as an array): what
-// the engine pushes is checked, so that it never takes nil or a number for a key, nor a text or a
-// number for a metatable (lua_setmetatable would read it as a table).
+// The metatables' references sit in the globals table, where a script may overwrite them (_G used as an
+// array); the keys are pushed from the registry's copies, which every thread of the state reaches
+// directly. What the engine pushes is checked, so that it never takes nil or a number for a key, nor a
+// text or a number for a metatable (lua_setmetatable would read it as a table).
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
-    PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, GetScriptHostState().mKeyNameRefs[key]);
     KeepOrMakeText(L, kKeyNames[key]);
 }
 
@@ -281,7 +306,19 @@ void PushLibraryName(lua_State* main, ScriptLibraryName name) {
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
 // the debug library; the globals slot is the fallback. Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable]);
+    // The lookup by the kept name string; by the text when a script changed what its reference holds.
+    const int nameRef = GetScriptHostState().mMetatableNameRefs[metatable];
+    if (nameRef > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+        if (IsText(L, kMetatableNames[metatable])) {
+            lua_gettable(L, LUA_REGISTRYINDEX);
+        } else {
+            lua_pop(L, 1);
+            lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
+        }
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
+    }
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -297,7 +334,7 @@ const char* ScriptManager::GetKeyName(ScriptKey key) {
 }
 
 const char* ScriptManager::GetMetatableName(ScriptMetatable metatable) {
-    return kMetatableNames[metatable];
+    return kMetatableNames[metatable].data();
 }
 
 int ScriptManager::GetCoroutineResumeRef() {
