@@ -99,7 +99,10 @@ bool C3Texture_D3D::LockLevel(TextureLockContext& context, const TextureLockPara
             level->Release();
     }
     GraphicsLockedRect locked;
-    if (Failed(staging->LockRect(&locked, params.mbWriteBack ? 0 : D3DLOCK_READONLY)) || !locked.pBits) {
+    const uint32_t flags = !params.mbWriteBack                          ? D3DLOCK_READONLY
+                           : params.mbWritesWhole && !params.mbReadBack ? kGraphicsLockWritesWhole
+                                                                        : 0;
+    if (Failed(staging->LockRect(&locked, flags)) || !locked.pBits) {
         staging->Release();
         return false;
     }
