@@ -278,7 +278,9 @@ int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership
     lua_State* const main = ScriptManager::GetState();
     if (!L || !main)
         return 0;
-    lua_checkstack(L, 2);
+    // On the main state, the room the table's work makes holds the result too.
+    if (L != main || !object)
+        lua_checkstack(L, 2);
     if (!object || !object->PushOwnTable(main)) {
         lua_pushnil(L);
         return lua_gettop(L);
