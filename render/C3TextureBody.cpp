@@ -25,10 +25,6 @@ constexpr uint32_t kRowAlignment = 4;
 // Zeros for the padding of written rows.
 constexpr uint8_t kPadding[kRowAlignment] = {};
 
-uint32_t RoundUp(uint32_t value, uint32_t multiple) {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
 // The layout of one mip level as the device holds it: the mip-0 size rounded to whole blocks, halved
 // per level (at least 1), in blocks.
 struct LevelLayout {

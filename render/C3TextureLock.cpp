@@ -9,10 +9,6 @@ using namespace platform;
 
 namespace {
 
-uint32_t RoundUp(uint32_t value, uint32_t multiple) {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
 uint32_t DivideRoundingUp(uint32_t value, uint32_t divisor) {
     return divisor > 1 ? (value + divisor - 1) / divisor : value;
 }

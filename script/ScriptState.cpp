@@ -18,7 +18,6 @@
 #include "script/ScriptValueSupport.h"
 #include "script/lua/Lua.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -64,19 +63,12 @@ const char* const kSceneOpenedFromToolGlobal = "sceneOpenedFromTool";
 const char* const kDoSystemFileGlobal = "cvDoSystemFile";
 const char* const kShutdownScript = "InputMapperDeactivateAll()";
 
-// Leaves the string on top of L when it is `name`; otherwise replaces it with a new string of the name.
-// Whether the value on top of L is the string `name`.
-inline bool IsText(lua_State* L, std::string_view name) {
-    size_t length = 0;
-    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    return text && length == name.size() && std::memcmp(text, name.data(), length) == 0;
-}
-
-void KeepOrMakeText(lua_State* L, std::string_view name) {
-    if (IsText(L, name))
-        return;
+// A fixed string of the state (never collected) with the text; its handle for lua_pushfixedstring.
+const void* FixedString(lua_State* L, std::string_view text) {
+    lua_pushlstring(L, text.data(), text.size());
+    const void* const handle = lua_fixstring(L, -1);
     lua_pop(L, 1);
-    lua_pushlstring(L, name.data(), name.size());
+    return handle;
 }
 
 int RefTop(lua_State* L) {
@@ -113,8 +105,7 @@ void CreateMetatables(lua_State* L, ScriptHostState& s) {
             lua_settable(L, -3);
         }
         s.mMetatableRefs[m] = RefTop(L);
-        lua_pushlstring(L, kMetatableNames[m].data(), kMetatableNames[m].size());
-        s.mMetatableNameRefs[m] = luaL_ref(L, LUA_REGISTRYINDEX);
+        s.mMetatableNames[m] = FixedString(L, kMetatableNames[m]);
     }
 }
 
@@ -184,18 +175,16 @@ void ScriptManager::Initialize() {
         RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));
 
     for (int k = 0; k < eScriptKeyCount; ++k) {
-        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
+        s.mKeyStrings[k] = FixedString(L, kKeyNames[k]);
+        lua_pushfixedstring(L, s.mKeyStrings[k]);
         s.mKeyRefs[k] = RefTop(L);
-        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
-        s.mKeyNameRefs[k] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    for (int n = 0; n < eLibraryNameCount; ++n) {
-        lua_pushlstring(L, kLibraryNames[n].data(), kLibraryNames[n].size());
-        s.mLibraryNameRefs[n] = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    for (int n = 0; n < eLibraryNameCount; ++n)
+        s.mLibraryNames[n] = FixedString(L, kLibraryNames[n]);
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
     lua_pushstring(L, "resume");
     lua_gettable(L, -2);
+    s.mpLibraryResume = lua_tocfunction(L, -1);
     s.mCoroutineResumeRef = RefTop(L);
     lua_settop(L, 0);
 
@@ -244,23 +233,11 @@ void ScriptManager::Shutdown() {
     if (lua_State* const L = s.mpState) {
         for (int& ref : s.mKeyRefs)
             Unref(L, ref);
-        for (int& ref : s.mKeyNameRefs) {
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            ref = kNoRef;
-        }
         Unref(L, s.mCoroutineResumeRef);
         Unref(L, s.mCreateCoroutineRef);
         Unref(L, s.mResumeCoroutineRef);
-        for (int& ref : s.mLibraryNameRefs) {
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            ref = kNoRef;
-        }
         for (int& ref : s.mMetatableRefs)
             Unref(L, ref);
-        for (int& ref : s.mMetatableNameRefs) {
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            ref = kNoRef;
-        }
         for (int32_t ref : s.mAgentSetupCallbacks)
             luaL_unref(L, LUA_GLOBALSINDEX, ref);
         s.mAgentSetupCallbacks.Clear();
@@ -271,6 +248,14 @@ void ScriptManager::Shutdown() {
     s.mOwnedMetatableRef = kNoRef;
     s.mKeptTablesRef = kNoRef;
     s.mMakeTableCallRef = kNoRef;
+    // So did the fixed strings.
+    for (const void*& key : s.mKeyStrings)
+        key = nullptr;
+    for (const void*& name : s.mLibraryNames)
+        name = nullptr;
+    for (const void*& name : s.mMetatableNames)
+        name = nullptr;
+    s.mpLibraryResume = nullptr;
     // Until the next state, files load as plain files again.
     luaL_setloadfilehook(nullptr);
 
@@ -289,33 +274,25 @@ void PushGlobalRef(lua_State* L, int ref) {
         lua_xmove(main, L, 1);
 }
 
-// The metatables' references sit in the globals table, where a script may overwrite them (_G used as an
-// array); the keys are pushed from the registry's copies, which every thread of the state reaches
-// directly. What the engine pushes is checked, so that it never takes nil or a number for a key, nor a
-// text or a number for a metatable (lua_setmetatable would read it as a table).
+// The keys' references sit in the globals table, where a script may overwrite them (_G used as an array):
+// the engine pushes its fixed strings instead, so that it never takes nil or a number for a key.
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, GetScriptHostState().mKeyNameRefs[key]);
-    KeepOrMakeText(L, kKeyNames[key]);
+    lua_pushfixedstring(L, GetScriptHostState().mKeyStrings[key]);
 }
 
 void PushLibraryName(lua_State* main, ScriptLibraryName name) {
-    lua_rawgeti(main, LUA_REGISTRYINDEX, GetScriptHostState().mLibraryNameRefs[name]);
-    KeepOrMakeText(main, kLibraryNames[name]);
+    lua_pushfixedstring(main, GetScriptHostState().mLibraryNames[name]);
 }
 
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
-// the debug library; the globals slot is the fallback. Nil when neither holds a table.
+// the debug library; the globals slot is the fallback, where a script may have put anything: what the
+// engine pushes is checked, so that it never takes a text or a number for a metatable (lua_setmetatable
+// would read it as a table). Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
-    // The lookup by the kept name string; by the text when a script changed what its reference holds.
-    const int nameRef = GetScriptHostState().mMetatableNameRefs[metatable];
-    if (nameRef > 0) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
-        if (IsText(L, kMetatableNames[metatable])) {
-            lua_gettable(L, LUA_REGISTRYINDEX);
-        } else {
-            lua_pop(L, 1);
-            lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
-        }
+    // By the text while the state is still being built.
+    if (const void* const name = GetScriptHostState().mMetatableNames[metatable]) {
+        lua_pushfixedstring(L, name);
+        lua_gettable(L, LUA_REGISTRYINDEX);
     } else {
         lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
     }
