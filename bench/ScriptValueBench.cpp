@@ -198,6 +198,11 @@ void BM_ScriptValueRoundTrip(benchmark::State& state) {
     ScriptManager::Shutdown();
 }
 
+// The floor of a write a metamethod takes: a __newindex handler that does nothing.
+int EmptyNewIndex(lua_State*) {
+    return 0;
+}
+
 void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
     RegisterMetaClassDescriptions();
     ObjCacheManager cache;
@@ -213,11 +218,19 @@ void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
         ScriptPushObjectTable(L, object.get(), true);
         lua_setglobal(L, "props");
     }
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &EmptyNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "handled");
     luaL_dostring(L, "plain = {Count = 0} "
                      "function writeKeys(n) for i = 1, n do props.Count = i end end "
-                     "function writePlain(n) for i = 1, n do plain.Count = i end end");
+                     "function writePlain(n) for i = 1, n do plain.Count = i end end "
+                     "function writeHandled(n) for i = 1, n do handled.Count = i end end");
     double ours = 0;
     double plain = 0;
+    double handled = 0;
     for (auto _ : state) {
         std::clock_t start = std::clock();
         lua_getglobal(L, "writeKeys");
@@ -229,10 +242,17 @@ void BM_ScriptPropertyKeyWrites(benchmark::State& state) {
         lua_pushinteger(L, kKeyWrites);
         lua_pcall(L, 1, 0, 0);
         plain = Seconds(start);
+        start = std::clock();
+        lua_getglobal(L, "writeHandled");
+        lua_pushinteger(L, kKeyWrites);
+        lua_pcall(L, 1, 0, 0);
+        handled = Seconds(start);
     }
     state.counters["writes_per_s"] = kKeyWrites / ours;
     state.counters["plain_writes_per_s"] = kKeyWrites / plain;
     state.counters["ratio"] = ours / plain;
+    // A figure: what Lua itself spends handing a write to a C handler, in the same units.
+    state.counters["empty_handler_ratio"] = handled / plain;
     ScriptManager::Shutdown();
     cache.Shutdown();
 }

@@ -111,19 +111,25 @@ endfunction()
 
 # Unity batches for the engine libraries, as the tests have them: each generated batch file includes about
 # CV_LIBRARY_UNITY_BATCH of a library's files, so the headers they share are read and compiled once per
-# batch instead of once per file. Measured cold, without the compiler cache: see the figures below.
+# batch instead of once per file. Measured cold, without the compiler cache, 3 jobs on a shared 15-core
+# machine (load 15-36), for the seven lowest libraries (platform to render, 368 files): the optimised
+# flavour 357 s of processor time file by file, 185 s in 42 batches and 24 files alone (-48 %); the
+# sanitizer flavour, with its precompiled headers, 348 s, then 197 s (-43 %). Rebuilding after touching one
+# file costs its batch: 3 to 8.5 s instead of 1 to 2.6 s.
 # A file's batch is picked by a digest of its path alone, out of a power of two of batches (about
 # CV_LIBRARY_UNITY_BATCH files each): adding a file moves no other, and when the library grows past the next
 # power of two every batch splits in two, so files that compiled together without clashes still do. Names at
 # file scope (anonymous namespaces included: a translation unit has one) must therefore differ between the
 # files of a library; a clash shows at once in the build of whoever adds the file. A constant or helper
-# that several files define alike belongs in one header of the library instead. Compiled alone: a file
-# with a using-directive at file scope ("using namespace platform;"), which would reach into the files
-# after it, and one the folder's list gives compile options or definitions of its own.
+# that several files define alike belongs in one header of the library instead. A file with
+# using-directives at file scope ("using namespace platform;") shares batches only with files that have
+# the same ones (the directive reaches into the files after it, which have it anyway); a file the folder's
+# list gives compile options or definitions of its own is compiled alone.
 # Batches include their files by the path in the clone, so the batch files, and the compiler cache's keys,
 # are the same in every clone; a batch file is written only when its list changes.
-# In a batch a file can lean on a header that an earlier file of the batch included; scripts/check-clang
-# configures with CV_LIBRARY_UNITY=OFF and checks every file alone, so such a file still fails there.
+# On in every flavour: in a batch a file can lean on a header that an earlier file of the batch included,
+# but scripts/check-clang configures with CV_LIBRARY_UNITY=OFF and checks every file alone, so such a
+# file still fails there (and in any build configured with CV_LIBRARY_UNITY=OFF).
 # CV_LIBRARY_UNITY_ALL=ON puts every library in batches, UNITY or not: configure it in a scratch build
 # folder to find the clashes a library has before opting it in.
 option(CV_LIBRARY_UNITY "Compile the libraries marked UNITY in unity batches (OFF: every file alone)" ON)
@@ -133,9 +139,8 @@ set(CV_LIBRARY_UNITY_BATCH 8 CACHE STRING "About how many files an engine librar
 # cv_library_unity(<target>): replaces the target's sources (CV_UNITY_CANDIDATES) by its unity batches.
 function(cv_library_unity target)
     get_target_property(candidates ${target} CV_UNITY_CANDIDATES)
-    set(batched)
+    set(groups)
     foreach(src ${candidates})
-        file(STRINGS ${src} directives REGEX "^using namespace ")
         set(own)
         foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
             get_source_file_property(value ${src} ${property})
@@ -143,10 +148,36 @@ function(cv_library_unity target)
                 set(own ON)
             endif()
         endforeach()
-        if(NOT directives AND NOT own)
-            list(APPEND batched ${src})
+        if(own)
+            continue()
+        endif()
+        # Group "plain" holds the files without using-directives, "using_<namespaces>" those with exactly them.
+        file(STRINGS ${src} directives REGEX "^using namespace ")
+        set(group plain)
+        if(directives)
+            string(REGEX REPLACE "using namespace |\\\\;" "" group "${directives}")
+            string(MAKE_C_IDENTIFIER "using_${group}" group)
+        endif()
+        list(APPEND groups ${group})
+        list(APPEND group_${group} ${src})
+    endforeach()
+    list(REMOVE_DUPLICATES groups)
+    get_target_property(sources ${target} SOURCES)
+    foreach(group IN LISTS groups)
+        cv_library_unity_batches(batches ${target} ${group} ${group_${group}})
+        if(batches)
+            list(REMOVE_ITEM sources ${group_${group}})
+            list(APPEND sources ${batches})
         endif()
     endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+endfunction()
+
+# cv_library_unity_batches(<out> <target> <group> <sources...>): writes the batch files of the sources,
+# named <target>_<n>.cpp (group plain) or <target>_<group>_<n>.cpp; none for a single source.
+function(cv_library_unity_batches out target group)
+    set(batched ${ARGN})
+    set(${out} "" PARENT_SCOPE)
     list(LENGTH batched count)
     if(count LESS_EQUAL 1)
         return()
@@ -173,28 +204,31 @@ function(cv_library_unity target)
     endforeach()
     list(REMOVE_DUPLICATES used)
     list(SORT used COMPARE NATURAL)
-    get_target_property(sources ${target} SOURCES)
-    list(REMOVE_ITEM sources ${batched})
+    set(prefix ${target})
+    if(NOT group STREQUAL "plain")
+        set(prefix ${target}_${group})
+    endif()
+    set(files)
     foreach(batch ${used})
-        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${batch}.cpp)
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${prefix}_${batch}.cpp)
         # Written only when it changes: a rewrite would rebuild the whole batch.
         file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: library files compiled together.\n${text_${batch}}")
         # Every file of a batch but the first is an included one, whose types g++ would report for using
         # types of the anonymous namespace (the batch's, which is each file's own when compiled alone).
         set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
                                     "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-        list(APPEND sources ${file})
+        list(APPEND files ${file})
     endforeach()
-    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+    set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 # The standard headers most engine files include, precompiled once per library (each library its own, under
 # its own flags) and read by every file of it. Measured cold, without the compiler cache, on a shared
 # machine: the optimised flavour's libraries and tools took 1080 s of processor time file by file, 577 s
 # plus 65 s for the headers with them (897 files); under the sanitizers 1206 s, then 692 s plus 66 s (836
-# files). The sanitizer flavours (asan, tsan, fuzz) read them; the optimised flavour
-# does not, so that every file is compiled there with its own includes only and one that leans on a
-# header it does not include fails in the build that every change runs.
+# files). The sanitizer flavours (asan, tsan, fuzz) read them; the optimised flavour does not, so that the
+# files of libraries outside unity batches are compiled there with their own includes only (every file is
+# compiled alone, without these headers, by scripts/check-clang).
 if(CV_SANITIZE OR CV_TSAN OR CV_FUZZ)
     set(cv_library_pch_default ON)
 else()

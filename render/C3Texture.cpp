@@ -35,10 +35,6 @@ bool IsDepthFormat(int32_t surfaceFormat) {
     return surfaceFormat >= eSurface_DepthPCF16 && surfaceFormat <= eSurface_DepthStencil32;
 }
 
-uint32_t RoundUp(uint32_t value, uint32_t multiple) {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
 struct UsageAndPool {
     uint32_t mUsage;
     uint32_t mPool;

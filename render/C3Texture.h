@@ -59,12 +59,14 @@ struct TextureCreateParams {
 
 // What a caller asks to lock: the format (-1: the texture's own), the mip level, whether the staging
 // surface first receives the level's contents (read back) and whether it goes into the level at unlock
-// (write back).
+// (write back), and whether the caller, writing back without reading back, writes every byte of the
+// lock (each of its rows, pitch bytes of it): then nothing the level held needs to be made first.
 struct TextureLockParams {
     int32_t mFormat = eSurface_Unknown;
     int32_t mMipIndex = 0;
     bool mbReadBack = false;
     bool mbWriteBack = false;
+    bool mbWritesWhole = false;
 };
 
 // An open lock: rows of blocks mPitch bytes apart from mpData. Cleared: null data, pitch 0, format and

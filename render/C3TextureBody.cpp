@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,10 +24,6 @@ constexpr uint64_t kRegionHeaderBytes = 12;
 constexpr uint32_t kRowAlignment = 4;
 // Zeros for the padding of written rows.
 constexpr uint8_t kPadding[kRowAlignment] = {};
-
-uint32_t RoundUp(uint32_t value, uint32_t multiple) {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
 
 // The layout of one mip level as the device holds it: the mip-0 size rounded to whole blocks, halved
 // per level (at least 1), in blocks.
@@ -177,29 +174,37 @@ const char* C3Texture::ReadBody(MetaStream& stream) {
     for (const RegionStreamHeader& region : mRegionHeaders) {
         const LevelLayout layout = LayoutOf(*this, uint32_t(region.mMipIndex));
         const uint64_t stored = StoredBytes(region, layout);
-        const TextureLockParams lock{eSurface_Unknown, region.mMipIndex, false, true};
+        // The level is written whole below (rows from the stream, zeros elsewhere; a short read also
+        // leaves zeros), so the device need not clear it first.
+        const TextureLockParams lock{eSurface_Unknown, region.mMipIndex, false, true, true};
         uint8_t* const data = static_cast<uint8_t*>(Lock(lock));
         const TextureLockContext& c = mLockContext;
-        const bool fits = data && c.mHeightInBlocks >= layout.mRows && c.mPitch >= 0 &&
-                          uint32_t(c.mPitch) >= layout.mRowBytes;
+        const uint64_t lockPitch = c.mPitch > 0 ? uint64_t(c.mPitch) : 0;
+        const bool fits = data && c.mHeightInBlocks >= layout.mRows && lockPitch >= layout.mRowBytes;
         if (!fits) {
             // The level cannot take the data: they are passed over so that later regions still read.
+            if (data)
+                std::memset(data, 0, lockPitch * c.mHeightInBlocks);
             Unlock();
             ConsoleLine(eConsoleNotice, kRenderChannel)
                 << "texture level " << region.mMipIndex << " of " << mName.c_str() << " could not be locked";
             stream.SkipBytes(stored);
             continue;
         }
-        if (uint32_t(region.mPitch) == layout.mRowBytes && uint32_t(c.mPitch) == layout.mRowBytes) {
+        if (uint32_t(region.mPitch) == layout.mRowBytes && lockPitch == layout.mRowBytes) {
             stream.ReadData(data, stored);
         } else {
             const uint64_t padding = uint64_t(region.mPitch) - layout.mRowBytes;
             for (uint32_t row = 0; row < layout.mRows; ++row) {
-                stream.ReadData(data + uint64_t(row) * uint32_t(c.mPitch), layout.mRowBytes);
-                if (uint32_t(region.mPitch) != layout.mRowBytes)
+                uint8_t* const at = data + row * lockPitch;
+                stream.ReadData(at, layout.mRowBytes);
+                std::memset(at + layout.mRowBytes, 0, lockPitch - layout.mRowBytes);
+                if (padding != 0)
                     stream.SkipBytes(padding);
             }
         }
+        // Rows of the lock past the level's data.
+        std::memset(data + layout.mRows * lockPitch, 0, (c.mHeightInBlocks - layout.mRows) * lockPitch);
         Unlock();
         if (stream.HasError())
             return "region data cut short";

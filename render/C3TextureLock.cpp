@@ -9,10 +9,6 @@ using namespace platform;
 
 namespace {
 
-uint32_t RoundUp(uint32_t value, uint32_t multiple) {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
 uint32_t DivideRoundingUp(uint32_t value, uint32_t divisor) {
     return divisor > 1 ? (value + divisor - 1) / divisor : value;
 }
@@ -99,7 +95,10 @@ bool C3Texture_D3D::LockLevel(TextureLockContext& context, const TextureLockPara
             level->Release();
     }
     GraphicsLockedRect locked;
-    if (Failed(staging->LockRect(&locked, params.mbWriteBack ? 0 : D3DLOCK_READONLY)) || !locked.pBits) {
+    const uint32_t flags = !params.mbWriteBack                          ? D3DLOCK_READONLY
+                           : params.mbWritesWhole && !params.mbReadBack ? kGraphicsLockWritesWhole
+                                                                        : 0;
+    if (Failed(staging->LockRect(&locked, flags)) || !locked.pBits) {
         staging->Release();
         return false;
     }

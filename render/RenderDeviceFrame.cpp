@@ -7,6 +7,7 @@
 #include "render/RenderBindingTypes.h"
 #include "render/RenderCapabilities.h"
 #include "render/RenderDeviceState.h"
+#include "render/RenderFormats.h"
 
 #include <bit>
 #include <string>
@@ -25,10 +26,6 @@ uint32_t ColorChannel(float value) {
     // NaN clamps to 0 with the comparisons written this way.
     const float clamped = value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
     return uint32_t(clamped * 255.0f);
-}
-
-bool HasStencil(uint32_t format) {
-    return format == D3DFMT_D24S8 || format == D3DFMT_D24FS8 || format == D3DFMT_INTZ;
 }
 
 } // namespace

@@ -119,3 +119,7 @@ int32_t SurfaceFormatFromD3DFormat(uint32_t format) {
         return eSurface_Unknown;
     }
 }
+
+bool HasStencil(uint32_t format) {
+    return format == D3DFMT_D24S8 || format == D3DFMT_D24FS8 || format == D3DFMT_INTZ;
+}

@@ -8,3 +8,5 @@
 uint32_t D3DFormatFromSurfaceFormat(int32_t surfaceFormat);
 // Every graphics format of a family gives the family's engine format; others eSurface_Unknown.
 int32_t SurfaceFormatFromD3DFormat(uint32_t format);
+// Whether a depth format of the graphics layer has stencil bits (D24S8, D24FS8, INTZ).
+bool HasStencil(uint32_t format);

@@ -9,6 +9,7 @@
 #include "render/C3RenderTarget.h"
 #include "render/RenderBindingTypes.h"
 #include "render/RenderDeviceState.h"
+#include "render/RenderFormats.h"
 #include "render/RenderTargetSet.h"
 
 #include <algorithm>
@@ -37,10 +38,6 @@ struct BindingState {
 BindingState& Binding() {
     static BindingState state;
     return state;
-}
-
-bool HasStencil(uint32_t format) {
-    return format == D3DFMT_D24S8 || format == D3DFMT_D24FS8 || format == D3DFMT_INTZ;
 }
 
 } // namespace

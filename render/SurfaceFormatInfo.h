@@ -15,3 +15,9 @@ struct SurfaceFormatInfo {
 
 // Unknown formats (eSurface_Unknown included) have 1 x 1 blocks of 0 bits.
 const SurfaceFormatInfo& GetSurfaceFormatInfo(int32_t surfaceFormat);
+
+// `value` rounded up to a whole number of `multiple`s (0 and 1 leave it as it is): a size in whole blocks,
+// a row in whole alignment units.
+inline uint32_t RoundUp(uint32_t value, uint32_t multiple) {
+    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
+}

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-// Names the thread pass looks up on every resume, kept as strings of the state (registry references, out
-// of reach of scripts without the debug library) so that they are not hashed and interned each time.
+// Names the thread pass looks up on every resume, kept as fixed strings of the state so that they are not
+// hashed and interned each time.
 enum ScriptLibraryName : int { eLibraryName_Coroutine, eLibraryName_Resume, eLibraryNameCount };
 
 // One per process.
@@ -19,12 +19,26 @@ struct ScriptHostState {
     Ptr<ScriptObject> mpCurrentThread;
     lua_State* mpCurrentCoroutine = nullptr;
 
+    // The key names, referenced from the globals table of the main state.
     int mKeyRefs[eScriptKeyCount] = {};
+    // The strings of the keys, the library names and the metatables' names, fixed for the life of the
+    // state (lua_fixstring): the engine pushes them as they are, whatever a script did to the globals
+    // slots of the keys' references.
+    const void* mKeyStrings[eScriptKeyCount] = {};
+    const void* mLibraryNames[eLibraryNameCount] = {};
+    const void* mMetatableNames[eScriptMetatableCount] = {};
     int mMetatableRefs[eScriptMetatableCount] = {};
     int mCoroutineResumeRef = ScriptManager::kNoRef;
+    // The C function of the library's coroutine.resume: any function with it resumes as the library's.
+    int (*mpLibraryResume)(lua_State*) = nullptr;
     int mCreateCoroutineRef = ScriptManager::kNoRef;
     int mResumeCoroutineRef = ScriptManager::kNoRef;
-    int mLibraryNameRefs[eLibraryNameCount] = {ScriptManager::kNoRef, ScriptManager::kNoRef};
+    // Registry references of the two tables the script objects' tables need, made on first use: the
+    // metatable of the userdata the engine owns, and every object's table, held weakly by object.
+    int mOwnedMetatableRef = ScriptManager::kNoRef;
+    int mKeptTablesRef = ScriptManager::kNoRef;
+    // The function that makes a script object's table in a protected call, made once per state.
+    int mMakeTableCallRef = ScriptManager::kNoRef;
 
     // The boot request: consumed by Update (the name) and Initialize (the flag).
     String mBootScript;
@@ -56,7 +70,7 @@ const char* GetBuiltinChunk(int index);
 // Pushes on L (the main state or one of its coroutines) the value a reference of the main state's
 // globals table holds.
 void PushGlobalRef(lua_State* L, int ref);
-// Pushes the name on the main state: the kept string, or a new one when its reference does not hold it.
+// Pushes the name on the main state.
 void PushLibraryName(lua_State* main, ScriptLibraryName name);
 
 // Globals read and called as a script would (metamethods of the globals table run), protected: a
@@ -66,6 +80,10 @@ void ProtectedGetGlobal(lua_State* L, const char* name);
 // Calls the global with the `argCount` values on top of L as arguments; lua_pcall's status, with
 // `resultCount` results or the error text on L in their place.
 int ProtectedCallGlobal(lua_State* L, const char* name, int argCount, int resultCount);
+
+// Made once for each new state: the function value the script objects' tables are made with (a
+// protected call of it needs no new function each time).
+void InstallScriptObjectTables(lua_State* L);
 
 // The metatable handlers every state installs.
 // "PropertySetMetaTable": property keys read and written with field syntax.

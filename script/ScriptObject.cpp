@@ -218,6 +218,15 @@ void ScriptObject::SetSymbol(const Symbol& symbol) {
     lua_pop(main, 1);
 }
 
+int ScriptObject::PushAsReleasedSymbol(lua_State* L, const Symbol& symbol) {
+    ReleaseToCollector(nullptr, false);
+    SetKind(eKind_Symbol);
+    mPayload.mSymbol = symbol;
+    // The released object's table is made with the collector's metatable on its userdata and the Symbol
+    // metatable on itself, and is held by the kept tables only.
+    return ScriptPushObjectTable(L, this, true);
+}
+
 Ptr<ScriptObject> ScriptObject::FindForObject(const void* object) {
     const Map<void*, ScriptObject*>& map = GetScriptObjectRegistry().mByObject;
     const auto found = map.find(const_cast<void*>(object));

@@ -105,6 +105,10 @@ public:
     void SetObject(void* object, MetaClassDescription* type);
     // Makes this a symbol object; its table (made now when missing) gets "SymbolMetaTable".
     void SetSymbol(const Symbol& symbol);
+    // For a new object with no table: makes it a symbol object that the collector owns from the start
+    // (what SetSymbol and then ReleaseToCollector give, without referencing the table in between) and
+    // pushes its table on L. Answers the top of L, where nil stands when the table could not be made.
+    int PushAsReleasedSymbol(lua_State* L, const Symbol& symbol);
     void* GetObject() const { return mKind == eKind_Object ? mPayload.mObject.mpObject : nullptr; }
     MetaClassDescription* GetObjectDescription() const {
         return mKind == eKind_Object ? mPayload.mObject.mpType : nullptr;

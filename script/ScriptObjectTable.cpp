@@ -30,12 +30,16 @@ int MakeTableCall(lua_State* L);
 
 namespace {
 
-// Registry keys (the addresses) of two tables each state gets on first use: the metatable of the
-// userdata the engine owns, and every object's table, held weakly by object. The engine finds a
-// table there again when a script overwrote the globals slot that referenced it, and a released
-// object's table, no longer referenced, while scripts still hold it.
-char kOwnedMetatableKey;
-char kKeptTablesKey;
+// Two tables each state gets on first use, held in the registry (ScriptHostState's references): the
+// metatable of the userdata the engine owns, and every object's table, held weakly by object. The
+// engine finds a table there again when a script overwrote the globals slot that referenced it, and a
+// released object's table, no longer referenced, while scripts still hold it.
+int& OwnedMetatableRef() {
+    return GetScriptHostState().mOwnedMetatableRef;
+}
+int& KeptTablesRef() {
+    return GetScriptHostState().mKeptTablesRef;
+}
 
 const char* const kPropsField = "mProps";
 // The stack slots making a table takes on the main state at most.
@@ -46,19 +50,24 @@ const Symbol& PropertySetTypeSymbol() {
     return symbol;
 }
 
-// Pushes the registry table under `key`; when the state has none, makes it with `make`, or pushes nil
-// when there is nothing to make it with. Only the table maker (in a protected call) makes them: a new
-// table may run the collector, and with it a script's finaliser that fails.
-void PushRegistryTable(lua_State* L, void* key, void (*make)(lua_State*) = nullptr) {
-    lua_pushlightuserdata(L, key);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1) || !make)
+// Pushes the registry table `ref` names; when the state has none, makes it with `make` (and `ref` names
+// the new one), or pushes nil when there is nothing to make it with. Only the table maker (in a
+// protected call) makes them: a new table may run the collector, and with it a script's finaliser that
+// fails. A slot a script overwrote is left to what it holds.
+void PushRegistryTable(lua_State* L, int& ref, void (*make)(lua_State*) = nullptr) {
+    if (ref != ScriptManager::kNoRef) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (lua_istable(L, -1))
+            return;
+        lua_pop(L, 1);
+    }
+    if (!make) {
+        lua_pushnil(L);
         return;
-    lua_pop(L, 1);
+    }
     make(L);
-    lua_pushlightuserdata(L, key);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, -1);
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void MakeOwnedMetatable(lua_State* L) {
@@ -81,7 +90,7 @@ void MakeKeptTables(lua_State* L) {
 // The object's entry in the kept tables becomes the value on top of L, which is popped (nil removes the
 // entry). Nothing is stored while the state has no such table (no object table was made yet).
 void SetKeptTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kKeptTablesKey);
+    PushRegistryTable(L, KeptTablesRef());
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_pushvalue(L, -3);
@@ -92,7 +101,7 @@ void SetKeptTable(lua_State* L, const ScriptObject* object) {
 
 // Pushes the object's table while it lives, or nil.
 void PushKeptTable(lua_State* L, const ScriptObject* object) {
-    PushRegistryTable(L, &kKeptTablesKey);
+    PushRegistryTable(L, KeptTablesRef());
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<ScriptObject*>(object));
         lua_rawget(L, -2);
@@ -104,7 +113,7 @@ void PushKeptTable(lua_State* L, const ScriptObject* object) {
 bool HasEngineMetatable(lua_State* L, int index) {
     if (!lua_getmetatable(L, index))
         return false;
-    PushRegistryTable(L, &kOwnedMetatableKey);
+    PushRegistryTable(L, OwnedMetatableRef());
     bool ours = lua_rawequal(L, -1, -2);
     lua_pop(L, 1);
     if (!ours) {
@@ -153,7 +162,7 @@ void ScriptObject::CreateTable(lua_State* main) {
     if (IsReleased())
         ScriptManager::PushMetatable(main, eScriptMetatable_GarbageCollectedScriptObject);
     else
-        PushRegistryTable(main, &kOwnedMetatableKey, &MakeOwnedMetatable);
+        PushRegistryTable(main, OwnedMetatableRef(), &MakeOwnedMetatable);
     lua_setmetatable(main, -2);
     mpUserData = userData;
     GetScriptObjectRegistry().mByUserData[userData] = this;
@@ -190,7 +199,7 @@ void ScriptObject::CreateTable(lua_State* main) {
 
 int MakeTableCall(lua_State* L) {
     ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
-    PushRegistryTable(L, &kKeptTablesKey, &MakeKeptTables);
+    PushRegistryTable(L, KeptTablesRef(), &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
     lua_pushvalue(L, -1);
@@ -200,6 +209,30 @@ int MakeTableCall(lua_State* L) {
         object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
     return 0;
 }
+
+void InstallScriptObjectTables(lua_State* L) {
+    lua_pushcfunction(L, &MakeTableCall);
+    GetScriptHostState().mMakeTableCallRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+namespace {
+
+// MakeTableCall on the object in a protected call: lua_cpcall's status. The kept function is called when
+// its slot still holds it; else a new one is made for the call.
+int CallMakeTable(lua_State* main, ScriptObject* object) {
+    const int ref = GetScriptHostState().mMakeTableCallRef;
+    if (ref != ScriptManager::kNoRef) {
+        lua_rawgeti(main, LUA_REGISTRYINDEX, ref);
+        if (lua_tocfunction(main, -1) == &MakeTableCall) {
+            lua_pushlightuserdata(main, object);
+            return lua_pcall(main, 1, 0, 0);
+        }
+        lua_pop(main, 1);
+    }
+    return lua_cpcall(main, &MakeTableCall, object);
+}
+
+} // namespace
 
 bool ScriptObject::PushOwnTable(lua_State* main) {
     lua_checkstack(main, kTableStackSlots);
@@ -224,7 +257,7 @@ bool ScriptObject::PushOwnTable(lua_State* main) {
     if (IsReleased() && mpUserData)
         return false;
     // No table yet, or a script took the userdata out of it: the object gets a new table.
-    if (lua_cpcall(main, &MakeTableCall, this) != 0) {
+    if (CallMakeTable(main, this) != 0) {
         ReportScriptFailure(kScriptErrorChannel, "A script object's table could not be made", main, -1);
         lua_pop(main, 1);
         return false;
@@ -240,7 +273,9 @@ int ScriptPushObjectTable(lua_State* L, ScriptObject* object, bool keepOwnership
     lua_State* const main = ScriptManager::GetState();
     if (!L || !main)
         return 0;
-    lua_checkstack(L, 2);
+    // On the main state, the room the table's work makes holds the result too.
+    if (L != main || !object)
+        lua_checkstack(L, 2);
     if (!object || !object->PushOwnTable(main)) {
         lua_pushnil(L);
         return lua_gettop(L);

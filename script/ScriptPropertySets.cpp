@@ -69,20 +69,36 @@ void StoreValue(PropertySet* set, const Symbol& key, const void* value, MetaClas
         k->SetValue(owner, value, type);
 }
 
-void StoreNumber(lua_State* L, PropertySet* set, const Symbol& key, int index, MetaClassDescription* type) {
+// The key a script writes, as the lookup that found it left it: an own key of the set takes a typed value
+// in place, as the set's typed setter would store it there; an inherited one goes through the setter,
+// which makes the set's own copy.
+struct WrittenKey {
+    PropertySet* mpSet;
+    const Symbol& mKey;
+    PropertySet::KeyInfo* mpOwn;
+
+    template <class T> void Store(const T& value) const {
+        if (mpOwn)
+            mpOwn->SetValue(mpSet, &value, GetMetaClassDescription<T>());
+        else
+            mpSet->SetKeyValue<T>(mKey, value);
+    }
+};
+
+void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDescription* type) {
     const float number = float(lua_tonumber(L, index));
     if (type == GetMetaClassDescription<float>()) {
-        set->SetKeyValue<float>(key, number);
+        written.Store<float>(number);
     } else if (type == GetMetaClassDescription<int32_t>()) {
         int32_t value = 0;
         if (ScriptNumberToInt(number, value))
-            set->SetKeyValue<int32_t>(key, value);
+            written.Store<int32_t>(value);
         else
-            ReportKey("A script wrote a number that is no integer to an int key", key);
+            ReportKey("A script wrote a number that is no integer to an int key", written.mKey);
     } else if (type == GetMetaClassDescription<String>()) {
         String text;
         ScriptArgText(L, index, text);
-        set->SetKeyValue<String>(key, text);
+        written.Store<String>(text);
     }
 }
 
@@ -190,7 +206,11 @@ void ScriptManager::PushProperty(lua_State* L, PropertySet* set, const Symbol& k
 void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Symbol& key, int index) {
     if (!set)
         return;
-    if (!set->ExistKey(key, true)) {
+    // One lookup answers whether the key exists, its type, and (an own key) where a value goes: storing a
+    // value runs nothing that could add or remove keys before the store.
+    PropertySet* owner = nullptr;
+    PropertySet::KeyInfo* const found = set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents);
+    if (!found) {
         // Scripts cannot make keys.
         if (!gScriptHostSeams.EngineHasCommandLine())
             ReportKey("A script wrote a key the set does not have", key);
@@ -198,13 +218,14 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
     }
     if (!(set->GetPropertyFlags() & kNotMarkedByScriptsFlags))
         set->SetPropertyFlags(kScriptWrittenFlag);
-    MetaClassDescription* const type = set->GetKeyType(key);
+    MetaClassDescription* const type = found->mValue.GetType();
     if (lua_isnoneornil(L, index))
         return;
+    const WrittenKey written{set, key, owner == set ? found : nullptr};
     if (lua_isnumber(L, index))
-        StoreNumber(L, set, key, index, type);
+        StoreNumber(L, written, index, type);
     else if (lua_isboolean(L, index))
-        set->SetKeyValue<bool>(key, lua_toboolean(L, index) != 0);
+        written.Store<bool>(lua_toboolean(L, index) != 0);
     else if (lua_type(L, index) == LUA_TSTRING)
         StoreText(L, set, key, index);
     else if (lua_istable(L, index))
@@ -233,6 +254,23 @@ void ScriptSetPropertyOnHandle(lua_State* L, const Handle<PropertySet>& handle, 
     ScriptManager::SetPropertyFromLua(L, set, key, index);
 }
 
+namespace {
+
+// As ScriptSetPropertyOnHandle, for the cache entry a script object holds (and so keeps alive). A set
+// that is loaded needs no handle while it is fetched: the lock alone holds the entry while the value is
+// stored. One still to load is loaded through a handle, as any other.
+void SetPropertyOnEntry(lua_State* L, HandleObjectInfo* entry, const Symbol& key, int index) {
+    if (!entry->mpObject) {
+        ScriptSetPropertyOnHandle(L, Handle<PropertySet>(entry), key, index);
+        return;
+    }
+    PropertySet* const set = static_cast<PropertySet*>(entry->FetchObject());
+    const HandleLock<PropertySet> hold(entry);
+    ScriptManager::SetPropertyFromLua(L, set, key, index);
+}
+
+} // namespace
+
 int ScriptPropertySetIndex(lua_State* L) {
     const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
     HandleObjectInfo* const entry = PropertySetEntry(object.get());
@@ -251,6 +289,6 @@ int ScriptPropertySetNewIndex(lua_State* L) {
         return 0;
     const Ptr<ScriptObject> object = ScriptArgToObject(L, 1);
     if (HandleObjectInfo* const entry = PropertySetEntry(object.get()))
-        ScriptSetPropertyOnHandle(L, Handle<PropertySet>(entry), key, 3);
+        SetPropertyOnEntry(L, entry, key, 3);
     return 0;
 }

@@ -20,6 +20,27 @@
 
 namespace {
 
+// The types pushed by value, looked up once: a description never moves. An object of any other type goes
+// past all of them on every push.
+struct ValueTypes {
+    MetaClassDescription* mpInt32 = GetMetaClassDescription<int32_t>();
+    MetaClassDescription* mpFloat = GetMetaClassDescription<float>();
+    MetaClassDescription* mpBool = GetMetaClassDescription<bool>();
+    MetaClassDescription* mpString = GetMetaClassDescription<String>();
+    MetaClassDescription* mpVector3 = GetMetaClassDescription<Vector3>();
+    MetaClassDescription* mpVector2 = GetMetaClassDescription<Vector2>();
+    MetaClassDescription* mpColor = GetMetaClassDescription<Color>();
+    MetaClassDescription* mpPolar = GetMetaClassDescription<Polar>();
+    MetaClassDescription* mpRange = GetMetaClassDescription<TRange<float>>();
+    MetaClassDescription* mpSymbol = GetMetaClassDescription<Symbol>();
+    MetaClassDescription* mpPropertySet = GetMetaClassDescription<PropertySet>();
+};
+
+const ValueTypes& GetValueTypes() {
+    static const ValueTypes types;
+    return types;
+}
+
 // Types of the subsystems above, known by name.
 const Symbol& LanguageResProxyType() {
     static const Symbol symbol("LanguageResProxy");
@@ -74,10 +95,7 @@ int PushSymbol(Ptr<ScriptObject>& used, lua_State* L, const Symbol& symbol) {
     if (!object)
         return PushNil(L);
     used = object;
-    object->SetSymbol(symbol);
-    const int index = ScriptPushObjectTable(L, object, true);
-    object->ReleaseToCollector(L, true);
-    return index;
+    return object->PushAsReleasedSymbol(L, symbol);
 }
 
 void PushText(lua_State* L, const String& text) {
@@ -92,33 +110,34 @@ int ScriptManager::PushValue(Ptr<ScriptObject>& used, lua_State* L, const void* 
     lua_checkstack(L, 2);
     if (!value || !type)
         return PushNil(L);
-    if (type == GetMetaClassDescription<int32_t>()) {
+    const ValueTypes& types = GetValueTypes();
+    if (type == types.mpInt32) {
         lua_pushinteger(L, *static_cast<const int32_t*>(value));
-    } else if (type == GetMetaClassDescription<float>()) {
+    } else if (type == types.mpFloat) {
         lua_pushnumber(L, *static_cast<const float*>(value));
-    } else if (type == GetMetaClassDescription<bool>()) {
+    } else if (type == types.mpBool) {
         lua_pushboolean(L, *static_cast<const bool*>(value));
-    } else if (type == GetMetaClassDescription<String>()) {
+    } else if (type == types.mpString) {
         PushText(L, *static_cast<const String*>(value));
     } else if (type->GetTypeSymbol() == LanguageResProxyType()) {
         String text;
         RunMetaOperation(const_cast<void*>(value), type, nullptr, eMetaOp_ToString, &text);
         PushText(L, text);
-    } else if (type == GetMetaClassDescription<Vector3>()) {
+    } else if (type == types.mpVector3) {
         ScriptPushVector3(L, *static_cast<const Vector3*>(value));
-    } else if (type == GetMetaClassDescription<Vector2>()) {
+    } else if (type == types.mpVector2) {
         ScriptPushVector2(L, *static_cast<const Vector2*>(value));
-    } else if (type == GetMetaClassDescription<Color>()) {
+    } else if (type == types.mpColor) {
         ScriptPushColor(L, *static_cast<const Color*>(value));
-    } else if (type == GetMetaClassDescription<Polar>()) {
+    } else if (type == types.mpPolar) {
         ScriptPushPolar(L, *static_cast<const Polar*>(value));
-    } else if (type == GetMetaClassDescription<TRange<float>>()) {
+    } else if (type == types.mpRange) {
         ScriptPushRange(L, *static_cast<const TRange<float>*>(value));
     } else if (type->GetTypeSymbol() == AnimOrChoreType()) {
         return PushAnimOrChore(used, L, value, type);
-    } else if (type == GetMetaClassDescription<Symbol>()) {
+    } else if (type == types.mpSymbol) {
         return PushSymbol(used, L, *static_cast<const Symbol*>(value));
-    } else if (type == GetMetaClassDescription<PropertySet>()) {
+    } else if (type == types.mpPropertySet) {
         HandleObjectInfo* const entry = static_cast<const PropertySet*>(value)->GetHandleObjectInfo();
         if (!entry)
             return PushNil(L);

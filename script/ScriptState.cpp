@@ -29,7 +29,8 @@ constexpr std::string_view kKeyNames[eScriptKeyCount] = {
 
 constexpr std::string_view kLibraryNames[eLibraryNameCount] = {"coroutine", "resume"};
 
-const char* const kMetatableNames[eScriptMetatableCount] = {
+// Literals: each view's text is also terminated.
+constexpr std::string_view kMetatableNames[eScriptMetatableCount] = {
     "PropertySetMetaTable",
     "ContainerMetaTable",
     "ContainerIteratorMetaTable",
@@ -62,14 +63,12 @@ const char* const kSceneOpenedFromToolGlobal = "sceneOpenedFromTool";
 const char* const kDoSystemFileGlobal = "cvDoSystemFile";
 const char* const kShutdownScript = "InputMapperDeactivateAll()";
 
-// Leaves the string on top of L when it is `name`; otherwise replaces it with a new string of the name.
-void KeepOrMakeText(lua_State* L, std::string_view name) {
-    size_t length = 0;
-    const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    if (text && std::string_view(text, length) == name)
-        return;
+// A fixed string of the state (never collected) with the text; its handle for lua_pushfixedstring.
+const void* FixedString(lua_State* L, std::string_view text) {
+    lua_pushlstring(L, text.data(), text.size());
+    const void* const handle = lua_fixstring(L, -1);
     lua_pop(L, 1);
-    lua_pushlstring(L, name.data(), name.size());
+    return handle;
 }
 
 int RefTop(lua_State* L) {
@@ -97,7 +96,7 @@ void RunBuiltinChunks(lua_State* L) {
 
 void CreateMetatables(lua_State* L, ScriptHostState& s) {
     for (int m = 0; m < eScriptMetatableCount; ++m) {
-        luaL_newmetatable(L, kMetatableNames[m]);
+        luaL_newmetatable(L, kMetatableNames[m].data());
         for (const MetatableHandler& h : kMetatableHandlers) {
             if (h.mMetatable != m)
                 continue;
@@ -106,6 +105,7 @@ void CreateMetatables(lua_State* L, ScriptHostState& s) {
             lua_settable(L, -3);
         }
         s.mMetatableRefs[m] = RefTop(L);
+        s.mMetatableNames[m] = FixedString(L, kMetatableNames[m]);
     }
 }
 
@@ -164,6 +164,7 @@ void ScriptManager::Initialize() {
     lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
     InstallScriptRandom(L);
+    InstallScriptObjectTables(L);
 
     SetGlobalFunction(L, "_ALERT", &ScriptReportErrors);
     SetGlobalFunction(L, "print", &ScriptPrint);
@@ -174,16 +175,16 @@ void ScriptManager::Initialize() {
         RegisterFunctionList(GetScriptFunctionList(ScriptFunctionFamily(family)));
 
     for (int k = 0; k < eScriptKeyCount; ++k) {
-        lua_pushlstring(L, kKeyNames[k].data(), kKeyNames[k].size());
+        s.mKeyStrings[k] = FixedString(L, kKeyNames[k]);
+        lua_pushfixedstring(L, s.mKeyStrings[k]);
         s.mKeyRefs[k] = RefTop(L);
     }
-    for (int n = 0; n < eLibraryNameCount; ++n) {
-        lua_pushlstring(L, kLibraryNames[n].data(), kLibraryNames[n].size());
-        s.mLibraryNameRefs[n] = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    for (int n = 0; n < eLibraryNameCount; ++n)
+        s.mLibraryNames[n] = FixedString(L, kLibraryNames[n]);
     lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
     lua_pushstring(L, "resume");
     lua_gettable(L, -2);
+    s.mpLibraryResume = lua_tocfunction(L, -1);
     s.mCoroutineResumeRef = RefTop(L);
     lua_settop(L, 0);
 
@@ -235,10 +236,6 @@ void ScriptManager::Shutdown() {
         Unref(L, s.mCoroutineResumeRef);
         Unref(L, s.mCreateCoroutineRef);
         Unref(L, s.mResumeCoroutineRef);
-        for (int& ref : s.mLibraryNameRefs) {
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-            ref = kNoRef;
-        }
         for (int& ref : s.mMetatableRefs)
             Unref(L, ref);
         for (int32_t ref : s.mAgentSetupCallbacks)
@@ -247,6 +244,18 @@ void ScriptManager::Shutdown() {
         lua_close(L);
     }
     s.mpState = nullptr;
+    // The state's own tables went with it.
+    s.mOwnedMetatableRef = kNoRef;
+    s.mKeptTablesRef = kNoRef;
+    s.mMakeTableCallRef = kNoRef;
+    // So did the fixed strings.
+    for (const void*& key : s.mKeyStrings)
+        key = nullptr;
+    for (const void*& name : s.mLibraryNames)
+        name = nullptr;
+    for (const void*& name : s.mMetatableNames)
+        name = nullptr;
+    s.mpLibraryResume = nullptr;
     // Until the next state, files load as plain files again.
     luaL_setloadfilehook(nullptr);
 
@@ -265,23 +274,28 @@ void PushGlobalRef(lua_State* L, int ref) {
         lua_xmove(main, L, 1);
 }
 
-// The references sit in the globals table, where a script may overwrite them (_G used as an array): what
-// the engine pushes is checked, so that it never takes nil or a number for a key, nor a text or a
-// number for a metatable (lua_setmetatable would read it as a table).
+// The keys' references sit in the globals table, where a script may overwrite them (_G used as an array):
+// the engine pushes its fixed strings instead, so that it never takes nil or a number for a key.
 void ScriptManager::PushKey(lua_State* L, ScriptKey key) {
-    PushGlobalRef(L, GetScriptHostState().mKeyRefs[key]);
-    KeepOrMakeText(L, kKeyNames[key]);
+    lua_pushfixedstring(L, GetScriptHostState().mKeyStrings[key]);
 }
 
 void PushLibraryName(lua_State* main, ScriptLibraryName name) {
-    lua_rawgeti(main, LUA_REGISTRYINDEX, GetScriptHostState().mLibraryNameRefs[name]);
-    KeepOrMakeText(main, kLibraryNames[name]);
+    lua_pushfixedstring(main, GetScriptHostState().mLibraryNames[name]);
 }
 
 // The registry keeps each metatable under its name (luaL_newmetatable), out of reach of scripts without
-// the debug library; the globals slot is the fallback. Nil when neither holds a table.
+// the debug library; the globals slot is the fallback, where a script may have put anything: what the
+// engine pushes is checked, so that it never takes a text or a number for a metatable (lua_setmetatable
+// would read it as a table). Nil when neither holds a table.
 void ScriptManager::PushMetatable(lua_State* L, ScriptMetatable metatable) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable]);
+    // By the text while the state is still being built.
+    if (const void* const name = GetScriptHostState().mMetatableNames[metatable]) {
+        lua_pushfixedstring(L, name);
+        lua_gettable(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, kMetatableNames[metatable].data());
+    }
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -297,7 +311,7 @@ const char* ScriptManager::GetKeyName(ScriptKey key) {
 }
 
 const char* ScriptManager::GetMetatableName(ScriptMetatable metatable) {
-    return kMetatableNames[metatable];
+    return kMetatableNames[metatable].data();
 }
 
 int ScriptManager::GetCoroutineResumeRef() {

@@ -12,6 +12,8 @@
 #include "script/ScriptStackIndex.h"
 #include "script/lua/Lua.h"
 
+#include <utility>
+
 namespace {
 
 // Stack slots a thread call takes beyond its arguments: the helper, the coroutine and its copies.
@@ -20,17 +22,17 @@ constexpr int kThreadCallSlots = 6;
 // Keeps the current thread and coroutine of the caller across a thread run.
 class CurrentThreadScope {
 public:
-    CurrentThreadScope()
-        : mpThread(ScriptManager::GetCurrentThread()),
-          mpCoroutine(ScriptManager::GetCurrentCoroutineState()) {}
+    explicit CurrentThreadScope(ScriptHostState& host = GetScriptHostState())
+        : mHost(host), mpThread(host.mpCurrentThread), mpCoroutine(host.mpCurrentCoroutine) {}
     ~CurrentThreadScope() {
-        ScriptManager::SetCurrentThread(mpThread.get());
-        ScriptManager::SetCurrentCoroutineState(mpCoroutine);
+        mHost.mpCurrentThread = std::move(mpThread);
+        mHost.mpCurrentCoroutine = mpCoroutine;
     }
     CurrentThreadScope(const CurrentThreadScope&) = delete;
     CurrentThreadScope& operator=(const CurrentThreadScope&) = delete;
 
 private:
+    ScriptHostState& mHost;
     Ptr<ScriptObject> mpThread;
     lua_State* mpCoroutine;
 };
@@ -70,18 +72,18 @@ lua_State* CoroutineOf(lua_State* main, const ThreadData& data) {
 }
 
 // Whether the resume helper ("cvResumeCoroutine(co, ...) return coroutine.resume(co, ...)") would reach
-// the library's own coroutine.resume: "coroutine" and its "resume" found as they were made. A script that
-// replaced either keeps having its function called through the helper.
-bool ReachesLibraryResume(lua_State* main) {
+// the library's own coroutine.resume: "coroutine" a table whose "resume" is a function of the library's
+// resume (any closure of it resumes exactly as the library's does). A script that replaced either keeps
+// having its function called through the helper.
+bool ReachesLibraryResume(lua_State* main, const ScriptHostState& host) {
     PushLibraryName(main, eLibraryName_Coroutine);
     lua_rawget(main, LUA_GLOBALSINDEX);
     bool same = false;
     if (lua_istable(main, -1)) {
         PushLibraryName(main, eLibraryName_Resume);
         lua_rawget(main, -2);
-        lua_rawgeti(main, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
-        same = !lua_isnil(main, -1) && lua_rawequal(main, -1, -2);
-        lua_pop(main, 2);
+        same = host.mpLibraryResume && lua_tocfunction(main, -1) == host.mpLibraryResume;
+        lua_pop(main, 1);
     }
     lua_pop(main, 1);
     return same;
@@ -250,13 +252,14 @@ Ptr<ScriptObject> ScriptManager::StartThread(lua_State* L, int index) {
 }
 
 void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
-    lua_State* const main = GetState();
+    ScriptHostState& host = GetScriptHostState();
+    lua_State* const main = host.mpState;
     ThreadData* const data = thread ? thread->GetThreadData() : nullptr;
     if (!main || !data || (data->mFlags & ScriptObject::eThread_Dead) || data->mCoroutineRef == kNoRef) {
         PopValues(count);
         return;
     }
-    const CurrentThreadScope scope;
+    const CurrentThreadScope scope(host);
     const Ptr<ScriptObject> hold(thread);
     const int base = lua_gettop(main) - count;
     PaceCollection();
@@ -272,9 +275,9 @@ void ScriptManager::ResumeThread(ScriptObject* thread, int count) {
         lua_settop(main, base);
         return;
     }
-    SetCurrentCoroutineState(coroutine);
-    SetCurrentThread(thread);
-    if (ReachesLibraryResume(main)) {
+    host.mpCurrentCoroutine = coroutine;
+    host.mpCurrentThread = thread;
+    if (ReachesLibraryResume(main, host)) {
         // The helper would only call the library's resume: its work is done here without the two calls.
         if (ResumeInPlace(main, coroutine, count)) {
             FinishRun(main, base + 1, thread, coroutine);

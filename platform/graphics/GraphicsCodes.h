@@ -152,6 +152,11 @@ inline constexpr uint32_t D3DCLEAR_STENCIL = 0x4;
 inline constexpr uint32_t D3DLOCK_READONLY = 0x10;
 inline constexpr uint32_t D3DLOCK_NOOVERWRITE = 0x1000;
 inline constexpr uint32_t D3DLOCK_DISCARD = 0x2000;
+// The engine's own lock flag, beside Direct3D's: the caller writes every byte of the locked surface (each
+// row, pitch bytes of it) before the unlock, so what the surface held before need not exist. A backend that
+// clears new surfaces may leave such a surface uncleared; one that does not ignores the flag. It means
+// nothing on a read-only lock.
+inline constexpr uint32_t kGraphicsLockWritesWhole = 0x40000000u;
 
 // ---- draws ----
 enum GraphicsPrimitiveType : uint32_t {

@@ -40,8 +40,9 @@ protected:
 class GraphicsSurface : public GraphicsObject {
 public:
     virtual GraphicsResult GetDesc(GraphicsSurfaceDesc* desc) = 0;
-    // Locks the whole surface. D3DLOCK_READONLY: nothing written reaches the surface. Surfaces of
-    // D3DPOOL_DEFAULT lock only when made lockable (a lockable back buffer; a dynamic texture's level).
+    // Locks the whole surface. D3DLOCK_READONLY: nothing written reaches the surface;
+    // kGraphicsLockWritesWhole: the caller overwrites all of it. Surfaces of D3DPOOL_DEFAULT lock only
+    // when made lockable (a lockable back buffer; a dynamic texture's level).
     virtual GraphicsResult LockRect(GraphicsLockedRect* locked, uint32_t flags) = 0;
     virtual GraphicsResult UnlockRect() = 0;
 };

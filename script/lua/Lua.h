@@ -13,6 +13,8 @@
 // - Numbers convert to integers rounded to the nearest, ties to even; NaN and values outside the
 //   32-bit range give -2^31 (lua_tointeger, table keys).
 // - lua_isyieldable (lua.h): whether lua_yield may be called now, asked before acting on a pause.
+// - lua_fixstring and lua_pushfixedstring (lua.h): a string kept for the life of the state, pushed
+//   by its handle without hashing and interning its text again (the engine's keys and names).
 // - A C++ exception thrown below a C function is a runtime error whose message is its text.
 // The allocator is the one given to lua_newstate, as in any Lua.
 #include "lua.h"

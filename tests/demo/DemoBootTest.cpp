@@ -261,6 +261,29 @@ TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
         << run.mConsole;
 }
 
+// A player whose own "prefs.prop" holds nothing but his window choice (no "Enable Subtitles", which a first
+// start writes there): the story still turns the subtitles on, a key the game's defaults hold, and the
+// hero's line shows subtitled, without a script error.
+TEST(DemoBoot, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKey) {
+    cvtest::TempDir user;
+    const std::string windowed = user.WriteFile("windowed.txt", "bool Windowed = true\n");
+    std::filesystem::create_directories(user.Path() + "/save");
+    PackToolOutput output;
+    ASSERT_EQ(MakePropertyFile(windowed, user.Path() + "/save/prefs.prop", output), ePackTool_Done)
+        << output.mErr;
+    const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    EXPECT_TRUE(
+        InOrder(run.mConsole, {"[0 ScriptOutput] Demo: the harbour lamp lights the hero's 48 vertices",
+                               "[0 ScriptOutput] Demo: a subtitle reads \"Evening, lamplighter.\" from "
+                               "Hero (agent hero) for 3 s",
+                               "[0 ScriptOutput] Demo: the hero speaks his line",
+                               "[2 Render] text of hero draws \"Evening, lamplighter.\""}))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "speaking a line failed")) << run.mConsole;
+}
+
 // The story turns "Enable LipSync 2.0" on before the hero's line: the line's phoneme track becomes a
 // chore of hero.ptable's mouth animations under the line, and his "Mouth Open" key opens during it.
 TEST(DemoBoot, HeroLineMovesHisMouth) {

@@ -6,6 +6,7 @@
 
 #include "tests/object/StreamTestSupport.h"
 #include "tests/render/CraftedTexture.h"
+#include "tests/support/FreedMemory.h"
 #include "tests/support/ProcessMemory.h"
 
 #include "app/window/GameWindow_Native.h"
@@ -135,6 +136,39 @@ TEST_F(TextureBodies, RoundTripIsExact) {
         EXPECT_EQ(copy.mName, String("patterned"));
         EXPECT_EQ(ReadLevels(copy), ReadLevels(original)) << c.format << " " << c.width << "x" << c.height;
         EXPECT_EQ(WriteDescribedChecked(copy), bytes) << c.format;
+    }
+}
+
+// A read body fills every byte of each level: rows of 6 bytes (3 x RGB565) lie 8 bytes apart in the
+// device's level 0, the 2-byte row of level 1 (1 x 1) takes 4, and the bytes past each row hold zeros, also
+// where freed memory held other bytes.
+TEST_F(TextureBodies, ReadLevelsHoldZerosPastTheirRows) {
+    C3Texture original;
+    ASSERT_TRUE(MakePatterned(original, eSurface_RGB565, 3, 3));
+    const std::vector<uint8_t> bytes = WriteDescribedChecked(original);
+    struct Level {
+        uint32_t rows;
+        uint32_t rowBytes;
+        int32_t pitch;
+    };
+    const Level levels[] = {{3, 6, 8}, {1, 2, 4}};
+    for (const Level& level : levels)
+        LeaveFreedBlocksHolding(0xA5, size_t(level.rows) * uint32_t(level.pitch));
+    C3Texture copy;
+    ASSERT_TRUE(Read(bytes, copy));
+    ASSERT_EQ(copy.mNumMipLevels, 2u);
+    EXPECT_EQ(ReadLevels(copy), ReadLevels(original));
+    for (uint32_t mip = 0; mip < 2; ++mip) {
+        const uint8_t* const data =
+            static_cast<const uint8_t*>(copy.Lock({eSurface_Unknown, int32_t(mip), true, false}));
+        ASSERT_NE(data, nullptr);
+        const Level& level = levels[mip];
+        EXPECT_EQ(copy.GetLockContext().mPitch, level.pitch);
+        for (uint32_t row = 0; row < level.rows; ++row)
+            for (uint32_t i = level.rowBytes; i < uint32_t(level.pitch); ++i)
+                EXPECT_EQ(data[row * uint32_t(level.pitch) + i], 0) << mip << " " << row << " " << i;
+        EXPECT_EQ(data[0], uint8_t(mip * 101 + 1)) << mip;
+        copy.Unlock();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/DCArray.h"
 #include "foundation/String.h"
+#include "foundation/Symbol.h"
 #include "object/HandleObjectInfo.h"
 #include "object/MetaClassDescription.h"
 #include "object/MetaContainers.h"
@@ -12,6 +13,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptObjectRegistry.h"
 #include "script/ScriptObjectSeams.h"
+#include "script/ScriptValues.h"
 #include "script/lua/Lua.h"
 
 #include <gmock/gmock.h>
@@ -415,6 +417,54 @@ TEST_F(ScriptObjects, ReferencesOverwrittenByAScript) {
         ScriptManager::DeleteScriptObject(held);
         EXPECT_EQ(Eval("return rawget(again, '__ScriptObject')"), "nil") << value;
         EXPECT_EQ(FromGlobal("victim"), victimObject) << value;
+        EXPECT_EQ(lua_gettop(L), 0) << value;
+    }
+}
+
+// The registry keeps strings (the names the engine looks things up by) and the function that makes
+// objects' tables under numbered keys as well. A script with the debug library can overwrite them: the
+// engine then looks up by the text, or makes the function anew, and everything works as before. The last
+// value is a function that would fail if the engine called it.
+TEST_F(ScriptObjects, KeptNamesAndFunctionsOverwrittenByAScript) {
+    const char* const values[] = {"nil", "5", "{}", "function() error('not the engine') end"};
+    for (const char* value : values) {
+        ScriptManager::Initialize();
+        L = ScriptManager::GetState();
+        int thing = 0;
+        ScriptObject* const held = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+        Expose(held, "before");
+        Eval(std::string(
+                 "local registry = debug.getregistry() local numbered = {} "
+                 "for k, v in pairs(registry) do "
+                 "  if type(k) == 'number' and k > 0 and (type(v) == 'string' or type(v) == 'function') "
+                 "  then numbered[#numbered + 1] = k end "
+                 "end "
+                 "for _, k in ipairs(numbered) do registry[k] = ") +
+             value + " end");
+        TakeLines();
+
+        EXPECT_EQ(FromGlobal("before"), held) << value;
+        int other = 0;
+        ScriptObject* const fresh = ScriptManager::GetScriptObject(&other, ThingType()).get();
+        Expose(fresh, "fresh");
+        EXPECT_EQ(FromGlobal("fresh"), fresh) << value;
+        EXPECT_EQ(Eval("return rawget(fresh, '__ScriptObject') ~= nil"), "true") << value;
+
+        // A symbol pushed as a value: its table has the Symbol metatable, it reads back, and it goes to
+        // the collector.
+        const Symbol symbol("Walk Speed");
+        Ptr<ScriptObject> used;
+        ScriptManager::PushValue(used, L, &symbol, GetMetaClassDescription<Symbol>());
+        EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("walk speed")) << value;
+        lua_setglobal(L, "symbol");
+        EXPECT_EQ(Eval("return getmetatable(symbol) == debug.getregistry().SymbolMetaTable"), "true")
+            << value;
+        const WeakPtr<ScriptObject> symbolObject = used.get();
+        used = nullptr;
+        Eval("symbol = nil");
+        FullCollection();
+        EXPECT_FALSE(symbolObject) << value;
+        EXPECT_THAT(TakeLines(), ::testing::IsEmpty()) << value;
         EXPECT_EQ(lua_gettop(L), 0) << value;
     }
 }

@@ -111,6 +111,46 @@ TEST_F(ScriptPropertySets, TextsAndInheritedKeys) {
     EXPECT_EQ(parentOffset, Vector3(1, 2, 3));
 }
 
+// Numbers and booleans written to an own key change it where it is; written to an inherited key they
+// make the set's own copy (in the set its new keys go to, when it sends them elsewhere), and the parent
+// keeps its value.
+TEST_F(ScriptPropertySets, NumbersToOwnInheritedAndRedirectedKeys) {
+    mpSet->SetKeyValue<int32_t>(Symbol("Count"), 1);
+    mpParent->SetKeyValue<int32_t>(Symbol("Lives"), 3);
+    mpParent->SetKeyValue<float>(Symbol("Speed"), 0.5f);
+    mpParent->SetKeyValue<bool>(Symbol("Visible"), true);
+    mpParent->SetKeyValue<int32_t>(Symbol("Score"), 10);
+    Eval("props.Count = 4 props.Lives = 5 props.Speed = 0.25 props.Visible = false");
+    EXPECT_EQ(Value<int32_t>("Count"), 4);
+    EXPECT_TRUE(mpSet->ExistKey(Symbol("Lives"), false));
+    EXPECT_EQ(Value<int32_t>("Lives"), 5);
+    EXPECT_EQ(Value<float>("Speed"), 0.25f);
+    EXPECT_EQ(Value<bool>("Visible"), false);
+    int32_t lives = 0;
+    float speed = 0;
+    bool visible = false;
+    EXPECT_TRUE(mpParent->GetKeyValue<int32_t>(Symbol("Lives"), lives));
+    EXPECT_TRUE(mpParent->GetKeyValue<float>(Symbol("Speed"), speed));
+    EXPECT_TRUE(mpParent->GetKeyValue<bool>(Symbol("Visible"), visible));
+    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(speed, 0.5f);
+    EXPECT_TRUE(visible);
+
+    PropertySet* const target = AddPropertySet("target.prop");
+    mpSet->SetRedirect(target->GetHandle());
+    Eval("props.Count = 6 props.Score = 12");
+    int32_t count = 0;
+    EXPECT_TRUE(mpSet->GetKeyValue<int32_t>(Symbol("Count"), count, false));
+    EXPECT_EQ(count, 6);
+    EXPECT_FALSE(target->ExistKey(Symbol("Count"), false));
+    int32_t score = 0;
+    EXPECT_FALSE(mpSet->ExistKey(Symbol("Score"), false));
+    EXPECT_TRUE(target->GetKeyValue<int32_t>(Symbol("Score"), score, false));
+    EXPECT_EQ(score, 12);
+    EXPECT_TRUE(mpParent->GetKeyValue<int32_t>(Symbol("Score"), score));
+    EXPECT_EQ(score, 10);
+}
+
 // Tables by the key's type, each missing field 0 (a colour's alpha too); resources by name or object
 // for the typed handle keys; a key of another type takes no table and reports it.
 TEST_F(ScriptPropertySets, Tables) {

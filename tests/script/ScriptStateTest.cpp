@@ -115,6 +115,14 @@ TEST_F(ScriptHostTest, ReferencesHoldTheKeysAndMetatables) {
     }
     EXPECT_STREQ(ScriptManager::GetKeyName(eScriptKey_ScriptObject), "__ScriptObject");
     EXPECT_STREQ(ScriptManager::GetKeyName(eScriptKey_AgentName), "agentName");
+    // A script that writes over the keys' slots (the globals table used as an array) and collects
+    // changes nothing the engine pushes.
+    ASSERT_EQ(luaL_dostring(L, "for i = 1, 18 do _G[i] = i * 2 end collectgarbage()"), 0);
+    for (int k = 0; k < eScriptKeyCount; ++k) {
+        ScriptManager::PushKey(co, ScriptKey(k));
+        EXPECT_STREQ(lua_tostring(co, -1), ScriptManager::GetKeyName(ScriptKey(k)));
+        lua_pop(co, 1);
+    }
 
     struct Case {
         ScriptMetatable metatable;

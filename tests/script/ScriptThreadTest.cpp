@@ -337,6 +337,29 @@ TEST_F(ScriptThreads, ResumesGoThroughTheScriptsCoroutineResume) {
          false},
         {"", "Yield() Log('b') Yield() Log('c')", {"b@1", "c@2"}, 0, true},
         {"", "Yield() local boom = nil boom.x = 1 Log('b')", {}, 1, true},
+        // The library's own function under another table: still the library's resume.
+        {"coroutine = {create = coroutine.create, resume = coroutine.resume}",
+         "Yield() Log('b')",
+         {"b@1"},
+         0,
+         true},
+        // A replacement that also took the globals slot where the engine keeps the library's function is
+        // still the script's: it starts the thread and is called for each resume.
+        {"local own = coroutine.resume "
+         "local mine = function(co, ...) Log('mine') return own(co, ...) end "
+         "for k, v in pairs(_G) do if v == own then _G[k] = mine end end "
+         "coroutine.resume = mine",
+         "Yield() Log('b')",
+         {"mine@0", "mine@1", "b@1"},
+         0,
+         true},
+        // Replaced during a frame's pass by the first thread, the function is called for the second.
+        {"Start(function() Yield() local own = coroutine.resume "
+         "coroutine.resume = function(co, ...) Log('late') return own(co, ...) end end)",
+         "Yield() Log('b')",
+         {"late@1", "b@1"},
+         0,
+         true},
     };
     for (const Case& c : cases) {
         NewState();

@@ -98,7 +98,8 @@ RecordingSurface::RecordingSurface(RecordingDevice& device, Role role, const Gra
       mbLockable(lockable) {
     if (const GraphicsFormatInfo* info = FindGraphicsFormatInfo(desc.Format)) {
         mPitch = GetSurfacePitch(*info, desc.Width);
-        mContents.assign(GetSurfaceBytes(*info, desc.Width, desc.Height), 0);
+        mContents.resize(GetSurfaceBytes(*info, desc.Width, desc.Height));
+        mbZerosPending = true;
     }
 }
 
@@ -193,7 +194,13 @@ bool RecordingSurface::SetPendingFill(const uint8_t* pixel, uint32_t bytes) {
 }
 
 void RecordingSurface::WritePendingFill() const {
-    if (mPendingPixelBytes == 0) [[likely]]
+    if (!mbZerosPending && mPendingPixelBytes == 0) [[likely]]
+        return;
+    if (mbZerosPending) {
+        mbZerosPending = false;
+        std::fill(mContents.begin(), mContents.end(), uint8_t(0));
+    }
+    if (mPendingPixelBytes == 0)
         return;
     const uint32_t bytes = mPendingPixelBytes;
     mPendingPixelBytes = 0;
@@ -217,6 +224,11 @@ GraphicsResult RecordingSurface::LockRect(GraphicsLockedRect* locked, uint32_t f
         return rec.Done(failure);
     if (!locked || mbLocked || !mbLockable || mContents.empty())
         return rec.Done(D3DERR_INVALIDCALL);
+    // A writer of every byte makes what the surface held, a pending fill or its first zeros, unneeded.
+    if ((flags & kGraphicsLockWritesWhole) && !(flags & D3DLOCK_READONLY)) {
+        mbZerosPending = false;
+        mPendingPixelBytes = 0;
+    }
     WritePendingFill();
     uint8_t* bits = mContents.data();
     if (flags & D3DLOCK_READONLY) {

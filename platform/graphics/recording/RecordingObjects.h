@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/GraphicsDevice.h"
@@ -14,6 +17,21 @@ namespace platform {
 class RecordingCore;
 class RecordingDevice;
 class RecordingTexture;
+
+// An allocator whose resize leaves new bytes as they come: a surface's storage is cleared when first
+// needed, or never when its first writer overwrites all of it.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using SurfaceBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // The number, the count and the accounting every object of a recording device has. Objects that are
 // not a texture's level hold the device (it lives until they are gone) and count among the live
@@ -56,12 +74,12 @@ public:
     uint32_t GetId() const { return mState.mId; }
     const GraphicsSurfaceDesc& Desc() const { return mDesc; }
     uint32_t GetPitch() const { return mPitch; }
-    // The contents, with a pending fill (SetPendingFill) written out first.
-    std::vector<uint8_t>& Contents() {
+    // The contents, with a pending fill (SetPendingFill, or the zeros of a new surface) written out first.
+    SurfaceBytes& Contents() {
         WritePendingFill();
         return mContents;
     }
-    const std::vector<uint8_t>& Contents() const {
+    const SurfaceBytes& Contents() const {
         WritePendingFill();
         return mContents;
     }
@@ -90,12 +108,15 @@ private:
     RecordingTexture* mpContainer;
     GraphicsSurfaceDesc mDesc;
     uint32_t mPitch = 0;
-    // Written out on demand (WritePendingFill), also through the const accessor.
-    mutable std::vector<uint8_t> mContents;
+    // Written out on demand (WritePendingFill), also through the const accessor. A new surface holds
+    // zeros: they are written when the contents are first asked for, unless that is a lock that writes
+    // them whole (kGraphicsLockWritesWhole).
+    mutable SurfaceBytes mContents;
+    mutable bool mbZerosPending = false;
     mutable uint8_t mPendingPixel[16] = {};
     mutable uint32_t mPendingPixelBytes = 0; // 0: no fill pending
     // What a read-only lock hands out: writes into it go nowhere.
-    std::vector<uint8_t> mReadOnlyCopy;
+    SurfaceBytes mReadOnlyCopy;
     bool mbLockable;
     bool mbLocked = false;
     uint32_t mLockFlags = 0;

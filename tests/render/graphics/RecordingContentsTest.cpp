@@ -1,6 +1,7 @@
 // What the recording device keeps in its objects: locks, read-only locks, copies between pools and
 // formats, clears within the viewport; and the checks on draws that read those contents.
 #include "tests/render/graphics/RecordingRig.h"
+#include "tests/support/FreedMemory.h"
 
 #include "platform/graphics/recording/RecordingObjects.h"
 
@@ -61,6 +62,55 @@ TEST(RecordingContents, Locks) {
     surface->Release();
 }
 
+// A new surface reads as zeros, through its contents and through locks (a read-only lock that says it
+// writes every byte included), until a writable lock that writes every byte: then it holds those bytes.
+TEST(RecordingContents, NewSurfacesHoldZerosUntilWrittenWhole) {
+    RecordingRig rig;
+    GraphicsDevice& d = *rig.mpDevice;
+    // Level 0 is 8 x 4 pixels of 4 bytes, level 1 4 x 2.
+    LeaveFreedBlocksHolding(0xA5, 128);
+    LeaveFreedBlocksHolding(0xA5, 32);
+    GraphicsTexture* texture = nullptr;
+    ASSERT_EQ(d.CreateTexture(8, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    RecordingTexture& recorded = *static_cast<RecordingTexture*>(texture);
+    const SurfaceBytes& level0 = recorded.GetLevel(0)->Contents();
+    ASSERT_EQ(level0.size(), 128u);
+    EXPECT_EQ(size_t(std::count(level0.begin(), level0.end(), uint8_t(0))), 128u);
+
+    GraphicsSurface* level1 = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &level1), D3D_OK);
+    GraphicsLockedRect locked;
+    ASSERT_EQ(level1->LockRect(&locked, D3DLOCK_READONLY | kGraphicsLockWritesWhole), D3D_OK);
+    const uint8_t* const seen = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(std::count(seen, seen + 32, uint8_t(0)), 32);
+    ASSERT_EQ(level1->UnlockRect(), D3D_OK);
+
+    ASSERT_EQ(level1->LockRect(&locked, kGraphicsLockWritesWhole), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 16);
+    for (int i = 0; i < 32; ++i)
+        static_cast<uint8_t*>(locked.pBits)[i] = uint8_t(3 * i + 1);
+    ASSERT_EQ(level1->UnlockRect(), D3D_OK);
+    const RecordingSurface& written = *recorded.GetLevel(1);
+    EXPECT_EQ(Pixel(written, 0, 0), 0x0A070401u);
+    EXPECT_EQ(Pixel(written, 3, 1), 0x5E5B5855u);
+    ASSERT_EQ(level1->LockRect(&locked, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[17], 52);
+    ASSERT_EQ(level1->UnlockRect(), D3D_OK);
+
+    // A standalone surface locked plainly: zeros.
+    LeaveFreedBlocksHolding(0xA5, 64);
+    GraphicsSurface* plain = nullptr;
+    ASSERT_EQ(d.CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&locked, 0), D3D_OK);
+    const uint8_t* const bits = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(std::count(bits, bits + 64, uint8_t(0)), 64);
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+
+    plain->Release();
+    level1->Release();
+    texture->Release();
+}
+
 // The two hardware copies take exactly their pools and one format; the converting copy changes
 // format but not size.
 TEST(RecordingContents, Copies) {
@@ -114,7 +164,7 @@ TEST(RecordingContents, LevelsBelowOneBlockCopyThroughTheirStaging) {
     ASSERT_EQ(block.size(), 8u);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = uint8_t(0xA0 + i);
-    const std::vector<uint8_t> written = block;
+    const SurfaceBytes written = block;
 
     ASSERT_EQ(d.LoadSurfaceFromSurface(level, staging), D3D_OK);
     EXPECT_EQ(static_cast<RecordingSurface*>(level)->Contents(), written);
@@ -151,7 +201,7 @@ TEST(RecordingContents, WholeTargetClearsReadBackInOrder) {
 
     GraphicsSurface* d24x8 = nullptr;
     ASSERT_EQ(d.CreateDepthStencilSurface(64, 32, D3DFMT_D24X8, 0, 0, false, &d24x8), D3D_OK);
-    std::vector<uint8_t>& bytes = static_cast<RecordingSurface*>(d24x8)->Contents();
+    SurfaceBytes& bytes = static_cast<RecordingSurface*>(d24x8)->Contents();
     std::fill(bytes.begin(), bytes.end(), uint8_t(0x5A));
     ASSERT_EQ(d.SetDepthStencilSurface(d24x8), D3D_OK);
     const GraphicsViewport whole{0, 0, 64, 32, 0.0f, 1.0f};
