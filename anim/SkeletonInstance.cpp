@@ -429,6 +429,8 @@ void SkeletonInstance::EvaluatePass(int pass) {
             SortMixerValues(mpPoseMixer);
             const bool additive = mpPoseMixer->HasFlags(eValueAdditive);
             const int32_t bones = std::min(mNodes.GetSize(), pose.mBoneCount);
+            if (pass == 0)
+                InvalidateBones(bones);
             for (int32_t i = 0; i < bones; ++i) {
                 const float c = pose.mpContribution[i];
                 const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
@@ -452,6 +454,16 @@ void SkeletonInstance::EvaluatePass(int pass) {
         node->ApplyAnimatedTransform(record.mValue, &record.mAdditiveValue, record.mTranslationContribution,
                                      record.mRotationContribution, pass);
     }
+}
+
+void SkeletonInstance::InvalidateBones(int32_t count) {
+    // Children come after their parents in the list, so from the last bone back each bone's walk stops at
+    // its child bones, already stale: every node is visited once, in the list's order rather than by
+    // following child and sibling links from bone to bone, which misses the cache at every step once many
+    // skeletons are posed. Nodes that are not bones (attached agents, extra nodes) are still walked from
+    // their bone.
+    for (int32_t i = count - 1; i >= 0; --i)
+        mNodes[i]->InvalidateGlobalTransform();
 }
 
 void SkeletonInstance::UpdatePose() {

@@ -126,15 +126,19 @@ private:
 
     void Unlink();
 
+    // What posing and transform reads leave alone comes first, so that with the base's table pointer and
+    // object-data list it fills a node's first 64 bytes. What every frame touches (flags, transforms,
+    // parent, child and sibling links, listeners, then a bone's pose data) starts after it: a bone's
+    // part of a frame spans three cache lines instead of four.
     Symbol mName;
-    uint32_t mFlags = 0;
+    Agent* mpAgent = nullptr;
+    Node* mpPrevSibling = nullptr;
+    int32_t mRefCount = 0;
+    alignas(sizeof(void*)) uint32_t mFlags = 0;
     Transform mLocalXform;  // identity rotation, zero position
     Transform mGlobalXform; // meaningful only while eGlobalTransformValid is set
-    int32_t mRefCount = 0;
-    Agent* mpAgent = nullptr;
     Node* mpParent = nullptr;
     Node* mpFirstChild = nullptr;
-    Node* mpPrevSibling = nullptr;
     Node* mpNextSibling = nullptr;
     NodeListener* mpFirstListener = nullptr;
 };

@@ -421,11 +421,11 @@ TEST_F(ScriptObjects, ReferencesOverwrittenByAScript) {
     }
 }
 
-// The registry keeps strings (the names the engine looks things up by) and the function that makes
-// objects' tables under numbered keys as well. A script with the debug library can overwrite them: the
-// engine then looks up by the text, or makes the function anew, and everything works as before. The last
-// value is a function that would fail if the engine called it.
-TEST_F(ScriptObjects, KeptNamesAndFunctionsOverwrittenByAScript) {
+// The registry keeps the function that makes objects' tables under a numbered key. A script with the
+// debug library can overwrite it (and any other numbered string or function there): the engine then
+// makes the function anew for each table, and everything works as before. The last value is a function
+// that would fail if the engine called it.
+TEST_F(ScriptObjects, KeptFunctionsOverwrittenByAScript) {
     const char* const values[] = {"nil", "5", "{}", "function() error('not the engine') end"};
     for (const char* value : values) {
         ScriptManager::Initialize();
