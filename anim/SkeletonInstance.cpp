@@ -44,12 +44,6 @@ Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return Vector3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
 }
 
-// Local transform setters that leave the world transform stale (and tell listeners once).
-void SetLocal(Node& node, const Transform& local) {
-    node.SetLocalPosition(local.mTrans);
-    node.SetLocalRotation(local.mRot);
-}
-
 // The homogeneous data a bone takes from its entry.
 void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
     if (entry.mBoneLength > kMinBoneLength) {
@@ -149,7 +143,7 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         position = position + rotation.Rotate(additive->mTrans);
         rotation = rotation * additive->mRot;
     }
-    SetLocal(*this, Transform(rotation, FromAnimationSpace(position)));
+    SetLocalTransform(Transform(rotation, FromAnimationSpace(position)));
 }
 
 // ---- the instance ----
@@ -184,7 +178,7 @@ SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const 
         const Skeleton::Entry& entry = resource.GetEntry(i);
         SklNodeData& bone = *instance->mNodes[i];
         bone.SetName(entry.mJointName);
-        SetLocal(bone, Transform(entry.mLocalQuat, entry.mLocalPos));
+        bone.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));
         bone.mBoneRestXform = entry.mRestXform;
         TakeHomogeneousData(bone, entry);
         // Parents come before their children (checked when the skeleton is read).
