@@ -41,6 +41,10 @@ int& KeptTablesRef() {
     return GetScriptHostState().mKeptTablesRef;
 }
 
+// The object the engine is making a table for, from just before its protected call until the call
+// starts: the kept function sits where a script with the debug library can call it, with anything.
+ScriptObject* gpTableToMake = nullptr;
+
 const char* const kPropsField = "mProps";
 // The stack slots making a table takes on the main state at most.
 constexpr int kTableStackSlots = 10;
@@ -199,6 +203,10 @@ void ScriptObject::CreateTable(lua_State* main) {
 
 int MakeTableCall(lua_State* L) {
     ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
+    // Called by a script: nothing is made.
+    if (!object || object != gpTableToMake)
+        return 0;
+    gpTableToMake = nullptr;
     PushRegistryTable(L, KeptTablesRef(), &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
@@ -228,11 +236,16 @@ int CallMakeTable(lua_State* main, ScriptObject* object) {
         lua_rawgeti(main, LUA_REGISTRYINDEX, ref);
         if (lua_tocfunction(main, -1) == &MakeTableCall) {
             lua_pushlightuserdata(main, object);
-            return lua_pcall(main, 1, 1, 0);
+            gpTableToMake = object;
+            const int status = lua_pcall(main, 1, 1, 0);
+            gpTableToMake = nullptr;
+            return status;
         }
         lua_pop(main, 1);
     }
+    gpTableToMake = object;
     const int status = lua_cpcall(main, &MakeTableCall, object);
+    gpTableToMake = nullptr;
     if (status == 0)
         PushKeptTable(main, object);
     return status;

@@ -469,6 +469,46 @@ TEST_F(ScriptObjects, KeptFunctionsOverwrittenByAScript) {
     }
 }
 
+// A script with the debug library finds the function objects' tables are made with among the
+// registry's values, and the kept tables' keys, which name objects: called by the script, with nothing,
+// a number, a userdata of its own or the key of a live or a gone object, it makes no table, and the
+// engine's objects keep theirs.
+TEST_F(ScriptObjects, KeptFunctionsCalledByAScript) {
+    int thing = 0;
+    ScriptObject* const held = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+    Expose(held, "held");
+    ScriptObject* const gone = new ScriptObject();
+    Expose(gone, "gone");
+    Eval("heldUserData = rawget(held, '__ScriptObject') "
+         "arguments = {5, newproxy()} "
+         "for _, t in pairs(debug.getregistry()) do "
+         "  if type(t) == 'table' then "
+         "    for k in pairs(t) do if type(k) == 'userdata' then arguments[#arguments + 1] = k end end "
+         "  end "
+         "end");
+    ASSERT_EQ(Eval("return #arguments >= 4"), "true");
+    delete gone;
+    TakeLines();
+    EXPECT_EQ(Eval("local made = 0 "
+                   "for k, f in pairs(debug.getregistry()) do "
+                   "  if type(k) == 'number' and type(f) == 'function' then "
+                   "    local ok, result = pcall(f) "
+                   "    if type(result) == 'table' then made = made + 1 end "
+                   "    for _, a in ipairs(arguments) do "
+                   "      ok, result = pcall(f, a) "
+                   "      if type(result) == 'table' then made = made + 1 end "
+                   "    end "
+                   "  end "
+                   "end "
+                   "return made"),
+              "0");
+    EXPECT_EQ(FromGlobal("held"), held);
+    EXPECT_EQ(Eval("return rawget(held, '__ScriptObject') == heldUserData"), "true");
+    Eval("arguments = nil gone = nil");
+    FullCollection();
+    EXPECT_THAT(TakeLines(), ::testing::IsEmpty());
+}
+
 // print writes a script object as the quoted name of its engine object, "symbol" for a symbol, and
 // nothing for a table whose object has gone.
 TEST_F(ScriptObjects, PrintedText) {
