@@ -44,12 +44,6 @@ Vector3 MultiplyByScale(const Vector3& v, const Vector3& scale) {
     return Vector3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
 }
 
-// Local transform setters that leave the world transform stale (and tell listeners once).
-void SetLocal(Node& node, const Transform& local) {
-    node.SetLocalPosition(local.mTrans);
-    node.SetLocalRotation(local.mRot);
-}
-
 // The homogeneous data a bone takes from its entry.
 void TakeHomogeneousData(SklNodeData& bone, const Skeleton::Entry& entry) {
     if (entry.mBoneLength > kMinBoneLength) {
@@ -149,7 +143,7 @@ void SklNodeData::ApplyAnimatedTransform(const Transform& value, const Transform
         position = position + rotation.Rotate(additive->mTrans);
         rotation = rotation * additive->mRot;
     }
-    SetLocal(*this, Transform(rotation, FromAnimationSpace(position)));
+    SetLocalTransform(Transform(rotation, FromAnimationSpace(position)));
 }
 
 // ---- the instance ----
@@ -184,7 +178,7 @@ SkeletonInstance* SkeletonInstance::Build(Agent* agent, Node* parentNode, const 
         const Skeleton::Entry& entry = resource.GetEntry(i);
         SklNodeData& bone = *instance->mNodes[i];
         bone.SetName(entry.mJointName);
-        SetLocal(bone, Transform(entry.mLocalQuat, entry.mLocalPos));
+        bone.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));
         bone.mBoneRestXform = entry.mRestXform;
         TakeHomogeneousData(bone, entry);
         // Parents come before their children (checked when the skeleton is read).
@@ -429,6 +423,8 @@ void SkeletonInstance::EvaluatePass(int pass) {
             SortMixerValues(mpPoseMixer);
             const bool additive = mpPoseMixer->HasFlags(eValueAdditive);
             const int32_t bones = std::min(mNodes.GetSize(), pose.mBoneCount);
+            if (pass == 0)
+                InvalidateBones(bones);
             for (int32_t i = 0; i < bones; ++i) {
                 const float c = pose.mpContribution[i];
                 const Transform value = SkeletonPose::GetBoneTransform(pose.mpValue, i);
@@ -452,6 +448,16 @@ void SkeletonInstance::EvaluatePass(int pass) {
         node->ApplyAnimatedTransform(record.mValue, &record.mAdditiveValue, record.mTranslationContribution,
                                      record.mRotationContribution, pass);
     }
+}
+
+void SkeletonInstance::InvalidateBones(int32_t count) {
+    // Children come after their parents in the list, so from the last bone back each bone's walk stops at
+    // its child bones, already stale: every node is visited once, in the list's order rather than by
+    // following child and sibling links from bone to bone, which misses the cache at every step once many
+    // skeletons are posed. Nodes that are not bones (attached agents, extra nodes) are still walked from
+    // their bone.
+    for (int32_t i = count - 1; i >= 0; --i)
+        mNodes[i]->InvalidateGlobalTransform();
 }
 
 void SkeletonInstance::UpdatePose() {

@@ -194,6 +194,8 @@ private:
     template <class> friend struct MetaTypeTable;
     SkeletonInstance() = default;
     void EvaluatePass(int pass);
+    // Marks the first `count` bones and everything below them stale before pass 0 sets them all.
+    void InvalidateBones(int32_t count);
     // After an IK object went: the bones marked by those left; with none left the hook goes.
     void RemarkIKBones();
     bool EnsurePoseMixer();

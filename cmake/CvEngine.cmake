@@ -112,10 +112,10 @@ endfunction()
 # Unity batches for the engine libraries, as the tests have them: each generated batch file includes about
 # CV_LIBRARY_UNITY_BATCH of a library's files, so the headers they share are read and compiled once per
 # batch instead of once per file. Measured cold, without the compiler cache, 3 jobs on a shared 15-core
-# machine (load 15-36), for the seven lowest libraries (platform to render, 368 files): the optimised
-# flavour 357 s of processor time file by file, 185 s in 42 batches and 24 files alone (-48 %); the
-# sanitizer flavour, with its precompiled headers, 348 s, then 197 s (-43 %). Rebuilding after touching one
-# file costs its batch: 3 to 8.5 s instead of 1 to 2.6 s.
+# machine (load 24-49), for the seven lowest libraries (platform to render, 368 files): the optimised
+# flavour 364 s of processor time file by file, 135 s in 47 compiles (-63 %); the sanitizer flavour, with
+# its precompiled headers, 317 s, then 153 s (-52 %). Rebuilding after touching one file costs its batch:
+# 2.6 to 7.4 s instead of 1 to 3.1 s. On in every flavour.
 # A file's batch is picked by a digest of its path alone, out of a power of two of batches (about
 # CV_LIBRARY_UNITY_BATCH files each): adding a file moves no other, and when the library grows past the next
 # power of two every batch splits in two, so files that compiled together without clashes still do. Names at
@@ -127,7 +127,7 @@ endfunction()
 # list gives compile options or definitions of its own is compiled alone.
 # Batches include their files by the path in the clone, so the batch files, and the compiler cache's keys,
 # are the same in every clone; a batch file is written only when its list changes.
-# On in every flavour: in a batch a file can lean on a header that an earlier file of the batch included,
+# In a batch a file can lean on a header that an earlier file of the batch included,
 # but scripts/check-clang configures with CV_LIBRARY_UNITY=OFF and checks every file alone, so such a
 # file still fails there (and in any build configured with CV_LIBRARY_UNITY=OFF).
 # CV_LIBRARY_UNITY_ALL=ON puts every library in batches, UNITY or not: configure it in a scratch build

@@ -84,16 +84,6 @@ bool OnPlane(float coordinate, float plane) {
 
 } // namespace
 
-void BoundingBox::Extend(const Vector3& p) {
-    for (int axis = 0; axis < 3; ++axis) {
-        const float v = Get(p, axis);
-        if (Get(mMin, axis) - v >= 0.0f)
-            Set(mMin, axis, v);
-        if (!(Get(mMax, axis) - v >= 0.0f))
-            Set(mMax, axis, v);
-    }
-}
-
 Vector3& BoundingBox::ClosestPoint(Vector3& out, const Vector3& p) const {
     out = p;
     for (int axis = 0; axis < 3; ++axis) {

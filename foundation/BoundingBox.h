@@ -31,7 +31,12 @@ struct BoundingBox {
                            Vector3(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f));
     }
     void SetToPoint(const Vector3& p) { mMin = mMax = p; }
-    void Extend(const Vector3& p);
+    // Inline: skinned bounds extend a box twice per bone and agent every frame.
+    void Extend(const Vector3& p) {
+        ExtendAxis(mMin.x, mMax.x, p.x);
+        ExtendAxis(mMin.y, mMax.y, p.y);
+        ExtendAxis(mMin.z, mMax.z, p.z);
+    }
     Vector3& ClosestPoint(Vector3& out, const Vector3& p) const;
     Vector3 GetCenter() const { return (mMin + mMax) * 0.5f; }
 
@@ -62,4 +67,14 @@ struct BoundingBox {
     // first point in the box, 0 when start is inside and 1 when only the end is (no crossing is sought
     // then).
     bool IntersectSegment(const Vector3& start, const Vector3& end, float& fraction) const;
+
+private:
+    // A value the difference finds not above the minimum replaces it; one the difference does not find
+    // below the maximum (NaN included) replaces that.
+    static void ExtendAxis(float& min, float& max, float v) {
+        if (min - v >= 0.0f)
+            min = v;
+        if (!(max - v >= 0.0f))
+            max = v;
+    }
 };

@@ -1,4 +1,6 @@
-// The job manager: a FIFO of job nodes under one lock, a semaphore per queued job, one worker per processor.
+// The job manager: a FIFO of job nodes under one lock, one worker per processor. Workers take jobs while
+// the queue has them and sleep on a semaphore only when it is empty; a submission wakes one only when one
+// sleeps, so a reader queueing the chunks of a read while the workers are busy takes no other lock.
 #include "foundation/JobManager.h"
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include "foundation/GlobalHeap.h"
 #include "foundation/SizeClassPool.h"
 #include "foundation/Thread.h"
+#include "platform/Clock.h"
 #include "platform/SystemInfo.h"
 
 struct JobManager_Async::JobNode {
@@ -22,6 +25,11 @@ struct JobManager_Async::JobNode {
 };
 
 namespace {
+
+// How many times an idle worker looks at the queue again (with a processor pause between) before it
+// sleeps: some tens of microseconds, about the gap between one read's batch and the next one's first
+// chunk, so workers between two reads are not put to sleep and woken again.
+constexpr uint32_t kIdleLooks = 2048;
 
 // Job nodes come from the size-class pool of their size: the submitting thread takes them and a worker
 // gives them back, each through its own cache of the pool, so a job takes no shared lock for its node
@@ -144,7 +152,7 @@ JobManager_Async::JobNode* JobManager_Async::PopFront() {
         mpFront->mpPrev = nullptr;
     else
         mpBack = nullptr;
-    --mQueueCount;
+    __atomic_store_n(&mQueueCount, mQueueCount - 1, __ATOMIC_RELAXED);
     return node;
 }
 
@@ -169,10 +177,13 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
         else
             mpFront = node;
         mpBack = node;
-        ++mQueueCount;
+        // Sequentially consistent, paired with a sleeper's count and look in WaitForWork: either that
+        // worker sees this job, or this submission sees the sleeper and wakes it.
+        __atomic_store_n(&mQueueCount, mQueueCount + 1, __ATOMIC_SEQ_CST);
     }
-    if (!mWorkSemaphore.Release(1)) {
+    if (TakeSleeper() && !mWorkSemaphore.Release(1)) {
         // The semaphore is at its maximum, so no worker would wake for this job: run the oldest here.
+        __atomic_add_fetch(&mSleepers, 1, __ATOMIC_SEQ_CST);
         if (JobNode* const oldest = PopFront()) {
             const JobNode job = *oldest;
             GiveBackNode(oldest, sizeof(JobNode));
@@ -182,15 +193,43 @@ void JobManager_Async::Submit(JobSet_Async* set, const void* source, uint32_t so
     }
 }
 
+bool JobManager_Async::TakeSleeper() {
+    int32_t sleepers = __atomic_load_n(&mSleepers, __ATOMIC_SEQ_CST);
+    while (sleepers > 0)
+        if (__atomic_compare_exchange_n(&mSleepers, &sleepers, sleepers - 1, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+            return true;
+    return false;
+}
+
+void JobManager_Async::WaitForWork() {
+    for (uint32_t look = 0; look < kIdleLooks; ++look) {
+        if (__atomic_load_n(&mQueueCount, __ATOMIC_RELAXED) > 0 || !IsRunning())
+            return;
+        platform::CpuPause();
+    }
+    // Counted as asleep first, then one more look: a job queued before the count rose is seen here, and
+    // a submission after it takes the count and wakes a sleeper. Each count taken is one wake, and each
+    // wake is taken by exactly one wait, so no wake is left over to make a later sleep return at once.
+    __atomic_add_fetch(&mSleepers, 1, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&mQueueCount, __ATOMIC_SEQ_CST) == 0 && IsRunning()) {
+        mWorkSemaphore.Wait();
+        return;
+    }
+    // Not sleeping after all: the count is taken back, unless a submission took it already; then the
+    // wake it gives is this worker's to take.
+    if (!TakeSleeper())
+        mWorkSemaphore.Wait();
+}
+
 uint32_t JobManager_Async::JobManagerAsyncWorker(void* p) {
     JobManager_Async* const manager = static_cast<JobManager_Async*>(p);
     while (manager->IsRunning()) {
-        manager->mWorkSemaphore.Wait();
-        if (!manager->IsRunning())
-            return 0;
         JobNode* const node = manager->PopFront();
-        if (!node)
+        if (!node) {
+            manager->WaitForWork();
             continue;
+        }
         const JobNode job = *node;
         GiveBackNode(node, sizeof(JobNode));
         job.mpSet->FinishOne(

@@ -69,6 +69,11 @@ private:
     void Submit(JobSet_Async* set, const void* source, uint32_t sourceLength, void* destination,
                 uint32_t destinationCapacity);
     JobNode* PopFront(); // takes the oldest node (null when empty), under the queue lock
+    // A worker that found the queue empty: it looks again for a short while, then sleeps until a job
+    // is submitted (or the manager stops).
+    void WaitForWork();
+    // One sleeping worker's count taken for a wake (false when none sleeps).
+    bool TakeSleeper();
 
     bool mbRunning = false; // atomic
     Thread** mpWorkers = nullptr;
@@ -76,8 +81,9 @@ private:
     CriticalSection mQueueLock;
     JobNode* mpFront = nullptr; // oldest
     JobNode* mpBack = nullptr;  // newest
-    int32_t mQueueCount = 0;
-    Win32Semaphore mWorkSemaphore{0};
+    int32_t mQueueCount = 0;    // changed under the queue lock, read without it
+    int32_t mSleepers = 0;      // workers asleep on the semaphore, or about to be, and not yet woken; atomic
+    Win32Semaphore mWorkSemaphore{0}; // released for a new job only while a worker sleeps
 };
 
 class JobSet_Async : public JobSet {

@@ -3,6 +3,7 @@
 #include "foundation/PoolChunkDirectory.h"
 
 #include "foundation/GlobalHeap.h"
+#include "platform/Clock.h"
 
 #include <cstddef>
 #include <new>
@@ -17,12 +18,6 @@ void CopySpan(const auto& from, auto& to) {
     to.mStart.store(from.mStart.load(std::memory_order_relaxed), std::memory_order_release);
     to.mEnd.store(from.mEnd.load(std::memory_order_relaxed), std::memory_order_release);
     to.mpChunk = from.mpChunk;
-}
-
-inline void CpuPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 
 } // namespace
@@ -131,7 +126,7 @@ bool PoolChunkDirectory::HoldsBlock(const void* p, uint64_t wholeElements) const
     for (;;) {
         const uint32_t before = mChanges.load(std::memory_order_acquire);
         if (before & 1) {
-            CpuPause();
+            platform::CpuPause();
             continue;
         }
         bool holds = false;

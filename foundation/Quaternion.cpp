@@ -34,11 +34,6 @@ bool AxesWithin(const Quaternion& a, const Quaternion& b, float limitDegrees) {
 
 } // namespace
 
-Quaternion Quaternion::operator*(const Quaternion& o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
 float Quaternion::Length() const {
     return std::sqrt(LengthSquared());
 }
@@ -80,13 +75,6 @@ Quaternion& Slerp(Quaternion& out, const Quaternion& from, const Quaternion& toI
 
 Quaternion& Quaternion::Slerp(const Quaternion& other, float t, Quaternion& out) const {
     return ::Slerp(out, *this, other, t);
-}
-
-Vector3& Quaternion::RotateVector(Vector3& out, const Vector3& v, const Quaternion& q) {
-    const Vector3 u{q.x, q.y, q.z};
-    const Vector3 t = u.Cross(v) * 2.0f;
-    out = v + t * q.w + u.Cross(t);
-    return out;
 }
 
 void Quaternion::SetEuler(float a, float b, float c) {

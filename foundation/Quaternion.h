@@ -18,7 +18,12 @@ struct Quaternion {
     static const Quaternion Identity;
 
     bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
-    Quaternion operator*(const Quaternion& o) const; // Hamilton product: o is applied first
+    // Hamilton product: o is applied first. Inline, like RotateVector: both sit in the inner loops of
+    // posing and skinning.
+    Quaternion operator*(const Quaternion& o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
     Quaternion operator-() const { return {-x, -y, -z, -w}; }
     float Dot(const Quaternion& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     float LengthSquared() const { return Dot(*this); }
@@ -29,7 +34,12 @@ struct Quaternion {
 
     // Spherical interpolation from this towards `other`; t is not clamped, the result not normalised.
     Quaternion& Slerp(const Quaternion& other, float t, Quaternion& out) const;
-    static Vector3& RotateVector(Vector3& out, const Vector3& v, const Quaternion& q);
+    static Vector3& RotateVector(Vector3& out, const Vector3& v, const Quaternion& q) {
+        const Vector3 u{q.x, q.y, q.z};
+        const Vector3 t = u.Cross(v) * 2.0f;
+        out = v + t * q.w + u.Cross(t);
+        return out;
+    }
     Vector3 Rotate(const Vector3& v) const {
         Vector3 out;
         return RotateVector(out, v, *this);

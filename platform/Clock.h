@@ -14,5 +14,12 @@ uint64_t ReadCycleCounter();
 void SleepMilliseconds(uint32_t ms);
 // Gives the rest of the time slice to another thread.
 void YieldThread();
+// One short pause of a processor spinning on a value another thread is about to change (it keeps the
+// spin from starving that other thread of the core, and costs a few to a few tens of nanoseconds).
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // The sleeping half of HeapLock, over the Linux futex.
 #include "platform/HeapLock.h"
 
+#include "platform/Clock.h"
+
 #include <climits>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -13,12 +15,6 @@ namespace {
 int* FutexWord(std::atomic<int>& state) {
     static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex needs a plain 32-bit word");
     return reinterpret_cast<int*>(&state);
-}
-
-inline void CpuPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 
 } // namespace

@@ -59,9 +59,7 @@ void Node::ModifyRefCount(int delta) {
         delete this;
 }
 
-const Transform& Node::GetGlobalTransform() {
-    if (IsGlobalTransformValid())
-        return mGlobalXform;
+const Transform& Node::UpdateGlobalTransform() {
     if (!mpParent) {
         mGlobalXform = mLocalXform;
     } else {
@@ -95,6 +93,11 @@ void Node::SetLocalPosition(const Vector3& position) {
 
 void Node::SetLocalRotation(const Quaternion& rotation) {
     mLocalXform.mRot = rotation;
+    InvalidateGlobalTransform();
+}
+
+void Node::SetLocalTransform(const Transform& local) {
+    mLocalXform = local;
     InvalidateGlobalTransform();
 }
 

@@ -77,12 +77,16 @@ public:
     // ---- transforms ----
     const Transform& GetLocalTransform() const { return mLocalXform; }
     // The world transform, recomputed first when stale (stale ancestors are refreshed on the way).
-    const Transform& GetGlobalTransform();
+    const Transform& GetGlobalTransform() {
+        return IsGlobalTransformValid() ? mGlobalXform : UpdateGlobalTransform();
+    }
     // Marks this node and its subtree stale and tells their listeners; a node already stale stops the
     // walk, since everything below it is stale already.
     void InvalidateGlobalTransform();
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
+    // Both at once: listeners are told once, after both changed.
+    void SetLocalTransform(const Transform& local);
     // Sets the local transform so that the world transform takes the value (the parent's rotation is
     // taken to be of unit length).
     void SetWorldPosition(const Vector3& position);
@@ -125,16 +129,22 @@ private:
     template <class> friend struct MetaTypeTable;
 
     void Unlink();
+    // GetGlobalTransform's work for a stale node.
+    const Transform& UpdateGlobalTransform();
 
+    // What posing and transform reads leave alone comes first, so that with the base's table pointer and
+    // object-data list it fills a node's first 64 bytes. What every frame touches (flags, transforms,
+    // parent, child and sibling links, listeners, then a bone's pose data) starts after it: a bone's
+    // part of a frame spans three cache lines instead of four.
     Symbol mName;
-    uint32_t mFlags = 0;
+    Agent* mpAgent = nullptr;
+    Node* mpPrevSibling = nullptr;
+    int32_t mRefCount = 0;
+    alignas(sizeof(void*)) uint32_t mFlags = 0;
     Transform mLocalXform;  // identity rotation, zero position
     Transform mGlobalXform; // meaningful only while eGlobalTransformValid is set
-    int32_t mRefCount = 0;
-    Agent* mpAgent = nullptr;
     Node* mpParent = nullptr;
     Node* mpFirstChild = nullptr;
-    Node* mpPrevSibling = nullptr;
     Node* mpNextSibling = nullptr;
     NodeListener* mpFirstListener = nullptr;
 };

@@ -25,7 +25,7 @@
 // its table and let it go, and the engine forgets it.
 int ScriptObjectUserDataCollect(lua_State* L);
 // Makes an object's table in a protected call (a new table may run a script's failing finaliser): a
-// released object's goes to the released tables, any other's is referenced.
+// released object's goes to the released tables, any other's is referenced. Answers the table.
 int MakeTableCall(lua_State* L);
 
 namespace {
@@ -40,6 +40,10 @@ int& OwnedMetatableRef() {
 int& KeptTablesRef() {
     return GetScriptHostState().mKeptTablesRef;
 }
+
+// The object the engine is making a table for, from just before its protected call until the call
+// starts: the kept function sits where a script with the debug library can call it, with anything.
+ScriptObject* gpTableToMake = nullptr;
 
 const char* const kPropsField = "mProps";
 // The stack slots making a table takes on the main state at most.
@@ -197,15 +201,21 @@ void ScriptObject::CreateTable(lua_State* main) {
 
 int MakeTableCall(lua_State* L) {
     ScriptObject* const object = static_cast<ScriptObject*>(lua_touserdata(L, 1));
+    // Called by a script: nothing is made.
+    if (!object || object != gpTableToMake)
+        return 0;
+    gpTableToMake = nullptr;
     PushRegistryTable(L, KeptTablesRef(), &MakeKeptTables);
     lua_pop(L, 1);
     object->CreateTable(L);
     lua_pushvalue(L, -1);
     SetKeptTable(L, object);
     // A released object's table is the scripts' alone.
-    if (!object->IsReleased())
+    if (!object->IsReleased()) {
+        lua_pushvalue(L, -1);
         object->mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
-    return 0;
+    }
+    return 1;
 }
 
 void InstallScriptObjectTables(lua_State* L) {
@@ -215,19 +225,28 @@ void InstallScriptObjectTables(lua_State* L) {
 
 namespace {
 
-// MakeTableCall on the object in a protected call: lua_cpcall's status. The kept function is called when
-// its slot still holds it; else a new one is made for the call.
+// MakeTableCall on the object in a protected call: lua_cpcall's status, with the new table (or the
+// error) on top of main. The kept function is called when its slot still holds it; else a new one is
+// made for the call, and the table is found again among the kept tables.
 int CallMakeTable(lua_State* main, ScriptObject* object) {
     const int ref = GetScriptHostState().mMakeTableCallRef;
     if (ref != ScriptManager::kNoRef) {
         lua_rawgeti(main, LUA_REGISTRYINDEX, ref);
         if (lua_tocfunction(main, -1) == &MakeTableCall) {
             lua_pushlightuserdata(main, object);
-            return lua_pcall(main, 1, 0, 0);
+            gpTableToMake = object;
+            const int status = lua_pcall(main, 1, 1, 0);
+            gpTableToMake = nullptr;
+            return status;
         }
         lua_pop(main, 1);
     }
-    return lua_cpcall(main, &MakeTableCall, object);
+    gpTableToMake = object;
+    const int status = lua_cpcall(main, &MakeTableCall, object);
+    gpTableToMake = nullptr;
+    if (status == 0)
+        PushKeptTable(main, object);
+    return status;
 }
 
 } // namespace
@@ -260,7 +279,6 @@ bool ScriptObject::PushOwnTable(lua_State* main) {
         lua_pop(main, 1);
         return false;
     }
-    PushKeptTable(main, this);
     if (lua_istable(main, -1))
         return true;
     lua_pop(main, 1);
@@ -324,14 +342,19 @@ void ScriptObject::DropTable() {
         lua_checkstack(main, 4);
         DropTableRef(main);
         PushKeptTable(main, this);
+        // No entry (none made, or its table collected): nothing to remove. Storing nil for a missing
+        // key would add it to the kept tables anew, and the collector's finaliser would grow them.
+        const bool kept = !lua_isnil(main, -1);
         if (CarriesUserData(main, mpUserData)) {
             ScriptManager::PushKey(main, eScriptKey_ScriptObject);
             lua_pushnil(main);
             lua_rawset(main, -3);
         }
         lua_pop(main, 1);
-        lua_pushnil(main);
-        SetKeptTable(main, this);
+        if (kept) {
+            lua_pushnil(main);
+            SetKeptTable(main, this);
+        }
     }
     mTableRef = ScriptManager::kNoRef;
     DetachUserData();

@@ -98,7 +98,9 @@ void StoreNumber(lua_State* L, const WrittenKey& written, int index, MetaClassDe
     } else if (type == GetMetaClassDescription<String>()) {
         String text;
         ScriptArgText(L, index, text);
-        written.Store<String>(text);
+        // Making the text may run the collector, and a script's finaliser with it, which may remove the
+        // key: the setter looks it up again.
+        written.mpSet->SetKeyValue<String>(written.mKey, text);
     }
 }
 
@@ -207,7 +209,8 @@ void ScriptManager::SetPropertyFromLua(lua_State* L, PropertySet* set, const Sym
     if (!set)
         return;
     // One lookup answers whether the key exists, its type, and (an own key) where a value goes: storing a
-    // value runs nothing that could add or remove keys before the store.
+    // number or a boolean runs nothing that could add or remove keys before the store (a number made
+    // text may run the collector, and goes through the setter).
     PropertySet* owner = nullptr;
     PropertySet::KeyInfo* const found = set->GetKeyInfo(key, &owner, PropertySet::eLookup_WithParents);
     if (!found) {

@@ -228,6 +228,67 @@ TEST_F(SkeletonInstanceTest, AChildAgentOnABoneSeesItsParentsPoseOfTheSameFrame)
     ExpectNear(child->GetBone(0)->GetGlobalTransform().mTrans, Vector3(2, 5, 0));
 }
 
+// Reads its node's world position whenever told that it went stale, as a light on a node does.
+class PoseReadingListener final : public NodeListener {
+public:
+    void OnGlobalTransformChanged() override { mLastRead = GetNode()->GetGlobalTransform().mTrans; }
+    Vector3 mLastRead;
+};
+
+// Counts how often it is told.
+class PoseCountingListener final : public NodeListener {
+public:
+    void OnGlobalTransformChanged() override { ++mCalls; }
+    int mCalls = 0;
+};
+
+TEST_F(SkeletonInstanceTest, NodesBelowABoneFollowEveryPoseAndAreToldOnceAFrame) {
+    SkeletonInstance* const instance = MakeInstance(mpAgent);
+    // A prop held by bone 1, one unit along z, and a tag one unit above the prop: nodes that are no bones.
+    const Ptr<Node> prop = Node::Create();
+    const Ptr<Node> tag = Node::Create();
+    ASSERT_TRUE(prop->AttachTo(instance->GetBone(1), false));
+    prop->SetLocalPosition(Vector3(0, 0, 1));
+    ASSERT_TRUE(tag->AttachTo(prop.get(), false));
+    tag->SetLocalPosition(Vector3(0, 1, 0));
+    PoseReadingListener reader;
+    prop->AddListener(&reader);
+    PoseCountingListener counter;
+    tag->AddListener(&counter);
+    const Ptr<PlaybackController> controller = Playing(1);
+    FixedPoseValue& value = Pose(Transform(Quaternion(), Vector3(1, 2, 0)), 1, 1);
+    ASSERT_TRUE(instance->AddAnimatedValue(controller.get(), &value, nullptr));
+    // Read at rest, so that both are told when they go stale.
+    ExpectNear(tag->GetGlobalTransform().mTrans, Vector3(1, 1, 1));
+
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(prop->GetGlobalTransform().mTrans, Vector3(1, 2, 1));
+    ExpectNear(reader.mLastRead, Vector3(1, 2, 1));
+    ExpectNear(tag->GetGlobalTransform().mTrans, Vector3(1, 3, 1));
+    ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(3, 2, 0));
+    EXPECT_EQ(counter.mCalls, 1);
+
+    // The next frame turns bone 1 a quarter about z and moves it down: the prop's offset along z keeps, the
+    // tag's offset turns from +y to -x, the bones below turn with it.
+    value.mValue = Transform(kSkelQuarterZ, Vector3(1, -3, 0));
+    NextFrame();
+    instance->UpdatePose();
+    ExpectNear(reader.mLastRead, Vector3(1, -3, 1));
+    ExpectNear(prop->GetGlobalTransform().mTrans, Vector3(1, -3, 1));
+    ExpectNear(tag->GetGlobalTransform().mTrans, Vector3(0, -3, 1));
+    ExpectNear(instance->GetBone(2)->GetGlobalTransform().mTrans, Vector3(1, -2, 0));
+    ExpectNear(instance->GetBone(3)->GetGlobalTransform().mTrans, Vector3(1, -1, 0));
+    EXPECT_EQ(counter.mCalls, 2);
+
+    // The same pose again: the tag is told once more and stays stale until it is read.
+    NextFrame();
+    instance->UpdatePose();
+    EXPECT_EQ(counter.mCalls, 3);
+    EXPECT_FALSE(tag->IsGlobalTransformValid());
+    ExpectNear(tag->GetGlobalTransform().mTrans, Vector3(0, -3, 1));
+}
+
 TEST_F(SkeletonInstanceTest, ABoneFixedToOneDataKindRefusesTheOtherAndKeepsPlaying) {
     SkeletonInstance* const instance = MakeInstance(mpAgent);
     const Ptr<PlaybackController> first = Playing(1);

@@ -266,11 +266,7 @@ TEST(DemoBoot, HeroLineSubtitleShowsOnHisTextObject) {
 // hero's line shows subtitled, without a script error.
 TEST(DemoBoot, HeroLineIsSubtitledForAUserWhosePreferencesLackTheKey) {
     cvtest::TempDir user;
-    const std::string windowed = user.WriteFile("windowed.txt", "bool Windowed = true\n");
-    std::filesystem::create_directories(user.Path() + "/save");
-    PackToolOutput output;
-    ASSERT_EQ(MakePropertyFile(windowed, user.Path() + "/save/prefs.prop", output), ePackTool_Done)
-        << output.mErr;
+    ASSERT_TRUE(MakeUserPreferences(user, "bool Windowed = true\n"));
     const EngineRun run = RunEngine(DemoFolder(), kDemoFrameCap, user);
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(
@@ -297,6 +293,16 @@ TEST(DemoBoot, HeroLineMovesHisMouth) {
     EXPECT_FALSE(Contains(run.mConsole, "Failed to load all dependant resources")) << run.mConsole;
 }
 
+// The story's Dlg callbacks print "Demo: Dlg dialog <run id> ..."; the run id of such a line, empty for
+// any other line.
+constexpr const char* kDlgCallbackLine = "[0 ScriptOutput] Demo: Dlg dialog ";
+std::string DlgRunId(const std::string& line) {
+    const std::string prefix = kDlgCallbackLine;
+    if (line.rfind(prefix, 0) != 0)
+        return std::string();
+    return line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+}
+
 // The harbour's story dialog is a Dlg, intro.dlog: the boot script gives the Dlg system printing callbacks
 // (a dialog's begin and end, an exchange's begin and end), and a thread runs the dialog from its start
 // node once the hero stands in the scene and waits for its end. The dialog begins, its greeting exchange
@@ -308,9 +314,9 @@ TEST(DemoBoot, DlgStoryDialogRunsWithItsCallbacks) {
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     const std::string exchange =
         LineWith(run.mConsole, " of intro.dlog begins an exchange (played 0 times before)");
-    const std::string prefix = "[0 ScriptOutput] Demo: Dlg dialog ";
-    ASSERT_EQ(exchange.rfind(prefix, 0), 0u) << run.mConsole;
-    const std::string id = exchange.substr(prefix.size(), exchange.find(' ', prefix.size()) - prefix.size());
+    const std::string prefix = kDlgCallbackLine;
+    const std::string id = DlgRunId(exchange);
+    ASSERT_FALSE(id.empty()) << run.mConsole;
     EXPECT_TRUE(InOrder(run.mConsole, {"[0 ScriptOutput] Demo: boot script done", prefix + id + " begins",
                                        exchange, "[2 Render] text of hero draws \"Evening, lamplighter.\"",
                                        prefix + id + " of intro.dlog ends an exchange",
@@ -653,6 +659,64 @@ TEST(DemoBoot, ScriptedPlayerTalksLightsTheLanternSavesAndLoads) {
     EXPECT_FALSE(Contains(run.mConsole, "Goodnight, then.\" from")) << run.mConsole;
     EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
     EXPECT_TRUE(std::filesystem::exists(user.Path() + "/save/harbour.save"));
+}
+
+// A user preference makes the scripted player press F5 and F9 while the lamplighter's choices are offered.
+// The save keeps the lantern out; the load stops the running Dlg dialog (its end callback still runs in
+// the old script state) and the loaded game goes on with the lantern out. Talking again there, the
+// greeting exchange counts the play of the saved game, the choices are offered once through the loaded
+// script state's callback (the old state's callback calls nothing), and the first choice lights the
+// lantern.
+TEST(DemoBoot, ScriptedPlayerSavesAndLoadsWhileTheChoicesAreOffered) {
+    cvtest::TempDir user;
+    ASSERT_TRUE(MakeUserPreferences(user, "bool Demo Save During Choices = true\n"));
+    const EngineRun run = RunEngine(DemoFolder(), kNoFrameCap, user, kOwnEndMilliseconds);
+    EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
+    const std::string greeting =
+        LineWith(run.mConsole, " of lamplighter.dlog begins an exchange (played 0 times before)");
+    const std::string prefix = kDlgCallbackLine;
+    const std::string id = DlgRunId(greeting);
+    ASSERT_FALSE(id.empty()) << run.mConsole;
+    const std::string offer =
+        "[0 ScriptOutput] Demo: the lamplighter's conversation offers \"Shall I light it "
+        "for you?\" or \"Goodnight, then.\"";
+    EXPECT_TRUE(
+        InOrder(run.mConsole,
+                {"[0 ScriptOutput] Demo: the lamplighter's conversation begins",
+                 greeting,
+                 offer,
+                 "[0 ScriptOutput] Demo: the scripted player saves and loads while the choices are offered",
+                 "[0 ScriptOutput] Demo: F5 saved harbour.save with the lantern out",
+                 "[0 ScriptOutput] Demo: F9 loads harbour",
+                 prefix + id + " ends",
+                 "[0 ScriptOutput] Demo: boot script started",
+                 "[0 ScriptOutput] Demo: the loaded game goes on where the player saved it",
+                 "[0 ScriptOutput] Demo: after loading, the lantern is out",
+                 "[0 ScriptOutput] Demo: the lamplighter's conversation begins",
+                 " of lamplighter.dlog begins an exchange (played 1 times before)",
+                 offer,
+                 "[2 Render] text of choice1 draws \"Shall I light it for you?\"",
+                 "[0 ScriptOutput] Demo: the player picks \"Shall I light it for you?\"",
+                 "[0 ScriptOutput] Demo: the lantern on the quay is lit",
+                 "[0 ScriptOutput] Demo: the lamplighter's conversation is over",
+                 "[0 ScriptOutput] Demo: after talking again, the lantern is lit",
+                 "[0 ScriptOutput] Demo: the scripted player is done",
+                 "[0 ScriptOutput] Demo: quitting"}))
+        << run.mConsole;
+    // One offer a script state: a callback of the old state would have offered the choices twice.
+    size_t offers = 0;
+    for (size_t at = run.mConsole.find(offer); at != std::string::npos; at = run.mConsole.find(offer, at + 1))
+        ++offers;
+    EXPECT_EQ(offers, 2u) << run.mConsole;
+    // The picks before the save never happened: the saved game had no lantern lit, no goodnight said.
+    EXPECT_EQ(run.mConsole.find("[0 ScriptOutput] Demo: the player picks"),
+              run.mConsole.rfind("[0 ScriptOutput] Demo: the player picks"))
+        << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "Goodnight, then.\" from")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 ScriptError]")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "was not loaded")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "no choice was offered")) << run.mConsole;
+    EXPECT_FALSE(Contains(run.mConsole, "[0 Dlg")) << run.mConsole;
 }
 
 // F5 cannot save where a folder stands in the save's place, so F9 finds no save: the failed save says so

@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tools/PackTool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,17 @@ inline constexpr uint32_t kRunMilliseconds = 120000;
 // end comes within seconds even in the sanitizer build.
 inline constexpr int kNoFrameCap = 2147483647;
 inline constexpr uint32_t kOwnEndMilliseconds = 60000;
+
+// The user's own preferences, made by cvpack's property writer from "<type> <key> = <value>" lines into
+// the save folder below `user`, where a run started by StartEngine finds them.
+inline ::testing::AssertionResult MakeUserPreferences(const cvtest::TempDir& user, const std::string& lines) {
+    const std::string text = user.WriteFile("user_prefs.txt", lines);
+    std::filesystem::create_directories(user.Path() + "/save");
+    PackToolOutput output;
+    if (MakePropertyFile(text, user.Path() + "/save/prefs.prop", output) != ePackTool_Done)
+        return ::testing::AssertionFailure() << output.mErr;
+    return ::testing::AssertionSuccess();
+}
 
 struct EngineRun {
     int mExitCode = -1;

@@ -8,7 +8,6 @@
 #include "tests/demo/EngineRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
-#include "tools/PackTool.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -210,11 +209,7 @@ TEST(LegacyDemoBoot, SavedGameLoadsWithTheLanternLit) {
 // lantern stays out, in the loaded game too.
 TEST(LegacyDemoBoot, SecondChoiceSaysGoodnightAndTheLanternStaysOut) {
     cvtest::TempDir user;
-    const std::string choice = user.WriteFile("choice.txt", "int Legacy Demo Choice = 2\n");
-    std::filesystem::create_directories(user.Path() + "/save");
-    PackToolOutput output;
-    ASSERT_EQ(MakePropertyFile(choice, user.Path() + "/save/prefs.prop", output), ePackTool_Done)
-        << output.mErr;
+    ASSERT_TRUE(MakeUserPreferences(user, "int Legacy Demo Choice = 2\n"));
     const EngineRun run = RunLegacyDemo(user, {{"CV_AUDIO_LOG", "1"}});
     EXPECT_EQ(run.mExitCode, 0) << run.mConsole;
     EXPECT_TRUE(InOrder(

@@ -253,3 +253,36 @@ TEST_F(JobManagerTest, FailedJobFailsItsBatch) {
     EXPECT_FALSE(set->Wait());
     JobManager::DestroyJobSet(set);
 }
+
+// Batches that arrive while the workers are busy, looking for work, just falling asleep or asleep (gaps
+// from none to 2 ms between them) all complete with every job run: a submission never misses a worker
+// that is about to sleep. A lost wake would leave a wait hanging here.
+TEST_F(JobManagerTest, BatchesArriveWhileWorkersFallAsleep) {
+    for (ProcessorCountQuery query : {&OneProcessor, &FourProcessors}) {
+        SetUp();
+        JobManager_Async manager(query);
+        JobSet* const set = manager.CreateJobSet();
+        ASSERT_NE(set, nullptr);
+        std::vector<Piece> pieces(3);
+        uint32_t seed = 7;
+        for (int round = 0; round < 300; ++round) {
+            const uint32_t jobs = 1 + round % 3;
+            set->Begin(jobs);
+            for (uint32_t j = 0; j < jobs; ++j) {
+                pieces[j].source[0] = uint32_t(round * 10 + int(j));
+                set->AddJob(pieces[j].source, 64, pieces[j].destination, 64);
+            }
+            ASSERT_TRUE(set->Wait()) << round;
+            for (uint32_t j = 0; j < jobs; ++j)
+                ASSERT_EQ(pieces[j].destination[0], uint32_t(round * 10 + int(j))) << round;
+            seed = seed * 1664525u + 1013904223u;
+            const uint64_t gapMicroseconds = (seed >> 16) % 2000;
+            const uint64_t start = platform::GetHighResCounter();
+            const uint64_t ticks = gapMicroseconds * platform::GetHighResFrequency() / 1000000;
+            while (platform::GetHighResCounter() - start < ticks)
+                platform::YieldThread();
+        }
+        EXPECT_EQ(Order().size(), 600u);
+        JobManager::DestroyJobSet(set);
+    }
+}

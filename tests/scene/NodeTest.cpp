@@ -275,6 +275,34 @@ TEST(Node, StaleNodeListenersNotToldAgain) {
 
 // A listener moves between nodes, leaves during its own call without disturbing the walk, and one not
 // in the list is left alone by a removal.
+// Setting the whole local transform tells a listener once, and a listener that reads the world
+// transform when told finds the new position and rotation together.
+TEST(Node, SettingTheLocalTransformTellsOnceWithBothParts) {
+    Ptr<Node> parent = Node::Create();
+    Ptr<Node> child = Node::Create();
+    parent->SetLocalPosition(Vector3(0.0f, 0.0f, 5.0f));
+    child->SetLocalPosition(Vector3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(child->AttachTo(parent.get(), false));
+    struct Reading : NodeListener {
+        std::vector<Vector3> mSeen;
+        void OnGlobalTransformChanged() override { mSeen.push_back(GetNode()->GetGlobalTransform().mTrans); }
+    } reading;
+    child->AddListener(&reading);
+    child->GetGlobalTransform();
+    parent->SetLocalTransform(Transform(kQuarterTurnY, Vector3(0.0f, 2.0f, 5.0f)));
+    ASSERT_EQ(reading.mSeen.size(), 1u);
+    // (1, 0, 0) turned a quarter about y is (0, 0, -1).
+    ExpectNear(reading.mSeen[0], Vector3(0.0f, 2.0f, 4.0f), "read when told");
+    ExpectNear(child->GetGlobalTransform().mTrans, Vector3(0.0f, 2.0f, 4.0f), "read after");
+    ExpectNear(parent->GetLocalTransform().mRot, kQuarterTurnY, "the parent's rotation");
+    // Its own read made the child valid again: the next change tells it again.
+    parent->SetLocalTransform(Transform(Quaternion(), Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(reading.mSeen.size(), 2u);
+    child->RemoveListener(&reading);
+    parent->SetLocalTransform(Transform(kHalfTurnY, Vector3(3.0f, 0.0f, 0.0f)));
+    ExpectNear(child->GetGlobalTransform().mTrans, Vector3(2.0f, 0.0f, 0.0f), "after a half turn");
+}
+
 TEST(Node, ListenerRegistration) {
     std::vector<std::string> log;
     Ptr<Node> a = Node::Create();

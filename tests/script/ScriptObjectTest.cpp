@@ -421,11 +421,11 @@ TEST_F(ScriptObjects, ReferencesOverwrittenByAScript) {
     }
 }
 
-// The registry keeps strings (the names the engine looks things up by) and the function that makes
-// objects' tables under numbered keys as well. A script with the debug library can overwrite them: the
-// engine then looks up by the text, or makes the function anew, and everything works as before. The last
-// value is a function that would fail if the engine called it.
-TEST_F(ScriptObjects, KeptNamesAndFunctionsOverwrittenByAScript) {
+// The registry keeps the function that makes objects' tables under a numbered key. A script with the
+// debug library can overwrite it (and any other numbered string or function there): the engine then
+// makes the function anew for each table, and everything works as before. The last value is a function
+// that would fail if the engine called it.
+TEST_F(ScriptObjects, KeptFunctionsOverwrittenByAScript) {
     const char* const values[] = {"nil", "5", "{}", "function() error('not the engine') end"};
     for (const char* value : values) {
         ScriptManager::Initialize();
@@ -467,6 +467,46 @@ TEST_F(ScriptObjects, KeptNamesAndFunctionsOverwrittenByAScript) {
         EXPECT_THAT(TakeLines(), ::testing::IsEmpty()) << value;
         EXPECT_EQ(lua_gettop(L), 0) << value;
     }
+}
+
+// A script with the debug library finds the function objects' tables are made with among the
+// registry's values, and the kept tables' keys, which name objects: called by the script, with nothing,
+// a number, a userdata of its own or the key of a live or a gone object, it makes no table, and the
+// engine's objects keep theirs.
+TEST_F(ScriptObjects, KeptFunctionsCalledByAScript) {
+    int thing = 0;
+    ScriptObject* const held = ScriptManager::GetScriptObject(&thing, ThingType()).get();
+    Expose(held, "held");
+    ScriptObject* const gone = new ScriptObject();
+    Expose(gone, "gone");
+    Eval("heldUserData = rawget(held, '__ScriptObject') "
+         "arguments = {5, newproxy()} "
+         "for _, t in pairs(debug.getregistry()) do "
+         "  if type(t) == 'table' then "
+         "    for k in pairs(t) do if type(k) == 'userdata' then arguments[#arguments + 1] = k end end "
+         "  end "
+         "end");
+    ASSERT_EQ(Eval("return #arguments >= 4"), "true");
+    delete gone;
+    TakeLines();
+    EXPECT_EQ(Eval("local made = 0 "
+                   "for k, f in pairs(debug.getregistry()) do "
+                   "  if type(k) == 'number' and type(f) == 'function' then "
+                   "    local ok, result = pcall(f) "
+                   "    if type(result) == 'table' then made = made + 1 end "
+                   "    for _, a in ipairs(arguments) do "
+                   "      ok, result = pcall(f, a) "
+                   "      if type(result) == 'table' then made = made + 1 end "
+                   "    end "
+                   "  end "
+                   "end "
+                   "return made"),
+              "0");
+    EXPECT_EQ(FromGlobal("held"), held);
+    EXPECT_EQ(Eval("return rawget(held, '__ScriptObject') == heldUserData"), "true");
+    Eval("arguments = nil gone = nil");
+    FullCollection();
+    EXPECT_THAT(TakeLines(), ::testing::IsEmpty());
 }
 
 // print writes a script object as the quoted name of its engine object, "symbol" for a symbol, and

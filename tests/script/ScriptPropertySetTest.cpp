@@ -151,6 +151,37 @@ TEST_F(ScriptPropertySets, NumbersToOwnInheritedAndRedirectedKeys) {
     EXPECT_EQ(score, 10);
 }
 
+namespace {
+
+PropertySet* gpSetLosingItsLabel = nullptr;
+
+int RemoveLabelKey(lua_State*) {
+    gpSetLosingItsLabel->RemoveKey(Symbol("Label"));
+    return 0;
+}
+
+} // namespace
+
+// A number becomes a String key's text in a new string, so the collector may run a script's finaliser
+// just then; one that removes the key the script is writing (here on the first finaliser after the
+// script arms it) leaves the write to make the key again, as any write to a key the set just lost.
+TEST_F(ScriptPropertySets, KeyRemovedWhileANumberBecomesText) {
+    mpSet->SetKeyValue<String>(Symbol("Label"), String("a"));
+    gpSetLosingItsLabel = mpSet;
+    lua_register(L, "removeLabel", &RemoveLabelKey);
+    Eval("armed = false "
+         "function makeProxy() getmetatable(newproxy(true)).__gc = onCollect end "
+         "function onCollect() if armed then armed = false removeLabel() end makeProxy() end "
+         "makeProxy() "
+         // Every allocation now runs a whole collection.
+         "collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage('step')");
+    Eval("armed = true props.Label = 42");
+    Eval("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) onCollect = function() end");
+    EXPECT_EQ(Eval("return armed"), "false");
+    EXPECT_EQ(Value<String>("Label"), "42");
+    gpSetLosingItsLabel = nullptr;
+}
+
 // Tables by the key's type, each missing field 0 (a colour's alpha too); resources by name or object
 // for the typed handle keys; a key of another type takes no table and reports it.
 TEST_F(ScriptPropertySets, Tables) {

@@ -256,6 +256,34 @@ end
 local kOverTheHead = 2.15
 local kFramesIntoTheLine = 30
 
+-- A user preference the scripted player heeds: it saves and loads while the choices are offered instead
+-- of picking one, and talks to the lamplighter again in the loaded game.
+local kSaveDuringChoicesKey = "Demo Save During Choices"
+
+local function SavesDuringChoices()
+    local prefs = GetPreferences()
+    return PropertyExists(prefs, kSaveDuringChoicesKey) and PropertyGet(prefs, kSaveDuringChoicesKey) == true
+end
+
+-- F5, then F9: the loaded game goes on in DemoResumeAfterLoad.
+local function SaveAndLoad()
+    InputMapperQueueEvent(kSaveKey, 0)
+    Frames(2)
+    InputMapperQueueEvent(kLoadKey, 0)
+    -- A load ends this script state, this thread with it, in the frame its key is handled; a load that
+    -- fails leaves the game as it was, and the run still ends.
+    Frames(kFramesToLoad)
+    print("Demo: the game was not loaded; the lantern is still " .. (LanternLitInTheLogic() and "lit" or "out"))
+    InputMapperQueueEvent(kEscapeKey, 0)
+end
+
+-- A click on the first choice's line once the conversation offers its choices.
+local function ClickTheFirstChoice()
+    CursorSetPos(AgentGetScreenPos(kChoiceAgents[1]))
+    Yield()
+    MouseClick()
+end
+
 local function ScriptedPlayer()
     WaitForTheCamera()
     -- A point on the quay, then one in the water beyond its kerb.
@@ -280,24 +308,38 @@ local function ScriptedPlayer()
         Frames(2)
         Picture("choices", "the first choice", AgentGetScreenPos(kChoiceAgents[1]))
         Yield()
-        CursorSetPos(AgentGetScreenPos(kChoiceAgents[1]))
-        Yield()
-        MouseClick()
+        if SavesDuringChoices() then
+            print("Demo: the scripted player saves and loads while the choices are offered")
+            SaveAndLoad()
+            return
+        end
+        ClickTheFirstChoice()
         Frames(kFramesIntoTheLine)
         local hero = AgentGetPos(kHero)
         Picture("subtitle", "the hero's subtitle",
                 CameraGetScreenPosFromWorldPos(kCamera, {x = hero.x, y = hero.y + kOverTheHead, z = hero.z}))
     end
     WaitUntil(function() return not talking end, kMostFramesOfTheConversation)
-    -- Saved with F5 and loaded back with F9: the loaded game goes on in DemoResumeAfterLoad.
     print("Demo: the scripted player saves and loads the game")
-    InputMapperQueueEvent(kSaveKey, 0)
-    Frames(2)
-    InputMapperQueueEvent(kLoadKey, 0)
-    -- A load ends this script state, this thread with it, in the frame its key is handled; a load that
-    -- fails leaves the game as it was, and the run still ends.
-    Frames(kFramesToLoad)
-    print("Demo: the game was not loaded; the lantern is still " .. (LanternLitInTheLogic() and "lit" or "out"))
+    SaveAndLoad()
+end
+
+-- In a game saved while the choices were offered the lantern is still out: the scripted player talks to
+-- the lamplighter again, picks the first choice and, the conversation over, presses Escape.
+local function ScriptedPlayerTalksAgain()
+    WaitForTheCamera()
+    CursorSetPos(AgentGetSelectionScreenPos(kLamplighter))
+    Frames(kFramesToLookAgain)
+    ClickAndWait()
+    if not WaitUntil(function() return offered ~= nil end, kMostFramesOfTheConversation) then
+        print("Demo: no choice was offered")
+    else
+        Frames(2)
+        ClickTheFirstChoice()
+    end
+    WaitUntil(function() return not talking end, kMostFramesOfTheConversation)
+    print("Demo: after talking again, the lantern is " .. (LanternLitInTheLogic() and "lit" or "out"))
+    print("Demo: the scripted player is done")
     InputMapperQueueEvent(kEscapeKey, 0)
 end
 
@@ -374,8 +416,8 @@ function DemoBeginPlay()
 end
 
 -- A game saved while the player played is loaded: the harbour opens again as it was saved (the hero where
--- he stood, the lantern as the game logic has it) and the player plays on; a scripted player only looks
--- at the lantern and presses Escape.
+-- he stood, the lantern as the game logic has it) and the player plays on; a scripted player looks at the
+-- lantern and presses Escape, or first talks again when it saved during the choices.
 function DemoResumeAfterLoad()
     print("Demo: the loaded game goes on where the player saved it")
     SceneOpen("demo", "DemoHarbourReopened")
@@ -388,7 +430,9 @@ function DemoHarbourReopened()
         PrepareTheConversation()
         ShowTheLantern(LanternLitInTheLogic())
         CameraSetNavMode(kCamera, "eLookAt")
-        if IsRunningUnattended() then
+        if IsRunningUnattended() and SavesDuringChoices() and not LanternLitInTheLogic() then
+            ThreadStart(ScriptedPlayerTalksAgain)
+        elseif IsRunningUnattended() then
             print("Demo: the scripted player is done")
             InputMapperQueueEvent(kEscapeKey, 0)
         end
